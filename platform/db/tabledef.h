@@ -23,6 +23,41 @@ enum class FieldType {
     AutoInc,    // 32-bit counter assigned on insert
 };
 
+// The kind of value a field type holds, for code that treats every numeric field alike
+// ("every still-blank integer, float or money field := 0").
+enum class FieldCategory {
+    Text,      // Text, Memo
+    Integer,   // Int16, Int32, AutoInc
+    Float,     // Float, Money
+    Logical,   // Logical
+    DateTime,  // Date, Time, Timestamp
+    Binary,    // Binary
+};
+
+constexpr FieldCategory categoryOf(FieldType type) {
+    switch (type) {
+        case FieldType::Text:
+        case FieldType::Memo:
+            return FieldCategory::Text;
+        case FieldType::Int16:
+        case FieldType::Int32:
+        case FieldType::AutoInc:
+            return FieldCategory::Integer;
+        case FieldType::Float:
+        case FieldType::Money:
+            return FieldCategory::Float;
+        case FieldType::Logical:
+            return FieldCategory::Logical;
+        case FieldType::Date:
+        case FieldType::Time:
+        case FieldType::Timestamp:
+            return FieldCategory::DateTime;
+        case FieldType::Binary:
+            return FieldCategory::Binary;
+    }
+    return FieldCategory::Text;
+}
+
 struct FieldDef {
     std::string name;
     FieldType type = FieldType::Text;

@@ -1,0 +1,141 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/db/tabledef.h"
+
+struct sqlite3;
+
+namespace db {
+
+class Statement;
+struct TableInfo;
+
+// How a folder's database is opened. The work folder's tables are rebuilt at every start, so it
+// may trade durability for speed; master and item-master folders keep synchronous=NORMAL.
+struct DatabaseOptions {
+    bool synchronousOff = false;
+    int busyTimeoutMs = 10000;  // how long a writer waits for another program's lock
+};
+
+// The tables of one folder: one SQLite file "tables.sqlite3" in that folder, one connection per
+// folder per process (shared by every table object on the folder). Table, field and index names
+// resolve without regard to case. Each table's definition is stored beside it, so a table object
+// opened later knows its fields and indexes.
+//
+// Only the GUI thread uses the table layer.
+class Database : public std::enable_shared_from_this<Database> {
+public:
+    static constexpr const char* kFileName = "tables.sqlite3";
+
+    // The shared connection of `folder`, opened (and the file created) on first use. Throws
+    // db::Error naming the file when the folder is missing or the file is no SQLite database.
+    static std::shared_ptr<Database> open(const std::filesystem::path& folder);
+
+    // Options for `folder`'s database, applied now when it is open and whenever it is opened later.
+    static void configure(const std::filesystem::path& folder, const DatabaseOptions& options);
+
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    const std::filesystem::path& folder() const { return folder_; }
+    std::filesystem::path file() const { return folder_ / kFileName; }
+    const DatabaseOptions& options() const { return options_; }
+
+    // --- tables ---
+    bool tableExists(std::string_view name);
+    std::vector<std::string> tableNames();     // as created, in creation order
+    TableDef tableDef(std::string_view name);  // throws db::Error when there is no such table
+    std::optional<TableDef> findTableDef(std::string_view name);
+
+    // Creates the table with its primary key and secondary indexes, replacing a table of that name
+    // (its rows are lost). Throws db::Error for an invalid definition or while a table object of
+    // this process has the table open.
+    void createTable(const TableDef& def);
+    void emptyTable(
+        std::string_view name);             // deletes every row; open table objects see it on their next move
+    void dropTable(std::string_view name);  // a missing table is no error
+
+    // Copies a table (definition and rows) into `target`, replacing a table of that name there.
+    void copyTable(std::string_view name, Database& target);
+    void copyAllTables(Database& target);
+
+    // Writes a consistent copy of the whole database to `file` (SQLite's online backup). The copy is
+    // written beside `file` and renamed over it only when complete.
+    void backupTo(const std::filesystem::path& file);
+
+    void rebuildIndexes(std::string_view name);  // REINDEX of one table
+    // Problems found by SQLite's integrity check; empty when the database is sound.
+    std::vector<std::string> checkIntegrity();
+
+    // --- for the layer itself, tests and benchmarks ---
+    sqlite3* handle() const { return db_; }
+    bool inTransaction() const { return txDepth_ > 0; }
+    // Increases with every write this process makes through the layer and, when checked, with every
+    // commit of another process. Table objects compare it to know that their buffered rows are stale.
+    std::uint64_t version();
+    std::uint64_t localVersion() const { return localVersion_; }
+    void noteWrite() { ++localVersion_; }
+
+    std::shared_ptr<Statement> statement(const std::string& sql);       // prepared once, cached by text
+    void exec(const std::string& sql);                                  // SQL without parameters
+    std::shared_ptr<const TableInfo> tableInfo(std::string_view name);  // throws when missing
+    [[noreturn]] void fail(int rc, std::string_view what);              // throws db::Error or KeyViolation
+
+    // Used by Transaction.
+    void beginTransaction();
+    void commitTransaction();
+    void rollbackTransaction();
+
+    // Used by Table to refuse schema changes under open table objects.
+    void addOpenTable(const std::string& lowerName);
+    void removeOpenTable(const std::string& lowerName);
+
+    struct Private;
+
+private:
+    explicit Database(std::filesystem::path folder, const DatabaseOptions& options);
+    void applyOptions();
+    void ensureMetadata();
+    void invalidateInfo();
+
+    std::filesystem::path folder_;
+    DatabaseOptions options_;
+    sqlite3* db_ = nullptr;
+    int txDepth_ = 0;
+    std::uint64_t localVersion_ = 0;
+    std::uint64_t remoteVersion_ = 0;  // last PRAGMA data_version seen
+    std::uint64_t remoteBumps_ = 0;
+    std::unique_ptr<Private> p_;
+};
+
+// A scoped transaction over one folder's database: it commits when the scope ends normally and rolls
+// back when it ends by an exception. Nested transactions on one database are savepoints. Call
+// commit() to see a failing commit as an exception at that point; the destructor throws when its
+// own commit fails outside of unwinding.
+class Transaction {
+public:
+    explicit Transaction(Database& database);
+    explicit Transaction(const std::shared_ptr<Database>& database) : Transaction(*database) {}
+    ~Transaction() noexcept(false);
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    void commit();
+    void rollback();
+
+private:
+    std::shared_ptr<Database> keep_;
+    Database* db_;
+    int uncaught_;
+    bool done_ = false;
+};
+
+}  // namespace db

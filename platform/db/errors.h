@@ -1,0 +1,26 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace db {
+
+// Every failure of the table layer: a file that is no database, a missing table or field, a call
+// in the wrong state. The text names the file or table concerned.
+class Error : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A post or batch move that would duplicate a unique key. The text is the one the application's
+// error handler shows; table() names the table for logs.
+class KeyViolation : public Error {
+public:
+    explicit KeyViolation(std::string table) : Error("ｺｰﾄﾞ番号が重複しています"), table_(std::move(table)) {}
+    const std::string& table() const { return table_; }
+
+private:
+    std::string table_;
+};
+
+}  // namespace db
