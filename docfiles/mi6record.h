@@ -1,0 +1,170 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "docfiles/fieldvalue.h"
+
+// The 788-byte record of the current estimate file (.mi6), its undo snapshots and recovery copies:
+// every record type laid out field by field, as a codec between the bytes and work-table values.
+// Nothing here touches a table or a file.
+namespace docfiles {
+
+inline constexpr std::size_t kMi6RecordSize = 788;
+inline constexpr std::uint16_t kMi6Version = 600;
+
+using Mi6Record = std::array<char, kMi6RecordSize>;
+
+enum Mi6RecordType : std::uint8_t {
+    kCoverRecord = 0,   // header record A
+    kTermsRecord = 1,   // header record B
+    kTotalsRecord = 2,  // header record C
+    kLineRecord = 3,
+    kItemRecord = 4,
+    kGridRecord = 5,
+    kMemoRecord = 6,
+    kUrlRecord = 7,
+    kChunkRecord = 8,
+};
+
+inline int recordType(const Mi6Record& r) {
+    return static_cast<std::uint8_t>(r[0]);
+}
+
+// How a table field sits in a record slot.
+enum class SlotKind : std::uint8_t {
+    Int,       // signed little-endian integer of `size` bytes; sign-extended on reading
+    Unsigned,  // unsigned little-endian integer
+    Real,      // IEEE double (also the date-times); a null field stores 0
+    Bool,      // one byte 0 or 1
+    Text,      // CP932 text of `size` bytes, zero-padded, no terminator when full
+    Digits,    // text field holding a decimal integer, stored as an Int of `size` bytes; empty = 0;
+               // returns as its plain decimal text
+    NumText,   // text field holding a decimal number, stored as a double; null = 0; returns as
+               // text::floatToStr
+    Char,      // first byte of a text field; returns as a text of that one character ("" for 0)
+};
+
+enum SlotFlags : std::uint8_t {
+    kReadNonZero = 1,  // on reading the field is set only when the stored value is not 0
+    kRequired = 2,     // a null value stops the write with a ConversionError
+};
+
+struct RecordField {
+    std::string_view name;
+    std::uint16_t offset;
+    std::uint16_t size;
+    SlotKind kind;
+    std::uint8_t flags = 0;
+};
+
+// The table fields of each record type, at their offsets (item fields at the offset of slot 0).
+std::span<const RecordField> coverFields();
+std::span<const RecordField> termsFields();
+std::span<const RecordField> totalsFields();
+std::span<const RecordField> lineFields();
+std::span<const RecordField> itemFields();
+
+// Puts one field / reads one field; `shift` moves the slot (item slot s: s * size).
+void encodeField(Mi6Record& record, const RecordField& field, const FieldValue& value, std::size_t shift = 0);
+std::optional<FieldValue> decodeField(const Mi6Record& record, const RecordField& field,
+                                      std::size_t shift = 0);
+
+// A zero-filled record of the given type.
+Mi6Record blankRecord(Mi6RecordType type);
+
+// Header record A. Beside the header row it carries the window's tree-hidden flag and display
+// pattern (TFrmMis.GridPatternNo).
+struct CoverRecord {
+    FieldValues fields;
+    bool treeHidden = false;
+    std::int16_t displayPattern = 1;
+};
+Mi6Record encodeCover(const FieldValues& header, bool treeHidden, std::int16_t displayPattern);
+CoverRecord decodeCover(const Mi6Record& record);
+
+// Header record B; on reading an `fJyuKu` of 0 becomes "1".
+Mi6Record encodeTerms(const FieldValues& header);
+FieldValues decodeTerms(const Mi6Record& record);
+
+// Header record C with the version word at offset 453.
+struct TotalsRecord {
+    FieldValues fields;
+    std::uint16_t version = 0;
+};
+Mi6Record encodeTotals(const FieldValues& header);
+TotalsRecord decodeTotals(const Mi6Record& record);
+
+// Line record. `level` is 6 for a full write (.mi6, snapshots, recovery copies) and 0 otherwise;
+// `fHatCD` is stored only above level 2. Reading yields the row to append: the record's fields,
+// `fSHin` from the code, and on a tax line (kind 4) `fGen` to `fEGen2` set to 0.
+Mi6Record encodeLine(const FieldValues& line, int level);
+FieldValues decodeLine(const Mi6Record& record);
+
+// Item record: one to three item rows, in slots 0, 1, 2. Reading stops at a slot after the first
+// whose `fKouNo` is 0.
+inline constexpr std::size_t kItemsPerRecord = 3;
+Mi6Record encodeItems(std::span<const FieldValues> items);
+std::vector<FieldValues> decodeItems(const Mi6Record& record);
+
+// Grid-layout record: up to 17 columns; an empty field name ends the record on reading.
+inline constexpr std::size_t kGridColumnsPerRecord = 17;
+struct GridColumn {
+    int pattern = 1;        // fPHyo, stored in one signed byte
+    std::string fieldName;  // fFldName, at most 8 bytes
+    int width = 0;          // fWidth, pixels
+    bool readOnly = false;  // fRead
+    std::int32_t color = 0;
+    std::int32_t fontColor = 0;
+    int titleAlign = 0;  // fTAlign: 0 left, 1 right, 2 centre; stored unsigned
+    bool operator==(const GridColumn&) const = default;
+};
+Mi6Record encodeGridColumns(std::span<const GridColumn> columns);
+std::vector<GridColumn> decodeGridColumns(const Mi6Record& record);
+
+// Memo records: the memo's CP932 bytes in pieces of 344 (a piece may end inside a double-byte
+// character; joining the pieces restores the text). Reading takes up to 459 bytes before a zero.
+inline constexpr std::size_t kMemoPieceSize = 344;
+std::vector<Mi6Record> encodeMemo(std::string_view memoSjis);
+std::string decodeMemoPiece(const Mi6Record& record);
+
+// URL record: the link addresses of one or two lines.
+struct UrlEntry {
+    std::int16_t kouNo = 0;
+    std::int16_t gyoNo = 0;
+    std::string fieldName = "fURL";  // the field that receives the address
+    std::string address;             // UTF-8, at most 128 bytes in CP932
+    bool operator==(const UrlEntry&) const = default;
+};
+Mi6Record encodeUrl(const UrlEntry& a, const UrlEntry* b);
+// Line A, then line B, stopping at the first empty address.
+std::vector<UrlEntry> decodeUrl(const Mi6Record& record);
+
+// Chunk records: an embedded picture ("jpg") or report layout file ("rep").
+inline constexpr std::size_t kChunkDataSize = 451;
+struct Chunk {
+    std::string tag;        // up to 4 bytes before a zero
+    std::int32_t size = 0;  // the whole embedded file's size, as stored
+    std::string_view data;  // the 451 data bytes, a view into the record
+};
+Chunk decodeChunk(const Mi6Record& record);
+
+// The "jpg" run of a picture: ceil(size / 451) chunks, the last zero-padded.
+std::vector<Mi6Record> encodePictureChunks(std::string_view picture);
+
+// The "rep" run of a report layout file: the first chunk begins with the name's length byte and the
+// name (CP932, base name only), then as many file bytes as fit; the size counts the file bytes.
+// Throws std::invalid_argument for a name with a folder part, "..", or longer than 255 bytes.
+std::vector<Mi6Record> encodeReportChunks(std::string_view fileNameSjis, std::string_view content);
+
+// True when a report layout name may be embedded or extracted: a plain base name, no separator
+// ("/" or "\"), no "..", not empty, at most 255 bytes.
+bool isPlainReportName(std::string_view fileNameSjis);
+
+}  // namespace docfiles
