@@ -2,9 +2,11 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <unordered_map>
+#include <vector>
 
 namespace text {
 namespace {
@@ -12,7 +14,9 @@ namespace {
 // One iconv descriptor per direction and thread; opening one costs far more than a conversion.
 class Converter {
 public:
-    Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {
+    // `maxGrowth`: the most output bytes one input byte can give.
+    Converter(const char* to, const char* from, std::size_t maxGrowth)
+        : cd_(iconv_open(to, from)), maxGrowth_(maxGrowth) {
         if (cd_ == reinterpret_cast<iconv_t>(-1)) {
             throw std::runtime_error(std::string("iconv cannot convert ") + from + " to " + to);
         }
@@ -24,17 +28,22 @@ public:
     enum class Stop { Done, Invalid, Incomplete };
 
     // Converts as much as possible, appending to `out`; `in` is advanced past what was consumed.
+    // The output buffer is sized for the whole input (up to a cap): when it fills, glibc has to
+    // redo part of its two-step conversion, which made small buffers cost more than twice the time.
+    // It is kept between calls so that a text with many bad bytes is not a fresh allocation per byte.
     Stop run(std::string_view& in, std::string& out) {
         iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-        char buffer[4096];
         while (!in.empty()) {
+            const std::size_t want = std::min(in.size() * maxGrowth_ + 16, kMaxBuffer);
+            if (buffer_.size() < want)
+                buffer_.resize(want);
             char* src = const_cast<char*>(in.data());
             std::size_t srcLeft = in.size();
-            char* dst = buffer;
-            std::size_t dstLeft = sizeof buffer;
+            char* dst = buffer_.data();
+            std::size_t dstLeft = buffer_.size();
             std::size_t rc = iconv(cd_, &src, &srcLeft, &dst, &dstLeft);
             int err = errno;
-            out.append(buffer, static_cast<std::size_t>(dst - buffer));
+            out.append(buffer_.data(), static_cast<std::size_t>(dst - buffer_.data()));
             in.remove_prefix(in.size() - srcLeft);
             if (rc != static_cast<std::size_t>(-1)) {
                 continue;
@@ -48,16 +57,19 @@ public:
     }
 
 private:
+    static constexpr std::size_t kMaxBuffer = 256 * 1024;
     iconv_t cd_;
+    std::size_t maxGrowth_;
+    std::vector<char> buffer_;
 };
 
 Converter& decoder() {
-    thread_local Converter c("UTF-8", "CP932");
+    thread_local Converter c("UTF-8", "CP932", 3);  // half-width katakana: 1 byte to 3
     return c;
 }
 
 Converter& encoder() {
-    thread_local Converter c("CP932", "UTF-8");
+    thread_local Converter c("CP932", "UTF-8", 1);
     return c;
 }
 

@@ -35,6 +35,24 @@ TEST(Cp932, InvalidBytesDecodeToReplacementCharacters) {
     EXPECT_EQ(text::fromSjis(std::string("\xFF\xFF", 2)).size(), 6u);
 }
 
+// Texts far longer than one conversion buffer, so that conversions resume where the buffer filled.
+TEST(Cp932, LongTextsSurviveTheRoundTripAndEveryBadByteIsMarked) {
+    std::string utf8;
+    while (utf8.size() < (1u << 20))
+        utf8 += "見積ｱa\\～①髙 ";
+    const std::string sjis = text::toSjis(utf8);
+    EXPECT_EQ(sjis.size(), text::sjisWidth(utf8));
+    EXPECT_EQ(text::fromSjis(sjis), utf8);
+
+    std::string damaged;
+    std::string expected;
+    for (int i = 0; i < 100000; ++i) {
+        damaged += "\x8C\xA9\xFF";
+        expected += "見\xEF\xBF\xBD";
+    }
+    EXPECT_EQ(text::fromSjis(damaged), expected);
+}
+
 TEST(Cp932, UnencodableCharacterIsReportedOrSubstituted) {
     try {
         text::toSjis("a😀b");
