@@ -7,8 +7,8 @@
 // Number texts as the original run-time library wrote and read them, independent of the C locale:
 // "." is always the decimal point and "," the thousands separator.
 //
-// Digits come from the shortest text that reads back as the same double, cut to at most 15
-// significant digits, and every rounding is a decimal rounding half away from zero of that text.
+// Digits come from the shortest text that reads back as the same double, rounded once, half away
+// from zero, to the places shown and to at most 15 significant digits.
 // Amounts in this system are already rounded values, so 2.675 under "0.00" gives "2.68" and 1.005
 // gives "1.01", where rounding the binary value would give 2.67 and 1.00.
 namespace text {
