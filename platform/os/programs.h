@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Starting the system's other programs and handing files and addresses to the desktop.
+namespace os {
+
+enum class StartStatus {
+    Started,
+    NotFound,  // no such file in the program folder, or not a plain file name
+    Failed,    // found but could not be started (not executable, ...)
+};
+
+// Starts the program `name` of the program folder (name matched without regard to case) by its
+// absolute path, never through PATH, detached: it runs on after this program ends and nobody waits
+// for it. The working folder is inherited.
+StartStatus startProgram(std::string_view name, const std::vector<std::string>& arguments = {});
+
+// Opens a file (a path) or an address ("https://...", "mailto:...") with the desktop's program for
+// it. A relative path is taken from the current folder. False when the target is empty or the
+// desktop refused it.
+bool openWithDesktop(std::string_view target);
+
+}  // namespace os
