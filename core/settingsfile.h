@@ -1,0 +1,54 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "platform/settings/inifile.h"
+
+// The settings file `ze80.ini` beside the programs, section "Path": the folders. Every program of
+// the system reads the one file of the program folder. A missing key reads as the empty text.
+namespace core {
+
+inline constexpr std::string_view kSettingsFileName = "ze80.ini";
+inline constexpr std::string_view kPathSection = "Path";
+
+class SettingsFile {
+public:
+    // `ze80.ini` in `programFolder`.
+    static std::filesystem::path pathIn(const std::filesystem::path& programFolder);
+
+    explicit SettingsFile(std::filesystem::path file);
+
+    const std::filesystem::path& path() const { return ini_.path(); }
+    settings::IniFile& ini() { return ini_; }
+
+    // Work folder (alias "ZOLTINI6"); no program of the system writes it.
+    std::string AliasIni() const;
+    // Master folder (alias "ZOLTTBL6").
+    std::string AliasTbl() const;
+    void setAliasTbl(std::string_view folder);
+    // Item-master folder of an older installation, handed over once at start-up and then deleted.
+    std::string AliasHin() const;
+    void deleteAliasHin();
+    // Estimate folder, made the current folder at start-up.
+    std::string DatDir() const;
+    void setDatDir(std::string_view folder);
+    // Report layout folder.
+    std::string RepDir() const;
+    void setRepDir(std::string_view folder);
+    // Folder for item-master backups (empty: the program's folder is shown).
+    std::string HbkDir() const;
+    void setHbkDir(std::string_view folder);
+
+private:
+    std::string read(std::string_view key) const;
+    void writeFolder(std::string_view key, std::string_view folder);
+
+    settings::IniFile ini_;
+};
+
+// `folder` with a trailing "/" added unless it already ends in one; the empty text stays empty.
+std::string withTrailingSeparator(std::string_view folder);
+
+}  // namespace core

@@ -1,0 +1,325 @@
+#include "core/tfrmdbm.h"
+
+#include <iostream>
+#include <memory>
+#include <stdexcept>
+#include <system_error>
+
+#include "core/schema.h"
+#include "core/settingsfile.h"
+#include "core/settingsrecord.h"
+#include "core/tablesetup.h"
+#include "platform/db/database.h"
+
+namespace core {
+
+namespace {
+
+// A settings file that names no usable work or master folder. Its text is shown as it stands.
+class ConfigurationError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+std::unique_ptr<TFrmDbm>& owner() {
+    static std::unique_ptr<TFrmDbm> instance;
+    return instance;
+}
+
+bool sameAlias(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string withoutTrailingSeparators(std::string folder) {
+    while (folder.size() > 1 && folder.back() == '/') {
+        folder.pop_back();
+    }
+    return folder;
+}
+
+constexpr const char* kItemMasterMissing =
+    "品名マスタが見つかりません。品名マスタ管理で品名マスタのパスを確認してください。";
+
+}  // namespace
+
+int TFrmDbm::create(Environment environment, Hooks hooks) {
+    destroy();
+    owner() = std::make_unique<TFrmDbm>(std::move(environment), std::move(hooks));
+    FrmDbm = owner().get();
+    return FrmDbm->DataModuleCreate();
+}
+
+void TFrmDbm::destroy() {
+    owner().reset();
+    FrmDbm = nullptr;
+}
+
+TFrmDbm::TFrmDbm(Environment environment, Hooks hooks)
+    : TblMei(Session0, std::string(kAliasIni), std::string(tablefile::M8MEISAI)),
+      TblMei4(Session0, std::string(kAliasIni), std::string(tablefile::M8MEISAI), "MeiIX4"),
+      TblKen(Session0, std::string(kAliasIni), std::string(tablefile::M8KENMEI)),
+      TblKbn(Session0, std::string(kAliasIni), std::string(tablefile::M8KBN)),
+      TblMem(Session0, std::string(kAliasIni), std::string(tablefile::M6memo)),
+      TblGrd(Session0, std::string(kAliasIni), std::string(tablefile::M7Grid)),
+      TblWMei(Session0, std::string(kAliasIni), std::string(tablefile::M8WMEI)),
+      TblWKbn(Session0, std::string(kAliasIni), std::string(tablefile::M8WKBN)),
+      TblWKen(Session0, std::string(kAliasIni), std::string(tablefile::M8WKEN)),
+      TblDrv(Session0, std::string(kAliasIni), std::string(tablefile::M8drv)),
+      TblHik(Session0, std::string(kAliasIni), std::string(tablefile::M6hink)),
+      TblTis(Session1, std::string(kAliasTbl), std::string(tablefile::M8TIS)),
+      TblGrp(Session1, std::string(kAliasTbl), std::string(tablefile::M8GRP)),
+      TblTnt(Session1, std::string(kAliasTbl), std::string(tablefile::M6TNT)),
+      TblBco(Session1, std::string(kAliasTbl), std::string(tablefile::M6BCO)),
+      TblMbc(Session1, std::string(kAliasTbl), std::string(tablefile::M8MBC)),
+      TblTan(Session1, std::string(kAliasTbl), std::string(tablefile::M6TANI)),
+      TblKom(Session1, std::string(kAliasTbl), std::string(tablefile::M6KOM)),
+      TblFuk(Session1, std::string(kAliasTbl), std::string(tablefile::M6FUK)),
+      TblHsy(Session1, std::string(kAliasTbl), std::string(tablefile::M7HINCD)),
+      TblKis(Session1, std::string(kAliasTbl), std::string(tablefile::M6KIS)),
+      TblJMe(Session1, std::string(kAliasTbl), std::string(tablefile::M6JYOMEI)),
+      TblPrh(Session1, std::string(kAliasTbl), std::string(tablefile::M8PRH)),
+      TblHat(Session1, std::string(kAliasTbl), std::string(tablefile::M6HAT)),
+      TblSya(Session1, std::string(kAliasTbl), std::string(tablefile::M8SYA)),
+      TblHme(Session2, std::string(kAliasHin), std::string(tablefile::M7HIMST)),
+      TblHin(Session2, std::string(kAliasHin), std::string(tablefile::M8HINMEI)),
+      TblHin2(Session2, std::string(kAliasHin), std::string(tablefile::M8HINMEI), "ix2"),
+      TblSet(Session2, std::string(kAliasHin), std::string(tablefile::M6HINSET)),
+      env_(std::move(environment)),
+      hooks_(std::move(hooks)) {}
+
+TFrmDbm::~TFrmDbm() {
+    try {
+        DataModuleDestroy();
+    } catch (const std::exception& e) {
+        std::cerr << "data module: " << e.what() << '\n';
+    }
+    if (FrmDbm == this) {
+        FrmDbm = nullptr;
+    }
+}
+
+std::vector<db::Table*> TFrmDbm::tables() {
+    return {&TblMei, &TblMei4, &TblKen, &TblKbn, &TblMem, &TblGrd, &TblWMei, &TblWKbn, &TblWKen, &TblDrv,
+            &TblHik, &TblTis,  &TblGrp, &TblTnt, &TblBco, &TblMbc, &TblTan,  &TblKom,  &TblFuk,  &TblHsy,
+            &TblKis, &TblJMe,  &TblPrh, &TblHat, &TblSya, &TblHme, &TblHin,  &TblHin2, &TblSet};
+}
+
+int TFrmDbm::DataModuleCreate() {
+    Tag = kTagOk;
+    if (hooks_.CheckPrinter) {
+        Tag = hooks_.CheckPrinter();
+        if (Tag != kTagOk) {
+            return Tag;
+        }
+    }
+    // A failure stops the set-up and ends the program: going on with work tables that could not
+    // be emptied would mix the last run's rows into the first estimate opened.
+    try {
+        setUp();
+    } catch (const ConfigurationError& e) {
+        showError(e.what());
+        Tag = kTagSetupFailed;
+    } catch (const std::exception& e) {
+        showError(std::string("\r\n") + e.what());
+        Tag = kTagSetupFailed;
+    }
+    return Tag;
+}
+
+void TFrmDbm::setUp() {
+    SettingsFile ini(settingsFilePath());
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(ini.path(), ec)) {
+        throw ConfigurationError("設定ファイルが見つかりません。\r\n" + ini.path().string());
+    }
+    const std::string work = requiredFolder(ini, "AliasIni");
+    const std::string master = requiredFolder(ini, "AliasTbl");
+
+    pointSession(Session0, kAliasIni, work);
+    pointSession(Session1, kAliasTbl, master);
+    pointSession(Session2, kAliasHin, master);
+    Session3.close();
+    Session3.setNetFileDir(master);
+    Session3.modifyAlias(kAliasHin, master);
+
+    // A fresh installation: the tables its installer would have shipped are created empty.
+    CreateMissingTables(*Session0.database(kAliasIni), workTableDefs());
+    CreateMissingTables(*Session0.database(kAliasIni), adminTableDefs());
+    ensureSettingsRow();
+    CreateMissingTables(*Session1.database(kAliasTbl), masterTableDefs());
+
+    settleItemMaster(handOverItemMaster(ini));
+    emptyWorkTables();
+
+    TblDrv.open();
+    TblHsy.open();
+
+    BackupDir = Session0.netFileDir() + "BACKUP/";
+    std::filesystem::create_directories(BackupDir);
+}
+
+std::filesystem::path TFrmDbm::settingsFilePath() const {
+    return env_.settingsFile.empty() ? SettingsFile::pathIn(env_.programFolder) : env_.settingsFile;
+}
+
+// Every folder is made absolute once, here: the main window later changes the current folder,
+// and a relative folder would then name another place.
+std::string TFrmDbm::absoluteFolder(std::string_view folder) const {
+    std::filesystem::path p{std::string(folder)};
+    if (p.is_relative()) {
+        p = env_.programFolder / p;
+    }
+    return withTrailingSeparator(p.lexically_normal().string());
+}
+
+// An empty folder would make the tables' folder the root of the file system: refused, as is a
+// folder that does not exist.
+std::string TFrmDbm::requiredFolder(const SettingsFile& ini, std::string_view key) const {
+    const std::string value = key == "AliasIni" ? ini.AliasIni() : ini.AliasTbl();
+    const std::string where = "設定ファイル " + ini.path().string() + " のセクション [Path]";
+    if (value.empty()) {
+        throw ConfigurationError(where + " に \"" + std::string(key) + "\" が設定されていません。");
+    }
+    const std::string folder = absoluteFolder(value);
+    std::error_code ec;
+    if (!std::filesystem::is_directory(folder, ec)) {
+        throw ConfigurationError(where + " の \"" + std::string(key) + "\" のフォルダが見つかりません。\r\n" +
+                                 folder);
+    }
+    return folder;
+}
+
+void TFrmDbm::pointSession(db::Session& session, std::string_view alias, const std::string& folder) {
+    session.close();
+    session.setNetFileDir(folder);
+    if (session.isAlias(alias)) {
+        session.modifyAlias(alias, folder);
+    } else {
+        session.addAlias(alias, folder);
+    }
+}
+
+// The installed settings table has its one row, blank.
+void TFrmDbm::ensureSettingsRow() {
+    TblDrv.open();
+    if (TblDrv.isEmpty()) {
+        TblDrv.append();
+        TblDrv.post();
+    }
+    TblDrv.close();
+}
+
+// The item master of an older installation ("AliasHin") becomes location 1; then the current
+// location's folder is looked up. Returns the candidate item-master folder (possibly empty).
+std::string TFrmDbm::handOverItemMaster(SettingsFile& ini) {
+    std::string candidate = ini.AliasHin();
+    TblDrv.open();
+    if (!candidate.empty()) {
+        {
+            db::Transaction tx(TblDrv.database());
+            TblDrv.database().emptyTable(tablefile::M6hink);
+            TblHik.open();
+            TblHik.append();
+            TblHik.field("fCD").setInteger(1);
+            TblHik.field("fMei").setString("ﾃﾞﾌｫﾙﾄ");
+            TblHik.field("fPath").setString(candidate);
+            TblHik.post();
+            TblDrv.edit();
+            TblDrv.field("fHikCD").setInteger(1);
+            TblDrv.post();
+            tx.commit();
+        }
+        // Deleted only once the location is stored, so that a failure above hands the folder
+        // over again at the next start instead of losing it.
+        ini.deleteAliasHin();
+    }
+    TblHik.open();
+    if (const auto code = SettingsRecord(TblDrv).fHikCD()) {
+        if (TblHik.locate("fCD", db::Value(*code))) {
+            candidate = TblHik.field("fPath").asString();
+        }
+    }
+    TblHik.close();
+    TblDrv.close();
+    return candidate;
+}
+
+void TFrmDbm::settleItemMaster(const std::string& candidate) {
+    const std::string trimmed = withoutTrailingSeparators(candidate);
+    std::error_code ec;
+    if (!trimmed.empty() && std::filesystem::is_directory(absoluteFolder(trimmed), ec)) {
+        Session2.setNetFileDir(candidate);
+        Session2.setPrivateDir(withTrailingSeparator(env_.programFolder.string()));
+        Session2.modifyAlias(kAliasHin, absoluteFolder(candidate));
+    } else {
+        showError(std::string(kItemMasterMissing) + "\r\n" + candidate);
+    }
+    CreateMissingTables(*Session2.database(kAliasHin), itemMasterTableDefs());
+}
+
+void TFrmDbm::emptyWorkTables() {
+    auto work = Session0.database(kAliasIni);
+    db::Transaction tx(*work);
+    for (const auto name :
+         {tablefile::M8KENMEI, tablefile::M8KBN, tablefile::M8MEISAI, tablefile::M6memo, tablefile::M7Grid}) {
+        work->emptyTable(name);
+    }
+    tx.commit();
+}
+
+void TFrmDbm::showError(const std::string& text) const {
+    if (hooks_.ShowError) {
+        hooks_.ShowError(text);
+    } else {
+        std::cerr << text << '\n';
+    }
+}
+
+void TFrmDbm::DataModuleDestroy() {
+    for (auto* table : {&TblHme, &TblHin, &TblDrv, &TblKen, &TblMei, &TblKbn, &TblMei4}) {
+        table->close();
+    }
+    Session1.close();
+    Session2.close();
+    Session3.close();
+}
+
+void TFrmDbm::CloseSessionTables(std::uint16_t n) {
+    if (n > 3) {
+        return;
+    }
+    const std::string name = "Session" + std::to_string(n);
+    for (auto* table : tables()) {
+        if (table->session().name() == name) {
+            table->close();
+        }
+    }
+}
+
+std::string TFrmDbm::AliasToFolder(std::string_view alias) const {
+    const db::Session* session = nullptr;
+    if (sameAlias(alias, kAliasTbl)) {
+        session = &Session1;
+    } else if (sameAlias(alias, kAliasHin)) {
+        session = &Session2;
+    } else if (sameAlias(alias, kAliasIni)) {
+        session = &Session0;
+    } else {
+        throw std::invalid_argument("AliasToFolder: no folder alias: " + std::string(alias));
+    }
+    if (!session->isAlias(alias)) {
+        return {};
+    }
+    return withTrailingSeparator(session->aliasFolder(alias));
+}
+
+}  // namespace core
