@@ -1,7 +1,25 @@
 #!/usr/bin/env bash
 # Starts the estimating program from a build folder. The program folder is the folder of the
 # executable (bin/), where the programs find ze80.ini.
+#
+# On the first run (no ze80.ini there yet) this does the installer's part: it writes a ze80.ini
+# whose folders lie under bin/data/ and creates those folders. The program creates the empty tables
+# of a fresh installation itself; "AliasHin" hands the item-master folder over once at its first
+# start, as an installer does.
 set -euo pipefail
 build_dir=${1:-build}
 bin="$build_dir/bin"
+ini="$bin/ze80.ini"
+
+if [[ ! -e "$ini" ]]; then
+    data="$(cd "$bin" && pwd)/data"
+    mkdir -p "$data/work" "$data/master" "$data/item" "$data/estimates" "$data/reports" "$data/itembackup"
+    # The settings file is CP932 on disk; a folder name outside ASCII is converted.
+    printf '[Path]\r\nAliasIni=%s\r\nAliasTbl=%s\r\nAliasHin=%s\r\nDatDir=%s\r\nRepDir=%s\r\nHbkDir=%s\r\n' \
+        "$data/work/" "$data/master/" "$data/item/" "$data/estimates/" "$data/reports/" "$data/itembackup/" |
+        iconv -f UTF-8 -t CP932 >"$ini.tmp"
+    mv "$ini.tmp" "$ini"
+    echo "wrote $ini (folders under $data)"
+fi
+
 exec "$bin/ze80" "${@:2}"
