@@ -2,10 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
-#include <cstring>
-
 #include "platform/text/cp932.h"
+#include "tests/docfiles/recordbytes.h"
 
 // Records are laid out here byte by byte from the file format's offset tables, independently of the
 // codec's own tables.
@@ -14,65 +12,6 @@ namespace {
 using docfiles::FieldValue;
 using docfiles::FieldValues;
 using docfiles::Mi6Record;
-
-static_assert(std::endian::native == std::endian::little, "the byte helpers below assume little-endian");
-
-struct Bytes {
-    Mi6Record r{};
-    explicit Bytes(int type) { r[0] = static_cast<char>(type); }
-    Bytes& i8(std::size_t off, int v) {
-        r[off] = static_cast<char>(v);
-        return *this;
-    }
-    Bytes& i16(std::size_t off, int v) {
-        auto u = static_cast<std::uint16_t>(v);
-        std::memcpy(&r[off], &u, 2);
-        return *this;
-    }
-    Bytes& i32(std::size_t off, std::int32_t v) {
-        std::memcpy(&r[off], &v, 4);
-        return *this;
-    }
-    Bytes& f64(std::size_t off, double v) {
-        std::memcpy(&r[off], &v, 8);
-        return *this;
-    }
-    Bytes& str(std::size_t off, std::string_view sjis) {
-        std::memcpy(&r[off], sjis.data(), sjis.size());
-        return *this;
-    }
-};
-
-std::string sjis(std::string_view utf8) {
-    return text::toSjis(utf8);
-}
-
-std::int64_t i16At(const Mi6Record& r, std::size_t off) {
-    std::int16_t v;
-    std::memcpy(&v, &r[off], 2);
-    return v;
-}
-std::int32_t i32At(const Mi6Record& r, std::size_t off) {
-    std::int32_t v;
-    std::memcpy(&v, &r[off], 4);
-    return v;
-}
-double f64At(const Mi6Record& r, std::size_t off) {
-    double v;
-    std::memcpy(&v, &r[off], 8);
-    return v;
-}
-std::string_view bytesAt(const Mi6Record& r, std::size_t off, std::size_t n) {
-    return {&r[off], n};
-}
-bool zeroFrom(const Mi6Record& r, std::size_t off, std::size_t n) {
-    for (std::size_t i = off; i < off + n; ++i) {
-        if (r[i] != 0) {
-            return false;
-        }
-    }
-    return true;
-}
 
 FieldValue txt(std::string_view s) {
     return FieldValue(std::string(s));

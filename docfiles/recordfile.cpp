@@ -1,0 +1,209 @@
+#include "docfiles/recordfile.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+
+namespace docfiles {
+namespace {
+
+std::string reason(int err) {
+    return std::strerror(err);
+}
+
+std::string describe(std::string_view what, const std::string& path, int err) {
+    return std::string(what) + ": " + path + " (" + reason(err) + ")";
+}
+
+}  // namespace
+
+RecordFileReader::RecordFileReader(const std::string& path, std::size_t recordSize)
+    : path_(path), recordSize_(recordSize), last_(recordSize) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        throw FileError(describe("ファイルを開けません", path, EISDIR));
+    }
+    in_.open(path, std::ios::in | std::ios::binary);
+    if (!in_) {
+        throw FileError(describe("ファイルを開けません", path, errno ? errno : ENOENT));
+    }
+    in_.seekg(0, std::ios::end);
+    auto size = in_.tellg();
+    in_.seekg(0, std::ios::beg);
+    if (size < 0 || !in_) {
+        throw FileError(describe("ファイルを読めません", path, errno ? errno : EIO));
+    }
+    count_ = static_cast<std::size_t>(size) / recordSize_;
+}
+
+bool RecordFileReader::next(char* record) {
+    if (putBack_) {
+        putBack_ = false;
+        std::memcpy(record, last_.data(), recordSize_);
+        ++position_;
+        return true;
+    }
+    if (position_ >= count_) {
+        return false;
+    }
+    if (!in_.read(last_.data(), static_cast<std::streamsize>(recordSize_))) {
+        throw FileError(describe("ファイルを読めません", path_, errno ? errno : EIO));
+    }
+    std::memcpy(record, last_.data(), recordSize_);
+    ++position_;
+    return true;
+}
+
+void RecordFileReader::readAll(char* out) {
+    if (putBack_) {
+        putBack_ = false;
+        std::memcpy(out, last_.data(), recordSize_);
+        out += recordSize_;
+        ++position_;
+    }
+    std::size_t n = remaining() * recordSize_;
+    if (n > 0 && !in_.read(out, static_cast<std::streamsize>(n))) {
+        throw FileError(describe("ファイルを読めません", path_, errno ? errno : EIO));
+    }
+    position_ = count_;
+}
+
+void RecordFileReader::putBack() {
+    if (position_ > 0 && !putBack_) {
+        putBack_ = true;
+        --position_;
+    }
+}
+
+RecordBuffer::RecordBuffer(std::string bytes, std::size_t recordSize)
+    : bytes_(std::move(bytes)), recordSize_(recordSize) {
+    bytes_.resize(recordCount() * recordSize_);
+}
+
+bool RecordBuffer::next(char* record) {
+    if (position_ >= recordCount()) {
+        return false;
+    }
+    std::memcpy(record, bytes_.data() + position_ * recordSize_, recordSize_);
+    ++position_;
+    return true;
+}
+
+void RecordBuffer::putBack() {
+    if (position_ > 0) {
+        --position_;
+    }
+}
+
+ReplacingFileWriter::ReplacingFileWriter(std::string path, std::size_t recordSize)
+    : path_(std::move(path)), recordSize_(recordSize) {
+    static std::atomic<unsigned> counter{0};
+    namespace fs = std::filesystem;
+    const fs::path target(path_);
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    for (int attempt = 0; fd_ < 0; ++attempt) {
+        std::ostringstream name;
+        name << ".~" << target.filename().string() << "." << ::getpid() << "." << counter++ << ".tmp";
+        tempPath_ = (folder / name.str()).string();
+        // 0666 under the user's umask, as a file created in place would be.
+        fd_ = ::open(tempPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd_ < 0 && (errno != EEXIST || attempt > 100)) {
+            throw FileError(describe("ファイルを作成できません", path_, errno));
+        }
+    }
+    buffer_.reserve(64 * 1024);
+}
+
+ReplacingFileWriter::~ReplacingFileWriter() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        ::unlink(tempPath_.c_str());
+    }
+}
+
+void ReplacingFileWriter::fail(std::string_view what) {
+    int err = errno;
+    ::close(fd_);
+    fd_ = -1;
+    ::unlink(tempPath_.c_str());
+    throw FileError(describe(what, path_, err));
+}
+
+void ReplacingFileWriter::flushBuffer() {
+    std::size_t done = 0;
+    while (done < buffer_.size()) {
+        ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            fail("ファイルに書き込めません");
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    buffer_.clear();
+}
+
+void ReplacingFileWriter::write(const char* record) {
+    if (fd_ < 0) {
+        throw FileError("ファイルは閉じられています: " + path_);
+    }
+    buffer_.append(record, recordSize_);
+    ++written_;
+    if (buffer_.size() >= 64 * 1024) {
+        flushBuffer();
+    }
+}
+
+void ReplacingFileWriter::writeBytes(std::string_view bytes) {
+    if (fd_ < 0) {
+        throw FileError("ファイルは閉じられています: " + path_);
+    }
+    flushBuffer();
+    buffer_.assign(bytes);
+    written_ += bytes.size() / recordSize_;
+    flushBuffer();
+}
+
+void ReplacingFileWriter::commit() {
+    if (fd_ < 0) {
+        throw FileError("ファイルは閉じられています: " + path_);
+    }
+    flushBuffer();
+    if (::fsync(fd_) != 0) {
+        fail("ファイルに書き込めません");
+    }
+    if (::close(fd_) != 0) {
+        fd_ = -1;
+        int err = errno;
+        ::unlink(tempPath_.c_str());
+        throw FileError(describe("ファイルに書き込めません", path_, err));
+    }
+    fd_ = -1;
+    if (::rename(tempPath_.c_str(), path_.c_str()) != 0) {
+        int err = errno;
+        ::unlink(tempPath_.c_str());
+        throw FileError(describe("ファイルを保存できません", path_, err));
+    }
+}
+
+std::string readWholeFile(const std::string& path) {
+    RecordFileReader in(path, 1);
+    std::string bytes(in.recordCount(), '\0');
+    in.readAll(bytes.data());
+    return bytes;
+}
+
+void copyFileReplacing(const std::string& from, const std::string& to) {
+    std::string bytes = readWholeFile(from);
+    ReplacingFileWriter out(to, 1);
+    out.writeBytes(bytes);
+    out.commit();
+}
+
+}  // namespace docfiles

@@ -1,0 +1,85 @@
+#include "docfiles/recordfile.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class RecordFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("docfiles-recordfile-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::permissions(dir_, fs::perms::owner_all, ec);
+        fs::remove_all(dir_, ec);
+    }
+    std::string path(const char* name) const { return (dir_ / name).string(); }
+    static void writeFile(const std::string& p, const std::string& bytes) {
+        std::ofstream(p, std::ios::binary) << bytes;
+    }
+    std::size_t filesInDir() const {
+        return static_cast<std::size_t>(
+            std::distance(fs::directory_iterator(dir_), fs::directory_iterator()));
+    }
+    fs::path dir_;
+};
+
+TEST_F(RecordFileTest, ReaderCountsWholeRecordsOpensReadOnlyAndPutsBack) {
+    const std::string p = path("a.dat");
+    writeFile(p, "AAAABBBBCCCCxx");  // two bytes after the last whole record
+    fs::permissions(p, fs::perms::owner_read);
+    docfiles::RecordFileReader in(p, 4);
+    EXPECT_EQ(in.recordCount(), 3u);
+    char r[4];
+    ASSERT_TRUE(in.next(r));
+    EXPECT_EQ(std::string_view(r, 4), "AAAA");
+    ASSERT_TRUE(in.next(r));
+    in.putBack();
+    EXPECT_EQ(in.remaining(), 2u);
+    ASSERT_TRUE(in.next(r));
+    EXPECT_EQ(std::string_view(r, 4), "BBBB");
+    ASSERT_TRUE(in.next(r));
+    EXPECT_EQ(std::string_view(r, 4), "CCCC");
+    EXPECT_FALSE(in.next(r));
+
+    EXPECT_THROW(docfiles::RecordFileReader(path("missing.dat"), 4), docfiles::FileError);
+    EXPECT_THROW(docfiles::RecordFileReader(dir_.string(), 4), docfiles::FileError);
+}
+
+TEST_F(RecordFileTest, WriterReplacesTheTargetOnlyOnCommit) {
+    const std::string p = path("b.mi6");
+    writeFile(p, "good");
+    {
+        docfiles::ReplacingFileWriter out(p, 3);
+        out.write("new");
+        out.write("two");
+        // Not committed: as when a write fails halfway.
+    }
+    EXPECT_EQ(docfiles::readWholeFile(p), "good");
+    EXPECT_EQ(filesInDir(), 1u);  // no temporary file left behind
+    {
+        docfiles::ReplacingFileWriter out(p, 3);
+        out.write("new");
+        out.write("two");
+        out.commit();
+    }
+    EXPECT_EQ(docfiles::readWholeFile(p), "newtwo");
+    EXPECT_EQ(filesInDir(), 1u);
+
+    EXPECT_THROW(docfiles::ReplacingFileWriter(path("no/such/folder.mi6"), 3), docfiles::FileError);
+
+    docfiles::copyFileReplacing(p, path("c.dat"));
+    EXPECT_EQ(docfiles::readWholeFile(path("c.dat")), "newtwo");
+}
+
+}  // namespace
