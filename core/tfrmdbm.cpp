@@ -10,6 +10,7 @@
 #include "core/settingsrecord.h"
 #include "core/tablesetup.h"
 #include "platform/db/database.h"
+#include "platform/os/folders.h"
 
 namespace core {
 
@@ -94,7 +95,11 @@ TFrmDbm::TFrmDbm(Environment environment, Hooks hooks)
       TblHin2(Session2, std::string(kAliasHin), std::string(tablefile::M8HINMEI), "ix2"),
       TblSet(Session2, std::string(kAliasHin), std::string(tablefile::M6HINSET)),
       env_(std::move(environment)),
-      hooks_(std::move(hooks)) {}
+      hooks_(std::move(hooks)) {
+    if (env_.programFolder.empty()) {
+        env_.programFolder = os::programFolder();
+    }
+}
 
 TFrmDbm::~TFrmDbm() {
     try {

@@ -46,7 +46,7 @@ public:
     };
 
     struct Environment {
-        std::filesystem::path programFolder;  // absolute
+        std::filesystem::path programFolder;  // empty: os::programFolder()
         // The settings file; empty: "ze80.ini" in the program folder.
         std::filesystem::path settingsFile;
     };
