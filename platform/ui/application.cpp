@@ -1,0 +1,41 @@
+#include "platform/ui/application.h"
+
+#include "platform/ui/abort.h"
+#include "platform/ui/messagebox.h"
+
+namespace ui {
+
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool Application::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        handleException(std::current_exception());
+        return false;
+    }
+}
+
+void Application::handleException(std::exception_ptr error) const {
+    std::string text;
+    try {
+        std::rethrow_exception(error);
+    } catch (const Abort&) {
+        return;
+    } catch (const std::exception& e) {
+        text = e.what();
+        for (const auto& mapped : messages_) {
+            if (mapped.matches(e)) {
+                text = mapped.message;
+                break;
+            }
+        }
+    } catch (...) {
+        // Not an error type of ours or of the library; still reported rather than ending the
+        // program.
+        text = "予期しないエラーが発生しました";
+    }
+    messageBox(Message{"\r\n" + text, {}, MessageKind::Error, Buttons::Ok, true});
+}
+
+}  // namespace ui

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QApplication>
+#include <exception>
+#include <functional>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+namespace ui {
+
+// The application object of every program. Its event dispatch is the one application-wide error
+// handler: an exception that leaves an event handler or slot ends there. ui::Abort is swallowed
+// silently; any other error is shown after a beep in an error box, "\r\n" before its text, and the
+// program goes on with the next event.
+class Application : public QApplication {
+    Q_OBJECT
+
+public:
+    Application(int& argc, char** argv);
+
+    bool notify(QObject* receiver, QEvent* event) override;
+
+    // Shows exceptions of type E (and types derived from it) with `message` in place of their own
+    // text. The program entry registers, for example, the table layer's key violation.
+    template <typename E>
+    void setExceptionMessage(std::string message) {
+        static_assert(std::is_base_of_v<std::exception, E>);
+        messages_.push_back({[](const std::exception& e) { return dynamic_cast<const E*>(&e) != nullptr; },
+                             std::move(message)});
+    }
+
+    // Reports an exception as the event dispatch does; for code that runs outside the event loop
+    // (start-up before exec()).
+    void handleException(std::exception_ptr error) const;
+
+private:
+    struct MappedMessage {
+        std::function<bool(const std::exception&)> matches;
+        std::string message;
+    };
+    std::vector<MappedMessage> messages_;
+};
+
+}  // namespace ui

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Message and input boxes. Every box goes through a replaceable presenter, so that tests answer
+// boxes without a person; the default presenters show Qt dialogs over the active window.
+namespace ui {
+
+enum class MessageKind { Information, Warning, Error, Confirmation };
+enum class Buttons { Ok, Yes, OkCancel, YesNo, YesNoCancel };
+enum class Answer { Ok, Cancel, Yes, No };
+
+struct Message {
+    std::string text;
+    std::string caption;  // empty: the kind's own caption ("情報", "警告", "エラー", "確認")
+    MessageKind kind = MessageKind::Information;
+    Buttons buttons = Buttons::Ok;
+    bool beep = true;  // the system sound before the box, as the system's boxes have
+};
+
+// Shows the box and returns the button pressed. Closing the box without a button gives Cancel
+// where there is one, else No, else Ok/Yes.
+Answer messageBox(const Message& message);
+Answer messageBox(std::string_view text, MessageKind kind = MessageKind::Information,
+                  Buttons buttons = Buttons::Ok, std::string_view caption = {});
+
+// A one-line text prompt; nullopt when cancelled.
+std::optional<std::string> inputBox(std::string_view caption, std::string_view prompt,
+                                    std::string_view initial = {});
+
+struct InputRequest {
+    std::string caption;
+    std::string prompt;
+    std::string initial;
+};
+
+using MessagePresenter = std::function<Answer(const Message&)>;
+using InputPresenter = std::function<std::optional<std::string>(const InputRequest&)>;
+
+// Replace the presenter and return the previous one; an empty function restores the dialogs.
+MessagePresenter setMessagePresenter(MessagePresenter presenter);
+InputPresenter setInputPresenter(InputPresenter presenter);
+
+// The caption a box of this kind gets when the message names none.
+std::string defaultCaption(MessageKind kind);
+
+}  // namespace ui

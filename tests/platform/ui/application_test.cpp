@@ -1,0 +1,109 @@
+#include "platform/ui/application.h"
+
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+#include <stdexcept>
+
+#include "platform/ui/abort.h"
+#include "uitest.h"
+
+namespace {
+
+// One application object for the whole test program, on the offscreen platform.
+class ApplicationEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<ui::Application>(argc, argv);
+        app->setExceptionMessage<Duplicate>("ｺｰﾄﾞ番号が重複しています");
+    }
+    void TearDown() override { app.reset(); }
+
+    struct Duplicate : std::runtime_error {
+        Duplicate() : std::runtime_error("UNIQUE constraint failed") {}
+    };
+    struct DuplicateInMaster : Duplicate {};
+
+    static inline std::unique_ptr<ui::Application> app;
+
+private:
+    int argc = 1;
+    char name[8] = "test_ui";
+    char* argv[2] = {name, nullptr};
+};
+
+[[maybe_unused]] const auto* const environment =
+    ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
+
+using Duplicate = ApplicationEnvironment::Duplicate;
+using DuplicateInMaster = ApplicationEnvironment::DuplicateInMaster;
+
+// Runs `thrower` from a timer slot inside the event loop, then one more event to show that the
+// loop goes on.
+bool throwFromEventLoop(const std::function<void()>& thrower) {
+    bool after = false;
+    QTimer::singleShot(0, thrower);
+    QTimer::singleShot(0, [&] { after = true; });
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    return after;
+}
+
+TEST(ApplicationHandler, ShowsAnErrorAfterABeepWithCrLfBeforeItsText) {
+    RecordedBoxes shown;
+    EXPECT_TRUE(throwFromEventLoop([] { throw std::runtime_error("ファイルが壊れています"); }));
+    ASSERT_EQ(shown.boxes.size(), 1u);
+    EXPECT_EQ(shown.boxes[0].text, "\r\nファイルが壊れています");
+    EXPECT_EQ(shown.boxes[0].kind, ui::MessageKind::Error);
+    EXPECT_EQ(shown.boxes[0].buttons, ui::Buttons::Ok);
+    EXPECT_TRUE(shown.boxes[0].beep);
+}
+
+TEST(ApplicationHandler, AbortIsSilent) {
+    RecordedBoxes shown;
+    EXPECT_TRUE(throwFromEventLoop([] { throw ui::Abort(); }));
+    EXPECT_TRUE(shown.boxes.empty());
+}
+
+TEST(ApplicationHandler, RegisteredTypesShowTheirOwnText) {
+    RecordedBoxes shown;
+    throwFromEventLoop([] { throw Duplicate(); });
+    throwFromEventLoop([] { throw DuplicateInMaster(); });
+    throwFromEventLoop([] { throw 42; });
+    ASSERT_EQ(shown.boxes.size(), 3u);
+    EXPECT_EQ(shown.boxes[0].text, "\r\nｺｰﾄﾞ番号が重複しています");
+    EXPECT_EQ(shown.boxes[1].text, "\r\nｺｰﾄﾞ番号が重複しています");
+    EXPECT_EQ(shown.boxes[2].text, "\r\n予期しないエラーが発生しました");
+}
+
+TEST(ApplicationHandler, CatchesErrorsOfAButtonsClickHandler) {
+    RecordedBoxes shown;
+    QPushButton button(QStringLiteral("OK"));
+    int clicks = 0;
+    QObject::connect(&button, &QPushButton::clicked, [&] {
+        if (++clicks == 1) {
+            throw std::invalid_argument("入力が不正です");
+        }
+        throw ui::Abort();
+    });
+    button.show();
+    QTest::mouseClick(&button, Qt::LeftButton);
+    QTest::mouseClick(&button, Qt::LeftButton);  // the button still works after the error
+    EXPECT_EQ(clicks, 2);
+    ASSERT_EQ(shown.boxes.size(), 1u);
+    EXPECT_EQ(shown.boxes[0].text, "\r\n入力が不正です");
+}
+
+TEST(ApplicationHandler, ReportsErrorsFromOutsideTheEventLoop) {
+    RecordedBoxes shown;
+    ApplicationEnvironment::app->handleException(std::make_exception_ptr(std::runtime_error("start")));
+    ApplicationEnvironment::app->handleException(std::make_exception_ptr(ui::Abort()));
+    ASSERT_EQ(shown.boxes.size(), 1u);
+    EXPECT_EQ(shown.boxes[0].text, "\r\nstart");
+}
+
+}  // namespace

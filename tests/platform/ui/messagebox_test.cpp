@@ -1,0 +1,153 @@
+#include "platform/ui/messagebox.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "platform/ui/hourglass.h"
+#include "uitest.h"
+
+namespace {
+
+using ui::Answer;
+using ui::Buttons;
+using ui::MessageKind;
+
+TEST(MessageBox, GoesThroughThePresenterWithItsDetails) {
+    RecordedBoxes shown(Answer::No);
+    EXPECT_EQ(ui::messageBox("\r\n作業ﾌｫﾙﾀﾞを修復しますか？", MessageKind::Confirmation, Buttons::YesNo),
+              Answer::No);
+    EXPECT_EQ(ui::messageBox("x", MessageKind::Warning, Buttons::Yes, "見積ｿﾞﾙﾃ6"), Answer::No);
+    ASSERT_EQ(shown.boxes.size(), 2u);
+    EXPECT_EQ(shown.boxes[0].text, "\r\n作業ﾌｫﾙﾀﾞを修復しますか？");
+    EXPECT_EQ(shown.boxes[0].kind, MessageKind::Confirmation);
+    EXPECT_EQ(shown.boxes[0].buttons, Buttons::YesNo);
+    EXPECT_TRUE(shown.boxes[0].beep);
+    EXPECT_EQ(shown.boxes[0].caption, "");
+    EXPECT_EQ(shown.boxes[1].caption, "見積ｿﾞﾙﾃ6");
+
+    {
+        RecordedBoxes inner(Answer::Cancel);  // a presenter set over another one
+        EXPECT_EQ(ui::messageBox("y"), Answer::Cancel);
+    }
+    EXPECT_EQ(ui::messageBox("z"), Answer::No);  // the previous one is back
+    EXPECT_EQ(shown.boxes.size(), 3u);
+}
+
+// Waits for the application's modal dialog and hands it to `act`.
+void whenModalShown(std::function<void(QWidget*)> act) {
+    auto* timer = new QTimer(qApp);
+    QObject::connect(timer, &QTimer::timeout, [timer, act = std::move(act)] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            timer->stop();
+            timer->deleteLater();
+            act(modal);
+        }
+    });
+    timer->start(10);
+}
+
+QStringList buttonTexts(QWidget* box) {
+    QStringList texts;
+    for (auto* b : box->findChild<QDialogButtonBox*>()->buttons()) {
+        texts << b->text();
+    }
+    texts.sort();
+    return texts;
+}
+
+TEST(MessageBox, TheDialogMapsItsButtonsToAnswers) {
+    struct Case {
+        Buttons buttons;
+        QStringList texts;  // the first is the default; the order on screen is the platform's
+        const char* press;  // nullptr: close with Escape
+        Answer expected;
+    };
+    const Case cases[] = {
+        {Buttons::Ok, {"OK"}, "OK", Answer::Ok},
+        {Buttons::Ok, {"OK"}, nullptr, Answer::Ok},
+        {Buttons::Yes, {"はい(&Y)"}, "はい(&Y)", Answer::Yes},
+        {Buttons::OkCancel, {"OK", "キャンセル"}, "キャンセル", Answer::Cancel},
+        {Buttons::OkCancel, {"OK", "キャンセル"}, nullptr, Answer::Cancel},
+        {Buttons::YesNo, {"はい(&Y)", "いいえ(&N)"}, "はい(&Y)", Answer::Yes},
+        {Buttons::YesNo, {"はい(&Y)", "いいえ(&N)"}, nullptr, Answer::No},
+        {Buttons::YesNoCancel, {"はい(&Y)", "いいえ(&N)", "キャンセル"}, "いいえ(&N)", Answer::No},
+        {Buttons::YesNoCancel, {"はい(&Y)", "いいえ(&N)", "キャンセル"}, nullptr, Answer::Cancel},
+    };
+    for (const auto& c : cases) {
+        QStringList texts;
+        QString title;
+        QString defaultText;
+        whenModalShown([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_NE(box, nullptr);
+            texts = buttonTexts(box);
+            title = box->windowTitle();
+            defaultText = box->defaultButton() ? box->defaultButton()->text() : QString();
+            if (c.press == nullptr) {
+                QTest::keyClick(box, Qt::Key_Escape);
+                return;
+            }
+            for (auto* b : box->buttons()) {
+                if (b->text() == QString::fromUtf8(c.press)) {
+                    b->click();
+                }
+            }
+        });
+        const Answer answer = ui::messageBox("本文", MessageKind::Warning, c.buttons);
+        EXPECT_EQ(answer, c.expected) << c.texts.join(",").toStdString();
+        QStringList expectedTexts = c.texts;
+        expectedTexts.sort();
+        EXPECT_EQ(texts, expectedTexts);
+        EXPECT_EQ(title, "警告");
+        EXPECT_EQ(defaultText, c.texts.front());
+    }
+}
+
+TEST(InputBox, PresenterAndDialog) {
+    const auto previous = ui::setInputPresenter([](const ui::InputRequest& r) -> std::optional<std::string> {
+        return r.caption + "|" + r.prompt + "|" + r.initial;
+    });
+    EXPECT_EQ(ui::inputBox("新規ﾌｫﾙﾀﾞ作成", "ﾌｫﾙﾀﾞ名を入力して下さい", "/data/"),
+              "新規ﾌｫﾙﾀﾞ作成|ﾌｫﾙﾀﾞ名を入力して下さい|/data/");
+    ui::setInputPresenter(previous);
+
+    QString title;
+    whenModalShown([&](QWidget* modal) {
+        title = modal->windowTitle();
+        auto* edit = modal->findChild<QLineEdit*>();
+        ASSERT_NE(edit, nullptr);
+        EXPECT_EQ(edit->text(), "/data/");
+        edit->setText("/data/見積/");
+        qobject_cast<QDialog*>(modal)->accept();
+    });
+    EXPECT_EQ(ui::inputBox("新規ﾌｫﾙﾀﾞ作成", "ﾌｫﾙﾀﾞ名を入力して下さい", "/data/"), "/data/見積/");
+    EXPECT_EQ(title, "新規ﾌｫﾙﾀﾞ作成");
+
+    whenModalShown([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
+    EXPECT_EQ(ui::inputBox("工事名検索", "工事名に含まれる文字を入力して下さい。", "x"), std::nullopt);
+}
+
+TEST(HourGlass, ShowsTheBusyCursorWhileItLives) {
+    ASSERT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    {
+        ui::HourGlass outer;
+        ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        {
+            ui::HourGlass inner;
+            EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        }
+        ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);  // the outer guard still holds
+    }
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+}  // namespace
