@@ -1,5 +1,8 @@
 #include "core/ui/tfrselkake.h"
 
+#include "core/ui/formulahost.h"
+#include "platform/ui/messagebox.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -196,6 +199,39 @@ TEST(SelKake, IsTheGlobalFormWhileShownModally) {
     EXPECT_EQ(seen, &form);
     EXPECT_EQ(FrSelKake, nullptr);
     EXPECT_EQ(form.ChosenRow(), 1);
+}
+
+// The estimate window's formula host asks through this dialog and warns through a message box.
+TEST(DialogFormulaHost, AsksTheChoiceAndShowsWarnings) {
+    DialogFormulaHost host(nullptr);
+    QString message1;
+    QString message2;
+    auto answer = [&](Qt::Key first, Qt::Key second) {
+        QTimer::singleShot(0, [&, first, second] {
+            ASSERT_NE(FrSelKake, nullptr);
+            message1 = FrSelKake->LbMsg1->text();
+            message2 = FrSelKake->LbMsg2->text();
+            QTest::keyClick(FrSelKake->StrSelGrd1, first);
+            QTest::keyClick(FrSelKake->StrSelGrd1, second);
+        });
+    };
+    answer(Qt::Key_Down, Qt::Key_Return);
+    EXPECT_EQ(host.chooseLabourFactor(sampleRows(), "一行目", "式：T*A"), 2);
+    EXPECT_EQ(message1, "一行目");
+    EXPECT_EQ(message2, "式：T*A");
+    answer(Qt::Key_Down, Qt::Key_Escape);
+    EXPECT_EQ(host.chooseLabourFactor(sampleRows(), "a", "b"), std::nullopt);
+
+    ui::Message shown;
+    const auto previous = ui::setMessagePresenter([&](const ui::Message& m) {
+        shown = m;
+        return ui::Answer::Ok;
+    });
+    host.warn("0 による除算.");
+    ui::setMessagePresenter(previous);
+    EXPECT_EQ(shown.text, "0 による除算.");
+    EXPECT_EQ(shown.kind, ui::MessageKind::Warning);
+    EXPECT_EQ(shown.buttons, ui::Buttons::Ok);
 }
 
 }  // namespace
