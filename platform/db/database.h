@@ -78,41 +78,44 @@ public:
     // --- for the layer itself, tests and benchmarks ---
     sqlite3* handle() const { return db_; }
     bool inTransaction() const { return txDepth_ > 0; }
-    // Increases with every write this process makes through the layer and, when checked, with every
-    // commit of another process. Table objects compare it to know that their buffered rows are stale.
-    std::uint64_t version();
-    std::uint64_t localVersion() const { return localVersion_; }
-    void noteWrite() { ++localVersion_; }
 
-    std::shared_ptr<Statement> statement(const std::string& sql);       // prepared once, cached by text
+    std::shared_ptr<Statement> statement(const std::string& sql);       // prepared once, cached by its text
     void exec(const std::string& sql);                                  // SQL without parameters
-    std::shared_ptr<const TableInfo> tableInfo(std::string_view name);  // throws when missing
-    [[noreturn]] void fail(int rc, std::string_view what);              // throws db::Error or KeyViolation
+    std::shared_ptr<const TableInfo> tableInfo(std::string_view name);  // throws db::Error when missing
+    [[noreturn]] void fail(int rc, std::string_view context);           // throws db::Error or KeyViolation
+
+    // Change stamps: a table's stamp grows with every write to it through this process's connection
+    // and with every change that may touch any table (a rollback, a commit of another program).
+    // Table objects compare stamps to know that their buffered rows are stale.
+    std::shared_ptr<std::uint64_t> tableCounter(std::string_view name);
+    std::uint64_t epoch() const { return epoch_; }
+    void noteWrite(std::uint64_t& counter) { ++counter; }
+    // Looks for commits of other programs (PRAGMA data_version). Unless forced, at most once per
+    // kRemoteCheckInterval, since each look starts a read transaction.
+    void checkRemote(bool force);
+    static constexpr int kRemoteCheckIntervalMs = 50;
 
     // Used by Transaction.
     void beginTransaction();
     void commitTransaction();
     void rollbackTransaction();
 
-    // Used by Table to refuse schema changes under open table objects.
-    void addOpenTable(const std::string& lowerName);
-    void removeOpenTable(const std::string& lowerName);
+    // Used by Table to refuse creating or dropping a table that a table object has open.
+    void addOpenTable(std::string_view name);
+    void removeOpenTable(std::string_view name);
 
     struct Private;
 
 private:
     explicit Database(std::filesystem::path folder, const DatabaseOptions& options);
     void applyOptions();
-    void ensureMetadata();
-    void invalidateInfo();
+    void copyRows(const TableInfo& info, Database& target);
 
     std::filesystem::path folder_;
     DatabaseOptions options_;
     sqlite3* db_ = nullptr;
     int txDepth_ = 0;
-    std::uint64_t localVersion_ = 0;
-    std::uint64_t remoteVersion_ = 0;  // last PRAGMA data_version seen
-    std::uint64_t remoteBumps_ = 0;
+    std::uint64_t epoch_ = 0;
     std::unique_ptr<Private> p_;
 };
 

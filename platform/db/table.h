@@ -15,6 +15,7 @@ namespace db {
 
 class Database;
 class Session;
+enum class BatchMapping : int;
 
 enum class TableState { Inactive, Browse, Edit, Insert };
 
@@ -167,8 +168,8 @@ public:
 
     private:
         friend class Table;
-        Subscription(Table* table, int id) : table_(table), id_(id) {}
-        Table* table_ = nullptr;
+        Subscription(std::weak_ptr<void> listeners, int id) : listeners_(std::move(listeners)), id_(id) {}
+        std::weak_ptr<void> listeners_;
         int id_ = 0;
     };
     [[nodiscard]] Subscription subscribe(std::function<void(Notify, Field)> listener);
@@ -178,6 +179,8 @@ public:
 private:
     friend class Field;
     friend class Session;
+    friend int batchMove(Table& source, Table& destination, BatchMapping mapping, int recordCount);
+    void detachSession();
     std::unique_ptr<Impl> d_;
 };
 

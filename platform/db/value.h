@@ -41,6 +41,7 @@ public:
     bool operator==(const Value&) const = default;
 
 private:
+    friend struct ValueAccess;
     std::variant<std::monostate, std::int64_t, double, std::string> v_;
 };
 

@@ -1,0 +1,491 @@
+#include "platform/db/database.h"
+
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <unordered_map>
+
+#include "platform/db/collation.h"
+#include "platform/db/errors.h"
+#include "platform/db/statement.h"
+#include "platform/db/tableinfo.h"
+
+namespace db {
+
+namespace fs = std::filesystem;
+
+struct Database::Private {
+    std::unordered_map<std::string, std::shared_ptr<Statement>> statements;
+    std::unordered_map<std::string, std::shared_ptr<const TableInfo>> infos;   // lower name
+    std::unordered_map<std::string, std::shared_ptr<std::uint64_t>> counters;  // lower name
+    std::unordered_map<std::string, int> openTables;                           // lower name -> count
+    std::int64_t schemaVersion = -1;
+    std::int64_t dataVersion = -1;
+    std::chrono::steady_clock::time_point lastRemoteCheck{};
+};
+
+namespace {
+
+constexpr std::size_t kMaxCachedStatements = 400;
+
+struct Registry {
+    std::mutex mutex;
+    std::map<std::string, std::weak_ptr<Database>> open;
+    std::map<std::string, DatabaseOptions> options;
+};
+
+Registry& registry() {
+    static Registry r;
+    return r;
+}
+
+fs::path normalFolder(const fs::path& folder) {
+    std::error_code ec;
+    fs::path p = fs::weakly_canonical(fs::absolute(folder, ec), ec);
+    if (ec)
+        p = fs::absolute(folder).lexically_normal();
+    if (p.filename().empty() && p.has_parent_path() && p != p.root_path())
+        p = p.parent_path();
+    return p;
+}
+
+}  // namespace
+
+std::shared_ptr<Database> Database::open(const fs::path& folder) {
+    fs::path key = normalFolder(folder);
+    Registry& r = registry();
+    std::lock_guard lock(r.mutex);
+    if (auto db = r.open[key.string()].lock())
+        return db;
+    DatabaseOptions options;
+    if (auto it = r.options.find(key.string()); it != r.options.end())
+        options = it->second;
+    std::shared_ptr<Database> db(new Database(key, options));
+    r.open[key.string()] = db;
+    return db;
+}
+
+void Database::configure(const fs::path& folder, const DatabaseOptions& options) {
+    fs::path key = normalFolder(folder);
+    std::shared_ptr<Database> db;
+    {
+        Registry& r = registry();
+        std::lock_guard lock(r.mutex);
+        r.options[key.string()] = options;
+        db = r.open[key.string()].lock();
+    }
+    if (db) {
+        db->options_ = options;
+        db->applyOptions();
+    }
+}
+
+Database::Database(fs::path folder, const DatabaseOptions& options)
+    : folder_(std::move(folder)), options_(options), p_(std::make_unique<Private>()) {
+    std::error_code ec;
+    if (!fs::is_directory(folder_, ec))
+        throw Error("フォルダが見つかりません: " + folder_.string());
+    std::string path = file().string();
+    int rc = sqlite3_open_v2(path.c_str(), &db_,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        std::string msg = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+        throw Error("データベースファイルを開けません: " + path + " (" + msg + ")");
+    }
+    sqlite3_extended_result_codes(db_, 1);
+    collation::registerOn(db_);
+    try {
+        applyOptions();
+        exec(
+            "CREATE TABLE IF NOT EXISTS zolt_tables(name TEXT PRIMARY KEY COLLATE NOCASE, seq INTEGER NOT "
+            "NULL, "
+            "def TEXT NOT NULL)");
+    } catch (...) {
+        p_.reset();
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+        throw;
+    }
+}
+
+Database::~Database() {
+    p_.reset();  // finalizes the cached statements first
+    if (db_)
+        sqlite3_close_v2(db_);
+}
+
+void Database::applyOptions() {
+    sqlite3_busy_timeout(db_, options_.busyTimeoutMs);
+    exec("PRAGMA journal_mode=WAL");
+    exec(options_.synchronousOff ? "PRAGMA synchronous=OFF" : "PRAGMA synchronous=NORMAL");
+}
+
+void Database::fail(int rc, std::string_view context) {
+    int base = rc & 0xFF;
+    if (rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY)
+        throw KeyViolation(std::string(context));
+    std::string msg = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+    std::string file = this->file().string();
+    if (base == SQLITE_NOTADB || base == SQLITE_CORRUPT)
+        throw Error("データベースファイルが壊れているか、データベースではありません: " + file + " (" + msg +
+                    ")");
+    if (base == SQLITE_BUSY || base == SQLITE_LOCKED)
+        throw Error("データベースは他のプログラムが使用中です: " + file + " (" + msg + ")");
+    throw Error("データベースのエラー: " + file + " (" + msg + ")");
+}
+
+std::shared_ptr<Statement> Database::statement(const std::string& sql) {
+    auto it = p_->statements.find(sql);
+    if (it != p_->statements.end() && !it->second->busy())
+        return it->second;
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()) + 1, SQLITE_PREPARE_PERSISTENT,
+                                &stmt, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        fail(rc, sql);
+    }
+    auto s = std::make_shared<Statement>(*this, stmt, sql);
+    if (it == p_->statements.end()) {
+        if (p_->statements.size() >= kMaxCachedStatements)
+            p_->statements.clear();  // users keep their own references; only the cache forgets
+        p_->statements.emplace(sql, s);
+    }
+    return s;
+}
+
+void Database::exec(const std::string& sql) {
+    char* err = nullptr;
+    int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err);
+    sqlite3_free(err);
+    if (rc != SQLITE_OK)
+        fail(rc, sql);
+}
+
+std::shared_ptr<std::uint64_t> Database::tableCounter(std::string_view name) {
+    auto& c = p_->counters[lowerAscii(name)];
+    if (!c)
+        c = std::make_shared<std::uint64_t>(0);
+    return c;
+}
+
+void Database::checkRemote(bool force) {
+    if (txDepth_ > 0)
+        return;  // our own write lock keeps other programs out
+    auto now = std::chrono::steady_clock::now();
+    if (!force && now - p_->lastRemoteCheck < std::chrono::milliseconds(kRemoteCheckIntervalMs))
+        return;
+    p_->lastRemoteCheck = now;
+    auto s = statement("PRAGMA data_version");
+    StatementUse use(*s);
+    if (use->step()) {
+        std::int64_t v = use->columnInt(0);
+        if (p_->dataVersion != -1 && v != p_->dataVersion)
+            ++epoch_;
+        p_->dataVersion = v;
+    }
+}
+
+std::shared_ptr<const TableInfo> Database::tableInfo(std::string_view name) {
+    {
+        auto s = statement("PRAGMA schema_version");
+        StatementUse use(*s);
+        std::int64_t v = use->step() ? use->columnInt(0) : 0;
+        if (v != p_->schemaVersion) {
+            p_->infos.clear();
+            p_->schemaVersion = v;
+        }
+    }
+    std::string low = lowerAscii(name);
+    if (auto it = p_->infos.find(low); it != p_->infos.end())
+        return it->second;
+    auto def = findTableDef(name);
+    if (!def)
+        throw Error("テーブルが見つかりません: " + std::string(name) + " (" + file().string() + ")");
+    auto info = makeTableInfo(*def);
+    p_->infos[low] = info;
+    return info;
+}
+
+std::optional<TableDef> Database::findTableDef(std::string_view name) {
+    std::string text;
+    {
+        auto s = statement("SELECT def FROM zolt_tables WHERE name = ?1");
+        StatementUse use(*s);
+        use->bindText(1, name);
+        if (!use->step())
+            return std::nullopt;
+        text = use->columnText(0);
+    }
+    TableDef def = deserialize(text);
+    return def;
+}
+
+TableDef Database::tableDef(std::string_view name) {
+    auto def = findTableDef(name);
+    if (!def)
+        throw Error("テーブルが見つかりません: " + std::string(name) + " (" + file().string() + ")");
+    return *def;
+}
+
+bool Database::tableExists(std::string_view name) {
+    auto s = statement("SELECT 1 FROM zolt_tables WHERE name = ?1");
+    StatementUse use(*s);
+    use->bindText(1, name);
+    return use->step();
+}
+
+std::vector<std::string> Database::tableNames() {
+    std::vector<std::string> names;
+    auto s = statement("SELECT name FROM zolt_tables ORDER BY seq");
+    StatementUse use(*s);
+    while (use->step())
+        names.emplace_back(use->columnText(0));
+    return names;
+}
+
+void Database::addOpenTable(std::string_view name) {
+    ++p_->openTables[lowerAscii(name)];
+}
+
+void Database::removeOpenTable(std::string_view name) {
+    auto it = p_->openTables.find(lowerAscii(name));
+    if (it != p_->openTables.end() && --it->second <= 0)
+        p_->openTables.erase(it);
+}
+
+void Database::createTable(const TableDef& def) {
+    validate(def);
+    if (p_->openTables.contains(lowerAscii(def.name)))
+        throw Error("テーブルが使用中です: " + def.name);
+    auto info = makeTableInfo(def);
+    Transaction tx(*this);
+    exec("DROP TABLE IF EXISTS " + info->quoted);
+    {
+        auto s = statement("DELETE FROM zolt_tables WHERE name = ?1");
+        StatementUse use(*s);
+        use->bindText(1, def.name);
+        use->step();
+    }
+    for (const std::string& sql : createStatements(*info))
+        exec(sql);
+    {
+        auto s = statement(
+            "INSERT INTO zolt_tables(name, seq, def) VALUES(?1, (SELECT coalesce(max(seq), 0) + 1 FROM "
+            "zolt_tables), ?2)");
+        StatementUse use(*s);
+        use->bindText(1, def.name);
+        use->bindText(2, serialize(def));
+        use->step();
+    }
+    tx.commit();
+    p_->infos.erase(lowerAscii(def.name));
+    ++*tableCounter(def.name);
+}
+
+void Database::emptyTable(std::string_view name) {
+    auto info = tableInfo(name);
+    exec("DELETE FROM " + info->quoted);
+    ++*tableCounter(name);
+}
+
+void Database::dropTable(std::string_view name) {
+    if (p_->openTables.contains(lowerAscii(name)))
+        throw Error("テーブルが使用中です: " + std::string(name));
+    auto def = findTableDef(name);
+    if (!def)
+        return;
+    Transaction tx(*this);
+    exec("DROP TABLE IF EXISTS " + quoteName(def->name, "テーブル"));
+    auto s = statement("DELETE FROM zolt_tables WHERE name = ?1");
+    {
+        StatementUse use(*s);
+        use->bindText(1, name);
+        use->step();
+    }
+    tx.commit();
+    p_->infos.erase(lowerAscii(name));
+    ++*tableCounter(name);
+}
+
+void Database::copyRows(const TableInfo& info, Database& target) {
+    std::string cols, params;
+    for (std::size_t i = 0; i < info.columns.size(); ++i) {
+        cols += (i ? ", " : "") + info.columns[i].quoted;
+        params += (i ? ", ?" : "?") + std::to_string(i + 1);
+    }
+    auto select = statement("SELECT " + cols + " FROM " + info.quoted + " ORDER BY rowid");
+    auto insert = target.statement("INSERT INTO " + info.quoted + "(" + cols + ") VALUES(" + params + ")");
+    StatementUse in(*select);
+    Value v;
+    while (in->step()) {
+        StatementUse out(*insert);
+        for (std::size_t i = 0; i < info.columns.size(); ++i) {
+            char kind = info.columns[i].kind;
+            in->read(static_cast<int>(i), kind, v);
+            out->bind(static_cast<int>(i) + 1, v, kind == 'b');
+        }
+        out->step();
+    }
+    ++*target.tableCounter(info.def.name);
+}
+
+void Database::copyTable(std::string_view name, Database& target) {
+    if (&target == this)
+        throw Error("テーブルを同じフォルダにはコピーできません: " + std::string(name));
+    auto info = tableInfo(name);
+    Transaction tx(target);
+    target.createTable(info->def);
+    copyRows(*info, target);
+    tx.commit();
+}
+
+void Database::copyAllTables(Database& target) {
+    if (&target == this)
+        throw Error("テーブルを同じフォルダにはコピーできません: " + folder_.string());
+    Transaction tx(target);
+    for (const std::string& name : tableNames()) {
+        auto info = tableInfo(name);
+        target.createTable(info->def);
+        copyRows(*info, target);
+    }
+    tx.commit();
+}
+
+void Database::backupTo(const fs::path& target) {
+    fs::path tmp = target;
+    tmp += ".part" + std::to_string(::getpid());
+    std::error_code ec;
+    fs::remove(tmp, ec);
+    sqlite3* out = nullptr;
+    int rc = sqlite3_open_v2(tmp.string().c_str(), &out, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    std::string msg;
+    if (rc == SQLITE_OK) {
+        sqlite3_backup* b = sqlite3_backup_init(out, "main", db_, "main");
+        if (!b) {
+            rc = sqlite3_errcode(out);
+            msg = sqlite3_errmsg(out);
+        } else {
+            rc = sqlite3_backup_step(b, -1);
+            int fin = sqlite3_backup_finish(b);
+            if (rc == SQLITE_DONE)
+                rc = fin;
+            if (rc != SQLITE_OK)
+                msg = sqlite3_errstr(rc);
+        }
+    } else {
+        msg = out ? sqlite3_errmsg(out) : sqlite3_errstr(rc);
+    }
+    int closeRc = sqlite3_close(out);
+    if (rc == SQLITE_OK && closeRc != SQLITE_OK) {
+        rc = closeRc;
+        msg = sqlite3_errstr(closeRc);
+    }
+    if (rc != SQLITE_OK) {
+        fs::remove(tmp, ec);
+        throw Error("データベースのバックアップに失敗しました: " + target.string() + " (" + msg + ")");
+    }
+    fs::rename(tmp, target, ec);
+    if (ec) {
+        fs::remove(tmp, ec);
+        throw Error("データベースのバックアップに失敗しました: " + target.string() + " (" + ec.message() +
+                    ")");
+    }
+}
+
+void Database::rebuildIndexes(std::string_view name) {
+    auto info = tableInfo(name);
+    exec("REINDEX " + info->quoted);
+    ++*tableCounter(name);
+}
+
+std::vector<std::string> Database::checkIntegrity() {
+    std::vector<std::string> problems;
+    auto s = statement("PRAGMA integrity_check");
+    StatementUse use(*s);
+    while (use->step()) {
+        std::string line(use->columnText(0));
+        if (line != "ok")
+            problems.push_back(std::move(line));
+    }
+    return problems;
+}
+
+void Database::beginTransaction() {
+    if (txDepth_ == 0)
+        exec("BEGIN IMMEDIATE");
+    else
+        exec("SAVEPOINT zolt_sp" + std::to_string(txDepth_));
+    ++txDepth_;
+}
+
+void Database::commitTransaction() {
+    if (txDepth_ == 0)
+        return;
+    if (txDepth_ == 1)
+        exec("COMMIT");
+    else
+        exec("RELEASE zolt_sp" + std::to_string(txDepth_ - 1));
+    --txDepth_;
+}
+
+void Database::rollbackTransaction() {
+    if (txDepth_ == 0)
+        return;
+    --txDepth_;
+    ++epoch_;  // rows may have reverted under every table object
+    if (txDepth_ == 0) {
+        if (!sqlite3_get_autocommit(db_))
+            exec("ROLLBACK");
+    } else {
+        std::string sp = "zolt_sp" + std::to_string(txDepth_);
+        exec("ROLLBACK TO " + sp + "; RELEASE " + sp);
+    }
+    p_->infos.clear();  // a rolled-back create or drop
+}
+
+Transaction::Transaction(Database& database)
+    : keep_(database.shared_from_this()), db_(&database), uncaught_(std::uncaught_exceptions()) {
+    db_->beginTransaction();
+}
+
+Transaction::~Transaction() noexcept(false) {
+    if (done_)
+        return;
+    if (std::uncaught_exceptions() > uncaught_) {
+        try {
+            rollback();
+        } catch (const Error&) {
+            // Unwinding already: the original exception is the one to report; the connection has
+            // left the transaction in any case (SQLite rolls back a failed ROLLBACK's transaction).
+        }
+        return;
+    }
+    commit();
+}
+
+void Transaction::commit() {
+    if (done_)
+        return;
+    done_ = true;
+    try {
+        db_->commitTransaction();
+    } catch (...) {
+        db_->rollbackTransaction();
+        throw;
+    }
+}
+
+void Transaction::rollback() {
+    if (done_)
+        return;
+    done_ = true;
+    db_->rollbackTransaction();
+}
+
+}  // namespace db

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/db/value.h"
+
+namespace db {
+
+class Database;
+
+// Gives the table layer in-place access to a Value, so that buffered rows reuse their strings.
+struct ValueAccess {
+    static auto& variant(Value& v) { return v.v_; }
+};
+
+// One prepared statement of a database's cache. Users reset it before any code of a caller runs,
+// so one cached statement is never stepped by two users at once.
+class Statement {
+public:
+    Statement(Database& db, sqlite3_stmt* stmt, std::string sql)
+        : db_(db), stmt_(stmt), sql_(std::move(sql)) {}
+    ~Statement() { sqlite3_finalize(stmt_); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    sqlite3_stmt* get() const { return stmt_; }
+    const std::string& sql() const { return sql_; }
+    bool busy() const { return inUse_; }
+
+    void bindNull(int i);
+    void bindInt(int i, std::int64_t v);
+    void bindDouble(int i, double v);
+    void bindText(int i, std::string_view v);
+    void bindBlob(int i, std::string_view v);
+    // A stored value: a text goes in as a blob when `blob` is set.
+    void bind(int i, const Value& v, bool blob = false);
+
+    bool step();  // true for a row; throws db::Error (or KeyViolation) on failure
+    void reset();
+
+    bool isNull(int col) const { return sqlite3_column_type(stmt_, col) == SQLITE_NULL; }
+    std::int64_t columnInt(int col) const { return sqlite3_column_int64(stmt_, col); }
+    double columnDouble(int col) const { return sqlite3_column_double(stmt_, col); }
+    std::string_view columnText(int col) const;
+    std::string_view columnBlob(int col) const;
+    // Reads column `col` into `out`, reusing its storage. `kind`: 'i' integer, 'f' real, 't' text,
+    // 'b' blob.
+    void read(int col, char kind, Value& out) const;
+
+private:
+    friend class StatementUse;
+    Database& db_;
+    sqlite3_stmt* stmt_;
+    std::string sql_;
+    bool inUse_ = false;
+};
+
+// Marks a statement busy for a scope and resets it (and clears its bindings) on every exit path.
+class StatementUse {
+public:
+    explicit StatementUse(Statement& s) : s_(s) { s_.inUse_ = true; }
+    ~StatementUse() {
+        sqlite3_reset(s_.stmt_);
+        s_.inUse_ = false;
+    }
+    StatementUse(const StatementUse&) = delete;
+    StatementUse& operator=(const StatementUse&) = delete;
+    Statement* operator->() const { return &s_; }
+    Statement& operator*() const { return s_; }
+
+private:
+    Statement& s_;
+};
+
+}  // namespace db

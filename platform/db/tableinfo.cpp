@@ -1,0 +1,298 @@
+#include "platform/db/tableinfo.h"
+
+#include <sstream>
+
+#include "platform/db/collation.h"
+#include "platform/db/errors.h"
+
+namespace db {
+namespace {
+
+const char* typeName(FieldType t) {
+    switch (t) {
+        case FieldType::Text:
+            return "Text";
+        case FieldType::Int16:
+            return "Int16";
+        case FieldType::Int32:
+            return "Int32";
+        case FieldType::Float:
+            return "Float";
+        case FieldType::Money:
+            return "Money";
+        case FieldType::Logical:
+            return "Logical";
+        case FieldType::Date:
+            return "Date";
+        case FieldType::Time:
+            return "Time";
+        case FieldType::Timestamp:
+            return "Timestamp";
+        case FieldType::Memo:
+            return "Memo";
+        case FieldType::Binary:
+            return "Binary";
+        case FieldType::AutoInc:
+            return "AutoInc";
+    }
+    return "Text";
+}
+
+bool typeFromName(std::string_view s, FieldType& t) {
+    for (int i = 0; i <= static_cast<int>(FieldType::AutoInc); ++i) {
+        auto candidate = static_cast<FieldType>(i);
+        if (s == typeName(candidate)) {
+            t = candidate;
+            return true;
+        }
+    }
+    return false;
+}
+
+char storageKind(FieldType t) {
+    switch (categoryOf(t)) {
+        case FieldCategory::Text:
+            return 't';
+        case FieldCategory::Binary:
+            return 'b';
+        case FieldCategory::Integer:
+        case FieldCategory::Logical:
+            return 'i';
+        case FieldCategory::Float:
+        case FieldCategory::DateTime:
+            return 'f';
+    }
+    return 't';
+}
+
+const char* sqlType(FieldType t) {
+    switch (storageKind(t)) {
+        case 'i':
+            return "INTEGER";
+        case 'f':
+            return "REAL";
+        case 'b':
+            return "BLOB";
+        default:
+            return "TEXT";
+    }
+}
+
+std::vector<std::string> split(std::string_view s, char sep) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (true) {
+        std::size_t p = s.find(sep, start);
+        parts.emplace_back(s.substr(start, p == std::string_view::npos ? std::string_view::npos : p - start));
+        if (p == std::string_view::npos)
+            break;
+        start = p + 1;
+    }
+    return parts;
+}
+
+}  // namespace
+
+std::string lowerAscii(std::string_view s) {
+    std::string r(s);
+    for (char& c : r)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c + 32);
+    return r;
+}
+
+bool equalsNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z')
+            x = static_cast<char>(x + 32);
+        if (y >= 'A' && y <= 'Z')
+            y = static_cast<char>(y + 32);
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+std::string quoteName(std::string_view name, std::string_view what) {
+    bool ok = !name.empty() && name.size() <= 128;
+    for (char c : name)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F || c == '"' || c == '$')
+            ok = false;
+    std::string low = lowerAscii(name);
+    if (low.starts_with("sqlite_") || low.starts_with("zolt_"))
+        ok = false;
+    if (!ok)
+        throw Error(std::string(what) + "の名前が不正です: \"" + std::string(name) + "\"");
+    return "\"" + std::string(name) + "\"";
+}
+
+int TableInfo::findColumn(std::string_view name) const {
+    auto it = byName.find(lowerAscii(name));
+    return it == byName.end() ? -1 : it->second;
+}
+
+const IndexInfo* TableInfo::findIndex(std::string_view name) const {
+    if (name.empty())
+        return &indexes[0];
+    for (std::size_t i = 1; i < indexes.size(); ++i)
+        if (equalsNoCase(indexes[i].name, name))
+            return &indexes[i];
+    return nullptr;
+}
+
+void validate(const TableDef& def) {
+    quoteName(def.name, "テーブル");
+    if (def.fields.empty())
+        throw Error(def.name + ": フィールドがありません");
+    std::unordered_map<std::string, int> seen;
+    for (const FieldDef& f : def.fields) {
+        quoteName(f.name, "フィールド");
+        if (!seen.emplace(lowerAscii(f.name), 0).second)
+            throw Error(def.name + ": フィールド名が重複しています: " + f.name);
+        if (f.type == FieldType::Text && f.size <= 0)
+            throw Error(def.name + ": テキストフィールドの長さがありません: " + f.name);
+    }
+    if (def.keyFieldCount < 0 || def.keyFieldCount > static_cast<int>(def.fields.size()))
+        throw Error(def.name + ": 主キーのフィールド数が不正です");
+    std::unordered_map<std::string, int> indexNames;
+    for (const IndexDef& ix : def.indexes) {
+        quoteName(ix.name, "インデックス");
+        if (!indexNames.emplace(lowerAscii(ix.name), 0).second)
+            throw Error(def.name + ": インデックス名が重複しています: " + ix.name);
+        if (ix.fields.empty())
+            throw Error(def.name + ": インデックスにフィールドがありません: " + ix.name);
+        for (const std::string& f : ix.fields)
+            if (!seen.contains(lowerAscii(f)))
+                throw Error(def.name + ": インデックス " + ix.name + " のフィールドがありません: " + f);
+    }
+}
+
+std::string serialize(const TableDef& def) {
+    std::ostringstream out;
+    out << "T\t" << def.name << '\t' << def.keyFieldCount << '\n';
+    for (const FieldDef& f : def.fields)
+        out << "F\t" << f.name << '\t' << typeName(f.type) << '\t' << f.size << '\n';
+    for (const IndexDef& ix : def.indexes) {
+        out << "I\t" << ix.name << '\t' << ix.unique << '\t' << ix.caseInsensitive << '\t' << ix.descending;
+        for (const std::string& f : ix.fields)
+            out << '\t' << f;
+        out << '\n';
+    }
+    return out.str();
+}
+
+TableDef deserialize(std::string_view text) {
+    TableDef def;
+    bool header = false;
+    try {
+        for (const std::string& line : split(text, '\n')) {
+            if (line.empty())
+                continue;
+            std::vector<std::string> p = split(line, '\t');
+            if (p[0] == "T" && p.size() == 3) {
+                def.name = p[1];
+                def.keyFieldCount = std::stoi(p[2]);
+                header = true;
+            } else if (p[0] == "F" && p.size() == 4) {
+                FieldDef f;
+                f.name = p[1];
+                if (!typeFromName(p[2], f.type))
+                    throw Error("type");
+                f.size = std::stoi(p[3]);
+                def.fields.push_back(std::move(f));
+            } else if (p[0] == "I" && p.size() >= 6) {
+                IndexDef ix;
+                ix.name = p[1];
+                ix.unique = p[2] == "1";
+                ix.caseInsensitive = p[3] == "1";
+                ix.descending = p[4] == "1";
+                ix.fields.assign(p.begin() + 5, p.end());
+                def.indexes.push_back(std::move(ix));
+            } else {
+                throw Error("line");
+            }
+        }
+        if (!header)
+            throw Error("header");
+        validate(def);
+    } catch (const std::exception&) {
+        throw Error("テーブル定義が壊れています: " + def.name);
+    }
+    return def;
+}
+
+std::shared_ptr<const TableInfo> makeTableInfo(const TableDef& def) {
+    auto info = std::make_shared<TableInfo>();
+    info->def = def;
+    info->quoted = quoteName(def.name, "テーブル");
+    for (std::size_t i = 0; i < def.fields.size(); ++i) {
+        const FieldDef& f = def.fields[i];
+        ColumnInfo c;
+        c.name = f.name;
+        c.quoted = quoteName(f.name, "フィールド");
+        c.type = f.type;
+        c.size = f.size;
+        c.kind = storageKind(f.type);
+        info->byName.emplace(lowerAscii(f.name), static_cast<int>(i));
+        info->columns.push_back(std::move(c));
+    }
+    auto addIndex = [&](const std::string& name, const std::vector<int>& cols, bool unique, bool primary,
+                        bool ci, bool desc) {
+        IndexInfo ix;
+        ix.name = name;
+        ix.quoted = "\"" + def.name + "$" + name + "\"";
+        ix.cols = cols;
+        ix.unique = unique;
+        ix.primary = primary;
+        ix.caseInsensitive = ci;
+        ix.descending = desc;
+        for (int c : cols) {
+            const ColumnInfo& col = info->columns[static_cast<std::size_t>(c)];
+            std::string e = col.quoted;
+            if (col.kind == 't')
+                e += std::string(" COLLATE ") + (ci ? collation::kSjisCi : collation::kSjis);
+            ix.colExpr.push_back(std::move(e));
+        }
+        info->indexes.push_back(std::move(ix));
+    };
+    std::vector<int> pk;
+    for (int i = 0; i < def.keyFieldCount; ++i)
+        pk.push_back(i);
+    addIndex("", pk, def.keyFieldCount > 0, true, false, false);
+    for (const IndexDef& ix : def.indexes) {
+        std::vector<int> cols;
+        for (const std::string& f : ix.fields)
+            cols.push_back(info->findColumn(f));
+        addIndex(ix.name, cols, ix.unique, false, ix.caseInsensitive, ix.descending);
+    }
+    return info;
+}
+
+std::vector<std::string> createStatements(const TableInfo& info) {
+    std::vector<std::string> sql;
+    std::string t = "CREATE TABLE " + info.quoted + "(";
+    for (std::size_t i = 0; i < info.columns.size(); ++i) {
+        const ColumnInfo& c = info.columns[i];
+        t += (i ? ", " : "") + c.quoted + " " + sqlType(c.type);
+        if (c.kind == 't')
+            t += std::string(" COLLATE ") + collation::kSjis;
+    }
+    t += ")";
+    sql.push_back(std::move(t));
+    for (const IndexInfo& ix : info.indexes) {
+        if (ix.cols.empty())
+            continue;
+        std::string s = std::string("CREATE ") + (ix.unique ? "UNIQUE " : "") + "INDEX " + ix.quoted +
+                        " ON " + info.quoted + "(";
+        for (std::size_t i = 0; i < ix.colExpr.size(); ++i)
+            s += (i ? ", " : "") + ix.colExpr[i] + (ix.descending ? " DESC" : "");
+        s += ")";
+        sql.push_back(std::move(s));
+    }
+    return sql;
+}
+
+}  // namespace db

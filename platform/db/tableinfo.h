@@ -1,0 +1,57 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/db/tabledef.h"
+
+namespace db {
+
+struct ColumnInfo {
+    std::string name;
+    std::string quoted;
+    FieldType type = FieldType::Text;
+    int size = 0;
+    char kind = 't';  // storage: 'i' integer, 'f' real, 't' text, 'b' blob
+};
+
+struct IndexInfo {
+    std::string name;    // "" for the primary index
+    std::string quoted;  // the SQLite index name, quoted: "<table>$<index>"
+    std::vector<int> cols;
+    std::vector<std::string> colExpr;  // column with its collation, as the index orders it
+    bool unique = false;
+    bool primary = false;
+    bool caseInsensitive = false;
+    bool descending = false;
+};
+
+// A table's definition as the layer uses it: columns and indexes resolved to positions.
+struct TableInfo {
+    TableDef def;
+    std::string quoted;
+    std::vector<ColumnInfo> columns;
+    std::unordered_map<std::string, int> byName;  // lower-case name -> position
+    std::vector<IndexInfo> indexes;               // [0] is the primary index (no columns: row order)
+
+    int findColumn(std::string_view name) const;              // -1 when unknown
+    const IndexInfo* findIndex(std::string_view name) const;  // "" is the primary index
+};
+
+std::string lowerAscii(std::string_view s);
+bool equalsNoCase(std::string_view a, std::string_view b);
+// A table, field or index name for SQL: checked (no control characters, no quote, no '$', at most
+// 128 bytes, not one of the layer's own names) and quoted. Throws db::Error.
+std::string quoteName(std::string_view name, std::string_view what);
+
+void validate(const TableDef& def);  // throws db::Error naming the fault
+std::string serialize(const TableDef& def);
+TableDef deserialize(std::string_view text);  // throws db::Error for a damaged definition
+std::shared_ptr<const TableInfo> makeTableInfo(const TableDef& def);
+// CREATE TABLE and CREATE INDEX statements of a table.
+std::vector<std::string> createStatements(const TableInfo& info);
+
+}  // namespace db

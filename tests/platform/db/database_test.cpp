@@ -1,0 +1,276 @@
+#include <sqlite3.h>
+
+#include <fstream>
+#include <stdexcept>
+
+#include "platform/db/collation.h"
+#include "platform/db/errors.h"
+#include "tests/platform/db/db_fixture.h"
+
+namespace dbtest {
+namespace {
+
+using V = std::vector<db::Value>;
+
+std::string pragma(db::Database& d, const char* sql) {
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(d.handle(), sql, -1, &s, nullptr);
+    std::string r =
+        sqlite3_step(s) == SQLITE_ROW ? reinterpret_cast<const char*>(sqlite3_column_text(s, 0)) : "";
+    sqlite3_finalize(s);
+    return r;
+}
+
+TEST_F(DbTest, StoredDefinitionServesLaterTableObjects) {
+    auto d = database();
+    d->createTable(lineDef());
+    EXPECT_TRUE(d->tableExists("m8meisai.db"));
+    EXPECT_EQ(d->tableNames(), std::vector<std::string>{"M8MEISAI.DB"});
+    db::TableDef stored = d->tableDef("M8Meisai.Db");
+    EXPECT_EQ(stored.fields.size(), lineDef().fields.size());
+    EXPECT_EQ(stored.indexes.size(), 4u);
+    EXPECT_TRUE(stored.indexes[3].caseInsensitive);
+
+    db::Table t(*session, "zoltini6", "m8meisai.DB", "MEIIX5");
+    t.open();
+    EXPECT_EQ(t.definition().name, "M8MEISAI.DB");
+    EXPECT_EQ(t.field("fkin").type(), db::FieldType::Text);
+    EXPECT_EQ(t.field("FKIN").size(), 15);
+    // Every index exists under its name in the database.
+    for (const char* ix : {"MeiIX2", "MeiIX3", "MeiIX4", "MeiIX5"}) {
+        std::string sql =
+            std::string("SELECT count(*) FROM sqlite_master WHERE type='index' AND name='M8MEISAI.DB$") + ix +
+            "'";
+        EXPECT_EQ(pragma(*d, sql.c_str()), "1") << ix;
+    }
+    EXPECT_EQ(pragma(*d, "PRAGMA journal_mode"), "wal");
+    EXPECT_EQ(pragma(*d, "PRAGMA synchronous"), "1");  // NORMAL
+}
+
+TEST_F(DbTest, CreateReplacesEmptyAndDrop) {
+    auto d = database();
+    d->createTable(lineDef());
+    {
+        db::Table t(*session, "ZOLTINI6", "M8MEISAI.DB");
+        t.open();
+        addLine(t, "K", 0, 1);
+        // A table open in this process is not replaced or dropped under its table objects.
+        EXPECT_THROW(d->createTable(lineDef()), db::Error);
+        EXPECT_THROW(d->dropTable("M8MEISAI.DB"), db::Error);
+        d->emptyTable("m8meisai.db");
+        t.first();
+        EXPECT_TRUE(t.eof() && t.bof());
+        addLine(t, "K", 0, 1);
+    }
+    db::TableDef changed = lineDef();
+    changed.fields.push_back({"fNew", db::FieldType::Int16, 0});
+    d->createTable(changed);
+    db::Table t(*session, "ZOLTINI6", "M8MEISAI.DB");
+    t.open();
+    EXPECT_EQ(t.recordCount(), 0);  // replaced: the rows are gone
+    EXPECT_TRUE(t.findField("fNew"));
+    t.close();
+    d->dropTable("M8MEISAI.DB");
+    d->dropTable("M8MEISAI.DB");  // a missing table is no error
+    EXPECT_FALSE(d->tableExists("M8MEISAI.DB"));
+    EXPECT_FALSE(t.exists());
+    EXPECT_THROW(t.open(), db::Error);
+}
+
+TEST_F(DbTest, InvalidDefinitionsAreRefused) {
+    auto d = database();
+    auto bad = [&](auto change) {
+        db::TableDef def = lineDef();
+        change(def);
+        EXPECT_THROW(d->createTable(def), db::Error);
+    };
+    bad([](db::TableDef& x) { x.name = "a\"b"; });
+    bad([](db::TableDef& x) { x.name = "zolt_tables"; });
+    bad([](db::TableDef& x) { x.name = ""; });
+    bad([](db::TableDef& x) { x.fields[1].name = "FMISNO"; });
+    bad([](db::TableDef& x) { x.fields[0].size = 0; });
+    bad([](db::TableDef& x) { x.keyFieldCount = 99; });
+    bad([](db::TableDef& x) { x.indexes[0].fields.push_back("fNothing"); });
+    bad([](db::TableDef& x) { x.indexes[1].name = "meiix2"; });
+    EXPECT_TRUE(d->tableNames().empty());
+}
+
+TEST_F(DbTest, CopyBackupAndIntegrity) {
+    auto d = database();
+    d->createTable(lineDef());
+    d->createTable(lineDef("M8WMEI.DB"));
+    {
+        db::Table t(*session, "ZOLTINI6", "M8MEISAI.DB");
+        t.open();
+        addLine(t, "K", 0, 1, "1001");
+        addLine(t, "K", 0, 2, "1002");
+    }
+    fs::path other = freshFolder("copy");
+    {
+        auto target = db::Database::open(other);
+        d->copyTable("m8meisai.db", *target);
+        EXPECT_EQ(target->tableNames(), std::vector<std::string>{"M8MEISAI.DB"});
+        d->copyAllTables(*target);
+        EXPECT_EQ(target->tableNames(), (std::vector<std::string>{"M8MEISAI.DB", "M8WMEI.DB"}));
+        EXPECT_THROW(d->copyTable("M8MEISAI.DB", *d), db::Error);
+    }
+    db::Session s1("Session1", std::make_shared<db::Aliases>());
+    db::Table copy(s1, other.string(), "M8MEISAI.DB", "MeiIX2");
+    copy.open();
+    EXPECT_EQ(copy.recordCount(), 2);
+    EXPECT_TRUE(copy.findKey({"K", "1002"}));  // indexes came along
+
+    fs::path backup = other / "backup.sqlite3";
+    d->backupTo(backup);
+    {
+        sqlite3* b = nullptr;
+        ASSERT_EQ(sqlite3_open(backup.c_str(), &b), SQLITE_OK);
+        db::collation::registerOn(b);  // the schema names the layer's collation
+        sqlite3_stmt* s = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(b, "SELECT count(*) FROM \"M8MEISAI.DB\"", -1, &s, nullptr), SQLITE_OK)
+            << sqlite3_errmsg(b);
+        ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+        EXPECT_EQ(sqlite3_column_int(s, 0), 2);
+        sqlite3_finalize(s);
+        sqlite3_close(b);
+    }
+    EXPECT_FALSE(fs::exists(backup.string() + ".part" + std::to_string(::getpid())));
+    EXPECT_THROW(d->backupTo(folder / "no" / "such" / "folder" / "x.sqlite3"), db::Error);
+
+    d->rebuildIndexes("M8MEISAI.DB");
+    EXPECT_TRUE(d->checkIntegrity().empty());
+    copy.close();
+    fs::remove_all(other);
+}
+
+TEST(DatabaseFiles, DamagedOrMissingGivesAClearErrorNamingTheFile) {
+    fs::path dir = freshFolder("bad");
+    {
+        std::ofstream f(dir / "tables.sqlite3", std::ios::binary);
+        f << std::string(4096, 'x');
+    }
+    try {
+        db::Database::open(dir);
+        FAIL() << "no error";
+    } catch (const db::Error& e) {
+        EXPECT_NE(std::string(e.what()).find((dir / "tables.sqlite3").string()), std::string::npos)
+            << e.what();
+    }
+    // The damaged file is left as it was.
+    EXPECT_EQ(fs::file_size(dir / "tables.sqlite3"), 4096u);
+    try {
+        db::Database::open(dir / "missing");
+        FAIL() << "no error";
+    } catch (const db::Error& e) {
+        EXPECT_NE(std::string(e.what()).find("missing"), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(fs::exists(dir / "missing"));
+    fs::remove_all(dir);
+}
+
+TEST_F(DbTest, OneConnectionPerFolderAndWorkFolderOptions) {
+    auto a = db::Database::open(folder);
+    auto b = db::Database::open(folder.string() + "/");
+    EXPECT_EQ(a.get(), b.get());
+    db::Database::configure(folder, {.synchronousOff = true});
+    EXPECT_EQ(pragma(*a, "PRAGMA synchronous"), "0");
+    db::Database::configure(folder, {});
+    EXPECT_EQ(pragma(*a, "PRAGMA synchronous"), "1");
+}
+
+TEST_F(DbTest, TransactionsCommitOrRollBackEveryTable) {
+    auto d = database();
+    d->createTable(lineDef());
+    d->createTable(lineDef("M8WMEI.DB"));
+    db::Table a(*session, "ZOLTINI6", "M8MEISAI.DB");
+    db::Table b(*session, "ZOLTINI6", "M8WMEI.DB");
+    a.open();
+    b.open();
+    addLine(a, "K", 0, 1);
+    try {
+        db::Transaction tx(*d);
+        addLine(a, "K", 0, 2);
+        addLine(b, "K", 0, 1);
+        a.first();
+        a.del();
+        {
+            db::Transaction inner(*d);  // nested: a savepoint
+            addLine(b, "K", 0, 2);
+        }
+        EXPECT_EQ(b.recordCount(), 2);
+        throw std::runtime_error("half-way");
+    } catch (const std::runtime_error&) {
+    }
+    // Nothing of the failed transaction is left, and the table objects see it.
+    EXPECT_FALSE(d->inTransaction());
+    a.first();
+    EXPECT_EQ(walk(a), std::vector<std::string>{"K/0/1"});
+    EXPECT_EQ(b.recordCount(), 0);
+
+    {
+        db::Transaction tx(*d);
+        addLine(b, "K", 0, 1);
+        try {
+            db::Transaction inner(*d);
+            addLine(b, "K", 0, 2);
+            addLine(b, "K", 0, 2);  // key violation rolls back the inner part only
+        } catch (const db::KeyViolation&) {
+            b.cancel();
+        }
+    }
+    EXPECT_EQ(b.recordCount(), 1);
+}
+
+TEST_F(DbTest, SessionsAliasesAndClosingASessionsTables) {
+    database()->createTable(lineDef());
+    fs::path masters = freshFolder("m");
+    db::Database::open(masters)->createTable(lineDef());
+    auto aliases = std::make_shared<db::Aliases>();
+    db::Session s0("Session0", aliases), s2("Session2", aliases), s3("Session3", aliases);
+    s0.addAlias("ZOLTINI6", folder.string());
+    s2.addAlias("ZOLTHIN6", folder.string());
+    s3.modifyAlias("zolthin6", masters.string());  // one alias list: s2 sees the change
+    EXPECT_EQ(s2.aliasFolder("ZOLTHIN6"), masters.string());
+    EXPECT_TRUE(s3.isAlias("ZoltIni6"));
+    EXPECT_THROW(s3.modifyAlias("ZOLTXXX6", "/"), db::Error);
+    EXPECT_THROW(s3.aliasFolder("ZOLTXXX6"), db::Error);
+
+    db::Table work(s0, "ZOLTINI6", "M8MEISAI.DB");
+    db::Table item(s2, "ZOLTHIN6", "M8MEISAI.DB");
+    work.open();
+    item.open();
+    addLine(item, "in-masters", 0, 1);
+    EXPECT_EQ(work.recordCount(), 0);
+    s2.closeAllTables();
+    EXPECT_FALSE(item.active());
+    EXPECT_TRUE(work.active());
+    // Re-pointing the alias and re-opening moves the table object.
+    s2.modifyAlias("ZOLTHIN6", folder.string());
+    item.open();
+    EXPECT_EQ(item.recordCount(), 0);
+    item.close();
+    s2.modifyAlias("ZOLTHIN6", masters.string());
+    item.open();
+    EXPECT_EQ(item.recordCount(), 1);
+    EXPECT_EQ(s2.tables().size(), 1u);
+
+    db::Table unknown(s0, "NOALIAS", "M8MEISAI.DB");
+    EXPECT_THROW(unknown.open(), db::Error);
+    // A session that ends first closes its table objects and leaves them without a session.
+    std::unique_ptr<db::Table> orphan;
+    {
+        db::Session gone("Gone", aliases);
+        orphan = std::make_unique<db::Table>(gone, "ZOLTINI6", "M8MEISAI.DB");
+        orphan->open();
+    }
+    EXPECT_FALSE(orphan->active());
+    EXPECT_THROW(orphan->open(), db::Error);
+    orphan.reset();
+    s0.setNetFileDir(folder.string() + "/");
+    EXPECT_EQ(s0.netFileDir(), folder.string() + "/");
+    item.close();
+    fs::remove_all(masters);
+}
+
+}  // namespace
+}  // namespace dbtest

@@ -1,0 +1,348 @@
+#include <stdexcept>
+
+#include "platform/db/batchmove.h"
+#include "platform/db/errors.h"
+#include "tests/platform/db/db_fixture.h"
+
+namespace dbtest {
+namespace {
+
+using V = std::vector<db::Value>;
+
+class Editing : public DbTest {
+protected:
+    void SetUp() override {
+        DbTest::SetUp();
+        database()->createTable(lineDef());
+        auto t = lines();
+        for (int gyo = 1; gyo <= 4; ++gyo)
+            addLine(*t, "FrmMis1", 0, gyo, std::to_string(1000 + gyo));
+        addLine(*t, "FrmMis2", 0, 1);
+    }
+};
+
+TEST_F(Editing, StatesPostAndCancel) {
+    auto t = lines();
+    EXPECT_EQ(t->state(), db::TableState::Browse);
+    EXPECT_THROW(t->field("fMei").setString("x"), db::Error);  // not in edit state
+    t->edit();
+    EXPECT_EQ(t->state(), db::TableState::Edit);
+    t->field("fMei").setString("first");
+    EXPECT_TRUE(t->modified());
+    t->cancel();
+    EXPECT_EQ(t->state(), db::TableState::Browse);
+    EXPECT_TRUE(t->field("fMei").isNull());
+
+    t->edit();
+    t->field("fMei").setString("kept");
+    t->next();  // moving posts a modified row
+    EXPECT_EQ(t->state(), db::TableState::Browse);
+    t->prior();
+    EXPECT_EQ(t->field("fMei").asString(), "kept");
+
+    // A cancelled insert returns to the row that was current.
+    t->findKey({"FrmMis1", 0, 3});
+    t->insert();
+    EXPECT_EQ(t->state(), db::TableState::Insert);
+    EXPECT_TRUE(t->field("fMisNo").isNull());
+    t->cancel();
+    EXPECT_EQ(t->field("fGyoNo").asInteger(), 3);
+    EXPECT_EQ(t->recordCount(), 5);
+}
+
+TEST_F(Editing, PostedRowIsCurrentAtItsKeyPosition) {
+    auto t = lines();
+    t->setRange({"FrmMis1"}, {"FrmMis1"});
+    addLine(*t, "FrmMis1", 0, 0, "999");
+    EXPECT_EQ(t->field("fGyoNo").asInteger(), 0);
+    EXPECT_FALSE(t->bof() || t->eof());
+    t->next();
+    EXPECT_EQ(t->field("fGyoNo").asInteger(), 1);
+    t->first();
+    EXPECT_EQ(t->field("fGyoNo").asInteger(), 0);
+}
+
+TEST_F(Editing, KeyChangesWhileWalkingARange) {
+    auto t = lines();
+    t->setRange({"FrmMis1", 0}, {"FrmMis1", 0});
+    // Line 2 becomes line 10: the object stands on it, and next() goes on after its new key,
+    // which lies beyond the remaining lines of the range.
+    t->findKey({"FrmMis1", 0, 2});
+    t->edit();
+    t->field("fGyoNo").setInteger(10);
+    t->post();
+    EXPECT_EQ(t->field("fGyoNo").asInteger(), 10);
+    EXPECT_EQ(t->field("fHinCD").asString(), "1002");
+    t->next();
+    EXPECT_TRUE(t->eof());
+    t->first();
+    EXPECT_EQ(walk(*t),
+              (std::vector<std::string>{"FrmMis1/0/1", "FrmMis1/0/3", "FrmMis1/0/4", "FrmMis1/0/10"}));
+
+    // Renumbering from the last line backwards moves every row once.
+    t->last();
+    while (!t->bof()) {
+        t->edit();
+        t->field("fGyoNo").setInteger(t->field("fGyoNo").asInteger() + 100);
+        t->post();
+        t->prior();
+    }
+    t->first();
+    EXPECT_EQ(walk(*t),
+              (std::vector<std::string>{"FrmMis1/0/101", "FrmMis1/0/103", "FrmMis1/0/104", "FrmMis1/0/110"}));
+
+    // A key moved out of the range: the object still stands on the row; next() gives eof.
+    t->first();
+    t->edit();
+    t->field("fMisNo").setString("FrmMis9");
+    t->post();
+    EXPECT_EQ(t->field("fMisNo").asString(), "FrmMis9");
+    t->next();
+    EXPECT_TRUE(t->eof());
+    EXPECT_EQ(t->recordCount(), 3);
+}
+
+TEST_F(Editing, DeleteMakesTheNextRowCurrent) {
+    auto t = lines();
+    t->setRange({"FrmMis1"}, {"FrmMis1"});
+    t->findKey({"FrmMis1", 0, 2});
+    t->del();
+    EXPECT_EQ(t->field("fGyoNo").asInteger(), 3);
+    EXPECT_FALSE(t->eof());
+    t->last();
+    t->del();  // the last row: the new last row is current, eof
+    EXPECT_EQ(t->field("fGyoNo").asInteger(), 3);
+    EXPECT_TRUE(t->eof());
+    // The classic loop deletes everything.
+    t->first();
+    while (!t->eof())
+        t->del();
+    EXPECT_TRUE(t->bof() && t->eof());
+    EXPECT_EQ(t->recordCount(), 0);
+    EXPECT_THROW(t->del(), db::Error);
+    t->cancelRange();
+    EXPECT_EQ(t->recordCount(), 1);
+}
+
+TEST_F(Editing, DuplicateKeysRaiseKeyViolationAndKeepTheState) {
+    auto t = lines();
+    t->append();
+    t->field("fMisNo").setString("FrmMis1");
+    t->field("fKouNo").setInteger(0);
+    t->field("fGyoNo").setInteger(3);
+    t->field("fMei").setString("dup");
+    try {
+        t->post();
+        FAIL() << "no key violation";
+    } catch (const db::KeyViolation& e) {
+        EXPECT_STREQ(e.what(), "ｺｰﾄﾞ番号が重複しています");
+        EXPECT_EQ(e.table(), "M8MEISAI.DB");
+    }
+    EXPECT_EQ(t->state(), db::TableState::Insert);
+    EXPECT_EQ(t->field("fMei").asString(), "dup");
+    t->field("fGyoNo").setInteger(5);
+    t->post();
+    EXPECT_EQ(t->recordCount(), 6);
+
+    // Editing a key onto an existing one.
+    t->edit();
+    t->field("fGyoNo").setInteger(1);
+    EXPECT_THROW(t->post(), db::KeyViolation);
+    EXPECT_EQ(t->state(), db::TableState::Edit);
+    t->cancel();
+
+    // Blank key fields are equal to each other, as in the original engine.
+    for (int i = 0; i < 2; ++i) {
+        t->append();
+        t->field("fMisNo").setString("FrmMis3");
+        t->field("fKouNo").setInteger(0);
+        if (i == 0) {
+            t->post();
+        } else {
+            EXPECT_THROW(t->post(), db::KeyViolation);
+            t->cancel();
+        }
+    }
+}
+
+TEST_F(Editing, AppendedRowStaysInInsertStateAcrossCalls) {
+    auto t = lines();
+    auto other = lines();
+    t->append();
+    t->field("fMisNo").setString("FrmMis1");
+    t->field("fKouNo").setInteger(0);
+    // Work elsewhere in between, also through another table object on the same table.
+    other->findKey({"FrmMis1", 0, 4});
+    int last = other->field("fGyoNo").asInteger();
+    other->edit();
+    other->field("fMei").setString("other");
+    other->post();
+    EXPECT_EQ(t->state(), db::TableState::Insert);
+    t->field("fGyoNo").setInteger(last + 1);
+    t->post();
+    other->refresh();
+    other->last();
+    EXPECT_EQ(other->recordCount(), 6);
+}
+
+TEST_F(Editing, BeforePostFailureKeepsEditState) {
+    auto t = lines();
+    int posted = 0;
+    t->beforePost = [](db::Table& row) {
+        if (row.field("fMei").isNull())
+            throw std::runtime_error("名称がありません");
+    };
+    t->afterPost = [&](db::Table&) { ++posted; };
+    t->edit();
+    t->field("fTani").setString("m");
+    EXPECT_THROW(t->post(), std::runtime_error);
+    EXPECT_EQ(t->state(), db::TableState::Edit);
+    EXPECT_EQ(t->field("fTani").asString(), "m");
+    EXPECT_EQ(posted, 0);
+    t->field("fMei").setString("ok");
+    t->post();
+    EXPECT_EQ(posted, 1);
+    EXPECT_EQ(t->field("fTani").asString(), "m");
+}
+
+TEST_F(Editing, EventsOrderDetachAndControls) {
+    auto t = lines();
+    std::vector<std::string> log;
+    auto rec = [&](const char* name) { return [&log, name](db::Table&) { log.push_back(name); }; };
+    t->beforeInsert = rec("beforeInsert");
+    t->afterInsert = rec("afterInsert");
+    t->beforeEdit = rec("beforeEdit");
+    t->beforePost = rec("beforePost");
+    t->afterPost = rec("afterPost");
+    t->afterCancel = rec("afterCancel");
+    t->beforeDelete = rec("beforeDelete");
+    t->afterDelete = rec("afterDelete");
+    t->afterScroll = rec("afterScroll");
+    t->onStateChange = [&](db::Table& s) {
+        log.push_back("state" + std::to_string(static_cast<int>(s.state())));
+    };
+
+    t->next();
+    t->edit();
+    t->field("fMei").setString("x");
+    t->post();
+    t->insert();
+    t->cancel();
+    t->del();
+    EXPECT_EQ(log, (std::vector<std::string>{"afterScroll", "beforeEdit", "state2", "beforePost", "state1",
+                                             "afterPost", "beforeInsert", "state3", "afterInsert",
+                                             "afterScroll", "state1", "afterCancel", "afterScroll",
+                                             "beforeDelete", "afterDelete", "afterScroll"}));
+
+    // Detached for a scope, re-attached also when the scope ends by an exception.
+    log.clear();
+    try {
+        db::DetachEvent guard(t->afterScroll);
+        t->next();
+        throw std::runtime_error("x");
+    } catch (const std::runtime_error&) {
+        log.push_back("caught");
+    }
+    t->next();
+    EXPECT_EQ(log, (std::vector<std::string>{"caught", "afterScroll"}));
+
+    // Disabled controls: views hear nothing until the counter is back at 0, then one change.
+    std::vector<db::Notify> heard;
+    auto sub = t->subscribe([&](db::Notify n, db::Field) { heard.push_back(n); });
+    log.clear();
+    {
+        db::ControlsDisabled outer(*t);
+        {
+            db::ControlsDisabled inner(*t);
+            t->first();
+            t->edit();
+            t->field("fMei").setString("y");
+            t->post();
+        }
+        EXPECT_TRUE(t->controlsDisabled());
+        EXPECT_TRUE(heard.empty());
+    }
+    EXPECT_FALSE(t->controlsDisabled());
+    EXPECT_EQ(heard, (std::vector<db::Notify>{db::Notify::DataSetChanged}));
+    // Row events still run while controls are disabled; only the view notifications wait.
+    EXPECT_EQ(std::count(log.begin(), log.end(), "afterPost"), 1);
+    heard.clear();
+    t->next();
+    EXPECT_EQ(heard, (std::vector<db::Notify>{db::Notify::RecordChanged}));
+    sub = {};
+    t->next();
+    EXPECT_EQ(heard.size(), 1u);
+}
+
+TEST_F(Editing, FieldValidateSetTextAndGetText) {
+    auto t = lines();
+    t->fieldEvents("fMSu").onValidate = [](db::Field f) {
+        if (f.asString() == "bad")
+            throw db::Error("数量の誤り");
+    };
+    t->fieldEvents("FMEI").onSetText = [](db::Field f, std::string_view text) {
+        f.setString("<" + std::string(text) + ">");
+    };
+    t->fieldEvents("fGen").onGetText = [](db::Field f, std::string& text, bool display) {
+        if (display)
+            text = "[" + f.asString() + "]";
+    };
+    t->edit();
+    t->field("fMSu").setString("12");
+    EXPECT_THROW(t->field("fMSu").setString("bad"), db::Error);
+    EXPECT_EQ(t->field("fMSu").asString(), "12");  // the refused value is not kept
+    t->field("fMei").setText("abc");
+    EXPECT_EQ(t->field("fMei").asString(), "<abc>");
+    t->field("fGen").setFloat(1.5);
+    EXPECT_EQ(t->field("fGen").displayText(), "[1.5]");
+    EXPECT_EQ(t->field("fGen").editText(), "1.5");
+    t->post();
+
+    // Detaching a field event for a scope.
+    {
+        db::DetachEvent guard(t->fieldEvents("fMSu").onValidate);
+        t->edit();
+        t->field("fMSu").setString("bad");
+        t->cancel();
+    }
+    t->edit();
+    EXPECT_THROW(t->field("fMSu").setString("bad"), db::Error);
+    t->cancel();
+}
+
+TEST_F(Editing, BatchMoveByNameAndByPosition) {
+    database()->createTable(lineDef("M8WMEI.DB"));
+    auto src = lines();
+    db::Table dst(*session, "ZOLTINI6", "M8WMEI.DB");
+    src->setRange({"FrmMis1"}, {"FrmMis1"});
+    src->findKey({"FrmMis1", 0, 2});
+    // One row from the current one; the source keeps its position.
+    EXPECT_EQ(db::batchMove(*src, dst, db::BatchMapping::ByPosition, 1), 1);
+    EXPECT_EQ(src->field("fGyoNo").asInteger(), 2);
+    dst.first();
+    EXPECT_EQ(dst.field("fHinCD").asString(), "1002");
+    EXPECT_DOUBLE_EQ(dst.field("fGen").asFloat(), 2);
+
+    // All rows of the range, by name, into a table with another field order and width.
+    db::TableDef narrow;
+    narrow.name = "Narrow.db";
+    narrow.fields = {{"fGyoNo", db::FieldType::Int16, 0},
+                     {"FHINCD", db::FieldType::Text, 2},
+                     {"fOther", db::FieldType::Text, 5}};
+    narrow.keyFieldCount = 1;
+    database()->createTable(narrow);
+    db::Table n(*session, "ZOLTINI6", "narrow.DB");
+    EXPECT_EQ(db::batchMove(*src, n), 4);
+    EXPECT_EQ(n.recordCount(), 4);
+    n.last();
+    EXPECT_EQ(n.field("fGyoNo").asInteger(), 4);
+    EXPECT_EQ(n.field("fHinCD").asString(), "10");  // cut to the width
+    EXPECT_TRUE(n.field("fOther").isNull());
+
+    // A key violation leaves the destination as it was.
+    EXPECT_THROW(db::batchMove(*src, n), db::KeyViolation);
+    EXPECT_EQ(n.recordCount(), 4);
+}
+
+}  // namespace
+}  // namespace dbtest

@@ -1,0 +1,293 @@
+#include <sqlite3.h>
+
+#include <chrono>
+#include <thread>
+
+#include "platform/db/collation.h"
+#include "platform/db/errors.h"
+#include "tests/platform/db/db_fixture.h"
+
+namespace dbtest {
+namespace {
+
+using V = std::vector<db::Value>;
+
+class Navigation : public DbTest {
+protected:
+    void SetUp() override {
+        DbTest::SetUp();
+        database()->createTable(lineDef());
+        auto t = lines();
+        db::Transaction tx(t->database());
+        // Two estimates; items 0 and 1 of "FrmMis1" with 3 lines each, item 0 of "FrmMis2".
+        // Appended out of key order on purpose.
+        for (int gyo : {3, 1, 2}) {
+            addLine(*t, "FrmMis1", 1, gyo, std::to_string(1000 + gyo), 10 - gyo);
+            addLine(*t, "FrmMis1", 0, gyo, std::to_string(2000 + gyo), gyo);
+        }
+        addLine(*t, "FrmMis2", 0, 1, "5");
+        tx.commit();
+    }
+};
+
+TEST_F(Navigation, WalksInKeyOrderWithBofAndEof) {
+    auto t = lines();
+    EXPECT_TRUE(t->bof());
+    EXPECT_FALSE(t->eof());
+    EXPECT_EQ(walk(*t), (std::vector<std::string>{"FrmMis1/0/1", "FrmMis1/0/2", "FrmMis1/0/3", "FrmMis1/1/1",
+                                                  "FrmMis1/1/2", "FrmMis1/1/3", "FrmMis2/0/1"}));
+    // next() at the end leaves the last row current.
+    EXPECT_EQ(t->field("fMisNo").asString(), "FrmMis2");
+    t->next();
+    EXPECT_TRUE(t->eof());
+    t->prior();
+    EXPECT_FALSE(t->eof());
+    EXPECT_EQ(t->field("fGyoNo").asInteger(), 3);
+
+    t->last();
+    EXPECT_TRUE(t->eof());
+    EXPECT_FALSE(t->bof());
+    std::vector<std::string> back;
+    for (; !t->bof(); t->prior())
+        back.push_back(t->field("fKouNo").asString() + "/" + t->field("fGyoNo").asString());
+    EXPECT_EQ(back, (std::vector<std::string>{"0/1", "1/3", "1/2", "1/1", "0/3", "0/2", "0/1"}));
+    EXPECT_EQ(t->field("fGyoNo").asInteger(), 1);  // prior() before the first row stays on it
+    EXPECT_EQ(t->recordCount(), 7);
+}
+
+TEST_F(Navigation, RangesOnKeyPrefixes) {
+    auto t = lines();
+    struct Case {
+        V lo, hi;
+        std::vector<std::string> rows;
+    } cases[] = {
+        {{"FrmMis1"},
+         {"FrmMis1"},
+         {"FrmMis1/0/1", "FrmMis1/0/2", "FrmMis1/0/3", "FrmMis1/1/1", "FrmMis1/1/2", "FrmMis1/1/3"}},
+        {{"FrmMis1", 1}, {"FrmMis1", 1}, {"FrmMis1/1/1", "FrmMis1/1/2", "FrmMis1/1/3"}},
+        {{"FrmMis1", 0, 2}, {"FrmMis1", 0, 999}, {"FrmMis1/0/2", "FrmMis1/0/3"}},
+        // Low and high differ in two fields: a range in key order, not a box.
+        {{"FrmMis1", 0, 3}, {"FrmMis1", 1, 2}, {"FrmMis1/0/3", "FrmMis1/1/1", "FrmMis1/1/2"}},
+        {{"FrmMis1", 1, 3}, {"FrmMis2", 0, 1}, {"FrmMis1/1/3", "FrmMis2/0/1"}},
+        {{"FrmMis3"}, {"FrmMis9"}, {}},
+    };
+    for (const Case& c : cases) {
+        t->setRange(c.lo, c.hi);
+        EXPECT_EQ(walk(*t), c.rows);
+        EXPECT_EQ(t->recordCount(), static_cast<int>(c.rows.size()));
+        t->last();
+        if (c.rows.empty()) {
+            EXPECT_TRUE(t->bof() && t->eof());
+        } else {
+            EXPECT_EQ(t->field("fMisNo").asString() + "/" + t->field("fKouNo").asString() + "/" +
+                          t->field("fGyoNo").asString(),
+                      c.rows.back());
+        }
+    }
+    t->cancelRange();
+    EXPECT_EQ(t->recordCount(), 7);
+}
+
+TEST_F(Navigation, SecondaryIndexesAndSwitching) {
+    auto t = lines("MeiIX3");
+    t->setRange({"FrmMis1", 1}, {"FrmMis1", 1});
+    // fHinsyu of item 1 is 10 - gyo: the lines come in reverse line order.
+    EXPECT_EQ(walk(*t), (std::vector<std::string>{"FrmMis1/1/3", "FrmMis1/1/2", "FrmMis1/1/1"}));
+    t->setIndexName("meiix2");  // names resolve without regard to case; the range is dropped
+    EXPECT_FALSE(t->hasRange());
+    EXPECT_TRUE(t->findKey({"FrmMis1", "2002"}));
+    EXPECT_EQ(t->field("fGyoNo").asInteger(), 2);
+    EXPECT_THROW(t->setIndexName("NoSuchIndex"), db::Error);
+}
+
+TEST_F(Navigation, FindKeyFindNearestAndLocate) {
+    auto t = lines();
+    EXPECT_TRUE(t->findKey({"FrmMis1", 1, 2}));
+    EXPECT_EQ(t->field("fHinCD").asString(), "1002");
+    EXPECT_TRUE(t->findKey({"FrmMis1", 1}));  // leading fields only: the first such row
+    EXPECT_EQ(t->field("fGyoNo").asInteger(), 1);
+    EXPECT_FALSE(t->findKey({"FrmMis1", 5}));  // a failed search keeps the position
+    EXPECT_EQ(t->field("fKouNo").asInteger(), 1);
+    EXPECT_EQ(t->field("fGyoNo").asInteger(), 1);
+
+    t->findNearest({"FrmMis1", 0, 9});
+    EXPECT_EQ(t->field("fKouNo").asInteger(), 1);
+    EXPECT_FALSE(t->eof());
+    t->findNearest({"FrmMis9"});  // nothing at or after: the last row, eof
+    EXPECT_TRUE(t->eof());
+    EXPECT_EQ(t->field("fMisNo").asString(), "FrmMis2");
+
+    // findKey inside a range finds only rows of the range.
+    t->setRange({"FrmMis1", 1}, {"FrmMis1", 1});
+    EXPECT_FALSE(t->findKey({"FrmMis1", 0, 1}));
+    t->cancelRange();
+
+    EXPECT_TRUE(t->locate("fHinCD", "2003"));
+    EXPECT_EQ(t->field("fGyoNo").asInteger(), 3);
+    EXPECT_TRUE(t->locate("fMisNo;fKouNo", V{"FrmMis1", 1}));
+    EXPECT_EQ(t->field("fGyoNo").asInteger(), 1);  // the first match in index order
+    EXPECT_FALSE(t->locate("fMisNo", "frmmis2"));
+    EXPECT_EQ(t->field("fKouNo").asInteger(), 1);  // unchanged after a failed locate
+    EXPECT_TRUE(t->locate("fMisNo", "frmmis2", {.caseInsensitive = true}));
+    EXPECT_TRUE(t->locate("fMisNo;fHinCD", V{"FrmMis1", "200"}, {.partialKey = true}));
+    EXPECT_EQ(t->field("fHinCD").asString(), "2001");
+    // Blank matches blank; "" is blank.
+    EXPECT_TRUE(t->locate("fMei", ""));
+    EXPECT_THROW(t->locate("fNope", "x"), db::Error);
+}
+
+TEST_F(Navigation, LocateValuesNeverReachSqlAsText) {
+    auto t = lines();
+    EXPECT_FALSE(t->locate("fMei", "x' OR '1'='1"));
+    EXPECT_FALSE(t->locate("fHinCD", "1'); DELETE FROM \"M8MEISAI.DB\"; --"));
+    EXPECT_EQ(t->recordCount(), 7);
+    // Names are only those of the stored definition.
+    EXPECT_THROW(t->locate("fMei\" OR 1=1 --", "x"), db::Error);
+    db::Table bad(*session, "ZOLTINI6", "M8MEISAI.DB\"; DROP TABLE \"M8MEISAI.DB");
+    EXPECT_THROW(bad.open(), db::Error);
+    EXPECT_EQ(t->recordCount(), 7);
+}
+
+TEST_F(Navigation, BookmarksAndGotoCurrent) {
+    auto t = lines();
+    t->findKey({"FrmMis1", 1, 2});
+    db::Bookmark mark = t->bookmark();
+    t->first();
+    t->gotoBookmark(mark);
+    EXPECT_EQ(t->field("fHinCD").asString(), "1002");
+    t->next();  // the walk goes on from the bookmarked row
+    EXPECT_EQ(t->field("fGyoNo").asInteger(), 3);
+
+    auto other = lines("MeiIX3");
+    other->gotoCurrent(*t);
+    EXPECT_EQ(other->field("fHinCD").asString(), "1003");
+    other->next();  // in MeiIX3 order (fHinsyu 10 - gyo) the next row of item 1 is line 2
+    EXPECT_EQ(other->field("fGyoNo").asInteger(), 2);
+
+    t->del();  // line 1/3
+    EXPECT_TRUE(t->bookmarkValid(mark));
+    t->findKey({"FrmMis1", 1, 1});
+    db::Bookmark first = t->bookmark();
+    t->del();
+    EXPECT_FALSE(t->bookmarkValid(first));
+    EXPECT_THROW(t->gotoBookmark(first), db::Error);
+}
+
+TEST_F(Navigation, FilterPredicate) {
+    auto t = lines();
+    t->setFilter([](db::Table& row) { return row.field("fGyoNo").asInteger() != 2; });
+    EXPECT_EQ(t->recordCount(), 7);  // not filtered yet
+    t->setFiltered(true);
+    EXPECT_TRUE(t->filtered());
+    EXPECT_EQ(walk(*t), (std::vector<std::string>{"FrmMis1/0/1", "FrmMis1/0/3", "FrmMis1/1/1", "FrmMis1/1/3",
+                                                  "FrmMis2/0/1"}));
+    EXPECT_EQ(t->recordCount(), 5);
+    EXPECT_FALSE(t->findKey({"FrmMis1", 1, 2}));
+    EXPECT_FALSE(t->locate("fHinCD", "1002"));
+    // Backwards, and a filter that rejects the rows at the end of the range.
+    t->setFilter([](db::Table& row) { return row.field("fMisNo").asString() != "FrmMis2"; });
+    t->last();
+    EXPECT_EQ(t->field("fHinCD").asString(), "1003");
+    t->next();
+    EXPECT_TRUE(t->eof());
+    EXPECT_EQ(t->field("fHinCD").asString(), "1003");  // stays on the last row that passes
+}
+
+TEST_F(Navigation, TableObjectsSeeEachOthersPostsOnTheirNextMove) {
+    auto a = lines();
+    auto b = lines("MeiIX4");
+    a->setRange({"FrmMis1", 0}, {"FrmMis1", 0});
+    b->setRange({"FrmMis1", 0}, {"FrmMis1", 0});
+    EXPECT_EQ(a->field("fGyoNo").asInteger(), 1);
+    // b appends a line that a reaches on its next move.
+    addLine(*b, "FrmMis1", 0, 4, "2004");
+    // b changes line 2, which a has already buffered.
+    b->findKey({"FrmMis1", 0});
+    ASSERT_TRUE(b->locate("fGyoNo;fKouNo", V{2, 0}));
+    b->edit();
+    b->field("fMei").setString("changed");
+    b->post();
+    a->next();
+    EXPECT_EQ(a->field("fMei").asString(), "changed");
+    // b deletes line 3: a skips it.
+    ASSERT_TRUE(b->locate("fMisNo;fKouNo;fGyoNo", V{"FrmMis1", 0, 3}));
+    b->del();
+    a->next();
+    EXPECT_EQ(a->field("fGyoNo").asInteger(), 4);
+    EXPECT_EQ(a->recordCount(), 3);
+    // A row a stands on changes under it: reading it gives the new value.
+    ASSERT_TRUE(b->locate("fMisNo;fKouNo;fGyoNo", V{"FrmMis1", 0, 4}));
+    b->edit();
+    b->field("fMei").setString("again");
+    b->post();
+    EXPECT_EQ(a->field("fMei").asString(), "again");
+}
+
+TEST_F(Navigation, AnotherConnectionsCommitsAreSeen) {
+    auto t = lines();
+    t->setRange({"FrmMis2"}, {"FrmMis2"});
+    EXPECT_EQ(t->recordCount(), 1);
+    // A second connection stands for another program on the same folder.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open((folder / "tables.sqlite3").c_str(), &other), SQLITE_OK);
+    db::collation::registerOn(other);
+    ASSERT_EQ(
+        sqlite3_exec(other,
+                     "INSERT INTO \"M8MEISAI.DB\"(fMisNo, fKouNo, fGyoNo, fMei) VALUES('FrmMis2', 0, 2, 'x')",
+                     nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    t->refresh();
+    EXPECT_EQ(t->recordCount(), 2);
+    t->first();
+    ASSERT_EQ(
+        sqlite3_exec(other, "UPDATE \"M8MEISAI.DB\" SET fMei = 'y' WHERE fGyoNo = 2 AND fMisNo = 'FrmMis2'",
+                     nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    std::this_thread::sleep_for(std::chrono::milliseconds(db::Database::kRemoteCheckIntervalMs + 20));
+    t->next();
+    EXPECT_EQ(t->field("fMei").asString(), "y");
+    sqlite3_close(other);
+}
+
+TEST_F(Navigation, LongWalksCrossBufferedChunks) {
+    db::TableDef def;
+    def.name = "M8TIS.DB";
+    def.fields = {{"fTeiCD", db::FieldType::Int32, 0},
+                  {"fCD2", db::FieldType::Int16, 0},
+                  {"fTei1", db::FieldType::Text, 64}};
+    def.keyFieldCount = 1;
+    def.indexes = {{"ix2", {"fCD2", "fTeiCD"}}};
+    database()->createTable(def);
+    db::Table t(*session, "ZOLTINI6", "M8TIS.DB");
+    t.open();
+    {
+        db::Transaction tx(t.database());
+        for (int i = 1; i <= 1500; ++i) {
+            t.append();
+            t.field("fTeiCD").setInteger(i * 7 % 1501);
+            t.field("fCD2").setInteger(i % 3);
+            t.post();
+        }
+    }
+    t.first();
+    int n = 0, prev = -1;
+    for (; !t.eof(); t.next(), ++n) {
+        EXPECT_LT(prev, t.field("fTeiCD").asInteger());
+        prev = t.field("fTeiCD").asInteger();
+    }
+    EXPECT_EQ(n, 1500);
+    for (t.last(), n = 0; !t.bof(); t.prior())
+        ++n;
+    EXPECT_EQ(n, 1500);
+    // A non-unique index: equal fCD2 values ordered by the second field.
+    t.setIndexName("ix2");
+    t.setRange({1}, {1});
+    EXPECT_EQ(t.recordCount(), 500);
+    prev = -1;
+    for (n = 0; !t.eof(); t.next(), ++n)
+        EXPECT_LT(prev, t.field("fTeiCD").asInteger()), prev = t.field("fTeiCD").asInteger();
+    EXPECT_EQ(n, 500);
+}
+
+}  // namespace
+}  // namespace dbtest
