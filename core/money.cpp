@@ -1,16 +1,12 @@
 #include "core/money.h"
 
-#include <cmath>
+#include <bit>
 #include <limits>
 #include <sstream>
 
 namespace core {
 
 namespace {
-
-// 2^63 is exact; every scaled value below it in magnitude converts to int64 without undefined
-// behaviour.
-constexpr long double kTwoPow63 = 9223372036854775808.0L;
 
 [[noreturn]] void throwRange(double value) {
     std::ostringstream os;
@@ -25,19 +21,44 @@ constexpr long double kTwoPow63 = 9223372036854775808.0L;
 
 }  // namespace
 
-// 10000 = 625 × 16, so the product of a double's 53-bit significand and 10000 needs at most 63
-// bits: in a 64-bit significand it is exact, and the rounding below sees the double's true value
-// (a tie only where the value is exactly half a ten-thousandth, such as 0.03125).
-static_assert(std::numeric_limits<long double>::digits >= 63, "exact scaling needs a 64-bit significand");
-
+// The double's exact value times 10000, rounded to the nearest integer with a tie to the even one,
+// in integer arithmetic: a double is m × 2^e with a 53-bit m, and m × 10000 fits 67 bits. So the
+// rounding sees the double's true value (a tie only where the value is exactly half a
+// ten-thousandth, such as 0.03125), on every platform and in any floating-point mode.
 Money Money::fromReal(double value) {
-    // nearbyint rounds in the current rounding mode, which the program never changes from
-    // round-to-nearest-even: exactly the tie rule of the money form.
-    const long double scaled = std::nearbyint(static_cast<long double>(value) * kScale);
-    if (!(scaled >= -kTwoPow63 && scaled < kTwoPow63)) {
+    const auto bits = std::bit_cast<std::uint64_t>(value);
+    const bool negative = (bits >> 63) != 0;
+    const int biased = static_cast<int>((bits >> 52) & 0x7FF);
+    const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
+    if (biased == 0x7FF) {
+        throwRange(value);  // infinities and NaN
+    }
+    const std::uint64_t mantissa = biased == 0 ? fraction : fraction | (std::uint64_t{1} << 52);
+    const int exponent = biased == 0 ? -1074 : biased - 1075;
+
+    using u128 = unsigned __int128;
+    const u128 scaled = static_cast<u128>(mantissa) * kScale;
+    constexpr u128 kLimit = u128{1} << 63;  // magnitude of the most negative tick count
+    u128 magnitude = 0;
+    if (exponent >= 0) {
+        if (scaled != 0 && (exponent > 63 || scaled > (kLimit >> exponent))) {
+            throwRange(value);
+        }
+        magnitude = scaled << exponent;
+    } else if (exponent > -100) {
+        const int shift = -exponent;
+        magnitude = scaled >> shift;
+        const u128 remainder = scaled & ((u128{1} << shift) - 1);
+        const u128 half = u128{1} << (shift - 1);
+        if (remainder > half || (remainder == half && (magnitude & 1) != 0)) {
+            ++magnitude;
+        }
+    }  // else: below 2^-99 × 2^67, far less than half a tick: 0
+    if (magnitude > kLimit || (!negative && magnitude == kLimit)) {
         throwRange(value);
     }
-    return fromTicks(static_cast<std::int64_t>(scaled));
+    const auto ticks = static_cast<std::uint64_t>(magnitude);
+    return fromTicks(negative ? static_cast<std::int64_t>(0 - ticks) : static_cast<std::int64_t>(ticks));
 }
 
 Money Money::operator-() const {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 
 namespace {
 
@@ -31,9 +32,38 @@ TEST(Money, ConvertsToTheNearestTenThousandthWithTiesToEven) {
         {-0.09375, -938},
         {0.1 + 0.2, 3000},
         {922337203685477.0, 9223372036854770000},
+        // The double's exact value decides: 0.00025 lies a hair above the half, 2.00005 below.
+        {0.00025, 3},
+        {0.00035, 3},  // 3.4999999999999996 ticks; a double product would round it to 3.5 and then 4
+        {2.00005, 20000},
+        {123456789.12345, 1234567891234},
+        {-0.0, 0},
+        {5e-324, 0},
+        {1e-5, 0},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Money::fromReal(c.value).ticks(), c.ticks) << c.value;
+    }
+}
+
+// Against the product in a 64-bit significand, which is exact for a double times 10000.
+TEST(Money, AgreesWithExactScalingOnRandomValues) {
+    if constexpr (std::numeric_limits<long double>::digits < 64) {
+        GTEST_SKIP() << "no 64-bit long double to compare with";
+    } else {
+        std::mt19937_64 random(10000);
+        std::uniform_int_distribution<std::int64_t> ticks(-99999999999999, 99999999999999);
+        std::uniform_int_distribution<int> nudge(-3, 3);
+        for (int i = 0; i < 100000; ++i) {
+            // Values at, and a few units in the last place around, halves of a ten-thousandth.
+            double v = (static_cast<double>(ticks(random)) + 0.5) / 10000;
+            for (int k = nudge(random); k != 0; k += k < 0 ? 1 : -1) {
+                v = std::nextafter(v, k < 0 ? -1e300 : 1e300);
+            }
+            const auto expected =
+                static_cast<std::int64_t>(std::nearbyintl(static_cast<long double>(v) * 10000));
+            ASSERT_EQ(Money::fromReal(v).ticks(), expected) << std::hexfloat << v;
+        }
     }
 }
 
