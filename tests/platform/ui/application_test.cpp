@@ -11,6 +11,10 @@
 #include "platform/ui/abort.h"
 #include "uitest.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
 
 // One application object for the whole test program, on the offscreen platform.
@@ -81,6 +85,12 @@ TEST(ApplicationHandler, RegisteredTypesShowTheirOwnText) {
 }
 
 TEST(ApplicationHandler, CatchesErrorsOfAButtonsClickHandler) {
+#if defined(__SANITIZE_ADDRESS__)
+    // Qt's widget code is built without unwind cleanups, so an exception leaving a click handler
+    // leaks the few bytes of the mouse event's copies and of a guard pointer to the button; the
+    // leak is Qt's, not ours.
+    __lsan::ScopedDisabler qtUnwindLeaks;
+#endif
     RecordedBoxes shown;
     QPushButton button(QStringLiteral("OK"));
     int clicks = 0;
