@@ -1,0 +1,82 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "docfiles/fieldvalue.h"
+#include "docfiles/mi6record.h"
+#include "docfiles/recordfile.h"
+#include "docfiles/zeio6.h"
+#include "platform/db/table.h"
+
+// Moving values between table rows and record fields, and appending records to the work tables
+// under one estimate key. Shared by the .mi6 reader and the undo snapshots.
+namespace docfiles {
+
+FieldValue readField(const db::Field& field);
+// The values of the layout's fields that the table has (names resolve without regard to case).
+FieldValues readFields(db::Table& table, std::span<const RecordField> layout);
+void storeField(const db::Field& field, const FieldValue& value);
+void storeFields(db::Table& table, const FieldValues& values);
+
+// Appends the rows that records describe to the work tables, every row under one key. Table
+// objects of its own are opened on first use and closed with the loader (an unposted row is
+// cancelled).
+class Mi6RowLoader {
+public:
+    Mi6RowLoader(const WorkTables& tables, std::string key);
+    ~Mi6RowLoader();
+    Mi6RowLoader(const Mi6RowLoader&) = delete;
+    Mi6RowLoader& operator=(const Mi6RowLoader&) = delete;
+
+    const std::string& key() const { return key_; }
+
+    // Header record A: appends the header row of the key and leaves it in insert state. A second
+    // header record A in one file throws Mi6FormatError.
+    void appendHeader(const FieldValues& fields);
+    // Header records B and C: set on the row that header record A appended (edited again when it
+    // was posted already). Returns false when this read appended no header row.
+    bool setHeader(const FieldValues& fields, bool post);
+    // Posts a header row still in insert state (a file without header record C).
+    void finish();
+
+    void ReadLineRecord(const Mi6Record& record);
+    void ReadItemRecord(const Mi6Record& record);
+    // A "jpg" run beginning with `first`: the picture of the line appended last. The run ends when
+    // the picture's size is reached, at the end of the source, or at a record that is not a "jpg"
+    // chunk (left for the caller); a negative size counts as 0. The bytes read go into `fImage`.
+    void ReadPictureChunks(const Mi6Record& first, RecordSource& in);
+    // Sets `fURL` of the lines the record names; other field names and missing lines are passed over.
+    void ReadUrlRecord(const Mi6Record& record);
+    void ReadGridRecord(const Mi6Record& record);
+    void ReadMemoRecord(const Mi6Record& record);
+
+    db::Table& headerTable();
+    db::Table& lineTable();
+    db::Table& itemTable();
+    db::Table& memoTable();
+    db::Table& gridTable();
+
+private:
+    db::Table& open(std::unique_ptr<db::Table>& table, std::string_view name);
+    void deleteGridRows(int pattern, int from);
+
+    const WorkTables& tables_;
+    std::string key_;
+    std::unique_ptr<db::Table> header_, lines_, items_, memo_, grid_;
+    bool headerAppended_ = false;
+    struct LineKey {
+        std::int64_t kouNo;
+        std::int64_t gyoNo;
+    };
+    std::optional<LineKey> lastLine_;
+    int gridPattern_ = 1;  // P: the layout pattern being read
+    int gridColumn_ = 1;   // N: its next column number
+    std::optional<std::string> memoBefore_;
+    std::string memoBytes_;  // CP932 pieces read so far; joined before conversion
+};
+
+}  // namespace docfiles

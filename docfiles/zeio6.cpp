@@ -1,0 +1,285 @@
+#include "docfiles/zeio6.h"
+
+#include <filesystem>
+#include <optional>
+
+#include "core/schema.h"
+#include "docfiles/mi6rows.h"
+#include "platform/db/database.h"
+#include "platform/db/session.h"
+#include "platform/db/table.h"
+#include "platform/os/folders.h"
+#include "platform/text/cp932.h"
+
+namespace docfiles {
+namespace {
+
+void put(RecordSink& out, const Mi6Record& record) {
+    out.write(record.data());
+}
+
+void rangeToKey(db::Table& table, const std::string& key) {
+    table.setIndexName("");
+    table.setRange({db::Value(key)}, {db::Value(key)});
+}
+
+std::string headerKey(db::Table& header) {
+    return header.field("fMisNo").asString();
+}
+
+bool startsWith(std::string_view s, std::string_view prefix) {
+    return s.substr(0, prefix.size()) == prefix;
+}
+
+std::unique_ptr<db::Table> openTable(const WorkTables& tables, std::string_view name) {
+    auto t = std::make_unique<db::Table>(tables.session, tables.database, std::string(name));
+    t->open();
+    return t;
+}
+
+// The report layouts that the header selects, embedded in pattern order. A layout name that is not
+// a plain file name is not looked up: it could name a file outside the report folder.
+void writeReportLayouts(RecordSink& out, db::Table& header, const std::string& repDir) {
+    if (repDir.empty()) {
+        return;
+    }
+    static constexpr std::string_view extensions[] = {".rp5", ".rp4", ".rp2", ".mrp"};
+    for (int n = 1; n <= 10; ++n) {
+        const std::string suffix = std::to_string(n);
+        if (!header.field("fPPatS" + suffix).asBool()) {
+            continue;
+        }
+        const std::string name = header.field("fPPat" + suffix).asString();
+        if (name.empty() || !isPlainReportName(text::toSjisLossy(name))) {
+            continue;
+        }
+        for (std::string_view ext : extensions) {
+            if (auto found = os::findFile(repDir, name + std::string(ext))) {
+                WriteReportFileChunks(out, *found);
+                break;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+int mi6WriteLevel(std::string_view path) {
+    std::string ext = std::filesystem::path(path).extension().string();
+    for (char& c : ext) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return ext == ".mi6" ? 6 : 0;
+}
+
+void WriteCoverRecord(RecordSink& out, db::Table& header, const Mi6WindowState& window) {
+    put(out, encodeCover(readFields(header, coverFields()), window.treeHidden, window.displayPattern));
+}
+
+void WriteTermsRecord(RecordSink& out, db::Table& header) {
+    put(out, encodeTerms(readFields(header, termsFields())));
+}
+
+void WriteTotalsRecord(RecordSink& out, db::Table& header) {
+    put(out, encodeTotals(readFields(header, totalsFields())));
+}
+
+void WritePictureChunks(RecordSink& out, db::Table& lines) {
+    db::Field image = lines.field("fImage");
+    if (image.isNull()) {
+        return;
+    }
+    for (const Mi6Record& r : encodePictureChunks(image.asBlob())) {
+        put(out, r);
+    }
+}
+
+void WriteLineRecords(RecordSink& out, db::Table& header, db::Table& lines, int level) {
+    rangeToKey(lines, headerKey(header));
+    std::optional<UrlEntry> pending;
+    for (lines.first(); !lines.eof(); lines.next()) {
+        if (lines.field("fHinCD").asString().empty()) {
+            continue;
+        }
+        FieldValues row = readFields(lines, lineFields());
+        put(out, encodeLine(row, level));
+        WritePictureChunks(out, lines);
+        std::string url = lines.field("fURL").asString();
+        if (url.empty()) {
+            continue;
+        }
+        UrlEntry entry{static_cast<std::int16_t>(toInteger(row["fKouNo"], "fKouNo")),
+                       static_cast<std::int16_t>(toInteger(row["fGyoNo"], "fGyoNo")), "fURL", std::move(url)};
+        if (pending) {
+            put(out, encodeUrl(*pending, &entry));
+            pending.reset();
+        } else {
+            pending = std::move(entry);
+        }
+    }
+    if (pending) {
+        put(out, encodeUrl(*pending, nullptr));
+    }
+}
+
+void WriteItemRecords(RecordSink& out, db::Table& header, db::Table& items) {
+    rangeToKey(items, headerKey(header));
+    std::vector<FieldValues> slots;
+    for (items.first(); !items.eof(); items.next()) {
+        slots.push_back(readFields(items, itemFields()));
+        if (slots.size() == kItemsPerRecord) {
+            put(out, encodeItems(slots));
+            slots.clear();
+        }
+    }
+    if (!slots.empty()) {
+        put(out, encodeItems(slots));
+    }
+}
+
+void WriteMemoRecords(RecordSink& out, const WorkTables& tables, std::string_view key) {
+    auto memo = openTable(tables, core::tablefile::M6memo);
+    if (!memo->findKey({db::Value(key)})) {
+        return;
+    }
+    for (const Mi6Record& r : encodeMemo(text::toSjisLossy(memo->field("fMemo").asString()))) {
+        put(out, r);
+    }
+}
+
+void WriteGridRecords(RecordSink& out, std::span<const GridColumn> columns) {
+    for (std::size_t at = 0; at < columns.size(); at += kGridColumnsPerRecord) {
+        put(out,
+            encodeGridColumns(columns.subspan(at, std::min(kGridColumnsPerRecord, columns.size() - at))));
+    }
+}
+
+void WriteStoredGridRecords(RecordSink& out, const WorkTables& tables, std::string_view key) {
+    auto grid = openTable(tables, core::tablefile::M7Grid);
+    rangeToKey(*grid, std::string(key));
+    auto required = [&grid](const char* name) {
+        db::Field f = grid->field(name);
+        if (f.isNull()) {
+            throw ConversionError(std::string(name) + " に値がありません");
+        }
+        return f;
+    };
+    std::vector<GridColumn> columns;
+    for (grid->first(); !grid->eof(); grid->next()) {
+        GridColumn col;
+        col.pattern = required("fPHyo").asInteger();
+        col.fieldName = grid->field("fFldName").asString();
+        col.width = required("fWidth").asInteger();
+        col.readOnly = required("fRead").asBool();
+        col.titleAlign = required("fTAlign").asInteger();
+        columns.push_back(std::move(col));
+    }
+    WriteGridRecords(out, columns);
+}
+
+bool WriteReportFileChunks(RecordSink& out, const std::string& filePath) {
+    const std::string name = text::toSjisLossy(std::filesystem::path(filePath).filename().string());
+    if (!isPlainReportName(name)) {
+        return false;
+    }
+    for (const Mi6Record& r : encodeReportChunks(name, readWholeFile(filePath))) {
+        put(out, r);
+    }
+    return true;
+}
+
+void WriteMi6File(const std::string& path, const WorkTables& tables, std::string_view key,
+                  const Mi6WriteOptions& options) {
+    const int level = mi6WriteLevel(path);
+    auto header = openTable(tables, core::tablefile::M8KENMEI);
+    if (!header->findKey({db::Value(key)})) {
+        throw std::runtime_error("見積書が見つかりません: " + std::string(key));
+    }
+    auto lines = openTable(tables, core::tablefile::M8MEISAI);
+    auto items = openTable(tables, core::tablefile::M8KBN);
+
+    ReplacingFileWriter out(path, kMi6RecordSize);
+    WriteCoverRecord(out, *header, options.window);
+    WriteTermsRecord(out, *header);
+    WriteTotalsRecord(out, *header);
+    WriteLineRecords(out, *header, *lines, level);
+    WriteItemRecords(out, *header, *items);
+    WriteStoredGridRecords(out, tables, key);
+    if (level > 2) {
+        WriteMemoRecords(out, tables, key);
+    }
+    writeReportLayouts(out, *header, options.repDir);
+    out.commit();
+}
+
+int ReadMi6File(const std::string& path, const WorkTables& tables, std::string_view key,
+                const FileWarning& warn, Mi6WindowState* window) {
+    RecordFileReader in(path, kMi6RecordSize);
+    if (in.recordCount() == 0) {
+        if (warn) {
+            warn(kNotOurFileMessage);
+        }
+        return 1;
+    }
+    // Everything the file adds under the key is one transaction: a read that fails halfway leaves
+    // none of its rows behind. The loader's table objects close before the transaction ends.
+    db::Transaction transaction(tables.session.database(tables.database));
+    int result = 0;
+    {
+        Mi6RowLoader rows(tables, std::string(key));
+        const bool keepsGrid = startsWith(key, "FrmMis");
+        Mi6Record r;
+        while (in.next(r.data())) {
+            switch (recordType(r)) {
+                case kCoverRecord: {
+                    CoverRecord cover = decodeCover(r);
+                    rows.appendHeader(cover.fields);
+                    if (window) {
+                        *window = {cover.treeHidden, cover.displayPattern};
+                    }
+                    break;
+                }
+                case kTermsRecord:
+                    rows.setHeader(decodeTerms(r), false);
+                    break;
+                case kTotalsRecord: {
+                    TotalsRecord totals = decodeTotals(r);
+                    totals.fields["fPass"] = path;
+                    if (rows.setHeader(totals.fields, true)) {
+                        result = totals.version;
+                    }
+                    break;
+                }
+                case kLineRecord:
+                    rows.ReadLineRecord(r);
+                    break;
+                case kItemRecord:
+                    rows.ReadItemRecord(r);
+                    break;
+                case kGridRecord:
+                    if (keepsGrid) {
+                        rows.ReadGridRecord(r);
+                    }
+                    break;
+                case kMemoRecord:
+                    rows.ReadMemoRecord(r);
+                    break;
+                case kUrlRecord:
+                    rows.ReadUrlRecord(r);
+                    break;
+                case kChunkRecord:
+                    if (decodeChunk(r).tag == "jpg") {
+                        rows.ReadPictureChunks(r, in);
+                    }
+                    break;
+                default:
+                    break;
+            }
+        }
+        rows.finish();
+    }
+    transaction.commit();
+    return result;
+}
+
+}  // namespace docfiles

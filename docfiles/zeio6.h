@@ -1,0 +1,98 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "docfiles/mi6record.h"
+#include "docfiles/recordfile.h"
+
+namespace db {
+class Session;
+class Table;
+}  // namespace db
+
+// The current estimate file (.mi6): the writer, the reader and the record writers that the undo
+// snapshots and recovery copies share.
+namespace docfiles {
+
+// The work tables an estimate is read from or written into: "M8KENMEI.DB", "M8MEISAI.DB",
+// "M8KBN.DB", "M6memo.db" and "M7Grid.DB" of one folder. Every routine opens table objects of its
+// own on them, so no caller's table object loses its row or range.
+struct WorkTables {
+    db::Session& session;
+    std::string database;  // alias ("ZOLTINI6") or folder
+};
+
+// The warning of a file that holds no whole record.
+inline constexpr std::string_view kNotOurFileMessage = "見積ｿﾞﾙﾃのﾌｧｲﾙではありません";
+
+// What header record A carries of the estimate window: whether its item tree `Tree1` is hidden
+// and its display pattern `TFrmMis.GridPatternNo`. The reader hands both to the main window
+// (`TFrmMain.FTreeHidden`, `TFrmMain.FDisplayPattern`).
+struct Mi6WindowState {
+    bool treeHidden = false;
+    std::int16_t displayPattern = 1;
+};
+
+struct Mi6WriteOptions {
+    Mi6WindowState window;
+    // "RepDir" of section "Path" of the settings file: the folder of the report layouts that the
+    // header selects for embedding. Empty: nothing is embedded.
+    std::string repDir;
+};
+
+// A file that is not laid out as the writer lays it out (two header rows, for one).
+class Mi6FormatError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Writes the estimate `key` to `path`: header records A, B, C, the lines with their pictures and
+// link addresses, the items, the stored grid layouts, the memo (only when the extension is ".mi6",
+// in any case) and the selected report layouts. The file is written beside `path` and renamed over
+// it when complete. Throws FileError, ConversionError, db::Error; std::runtime_error when the
+// estimate has no header row.
+void WriteMi6File(const std::string& path, const WorkTables& tables, std::string_view key,
+                  const Mi6WriteOptions& options);
+
+// Called with kNotOurFileMessage for an empty file; the shell beeps and shows it with the single
+// button Yes.
+using FileWarning = std::function<void(std::string_view text)>;
+
+// Appends the content of the file at `path` to the work tables under the estimate key `key`.
+// Returns the version word of the last header record C (600), 1 for a file without a whole record
+// (after `warn`), 0 for a file without header record C. Every row goes under `key`. The whole read
+// is one transaction: when it fails (an unreadable file, a second header record A, a key
+// violation), no row of `key` is left behind and the error passes on. The file is opened
+// read-only. `window` receives header record A's window state when it is given.
+int ReadMi6File(const std::string& path, const WorkTables& tables, std::string_view key,
+                const FileWarning& warn, Mi6WindowState* window = nullptr);
+
+// --- record writers (shared with the undo snapshots and recovery copies) ---
+// `header` stands on the estimate's header row; `lines` and `items` are table objects on the
+// line and item tables, which the writers range to the header's `fMisNo`.
+void WriteCoverRecord(RecordSink& out, db::Table& header, const Mi6WindowState& window);
+void WriteTermsRecord(RecordSink& out, db::Table& header);
+void WriteTotalsRecord(RecordSink& out, db::Table& header);
+// Line records with their "jpg" runs and the URL records; `fHatCD` is stored above level 2.
+// Lines with an empty code are not written.
+void WriteLineRecords(RecordSink& out, db::Table& header, db::Table& lines, int level);
+void WriteItemRecords(RecordSink& out, db::Table& header, db::Table& items);
+void WriteMemoRecords(RecordSink& out, const WorkTables& tables, std::string_view key);
+// Grid-layout records of the estimate's stored layout rows ("M7Grid.DB"), in key order.
+void WriteStoredGridRecords(RecordSink& out, const WorkTables& tables, std::string_view key);
+// Grid-layout records of the given columns, 17 per record.
+void WriteGridRecords(RecordSink& out, std::span<const GridColumn> columns);
+// The "jpg" run of the current line's picture `fImage` (nothing when it is null).
+void WritePictureChunks(RecordSink& out, db::Table& lines);
+// The "rep" run of one report layout file. Returns false, writing nothing, when the file's name is
+// no plain name. Throws FileError when the file cannot be read.
+bool WriteReportFileChunks(RecordSink& out, const std::string& filePath);
+
+// The level of a write to `path`: 6 for the extension ".mi6" in any case, else 0.
+int mi6WriteLevel(std::string_view path);
+
+}  // namespace docfiles
