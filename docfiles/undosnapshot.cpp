@@ -9,8 +9,6 @@
 
 namespace docfiles {
 
-bool UndoAvailable = false;
-
 namespace {
 
 constexpr std::string_view kRestoredTermsFields[] = {"fSouKin", "fNyukin", "fBuKin2", "fBuGen2", "fTeiKin"};

@@ -9,12 +9,9 @@
 #include "docfiles/mi6record.h"
 #include "docfiles/zeio6.h"
 
-// Undo snapshots and recovery copies of the open estimate, in the .mi6 record format.
+// Undo snapshots and recovery copies of the open estimate, in the .mi6 record format. The undo
+// flag that callers set after a snapshot is the main window's `UndoAvailable`.
 namespace docfiles {
-
-// The main window's undo flag: set by the callers after each snapshot, cleared when another
-// estimate becomes current, so Undo never restores one estimate's snapshot into another.
-extern bool UndoAvailable;
 
 // "temp00" + n + ".dat" in the work folder (the folder of `tables`). temp001.dat is the snapshot
 // that Undo restores; temp002.dat the state before the last recalculation or Undo.
@@ -40,7 +37,7 @@ void CopyUndoSnapshot(const WorkTables& tables, int from, int to);
 
 // What a recovery copy takes of the estimate window.
 struct RecoveryWindow {
-    std::string backupDir;  // BackupDir: the hidden folder "BACKUP/" of the work folder
+    std::string backupDir;  // core::BackupDir: the hidden folder "BACKUP/" of the work folder
     std::string workName;   // TFrmMis.FWorkName
     Mi6WindowState state;   // tree visibility and TFrmMis.GridPatternNo
     // The live grid's columns that show a field, in display order; their pattern is ignored: every
