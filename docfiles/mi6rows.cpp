@@ -1,5 +1,8 @@
 #include "docfiles/mi6rows.h"
 
+#include <algorithm>
+#include <type_traits>
+
 #include "core/schema.h"
 #include "platform/db/session.h"
 #include "platform/text/cp932.h"

@@ -1,5 +1,7 @@
 #include "docfiles/zeio6.h"
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <optional>
 

@@ -135,6 +135,23 @@ TEST_F(Mi6FileTest, LinesWithoutHeaderGoUnderTheGivenKey) {
     EXPECT_EQ(textOf(lines[0], "fImage"), "ppp");
     EXPECT_TRUE(rowsOf("M8MEISAI.DB", "FrmMis2").empty());
     EXPECT_TRUE(rowsOf("M8KENMEI.DB", "FrmMis1").empty());
+
+    // Header records B and C without A touch no other estimate's header; A without C is kept.
+    const auto header = headerRecords();
+    writeBytes(path, join({header[1], header[2], lineRecord(0, 1, 1001)}));
+    EXPECT_EQ(docfiles::ReadMi6File(path, tables(), "FrmMis3", {}), 0);
+    EXPECT_EQ(rowsOf("M8MEISAI.DB", "FrmMis3").size(), 1u);
+    EXPECT_TRUE(rowsOf("M8KENMEI.DB", "FrmMis3").empty());
+    auto other = rowsOf("M8KENMEI.DB", "FrmMis2");
+    ASSERT_EQ(other.size(), 1u);
+    EXPECT_EQ(textOf(other[0], "fKMei"), "other");
+    EXPECT_TRUE(other[0].at("fKin").isNull());
+
+    writeBytes(path, join({header[0], lineRecord(0, 1, 1001)}));
+    EXPECT_EQ(docfiles::ReadMi6File(path, tables(), "FrmMis4", {}), 0);
+    auto cover = rowsOf("M8KENMEI.DB", "FrmMis4");
+    ASSERT_EQ(cover.size(), 1u);
+    EXPECT_EQ(textOf(cover[0], "fKMei"), "本社改修工事");
 }
 
 TEST_F(Mi6FileTest, FailingReadLeavesNoRowOfTheKey) {
