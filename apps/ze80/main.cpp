@@ -1,12 +1,17 @@
-#include <QApplication>
-#include <QMainWindow>
+#include "shell/program.h"
+#include "shell/tfrmspr.h"
+
+namespace {
+
+// The data module's start-up: so far the printer check, which it runs first.
+int CreateDataModule() {
+    return shell::TFrmSpr::CheckPrinter();
+}
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("見積ｿﾞﾙﾃ6"));
-    QMainWindow frame;
-    frame.setWindowTitle(QApplication::applicationName());
-    frame.resize(800, 600);
-    frame.show();
-    return QApplication::exec();
+    shell::DataModuleHost dataModule;
+    dataModule.create = CreateDataModule;
+    return shell::RunProgram(argc, argv, dataModule);
 }

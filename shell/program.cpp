@@ -1,0 +1,75 @@
+#include "shell/program.h"
+
+#include <QCoreApplication>
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+
+#include "platform/os/instancelock.h"
+#include "platform/ui/application.h"
+#include "shell/tfrmmain.h"
+#include "shell/tfrmspr.h"
+
+namespace shell {
+namespace {
+
+// Frees the data module however the run ends, once it was created.
+class DataModuleLifetime {
+public:
+    explicit DataModuleLifetime(const DataModuleHost& host) : host_(host) {}
+    ~DataModuleLifetime() {
+        if (host_.destroy) {
+            host_.destroy();
+        }
+    }
+    DataModuleLifetime(const DataModuleLifetime&) = delete;
+    DataModuleLifetime& operator=(const DataModuleLifetime&) = delete;
+
+private:
+    const DataModuleHost& host_;
+};
+
+}  // namespace
+
+int RunProgram(int& argc, char** argv, const DataModuleHost& dataModule) {
+    std::unique_ptr<os::InstanceLock> lock;
+    try {
+        lock = std::make_unique<os::InstanceLock>(kInstanceLockName);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "ze80: %s\n", e.what());
+        return 1;
+    }
+    if (!lock->tryLock()) {
+        return 0;
+    }
+
+    ui::Application app(argc, argv);
+    try {
+        auto splash = std::make_unique<TFrmSpr>();
+        splash->show();
+        splash->repaint();
+        QCoreApplication::processEvents();
+
+        QGuiApplication::setApplicationDisplayName(QStringLiteral("見積ｿﾞﾙﾃ6"));
+
+        const int status = dataModule.create ? dataModule.create() : 0;
+        DataModuleLifetime lifetime(dataModule);
+        if (status != 0) {
+            return status;
+        }
+
+        TFrmMain main(dataModule);
+        FrmMain = &main;
+        splash.reset();
+        main.showMaximized();
+        const int code = QApplication::exec();
+        FrmMain = nullptr;
+        return code;
+    } catch (...) {
+        FrmMain = nullptr;
+        app.handleException(std::current_exception());
+        return 1;
+    }
+}
+
+}  // namespace shell

@@ -1,0 +1,169 @@
+#pragma once
+
+#include <QMainWindow>
+#include <array>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "shell/barinfo.h"
+#include "shell/datamodulehost.h"
+
+class QAction;
+class QFileDialog;
+class QLabel;
+class QMdiArea;
+class QMenu;
+class QToolBar;
+
+namespace mail {
+class MailTransport;
+}
+
+namespace shell {
+
+class DocumentWindow;
+
+// Page range and copies that the printer set-up keeps for the print dialogs.
+struct PrintSettings {
+    int FromPage = 0;
+    int ToPage = 0;
+    int Copies = 1;
+};
+
+// The MDI main window of the estimating program.
+class TFrmMain : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TFrmMain(const DataModuleHost& dataModule, QWidget* parent = nullptr);
+    ~TFrmMain() override;
+
+    // The current estimate window (FrmMis), filled in by the estimate window's module; empty or
+    // returning null while there is none.
+    std::function<DocumentWindow*()> CurrentDocument;
+
+    // The folder the open and save dialogs start in: "DatDir" of the settings file at start-up.
+    const std::string& currentFolder() const { return currentFolder_; }
+    void setCurrentFolder(std::string folder);
+
+    // Main window services.
+    void Exit1Click();
+    void DisableDocumentButtons();
+    void ShowKakeKuStatus();
+    void MnShowCapClick(QAction* sender);
+    void MnStatusClick(QAction* sender);
+    void SendMapiMail(const std::vector<std::string>& lines, const std::string& subject, std::int16_t mode,
+                      const std::string& attachment);
+    std::int16_t SendMailto(const std::vector<std::string>& lines, const std::string& subject);
+    bool PrinterSetup();
+    bool IsValidFileName(const std::string& name) const;
+    void AppExceptionHook(QObject* sender, std::exception_ptr error);
+
+    // Status bar panel texts (0-4).
+    QString panelText(int panel) const;
+    void setPanelText(int panel, const QString& text);
+
+    // The tool-bar layout as the frame shows it now, and the one a restore applies.
+    BarLayout barLayout() const;
+    void applyBarLayout(const BarLayout& layout, bool withWidths);
+
+    // The mail program used by the mail services (the desktop's by default).
+    void setMailTransport(std::unique_ptr<mail::MailTransport> transport);
+
+    std::int16_t FFirstShow = 0;
+    std::int16_t FTreeHidden = 0;
+    std::int16_t FDisplayPattern = 0;
+    PrintSettings PrtDlg1;
+
+    QMdiArea* MdiArea = nullptr;
+    QStatusBar* StBar1 = nullptr;
+    QFileDialog* OpenDialog1 = nullptr;
+    QFileDialog* SaveDlg1 = nullptr;
+    std::array<QToolBar*, kBandCount> ToolBars{};  // ToolBar1 ... ToolBar5
+
+    // Menus.
+    QMenu *MnFile = nullptr, *MnHinMenu = nullptr, *MnMaster = nullptr, *KR1 = nullptr, *MnShow = nullptr,
+          *MnWindow = nullptr, *MnTool = nullptr, *MnHelp = nullptr, *MnShow1 = nullptr;
+    // ﾌｧｲﾙ
+    QAction *New1 = nullptr, *Open1 = nullptr, *Open2 = nullptr, *Exit1 = nullptr;
+    // 品名管理
+    QAction *MnHin = nullptr, *MnHme = nullptr, *MnHik = nullptr, *MnHsy = nullptr, *KI1 = nullptr,
+            *K14 = nullptr, *N15 = nullptr, *L1 = nullptr;
+    // ﾏｽﾀ登録
+    QAction *K8 = nullptr, *K9 = nullptr, *K10 = nullptr, *K11 = nullptr, *K12 = nullptr, *K13 = nullptr,
+            *K15 = nullptr, *K2 = nullptr, *KM1 = nullptr, *MnHsy2 = nullptr, *MnHat = nullptr,
+            *MnSya = nullptr, *MnTaniKB = nullptr, *N18 = nullptr, *Minit1 = nullptr;
+    // 帳票
+    QAction *MnList9 = nullptr, *MnList6 = nullptr, *MnList7 = nullptr, *MnList8 = nullptr,
+            *MnList5 = nullptr, *MnList10 = nullptr, *MnList11 = nullptr, *MnList12 = nullptr,
+            *MnList14 = nullptr, *MnList16 = nullptr, *MnList17 = nullptr, *MnList19 = nullptr,
+            *MnList13 = nullptr, *MnList15 = nullptr, *MnList18 = nullptr, *K3 = nullptr, *MnLstGen = nullptr,
+            *MnLstZai = nullptr, *MnLstHat = nullptr;
+    // 表示
+    QAction *SBStnd = nullptr, *SBKai = nullptr, *SBHani = nullptr, *SBTan = nullptr, *SBToku = nullptr,
+            *MnShowCap = nullptr, *MnStatus = nullptr, *MnTree = nullptr, *MnAutoG = nullptr,
+            *MIGide1 = nullptr, *MIGide2 = nullptr, *MnImage = nullptr, *MnInit = nullptr;
+    // ｳｲﾝﾄﾞｳ
+    QAction *Cascade1 = nullptr, *Tile1 = nullptr, *ArrangeAll1 = nullptr;
+    // ﾂｰﾙ
+    QAction *N2 = nullptr, *K1 = nullptr, *A1 = nullptr, *F1 = nullptr, *S1 = nullptr, *B1 = nullptr,
+            *MnMIndex1 = nullptr, *C1 = nullptr, *KEN1 = nullptr, *KBN1 = nullptr, *MEI1 = nullptr,
+            *WKen1 = nullptr, *GRD1 = nullptr, *N19 = nullptr;
+    // ﾍﾙﾌﾟ
+    QAction *SearchforHelpOn1 = nullptr, *N16 = nullptr, *About1 = nullptr;
+
+    // Tool buttons.
+    QAction *SpBtn3 = nullptr, *SpBtn4 = nullptr, *SpHyo = nullptr, *SpSave = nullptr, *SpMail = nullptr,
+            *SpPrt = nullptr;
+    QAction *SpUekai = nullptr, *SpSitakai = nullptr, *SpHaba = nullptr, *SpTree = nullptr, *SpKin = nullptr,
+            *SpKinSet = nullptr, *SpSai = nullptr, *SpDEdit = nullptr, *SpPEdit = nullptr, *SpFuku = nullptr,
+            *SpFuEdit = nullptr, *SpAuto = nullptr;
+    QAction *SpSort = nullptr, *SpTanHen = nullptr, *SpGenHen = nullptr, *SpSuHen = nullptr,
+            *SpMSuHen = nullptr, *SpGSuHen = nullptr, *SpKakeHen = nullptr;
+    QAction *SpBtn24 = nullptr, *SpBtn25 = nullptr, *SpBtn21 = nullptr, *SpBtn22 = nullptr,
+            *SpBtn23 = nullptr, *SpKinP = nullptr, *SpTanP = nullptr, *SpGenP = nullptr, *SpTeiP = nullptr,
+            *SpKakeP = nullptr, *SpTMoji = nullptr;
+    QAction *SpSum = nullptr, *SpZei = nullptr, *SpRem = nullptr, *SpNyu = nullptr, *SBKake1 = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void FormCreate();
+    void FormShow();
+    // False when a document refused to close: the close is abandoned.
+    bool FormClose();
+
+    void createMenus();
+    void createToolBars();
+    void createStatusBar();
+    QAction* addItem(QMenu* menu, const char* name, const char* caption, const QKeySequence& shortcut = {});
+    QAction* addButton(QToolBar* bar, const char* name, const char* caption, const char* hint = nullptr,
+                       bool check = false);
+
+    bool AppMessageHook(QObject* receiver, QEvent* event);
+    void MnShowClick();
+    void SBStndClick(QAction* sender);
+    void setCaptions(bool on);
+    void fillWindowList();
+    void About1Click();
+    int toolBarNumber(const QToolBar* bar) const;
+
+    DataModuleHost dataModule_;
+    std::unique_ptr<mail::MailTransport> mail_;
+    std::array<QLabel*, 5> panels_{};
+    std::vector<QAction*> windowListItems_;
+    BarLayout layout_;  // the last layout applied or read; keeps the place of hidden bands
+    std::string currentFolder_;
+    bool captionsOn_ = false;
+};
+
+// The main window, set by the program entry while the main window exists.
+inline TFrmMain* FrmMain = nullptr;
+
+}  // namespace shell

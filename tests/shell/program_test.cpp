@@ -1,0 +1,43 @@
+#include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+namespace {
+
+// The program itself, started twice on one runtime folder.
+TEST(Program, SecondInstanceEndsAtOnceAndSilently) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("ZOLT6_HOME", dir.path());
+    env.insert("ZOLT6_RUNTIME", dir.filePath("run"));
+    env.insert("ZOLT6_REGISTRY", dir.filePath("registry.ini"));
+
+    QProcess first;
+    first.setProcessEnvironment(env);
+    first.start(QStringLiteral(ZE80_PATH), {});
+    ASSERT_TRUE(first.waitForStarted());
+    QDeadlineTimer deadline(20000);
+    while (!QFile::exists(dir.filePath("run/zolt6.0.lock")) && !deadline.hasExpired()) {
+        QThread::msleep(20);
+    }
+    ASSERT_TRUE(QFile::exists(dir.filePath("run/zolt6.0.lock")));
+
+    QProcess second;
+    second.setProcessEnvironment(env);
+    second.start(QStringLiteral(ZE80_PATH), {});
+    ASSERT_TRUE(second.waitForFinished(10000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(first.state(), QProcess::Running);
+
+    first.kill();
+    first.waitForFinished();
+}
+
+}  // namespace
