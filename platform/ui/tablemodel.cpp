@@ -1,0 +1,439 @@
+#include "platform/ui/tablemodel.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include "platform/ui/application.h"
+
+namespace ui {
+namespace {
+
+// How long a walk waits for a table object whose controls are disabled.
+constexpr int kRetryMilliseconds = 100;
+
+QString qs(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+bool isNumeric(db::FieldCategory category) {
+    return category == db::FieldCategory::Integer || category == db::FieldCategory::Float;
+}
+
+}  // namespace
+
+TableModel::TableModel(DataSource* source, QObject* parent) : QAbstractTableModel(parent), source_(source) {
+    connect(source, &DataSource::Notified, this, &TableModel::onNotified);
+    connect(source, &DataSource::DataSetChange, this, &TableModel::onDataSetChange);
+    onDataSetChange();
+}
+
+TableModel::~TableModel() = default;
+
+db::Table* TableModel::table() const {
+    return source_ != nullptr ? source_->DataSet() : nullptr;
+}
+
+// --- columns ------------------------------------------------------------------------------------
+
+void TableModel::setColumns(std::vector<GridColumn> columns) {
+    beginResetModel();
+    columns_ = std::move(columns);
+    updateShownColumns();
+    endResetModel();
+}
+
+void TableModel::updateShownColumns() {
+    if (!columns_.empty()) {
+        shown_ = columns_;
+        return;
+    }
+    shown_.clear();
+    db::Table* t = table();
+    if (t == nullptr || !t->active()) {
+        return;
+    }
+    for (int i = 0; i < t->fieldCount(); ++i) {
+        GridColumn column;
+        column.FieldName = t->field(i).name();
+        shown_.push_back(std::move(column));
+    }
+}
+
+// --- rows ---------------------------------------------------------------------------------------
+
+int TableModel::cacheIndex(int row) const {
+    return insertRow_ >= 0 && row > insertRow_ ? row - 1 : row;
+}
+
+db::Bookmark TableModel::bookmarkAt(int row) const {
+    if (row < 0 || row >= rowCount() || row == insertRow_) {
+        return {};
+    }
+    return rows_[static_cast<std::size_t>(cacheIndex(row))].mark;
+}
+
+int TableModel::rowOf(const db::Bookmark& mark) const {
+    if (mark.isNull()) {
+        return -1;
+    }
+    auto it = rowOfMark_.find(mark.rowid);
+    if (it == rowOfMark_.end()) {
+        return -1;
+    }
+    return insertRow_ >= 0 && it->second >= insertRow_ ? it->second + 1 : it->second;
+}
+
+std::vector<QString> TableModel::currentTexts() const {
+    std::vector<QString> texts;
+    db::Table* t = table();
+    texts.reserve(shown_.size());
+    for (const GridColumn& column : shown_) {
+        db::Field field = t->findField(column.FieldName);
+        texts.push_back(field ? qs(field.displayText()) : QString());
+    }
+    return texts;
+}
+
+void TableModel::Refresh() {
+    refreshPosted_ = false;
+    db::Table* t = table();
+    if (t == nullptr || !t->active()) {
+        beginResetModel();
+        rows_.clear();
+        rowOfMark_.clear();
+        insertRow_ = -1;
+        currentRow_ = -1;
+        updateShownColumns();
+        endResetModel();
+        emit CurrentRowChanged(-1);
+        return;
+    }
+    if (t->state() != db::TableState::Browse) {
+        // Read again once the edit is posted or cancelled (the state change brings it here).
+        return;
+    }
+    if (t->controlsDisabled()) {
+        QTimer::singleShot(kRetryMilliseconds, this, [this] {
+            if (!refreshPosted_) {
+                Refresh();
+            }
+        });
+        return;
+    }
+
+    beginResetModel();
+    rows_.clear();
+    rowOfMark_.clear();
+    insertRow_ = -1;
+    updateShownColumns();
+    std::exception_ptr failure;
+    try {
+        QuietWalk quiet(*t);
+        const db::Bookmark mark = t->bookmark();
+        for (t->first(); !t->eof(); t->next()) {
+            rowOfMark_.emplace(t->bookmark().rowid, static_cast<int>(rows_.size()));
+            rows_.push_back(Row{t->bookmark(), currentTexts()});
+        }
+        if (!mark.isNull() && t->bookmarkValid(mark)) {
+            t->gotoBookmark(mark);
+        } else {
+            t->first();
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    currentRow_ = rowOf(t->bookmark());
+    lastState_ = t->state();
+    endResetModel();
+    emit CurrentRowChanged(currentRow_);
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+}
+
+void TableModel::scheduleRefresh() {
+    if (refreshPosted_) {
+        return;
+    }
+    refreshPosted_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (refreshPosted_) {
+                Refresh();
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void TableModel::moveTo(int row) {
+    db::Table* t = table();
+    if (t == nullptr || row == currentRow_ || row == insertRow_) {
+        return;
+    }
+    const db::Bookmark mark = bookmarkAt(row);
+    if (!mark.isNull()) {
+        t->gotoBookmark(mark);
+    }
+}
+
+void TableModel::insertRow(bool atEnd) {
+    db::Table* t = table();
+    if (t == nullptr || !t->active()) {
+        return;
+    }
+    appendPending_ = atEnd;
+    if (atEnd) {
+        t->append();
+    } else {
+        t->insert();
+    }
+    appendPending_ = false;
+}
+
+// --- notifications ------------------------------------------------------------------------------
+
+void TableModel::onDataSetChange() {
+    db::Table* t = table();
+    lastState_ = t != nullptr ? t->state() : db::TableState::Inactive;
+    beginResetModel();
+    rows_.clear();
+    rowOfMark_.clear();
+    insertRow_ = -1;
+    currentRow_ = -1;
+    updateShownColumns();
+    endResetModel();
+    scheduleRefresh();
+}
+
+void TableModel::onNotified(db::Notify what, db::Field field) {
+    db::Table* t = table();
+    if (t == nullptr) {
+        return;
+    }
+    switch (what) {
+        case db::Notify::StateChanged:
+            onStateChanged();
+            break;
+        case db::Notify::RecordChanged:
+            onRecordChanged();
+            break;
+        case db::Notify::FieldChanged:
+            emitRowChanged(currentRow_);
+            break;
+        case db::Notify::DataSetChanged:
+            scheduleRefresh();
+            break;
+    }
+    (void)field;
+}
+
+void TableModel::onStateChanged() {
+    db::Table* t = table();
+    const db::TableState state = t->state();
+    const db::TableState was = lastState_;
+    lastState_ = state;
+    if (state == was) {
+        return;
+    }
+    if (state == db::TableState::Inactive) {
+        beginResetModel();
+        rows_.clear();
+        rowOfMark_.clear();
+        insertRow_ = -1;
+        currentRow_ = -1;
+        endResetModel();
+        emit CurrentRowChanged(-1);
+        return;
+    }
+    if (was == db::TableState::Inactive) {
+        updateShownColumns();
+        scheduleRefresh();
+        return;
+    }
+    if (state == db::TableState::Insert && insertRow_ < 0) {
+        // The new row stands where the grid asked for it: after the last row for an append,
+        // else before the row that was current.
+        const int rows = static_cast<int>(rows_.size());
+        const int at = appendPending_ || currentRow_ < 0 ? rows : currentRow_;
+        beginInsertRows({}, at, at);
+        insertRow_ = at;
+        endInsertRows();
+        setCurrent(at);
+        return;
+    }
+    if (state != db::TableState::Insert && insertRow_ >= 0) {
+        const int at = insertRow_;
+        beginRemoveRows({}, at, at);
+        insertRow_ = -1;
+        endRemoveRows();
+        currentRow_ = -1;
+    }
+    if (state == db::TableState::Browse) {
+        // A post may have moved the row or added one; a cancel put the old values back.
+        scheduleRefresh();
+    }
+    emitRowChanged(currentRow_);
+}
+
+void TableModel::onRecordChanged() {
+    db::Table* t = table();
+    if (t->state() == db::TableState::Insert && insertRow_ >= 0) {
+        setCurrent(insertRow_);
+        emitRowChanged(insertRow_);
+        return;
+    }
+    const db::Bookmark mark = t->bookmark();
+    const int row = rowOf(mark);
+    if (row < 0) {
+        if (!mark.isNull()) {
+            scheduleRefresh();
+        }
+        setCurrent(-1);
+        return;
+    }
+    // The row may have been read again: keep its texts for when it is no longer current.
+    rows_[static_cast<std::size_t>(cacheIndex(row))].texts = currentTexts();
+    setCurrent(row);
+    emitRowChanged(row);
+}
+
+void TableModel::setCurrent(int row) {
+    if (row == currentRow_) {
+        return;
+    }
+    const int old = currentRow_;
+    currentRow_ = row;
+    emitRowChanged(old);
+    emit CurrentRowChanged(row);
+}
+
+void TableModel::emitRowChanged(int row) {
+    if (row >= 0 && row < rowCount() && !shown_.empty()) {
+        emit dataChanged(index(row, 0), index(row, static_cast<int>(shown_.size()) - 1));
+    }
+}
+
+// --- Qt model -----------------------------------------------------------------------------------
+
+int TableModel::rowCount(const QModelIndex& parent) const {
+    if (parent.isValid()) {
+        return 0;
+    }
+    return static_cast<int>(rows_.size()) + (insertRow_ >= 0 ? 1 : 0);
+}
+
+int TableModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(shown_.size());
+}
+
+QVariant TableModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.column() >= static_cast<int>(shown_.size()) || index.row() >= rowCount()) {
+        return {};
+    }
+    const GridColumn& column = shown_[static_cast<std::size_t>(index.column())];
+    db::Table* t = table();
+    switch (role) {
+        case Qt::DisplayRole:
+        case Qt::EditRole: {
+            const bool live = t != nullptr && t->active() &&
+                              (index.row() == insertRow_ ||
+                               (index.row() == currentRow_ && t->state() != db::TableState::Inactive));
+            if (live) {
+                try {
+                    db::Field field = t->findField(column.FieldName);
+                    if (!field) {
+                        return QString();
+                    }
+                    return qs(role == Qt::EditRole ? field.editText() : field.displayText());
+                } catch (const std::exception&) {
+                    return QString();
+                }
+            }
+            const Row& row = rows_[static_cast<std::size_t>(cacheIndex(index.row()))];
+            return index.column() < static_cast<int>(row.texts.size())
+                       ? row.texts[static_cast<std::size_t>(index.column())]
+                       : QString();
+        }
+        case Qt::BackgroundRole:
+            return column.Color ? QVariant(*column.Color) : QVariant();
+        case Qt::ForegroundRole:
+            return column.FontColor ? QVariant(*column.FontColor) : QVariant();
+        case Qt::TextAlignmentRole: {
+            if (column.Alignment) {
+                return QVariant::fromValue(*column.Alignment);
+            }
+            db::Field field = t != nullptr && t->active() ? t->findField(column.FieldName) : db::Field();
+            const bool right = field && isNumeric(field.category());
+            return QVariant::fromValue(Qt::AlignVCenter | (right ? Qt::AlignRight : Qt::AlignLeft));
+        }
+        default:
+            return {};
+    }
+}
+
+QVariant TableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || section < 0 || section >= static_cast<int>(shown_.size())) {
+        return {};
+    }
+    const GridColumn& column = shown_[static_cast<std::size_t>(section)];
+    switch (role) {
+        case Qt::DisplayRole:
+            return qs(column.Title.empty() ? column.FieldName : column.Title);
+        case Qt::TextAlignmentRole:
+            return QVariant::fromValue(column.TitleAlignment);
+        default:
+            return {};
+    }
+}
+
+Qt::ItemFlags TableModel::flags(const QModelIndex& index) const {
+    if (!index.isValid()) {
+        return Qt::NoItemFlags;
+    }
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    const GridColumn& column = shown_[static_cast<std::size_t>(index.column())];
+    db::Table* t = table();
+    if (!readOnly_ && !column.ReadOnly && t != nullptr && t->active() && t->findField(column.FieldName)) {
+        flags |= Qt::ItemIsEditable;
+    }
+    return flags;
+}
+
+bool TableModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable)) {
+        return false;
+    }
+    const GridColumn& column = shown_[static_cast<std::size_t>(index.column())];
+    try {
+        moveTo(index.row());
+        if (index.row() != currentRow_) {
+            return false;
+        }
+        db::Field field = table()->field(column.FieldName);
+        const std::string text = value.toString().toStdString();
+        if (field.editText() == text) {
+            // An editor closed without a change leaves the row browsing.
+            return true;
+        }
+        if (!source_->Edit()) {
+            return false;
+        }
+        table()->field(column.FieldName).setText(text);
+    } catch (...) {
+        report(std::current_exception());
+        return false;
+    }
+    emitRowChanged(currentRow_);
+    return true;
+}
+
+void TableModel::report(std::exception_ptr error) {
+    lastError_ = error;
+    emit EditFailed();
+    if (auto* app = qobject_cast<Application*>(QCoreApplication::instance())) {
+        app->handleException(error);
+    }
+}
+
+}  // namespace ui
