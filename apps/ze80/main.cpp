@@ -1,11 +1,37 @@
+#include <string>
+
+#include "core/settingsrecord.h"
+#include "core/tfrmdbm.h"
+#include "platform/ui/messagebox.h"
 #include "shell/program.h"
 #include "shell/tfrmspr.h"
 
 namespace {
 
-// The data module's start-up: so far the printer check, which it runs first.
+// The data module sets up the environment; its printer check is the splash window's.
 int CreateDataModule() {
-    return shell::TFrmSpr::CheckPrinter();
+    core::TFrmDbm::Hooks hooks;
+    hooks.CheckPrinter = [] { return static_cast<int>(shell::TFrmSpr::CheckPrinter()); };
+    hooks.ShowError = [](const std::string& text) { ui::messageBox(text, ui::MessageKind::Error); };
+    return core::TFrmDbm::create({}, std::move(hooks));
+}
+
+void DestroyDataModule() {
+    core::TFrmDbm::destroy();
+}
+
+void LoadCalculationSettings() {
+    if (core::FrmDbm != nullptr) {
+        core::LoadCalcSettings(core::SettingsRecord(core::FrmDbm->TblDrv));
+    }
+}
+
+std::string WorkFolder() {
+    return core::FrmDbm != nullptr ? core::FrmDbm->AliasToFolder(core::kAliasIni) : std::string();
+}
+
+std::string BackupFolder() {
+    return core::BackupDir;
 }
 
 }  // namespace
@@ -13,5 +39,9 @@ int CreateDataModule() {
 int main(int argc, char* argv[]) {
     shell::DataModuleHost dataModule;
     dataModule.create = CreateDataModule;
+    dataModule.destroy = DestroyDataModule;
+    dataModule.loadCalculationSettings = LoadCalculationSettings;
+    dataModule.workFolder = WorkFolder;
+    dataModule.backupFolder = BackupFolder;
     return shell::RunProgram(argc, argv, dataModule);
 }

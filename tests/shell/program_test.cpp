@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -17,6 +18,16 @@ TEST(Program, SecondInstanceEndsAtOnceAndSilently) {
     env.insert("ZOLT6_HOME", dir.path());
     env.insert("ZOLT6_RUNTIME", dir.filePath("run"));
     env.insert("ZOLT6_REGISTRY", dir.filePath("registry.ini"));
+    // A first-run installation, so that the first instance comes up to its main window.
+    QString ini = QStringLiteral("[Path]\r\n");
+    for (const char* key : {"AliasIni", "AliasTbl", "AliasHin", "DatDir"}) {
+        ASSERT_TRUE(QDir(dir.path()).mkpath(key));
+        ini += QStringLiteral("%1=%2/\r\n").arg(key, dir.filePath(key));
+    }
+    QFile file(dir.filePath("ze80.ini"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(ini.toLatin1());
+    file.close();
 
     QProcess first;
     first.setProcessEnvironment(env);
