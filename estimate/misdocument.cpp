@@ -1,0 +1,461 @@
+#include "estimate/misdocument.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <system_error>
+
+#include "docfiles/mi6record.h"
+#include "docfiles/recordfile.h"
+#include "docfiles/undosnapshot.h"
+#include "estimate/rowdefaults.h"
+#include "platform/db/database.h"
+#include "platform/db/session.h"
+#include "platform/text/datetime.h"
+#include "platform/ui/abort.h"
+
+namespace estimate {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string lower(std::string_view s) {
+    std::string out(s);
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return out;
+}
+
+// The extension of a file name with its dot; empty when the name has none.
+std::string extensionOf(std::string_view name) {
+    const auto slash = name.find_last_of('/');
+    const auto dot = name.find_last_of('.');
+    if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) {
+        return {};
+    }
+    return std::string(name.substr(dot));
+}
+
+std::string withoutExtension(std::string_view name) {
+    const std::string ext = extensionOf(name);
+    return std::string(name.substr(0, name.size() - ext.size()));
+}
+
+bool startsWith(std::string_view s, std::string_view prefix) {
+    return s.substr(0, prefix.size()) == prefix;
+}
+
+// The folder's entry reaches the disk with the file's new name.
+void syncFolder(const std::string& folder) {
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+std::string canonicalText(const std::string& path) {
+    std::error_code ec;
+    const fs::path p = fs::weakly_canonical(fs::absolute(fs::path(path), ec), ec);
+    return ec ? path : p.string();
+}
+
+}  // namespace
+
+// --- names ---
+
+std::string UniqueMisKey(const std::function<bool(const std::string&)>& taken) {
+    std::string key = "FrmMis";
+    for (int n = 1; taken(key); ++n) {
+        key = "FrmMis_" + std::to_string(n);
+    }
+    return key;
+}
+
+std::string MakeWorkName(std::string_view caption, double now) {
+    return std::string(caption) + " " + text::formatDateTime("mmdd_hhnnss", now);
+}
+
+std::string FileNameOf(std::string_view path) {
+    const auto slash = path.find_last_of('/');
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+std::string FolderOf(std::string_view path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash + 1));
+}
+
+std::string CaptionOfPath(std::string_view path) {
+    const std::string name = FileNameOf(path);
+    return name.size() > 4 ? name.substr(0, name.size() - 4) : std::string();
+}
+
+bool NeedsSaveAs(std::string_view fPass, std::string_view caption) {
+    return fPass.empty() || lower(extensionOf(fPass)) != ".mi6" || startsWith(caption, "~=");
+}
+
+std::string ProposedSaveName(int iniFName, std::string_view fMisNo2, std::string_view fKMei,
+                             std::string_view fPass) {
+    if (!fPass.empty() && lower(extensionOf(fPass)) != ".mi6") {
+        return FileNameOf(fPass);
+    }
+    switch (iniFName) {
+        case 0:
+            return std::string(fMisNo2);
+        case 1:
+            return std::string(fKMei);
+        default:
+            return {};
+    }
+}
+
+bool HasInvalidFileNameChar(std::string_view name) {
+    return name.find_first_of("\\/:,;*?\"<>|") != std::string_view::npos;
+}
+
+std::string InvalidFileNameWarning(std::string_view proposal) {
+    return std::string(proposal) + " にはﾌｧｲﾙ名として使用できない文字が含まれています\r\n" +
+           "ﾌｧｲﾙ名には次の文字は使用できません\r\n" + "    \\ / : , ; * ? \" < > |";
+}
+
+std::string WithMi6Extension(std::string_view name) {
+    if (name.empty() || lower(extensionOf(name)) == ".mi6") {
+        return std::string(name);
+    }
+    return withoutExtension(name) + ".mi6";
+}
+
+std::string CompleteSaveName(std::string_view chosen) {
+    if (lower(extensionOf(chosen)) == ".mi6") {
+        return std::string(chosen);
+    }
+    return std::string(chosen) + ".mi6";
+}
+
+std::optional<std::string> CheckSaveName(std::string_view path) {
+    const std::string name = FileNameOf(path);
+    if (startsWith(name, "無題")) {
+        return std::string("\r\n無題 はﾌｧｲﾙ名に使用できません");
+    }
+    const std::string l = lower(name);
+    if (l == ".zlv" || l == ".mi3" || l == ".mi4" || l == ".mi5" || l == ".mi6") {
+        return std::string("\r\nﾌｧｲﾙ名を入力してください");
+    }
+    return std::nullopt;
+}
+
+std::string WorkFilePath(std::string_view target) {
+    return FolderOf(target) + "~=" + FileNameOf(target);
+}
+
+bool IsReadOnlyFile(const std::string& path) {
+    std::error_code ec;
+    const auto status = fs::status(path, ec);
+    if (ec || !fs::is_regular_file(status)) {
+        return false;
+    }
+    return (status.permissions() & fs::perms::owner_write) == fs::perms::none;
+}
+
+void WriteThroughWorkFile(const docfiles::WorkTables& tables, std::string_view key, const std::string& target,
+                          const docfiles::Mi6WriteOptions& options, std::string_view workFileMessage) {
+    const std::string work = WorkFilePath(target);
+    std::error_code ec;
+    try {
+        docfiles::WriteMi6File(work, tables, key, options);
+        if (docfiles::RecordFileReader(work, docfiles::kMi6RecordSize).recordCount() == 0) {
+            throw SaveFailed(std::string(workFileMessage));
+        }
+    } catch (const SaveFailed&) {
+        fs::remove(work, ec);
+        throw;
+    } catch (const std::exception&) {
+        fs::remove(work, ec);
+        throw SaveFailed(std::string(workFileMessage));
+    }
+    // One rename replaces the old file by the complete new one.
+    fs::rename(work, target, ec);
+    if (ec) {
+        fs::remove(work, ec);
+        throw SaveFailed("ファイル名の変更に失敗しました。");
+    }
+    syncFolder(FolderOf(target));
+}
+
+std::optional<std::string> EstimateOpenFrom(const docfiles::WorkTables& tables, std::string_view key,
+                                            const std::string& path) {
+    const std::string wanted = canonicalText(path);
+    db::Table headers(tables.session, tables.database, "M8KENMEI.DB");
+    headers.open();
+    for (headers.first(); !headers.eof(); headers.next()) {
+        const std::string otherKey = headers.field("fMisNo").asString();
+        const std::string pass = headers.field("fPass").asString();
+        if (otherKey != key && !pass.empty() && canonicalText(pass) == wanted) {
+            return otherKey;
+        }
+    }
+    return std::nullopt;
+}
+
+// --- the document ---
+
+MisDocument::MisDocument(db::Session& session, std::string key, MisDocumentHost& host)
+    : TblKen(session, std::string(kWorkAlias), "M8KENMEI.DB"),
+      TblKbn(session, std::string(kWorkAlias), "M8KBN.DB"),
+      TblMei(session, std::string(kWorkAlias), "M8MEISAI.DB"),
+      TblMem(session, std::string(kWorkAlias), "M6memo.db"),
+      session_(session),
+      key_(std::move(key)),
+      host_(host) {}
+
+MisDocument::~MisDocument() {
+    TblKen.close();
+    TblMei.close();
+    TblKbn.close();
+    TblMem.close();
+}
+
+void MisDocument::OpenTables() {
+    TblKen.open();
+    TblKbn.open();
+    TblMei.open();
+    TblMem.open();
+    TblKen.beforePost = [this](db::Table& t) {
+        if (headerBeforePost) {
+            headerBeforePost();
+        } else {
+            ZeroNullNumbers(t);
+        }
+    };
+    TblKen.afterPost = [this](db::Table&) {
+        if (headerAfterPost) {
+            headerAfterPost();
+        }
+        WriteRecovery();
+    };
+    // Every state change of the header (an edit of the cover) marks the document modified.
+    TblKen.onStateChange = [this](db::Table&) { FModified = true; };
+    TblKbn.beforePost = [](db::Table& t) { ZeroNullNumbers(t); };
+}
+
+void MisDocument::PositionOnKey(int kouNo) {
+    TblKen.locate("fMisNo", db::Value(key_));
+    TblMem.locate("fMisNo", db::Value(key_));
+    TblKbn.setRange({db::Value(key_)}, {db::Value(key_)});
+    RangeLines(kouNo);
+}
+
+void MisDocument::RangeLines(int kouNo) {
+    TblMei.setRange({db::Value(key_), db::Value(kouNo)}, {db::Value(key_), db::Value(kouNo)});
+}
+
+void MisDocument::PostPendingEdits() {
+    if (TblKen.state() == db::TableState::Edit || TblKen.state() == db::TableState::Insert) {
+        TblKen.post();
+    }
+    if (TblMei.state() == db::TableState::Insert && TblMei.field("fHinCD").asString().empty()) {
+        TblMei.cancel();
+    } else if (TblMei.state() == db::TableState::Edit || TblMei.state() == db::TableState::Insert) {
+        TblMei.post();
+    }
+    if (TblKbn.state() == db::TableState::Edit || TblKbn.state() == db::TableState::Insert) {
+        TblKbn.post();
+    }
+}
+
+void MisDocument::fail(std::string_view text) {
+    host_.message({std::string(text), {}, ui::MessageKind::Error, ui::Buttons::Ok, true});
+    throw ui::Abort{};
+}
+
+namespace {
+
+constexpr std::string_view kReadOnlyMessage =
+    "このファイルは読み取り専用ファイルです。読み取り専用ファイルには保存できません。";
+
+// Puts the header into edit without dropping what is being typed.
+void editHeader(db::Table& header) {
+    if (header.state() == db::TableState::Browse) {
+        header.edit();
+    }
+}
+
+}  // namespace
+
+bool MisDocument::writeTo(const std::string& target, bool saveAs) {
+    if (IsReadOnlyFile(target)) {
+        host_.message({std::string(kReadOnlyMessage), {}, ui::MessageKind::Error, ui::Buttons::Ok, true});
+        return false;
+    }
+    host_.SaveGridLayout();
+    docfiles::Mi6WriteOptions options;
+    options.window = host_.windowState();
+    options.repDir = host_.repDir();
+    try {
+        WriteThroughWorkFile(workTables(), key_, target, options,
+                             saveAs
+                                 ? "ファイルの保存に失敗しました。ワークファイルを作成できませんでした。"
+                                 : "ファイルの上書きに失敗しました。ワークファイルを作成できませんでした。");
+    } catch (const SaveFailed& e) {
+        fail(e.what());
+    }
+    return true;
+}
+
+bool MisDocument::Save1() {
+    host_.setSaveDialogTag(0);
+    const std::string fPass = TblKen.field("fPass").asString();
+    if (NeedsSaveAs(fPass, Caption)) {
+        return SaveAs1();
+    }
+    struct Always {
+        MisDocument& doc;
+        ~Always() { doc.host_.setUndoAvailable(false); }
+    } always{*this};
+    db::ControlsDisabled lines(TblMei);
+    editHeader(TblKen);
+    TblKen.field("fEdDate").setFloat(text::now());
+    TblKen.post();
+    PostPendingEdits();
+    if (!writeTo(fPass, false)) {
+        return false;
+    }
+    host_.datesChanged();
+    FModified = false;
+    return true;
+}
+
+bool MisDocument::SaveAs1() {
+    if (host_.CheckTotals()) {
+        return false;
+    }
+    const std::string fPass = TblKen.field("fPass").asString();
+    SaveAsRequest request;
+    request.initialFolder = host_.currentFolder();
+    request.filter = std::string(kSaveFilter);
+    request.defaultExtension = "mi6";
+    std::string proposal = ProposedSaveName(host_.iniFName(), TblKen.field("fMisNo2").asString(),
+                                            TblKen.field("fKMei").asString(), fPass);
+    if (HasInvalidFileNameChar(proposal)) {
+        host_.message(
+            {InvalidFileNameWarning(proposal), {}, ui::MessageKind::Warning, ui::Buttons::Ok, true});
+        proposal = "無題";
+    }
+    request.fileName = WithMi6Extension(proposal);
+    const auto chosen = host_.chooseSaveAsName(request);
+    if (!chosen) {
+        host_.setSaveDialogTag(1);
+        return false;
+    }
+    const std::string target = CompleteSaveName(*chosen);
+    if (const auto warning = CheckSaveName(target)) {
+        host_.message({*warning, {}, ui::MessageKind::Warning, ui::Buttons::Ok, true});
+        throw ui::Abort{};
+    }
+    if (EstimateOpenFrom(workTables(), key_, target)) {
+        host_.message({"ﾌｧｲﾙ " + FileNameOf(target) + " は既に開かれています",
+                       {},
+                       ui::MessageKind::Warning,
+                       ui::Buttons::Yes,
+                       true});
+        throw ui::Abort{};
+    }
+    {
+        db::ControlsDisabled lines(TblMei);
+        editHeader(TblKen);
+        TblKen.field(fPass.empty() ? "fCrDate" : "fEdDate").setFloat(text::now());
+        TblKen.post();
+        PostPendingEdits();
+        if (!writeTo(target, true)) {
+            return false;
+        }
+    }
+    host_.setUndoAvailable(false);
+    if (target != fPass) {
+        db::DetachEvent detached(TblKen.beforePost);
+        TblKen.edit();
+        TblKen.field("fPass").setString(target);
+        TblKen.post();
+        Caption = CaptionOfPath(target);
+        host_.captionChanged();
+    }
+    FModified = false;
+    host_.datesChanged();
+    return true;
+}
+
+bool MisDocument::CanClose() {
+    if (!FModified) {
+        return true;
+    }
+    const ui::Answer answer = host_.message({"\r\n'" + Caption + "'" + " は変更されています。保存しますか？",
+                                             {},
+                                             ui::MessageKind::Confirmation,
+                                             ui::Buttons::YesNoCancel,
+                                             true});
+    switch (answer) {
+        case ui::Answer::No:
+            return true;
+        case ui::Answer::Yes:
+            if (host_.CheckTotals()) {
+                throw ui::Abort{};
+            }
+            // A save that stopped without its message (read-only target, cancelled dialog) keeps
+            // the window and its rows: the estimate is never discarded unsaved.
+            return Save1();
+        default:
+            throw ui::Abort{};
+    }
+}
+
+bool MisDocument::Undo() {
+    if (!host_.undoAvailable()) {
+        return false;
+    }
+    const auto tables = workTables();
+    docfiles::WriteUndoSnapshot(tables, key_, 2);
+    if (!docfiles::RestoreUndoSnapshot(tables, key_)) {
+        return false;
+    }
+    docfiles::CopyUndoSnapshot(tables, 2, 1);
+    TblKen.refresh();
+    TblKbn.refresh();
+    TblMei.refresh();
+    WriteRecovery();
+    return true;
+}
+
+bool MisDocument::WriteRecovery() {
+    docfiles::RecoveryWindow window;
+    window.backupDir = host_.backupDir();
+    if (window.backupDir.empty()) {
+        return false;
+    }
+    window.workName = FWorkName;
+    window.state = host_.windowState();
+    window.columns = host_.liveGridColumns();
+    return docfiles::WriteRecoveryCopy(workTables(), key_, window);
+}
+
+void MisDocument::DeleteRows() {
+    TblMei.cancelRange();
+    const auto database = session_.database(kWorkAlias);
+    db::Transaction transaction(database);
+    for (const char* name : {"M8MEISAI.DB", "M8KBN.DB", "M8KENMEI.DB", "M6memo.db", "M7Grid.DB"}) {
+        db::Table t(session_, std::string(kWorkAlias), name);
+        t.open();
+        t.setRange({db::Value(key_)}, {db::Value(key_)});
+        while (!t.isEmpty()) {
+            t.first();
+            t.del();
+        }
+    }
+    transaction.commit();
+}
+
+}  // namespace estimate
