@@ -259,6 +259,8 @@ void TableModel::onStateChanged() {
         beginInsertRows({}, at, at);
         insertRow_ = at;
         endInsertRows();
+        // The row that was current moved down by one; the new row is current now.
+        currentRow_ = -1;
         setCurrent(at);
         return;
     }

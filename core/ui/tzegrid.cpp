@@ -1,0 +1,412 @@
+#include "core/ui/tzegrid.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QStyledItemDelegate>
+#include <QTimer>
+#include <QWheelEvent>
+
+#include "platform/ui/application.h"
+
+// The cell editor of the grid: remembers the open editor for the editing commands, gives it the
+// column's input-method mode and lets the form see the characters typed into it.
+class TZEGridDelegate : public QStyledItemDelegate {
+public:
+    explicit TZEGridDelegate(TZEGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override {
+        QWidget* widget = QStyledItemDelegate::createEditor(parent, option, index);
+        if (auto* line = qobject_cast<QLineEdit*>(widget)) {
+            editor_ = line;
+            const auto& columns = grid_->model_->columns();
+            const auto column = static_cast<std::size_t>(index.column());
+            switch (column < columns.size() ? columns[column].Ime : ui::ImeMode::DontCare) {
+                case ui::ImeMode::Disable:
+                    line->setAttribute(Qt::WA_InputMethodEnabled, false);
+                    break;
+                case ui::ImeMode::Close:
+                case ui::ImeMode::Alpha:
+                case ui::ImeMode::SAlpha:
+                    line->setInputMethodHints(Qt::ImhPreferLatin);
+                    break;
+                default:
+                    break;
+            }
+        }
+        return widget;
+    }
+
+    void destroyEditor(QWidget* editor, const QModelIndex& index) const override {
+        if (editor == editor_) {
+            editor_ = nullptr;
+        }
+        QStyledItemDelegate::destroyEditor(editor, index);
+    }
+
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress && object == editor_ && grid_->OnKeyPress) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            // A key that opened the editor is passed on to it: the form has seen it already.
+            if (key != grid_->keyPressed_ && !key->text().isEmpty() && grid_->OnKeyPress(key)) {
+                return true;
+            }
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
+    }
+
+    QLineEdit* editor() const { return editor_; }
+
+private:
+    TZEGrid* grid_;
+    mutable QPointer<QLineEdit> editor_;
+};
+
+TZEGrid::TZEGrid(QWidget* parent) : QTableView(parent) {
+    delegate_ = new TZEGridDelegate(this);
+    setItemDelegate(delegate_);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+    setOptions({dgEditing, dgTitles, dgIndicator, dgColumnResize, dgColLines, dgRowLines, dgTabs,
+                dgConfirmDelete, dgCancelOnExit});
+}
+
+TZEGrid::~TZEGrid() {
+    // The model goes before the view's members that refer to it.
+    setModel(nullptr);
+}
+
+void TZEGrid::setDataSource(ui::DataSource* source) {
+    if (source == source_) {
+        return;
+    }
+    setModel(nullptr);
+    model_.reset();
+    source_ = source;
+    if (source == nullptr) {
+        return;
+    }
+    model_ = std::make_unique<ui::TableModel>(source);
+    model_->setReadOnly(readOnly_);
+    model_->setColumns(columns_);
+    setModel(model_.get());
+    connect(model_.get(), &ui::TableModel::CurrentRowChanged, this, &TZEGrid::followCurrentRow);
+    connect(model_.get(), &QAbstractItemModel::modelAboutToBeReset, this, &TZEGrid::rememberSelection);
+    connect(model_.get(), &QAbstractItemModel::modelReset, this, [this] {
+        applyColumns();
+        restoreSelection();
+        followCurrentRow(model_->currentRow());
+    });
+    applyColumns();
+}
+
+// --- columns and options ------------------------------------------------------------------------
+
+void TZEGrid::setColumns(std::vector<ui::GridColumn> columns) {
+    columns_ = std::move(columns);
+    if (model_) {
+        model_->setColumns(columns_);
+    }
+}
+
+void TZEGrid::addColumn(ui::GridColumn column) {
+    std::vector<ui::GridColumn> columns = columns_;
+    columns.push_back(std::move(column));
+    setColumns(std::move(columns));
+}
+
+void TZEGrid::applyColumns() {
+    if (!model_) {
+        return;
+    }
+    const auto& columns = model_->columns();
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        setColumnWidth(static_cast<int>(i), columns[i].Width);
+        setColumnHidden(static_cast<int>(i), !columns[i].Visible);
+    }
+}
+
+void TZEGrid::setOptions(TGridOptions options) {
+    options_ = std::move(options);
+    auto has = [this](TGridOption option) { return options_.count(option) != 0; };
+    setEditTriggers(has(dgEditing) ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                                         QAbstractItemView::AnyKeyPressed
+                                   : QAbstractItemView::NoEditTriggers);
+    setSelectionBehavior(has(dgRowSelect) ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
+    setSelectionMode(has(dgMultiSelect) ? QAbstractItemView::ExtendedSelection
+                                        : QAbstractItemView::SingleSelection);
+    horizontalHeader()->setVisible(has(dgTitles));
+    verticalHeader()->setVisible(has(dgIndicator));
+    horizontalHeader()->setSectionResizeMode(has(dgColumnResize) ? QHeaderView::Interactive
+                                                                 : QHeaderView::Fixed);
+    setShowGrid(has(dgColLines) || has(dgRowLines));
+    setTabKeyNavigation(has(dgTabs));
+    if (!has(dgEditing) && EditorMode()) {
+        setEditorMode(false);
+    }
+}
+
+void TZEGrid::setReadOnly(bool value) {
+    readOnly_ = value;
+    if (model_) {
+        model_->setReadOnly(value);
+    }
+}
+
+void TZEGrid::setTitleFont(const QFont& font) {
+    horizontalHeader()->setFont(font);
+}
+
+int TZEGrid::SelectedIndex() const {
+    const QModelIndex current = currentIndex();
+    return current.isValid() ? current.column() : std::max(lastColumn_, 0);
+}
+
+void TZEGrid::setSelectedIndex(int column) {
+    if (!model_ || column < 0 || column >= model_->columnCount()) {
+        return;
+    }
+    const int row = currentIndex().isValid() ? currentIndex().row() : model_->currentRow();
+    if (row >= 0) {
+        selectionModel()->setCurrentIndex(model_->index(row, column), QItemSelectionModel::NoUpdate);
+    } else {
+        lastColumn_ = column;
+    }
+}
+
+std::string TZEGrid::SelectedField() const {
+    if (!model_) {
+        return {};
+    }
+    const auto column = static_cast<std::size_t>(SelectedIndex());
+    const auto& columns = model_->columns();
+    return column < columns.size() ? columns[column].FieldName : std::string();
+}
+
+// --- rows ---------------------------------------------------------------------------------------
+
+void TZEGrid::followCurrentRow(int row) {
+    if (!model_ || row < 0 || row >= model_->rowCount() || model_->columnCount() == 0) {
+        return;
+    }
+    const QModelIndex current = currentIndex();
+    if (current.isValid() && current.row() == row) {
+        return;
+    }
+    const int column =
+        std::clamp(current.isValid() ? current.column() : lastColumn_, 0, model_->columnCount() - 1);
+    QItemSelectionModel::SelectionFlags flags = QItemSelectionModel::NoUpdate;
+    if (options_.count(dgMultiSelect) == 0) {
+        flags = QItemSelectionModel::ClearAndSelect;
+        if (options_.count(dgRowSelect) != 0) {
+            flags |= QItemSelectionModel::Rows;
+        }
+    }
+    following_ = true;
+    selectionModel()->setCurrentIndex(model_->index(row, column), flags);
+    following_ = false;
+}
+
+void TZEGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QTableView::currentChanged(current, previous);
+    if (!current.isValid() || !model_) {
+        return;
+    }
+    if (!following_ && current.row() != model_->currentRow()) {
+        try {
+            // Leaving a row posts it; a refused post keeps the table object where it was.
+            model_->moveTo(current.row());
+        } catch (...) {
+            report(std::current_exception());
+            QTimer::singleShot(0, this, [this] {
+                if (model_) {
+                    followCurrentRow(model_->currentRow());
+                }
+            });
+        }
+    }
+    if (current.column() != lastColumn_) {
+        lastColumn_ = current.column();
+        emit ColEnter();
+    }
+}
+
+std::vector<db::Bookmark> TZEGrid::SelectedRows() const {
+    std::vector<db::Bookmark> marks;
+    if (!model_) {
+        return marks;
+    }
+    std::set<int> rows;
+    for (const QModelIndex& index : selectionModel()->selectedIndexes()) {
+        rows.insert(index.row());
+    }
+    for (int row : rows) {
+        const db::Bookmark mark = model_->bookmarkAt(row);
+        if (!mark.isNull()) {
+            marks.push_back(mark);
+        }
+    }
+    return marks;
+}
+
+void TZEGrid::setSelectedRows(const std::vector<db::Bookmark>& marks) {
+    if (!model_ || model_->columnCount() == 0) {
+        return;
+    }
+    QItemSelection selection;
+    for (const db::Bookmark& mark : marks) {
+        const int row = model_->rowOf(mark);
+        if (row >= 0) {
+            selection.select(model_->index(row, 0), model_->index(row, model_->columnCount() - 1));
+        }
+    }
+    selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+}
+
+void TZEGrid::rememberSelection() {
+    selectionAcrossReset_ = SelectedRows();
+}
+
+void TZEGrid::restoreSelection() {
+    if (!selectionAcrossReset_.empty()) {
+        setSelectedRows(selectionAcrossReset_);
+        selectionAcrossReset_.clear();
+    }
+}
+
+// --- keys and wheel -----------------------------------------------------------------------------
+
+void TZEGrid::wheelEvent(QWheelEvent* event) {
+    // One row per wheel message, whatever its distance, as the cursor keys move it.
+    const int key = event->angleDelta().y() > 0 ? Qt::Key_Up : Qt::Key_Down;
+    QWidget* target = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : this;
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &release);
+    event->accept();
+}
+
+void TZEGrid::keyPressEvent(QKeyEvent* event) {
+    if (OnKeyDown && OnKeyDown(event)) {
+        return;
+    }
+    if (OnKeyPress && !event->text().isEmpty() && OnKeyPress(event)) {
+        return;
+    }
+    db::Table* table = source_ != nullptr ? source_->DataSet() : nullptr;
+    const auto mods = event->modifiers() & ~Qt::KeypadModifier;
+    if (model_ && table != nullptr && table->active() && mods == Qt::NoModifier) {
+        const bool editing =
+            table->state() == db::TableState::Edit || table->state() == db::TableState::Insert;
+        const bool editable = options_.count(dgEditing) != 0 && !readOnly_ && !model_->readOnly();
+        switch (event->key()) {
+            case Qt::Key_Escape:
+                if (editing) {
+                    table->cancel();
+                    return;
+                }
+                break;
+            case Qt::Key_Insert:
+                if (editable) {
+                    model_->insertRow(false);
+                    return;
+                }
+                break;
+            case Qt::Key_Down:
+                // Down on the last row starts a new row after it.
+                if (editable && table->state() != db::TableState::Insert &&
+                    currentIndex().row() == model_->rowCount() - 1) {
+                    model_->insertRow(true);
+                    return;
+                }
+                break;
+            default:
+                break;
+        }
+    }
+    keyPressed_ = event;
+    QTableView::keyPressEvent(event);
+    keyPressed_ = nullptr;
+}
+
+// --- the in-place editor ------------------------------------------------------------------------
+
+bool TZEGrid::EditorMode() const {
+    return state() == QAbstractItemView::EditingState && delegate_->editor() != nullptr;
+}
+
+void TZEGrid::setEditorMode(bool on) {
+    if (on && !EditorMode() && currentIndex().isValid()) {
+        edit(currentIndex());
+    } else if (!on && EditorMode()) {
+        QLineEdit* editor = delegate_->editor();
+        commitData(editor);
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+}
+
+QLineEdit* TZEGrid::InplaceEditor() const {
+    return EditorMode() ? delegate_->editor() : nullptr;
+}
+
+void TZEGrid::CopyToClipboard() {
+    if (QLineEdit* editor = InplaceEditor()) {
+        editor->copy();
+    }
+}
+
+void TZEGrid::CutToClipboard() {
+    if (QLineEdit* editor = InplaceEditor()) {
+        editor->cut();
+    }
+}
+
+void TZEGrid::PasteFromClipboard() {
+    if (QLineEdit* editor = InplaceEditor()) {
+        editor->paste();
+    }
+}
+
+void TZEGrid::Undo() {
+    if (QLineEdit* editor = InplaceEditor()) {
+        editor->undo();
+    }
+}
+
+bool TZEGrid::CanUndo() const {
+    QLineEdit* editor = InplaceEditor();
+    return editor != nullptr && editor->isUndoAvailable();
+}
+
+void TZEGrid::ClearSelection() {
+    QLineEdit* editor = InplaceEditor();
+    if (editor != nullptr && editor->hasSelectedText()) {
+        editor->del();
+    }
+}
+
+void TZEGrid::SelectAll() {
+    if (QLineEdit* editor = InplaceEditor()) {
+        editor->selectAll();
+    }
+}
+
+int TZEGrid::GetSelLength() const {
+    QLineEdit* editor = InplaceEditor();
+    return editor != nullptr ? static_cast<int>(editor->selectedText().size()) : -1;
+}
+
+void TZEGrid::report(std::exception_ptr error) {
+    if (auto* app = qobject_cast<ui::Application*>(QCoreApplication::instance())) {
+        app->handleException(error);
+        return;
+    }
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        qWarning("TZEGrid: %s", e.what());
+    } catch (...) {
+        qWarning("TZEGrid: the row could not be left");
+    }
+}

@@ -1,0 +1,122 @@
+#pragma once
+
+#include <QLineEdit>
+#include <QPointer>
+#include <QTableView>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/db/table.h"
+#include "platform/ui/datasource.h"
+#include "platform/ui/tablemodel.h"
+
+class TZEGridDelegate;
+
+// The data grid of the estimate window, the item master, the master dialogs and the guides: a
+// grid over a data source whose rows are the rows its table object walks. It follows the table
+// object's current row and moves it, edits through it (so its field and post events run), moves
+// one row per wheel step as the cursor keys do, and offers the in-place editor's clipboard and
+// undo commands to the forms' Edit menus.
+class TZEGrid : public QTableView {
+    Q_OBJECT
+
+public:
+    enum TGridOption {
+        dgEditing,
+        dgAlwaysShowEditor,
+        dgTitles,
+        dgIndicator,
+        dgColumnResize,
+        dgColLines,
+        dgRowLines,
+        dgTabs,
+        dgRowSelect,
+        dgAlwaysShowSelection,
+        dgConfirmDelete,
+        dgCancelOnExit,
+        dgMultiSelect,
+    };
+    using TGridOptions = std::set<TGridOption>;
+
+    explicit TZEGrid(QWidget* parent = nullptr);
+    ~TZEGrid() override;
+
+    ui::DataSource* DataSource() const { return source_; }
+    void setDataSource(ui::DataSource* source);
+    ui::TableModel* Model() const { return model_.get(); }
+
+    // Run-time columns: field, title, width in pixels, read-only, colours, title alignment,
+    // input-method mode. Without columns the grid shows every field.
+    const std::vector<ui::GridColumn>& Columns() const { return columns_; }
+    void setColumns(std::vector<ui::GridColumn> columns);
+    void addColumn(ui::GridColumn column);
+    void clearColumns() { setColumns({}); }
+
+    const TGridOptions& Options() const { return options_; }
+    void setOptions(TGridOptions options);
+    bool ReadOnly() const { return readOnly_; }
+    void setReadOnly(bool value);
+    void setTitleFont(const QFont& font);
+
+    // The column of the current cell (from 0) and its field's name.
+    int SelectedIndex() const;
+    void setSelectedIndex(int column);
+    std::string SelectedField() const;
+
+    // The selected rows as bookmarks of the table object, in row order.
+    std::vector<db::Bookmark> SelectedRows() const;
+    // Selects exactly the rows of these bookmarks (those the grid holds).
+    void setSelectedRows(const std::vector<db::Bookmark>& marks);
+
+    // Whether a cell is being edited; opening the editor on the current cell, or closing it.
+    bool EditorMode() const;
+    void setEditorMode(bool on);
+    QLineEdit* InplaceEditor() const;
+
+    // Commands of the in-place editor; each does nothing outside editor mode.
+    void CopyToClipboard();
+    void CutToClipboard();
+    void PasteFromClipboard();
+    void Undo();
+    bool CanUndo() const;  // false outside editor mode
+    void ClearSelection();
+    void SelectAll();
+    int GetSelLength() const;  // -1 outside editor mode
+
+    // Form handlers that see keys before the grid does; returning true swallows the key.
+    // OnKeyPress sees the characters, also those typed into the cell editor.
+    std::function<bool(QKeyEvent*)> OnKeyDown;
+    std::function<bool(QKeyEvent*)> OnKeyPress;
+
+signals:
+    // The current cell moved to another column.
+    void ColEnter();
+
+protected:
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+
+private:
+    friend class TZEGridDelegate;
+
+    void applyColumns();
+    void followCurrentRow(int row);
+    void rememberSelection();
+    void restoreSelection();
+    void report(std::exception_ptr error);
+
+    QPointer<ui::DataSource> source_;
+    std::unique_ptr<ui::TableModel> model_;
+    TZEGridDelegate* delegate_ = nullptr;  // owned as a child
+    std::vector<ui::GridColumn> columns_;
+    TGridOptions options_;
+    bool readOnly_ = false;
+    bool following_ = false;
+    const QKeyEvent* keyPressed_ = nullptr;  // the key the form has already seen in keyPressEvent
+    int lastColumn_ = -1;
+    std::vector<db::Bookmark> selectionAcrossReset_;
+};

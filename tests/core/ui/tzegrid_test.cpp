@@ -1,0 +1,321 @@
+#include "core/ui/tzegrid.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QTest>
+#include <QWheelEvent>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/db/database.h"
+#include "platform/db/session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A grid on five lines of estimate "A" (and one of "B" outside the range).
+class TZEGridTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (QApplication::instance() == nullptr) {
+            static int argc = 1;
+            static char name[] = "test_core_ui";
+            static char* argv[] = {name, nullptr};
+            new QApplication(argc, argv);
+        }
+    }
+
+    void SetUp() override {
+        folder =
+            fs::temp_directory_path() / ("zolt_grid_" + std::to_string(::getpid()) + "_" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        session = std::make_unique<db::Session>("Session0", std::make_shared<db::Aliases>());
+        session->addAlias("ZOLTINI6", folder.string());
+        db::TableDef def;
+        def.name = "M8MEISAI.DB";
+        def.fields = {{"fMisNo", db::FieldType::Text, 12},
+                      {"fGyoNo", db::FieldType::Int16, 0},
+                      {"fMei", db::FieldType::Text, 40},
+                      {"fKin", db::FieldType::Float, 0}};
+        def.keyFieldCount = 2;
+        db::Database::open(folder)->createTable(def);
+        table = std::make_unique<db::Table>(*session, "ZOLTINI6", "M8MEISAI.DB");
+        table->open();
+        for (int gyo = 1; gyo <= 5; ++gyo) {
+            addRow("A", gyo, "line" + std::to_string(gyo));
+        }
+        addRow("B", 1, "other");
+        table->setRange({"A"}, {"A"});
+
+        source = std::make_unique<ui::DataSource>();
+        source->setDataSet(table.get());
+        grid = std::make_unique<TZEGrid>();
+        grid->setColumns(
+            {column("fGyoNo", "行", 40), column("fMei", "品名", 200), column("fKin", "金額", 90)});
+        grid->setDataSource(source.get());
+        grid->resize(400, 300);
+        grid->show();
+        QApplication::setActiveWindow(grid.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(grid.get()));
+        grid->setFocus();
+        settle();
+    }
+
+    void TearDown() override {
+        grid.reset();
+        source.reset();
+        table.reset();
+        session.reset();
+        std::error_code ec;
+        fs::remove_all(folder, ec);
+    }
+
+    static ui::GridColumn column(const std::string& field, const std::string& title, int width) {
+        ui::GridColumn c;
+        c.FieldName = field;
+        c.Title = title;
+        c.Width = width;
+        return c;
+    }
+
+    void addRow(const std::string& misNo, int gyo, const std::string& mei) {
+        table->append();
+        table->field("fMisNo").setString(misNo);
+        table->field("fGyoNo").setInteger(gyo);
+        table->field("fMei").setString(mei);
+        table->post();
+    }
+
+    static void settle() {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::processEvents();
+        }
+    }
+
+    void wheel(int delta) {
+        QWheelEvent event(QPointF(10, 10), grid->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, delta),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(grid->viewport(), &event);
+    }
+
+    int gyo() const { return table->field("fGyoNo").asInteger(); }
+
+    // Opens the editor on a cell of the current row.
+    QLineEdit* editCell(int column) {
+        grid->setSelectedIndex(column);
+        grid->setEditorMode(true);
+        return grid->InplaceEditor();
+    }
+
+    fs::path folder;
+    std::unique_ptr<db::Session> session;
+    std::unique_ptr<db::Table> table;
+    std::unique_ptr<ui::DataSource> source;
+    std::unique_ptr<TZEGrid> grid;
+};
+
+TEST_F(TZEGridTest, ShowsTheRangedRowsWithItsColumns) {
+    ASSERT_EQ(grid->model()->rowCount(), 5);
+    EXPECT_EQ(grid->model()->data(grid->model()->index(4, 1)).toString(), "line5");
+    EXPECT_EQ(grid->model()->headerData(1, Qt::Horizontal).toString(), QString::fromUtf8("品名"));
+    EXPECT_EQ(grid->columnWidth(1), 200);
+    EXPECT_EQ(grid->currentIndex().row(), 0);
+
+    // Hidden columns and the grid following the table object.
+    std::vector<ui::GridColumn> columns = grid->Columns();
+    columns[2].Visible = false;
+    grid->setColumns(columns);
+    EXPECT_TRUE(grid->isColumnHidden(2));
+    table->last();
+    EXPECT_EQ(grid->currentIndex().row(), 4);
+}
+
+TEST_F(TZEGridTest, WheelMovesOneRowPerMessage) {
+    for (int i = 0; i < 3; ++i) {
+        wheel(-120);
+    }
+    EXPECT_EQ(gyo(), 4);
+    wheel(-360);  // several notches in one message
+    EXPECT_EQ(gyo(), 5);
+    wheel(120);
+    EXPECT_EQ(gyo(), 4);
+    wheel(0);  // no distance counts as towards the user
+    EXPECT_EQ(gyo(), 5);
+}
+
+TEST_F(TZEGridTest, EditsPostThroughTheTableObjectWithItsEvents) {
+    int beforePost = 0;
+    int afterPost = 0;
+    std::vector<std::string> validated;
+    table->beforePost = [&](db::Table&) { ++beforePost; };
+    table->afterPost = [&](db::Table&) { ++afterPost; };
+    table->fieldEvents("fMei").onValidate = [&](db::Field f) { validated.push_back(f.asString()); };
+
+    QTest::keyClick(grid.get(), Qt::Key_Down);
+    ASSERT_EQ(gyo(), 2);
+    QLineEdit* editor = editCell(1);
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, "changed");
+    QTest::keyClick(editor, Qt::Key_Return);
+    settle();  // the editor closes from the event loop
+    EXPECT_FALSE(grid->EditorMode());
+    EXPECT_EQ(table->state(), db::TableState::Edit);
+    EXPECT_EQ(validated, (std::vector<std::string>{"changed"}));
+    EXPECT_EQ(beforePost, 0);
+
+    // Leaving the row posts it.
+    QTest::keyClick(grid.get(), Qt::Key_Down);
+    EXPECT_EQ(beforePost, 1);
+    EXPECT_EQ(afterPost, 1);
+    EXPECT_EQ(table->state(), db::TableState::Browse);
+    settle();
+    EXPECT_EQ(grid->model()->data(grid->model()->index(1, 1)).toString(), "changed");
+    EXPECT_EQ(gyo(), 3);
+
+    // Escape cancels an edit that was not posted.
+    editor = editCell(1);
+    ASSERT_NE(editor, nullptr);
+    editor->setText("dropped");
+    QTest::keyClick(editor, Qt::Key_Return);
+    settle();
+    ASSERT_EQ(table->state(), db::TableState::Edit);
+    QTest::keyClick(grid.get(), Qt::Key_Escape);
+    EXPECT_EQ(table->state(), db::TableState::Browse);
+    EXPECT_EQ(table->field("fMei").asString(), "line3");
+}
+
+TEST_F(TZEGridTest, InsertAndAppendRows) {
+    QTest::keyClick(grid.get(), Qt::Key_Insert);
+    EXPECT_EQ(table->state(), db::TableState::Insert);
+    EXPECT_EQ(grid->model()->rowCount(), 6);
+    EXPECT_EQ(grid->currentIndex().row(), 0);
+    QTest::keyClick(grid.get(), Qt::Key_Escape);
+    EXPECT_EQ(grid->model()->rowCount(), 5);
+    settle();
+
+    table->last();
+    QTest::keyClick(grid.get(), Qt::Key_Down);
+    EXPECT_EQ(table->state(), db::TableState::Insert);
+    EXPECT_EQ(grid->currentIndex().row(), 5);
+    table->cancel();
+
+    // Not without cell editing, nor on a read-only grid.
+    grid->setOptions({TZEGrid::dgRowSelect, TZEGrid::dgMultiSelect, TZEGrid::dgTitles});
+    settle();
+    QTest::keyClick(grid.get(), Qt::Key_Insert);
+    EXPECT_EQ(table->state(), db::TableState::Browse);
+    grid->setOptions({TZEGrid::dgEditing});
+    grid->setReadOnly(true);
+    QTest::keyClick(grid.get(), Qt::Key_Insert);
+    EXPECT_EQ(table->state(), db::TableState::Browse);
+}
+
+TEST_F(TZEGridTest, SelectedRowsAreBookmarks) {
+    std::vector<db::Bookmark> all;
+    for (table->first(); !table->eof(); table->next()) {
+        all.push_back(table->bookmark());
+    }
+    table->first();
+    settle();
+
+    grid->setOptions({TZEGrid::dgRowSelect, TZEGrid::dgMultiSelect, TZEGrid::dgTitles});
+    grid->selectionModel()->clearSelection();
+    grid->selectRow(1);
+    grid->selectionModel()->select(grid->model()->index(3, 0),
+                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    EXPECT_EQ(grid->SelectedRows(), (std::vector<db::Bookmark>{all[1], all[3]}));
+
+    // The marks survive the rows being read again.
+    grid->Model()->Refresh();
+    EXPECT_EQ(grid->SelectedRows(), (std::vector<db::Bookmark>{all[1], all[3]}));
+
+    grid->setSelectedRows({all[4], all[0]});
+    EXPECT_EQ(grid->SelectedRows(), (std::vector<db::Bookmark>{all[0], all[4]}));
+}
+
+TEST_F(TZEGridTest, EditorCommandsOnlyInEditorMode) {
+    EXPECT_EQ(grid->GetSelLength(), -1);
+    EXPECT_FALSE(grid->CanUndo());
+    QGuiApplication::clipboard()->setText("clip");
+    grid->PasteFromClipboard();
+    grid->ClearSelection();
+    EXPECT_EQ(table->state(), db::TableState::Browse);
+
+    QLineEdit* editor = editCell(1);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(grid->EditorMode());
+    grid->SelectAll();
+    EXPECT_EQ(grid->GetSelLength(), 5);  // "line1"
+    grid->CopyToClipboard();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "line1");
+    grid->ClearSelection();
+    EXPECT_EQ(editor->text(), "");
+    EXPECT_TRUE(grid->CanUndo());
+    grid->Undo();
+    EXPECT_EQ(editor->text(), "line1");
+    editor->setCursorPosition(4);
+    grid->PasteFromClipboard();
+    EXPECT_EQ(editor->text(), "lineline11");
+    grid->SelectAll();
+    grid->CutToClipboard();
+    EXPECT_EQ(editor->text(), "");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "lineline11");
+    EXPECT_EQ(grid->GetSelLength(), 0);
+}
+
+TEST_F(TZEGridTest, SelectedFieldAndColumnEnter) {
+    int entered = 0;
+    QObject::connect(grid.get(), &TZEGrid::ColEnter, [&] { ++entered; });
+    QTest::keyClick(grid.get(), Qt::Key_Right);
+    EXPECT_EQ(entered, 1);
+    EXPECT_EQ(grid->SelectedIndex(), 1);
+    EXPECT_EQ(grid->SelectedField(), "fMei");
+    QTest::keyClick(grid.get(), Qt::Key_Down);
+    EXPECT_EQ(entered, 1) << "another row, same column";
+}
+
+TEST_F(TZEGridTest, FormSeesTheKeysFirst) {
+    std::vector<int> downs;
+    grid->OnKeyDown = [&](QKeyEvent* key) {
+        downs.push_back(key->key());
+        return key->key() == Qt::Key_Down;  // the form swallows Down
+    };
+    QTest::keyClick(grid.get(), Qt::Key_Down);
+    EXPECT_EQ(gyo(), 1);
+    grid->OnKeyDown = nullptr;
+
+    // Characters typed into the cell editor reach the form, which may drop them.
+    std::string seen;
+    grid->OnKeyPress = [&](QKeyEvent* key) {
+        seen += key->text().toStdString();
+        return key->text() == "x";
+    };
+    QLineEdit* editor = editCell(2);
+    ASSERT_NE(editor, nullptr);
+    editor->clear();
+    QTest::keyClicks(editor, "1x2");
+    EXPECT_EQ(seen, "1x2");
+    EXPECT_EQ(editor->text(), "12");
+}
+
+TEST_F(TZEGridTest, ReadOnlyColumnsOpenNoEditor) {
+    std::vector<ui::GridColumn> columns = grid->Columns();
+    columns[0].ReadOnly = true;
+    columns[1].Ime = ui::ImeMode::Disable;
+    grid->setColumns(columns);
+    EXPECT_EQ(editCell(0), nullptr);
+    QLineEdit* editor = editCell(1);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_FALSE(editor->testAttribute(Qt::WA_InputMethodEnabled));
+}
+
+}  // namespace
