@@ -36,8 +36,15 @@ int compareTail(std::string_view a, std::string_view b, bool fold) {
 }
 
 int compareImpl(std::string_view a, std::string_view b, bool fold) {
+    // Index searches compare mostly equal keys.
+    if (a == b)
+        return 0;
     std::size_t n = std::min(a.size(), b.size());
     std::size_t i = 0;
+    if (!fold)
+        i = static_cast<std::size_t>(
+            std::mismatch(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(n), b.begin()).first -
+            a.begin());
     for (; i < n; ++i) {
         auto x = static_cast<unsigned char>(a[i]);
         auto y = static_cast<unsigned char>(b[i]);

@@ -3,7 +3,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <time.h>
 #include <map>
 #include <mutex>
 #include <unordered_map>
@@ -24,7 +24,7 @@ struct Database::Private {
     std::unordered_map<std::string, int> openTables;                           // lower name -> count
     std::int64_t schemaVersion = -1;
     std::int64_t dataVersion = -1;
-    std::chrono::steady_clock::time_point lastRemoteCheck{};
+    std::int64_t lastRemoteCheckMs = -1000000;
 };
 
 namespace {
@@ -122,6 +122,7 @@ Database::~Database() {
 void Database::applyOptions() {
     sqlite3_busy_timeout(db_, options_.busyTimeoutMs);
     exec("PRAGMA journal_mode=WAL");
+    exec("PRAGMA cache_size=-16384");  // 16 MB of pages: an estimate's lines or an item master stay cached
     exec(options_.synchronousOff ? "PRAGMA synchronous=OFF" : "PRAGMA synchronous=NORMAL");
 }
 
@@ -177,10 +178,13 @@ std::shared_ptr<std::uint64_t> Database::tableCounter(std::string_view name) {
 void Database::checkRemote(bool force) {
     if (txDepth_ > 0)
         return;  // our own write lock keeps other programs out
-    auto now = std::chrono::steady_clock::now();
-    if (!force && now - p_->lastRemoteCheck < std::chrono::milliseconds(kRemoteCheckIntervalMs))
+    // The coarse clock costs next to nothing; its few milliseconds of resolution do not matter here.
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    std::int64_t now = static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+    if (!force && now - p_->lastRemoteCheckMs < kRemoteCheckIntervalMs)
         return;
-    p_->lastRemoteCheck = now;
+    p_->lastRemoteCheckMs = now;
     auto s = statement("PRAGMA data_version");
     StatementUse use(*s);
     if (use->step()) {

@@ -62,6 +62,20 @@ std::string_view Statement::columnBlob(int col) const {
 
 void Statement::read(int col, char kind, Value& out) const {
     auto& v = ValueAccess::variant(out);
+    if (kind == 't') {
+        // A text column: a null pointer is blank, so no separate type call.
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
+        if (!p) {
+            v.emplace<std::monostate>();
+            return;
+        }
+        std::string_view s(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, col)));
+        if (auto* str = std::get_if<std::string>(&v))
+            str->assign(s.data(), s.size());
+        else
+            v.emplace<std::string>(s);
+        return;
+    }
     int type = sqlite3_column_type(stmt_, col);
     if (type == SQLITE_NULL) {
         v.emplace<std::monostate>();

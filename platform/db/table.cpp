@@ -1,7 +1,9 @@
 #include "platform/db/table.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <cstdint>
 #include <limits>
 #include <map>
 #include <unordered_map>
@@ -54,8 +56,15 @@ struct Table::Impl {
     bool hasRange = false;
     std::vector<Value> lo, hi;
     std::string rangeWhere;  // a superset of the range in SQL (" AND ..."), parameters in rangeParams
+    struct RangeCond {
+        int column;  // position in the index
+        int side;    // 0 the pinned value, -1 the lower bound (smaller values), +1 the upper bound
+        std::string sql;
+    };
+    std::vector<RangeCond> rangeConds;  // the parts of rangeWhere
     std::vector<Value> rangeParams;
-    bool rangeExact = true;  // rangeWhere is exactly the range
+    bool rangeExact = true;  // rangeWhere is exactly the range: no row needs checking here
+    int rangePinned = 0;     // leading index columns the range holds to one value
     std::function<bool(Table&)> filter;
     bool filtered = false;
 
@@ -105,6 +114,28 @@ struct Table::Impl {
     bool silent = false;  // no events while counting
     int scanning = 0;     // a filter is looking at candidate rows: keep the chunk as it is
 
+    // Walks read the same few fields by name on every row; the names they pass are remembered
+    // (their text, so that a reused buffer with other text never hits).
+    struct NameHit {
+        const char* data = nullptr;
+        std::string text;
+        int column = -1;
+    };
+    std::array<NameHit, 16> nameHits;
+    int findColumnCached(std::string_view name) {
+        auto h = (reinterpret_cast<std::uintptr_t>(name.data()) >> 3) % nameHits.size();
+        NameHit& hit = nameHits[h];
+        if (hit.data == name.data() && hit.text == name)
+            return hit.column;
+        int c = info->findColumn(name);
+        if (c >= 0) {
+            hit.data = name.data();
+            hit.text.assign(name);
+            hit.column = c;
+        }
+        return c;
+    }
+
     // ------------------------------------------------------------------
     void requireOpen() const {
         if (state == TableState::Inactive)
@@ -153,11 +184,15 @@ struct Table::Impl {
     }
 
     // --- projection ---
+    // A walk selects the columns read so far. The index columns join only when the range must be
+    // checked here (an inexact range); otherwise a chunk's last key is looked up when needed.
     void resetProjection() {
         proj.clear();
         slotOf.assign(static_cast<std::size_t>(ncols), -1);
-        for (int c : ix->cols)
-            addToProjection(c);
+        selectList = "rowid";
+        if (hasRange && !rangeExact)
+            for (int c : ix->cols)
+                addToProjection(c);
         stmts.clear();
     }
     void addToProjection(int c) {
@@ -235,10 +270,11 @@ struct Table::Impl {
         }
         dataStamp = stamp();
     }
-    const Value& currentValue(int c) {
+    // `learn`: a column the caller reads joins the walk's columns; the layer's own key reads do not.
+    const Value& currentValue(int c, bool learn = true) {
         ensureFresh();
         auto uc = static_cast<std::size_t>(c);
-        if (slotOf[uc] < 0)
+        if (learn && slotOf[uc] < 0)
             addToProjection(c);
         if (pos >= 0) {
             int s = chunkSlotOf[uc];
@@ -266,7 +302,7 @@ struct Table::Impl {
         std::vector<Value> key;
         key.reserve(ix->cols.size());
         for (int c : ix->cols)
-            key.push_back(currentValue(c));
+            key.push_back(currentValue(c, false));
         return key;
     }
 
@@ -294,8 +330,17 @@ struct Table::Impl {
         return 0;
     }
     // -1 before the range, 0 inside, 1 after it.
+    int rangeSide(const std::vector<Value>& key) const { return rangeSide(key.data()); }
+    // The index key of a buffered row whose slots hold the index columns (an inexact range).
+    std::vector<Value> slotKey(const Value* row, const std::vector<int>& slots) const {
+        std::vector<Value> key;
+        key.reserve(ix->cols.size());
+        for (int c : ix->cols)
+            key.push_back(row[slots[static_cast<std::size_t>(c)]]);
+        return key;
+    }
     int rangeSide(const Value* key) const {
-        if (!hasRange)
+        if (!hasRange || rangeExact)
             return 0;
         if (comparePrefix(key, lo) < 0)
             return -1;
@@ -307,41 +352,80 @@ struct Table::Impl {
     // --- range SQL ---
     void buildRangeSql() {
         rangeWhere.clear();
+        rangeConds.clear();
         rangeParams.clear();
         rangeExact = true;
+        rangePinned = 0;
         if (!hasRange)
             return;
+        auto add = [&](std::size_t i, int side, const std::string& cond) {
+            rangeConds.push_back({static_cast<int>(i), side, cond});
+            rangeWhere += cond;
+        };
+        auto param = [&](const Value& v) {
+            rangeParams.push_back(v);
+            return "?" + std::to_string(100 + rangeParams.size());
+        };
         std::size_t n = lo.size();
         std::size_t i = 0;
         for (; i < n && lo[i] == hi[i]; ++i) {
-            const std::string& e = ix->colExpr[i];
-            if (lo[i].isNull()) {
-                rangeWhere += " AND " + col(ix->cols[i]).quoted + " IS NULL";
-            } else {
-                rangeParams.push_back(lo[i]);
-                rangeWhere += " AND " + e + " = ?" + std::to_string(100 + rangeParams.size());
-            }
+            if (lo[i].isNull())
+                add(i, 0, " AND " + col(ix->cols[i]).quoted + " IS NULL");
+            else
+                add(i, 0, " AND " + ix->colExpr[i] + " = " + param(lo[i]));
         }
+        rangePinned = static_cast<int>(i);
         if (i < n) {
             const std::string& e = ix->colExpr[i];
-            const Value& first = ix->descending ? hi[i] : lo[i];  // smaller value
+            const Value& first = ix->descending ? hi[i] : lo[i];  // the smaller value
             const Value& last = ix->descending ? lo[i] : hi[i];
-            if (!first.isNull() && !last.isNull()) {
-                rangeParams.push_back(first);
-                rangeWhere += " AND " + e + " >= ?" + std::to_string(100 + rangeParams.size());
-                rangeParams.push_back(last);
-                rangeWhere += " AND " + e + " <= ?" + std::to_string(100 + rangeParams.size());
-            } else if (!first.isNull()) {
-                rangeParams.push_back(first);
-                rangeWhere += " AND " + e + " >= ?" + std::to_string(100 + rangeParams.size());
+            if (!first.isNull()) {
+                add(i, -1, " AND " + e + " >= " + param(first));
+                if (!last.isNull())
+                    add(i, 1, " AND " + e + " <= " + param(last));
             }
-            // A blank bound on the smaller side takes in every value: no condition.
+            // A blank bound on the smaller side takes in every value: no condition then.
             rangeExact = (i + 1 == n) && !(first.isNull() && !last.isNull());
         }
+        if (!rangeExact)
+            for (int c : ix->cols)
+                addToProjection(c);  // rows are checked against the range here
+    }
+    // The range conditions a segment needs: none on its equal columns that hold the range's
+    // values (from `from` on), and none on its own column's side that its condition already bounds
+    // more tightly (`dropSide`): SQLite would seek by the looser bound and filter by the other.
+    std::string rangeSqlFor(int from, int column, int dropSide) const {
+        std::string sql;
+        for (const RangeCond& rc : rangeConds)
+            if (rc.column >= from && !(rc.column == column && dropSide != 0 && rc.side == dropSide))
+                sql += rc.sql;
+        return sql;
+    }
+    // The side of the range's bound on the segment's column that its condition makes redundant:
+    // "c > v" with v at or above the lower bound needs no lower bound, "c < v" likewise above.
+    int redundantSide(const Segment& seg, const std::vector<Value>& key) const {
+        if (seg.eq != rangePinned || seg.eq >= static_cast<int>(lo.size()))
+            return 0;
+        const Value& v = key[static_cast<std::size_t>(seg.eq)];
+        if (v.isNull())
+            return 0;
+        const Value& smaller =
+            ix->descending ? hi[static_cast<std::size_t>(seg.eq)] : lo[static_cast<std::size_t>(seg.eq)];
+        const Value& larger =
+            ix->descending ? lo[static_cast<std::size_t>(seg.eq)] : hi[static_cast<std::size_t>(seg.eq)];
+        if ((seg.cond == Cond::Gt || seg.cond == Cond::Ge) && compareValue(v, smaller) >= 0)
+            return -1;
+        if ((seg.cond == Cond::Lt || seg.cond == Cond::Le) && !larger.isNull() &&
+            compareValue(v, larger) <= 0)
+            return 1;
+        return 0;
     }
     void bindRange(Statement& s) {
+        // Parameters of conditions a statement left out are not in it; binding them is a no-op.
+        int count = sqlite3_bind_parameter_count(s.get());
         for (std::size_t i = 0; i < rangeParams.size(); ++i)
-            s.bind(static_cast<int>(101 + i), rangeParams[i], false);
+            if (static_cast<int>(101 + i) <= count)
+                s.bind(static_cast<int>(101 + i), rangeParams[i], false);
     }
 
     // --- seeks ---
@@ -353,8 +437,29 @@ struct Table::Impl {
         o += std::string("rowid") + (dir == Dir::Fwd ? " ASC" : " DESC");
         return o;
     }
+    // How many leading index columns of `key` hold the values the range pins them to.
+    int pinnedMatch(const std::vector<Value>& key, int upTo) const {
+        int n = 0;
+        while (n < upTo && n < rangePinned &&
+               compareValue(key[static_cast<std::size_t>(n)], lo[static_cast<std::size_t>(n)]) == 0)
+            ++n;
+        return n;
+    }
+    // A segment asking for other values than the pinned one of a pinned column holds no row of
+    // the range; asking SQLite anyway would scan the whole range to find out.
+    bool segmentOutsideRange(const Segment& seg, const std::vector<Value>& key) const {
+        bool strict = seg.cond == Cond::Gt || seg.cond == Cond::Lt || seg.cond == Cond::IsNull ||
+                      seg.cond == Cond::NotNull;
+        return strict && seg.eq < rangePinned && pinnedMatch(key, seg.eq + 1) == seg.eq + 1;
+    }
     std::shared_ptr<Statement> segmentStatement(Dir dir, const Segment& seg, const std::vector<Value>& key) {
+        // Range conditions on equal columns that hold the range's own values are left out; a key
+        // outside the range (a row posted out of it) keeps them all.
+        int rangeFrom = pinnedMatch(key, seg.eq);
+        int dropSide = redundantSide(seg, key);
         std::string shape;
+        shape += static_cast<char>('0' + rangeFrom);
+        shape += static_cast<char>('1' + dropSide);
         shape += dir == Dir::Fwd ? 'f' : 'b';
         shape += static_cast<char>('0' + seg.eq);
         shape += static_cast<char>('A' + static_cast<int>(seg.cond));
@@ -406,7 +511,7 @@ struct Table::Impl {
                     break;
             }
         }
-        sql += rangeWhere + orderBy(dir) + " LIMIT ?99";
+        sql += rangeSqlFor(rangeFrom, seg.eq, dropSide) + orderBy(dir) + " LIMIT ?99";
         auto s = db->statement(sql);
         stmts[shape] = s;
         return s;
@@ -469,6 +574,8 @@ struct Table::Impl {
         bool ended = false;
         int k = keyCount();
         for (const Segment& seg : segments(dir, key, inclusive)) {
+            if (segmentOutsideRange(seg, key))
+                continue;
             auto s = segmentStatement(dir, seg, key);
             StatementUse use(*s);
             for (int i = 0; i < seg.eq; ++i)
@@ -485,7 +592,7 @@ struct Table::Impl {
                 Value* row = &cells[static_cast<std::size_t>(got * width)];
                 for (int i = 0; i < width; ++i)
                     use->read(i + 1, col(proj[static_cast<std::size_t>(i)]).kind, row[i]);
-                int side = rangeSide(row);
+                int side = k > 0 && hasRange && !rangeExact ? rangeSide(slotKey(row, chunkSlotOf)) : 0;
                 if (k > 0 && side != 0 && (side > 0) == (dir == Dir::Fwd)) {
                     ended = true;
                     break;
@@ -520,11 +627,32 @@ struct Table::Impl {
         dataStamp = stamp();
     }
 
-    std::vector<Value> chunkKey(int p) const {
-        std::vector<Value> key;
-        for (std::size_t i = 0; i < ix->cols.size(); ++i)
-            key.push_back(cells[static_cast<std::size_t>(p * width) + i]);
-        return key;
+    // The index key of chunk row p: from the chunk when it holds the index columns, else read.
+    std::vector<Value> chunkKey(int p) {
+        std::vector<Value> key(ix->cols.size());
+        bool missing = false;
+        for (std::size_t i = 0; i < ix->cols.size(); ++i) {
+            int s = chunkSlotOf[static_cast<std::size_t>(ix->cols[i])];
+            if (s >= 0)
+                key[i] = cells[static_cast<std::size_t>(p * width + s)];
+            else
+                missing = true;
+        }
+        if (!missing)
+            return key;
+        std::string sql = "SELECT rowid";
+        for (int c : ix->cols)
+            sql += ", " + col(c).quoted;
+        auto s = db->statement(sql + " FROM " + info->quoted + " WHERE rowid = ?1");
+        StatementUse use(*s);
+        use->bindInt(1, rowids[static_cast<std::size_t>(p)]);
+        if (use->step()) {
+            for (std::size_t i = 0; i < key.size(); ++i)
+                use->read(static_cast<int>(i) + 1, col(ix->cols[i]).kind, key[i]);
+            return key;
+        }
+        // The row went away under the chunk (a write of another program): go on from the current row.
+        return currentKey();
     }
 
     // Makes chunk row p current and asks the filter about it.
@@ -815,7 +943,7 @@ struct Table::Impl {
                 if (index.unique)
                     for (int c : index.cols)
                         if (!changed[static_cast<std::size_t>(c)])
-                            buf[static_cast<std::size_t>(c)] = currentValue(c);
+                            buf[static_cast<std::size_t>(c)] = currentValue(c, false);
             checkBlankKeys(curRowid);
         }
         std::string sql = "UPDATE " + info->quoted + " SET ";
@@ -874,13 +1002,17 @@ Table::Table(Session& session, std::string databaseName, std::string tableName, 
 }
 
 Table::~Table() {
+    // No events from a destructor: the handlers' captures may be gone already.
+    d_->silent = true;
     close();
     if (d_->session)
         d_->session->detach(this);
 }
 
 void Table::detachSession() {
+    d_->silent = true;
     close();
+    d_->silent = false;
     d_->session = nullptr;
 }
 
@@ -963,6 +1095,7 @@ void Table::open() {
         if (c >= 0)
             d.events[static_cast<std::size_t>(c)] = &ev;
     }
+    d.nameHits = {};
     d.curVals.assign(static_cast<std::size_t>(d.ncols), Value());
     d.curHas.assign(static_cast<std::size_t>(d.ncols), 0);
     d.rowids.clear();
@@ -1223,7 +1356,7 @@ bool Table::locate(std::string_view fields, const std::vector<Value>& values, Lo
                 for (int i = 0; i < width; ++i)
                     use->read(i + 1, d.col(d.proj[static_cast<std::size_t>(i)]).kind,
                               row[static_cast<std::size_t>(i)]);
-                if (d.rangeSide(row.data()) != 0)
+                if (d.hasRange && !d.rangeExact && d.rangeSide(d.slotKey(row.data(), d.slotOf)) != 0)
                     continue;
                 found.push_back(use->columnInt(0));
                 if (!d.filtered || !d.filter)
@@ -1270,7 +1403,7 @@ bool Table::findKey(const std::vector<Value>& values) {
     Impl::Saved saved = d.save();
     bool found = d.seek(Dir::Fwd, key, false, kSeekChunk);
     for (std::size_t i = 0; i < key.size() && found; ++i)
-        found = d.compareValue(d.currentValue(d.ix->cols[i]), key[i]) == 0;
+        found = d.compareValue(d.currentValue(d.ix->cols[i], false), key[i]) == 0;
     if (!found) {
         d.restore(std::move(saved));
         return false;
@@ -1567,7 +1700,7 @@ int Table::fieldCount() const {
 Field Table::field(std::string_view name) {
     Impl& d = *d_;
     d.requireOpen();
-    int c = d.info->findColumn(name);
+    int c = d.findColumnCached(name);
     if (c < 0)
         throw Error("フィールドが見つかりません: " + std::string(name) + " (" + d.tableName + ")");
     return Field(this, c);

@@ -126,12 +126,34 @@ std::string quoteName(std::string_view name, std::string_view what) {
         ok = false;
     if (!ok)
         throw Error(std::string(what) + "の名前が不正です: \"" + std::string(name) + "\"");
-    return "\"" + std::string(name) + "\"";
+    std::string quoted;
+    quoted.reserve(name.size() + 2);
+    quoted += '"';
+    quoted += name;
+    quoted += '"';
+    return quoted;
 }
 
+std::size_t foldedHash(std::string_view s) {
+    std::size_t h = 14695981039346656037ull;
+    for (char c : s) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c + 32);
+        h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    }
+    return h;
+}
+
+// Field names are looked up on every access by name, so without building a lower-case copy.
 int TableInfo::findColumn(std::string_view name) const {
-    auto it = byName.find(lowerAscii(name));
-    return it == byName.end() ? -1 : it->second;
+    std::size_t mask = buckets.size() - 1;
+    for (std::size_t i = foldedHash(name) & mask;; i = (i + 1) & mask) {
+        int slot = buckets[i];
+        if (slot == 0)
+            return -1;
+        if (equalsNoCase(columns[static_cast<std::size_t>(slot - 1)].name, name))
+            return slot - 1;
+    }
 }
 
 const IndexInfo* TableInfo::findIndex(std::string_view name) const {
@@ -236,8 +258,17 @@ std::shared_ptr<const TableInfo> makeTableInfo(const TableDef& def) {
         c.type = f.type;
         c.size = f.size;
         c.kind = storageKind(f.type);
-        info->byName.emplace(lowerAscii(f.name), static_cast<int>(i));
         info->columns.push_back(std::move(c));
+    }
+    std::size_t size = 8;
+    while (size < info->columns.size() * 2)
+        size *= 2;
+    info->buckets.assign(size, 0);
+    for (std::size_t i = 0; i < info->columns.size(); ++i) {
+        std::size_t b = foldedHash(info->columns[i].name) & (size - 1);
+        while (info->buckets[b] != 0)
+            b = (b + 1) & (size - 1);
+        info->buckets[b] = static_cast<int>(i) + 1;
     }
     auto addIndex = [&](const std::string& name, const std::vector<int>& cols, bool unique, bool primary,
                         bool ci, bool desc) {

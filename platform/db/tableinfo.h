@@ -34,14 +34,15 @@ struct TableInfo {
     TableDef def;
     std::string quoted;
     std::vector<ColumnInfo> columns;
-    std::unordered_map<std::string, int> byName;  // lower-case name -> position
-    std::vector<IndexInfo> indexes;               // [0] is the primary index (no columns: row order)
+    std::vector<int> buckets;        // open addressing on the folded name: position + 1, 0 free
+    std::vector<IndexInfo> indexes;  // [0] is the primary index (no columns: row order)
 
     int findColumn(std::string_view name) const;              // -1 when unknown
     const IndexInfo* findIndex(std::string_view name) const;  // "" is the primary index
 };
 
 std::string lowerAscii(std::string_view s);
+std::size_t foldedHash(std::string_view s);  // a hash of the name with ASCII letters folded
 bool equalsNoCase(std::string_view a, std::string_view b);
 // A table, field or index name for SQL: checked (no control characters, no quote, no '$', at most
 // 128 bytes, not one of the layer's own names) and quoted. Throws db::Error.

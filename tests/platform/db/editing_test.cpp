@@ -100,6 +100,14 @@ TEST_F(Editing, KeyChangesWhileWalkingARange) {
     t->next();
     EXPECT_TRUE(t->eof());
     EXPECT_EQ(t->recordCount(), 3);
+    // Moved before the range: next() goes to the range's first row.
+    t->last();
+    t->edit();
+    t->field("fMisNo").setString("FrmMis0");
+    t->post();
+    t->next();
+    EXPECT_FALSE(t->eof());
+    EXPECT_EQ(t->field("fMisNo").asString() + "/" + t->field("fGyoNo").asString(), "FrmMis1/103");
 }
 
 TEST_F(Editing, DeleteMakesTheNextRowCurrent) {

@@ -279,6 +279,17 @@ TEST_F(Navigation, LongWalksCrossBufferedChunks) {
     for (t.last(), n = 0; !t.bof(); t.prior())
         ++n;
     EXPECT_EQ(n, 1500);
+    // A range from low to high on one field, both ways.
+    t.setRange({100}, {1200});
+    EXPECT_EQ(t.recordCount(), 1101);
+    prev = 99;
+    for (n = 0; !t.eof(); t.next(), ++n)
+        EXPECT_EQ(t.field("fTeiCD").asInteger(), ++prev);
+    EXPECT_EQ(n, 1101);
+    for (t.last(), n = 0; !t.bof(); t.prior(), ++n)
+        EXPECT_EQ(t.field("fTeiCD").asInteger(), 1200 - n);
+    EXPECT_EQ(n, 1101);
+    t.cancelRange();
     // A non-unique index: equal fCD2 values ordered by the second field.
     t.setIndexName("ix2");
     t.setRange({1}, {1});
@@ -287,6 +298,70 @@ TEST_F(Navigation, LongWalksCrossBufferedChunks) {
     for (n = 0; !t.eof(); t.next(), ++n)
         EXPECT_LT(prev, t.field("fTeiCD").asInteger()), prev = t.field("fTeiCD").asInteger();
     EXPECT_EQ(n, 500);
+}
+
+TEST_F(Navigation, BlankKeyValuesSortFirstAndAreFound) {
+    auto t = lines("MeiIX3");
+    // Lines without fHinsyu (blank) in item 0 of FrmMis2.
+    for (int gyo = 2; gyo <= 3; ++gyo) {
+        t->append();
+        t->field("fMisNo").setString("FrmMis2");
+        t->field("fKouNo").setInteger(0);
+        t->field("fGyoNo").setInteger(gyo);
+        t->post();
+    }
+    t->setRange({"FrmMis2", 0}, {"FrmMis2", 0});
+    EXPECT_EQ(walk(*t), (std::vector<std::string>{"FrmMis2/0/2", "FrmMis2/0/3", "FrmMis2/0/1"}));
+    std::vector<std::string> back;
+    for (t->last(); !t->bof(); t->prior())
+        back.push_back(t->field("fGyoNo").asString());
+    EXPECT_EQ(back, (std::vector<std::string>{"1", "3", "2"}));
+    EXPECT_TRUE(t->findKey({"FrmMis2", 0, db::Value()}));
+    EXPECT_EQ(t->field("fGyoNo").asInteger(), 2);
+    t->next();
+    EXPECT_EQ(t->field("fGyoNo").asInteger(), 3);
+    // Ranges with a blank bound: blank up to 0 takes the blank rows and those with 0.
+    t->setRange({"FrmMis2", 0, db::Value()}, {"FrmMis2", 0, 0});
+    EXPECT_EQ(t->recordCount(), 3);
+    t->setRange({"FrmMis2", 0, db::Value()}, {"FrmMis2", 0, db::Value()});
+    EXPECT_EQ(t->recordCount(), 2);
+}
+
+TEST_F(DbTest, DescendingIndexWalksFromTheLargestKey) {
+    db::TableDef def;
+    def.name = "Desc.DB";
+    def.fields = {{"fCD", db::FieldType::Int32, 0}, {"fName", db::FieldType::Text, 10}};
+    def.keyFieldCount = 1;
+    def.indexes = {{"byName", {"fName"}, false, false, true}};
+    database()->createTable(def);
+    db::Table t(*session, "ZOLTINI6", "Desc.DB", "byName");
+    t.open();
+    const char* names[] = {"b", "d", "a", "c", nullptr};
+    for (int i = 0; i < 5; ++i) {
+        t.append();
+        t.field("fCD").setInteger(i + 1);
+        if (names[i])
+            t.field("fName").setString(names[i]);
+        t.post();
+    }
+    auto order = [&] {
+        std::string s;
+        for (; !t.eof(); t.next())
+            s += t.field("fName").isNull() ? "-" : t.field("fName").asString();
+        return s;
+    };
+    t.first();
+    EXPECT_EQ(order(), "dcba-");
+    std::string back;
+    for (t.last(); !t.bof(); t.prior())
+        back += t.field("fName").isNull() ? "-" : t.field("fName").asString();
+    EXPECT_EQ(back, "-abcd");
+    t.setRange({"c"}, {"b"});  // low and high in index order
+    EXPECT_EQ(order(), "cb");
+    EXPECT_EQ(t.recordCount(), 2);
+    t.cancelRange();
+    t.findNearest({"bb"});
+    EXPECT_EQ(t.field("fName").asString(), "b");
 }
 
 }  // namespace
