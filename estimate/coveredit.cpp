@@ -1,0 +1,120 @@
+#include "estimate/coveredit.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+
+#include "core/guidance.h"
+#include "platform/db/table.h"
+#include "platform/ui/abort.h"
+#include "platform/ui/datasource.h"
+#include "platform/ui/messagebox.h"
+
+namespace estimate {
+
+CoverEdit::CoverEdit(ui::DataSource* source, std::string field, QWidget* parent)
+    : QLineEdit(parent), source_(source), field_(std::move(field)) {
+    setObjectName(QString::fromStdString(field_));
+    connect(source_, &ui::DataSource::DataChange, this, [this](db::Field changed) {
+        if (!committing_ && (!hasFocus() || !isModified() || !changed)) {
+            refresh();
+        }
+    });
+}
+
+void CoverEdit::refresh() {
+    db::Table* table = source_->DataSet();
+    if (table == nullptr || !table->active()) {
+        setText({});
+        return;
+    }
+    db::Field f = table->findField(field_);
+    setText(f ? QString::fromStdString(hasFocus() && !isReadOnly() ? f.editText() : f.displayText())
+              : QString());
+    setModified(false);
+}
+
+bool CoverEdit::commit() {
+    if (!isModified() || isReadOnly() || committing_) {
+        return true;
+    }
+    db::Table* table = source_->DataSet();
+    if (table == nullptr || !table->active()) {
+        return true;
+    }
+    committing_ = true;
+    bool accepted = false;
+    try {
+        if (source_->Edit()) {
+            table->field(field_).setText(text().toStdString());
+            accepted = true;
+        }
+    } catch (const ui::Abort&) {
+        // The rule has said why.
+    } catch (const std::exception& e) {
+        ui::messageBox("\r\n" + std::string(e.what()), ui::MessageKind::Error);
+    }
+    committing_ = false;
+    refresh();
+    if (!accepted) {
+        setFocus();
+    }
+    return accepted;
+}
+
+void CoverEdit::focusInEvent(QFocusEvent* event) {
+    QLineEdit::focusInEvent(event);
+    refresh();
+    core::ShowInputGuide(guidance);
+    if (onEnter) {
+        onEnter();
+    }
+}
+
+void CoverEdit::focusOutEvent(QFocusEvent* event) {
+    QLineEdit::focusOutEvent(event);
+    if (commit()) {
+        refresh();
+        if (onExit) {
+            onExit();
+        }
+    }
+}
+
+bool CoverEdit::accepts(QKeyEvent* event) {
+    const int key = event->key();
+    if (key == Qt::Key_Backspace || key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape ||
+        key == Qt::Key_Tab || key == Qt::Key_Backtab || event->text().isEmpty()) {
+        return true;
+    }
+    const QString t = event->text();
+    const QChar c = t.at(0);
+    if (filter == Digits) {
+        if (!(c >= '0' && c <= '9')) {
+            return false;
+        }
+        // A digit beyond the field's width, with nothing selected to replace, is refused too.
+        return hasSelectedText() || maxLength() <= 0 || text().size() < maxLength();
+    }
+    return (c >= '0' && c <= '9') || c == '*' || c == '+' || c == '-' || c == '/';
+}
+
+void CoverEdit::keyPressEvent(QKeyEvent* event) {
+    if (onKeyDown) {
+        onKeyDown(event);
+    }
+    if (filter != NoFilter && !accepts(event)) {
+        QApplication::beep();
+        event->accept();
+        return;
+    }
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        commit();
+    } else if (event->key() == Qt::Key_Escape && isModified()) {
+        refresh();
+        event->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+}  // namespace estimate

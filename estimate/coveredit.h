@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QLineEdit>
+#include <functional>
+#include <string>
+
+namespace ui {
+class DataSource;
+}
+
+namespace estimate {
+
+// A data-aware edit of the cover sheet: shows one field of the data source's current row and
+// writes what is typed into it through the field's set-text handler when the edit is left or Enter
+// is pressed, so the field's rules run. A refused text (a rule's silent abort or an error, which
+// is shown) is put back to the field's value and the focus stays.
+class CoverEdit : public QLineEdit {
+    Q_OBJECT
+
+public:
+    // Key filters of the cover's code fields.
+    enum Filter { NoFilter = 0, Digits = 1, Expression = 2 };
+
+    CoverEdit(ui::DataSource* source, std::string field, QWidget* parent = nullptr);
+
+    const std::string& fieldName() const { return field_; }
+    // Shows the field's text again.
+    void refresh();
+    // Writes the typed text into the field; false when it was refused.
+    bool commit();
+
+    int guidance = 0;    // input guidance number of the status bar
+    int guideKind = -1;  // code guide list shown on entering; -1 hides the guide
+    Filter filter = NoFilter;
+    // Runs when the focus enters (after the guidance) and leaves the edit.
+    std::function<void()> onEnter;
+    std::function<void()> onExit;
+    // Runs for every key pressed (before the filter).
+    std::function<void(QKeyEvent*)> onKeyDown;
+
+protected:
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    bool accepts(QKeyEvent* event);
+
+    ui::DataSource* source_;
+    std::string field_;
+    bool committing_ = false;
+};
+
+}  // namespace estimate

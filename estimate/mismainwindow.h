@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "estimate/misdocument.h"
+
+class QAction;
+class QMdiArea;
+class QMenu;
+class QObject;
+class QWidget;
+
+// What the estimate window needs of the main window. The main window lives in the shell, which
+// builds on the estimate window; it implements this interface and hands it to every estimate
+// window it creates.
+namespace estimate {
+
+class MisMainWindow {
+public:
+    virtual ~MisMainWindow() = default;
+
+    // The MDI area the estimate windows live in.
+    virtual QMdiArea* mdiArea() = 0;
+    // A tool button or menu item of the main window by its component name ("SpSave", "SpUekai",
+    // "MnAutoG", "MnTree", ...); null when the main window has none of that name.
+    virtual QAction* mainAction(std::string_view name) = 0;
+    // Writes a panel (0-4) of the main window's status bar.
+    virtual void setStatusPanel(int panel, const QString& text) = 0;
+    // The active estimate window's menus, merged into the main window's menu bar; an empty list
+    // when no estimate window is open.
+    virtual void setDocumentMenus(const QList<QMenu*>& menus) = 0;
+
+    // Program-wide state of the main window's unit.
+    virtual bool undoAvailable() const = 0;
+    virtual void setUndoAvailable(bool value) = 0;
+    // Registry option "DEdit" (table-form input at start).
+    virtual int dEdit() const { return 0; }
+    // Registry option "IniFName" (what Save As proposes).
+    virtual int iniFName() const { return 0; }
+    // FTreeHidden: the item tree starts hidden.
+    virtual bool treeHidden() const { return false; }
+    // The folder the file dialogs start in.
+    virtual std::string currentFolder() const { return {}; }
+    // "RepDir" of the settings file (report layouts embedded on save).
+    virtual std::string repDir() const { return {}; }
+    // The folder of the recovery copies (core::BackupDir).
+    virtual std::string backupDir() const { return {}; }
+
+    // The save dialog SaveDlg1: the chosen path, or nothing when cancelled. Its Tag is the
+    // save-cancelled flag.
+    virtual std::optional<std::string> chooseSaveAsName(const SaveAsRequest& request) = 0;
+    virtual void setSaveDialogTag(int /*tag*/) {}
+
+    // Commands of the main window that the estimate window forwards.
+    virtual void New1Click(QObject* /*sender*/) {}
+    virtual void Open1Click(QObject* /*sender*/) {}
+    virtual void Open2Click() {}
+    virtual void Exit1Click(QObject* /*sender*/) {}
+    virtual void DisableDocumentButtons() {}
+    // TFrmMain.OpenAsCopy and TFrmMain.OpenCarryOver on an estimate file written for them.
+    virtual void OpenAsCopy(const std::string& /*path*/, const std::string& /*title*/,
+                            const std::string& /*prefix*/) {}
+    virtual void OpenCarryOver(const std::string& /*path*/, const std::string& /*title*/, int /*option*/) {}
+    // TFrmMain.StoreGridLayout and TFrmMain.LoadGridLayout on the current estimate window.
+    virtual void StoreGridLayout(int /*pattern*/) {}
+    virtual void LoadGridLayout(int /*pattern*/) {}
+    // The code guide (TFrmGid): shown with list `kind` when `show`, else only switched when it is
+    // visible; kind -1 hides it when automatic guides are on.
+    virtual void codeGuide(int /*kind*/, bool /*show*/) {}
+    // Both guides hidden (automatic guides on).
+    virtual void hideGuides() {}
+};
+
+}  // namespace estimate

@@ -1,0 +1,1454 @@
+#include "estimate/tfrmmis.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <QVBoxLayout>
+#include <filesystem>
+
+#include "core/guidance.h"
+#include "core/settingsrecord.h"
+#include "core/settingsregistry.h"
+#include "estimate/coveredit.h"
+#include "estimate/coverrules.h"
+#include "estimate/itemlabels.h"
+#include "platform/db/database.h"
+#include "platform/os/folders.h"
+#include "platform/text/datetime.h"
+#include "platform/text/format.h"
+#include "platform/ui/abort.h"
+#include "platform/ui/datasource.h"
+#include "platform/ui/hourglass.h"
+#include "platform/ui/messagebox.h"
+#include "platform/ui/tablemodel.h"
+
+namespace estimate {
+
+namespace {
+
+QString q(std::string_view s) {
+    return QString::fromUtf8(s.data(), static_cast<int>(s.size()));
+}
+
+// Colour numbers of the stored layouts are 0x00BBGGRR.
+std::int32_t colourNumber(const std::optional<QColor>& c) {
+    if (!c) {
+        return 0;
+    }
+    return c->red() | (c->green() << 8) | (c->blue() << 16);
+}
+
+int titleAlignNumber(Qt::Alignment a) {
+    if (a & Qt::AlignRight) {
+        return 1;
+    }
+    return (a & Qt::AlignHCenter) ? 2 : 0;
+}
+
+struct MenuItem {
+    const char* menu;
+    const char* name;
+    const char* caption;
+};
+
+// The window's menu items (captions as the system shows them).
+constexpr MenuItem kMenuItems[] = {
+    {"file1", "New1", "新規作成(&N)"},
+    {"file1", "Open1", "開く(&O)..."},
+    {"file1", "Open2", "一覧で開く(&I)..."},
+    {"file1", "Save1", "上書き保存(&S)"},
+    {"file1", "SaveAs1", "名前を付けて保存(&A)..."},
+    {"file1", "N11", "見積書変換(&C)..."},
+    {"file1", "N15", "ﾚﾎﾟｰﾄﾌｧｲﾙを展開(&R)..."},
+    {"file1", "MnExp", "見積書ﾃｷｽﾄ出力(&E)..."},
+    {"file1", "MnInpMei", "見積明細ﾃｷｽﾄ入力(&T)..."},
+    {"file1", "N16", "ｴｸｾﾙﾌｧｲﾙ出力(&F)..."},
+    {"file1", "MnExp2", "発注書ﾃｷｽﾄ出力(&H)..."},
+    {"file1", "MnExp3", "材料集計表ﾃｷｽﾄ出力(&Z)..."},
+    {"file1", "Send1", "送信(&D)..."},
+    {"file1", "Print1", "ﾌﾟﾘﾝﾀ設定(&U)..."},
+    {"file1", "PrintSetup1", "印刷(&P)..."},
+    {"file1", "Exit1", "終了(&X)"},
+    {"Edit1", "Undo1", "元に戻す(&U)"},
+    {"Edit1", "Cut1", "切り取り(&T)"},
+    {"Edit1", "Copy1", "ｺﾋﾟｰ(&C)"},
+    {"Edit1", "Paste1", "貼り付け(&P)"},
+    {"Edit1", "Delete1", "削除(&D)"},
+    {"Edit1", "SelectAll1", "すべて選択(&A)"},
+    {"Edit1", "M1", "数量0の明細行を削除(&M)"},
+    {"Edit1", "MnCopy2", "見積書を複製(&F)"},
+    {"K1", "K2", "表紙(&H)"},
+    {"K1", "K3", "明細(&M)"},
+    {"K1", "K5", "材料集計(&Z)"},
+    {"K1", "K6", "金額表示(&K)"},
+    {"K1", "MnYokoMax", "横幅を最大(&Y)"},
+    {"K1", "MnUeKai", "上の階層へ(&U)"},
+    {"K1", "MnSitaKai", "下の階層へ(&D)"},
+    {"K1", "K11", "再計算(&R)"},
+    {"K1", "MnDEdit", "表形式で入力(&N)"},
+    {"K1", "MnMEdit", "明細ﾌﾟﾛﾊﾟﾃｨ(&1)"},
+    {"K1", "MnAuto", "ｵｰﾄﾏｽﾀ(&E)"},
+    {"K1", "MnTou", "品登録(&L)..."},
+    {"K1", "MnURL1", "URLのﾍﾟｰｼﾞを開く(&W)"},
+    {"K1", "MnKake", "歩掛切換(&B)"},
+    {"K1", "MnToksyu", "特殊行(&G)"},
+    {"K1", "MnFuk", "複合単価(&F)"},
+    {"K1", "MnTan", "単価・原価処理(&T)"},
+    {"K1", "MnFuEdit", "複合単価一括修正(&P)"},
+    {"K1", "MnHSet", "明細ﾍｯﾀﾞ選択(&A)..."},
+    {"K1", "MnLayout", "明細ﾚｲｱｳﾄ選択(&X)..."},
+    {"K1", "MnPrtFlg", "工事項目内訳印刷設定(&2)..."},
+    {"K1", "K4", "明細表示設定(&V)..."},
+    {"K1", "MnJyo", "条件名変更(&J)..."},
+    {"K1", "MnKuri", "請求繰越処理(&I)..."},
+    {"K1", "MnKin", "金額設定(&S)..."},
+    {"K1", "MnHani1", "範囲処理(&C)"},
+    {"K1", "MnZaiTan", "材料集計単価変更(&O)..."},
+};
+
+constexpr const char* kMaterialTitles[20] = {"コード",    "名    称",  "見積数",  "原価数",   "単位",
+                                             "単   価",   "金   額",   "原   価", "原価金額", "粗利益",
+                                             "利益率(%)", "工　数",    "ﾏｽﾀ単価", "ﾏｽﾀ原価",  "品  番",
+                                             "外部ｺｰﾄﾞ1", "外部ｺｰﾄﾞ2", "定   価", "定価金額", "品種"};
+
+constexpr int kTaxTotalWidth = 112;  // LSKin, LbSKin and BeSKin as designed
+
+}  // namespace
+
+// --- creation ---
+
+TFrmMis* TFrmMis::Create(MisMainWindow& main, db::Session& work, CoverMasters masters) {
+    QMdiArea* area = main.mdiArea();
+    const auto taken = [&](const std::string& key) {
+        if (area != nullptr) {
+            for (QMdiSubWindow* w : area->subWindowList()) {
+                if (w->widget() != nullptr && w->widget()->objectName().toStdString() == key) {
+                    return true;
+                }
+            }
+        }
+        db::Table headers(work, std::string(kWorkAlias), "M8KENMEI.DB");
+        headers.open();
+        return headers.locate("fMisNo", db::Value(key));
+    };
+    auto* mis = new TFrmMis(main, work, masters, UniqueMisKey(taken));
+    mis->setAttribute(Qt::WA_DeleteOnClose);
+    if (area != nullptr) {
+        QMdiSubWindow* sub = area->addSubWindow(mis);
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+        connect(area, &QMdiArea::subWindowActivated, mis, [mis](QMdiSubWindow* w) {
+            if (w != nullptr && w->widget() == mis) {
+                mis->runGuarded([mis] { mis->FormActivate(); });
+            }
+        });
+    }
+    FrmMis = mis;
+    return mis;
+}
+
+TFrmMis::TFrmMis(MisMainWindow& main, db::Session& work, CoverMasters masters, std::string key,
+                 QWidget* parent)
+    : QWidget(parent), MisDocument(work, std::move(key), *this), main_(main), masters_(masters) {
+    setObjectName(QString::fromStdString(this->key()));
+    FormCreate();
+    CoverHost& coverHost = *this;
+    cover_ = std::make_unique<CoverSheet>(TblKen, masters, coverHost);
+    headerBeforePost = [this] { cover_->TblKenBeforePost(text::today()); };
+    headerAfterPost = [this] { cover_->TblKenAfterPost(); };
+}
+
+TFrmMis::~TFrmMis() {
+    FormDestroy();
+}
+
+void TFrmMis::FormCreate() {
+    OpenTables();
+    FGuideCol = 0;
+    DsrKen = new ui::DataSource(this);
+    DsrKen->setDataSet(&TblKen);
+    DsrMei = new ui::DataSource(this);
+    DsrMei->setDataSet(&TblMei);
+    DsrMem = new ui::DataSource(this);
+    DsrMem->setDataSet(&TblMem);
+    connect(DsrKen, &ui::DataSource::StateChange, this, &TFrmMis::DsrKenStateChange);
+    connect(DsrKen, &ui::DataSource::DataChange, this, [this](db::Field) { refreshWords(); });
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    PgcMis = new QTabWidget(this);
+    PgcMis->setObjectName("PgcMis");
+    layout->addWidget(PgcMis);
+    createCoverPage();
+    createDetailPage();
+    createMaterialPage();
+    createMenus();
+    connect(PgcMis, &QTabWidget::currentChanged, this,
+            [this](int) { runGuarded([this] { PgcMisChange(); }); });
+
+    FGridEditing = main_.dEdit() != 0;
+    action("MnDEdit")->setChecked(FGridEditing);
+    if (QAction* sp = main_.mainAction("SpDEdit")) {
+        sp->setChecked(main_.dEdit() == 1);
+    }
+    FErrCol = 999;
+    FMatHoursByCost = 0;
+    FMatMasterPrice = 0;
+    for (QLabel* l : {LKouNo, LKouName, LGyo, LKin, LGen, LTKin}) {
+        l->clear();
+    }
+    FMatItems.clear();
+    FModified = false;
+    FTreeStale = false;
+}
+
+QAction* TFrmMis::action(std::string_view name) const {
+    return findChild<QAction*>(q(name));
+}
+
+CoverEdit* TFrmMis::coverEdit(const char* name, const char* field, int guidance, int guideKind, int filter,
+                              int maxLength) {
+    auto* e = new CoverEdit(DsrKen, field, Tbs1);
+    e->setObjectName(name);
+    e->guidance = guidance;
+    e->guideKind = guideKind;
+    e->filter = static_cast<CoverEdit::Filter>(filter);
+    if (maxLength > 0) {
+        e->setMaxLength(maxLength);
+    }
+    e->onEnter = [this, e] { main_.codeGuide(e->guideKind, false); };
+    if (guideKind >= 0) {
+        e->onKeyDown = [this, e](QKeyEvent* k) {
+            FLastKey = static_cast<std::uint16_t>(k->key());
+            if (k->key() == Qt::Key_F1) {
+                main_.codeGuide(e->guideKind, true);
+            }
+        };
+    } else {
+        e->onKeyDown = [this](QKeyEvent* k) { FLastKey = static_cast<std::uint16_t>(k->key()); };
+    }
+    edits_.push_back(e);
+    return e;
+}
+
+void TFrmMis::createCoverPage() {
+    Tbs1 = new QWidget;
+    Tbs1->setObjectName("Tbs1");
+    PgcMis->addTab(Tbs1, "表紙");
+    auto* outer = new QVBoxLayout(Tbs1);
+    auto* grid = new QGridLayout;
+    outer->addLayout(grid);
+    constexpr int D = CoverEdit::Digits;
+    EditMisNo2 = coverEdit("EditMisNo2", "fMisNo2", 1, -1, 0);
+    EditTeiNengou = coverEdit("EditTeiNengou", "fNengo2", 22, -1, 0);
+    EditTeiYY = coverEdit("EditTeiYY", "fYY2", 2, -1, D, 2);
+    EditTeiMM = coverEdit("EditTeiMM", "fMM2", 2, -1, D, 2);
+    EditTeiDD = coverEdit("EditTeiDD", "fDD2", 2, -1, D, 2);
+    EditTeiCD = coverEdit("EditTeiCD", "fTeiCD", 3, 0, D, 4);
+    EditTeiSaki = coverEdit("EditTeiSaki", "fTei1", 4, -1, 0);
+    EditTeiSaki2 = coverEdit("EditTeiSaki2", "fTei2", 5, -1, 0);
+    EditKeiCD = coverEdit("EditKeiCD", "fKeiCD", 6, -1, D, 1);
+    EditKeisyo = coverEdit("EditKeisyo", "fKeisyo", 21, -1, 0);
+    EditTanRistu = coverEdit("EditTanRistu", "fTRitsu", 7, -1, D, 3);
+    EditHasu = coverEdit("EditHasu", "fHasu", 8, -1, D, 1);
+    EditTanCD = coverEdit("EditTanCD", "fTanCD", 9, 1, D, 3);
+    EditTanMei = coverEdit("EditTanMei", "fTMei", 10, -1, 0);
+    EditKouMei = coverEdit("EditKouMei", "fKMei", 11, 2, 0);
+    EditKouBasyo = coverEdit("EditKouBasyo", "fKBasyo", 12, 2, 0);
+    EditYuuKigen = coverEdit("EditYuuKigen", "fKigen", 13, 2, 0);
+    EditBikou = coverEdit("EditBikou", "fBikou", 14, 2, 0);
+    EdGaiyo = coverEdit("EdGaiyo", "fGaiyo", 44, 2, 0);
+    EdHarai = coverEdit("EdHarai", "fHarai", 45, 2, 0);
+    EditInsHyoudai = coverEdit("EditInsHyoudai", "fPHyo", 15, -1, D, 1);
+    EditHyodai = coverEdit("EditHyodai", "fHyodai", 16, -1, 0);
+    EditJyuKu = coverEdit("EditJyuKu", "fJyuKu", 17, -1, D, 1);
+    EditRou1 = coverEdit("EditRou1", "fRoumu1", 18, -1, CoverEdit::Expression);
+    EditRou2 = coverEdit("EditRou2", "fRoumu2", 18, -1, CoverEdit::Expression);
+    EditRou3 = coverEdit("EditRou3", "fRoumu3", 18, -1, CoverEdit::Expression);
+    EditRou4 = coverEdit("EditRou4", "fRoumu4", 18, -1, CoverEdit::Expression);
+    EditRou5 = coverEdit("EditRou5", "fRoumu5", 18, -1, CoverEdit::Expression);
+    EditSyoSyori = coverEdit("EditSyoSyori", "fZSyori", 19, -1, D, 1);
+    EditSyoZei = coverEdit("EditSyoZei", "fZRitsu", 50, -1, 0, 3);
+    EditSyoHasu = coverEdit("EditSyoHasu", "fZHasu", 51, -1, D, 1);
+    EditTanKu = coverEdit("EditTanKu", "fTanKu", 64, -1, D, 1);
+    EditMemo = coverEdit("EditMemo", "fMemo", 20, -1, 0);
+    DbSyaCD = coverEdit("DbSyaCD", "fSyaCD", 41, 6, D, 4);
+    EdGrpCD = coverEdit("EdGrpCD", "fGrpCD", 60, 9, D, 3);
+    EdGrpCD->setReadOnly(true);
+    EdGrpCD->setFocusPolicy(Qt::ClickFocus);
+    EdGrpMei = coverEdit("EdGrpMei", "fGrpMei", 61, -1, 0);
+    // The honorific and print title are typed only for their free-text codes.
+    for (CoverEdit* e : {EditKeisyo, EditHyodai}) {
+        e->setReadOnly(true);
+        e->setFocusPolicy(Qt::ClickFocus);
+    }
+    for (CoverEdit* e : {EditKeiCD, EditInsHyoudai}) {
+        e->onKeyDown = [this](QKeyEvent* k) {
+            FLastKey = static_cast<std::uint16_t>(k->key());
+            FShiftDown = k->modifiers() == Qt::ShiftModifier;
+        };
+    }
+    EditJyuKu->onExit = [this] { EditJyuKuExit(); };
+
+    const auto word = [this](const char* name) {
+        auto* l = new QLabel(Tbs1);
+        l->setObjectName(name);
+        return l;
+    };
+    EditTanHa = word("EditTanHa");
+    EditZei = word("EditZei");
+    EditHaName = word("EditHaName");
+    EditJMei = word("EditJMei");
+    EditTankaMei = word("EditTankaMei");
+    DbSyaMei = word("DbSyaMei");
+    QLabel** jyo[] = {&DBJyo1, &DBJyo2, &DBJyo3, &DBJyo4, &DBJyo5, &DBJyo6};
+    for (int i = 0; i < 6; ++i) {
+        *jyo[i] = word(("DBJyo" + std::to_string(i + 1)).c_str());
+    }
+
+    int row = 0;
+    const auto put = [&](const char* caption, QWidget* a, QWidget* b = nullptr, QWidget* c = nullptr) {
+        grid->addWidget(new QLabel(caption, Tbs1), row, 0);
+        grid->addWidget(a, row, 1);
+        if (b != nullptr) {
+            grid->addWidget(b, row, 2);
+        }
+        if (c != nullptr) {
+            grid->addWidget(c, row, 3);
+        }
+        ++row;
+    };
+    put("見積No.", EditMisNo2);
+    auto* date = new QWidget(Tbs1);
+    auto* dl = new QHBoxLayout(date);
+    dl->setContentsMargins(0, 0, 0, 0);
+    for (QWidget* w : std::initializer_list<QWidget*>{EditTeiNengou, EditTeiYY, EditTeiMM, EditTeiDD}) {
+        dl->addWidget(w);
+    }
+    put("日付", date);
+    put("提出先ｺｰﾄﾞ", EditTeiCD, EditTeiSaki, EditTeiSaki2);
+    put("敬称", EditKeiCD, EditKeisyo);
+    put("単価率", EditTanRistu, EditHasu, EditTanHa);
+    put("担当者ｺｰﾄﾞ", EditTanCD, EditTanMei);
+    grid->addWidget(DBJyo1, row, 0);
+    grid->addWidget(EditKouMei, row++, 1, 1, 3);
+    grid->addWidget(DBJyo2, row, 0);
+    grid->addWidget(EditKouBasyo, row++, 1, 1, 3);
+    grid->addWidget(DBJyo3, row, 0);
+    grid->addWidget(EditYuuKigen, row++, 1, 1, 3);
+    grid->addWidget(DBJyo4, row, 0);
+    grid->addWidget(EditBikou, row++, 1, 1, 3);
+    grid->addWidget(DBJyo5, row, 0);
+    grid->addWidget(EdGaiyo, row++, 1, 1, 3);
+    grid->addWidget(DBJyo6, row, 0);
+    grid->addWidget(EdHarai, row++, 1, 1, 3);
+    put("印刷表題", EditInsHyoudai, EditHyodai);
+    put("受注区分", EditJyuKu, EditJMei);
+    put("消費税処理", EditSyoSyori, EditZei);
+    put("消費税率", EditSyoZei, EditSyoHasu, EditHaName);
+    put("単価区分", EditTanKu, EditTankaMei);
+    put("自社名ｺｰﾄﾞ", DbSyaCD, DbSyaMei);
+    put("ｸﾞﾙｰﾌﾟ", EdGrpCD, EdGrpMei);
+    auto* labour = new QWidget(Tbs1);
+    auto* ll = new QHBoxLayout(labour);
+    ll->setContentsMargins(0, 0, 0, 0);
+    for (QWidget* w : std::initializer_list<QWidget*>{EditRou1, EditRou2, EditRou3, EditRou4, EditRou5}) {
+        ll->addWidget(w);
+    }
+    put("労務単価", labour);
+    put("ﾒﾓ", EditMemo);
+
+    auto* yusen = new QWidget(Tbs1);
+    yusen->setObjectName("DBRadioGroup1");
+    auto* yl = new QHBoxLayout(yusen);
+    DBRadioGroup1Item1 = new QRadioButton("項目優先", yusen);
+    DBRadioGroup1Item2 = new QRadioButton("品名優先", yusen);
+    yl->addWidget(DBRadioGroup1Item1);
+    yl->addWidget(DBRadioGroup1Item2);
+    put("明細第１画面", yusen);
+    const auto yusenClicked = [this](const char* code) {
+        runGuarded([this, code] {
+            if (DsrKen->Edit()) {
+                TblKen.field("fYusen").setString(code);
+            }
+        });
+    };
+    connect(DBRadioGroup1Item1, &QRadioButton::clicked, this, [=] { yusenClicked("1"); });
+    connect(DBRadioGroup1Item2, &QRadioButton::clicked, this, [=] { yusenClicked("2"); });
+
+    BtTis = new QPushButton("提出先　詳細", Tbs1);
+    BtTis->setObjectName("BtTis");
+    BtSei = new QPushButton("請求項目", Tbs1);
+    BtSei->setObjectName("BtSei");
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(BtTis);
+    buttons->addWidget(BtSei);
+    buttons->addStretch();
+    outer->addLayout(buttons);
+
+    DBMemo1 = new QPlainTextEdit(Tbs1);
+    DBMemo1->setObjectName("DBMemo1");
+    outer->addWidget(DBMemo1);
+    connect(DsrMem, &ui::DataSource::DataChange, this, [this](db::Field) {
+        if (!DBMemo1->hasFocus() && TblMem.active()) {
+            DBMemo1->setPlainText(q(TblMem.field("fMemo").asString()));
+        }
+    });
+    connect(DBMemo1, &QPlainTextEdit::textChanged, this, [this] {
+        if (!DBMemo1->hasFocus() || !TblMem.active()) {
+            return;
+        }
+        runGuarded([this] {
+            if (TblMem.isEmpty()) {
+                TblMem.append();
+                TblMem.field("fMisNo").setString(key());
+            } else if (TblMem.state() == db::TableState::Browse) {
+                TblMem.edit();
+            }
+            TblMem.field("fMemo").setString(DBMemo1->toPlainText().toStdString());
+            FModified = true;
+        });
+    });
+
+    StBar5 = new QStatusBar(Tbs1);
+    StBar5->setObjectName("StBar5");
+    StBar5->setSizeGripEnabled(false);
+    for (int i = 0; i < 3; ++i) {
+        auto* panel = new QLabel(StBar5);
+        panel->setObjectName(QString("StBar5Panel%1").arg(i));
+        panel->setMinimumWidth(160);
+        StBar5->addWidget(panel);
+    }
+    outer->addWidget(StBar5);
+}
+
+void TFrmMis::createDetailPage() {
+    Tbs2 = new QWidget;
+    Tbs2->setObjectName("Tbs2");
+    PgcMis->addTab(Tbs2, "明細");
+    auto* layout = new QVBoxLayout(Tbs2);
+    layout->setContentsMargins(0, 0, 0, 0);
+    Splitter1 = new QSplitter(Qt::Horizontal, Tbs2);
+    Splitter1->setObjectName("Splitter1");
+    layout->addWidget(Splitter1);
+    Tree1 = new QTreeWidget(Splitter1);
+    Tree1->setObjectName("Tree1");
+    Tree1->setHeaderHidden(true);
+    Tree1->installEventFilter(this);
+    Tree1->viewport()->installEventFilter(this);
+    connect(Tree1, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* node) {
+        if (!treeChanging_ && node != nullptr) {
+            runGuarded([this, node] { Tree1Change(node); });
+        }
+    });
+
+    auto* right = new QWidget(Splitter1);
+    auto* rl = new QVBoxLayout(right);
+    rl->setContentsMargins(0, 0, 0, 0);
+    Panel1 = new QFrame(right);
+    Panel1->setObjectName("Panel1");
+    auto* pl = new QHBoxLayout(Panel1);
+    const auto label = [](QWidget* parent, const char* name) {
+        auto* l = new QLabel(parent);
+        l->setObjectName(name);
+        return l;
+    };
+    LKouNo = label(Panel1, "LKouNo");
+    LKouName = label(Panel1, "LKouName");
+    LMHead = label(Panel1, "LMHead");
+    LPNo = label(Panel1, "LPNo");
+    for (QLabel* l : {LKouNo, LKouName, LMHead, LPNo}) {
+        pl->addWidget(l);
+    }
+    pl->addStretch();
+    PnSum = new QFrame(Panel1);
+    PnSum->setObjectName("PnSum");
+    auto* sl = new QHBoxLayout(PnSum);
+    sl->setContentsMargins(2, 0, 2, 0);
+    LGyo = label(PnSum, "LGyo");
+    LTitle1 = label(PnSum, "LTitle1");
+    LbSKin = label(PnSum, "LbSKin");
+    LbSKin->setText("込");
+    LSKin = label(PnSum, "LSKin");
+    BeSKin = new QFrame(PnSum);
+    BeSKin->setObjectName("BeSKin");
+    BeSKin->setFrameShape(QFrame::VLine);
+    LKin = label(PnSum, "LKin");
+    LGen = label(PnSum, "LGen");
+    for (QWidget* w : std::initializer_list<QWidget*>{LGyo, LTitle1, LbSKin, LSKin, BeSKin, LKin, LGen}) {
+        sl->addWidget(w);
+    }
+    for (QWidget* w : std::initializer_list<QWidget*>{LbSKin, LSKin, BeSKin}) {
+        w->setVisible(false);
+    }
+    pl->addWidget(PnSum);
+    PnTei = new QFrame(Panel1);
+    PnTei->setObjectName("PnTei");
+    auto* tl = new QHBoxLayout(PnTei);
+    tl->setContentsMargins(2, 0, 2, 0);
+    LTKin = label(PnTei, "LTKin");
+    tl->addWidget(LTKin);
+    pl->addWidget(PnTei);
+    rl->addWidget(Panel1);
+
+    DBGrd1 = new QTableView(right);
+    DBGrd1->setObjectName("DBGrd1");
+    gridModel_ = new ui::TableModel(DsrMei, DBGrd1);
+    DBGrd1->setModel(gridModel_);
+    rl->addWidget(DBGrd1);
+    Splitter1->setStretchFactor(1, 1);
+}
+
+void TFrmMis::createMaterialPage() {
+    Tbs4 = new QWidget;
+    Tbs4->setObjectName("Tbs4");
+    PgcMis->addTab(Tbs4, "材料集計");
+    auto* layout = new QVBoxLayout(Tbs4);
+    auto* bar = new QHBoxLayout;
+    CbHat = new QComboBox(Tbs4);
+    CbHat->setObjectName("CbHat");
+    bar->addWidget(CbHat);
+    const auto button = [&](QPushButton*& b, const char* name, const char* caption) {
+        b = new QPushButton(caption, Tbs4);
+        b->setObjectName(name);
+        bar->addWidget(b);
+    };
+    button(BtnSyukei, "BtnSyukei", "集計開始");
+    button(BtnMeisai, "BtnMeisai", "明  細");
+    button(BtnHinsyu, "BtnHinsyu", "品　種");
+    button(BtnPrt1, "BtnPrt1", "印刷...");
+    button(BtnGraph, "BtnGraph", "ｸﾞﾗﾌ...");
+    button(BtPrtHat, "BtPrtHat", "発注書印刷...");
+    button(BtnTanka, "BtnTanka", "単価変更...");
+    button(BtnText, "BtnText", "ﾃｷｽﾄ出力...");
+    bar->addStretch();
+    layout->addLayout(bar);
+    StrGrd1 = new QTableWidget(0, 20, Tbs4);
+    StrGrd1->setObjectName("StrGrd1");
+    QStringList titles;
+    for (const char* t : kMaterialTitles) {
+        titles << t;
+    }
+    StrGrd1->setHorizontalHeaderLabels(titles);
+    layout->addWidget(StrGrd1);
+}
+
+void TFrmMis::createMenus() {
+    file1 = new QMenu("ﾌｧｲﾙ(&F)", this);
+    file1->setObjectName("file1");
+    Edit1 = new QMenu("編集(&E)", this);
+    Edit1->setObjectName("Edit1");
+    K1 = new QMenu("見積書(&M)", this);
+    K1->setObjectName("K1");
+    for (const auto& item : kMenuItems) {
+        QMenu* menu = std::string_view(item.menu) == "file1"   ? file1
+                      : std::string_view(item.menu) == "Edit1" ? Edit1
+                                                               : K1;
+        QAction* a = menu->addAction(item.caption);
+        a->setObjectName(item.name);
+        a->setParent(this);
+        // Commands of other parts of the window join as they are built.
+        a->setEnabled(false);
+    }
+    MnMeiPat = K1->addMenu("明細表示切換(&Q)");
+    MnMeiPat->setObjectName("MnMeiPat");
+    const char* patterns[] = {"標準",
+                              "ユーザーパターン1",
+                              "ユーザーパターン2",
+                              "ユーザーパターン3",
+                              "ユーザーパターン4",
+                              "ユーザーパターン5"};
+    for (int i = 0; i <= 5; ++i) {
+        QAction* a = MnMeiPat->addAction(patterns[i]);
+        a->setObjectName(QString("MnPat%1").arg(i));
+        a->setParent(this);
+        a->setCheckable(true);
+    }
+    action("MnPat0")->setChecked(true);
+    for (const char* name : {"MnDEdit", "MnAuto", "MnFuk", "MnFuEdit"}) {
+        action(name)->setCheckable(true);
+    }
+    PopMn2 = new QMenu(this);
+    PopMn2->setObjectName("PopMn2");
+    PopMn3 = new QMenu(this);
+    PopMn3->setObjectName("PopMn3");
+
+    const auto on = [this](const char* name, auto handler) {
+        QAction* a = action(name);
+        a->setEnabled(true);
+        connect(a, &QAction::triggered, this,
+                [this, handler] { runGuarded([this, handler] { (this->*handler)(); }); });
+    };
+    on("Save1", &TFrmMis::Save1Click);
+    on("SaveAs1", &TFrmMis::SaveAs1Click);
+    on("Undo1", &TFrmMis::Undo1Click);
+    on("MnCopy2", &TFrmMis::MnCopy2Click);
+    on("MnYokoMax", &TFrmMis::MnYokoMaxClick);
+    on("MnUeKai", &TFrmMis::MnUeKaiClick);
+    on("MnSitaKai", &TFrmMis::MnSitaKaiClick);
+    for (const char* name : {"K2", "K3", "K5"}) {
+        QAction* a = action(name);
+        a->setEnabled(true);
+        connect(a, &QAction::triggered, this, [this, a] { runGuarded([this, a] { K2Click(a); }); });
+    }
+    for (const char* name : {"New1", "Open1", "Open2", "Exit1"}) {
+        QAction* a = action(name);
+        a->setEnabled(true);
+        connect(a, &QAction::triggered, this, [this, a, n = std::string(name)] {
+            if (n == "New1") {
+                main_.New1Click(a);
+            } else if (n == "Open1") {
+                main_.Open1Click(a);
+            } else if (n == "Open2") {
+                main_.Open2Click();
+            } else {
+                main_.Exit1Click(a);
+            }
+        });
+    }
+    connect(K1, &QMenu::aboutToShow, this, [this] { runGuarded([this] { K1Click(); }); });
+    connect(file1, &QMenu::aboutToShow, this, [this] { runGuarded([this] { file1Click(); }); });
+}
+
+void TFrmMis::runGuarded(const std::function<void()>& body) {
+    try {
+        body();
+    } catch (const ui::Abort&) {
+        // The operation has said why it stopped.
+    } catch (const std::exception& e) {
+        ui::messageBox("\r\n" + std::string(e.what()), ui::MessageKind::Error);
+    }
+}
+
+// --- showing the document ---
+
+void TFrmMis::ShowDocument(const std::string& caption) {
+    PositionOnKey(0);
+    Caption = caption;
+    setWindowTitle(q(caption));
+    FWorkName = MakeWorkName(caption, text::now());
+    RefreshView();
+    for (CoverEdit* e : edits_) {
+        e->refresh();
+    }
+    if (TblMem.active() && !TblMem.isEmpty()) {
+        DBMemo1->setPlainText(q(TblMem.field("fMemo").asString()));
+    }
+    BuildTree();
+    if (main_.treeHidden()) {
+        Tree1->setVisible(false);
+    }
+    RangeLines(0);
+    FormActivate();
+    FModified = false;
+}
+
+void TFrmMis::refreshWords() {
+    if (!TblKen.active() || TblKen.isEmpty()) {
+        return;
+    }
+    const auto setWord = [](QLabel* l, std::string_view w) {
+        if (!w.empty()) {
+            l->setText(q(w));
+        }
+    };
+    setWord(EditTanHa, RoundingWord(TblKen.field("fHasu").asString()));
+    setWord(EditZei, TaxModeWord(TblKen.field("fZSyori").asString()));
+    setWord(EditHaName, RoundingWord(TblKen.field("fZHasu").asString()));
+    setWord(EditJMei, OrderStatusWord(TblKen.field("fJyuKu").asString()));
+    setWord(EditTankaMei, PriceKindWord(TblKen.field("fTanKu").asString()));
+    QLabel* jyo[] = {DBJyo1, DBJyo2, DBJyo3, DBJyo4, DBJyo5, DBJyo6};
+    for (int i = 0; i < 6; ++i) {
+        jyo[i]->setText(q(TblKen.field("fJyo" + std::to_string(i + 1)).asString()));
+    }
+    DbSyaMei->setText(q(cover_ ? cover_->OwnCompanyName(TblKen.field("fSyaCD").asInteger()) : std::string()));
+    const std::string yusen = TblKen.field("fYusen").asString();
+    DBRadioGroup1Item1->setChecked(yusen == "1");
+    DBRadioGroup1Item2->setChecked(yusen == "2");
+}
+
+void TFrmMis::refreshStatusDates() {
+    const char* prefixes[] = {"作成　", "修正　", "印刷　"};
+    const char* fields[] = {"fCrDate", "fEdDate", "fPrDate"};
+    for (int i = 0; i < 3; ++i) {
+        const double d = TblKen.field(fields[i]).asFloat();
+        if (d != 0) {
+            StBar5->findChild<QLabel*>(QString("StBar5Panel%1").arg(i))
+                ->setText(q(std::string(prefixes[i]) + text::formatDateTime("yyyy/mm/dd", d)));
+        }
+    }
+}
+
+void TFrmMis::RefreshView() {
+    refreshWords();
+    if (QAction* spAuto = main_.mainAction("SpAuto")) {
+        action("MnAuto")->setChecked(spAuto->isChecked());
+    }
+    const std::string pHyo = TblKen.field("fPHyo").asString();
+    BtSei->setEnabled(pHyo == "2");
+    MnMeiPat->setEnabled(pHyo != "2");
+
+    db::Table& drv = masters_->TblDrv;
+    if (drv.active() && !drv.isEmpty()) {
+        const core::SettingsRecord settings(drv);
+        QFont gridFont = DBGrd1->font();
+        if (const std::string name = settings.fFName(); !name.empty()) {
+            gridFont.setFamily(q(name));
+        }
+        if (const auto size = settings.fFSize()) {
+            gridFont.setPointSize(*size);
+        }
+        DBGrd1->setFont(gridFont);
+        DBGrd1->horizontalHeader()->setFont(gridFont);
+        if (settings.fYusen() == 2) {
+            Tree1->setVisible(false);
+        }
+        for (int n = 1; n <= 5; ++n) {
+            const std::string name = drv.field("fMeiPat" + std::to_string(n)).asString();
+            if (!name.empty()) {
+                action("MnPat" + std::to_string(n))->setText(q(name + "(&" + std::to_string(n) + ")"));
+            }
+        }
+    }
+    core::SettingsRegistry registry;
+    QFont coverFont = font();
+    if (const auto name = registry.KenFont()) {
+        coverFont.setFamily(q(*name));
+    }
+    if (const auto size = registry.KenFSize()) {
+        coverFont.setPointSize(*size);
+    }
+    Tbs1->setFont(coverFont);
+    ShowTaxIncludedTotal(text::parseInt(TblKen.field("fZSyori").asString()).value_or(0));
+    refreshStatusDates();
+}
+
+void TFrmMis::ShowTaxIncludedTotal(int mode) {
+    const bool show = mode == 3;
+    if (LSKin->isVisibleTo(PnSum) == show) {
+        return;
+    }
+    for (QWidget* w : std::initializer_list<QWidget*>{LSKin, LbSKin, BeSKin}) {
+        w->setVisible(show);
+    }
+    PnSum->setMinimumWidth(std::max(0, PnSum->minimumWidth() + (show ? kTaxTotalWidth : -kTaxTotalWidth)));
+}
+
+// --- activation and pages ---
+
+void TFrmMis::FormActivate() {
+    if (QWidget* focused = QApplication::focusWidget(); focused != nullptr && isAncestorOf(focused)) {
+        if (auto* e = qobject_cast<CoverEdit*>(focused)) {
+            core::ShowInputGuide(e->guidance);
+        }
+    }
+    if (FrmMis != this) {
+        main_.setUndoAvailable(false);
+    }
+    FrmMis = this;
+    main_.setDocumentMenus({file1, Edit1, K1});
+    const auto enable = [this](const char* name, bool on) {
+        if (QAction* a = main_.mainAction(name)) {
+            a->setEnabled(on);
+        }
+    };
+    const auto press = [this](const char* name, bool down) {
+        if (QAction* a = main_.mainAction(name)) {
+            a->setChecked(down);
+        }
+    };
+    if (DBGrd1->hasFocus()) {
+        if (!TblMei.isEmpty()) {
+            enable("SpPEdit", text::parseInt(TblMei.field("fHinCD").asString()).value_or(0) > 999);
+        }
+    } else {
+        for (const char* name :
+             {"SBKake1", "SpSum", "SpZei", "SpRem", "SpNyu", "SpPEdit", "SpUekai", "SpSitakai"}) {
+            enable(name, false);
+        }
+        if (QAction* autoG = main_.mainAction("MnAutoG"); autoG != nullptr && autoG->isChecked()) {
+            main_.hideGuides();
+        }
+        if (PgcMis->currentWidget() == Tbs4) {
+            main_.setStatusPanel(0, {});
+            main_.setStatusPanel(1, {});
+        }
+    }
+    press("SpFuku", action("MnFuk")->isChecked());
+    if (QAction* spAuto = main_.mainAction("SpAuto")) {
+        action("MnAuto")->setChecked(spAuto->isChecked());
+    }
+    press("SpDEdit", action("MnDEdit")->isChecked());
+    press("SpFuEdit", action("MnFuEdit")->isChecked());
+    for (const char* name : {"SpSave", "SpPrt", "SpHaba", "SpKin", "SpSai", "SpFuku", "SpDEdit", "SpMail",
+                             "SpTree", "SpFuEdit"}) {
+        enable(name, true);
+    }
+    enable("SpKinSet", PgcMis->currentWidget() == Tbs2);
+    press("SpTree", Tree1->isVisibleTo(Splitter1));
+    if (QAction* mnTree = main_.mainAction("MnTree")) {
+        mnTree->setChecked(Tree1->isVisibleTo(Splitter1));
+    }
+}
+
+void TFrmMis::DsrKenStateChange() {
+    FModified = true;
+}
+
+void TFrmMis::PgcMisChanging() {
+    FGuideCol = 0;
+    if (TblKen.state() == db::TableState::Edit || TblKen.state() == db::TableState::Insert) {
+        TblKen.post();
+    }
+    if (TblMem.state() == db::TableState::Edit || TblMem.state() == db::TableState::Insert) {
+        TblMem.post();
+    }
+    if (LineEditing()) {
+        TblMei.post();
+    }
+}
+
+void TFrmMis::PgcMisChange() {
+    PgcMisChanging();
+    main_.setUndoAvailable(false);
+    QWidget* page = PgcMis->currentWidget();
+    if (page == Tbs1) {
+        main_.hideGuides();
+    } else if (page == Tbs2) {
+        DBGrd1->clearSelection();
+        if (LKouNo->text().isEmpty()) {
+            ShowKouItem(0);
+        }
+        if (shownItem() == 0) {
+            LKouName->setText(q(TblKen.field("fKMei").asString()));
+        }
+        core::ShowInputGuide(38);
+        if (Tree1->currentItem() == nullptr && Tree1->topLevelItemCount() > 0) {
+            selectNode(Tree1->topLevelItem(0));
+        }
+        if (Tree1->topLevelItemCount() > 0) {
+            const std::string kMei = TblKen.field("fKMei").asString();
+            const std::string misNo2 = TblKen.field("fMisNo2").asString();
+            if (!kMei.empty() || !misNo2.empty()) {
+                Tree1->topLevelItem(0)->setText(0, q(RootNodeText(kMei, misNo2)));
+            }
+        }
+    } else {
+        main_.hideGuides();
+        main_.setStatusPanel(0, {});
+        main_.setStatusPanel(1, {});
+    }
+    if (QAction* a = main_.mainAction("SpKinSet")) {
+        a->setEnabled(page == Tbs2);
+    }
+}
+
+void TFrmMis::K2Click(QAction* sender) {
+    PgcMisChanging();
+    QWidget* page = Tbs1;
+    if (sender == action("K3")) {
+        if (LKouNo->text().isEmpty()) {
+            ShowKouItem(0);
+        }
+        page = Tbs2;
+    } else if (sender == action("K5")) {
+        page = Tbs4;
+    }
+    if (PgcMis->currentWidget() != page) {
+        PgcMis->setCurrentWidget(page);  // runs PgcMisChange
+    } else {
+        PgcMisChange();
+    }
+}
+
+void TFrmMis::K1Click() {
+    const bool detail = PgcMis->currentWidget() == Tbs2;
+    const bool hasLines = detail && !TblMei.isEmpty();
+    const bool editing = LineEditing();
+    action("MnUeKai")->setEnabled(detail && !editing && shownItem() > 0);
+    const auto code = text::parseInt(hasLines ? TblMei.field("fHinCD").asString() : std::string());
+    bool down = false;
+    if (QAction* sp = main_.mainAction("SpSitakai")) {
+        down = sp->isEnabled();
+    }
+    action("MnSitaKai")
+        ->setEnabled(detail && !editing &&
+                     (FGridEditing ? (code && *code > 0 && *code < 1000) : (hasLines && down)));
+    action("MnKuri")->setEnabled(false);  // needs the carry-over dialog
+}
+
+void TFrmMis::file1Click() {
+    action("MnExp2")->setEnabled(PgcMis->currentWidget() == Tbs4 && CbHat->currentIndex() > 0);
+    action("MnExp3")->setEnabled(false);
+}
+
+void TFrmMis::MnYokoMaxClick() {
+    QMdiArea* area = main_.mdiArea();
+    QWidget* frame = parentWidget() != nullptr ? parentWidget() : this;
+    if (area != nullptr) {
+        frame->setGeometry(0, frame->y(), area->viewport()->width(), frame->height());
+    }
+}
+
+bool TFrmMis::LineEditing() const {
+    return TblMei.state() == db::TableState::Edit || TblMei.state() == db::TableState::Insert;
+}
+
+// --- the item shown ---
+
+int TFrmMis::shownItem() const {
+    return text::parseInt(LKouNo->text().toStdString()).value_or(0);
+}
+
+void TFrmMis::ShowKouItem(int number) {
+    {
+        db::ControlsDisabled quiet(TblMei);
+        db::DetachEvent validate(TblMei.fieldEvents("fHinCD").onValidate);
+        LKouNo->setText(QString::number(number));
+        const ItemTotalsLabels labels = ItemTotals(workTables(), key(), number);
+        LTitle1->setText(q(labels.LTitle1));
+        LKouName->setText(q(labels.LKouName));
+        LKin->setText(q(labels.LKin));
+        LGen->setText(q(labels.LGen));
+        LSKin->setText(q(labels.LSKin));
+        LTKin->setText(q(labels.LTKin));
+        RangeLines(number);
+    }
+    const int count = TblMei.recordCount();
+    LGyo->setText(QString::number(count));
+    UpdateItemLabels();
+    if (count == 0) {
+        FInsRow = 1;
+    }
+}
+
+void TFrmMis::UpdateItemLabels() {
+    const ItemPrintLabels labels = ItemPrintHeader(workTables(), key(), shownItem());
+    if (!labels.found) {
+        return;
+    }
+    LMHead->setText(q(labels.LMHead));
+    LPNo->setVisible(labels.LPNoVisible);
+    if (labels.LPNoVisible) {
+        LPNo->setText(q(labels.LPNo));
+    }
+}
+
+void TFrmMis::BuildTree() {
+    treeChanging_ = true;
+    Tree1->clear();
+    auto* root = new QTreeWidgetItem(
+        Tree1, {q(RootNodeText(TblKen.field("fKMei").asString(), TblKen.field("fMisNo2").asString()))});
+    std::function<void(QTreeWidgetItem*, const std::vector<ItemNode>&)> add =
+        [&](QTreeWidgetItem* parent, const std::vector<ItemNode>& nodes) {
+            for (const ItemNode& n : nodes) {
+                auto* item = new QTreeWidgetItem(parent, {q(n.text)});
+                item->setData(0, Qt::UserRole, n.notPrinted ? 52 : 0);
+                if (n.notPrinted) {
+                    item->setForeground(0, Qt::gray);
+                }
+                add(item, n.children);
+            }
+        };
+    add(root, ItemChildNodes(workTables(), key(), 0));
+    root->setExpanded(true);
+    treeChanging_ = false;
+}
+
+QTreeWidgetItem* TFrmMis::nodeOfItem(int number) const {
+    if (Tree1->topLevelItemCount() == 0) {
+        return nullptr;
+    }
+    QTreeWidgetItem* root = Tree1->topLevelItem(0);
+    if (number == 0) {
+        return root;
+    }
+    for (QTreeWidgetItemIterator it(root->child(0) != nullptr ? root->child(0) : root); *it; ++it) {
+        if ((*it)->parent() != nullptr && ItemNoOfNodeText((*it)->text(0).toStdString()) == number) {
+            return *it;
+        }
+    }
+    return nullptr;
+}
+
+void TFrmMis::selectNode(QTreeWidgetItem* node) {
+    Tree1->setCurrentItem(node);
+}
+
+void TFrmMis::Tree1Change(QTreeWidgetItem* node) {
+    ui::HourGlass hourGlass;
+    const int number = node->parent() == nullptr ? 0 : ItemNoOfNodeText(node->text(0).toStdString());
+    if (LineEditing()) {
+        TblMei.post();
+        QTreeWidgetItem* again = nodeOfItem(number);
+        if (again == nullptr) {
+            again = Tree1->topLevelItem(0);
+        }
+        if (again != Tree1->currentItem()) {
+            selectNode(again);
+            return;
+        }
+    }
+    if (LKouNo->text() != QString::number(number)) {
+        ShowKouItem(number);
+        if (QAction* up = main_.mainAction("SpUekai")) {
+            up->setEnabled(number > 0);
+        }
+    }
+    if (PgcMis->currentWidget() != Tbs2) {
+        PgcMis->setCurrentWidget(Tbs2);
+    }
+}
+
+void TFrmMis::MnUeKaiClick() {
+    if (LineEditing() || LKouNo->text() == "0" || LKouNo->text().isEmpty()) {
+        return;
+    }
+    const int n = shownItem();
+    QTreeWidgetItem* node = Tree1->currentItem();
+    if (node == nullptr || node->parent() == nullptr) {
+        node = nodeOfItem(n);
+    }
+    if (node == nullptr || node->parent() == nullptr) {
+        return;
+    }
+    selectNode(node->parent());
+    TblMei.locate("fSHin", db::Value(n));
+}
+
+void TFrmMis::MnSitaKaiClick() {
+    if (LineEditing() || TblMei.isEmpty()) {
+        return;
+    }
+    const std::string code = TblMei.field("fHinCD").asString();
+    const auto n = text::parseInt(code);
+    if (code.empty() || !n || *n < 1 || *n > 999) {
+        return;
+    }
+    QTreeWidgetItem* node = Tree1->currentItem();
+    if (node == nullptr) {
+        node = nodeOfItem(shownItem());
+    }
+    if (node == nullptr) {
+        return;
+    }
+    for (int i = 0; i < node->childCount(); ++i) {
+        if (QString::number(ItemNoOfNodeText(node->child(i)->text(0).toStdString())) == q(code)) {
+            selectNode(node->child(i));
+            break;
+        }
+    }
+    if (LGyo->text() != "0") {
+        core::ShowInputGuide(38);
+        return;
+    }
+    FGridEditing = true;
+    DBGrd1->setSelectionBehavior(QAbstractItemView::SelectItems);
+    DBGrd1->setSelectionMode(QAbstractItemView::SingleSelection);
+    DBGrd1->setFocus();
+    TblMei.edit();
+}
+
+bool TFrmMis::eventFilter(QObject* watched, QEvent* event) {
+    if ((watched == Tree1 || watched == Tree1->viewport()) && LineEditing()) {
+        if (event->type() == QEvent::MouseButtonPress) {
+            // Tree1MouseDown: the line being typed keeps the focus.
+            DBGrd1->setFocus();
+            return true;
+        }
+        if (event->type() == QEvent::KeyPress) {
+            const int k = static_cast<QKeyEvent*>(event)->key();
+            if (k == Qt::Key_Up || k == Qt::Key_Down || k == Qt::Key_Left || k == Qt::Key_Right ||
+                k == Qt::Key_Home || k == Qt::Key_End || k == Qt::Key_PageUp || k == Qt::Key_PageDown) {
+                // Tree1Changing.
+                ui::messageBox("\r\n明細編集中は工事項目の移動はできません", ui::MessageKind::Warning);
+                DBGrd1->setFocus();
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// --- cover hooks ---
+
+void TFrmMis::EditJyuKuExit() {
+    const std::string code = TblKen.field("fJyuKu").asString();
+    if (CheckOrderStatusCode(code)) {
+        ui::messageBox(kMsgOrderStatusCode, ui::MessageKind::Warning);
+        QTimer::singleShot(0, EditJyuKu, [e = EditJyuKu] { e->setFocus(); });
+        return;
+    }
+    EditJMei->setText(q(OrderStatusWord(code.empty() ? std::string_view("1") : std::string_view(code))));
+}
+
+void TFrmMis::codeFound(GuideKind, int) {}
+
+void TFrmMis::honorificChanged(std::string_view code) {
+    const bool free = code == "4";
+    EditKeisyo->setReadOnly(!free);
+    EditKeisyo->setFocusPolicy(free ? Qt::StrongFocus : Qt::ClickFocus);
+    if ((FLastKey == Qt::Key_Tab || FLastKey == Qt::Key_Return || FLastKey == Qt::Key_Enter) && !FShiftDown) {
+        QWidget* next = free ? static_cast<QWidget*>(EditKeisyo) : static_cast<QWidget*>(EditTanRistu);
+        QTimer::singleShot(0, next, [next] { next->setFocus(); });
+    }
+}
+
+void TFrmMis::printTitleChanged(std::string_view oldCode, std::string_view newCode, int oldPattern) {
+    const bool free = newCode == "3";
+    EditHyodai->setReadOnly(!free);
+    EditHyodai->setFocusPolicy(free ? Qt::StrongFocus : Qt::ClickFocus);
+    if ((FLastKey == Qt::Key_Tab || FLastKey == Qt::Key_Return || FLastKey == Qt::Key_Enter) && !FShiftDown) {
+        QWidget* next = free ? static_cast<QWidget*>(EditHyodai) : static_cast<QWidget*>(EditKouMei);
+        QTimer::singleShot(0, next, [next] { next->setFocus(); });
+    }
+    BtSei->setEnabled(newCode == "2");
+    MnMeiPat->setEnabled(newCode != "2");
+    if (oldCode == "2" && newCode != "2") {
+        main_.StoreGridLayout(2);
+        main_.LoadGridLayout(1);
+        action("MnPat0")->setChecked(true);
+    } else if (newCode == "2" && oldCode != "2") {
+        main_.StoreGridLayout(oldPattern);
+        main_.LoadGridLayout(2);
+    }
+}
+
+void TFrmMis::taxModeChanged(std::string_view, std::string_view newMode) {
+    EditZei->setText(q(TaxModeWord(newMode)));
+    std::vector<ui::GridColumn> columns = gridModel_->columns();
+    const auto find = [&](const char* field) {
+        return std::find_if(columns.begin(), columns.end(),
+                            [&](const ui::GridColumn& c) { return c.FieldName == field; });
+    };
+    if (newMode == "3") {
+        const auto insertAfter = [&](const char* after, const char* field, bool readOnly) {
+            if (find(field) != columns.end()) {
+                return;
+            }
+            ui::GridColumn c;
+            c.FieldName = field;
+            c.ReadOnly = readOnly;
+            c.TitleAlignment = Qt::AlignHCenter | Qt::AlignVCenter;
+            c.Ime = ui::ImeMode::Close;
+            auto pos = find(after);
+            columns.insert(pos == columns.end() ? columns.end() : pos + 1, c);
+        };
+        insertAfter("fMTan", "fSouTan", false);
+        insertAfter("fKin", "fSouKin", true);
+    } else {
+        std::erase_if(columns, [](const ui::GridColumn& c) {
+            return c.FieldName == "fSouTan" || c.FieldName == "fSouKin";
+        });
+    }
+    if (gridModel_->hasOwnColumns()) {
+        gridModel_->setColumns(std::move(columns));
+    }
+    ShowTaxIncludedTotal(text::parseInt(newMode).value_or(0));
+}
+
+bool TFrmMis::hasTaxLine() {
+    db::Table lines(TblMei.session(), std::string(kWorkAlias), "M8MEISAI.DB");
+    lines.open();
+    lines.setRange({db::Value(key())}, {db::Value(key())});
+    for (lines.first(); !lines.eof(); lines.next()) {
+        if (lines.field("fGyoKu").asInteger() == 4) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void TFrmMis::roundingWordChanged(std::string_view word) {
+    EditTanHa->setText(q(word));
+}
+
+// --- document host ---
+
+ui::Answer TFrmMis::message(const ui::Message& box) {
+    return ui::messageBox(box);
+}
+std::optional<std::string> TFrmMis::chooseSaveAsName(const SaveAsRequest& request) {
+    return main_.chooseSaveAsName(request);
+}
+bool TFrmMis::undoAvailable() const {
+    return main_.undoAvailable();
+}
+void TFrmMis::setUndoAvailable(bool value) {
+    main_.setUndoAvailable(value);
+}
+void TFrmMis::setSaveDialogTag(int tag) {
+    main_.setSaveDialogTag(tag);
+}
+int TFrmMis::iniFName() const {
+    return main_.iniFName();
+}
+std::string TFrmMis::currentFolder() const {
+    return main_.currentFolder();
+}
+std::string TFrmMis::repDir() const {
+    return main_.repDir();
+}
+std::string TFrmMis::backupDir() const {
+    return main_.backupDir();
+}
+
+docfiles::Mi6WindowState TFrmMis::windowState() const {
+    docfiles::Mi6WindowState state;
+    state.treeHidden = !Tree1->isVisibleTo(Splitter1);
+    state.displayPattern = GridPatternNo();
+    return state;
+}
+
+std::vector<docfiles::GridColumn> TFrmMis::liveGridColumns() const {
+    std::vector<docfiles::GridColumn> out;
+    if (!gridModel_->hasOwnColumns()) {
+        return out;
+    }
+    const int pattern = GridPatternNo();
+    int section = 0;
+    for (const ui::GridColumn& c : gridModel_->columns()) {
+        docfiles::GridColumn g;
+        g.pattern = pattern;
+        g.fieldName = c.FieldName;
+        g.width = DBGrd1->columnWidth(section++);
+        g.readOnly = c.ReadOnly;
+        g.color = colourNumber(c.Color);
+        g.fontColor = colourNumber(c.FontColor);
+        g.titleAlign = titleAlignNumber(c.TitleAlignment);
+        out.push_back(std::move(g));
+    }
+    return out;
+}
+
+std::int16_t TFrmMis::GridPatternNo() const {
+    if (action("MnFuEdit")->isChecked()) {
+        return 4;
+    }
+    auto& header = const_cast<db::Table&>(TblKen);
+    if (header.active() && !header.isEmpty() && header.field("fPHyo").asString() == "2") {
+        return 2;
+    }
+    for (int n = 5; n >= 1; --n) {
+        if (action("MnPat" + std::to_string(n))->isChecked()) {
+            return static_cast<std::int16_t>(10 + n);
+        }
+    }
+    return 1;
+}
+
+void TFrmMis::SaveGridLayout() {
+    const auto columns = liveGridColumns();
+    if (columns.empty()) {
+        return;
+    }
+    const int pattern = GridPatternNo();
+    db::Table grid(TblMei.session(), std::string(kWorkAlias), "M7Grid.DB");
+    grid.open();
+    db::Transaction transaction(grid.database());
+    grid.setRange({db::Value(key()), db::Value(pattern)}, {db::Value(key()), db::Value(pattern)});
+    while (!grid.isEmpty()) {
+        grid.first();
+        grid.del();
+    }
+    int no = 0;
+    for (const auto& c : columns) {
+        grid.append();
+        grid.field("fMisNo").setString(key());
+        grid.field("fPHyo").setInteger(pattern);
+        grid.field("fNo").setInteger(no++);
+        grid.field("fFldName").setString(c.fieldName);
+        grid.field("fWidth").setInteger(c.width);
+        grid.field("fRead").setBool(c.readOnly);
+        grid.field("fCColor").setInteger(c.color);
+        grid.field("fFColor").setInteger(c.fontColor);
+        grid.field("fTAlign").setInteger(c.titleAlign);
+        grid.post();
+    }
+    transaction.commit();
+}
+
+bool TFrmMis::CheckTotals() {
+    return false;
+}
+
+void TFrmMis::captionChanged() {
+    setWindowTitle(q(Caption));
+    if (parentWidget() != nullptr) {
+        parentWidget()->setWindowTitle(q(Caption));
+    }
+}
+
+void TFrmMis::datesChanged() {
+    refreshStatusDates();
+}
+
+// --- commands ---
+
+void TFrmMis::Save1Click() {
+    ui::HourGlass hourGlass;
+    Save1();
+    DBGrd1->clearSelection();
+}
+
+void TFrmMis::SaveAs1Click() {
+    SaveAs1();
+}
+
+void TFrmMis::Undo1Click() {
+    if (!main_.undoAvailable()) {
+        if (auto* e = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+            e != nullptr && PgcMis->currentWidget() == Tbs1) {
+            e->undo();
+        }
+        return;
+    }
+    ui::HourGlass hourGlass;
+    int line = 1;
+    if (PgcMis->currentWidget() == Tbs2 && !TblMei.isEmpty()) {
+        line = std::max(1, TblMei.field("fGyoNo").asInteger());
+    }
+    if (!Undo()) {
+        return;
+    }
+    BuildTree();
+    if (PgcMis->currentWidget() == Tbs2) {
+        const int item = shownItem();
+        treeChanging_ = true;
+        selectNode(nodeOfItem(item) != nullptr ? nodeOfItem(item) : Tree1->topLevelItem(0));
+        treeChanging_ = false;
+        ShowKouItem(item);
+        TblMei.locate("fGyoNo", db::Value(line));
+    }
+}
+
+void TFrmMis::MnCopy2Click() {
+    PostPendingEdits();
+    const std::string path = os::includeTrailingSeparator(os::runtimeFolder()) + "~=copy_" + key() + ".mi6";
+    {
+        ui::HourGlass hourGlass;
+        db::ControlsDisabled quiet(TblMei);
+        docfiles::Mi6WriteOptions options;
+        options.window = windowState();
+        docfiles::WriteMi6File(path, workTables(), key(), options);
+    }
+    struct Remove {
+        std::string path;
+        ~Remove() {
+            std::error_code ec;
+            std::filesystem::remove(path, ec);
+        }
+    } remove{path};
+    main_.OpenAsCopy(path, Caption, "コピー");
+}
+
+void TFrmMis::CarryOver(int option) {
+    PostPendingEdits();
+    const std::string path = os::includeTrailingSeparator(os::runtimeFolder()) + "~=carry_" + key() + ".mi6";
+    {
+        ui::HourGlass hourGlass;
+        docfiles::Mi6WriteOptions options;
+        options.window = windowState();
+        docfiles::WriteMi6File(path, workTables(), key(), options);
+    }
+    struct Remove {
+        std::string path;
+        ~Remove() {
+            std::error_code ec;
+            std::filesystem::remove(path, ec);
+        }
+    } remove{path};
+    main_.OpenCarryOver(path, Caption, option);
+}
+
+// --- closing ---
+
+bool TFrmMis::isLastDocument() const {
+    QMdiArea* area = main_.mdiArea();
+    if (area == nullptr) {
+        return true;
+    }
+    int open = 0;
+    for (QMdiSubWindow* w : area->subWindowList()) {
+        if (qobject_cast<TFrmMis*>(w->widget()) != nullptr) {
+            ++open;
+        }
+    }
+    return open <= 1;
+}
+
+bool TFrmMis::FormClose() {
+    try {
+        if (!CanClose()) {
+            return false;
+        }
+    } catch (const ui::Abort&) {
+        return false;
+    } catch (const std::exception& e) {
+        ui::messageBox("\r\n" + std::string(e.what()), ui::MessageKind::Error);
+        return false;
+    }
+    if (isLastDocument()) {
+        main_.DisableDocumentButtons();
+        main_.hideGuides();
+        main_.setStatusPanel(0, {});
+        main_.setStatusPanel(1, {});
+        main_.setDocumentMenus({});
+        FrmMis = nullptr;
+    }
+    return true;
+}
+
+void TFrmMis::closeEvent(QCloseEvent* event) {
+    if (FormClose()) {
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void TFrmMis::FormDestroy() {
+    if (destroyed_) {
+        return;
+    }
+    destroyed_ = true;
+    // The views let go of the table objects before the rows go.
+    delete DBGrd1;
+    DBGrd1 = nullptr;
+    gridModel_ = nullptr;
+    for (ui::DataSource* s : {DsrKen, DsrMei, DsrMem}) {
+        s->setDataSet(nullptr);
+    }
+    cover_.reset();
+    try {
+        DeleteRows();
+    } catch (const std::exception& e) {
+        ui::messageBox("\r\n" + std::string(e.what()), ui::MessageKind::Error);
+    }
+    if (FrmMis == this) {
+        FrmMis = nullptr;
+    }
+}
+
+}  // namespace estimate

@@ -1,0 +1,210 @@
+#pragma once
+
+#include <QWidget>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "estimate/coversheet.h"
+#include "estimate/misdocument.h"
+#include "estimate/mismainwindow.h"
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QSplitter;
+class QStatusBar;
+class QTabWidget;
+class QTableView;
+class QTableWidget;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QFrame;
+
+namespace ui {
+class DataSource;
+class TableModel;
+}  // namespace ui
+
+namespace estimate {
+
+class CoverEdit;
+
+// The estimate window: the MDI child that holds one open estimate. Its component name is the
+// estimate's key (fMisNo) in the work tables.
+//
+// Creation (the main window's open and new routines):
+//   auto* w = TFrmMis::Create(main, work, masters);      // a fresh key, an MDI child, FrmMis
+//   ... read or append the estimate's rows under w->key() ...
+//   w->ShowDocument(caption);                           // position, caption, view, tree, activate
+// The window deletes its rows when it is destroyed (closed).
+class TFrmMis : public QWidget, public MisDocument, private MisDocumentHost, private CoverHost {
+    Q_OBJECT
+
+public:
+    // Creates the window under a key no open window and no header row uses ("FrmMis",
+    // "FrmMis_1", ...), as an MDI child of the main window, and makes it FrmMis. `work` is the
+    // session of the work tables (alias "ZOLTINI6"); `masters` the data module's master tables.
+    static TFrmMis* Create(MisMainWindow& main, db::Session& work, CoverMasters masters);
+
+    TFrmMis(MisMainWindow& main, db::Session& work, CoverMasters masters, std::string key,
+            QWidget* parent = nullptr);
+    ~TFrmMis() override;
+
+    // The steps after the rows are in place: header, items and lines positioned on the key, the
+    // caption and FWorkName, RefreshView, the item tree, FormActivate; FModified cleared.
+    void ShowDocument(const std::string& caption);
+
+    // --- the window's events and routines ---
+    void FormActivate();
+    void RefreshView();
+    void Save1Click();
+    void SaveAs1Click();
+    void Undo1Click();
+    void MnCopy2Click();
+    // The carry-over with the option chosen (0 or 1) in the carry-over dialog.
+    void CarryOver(int option);
+    void PgcMisChanging();
+    void PgcMisChange();
+    void K2Click(QAction* sender);
+    void K1Click();
+    void file1Click();
+    void MnYokoMaxClick();
+    void DsrKenStateChange();
+    void ShowKouItem(int number);
+    void UpdateItemLabels();
+    void MnUeKaiClick();
+    void MnSitaKaiClick();
+    void ShowTaxIncludedTotal(int mode);
+    std::int16_t GridPatternNo() const;
+    void SaveGridLayout() override;
+    bool CheckTotals() override;
+    // Rebuilds the item tree from the work tables (root node and item nodes).
+    void BuildTree();
+
+    // --- private fields of the Part ---
+    std::uint8_t FGuideCol = 0;
+    bool FShiftDown = false;
+    bool FTreeStale = false;
+    int FEditRow = 0;
+    std::uint8_t FCodeMode = 0;
+    bool FGridEditing = false;
+    std::uint8_t FMatHoursByCost = 0;
+    std::uint8_t FMatMasterPrice = 0;
+    int FErrCol = 999;
+    std::int16_t FInsRow = 0;
+    std::uint16_t FLastKey = 0;
+    std::vector<std::string> FMatItems;
+
+    // --- components ---
+    QTabWidget* PgcMis = nullptr;
+    QWidget *Tbs1 = nullptr, *Tbs2 = nullptr, *Tbs4 = nullptr;
+    ui::DataSource *DsrKen = nullptr, *DsrMei = nullptr, *DsrMem = nullptr;
+    QStatusBar* StBar5 = nullptr;
+    // Cover edits (data-aware).
+    CoverEdit *EditMisNo2 = nullptr, *EditTeiYY = nullptr, *EditTeiMM = nullptr, *EditTeiDD = nullptr,
+              *EditTeiCD = nullptr, *EditTeiSaki = nullptr, *EditTeiSaki2 = nullptr, *EditKeiCD = nullptr,
+              *EditTanRistu = nullptr, *EditHasu = nullptr, *EditTanCD = nullptr, *EditTanMei = nullptr,
+              *EditKouMei = nullptr, *EditKouBasyo = nullptr, *EditYuuKigen = nullptr, *EditBikou = nullptr,
+              *EditInsHyoudai = nullptr, *EditHyodai = nullptr, *EditJyuKu = nullptr, *EditRou1 = nullptr,
+              *EditRou2 = nullptr, *EditRou3 = nullptr, *EditRou4 = nullptr, *EditRou5 = nullptr,
+              *EditSyoSyori = nullptr, *EditMemo = nullptr, *EditKeisyo = nullptr, *EditTeiNengou = nullptr,
+              *DbSyaCD = nullptr, *EdGaiyo = nullptr, *EdHarai = nullptr, *EditSyoZei = nullptr,
+              *EditSyoHasu = nullptr, *EdGrpCD = nullptr, *EdGrpMei = nullptr, *EditTanKu = nullptr;
+    QLabel *DBJyo1 = nullptr, *DBJyo2 = nullptr, *DBJyo3 = nullptr, *DBJyo4 = nullptr, *DBJyo5 = nullptr,
+           *DBJyo6 = nullptr;
+    QLabel *EditTanHa = nullptr, *EditZei = nullptr, *EditHaName = nullptr, *EditJMei = nullptr,
+           *EditTankaMei = nullptr, *DbSyaMei = nullptr;
+    QRadioButton *DBRadioGroup1Item1 = nullptr, *DBRadioGroup1Item2 = nullptr;
+    QPlainTextEdit* DBMemo1 = nullptr;
+    QPushButton *BtTis = nullptr, *BtSei = nullptr;
+    // Detail page.
+    QSplitter* Splitter1 = nullptr;
+    QTreeWidget* Tree1 = nullptr;
+    QFrame *Panel1 = nullptr, *PnSum = nullptr, *PnTei = nullptr, *BeSKin = nullptr;
+    QLabel *LKouNo = nullptr, *LKouName = nullptr, *LMHead = nullptr, *LPNo = nullptr, *LGyo = nullptr,
+           *LTitle1 = nullptr, *LKin = nullptr, *LGen = nullptr, *LSKin = nullptr, *LbSKin = nullptr,
+           *LTKin = nullptr;
+    QTableView* DBGrd1 = nullptr;
+    // Material page.
+    QTableWidget* StrGrd1 = nullptr;
+    QComboBox* CbHat = nullptr;
+    QPushButton *BtnSyukei = nullptr, *BtnMeisai = nullptr, *BtnHinsyu = nullptr, *BtnPrt1 = nullptr,
+                *BtnGraph = nullptr, *BtPrtHat = nullptr, *BtnTanka = nullptr, *BtnText = nullptr;
+    // Menus.
+    QMenu *file1 = nullptr, *Edit1 = nullptr, *K1 = nullptr, *MnMeiPat = nullptr, *PopMn2 = nullptr,
+          *PopMn3 = nullptr;
+    QAction* action(std::string_view name) const;
+
+    CoverSheet& cover() { return *cover_; }
+    MisMainWindow& mainWindow() { return main_; }
+    // The detail page's line table is being edited or inserted.
+    bool LineEditing() const;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // MisDocumentHost
+    ui::Answer message(const ui::Message& box) override;
+    std::optional<std::string> chooseSaveAsName(const SaveAsRequest& request) override;
+    bool undoAvailable() const override;
+    void setUndoAvailable(bool value) override;
+    void setSaveDialogTag(int tag) override;
+    int iniFName() const override;
+    std::string currentFolder() const override;
+    std::string repDir() const override;
+    std::string backupDir() const override;
+    docfiles::Mi6WindowState windowState() const override;
+    std::vector<docfiles::GridColumn> liveGridColumns() const override;
+    void captionChanged() override;
+    void datesChanged() override;
+    // CoverHost
+    void codeFound(GuideKind kind, int code) override;
+    void honorificChanged(std::string_view code) override;
+    void printTitleChanged(std::string_view oldCode, std::string_view newCode, int oldPattern) override;
+    int gridPatternNo() override { return GridPatternNo(); }
+    void taxModeChanged(std::string_view oldMode, std::string_view newMode) override;
+    bool hasTaxLine() override;
+    void roundingWordChanged(std::string_view word) override;
+
+    void FormCreate();
+    // False when the close was refused.
+    bool FormClose();
+    void FormDestroy();
+    void createCoverPage();
+    void createDetailPage();
+    void createMaterialPage();
+    void createMenus();
+    CoverEdit* coverEdit(const char* name, const char* field, int guidance, int guideKind, int filter,
+                         int maxLength = 0);
+    void refreshWords();
+    void refreshStatusDates();
+    void EditJyuKuExit();
+    void Tree1Change(QTreeWidgetItem* node);
+    QTreeWidgetItem* nodeOfItem(int number) const;
+    void selectNode(QTreeWidgetItem* node);
+    int shownItem() const;
+    bool isLastDocument() const;
+    void runGuarded(const std::function<void()>& body);
+
+    MisMainWindow& main_;
+    std::optional<CoverMasters> masters_;
+    std::unique_ptr<CoverSheet> cover_;
+    ui::TableModel* gridModel_ = nullptr;
+    std::vector<CoverEdit*> edits_;
+    bool treeChanging_ = false;
+    bool destroyed_ = false;
+};
+
+// The current estimate window; null when none is open.
+inline TFrmMis* FrmMis = nullptr;
+
+}  // namespace estimate

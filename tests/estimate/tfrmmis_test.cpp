@@ -1,0 +1,298 @@
+#include "estimate/tfrmmis.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <deque>
+#include <map>
+
+#include "docfiles/undosnapshot.h"
+#include "estimate/coveredit.h"
+#include "platform/ui/application.h"
+#include "platform/ui/messagebox.h"
+#include "tests/estimate/fixture.h"
+
+namespace {
+
+using estimate::TFrmMis;
+using estimate_test::WorkFolderTest;
+namespace fs = std::filesystem;
+
+// The main window as the estimate window sees it.
+class FakeMain : public estimate::MisMainWindow {
+public:
+    FakeMain() {
+        frame.setCentralWidget(area);
+        for (const char* name :
+             {"SpSave", "SpUekai", "SpSitakai", "SpDEdit", "SpKinSet", "SpTree", "MnAutoG"}) {
+            auto* a = new QAction(name, &frame);
+            a->setCheckable(true);
+            actions[name] = a;
+        }
+        frame.resize(1000, 700);
+    }
+    QMdiArea* mdiArea() override { return area; }
+    QAction* mainAction(std::string_view name) override {
+        const auto it = actions.find(std::string(name));
+        return it == actions.end() ? nullptr : it->second;
+    }
+    void setStatusPanel(int panel, const QString& text) override { panels[panel] = text; }
+    void setDocumentMenus(const QList<QMenu*>& m) override { menus = m; }
+    bool undoAvailable() const override { return undo; }
+    void setUndoAvailable(bool value) override { undo = value; }
+    std::optional<std::string> chooseSaveAsName(const estimate::SaveAsRequest&) override { return chosen; }
+    void DisableDocumentButtons() override { ++disabled; }
+
+    QMainWindow frame;
+    QMdiArea* area = new QMdiArea;
+    std::map<std::string, QAction*> actions;
+    std::map<int, QString> panels;
+    QList<QMenu*> menus;
+    bool undo = false;
+    std::optional<std::string> chosen;
+    int disabled = 0;
+};
+
+class TFrmMisTest : public WorkFolderTest {
+protected:
+    void SetUp() override {
+        previous_ = ui::setMessagePresenter([this](const ui::Message& box) {
+            asked_.push_back(box.text);
+            if (answers_.empty()) {
+                return ui::Answer::Ok;
+            }
+            const ui::Answer a = answers_.front();
+            answers_.pop_front();
+            return a;
+        });
+        drv_.open();
+        main_.frame.show();
+    }
+    void TearDown() override {
+        // Windows left open are closed without questions.
+        for (QMdiSubWindow* w : main_.area->subWindowList()) {
+            if (auto* mis = qobject_cast<TFrmMis*>(w->widget())) {
+                mis->FModified = false;
+            }
+        }
+        main_.area->closeAllSubWindows();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ui::setMessagePresenter(previous_);
+    }
+    estimate::CoverMasters masters() { return {tis_, tnt_, sya_, grp_, bco_, jme_, drv_}; }
+
+    // A window holding the three-level estimate, as the open routine leaves it.
+    TFrmMis* openEstimate(const char* caption = "見積") {
+        TFrmMis* w = TFrmMis::Create(main_, *session_, masters());
+        addThreeLevelEstimate(w->key());
+        w->show();
+        w->ShowDocument(caption);
+        return w;
+    }
+    QLabel* label(TFrmMis* w, const char* name) { return w->findChild<QLabel*>(name); }
+
+    db::Table drv_{*session_, "ZOLTINI6", "M8drv.DB"};
+    db::Table tis_{*session_, "ZOLTTBL6", "M8TIS.DB"};
+    db::Table tnt_{*session_, "ZOLTTBL6", "M6TNT.DB"};
+    db::Table sya_{*session_, "ZOLTTBL6", "M8SYA.db"};
+    db::Table grp_{*session_, "ZOLTTBL6", "M8GRP.DB"};
+    db::Table bco_{*session_, "ZOLTTBL6", "M6BCO.DB"};
+    db::Table jme_{*session_, "ZOLTTBL6", "M6JYOMEI.DB"};
+    FakeMain main_;
+    std::deque<ui::Answer> answers_;
+    std::vector<std::string> asked_;
+    ui::MessagePresenter previous_;
+};
+
+TEST_F(TFrmMisTest, KeysAndTheCurrentWindowThroughActivationAndClose) {
+    TFrmMis* first = openEstimate("一");
+    EXPECT_EQ(first->key(), "FrmMis");
+    EXPECT_EQ(first->objectName(), "FrmMis");
+    EXPECT_EQ(estimate::FrmMis, first);
+    EXPECT_EQ(main_.menus.size(), 3);
+    TFrmMis* second = openEstimate("二");
+    EXPECT_EQ(second->key(), "FrmMis_1");
+    EXPECT_EQ(estimate::FrmMis, second);
+
+    main_.undo = true;
+    main_.area->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(first->parentWidget()));
+    EXPECT_EQ(estimate::FrmMis, first);
+    EXPECT_FALSE(main_.undo);  // the snapshot belonged to the other estimate
+
+    ASSERT_TRUE(first->parentWidget()->close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(rowCountOfKey("FrmMis"), 0u);
+    EXPECT_GT(rowCountOfKey("FrmMis_1"), 0u);
+    EXPECT_EQ(main_.disabled, 0);
+    EXPECT_TRUE(asked_.empty());  // nothing changed: no question
+
+    ASSERT_TRUE(second->parentWidget()->close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(estimate::FrmMis, nullptr);
+    EXPECT_EQ(main_.disabled, 1);
+    EXPECT_TRUE(main_.menus.isEmpty());
+    EXPECT_EQ(rowCountOfKey("FrmMis_1"), 0u);
+}
+
+TEST_F(TFrmMisTest, CloseAsksAndCancelOrAFailedSaveKeepsTheWindow) {
+    TFrmMis* w = openEstimate();
+    w->FModified = true;
+    QWidget* frame = w->parentWidget();
+
+    answers_ = {ui::Answer::Cancel};
+    EXPECT_FALSE(frame->close());
+    EXPECT_EQ(asked_.back(), "\r\n'見積' は変更されています。保存しますか？");
+    EXPECT_EQ(rowCountOfKey(w->key()), 1u + 1u + 4u + 6u);
+
+    answers_ = {ui::Answer::Yes};  // then the save dialog is cancelled
+    main_.chosen = std::nullopt;
+    EXPECT_FALSE(frame->close());
+    EXPECT_EQ(estimate::FrmMis, w);
+    EXPECT_GT(rowCountOfKey(w->key()), 0u);
+
+    answers_ = {ui::Answer::Yes};
+    main_.chosen = file("閉じる");
+    ASSERT_TRUE(frame->close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(fs::exists(file("閉じる.mi6")));
+    EXPECT_EQ(rowCountOfKey("FrmMis"), 0u);
+}
+
+TEST_F(TFrmMisTest, CloseWithNoDiscards) {
+    TFrmMis* w = openEstimate();
+    w->FModified = true;
+    answers_ = {ui::Answer::No};
+    ASSERT_TRUE(w->parentWidget()->close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(rowCountOfKey("FrmMis"), 0u);
+    EXPECT_FALSE(fs::exists(file("見積.mi6")));
+}
+
+TEST_F(TFrmMisTest, CoverEditsGoThroughTheRulesAndAPageSwitchPostsThem) {
+    addMaster("M6TNT.DB", {{"fTanCD", 7}, {"fTMei", "山田"}});
+    TFrmMis* w = openEstimate();
+    EXPECT_FALSE(w->FModified);
+    w->EditTanCD->setFocus();
+    w->EditTanCD->setText("7");
+    w->EditTanCD->setModified(true);
+    ASSERT_TRUE(w->EditTanCD->commit());
+    EXPECT_EQ(w->TblKen.state(), db::TableState::Edit);
+    EXPECT_EQ(w->EditTanMei->text(), "山田");
+    EXPECT_TRUE(w->FModified);
+
+    w->EditKeiCD->setText("9");
+    w->EditKeiCD->setModified(true);
+    EXPECT_FALSE(w->EditKeiCD->commit());
+    EXPECT_EQ(asked_.back(), "\r\n敬称コードの誤り");
+    EXPECT_EQ(w->EditKeiCD->text(), "");
+
+    w->K2Click(w->action("K3"));
+    EXPECT_EQ(w->PgcMis->currentWidget(), w->Tbs2);
+    EXPECT_EQ(w->TblKen.state(), db::TableState::Browse);
+    EXPECT_EQ(rowsOf("M8KENMEI.DB", w->key())[0].at("fTMei"), db::Value("山田"));
+    EXPECT_EQ(label(w, "LKouNo")->text(), "0");
+    EXPECT_EQ(label(w, "LTitle1")->text(), "合  計");
+    EXPECT_EQ(label(w, "LKin")->text(), "45,000 ");
+    // The recovery copy follows the post (no backup folder here, so none), the words follow the codes.
+    w->PgcMis->setCurrentWidget(w->Tbs1);
+    w->EditSyoSyori->setText("3");
+    w->EditSyoSyori->setModified(true);
+    ASSERT_TRUE(w->EditSyoSyori->commit());
+    EXPECT_EQ(label(w, "EditZei")->text(), "消費税込み");
+    EXPECT_TRUE(label(w, "LSKin")->isVisibleTo(w->PnSum));
+}
+
+TEST_F(TFrmMisTest, TreeOfAThreeLevelEstimateAndMovingThroughIt) {
+    TFrmMis* w = openEstimate();
+    QTreeWidget* tree = w->Tree1;
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    QTreeWidgetItem* root = tree->topLevelItem(0);
+    EXPECT_EQ(root->text(0), "本社改修工事");
+    ASSERT_EQ(root->childCount(), 2);
+    EXPECT_EQ(root->child(0)->text(0), "1   建築工事");
+    EXPECT_EQ(root->child(0)->child(0)->text(0), "2   内装");
+    EXPECT_EQ(root->child(1)->text(0), "3   設備工事");
+
+    tree->setCurrentItem(root->child(0));
+    EXPECT_EQ(w->PgcMis->currentWidget(), w->Tbs2);
+    EXPECT_EQ(label(w, "LKouNo")->text(), "1");
+    EXPECT_EQ(label(w, "LKouName")->text(), "建築工事");
+    EXPECT_EQ(label(w, "LTitle1")->text(), "項目計");
+    EXPECT_EQ(label(w, "LGyo")->text(), "2");
+    EXPECT_EQ(label(w, "LKin")->text(), "30,000 ");
+    EXPECT_EQ(label(w, "LMHead")->text(), "明細ﾍｯﾀﾞ：");
+    EXPECT_EQ(label(w, "LPNo")->text(), "自動");
+
+    // Down through the link line of item 2.
+    ASSERT_TRUE(w->TblMei.locate("fGyoNo", db::Value(1)));
+    w->MnSitaKaiClick();
+    EXPECT_EQ(label(w, "LKouNo")->text(), "2");
+    EXPECT_EQ(tree->currentItem(), root->child(0)->child(0));
+    EXPECT_EQ(label(w, "LGyo")->text(), "1");
+
+    // Up: the grid stands on the link line of the item left.
+    w->MnUeKaiClick();
+    EXPECT_EQ(label(w, "LKouNo")->text(), "1");
+    EXPECT_EQ(w->TblMei.field("fHinCD").asString(), "2");
+
+    tree->setCurrentItem(root);
+    EXPECT_EQ(label(w, "LKouNo")->text(), "0");
+    EXPECT_EQ(label(w, "LTitle1")->text(), "合  計");
+    EXPECT_EQ(label(w, "LGyo")->text(), "2");
+}
+
+TEST_F(TFrmMisTest, DownIntoAnItemWithoutLinesStartsALine) {
+    TFrmMis* w = openEstimate();
+    addLine(w->key(), 3, 2, "4", "外構", 8, "0", "0");
+    addWork("M8KBN.DB", {{"fMisNo", w->key()}, {"fKouNo", 4}, {"fFLG", 1}, {"fOKouNo", 3}});
+    w->BuildTree();
+    w->Tree1->setCurrentItem(w->Tree1->topLevelItem(0)->child(1));
+    ASSERT_EQ(label(w, "LKouNo")->text(), "3");
+    ASSERT_TRUE(w->TblMei.locate("fGyoNo", db::Value(2)));
+    w->MnSitaKaiClick();
+    EXPECT_EQ(label(w, "LKouNo")->text(), "4");
+    EXPECT_TRUE(w->FGridEditing);
+    EXPECT_EQ(w->TblMei.state(), db::TableState::Insert);
+    EXPECT_EQ(w->FInsRow, 1);
+}
+
+TEST_F(TFrmMisTest, SaveAndUndoFromTheWindow) {
+    TFrmMis* w = openEstimate();
+    main_.chosen = file("保存");
+    w->action("Save1")->trigger();
+    EXPECT_TRUE(fs::exists(file("保存.mi6")));
+    EXPECT_EQ(w->windowTitle(), "保存");
+    EXPECT_FALSE(w->FModified);
+
+    docfiles::WriteUndoSnapshot(tables(), w->key(), 1);
+    main_.undo = true;
+    w->K2Click(w->action("K3"));  // a page change clears the flag
+    EXPECT_FALSE(main_.undo);
+    main_.undo = true;
+    {
+        db::Table t(*session_, "ZOLTINI6", "M8MEISAI.DB");
+        t.open();
+        ASSERT_TRUE(t.findKey({db::Value(w->key()), db::Value(0), db::Value(2)}));
+        t.del();
+    }
+    w->ShowKouItem(0);
+    ASSERT_EQ(label(w, "LGyo")->text(), "1");
+    w->action("Undo1")->trigger();
+    EXPECT_EQ(label(w, "LGyo")->text(), "2");
+    EXPECT_EQ(w->Tree1->topLevelItem(0)->childCount(), 2);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    ui::Application app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
