@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,9 @@ protected:
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         root = pattern + "/";
         // The trash of the test's own data folder, never the user's.
+        if (const char* data = ::getenv("XDG_DATA_HOME")) {
+            previousDataHome = data;
+        }
         ::setenv("XDG_DATA_HOME", (root + "xdg").c_str(), 1);
         fs::create_directories(root + "xdg");
         fs::create_directories(root + "src");
@@ -48,6 +52,11 @@ protected:
 
     void TearDown() override {
         core::setFileOpPrompter(previous);
+        if (previousDataHome) {
+            ::setenv("XDG_DATA_HOME", previousDataHome->c_str(), 1);
+        } else {
+            ::unsetenv("XDG_DATA_HOME");
+        }
         std::error_code ec;
         fs::remove_all(root, ec);
     }
@@ -66,6 +75,7 @@ protected:
     static bool exists(const std::string& path) { return fs::exists(path); }
 
     std::string root;
+    std::optional<std::string> previousDataHome;
     std::vector<FileOpQuestion> questions;
     std::vector<FileOpAnswer> answers;
     std::vector<std::string> progressTitles;
