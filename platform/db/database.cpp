@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <time.h>
+#include <algorithm>
+#include <cstdio>
 #include <map>
 #include <mutex>
 #include <unordered_map>
@@ -21,7 +23,7 @@ struct Database::Private {
     std::unordered_map<std::string, std::shared_ptr<Statement>> statements;
     std::unordered_map<std::string, std::shared_ptr<const TableInfo>> infos;   // lower name
     std::unordered_map<std::string, std::shared_ptr<std::uint64_t>> counters;  // lower name
-    std::unordered_map<std::string, int> openTables;                           // lower name -> count
+    std::unordered_map<std::string, std::vector<Table*>> openTables;           // lower name
     std::int64_t schemaVersion = -1;
     std::int64_t dataVersion = -1;
     std::int64_t lastRemoteCheckMs = -1000000;
@@ -253,13 +255,21 @@ std::vector<std::string> Database::tableNames() {
     return names;
 }
 
-void Database::addOpenTable(std::string_view name) {
-    ++p_->openTables[lowerAscii(name)];
+void Database::addOpenTable(std::string_view name, Table* table) {
+    p_->openTables[lowerAscii(name)].push_back(table);
 }
 
-void Database::removeOpenTable(std::string_view name) {
+std::vector<Table*> Database::openTables(std::string_view name) const {
     auto it = p_->openTables.find(lowerAscii(name));
-    if (it != p_->openTables.end() && --it->second <= 0)
+    return it == p_->openTables.end() ? std::vector<Table*>{} : it->second;
+}
+
+void Database::removeOpenTable(std::string_view name, Table* table) {
+    auto it = p_->openTables.find(lowerAscii(name));
+    if (it == p_->openTables.end())
+        return;
+    std::erase(it->second, table);
+    if (it->second.empty())
         p_->openTables.erase(it);
 }
 
@@ -464,9 +474,10 @@ Transaction::~Transaction() noexcept(false) {
     if (std::uncaught_exceptions() > uncaught_) {
         try {
             rollback();
-        } catch (const Error&) {
-            // Unwinding already: the original exception is the one to report; the connection has
-            // left the transaction in any case (SQLite rolls back a failed ROLLBACK's transaction).
+        } catch (const Error& e) {
+            // Unwinding already: the original exception is the one the caller sees; this one can
+            // only be logged.
+            std::fprintf(stderr, "zolt_db: rollback failed: %s\n", e.what());
         }
         return;
     }

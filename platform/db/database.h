@@ -15,6 +15,7 @@ struct sqlite3;
 namespace db {
 
 class Statement;
+class Table;
 struct TableInfo;
 
 // How a folder's database is opened. The work folder's tables are rebuilt at every start, so it
@@ -100,9 +101,11 @@ public:
     void commitTransaction();
     void rollbackTransaction();
 
-    // Used by Table to refuse creating or dropping a table that a table object has open.
-    void addOpenTable(std::string_view name);
-    void removeOpenTable(std::string_view name);
+    // The table objects of this process open on each table: creating or dropping an open table is
+    // refused, and a row deleted through one object is known by key to the others.
+    void addOpenTable(std::string_view name, Table* table);
+    void removeOpenTable(std::string_view name, Table* table);
+    std::vector<Table*> openTables(std::string_view name) const;
 
     struct Private;
 

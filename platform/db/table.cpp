@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <optional>
 #include <unordered_map>
 
 #include "platform/db/batchmove.h"
@@ -89,6 +90,9 @@ struct Table::Impl {
     std::vector<Value> curVals;  // values known apart from the chunk
     std::vector<char> curHas;
     std::uint64_t dataStamp = 0;  // stamp at which the chunk and current values were read
+    // When the current row was deleted by another program and its key was not known, the key held
+    // is that of a neighbour: +1 the row that followed it, -1 the row before it.
+    int vanishedSide = 0;
     bool bof = true, eof = true;
 
     // --- edit buffer ---
@@ -208,6 +212,7 @@ struct Table::Impl {
 
     // --- the current row's values ---
     void clearCurrent() {
+        vanishedSide = 0;
         hasCur = false;
         pos = -1;
         curRowid = 0;
@@ -233,6 +238,7 @@ struct Table::Impl {
         pos = -1;
     }
     void makeCurrentFromChunk(int p) {
+        vanishedSide = 0;
         pos = p;
         hasCur = true;
         curRowid = rowids[static_cast<std::size_t>(p)];
@@ -263,12 +269,70 @@ struct Table::Impl {
     void ensureFresh() {
         if (dataStamp == stamp() || scanning > 0)
             return;
-        dropChunk();
-        if (hasCur) {
-            std::fill(curHas.begin(), curHas.end(), 0);
+        if (hasCur && !keyKnown() && !keyOfRowid(curRowid))
+            recoverKeyFromNeighbours();
+        dropChunk();  // keeps the current row's values: a row deleted meanwhile keeps its key
+        if (hasCur)
             loadCurrent();
-        }
         dataStamp = stamp();
+    }
+    bool keyKnown() const {
+        for (int c : ix->cols) {
+            auto uc = static_cast<std::size_t>(c);
+            if (!curHas[uc] && !(pos >= 0 && chunkSlotOf[uc] >= 0))
+                return false;
+        }
+        return true;
+    }
+    std::optional<std::vector<Value>> keyOfRowid(std::int64_t rowid) {
+        std::string sql = "SELECT rowid";
+        for (int c : ix->cols)
+            sql += ", " + col(c).quoted;
+        auto s = db->statement(sql + " FROM " + info->quoted + " WHERE rowid = ?1");
+        StatementUse use(*s);
+        use->bindInt(1, rowid);
+        if (!use->step())
+            return std::nullopt;
+        std::vector<Value> key(ix->cols.size());
+        for (std::size_t i = 0; i < key.size(); ++i)
+            use->read(static_cast<int>(i) + 1, col(ix->cols[i]).kind, key[i]);
+        return key;
+    }
+    void setCurrentKey(const std::vector<Value>& key) {
+        for (std::size_t i = 0; i < key.size(); ++i) {
+            auto uc = static_cast<std::size_t>(ix->cols[i]);
+            curVals[uc] = key[i];
+            curHas[uc] = 1;
+        }
+    }
+    // The current row is gone and its key was never read: the buffered rows around it tell where
+    // it stood.
+    void recoverKeyFromNeighbours() {
+        if (pos < 0)
+            return;
+        for (int p = pos + 1; p < static_cast<int>(rowids.size()); ++p)
+            if (auto key = keyOfRowid(rowids[static_cast<std::size_t>(p)])) {
+                setCurrentKey(*key);
+                vanishedSide = 1;
+                return;
+            }
+        for (int p = pos - 1; p >= 0; --p)
+            if (auto key = keyOfRowid(rowids[static_cast<std::size_t>(p)])) {
+                setCurrentKey(*key);
+                vanishedSide = -1;
+                return;
+            }
+    }
+    // Another table object of this process deleted row `rowid` with index key `key` (of its own
+    // index): standing on it, keep its key for the next move.
+    void rowDeleted(std::int64_t rowid, const std::vector<std::pair<int, Value>>& values) {
+        if (!hasCur || curRowid != rowid || state == TableState::Inactive)
+            return;
+        materialize();
+        for (const auto& [c, v] : values) {
+            curVals[static_cast<std::size_t>(c)] = v;
+            curHas[static_cast<std::size_t>(c)] = 1;
+        }
     }
     // `learn`: a column the caller reads joins the walk's columns; the layer's own key reads do not.
     const Value& currentValue(int c, bool learn = true) {
@@ -564,8 +628,9 @@ struct Table::Impl {
     // Replaces the chunk with up to `limit` rows of the range in walk order from a key position,
     // stored in index order. Rows before the range (in walk order) are skipped; the first row past
     // its end ends the fetch.
+    // `equalOnly`: just the rows whose leading index values equal `key` (a findKey).
     void fetch(Dir dir, const std::vector<Value>& key, std::int64_t rowid, bool inclusive, int limit,
-               bool fromEdge) {
+               bool fromEdge, bool equalOnly = false) {
         dropChunk();
         width = static_cast<int>(proj.size());
         chunkSlotOf = slotOf;
@@ -573,7 +638,10 @@ struct Table::Impl {
         int got = 0;
         bool ended = false;
         int k = keyCount();
-        for (const Segment& seg : segments(dir, key, inclusive)) {
+        std::vector<Segment> segs = equalOnly
+                                        ? std::vector<Segment>{{static_cast<int>(key.size()), Cond::None}}
+                                        : segments(dir, key, inclusive);
+        for (const Segment& seg : segs) {
             if (segmentOutsideRange(seg, key))
                 continue;
             auto s = segmentStatement(dir, seg, key);
@@ -611,7 +679,7 @@ struct Table::Impl {
                 break;
         }
         rowids.resize(static_cast<std::size_t>(got));
-        bool exhausted = got < limit || ended;
+        bool exhausted = (got < limit || ended) && !equalOnly;
         if (dir == Dir::Bwd) {
             std::reverse(rowids.begin(), rowids.end());
             for (int i = 0; i < got / 2; ++i)
@@ -737,11 +805,14 @@ struct Table::Impl {
             fromKey = currentKey();
             fromRowid = curRowid;
         }
+        // Standing just before (or after) a neighbour's key: that neighbour itself comes next.
+        bool inclusive = (vanishedSide > 0 && dir == Dir::Fwd) || (vanishedSide < 0 && dir == Dir::Bwd);
         // Without a filter no candidate was made current yet, so fetch() keeps the current row's
         // values (it copies them out of the chunk it replaces).
         while (true) {
             growth = std::min(growth * 4, kMaxChunk);
-            fetch(dir, fromKey, fromRowid, false, growth, false);
+            fetch(dir, fromKey, fromRowid, inclusive, growth, false);
+            inclusive = false;
             n = static_cast<int>(rowids.size());
             for (int i = 0; i < n; ++i)
                 if (tryRow(dir == Dir::Fwd ? i : n - 1 - i))
@@ -798,6 +869,7 @@ struct Table::Impl {
 
     // A single known row as the current one (found by rowid or a locate).
     void standOn(std::int64_t rowid) {
+        vanishedSide = 0;
         dropChunk();
         hasCur = true;
         curRowid = rowid;
@@ -963,6 +1035,8 @@ struct Table::Impl {
                 throw KeyViolation(info->def.name);
             }
         }
+        if (sqlite3_changes(db->handle()) == 0)
+            throw Error("レコードが削除されています: " + info->def.name);
         bool fresh = dataStamp == stamp();
         ++*counter;
         bool indexKeyChanged = false;
@@ -1105,7 +1179,7 @@ void Table::open() {
     d.hi.clear();
     d.buildRangeSql();
     d.resetProjection();
-    db->addOpenTable(info->def.name);
+    db->addOpenTable(info->def.name, this);
     db->checkRemote(true);
     d.dataStamp = d.stamp();
     d.state = TableState::Browse;
@@ -1114,7 +1188,7 @@ void Table::open() {
         d.eof = !d.seekFirst();
     } catch (...) {
         d.state = TableState::Inactive;
-        db->removeOpenTable(info->def.name);
+        db->removeOpenTable(info->def.name, this);
         d.db.reset();
         d.info.reset();
         throw;
@@ -1129,7 +1203,7 @@ void Table::close() {
     if (d.state == TableState::Inactive)
         return;
     d.state = TableState::Inactive;
-    d.db->removeOpenTable(d.info->def.name);
+    d.db->removeOpenTable(d.info->def.name, this);
     d.stmts.clear();
     d.rowids.clear();
     d.cells.clear();
@@ -1226,7 +1300,13 @@ bool Table::isEmpty() {
     d.requireOpen();
     if (d.state == TableState::Insert)
         return false;
-    return recordCount() == 0;
+    if (!d.rangeExact || (d.filtered && d.filter))
+        return recordCount() == 0;
+    d.db->checkRemote(false);
+    auto s = d.db->statement("SELECT 1 FROM " + d.info->quoted + " WHERE 1" + d.rangeWhere + " LIMIT 1");
+    StatementUse use(*s);
+    d.bindRange(*use);
+    return !use->step();
 }
 
 int Table::recordCount() {
@@ -1399,6 +1479,18 @@ bool Table::findKey(const std::vector<Value>& values) {
     std::vector<Value> key;
     for (std::size_t i = 0; i < values.size(); ++i)
         key.push_back(convert::toStored(d.col(d.ix->cols[i]), values[i]));
+    if (d.rangeExact && !(d.filtered && d.filter)) {
+        // Only the matching rows are asked for; none leaves the current row as it was (the fetch
+        // keeps its values).
+        d.fetch(Dir::Fwd, key, 0, false, kSeekChunk, false, true);
+        if (d.rowids.empty())
+            return false;
+        d.growth = kSeekChunk;
+        d.makeCurrentFromChunk(0);
+        d.bof = d.eof = false;
+        d.afterMove();
+        return true;
+    }
     // A failed search leaves the position as it was.
     Impl::Saved saved = d.save();
     bool found = d.seek(Dir::Fwd, key, false, kSeekChunk);
@@ -1613,8 +1705,9 @@ void Table::post() {
         d.writeUpdate();
     d.modified = false;
     d.bof = d.eof = false;
+    bool inserted = d.state == TableState::Insert;
     d.setState(TableState::Browse);
-    d.notify(Notify::RecordChanged);
+    d.notify(inserted ? Notify::DataSetChanged : Notify::RecordChanged);
     d.fire(afterPost);
 }
 
@@ -1658,12 +1751,23 @@ void Table::del() {
     d.fire(beforeDelete);
     std::vector<Value> key = d.currentKey();
     std::int64_t rowid = d.curRowid;
+    // Other table objects standing on the row learn its key in their own index.
+    std::vector<Table*> others;
+    std::vector<std::pair<int, Value>> keyValues;
+    for (Table* t : d.db->openTables(d.info->def.name))
+        if (t != this && t->d_->hasCur && t->d_->curRowid == rowid) {
+            others.push_back(t);
+            for (int c : t->d_->ix->cols)
+                keyValues.emplace_back(c, d.currentValue(c, false));
+        }
     {
         auto s = d.db->statement("DELETE FROM " + d.info->quoted + " WHERE rowid = ?1");
         StatementUse use(*s);
         use->bindInt(1, rowid);
         use->step();
     }
+    for (Table* t : others)
+        t->d_->rowDeleted(rowid, keyValues);
     ++*d.counter;
     d.dropChunk();
     d.dataStamp = d.stamp();

@@ -48,6 +48,14 @@ TEST_F(Editing, StatesPostAndCancel) {
     t->cancel();
     EXPECT_EQ(t->field("fGyoNo").asInteger(), 3);
     EXPECT_EQ(t->recordCount(), 5);
+    EXPECT_FALSE(t->isEmpty());
+
+    // edit() on an empty range starts an insert, as in the original engine.
+    t->setRange({"FrmMis7"}, {"FrmMis7"});
+    EXPECT_TRUE(t->isEmpty());
+    t->edit();
+    EXPECT_EQ(t->state(), db::TableState::Insert);
+    t->cancel();
 }
 
 TEST_F(Editing, PostedRowIsCurrentAtItsKeyPosition) {

@@ -221,6 +221,28 @@ TEST_F(Navigation, TableObjectsSeeEachOthersPostsOnTheirNextMove) {
     b->field("fMei").setString("again");
     b->post();
     EXPECT_EQ(a->field("fMei").asString(), "again");
+
+    // The row a stands on is deleted under it: a goes on after it, and editing it fails.
+    a->first();
+    a->next();
+    ASSERT_EQ(a->field("fGyoNo").asInteger(), 2);
+    auto c = lines();
+    ASSERT_TRUE(c->findKey({"FrmMis1", 0, 2}));
+    c->del();
+    a->next();
+    EXPECT_EQ(a->field("fGyoNo").asInteger(), 4);
+    a->prior();
+    ASSERT_EQ(a->field("fGyoNo").asInteger(), 1);
+    a->edit();
+    a->field("fMei").setString("lost");
+    ASSERT_TRUE(c->findKey({"FrmMis1", 0, 1}));
+    c->del();
+    EXPECT_THROW(a->post(), db::Error);
+    EXPECT_EQ(a->state(), db::TableState::Edit);
+    a->cancel();
+    a->next();
+    EXPECT_EQ(a->field("fGyoNo").asInteger(), 4);
+    EXPECT_EQ(a->recordCount(), 1);
 }
 
 TEST_F(Navigation, AnotherConnectionsCommitsAreSeen) {
@@ -246,6 +268,25 @@ TEST_F(Navigation, AnotherConnectionsCommitsAreSeen) {
     std::this_thread::sleep_for(std::chrono::milliseconds(db::Database::kRemoteCheckIntervalMs + 20));
     t->next();
     EXPECT_EQ(t->field("fMei").asString(), "y");
+
+    // The other program deletes the row this object stands on, whose key this object never read:
+    // the walk goes on with the row that followed it.
+    auto w = lines();
+    w->setRange({"FrmMis1"}, {"FrmMis1"});
+    w->next();
+    ASSERT_EQ(w->field("fHinCD").asString(), "2002");
+    ASSERT_EQ(
+        sqlite3_exec(other, "DELETE FROM \"M8MEISAI.DB\" WHERE fHinCD = '2002'", nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    std::this_thread::sleep_for(std::chrono::milliseconds(db::Database::kRemoteCheckIntervalMs + 20));
+    w->next();
+    EXPECT_EQ(w->field("fHinCD").asString(), "2003");
+    ASSERT_EQ(
+        sqlite3_exec(other, "DELETE FROM \"M8MEISAI.DB\" WHERE fHinCD = '2003'", nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    std::this_thread::sleep_for(std::chrono::milliseconds(db::Database::kRemoteCheckIntervalMs + 20));
+    w->prior();
+    EXPECT_EQ(w->field("fHinCD").asString(), "2001");
     sqlite3_close(other);
 }
 
