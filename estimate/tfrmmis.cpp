@@ -31,6 +31,7 @@
 #include "core/guidance.h"
 #include "core/settingsrecord.h"
 #include "core/settingsregistry.h"
+#include "core/ui/tzegrid.h"
 #include "estimate/coveredit.h"
 #include "estimate/coverrules.h"
 #include "estimate/itemlabels.h"
@@ -208,6 +209,7 @@ void TFrmMis::FormCreate() {
             [this](int) { runGuarded([this] { PgcMisChange(); }); });
 
     FGridEditing = main_.dEdit() != 0;
+    setGridEditing(FGridEditing);
     action("MnDEdit")->setChecked(FGridEditing);
     if (QAction* sp = main_.mainAction("SpDEdit")) {
         sp->setChecked(main_.dEdit() == 1);
@@ -512,10 +514,10 @@ void TFrmMis::createDetailPage() {
     pl->addWidget(PnTei);
     rl->addWidget(Panel1);
 
-    DBGrd1 = new QTableView(right);
+    DBGrd1 = new TZEGrid(right);
     DBGrd1->setObjectName("DBGrd1");
-    gridModel_ = new ui::TableModel(DsrMei, DBGrd1);
-    DBGrd1->setModel(gridModel_);
+    DBGrd1->setDataSource(DsrMei);
+    gridModel_ = DBGrd1->Model();
     rl->addWidget(DBGrd1);
     Splitter1->setStretchFactor(1, 1);
 }
@@ -911,6 +913,20 @@ void TFrmMis::MnYokoMaxClick() {
     }
 }
 
+void TFrmMis::setGridEditing(bool on) {
+    TZEGrid::TGridOptions options = DBGrd1->Options();
+    if (on) {
+        options.erase(TZEGrid::dgRowSelect);
+        options.erase(TZEGrid::dgMultiSelect);
+        options.insert(TZEGrid::dgEditing);
+    } else {
+        options.insert(TZEGrid::dgRowSelect);
+        options.insert(TZEGrid::dgMultiSelect);
+        options.erase(TZEGrid::dgEditing);
+    }
+    DBGrd1->setOptions(options);
+}
+
 bool TFrmMis::LineEditing() const {
     return TblMei.state() == db::TableState::Edit || TblMei.state() == db::TableState::Insert;
 }
@@ -1064,8 +1080,7 @@ void TFrmMis::MnSitaKaiClick() {
         return;
     }
     FGridEditing = true;
-    DBGrd1->setSelectionBehavior(QAbstractItemView::SelectItems);
-    DBGrd1->setSelectionMode(QAbstractItemView::SingleSelection);
+    setGridEditing(true);
     DBGrd1->setFocus();
     TblMei.edit();
 }
@@ -1163,7 +1178,7 @@ void TFrmMis::taxModeChanged(std::string_view, std::string_view newMode) {
         });
     }
     if (gridModel_->hasOwnColumns()) {
-        gridModel_->setColumns(std::move(columns));
+        DBGrd1->setColumns(std::move(columns));
     }
     ShowTaxIncludedTotal(text::parseInt(newMode).value_or(0));
 }

@@ -21,11 +21,11 @@ class QRadioButton;
 class QSplitter;
 class QStatusBar;
 class QTabWidget;
-class QTableView;
 class QTableWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QFrame;
+class TZEGrid;
 
 namespace ui {
 class DataSource;
@@ -131,7 +131,7 @@ public:
     QLabel *LKouNo = nullptr, *LKouName = nullptr, *LMHead = nullptr, *LPNo = nullptr, *LGyo = nullptr,
            *LTitle1 = nullptr, *LKin = nullptr, *LGen = nullptr, *LSKin = nullptr, *LbSKin = nullptr,
            *LTKin = nullptr;
-    QTableView* DBGrd1 = nullptr;
+    TZEGrid* DBGrd1 = nullptr;
     // Material page.
     QTableWidget* StrGrd1 = nullptr;
     QComboBox* CbHat = nullptr;
@@ -188,6 +188,8 @@ private:
     void refreshWords();
     void refreshStatusDates();
     void EditJyuKuExit();
+    // The grid's options for table-form input (cell editing) or line selection.
+    void setGridEditing(bool on);
     void Tree1Change(QTreeWidgetItem* node);
     QTreeWidgetItem* nodeOfItem(int number) const;
     void selectNode(QTreeWidgetItem* node);
