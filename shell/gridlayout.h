@@ -1,0 +1,85 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "docfiles/zeio6.h"
+
+// The stored column layouts of the estimates' detail grids: the rows of "M7Grid.DB", keyed by the
+// estimate key `fMisNo`, the display pattern `fPHyo` and the column position `fNo` from 1. The main
+// window moves layouts between the pattern files, these rows and the live grid; the routines here
+// are the table side of that, so they run without a window.
+namespace shell {
+
+inline constexpr std::string_view kGridTable = "M7Grid.DB";
+
+// Title alignment numbers of `fTAlign`.
+inline constexpr int kTitleLeft = 0;
+inline constexpr int kTitleRight = 1;
+inline constexpr int kTitleCentre = 2;
+
+// One stored column.
+struct LayoutRow {
+    std::string fieldName;
+    int width = 0;  // pixels
+    bool readOnly = false;
+    std::optional<std::int32_t> fontColor;  // fFColor; blank until a live grid was stored
+    std::optional<std::int32_t> cellColor;  // fCColor
+    int titleAlign = kTitleLeft;
+    bool operator==(const LayoutRow&) const = default;
+};
+
+// What a column from a pattern file gets: left-aligned titles for the text columns, centred for
+// the rest; read-only for the computed amounts, the line kind and the composite-price look-ups.
+int PatternTitleAlign(std::string_view field);
+bool PatternReadOnly(std::string_view field);
+
+// TFrmMain.ImportGridPatternFile on the table side: the columns of the pattern file `file` become
+// the layout rows 1..n of (`key`, `pattern`) (rows edited in place keep their colours), and the
+// stored positions after n are deleted. A file without columns changes nothing. Returns false,
+// changing nothing, when the file does not exist. The file is read whole before any row changes,
+// so a file that cannot be read leaves the rows as they were (docfiles::FileError passes on).
+bool ImportGridPattern(const docfiles::WorkTables& tables, std::string_view key, const std::string& file,
+                       int pattern);
+
+// TFrmMain.StoreGridLayout on the table side: `columns` become the layout rows 1..n of (`key`,
+// `pattern`); the stored positions after n are deleted. One transaction.
+void StoreGridLayoutRows(const docfiles::WorkTables& tables, std::string_view key, int pattern,
+                         std::span<const LayoutRow> columns);
+
+// The layout rows of (`key`, `pattern`) in position order.
+std::vector<LayoutRow> ReadGridLayoutRows(const docfiles::WorkTables& tables, std::string_view key,
+                                          int pattern);
+
+// Deletes the stored column `no` of (`key`, `pattern`) when it exists; returns whether it did.
+bool DeleteGridLayoutRow(const docfiles::WorkTables& tables, std::string_view key, int pattern, int no);
+
+// --- what TFrmMain.LoadGridLayout shows ---
+
+enum class InputMethod { Closed, Hiragana };
+
+struct ShownColumn {
+    std::string fieldName;
+    int width = 0;
+    bool readOnly = false;
+    int titleAlign = kTitleLeft;
+    InputMethod ime = InputMethod::Closed;
+    bool rowNumber = false;  // the line-number column, drawn in the registry's colours
+    bool operator==(const ShownColumn&) const = default;
+};
+
+// The columns of stored rows as the grid shows them: the tax-inclusive unit price and amount
+// ("fSouTan", "fSouKin") only when the estimate's tax mode `fZSyori` is "3" (消費税込み);
+// hiragana input for the name, remark and supplier-name columns and every "fKaMei" column.
+std::vector<ShownColumn> ColumnsToShow(std::span<const LayoutRow> rows, std::string_view taxMode);
+
+// The caption of the detail page: "明細", and " [" + the name of user pattern n + "]" while user
+// pattern n (1-5) is checked; `checkedUserPattern` 0 for the ordinary pattern.
+std::string DetailPageCaption(int checkedUserPattern, const std::function<std::string(int)>& userPatternName);
+
+}  // namespace shell
