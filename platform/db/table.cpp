@@ -657,7 +657,7 @@ struct Table::Impl {
             bindRange(*use);
             use->bindInt(99, limit - got);
             while (use->step()) {
-                Value* row = &cells[static_cast<std::size_t>(got * width)];
+                Value* row = cells.data() + static_cast<std::ptrdiff_t>(got) * width;
                 for (int i = 0; i < width; ++i)
                     use->read(i + 1, col(proj[static_cast<std::size_t>(i)]).kind, row[i]);
                 int side = k > 0 && hasRange && !rangeExact ? rangeSide(slotKey(row, chunkSlotOf)) : 0;

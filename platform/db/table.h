@@ -51,8 +51,11 @@ enum class Notify {
 //   buffer when it was modified and cancels it otherwise.
 // - Rows of the range are kept in index order (ties in a non-unique index by row identity). A move
 //   always goes from the current row's key: next() is the first row of the range after it. Rows
-//   posted, changed or deleted through other table objects (of this or another program) are seen
-//   on the next move or after refresh().
+//   posted, changed or deleted through other table objects of this program are seen on the next
+//   move or field read; commits of another program on the next move that comes at least
+//   Database::kRemoteCheckIntervalMs after them, and always after refresh(), first() and the like
+//   once that interval has passed. A current row deleted by someone else keeps its place: next()
+//   goes to the row that followed it.
 // - After post() the posted row is current, at its new key position. When a key field was changed
 //   while walking a range, next() goes to the row that follows the posted row's new key, and eof()
 //   when that key lies beyond the range's end.
@@ -124,10 +127,12 @@ public:
 
     // --- editing ---
     TableState state() const;
-    void edit();    // re-reads the current row; on an empty range this is insert()
+    void edit();    // on an empty range this is insert(); the row is re-read when it changed
     void insert();  // a blank row; posted at its key position
     void append();  // the same as insert() for an indexed table
-    void post();    // throws db::KeyViolation and stays in its state when a unique key exists
+    // Throws db::KeyViolation (a unique key exists) or db::Error (the row was deleted meanwhile)
+    // and stays in its state.
+    void post();
     void cancel();
     void del();  // in insert state the same as cancel()
     bool modified() const;
