@@ -312,6 +312,7 @@ void TableModel::setCurrent(int row) {
 
 void TableModel::emitRowChanged(int row) {
     if (row >= 0 && row < rowCount() && !shown_.empty()) {
+        emit headerDataChanged(Qt::Vertical, row, row);
         emit dataChanged(index(row, 0), index(row, static_cast<int>(shown_.size()) - 1));
     }
 }
@@ -375,6 +376,20 @@ QVariant TableModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant TableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation == Qt::Vertical) {
+        // The row indicator: the current row, "I" while it is edited, "*" for a new row.
+        if (role != Qt::DisplayRole || section != currentRow_ || table() == nullptr) {
+            return {};
+        }
+        switch (table()->state()) {
+            case db::TableState::Insert:
+                return QStringLiteral("*");
+            case db::TableState::Edit:
+                return QStringLiteral("I");
+            default:
+                return QString::fromUtf8("▶");
+        }
+    }
     if (orientation != Qt::Horizontal || section < 0 || section >= static_cast<int>(shown_.size())) {
         return {};
     }

@@ -117,6 +117,8 @@ TEST_F(TableModelTest, ShowsTheRangedRowsAndFollowsTheCurrentRow) {
     table->next();
     table->next();
     EXPECT_EQ(model->currentRow(), 2);
+    EXPECT_EQ(model->headerData(2, Qt::Vertical).toString(), QString::fromUtf8("▶"));
+    EXPECT_EQ(model->headerData(0, Qt::Vertical).toString(), "");
     EXPECT_EQ(current.count(), 2);
     EXPECT_EQ(model->rowOf(table->bookmark()), 2);
 
@@ -221,6 +223,7 @@ TEST_F(TableModelTest, InsertedRowStandsWhereItWasAskedFor) {
     EXPECT_TRUE(model->isInsertRow(1));
     EXPECT_EQ(model->currentRow(), 1);
     EXPECT_TRUE(model->bookmarkAt(1).isNull());
+    EXPECT_EQ(model->headerData(1, Qt::Vertical).toString(), "*");
     EXPECT_EQ(model->data(model->index(2, 1)).toString(), "two");
     table->cancel();
     EXPECT_EQ(model->rowCount(), 3);
