@@ -202,6 +202,13 @@ std::optional<std::string> EstimateOpenFrom(const docfiles::WorkTables& tables, 
     return std::nullopt;
 }
 
+std::string TotalsMismatchMessage(int item) {
+    const std::string what =
+        item == 0 ? std::string("総合計と明細の合計が違います。")
+                  : "工事項目計（コード= " + std::to_string(item) + "）と明細の合計が違います。";
+    return what + "\r\n明細を修正するか再計算を行ってください。";
+}
+
 // --- the document ---
 
 MisDocument::MisDocument(db::Session& session, std::string key, MisDocumentHost& host)

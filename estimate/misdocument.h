@@ -83,6 +83,10 @@ void WriteThroughWorkFile(const docfiles::WorkTables& tables, std::string_view k
 std::optional<std::string> EstimateOpenFrom(const docfiles::WorkTables& tables, std::string_view key,
                                             const std::string& path);
 
+// The message of the totals check for the first item whose total differs from its lines (0: the
+// whole estimate).
+std::string TotalsMismatchMessage(int item);
+
 // --- the document ---
 
 // What Save As shows in the main window's save dialog.

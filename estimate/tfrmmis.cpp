@@ -61,6 +61,14 @@ std::int32_t colourNumber(const std::optional<QColor>& c) {
     return c->red() | (c->green() << 8) | (c->blue() << 16);
 }
 
+// A stored colour number (0x00BBGGRR); system colours keep the palette's.
+std::optional<QColor> qColour(core::Colour c) {
+    if (core::colour::isSystemColour(c)) {
+        return std::nullopt;
+    }
+    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+}
+
 int titleAlignNumber(Qt::Alignment a) {
     if (a & Qt::AlignRight) {
         return 1;
@@ -742,6 +750,19 @@ void TFrmMis::RefreshView() {
         coverFont.setPointSize(*size);
     }
     Tbs1->setFont(coverFont);
+    // The line-number column's colours.
+    std::vector<ui::GridColumn> columns = DBGrd1->Columns();
+    bool lineColumn = false;
+    for (ui::GridColumn& c : columns) {
+        if (c.FieldName == "fGyoNo") {
+            c.FontColor = qColour(registry.GyoFColor());
+            c.Color = qColour(registry.GyoBColor());
+            lineColumn = true;
+        }
+    }
+    if (lineColumn) {
+        DBGrd1->setColumns(std::move(columns));
+    }
     ShowTaxIncludedTotal(text::parseInt(TblKen.field("fZSyori").asString()).value_or(0));
     refreshStatusDates();
 }

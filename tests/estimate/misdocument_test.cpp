@@ -319,3 +319,14 @@ TEST_F(MisDocumentTest, DeletingRowsLeavesOtherEstimates) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MisTotals, MismatchMessages) {
+    EXPECT_EQ(estimate::TotalsMismatchMessage(0),
+              "総合計と明細の合計が違います。\r\n明細を修正するか再計算を行ってください。");
+    EXPECT_EQ(estimate::TotalsMismatchMessage(12),
+              "工事項目計（コード= 12）と明細の合計が違います。\r\n明細を修正するか再計算を行ってください。");
+}
+
+}  // namespace
