@@ -74,6 +74,8 @@ public:
             return true;
         }
         const bool simple = operation_.has(fofSimpleProgress);
+        progressShown_ = true;
+        progressCount_ = count;
         return prompter_.progress(FileOpProgress{simple ? operation_.Title : std::string(),
                                                  simple ? std::string() : file, index, count});
     }
@@ -104,6 +106,12 @@ public:
     }
 
     FileOpResult finish(bool aborted) {
+        if (progressShown_) {
+            // The end, so that the display closes.
+            const bool simple = operation_.has(fofSimpleProgress);
+            prompter_.progress(FileOpProgress{
+                simple ? operation_.Title : std::string(), {}, progressCount_, progressCount_});
+        }
         result_.status = aborted   ? FileOpStatus::Aborted
                          : failed_ ? FileOpStatus::Failed
                                    : FileOpStatus::Done;
@@ -116,6 +124,8 @@ private:
     std::set<FileOpQuestionKind> yesToAll_;
     std::set<std::string> madeFolders_;
     bool failed_ = false;
+    bool progressShown_ = false;
+    std::size_t progressCount_ = 0;
     FileOpResult result_;
 };
 

@@ -56,7 +56,8 @@ struct FileOpProgress {
 
 struct FileOpPrompter {
     std::function<FileOpAnswer(const FileOpQuestion&)> confirm;
-    // Returns false when the user cancelled.
+    // Called before each file (index below count) and once at the end, also after a cancel (index
+    // equal to count), so that the display closes. Returns false when the user cancelled.
     std::function<bool(const FileOpProgress&)> progress;
     // Shows a file that could not be worked on (not called with fofNoErrorUI).
     std::function<void(const os::FileResult&)> error;

@@ -207,15 +207,16 @@ TEST_F(TFileOperationTest, Progress) {
     operation.Options.insert(core::fofNoConfirmMkdir);
 
     EXPECT_TRUE(operation.CopyFiles().ok());
-    EXPECT_EQ(progressTitles, (std::vector<std::string>{"", ""}));
-    EXPECT_EQ(progressFiles, (std::vector<std::string>{root + "src/a", root + "src/b"}));
+    EXPECT_EQ(progressTitles, (std::vector<std::string>{"", "", ""}));
+    // Each file before it is worked on, then the end.
+    EXPECT_EQ(progressFiles, (std::vector<std::string>{root + "src/a", root + "src/b", ""}));
 
     progressTitles.clear();
     progressFiles.clear();
     operation.Options.insert(core::fofSimpleProgress);
     EXPECT_TRUE(operation.CopyFiles().ok());
-    EXPECT_EQ(progressTitles, (std::vector<std::string>{"コピー中", "コピー中"}));
-    EXPECT_EQ(progressFiles, (std::vector<std::string>{"", ""}));
+    EXPECT_EQ(progressTitles, (std::vector<std::string>{"コピー中", "コピー中", "コピー中"}));
+    EXPECT_EQ(progressFiles, (std::vector<std::string>{"", "", ""}));
 
     progressTitles.clear();
     operation.Options.insert(core::fofSilent);
