@@ -1,7 +1,14 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
+
+#include "estimate/coversheet.h"
+
+namespace db {
+class Session;
+}
 
 // What the program entry and the main window need of the data module. The data module lives in a
 // lower layer; the program entry fills these in, so the shell does not depend on how it is built.
@@ -19,6 +26,10 @@ struct DataModuleHost {
     std::function<std::string()> workFolder;
     // The folder of the recovery copies (with a trailing "/"); empty when unknown.
     std::function<std::string()> backupFolder;
+    // The session of the work tables (alias "ZOLTINI6"); null while there is no data module.
+    std::function<db::Session*()> workSession;
+    // The master tables the estimate windows look codes up in, with the open settings record.
+    std::function<std::optional<estimate::CoverMasters>()> coverMasters;
 };
 
 }  // namespace shell

@@ -104,6 +104,11 @@ TFrmMain::TFrmMain(const DataModuleHost& dataModule, QWidget* parent)
     SaveDlg1->setObjectName(QStringLiteral("SaveDlg1"));
     SaveDlg1->setAcceptMode(QFileDialog::AcceptSave);
 
+    const QStringList arguments = QCoreApplication::arguments();
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        CommandLine.push_back(arguments[i].toStdString());
+    }
+
     FormCreate();
 }
 
@@ -262,7 +267,7 @@ void TFrmMain::createMenus() {
          {Exit1, SBStnd, SBKai, SBHani, SBTan, SBToku, MnShowCap, MnStatus, Cascade1, Tile1, About1}) {
         own->setEnabled(true);
     }
-    connect(Exit1, &QAction::triggered, this, &TFrmMain::Exit1Click);
+    connect(Exit1, &QAction::triggered, this, [this] { Exit1Click(); });
     for (QAction* item : {SBStnd, SBKai, SBHani, SBTan, SBToku}) {
         connect(item, &QAction::triggered, this, [this, item] { SBStndClick(item); });
     }
@@ -280,6 +285,11 @@ void TFrmMain::createMenus() {
     connect(Tile1, &QAction::triggered, MdiArea, &QMdiArea::tileSubWindows);
     connect(MnWindow, &QMenu::aboutToShow, this, &TFrmMain::fillWindowList);
     connect(About1, &QAction::triggered, this, &TFrmMain::About1Click);
+    for (QAction* item : {New1, Open1}) {
+        item->setEnabled(true);
+    }
+    connect(New1, &QAction::triggered, this, [this] { New1Click(New1); });
+    connect(Open1, &QAction::triggered, this, [this] { Open1Click(Open1); });
 }
 
 void TFrmMain::createToolBars() {
@@ -342,6 +352,12 @@ void TFrmMain::createToolBars() {
     SpRem = addButton(bar, "SpRem", "注釈行");
     SpNyu = addButton(bar, "SpNyu", "入金行");
     SBKake1 = addButton(bar, "SBKake1", "歩掛切換");
+
+    for (QAction* button : {SpBtn3, SpBtn4}) {
+        button->setEnabled(true);
+    }
+    connect(SpBtn3, &QAction::triggered, this, [this] { New1Click(SpBtn3); });
+    connect(SpBtn4, &QAction::triggered, this, [this] { Open1Click(SpBtn4); });
 }
 
 void TFrmMain::createStatusBar() {
@@ -441,6 +457,7 @@ void TFrmMain::showEvent(QShowEvent* event) {
 
 void TFrmMain::FormShow() {
     FFirstShow = 0;
+    openCommandLine();
     BarLayout layout = layout_;
     const auto stored = core::SettingsRegistry().BarInfo();
     const auto bytes = stored ? stored->toBytes() : std::array<std::uint8_t, kBarInfoSize>{};

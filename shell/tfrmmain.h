@@ -6,9 +6,12 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "estimate/mismainwindow.h"
 #include "shell/barinfo.h"
 #include "shell/datamodulehost.h"
 
@@ -22,6 +25,12 @@ class QToolBar;
 namespace mail {
 class MailTransport;
 }
+namespace estimate {
+class TFrmMis;
+}
+namespace docfiles {
+struct WorkTables;
+}
 
 namespace shell {
 
@@ -34,8 +43,9 @@ struct PrintSettings {
     int Copies = 1;
 };
 
-// The MDI main window of the estimating program.
-class TFrmMain : public QMainWindow {
+// The MDI main window of the estimating program. Its estimate windows (TFrmMis) reach it through
+// estimate::MisMainWindow.
+class TFrmMain : public QMainWindow, public estimate::MisMainWindow {
     Q_OBJECT
 public:
     explicit TFrmMain(const DataModuleHost& dataModule, QWidget* parent = nullptr);
@@ -46,12 +56,11 @@ public:
     std::function<DocumentWindow*()> CurrentDocument;
 
     // The folder the open and save dialogs start in: "DatDir" of the settings file at start-up.
-    const std::string& currentFolder() const { return currentFolder_; }
     void setCurrentFolder(std::string folder);
 
     // Main window services.
     void Exit1Click();
-    void DisableDocumentButtons();
+    void DisableDocumentButtons() override;
     void ShowKakeKuStatus();
     void MnShowCapClick(QAction* sender);
     void MnStatusClick(QAction* sender);
@@ -72,6 +81,55 @@ public:
 
     // The mail program used by the mail services (the desktop's by default).
     void setMailTransport(std::unique_ptr<mail::MailTransport> transport);
+
+    // --- opening and creating estimates ---
+
+    // "開く(&O)...": the open dialog, then OpenEstimateFile in mode 0.
+    void Open1Click(QObject* sender = nullptr) override;
+    // The file every open routine opens (OpenDialog1's file name).
+    const std::string& openFileName() const { return openFileName_; }
+    void setOpenFileName(std::string path);
+    // Opens openFileName() in a new estimate window (modes: shell/openestimate.h). Returns the
+    // window, or null when none was opened (already open, no reader, refused, other version, a
+    // failed read; each has said why).
+    estimate::TFrmMis* OpenEstimateFile(std::int16_t mode);
+    // "新規作成(&N)"; NewEstimate returns the new window (null after a failure that was shown).
+    void New1Click(QObject* sender = nullptr) override;
+    estimate::TFrmMis* NewEstimate();
+    // A copy of an estimate written to `path`, captioned prefix + n + " ～ " + title. OpenCopy
+    // returns the window, null when none was opened.
+    void OpenAsCopy(const std::string& path, const std::string& title, const std::string& prefix) override;
+    estimate::TFrmMis* OpenCopy(const std::string& path, const std::string& title, const std::string& prefix);
+    // The billing carry-over: a copy ("繰越"), its balance carried and its lines cleared by `option`.
+    void OpenCarryOver(const std::string& path, const std::string& title, int option) override;
+    // The program's arguments (without the program); argument 1 is opened at the first show.
+    std::vector<std::string> CommandLine;
+
+    // --- the detail grid's column layouts of the current estimate window ---
+
+    void ImportGridPatternFile(const std::string& file, std::int16_t pattern);
+    void LoadGridLayout(int pattern) override;
+    void StoreGridLayout(int pattern) override;
+    // "明細表示設定(&V)...": the column dialog in view mode for the current estimate window.
+    void ShowColumnDialog(int pattern, const std::string& patternName);
+
+    // --- estimate::MisMainWindow ---
+    QMdiArea* mdiArea() override { return MdiArea; }
+    QAction* mainAction(std::string_view name) override;
+    void setStatusPanel(int panel, const QString& text) override { setPanelText(panel, text); }
+    void setDocumentMenus(const QList<QMenu*>& menus) override;
+    bool undoAvailable() const override;
+    void setUndoAvailable(bool value) override;
+    int dEdit() const override;
+    int iniFName() const override;
+    bool treeHidden() const override;
+    std::string currentFolder() const override { return currentFolder_; }
+    std::string repDir() const override;
+    std::string backupDir() const override;
+    std::optional<std::string> chooseSaveAsName(const estimate::SaveAsRequest& request) override;
+    void setSaveDialogTag(int tag) override { saveDialogTag_ = tag; }
+    int saveDialogTag() const { return saveDialogTag_; }
+    void Exit1Click(QObject* sender) override;
 
     std::int16_t FFirstShow = 0;
     std::int16_t FTreeHidden = 0;
@@ -154,6 +212,16 @@ private:
     void About1Click();
     int toolBarNumber(const QToolBar* bar) const;
 
+    docfiles::WorkTables workTables() const;
+    estimate::CoverMasters coverMasters() const;
+    void openCommandLine();
+    void cascadeOverMaximised();
+    // Closes a window whose estimate was not opened, without a question, and removes its rows.
+    void discardWindow(estimate::TFrmMis* window);
+    void setCaption(estimate::TFrmMis* window, const std::string& caption);
+    void checkDisplayPattern(estimate::TFrmMis* window, int pattern);
+    void showListPricePanel(estimate::TFrmMis* window);
+
     DataModuleHost dataModule_;
     std::unique_ptr<mail::MailTransport> mail_;
     std::array<QLabel*, 5> panels_{};
@@ -161,6 +229,11 @@ private:
     BarLayout layout_;  // the last layout applied or read; keeps the place of hidden bands
     std::string currentFolder_;
     bool captionsOn_ = false;
+    std::string openFileName_;
+    std::string commandLineStoredPath_;
+    bool olderFileOpening_ = false;  // the tree-hidden flag is not the opened file's
+    int saveDialogTag_ = 0;
+    QList<QAction*> documentMenus_;
 };
 
 // The main window, set by the program entry while the main window exists.

@@ -1,3 +1,4 @@
+#include <optional>
 #include <string>
 
 #include "core/settingsrecord.h"
@@ -34,6 +35,19 @@ std::string BackupFolder() {
     return core::BackupDir;
 }
 
+db::Session* WorkSession() {
+    return core::FrmDbm != nullptr ? &core::FrmDbm->Session0 : nullptr;
+}
+
+std::optional<estimate::CoverMasters> CoverMasters() {
+    if (core::FrmDbm == nullptr) {
+        return std::nullopt;
+    }
+    core::TFrmDbm& dbm = *core::FrmDbm;
+    return estimate::CoverMasters{dbm.TblTis, dbm.TblTnt, dbm.TblSya, dbm.TblGrp,
+                                  dbm.TblBco, dbm.TblJMe, dbm.TblDrv};
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -43,5 +57,7 @@ int main(int argc, char* argv[]) {
     dataModule.loadCalculationSettings = LoadCalculationSettings;
     dataModule.workFolder = WorkFolder;
     dataModule.backupFolder = BackupFolder;
+    dataModule.workSession = WorkSession;
+    dataModule.coverMasters = CoverMasters;
     return shell::RunProgram(argc, argv, dataModule);
 }

@@ -77,8 +77,8 @@ TEST_F(Frame, MenusToolBarsAndPanels) {
         QKeySequence shortcut;
     };
     const Item items[] = {
-        {"New1", "新規作成(&N)", false, QKeySequence("Ctrl+N")},
-        {"Open1", "開く(&O)...", false, QKeySequence("Ctrl+O")},
+        {"New1", "新規作成(&N)", true, QKeySequence("Ctrl+N")},
+        {"Open1", "開く(&O)...", true, QKeySequence("Ctrl+O")},
         {"Exit1", "終了(&X)", true, QKeySequence("Ctrl+Q")},
         {"MnHin", "品名編集(&H)", false, QKeySequence("Ctrl+H")},
         {"L1", "積算資材単価ﾌｧｲﾙ入力(&L)...", false, {}},
@@ -118,10 +118,11 @@ TEST_F(Frame, MenusToolBarsAndPanels) {
     EXPECT_EQ(frame.SpTree->text().toStdString(), "工事階層");
     EXPECT_EQ(frame.SpTree->toolTip().toStdString(), "工事階層の表示");
     EXPECT_TRUE(frame.SpTree->isCheckable());
-    // No document: every button waits for its command or a document.
+    // No document: every button but 新規 and 開く waits for its command or a document.
     for (QToolBar* bar : frame.ToolBars) {
         for (QAction* button : bar->actions()) {
-            EXPECT_FALSE(button->isEnabled()) << button->objectName().toStdString();
+            const bool open = button == frame.SpBtn3 || button == frame.SpBtn4;
+            EXPECT_EQ(button->isEnabled(), open) << button->objectName().toStdString();
         }
     }
 

@@ -1,0 +1,608 @@
+// TFrmMain: opening and creating estimates, and the column layouts of the estimate windows' detail
+// grids.
+
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QPointer>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QToolBar>
+#include <filesystem>
+#include <stdexcept>
+
+#include "core/settingsrecord.h"
+#include "core/settingsregistry.h"
+#include "core/tfrmdbm.h"
+#include "core/ui/tzegrid.h"
+#include "estimate/misdocument.h"
+#include "estimate/tfrmmis.h"
+#include "platform/os/folders.h"
+#include "platform/settings/inifile.h"
+#include "platform/text/datetime.h"
+#include "platform/ui/abort.h"
+#include "platform/ui/application.h"
+#include "platform/ui/hourglass.h"
+#include "platform/ui/messagebox.h"
+#include "shell/gridlayout.h"
+#include "shell/gridpattern.h"
+#include "shell/openestimate.h"
+#include "shell/tfrmmain.h"
+#include "shell/tfrmmini.h"
+#include "shell/zemain.h"
+
+namespace shell {
+namespace {
+
+QString qs(std::string_view utf8) {
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+constexpr const char* kOpenFilter =
+    "見積ｿﾞﾙﾃ ﾌｧｲﾙ (*.mi6;*.mi5;*.mi4;*.mi3;*.zlv;*.zlt)|*.mi6;*.mi5;*.mi4;*.mi3;*.zlv;*.zlt|"
+    "見積ｿﾞﾙﾃ 6 (*.mi6)|*.mi6|見積ｿﾞﾙﾃ 1-5 (*.mi5;*.mi4;*.mi3;*.zlv;*.zlt)|*.mi5;*.mi4;*.mi3;*.zlv;*.zlt|"
+    "見積ｿﾞﾙﾃDOSﾌｧｲﾙ(*.mv4)|*.mv4";
+
+// A filter of the form "text|patterns|text|patterns" as the file dialog's name filters; the
+// patterns are shown with their text, as the original dialog shows only the text.
+QStringList nameFilters(std::string_view filter) {
+    QStringList parts = qs(filter).split(QLatin1Char('|'));
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString patterns = parts[i + 1];
+        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+        filters << parts[i] + QStringLiteral(" [") + patterns + QLatin1Char(']');
+    }
+    return filters;
+}
+
+// A colour of a column as the layout rows keep it (0x00BBGGRR); blank for the grid's own.
+std::optional<std::int32_t> colourNumber(const std::optional<QColor>& c) {
+    if (!c) {
+        return std::nullopt;
+    }
+    return c->red() | (c->green() << 8) | (c->blue() << 16);
+}
+
+std::optional<QColor> qColour(core::Colour c) {
+    if (core::colour::isSystemColour(c)) {
+        return std::nullopt;
+    }
+    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+}
+
+int titleAlignNumber(Qt::Alignment a) {
+    if (a & Qt::AlignRight) {
+        return kTitleRight;
+    }
+    return (a & Qt::AlignHCenter) ? kTitleCentre : kTitleLeft;
+}
+
+Qt::Alignment titleAlignment(int number) {
+    switch (number) {
+        case kTitleRight:
+            return Qt::AlignRight | Qt::AlignVCenter;
+        case kTitleCentre:
+            return Qt::AlignHCenter | Qt::AlignVCenter;
+        default:
+            return Qt::AlignLeft | Qt::AlignVCenter;
+    }
+}
+
+// The title of a detail column: the catalogue's name of its field, else the field name.
+std::string columnTitle(std::string_view field) {
+    const int i = CatalogueIndexOfField(field);
+    return i < 0 ? std::string(field) : ColumnCatalogue()[static_cast<std::size_t>(i)].displayName;
+}
+
+// Shows an error as the application's handler does (also outside the event dispatch).
+void reportError(std::exception_ptr error) {
+    if (auto* app = qobject_cast<ui::Application*>(qApp)) {
+        app->handleException(error);
+        return;
+    }
+    try {
+        std::rethrow_exception(error);
+    } catch (const ui::Abort&) {
+        return;  // the silent abort: whoever raised it has told the user
+    } catch (const std::exception& e) {
+        ui::messageBox("\r\n" + std::string(e.what()), ui::MessageKind::Error);
+    }
+}
+
+void warnYes(std::string_view text) {
+    ui::messageBox(ui::Message{std::string(text), {}, ui::MessageKind::Warning, ui::Buttons::Yes, true});
+}
+
+}  // namespace
+
+// --- services ---
+
+docfiles::WorkTables TFrmMain::workTables() const {
+    db::Session* session = dataModule_.workSession ? dataModule_.workSession() : nullptr;
+    if (session == nullptr) {
+        throw std::runtime_error("作業テーブルが開かれていません");
+    }
+    return {*session, std::string(core::kAliasIni)};
+}
+
+estimate::CoverMasters TFrmMain::coverMasters() const {
+    auto masters = dataModule_.coverMasters ? dataModule_.coverMasters() : std::nullopt;
+    if (!masters) {
+        throw std::runtime_error("マスタテーブルが開かれていません");
+    }
+    return *masters;
+}
+
+void TFrmMain::setOpenFileName(std::string path) {
+    openFileName_ = std::move(path);
+    OpenDialog1->selectFile(qs(openFileName_));
+}
+
+void TFrmMain::cascadeOverMaximised() {
+    const QMdiSubWindow* active = MdiArea->activeSubWindow();
+    if (active != nullptr && active->isMaximized()) {
+        MdiArea->cascadeSubWindows();
+    }
+}
+
+void TFrmMain::discardWindow(estimate::TFrmMis* window) {
+    QPointer<estimate::TFrmMis> guard(window);
+    window->FModified = false;
+    QWidget* frame = window->parentWidget();
+    QPointer<QWidget> frameGuard(frame);
+    if (frame != nullptr) {
+        frame->close();
+    } else {
+        window->close();
+    }
+    // The window goes now, not at the next turn of the event loop, so that its rows are gone
+    // when the open routine returns.
+    if (frameGuard && qobject_cast<QMdiSubWindow*>(frameGuard.data()) != nullptr) {
+        delete frameGuard.data();
+    } else if (guard) {
+        delete guard.data();
+    }
+}
+
+void TFrmMain::setCaption(estimate::TFrmMis* window, const std::string& caption) {
+    window->Caption = caption;
+    window->setWindowTitle(qs(caption));
+    if (QWidget* frame = window->parentWidget()) {
+        frame->setWindowTitle(qs(caption));
+    }
+    window->FWorkName = estimate::MakeWorkName(caption, text::now());
+}
+
+void TFrmMain::checkDisplayPattern(estimate::TFrmMis* window, int pattern) {
+    int checked = -1;
+    if (pattern < 2) {
+        checked = 0;
+    } else if (pattern > 10 && pattern <= 15) {
+        checked = pattern - 10;
+    }
+    if (checked < 0) {
+        return;
+    }
+    for (int n = 0; n <= 5; ++n) {
+        if (QAction* item = window->action("MnPat" + std::to_string(n))) {
+            item->setChecked(n == checked);
+        }
+    }
+}
+
+void TFrmMain::showListPricePanel(estimate::TFrmMis* window) {
+    const auto& columns = window->DBGrd1->Model()->columns();
+    const bool listPrice = std::any_of(columns.begin(), columns.end(),
+                                       [](const ui::GridColumn& c) { return c.FieldName == "fTeiKin"; });
+    window->PnTei->setVisible(listPrice);
+}
+
+// --- opening ---
+
+void TFrmMain::Open1Click(QObject* /*sender*/) {
+    OpenDialog1->setFileMode(QFileDialog::ExistingFile);
+    OpenDialog1->setNameFilters(nameFilters(kOpenFilter));
+    OpenDialog1->setDefaultSuffix(QStringLiteral("mi5"));
+    OpenDialog1->setDirectory(qs(currentFolder_));
+    OpenDialog1->selectFile(QString());
+    if (OpenDialog1->exec() != QDialog::Accepted || OpenDialog1->selectedFiles().isEmpty()) {
+        return;
+    }
+    setOpenFileName(OpenDialog1->selectedFiles().front().toStdString());
+    OpenEstimateFile(kOpenNormal);
+}
+
+void TFrmMain::openCommandLine() {
+    const auto open = CommandLineFile(CommandLine);
+    if (!open) {
+        return;
+    }
+    commandLineStoredPath_ = open->storedPath;
+    setOpenFileName(open->path);
+    OpenEstimateFile(static_cast<std::int16_t>(open->mode));
+}
+
+estimate::TFrmMis* TFrmMain::OpenEstimateFile(std::int16_t mode) {
+    ui::HourGlass hourGlass;
+    estimate::TFrmMis* window = nullptr;
+    int version = 0;
+    try {
+        const docfiles::WorkTables tables = workTables();
+        const std::string path = CanonicalPath(openFileName_);
+        if (FindOpenEstimate(tables, path)) {
+            warnYes(AlreadyOpenMessage(path));
+            return nullptr;
+        }
+        const auto reader = ReaderFor(FormatOfPath(path));
+        if (!reader) {
+            ui::messageBox(NoReaderMessage(path), ui::MessageKind::Warning);
+            return nullptr;
+        }
+        const estimate::CoverMasters masters = coverMasters();
+        cascadeOverMaximised();
+        window = estimate::TFrmMis::Create(*this, tables.session, masters);
+        const std::string key = window->key();
+
+        // Everything up to the finished rows: a failure here leaves no window and no rows, so a
+        // partly read estimate is never there to be saved over its file.
+        docfiles::Mi6WindowState state;
+        state.displayPattern = FDisplayPattern;
+        state.treeHidden = FTreeHidden == 1;
+        version = (*reader)(path, tables, key, warnYes, &state);
+        if (version == kReaderRefused || version == kOtherVersion) {
+            if (version == kOtherVersion) {
+                ui::messageBox(kOtherVersionMessage, ui::MessageKind::Warning);
+            }
+            discardWindow(window);
+            QCoreApplication::processEvents();
+            return nullptr;
+        }
+        if (FormatOfPath(path) == EstimateFormat::Mi6) {
+            FTreeHidden = state.treeHidden ? 1 : 0;
+            FDisplayPattern = state.displayPattern;
+        }
+        EnsureRootItem(tables, key);
+        const VersionAdaptation adapt = AdaptationFor(version);
+        if (adapt.olderHeader) {
+            AdaptOlderEstimate(tables, key, version,
+                               std::to_string(core::SettingsRecord(masters.TblDrv).fYusen()));
+        }
+        if (mode == kOpenCommandLine) {
+            SetCommandLinePath(tables, key, commandLineStoredPath_);
+        } else if (mode == kOpenCopy) {
+            ClearStoredPath(tables, key);
+        }
+    } catch (...) {
+        if (window != nullptr) {
+            try {
+                window->DeleteRows();
+            } catch (const std::exception&) {
+                // The window's own removal below tries again and reports.
+            }
+            discardWindow(window);
+        }
+        reportError(std::current_exception());
+        return nullptr;
+    }
+
+    try {
+        const VersionAdaptation adapt = AdaptationFor(version);
+        if (adapt.windowState) {
+            checkDisplayPattern(window, FDisplayPattern);
+        }
+        const std::string caption =
+            estimate::CaptionOfPath(mode == kOpenCommandLine ? commandLineStoredPath_ : openFileName_);
+        olderFileOpening_ = !adapt.windowState;
+        window->ShowDocument(caption);
+        olderFileOpening_ = false;
+        if (mode == kOpenCommandLine) {
+            window->FModified = true;
+            window->PgcMis->setCurrentWidget(window->Tbs2);
+            window->PgcMis->setCurrentWidget(window->Tbs1);
+        }
+        if (adapt.storedLayout) {
+            LoadGridLayout(window->GridPatternNo());
+        } else {
+            StoreGridLayout(window->GridPatternNo());
+            DeleteGridLayoutRow(workTables(), window->key(), kPatternInvoice, 1);
+        }
+        showListPricePanel(window);
+        window->FormActivate();
+    } catch (...) {
+        olderFileOpening_ = false;
+        reportError(std::current_exception());
+    }
+    return window;
+}
+
+// --- new estimates ---
+
+void TFrmMain::New1Click(QObject* /*sender*/) {
+    NewEstimate();
+}
+
+estimate::TFrmMis* TFrmMain::NewEstimate() {
+    ui::HourGlass hourGlass;
+    estimate::TFrmMis* window = nullptr;
+    try {
+        const docfiles::WorkTables tables = workTables();
+        const estimate::CoverMasters masters = coverMasters();
+        cascadeOverMaximised();
+        window = estimate::TFrmMis::Create(*this, tables.session, masters);
+        window->PgcMis->setCurrentWidget(window->Tbs1);
+        // The condition names' table is opened for the look-up when nobody holds it open.
+        const bool conditionsOpen = masters.TblJMe.active();
+        if (!conditionsOpen) {
+            masters.TblJMe.open();
+        }
+        const std::vector<std::string> conditions = ConditionNames(masters.TblJMe);
+        if (!conditionsOpen) {
+            masters.TblJMe.close();
+        }
+        AppendNewEstimate(tables, window->key(), core::SettingsRecord(masters.TblDrv), conditions,
+                          text::today());
+    } catch (...) {
+        if (window != nullptr) {
+            discardWindow(window);
+        }
+        reportError(std::current_exception());
+        return nullptr;
+    }
+    try {
+        for (QAction* button : {SpFuku, SpFuEdit}) {
+            button->setChecked(false);
+        }
+        const std::string work = workTables().session.resolveFolder(core::kAliasIni);
+        ImportGridPatternFile(PatternFilePath(work, kPatternEstimate), kPatternEstimate);
+        ImportGridPatternFile(PatternFilePath(work, kPatternInvoice), kPatternInvoice);
+        LoadGridLayout(kPatternEstimate);
+        window->ShowDocument("無題" + std::to_string(NewDocCount + 1));
+        showListPricePanel(window);
+    } catch (...) {
+        reportError(std::current_exception());
+    }
+    ++NewDocCount;
+    return window;
+}
+
+// --- copies and the carry-over ---
+
+void TFrmMain::OpenAsCopy(const std::string& path, const std::string& title, const std::string& prefix) {
+    OpenCopy(path, title, prefix);
+}
+
+estimate::TFrmMis* TFrmMain::OpenCopy(const std::string& path, const std::string& title,
+                                      const std::string& prefix) {
+    setOpenFileName(path);
+    estimate::TFrmMis* window = OpenEstimateFile(kOpenCopy);
+    if (window == nullptr) {
+        return nullptr;
+    }
+    if (!title.empty()) {
+        const auto taken = [this](const std::string& caption) {
+            for (const QMdiSubWindow* w : MdiArea->subWindowList()) {
+                if (w->windowTitle().toStdString() == caption) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        setCaption(window, CopyCaption(prefix, title, taken));
+    } else {
+        window->FWorkName = estimate::MakeWorkName(window->Caption, text::now());
+    }
+    return window;
+}
+
+void TFrmMain::OpenCarryOver(const std::string& path, const std::string& title, int option) {
+    estimate::TFrmMis* window = OpenCopy(path, title, "繰越");
+    if (window == nullptr) {
+        return;
+    }
+    try {
+        CarryOverEstimate(workTables(), window->key(), option, text::now());
+        window->TblKen.refresh();
+        window->ShowKouItem(0);
+        window->BuildTree();
+        const double dates[3] = {window->TblKen.field("fCrDate").asFloat(),
+                                 window->TblKen.field("fEdDate").asFloat(),
+                                 window->TblKen.field("fPrDate").asFloat()};
+        const char* const prefixes[3] = {"作成　", "修正　", "印刷　"};
+        for (int i = 0; i < 3; ++i) {
+            if (auto* panel = window->StBar5->findChild<QLabel*>(QStringLiteral("StBar5Panel%1").arg(i))) {
+                panel->setText(dates[i] != 0 ? qs(std::string(prefixes[i]) +
+                                                  text::formatDateTime("yyyy/mm/dd", dates[i]))
+                                             : QString());
+            }
+        }
+    } catch (...) {
+        reportError(std::current_exception());
+    }
+}
+
+// --- column layouts ---
+
+void TFrmMain::ImportGridPatternFile(const std::string& file, std::int16_t pattern) {
+    if (estimate::FrmMis == nullptr) {
+        return;
+    }
+    ImportGridPattern(workTables(), estimate::FrmMis->key(), file, pattern);
+}
+
+void TFrmMain::LoadGridLayout(int pattern) {
+    estimate::TFrmMis* window = estimate::FrmMis;
+    if (window == nullptr) {
+        return;
+    }
+    const core::SettingsRegistry registry;
+    const auto fontColour = qColour(registry.GyoFColor());
+    const auto cellColour = qColour(registry.GyoBColor());
+    const auto rows = ReadGridLayoutRows(workTables(), window->key(), pattern);
+    if (!rows.empty()) {
+        std::vector<ui::GridColumn> columns;
+        for (const ShownColumn& c : ColumnsToShow(rows, window->TblKen.field("fZSyori").asString())) {
+            // A column whose field the window's line table does not have would fail on every
+            // paint; it is left out and its row stays stored.
+            if (!window->TblMei.findField(c.fieldName)) {
+                continue;
+            }
+            ui::GridColumn column;
+            column.FieldName = c.fieldName;
+            column.Title = columnTitle(c.fieldName);
+            column.Width = c.width;
+            column.ReadOnly = c.readOnly;
+            column.TitleAlignment = titleAlignment(c.titleAlign);
+            column.Ime = c.ime == InputMethod::Hiragana ? ui::ImeMode::Hira : ui::ImeMode::Close;
+            if (c.rowNumber) {
+                column.FontColor = fontColour;
+                column.Color = cellColour;
+            }
+            columns.push_back(std::move(column));
+        }
+        window->DBGrd1->setColumns(std::move(columns));
+    }
+    int checked = 0;
+    for (int n = 1; n <= 5 && checked == 0; ++n) {
+        if (QAction* item = window->action("MnPat" + std::to_string(n));
+            item != nullptr && item->isChecked()) {
+            checked = n;
+        }
+    }
+    const auto names = [this](int n) { return core::SettingsRecord(coverMasters().TblDrv).fMeiPat(n); };
+    window->PgcMis->setTabText(window->PgcMis->indexOf(window->Tbs2), qs(DetailPageCaption(checked, names)));
+}
+
+void TFrmMain::StoreGridLayout(int pattern) {
+    estimate::TFrmMis* window = estimate::FrmMis;
+    if (window == nullptr) {
+        return;
+    }
+    std::vector<LayoutRow> rows;
+    const auto& columns = window->DBGrd1->Model()->columns();
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        const ui::GridColumn& c = columns[i];
+        rows.push_back({c.FieldName, window->DBGrd1->columnWidth(static_cast<int>(i)), c.ReadOnly,
+                        colourNumber(c.FontColor), colourNumber(c.Color),
+                        titleAlignNumber(c.TitleAlignment)});
+    }
+    StoreGridLayoutRows(workTables(), window->key(), pattern, rows);
+}
+
+void TFrmMain::ShowColumnDialog(int pattern, const std::string& patternName) {
+    estimate::TFrmMis* window = estimate::FrmMis;
+    if (window == nullptr) {
+        return;
+    }
+    const std::string work = workTables().session.resolveFolder(core::kAliasIni);
+    TFrmMIni dialog(os::includeTrailingSeparator(work), window);
+    dialog.PatternName = patternName;
+    TFrmMIni::ViewHost host;
+    host.currentColumns = [window] {
+        std::vector<PatternColumn> columns;
+        const auto& shown = window->DBGrd1->Model()->columns();
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            columns.push_back({shown[i].FieldName, window->DBGrd1->columnWidth(static_cast<int>(i))});
+        }
+        return columns;
+    };
+    host.applyPatternFile = [this, window](const std::string& file, int kind) {
+        ImportGridPatternFile(file, static_cast<std::int16_t>(kind));
+        LoadGridLayout(kind);
+        showListPricePanel(window);
+    };
+    dialog.ShowCurrentColumns(pattern, std::move(host));
+    dialog.exec();
+}
+
+// --- estimate::MisMainWindow ---
+
+QAction* TFrmMain::mainAction(std::string_view name) {
+    const QString wanted = qs(name);
+    const auto search = [&](const QList<QAction*>& actions) -> QAction* {
+        for (QAction* a : actions) {
+            if (a->objectName() == wanted) {
+                return a;
+            }
+        }
+        return nullptr;
+    };
+    for (QToolBar* bar : ToolBars) {
+        if (QAction* a = search(bar->actions())) {
+            return a;
+        }
+    }
+    for (QMenu* menu : {MnFile, MnHinMenu, MnMaster, KR1, MnShow, MnShow1, MnWindow, MnTool, MnHelp}) {
+        if (QAction* a = search(menu->actions())) {
+            return a;
+        }
+    }
+    return nullptr;
+}
+
+void TFrmMain::setDocumentMenus(const QList<QMenu*>& menus) {
+    for (QAction* a : documentMenus_) {
+        menuBar()->removeAction(a);
+    }
+    documentMenus_.clear();
+    // The estimate window's own "ﾌｧｲﾙ" stands in for the main window's while it is active.
+    MnFile->menuAction()->setVisible(menus.isEmpty());
+    for (QMenu* menu : menus) {
+        menuBar()->insertAction(MnHinMenu->menuAction(), menu->menuAction());
+        documentMenus_.push_back(menu->menuAction());
+    }
+}
+
+bool TFrmMain::undoAvailable() const {
+    return UndoAvailable;
+}
+
+void TFrmMain::setUndoAvailable(bool value) {
+    UndoAvailable = value;
+}
+
+int TFrmMain::dEdit() const {
+    return TableInputMode;
+}
+
+int TFrmMain::iniFName() const {
+    return SaveAsNameSource;
+}
+
+bool TFrmMain::treeHidden() const {
+    return FTreeHidden == 1 && !olderFileOpening_;
+}
+
+std::string TFrmMain::repDir() const {
+    const settings::IniFile ini(os::programFolder() + "ze80.ini");
+    return ini.readString("Path", "RepDir");
+}
+
+std::string TFrmMain::backupDir() const {
+    return dataModule_.backupFolder ? dataModule_.backupFolder() : std::string();
+}
+
+std::optional<std::string> TFrmMain::chooseSaveAsName(const estimate::SaveAsRequest& request) {
+    SaveDlg1->setFileMode(QFileDialog::AnyFile);
+    SaveDlg1->setAcceptMode(QFileDialog::AcceptSave);
+    SaveDlg1->setNameFilters(nameFilters(request.filter));
+    SaveDlg1->setDefaultSuffix(qs(request.defaultExtension));
+    if (!request.initialFolder.empty()) {
+        SaveDlg1->setDirectory(qs(request.initialFolder));
+    }
+    SaveDlg1->selectFile(qs(request.fileName));
+    if (SaveDlg1->exec() != QDialog::Accepted || SaveDlg1->selectedFiles().isEmpty()) {
+        return std::nullopt;
+    }
+    return SaveDlg1->selectedFiles().front().toStdString();
+}
+
+void TFrmMain::Exit1Click(QObject* /*sender*/) {
+    Exit1Click();
+}
+
+}  // namespace shell

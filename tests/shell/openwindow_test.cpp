@@ -1,0 +1,523 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTest>
+
+#include "core/settingsregistry.h"
+#include "core/ui/tzegrid.h"
+#include "estimate/tfrmmis.h"
+#include "platform/os/folders.h"
+#include "platform/ui/messagebox.h"
+#include "shell/gridlayout.h"
+#include "shell/gridpattern.h"
+#include "shell/openestimate.h"
+#include "shell/tfrmmain.h"
+#include "shell/tfrmmini.h"
+#include "shell/zemain.h"
+#include "tests/docfiles/estimatefixture.h"
+#include "tests/estimate/fixture.h"
+
+namespace {
+
+using estimate::TFrmMis;
+using estimate_test::Row;
+namespace fs = std::filesystem;
+
+// The main window over a work folder with the small estimate file of the file tests.
+class OpenWindow : public estimate_test::WorkFolderTest {
+protected:
+    void SetUp() override {
+        // Settings and scratch files of this test only.
+        qputenv("ZOLT6_REGISTRY", (root_ / "registry.ini").string().c_str());
+        qputenv("ZOLT6_RUNTIME", (root_ / "run").string().c_str());
+        qputenv("ZOLT6_HOME", (root_ / "home").string().c_str());
+        boxes_.clear();
+        previous_ = ui::setMessagePresenter([this](const ui::Message& m) {
+            boxes_.push_back(m);
+            return m.buttons == ui::Buttons::Yes ? ui::Answer::Yes : ui::Answer::Ok;
+        });
+        previousInput_ =
+            ui::setInputPresenter([this](const ui::InputRequest& r) -> std::optional<std::string> {
+                inputs_.push_back(r);
+                return typed_;
+            });
+        host_.workSession = [this] { return session_.get(); };
+        host_.coverMasters = [this] {
+            return std::optional(estimate::CoverMasters{tis_, tnt_, sya_, grp_, bco_, jme_, drv_});
+        };
+        host_.backupFolder = [this] { return backupDir(); };
+        drv_.open();
+        jme_.open();
+        frame_ = std::make_unique<shell::TFrmMain>(host_);
+        frame_->CommandLine.clear();
+        writeBytes(file("small.mi6"), join(smallEstimate()));
+    }
+    void TearDown() override {
+        if (frame_) {
+            for (QMdiSubWindow* w : frame_->MdiArea->subWindowList()) {
+                if (auto* mis = qobject_cast<TFrmMis*>(w->widget())) {
+                    mis->FModified = false;
+                }
+            }
+            frame_->MdiArea->closeAllSubWindows();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            frame_.reset();
+        }
+        ui::setMessagePresenter(previous_);
+        ui::setInputPresenter(previousInput_);
+    }
+
+    TFrmMis* open(const std::string& path, std::int16_t mode = shell::kOpenNormal) {
+        frame_->setOpenFileName(path);
+        return frame_->OpenEstimateFile(mode);
+    }
+    int windowCount() const { return static_cast<int>(frame_->MdiArea->subWindowList().size()); }
+    std::vector<std::string> columnsOf(TFrmMis* w) {
+        std::vector<std::string> names;
+        for (const ui::GridColumn& c : w->DBGrd1->Columns()) {
+            names.push_back(c.FieldName);
+        }
+        return names;
+    }
+    Row headerOf(const std::string& key) {
+        const auto rows = rowsOf("M8KENMEI.DB", key);
+        EXPECT_EQ(rows.size(), 1u) << key;
+        return rows.empty() ? Row{} : rows.front();
+    }
+    static std::string textOf(const Row& row, const char* name) {
+        const auto it = row.find(name);
+        return it == row.end() || !it->second.isText() ? std::string() : it->second.text();
+    }
+    std::string lastBox() const { return boxes_.empty() ? std::string() : boxes_.back().text; }
+
+    db::Table drv_{*session_, "ZOLTINI6", "M8drv.DB"};
+    db::Table tis_{*session_, "ZOLTTBL6", "M8TIS.DB"};
+    db::Table tnt_{*session_, "ZOLTTBL6", "M6TNT.DB"};
+    db::Table sya_{*session_, "ZOLTTBL6", "M8SYA.db"};
+    db::Table grp_{*session_, "ZOLTTBL6", "M8GRP.DB"};
+    db::Table bco_{*session_, "ZOLTTBL6", "M6BCO.DB"};
+    db::Table jme_{*session_, "ZOLTTBL6", "M6JYOMEI.DB"};
+    shell::DataModuleHost host_;
+    std::unique_ptr<shell::TFrmMain> frame_;
+    std::vector<ui::Message> boxes_;
+    std::vector<ui::InputRequest> inputs_;
+    std::optional<std::string> typed_;
+    ui::MessagePresenter previous_;
+    ui::InputPresenter previousInput_;
+};
+
+TEST_F(OpenWindow, AnEstimateFileOpensIntoAWindowUnderItsKeyOnce) {
+    TFrmMis* w = open(file("small.mi6"));
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(estimate::FrmMis, w);
+    EXPECT_EQ(w->Caption, "small");
+    EXPECT_EQ(w->windowTitle().toStdString(), "small");
+    EXPECT_TRUE(w->FWorkName.starts_with("small "));
+    const Row h = headerOf(w->key());
+    EXPECT_EQ(textOf(h, "fMisNo2"), "M-001");
+    EXPECT_EQ(textOf(h, "fPass"), fs::canonical(file("small.mi6")).string());
+    EXPECT_EQ(rowsOf("M8MEISAI.DB", w->key()).size(), 3u);
+    EXPECT_EQ(rowsOf("M8KBN.DB", w->key()).size(), 4u);
+    EXPECT_FALSE(w->FModified);
+
+    // The file's window state: tree hidden, user pattern 1, whose stored layout the grid shows.
+    EXPECT_EQ(frame_->FTreeHidden, 1);
+    EXPECT_EQ(frame_->FDisplayPattern, 11);
+    EXPECT_TRUE(w->action("MnPat1")->isChecked());
+    EXPECT_FALSE(w->action("MnPat0")->isChecked());
+    EXPECT_EQ(w->GridPatternNo(), 11);
+    const auto columns = w->DBGrd1->Columns();
+    ASSERT_EQ(columns.size(), 18u);
+    EXPECT_EQ(columns[0].FieldName, "fHinCD");
+    EXPECT_EQ(columns[0].Width, 40);
+    EXPECT_EQ(columns[3].Title, "名称");
+    EXPECT_EQ(columns[3].Ime, ui::ImeMode::Hira);
+    EXPECT_EQ(columns[17].FieldName, "fBikou2");
+    EXPECT_EQ(w->PgcMis->tabText(w->PgcMis->indexOf(w->Tbs2)).toStdString(), "明細 [ユーザーパターン1]");
+    EXPECT_FALSE(w->PnTei->isHidden());  // the layout has fTeiKin
+
+    // Again, and through another spelling of the same path: refused, nothing new.
+    const std::size_t rowsBefore = rowCountOfKey(w->key());
+    boxes_.clear();
+    EXPECT_EQ(open(filesFolder() + "./../files/small.mi6"), nullptr);
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].text, "ﾌｧｲﾙ small.mi6 は既に開かれています");
+    EXPECT_EQ(boxes_[0].buttons, ui::Buttons::Yes);
+    EXPECT_EQ(windowCount(), 1);
+    EXPECT_EQ(rowCountOfKey(w->key()), rowsBefore);
+    EXPECT_EQ(rowCountOfKey("FrmMis_1"), 0u);
+}
+
+TEST_F(OpenWindow, AFileThatFailsLeavesNoWindowAndNoRows) {
+    // A second cover record halfway through: the reader fails after the window was created.
+    auto records = smallEstimate();
+    records.insert(records.begin() + 7, records.front());
+    writeBytes(file("damaged.mi6"), join(records));
+    writeBytes(file("empty.mi6"), "");
+    writeBytes(file("old.mi5"), std::string(586, '\0'));
+
+    EXPECT_EQ(open(file("damaged.mi6")), nullptr);
+    EXPECT_EQ(windowCount(), 0);
+    EXPECT_EQ(estimate::FrmMis, nullptr);
+    EXPECT_EQ(rowCountOfKey("FrmMis"), 0u);
+    ASSERT_FALSE(boxes_.empty());
+    EXPECT_EQ(boxes_.back().kind, ui::MessageKind::Error);
+    EXPECT_TRUE(lastBox().starts_with("\r\n"));
+
+    boxes_.clear();
+    EXPECT_EQ(open(file("empty.mi6")), nullptr);
+    EXPECT_EQ(windowCount(), 0);
+    EXPECT_EQ(lastBox(), docfiles::kNotOurFileMessage);
+    EXPECT_EQ(rowCountOfKey("FrmMis"), 0u);
+
+    // An older format has no reader yet: a clear message, no window.
+    boxes_.clear();
+    EXPECT_EQ(open(file("old.mi5")), nullptr);
+    EXPECT_EQ(windowCount(), 0);
+    EXPECT_EQ(lastBox(), shell::NoReaderMessage(file("old.mi5")));
+
+    // After all that, the file opens normally under the first key.
+    TFrmMis* w = open(file("small.mi6"));
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->key(), "FrmMis");
+}
+
+TEST_F(OpenWindow, ANewEstimateCarriesTheSettingsDefaultsAndThePatternFiles) {
+    const std::string work = session_->resolveFolder("ZOLTINI6");
+    shell::WritePatternFile(os::includeTrailingSeparator(work) + "m8drv2b.dat",
+                            std::vector<shell::PatternColumn>{{"fGyoNo", 30}, {"fHinCD", 50}, {"fMei", 200}});
+    shell::WritePatternFile(os::includeTrailingSeparator(work) + "M8DRV2C.DAT",
+                            std::vector<shell::PatternColumn>{{"fGyoNo", 30}, {"fSouKin", 70}});
+    core::SettingsRegistry().setGyoBColor(0x00FF00);
+    shell::NewDocCount = 0;
+
+    TFrmMis* first = frame_->NewEstimate();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->Caption, "無題1");
+    EXPECT_FALSE(first->FModified);
+    const Row h = headerOf(first->key());
+    EXPECT_EQ(textOf(h, "fNengo2"), "令和");
+    EXPECT_EQ(h.at("fZRitsu").integer(), 10);
+    EXPECT_EQ(textOf(h, "fHyodai"), "御見積書");
+    EXPECT_EQ(textOf(h, "fJyo4"), "備  考");
+    EXPECT_EQ(rowsOf("M8KBN.DB", first->key()).size(), 1u);
+    EXPECT_EQ(shell::ReadGridLayoutRows(tables(), first->key(), 1).size(), 3u);
+    EXPECT_EQ(shell::ReadGridLayoutRows(tables(), first->key(), 2).size(), 2u);
+    EXPECT_EQ(columnsOf(first), (std::vector<std::string>{"fGyoNo", "fHinCD", "fMei"}));
+    EXPECT_EQ(first->DBGrd1->Columns()[0].Color, QColor(0, 0xFF, 0));
+    EXPECT_EQ(first->PgcMis->tabText(first->PgcMis->indexOf(first->Tbs2)).toStdString(), "明細");
+
+    // The number goes on even when the first is closed.
+    first->parentWidget()->close();
+    TFrmMis* second = frame_->NewEstimate();
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->Caption, "無題2");
+    EXPECT_EQ(shell::NewDocCount, 2);
+}
+
+TEST_F(OpenWindow, CopiesAreNumberedAndLeaveTheSourceAlone) {
+    TFrmMis* source = open(file("small.mi6"));
+    ASSERT_NE(source, nullptr);
+    const auto sourceRows = rowsOf("M8MEISAI.DB", source->key());
+    const std::string bytes = readBytes(file("small.mi6"));
+
+    writeBytes(file("copy.mi6"), bytes);
+    TFrmMis* copy = frame_->OpenCopy(file("copy.mi6"), "small", "コピー");
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->Caption, "コピー1 ～ small");
+    EXPECT_EQ(copy->parentWidget()->windowTitle().toStdString(), "コピー1 ～ small");
+    EXPECT_TRUE(copy->FWorkName.starts_with("コピー1 ～ small "));
+    EXPECT_TRUE(headerOf(copy->key()).at("fPass").isNull());
+    TFrmMis* again = frame_->OpenCopy(file("copy.mi6"), "small", "コピー");
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->Caption, "コピー2 ～ small");
+    EXPECT_TRUE(estimate_test::diffRows(rowsOf("M8MEISAI.DB", source->key()), sourceRows).empty());
+    EXPECT_EQ(readBytes(file("small.mi6")), bytes);
+
+    // A copy that cannot be opened opens nothing and changes no window.
+    writeBytes(file("bad.mi6"), "");
+    EXPECT_EQ(frame_->OpenCopy(file("bad.mi6"), "small", "コピー"), nullptr);
+    EXPECT_EQ(windowCount(), 3);
+    EXPECT_EQ(again->Caption, "コピー2 ～ small");
+}
+
+TEST_F(OpenWindow, CarryOverMakesTheNextBillFromACopy) {
+    TFrmMis* source = open(file("small.mi6"));
+    ASSERT_NE(source, nullptr);
+    const Row before = headerOf(source->key());
+    writeBytes(file("carry.mi6"), readBytes(file("small.mi6")));
+
+    for (int option : {0, 1}) {
+        frame_->OpenCarryOver(file("carry.mi6"), "small", option);
+        auto* w = estimate::FrmMis;
+        ASSERT_NE(w, source);
+        EXPECT_EQ(w->Caption, "繰越" + std::to_string(option + 1) + " ～ small");
+        const Row h = headerOf(w->key());
+        // Tax mode 1 at 10 %: 1500 + 150; the earlier payment of 100 is taken off.
+        EXPECT_EQ(h.at("fZenSei").toDouble(), 0 - 100 + 1650) << option;
+        EXPECT_EQ(h.at("fNyukin").toDouble(), 0);
+        EXPECT_TRUE(h.at("fEdDate").isNull());
+        EXPECT_GT(h.at("fCrDate").toDouble(), 40000);
+        const auto lines = rowsOf("M8MEISAI.DB", w->key());
+        const auto items = rowsOf("M8KBN.DB", w->key());
+        if (option == 0) {
+            EXPECT_TRUE(lines.empty());
+            EXPECT_EQ(items.size(), 1u);
+        } else {
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_EQ(lines[0].at("fHinCD").text(), "1");
+            EXPECT_EQ(lines[0].at("fGyoNo").integer(), 1);
+            EXPECT_EQ(items.size(), 4u);
+        }
+        const QString created = w->StBar5->findChild<QLabel*>("StBar5Panel0")->text();
+        EXPECT_TRUE(created.startsWith(QString::fromUtf8("作成　"))) << created.toStdString();
+        EXPECT_TRUE(w->StBar5->findChild<QLabel*>("StBar5Panel1")->text().isEmpty());
+    }
+    EXPECT_TRUE(estimate_test::diffRows({headerOf(source->key())}, {before}).empty());
+
+    // Refused: no window, and the current window is not carried over.
+    writeBytes(file("carry.mi6"), "");
+    TFrmMis* current = estimate::FrmMis;
+    const Row currentHeader = headerOf(current->key());
+    frame_->OpenCarryOver(file("carry.mi6"), "small", 0);
+    EXPECT_EQ(windowCount(), 3);
+    EXPECT_TRUE(estimate_test::diffRows({headerOf(current->key())}, {currentHeader}).empty());
+}
+
+TEST_F(OpenWindow, CommandLineModes) {
+    writeBytes(file("stored.mi6"), "anything");
+    frame_->CommandLine = {file("small.mi6"), file("stored.mi6"), "1"};
+    frame_->show();
+    ASSERT_EQ(windowCount(), 1);
+    auto* w = estimate::FrmMis;
+    EXPECT_EQ(w->Caption, "stored");
+    EXPECT_EQ(textOf(headerOf(w->key()), "fPass"), fs::canonical(file("stored.mi6")).string());
+    EXPECT_TRUE(w->FModified);
+    EXPECT_EQ(w->PgcMis->currentWidget(), w->Tbs1);
+    frame_->hide();
+
+    // The stored file is missing: the stored path is cleared and the grid keeps its layout.
+    TearDown();
+    SetUp();
+    frame_->CommandLine = {file("small.mi6"), file("gone.mi6"), "1"};
+    frame_->show();
+    ASSERT_EQ(windowCount(), 1);
+    w = estimate::FrmMis;
+    EXPECT_EQ(w->Caption, "gone");
+    EXPECT_TRUE(headerOf(w->key()).at("fPass").isNull());
+    EXPECT_EQ(w->DBGrd1->Columns().size(), 18u);
+    frame_->hide();
+
+    // Mode 0, and an argument that is no estimate file.
+    TearDown();
+    SetUp();
+    frame_->CommandLine = {file("small.mi6"), file("stored.mi6")};
+    frame_->show();
+    ASSERT_EQ(windowCount(), 1);
+    EXPECT_EQ(estimate::FrmMis->Caption, "small");
+    EXPECT_FALSE(estimate::FrmMis->FModified);
+    frame_->hide();
+    TearDown();
+    SetUp();
+    boxes_.clear();
+    frame_->CommandLine = {file("notes.txt")};
+    frame_->show();
+    EXPECT_EQ(windowCount(), 0);
+    EXPECT_TRUE(boxes_.empty());
+}
+
+TEST_F(OpenWindow, StoredLayoutsFollowTheTaxModeAndTheGrid) {
+    TFrmMis* w = frame_->NewEstimate();
+    ASSERT_NE(w, nullptr);
+    const std::vector<shell::LayoutRow> rows = {{"fGyoNo", 28, false, {}, {}, 2},
+                                                {"fMTan", 70, false, {}, {}, 2},
+                                                {"fSouTan", 71, false, {}, {}, 2},
+                                                {"fHatMei", 90, true, {}, {}, 0},
+                                                {"fTeiKin", 72, true, {}, {}, 2}};
+    shell::StoreGridLayoutRows(tables(), w->key(), 1, rows);
+    frame_->LoadGridLayout(1);
+    // fHatMei is no field of the line table here: left out, still stored.
+    EXPECT_EQ(columnsOf(w), (std::vector<std::string>{"fGyoNo", "fMTan", "fTeiKin"}));
+    EXPECT_EQ(w->DBGrd1->Columns()[2].TitleAlignment, Qt::AlignHCenter | Qt::AlignVCenter);
+    EXPECT_EQ(w->DBGrd1->Columns()[0].FontColor, QColor(Qt::white));
+    EXPECT_EQ(w->DBGrd1->Columns()[0].Color, QColor(0x80, 0, 0));
+
+    w->TblKen.edit();
+    w->TblKen.field("fZSyori").setString("3");
+    w->TblKen.post();
+    frame_->LoadGridLayout(1);
+    EXPECT_EQ(columnsOf(w), (std::vector<std::string>{"fGyoNo", "fMTan", "fSouTan", "fTeiKin"}));
+
+    // A pattern without rows keeps the grid but names the page after the checked user pattern.
+    w->action("MnPat0")->setChecked(false);
+    w->action("MnPat3")->setChecked(true);
+    drv_.edit();
+    drv_.field("fMeiPat3").setString("外構");
+    drv_.post();
+    frame_->LoadGridLayout(13);
+    EXPECT_EQ(columnsOf(w).size(), 4u);
+    EXPECT_EQ(w->PgcMis->tabText(w->PgcMis->indexOf(w->Tbs2)).toStdString(), "明細 [外構]");
+
+    // The live grid stored over a longer layout.
+    w->DBGrd1->setColumnWidth(1, 99);
+    frame_->StoreGridLayout(13);
+    const auto stored = shell::ReadGridLayoutRows(tables(), w->key(), 13);
+    ASSERT_EQ(stored.size(), 4u);
+    EXPECT_EQ(stored[1].fieldName, "fMTan");
+    EXPECT_EQ(stored[1].width, 99);
+    EXPECT_EQ(stored[0].cellColor, 0x000080);
+    EXPECT_EQ(stored[0].titleAlign, shell::kTitleCentre);
+}
+
+// --- the column dialog ---
+
+TEST_F(OpenWindow, ColumnDialogInSettingsModeWritesTheKindsPatternFile) {
+    const std::string work = os::includeTrailingSeparator(session_->resolveFolder("ZOLTINI6"));
+    shell::TFrmMIni dialog(work);
+    dialog.PatternName = "ユーザーパターン1";
+    dialog.OpenForKind(11);
+    EXPECT_EQ(dialog.windowTitle().toStdString(), "明細項目の初期設定 [見積書 ユーザーパターン1]");
+    EXPECT_FALSE(dialog.BtMeiPat->isHidden());
+    EXPECT_EQ(dialog.chosenEntries(), shell::DefaultColumnList(11));
+
+    // The fixed entries stay; others go, and widths are typed per entry.
+    dialog.LDis1->setCurrentRow(0);
+    dialog.LDis1Click();
+    EXPECT_FALSE(dialog.BtnOut->isEnabled());
+    dialog.BtnOutClick();
+    dialog.LDis1->setCurrentRow(2);  // 名称
+    dialog.LDis1Click();
+    EXPECT_EQ(dialog.eHaba->text().toStdString(), "244");
+    dialog.eHaba->setText("150");
+    dialog.eHabaExit();
+    dialog.LDis1->setCurrentRow(14);  // 備考
+    dialog.LDis1Click();
+    EXPECT_TRUE(dialog.BtnOut->isEnabled());
+    dialog.BtnOutClick();
+    // 税込単価 can never be added; 定価金額 once.
+    dialog.LSrc1->setCurrentRow(36);
+    dialog.LSrc1Click();
+    EXPECT_FALSE(dialog.BtnIn->isEnabled());
+    dialog.LSrc1->setCurrentRow(59);
+    dialog.LSrc1Click();
+    EXPECT_TRUE(dialog.BtnIn->isEnabled());
+    dialog.BtnInClick();
+    dialog.LSrc1Click();
+    EXPECT_FALSE(dialog.BtnIn->isEnabled());
+
+    typed_ = "";
+    dialog.BtMeiPatClick();
+    EXPECT_EQ(dialog.PatternName, "ユーザーパターン1");
+    ASSERT_EQ(inputs_.size(), 1u);
+    EXPECT_EQ(inputs_[0].caption, "明細パターン名入力");
+
+    dialog.BtnOkClick();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    auto expected = shell::PatternOfList(shell::DefaultColumnList(11), shell::DefaultWidths());
+    expected[2].width = 150;
+    expected.erase(expected.begin() + 14);
+    expected.push_back({"fTeiKin", 70});
+    EXPECT_EQ(readBytes(work + "M8DRV2B11.DAT"), shell::EncodePatternRecords(expected));
+
+    // Opened again, the file's layout is listed; the tax-inclusive columns are not.
+    auto withTax = expected;
+    withTax.push_back({"fSouTan", 70});
+    shell::WritePatternFile(work + "M8DRV2B11.DAT", withTax);
+    shell::TFrmMIni again(work);
+    again.OpenForKind(11);
+    EXPECT_EQ(again.chosenEntries().size(), expected.size());
+    EXPECT_EQ(again.Widths[2], 150);
+}
+
+TEST_F(OpenWindow, ColumnDialogInViewModeAppliesToTheCurrentWindow) {
+    TFrmMis* w = open(file("small.mi6"));
+    ASSERT_NE(w, nullptr);
+    const std::string work = os::includeTrailingSeparator(session_->resolveFolder("ZOLTINI6"));
+    const std::string runtime = os::runtimeFolder();
+    const auto scratchFiles = [&] {
+        int n = 0;
+        for (const auto& entry : fs::directory_iterator(runtime)) {
+            n += entry.path().filename().string().starts_with("colpattern-") ? 1 : 0;
+        }
+        return n;
+    };
+    const int scratchBefore = scratchFiles();
+
+    const auto viewHost = [this, w] {
+        shell::TFrmMIni::ViewHost host;
+        host.currentColumns = [w] {
+            std::vector<shell::PatternColumn> columns;
+            for (const ui::GridColumn& c : w->DBGrd1->Columns()) {
+                columns.push_back({c.FieldName, c.Width});
+            }
+            return columns;
+        };
+        host.applyPatternFile = [this](const std::string& path, int kind) {
+            frame_->ImportGridPatternFile(path, static_cast<std::int16_t>(kind));
+            frame_->LoadGridLayout(kind);
+        };
+        return host;
+    };
+    {
+        shell::TFrmMIni dialog(work, w);
+        dialog.PatternName = "ユーザーパターン1";
+        dialog.ShowCurrentColumns(11, viewHost());
+        EXPECT_EQ(dialog.windowTitle().toStdString(), "表示中の明細項目設定 [見積書 ユーザーパターン1]");
+        EXPECT_EQ(dialog.Label2->text().toStdString(), "表示する明細項目");
+        EXPECT_TRUE(dialog.BtnOk->isHidden());
+        EXPECT_FALSE(dialog.BtnViewOk->isHidden());
+        EXPECT_FALSE(dialog.CbDef->isHidden());
+        EXPECT_EQ(dialog.chosenEntries().size(), 18u);
+        EXPECT_EQ(dialog.chosenEntries()[0], "品ｺｰﾄﾞ");
+        EXPECT_EQ(dialog.Widths[1], 40);
+
+        // Move 品番 and 名称 (rows 2, 3) down by one, then drop them on 品ｺｰﾄﾞ.
+        dialog.LDis1->item(2)->setSelected(true);
+        dialog.LDis1->item(3)->setSelected(true);
+        dialog.LDis1->setCurrentRow(2, QItemSelectionModel::NoUpdate);
+        dialog.BtnDownClick();
+        EXPECT_EQ(dialog.chosenEntries()[3], "品番");
+        EXPECT_EQ(dialog.chosenEntries()[4], "名称");
+        dialog.LDis1DragOver(0);
+        EXPECT_EQ(dialog.DropTarget, 0);
+        dialog.LDis1DragDrop(0);
+        EXPECT_EQ(dialog.chosenEntries()[0], "品番");
+        EXPECT_EQ(dialog.chosenEntries()[1], "名称");
+        EXPECT_EQ(dialog.DropTarget, -1);
+
+        dialog.BtnViewOkClick();
+        EXPECT_EQ(columnsOf(w)[0], "fHinban");
+        EXPECT_EQ(columnsOf(w)[1], "fMei");
+        EXPECT_EQ(shell::ReadGridLayoutRows(tables(), w->key(), 11).size(), 18u);
+        EXPECT_EQ(scratchFiles(), scratchBefore);
+        EXPECT_FALSE(shell::FindPatternFile(work, 11));
+    }
+    {
+        shell::TFrmMIni dialog(work, w);
+        dialog.ShowCurrentColumns(11, viewHost());
+        dialog.CbDef->setChecked(true);
+        dialog.BtnViewOkClick();
+        ASSERT_TRUE(shell::FindPatternFile(work, 11));
+        EXPECT_EQ(shell::ReadPatternFile(*shell::FindPatternFile(work, 11)).front().field, "fHinban");
+        EXPECT_EQ(scratchFiles(), scratchBefore);
+    }
+
+    // In view mode "初期状態に戻す" brings back the saved default's columns with the built-in widths.
+    shell::TFrmMIni dialog(work, w);
+    dialog.ShowCurrentColumns(11, {});
+    dialog.BtnResClick();
+    EXPECT_EQ(dialog.chosenEntries()[0], "品番");
+    EXPECT_EQ(dialog.Widths[1], 46);
+}
+
+}  // namespace
