@@ -251,8 +251,10 @@ void MisDocument::OpenTables() {
 }
 
 void MisDocument::PositionOnKey(int kouNo) {
-    TblKen.locate("fMisNo", db::Value(key_));
-    TblMem.locate("fMisNo", db::Value(key_));
+    // Ranged rather than only located: a window never stands on another estimate's header or memo,
+    // even when its own row is missing.
+    TblKen.setRange({db::Value(key_)}, {db::Value(key_)});
+    TblMem.setRange({db::Value(key_)}, {db::Value(key_)});
     TblKbn.setRange({db::Value(key_)}, {db::Value(key_)});
     RangeLines(kouNo);
 }

@@ -156,8 +156,7 @@ public:
 
     // Opens the four table objects (FormCreate) and attaches their events.
     void OpenTables();
-    // Puts the header and memo on the key's rows, ranges the items on the key and the lines on
-    // the key and item `kouNo`.
+    // Ranges the header, memo and items on the key and the lines on the key and item `kouNo`.
     void PositionOnKey(int kouNo = 0);
     // Ranges the lines on the key and item `kouNo`.
     void RangeLines(int kouNo);

@@ -142,7 +142,37 @@ constexpr const char* kMaterialTitles[20] = {"コード",    "名    称",  "見
                                              "利益率(%)", "工　数",    "ﾏｽﾀ単価", "ﾏｽﾀ原価",  "品  番",
                                              "外部ｺｰﾄﾞ1", "外部ｺｰﾄﾞ2", "定   価", "定価金額", "品種"};
 
-constexpr int kTaxTotalWidth = 112;  // LSKin, LbSKin and BeSKin as designed
+constexpr int kTaxTotalWidth = 112;
+
+// FLastKey holds the platform's virtual-key codes, as the main window's key hook writes them.
+constexpr std::uint16_t kVkTab = 9;
+constexpr std::uint16_t kVkReturn = 13;
+
+std::uint16_t virtualKey(const QKeyEvent* k) {
+    switch (k->key()) {
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+            return kVkTab;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            return kVkReturn;
+        case Qt::Key_Escape:
+            return 27;
+        case Qt::Key_Left:
+            return 37;
+        case Qt::Key_Up:
+            return 38;
+        case Qt::Key_Right:
+            return 39;
+        case Qt::Key_Down:
+            return 40;
+        case Qt::Key_F1:
+            return 112;
+        default:
+            // Digits and letters share their codes with the virtual keys.
+            return k->key() < 0x80 ? static_cast<std::uint16_t>(k->key()) : 0;
+    }
+}  // LSKin, LbSKin and BeSKin as designed
 
 }  // namespace
 
@@ -250,13 +280,13 @@ CoverEdit* TFrmMis::coverEdit(const char* name, const char* field, int guidance,
     e->onEnter = [this, e] { main_.codeGuide(e->guideKind, false); };
     if (guideKind >= 0) {
         e->onKeyDown = [this, e](QKeyEvent* k) {
-            FLastKey = static_cast<std::uint16_t>(k->key());
+            FLastKey = virtualKey(k);
             if (k->key() == Qt::Key_F1) {
                 main_.codeGuide(e->guideKind, true);
             }
         };
     } else {
-        e->onKeyDown = [this](QKeyEvent* k) { FLastKey = static_cast<std::uint16_t>(k->key()); };
+        e->onKeyDown = [this](QKeyEvent* k) { FLastKey = virtualKey(k); };
     }
     edits_.push_back(e);
     return e;
@@ -315,7 +345,7 @@ void TFrmMis::createCoverPage() {
     }
     for (CoverEdit* e : {EditKeiCD, EditInsHyoudai}) {
         e->onKeyDown = [this](QKeyEvent* k) {
-            FLastKey = static_cast<std::uint16_t>(k->key());
+            FLastKey = virtualKey(k);
             FShiftDown = k->modifiers() == Qt::ShiftModifier;
         };
     }
@@ -422,7 +452,7 @@ void TFrmMis::createCoverPage() {
     outer->addWidget(DBMemo1);
     connect(DsrMem, &ui::DataSource::DataChange, this, [this](db::Field) {
         if (!DBMemo1->hasFocus() && TblMem.active()) {
-            DBMemo1->setPlainText(q(TblMem.field("fMemo").asString()));
+            DBMemo1->setPlainText(TblMem.isEmpty() ? QString() : q(TblMem.field("fMemo").asString()));
         }
     });
     connect(DBMemo1, &QPlainTextEdit::textChanged, this, [this] {
@@ -430,11 +460,13 @@ void TFrmMis::createCoverPage() {
             return;
         }
         runGuarded([this] {
-            if (TblMem.isEmpty()) {
-                TblMem.append();
-                TblMem.field("fMisNo").setString(key());
-            } else if (TblMem.state() == db::TableState::Browse) {
-                TblMem.edit();
+            if (TblMem.state() == db::TableState::Browse) {
+                if (TblMem.isEmpty()) {
+                    TblMem.append();
+                    TblMem.field("fMisNo").setString(key());
+                } else {
+                    TblMem.edit();
+                }
             }
             TblMem.field("fMemo").setString(DBMemo1->toPlainText().toStdString());
             FModified = true;
@@ -1145,7 +1177,7 @@ void TFrmMis::honorificChanged(std::string_view code) {
     const bool free = code == "4";
     EditKeisyo->setReadOnly(!free);
     EditKeisyo->setFocusPolicy(free ? Qt::StrongFocus : Qt::ClickFocus);
-    if ((FLastKey == Qt::Key_Tab || FLastKey == Qt::Key_Return || FLastKey == Qt::Key_Enter) && !FShiftDown) {
+    if ((FLastKey == kVkTab || FLastKey == kVkReturn) && !FShiftDown) {
         QWidget* next = free ? static_cast<QWidget*>(EditKeisyo) : static_cast<QWidget*>(EditTanRistu);
         QTimer::singleShot(0, next, [next] { next->setFocus(); });
     }
@@ -1155,7 +1187,7 @@ void TFrmMis::printTitleChanged(std::string_view oldCode, std::string_view newCo
     const bool free = newCode == "3";
     EditHyodai->setReadOnly(!free);
     EditHyodai->setFocusPolicy(free ? Qt::StrongFocus : Qt::ClickFocus);
-    if ((FLastKey == Qt::Key_Tab || FLastKey == Qt::Key_Return || FLastKey == Qt::Key_Enter) && !FShiftDown) {
+    if ((FLastKey == kVkTab || FLastKey == kVkReturn) && !FShiftDown) {
         QWidget* next = free ? static_cast<QWidget*>(EditHyodai) : static_cast<QWidget*>(EditKouMei);
         QTimer::singleShot(0, next, [next] { next->setFocus(); });
     }

@@ -99,7 +99,7 @@ public:
     std::uint8_t FMatMasterPrice = 0;
     int FErrCol = 999;
     std::int16_t FInsRow = 0;
-    std::uint16_t FLastKey = 0;
+    std::uint16_t FLastKey = 0;  // virtual-key code: 9 Tab, 13 Enter, 40 Down
     std::vector<std::string> FMatItems;
 
     // --- components ---

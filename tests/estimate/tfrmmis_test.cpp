@@ -6,6 +6,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTabWidget>
+#include <QTest>
 #include <QTreeWidget>
 #include <deque>
 #include <map>
@@ -71,6 +72,8 @@ protected:
         });
         drv_.open();
         main_.frame.show();
+        main_.frame.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&main_.frame));
     }
     void TearDown() override {
         // Windows left open are closed without questions.
@@ -284,6 +287,48 @@ TEST_F(TFrmMisTest, SaveAndUndoFromTheWindow) {
     w->action("Undo1")->trigger();
     EXPECT_EQ(label(w, "LGyo")->text(), "2");
     EXPECT_EQ(w->Tree1->topLevelItem(0)->childCount(), 2);
+}
+
+TEST_F(TFrmMisTest, TheMemoIsTheEstimatesOwn) {
+    TFrmMis* other = openEstimate("他");
+    TFrmMis* w = TFrmMis::Create(main_, *session_, masters());
+    addWork("M8KENMEI.DB", {{"fMisNo", w->key()}, {"fKMei", "新規"}});
+    w->show();
+    w->ShowDocument("無題1");
+    EXPECT_EQ(w->DBMemo1->toPlainText(), "");
+    w->DBMemo1->setFocus();
+    w->DBMemo1->setPlainText("ab");
+    w->DBMemo1->appendPlainText("c");
+    w->PgcMisChanging();
+    const auto memo = rowsOf("M6memo.db", w->key());
+    ASSERT_EQ(memo.size(), 1u);
+    EXPECT_EQ(memo[0].at("fMemo"), db::Value("ab\nc"));
+    EXPECT_EQ(rowsOf("M6memo.db", other->key())[0].at("fMemo"), db::Value("memo"));
+}
+
+TEST_F(TFrmMisTest, OrderStatusAndHonorificMoveTheFocus) {
+    TFrmMis* w = openEstimate();
+    w->EditJyuKu->setFocus();
+    w->EditJyuKu->setText("2");
+    w->EditJyuKu->setModified(true);
+    w->EditKeiCD->setFocus();  // leaving runs EditJyuKuExit
+    EXPECT_EQ(label(w, "EditJMei")->text(), "受注");
+
+    w->FLastKey = 9;  // Tab, as the main window's key hook stores it
+    w->EditKeiCD->setText("4");
+    w->EditKeiCD->setModified(true);
+    ASSERT_TRUE(w->EditKeiCD->commit());
+    EXPECT_FALSE(w->EditKeisyo->isReadOnly());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w->EditKeisyo->hasFocus());
+    w->EditKeiCD->setFocus();
+    w->EditKeiCD->setText("1");
+    w->EditKeiCD->setModified(true);
+    ASSERT_TRUE(w->EditKeiCD->commit());
+    EXPECT_TRUE(w->EditKeisyo->isReadOnly());
+    EXPECT_EQ(w->EditKeisyo->text(), "御中");
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w->EditTanRistu->hasFocus());
 }
 
 }  // namespace
