@@ -218,6 +218,7 @@ private:
     void cascadeOverMaximised();
     // Closes a window whose estimate was not opened, without a question, and removes its rows.
     void discardWindow(estimate::TFrmMis* window);
+    void showWindow(estimate::TFrmMis* window);
     void setCaption(estimate::TFrmMis* window, const std::string& caption);
     void checkDisplayPattern(estimate::TFrmMis* window, int pattern);
     void showListPricePanel(estimate::TFrmMis* window);

@@ -169,6 +169,14 @@ void TFrmMain::discardWindow(estimate::TFrmMis* window) {
     }
 }
 
+void TFrmMain::showWindow(estimate::TFrmMis* window) {
+    // An MDI child shows as soon as it is created, as the open routine fills it.
+    if (QWidget* frame = window->parentWidget()) {
+        frame->show();
+    }
+    window->show();
+}
+
 void TFrmMain::setCaption(estimate::TFrmMis* window, const std::string& caption) {
     window->Caption = caption;
     window->setWindowTitle(qs(caption));
@@ -246,6 +254,7 @@ estimate::TFrmMis* TFrmMain::OpenEstimateFile(std::int16_t mode) {
         const estimate::CoverMasters masters = coverMasters();
         cascadeOverMaximised();
         window = estimate::TFrmMis::Create(*this, tables.session, masters);
+        showWindow(window);
         const std::string key = window->key();
 
         // Everything up to the finished rows: a failure here leaves no window and no rows, so a
@@ -334,6 +343,7 @@ estimate::TFrmMis* TFrmMain::NewEstimate() {
         const estimate::CoverMasters masters = coverMasters();
         cascadeOverMaximised();
         window = estimate::TFrmMis::Create(*this, tables.session, masters);
+        showWindow(window);
         window->PgcMis->setCurrentWidget(window->Tbs1);
         // The condition names' table is opened for the look-up when nobody holds it open.
         const bool conditionsOpen = masters.TblJMe.active();

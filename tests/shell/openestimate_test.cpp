@@ -184,9 +184,9 @@ TEST_F(OpenEstimate, ANewEstimateCarriesTheSettingsRecordDefaults) {
     shell::AppendNewEstimate(tables(), "FrmMis_2", core::SettingsRecord(drv), names, today);
     const Row& h = header("FrmMis_2");
     const std::pair<const char*, const char*> texts[] = {
-        {"fNengo2", "令和"}, {"fKeiCD", "1"},        {"fKeisyo", "御中"},    {"fZSyori", "3"},
-        {"fZHasu", "2"},     {"fJyuKu", "1"},        {"fPHyo", "1"},         {"fHyodai", "御見積書"},
-        {"fPPatNo", "1"},    {"fTanKu", "1"},        {"fJyo1", "件名"},      {"fJyo6", "支払"},
+        {"fNengo2", "令和"}, {"fKeiCD", "1"},       {"fKeisyo", "御中"},    {"fZSyori", "3"},
+        {"fZHasu", "2"},     {"fJyuKu", "1"},       {"fPHyo", "1"},         {"fHyodai", "御見積書"},
+        {"fPPatNo", "1"},    {"fTanKu", "1"},       {"fJyo1", "件名"},      {"fJyo6", "支払"},
         {"fRoumu1", "0"},    {"fRoumu2", "1500.5"}, {"fPPat3", "rep3.rp5"}, {"fYusen", "2"},
     };
     for (const auto& [name, value] : texts) {

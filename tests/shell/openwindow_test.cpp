@@ -120,6 +120,7 @@ TEST_F(OpenWindow, AnEstimateFileOpensIntoAWindowUnderItsKeyOnce) {
     TFrmMis* w = open(file("small.mi6"));
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(estimate::FrmMis, w);
+    EXPECT_FALSE(w->parentWidget()->isHidden());
     EXPECT_EQ(w->Caption, "small");
     EXPECT_EQ(w->windowTitle().toStdString(), "small");
     EXPECT_TRUE(w->FWorkName.starts_with("small "));
