@@ -5,7 +5,9 @@
 #include <cctype>
 #include <filesystem>
 
+#include "core/itemtree.h"
 #include "core/money.h"
+#include "core/recalc.h"
 #include "core/rounding.h"
 #include "core/settingsrecord.h"
 #include "estimate/rowdefaults.h"
@@ -222,6 +224,25 @@ std::vector<int> AdaptOlderEstimate(const docfiles::WorkTables& tables, std::str
     }
     transaction.commit();
     return unlinked;
+}
+
+void AdaptEstimate(const docfiles::WorkTables& tables, std::string_view key, int version,
+                   std::string_view settingsYusen) {
+    EnsureRootItem(tables, key);
+    const VersionAdaptation adapt = AdaptationFor(version);
+    // The tree walks read only the work folder; the master alias is named for completeness.
+    const core::CalcTables calc{tables.session, tables.database, tables.session, "ZOLTTBL6"};
+    if (adapt.recalcTree) {
+        core::TreeRecalc(calc).RecalcItemTree(key, 0);
+    }
+    if (adapt.olderHeader) {
+        for (int item : AdaptOlderEstimate(tables, key, version, settingsYusen)) {
+            core::SetSubtreeFlag(calc, key, item, 0);
+        }
+    }
+    if (adapt.labourFactorSums) {
+        core::TreeRecalc(calc).RecalcLabourFactorTotals(key, 0);
+    }
 }
 
 bool SetCommandLinePath(const docfiles::WorkTables& tables, std::string_view key,

@@ -98,6 +98,13 @@ void FillCreationDate(db::Table& header);
 std::vector<int> AdaptOlderEstimate(const docfiles::WorkTables& tables, std::string_view key, int version,
                                     std::string_view settingsYusen);
 
+// Steps of the open routine after a reader, by the version word: the root item when missing; the
+// whole tree recalculated (100-109); the older header with the unlinked items' descendants made
+// unlinked too (below 600); the labour-factor totals rebuilt (below 500). Throws
+// core::ItemTreeError for an item tree that links an item into itself.
+void AdaptEstimate(const docfiles::WorkTables& tables, std::string_view key, int version,
+                   std::string_view settingsYusen);
+
 // Mode 1: `fPass` := `storedPath` when that file exists, else blank. Returns whether it existed.
 bool SetCommandLinePath(const docfiles::WorkTables& tables, std::string_view key,
                         const std::string& storedPath);

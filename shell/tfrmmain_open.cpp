@@ -275,12 +275,7 @@ estimate::TFrmMis* TFrmMain::OpenEstimateFile(std::int16_t mode) {
             FTreeHidden = state.treeHidden ? 1 : 0;
             FDisplayPattern = state.displayPattern;
         }
-        EnsureRootItem(tables, key);
-        const VersionAdaptation adapt = AdaptationFor(version);
-        if (adapt.olderHeader) {
-            AdaptOlderEstimate(tables, key, version,
-                               std::to_string(core::SettingsRecord(masters.TblDrv).fYusen()));
-        }
+        AdaptEstimate(tables, key, version, std::to_string(core::SettingsRecord(masters.TblDrv).fYusen()));
         if (mode == kOpenCommandLine) {
             SetCommandLinePath(tables, key, commandLineStoredPath_);
         } else if (mode == kOpenCopy) {

@@ -143,6 +143,45 @@ TEST_F(OpenEstimate, RootItemAndOlderFormats) {
     EXPECT_FALSE(shell::AdaptationFor(110).recalcTree);
 }
 
+TEST_F(OpenEstimate, AdaptationsByVersionWord) {
+    // Per key: a stale header total, one counted line of 1500 with labour factor 2 × 1.5, an
+    // item 1 not linked in the old way with a linked child 2.
+    const auto build = [this](const std::string& key) {
+        addWork("M8KENMEI.DB", {{"fMisNo", key}, {"fKin", 999.0}, {"fBuKin2", 7.0}});
+        addWork("M8MEISAI.DB", {{"fMisNo", key},
+                                {"fKouNo", 0},
+                                {"fGyoNo", 1},
+                                {"fHinCD", "1001"},
+                                {"fGyoKu", 0},
+                                {"fMSu", "2"},
+                                {"fGSu", "2"},
+                                {"fKake", 1.5},
+                                {"fKin", "1500"}});
+        for (auto [kou, parent] : {std::pair{1, 999}, {2, 1}}) {
+            addWork("M8KBN.DB", {{"fMisNo", key}, {"fKouNo", kou}, {"fFLG", 1}, {"fOKouNo", parent}});
+        }
+    };
+    struct Case {
+        int version;
+        double fKin;
+        double fBuKin2;
+        int childFlag;
+    };
+    for (const Case& c :
+         {Case{105, 1500, 3, 0}, Case{400, 999, 3, 0}, Case{500, 999, 7, 0}, Case{600, 999, 7, 1}}) {
+        const std::string key = "FrmMis_" + std::to_string(c.version);
+        build(key);
+        shell::AdaptEstimate(tables(), key, c.version, "1");
+        const Row& h = header(key);
+        EXPECT_EQ(number(h, "fKin"), c.fKin) << c.version;
+        EXPECT_EQ(number(h, "fBuKin2"), c.fBuKin2) << c.version;
+        const auto items = rowsOf("M8KBN.DB", key);
+        ASSERT_EQ(items.size(), 3u) << c.version;  // the root item added
+        EXPECT_EQ(items[0].at("fKouNo").integer(), 0);
+        EXPECT_EQ(items[2].at("fFLG").integer(), c.childFlag) << c.version;
+    }
+}
+
 TEST_F(OpenEstimate, StoredPathOfTheCommandLineAndOfACopy) {
     addWork("M8KENMEI.DB", {{"fMisNo", "FrmMis"}, {"fPass", "/old/a.mi6"}});
     writeBytes(file("stored.mi6"), "x");
