@@ -1358,6 +1358,9 @@ void TFrmMis::SaveGridLayout() {
 }
 
 bool TFrmMis::CheckTotals() {
+    // The comparison of stored totals with their lines is the data module's FindMismatchedItem,
+    // which the program does not have yet: until then no mismatch is reported, and a mismatch
+    // found by it is shown with TotalsMismatchMessage.
     return false;
 }
 
