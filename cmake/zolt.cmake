@@ -1,8 +1,34 @@
 # Shared helpers for the libraries, programs and tests of the suite.
 
+# Two precompiled headers serve every target: one of standard headers for the logic libraries and one
+# with Qt for the forms, the programs and the tests. Building them once instead of once per target
+# saves a large part of a clean build on a small CI machine. A target whose flags make the shared
+# header unusable falls back to parsing the headers, so a mismatch costs time, never correctness.
 set(ZOLT_STD_PCH <algorithm> <cstdint> <functional> <map> <memory> <optional> <stdexcept> <string>
     <string_view> <unordered_map> <utility> <vector>)
 set(ZOLT_QT_PCH <QtCore> <QtGui> <QtWidgets>)
+
+# Qt's targets put -fPIC on everything that links them. Compiling every object with -fPIC (it comes
+# last, so it wins over the -fPIE of executables) keeps the flags of all targets alike, which the
+# shared headers need.
+add_compile_options(-fPIC)
+set(pch_dir ${CMAKE_BINARY_DIR}/pch)
+file(MAKE_DIRECTORY ${pch_dir})
+file(WRITE ${pch_dir}/pch.cpp "// precompiled headers shared by every target\n")
+add_library(zolt_pch_std STATIC ${pch_dir}/pch.cpp)
+target_precompile_headers(zolt_pch_std PRIVATE ${ZOLT_STD_PCH})
+add_library(zolt_pch_qt STATIC ${pch_dir}/pch.cpp)
+target_link_libraries(zolt_pch_qt PRIVATE Qt6::Widgets)
+target_precompile_headers(zolt_pch_qt PRIVATE ${ZOLT_STD_PCH} ${ZOLT_QT_PCH})
+
+# zolt_use_pch(<target> QT|STD)
+function(zolt_use_pch target kind)
+    if(kind STREQUAL "QT")
+        target_precompile_headers(${target} REUSE_FROM zolt_pch_qt)
+    else()
+        target_precompile_headers(${target} REUSE_FROM zolt_pch_std)
+    endif()
+endfunction()
 
 # zolt_library(<name> [QT] SOURCES ... [LINKS ...])
 # QT marks a library of forms or controls: it gets moc and the Qt precompiled header.
@@ -13,9 +39,9 @@ function(zolt_library name)
     target_link_libraries(${name} PUBLIC ${ARG_LINKS})
     if(ARG_QT)
         set_target_properties(${name} PROPERTIES AUTOMOC ON)
-        target_precompile_headers(${name} PRIVATE ${ZOLT_STD_PCH} ${ZOLT_QT_PCH})
+        zolt_use_pch(${name} QT)
     else()
-        target_precompile_headers(${name} PRIVATE ${ZOLT_STD_PCH})
+        zolt_use_pch(${name} STD)
     endif()
 endfunction()
 
@@ -25,6 +51,7 @@ function(zolt_program name)
     add_executable(${name} ${ARG_SOURCES})
     set_target_properties(${name} PROPERTIES AUTOMOC ON RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
     target_link_libraries(${name} PRIVATE ${ARG_LINKS})
+    zolt_use_pch(${name} QT)
 endfunction()
 
 # zolt_test(<name> [QT] SOURCES ... LINKS ...)
@@ -38,9 +65,9 @@ function(zolt_test name)
     if(ARG_QT)
         set_target_properties(${name} PROPERTIES AUTOMOC ON)
         target_link_libraries(${name} PRIVATE Qt6::Test)
-        target_precompile_headers(${name} PRIVATE ${ZOLT_STD_PCH} ${ZOLT_QT_PCH} <gtest/gtest.h>)
+        zolt_use_pch(${name} QT)
     else()
-        target_precompile_headers(${name} PRIVATE ${ZOLT_STD_PCH} <gtest/gtest.h>)
+        zolt_use_pch(${name} STD)
     endif()
     set(scratch ${CMAKE_BINARY_DIR}/test-scratch/${name})
     gtest_discover_tests(${name}
