@@ -29,6 +29,7 @@
 #include <filesystem>
 
 #include "core/guidance.h"
+#include "core/itemtree.h"
 #include "core/settingsrecord.h"
 #include "core/settingsregistry.h"
 #include "core/ui/tzegrid.h"
@@ -1358,10 +1359,14 @@ void TFrmMis::SaveGridLayout() {
 }
 
 bool TFrmMis::CheckTotals() {
-    // The comparison of stored totals with their lines is the data module's FindMismatchedItem,
-    // which the program does not have yet: until then no mismatch is reported, and a mismatch
-    // found by it is shown with TotalsMismatchMessage.
-    return false;
+    const core::CalcTables tables{TblMei.session(), std::string(kWorkAlias), masters_->TblTis.session(),
+                                  masters_->TblTis.databaseName()};
+    const int item = core::FindMismatchedItem(tables, key());
+    if (item == -1) {
+        return false;
+    }
+    ui::messageBox(TotalsMismatchMessage(item), ui::MessageKind::Error);
+    return true;
 }
 
 void TFrmMis::captionChanged() {

@@ -111,7 +111,8 @@ protected:
     void addMaster(const char* table, const Values& values) { addRow("ZOLTTBL6", table, values); }
 
     // A three-level estimate under `key`: item 0 links items 1 and 3, item 1 links item 2; each
-    // item has ordinary lines and a header with totals.
+    // item has ordinary lines and a header with totals. Link lines are ordinary lines (kind 0) whose
+    // code is an item number, so every total agrees with its lines.
     void addThreeLevelEstimate(const std::string& key) {
         addWork("M8KENMEI.DB", {{"fMisNo", key},
                                 {"fMisNo2", "M-001"},
@@ -126,9 +127,9 @@ protected:
         for (auto [kou, parent] : {std::pair{0, 0}, {1, 0}, {2, 1}, {3, 0}}) {
             addWork("M8KBN.DB", {{"fMisNo", key}, {"fKouNo", kou}, {"fFLG", 1}, {"fOKouNo", parent}});
         }
-        addLine(key, 0, 1, "1", "建築工事", 8, "30000", "20000");
-        addLine(key, 0, 2, "3", "設備工事", 8, "15000", "10000");
-        addLine(key, 1, 1, "2", "内装", 8, "10000", "8000");
+        addLine(key, 0, 1, "1", "建築工事", 0, "30000", "20000");
+        addLine(key, 0, 2, "3", "設備工事", 0, "15000", "10000");
+        addLine(key, 1, 1, "2", "内装", 0, "10000", "8000");
         addLine(key, 1, 2, "1001", "配管", 0, "20000", "12000");
         addLine(key, 2, 1, "1002", "クロス", 0, "10000", "8000");
         addLine(key, 3, 1, "1003", "照明", 0, "15000", "10000");

@@ -263,6 +263,42 @@ TEST_F(TFrmMisTest, DownIntoAnItemWithoutLinesStartsALine) {
     EXPECT_EQ(w->FInsRow, 1);
 }
 
+TEST_F(TFrmMisTest, CheckTotalsNamesTheFirstItemWhoseLinesDisagree) {
+    TFrmMis* w = openEstimate();
+    EXPECT_FALSE(w->CheckTotals());
+    EXPECT_TRUE(asked_.empty());
+
+    // A line of item 2 changed without recalculation: item 2 no longer matches its link line.
+    addLine(w->key(), 2, 2, "1004", "巾木", 0, "500", "0");
+    EXPECT_TRUE(w->CheckTotals());
+    ASSERT_EQ(asked_.size(), 1u);
+    EXPECT_EQ(asked_.back(), estimate::TotalsMismatchMessage(2));
+
+    // An item that is not linked is not checked.
+    {
+        db::Table items(*session_, "ZOLTINI6", "M8KBN.DB");
+        items.open();
+        ASSERT_TRUE(items.findKey({db::Value(w->key()), db::Value(2)}));
+        items.edit();
+        items.field("fFLG").setInteger(0);
+        items.post();
+    }
+    EXPECT_FALSE(w->CheckTotals());
+    EXPECT_EQ(asked_.size(), 1u);
+
+    // The whole estimate: a line of item 0 that its header total does not hold.
+    addLine(w->key(), 0, 3, "1005", "諸経費", 0, "700", "0");
+    EXPECT_TRUE(w->CheckTotals());
+    ASSERT_EQ(asked_.size(), 2u);
+    EXPECT_EQ(asked_.back(), estimate::TotalsMismatchMessage(0));
+
+    // Close with Yes is refused while the totals disagree.
+    w->FModified = true;
+    answers_ = {ui::Answer::Yes};
+    EXPECT_FALSE(w->parentWidget()->close());
+    EXPECT_EQ(asked_.back(), estimate::TotalsMismatchMessage(0));
+}
+
 TEST_F(TFrmMisTest, SaveAndUndoFromTheWindow) {
     TFrmMis* w = openEstimate();
     main_.chosen = file("保存");
