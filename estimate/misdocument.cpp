@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/itemtree.h"
 #include "docfiles/mi6record.h"
 #include "docfiles/recordfile.h"
 #include "docfiles/undosnapshot.h"
@@ -453,18 +454,8 @@ bool MisDocument::WriteRecovery() {
 
 void MisDocument::DeleteRows() {
     TblMei.cancelRange();
-    const auto database = session_.database(kWorkAlias);
-    db::Transaction transaction(database);
-    for (const char* name : {"M8MEISAI.DB", "M8KBN.DB", "M8KENMEI.DB", "M6memo.db", "M7Grid.DB"}) {
-        db::Table t(session_, std::string(kWorkAlias), name);
-        t.open();
-        t.setRange({db::Value(key_)}, {db::Value(key_)});
-        while (!t.isEmpty()) {
-            t.first();
-            t.del();
-        }
-    }
-    transaction.commit();
+    // The removal reads no master table: the work session stands in for both.
+    core::DeleteEstimateRows({session_, std::string(kWorkAlias), session_, std::string(kWorkAlias)}, key_);
 }
 
 }  // namespace estimate
