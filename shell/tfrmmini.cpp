@@ -208,7 +208,12 @@ TFrmMIni::TFrmMIni(std::string workFolder, QWidget* parent)
 
     FormCreate();
     FrmMIni = this;
-    connect(this, &QObject::destroyed, [] { FrmMIni = nullptr; });
+}
+
+TFrmMIni::~TFrmMIni() {
+    if (FrmMIni == this) {
+        FrmMIni = nullptr;
+    }
 }
 
 void TFrmMIni::FormCreate() {

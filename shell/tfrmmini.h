@@ -56,6 +56,7 @@ public:
 
     // `workFolder`: the folder of the alias "ZOLTINI6", with a trailing "/".
     explicit TFrmMIni(std::string workFolder, QWidget* parent = nullptr);
+    ~TFrmMIni() override;
 
     void OpenForKind(int kind);
     void ShowCurrentColumns(int kind, ViewHost host);
