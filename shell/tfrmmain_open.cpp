@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "core/recalc.h"
 #include "core/settingsrecord.h"
 #include "core/settingsregistry.h"
 #include "core/tfrmdbm.h"
@@ -410,7 +411,13 @@ void TFrmMain::OpenCarryOver(const std::string& path, const std::string& title, 
         return;
     }
     try {
-        CarryOverEstimate(workTables(), window->key(), option, text::now());
+        const docfiles::WorkTables tables = workTables();
+        CarryOverEstimate(tables, window->key(), option, text::now());
+        // The totals follow the lines that are left. The estimate window's recalculation command
+        // takes this place once it exists.
+        const core::CalcTables calc{tables.session, tables.database, tables.session,
+                                    std::string(core::kAliasTbl)};
+        core::TreeRecalc(calc).RecalcItemTree(window->key(), 0);
         window->TblKen.refresh();
         window->ShowKouItem(0);
         window->BuildTree();

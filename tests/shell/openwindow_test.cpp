@@ -267,6 +267,7 @@ TEST_F(OpenWindow, CarryOverMakesTheNextBillFromACopy) {
         // Tax mode 1 at 10 %: 1500 + 150; the earlier payment of 100 is taken off.
         EXPECT_EQ(h.at("fZenSei").toDouble(), 0 - 100 + 1650) << option;
         EXPECT_EQ(h.at("fNyukin").toDouble(), 0);
+        EXPECT_EQ(h.at("fKin").toDouble(), 0);  // no counted line is left
         EXPECT_TRUE(h.at("fEdDate").isNull());
         EXPECT_GT(h.at("fCrDate").toDouble(), 40000);
         const auto lines = rowsOf("M8MEISAI.DB", w->key());
