@@ -43,51 +43,6 @@ std::string RootNodeText(std::string_view fKMei, std::string_view fMisNo2) {
     return std::string(fKMei.empty() ? fMisNo2 : fKMei);
 }
 
-namespace {
-
-void addChildren(db::Table& lines, db::Table& items, std::string_view key, int kouNo, std::set<int>& seen,
-                 std::vector<ItemNode>& out) {
-    std::vector<std::pair<int, std::string>> links;
-    lines.setRange({db::Value(key), db::Value(kouNo)}, {db::Value(key), db::Value(kouNo)});
-    for (lines.first(); !lines.eof(); lines.next()) {
-        const std::string code = lines.field("fHinCD").asString();
-        const auto n = text::parseInt(code);
-        if (code.empty() || !n || *n < 1 || *n > 999) {
-            continue;
-        }
-        std::string label = code;
-        label.resize(std::max<std::size_t>(3, label.size()), ' ');
-        if (const std::string name = lines.field("fMei").asString(); !name.empty()) {
-            label += " " + name;
-        }
-        links.emplace_back(*n, std::move(label));
-    }
-    for (auto& [n, label] : links) {
-        ItemNode node;
-        node.kouNo = n;
-        node.text = std::move(label);
-        node.notPrinted =
-            items.findKey({db::Value(key), db::Value(n)}) && items.field("fPrtFlg").asInteger() == 1;
-        if (seen.insert(n).second) {
-            addChildren(lines, items, key, n, seen, node.children);
-        }
-        out.push_back(std::move(node));
-    }
-}
-
-}  // namespace
-
-std::vector<ItemNode> ItemChildNodes(const docfiles::WorkTables& tables, std::string_view key, int kouNo) {
-    db::Table lines(tables.session, tables.database, "M8MEISAI.DB");
-    db::Table items(tables.session, tables.database, "M8KBN.DB");
-    lines.open();
-    items.open();
-    std::set<int> seen{kouNo};
-    std::vector<ItemNode> nodes;
-    addChildren(lines, items, key, kouNo, seen, nodes);
-    return nodes;
-}
-
 ItemTotalsLabels ItemTotals(const docfiles::WorkTables& tables, std::string_view key, int kouNo) {
     ItemTotalsLabels labels;
     if (kouNo == 0) {

@@ -18,18 +18,6 @@ int ItemNoOfNodeText(std::string_view text);
 // The root node's text: the construction name, or the estimate number when the name is empty.
 std::string RootNodeText(std::string_view fKMei, std::string_view fMisNo2);
 
-// One node of the item tree: a link line of the parent item and, below it, the nodes of the
-// linked item.
-struct ItemNode {
-    int kouNo = 0;
-    std::string text;         // the code padded with blanks to three characters, a blank and the name
-    bool notPrinted = false;  // the item's breakdown is not printed (fPrtFlg 1): picture 52
-    std::vector<ItemNode> children;
-};
-// The nodes below item `kouNo`, one per link line in line order, depth first. An item that a
-// damaged estimate links a second time (or in a circle) is shown once, without its children.
-std::vector<ItemNode> ItemChildNodes(const docfiles::WorkTables& tables, std::string_view key, int kouNo);
-
 // The labels of the item header panel for one item (ShowKouItem).
 struct ItemTotalsLabels {
     std::string LKouName;

@@ -68,6 +68,9 @@ public:
     // TFrmMain.StoreGridLayout and TFrmMain.LoadGridLayout on the current estimate window.
     virtual void StoreGridLayout(int /*pattern*/) {}
     virtual void LoadGridLayout(int /*pattern*/) {}
+    // The column dialog (TFrmMIni) in view mode for display pattern `pattern` of the current estimate
+    // window; `patternName` names a user pattern (empty for the others).
+    virtual void ShowColumnDialog(int /*pattern*/, const std::string& /*patternName*/) {}
     // The code guide (TFrmGid): shown with list `kind` when `show`, else only switched when it is
     // visible; kind -1 hides it when automatic guides are on.
     virtual void codeGuide(int /*kind*/, bool /*show*/) {}

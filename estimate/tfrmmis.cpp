@@ -32,8 +32,10 @@
 #include "core/itemtree.h"
 #include "core/settingsrecord.h"
 #include "core/settingsregistry.h"
+#include "core/tfrmdbm.h"
 #include "core/ui/tzegrid.h"
 #include "estimate/coveredit.h"
+#include "estimate/fieldlabels.h"
 #include "estimate/coverrules.h"
 #include "estimate/itemlabels.h"
 #include "platform/db/database.h"
@@ -69,6 +71,47 @@ std::optional<QColor> qColour(core::Colour c) {
     }
     return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
 }
+
+// The item tree as the shared tree walks fill it: node handles index the widget's items, the
+// top node being the root. Lives only while one walk runs.
+class TreeWidgetView : public core::ItemTreeView {
+public:
+    explicit TreeWidgetView(QTreeWidget* tree) : tree_(tree) { nodes_.push_back(tree->topLevelItem(0)); }
+
+    Node topNode() override { return 0; }
+    void deleteChildren(Node node) override {
+        const QList<QTreeWidgetItem*> children = nodes_.at(static_cast<std::size_t>(node))->takeChildren();
+        qDeleteAll(children);
+    }
+    Node addChild(Node parent, const std::string& text, int picture, int /*selectedPicture*/) override {
+        auto* item = new QTreeWidgetItem(nodes_.at(static_cast<std::size_t>(parent)),
+                                         {QString::fromStdString(text)});
+        showPicture(item, picture);
+        nodes_.push_back(item);
+        return static_cast<Node>(nodes_.size() - 1);
+    }
+    void markItemNode(int kouNo, bool marked) override {
+        for (QTreeWidgetItemIterator it(tree_); *it; ++it) {
+            if ((*it)->parent() != nullptr && ItemNoOfNodeText((*it)->text(0).toStdString()) == kouNo) {
+                showPicture(*it, marked ? core::kNotPrintedPicture : core::kItemNodePicture);
+            }
+        }
+    }
+
+    // The tree has no image list: a node whose breakdown is not printed is greyed instead.
+    static void showPicture(QTreeWidgetItem* item, int picture) {
+        item->setData(0, Qt::UserRole, picture);
+        if (picture == core::kNotPrintedPicture) {
+            item->setForeground(0, Qt::gray);
+        } else {
+            item->setData(0, Qt::ForegroundRole, QVariant());
+        }
+    }
+
+private:
+    QTreeWidget* tree_;
+    std::vector<QTreeWidgetItem*> nodes_;
+};
 
 int titleAlignNumber(Qt::Alignment a) {
     if (a & Qt::AlignRight) {
@@ -246,6 +289,7 @@ void TFrmMis::FormCreate() {
     createMenus();
     connect(PgcMis, &QTabWidget::currentChanged, this,
             [this](int) { runGuarded([this] { PgcMisChange(); }); });
+    pageShown_ = PgcMis->currentWidget();
 
     FGridEditing = main_.dEdit() != 0;
     setGridEditing(FGridEditing);
@@ -256,12 +300,20 @@ void TFrmMis::FormCreate() {
     FErrCol = 999;
     FMatHoursByCost = 0;
     FMatMasterPrice = 0;
+    if (masters_->TblDrv.active() && !masters_->TblDrv.isEmpty()) {
+        const core::SettingsRecord settings(masters_->TblDrv);
+        costGroupNames_ = {settings.fBunMei(1), settings.fBunMei(2)};
+    }
     for (QLabel* l : {LKouNo, LKouName, LGyo, LKin, LGen, LTKin}) {
         l->clear();
     }
     FMatItems.clear();
     FModified = false;
     FTreeStale = false;
+}
+
+std::string TFrmMis::FieldDisplayLabel(std::string_view field) const {
+    return LineFieldLabel(field, costGroupNames_[0], costGroupNames_[1]);
 }
 
 QAction* TFrmMis::action(std::string_view name) const {
@@ -650,6 +702,7 @@ void TFrmMis::createMenus() {
     on("MnYokoMax", &TFrmMis::MnYokoMaxClick);
     on("MnUeKai", &TFrmMis::MnUeKaiClick);
     on("MnSitaKai", &TFrmMis::MnSitaKaiClick);
+    on("K4", &TFrmMis::K4Click);
     for (const char* name : {"K2", "K3", "K5"}) {
         QAction* a = action(name);
         a->setEnabled(true);
@@ -790,6 +843,7 @@ void TFrmMis::RefreshView() {
         if (c.FieldName == "fGyoNo") {
             c.FontColor = qColour(registry.GyoFColor());
             c.Color = qColour(registry.GyoBColor());
+            c.Bold = registry.GyoBold();
             lineColumn = true;
         }
     }
@@ -883,6 +937,11 @@ void TFrmMis::PgcMisChanging() {
     if (LineEditing()) {
         TblMei.post();
     }
+    // The material summary leaves the data module's second line table on its own index.
+    if (pageShown_ == Tbs4 && core::FrmDbm != nullptr) {
+        core::FrmDbm->TblMei4.close();
+        core::FrmDbm->TblMei4.setIndexName("MeiIX4");
+    }
 }
 
 void TFrmMis::PgcMisChange() {
@@ -918,6 +977,7 @@ void TFrmMis::PgcMisChange() {
     if (QAction* a = main_.mainAction("SpKinSet")) {
         a->setEnabled(page == Tbs2);
     }
+    pageShown_ = page;
 }
 
 void TFrmMis::K2Click(QAction* sender) {
@@ -952,6 +1012,20 @@ void TFrmMis::K1Click() {
         ->setEnabled(detail && !editing &&
                      (FGridEditing ? (code && *code > 0 && *code < 1000) : (hasLines && down)));
     action("MnKuri")->setEnabled(false);  // needs the carry-over dialog
+}
+
+void TFrmMis::K4Click() {
+    const int pattern = GridPatternNo();
+    std::string name;
+    if (pattern > 10) {
+        name = action("MnPat" + std::to_string(pattern - 10))->text().toStdString();
+        // A named pattern carries the accelerator RefreshView appended; an unnamed one is passed whole.
+        const std::string suffix = "(&" + std::to_string(pattern - 10) + ")";
+        if (name.size() > suffix.size() && name.ends_with(suffix)) {
+            name.erase(name.size() - suffix.size());
+        }
+    }
+    main_.ShowColumnDialog(pattern, name);
 }
 
 void TFrmMis::file1Click() {
@@ -1030,20 +1104,18 @@ void TFrmMis::BuildTree() {
     Tree1->clear();
     auto* root = new QTreeWidgetItem(
         Tree1, {q(RootNodeText(TblKen.field("fKMei").asString(), TblKen.field("fMisNo2").asString()))});
-    std::function<void(QTreeWidgetItem*, const std::vector<ItemNode>&)> add =
-        [&](QTreeWidgetItem* parent, const std::vector<ItemNode>& nodes) {
-            for (const ItemNode& n : nodes) {
-                auto* item = new QTreeWidgetItem(parent, {q(n.text)});
-                item->setData(0, Qt::UserRole, n.notPrinted ? 52 : 0);
-                if (n.notPrinted) {
-                    item->setForeground(0, Qt::gray);
-                }
-                add(item, n.children);
-            }
-        };
-    add(root, ItemChildNodes(workTables(), key(), 0));
+    TreeWidgetView view(Tree1);
+    const std::vector<int> repeated = core::AddItemNodes(calcTables(), key(), view, view.topNode(), 0);
     root->setExpanded(true);
     treeChanging_ = false;
+    if (!repeated.empty()) {
+        ui::messageBox(core::TreeDamageMessage(Caption, repeated), ui::MessageKind::Warning);
+    }
+}
+
+core::CalcTables TFrmMis::calcTables() const {
+    return {const_cast<db::Table&>(TblMei).session(), std::string(kWorkAlias), masters_->TblTis.session(),
+            masters_->TblTis.databaseName()};
 }
 
 QTreeWidgetItem* TFrmMis::nodeOfItem(int number) const {
@@ -1346,7 +1418,7 @@ void TFrmMis::SaveGridLayout() {
         grid.append();
         grid.field("fMisNo").setString(key());
         grid.field("fPHyo").setInteger(pattern);
-        grid.field("fNo").setInteger(no++);
+        grid.field("fNo").setInteger(++no);
         grid.field("fFldName").setString(c.fieldName);
         grid.field("fWidth").setInteger(c.width);
         grid.field("fRead").setBool(c.readOnly);
@@ -1359,9 +1431,7 @@ void TFrmMis::SaveGridLayout() {
 }
 
 bool TFrmMis::CheckTotals() {
-    const core::CalcTables tables{TblMei.session(), std::string(kWorkAlias), masters_->TblTis.session(),
-                                  masters_->TblTis.databaseName()};
-    const int item = core::FindMismatchedItem(tables, key());
+    const int item = core::FindMismatchedItem(calcTables(), key());
     if (item == -1) {
         return false;
     }

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QWidget>
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "core/amountrows.h"
 #include "estimate/coversheet.h"
 #include "estimate/misdocument.h"
 #include "estimate/mismainwindow.h"
@@ -74,6 +76,8 @@ public:
     void PgcMisChange();
     void K2Click(QAction* sender);
     void K1Click();
+    // "明細表示設定(&V)...": the main window's column dialog for the pattern shown.
+    void K4Click();
     void file1Click();
     void MnYokoMaxClick();
     void DsrKenStateChange();
@@ -141,6 +145,9 @@ public:
     QMenu *file1 = nullptr, *Edit1 = nullptr, *K1 = nullptr, *MnMeiPat = nullptr, *PopMn2 = nullptr,
           *PopMn3 = nullptr;
     QAction* action(std::string_view name) const;
+    // The display label of a line field (the grid's column title); empty when the field has none
+    // of its own.
+    std::string FieldDisplayLabel(std::string_view field) const;
 
     CoverSheet& cover() { return *cover_; }
     MisMainWindow& mainWindow() { return main_; }
@@ -195,6 +202,8 @@ private:
     void selectNode(QTreeWidgetItem* node);
     int shownItem() const;
     bool isLastDocument() const;
+    // The work and master tables as the shared item routines take them.
+    core::CalcTables calcTables() const;
     void runGuarded(const std::function<void()>& body);
 
     MisMainWindow& main_;
@@ -204,6 +213,10 @@ private:
     std::vector<CoverEdit*> edits_;
     bool treeChanging_ = false;
     bool destroyed_ = false;
+    // The page the last switch showed: PgcMisChanging acts on the page being left.
+    QWidget* pageShown_ = nullptr;
+    // The names of the two extra cost groups from the settings record; empty when not named.
+    std::array<std::string, 2> costGroupNames_;
 };
 
 // The current estimate window; null when none is open.

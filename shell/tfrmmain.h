@@ -111,7 +111,7 @@ public:
     void LoadGridLayout(int pattern) override;
     void StoreGridLayout(int pattern) override;
     // "明細表示設定(&V)...": the column dialog in view mode for the current estimate window.
-    void ShowColumnDialog(int pattern, const std::string& patternName);
+    void ShowColumnDialog(int pattern, const std::string& patternName) override;
 
     // --- estimate::MisMainWindow ---
     QMdiArea* mdiArea() override { return MdiArea; }

@@ -465,7 +465,10 @@ void TFrmMain::LoadGridLayout(int pattern) {
             }
             ui::GridColumn column;
             column.FieldName = c.fieldName;
-            column.Title = columnTitle(c.fieldName);
+            column.Title = window->FieldDisplayLabel(c.fieldName);
+            if (column.Title.empty()) {
+                column.Title = columnTitle(c.fieldName);
+            }
             column.Width = c.width;
             column.ReadOnly = c.readOnly;
             column.TitleAlignment = titleAlignment(c.titleAlign);
@@ -473,6 +476,7 @@ void TFrmMain::LoadGridLayout(int pattern) {
             if (c.rowNumber) {
                 column.FontColor = fontColour;
                 column.Color = cellColour;
+                column.Bold = registry.GyoBold();
             }
             columns.push_back(std::move(column));
         }

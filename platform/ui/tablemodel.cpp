@@ -362,6 +362,14 @@ QVariant TableModel::data(const QModelIndex& index, int role) const {
             return column.Color ? QVariant(*column.Color) : QVariant();
         case Qt::ForegroundRole:
             return column.FontColor ? QVariant(*column.FontColor) : QVariant();
+        case Qt::FontRole: {
+            if (!column.Bold) {
+                return {};
+            }
+            QFont font;
+            font.setBold(true);
+            return font;
+        }
         case Qt::TextAlignmentRole: {
             if (column.Alignment) {
                 return QVariant::fromValue(*column.Alignment);

@@ -26,6 +26,7 @@ struct GridColumn {
     bool Visible = true;
     std::optional<QColor> Color;      // cell background
     std::optional<QColor> FontColor;  // cell text
+    bool Bold = false;                // cell text in bold
     // Cell text placement; by default numbers to the right, everything else to the left.
     std::optional<Qt::Alignment> Alignment;
     Qt::Alignment TitleAlignment = Qt::AlignLeft | Qt::AlignVCenter;

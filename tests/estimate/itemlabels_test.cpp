@@ -80,26 +80,3 @@ TEST_F(ItemLabelsTest, PrintHeaderLabels) {
 
 }  // namespace
 
-namespace {
-
-TEST_F(ItemLabelsTest, TreeNodesOfAThreeLevelEstimate) {
-    const auto nodes = estimate::ItemChildNodes(tables(), "FrmMis", 0);
-    ASSERT_EQ(nodes.size(), 2u);
-    EXPECT_EQ(nodes[0].text, "1   建築工事");
-    EXPECT_EQ(nodes[0].kouNo, 1);
-    ASSERT_EQ(nodes[0].children.size(), 1u);
-    EXPECT_EQ(nodes[0].children[0].text, "2   内装");
-    EXPECT_TRUE(nodes[0].children[0].children.empty());
-    EXPECT_EQ(nodes[1].text, "3   設備工事");
-    EXPECT_TRUE(nodes[1].children.empty());
-}
-
-TEST_F(ItemLabelsTest, ADamagedTreeIsWalkedOnce) {
-    addLine("FrmMis", 2, 2, "1", "", 8, "0", "0");  // item 2 links its own parent
-    const auto nodes = estimate::ItemChildNodes(tables(), "FrmMis", 0);
-    ASSERT_EQ(nodes[0].children[0].children.size(), 1u);
-    EXPECT_EQ(nodes[0].children[0].children[0].text, "1  ");
-    EXPECT_TRUE(nodes[0].children[0].children[0].children.empty());
-}
-
-}  // namespace

@@ -47,6 +47,7 @@ public:
     void setUndoAvailable(bool value) override { undo = value; }
     std::optional<std::string> chooseSaveAsName(const estimate::SaveAsRequest&) override { return chosen; }
     void DisableDocumentButtons() override { ++disabled; }
+    void ShowColumnDialog(int pattern, const std::string& name) override { columnDialog = {pattern, name}; }
 
     QMainWindow frame;
     QMdiArea* area = new QMdiArea;
@@ -56,6 +57,7 @@ public:
     bool undo = false;
     std::optional<std::string> chosen;
     int disabled = 0;
+    std::pair<int, std::string> columnDialog;
 };
 
 class TFrmMisTest : public WorkFolderTest {
@@ -246,6 +248,61 @@ TEST_F(TFrmMisTest, TreeOfAThreeLevelEstimateAndMovingThroughIt) {
     EXPECT_EQ(label(w, "LKouNo")->text(), "0");
     EXPECT_EQ(label(w, "LTitle1")->text(), "合  計");
     EXPECT_EQ(label(w, "LGyo")->text(), "2");
+}
+
+TEST_F(TFrmMisTest, ADamagedTreeIsShownOnceAndNamed) {
+    TFrmMis* w = openEstimate("壊れた見積");
+    addLine(w->key(), 2, 2, "1", "", 0, "0", "0");  // item 2 links its own parent
+    asked_.clear();
+    w->BuildTree();
+    QTreeWidgetItem* inner = w->Tree1->topLevelItem(0)->child(0)->child(0);
+    ASSERT_EQ(inner->childCount(), 1);
+    EXPECT_EQ(inner->child(0)->text(0), "1  ");
+    EXPECT_EQ(inner->child(0)->childCount(), 0);
+    ASSERT_EQ(asked_.size(), 1u);
+    EXPECT_NE(asked_[0].find("壊れた見積"), std::string::npos) << asked_[0];
+    EXPECT_NE(asked_[0].find(": 1）"), std::string::npos) << asked_[0];
+}
+
+TEST_F(TFrmMisTest, NotPrintedItemsAndNamedCostGroupsShowInTheWindow) {
+    drv_.append();
+    drv_.field("fBunMei1").setString("運搬費");
+    drv_.post();
+    TFrmMis* w = TFrmMis::Create(main_, *session_, masters());
+    addThreeLevelEstimate(w->key());
+    db::Table items(*session_, "ZOLTINI6", "M8KBN.DB");
+    items.open();
+    ASSERT_TRUE(items.findKey({db::Value(w->key()), db::Value(3)}));
+    items.edit();
+    items.field("fPrtFlg").setInteger(1);
+    items.post();
+    w->show();
+    w->ShowDocument("見積");
+    QTreeWidgetItem* root = w->Tree1->topLevelItem(0);
+    EXPECT_EQ(root->child(1)->data(0, Qt::UserRole).toInt(), 52);
+    EXPECT_EQ(root->child(0)->data(0, Qt::UserRole).toInt(), 0);
+
+    EXPECT_EQ(w->FieldDisplayLabel("fEKei1"), "運搬費");
+    EXPECT_EQ(w->FieldDisplayLabel("fEGen1"), "運搬費原価");
+    EXPECT_EQ(w->FieldDisplayLabel("fEKei2"), "");  // not named: the caller's catalogue name
+    EXPECT_EQ(w->FieldDisplayLabel("fMTan"), "単　価");
+}
+
+TEST_F(TFrmMisTest, TheColumnDialogGetsThePatternShownAndItsName) {
+    TFrmMis* w = openEstimate();
+    w->action("K4")->trigger();
+    EXPECT_EQ(main_.columnDialog, (std::pair<int, std::string>{1, ""}));
+
+    w->action("MnPat0")->setChecked(false);
+    w->action("MnPat2")->setText("外構(&2)");  // as RefreshView names a named pattern
+    w->action("MnPat2")->setChecked(true);
+    w->action("K4")->trigger();
+    EXPECT_EQ(main_.columnDialog, (std::pair<int, std::string>{12, "外構"}));
+
+    w->action("MnPat2")->setChecked(false);
+    w->action("MnPat3")->setChecked(true);
+    w->action("K4")->trigger();
+    EXPECT_EQ(main_.columnDialog, (std::pair<int, std::string>{13, "ユーザーパターン3"}));
 }
 
 TEST_F(TFrmMisTest, DownIntoAnItemWithoutLinesStartsALine) {

@@ -379,6 +379,25 @@ TEST_F(OpenWindow, StoredLayoutsFollowTheTaxModeAndTheGrid) {
     EXPECT_EQ(stored[1].width, 99);
     EXPECT_EQ(stored[0].cellColor, 0x000080);
     EXPECT_EQ(stored[0].titleAlign, shell::kTitleCentre);
+
+    // The window stores its live grid under the same positions, from 1: deleting position 1 takes
+    // the first column away.
+    w->SaveGridLayout();
+    const auto saved = shell::ReadGridLayoutRows(tables(), w->key(), 13);
+    ASSERT_EQ(saved.size(), stored.size());
+    for (std::size_t i = 0; i < saved.size(); ++i) {
+        EXPECT_EQ(saved[i].fieldName, stored[i].fieldName);
+        EXPECT_EQ(saved[i].width, stored[i].width);
+    }
+    ASSERT_TRUE(shell::DeleteGridLayoutRow(tables(), w->key(), 13, 1));
+    EXPECT_EQ(shell::ReadGridLayoutRows(tables(), w->key(), 13).front().fieldName, "fMTan");
+
+    // The line-number column in bold when the registry asks for it.
+    core::SettingsRegistry().setGyoBold(true);
+    frame_->LoadGridLayout(1);
+    EXPECT_TRUE(w->DBGrd1->Columns()[0].Bold);
+    EXPECT_FALSE(w->DBGrd1->Columns()[1].Bold);
+    core::SettingsRegistry().setGyoBold(false);
 }
 
 // --- the column dialog ---

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace estimate {
+
+// The display label of a line field as the estimate window's line table names it: the grid's
+// column title and the name in the field's messages. The two extra cost groups take the names the
+// settings record gives them (`fBunMei1`, `fBunMei2`; empty: not named). Empty for a field without
+// a label of its own, which the caller names from its column catalogue.
+std::string LineFieldLabel(std::string_view field, std::string_view bunMei1, std::string_view bunMei2);
+
+}  // namespace estimate
