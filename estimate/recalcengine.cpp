@@ -125,6 +125,8 @@ void RecalcEngine::RecalcItem(int kouNo, int taxMode, int option) {
     if (!mei.indexName().empty()) {
         throw db::Error("再計算は明細表を主索引で開いて行います: " + mei.indexName());
     }
+    // What is being typed is posted by the usual rules before they are detached for the run.
+    doc_.PostPendingEdits();
     db::ControlsDisabled quiet(mei);
     db::DetachEvent beforePost(mei.beforePost);
     db::DetachEvent afterPost(mei.afterPost);

@@ -41,8 +41,9 @@ public:
     // core::MoneyRangeError, db::Error) the estimate is as it was, pending edits of the document's
     // tables are cancelled and the exception passes on. An item met again on its own link path
     // (a circle) throws core::ItemTreeError; an item linked from two lines is recalculated once per
-    // link. The line table's before-post and after-post events are detached and its controls
-    // disabled for the run.
+    // link. Pending edits of the document are posted first (PostPendingEdits); then the line
+    // table's before-post and after-post events are detached and its controls disabled for the
+    // run.
     void RecalcItem(int kouNo, int taxMode, int option);
 
     // The current line of `TblMei` (in edit or insert state): its composite unit price and cost from

@@ -281,6 +281,23 @@ TEST_F(RecalcEngineTest, WholeTreeInOneRun) {
     }
 }
 
+TEST_F(RecalcEngineTest, PendingLineIsPostedByItsRulesAndTheRunBypassesThem) {
+    int beforePosts = 0;
+    int afterPosts = 0;
+    doc->TblMei.beforePost = [&](db::Table&) { ++beforePosts; };
+    doc->TblMei.afterPost = [&](db::Table&) { ++afterPosts; };
+    db::Table& t = lineRow(1, 1);
+    t.edit();
+    t.field("fMTan").setString("2000");
+    engine->RecalcItem(0, 1, 0);
+    EXPECT_EQ(beforePosts, 1);
+    EXPECT_EQ(afterPosts, 1);
+    expectLine(1, 1, {{"fKin", 4000}, {"fSouTan", 2200}});
+    expectHeader({{"fKin", 12016 - 2469 + 4000 - 247 + 400}});  // the tax line covers line 1
+    EXPECT_TRUE(doc->TblMei.beforePost && doc->TblMei.afterPost);
+    EXPECT_FALSE(doc->TblMei.controlsDisabled());
+}
+
 TEST_F(RecalcEngineTest, CompositeOptions) {
     // "A+T*100" with T as D (factor 2): master 500 + 3 × 100; cost "B+T*50": 400 + 3 × 50. Option 3
     // takes the entered values: 700 + fKake 3 × 100, 500 + 3 × 50.
@@ -306,6 +323,24 @@ TEST_F(RecalcEngineTest, CompositeOptions) {
     setLine(1, 3, {{"fHinsyu", 300}, {"fMTan", "700"}, {"fMGen", "500"}});
     engine->RecalcItem(0, 1, 1);
     expectLine(1, 3, {{"fMTan", 700}, {"fMGen", 500}, {"fKin", 700}});
+}
+
+// On the current line, as the code entry uses it: an empty price formula takes the line's own
+// unit price text; the cost formula's rounding digit 2 rounds to hundreds.
+TEST_F(RecalcEngineTest, CompositePriceOfTheCurrentLine) {
+    addMaster("M7HINCD.DB", {{"fCD", 400}, {"fFTanCD", 8}});
+    addMaster("M6FUK.DB", {{"fCD", 8}, {"fSiki1", ""}, {"fSiki2", "B*2"}, {"fMaru2", 2}});
+    db::Table& t = lineRow(1, 3);
+    t.edit();
+    t.field("fHinsyu").setInteger(400);
+    t.field("fMTan").setString("1234.56");
+    t.field("fMGen").setString("555");
+    engine->CalcCompositePrice(2);
+    expectFigures(t,
+                  {{"fMTan", 1234.6}, {"fSouTan", 1358.1}, {"fMGen", 1100}, {"fKin", 1235}, {"fGen", 1100}},
+                  "line 1/3");
+    EXPECT_EQ(t.state(), db::TableState::Edit);
+    t.cancel();
 }
 
 TEST_F(RecalcEngineTest, TaxModes) {
