@@ -33,11 +33,15 @@
 #include "core/settingsrecord.h"
 #include "core/settingsregistry.h"
 #include "core/tfrmdbm.h"
+#include "core/ui/formulahost.h"
 #include "core/ui/tzegrid.h"
+#include "docfiles/undosnapshot.h"
 #include "estimate/coveredit.h"
 #include "estimate/fieldlabels.h"
 #include "estimate/coverrules.h"
 #include "estimate/itemlabels.h"
+#include "estimate/recalcengine.h"
+#include "estimate/tfrsai1.h"
 #include "platform/db/database.h"
 #include "platform/os/folders.h"
 #include "platform/text/datetime.h"
@@ -71,6 +75,22 @@ std::optional<QColor> qColour(core::Colour c) {
     }
     return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
 }
+
+// What the recalculation asks of the window: formula warnings and the labour-factor choice in
+// the window's dialogs. The header is the window's own table object, so it needs no re-reading.
+class RecalcHost : public core::TotalsHost {
+public:
+    explicit RecalcHost(QWidget* owner) : dialogs_(owner) {}
+    void warn(const std::string& message) override { dialogs_.warn(message); }
+    std::optional<int> chooseLabourFactor(const core::LabourFactorRows& rows, const std::string& message1,
+                                          const std::string& message2) override {
+        return dialogs_.chooseLabourFactor(rows, message1, message2);
+    }
+    void headerTotalsPosted(std::string_view /*misNo*/) override {}
+
+private:
+    DialogFormulaHost dialogs_;
+};
 
 // The item tree as the shared tree walks fill it: node handles index the widget's items, the
 // top node being the root. Lives only while one walk runs.
@@ -703,6 +723,11 @@ void TFrmMis::createMenus() {
     on("MnUeKai", &TFrmMis::MnUeKaiClick);
     on("MnSitaKai", &TFrmMis::MnSitaKaiClick);
     on("K4", &TFrmMis::K4Click);
+    {
+        QAction* k11 = action("K11");
+        k11->setEnabled(true);
+        connect(k11, &QAction::triggered, this, [this, k11] { runGuarded([this, k11] { K11Click(k11); }); });
+    }
     for (const char* name : {"K2", "K3", "K5"}) {
         QAction* a = action(name);
         a->setEnabled(true);
@@ -1012,6 +1037,60 @@ void TFrmMis::K1Click() {
         ->setEnabled(detail && !editing &&
                      (FGridEditing ? (code && *code > 0 && *code < 1000) : (hasLines && down)));
     action("MnKuri")->setEnabled(false);  // needs the carry-over dialog
+}
+
+void TFrmMis::K11Click(QObject* sender) {
+    int taxMode = 1;
+    int option = 0;
+    if (sender != nullptr && sender == action("K11")) {
+        QApplication::beep();
+        TFrSai1 dialog(this);
+        if (dialog.exec() != QDialog::Accepted) {
+            return;
+        }
+        option = dialog.FCompositeOption;
+        taxMode = text::parseInt(TblKen.field("fZSyori").asString()).value_or(0);
+    }
+    ui::HourGlass hourGlass;
+    const bool detail = PgcMis->currentWidget() == Tbs2;
+    if (LineEditing()) {
+        TblMei.post();
+    }
+    std::optional<int> line;
+    if (detail && !TblMei.isEmpty()) {
+        line = static_cast<int>(TblMei.field("fGyoNo").asInteger());
+    }
+    const docfiles::WorkTables tables = workTables();
+    docfiles::WriteUndoSnapshot(tables, key(), 1);
+    docfiles::CopyUndoSnapshot(tables, 1, 2);
+    main_.setUndoAvailable(true);
+    {
+        // The tax settings' questions must not run again for the header the recalculation posts;
+        // the line table's events and range are the engine's to hold for the run.
+        db::DetachEvent rate(TblKen.fieldEvents("fZRitsu").onValidate);
+        db::DetachEvent rounding(TblKen.fieldEvents("fZHasu").onValidate);
+        RecalcHost host(this);
+        RecalcEngine engine(*this, calcTables(), host);
+        struct Rerange {
+            TFrmMis& w;
+            ~Rerange() {
+                try {
+                    w.RangeLines(w.shownItem());
+                } catch (const std::exception&) {
+                    // The error that ended the run is the one to report.
+                }
+            }
+        } rerange{*this};
+        engine.RecalcItem(0, taxMode, option);
+    }
+    FModified = true;
+    if (detail || !LKouNo->text().isEmpty()) {
+        ShowKouItem(shownItem());
+    }
+    if (detail && line) {
+        TblMei.locate("fGyoNo", db::Value(*line));
+    }
+    WriteRecovery();
 }
 
 void TFrmMis::K4Click() {

@@ -78,6 +78,10 @@ public:
     void K1Click();
     // "明細表示設定(&V)...": the main window's column dialog for the pattern shown.
     void K4Click();
+    // "再計算(&R)": recalculates the whole estimate. Only the window's own menu item as `sender`
+    // asks for the options and uses the header's tax mode; every other caller gets tax mode 1 and
+    // keeps composite prices. Leaves an undo snapshot of the state before.
+    void K11Click(QObject* sender);
     void file1Click();
     void MnYokoMaxClick();
     void DsrKenStateChange();
@@ -181,6 +185,7 @@ private:
     void taxModeChanged(std::string_view oldMode, std::string_view newMode) override;
     bool hasTaxLine() override;
     void roundingWordChanged(std::string_view word) override;
+    void recalculate() override { K11Click(nullptr); }
 
     void FormCreate();
     // False when the close was refused.

@@ -15,7 +15,6 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "core/recalc.h"
 #include "core/settingsrecord.h"
 #include "core/settingsregistry.h"
 #include "core/tfrmdbm.h"
@@ -305,6 +304,12 @@ estimate::TFrmMis* TFrmMain::OpenEstimateFile(std::int16_t mode) {
         olderFileOpening_ = !adapt.windowState;
         window->ShowDocument(caption);
         olderFileOpening_ = false;
+        if (window->TblKen.field("fKeiKu").asString() == "1" || mode == kOpenCommandLine) {
+            // The open command as sender: no options dialog, tax mode 1, composite prices kept.
+            window->K11Click(Open1);
+            setUndoAvailable(false);
+            window->FModified = false;
+        }
         if (mode == kOpenCommandLine) {
             window->FModified = true;
             window->PgcMis->setCurrentWidget(window->Tbs2);
@@ -413,12 +418,9 @@ void TFrmMain::OpenCarryOver(const std::string& path, const std::string& title, 
     try {
         const docfiles::WorkTables tables = workTables();
         CarryOverEstimate(tables, window->key(), option, text::now());
-        // The totals follow the lines that are left. The estimate window's recalculation command
-        // takes this place once it exists.
-        const core::CalcTables calc{tables.session, tables.database, tables.session,
-                                    std::string(core::kAliasTbl)};
-        core::TreeRecalc(calc).RecalcItemTree(window->key(), 0);
         window->TblKen.refresh();
+        window->TblKbn.refresh();
+        window->K11Click(Open1);
         window->ShowKouItem(0);
         window->BuildTree();
         const double dates[3] = {window->TblKen.field("fCrDate").asFloat(),

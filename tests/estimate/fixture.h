@@ -20,7 +20,7 @@
 #include "platform/db/table.h"
 
 // A work folder with empty work tables and a settings record, and a master folder with the
-// masters the cover sheet looks codes up in.
+// masters the cover sheet looks codes up in and those the recalculation reads.
 namespace estimate_test {
 
 namespace fs = std::filesystem;
@@ -76,7 +76,8 @@ protected:
         drv.keyFieldCount = 1;
         core::CreateMissingTables(*session_->database("ZOLTINI6"), {&drv});
         std::vector<const db::TableDef*> masters;
-        for (const char* name : {"M8TIS.DB", "M6TNT.DB", "M8SYA.db", "M8GRP.DB", "M6BCO.DB", "M6JYOMEI.DB"}) {
+        for (const char* name : {"M8TIS.DB", "M6TNT.DB", "M8SYA.db", "M8GRP.DB", "M6BCO.DB", "M6JYOMEI.DB",
+                                 "M6FUK.DB", "M7HINCD.DB", "M6KIS.DB"}) {
             masters.push_back(core::findTableDef(name));
         }
         core::CreateMissingTables(*session_->database("ZOLTTBL6"), masters);

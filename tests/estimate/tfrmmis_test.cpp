@@ -1,18 +1,21 @@
 #include "estimate/tfrmmis.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <deque>
 #include <map>
 
 #include "docfiles/undosnapshot.h"
 #include "estimate/coveredit.h"
+#include "estimate/tfrsai1.h"
 #include "platform/ui/application.h"
 #include "platform/ui/messagebox.h"
 #include "tests/estimate/fixture.h"
@@ -265,7 +268,8 @@ TEST_F(TFrmMisTest, ADamagedTreeIsShownOnceAndNamed) {
 }
 
 TEST_F(TFrmMisTest, NotPrintedItemsAndNamedCostGroupsShowInTheWindow) {
-    drv_.append();
+    drv_.first();
+    drv_.edit();
     drv_.field("fBunMei1").setString("運搬費");
     drv_.post();
     TFrmMis* w = TFrmMis::Create(main_, *session_, masters());
@@ -303,6 +307,87 @@ TEST_F(TFrmMisTest, TheColumnDialogGetsThePatternShownAndItsName) {
     w->action("MnPat3")->setChecked(true);
     w->action("K4")->trigger();
     EXPECT_EQ(main_.columnDialog, (std::pair<int, std::string>{13, "ユーザーパターン3"}));
+}
+
+// --- recalculation ---
+
+TEST_F(TFrmMisTest, RecalculationMendsTheTotalsAndCanBeUndone) {
+    TFrmMis* w = openEstimate();
+    addLine(w->key(), 2, 2, "1004", "巾木", 0, "500", "0");  // item 2 no longer matches its total
+    w->K11Click(nullptr);
+    EXPECT_TRUE(asked_.empty());  // no options dialog for another caller
+    EXPECT_FALSE(w->CheckTotals());
+    EXPECT_EQ(rowsOf("M8KENMEI.DB", w->key())[0].at("fKin"), db::Value(45500.0));
+    EXPECT_TRUE(w->FModified);
+    EXPECT_TRUE(main_.undo);
+    EXPECT_EQ(w->TblMei.state(), db::TableState::Browse);
+
+    w->Undo1Click();
+    EXPECT_EQ(rowsOf("M8KENMEI.DB", w->key())[0].at("fKin"), db::Value(45000.0));
+    asked_.clear();
+    EXPECT_TRUE(w->CheckTotals());
+}
+
+TEST_F(TFrmMisTest, TheMenuAsksForTheOptionsAndCancelChangesNothing) {
+    TFrmMis* w = openEstimate();
+    addLine(w->key(), 2, 2, "1004", "巾木", 0, "500", "0");
+    const auto answerDialog = [](bool ok) {
+        QTimer::singleShot(0, [ok] {
+            auto* dialog = qobject_cast<estimate::TFrSai1*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            if (ok) {
+                dialog->Button1->click();
+            } else {
+                dialog->reject();
+            }
+        });
+    };
+    answerDialog(false);
+    w->action("K11")->trigger();
+    EXPECT_FALSE(main_.undo);
+    EXPECT_EQ(rowsOf("M8KENMEI.DB", w->key())[0].at("fKin"), db::Value(45000.0));
+
+    answerDialog(true);
+    w->action("K11")->trigger();
+    EXPECT_TRUE(main_.undo);
+    EXPECT_EQ(rowsOf("M8KENMEI.DB", w->key())[0].at("fKin"), db::Value(45500.0));
+}
+
+TEST_F(TFrmMisTest, ANewTaxRateRecalculatesAnEstimateWithATaxLine) {
+    TFrmMis* w = TFrmMis::Create(main_, *session_, masters());
+    addThreeLevelEstimate(w->key());
+    db::Table header(*session_, "ZOLTINI6", "M8KENMEI.DB");
+    header.open();
+    ASSERT_TRUE(header.findKey({db::Value(w->key())}));
+    header.edit();
+    header.field("fZSyori").setString("2");
+    header.field("fZRitsu").setFloat(8);
+    header.field("fZHasu").setString("1");
+    header.post();
+    // A tax line over lines 1 and 2 of the whole estimate, written at the old rate.
+    addWork("M8MEISAI.DB", {{"fMisNo", w->key()},
+                            {"fKouNo", 0},
+                            {"fGyoNo", 3},
+                            {"fHinCD", "93000"},
+                            {"fGyoKu", 4},
+                            {"fMei", "消費税"},
+                            {"fMSu", "1"},
+                            {"fGSu", "2"},
+                            {"fKin", "3600"}});
+    w->show();
+    w->ShowDocument("見積");
+    answers_ = {ui::Answer::Ok};
+    w->EditSyoZei->setText("10");
+    w->EditSyoZei->setModified(true);
+    ASSERT_TRUE(w->EditSyoZei->commit()) << (asked_.empty() ? "" : asked_.back());
+    ASSERT_FALSE(asked_.empty());
+    EXPECT_EQ(asked_.front(), "この見積書は消費税行を含んでいます。新しい消費税の設定で見積書を再計算しますか？");
+    EXPECT_EQ(w->TblKen.state(), db::TableState::Edit);  // the header is edited again for the user
+    w->TblKen.post();
+    const auto head = rowsOf("M8KENMEI.DB", w->key())[0];
+    EXPECT_EQ(head.at("fZei"), db::Value(4500.0));
+    EXPECT_EQ(head.at("fKin"), db::Value(49500.0));
+    EXPECT_TRUE(main_.undo);
 }
 
 TEST_F(TFrmMisTest, DownIntoAnItemWithoutLinesStartsALine) {

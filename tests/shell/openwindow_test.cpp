@@ -159,6 +159,27 @@ TEST_F(OpenWindow, AnEstimateFileOpensIntoAWindowUnderItsKeyOnce) {
     EXPECT_EQ(rowCountOfKey("FrmMis_1"), 0u);
 }
 
+TEST_F(OpenWindow, AnEstimateThatAsksForItIsRecalculatedOnOpening) {
+    // As stored, the header's total leaves out the tax line's 150.
+    TFrmMis* plain = open(file("small.mi6"));
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(headerOf(plain->key()).at("fKin").toDouble(), 1500);
+    EXPECT_TRUE(plain->CheckTotals());
+
+    auto records = smallEstimate();
+    records[2][8] = 1;  // fKeiKu: recalculate when opened
+    writeBytes(file("keiku.mi6"), join(records));
+    frame_->setUndoAvailable(true);
+    boxes_.clear();
+    TFrmMis* w = open(file("keiku.mi6"));
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(boxes_.empty());  // no options dialog, no error
+    EXPECT_EQ(headerOf(w->key()).at("fKin").toDouble(), 1650);
+    EXPECT_FALSE(w->CheckTotals());
+    EXPECT_FALSE(frame_->undoAvailable());
+    EXPECT_FALSE(w->FModified);
+}
+
 TEST_F(OpenWindow, AFileThatFailsLeavesNoWindowAndNoRows) {
     // A second cover record halfway through: the reader fails after the window was created.
     auto records = smallEstimate();
