@@ -34,16 +34,17 @@ public:
     // Recalculates construction item `kouNo` (0: the whole estimate) of the document and, first,
     // every item its link lines stand for. `taxMode` 3 derives the unit prices of ordinary and
     // composite lines from their tax-included prices, any other value the tax-included prices from
-    // the unit prices. `option` 0 keeps composite prices; 1, 2 and 3 re-evaluate them from master
-    // values, master-or-entered values and entered values.
+    // the unit prices; link lines take their item's totals as their prices in every mode. `option`
+    // 0 keeps composite prices; 1, 2 and 3 re-evaluate them from master values, master-or-entered
+    // values and entered values. Without a header row for the document nothing happens.
     //
-    // One transaction: on any failure (core::FormulaError, core::ItemTreeError,
-    // core::MoneyRangeError, db::Error) the estimate is as it was, pending edits of the document's
-    // tables are cancelled and the exception passes on. An item met again on its own link path
-    // (a circle) throws core::ItemTreeError; an item linked from two lines is recalculated once per
-    // link. Pending edits of the document are posted first (PostPendingEdits); then the line
-    // table's before-post and after-post events are detached and its controls disabled for the
-    // run.
+    // Pending edits of the document are posted first, by their own rules (PostPendingEdits); then
+    // the line table's before-post and after-post events are detached and its controls disabled
+    // for the run. The run is one transaction: on any failure (core::FormulaError,
+    // core::ItemTreeError, core::MoneyRangeError, db::Error) the estimate is as it was before the
+    // run, the run's own pending edits are cancelled and the exception passes on. An item met again
+    // on its own link path (a circle) throws core::ItemTreeError; an item linked from two lines is
+    // recalculated once per link.
     void RecalcItem(int kouNo, int taxMode, int option);
 
     // The current line of `TblMei` (in edit or insert state): its composite unit price and cost from
