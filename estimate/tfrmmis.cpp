@@ -37,8 +37,8 @@
 #include "core/ui/tzegrid.h"
 #include "docfiles/undosnapshot.h"
 #include "estimate/coveredit.h"
-#include "estimate/fieldlabels.h"
 #include "estimate/coverrules.h"
+#include "estimate/fieldlabels.h"
 #include "estimate/itemlabels.h"
 #include "estimate/recalcengine.h"
 #include "estimate/tfrsai1.h"
@@ -104,8 +104,8 @@ public:
         qDeleteAll(children);
     }
     Node addChild(Node parent, const std::string& text, int picture, int /*selectedPicture*/) override {
-        auto* item = new QTreeWidgetItem(nodes_.at(static_cast<std::size_t>(parent)),
-                                         {QString::fromStdString(text)});
+        auto* item =
+            new QTreeWidgetItem(nodes_.at(static_cast<std::size_t>(parent)), {QString::fromStdString(text)});
         showPicture(item, picture);
         nodes_.push_back(item);
         return static_cast<Node>(nodes_.size() - 1);

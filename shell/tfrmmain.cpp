@@ -26,6 +26,8 @@
 #include <stdexcept>
 
 #include "core/settingsregistry.h"
+#include "core/ui/tzegrid.h"
+#include "estimate/tfrmmis.h"
 #include "platform/db/errors.h"
 #include "platform/mail/mail.h"
 #include "platform/os/folders.h"
@@ -263,8 +265,8 @@ void TFrmMain::createMenus() {
     About1 = addItem(MnHelp, "About1", "ﾊﾞｰｼﾞｮﾝ情報(&A)");
 
     // The commands of the frame itself.
-    for (QAction* own :
-         {Exit1, SBStnd, SBKai, SBHani, SBTan, SBToku, MnShowCap, MnStatus, Cascade1, Tile1, About1}) {
+    for (QAction* own : {Exit1, SBStnd, SBKai, SBHani, SBTan, SBToku, MnShowCap, MnStatus, MnTree, Cascade1,
+                         Tile1, About1}) {
         own->setEnabled(true);
     }
     connect(Exit1, &QAction::triggered, this, [this] { Exit1Click(); });
@@ -290,6 +292,7 @@ void TFrmMain::createMenus() {
     }
     connect(New1, &QAction::triggered, this, [this] { New1Click(New1); });
     connect(Open1, &QAction::triggered, this, [this] { Open1Click(Open1); });
+    connect(MnTree, &QAction::triggered, this, [this] { MnTreeClick(MnTree); });
 }
 
 void TFrmMain::createToolBars() {
@@ -358,6 +361,69 @@ void TFrmMain::createToolBars() {
     }
     connect(SpBtn3, &QAction::triggered, this, [this] { New1Click(SpBtn3); });
     connect(SpBtn4, &QAction::triggered, this, [this] { Open1Click(SpBtn4); });
+    connect(SpSave, &QAction::triggered, this, &TFrmMain::SpSaveClick);
+    connect(SpUekai, &QAction::triggered, this, &TFrmMain::SpUekaiClick);
+    connect(SpSitakai, &QAction::triggered, this, &TFrmMain::SpSitaKaiClick);
+    connect(SpHaba, &QAction::triggered, this, &TFrmMain::SpHabaClick);
+    connect(SpSai, &QAction::triggered, this, &TFrmMain::SpSaiClick);
+    connect(SpTree, &QAction::triggered, this, [this] { MnTreeClick(SpTree); });
+}
+
+namespace {
+
+// The estimate window the document buttons act on: the current one, while an MDI child is active.
+estimate::TFrmMis* activeDocument(QMdiArea* area) {
+    return area->activeSubWindow() != nullptr ? estimate::FrmMis : nullptr;
+}
+
+}  // namespace
+
+void TFrmMain::SpSaveClick() {
+    if (estimate::TFrmMis* w = activeDocument(MdiArea)) {
+        w->Save1Click();
+    }
+}
+
+void TFrmMain::SpUekaiClick() {
+    if (estimate::TFrmMis* w = activeDocument(MdiArea)) {
+        w->MnUeKaiClick();
+    }
+}
+
+void TFrmMain::SpSitaKaiClick() {
+    if (estimate::TFrmMis* w = activeDocument(MdiArea)) {
+        w->MnSitaKaiClick();
+    }
+}
+
+void TFrmMain::SpHabaClick() {
+    if (estimate::TFrmMis* w = activeDocument(MdiArea)) {
+        w->MnYokoMaxClick();
+    }
+}
+
+void TFrmMain::SpSaiClick() {
+    if (estimate::TFrmMis* w = activeDocument(MdiArea)) {
+        w->K11Click(w->action("K11"));
+    }
+}
+
+void TFrmMain::MnTreeClick(QAction* sender) {
+    // Qt turned the clicked item's check over already; the menu item's check is the one that counts.
+    const bool shown = sender == MnTree ? MnTree->isChecked() : !MnTree->isChecked();
+    MnTree->setChecked(shown);
+    if (sender == MnTree) {
+        SpTree->setChecked(shown);
+    }
+    estimate::TFrmMis* w = estimate::FrmMis;
+    if (w == nullptr) {
+        return;
+    }
+    w->Splitter1->setVisible(true);
+    w->Tree1->setVisible(shown);
+    if (!shown && w->PgcMis->currentWidget() == w->Tbs2) {
+        w->DBGrd1->setFocus();
+    }
 }
 
 void TFrmMain::createStatusBar() {

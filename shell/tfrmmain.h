@@ -61,6 +61,14 @@ public:
     // Main window services.
     void Exit1Click();
     void DisableDocumentButtons() override;
+    // Tool buttons that act on the current estimate window (nothing without an active one).
+    void SpSaveClick();
+    void SpUekaiClick();
+    void SpSitaKaiClick();
+    void SpHabaClick();
+    void SpSaiClick();
+    // "工事階層(&K)" and the button 工事階層: the current window's item tree on or off.
+    void MnTreeClick(QAction* sender);
     void ShowKakeKuStatus();
     void MnShowCapClick(QAction* sender);
     void MnStatusClick(QAction* sender);

@@ -381,7 +381,8 @@ TEST_F(TFrmMisTest, ANewTaxRateRecalculatesAnEstimateWithATaxLine) {
     w->EditSyoZei->setModified(true);
     ASSERT_TRUE(w->EditSyoZei->commit()) << (asked_.empty() ? "" : asked_.back());
     ASSERT_FALSE(asked_.empty());
-    EXPECT_EQ(asked_.front(), "この見積書は消費税行を含んでいます。新しい消費税の設定で見積書を再計算しますか？");
+    EXPECT_EQ(asked_.front(),
+              "この見積書は消費税行を含んでいます。新しい消費税の設定で見積書を再計算しますか？");
     EXPECT_EQ(w->TblKen.state(), db::TableState::Edit);  // the header is edited again for the user
     w->TblKen.post();
     const auto head = rowsOf("M8KENMEI.DB", w->key())[0];

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QLabel>
@@ -12,6 +13,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 #include "core/settingsregistry.h"
 #include "core/ui/tzegrid.h"
@@ -178,6 +180,38 @@ TEST_F(OpenWindow, AnEstimateThatAsksForItIsRecalculatedOnOpening) {
     EXPECT_FALSE(w->CheckTotals());
     EXPECT_FALSE(frame_->undoAvailable());
     EXPECT_FALSE(w->FModified);
+}
+
+TEST_F(OpenWindow, ToolButtonsActOnTheCurrentWindow) {
+    frame_->SpSave->trigger();  // no window: nothing
+    TFrmMis* w = open(file("small.mi6"));
+    ASSERT_NE(w, nullptr);
+    frame_->show();
+    frame_->MdiArea->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(w->parentWidget()));
+    ASSERT_NE(frame_->MdiArea->activeSubWindow(), nullptr);
+
+    w->Tree1->setVisible(true);
+    frame_->MnTree->setChecked(true);
+    frame_->SpTree->trigger();
+    EXPECT_FALSE(w->Tree1->isVisibleTo(w->Splitter1));
+    EXPECT_FALSE(frame_->MnTree->isChecked());
+    frame_->MnTree->trigger();
+    EXPECT_TRUE(w->Tree1->isVisibleTo(w->Splitter1));
+    EXPECT_TRUE(frame_->SpTree->isChecked());
+
+    // 再計算 asks for its options like the window's own menu item.
+    QTimer::singleShot(0, [] {
+        if (QWidget* dialog = QApplication::activeModalWidget()) {
+            dialog->close();
+        }
+    });
+    frame_->SpSai->trigger();
+    EXPECT_FALSE(frame_->undoAvailable());
+
+    w->FModified = true;
+    frame_->SpSave->trigger();
+    EXPECT_FALSE(w->FModified);
+    frame_->hide();
 }
 
 TEST_F(OpenWindow, AFileThatFailsLeavesNoWindowAndNoRows) {
