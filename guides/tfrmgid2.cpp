@@ -1389,7 +1389,7 @@ void TFrmGid2::Button2Click() {
         Panel1->hide();
         resize(width(), std::max(1, height() - h));
     }
-    if (QWidget* list = shownList()) {
+    if (QWidget* list = ShownList()) {
         list->setFocus();
     }
 }
@@ -1434,7 +1434,7 @@ void TFrmGid2::setView(View view) {
     SpBtn5->setEnabled(view == View::Panel);
 }
 
-QWidget* TFrmGid2::shownList() const {
+QWidget* TFrmGid2::ShownList() const {
     switch (view_) {
         case View::Panel:
             return DBCtrGrd2;

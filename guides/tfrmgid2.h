@@ -327,6 +327,8 @@ public:
     void SaveLayout();
 
     View CurrentView() const { return view_; }
+    // The list of the view shown (DBCtrGrd2, HinGrd1, ZaiGrd1 or DbGrdHin1), for F1 in the code cell.
+    QWidget* ShownList() const;
     // Whether the panel and table grids list the classes (DsrGHin shows TblHme5).
     bool ShowsClasses() const { return DsrGHin.DataSet() == &TblHme5; }
 
@@ -447,7 +449,6 @@ private:
     void setOrderButtons(bool enabled);
     void focusMain();
     bool listEmpty(QObject* list) const;
-    QWidget* shownList() const;
     std::optional<int> categoryOfClass(int cls);
 
     db::Session& itemSession_;

@@ -26,6 +26,15 @@
 #include "platform/db/session.h"
 #include "platform/text/cp932.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// Qt's fontconfig font engine keeps the fallback-font patterns it matched for Japanese text and
+// never frees them; the leak checker is told to ignore allocations made inside fontconfig only.
+// Weak, so that another test file of this executable may define the same list.
+extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+#endif
+
 namespace {
 
 namespace fs = std::filesystem;
