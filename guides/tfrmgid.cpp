@@ -263,7 +263,9 @@ TFrmGid::TFrmGid(core::TFrmDbm& dataModule, QWidget* owner)
       dbm_(dataModule) {
     setObjectName("FrmGid");
     setWindowTitle(q(kCodeGuideCaption));
-    QFont font(QStringLiteral("ＭＳ Ｐゴシック"));
+    // 12 pixels as designed. The design's Windows family ("ＭＳ Ｐゴシック") is not installed here:
+    // the desktop's default font, a Japanese sans through fontconfig, stands in for it.
+    QFont font;
     font.setPixelSize(12);
     setFont(font);
     setMinimumWidth(282);
