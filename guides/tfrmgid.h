@@ -109,7 +109,8 @@ class TFrmGid : public QWidget {
 
 public:
     // Tables are read through the data module's Session1 and the table names of its master table
-    // objects. `owner` is the main window (null in tests). Kind is 0 and no list is loaded yet.
+    // objects. `owner` is the main window (null in tests). Kind is 0 and no list is loaded yet: the
+    // creator calls ChangeKind (the customer list) once the guide is set up.
     explicit TFrmGid(core::TFrmDbm& dataModule, QWidget* owner = nullptr);
     ~TFrmGid() override;
 
