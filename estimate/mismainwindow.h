@@ -76,6 +76,8 @@ public:
     virtual void codeGuide(int /*kind*/, bool /*show*/) {}
     // Both guides hidden (automatic guides on).
     virtual void hideGuides() {}
+    // The material guide hidden (automatic guides on).
+    virtual void hideMaterialGuide() {}
 };
 
 }  // namespace estimate

@@ -974,7 +974,7 @@ void TFrmMis::PgcMisChange() {
     main_.setUndoAvailable(false);
     QWidget* page = PgcMis->currentWidget();
     if (page == Tbs1) {
-        main_.hideGuides();
+        main_.hideMaterialGuide();
     } else if (page == Tbs2) {
         DBGrd1->clearSelection();
         if (LKouNo->text().isEmpty()) {

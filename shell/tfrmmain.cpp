@@ -28,6 +28,8 @@
 #include "core/settingsregistry.h"
 #include "core/ui/tzegrid.h"
 #include "estimate/tfrmmis.h"
+#include "guides/tfrmgid.h"
+#include "guides/tfrmgid2.h"
 #include "platform/db/errors.h"
 #include "platform/mail/mail.h"
 #include "platform/os/folders.h"
@@ -82,7 +84,10 @@ const QColor kBarColours[kBandCount] = {QColor(0x2B, 0x57, 0x9A), QColor(0x3A, 0
 }  // namespace
 
 TFrmMain::TFrmMain(const DataModuleHost& dataModule, QWidget* parent)
-    : QMainWindow(parent), dataModule_(dataModule), mail_(std::make_unique<mail::DesktopMail>()) {
+    : QMainWindow(parent),
+      dataModule_(dataModule),
+      mail_(std::make_unique<mail::DesktopMail>()),
+      guideHost_(std::make_unique<GuideHost>(*this)) {
     setObjectName(QStringLiteral("FrmMain"));
     setWindowTitle(qs("見積ｿﾞﾙﾃ6"));
     // The tool bars are shown and hidden through the menu 表示 only, so that its checks and the
@@ -115,6 +120,7 @@ TFrmMain::TFrmMain(const DataModuleHost& dataModule, QWidget* parent)
 }
 
 TFrmMain::~TFrmMain() {
+    freeGuides();
     if (qApp != nullptr) {
         qApp->removeEventFilter(this);
     }
@@ -293,6 +299,17 @@ void TFrmMain::createMenus() {
     connect(New1, &QAction::triggered, this, [this] { New1Click(New1); });
     connect(Open1, &QAction::triggered, this, [this] { Open1Click(Open1); });
     connect(MnTree, &QAction::triggered, this, [this] { MnTreeClick(MnTree); });
+    MnAutoG->setEnabled(true);
+    connect(MnAutoG, &QAction::triggered, this, &TFrmMain::MnAutoGClick);
+    // Qt turns a checkable item's check over before triggered; the guide's visibility decides.
+    connect(MIGide1, &QAction::triggered, this, [this] {
+        MIGide1->setChecked(guides::FrmGid != nullptr && guides::FrmGid->isVisible());
+        MIGide1Click();
+    });
+    connect(MIGide2, &QAction::triggered, this, [this] {
+        MIGide2->setChecked(guides::FrmGid2 != nullptr && guides::FrmGid2->isVisible());
+        MIGide2Click();
+    });
 }
 
 void TFrmMain::createToolBars() {
@@ -503,8 +520,9 @@ void TFrmMain::FormCreate() {
     setCaptions(false);
     DisableDocumentButtons();
 
-    // The guide items follow "ｶﾞｲﾄﾞ自動表示" once the guides are there to show.
     MnAutoG->setChecked(registry.AutoG());
+    MIGide1->setEnabled(!MnAutoG->isChecked());
+    MIGide2->setEnabled(!MnAutoG->isChecked());
     TableInputMode = registry.DEdit() ? 1 : 0;
     LabourFactorKind = static_cast<std::uint8_t>(registry.KakeKu());
     ShowKakeKuStatus();
@@ -579,6 +597,7 @@ bool TFrmMain::FormClose() {
         }
     }
 
+    freeGuides();
     try {
         core::SettingsRegistry registry;
         BarLayout layout = barLayout();
@@ -640,6 +659,14 @@ void TFrmMain::MnStatusClick(QAction* sender) {
 }
 
 void TFrmMain::MnShowClick() {
+    MnTree->setEnabled(!MdiArea->subWindowList().isEmpty());
+    MnImage->setEnabled(false);
+    if (MdiArea->activeSubWindow() != nullptr && estimate::FrmMis != nullptr &&
+        MdiArea->activeSubWindow()->widget() == estimate::FrmMis) {
+        MnTree->setChecked(estimate::FrmMis->Tree1->isVisibleTo(estimate::FrmMis->Splitter1));
+    }
+    MIGide1->setChecked(guides::FrmGid != nullptr && guides::FrmGid->isVisible());
+    MIGide2->setChecked(guides::FrmGid2 != nullptr && guides::FrmGid2->isVisible());
     MnStatus->setChecked(!StBar1->isHidden());
 }
 

@@ -14,6 +14,7 @@
 #include "estimate/mismainwindow.h"
 #include "shell/barinfo.h"
 #include "shell/datamodulehost.h"
+#include "shell/guidehost.h"
 
 class QAction;
 class QFileDialog;
@@ -69,6 +70,23 @@ public:
     void SpSaiClick();
     // "工事階層(&K)" and the button 工事階層: the current window's item tree on or off.
     void MnTreeClick(QAction* sender);
+    // The code guide and the material guide: created when they do not exist yet (true), with their
+    // stored place, colours and fonts; false when they exist or there is no data module.
+    bool CreateCodeGuide();
+    bool CreateMaterialGuide();
+    // The step of the open and new routines: both guides created, a new one shown unless automatic
+    // guides are on.
+    void createGuides();
+    // "ｺｰﾄﾞｶﾞｲﾄﾞ 表示(&G)", "材料ｶﾞｲﾄﾞ 表示(&Z)": close the guide when it is shown, else show it.
+    void MIGide1Click();
+    void MIGide2Click();
+    // "ｶﾞｲﾄﾞ自動表示(&A)".
+    void MnAutoGClick();
+    void codeGuide(int kind, bool show) override;
+    void hideGuides() override;
+    void hideMaterialGuide() override;
+    // Stores the guides' places and frees them (the main window closes).
+    void freeGuides();
     void ShowKakeKuStatus();
     void MnShowCapClick(QAction* sender);
     void MnStatusClick(QAction* sender);
@@ -233,6 +251,7 @@ private:
 
     DataModuleHost dataModule_;
     std::unique_ptr<mail::MailTransport> mail_;
+    std::unique_ptr<GuideHost> guideHost_;
     std::array<QLabel*, 5> panels_{};
     std::vector<QAction*> windowListItems_;
     BarLayout layout_;  // the last layout applied or read; keeps the place of hidden bands

@@ -252,6 +252,7 @@ estimate::TFrmMis* TFrmMain::OpenEstimateFile(std::int16_t mode) {
             return nullptr;
         }
         const estimate::CoverMasters masters = coverMasters();
+        createGuides();
         cascadeOverMaximised();
         window = estimate::TFrmMis::Create(*this, tables.session, masters);
         showWindow(window);
@@ -342,6 +343,7 @@ estimate::TFrmMis* TFrmMain::NewEstimate() {
     try {
         const docfiles::WorkTables tables = workTables();
         const estimate::CoverMasters masters = coverMasters();
+        createGuides();
         cascadeOverMaximised();
         window = estimate::TFrmMis::Create(*this, tables.session, masters);
         showWindow(window);

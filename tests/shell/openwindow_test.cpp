@@ -15,9 +15,16 @@
 #include <QTest>
 #include <QTimer>
 
+#include "core/schema.h"
 #include "core/settingsregistry.h"
+#include "core/tablesetup.h"
+#include "core/tfrmdbm.h"
 #include "core/ui/tzegrid.h"
+#include "estimate/coveredit.h"
 #include "estimate/tfrmmis.h"
+#include "guides/tfrmgid.h"
+#include "guides/tfrmgid2.h"
+#include "platform/db/database.h"
 #include "platform/os/folders.h"
 #include "platform/ui/messagebox.h"
 #include "shell/gridlayout.h"
@@ -212,6 +219,50 @@ TEST_F(OpenWindow, ToolButtonsActOnTheCurrentWindow) {
     frame_->SpSave->trigger();
     EXPECT_FALSE(w->FModified);
     frame_->hide();
+}
+
+TEST_F(OpenWindow, TheGuidesComeWithTheFirstEstimateAndWriteIntoIt) {
+    // A data module over this test's folders, with an item master.
+    fs::create_directories(root_ / "items");
+    core::CreateMissingTables(*db::Database::open(root_ / "master"), core::masterTableDefs());
+    core::CreateMissingTables(*db::Database::open(root_ / "items"), core::itemMasterTableDefs());
+    auto dbm = std::make_unique<core::TFrmDbm>(core::TFrmDbm::Environment{root_, {}}, core::TFrmDbm::Hooks{});
+    dbm->Session0.addAlias("ZOLTINI6", (root_ / "work").string() + "/");
+    dbm->Session1.addAlias("ZOLTTBL6", (root_ / "master").string() + "/");
+    dbm->Session2.addAlias("ZOLTHIN6", (root_ / "items").string() + "/");
+    core::FrmDbm = dbm.get();
+    struct Reset {
+        ~Reset() { core::FrmDbm = nullptr; }
+    } reset;
+    addMaster("M8TIS.DB", {{"fTeiCD", 5}, {"fTei1", "山田建設"}});
+
+    TFrmMis* w = open(file("small.mi6"));
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(guides::FrmGid, nullptr);
+    ASSERT_NE(guides::FrmGid2, nullptr);
+    EXPECT_TRUE(guides::FrmGid->isVisible());  // automatic guides are off: shown when created
+    guides::TFrmGid* codeGuide = guides::FrmGid;
+    ASSERT_NE(open(file("copy.mi6")), w);  // no such file: the guides are not made again
+    EXPECT_EQ(guides::FrmGid, codeGuide);
+
+    // F1 in the customer code: the customer list; a choice goes into the estimate's header.
+    w->EditTeiCD->setFocus();
+    frame_->codeGuide(0, true);
+    EXPECT_EQ(guides::FrmGid->Kind, 0);
+    ASSERT_TRUE(guides::FrmGid->Qry1.Locate("fTeiCD", db::Value(5)));
+    w->EditTeiCD->setFocus();
+    guides::FrmGid->ApplyChoice();
+    EXPECT_EQ(w->TblKen.field("fTeiCD").asInteger(), 5);
+
+    // The menu closes a shown guide; closing the program stores its place and frees both.
+    frame_->MIGide1->trigger();
+    EXPECT_FALSE(guides::FrmGid->isVisible());
+    w->FModified = false;
+    frame_->show();
+    ASSERT_TRUE(frame_->close());
+    EXPECT_EQ(guides::FrmGid, nullptr);
+    EXPECT_EQ(guides::FrmGid2, nullptr);
+    EXPECT_TRUE(core::SettingsRegistry().Gide1Rect().has_value());
 }
 
 TEST_F(OpenWindow, AFileThatFailsLeavesNoWindowAndNoRows) {

@@ -88,8 +88,8 @@ TEST_F(Frame, MenusToolBarsAndPanels) {
         {"SBToku", "特殊行(&G)", true, {}},
         {"MnShowCap", "ﾎﾞﾀﾝの文字(&M)", true, {}},
         {"MnStatus", "ｽﾃｰﾀｽ ﾊﾞｰ(&S)", true, {}},
-        {"MIGide1", "ｺｰﾄﾞｶﾞｲﾄﾞ 表示(&G)", false, QKeySequence("Ctrl+F1")},
-        {"MIGide2", "材料ｶﾞｲﾄﾞ 表示(&Z)", false, QKeySequence("Ctrl+F2")},
+        {"MIGide1", "ｺｰﾄﾞｶﾞｲﾄﾞ 表示(&G)", true, QKeySequence("Ctrl+F1")},  // automatic guides off
+        {"MIGide2", "材料ｶﾞｲﾄﾞ 表示(&Z)", true, QKeySequence("Ctrl+F2")},
         {"MnInit", "標準に戻す(&I)", false, {}},
         {"Cascade1", "重ねて表示(&C)", true, {}},
         {"C1", "全ﾏｽﾀﾌｧｲﾙのｺﾋﾟｰ(&C)", false, {}},
@@ -170,6 +170,8 @@ TEST_F(Frame, StartUpOptionsFromTheRegistry) {
         EXPECT_EQ(shell::TableInputMode, c.tableInput ? 1 : 0);
         EXPECT_EQ(!frame.StBar1->isHidden(), c.statusBar);
         EXPECT_EQ(frame.MnAutoG->isChecked(), c.autoGuide);
+        EXPECT_EQ(frame.MIGide1->isEnabled(), !c.autoGuide);
+        EXPECT_EQ(frame.MIGide2->isEnabled(), !c.autoGuide);
         EXPECT_EQ(shell::SaveAsNameSource, c.saveAsNameSource);
         EXPECT_EQ(shell::NewDocCount, 0);
         EXPECT_FALSE(shell::UndoAvailable);

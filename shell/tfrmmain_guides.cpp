@@ -1,0 +1,198 @@
+// The main window's part in the two guides: creating them with their stored look, showing and
+// closing them from the 表示 menu, and following the estimate window's fields.
+#include <QCoreApplication>
+#include <QStatusBar>
+
+#include "core/settingsrecord.h"
+#include "core/settingsregistry.h"
+#include "core/tfrmdbm.h"
+#include "estimate/coveredit.h"
+#include "estimate/tfrmmis.h"
+#include "guides/tfrmgid.h"
+#include "guides/tfrmgid2.h"
+#include "platform/ui/messagebox.h"
+#include "shell/tfrmmain.h"
+
+namespace shell {
+
+bool TFrmMain::CreateCodeGuide() {
+    if (guides::FrmGid != nullptr || core::FrmDbm == nullptr) {
+        return false;
+    }
+    auto* guide = new guides::TFrmGid(*core::FrmDbm, this);
+    guides::FrmGid = guide;
+    connect(guide, &QObject::destroyed, this, [guide] {
+        if (guides::FrmGid == guide) {
+            guides::FrmGid = nullptr;
+        }
+    });
+    guide->setTarget(guideHost_.get());
+    guides::LoadCodeGuideSettings(*guide, core::SettingsRegistry(), StBar1->mapToGlobal(QPoint(0, 0)).y());
+    guide->Kind = 0;
+    guide->ChangeKind();
+    return true;
+}
+
+bool TFrmMain::CreateMaterialGuide() {
+    if (guides::FrmGid2 != nullptr || core::FrmDbm == nullptr) {
+        return false;
+    }
+    auto* guide = new guides::TFrmGid2(*core::FrmDbm, this);
+    guides::FrmGid2 = guide;
+    connect(guide, &QObject::destroyed, this, [guide] {
+        if (guides::FrmGid2 == guide) {
+            guides::FrmGid2 = nullptr;
+        }
+    });
+    guide->setTarget(guideHost_.get());
+    guide->setMainWindow(guideHost_.get());
+    // The item master window is not part of this program yet: no exchange from the guide.
+    guide->SpeedButton1->setEnabled(false);
+    guide->LoadStoredSettings(core::SettingsRegistry(), StBar1->mapToGlobal(QPoint(0, 0)).y());
+    db::Table& drv = core::FrmDbm->TblDrv;
+    if (drv.active() && !drv.isEmpty()) {
+        const auto hikCD = drv.field("fHikCD").value();
+        db::Table& hik = core::FrmDbm->TblHik;
+        const bool wasOpen = hik.active();
+        if (!wasOpen) {
+            hik.open();
+        }
+        if (!hikCD.isNull() && hik.locate("fCD", hikCD)) {
+            guide->setItemMasterName(hik.field("fMei").asString());
+        }
+        if (!wasOpen) {
+            hik.close();
+        }
+    }
+    return true;
+}
+
+void TFrmMain::createGuides() {
+    // A guide that cannot be made (a damaged master, say) is reported; the estimate opens anyway.
+    try {
+        if (CreateCodeGuide() && !MnAutoG->isChecked()) {
+            guides::FrmGid->ShowNoActivate();
+        }
+    } catch (const std::exception& e) {
+        ui::messageBox("\r\n" + std::string(e.what()), ui::MessageKind::Error);
+    }
+    try {
+        if (CreateMaterialGuide() && !MnAutoG->isChecked()) {
+            guides::FrmGid2->show();
+        }
+    } catch (const std::exception& e) {
+        ui::messageBox("\r\n" + std::string(e.what()), ui::MessageKind::Error);
+    }
+    QCoreApplication::processEvents();
+}
+
+void TFrmMain::MIGide1Click() {
+    if (guides::FrmGid != nullptr && guides::FrmGid->isVisible()) {
+        guides::FrmGid->close();
+        return;
+    }
+    CreateCodeGuide();
+    if (guides::FrmGid != nullptr) {
+        guides::FrmGid->ChangeKind();
+        guides::FrmGid->show();
+    }
+}
+
+void TFrmMain::MIGide2Click() {
+    if (guides::FrmGid2 != nullptr && guides::FrmGid2->isVisible()) {
+        guides::FrmGid2->close();
+        return;
+    }
+    CreateMaterialGuide();
+    if (guides::FrmGid2 != nullptr) {
+        guides::FrmGid2->show();
+    }
+}
+
+void TFrmMain::MnAutoGClick() {
+    const bool on = MnAutoG->isChecked();
+    MIGide1->setEnabled(!on);
+    MIGide2->setEnabled(!on);
+    if (!on || estimate::FrmMis == nullptr) {
+        return;
+    }
+    estimate::TFrmMis* w = estimate::FrmMis;
+    QWidget* page = w->PgcMis->currentWidget();
+    if (page == w->Tbs1) {
+        if (auto* edit = qobject_cast<estimate::CoverEdit*>(w->focusWidget());
+            edit != nullptr && edit->onEnter) {
+            edit->onEnter();
+        }
+        if (guides::FrmGid2 != nullptr) {
+            guides::FrmGid2->close();
+        }
+    } else if (page == w->Tbs4) {
+        hideGuides();
+    }
+}
+
+void TFrmMain::hideMaterialGuide() {
+    if (MnAutoG->isChecked() && guides::FrmGid2 != nullptr) {
+        guides::FrmGid2->hide();
+    }
+}
+
+void TFrmMain::codeGuide(int kind, bool show) {
+    if (kind < 0) {
+        if (MnAutoG->isChecked() && guides::FrmGid != nullptr) {
+            guides::FrmGid->hide();
+        }
+        return;
+    }
+    if (show) {
+        CreateCodeGuide();
+    }
+    if (guides::FrmGid == nullptr) {
+        return;
+    }
+    if (show) {
+        guides::FrmGid->Kind = static_cast<std::int16_t>(kind);
+        guides::FrmGid->ChangeKind();
+        guides::FrmGid->show();
+        guides::FrmGid->activateWindow();
+        guides::FrmGid->DBCtrGrd1->setFocus();
+    } else {
+        guides::FrmGid->EnterField(static_cast<std::int16_t>(kind));
+    }
+}
+
+void TFrmMain::hideGuides() {
+    if (!MnAutoG->isChecked()) {
+        return;
+    }
+    if (guides::FrmGid != nullptr) {
+        guides::FrmGid->hide();
+    }
+    if (guides::FrmGid2 != nullptr) {
+        guides::FrmGid2->hide();
+    }
+}
+
+void TFrmMain::freeGuides() {
+    core::SettingsRegistry registry;
+    if (guides::TFrmGid* guide = guides::FrmGid) {
+        try {
+            guides::StoreCodeGuideBounds(*guide, registry);
+        } catch (const std::exception&) {
+            // The next start places the guide as designed.
+        }
+        guides::FrmGid = nullptr;
+        delete guide;
+    }
+    if (guides::TFrmGid2* guide = guides::FrmGid2) {
+        try {
+            guide->StoreSettings(registry);
+        } catch (const std::exception&) {
+            // As above.
+        }
+        guides::FrmGid2 = nullptr;
+        delete guide;
+    }
+}
+
+}  // namespace shell
