@@ -1,0 +1,149 @@
+#include "masters/dbnavigator.h"
+
+#include <QHBoxLayout>
+#include <QToolButton>
+
+#include "platform/ui/messagebox.h"
+
+namespace masters {
+
+namespace {
+
+struct ButtonText {
+    const char* glyph;
+    const char* hint;
+};
+
+constexpr std::array<ButtonText, DBNavigator::kButtonCount> kTexts{{
+    {"|◀", "先頭レコード"},
+    {"◀", "前のレコード"},
+    {"▶", "次のレコード"},
+    {"▶|", "最後のレコード"},
+    {"＋", "レコードの挿入"},
+    {"－", "レコードの削除"},
+    {"▲", "レコードの編集"},
+    {"✓", "編集の確定"},
+    {"✕", "編集の取り消し"},
+}};
+
+}  // namespace
+
+DBNavigator::DBNavigator(QWidget* parent) : QWidget(parent) {
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    for (int i = 0; i < kButtonCount; ++i) {
+        auto* b = new QToolButton(this);
+        b->setText(QString::fromUtf8(kTexts[static_cast<std::size_t>(i)].glyph));
+        b->setToolTip(QString::fromUtf8(kTexts[static_cast<std::size_t>(i)].hint));
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setMinimumWidth(25);
+        const auto which = static_cast<TNavigateBtn>(i);
+        connect(b, &QToolButton::clicked, this, [this, which] { BtnClick(which); });
+        layout->addWidget(b);
+        buttons_[static_cast<std::size_t>(i)] = b;
+    }
+    updateButtons();
+}
+
+DBNavigator::~DBNavigator() = default;
+
+void DBNavigator::setDataSource(ui::DataSource* source) {
+    disconnect(stateConnection_);
+    disconnect(dataConnection_);
+    source_ = source;
+    if (source != nullptr) {
+        stateConnection_ = connect(source, &ui::DataSource::StateChange, this, &DBNavigator::updateButtons);
+        dataConnection_ =
+            connect(source, &ui::DataSource::Notified, this, [this](db::Notify what, db::Field) {
+                if (what != db::Notify::FieldChanged) {
+                    updateButtons();
+                }
+            });
+    }
+    updateButtons();
+}
+
+void DBNavigator::setVisibleButtons(const std::set<TNavigateBtn>& visible) {
+    for (int i = 0; i < kButtonCount; ++i) {
+        buttons_[static_cast<std::size_t>(i)]->setVisible(visible.count(static_cast<TNavigateBtn>(i)) != 0);
+    }
+}
+
+void DBNavigator::BtnClick(TNavigateBtn button) {
+    db::Table* table = source_ != nullptr ? source_->DataSet() : nullptr;
+    if (table == nullptr || !table->active()) {
+        return;
+    }
+    // Whatever happens, the buttons follow the state the table object is left in.
+    struct Refresh {
+        DBNavigator* self;
+        ~Refresh() { self->updateButtons(); }
+    } refresh{this};
+    switch (button) {
+        case nbFirst:
+            table->first();
+            break;
+        case nbPrior:
+            table->prior();
+            break;
+        case nbNext:
+            table->next();
+            break;
+        case nbLast:
+            table->last();
+            break;
+        case nbInsert:
+            table->insert();
+            break;
+        case nbDelete:
+            if (table->state() == db::TableState::Browse && table->isEmpty()) {
+                return;
+            }
+            if (ConfirmDelete && ui::messageBox(kDeleteQuestion, ui::MessageKind::Confirmation,
+                                                ui::Buttons::OkCancel) != ui::Answer::Ok) {
+                return;
+            }
+            table->del();
+            break;
+        case nbEdit:
+            table->edit();
+            break;
+        case nbPost:
+            table->post();
+            break;
+        case nbCancel:
+            table->cancel();
+            break;
+    }
+}
+
+void DBNavigator::updateButtons() {
+    db::Table* table = source_ != nullptr ? source_->DataSet() : nullptr;
+    const bool active = table != nullptr && table->active();
+    const db::TableState state = active ? table->state() : db::TableState::Inactive;
+    const bool editing = state == db::TableState::Edit || state == db::TableState::Insert;
+    bool empty = true;
+    bool bof = true;
+    bool eof = true;
+    if (active && state == db::TableState::Browse) {
+        empty = table->isEmpty();
+        bof = table->bof();
+        eof = table->eof();
+    } else if (editing) {
+        empty = false;
+        bof = eof = false;
+    }
+    auto enable = [this](TNavigateBtn b, bool on) { buttons_[static_cast<std::size_t>(b)]->setEnabled(on); };
+    enable(nbFirst, active && !bof);
+    enable(nbPrior, active && !bof);
+    enable(nbNext, active && !eof);
+    enable(nbLast, active && !eof);
+    enable(nbInsert, active);
+    enable(nbDelete, active && !empty);
+    enable(nbEdit, active && !editing);
+    enable(nbPost, editing);
+    enable(nbCancel, editing);
+}
+
+}  // namespace masters
