@@ -23,6 +23,10 @@ class Table;
 //   grid sends the focus back to that column;
 // - a hard refusal (a price word that is too long, a category or supplier code out of range or
 //   unknown) shows its message and throws ui::Abort.
+namespace core {
+class ItemTotals;
+}
+
 namespace estimate {
 
 class MisDocument;
@@ -72,9 +76,11 @@ public:
 class LineRules {
 public:
     // Attaches the rules to the fields of the document's line table `TblMei` (open); detached
-    // again when the object is destroyed. The line amounts are computed by `engine`. `doc`,
-    // `engine`, `masters` and `host` must outlive the object.
-    LineRules(MisDocument& doc, RecalcEngine& engine, LineMasters masters, LineRulesHost& host);
+    // again when the object is destroyed. The line amounts are computed by `engine`, the split of
+    // a line's amounts by category after a category change by `totals`. `doc`, `engine`,
+    // `totals`, `masters` and `host` must outlive the object.
+    LineRules(MisDocument& doc, RecalcEngine& engine, core::ItemTotals& totals, LineMasters masters,
+              LineRulesHost& host);
     ~LineRules();
     LineRules(const LineRules&) = delete;
     LineRules& operator=(const LineRules&) = delete;
@@ -137,8 +143,25 @@ public:
     static std::string GyoNoText(int number, bool itemHasLines, bool inserting, bool isNewLine, int insRow);
 
 private:
+    // An entry error: the message, and the grid column to return to in errCol().
+    void entryError(std::string_view text);
+    // A hard refusal: the message and ui::Abort.
+    [[noreturn]] void refuse(std::string_view text, ui::MessageKind kind);
+    // The value of a typed quantity or price (a leading operator applies it to the field's
+    // value); nothing after an entry error.
+    std::optional<double> typedValue(db::Field f, std::string_view text);
+    int taxRate();
+    int taxRounding();
+    // In composite-price bulk edit mode a kind-1 line re-evaluates its composite price from
+    // master values.
+    void recalcCompositeFromMaster();
+    std::string masterName(db::Table& master, std::string_view code, const char* nameField);
+    static std::string quantityText(const db::Field& f);
+    std::optional<int> compositeCode();
+
     MisDocument& doc_;
     RecalcEngine& engine_;
+    core::ItemTotals& totals_;
     LineMasters masters_;
     LineRulesHost& host_;
 };

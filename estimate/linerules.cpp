@@ -1,0 +1,731 @@
+#include "estimate/linerules.h"
+
+#include <array>
+#include <utility>
+
+#include "core/amountrows.h"
+#include "core/expression.h"
+#include "core/money.h"
+#include "core/rounding.h"
+#include "core/settingsrecord.h"
+#include "core/totals.h"
+#include "estimate/misdocument.h"
+#include "estimate/recalcengine.h"
+#include "platform/db/errors.h"
+#include "platform/db/table.h"
+#include "platform/text/cp932.h"
+#include "platform/text/format.h"
+#include "platform/ui/abort.h"
+
+namespace estimate {
+
+namespace {
+
+// Opens a master table for one look-up and closes it again when it was closed before, so that a
+// table the code guide is showing stays open.
+class TableUse {
+public:
+    explicit TableUse(db::Table& table) : table_(table), opened_(!table.active()) {
+        if (opened_) {
+            table_.open();
+        }
+    }
+    ~TableUse() {
+        if (opened_) {
+            table_.close();
+        }
+    }
+    TableUse(const TableUse&) = delete;
+    TableUse& operator=(const TableUse&) = delete;
+
+private:
+    db::Table& table_;
+    bool opened_;
+};
+
+constexpr std::array kQuantityFields = {"fMSu", "fGSu"};
+constexpr std::array kPriceFields = {"fMTan", "fMGen", "fKin", "fTeiTan"};
+constexpr std::array kAmountInputs = {"fMSu", "fGSu", "fMTan", "fMGen", "fTeiTan"};
+constexpr std::array kAsTypedFields = {"fHinban", "fDate",   "fKaMei0", "fKaMei1",
+                                       "fKaMei2", "fKaMei3", "fKaMei4", "fKaMei5"};
+constexpr std::array kMasterValueFields = {"fMasTan", "fMasGen", "fMKake1", "fMKake2", "fMKake3",
+                                           "fMKake4", "fMKake5", "fRitsu1", "fRitsu2", "fHokyu"};
+constexpr std::array kMasterShownFields = {"fMasTan", "fMasGen", "fMKake4", "fMKake5"};
+
+// Limits of typed values: quantities to 3 decimals, prices to 1.
+constexpr double kQuantityLimit = 999999.999;
+constexpr double kPriceLimit = 9999999999.9;
+
+bool isBlank(const db::Field& f) {
+    return f.isNull() || f.asString().empty();
+}
+
+// A number field or a number text; nothing for a text that is no number (a get-text must not
+// fail while the grid paints).
+std::optional<double> numberOf(const db::Field& f) {
+    if (f.isNull()) {
+        return 0.0;
+    }
+    if (f.category() == db::FieldCategory::Text) {
+        const std::string s = f.asString();
+        return s.empty() ? std::optional<double>(0.0) : text::parseFloat(s);
+    }
+    return f.asFloat();
+}
+
+int lineKind(db::Table& mei) {
+    return mei.field("fGyoKu").asInteger();
+}
+
+bool isLinkLine(db::Table& mei) {
+    return core::LinkedItemNo(mei.field("fHinCD")).has_value();
+}
+
+// An integer typed into a field: empty is 0; a text that is no whole number is refused with the
+// table layer's conversion message.
+int integerText(const db::Field& f, std::string_view text) {
+    if (text.empty()) {
+        return 0;
+    }
+    if (const auto n = text::parseInt(text)) {
+        return *n;
+    }
+    throw db::Error("'" + std::string(text) + "' は有効な整数ではありません (" + f.name() + ")");
+}
+
+// A header text field holding a small number ("1".."3"); 0 when blank or no number.
+int headerNumber(const db::Field& f) {
+    if (f.isNull()) {
+        return 0;
+    }
+    if (f.category() == db::FieldCategory::Text) {
+        return text::parseInt(f.asString()).value_or(0);
+    }
+    return f.asInteger();
+}
+
+std::string numberText(double v) {
+    return text::formatFloat("0.####", v);
+}
+
+bool allDigits(std::string_view s) {
+    return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+}  // namespace
+
+LineRules::LineRules(MisDocument& doc, RecalcEngine& engine, core::ItemTotals& totals, LineMasters masters,
+                     LineRulesHost& host)
+    : doc_(doc), engine_(engine), totals_(totals), masters_(masters), host_(host) {
+    attach();
+}
+
+LineRules::~LineRules() {
+    detach();
+}
+
+void LineRules::attach() {
+    db::Table& mei = doc_.TblMei;
+    using db::Field;
+    for (const char* name : kAmountInputs) {
+        mei.fieldEvents(name).onValidate = [this](Field f) { TblMeifMSuValidate(f); };
+    }
+    for (const char* name : kQuantityFields) {
+        mei.fieldEvents(name).onSetText = [this](Field f, std::string_view t) { TblMeifMSuSetText(f, t); };
+    }
+    for (const char* name : kPriceFields) {
+        mei.fieldEvents(name).onSetText = [this](Field f, std::string_view t) { TblMeifMTanSetText(f, t); };
+        mei.fieldEvents(name).onGetText = [this](Field f, std::string& t, bool) { TblMeifMTanGetText(f, t); };
+    }
+    mei.fieldEvents("fSouTan").onSetText = [this](Field f, std::string_view t) {
+        TblMeifSouTanSetText(f, t);
+    };
+    mei.fieldEvents("fHinsyu").onSetText = [this](Field f, std::string_view t) {
+        TblMeifHinsyuSetText(f, t);
+    };
+    mei.fieldEvents("fTani").onSetText = [this](Field f, std::string_view t) { TblMeifTaniSetText(f, t); };
+    mei.fieldEvents("fMei").onSetText = [this](Field f, std::string_view t) { TblMeifMeiSetText(f, t); };
+    for (const char* name : kAsTypedFields) {
+        mei.fieldEvents(name).onSetText = [this](Field f, std::string_view t) { TblMeifHinbanSetText(f, t); };
+    }
+    mei.fieldEvents("fKake").onSetText = [this](Field f, std::string_view t) { TblMeifKakeSetText(f, t); };
+    mei.fieldEvents("fKake1").onSetText = [this](Field f, std::string_view t) { TblMeifKake1SetText(f, t); };
+    for (const char* name : kMasterValueFields) {
+        mei.fieldEvents(name).onSetText = [this](Field f, std::string_view t) { TblMeifMasTanSetText(f, t); };
+    }
+    for (const char* name : kMasterShownFields) {
+        mei.fieldEvents(name).onGetText = [this](Field f, std::string& t, bool) {
+            TblMeifMasTanGetText(f, t);
+        };
+    }
+    mei.fieldEvents("fHatCD").onSetText = [this](Field f, std::string_view t) { TblMeifHatCDSetText(f, t); };
+    mei.fieldEvents("fMSu").onGetText = [this](Field f, std::string& t, bool) { TblMeifMSuGetText(f, t); };
+    mei.fieldEvents("fGSu").onGetText = [this](Field f, std::string& t, bool) { TblMeifGSuGetText(f, t); };
+    mei.fieldEvents("fGyoNo").onGetText = [this](Field f, std::string& t, bool) {
+        TblMeifGyoNoGetText(f, t);
+    };
+    mei.fieldEvents("fImage").onGetText = [this](Field f, std::string& t, bool) {
+        TblMeifImageGetText(f, t);
+    };
+}
+
+void LineRules::detach() {
+    db::Table& mei = doc_.TblMei;
+    auto clear = [&mei](const char* name) {
+        db::FieldEvents& ev = mei.fieldEvents(name);
+        ev.onValidate = nullptr;
+        ev.onSetText = nullptr;
+        ev.onGetText = nullptr;
+    };
+    for (const char* name : kAmountInputs) {
+        clear(name);
+    }
+    for (const char* name : kPriceFields) {
+        clear(name);
+    }
+    for (const char* name : kAsTypedFields) {
+        clear(name);
+    }
+    for (const char* name : kMasterValueFields) {
+        clear(name);
+    }
+    for (const char* name :
+         {"fSouTan", "fHinsyu", "fTani", "fMei", "fKake", "fKake1", "fHatCD", "fGyoNo", "fImage"}) {
+        clear(name);
+    }
+}
+
+// --- refusals ---
+
+void LineRules::entryError(std::string_view text) {
+    host_.errCol() = host_.currentGridColumn();
+    host_.message({std::string(text), {}, ui::MessageKind::Error, ui::Buttons::Ok, true});
+}
+
+void LineRules::refuse(std::string_view text, ui::MessageKind kind) {
+    host_.message({std::string(text), {}, kind, ui::Buttons::Ok, true});
+    throw ui::Abort{};
+}
+
+std::optional<double> LineRules::typedValue(db::Field f, std::string_view text) {
+    // A leading operator applies the text to the field's current value: "*1.1" on 1000 is
+    // 1000*1.1, "-100" is 1000-100. The whole expression is what gets checked and evaluated.
+    std::string expression(text);
+    if (text.front() == '*' || text.front() == '+' || text.front() == '-' || text.front() == '/') {
+        expression = numberText(numberOf(f).value_or(0)) + expression;
+    }
+    if (core::ExpressionHasError(expression)) {
+        entryError(DisplayLabel(f.name()) + "入力の誤り");
+        return std::nullopt;
+    }
+    return core::EvalExpression(expression, [this](const std::string& warning) {
+        host_.message({warning, {}, ui::MessageKind::Warning, ui::Buttons::Ok, true});
+    });
+}
+
+// --- validate ---
+
+void LineRules::TblMeifMSuValidate(db::Field) {
+    CalcLineAmounts();
+}
+
+void LineRules::CalcLineAmounts() {
+    engine_.CalcLineAmounts();
+}
+
+// --- quantities ---
+
+void LineRules::TblMeifMSuSetText(db::Field f, std::string_view text) {
+    db::Table& mei = doc_.TblMei;
+    if (host_.tableFormInput() && !mei.field("fGyoKu").isNull()) {
+        const int kind = lineKind(mei);
+        if (kind == core::linekind::kTax || kind == core::linekind::kSubtotal) {
+            return;
+        }
+    }
+    host_.errCol() = 999;
+    if (!text.empty()) {
+        const std::optional<double> value = typedValue(f, text);
+        if (!value) {
+            return;
+        }
+        if (*value > kQuantityLimit || *value < -kQuantityLimit) {
+            entryError("項目 '" + DisplayLabel(f.name()) +
+                       "' は6桁以内（少数点以下最大3桁）で入力してください");
+            return;
+        }
+        f.setString(numberText(core::RoundAmount(1, 3, *value)));
+        ApplyDefaultCode();
+    } else {
+        f.clear();
+    }
+    const db::Field gsu = mei.field("fGSu");
+    if (gsu.isNull()) {
+        gsu.setValue(mei.field("fMSu").value());
+    }
+}
+
+// --- prices ---
+
+void LineRules::TblMeifMTanSetText(db::Field f, std::string_view text) {
+    if (!CanEditCell(f.name())) {
+        return;
+    }
+    db::Table& mei = doc_.TblMei;
+    host_.errCol() = 999;
+    if (lineKind(mei) == core::linekind::kPriceWord) {
+        if (text::sjisWidth(text) > 12) {
+            refuse("\r\n漢字６文字以内で入力してください", ui::MessageKind::Warning);
+        }
+        mei.field(f.name() == "fMTan" ? "fTanStr" : "fKinStr").setString(text);
+        mei.field("fMTan").setString("0");
+        mei.field("fMGen").setString("0");
+        mei.field("fTeiTan").setFloat(0);
+        return;
+    }
+    if (text.empty()) {
+        f.clear();
+        return;
+    }
+    const std::optional<double> value = typedValue(f, text);
+    if (!value) {
+        return;
+    }
+    if (*value > kPriceLimit || *value < -kPriceLimit) {
+        entryError("項目 '" + DisplayLabel(f.name()) + "' は10桁以内（少数点以下最大1桁）で入力してください");
+        return;
+    }
+    const double v = core::RoundAmount(1, 1, *value);
+    if (f.name() == "fMTan") {
+        const db::Field souTan = mei.field("fSouTan");
+        if (lineKind(mei) == core::linekind::kPayment) {
+            souTan.setFloat(v);
+        } else {
+            souTan.setFloat(core::RoundWithRate(taxRounding(), core::PriceDecimals, taxRate(), v));
+        }
+    }
+    if (f.category() == db::FieldCategory::Text) {
+        f.setString(numberText(v));
+    } else {
+        f.setFloat(v);
+    }
+    ApplyDefaultCode();
+}
+
+int LineRules::taxRate() {
+    return headerNumber(doc_.TblKen.field("fZRitsu"));
+}
+
+int LineRules::taxRounding() {
+    return headerNumber(doc_.TblKen.field("fZHasu"));
+}
+
+void LineRules::TblMeifSouTanSetText(db::Field f, std::string_view text) {
+    double s = 0;
+    if (!text.empty()) {
+        const std::optional<double> typed = text::parseFloat(text);
+        if (!typed) {
+            throw db::Error("'" + std::string(text) + "' は有効な浮動小数点数ではありません (" + f.name() +
+                            ")");
+        }
+        s = core::RoundAmount(1, 1, *typed);
+    }
+    f.setFloat(s);
+    db::Table& mei = doc_.TblMei;
+    if (lineKind(mei) == core::linekind::kPayment) {
+        mei.field("fMTan").setString(numberText(s));
+        return;
+    }
+    const double price = core::RoundAmount(taxRounding(), core::PriceDecimals, s * 100 / (taxRate() + 100));
+    mei.field("fMTan").setString(numberText(price));
+}
+
+// --- category ---
+
+void LineRules::TblMeifHinsyuSetText(db::Field f, std::string_view text) {
+    if (!CanEditCell(f.name())) {
+        return;
+    }
+    const int category = integerText(f, text);
+    if (category != 0 && (category < 100 || category > 9999)) {
+        refuse("\r\n項目 '" + DisplayLabel(f.name()) + "' は 100 から 9999 の範囲が許されます",
+               ui::MessageKind::Error);
+    }
+    f.setInteger(category);
+    db::Table& mei = doc_.TblMei;
+    totals_.SplitAmountByCategory(mei);
+    {
+        TableUse use(masters_.TblHsy);
+        db::Table& hsy = masters_.TblHsy;
+        if (hsy.findKey({db::Value(category)})) {
+            const auto takeIfZero = [&mei, &hsy](const char* lineField, const char* categoryField) {
+                const db::Field own = mei.field(lineField);
+                const db::Field given = hsy.field(categoryField);
+                if (own.asFloat() == 0 && !given.isNull()) {
+                    own.setValue(given.value());
+                }
+            };
+            takeIfZero("fRitsu1", "fRi1");
+            takeIfZero("fRitsu2", "fRi2");
+            takeIfZero("fHokyu", "fHokyu");
+            host_.guideFollow(LineGuideKind::Categories, category);
+            host_.propertyCategoryName(hsy.field("fMei").asString());
+        } else {
+            mei.field("fRitsu1").setInteger(0);
+            mei.field("fRitsu2").setInteger(0);
+            host_.propertyCategoryName({});
+        }
+    }
+    recalcCompositeFromMaster();
+}
+
+void LineRules::recalcCompositeFromMaster() {
+    if (host_.compositeEditMode() && lineKind(doc_.TblMei) == core::linekind::kComposite) {
+        engine_.CalcCompositePrice(0);
+    }
+}
+
+// --- unit and name ---
+
+void LineRules::TblMeifTaniSetText(db::Field f, std::string_view text) {
+    if (host_.tableFormInput()) {
+        const int kind = lineKind(doc_.TblMei);
+        if (kind == core::linekind::kTax || kind == core::linekind::kSubtotal) {
+            return;
+        }
+    }
+    if (text.empty()) {
+        f.clear();
+        return;
+    }
+    if (!allDigits(text)) {
+        f.setString(text);
+        return;
+    }
+    f.setString(masterName(masters_.TblTan, text, "fMei"));
+}
+
+std::string LineRules::masterName(db::Table& master, std::string_view code, const char* nameField) {
+    const std::optional<int> n = text::parseInt(code);
+    if (!n) {
+        return {};
+    }
+    TableUse use(master);
+    return master.findKey({db::Value(*n)}) ? master.field(nameField).asString() : std::string();
+}
+
+void LineRules::TblMeifMeiSetText(db::Field f, std::string_view text) {
+    if (host_.codeMode() > 0 || text::sjisWidth(text) > 3) {
+        f.setString(text);
+        ApplyDefaultCode();
+        return;
+    }
+    if (text.empty()) {
+        f.clear();
+        return;
+    }
+    if (allDigits(text)) {
+        f.setString(masterName(masters_.TblKom, text, "fMei"));
+        return;
+    }
+    f.setString(text);
+    ApplyDefaultCode();
+}
+
+// --- fields stored as typed ---
+
+void LineRules::TblMeifHinbanSetText(db::Field f, std::string_view text) {
+    if (CanEditCell(f.name())) {
+        f.setString(text);
+    }
+}
+
+void LineRules::TblMeifKakeSetText(db::Field f, std::string_view text) {
+    if (!CanEditCell(f.name())) {
+        return;
+    }
+    if (text.empty()) {
+        f.setFloat(0);
+    } else {
+        f.setString(text);
+    }
+}
+
+void LineRules::TblMeifKake1SetText(db::Field f, std::string_view text) {
+    f.setString(text);
+    db::Table& mei = doc_.TblMei;
+    const int kind = f.isNull() ? 0 : f.asInteger();
+    if (kind >= 1 && kind <= 5) {
+        mei.field("fKake").setValue(mei.field("fMKake" + std::to_string(kind)).value());
+    }
+    recalcCompositeFromMaster();
+}
+
+void LineRules::TblMeifMasTanSetText(db::Field f, std::string_view text) {
+    if (!CanEditCell(f.name())) {
+        return;
+    }
+    f.setString(text);
+    recalcCompositeFromMaster();
+}
+
+// --- supplier ---
+
+void LineRules::TblMeifHatCDSetText(db::Field f, std::string_view text) {
+    if (!CanEditCell(f.name())) {
+        return;
+    }
+    const int code = integerText(f, text);
+    if (code > 999) {
+        refuse("\r\n項目 '" + DisplayLabel(f.name()) + "' は 0 から 999 の範囲が許されます",
+               ui::MessageKind::Error);
+    }
+    // 0 is "no supplier", which the supplier master does not list.
+    if (code != 0) {
+        TableUse use(masters_.TblHat);
+        if (!masters_.TblHat.findKey({db::Value(code)})) {
+            refuse("発注先コードがありません！", ui::MessageKind::Error);
+        }
+    }
+    f.setInteger(code);
+    if (code != 0) {
+        host_.guideFollow(LineGuideKind::Suppliers, code);
+    }
+}
+
+// --- default code and cell permission ---
+
+void LineRules::ApplyDefaultCode() {
+    db::Table& mei = doc_.TblMei;
+    const db::Field code = mei.field("fHinCD");
+    if (!isBlank(code)) {
+        return;
+    }
+    const core::SettingsRecord settings(masters_.TblDrv);
+    const int defaultCode = settings.fAHinCD();
+    if (defaultCode == 0) {
+        return;
+    }
+    {
+        // The default code is given without the item lookup that typing a code runs.
+        db::DetachEvent lookup(mei.fieldEvents("fHinCD").onValidate);
+        code.setString(std::to_string(defaultCode));
+    }
+    const db::Field category = mei.field("fHinsyu");
+    if (settings.fAHsyCD() != 0) {
+        category.setInteger(settings.fAHsyCD());
+        return;
+    }
+    TableUse use(masters_.TblHme);
+    if (masters_.TblHme.findKey({db::Value(defaultCode / 1000)})) {
+        category.setValue(masters_.TblHme.field("fHinsyu").value());
+    }
+}
+
+bool LineRules::CanEditCell(std::string_view field) {
+    if (!host_.tableFormInput()) {
+        return true;
+    }
+    db::Table& mei = doc_.TblMei;
+    const int kind = lineKind(mei);
+    if (kind != 0) {
+        if (kind == core::linekind::kTax || kind == core::linekind::kSubtotal) {
+            return false;
+        }
+        if (kind == 6 && field == "fHatCD") {
+            return false;
+        }
+        if (kind == core::linekind::kPriceWord && field == "fMGen") {
+            return false;
+        }
+        return true;
+    }
+    if (isLinkLine(mei)) {
+        return false;
+    }
+    return field != "fKin";
+}
+
+// --- get-text ---
+
+void LineRules::TblMeifMSuGetText(db::Field f, std::string& text) {
+    if (f.isNull()) {
+        text.clear();
+        return;
+    }
+    db::Table& mei = doc_.TblMei;
+    const int kind = lineKind(mei);
+    if (kind == core::linekind::kTax || kind == core::linekind::kSubtotal) {
+        const auto whole = [](const db::Field& x) {
+            const std::optional<double> v = numberOf(x);
+            return v ? text::formatFloat("0", *v) : x.asString();
+        };
+        text = whole(f) + "～" + whole(mei.field("fGSu")) + "行";
+        return;
+    }
+    text = quantityText(f);
+}
+
+void LineRules::TblMeifGSuGetText(db::Field f, std::string& text) {
+    const int kind = lineKind(doc_.TblMei);
+    if (f.isNull() || kind == core::linekind::kTax || kind == core::linekind::kSubtotal) {
+        text.clear();
+        return;
+    }
+    text = quantityText(f);
+}
+
+std::string LineRules::quantityText(const db::Field& f) {
+    const std::optional<double> v = numberOf(f);
+    if (!v) {
+        return f.asString();
+    }
+    return *v == 0 ? std::string() : text::formatFloat("#,##0.###", *v);
+}
+
+void LineRules::TblMeifMTanGetText(db::Field f, std::string& text) {
+    if (f.isNull()) {
+        text.clear();
+        return;
+    }
+    db::Table& mei = doc_.TblMei;
+    if (lineKind(mei) == core::linekind::kPriceWord) {
+        const std::string& name = f.name();
+        text = name == "fMTan"  ? mei.field("fTanStr").asString()
+               : name == "fKin" ? mei.field("fKinStr").asString()
+                                : std::string();
+        return;
+    }
+    const std::optional<double> v = numberOf(f);
+    if (!v) {
+        text = f.asString();
+        return;
+    }
+    text = *v == 0 ? std::string() : text::formatFloat("#,##0.#", *v);
+}
+
+void LineRules::TblMeifMasTanGetText(db::Field f, std::string& text) {
+    db::Table& mei = doc_.TblMei;
+    if (f.isNull() || isLinkLine(mei) || lineKind(mei) == core::linekind::kTax) {
+        text.clear();
+        return;
+    }
+    const std::string& name = f.name();
+    const char* format = (name == "fMasTan" || name == "fMasGen") ? ",0.#;;#" : "0.0000;;#.####";
+    text = text::formatFloat(format, f.asFloat());
+}
+
+void LineRules::TblMeifGyoNoGetText(db::Field f, std::string& text) {
+    db::Table& mei = doc_.TblMei;
+    const bool inserting = mei.state() == db::TableState::Insert;
+    // Only posted lines count; the line being inserted is not one yet.
+    const bool hasLines = mei.recordCount() > 0;
+    text = GyoNoText(f.isNull() ? 0 : f.asInteger(), hasLines, inserting, inserting, host_.insRow());
+}
+
+std::string LineRules::GyoNoText(int number, bool itemHasLines, bool inserting, bool isNewLine, int insRow) {
+    if (!itemHasLines) {
+        return "1";
+    }
+    if (inserting) {
+        if (isNewLine) {
+            return std::to_string(insRow);
+        }
+        return std::to_string(number >= insRow ? number + 1 : number);
+    }
+    return std::to_string(number);
+}
+
+void LineRules::TblMeifImageGetText(db::Field f, std::string& text) {
+    text = f.isNull() || f.asBlob().empty() ? std::string() : std::string("○");
+}
+
+// --- lookup columns ---
+
+std::optional<int> LineRules::compositeCode() {
+    db::Table& mei = doc_.TblMei;
+    if (lineKind(mei) != core::linekind::kComposite) {
+        return std::nullopt;
+    }
+    TableUse use(masters_.TblHsy);
+    db::Table& hsy = masters_.TblHsy;
+    if (!hsy.findKey({db::Value(mei.field("fHinsyu").asInteger())}) || hsy.field("fFTanCD").isNull()) {
+        return std::nullopt;
+    }
+    return hsy.field("fFTanCD").asInteger();
+}
+
+std::string LineRules::FTanCDText() {
+    const std::optional<int> code = compositeCode();
+    return code ? std::to_string(*code) : std::string();
+}
+
+std::string LineRules::FSikiText(int which) {
+    const std::optional<int> code = compositeCode();
+    if (!code) {
+        return {};
+    }
+    TableUse use(masters_.TblFuk);
+    if (!masters_.TblFuk.findKey({db::Value(*code)})) {
+        return {};
+    }
+    const std::string formula = masters_.TblFuk.field(which == 2 ? "fSiki2" : "fSiki1").asString();
+    return FormulaLegend(formula, doc_.TblMei.field("fKake1").asInteger());
+}
+
+std::string LineRules::HatMeiText() {
+    const db::Field code = doc_.TblMei.field("fHatCD");
+    if (code.isNull()) {
+        return {};
+    }
+    return masterName(masters_.TblHat, std::to_string(code.asInteger()), "fMei");
+}
+
+// --- texts ---
+
+std::string LineRules::DisplayLabel(std::string_view field) {
+    static constexpr std::pair<std::string_view, std::string_view> kLabels[] = {
+        {"fMSu", "見積数"}, {"fGSu", "原価数"},    {"fMTan", "単　価"}, {"fMGen", "原　価"},
+        {"fKin", "金  額"}, {"fTeiTan", "定　価"}, {"fHinsyu", "品種"}, {"fHatCD", "発注"},
+    };
+    for (const auto& [name, label] : kLabels) {
+        if (name == field) {
+            return std::string(label);
+        }
+    }
+    return std::string(field);
+}
+
+std::string LineRules::FormulaLegend(std::string_view formula, int kake1) {
+    std::string s(formula);
+    const auto replaceAll = [&s](char letter, std::string_view by) {
+        std::string out;
+        out.reserve(s.size());
+        for (char c : s) {
+            if (c == letter) {
+                out += by;
+            } else {
+                out += c;
+            }
+        }
+        s = std::move(out);
+    };
+    replaceAll('A', "単価");
+    replaceAll('B', "原価");
+    replaceAll('V', "定価");
+    static constexpr std::string_view kFactorLetters[] = {"C", "D", "Q", "R", "S"};
+    if (s.find('T') != std::string::npos && kake1 >= 1 && kake1 <= 5) {
+        replaceAll('T', kFactorLetters[kake1 - 1]);
+    }
+    static constexpr std::pair<char, std::string_view> kLetters[] = {
+        {'C', "歩1"}, {'D', "歩2"}, {'Q', "歩3"}, {'R', "歩4"}, {'S', "歩5"},
+        {'E', "労A"}, {'F', "労B"}, {'G', "労C"}, {'H', "労D"}, {'I', "労E"},
+        {'J', "率1"}, {'K', "率2"}, {'L', "定1"}, {'M', "定2"}, {'U', "補給率"},
+    };
+    for (const auto& [letter, by] : kLetters) {
+        replaceAll(letter, by);
+    }
+    return s;
+}
+
+}  // namespace estimate
