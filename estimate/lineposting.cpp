@@ -1,0 +1,331 @@
+#include "estimate/lineposting.h"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/itemtree.h"
+#include "core/rowops.h"
+#include "core/settingsrecord.h"
+#include "estimate/autoregister.h"
+#include "estimate/misdocument.h"
+#include "estimate/rowdefaults.h"
+#include "platform/db/database.h"
+#include "platform/db/session.h"
+#include "platform/text/format.h"
+#include "platform/ui/abort.h"
+
+namespace estimate {
+
+namespace {
+
+constexpr int kNoError = 999;
+constexpr int kNoParent = 1000;
+constexpr std::uint16_t kKeyTab = 9;
+constexpr std::uint16_t kKeyDown = 40;
+constexpr int kGuideRowMode = 38;
+constexpr std::string_view kHeadingCode = "91000";
+constexpr int kHeadingKind = 8;
+constexpr int kKouRenNoHeading = 2;
+constexpr int kKouRenFollow = 0;
+
+bool isLink(int code) {
+    return code >= 1 && code <= 999;
+}
+
+// A code as a number: 0 when empty or no number (the set-text rules never store such a code).
+int codeNumber(const db::Field& f) {
+    return text::parseInt(f.asString()).value_or(0);
+}
+
+class BusyCursor {
+public:
+    explicit BusyCursor(LinePostingHost& host) : host_(host) { host_.SetBusy(true); }
+    ~BusyCursor() { host_.SetBusy(false); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+
+private:
+    LinePostingHost& host_;
+};
+
+}  // namespace
+
+LinePosting::LinePosting(MisDocument& doc, const core::CalcTables& tables, db::Session& itemSession,
+                         LinePostingHost& host, core::TotalsHost& totals)
+    : doc_(doc),
+      tables_(tables),
+      host_(host),
+      totalsHost_(totals),
+      totals_(std::make_unique<core::ItemTotals>(tables, totals)),
+      lines_(tables.work, tables.workDatabase, "M8MEISAI.DB"),
+      items_(tables.work, tables.workDatabase, "M8KBN.DB"),
+      drv_(tables.work, tables.workDatabase, "M8drv.DB"),
+      hin_(itemSession, "ZOLTHIN6", "M8HINMEI.DB") {}
+
+LinePosting::~LinePosting() = default;
+
+void LinePosting::Attach() {
+    db::Table& mei = doc_.TblMei;
+    mei.beforePost = [this](db::Table&) { TblMeiBeforePost(); };
+    mei.afterPost = [this](db::Table&) { TblMeiAfterPost(); };
+    mei.afterCancel = [this](db::Table&) { TblMeiAfterCancel(); };
+    mei.afterInsert = [this](db::Table&) { TblMeiAfterInsert(); };
+}
+
+// --- before post ---
+
+void LinePosting::TblMeiBeforePost() {
+    db::Table& mei = doc_.TblMei;
+    if (host_.FErrCol() != kNoError) {
+        throw ui::Abort{};
+    }
+    if (mei.state() == db::TableState::Insert && mei.field("fHinCD").asString().empty()) {
+        mei.cancel();
+        throw ui::Abort{};
+    }
+    // Completing the line must not recompute its amounts from the prices.
+    db::DetachEvent unitPrice(mei.fieldEvents("fMTan").onValidate);
+    db::DetachEvent costPrice(mei.fieldEvents("fMGen").onValidate);
+
+    mei.field("fKouNo").setInteger(host_.ShownItem());
+    mei.field("fMisNo").setString(doc_.key());
+    ZeroNullNumbers(mei);
+    for (const char* name : {"fMSu", "fGSu", "fMTan", "fMGen", "fKin"}) {
+        if (mei.field(name).isNull()) {
+            mei.field(name).setString("0");
+        }
+    }
+    mei.field("fSHin").setInteger(codeNumber(mei.field("fHinCD")));
+    host_.ShowLineCategory(mei.field("fHinsyu").asInteger());
+
+    // The hierarchy and the item master change together or not at all.
+    db::Transaction tx(tables_.work.database(tables_.workDatabase));
+    linkBookkeeping();
+    if (host_.MnAutoChecked()) {
+        AutoRegisterItem();
+    }
+    tx.commit();
+}
+
+void LinePosting::linkBookkeeping() {
+    db::Table& mei = doc_.TblMei;
+    const std::string& key = doc_.key();
+    const int shown = host_.ShownItem();
+    const int code = codeNumber(mei.field("fHinCD"));
+    int old = 0;
+    if (mei.state() == db::TableState::Edit) {
+        lines_.open();
+        lines_.cancelRange();
+        if (lines_.findKey({db::Value(key), db::Value(mei.field("fKouNo").asInteger()),
+                            db::Value(mei.field("fGyoNo").asInteger())})) {
+            old = codeNumber(lines_.field("fHinCD"));
+        }
+    }
+    if (old == code) {
+        return;
+    }
+
+    items_.open();
+    items_.cancelRange();
+    std::vector<std::pair<int, int>> reflag;  // sub-item, flag of its descendants
+    if (isLink(old)) {
+        if (items_.findKey({db::Value(key), db::Value(old)})) {
+            items_.edit();
+            items_.field("fFLG").setInteger(0);
+            items_.field("fOKouNo").setInteger(kNoParent);
+            items_.post();
+            reflag.emplace_back(old, 0);
+        }
+        host_.FTreeStale() = true;
+    }
+    if (isLink(code)) {
+        if (items_.findKey({db::Value(key), db::Value(code)})) {
+            items_.edit();
+            reflag.emplace_back(code, 1);
+        } else {
+            items_.append();
+            items_.field("fMisNo").setString(key);
+            items_.field("fKouNo").setInteger(code);
+        }
+        items_.field("fFLG").setInteger(1);
+        items_.field("fOKouNo").setInteger(shown);
+        ZeroNullNumbers(items_);
+        items_.post();
+    }
+    items_.close();
+
+    for (const auto& [item, flag] : reflag) {
+        const std::vector<int> repeated = core::SetSubtreeFlag(tables_, key, item, flag);
+        if (!repeated.empty()) {
+            totalsHost_.warn(core::TreeDamageMessage(doc_.Caption, repeated));
+        }
+    }
+}
+
+void LinePosting::AutoRegisterItem() {
+    AutoRegisterSettings settings;
+    settings.fHikCD = settingsHikCD();
+    settings.fAColor = core::SettingsRecord(drv_).fAColor();
+    settings.fTRitsu = doc_.TblKen.field("fTRitsu").asInteger();
+    if (estimate::AutoRegisterItem(doc_.TblMei, hin_, settings)) {
+        host_.RefreshMaterialGuide();
+    }
+}
+
+int LinePosting::settingsHikCD() {
+    drv_.open();
+    drv_.first();
+    return core::SettingsRecord(drv_).fHikCD().value_or(0);
+}
+
+// --- after post ---
+
+void LinePosting::TblMeiAfterPost() {
+    db::Table& mei = doc_.TblMei;
+    if (mei.field("fHinCD").asString().empty()) {
+        return;
+    }
+    const std::string key = doc_.key();
+    const int shown = host_.ShownItem();
+    const int code = codeNumber(mei.field("fHinCD"));
+    const std::string name = mei.field("fMei").asString();
+    int a = mei.field("fGyoNo").asInteger();
+    {
+        BusyCursor busy(host_);
+        db::Transaction tx(tables_.work.database(tables_.workDatabase));
+        if (a == 0) {
+            a = insertLineNumber();
+        }
+        totals_->RecalcLineAmounts(key, shown, a, 0);
+        totals_->RecalcSubtotalAndTaxLines(key, shown);
+        totals_->RecalcTotals(key, shown);
+        tx.commit();
+    }
+
+    if (isLink(code)) {
+        drv_.open();
+        drv_.first();
+        const int kouRen = core::SettingsRecord(drv_).fKouRen();
+        if (kouRen != kKouRenNoHeading) {
+            lines_.open();
+            lines_.cancelRange();
+            if (lines_.findKey({db::Value(key), db::Value(code), db::Value(1)})) {
+                if (kouRen == kKouRenFollow && lines_.field("fHinCD").asString() == kHeadingCode &&
+                    lines_.field("fMei").asString() != name) {
+                    lines_.edit();
+                    lines_.field("fMei").setString(name);
+                    lines_.post();
+                }
+            } else {
+                addHeadingLine(code);
+            }
+            host_.FInsRow() = 2;
+            lines_.close();
+        }
+        host_.WriteRecoveryCopy();
+        host_.RebuildSelectedNode(shown, false);
+        host_.SelectChildNode(code);
+        if (doc_.TblMei.isEmpty()) {
+            host_.FGridEditing() = true;
+        } else if (!host_.MnDEditChecked()) {
+            host_.FGridEditing() = false;
+            host_.SetGridRowMode();
+            host_.ShowInputGuide(kGuideRowMode);
+        }
+        return;
+    }
+
+    if (host_.FTreeStale()) {
+        host_.RebuildSelectedNode(shown, true);
+        host_.FTreeStale() = false;
+    }
+    host_.ShowKouItem(shown);
+    mei.findKey({db::Value(key), db::Value(shown), db::Value(a)});
+    const int count = mei.recordCount();
+    const std::uint16_t lastKey = host_.FLastKey();
+    if (a == count && (lastKey == kKeyDown || (lastKey == kKeyTab && !host_.FShiftDown()))) {
+        host_.FInsRow() = static_cast<std::int16_t>(count + 1);
+        host_.WriteRecoveryCopy();
+        return;
+    }
+    if (!host_.MnDEditChecked()) {
+        host_.FGridEditing() = false;
+        host_.SetGridRowMode();
+    }
+    host_.DBGrd1ColEnter();
+    host_.WriteRecoveryCopy();
+}
+
+// The new line (posted as number 0) takes number FInsRow; the lines from there on move down by one
+// and the ranges of subtotal and tax lines follow. FInsRow outside the item's lines counts as its
+// nearest end, so the new line never keeps number 0 nor leaves a gap.
+int LinePosting::insertLineNumber() {
+    const std::string& key = doc_.key();
+    const int shown = host_.ShownItem();
+    lines_.open();
+    lines_.setRange({db::Value(key), db::Value(shown)}, {db::Value(key), db::Value(shown)});
+    const int count = lines_.recordCount();  // with the new line
+    const int at = std::clamp<int>(host_.FInsRow(), 1, std::max(count, 1));
+
+    core::ShiftLineRefs(tables_, key, shown, 1, at);
+
+    std::vector<int> moved;
+    for (lines_.first(); !lines_.eof(); lines_.next()) {
+        const int n = lines_.field("fGyoNo").asInteger();
+        if (n >= at) {
+            moved.insert(moved.begin(), n);
+        }
+    }
+    for (const int n : moved) {  // from the last line backwards, so no number is taken twice
+        if (lines_.findKey({db::Value(key), db::Value(shown), db::Value(n)})) {
+            lines_.edit();
+            lines_.field("fGyoNo").setInteger(n + 1);
+            lines_.post();
+        }
+    }
+    if (lines_.findKey({db::Value(key), db::Value(shown), db::Value(0)})) {
+        lines_.edit();
+        lines_.field("fGyoNo").setInteger(at);
+        lines_.post();
+    }
+    lines_.close();
+    return at;
+}
+
+void LinePosting::addHeadingLine(int subItem) {
+    const std::string name = doc_.TblMei.field("fMei").asString();
+    lines_.append();
+    lines_.field("fMisNo").setString(doc_.key());
+    lines_.field("fKouNo").setInteger(subItem);
+    lines_.field("fGyoNo").setInteger(1);
+    lines_.field("fHinCD").setString(kHeadingCode);
+    lines_.field("fMei").setString(name);
+    for (const char* field : {"fMSu", "fGSu", "fMTan", "fMGen", "fKin"}) {
+        lines_.field(field).setString("0");
+    }
+    lines_.field("fGyoKu").setInteger(kHeadingKind);
+    lines_.field("fHikCD").setInteger(settingsHikCD());
+    ZeroNullNumbers(lines_);
+    lines_.post();
+}
+
+// --- cancel and insert ---
+
+void LinePosting::TblMeiAfterCancel() {
+    host_.FErrCol() = kNoError;
+    host_.FGuideCol() = 0;
+    if (!host_.MnDEditChecked()) {
+        host_.FGridEditing() = false;
+        host_.SetGridRowMode();
+    }
+    host_.DBGrd1ColEnter();
+}
+
+void LinePosting::TblMeiAfterInsert() {
+    host_.FocusCodeColumn();
+}
+
+}  // namespace estimate
