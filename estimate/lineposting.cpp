@@ -103,9 +103,14 @@ void LinePosting::TblMeiBeforePost() {
 
     // The hierarchy and the item master change together or not at all.
     db::Transaction tx(tables_.work.database(tables_.workDatabase));
-    linkBookkeeping();
-    if (host_.MnAutoChecked()) {
-        AutoRegisterItem();
+    try {
+        linkBookkeeping();
+        if (host_.MnAutoChecked()) {
+            AutoRegisterItem();
+        }
+    } catch (...) {
+        core::ResetAfterFailure({&lines_, &items_});
+        throw;
     }
     tx.commit();
 }
@@ -195,10 +200,12 @@ void LinePosting::TblMeiAfterPost() {
     int a = mei.field("fGyoNo").asInteger();
     {
         BusyCursor busy(host_);
-        db::Transaction tx(tables_.work.database(tables_.workDatabase));
         if (a == 0) {
             a = insertLineNumber();
         }
+        // Separate from the numbering: a formula that cannot be evaluated leaves the totals as they
+        // were, but never the new line without its number.
+        db::Transaction tx(tables_.work.database(tables_.workDatabase));
         totals_->RecalcLineAmounts(key, shown, a, 0);
         totals_->RecalcSubtotalAndTaxLines(key, shown);
         totals_->RecalcTotals(key, shown);
@@ -270,8 +277,22 @@ int LinePosting::insertLineNumber() {
     const int count = lines_.recordCount();  // with the new line
     const int at = std::clamp<int>(host_.FInsRow(), 1, std::max(count, 1));
 
-    core::ShiftLineRefs(tables_, key, shown, 1, at);
+    db::Transaction tx(tables_.work.database(tables_.workDatabase));
+    try {
+        core::ShiftLineRefs(tables_, key, shown, 1, at);
+        renumberFrom(at);
+    } catch (...) {
+        core::ResetAfterFailure({&lines_});
+        throw;
+    }
+    tx.commit();
+    lines_.close();
+    return at;
+}
 
+void LinePosting::renumberFrom(int at) {
+    const std::string& key = doc_.key();
+    const int shown = host_.ShownItem();
     std::vector<int> moved;
     for (lines_.first(); !lines_.eof(); lines_.next()) {
         const int n = lines_.field("fGyoNo").asInteger();
@@ -291,8 +312,6 @@ int LinePosting::insertLineNumber() {
         lines_.field("fGyoNo").setInteger(at);
         lines_.post();
     }
-    lines_.close();
-    return at;
 }
 
 void LinePosting::addHeadingLine(int subItem) {

@@ -97,6 +97,7 @@ public:
 private:
     void linkBookkeeping();
     int insertLineNumber();
+    void renumberFrom(int at);
     void addHeadingLine(int subItem);
     int settingsHikCD();
 

@@ -329,6 +329,29 @@ TEST_F(LinePostingTest, PostedLineIsRolledUpToTheHeader) {
     EXPECT_EQ(window.busy, 0);
 }
 
+TEST_F(LinePostingTest, FailedRecalculationStillNumbersTheNewLine) {
+    addHeader();
+    addItem(1, 0, 1);
+    addMaster("M6KIS.DB", {{"fCD1", 500}, {"fCD2", 90001}, {"fSiki1", "Z*2"}, {"fKeiKu", 3}});
+    addLine(kKey, 1, 1, "1001", "a", 0, "100", "80");
+    addWork("M8MEISAI.DB", {{"fMisNo", kKey},
+                            {"fKouNo", 1},
+                            {"fGyoNo", 2},
+                            {"fHinCD", "90001"},
+                            {"fGyoKu", 3},
+                            {"fHinsyu", 500},
+                            {"fMei", "式"},
+                            {"fMSu", "1"}});
+    open(1);
+    window.insRow = 2;
+    doc.TblMei.append();
+    doc.TblMei.field("fHinCD").setString("1002");
+    doc.TblMei.field("fMei").setString("new");
+    EXPECT_THROW(doc.TblMei.post(), core::FormulaError);
+    EXPECT_EQ(linesOf(1), (std::vector<std::string>{"1 a", "2 new", "3 式"}));
+    EXPECT_EQ(window.busy, 0);
+}
+
 // --- where the grid goes after a post ---
 
 TEST_F(LinePostingTest, LastLinePostedWithDownOrTabStaysInEditingMode) {
