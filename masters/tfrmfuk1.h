@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "masters/tfrmkis2.h"
+#include "platform/db/table.h"
+#include "platform/ui/tablemodel.h"
+
+class QLabel;
+class QPushButton;
+class QStatusBar;
+class QTableWidget;
+class TZEGrid;
+
+namespace core {
+class TFrmDbm;
+}
+namespace ui {
+class DataSource;
+}
+
+namespace masters {
+
+class DBNavigator;
+
+// The guidance text of a grid column of TFrmFuk1 (status panel 0).
+std::string FukGuidance(int column);
+
+// The caption of the legend row of a constant: "定数＝ " and the value, nothing while it is blank.
+std::string ConstantCaption(const db::Field& field);
+
+// "複合単価計算式設定": maintains the composite unit-price formulas "M6FUK.DB" through the data
+// module's TblFuk, and the constants L and M of the settings record (the data module's TblDrv,
+// which stays open). Created, shown modally and freed by the main window; nothing goes in or out.
+class TFrmFuk1 : public QDialog {
+    Q_OBJECT
+
+public:
+    TFrmFuk1(core::TFrmDbm& dbm, QWidget* parent = nullptr);
+    ~TFrmFuk1() override;
+
+    static bool CheckFormula(std::string_view text) { return FormulaHasError(text, kFukCheckLetters); }
+
+    enum Column { colCD, colMei, colSiki1, colSiki2, colMaru1, colMaru2, kColumnCount };
+    // Legend rows of the constants.
+    static constexpr int kRowL = 18;
+    static constexpr int kRowM = 19;
+
+    TZEGrid* DBGrd1 = nullptr;
+    QTableWidget* StrGrd1 = nullptr;
+    DBNavigator* DBNavigator1 = nullptr;
+    QPushButton* Button1 = nullptr;
+    QPushButton* fFLSu1 = nullptr;  // "定数 Ｌ": edits the settings field of its own name
+    QPushButton* fFMSu1 = nullptr;  // "定数 Ｍ"
+    QStatusBar* StBar1 = nullptr;
+    ui::DataSource* DsrFuk = nullptr;
+
+    QString panelText(int panel) const;
+
+    void FormCreate();
+    void FormClose();
+    void DBGrd1ColEnter();
+    bool DBGrd1KeyDown(int key);
+    bool DBGrd1KeyPress(char32_t key);
+    void StrGrd1Enter();
+    void TblFukfSiki1SetText(db::Field field, std::string_view text);
+    void TblFukAfterPost();
+    void TblFukAfterDelete();
+    void fFLSu1Click(QPushButton* sender);
+
+    // Closing posts a row that was typed but not posted (a refusal keeps the dialog open), then
+    // closes the table.
+    void done(int result) override;
+
+private:
+    std::vector<ui::GridColumn> gridColumns() const;
+
+    db::Table& tblFuk_;
+    db::Table& tblDrv_;
+    FieldRules rules_;
+    std::array<QLabel*, 2> panels_{};
+    bool closed_ = false;
+    int lastKey_ = 0;
+};
+
+}  // namespace masters
