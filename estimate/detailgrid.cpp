@@ -1,0 +1,1069 @@
+#include "estimate/detailgrid.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPointer>
+#include <QStyledItemDelegate>
+#include <algorithm>
+#include <cctype>
+
+#include "core/colour.h"
+#include "core/guidance.h"
+#include "core/settingsrecord.h"
+#include "core/ui/tzegrid.h"
+#include "estimate/misdocument.h"
+#include "platform/db/table.h"
+#include "platform/text/format.h"
+#include "platform/ui/abort.h"
+#include "platform/ui/datasource.h"
+#include "platform/ui/messagebox.h"
+#include "platform/ui/tablemodel.h"
+
+namespace estimate {
+
+namespace {
+
+constexpr int kNoError = 999;
+
+// Virtual-key codes, as the window keeps the last key.
+constexpr std::uint16_t kVkTab = 9;
+constexpr std::uint16_t kVkReturn = 13;
+constexpr std::uint16_t kVkLeft = 37;
+constexpr std::uint16_t kVkUp = 38;
+constexpr std::uint16_t kVkDown = 40;
+
+std::uint16_t virtualKey(const QKeyEvent* k) {
+    switch (k->key()) {
+        case Qt::Key_Backspace:
+            return 8;
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+            return kVkTab;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            return kVkReturn;
+        case Qt::Key_Shift:
+            return 16;
+        case Qt::Key_Control:
+            return 17;
+        case Qt::Key_Escape:
+            return 27;
+        case Qt::Key_PageUp:
+            return 33;
+        case Qt::Key_PageDown:
+            return 34;
+        case Qt::Key_End:
+            return 35;
+        case Qt::Key_Home:
+            return 36;
+        case Qt::Key_Left:
+            return kVkLeft;
+        case Qt::Key_Up:
+            return kVkUp;
+        case Qt::Key_Right:
+            return 39;
+        case Qt::Key_Down:
+            return kVkDown;
+        case Qt::Key_Insert:
+            return 45;
+        case Qt::Key_Delete:
+            return 46;
+        default:
+            if (k->key() >= Qt::Key_F1 && k->key() <= Qt::Key_F24) {
+                return static_cast<std::uint16_t>(112 + (k->key() - Qt::Key_F1));
+            }
+            // Digits and capital letters share their codes with the virtual keys.
+            return k->key() < 0x80 ? static_cast<std::uint16_t>(k->key()) : 0;
+    }
+}
+
+Qt::KeyboardModifiers modifiersOf(const QKeyEvent* k) {
+    return k->modifiers() & ~Qt::KeypadModifier;
+}
+
+bool isEnter(int key) {
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+std::optional<long long> numberOf(const std::string& text) {
+    const auto n = text::parseInt(text);
+    if (!n) {
+        return std::nullopt;
+    }
+    return static_cast<long long>(*n);
+}
+
+bool containsNoCase(std::string_view text, std::string_view part) {
+    const auto it = std::search(text.begin(), text.end(), part.begin(), part.end(), [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+    });
+    return it != text.end();
+}
+
+QColor qColour(std::int32_t c) {
+    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+}
+
+// The columns that mode 0 (construction-item number entry) jumps over outside table-form input.
+constexpr const char* kLinkModeSkipped[] = {"fMTan",   "fMGen",   "fKake",   "fHinban", "fHinsyu",
+                                            "fHatCD",  "fHatMei", "fRitsu1", "fRitsu2", "fHokyu",
+                                            "fMasTan", "fMasGen", "fDate",   "fTeiTan"};
+
+// The columns a subtotal or tax line may be typed in outside table-form input.
+constexpr const char* kRangeLineColumns[] = {"fHinCD", "fMei", "fMSu", "fBikou", "fBikou2"};
+
+struct ColumnGuide {
+    const char* field;
+    int guidance;
+    int codeGuideKind;  // -1 hides the code guide (with automatic guides)
+};
+
+constexpr ColumnGuide kColumnGuides[] = {
+    {"fHinsyu", 36, 5},  {"fHinban", 35, -1}, {"fMSu", 29, -1},    {"fGSu", 30, -1},    {"fTani", 31, 4},
+    {"fKake", 34, -1},   {"fMTan", 32, -1},   {"fMasTan", 56, -1}, {"fMGen", 33, -1},   {"fMasGen", 57, -1},
+    {"fBikou", 37, 8},   {"fRitsu1", 43, -1}, {"fRitsu2", 43, -1}, {"fHatCD", 42, 7},   {"fHatMei", 48, -1},
+    {"fURL", 46, -1},    {"fImage", 47, -1},  {"fDate", 52, -1},   {"fTiiki", 53, -1},  {"fHokyu", 54, -1},
+    {"fBikou2", 55, -1}, {"fExpCD1", 62, -1}, {"fExpCD2", 63, -1}, {"fTeiTan", 65, -1},
+};
+
+}  // namespace
+
+// Paints the lines by kind around the grid's own delegate, which keeps creating and tracking the
+// cell editors: everything but the painting is passed to it.
+class DetailGridPainter : public QStyledItemDelegate {
+public:
+    DetailGridPainter(DetailGrid& grid, TZEGrid* view, QAbstractItemDelegate* inner)
+        : QStyledItemDelegate(view), grid_(grid), view_(view), inner_(inner) {
+        connect(inner, &QAbstractItemDelegate::commitData, this, &QAbstractItemDelegate::commitData);
+        connect(inner, &QAbstractItemDelegate::closeEditor, this, &QAbstractItemDelegate::closeEditor);
+        connect(inner, &QAbstractItemDelegate::sizeHintChanged, this,
+                &QAbstractItemDelegate::sizeHintChanged);
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyleOptionViewItem opt(option);
+        const bool focused = index == view_->currentIndex();
+        const bool selected = (option.state & QStyle::State_Selected) != 0;
+        const DetailGrid::CellLook look =
+            grid_.DBGrd1DrawColumnCell(index.row(), index.column(), focused, selected);
+        if (look.black) {
+            opt.palette.setColor(QPalette::Highlight, Qt::black);
+            opt.palette.setColor(QPalette::HighlightedText, Qt::white);
+        }
+        if (look.background) {
+            painter->fillRect(option.rect, qColour(*look.background));
+        }
+        if (look.fontColour) {
+            opt.palette.setColor(QPalette::Text, qColour(*look.fontColour));
+        }
+        if (look.bold) {
+            opt.font.setBold(true);
+        }
+        inner_->paint(painter, opt, index);
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        return inner_->sizeHint(option, index);
+    }
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override {
+        return inner_->createEditor(parent, option, index);
+    }
+    void destroyEditor(QWidget* editor, const QModelIndex& index) const override {
+        inner_->destroyEditor(editor, index);
+    }
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+        inner_->setEditorData(editor, index);
+    }
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
+        inner_->setModelData(editor, model, index);
+    }
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const override {
+        inner_->updateEditorGeometry(editor, option, index);
+    }
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override {
+        return inner_->editorEvent(event, model, option, index);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // The view installs this delegate on its editors; the inner one commits and closes them.
+        return static_cast<QObject*>(inner_)->eventFilter(watched, event);
+    }
+
+private:
+    DetailGrid& grid_;
+    TZEGrid* view_;
+    QAbstractItemDelegate* inner_;
+};
+
+// --- set-up ---
+
+DetailGrid::DetailGrid(TZEGrid* grid, ui::DataSource* source, MisDocument& document, DetailGridHost& host,
+                       QObject* parent)
+    : QObject(parent), grid_(grid), source_(source), doc_(document), lines_(document.TblMei), host_(host) {
+    grid_->OnKeyDown = [this](QKeyEvent* key) { return !redispatching_ && DBGrd1KeyDown(key); };
+    grid_->OnKeyPress = [this](QKeyEvent* key) { return DBGrd1KeyPress(key); };
+    connect(grid_, &TZEGrid::ColEnter, this, &DetailGrid::DBGrd1ColEnter);
+    grid_->setItemDelegate(new DetailGridPainter(*this, grid_, grid_->itemDelegate()));
+    grid_->viewport()->installEventFilter(this);
+    qApp->installEventFilter(this);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        const bool inside = now != nullptr && (now == grid_ || grid_->isAncestorOf(now));
+        if (inside == focusInside_) {
+            return;
+        }
+        focusInside_ = inside;
+        if (inside) {
+            DBGrd1Enter();
+        } else {
+            DBGrd1Exit();
+        }
+    });
+    connect(source_, &ui::DataSource::StateChange, this, &DetailGrid::DsrMeiStateChange);
+    connect(source_, &ui::DataSource::DataChange, this, [this](db::Field) { DsrMeiDataChange(); });
+    if (ui::TableModel* model = grid_->Model()) {
+        const auto stale = [this] { linesRead_ = false; };
+        connect(model, &QAbstractItemModel::modelReset, this, stale);
+        connect(model, &QAbstractItemModel::rowsInserted, this, stale);
+        connect(model, &QAbstractItemModel::rowsRemoved, this, stale);
+    }
+
+    const auto handle = [this](const char* name, void (DetailGrid::*handler)()) {
+        if (QAction* a = host_.windowAction(name)) {
+            a->setEnabled(true);
+            connect(a, &QAction::triggered, this, [this, handler] {
+                guarded([this, handler] {
+                    (this->*handler)();
+                    return true;
+                });
+            });
+        }
+    };
+    // MnDEditClick decides the check mark itself: Qt's own toggle is undone first.
+    if (QAction* a = host_.windowAction("MnDEdit")) {
+        a->setEnabled(true);
+        connect(a, &QAction::triggered, this, [this, a](bool checked) {
+            a->setChecked(!checked);
+            guarded([this] {
+                MnDEditClick();
+                return true;
+            });
+        });
+    }
+    handle("MnURL1", &DetailGrid::MnURL1Click);
+    handle("MnTou", &DetailGrid::MnTouClick);
+    handle("MnAuto", &DetailGrid::MnAutoClick);
+    loadLineColours();
+}
+
+DetailGrid::~DetailGrid() {
+    qApp->removeEventFilter(this);
+}
+
+void DetailGrid::loadLineColours() {
+    colours_.clear();
+    db::Table* drv = host_.settingsTable();
+    if (drv == nullptr || !drv->active() || drv->isEmpty()) {
+        return;
+    }
+    const core::SettingsRecord settings(*drv);
+    for (int kind = 1; kind <= 11; ++kind) {
+        Colours c;
+        // An empty colour reads as a system colour: the grid's own colours stay.
+        if (const core::Colour font = settings.fMCol(kind); !core::colour::isSystemColour(font)) {
+            c.font = font;
+        }
+        if (const core::Colour back = settings.fMBCol(kind); !core::colour::isSystemColour(back)) {
+            c.background = back;
+        }
+        c.bold = settings.fMBold(kind);
+        colours_[kind] = c;
+    }
+}
+
+// --- helpers ---
+
+bool DetailGrid::editing() const {
+    return lines_.state() == db::TableState::Edit || lines_.state() == db::TableState::Insert;
+}
+
+bool DetailGrid::browsing() const {
+    return lines_.state() == db::TableState::Browse;
+}
+
+bool DetailGrid::tableInput() const {
+    QAction* a = host_.windowAction("MnDEdit");
+    return a != nullptr && a->isChecked();
+}
+
+int DetailGrid::lineCount() {
+    return lines_.active() ? lines_.recordCount() : 0;
+}
+
+int DetailGrid::currentLine() {
+    return lines_.active() && (editing() || !lines_.isEmpty()) ? lines_.field("fGyoNo").asInteger() : 0;
+}
+
+long long DetailGrid::currentCode() {
+    if (!lines_.active() || (!editing() && lines_.isEmpty())) {
+        return 0;
+    }
+    return numberOf(lines_.field("fHinCD").asString()).value_or(0);
+}
+
+int DetailGrid::currentKind() {
+    return lines_.active() && (editing() || !lines_.isEmpty()) ? lines_.field("fGyoKu").asInteger() : 0;
+}
+
+std::string DetailGrid::fieldAt(int column) const {
+    const ui::TableModel* model = grid_->Model();
+    if (model == nullptr || column < 0 || column >= static_cast<int>(model->columns().size())) {
+        return {};
+    }
+    return model->columns()[static_cast<std::size_t>(column)].FieldName;
+}
+
+int DetailGrid::columnOf(std::string_view field) const {
+    const ui::TableModel* model = grid_->Model();
+    if (model == nullptr) {
+        return -1;
+    }
+    const auto& columns = model->columns();
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (columns[i].FieldName == field) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+bool DetailGrid::autoGuides() {
+    QAction* a = host_.mainAction("MnAutoG");
+    return a != nullptr && a->isChecked();
+}
+
+void DetailGrid::enableMain(const char* name, bool on) {
+    if (QAction* a = host_.mainAction(name)) {
+        a->setEnabled(on);
+    }
+}
+
+void DetailGrid::sendKey(int key, Qt::KeyboardModifiers modifiers) {
+    QKeyEvent press(QEvent::KeyPress, key, modifiers);
+    QCoreApplication::sendEvent(grid_, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers);
+    QCoreApplication::sendEvent(grid_, &release);
+}
+
+// Runs a handler: the silent abort ends it quietly (the key is swallowed), any other failure is
+// shown.
+bool DetailGrid::guarded(const std::function<bool()>& body) {
+    try {
+        return body();
+    } catch (const ui::Abort&) {
+        return true;
+    } catch (const std::exception& e) {
+        ui::messageBox("\r\n" + std::string(e.what()), ui::MessageKind::Error);
+        return true;
+    }
+}
+
+void DetailGrid::setEditingMode(bool on) {
+    TZEGrid::TGridOptions options = grid_->Options();
+    if (on) {
+        options.erase(TZEGrid::dgRowSelect);
+        options.erase(TZEGrid::dgMultiSelect);
+        options.insert(TZEGrid::dgEditing);
+    } else {
+        options.insert(TZEGrid::dgRowSelect);
+        options.insert(TZEGrid::dgMultiSelect);
+        options.erase(TZEGrid::dgEditing);
+    }
+    grid_->setOptions(options);
+}
+
+// --- keys ---
+
+bool DetailGrid::DBGrd1KeyDown(QKeyEvent* key) {
+    return guarded([&] {
+        host_.FLastKey() = virtualKey(key);
+        host_.FShiftDown() = modifiersOf(key) == Qt::ShiftModifier;
+        if ((QGuiApplication::mouseButtons() & Qt::LeftButton) != 0) {
+            host_.FLastKey() = 0;
+        }
+        if (host_.FGridEditing()) {
+            return editingKeys(key, fieldAt(grid_->SelectedIndex()));
+        }
+        return rowModeKeys(key);
+    });
+}
+
+bool DetailGrid::editingKeys(QKeyEvent* key, const std::string& field) {
+    const int k = key->key();
+    const Qt::KeyboardModifiers mods = modifiersOf(key);
+    if (k == Qt::Key_Insert && mods == Qt::NoModifier) {
+        if (tableInput() && browsing()) {
+            host_.FInsRow() = static_cast<std::int16_t>(currentLine());
+            grid_->Model()->insertRow(false);
+        }
+        return true;
+    }
+    if (k == Qt::Key_Delete && mods == Qt::ControlModifier) {
+        if (tableInput() && browsing()) {
+            host_.DeleteSelectedLines(true);
+        }
+        return true;
+    }
+    if (field == "fHinCD") {
+        if ((k == Qt::Key_Home || k == Qt::Key_F8) && mods == Qt::NoModifier) {
+            host_.FErrCol() = kNoError;
+            if (editing()) {
+                db::DetachEvent lookup(lines_.fieldEvents("fHinCD").onValidate);
+                lines_.field("fHinCD").clear();
+                if (QLineEdit* editor = grid_->InplaceEditor()) {
+                    editor->clear();
+                }
+            }
+            if (host_.FCodeMode() == 1) {
+                host_.FCodeMode() = 0;
+                core::ShowInputGuide(24);
+                if (autoGuides()) {
+                    host_.hideMaterialGuide();
+                }
+            } else {
+                host_.showMaterialClasses();
+                host_.FCodeMode() = 1;
+                core::ShowInputGuide(26);
+                if (autoGuides()) {
+                    host_.showMaterialGuide();
+                }
+            }
+            grid_->viewport()->update();
+            return true;
+        }
+        if (k == Qt::Key_F1) {
+            host_.focusMaterialGuide();
+            return true;
+        }
+        if (k == Qt::Key_F5 && host_.FCodeMode() == 2) {
+            host_.clickMaterialGuideView();
+            return true;
+        }
+    }
+    if (k == Qt::Key_F1) {
+        int kind = -1;
+        if (field == "fMei" && host_.FCodeMode() == 0) {
+            kind = 3;
+        } else if (field == "fTani") {
+            kind = 4;
+        } else if (field == "fHinsyu") {
+            kind = 5;
+        } else if (field == "fHatCD") {
+            kind = 7;
+        } else if (field == "fBikou") {
+            kind = 8;
+        }
+        if (kind >= 0) {
+            host_.focusCodeGuide(kind);
+            return true;
+        }
+    }
+    if (k == Qt::Key_Down && mods == Qt::NoModifier && tableInput()) {
+        const int count = lineCount();
+        if (currentLine() == count) {
+            host_.FInsRow() = static_cast<std::int16_t>(count + 1);
+        }
+    }
+    return false;
+}
+
+void DetailGrid::startFirstLine(const std::function<void()>& start) {
+    if (lineCount() != 0) {
+        start();
+        return;
+    }
+    // The empty item's first line starts without the display rules of the amounts and without
+    // the line painting, which would read a line that is not there yet.
+    db::DetachEvent mSu(lines_.fieldEvents("fMSu").onGetText);
+    db::DetachEvent gSu(lines_.fieldEvents("fGSu").onGetText);
+    db::DetachEvent mTan(lines_.fieldEvents("fMTan").onGetText);
+    db::DetachEvent mGen(lines_.fieldEvents("fMGen").onGetText);
+    db::DetachEvent kin(lines_.fieldEvents("fKin").onGetText);
+    paintingOff_ = true;
+    struct Restore {
+        bool& flag;
+        ~Restore() { flag = false; }
+    } restore{paintingOff_};
+    start();
+}
+
+bool DetailGrid::rowModeKeys(QKeyEvent* key) {
+    int k = key->key();
+    const Qt::KeyboardModifiers mods = modifiersOf(key);
+    const int count = lineCount();
+    if (k == Qt::Key_Insert && mods == Qt::NoModifier && count == 0) {
+        k = Qt::Key_Return;
+        host_.FLastKey() = kVkReturn;
+    }
+    if (isEnter(k) && mods == Qt::NoModifier) {
+        startFirstLine([this] {
+            host_.FGridEditing() = true;
+            setEditingMode(true);
+            lines_.edit();
+            const int code = columnOf("fHinCD");
+            if (code >= 0) {
+                grid_->setSelectedIndex(code);
+            }
+            grid_->setFocus();
+        });
+        return true;
+    }
+    if (k == Qt::Key_Down && mods == Qt::NoModifier) {
+        if (count == 1 && lines_.field("fHinCD").asString().empty()) {
+            throw ui::Abort();
+        }
+        if (count == 0 || currentLine() >= count) {
+            startFirstLine([this, count] {
+                host_.FGridEditing() = true;
+                host_.FInsRow() = static_cast<std::int16_t>(count + 1);
+                setEditingMode(true);
+                grid_->Model()->insertRow(true);
+                DBGrd1ColEnter();
+            });
+            return true;
+        }
+        return false;
+    }
+    if (k == Qt::Key_Insert && mods == Qt::NoModifier) {
+        host_.FGridEditing() = true;
+        host_.FInsRow() = static_cast<std::int16_t>(currentLine());
+        setEditingMode(true);
+        grid_->Model()->insertRow(false);
+        DBGrd1ColEnter();
+        return true;
+    }
+    if (k == Qt::Key_Right && mods == Qt::NoModifier) {
+        host_.MnSitaKaiClick();
+        return true;
+    }
+    if (k == Qt::Key_Left && mods == Qt::NoModifier) {
+        host_.MnUeKaiClick();
+        return true;
+    }
+    if (k == Qt::Key_Delete && mods == Qt::ControlModifier) {
+        host_.DeleteSelectedLines(true);
+        return true;
+    }
+    return false;
+}
+
+bool DetailGrid::DBGrd1KeyPress(QKeyEvent* key) {
+    const QString text = key->text();
+    if (text.size() != 1) {
+        return false;
+    }
+    const QChar c = text.at(0);
+    const std::string field = fieldAt(grid_->SelectedIndex());
+    const auto control = [&] { return c == '\b' || c == '\t' || c == '\r' || c == '\x1b'; };
+    const auto digit = [&] { return c >= '0' && c <= '9'; };
+    bool allowed = true;
+    if (field == "fMSu" || field == "fGSu") {
+        allowed = control() || digit() || QString("()*+-./").contains(c);
+    } else if (field == "fHinsyu") {
+        allowed = control() || digit();
+    } else if (field == "fKake") {
+        allowed = control() || digit() || c == '.';
+    }
+    if (!allowed) {
+        QApplication::beep();
+        return true;
+    }
+    return false;
+}
+
+// --- entering a column ---
+
+void DetailGrid::DBGrd1ColEnter() {
+    guarded([this] {
+        const int column = grid_->SelectedIndex();
+        const std::string field = fieldAt(column);
+        const bool table = tableInput();
+        if (!host_.FGridEditing() && !table) {
+            const bool hasLines = lineCount() > 0;
+            if (host_.toolBarEnabled(3) != hasLines) {
+                host_.setToolBarEnabled(3, hasLines);
+            }
+            for (int bar : {4, 5}) {
+                if (host_.toolBarEnabled(bar)) {
+                    host_.setToolBarEnabled(bar, false);
+                }
+            }
+            enableMain("SpUekai", host_.shownItem() > 0);
+            if (autoGuides()) {
+                host_.hideCodeGuide();
+                host_.hideMaterialGuide();
+            }
+            core::ShowInputGuide(38);
+            return true;
+        }
+        if (host_.FErrCol() != kNoError) {
+            if (column == host_.FErrCol()) {
+                host_.FErrCol() = kNoError;
+            } else {
+                grid_->setSelectedIndex(host_.FErrCol());
+            }
+            return true;
+        }
+        if (host_.FGuideCol() >= 1) {
+            if (column == host_.FGuideCol()) {
+                host_.FGuideCol() = 0;
+            } else {
+                grid_->setSelectedIndex(host_.FGuideCol());
+            }
+            return true;
+        }
+        if (skipped(field, column)) {
+            // Every column may be one to skip: one round over the row is the most that is tried.
+            const int columns = grid_->Model() != nullptr ? grid_->Model()->columnCount() : 0;
+            if (skipDepth_ <= columns) {
+                int first = 0;
+                while (first < columns && grid_->isColumnHidden(first)) {
+                    ++first;
+                }
+                ++skipDepth_;
+                struct Depth {
+                    int& depth;
+                    ~Depth() { --depth; }
+                } depth{skipDepth_};
+                sendKey(host_.FLastKey() == kVkLeft && column > first ? Qt::Key_Left : Qt::Key_Tab);
+            }
+            return true;
+        }
+        columnMenus(field);
+        if (field == "fHinCD") {
+            codeColumn();
+        } else {
+            otherColumn(field);
+        }
+        return true;
+    });
+}
+
+bool DetailGrid::skipped(const std::string& field, int column) {
+    const ui::TableModel* model = grid_->Model();
+    if (model != nullptr && column >= 0 && column < static_cast<int>(model->columns().size()) &&
+        model->columns()[static_cast<std::size_t>(column)].ReadOnly) {
+        return true;
+    }
+    if (field == "fGyoNo") {
+        return true;
+    }
+    const bool table = tableInput();
+    if (host_.FCodeMode() == 0 && !table) {
+        if (std::find(std::begin(kLinkModeSkipped), std::end(kLinkModeSkipped), field) !=
+                std::end(kLinkModeSkipped) ||
+            containsNoCase(field, "fMKake") || containsNoCase(field, "fKaMei")) {
+            return true;
+        }
+    }
+    const int kind = currentKind();
+    if (!table && (kind == 4 || kind == 5) &&
+        std::find(std::begin(kRangeLineColumns), std::end(kRangeLineColumns), field) ==
+            std::end(kRangeLineColumns)) {
+        return true;
+    }
+    if (!table && kind == 7 && (field == "fMGen" || field == "fTeiTan")) {
+        return true;
+    }
+    return field == "fKin" && kind != 7;
+}
+
+void DetailGrid::columnMenus(const std::string& field) {
+    const int kind = currentKind();
+    const bool prices =
+        (field == "fMTan" || field == "fMGen") && kind != 4 && kind != 5 && currentCode() > 999;
+    if (QAction* mnTan = host_.windowAction("MnTan")) {
+        mnTan->setEnabled(prices);
+    }
+    if (prices) {
+        if (QAction* moji = host_.windowAction("MnTMoji")) {
+            moji->setChecked(kind == 7);
+        }
+    }
+    if (host_.toolBarEnabled(4) != prices) {
+        host_.setToolBarEnabled(4, prices);
+    }
+    const bool factor = field == "fKake";
+    if (QAction* mnKake = host_.windowAction("MnKake")) {
+        mnKake->setEnabled(factor);
+    }
+    enableMain("SBKake1", factor);
+    if (!tableInput()) {
+        host_.setToolBarEnabled(3, false);
+        enableMain("SpSitakai", false);
+        enableMain("SpUekai", false);
+    }
+    enableMain("SpPEdit", false);
+}
+
+void DetailGrid::otherColumn(const std::string& field) {
+    if (QAction* special = host_.windowAction("MnToksyu")) {
+        special->setEnabled(false);
+    }
+    for (const char* name : {"SpSum", "SpZei", "SpRem", "SpNyu"}) {
+        enableMain(name, false);
+    }
+    const int kind = currentKind();
+    const std::uint16_t last = host_.FLastKey();
+    if (field == "fMSu" && (kind == 4 || kind == 5) && last != kVkDown && last != kVkUp) {
+        const int maximum = lineCount() + (lines_.state() == db::TableState::Insert ? 1 : 0);
+        const int first = static_cast<int>(numberOf(lines_.field("fMSu").asString()).value_or(0));
+        const int lastLine = static_cast<int>(numberOf(lines_.field("fGSu").asString()).value_or(0));
+        if (const auto range = host_.rangeDialog(maximum, first, lastLine)) {
+            if (browsing()) {
+                lines_.edit();
+            }
+            lines_.field("fMSu").setString(std::to_string(range->first));
+            lines_.field("fGSu").setString(std::to_string(range->second));
+            host_.calcRangeLine(kind, range->first, range->second);
+        }
+    }
+    const bool automatic = autoGuides();
+    const auto guide = std::find_if(std::begin(kColumnGuides), std::end(kColumnGuides),
+                                    [&](const ColumnGuide& g) { return field == g.field; });
+    if (field == "fMei") {
+        core::ShowInputGuide(28);
+        if (host_.FCodeMode() == 0) {
+            host_.setCodeGuideKind(3);
+        }
+    } else if (guide != std::end(kColumnGuides) || containsNoCase(field, "fMKake") ||
+               containsNoCase(field, "fKaMei")) {
+        const int guidance = guide != std::end(kColumnGuides)  ? guide->guidance
+                             : containsNoCase(field, "fMKake") ? 58
+                                                               : 59;
+        const int kind = guide != std::end(kColumnGuides) ? guide->codeGuideKind : -1;
+        core::ShowInputGuide(guidance);
+        if (kind >= 0) {
+            host_.setCodeGuideKind(kind);
+        } else if (automatic) {
+            host_.hideCodeGuide();
+        }
+    } else if (automatic) {
+        host_.hideCodeGuide();
+    }
+    if (automatic) {
+        host_.hideMaterialGuide();
+    }
+}
+
+void DetailGrid::codeColumn() {
+    if (QAction* special = host_.windowAction("MnToksyu")) {
+        special->setEnabled(true);
+    }
+    db::Table& header = doc_.TblKen;
+    enableMain("SpSum", lineCount() > 0);
+    enableMain("SpZei", header.field("fZSyori").asString() == "2");
+    enableMain("SpRem", true);
+    enableMain("SpNyu", header.field("fPHyo").asString() == "2" && header.field("fNyuKu").asInteger() == 0);
+
+    std::uint8_t& mode = host_.FCodeMode();
+    const std::string code = lines_.field("fHinCD").asString();
+    const long long number = numberOf(code).value_or(0);
+    const db::TableState state = lines_.state();
+    if (state == db::TableState::Edit && number > 0) {
+        mode = number > 999 ? 2 : 0;
+    } else if (state == db::TableState::Insert || (state == db::TableState::Edit && code.empty())) {
+        if (host_.shownItem() == 0 && code.empty()) {
+            if (header.field("fYusen").asString() == "1") {
+                mode = 0;
+            } else if (mode == 0) {
+                mode = 1;
+            }
+        } else if (mode == 0) {
+            mode = 1;
+        }
+    }
+    core::ShowInputGuide(mode == 0 ? 24 : mode == 1 ? 26 : 27);
+    if (mode == 1 && !host_.materialGuideShowsClasses()) {
+        host_.showMaterialClasses();
+    }
+    if (autoGuides()) {
+        if (mode == 0) {
+            host_.hideMaterialGuide();
+        } else {
+            host_.showMaterialGuide();
+        }
+        host_.hideCodeGuide();
+    }
+}
+
+// --- mouse and focus ---
+
+void DetailGrid::DBGrd1DblClick() {
+    if (!host_.FGridEditing()) {
+        sendKey(Qt::Key_Return);
+    }
+}
+
+void DetailGrid::DBGrd1Enter() {
+    guarded([this] {
+        if (host_.FGridEditing()) {
+            DBGrd1ColEnter();
+            return true;
+        }
+        const bool hasLines = lineCount() > 0;
+        if (!host_.toolBarEnabled(3) && hasLines) {
+            host_.setToolBarEnabled(3, true);
+        }
+        if (host_.shownItem() > 0) {
+            enableMain("SpUekai", true);
+        }
+        if (hasLines && currentCode() < 1000) {
+            enableMain("SpSitakai", true);
+        }
+        return true;
+    });
+}
+
+void DetailGrid::DBGrd1Exit() {
+    for (int bar : {3, 4, 5}) {
+        host_.setToolBarEnabled(bar, false);
+    }
+    enableMain("SpUekai", false);
+    enableMain("SpSitakai", false);
+}
+
+bool DetailGrid::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && event->spontaneous() && !redispatching_ &&
+        watched == grid_->InplaceEditor()) {
+        // A key typed into the cell editor is the grid's key too: its key-down handling runs
+        // first, then the key goes on its way once, as if it had not been stopped.
+        auto* key = static_cast<QKeyEvent*>(event);
+        QPointer<QObject> editor(watched);
+        if (DBGrd1KeyDown(key)) {
+            return true;
+        }
+        if (editor) {
+            redispatching_ = true;
+            struct Reset {
+                bool& flag;
+                ~Reset() { flag = false; }
+            } reset{redispatching_};
+            QCoreApplication::sendEvent(editor, event);
+        }
+        event->accept();
+        return true;
+    }
+    if (watched == grid_->viewport()) {
+        if (event->type() == QEvent::MouseButtonPress) {
+            // A column entered by the mouse was not entered by a key.
+            host_.FLastKey() = 0;
+        } else if (event->type() == QEvent::MouseButtonDblClick && !host_.FGridEditing()) {
+            DBGrd1DblClick();
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+// --- data source ---
+
+void DetailGrid::DsrMeiStateChange() {
+    const db::TableState state = lines_.state();
+    if (state == db::TableState::Edit || state == db::TableState::Insert) {
+        host_.setUndoAvailable(false);
+    }
+    if (state == db::TableState::Insert) {
+        host_.FEditRow() = 0;
+    }
+    doc_.FModified = true;
+    const bool browse = state == db::TableState::Browse;
+    if (tableInput() && host_.detailPageShown()) {
+        enableMain("SpUekai", browse && host_.shownItem() != 0);
+        const long long code = browse ? currentCode() : 0;
+        enableMain("SpSitakai", browse && code >= 1 && code <= 999);
+        host_.setToolBarEnabled(3, browse && lineCount() > 0);
+    }
+    enableMain("SpDEdit", browse);
+    enableMain("SpFuEdit", browse);
+}
+
+void DetailGrid::DsrMeiDataChange() {
+    if (!host_.detailPageShown() || !lines_.active() || (!editing() && lines_.isEmpty())) {
+        return;
+    }
+    const long long code = currentCode();
+    const bool link = code < 1000;
+    const bool table = tableInput();
+    if (!host_.FGridEditing()) {
+        enableMain("SpSitakai", link);
+    }
+    if (table && browsing()) {
+        enableMain("SpSitakai", link);
+        const std::string field = fieldAt(grid_->SelectedIndex());
+        if (field == "fMTan" || field == "fMGen") {
+            const int kind = currentKind();
+            const bool prices = kind != 4 && kind != 5 && !link;
+            if (host_.toolBarEnabled(4) != prices) {
+                host_.setToolBarEnabled(4, prices);
+            }
+        }
+    }
+    enableMain("SpPEdit", !link && !table && code != 91001 && code != 91002);
+}
+
+// --- commands ---
+
+void DetailGrid::MnDEditClick() {
+    QAction* menu = host_.windowAction("MnDEdit");
+    QAction* button = host_.mainAction("SpDEdit");
+    if (menu == nullptr) {
+        return;
+    }
+    const bool wasOn = menu->isChecked();
+    if (wasOn && !browsing()) {
+        ui::messageBox("\r\n明細編集中は切換はできません", ui::MessageKind::Warning);
+        if (button != nullptr) {
+            button->setChecked(wasOn);
+        }
+        return;
+    }
+    menu->setChecked(!wasOn);
+    if (!wasOn) {
+        if (host_.detailPageShown()) {
+            sendKey(Qt::Key_Return);
+        } else {
+            host_.FGridEditing() = true;
+            setEditingMode(true);
+        }
+    } else {
+        setEditingMode(false);
+        host_.FGridEditing() = false;
+        if (host_.detailPageShown() && lineCount() > 0) {
+            enableMain("SpPEdit", currentCode() > 999);
+        }
+    }
+    if (button != nullptr) {
+        button->setChecked(menu->isChecked());
+    }
+}
+
+void DetailGrid::MnURL1Click() {
+    if (!lines_.active() || (!editing() && lines_.isEmpty())) {
+        return;
+    }
+    const std::string url = lines_.field("fURL").asString();
+    if (!url.empty()) {
+        host_.openUrl(url);
+    }
+}
+
+void DetailGrid::MnTouClick() {
+    host_.showItemRegistration();
+}
+
+void DetailGrid::MnAutoClick() {
+    QAction* button = host_.mainAction("SpAuto");
+    if (button == nullptr) {
+        return;
+    }
+    // A checkable button turns its down state over before its handler runs.
+    button->trigger();
+    if (QAction* menu = host_.windowAction("MnAuto")) {
+        menu->setChecked(button->isChecked());
+    }
+}
+
+// --- painting ---
+
+void DetailGrid::readLines() {
+    linesByMark_.clear();
+    linesRead_ = true;
+    if (!lines_.active()) {
+        return;
+    }
+    db::Table walk(lines_.session(), lines_.databaseName(), lines_.tableName());
+    walk.open();
+    const std::vector<db::Value> range{db::Value(doc_.key()), db::Value(host_.shownItem())};
+    walk.setRange(range, range);
+    for (walk.first(); !walk.eof(); walk.next()) {
+        LineInfo info;
+        info.gyoNo = walk.field("fGyoNo").asInteger();
+        info.kind = walk.field("fGyoKu").asInteger();
+        info.code = numberOf(walk.field("fHinCD").asString()).value_or(0);
+        linesByMark_[walk.bookmark().rowid] = info;
+    }
+}
+
+DetailGrid::LineInfo DetailGrid::lineOfRow(int row) {
+    const ui::TableModel* model = grid_->Model();
+    if (model != nullptr && row == model->currentRow() && (editing() || !lines_.isEmpty())) {
+        return {lines_.field("fGyoNo").asInteger(), lines_.field("fGyoKu").asInteger(), currentCode()};
+    }
+    if (!linesRead_) {
+        readLines();
+    }
+    if (model != nullptr) {
+        const auto it = linesByMark_.find(model->bookmarkAt(row).rowid);
+        if (it != linesByMark_.end()) {
+            return it->second;
+        }
+    }
+    return {};
+}
+
+DetailGrid::CellLook DetailGrid::DBGrd1DrawColumnCell(int row, int column, bool focused, bool selected) {
+    CellLook look;
+    if (paintingOff_ || !lines_.active()) {
+        return look;
+    }
+    const LineInfo line = lineOfRow(row);
+    if (lines_.state() == db::TableState::Edit && focused) {
+        host_.FEditRow() = line.gyoNo;
+    }
+    if (!host_.FGridEditing() && selected) {
+        look.black = true;
+        return look;
+    }
+    if (focused || selected || fieldAt(column) == "fGyoNo") {
+        return look;
+    }
+    if (!linesRead_) {
+        readLines();
+    }
+    const auto apply = [&](int kind, bool backgroundOnly) {
+        const auto it = colours_.find(kind);
+        if (it == colours_.end()) {
+            return;
+        }
+        if (!backgroundOnly) {
+            if (it->second.font) {
+                look.fontColour = it->second.font;
+            }
+            look.bold = look.bold || it->second.bold;
+        }
+        if (it->second.background) {
+            look.background = it->second.background;
+        }
+    };
+    if (line.kind > 0 && !linesByMark_.empty()) {
+        apply(line.kind, false);
+    }
+    if (host_.FCodeMode() == 0 && !browsing() && line.gyoNo == host_.FEditRow()) {
+        apply(8, true);
+    }
+    if (line.code >= 1 && line.code <= 999) {
+        apply(8, false);
+    }
+    return look;
+}
+
+}  // namespace estimate

@@ -1,0 +1,199 @@
+#pragma once
+
+#include <QObject>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+
+class QAction;
+class QKeyEvent;
+class QStyleOptionViewItem;
+class QModelIndex;
+class TZEGrid;
+
+namespace db {
+class Table;
+}
+namespace ui {
+class DataSource;
+}
+
+namespace estimate {
+
+class MisDocument;
+
+// What the detail grid needs of the estimate window and, through it, of the main window and the
+// guides. The window implements it; the references are the window's own state fields.
+class DetailGridHost {
+public:
+    virtual ~DetailGridHost() = default;
+
+    // --- the window's state fields ---
+    virtual std::uint8_t& FGuideCol() = 0;
+    virtual bool& FShiftDown() = 0;
+    virtual int& FEditRow() = 0;
+    virtual std::uint8_t& FCodeMode() = 0;
+    virtual bool& FGridEditing() = 0;
+    virtual int& FErrCol() = 0;
+    virtual std::int16_t& FInsRow() = 0;
+    virtual std::uint16_t& FLastKey() = 0;
+
+    // --- the window ---
+    // The construction item shown (the number in LKouNo).
+    virtual int shownItem() = 0;
+    // The detail page (明細) is the page shown.
+    virtual bool detailPageShown() = 0;
+    // A menu item of the estimate window by name (MnDEdit, MnTan, MnTMoji, MnKake, MnToksyu,
+    // MnAuto, MnURL1, MnTou); null when it has none.
+    virtual QAction* windowAction(std::string_view name) = 0;
+    // A tool button or menu item of the main window by name (SpUekai, SpSitakai, SpPEdit, SpDEdit,
+    // SpFuEdit, SpAuto, SBKake1, SpSum, SpZei, SpRem, SpNyu, MnAutoG); null when it has none.
+    virtual QAction* mainAction(std::string_view name) = 0;
+    // The main window's tool bars 3 (range), 4 (prices) and 5 (special lines) as a whole.
+    virtual bool toolBarEnabled(int bar) = 0;
+    virtual void setToolBarEnabled(int bar, bool on) = 0;
+    // The program-wide UndoAvailable.
+    virtual void setUndoAvailable(bool value) = 0;
+    // The settings record (M8drv.DB, open); null when there is none. Read for the line colours.
+    virtual db::Table* settingsTable() = 0;
+
+    // --- the guides ---
+    // The code guide switched to list `kind` (TFrmGid.ChangeKind); refreshed when it is visible or
+    // guides are automatic, and then shown without activation when guides are automatic.
+    virtual void setCodeGuideKind(int kind) = 0;
+    // The code guide hidden (called only with automatic guides).
+    virtual void hideCodeGuide() = 0;
+    // F1: the code guide shown when hidden, refreshed for list `kind`, its list DBCtrGrd1 focused.
+    virtual void focusCodeGuide(int kind) = 0;
+    // The material guide shows its class list (TFrmGid2.ShowCode with 0).
+    virtual void showMaterialClasses() = 0;
+    // The material guide is showing its class list.
+    virtual bool materialGuideShowsClasses() = 0;
+    // The material guide shown without activation, or hidden.
+    virtual void showMaterialGuide() = 0;
+    virtual void hideMaterialGuide() = 0;
+    // F1 in the code column: the material guide shown when hidden, its visible list focused.
+    virtual void focusMaterialGuide() = 0;
+    // F5: the material guide's view button SpChg clicked.
+    virtual void clickMaterialGuideView() = 0;
+
+    // --- operations of other parts of the window ---
+    virtual void DeleteSelectedLines(bool confirm) = 0;
+    virtual void MnSitaKaiClick() = 0;
+    virtual void MnUeKaiClick() = 0;
+    // The range dialog TFrmHani1 with `maximum` lines and the range `first`..`last`; the range
+    // chosen, or nothing when cancelled.
+    virtual std::optional<std::pair<int, int>> rangeDialog(int maximum, int first, int last) = 0;
+    // Refills the current line (in edit or insert state) of kind 4 (TFrmDbm.CalcTaxLine) or kind 5
+    // (TFrmDbm.CalcSubtotalLine) for its range fMSu..fGSu.
+    virtual void calcRangeLine(int kind, int first, int last) = 0;
+    // Opens a URL with the desktop ("open").
+    virtual void openUrl(const std::string& url) = 0;
+    // The item registration dialog TFrmHen1, modal.
+    virtual void showItemRegistration() = 0;
+};
+
+// The detail grid DBGrd1 of the estimate window: its two modes (row mode and editing mode), keys,
+// character filters, what entering a column does, the painting of lines by kind, the line data
+// source's events and the table-form input command. It installs itself on the grid (key
+// handlers, an event filter, a painting delegate around the grid's own) and on the data source's
+// signals, and connects the window's menu items MnDEdit, MnURL1, MnTou and MnAuto.
+class DetailGrid : public QObject {
+    Q_OBJECT
+
+public:
+    DetailGrid(TZEGrid* grid, ui::DataSource* source, MisDocument& document, DetailGridHost& host,
+               QObject* parent = nullptr);
+    ~DetailGrid() override;
+
+    // --- handlers ---
+    // Returns true when the key is swallowed.
+    bool DBGrd1KeyDown(QKeyEvent* key);
+    bool DBGrd1KeyPress(QKeyEvent* key);
+    void DBGrd1ColEnter();
+    void DBGrd1DblClick();
+    void DBGrd1Enter();
+    void DBGrd1Exit();
+    void DsrMeiStateChange();
+    void DsrMeiDataChange();
+    void MnDEditClick();
+    void MnURL1Click();
+    void MnTouClick();
+    void MnAutoClick();
+
+    // The grid's options for editing mode (cell editing) or row mode (row and multi selection).
+    void setEditingMode(bool on);
+    // Table-form input (the check of MnDEdit).
+    bool tableInput() const;
+    // The grid column of a field; -1 when it is not shown.
+    int columnOf(std::string_view field) const;
+
+    // Re-reads the line colours from the settings record.
+    void loadLineColours();
+
+    struct CellLook {
+        std::optional<std::int32_t> fontColour;  // 0x00BBGGRR
+        std::optional<std::int32_t> background;
+        bool bold = false;
+        bool black = false;  // a marked row in row mode
+    };
+    // How a cell of row `row`, column `column` is painted besides the grid's default painting;
+    // `focused` and `selected` as the grid paints it. Writes FEditRow for the focused cell of a
+    // line being edited.
+    CellLook DBGrd1DrawColumnCell(int row, int column, bool focused, bool selected);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct LineInfo {
+        int gyoNo = 0;
+        int kind = 0;
+        long long code = 0;
+    };
+    struct Colours {
+        std::optional<std::int32_t> font;
+        std::optional<std::int32_t> background;
+        bool bold = false;
+    };
+
+    bool editing() const;  // the line table is in edit or insert state
+    bool browsing() const;
+    int lineCount();
+    int currentLine();
+    long long currentCode();
+    int currentKind();
+    std::string fieldAt(int column) const;
+    bool autoGuides();
+    void enableMain(const char* name, bool on);
+    void sendKey(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    bool guarded(const std::function<bool()>& body);
+    bool editingKeys(QKeyEvent* key, const std::string& field);
+    bool rowModeKeys(QKeyEvent* key);
+    void startFirstLine(const std::function<void()>& start);
+    bool skipped(const std::string& field, int column);
+    void columnMenus(const std::string& field);
+    void otherColumn(const std::string& field);
+    void codeColumn();
+    LineInfo lineOfRow(int row);
+    void readLines();
+
+    TZEGrid* grid_;
+    ui::DataSource* source_;
+    MisDocument& doc_;
+    db::Table& lines_;
+    DetailGridHost& host_;
+    bool redispatching_ = false;  // an editor's key passed on after its key-down handling
+    int skipDepth_ = 0;
+    bool paintingOff_ = false;
+    bool focusInside_ = false;
+    bool linesRead_ = false;
+    std::unordered_map<std::int64_t, LineInfo> linesByMark_;
+    std::unordered_map<int, Colours> colours_;  // by line kind; 8 also for link lines
+};
+
+}  // namespace estimate
