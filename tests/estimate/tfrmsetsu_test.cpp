@@ -1,0 +1,71 @@
+#include "estimate/tfrmsetsu.h"
+
+#include <gtest/gtest.h>
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <string>
+#include <vector>
+
+#include "platform/ui/messagebox.h"
+
+namespace {
+
+using estimate::TFrmSetSu;
+
+TEST(TFrmSetSuTest, KeyFilterPassesDigitsAndOnePoint) {
+    TFrmSetSu dialog;
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("ｾｯﾄ数入力"));
+    struct Case {
+        const char* before;
+        int key;
+        const char* text;
+        bool passes;
+    };
+    for (const Case c : {Case{"", Qt::Key_5, "5", true}, Case{"1", Qt::Key_Period, ".", true},
+                         Case{"1.", Qt::Key_Period, ".", false}, Case{"1", Qt::Key_A, "a", false},
+                         Case{"1", Qt::Key_Minus, "-", false}, Case{"1", Qt::Key_Backspace, "\b", true},
+                         Case{"1", Qt::Key_Return, "\r", true}, Case{"1", Qt::Key_Escape, "\x1b", true},
+                         Case{"1", Qt::Key_Left, "", true}}) {
+        SCOPED_TRACE(c.text);
+        dialog.eSu->setText(QString::fromUtf8(c.before));
+        const QKeyEvent event(QEvent::KeyPress, c.key, Qt::NoModifier, QString::fromUtf8(c.text));
+        EXPECT_EQ(dialog.eSuKeyPress(event), c.passes);
+    }
+    // The filter sits on the field: a refused key never reaches it.
+    dialog.eSu->setText(QStringLiteral("1.5"));
+    QKeyEvent point(QEvent::KeyPress, Qt::Key_Period, Qt::NoModifier, QStringLiteral("."));
+    QCoreApplication::sendEvent(dialog.eSu, &point);
+    EXPECT_EQ(dialog.eSu->text(), QStringLiteral("1.5"));
+}
+
+TEST(TFrmSetSuTest, OkOnlyOnANumber) {
+    std::vector<std::string> shown;
+    const ui::MessagePresenter previous = ui::setMessagePresenter([&](const ui::Message& m) {
+        shown.push_back(m.text);
+        return ui::Answer::Ok;
+    });
+    for (auto [typed, ok] :
+         {std::pair{"1.5", true}, std::pair{"2", true}, std::pair{"", false}, std::pair{".", false}}) {
+        SCOPED_TRACE(typed);
+        shown.clear();
+        TFrmSetSu dialog;
+        dialog.eSu->setText(QString::fromUtf8(typed));
+        dialog.Button2->click();
+        EXPECT_EQ(dialog.result(), ok ? QDialog::Accepted : QDialog::Rejected);
+        if (ok) {
+            EXPECT_DOUBLE_EQ(dialog.SetCount(), std::stod(typed));
+            EXPECT_TRUE(shown.empty());
+        } else {
+            ASSERT_EQ(shown.size(), 1u);
+            EXPECT_EQ(shown[0], "\r\n'" + std::string(typed) + "' は有効な浮動小数点数ではありません");
+        }
+    }
+    TFrmSetSu cancelled;
+    cancelled.Button1->click();
+    EXPECT_EQ(cancelled.result(), QDialog::Rejected);
+    ui::setMessagePresenter(previous);
+}
+
+}  // namespace
