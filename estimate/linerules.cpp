@@ -1,6 +1,7 @@
 #include "estimate/linerules.h"
 
 #include <array>
+#include <span>
 #include <utility>
 
 #include "core/amountrows.h"
@@ -170,28 +171,29 @@ void LineRules::attach() {
 }
 
 void LineRules::detach() {
+    // Only the slots attach() fills: other blocks hang their own events on the same fields.
     db::Table& mei = doc_.TblMei;
-    auto clear = [&mei](const char* name) {
-        db::FieldEvents& ev = mei.fieldEvents(name);
-        ev.onValidate = nullptr;
-        ev.onSetText = nullptr;
-        ev.onGetText = nullptr;
-    };
     for (const char* name : kAmountInputs) {
-        clear(name);
+        mei.fieldEvents(name).onValidate = nullptr;
     }
-    for (const char* name : kPriceFields) {
-        clear(name);
+    for (const auto& group :
+         {std::span<const char* const>(kQuantityFields), std::span<const char* const>(kPriceFields),
+          std::span<const char* const>(kAsTypedFields), std::span<const char* const>(kMasterValueFields)}) {
+        for (const char* name : group) {
+            mei.fieldEvents(name).onSetText = nullptr;
+        }
     }
-    for (const char* name : kAsTypedFields) {
-        clear(name);
+    for (const char* name : {"fSouTan", "fHinsyu", "fTani", "fMei", "fKake", "fKake1", "fHatCD"}) {
+        mei.fieldEvents(name).onSetText = nullptr;
     }
-    for (const char* name : kMasterValueFields) {
-        clear(name);
+    for (const auto& group :
+         {std::span<const char* const>(kPriceFields), std::span<const char* const>(kMasterShownFields)}) {
+        for (const char* name : group) {
+            mei.fieldEvents(name).onGetText = nullptr;
+        }
     }
-    for (const char* name :
-         {"fSouTan", "fHinsyu", "fTani", "fMei", "fKake", "fKake1", "fHatCD", "fGyoNo", "fImage"}) {
-        clear(name);
+    for (const char* name : {"fMSu", "fGSu", "fGyoNo", "fImage"}) {
+        mei.fieldEvents(name).onGetText = nullptr;
     }
 }
 

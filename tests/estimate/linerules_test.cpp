@@ -573,6 +573,18 @@ TEST_F(LineRulesTest, CompositeColumnsShowOnKindOneLinesOnly) {
     EXPECT_EQ(rules->FSikiText(1), "");
 }
 
+TEST_F(LineRulesTest, DestroyingTheRulesDetachesOnlyTheirOwnEvents) {
+    int foreign = 0;
+    doc->TblMei.fieldEvents("fKin").onValidate = [&foreign](db::Field) { ++foreign; };
+    rules.reset();
+    db::Table& mei = edit(1);
+    mei.field("fMSu").setText("1.23456");
+    EXPECT_EQ(text("fMSu"), "1.23456");
+    EXPECT_TRUE(mei.field("fKin").isNull());
+    mei.field("fKin").setString("5");
+    EXPECT_EQ(foreign, 1);
+}
+
 TEST(LineRulesTexts, FormulaLegendSpellsEachLetterOnce) {
     struct Case {
         const char* formula;
