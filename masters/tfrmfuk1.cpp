@@ -131,7 +131,13 @@ TFrmFuk1::TFrmFuk1(core::TFrmDbm& dbm, QWidget* parent)
         return !text.isEmpty() && DBGrd1KeyPress(text.toUcs4().value(0));
     };
 
-    FormCreate();
+    try {
+        FormCreate();
+    } catch (...) {
+        // No handler of this dialog may stay on the data module's table objects.
+        FormClose();
+        throw;
+    }
 }
 
 TFrmFuk1::~TFrmFuk1() {

@@ -417,7 +417,13 @@ TFrmKis2::TFrmKis2(core::TFrmDbm& dbm, QWidget* parent) : QDialog(parent), tblKi
         return !text.isEmpty() && DBGrd1KeyPress(text.toUcs4().value(0));
     };
 
-    FormCreate();
+    try {
+        FormCreate();
+    } catch (...) {
+        // No handler of this dialog may stay on the data module's table objects.
+        FormClose();
+        throw;
+    }
 }
 
 TFrmKis2::~TFrmKis2() {
