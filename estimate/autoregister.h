@@ -29,8 +29,8 @@ bool PriceProtected(db::Table& line);
 // takes the line's value; the labour factor of the line's kind goes to the item and to the line's
 // own master factor of that kind. A changed or new item gets the colour `fAColor` and zeros in its
 // blank number fields and is posted; an item without differences is left as it was. Returns
-// whether the item master was written. When the post fails (a duplicate item number `fHinban`)
-// the item is left unchanged and the exception passes on.
+// whether the item master was written. When the item master cannot be read or written, the item
+// is left unchanged and the exception passes on.
 bool AutoRegisterItem(db::Table& line, db::Table& items, const AutoRegisterSettings& settings);
 
 }  // namespace estimate
