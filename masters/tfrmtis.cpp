@@ -1,0 +1,595 @@
+#include "masters/tfrmtis.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <stdexcept>
+#include <system_error>
+
+#include "core/schema.h"
+#include "core/settingsregistry.h"
+#include "core/tfrmdbm.h"
+#include "core/ui/tzegrid.h"
+#include "masters/codemaster.h"
+#include "masters/dbnavigator.h"
+#include "platform/settings/safefile.h"
+#include "platform/text/cp932.h"
+#include "platform/text/format.h"
+#include "platform/ui/messagebox.h"
+
+namespace masters {
+
+namespace {
+
+constexpr std::array<const char*, 3> kHasuTexts{"１ 四捨五入", "２ 切り捨て", "３ 切り上げ"};
+
+int integerText(std::string_view text) {
+    const std::optional<int> v = text::parseInt(text);
+    if (!v) {
+        throw std::runtime_error("'" + std::string(text) + "' は有効な整数値ではありません。");
+    }
+    return *v;
+}
+
+std::vector<std::string_view> splitTabs(std::string_view line) {
+    std::vector<std::string_view> parts;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t tab = line.find('\t', start);
+        parts.push_back(
+            line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start));
+        if (tab == std::string_view::npos) {
+            return parts;
+        }
+        start = tab + 1;
+    }
+}
+
+const std::vector<FieldRule>& customerRules() {
+    static const std::vector<FieldRule> rules{
+        {"fTeiCD", "コード", 1, 9999, true}, {"fTRitsu", "単価率", 0, 300, false},
+        {"fHasu", "端数処理", 1, 3, false},  {"fPNo", "印刷表題No", 0, 255, false},
+        {"fCD2", "グループ", 0, 999, false},
+    };
+    return rules;
+}
+
+const std::vector<FieldRule>& groupRules() {
+    static const std::vector<FieldRule> rules{
+        {"fCD", "コード", std::numeric_limits<int>::min(), 999, true},
+    };
+    return rules;
+}
+
+ui::GridColumn column(const char* field, const char* title, int width) {
+    ui::GridColumn c;
+    c.FieldName = field;
+    c.Title = title;
+    c.Width = width;
+    return c;
+}
+
+bool isField(const std::string& name, std::string_view want) {
+    return name.size() == want.size() &&
+           std::equal(name.begin(), name.end(), want.begin(), [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) ==
+                      std::tolower(static_cast<unsigned char>(b));
+           });
+}
+
+// The input mode follows the field, whatever columns a layout file brought.
+void setInputModes(std::vector<ui::GridColumn>& columns, std::initializer_list<std::string_view> hiragana) {
+    for (ui::GridColumn& c : columns) {
+        const bool hira = std::any_of(hiragana.begin(), hiragana.end(),
+                                      [&](std::string_view f) { return isField(c.FieldName, f); });
+        c.Ime = hira ? ui::ImeMode::Hira : ui::ImeMode::Close;
+    }
+}
+
+}  // namespace
+
+// --- field rules ----------------------------------------------------------------------------------
+
+std::string HasuText(const db::Field& field) {
+    if (field.isNull()) {
+        return {};
+    }
+    const int v = field.asInteger();
+    return v >= 1 && v <= 3 ? kHasuTexts[static_cast<std::size_t>(v - 1)] : std::string();
+}
+
+void SetHasuText(const db::Field& field, std::string_view text) {
+    if (text.empty() || text == kHasuTexts[0]) {
+        field.setInteger(1);
+    } else if (text == kHasuTexts[1]) {
+        field.setInteger(2);
+    } else if (text == kHasuTexts[2]) {
+        field.setInteger(3);
+    } else {
+        field.setInteger(integerText(text));
+    }
+}
+
+void SetTRitsuText(const db::Field& field, std::string_view text) {
+    field.setInteger(text.empty() ? 100 : integerText(text));
+}
+
+std::string CustomerGuidance(int fieldIndex) {
+    switch (fieldIndex) {
+        case 0:
+            return "得意先 ｺｰﾄﾞ番号（数字４桁以内 重複はできません。）";
+        case 1:
+            return "提出先名（上）入力（全角３２文字以内）";
+        case 2:
+            return "提出先名（下）入力（全角３２文字以内）";
+        case 3:
+            return "住所１ 入力（全角３２文字以内）";
+        case 4:
+            return "住所２ 入力（全角３２文字以内）";
+        case 5:
+            return "電話１ 入力（半角１５文字以内）";
+        case 6:
+            return "電話２ 入力（半角１５文字以内）";
+        case 7:
+            return "郵便番号 入力（999-9999）";
+        case 8:
+            return "単価率 入力（０～３００）％";
+        case 9:
+            return "単価率 計算時の端数処理（１‥四捨五入／２‥切り捨て／３‥切り上げ）";
+        case 11:
+            return "グループ ｺｰﾄﾞ番号（数字３桁以内 重複はできません。）";
+        default:
+            return {};
+    }
+}
+
+std::string GroupGuidance(int fieldIndex) {
+    switch (fieldIndex) {
+        case 0:
+            return "グループ ｺｰﾄﾞ番号（数字３桁以内 重複はできません。）";
+        case 1:
+            return "グループ名 入力（全角３２文字以内）";
+        default:
+            return {};
+    }
+}
+
+// --- layout files ----------------------------------------------------------------------------------
+
+std::optional<std::vector<ui::GridColumn>> LoadGridColumns(const std::filesystem::path& file) {
+    std::optional<std::string> bytes;
+    try {
+        bytes = settings::readWholeFile(file);
+    } catch (const std::runtime_error&) {
+        return std::nullopt;  // unreadable: the built-in columns stay
+    }
+    if (!bytes) {
+        return std::nullopt;
+    }
+    const std::string content = text::fromSjis(*bytes);
+    std::vector<ui::GridColumn> columns;
+    std::size_t start = 0;
+    while (start < content.size()) {
+        std::size_t end = content.find('\n', start);
+        if (end == std::string::npos) {
+            end = content.size();
+        }
+        std::string_view line(content.data() + start, end - start);
+        start = end + 1;
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        if (line.empty()) {
+            continue;
+        }
+        const std::vector<std::string_view> parts = splitTabs(line);
+        const std::optional<int> width = parts.size() == 4 ? text::parseInt(parts[2]) : std::nullopt;
+        if (!width || *width < 0 || parts[0].empty() || parts[3].size() > 1) {
+            return std::nullopt;
+        }
+        ui::GridColumn c;
+        c.FieldName = std::string(parts[0]);
+        c.Title = std::string(parts[1]);
+        c.Width = *width;
+        if (parts[3] == "L") {
+            c.Alignment = Qt::AlignLeft | Qt::AlignVCenter;
+        } else if (parts[3] == "R") {
+            c.Alignment = Qt::AlignRight | Qt::AlignVCenter;
+        } else if (parts[3] == "C") {
+            c.Alignment = Qt::AlignHCenter | Qt::AlignVCenter;
+        } else if (!parts[3].empty()) {
+            return std::nullopt;
+        }
+        columns.push_back(std::move(c));
+    }
+    if (columns.empty()) {
+        return std::nullopt;
+    }
+    return columns;
+}
+
+void SaveGridColumns(const std::filesystem::path& file, const std::vector<ui::GridColumn>& columns) {
+    std::string content;
+    for (const ui::GridColumn& c : columns) {
+        std::string alignment;
+        if (c.Alignment) {
+            const Qt::Alignment h = *c.Alignment & Qt::AlignHorizontal_Mask;
+            alignment = (h & Qt::AlignRight) ? "R" : (h & Qt::AlignHCenter) ? "C" : "L";
+        }
+        std::string title = c.Title;
+        std::replace_if(
+            title.begin(), title.end(), [](char ch) { return ch == '\t' || ch == '\r' || ch == '\n'; }, ' ');
+        content += c.FieldName + "\t" + title + "\t" + std::to_string(c.Width) + "\t" + alignment + "\r\n";
+    }
+    settings::replaceFile(file, text::toSjisLossy(content));
+}
+
+// --- the dialog --------------------------------------------------------------------------------------
+
+std::vector<ui::GridColumn> TFrmTis::CustomerColumns() {
+    return {column("fTeiCD", "コード", 50),     column("fTei1", "提出先上段", 180),
+            column("fTei2", "提出先下段", 180), column("fAdd1", "住所１", 180),
+            column("fAdd2", "住所２", 180),     column("fTel1", "電話１", 100),
+            column("fTel2", "電話２", 100),     column("fYubin", "郵便番号", 70),
+            column("fTRitsu", "単価率", 50),    column("fHasu", "端数処理", 90),
+            column("fCD2", "グループ", 60)};
+}
+
+std::vector<ui::GridColumn> TFrmTis::GroupColumns() {
+    return {column("fCD", "コード", 50), column("fMei", "名称", 300)};
+}
+
+std::vector<ui::GridColumn> TFrmTis::ShownColumns(const TZEGrid& grid) {
+    std::vector<ui::GridColumn> columns;
+    if (grid.Model() == nullptr) {
+        return grid.Columns();
+    }
+    const std::vector<ui::GridColumn>& model = grid.Model()->columns();
+    const QHeaderView* header = grid.horizontalHeader();
+    std::vector<int> order(model.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        order[i] = static_cast<int>(i);
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return header->visualIndex(a) < header->visualIndex(b); });
+    for (int i : order) {
+        ui::GridColumn c = model[static_cast<std::size_t>(i)];
+        if (!grid.isColumnHidden(i)) {
+            c.Width = grid.columnWidth(i);
+        }
+        columns.push_back(std::move(c));
+    }
+    return columns;
+}
+
+TFrmTis::TFrmTis(core::TFrmDbm& dbm, QWidget* parent)
+    : QDialog(parent),
+      tis_(dbm.Session1, std::string(core::kAliasTbl), std::string(core::tablefile::M8TIS)),
+      grp_(dbm.Session1, std::string(core::kAliasTbl), std::string(core::tablefile::M8GRP)),
+      TblTis(tis_),
+      TblGrp(grp_),
+      workFolder_(dbm.AliasToFolder(core::kAliasIni)) {
+    setWindowTitle(QStringLiteral("提出先設定"));
+    setSizeGripEnabled(true);
+    DsrTis.setDataSet(&tis_);
+    DsrGrp.setDataSet(&grp_);
+
+    InstallFieldRules(tis_, customerRules());
+    InstallFieldRules(grp_, groupRules());
+    tis_.fieldEvents("fHasu").onGetText = [](db::Field f, std::string& text, bool) { text = HasuText(f); };
+    tis_.fieldEvents("fHasu").onSetText = [](db::Field f, std::string_view text) { SetHasuText(f, text); };
+    tis_.fieldEvents("fTRitsu").onSetText = [](db::Field f, std::string_view text) {
+        SetTRitsuText(f, text);
+    };
+    tis_.afterInsert = [this](db::Table& t) {
+        t.field("fTRitsu").setInteger(100);
+        // The link gives a customer entered under a group that group's code.
+        if (linked_ && linkValue_ && !linkValue_->isNull()) {
+            t.field("fCD2").setValue(*linkValue_);
+        }
+    };
+    tis_.beforePost = [this](db::Table&) { TblTisBeforePost(); };
+    tis_.afterPost = [this](db::Table&) { TblTisAfterPost(); };
+    tis_.afterDelete = [this](db::Table&) { TblTisAfterPost(); };
+    grp_.beforePost = [](db::Table& t) { CheckRequiredFields(t, groupRules()); };
+    connect(&DsrGrp, &ui::DataSource::Notified, this, [this](db::Notify what, db::Field) {
+        if (what != db::Notify::StateChanged) {
+            DsrGrpDataChange();
+        }
+    });
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    Splitter1 = new QSplitter(Qt::Vertical, this);
+    layout->addWidget(Splitter1, 1);
+
+    auto titled = [this](const char* title, TZEGrid*& grid, ui::DataSource& source) {
+        auto* panel = new QWidget(Splitter1);
+        auto* v = new QVBoxLayout(panel);
+        v->setContentsMargins(2, 2, 2, 2);
+        v->setSpacing(1);
+        auto* bar = new QLabel(QString::fromUtf8(title), panel);
+        bar->setStyleSheet(
+            QStringLiteral("background: palette(dark); color: palette(bright-text); padding: 2px;"));
+        v->addWidget(bar);
+        grid = new TZEGrid(panel);
+        grid->setDataSource(&source);
+        grid->installEventFilter(this);
+        v->addWidget(grid, 1);
+        Splitter1->addWidget(panel);
+        return panel;
+    };
+    Panel2 = titled("グループ", DBGrd2, DsrGrp);
+    Panel3 = titled("提出先", DBGrd1, DsrTis);
+    Panel2->setVisible(false);
+    DBGrd1->setColumns(CustomerColumns());
+    DBGrd2->setColumns(GroupColumns());
+    connect(DBGrd1, &TZEGrid::ColEnter, this, &TFrmTis::DBGrd1ColEnter);
+    connect(DBGrd2, &TZEGrid::ColEnter, this, &TFrmTis::DBGrd2ColEnter);
+
+    Panel1 = new QWidget(this);
+    auto* buttons = new QHBoxLayout(Panel1);
+    buttons->setContentsMargins(4, 4, 4, 4);
+    SpGrp1 = new QToolButton(Panel1);
+    SpGrp1->setText(QStringLiteral("グループ表示"));
+    SpGrp1->setCheckable(true);
+    connect(SpGrp1, &QToolButton::clicked, this, &TFrmTis::SpGrp1Click);
+    buttons->addWidget(SpGrp1);
+    DBNavigator1 = new DBNavigator(Panel1);
+    DBNavigator1->setDataSource(&DsrTis);
+    buttons->addWidget(DBNavigator1);
+    buttons->addStretch(1);
+    Button2 = new QPushButton(QStringLiteral("表示を初期状態に戻す"), Panel1);
+    Button2->setAutoDefault(false);
+    connect(Button2, &QPushButton::clicked, this, &TFrmTis::Button2Click);
+    buttons->addWidget(Button2);
+    Button1 = new QPushButton(QStringLiteral("閉じる"), Panel1);
+    Button1->setAutoDefault(false);
+    connect(Button1, &QPushButton::clicked, this, &QDialog::reject);
+    buttons->addWidget(Button1);
+    layout->addWidget(Panel1);
+
+    StBar1 = new QStatusBar(this);
+    StBar1->setSizeGripEnabled(false);
+    for (std::size_t i = 0; i < Panels.size(); ++i) {
+        Panels[i] = new QLabel(StBar1);
+        StBar1->addWidget(Panels[i], i == 0 ? 3 : 2);
+    }
+    layout->addWidget(StBar1);
+    resize(800, 500);
+    FormCreate();
+}
+
+TFrmTis::~TFrmTis() {
+    // The grids and the navigator hear the data sources; they go first.
+    delete DBGrd1;
+    delete DBGrd2;
+    DBGrd1 = DBGrd2 = nullptr;
+    DBNavigator1->setDataSource(nullptr);
+}
+
+std::filesystem::path TFrmTis::workFile(std::string_view name) const {
+    return std::filesystem::path(workFolder_) / std::string(name);
+}
+
+void TFrmTis::FormCreate() {
+    // Without a work folder there is nowhere to keep layouts: the built-in columns serve.
+    if (!workFolder_.empty()) {
+        if (auto columns = LoadGridColumns(workFile(kCustomerColumnsFile))) {
+            DBGrd1->setColumns(std::move(*columns));
+        }
+        if (auto columns = LoadGridColumns(workFile(kGroupColumnsFile))) {
+            DBGrd2->setColumns(std::move(*columns));
+        }
+    }
+    std::vector<ui::GridColumn> columns = DBGrd1->Columns();
+    setInputModes(columns, {"fTei1", "fTei2", "fAdd1", "fAdd2"});
+    DBGrd1->setColumns(std::move(columns));
+    columns = DBGrd2->Columns();
+    setInputModes(columns, {"fMei"});
+    DBGrd2->setColumns(std::move(columns));
+
+    SpGrp1->setChecked(core::SettingsRegistry().GrpFlg());
+    ApplyGroupView();
+    ShowRecordCount();
+}
+
+void TFrmTis::ApplyGroupView() {
+    // The tables are closed below: what was typed is posted first.
+    postPending(tis_);
+    postPending(grp_);
+    if (SpGrp1->isChecked()) {
+        tis_.close();
+        grp_.close();
+        linked_ = true;
+        linkValue_.reset();
+        tis_.setIndexName("ix2");
+        grp_.open();
+        tis_.open();
+        applyLink();
+        Panel2->setVisible(true);
+    } else {
+        Panel2->setVisible(false);
+        tis_.close();
+        grp_.close();
+        linked_ = false;
+        linkValue_.reset();
+        tis_.setIndexName("");
+        tis_.open();
+    }
+    DBNavigator1->setDataSource(SpGrp1->isChecked() && DBGrd2->hasFocus() ? &DsrGrp : &DsrTis);
+}
+
+void TFrmTis::applyLink() {
+    if (!linked_ || !tis_.active() || !grp_.active()) {
+        return;
+    }
+    // The customers of the current group; with no group row, those without a group code.
+    const db::Value code =
+        grp_.isEmpty() && grp_.state() == db::TableState::Browse ? db::Value(0) : grp_.field("fCD").value();
+    if (linkValue_ && *linkValue_ == code) {
+        return;
+    }
+    linkValue_ = code;
+    tis_.setRange({code}, {code});
+}
+
+void TFrmTis::DsrGrpDataChange() {
+    applyLink();
+    ShowRecordCount();
+}
+
+void TFrmTis::ShowRecordCount() {
+    if (!tis_.active()) {
+        return;
+    }
+    std::string text;
+    if (linked_ && grp_.active()) {
+        text = "グループ件数 " + std::to_string(grp_.recordCount()) + " 件／登録件数 " +
+               std::to_string(tis_.recordCount()) + " 件";
+    } else {
+        text = RecordCountText(tis_.recordCount());
+    }
+    Panels[1]->setText(QString::fromStdString(text));
+}
+
+void TFrmTis::SpGrp1Click() {
+    try {
+        ApplyGroupView();
+    } catch (...) {
+        // A refused post keeps the view, and the toggle shows it.
+        SpGrp1->setChecked(!SpGrp1->isChecked());
+        throw;
+    }
+    if (SpGrp1->isChecked()) {
+        DBGrd2->setFocus();
+    } else {
+        DBGrd1->setFocus();
+    }
+    ShowRecordCount();
+}
+
+void TFrmTis::Button2Click() {
+    std::error_code ec;
+    if (workFolder_.empty()) {
+        return;
+    }
+    std::filesystem::remove(workFile(kGroupColumnsFile), ec);
+    if (std::filesystem::exists(workFile(kCustomerColumnsFile), ec)) {
+        std::filesystem::remove(workFile(kCustomerColumnsFile), ec);
+        if (ec) {
+            throw std::runtime_error(workFile(kCustomerColumnsFile).string() +
+                                     " を削除できません: " + ec.message());
+        }
+        ui::messageBox("表示を有効にするには一旦画面を閉じてください。", ui::MessageKind::Warning);
+        reset_ = true;
+    }
+}
+
+void TFrmTis::showGuidance(TZEGrid* grid, db::Table& table, bool customers) {
+    if (!table.active()) {
+        return;
+    }
+    const db::Field field = table.findField(grid->SelectedField());
+    if (!field) {
+        return;
+    }
+    const std::string text = customers ? CustomerGuidance(field.index()) : GroupGuidance(field.index());
+    if (!text.empty()) {
+        Panels[0]->setText(QString::fromStdString(text));
+    }
+}
+
+void TFrmTis::DBGrd1ColEnter() {
+    showGuidance(DBGrd1, tis_, true);
+}
+
+void TFrmTis::DBGrd2ColEnter() {
+    showGuidance(DBGrd2, grp_, false);
+}
+
+void TFrmTis::DBGrd1Enter() {
+    DBNavigator1->setDataSource(&DsrTis);
+    DBGrd1ColEnter();
+}
+
+void TFrmTis::DBGrd2Enter() {
+    DBNavigator1->setDataSource(&DsrGrp);
+    DBGrd2ColEnter();
+}
+
+bool TFrmTis::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusIn) {
+        if (watched == DBGrd1) {
+            DBGrd1Enter();
+        } else if (watched == DBGrd2) {
+            DBGrd2Enter();
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TFrmTis::TblTisBeforePost() {
+    CheckRequiredFields(tis_, customerRules());
+    if (tis_.field("fCD2").isNull()) {
+        tis_.field("fCD2").setInteger(0);
+    }
+}
+
+void TFrmTis::TblTisAfterPost() {
+    ShowRecordCount();
+}
+
+std::string TFrmTis::PanelText(int panel) const {
+    return Panels.at(static_cast<std::size_t>(panel))->text().toStdString();
+}
+
+void TFrmTis::postPending(db::Table& table) {
+    if (table.active() &&
+        (table.state() == db::TableState::Edit || table.state() == db::TableState::Insert)) {
+        if (table.modified()) {
+            table.post();  // a refusal throws and keeps the dialog open
+        } else {
+            table.cancel();
+        }
+    }
+}
+
+void TFrmTis::FormClose() {
+    // Taken before the tables close: an inactive grid falls back to its set columns.
+    const std::vector<ui::GridColumn> customerColumns = ShownColumns(*DBGrd1);
+    const std::vector<ui::GridColumn> groupColumns = ShownColumns(*DBGrd2);
+    tis_.close();
+    grp_.close();
+    if (reset_) {
+        return;
+    }
+    // A layout that cannot be stored is reported; the dialog closes all the same.
+    try {
+        core::SettingsRegistry().setGrpFlg(SpGrp1->isChecked());
+        if (!workFolder_.empty()) {
+            SaveGridColumns(workFile(kCustomerColumnsFile), customerColumns);
+            SaveGridColumns(workFile(kGroupColumnsFile), groupColumns);
+        }
+    } catch (const std::exception& e) {
+        ui::messageBox(e.what(), ui::MessageKind::Error);
+    }
+}
+
+void TFrmTis::done(int result) {
+    postPending(tis_);
+    postPending(grp_);
+    FormClose();
+    QDialog::done(result);
+}
+
+}  // namespace masters
