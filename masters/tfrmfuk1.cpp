@@ -148,18 +148,18 @@ void TFrmFuk1::FormCreate() {
     tblFuk_.open();
     // The settings record stays open for the whole run; a test or a first start may find it shut.
     tblDrv_.open();
-    rules_.install(tblFuk_, {{"fCD", "ｺｰﾄﾞ", 1, 9999}, {"fMaru1", "ﾏﾙﾒ桁", 0, 9}, {"fMaru2", "ﾏﾙﾒ桁", 0, 9}});
-    rules_.setRequired("fCD", true);
+    rules_ = {{"fCD", "ｺｰﾄﾞ", 1, 9999, true}, {"fMaru1", "ﾏﾙﾒ桁", 0, 9}, {"fMaru2", "ﾏﾙﾒ桁", 0, 9}};
+    InstallFieldRules(tblFuk_, rules_);
     for (const char* field : {"fSiki1", "fSiki2"}) {
         tblFuk_.fieldEvents(field).onSetText = [this](db::Field f, std::string_view text) {
             TblFukfSiki1SetText(f, text);
         };
     }
     tblFuk_.beforePost = [this](db::Table& table) {
-        if (const std::optional<FieldLimit> missing = rules_.missingRequired(table)) {
+        if (table.field("fCD").isNull()) {
             DBGrd1->setSelectedIndex(colCD);
-            throw std::runtime_error(FieldRules::requiredMessage(missing->label));
         }
+        CheckRequiredFields(table, rules_);
     };
     tblFuk_.afterPost = [this](db::Table&) { TblFukAfterPost(); };
     tblFuk_.afterDelete = [this](db::Table&) { TblFukAfterDelete(); };
@@ -172,7 +172,7 @@ void TFrmFuk1::FormCreate() {
     FillLegend(*StrGrd1, fukLegend());
     StrGrd1->item(kRowL, 1)->setText(QString::fromStdString(ConstantCaption(tblDrv_.field("fFLSu1"))));
     StrGrd1->item(kRowM, 1)->setText(QString::fromStdString(ConstantCaption(tblDrv_.field("fFMSu1"))));
-    panels_[1]->setText(RecordCountText(tblFuk_));
+    showRecordCount();
     panels_[0]->setText(QString::fromStdString(FukGuidance(0)));
 }
 
@@ -185,7 +185,9 @@ void TFrmFuk1::FormClose() {
     DBGrd1->setDataSource(nullptr);
     DsrFuk->setDataSet(nullptr);
     tblFuk_.close();
-    rules_.uninstall(tblFuk_);
+    for (const FieldRule& rule : rules_) {
+        tblFuk_.fieldEvents(rule.field).onValidate = nullptr;
+    }
     for (const char* field : {"fSiki1", "fSiki2"}) {
         tblFuk_.fieldEvents(field) = db::FieldEvents{};
     }
@@ -268,11 +270,15 @@ void TFrmFuk1::TblFukfSiki1SetText(db::Field field, std::string_view text) {
 }
 
 void TFrmFuk1::TblFukAfterPost() {
-    panels_[1]->setText(RecordCountText(tblFuk_));
+    showRecordCount();
 }
 
 void TFrmFuk1::TblFukAfterDelete() {
-    panels_[1]->setText(RecordCountText(tblFuk_));
+    showRecordCount();
+}
+
+void TFrmFuk1::showRecordCount() {
+    panels_[1]->setText(QString::fromStdString(RecordCountText(tblFuk_.recordCount())));
 }
 
 void TFrmFuk1::fFLSu1Click(QPushButton* sender) {

@@ -82,7 +82,9 @@ private:
 
     db::Table& tblFuk_;
     db::Table& tblDrv_;
-    FieldRules rules_;
+    void showRecordCount();
+
+    std::vector<FieldRule> rules_;
     std::array<QLabel*, 2> panels_{};
     bool closed_ = false;
     int lastKey_ = 0;

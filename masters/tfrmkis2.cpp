@@ -123,62 +123,6 @@ std::string UpperAscii(std::string_view text) {
     return out;
 }
 
-// --- field limits and required fields -----------------------------------------------------------
-
-void FieldRules::install(db::Table& table, std::vector<FieldLimit> limits) {
-    limits_ = std::move(limits);
-    for (const FieldLimit& limit : limits_) {
-        table.fieldEvents(limit.field).onValidate = [limit](db::Field field) {
-            if (field.isNull()) {
-                return;
-            }
-            const std::int64_t value = field.asLargeInt();
-            if (value < limit.min || value > limit.max) {
-                throw std::runtime_error(rangeMessage(limit, value));
-            }
-        };
-    }
-}
-
-void FieldRules::uninstall(db::Table& table) {
-    for (const FieldLimit& limit : limits_) {
-        table.fieldEvents(limit.field).onValidate = nullptr;
-    }
-}
-
-void FieldRules::setRequired(const std::string& field, bool isRequired) {
-    if (isRequired) {
-        required_.insert(field);
-    } else {
-        required_.erase(field);
-    }
-}
-
-std::optional<FieldLimit> FieldRules::missingRequired(db::Table& table) const {
-    for (int i = 0; i < table.fieldCount(); ++i) {
-        const db::Field field = table.field(i);
-        if (required_.count(field.name()) == 0 || !field.isNull()) {
-            continue;
-        }
-        for (const FieldLimit& limit : limits_) {
-            if (limit.field == field.name()) {
-                return limit;
-            }
-        }
-        return FieldLimit{field.name(), field.name(), 0, 0};
-    }
-    return std::nullopt;
-}
-
-std::string FieldRules::rangeMessage(const FieldLimit& limit, std::int64_t value) {
-    return std::to_string(value) + " は " + limit.label + " の範囲外の値です。" + std::to_string(limit.min) +
-           "～" + std::to_string(limit.max) + " の値を入力してください";
-}
-
-std::string FieldRules::requiredMessage(const std::string& label) {
-    return label + " を入力してください（必須項目です）";
-}
-
 // --- legend and status --------------------------------------------------------------------------
 
 namespace {
@@ -241,10 +185,6 @@ void FillLegend(QTableWidget& grid, const std::vector<LegendRow>& rows) {
     }
     grid.setColumnWidth(0, kLetterColumnWidth);
     grid.setColumnWidth(1, clientWidth);
-}
-
-QString RecordCountText(db::Table& table) {
-    return QString::fromStdString("登録件数 " + std::to_string(table.recordCount()) + " 件");
 }
 
 // --- pick lists and ranges ----------------------------------------------------------------------
@@ -432,26 +372,22 @@ TFrmKis2::~TFrmKis2() {
 
 void TFrmKis2::FormCreate() {
     tblKis_.open();
-    std::vector<FieldLimit> limits;
-    auto limit = [&limits](const char* field, int min, int max) {
-        limits.push_back(
-            {field, kKisColumns[static_cast<std::size_t>(columnOfField(field))].title, min, max});
+    auto rule = [this](const char* field, int min, int max, bool isRequired = false) {
+        rules_.push_back(
+            {field, kKisColumns[static_cast<std::size_t>(columnOfField(field))].title, min, max, isRequired});
     };
-    limit("fCD1", 100, 9999);
-    limit("fCD2", 1001, 90999);
-    limit("fSyuTai", 1, 3);
-    limit("fHSyuS", 100, 9999);
-    limit("fHSyuE", 100, 9999);
+    rule("fCD1", 100, 9999, true);
+    rule("fCD2", 1001, 90999, true);
+    rule("fSyuTai", 1, 3, true);
+    rule("fHSyuS", 100, 9999);
+    rule("fHSyuE", 100, 9999);
     for (const char* field : {"fHinS1", "fHinE1", "fHinS2", "fHinE2"}) {
-        limit(field, 1001, 90999);
+        rule(field, 1001, 90999);
     }
-    limit("fMaru1", 0, 9);
-    limit("fMaru2", 0, 9);
-    limit("fKeiKu", 1, 3);
-    rules_.install(tblKis_, std::move(limits));
-    for (const char* field : {"fCD1", "fCD2", "fSyuTai", "fKeiKu"}) {
-        rules_.setRequired(field, true);
-    }
+    rule("fMaru1", 0, 9);
+    rule("fMaru2", 0, 9);
+    rule("fKeiKu", 1, 3, true);
+    InstallFieldRules(tblKis_, rules_);
 
     for (const char* field : {"fSiki1", "fSiki2"}) {
         tblKis_.fieldEvents(field).onSetText = [this](db::Field f, std::string_view text) {
@@ -475,7 +411,7 @@ void TFrmKis2::FormCreate() {
     DBNavigator1->setDataSource(DsrKis);
 
     FillLegend(*StrGrd1, kisLegend());
-    panels_[1]->setText(RecordCountText(tblKis_));
+    showRecordCount();
     panels_[0]->setText(QString::fromStdString(KisGuidance(0)));
     DsrKisDataChange();
 }
@@ -489,7 +425,9 @@ void TFrmKis2::FormClose() {
     DBGrd1->setDataSource(nullptr);
     DsrKis->setDataSet(nullptr);
     tblKis_.close();
-    rules_.uninstall(tblKis_);
+    for (const FieldRule& rule : rules_) {
+        tblKis_.fieldEvents(rule.field).onValidate = nullptr;
+    }
     for (const char* field : {"fSiki1", "fSiki2", "fSyuTai", "fKeiKu"}) {
         tblKis_.fieldEvents(field) = db::FieldEvents{};
     }
@@ -610,7 +548,7 @@ void TFrmKis2::TblKisfKeiKuSetText(db::Field field, std::string_view text) {
 
 void TFrmKis2::applyRangeRule(int kind) {
     for (const char* name : kKind1Required) {
-        rules_.setRequired(name, kind == 1);
+        setRequired(name, kind == 1);
     }
     setRangeReadOnly(kind == 2 || kind == 3);
 }
@@ -643,18 +581,42 @@ void TFrmKis2::TblKisBeforePost() {
         refuse(failure->field);
         throw ui::Abort();
     }
-    if (const std::optional<FieldLimit> missing = rules_.missingRequired(tblKis_)) {
-        refuse(missing->field);
-        throw std::runtime_error(FieldRules::requiredMessage(missing->label));
+    for (const FieldRule& rule : rules_) {
+        if (rule.required && tblKis_.field(rule.field).isNull()) {
+            refuse(rule.field);
+            break;
+        }
     }
+    CheckRequiredFields(tblKis_, rules_);
 }
 
 void TFrmKis2::TblKisAfterPost() {
-    panels_[1]->setText(RecordCountText(tblKis_));
+    showRecordCount();
 }
 
 void TFrmKis2::TblKisAfterDelete() {
-    panels_[1]->setText(RecordCountText(tblKis_));
+    showRecordCount();
+}
+
+void TFrmKis2::showRecordCount() {
+    panels_[1]->setText(QString::fromStdString(RecordCountText(tblKis_.recordCount())));
+}
+
+bool TFrmKis2::required(std::string_view field) const {
+    for (const FieldRule& rule : rules_) {
+        if (rule.field == field) {
+            return rule.required;
+        }
+    }
+    return false;
+}
+
+void TFrmKis2::setRequired(std::string_view field, bool isRequired) {
+    for (FieldRule& rule : rules_) {
+        if (rule.field == field) {
+            rule.required = isRequired;
+        }
+    }
 }
 
 }  // namespace masters

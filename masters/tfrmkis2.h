@@ -5,13 +5,12 @@
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "masters/codemaster.h"
 #include "platform/db/table.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/tablemodel.h"
@@ -55,38 +54,6 @@ bool FormulaKeyAccepted(char32_t key, std::string_view letters);
 // ASCII letters upper-cased; every other byte (Shift-JIS or UTF-8 included) as it is.
 std::string UpperAscii(std::string_view text);
 
-// The limits of a numeric field and the texts of a field the platform reports by name.
-struct FieldLimit {
-    std::string field;
-    std::string label;  // the grid's column title
-    int min = 0;
-    int max = 0;
-};
-
-// Limits and required fields of one dialog's table object. The table layer has neither, so the
-// dialog enforces them: limits as the value is stored, required fields when the row is posted.
-class FieldRules {
-public:
-    // Installs a validate handler on every limited field of `table` (open).
-    void install(db::Table& table, std::vector<FieldLimit> limits);
-    // Removes the handlers again.
-    void uninstall(db::Table& table);
-
-    void setRequired(const std::string& field, bool required);
-    bool required(const std::string& field) const { return required_.count(field) != 0; }
-    // The first required field (in table order) that is blank, with its label; every required
-    // field is a limited one.
-    std::optional<FieldLimit> missingRequired(db::Table& table) const;
-
-    // The message of a value outside its limits and of a blank required field.
-    static std::string rangeMessage(const FieldLimit& limit, std::int64_t value);
-    static std::string requiredMessage(const std::string& label);
-
-private:
-    std::vector<FieldLimit> limits_;
-    std::set<std::string> required_;
-};
-
 // One row of a legend grid below its heading row: the letter (a dash for a divider) and caption.
 struct LegendRow {
     std::string letter;
@@ -99,9 +66,6 @@ void FillLegend(QTableWidget& grid, const std::vector<LegendRow>& rows);
 // A legend grid: two columns, no headers, cells inset by two pixels, letters centred. It takes no
 // focus: entering it runs `onEnter`, which hands the focus to the data grid.
 QTableWidget* CreateLegend(QWidget* parent, int rows, std::function<void()> onEnter);
-
-// The record count text of status panel 1.
-QString RecordCountText(db::Table& table);
 
 // --- the auto-calculated item formulas ----------------------------------------------------------
 
@@ -167,8 +131,9 @@ public:
     ui::DataSource* DsrKis = nullptr;
 
     QString panelText(int panel) const;
-    // Whether the four range fields of kind 1 are required now, and the range columns editable.
-    const FieldRules& rules() const { return rules_; }
+    // Whether a field must be given before the row posts (the four range fields of kind 1 only
+    // while the row's kind is 1), and whether the range columns are read-only now.
+    bool required(std::string_view field) const;
     bool rangeColumnsReadOnly() const { return rangeReadOnly_; }
 
     void FormCreate();
@@ -197,7 +162,10 @@ private:
     std::vector<ui::GridColumn> gridColumns() const;
 
     db::Table& tblKis_;
-    FieldRules rules_;
+    void setRequired(std::string_view field, bool required);
+    void showRecordCount();
+
+    std::vector<FieldRule> rules_;
     std::array<QLabel*, 2> panels_{};
     bool rangeReadOnly_ = false;
     bool closed_ = false;

@@ -274,7 +274,7 @@ TEST_F(KisTest, RangeKindClearsAndRequiresRanges) {
     TFrmKis2 dlg(*dbm_);
     settle();
     db::Table& t = dbm_->TblKis;
-    EXPECT_TRUE(dlg.rules().required("fHinE1"));
+    EXPECT_TRUE(dlg.required("fHinE1"));
     EXPECT_FALSE(dlg.DBGrd1->Columns()[TFrmKis2::colHSyuS].ReadOnly);
 
     t.edit();
@@ -283,7 +283,7 @@ TEST_F(KisTest, RangeKindClearsAndRequiresRanges) {
     for (const char* f : {"fHSyuS", "fHSyuE", "fHinS1", "fHinE1", "fHinS2", "fHinE2"}) {
         EXPECT_TRUE(t.field(f).isNull()) << f;
     }
-    EXPECT_FALSE(dlg.rules().required("fHSyuS"));
+    EXPECT_FALSE(dlg.required("fHSyuS"));
     t.post();
     settle();
     for (int c = TFrmKis2::colHSyuS; c <= TFrmKis2::colHinE2; ++c) {
@@ -294,7 +294,7 @@ TEST_F(KisTest, RangeKindClearsAndRequiresRanges) {
     // Back to kind 1: the ranges must be entered again before the row posts.
     t.edit();
     t.field("fSyuTai").setText("1");
-    EXPECT_TRUE(dlg.rules().required("fHSyuS"));
+    EXPECT_TRUE(dlg.required("fHSyuS"));
     try {
         t.post();
         FAIL() << "posted without its range";
