@@ -212,7 +212,16 @@ DetailGrid::DetailGrid(TZEGrid* grid, ui::DataSource* source, MisDocument& docum
     grid_->OnKeyDown = [this](QKeyEvent* key) { return !redispatching_ && DBGrd1KeyDown(key); };
     grid_->OnKeyPress = [this](QKeyEvent* key) { return DBGrd1KeyPress(key); };
     connect(grid_, &TZEGrid::ColEnter, this, &DetailGrid::DBGrd1ColEnter);
-    grid_->setItemDelegate(new DetailGridPainter(*this, grid_, grid_->itemDelegate()));
+    innerDelegate_ = grid_->itemDelegate();
+    painter_ = new DetailGridPainter(*this, grid_, innerDelegate_);
+    grid_->setItemDelegate(painter_);
+    connect(grid_, &QObject::destroyed, this, [this] {
+        qApp->removeEventFilter(this);
+        disconnect(qApp, nullptr, this, nullptr);
+        if (source_) {
+            disconnect(source_, nullptr, this, nullptr);
+        }
+    });
     grid_->viewport()->installEventFilter(this);
     qApp->installEventFilter(this);
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
@@ -266,6 +275,14 @@ DetailGrid::DetailGrid(TZEGrid* grid, ui::DataSource* source, MisDocument& docum
 
 DetailGrid::~DetailGrid() {
     qApp->removeEventFilter(this);
+    if (grid_) {
+        grid_->OnKeyDown = nullptr;
+        grid_->OnKeyPress = nullptr;
+        if (grid_->itemDelegate() == painter_) {
+            grid_->setItemDelegate(innerDelegate_);
+            delete painter_;
+        }
+    }
 }
 
 void DetailGrid::loadLineColours() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -9,6 +10,7 @@
 #include <unordered_map>
 #include <utility>
 
+class QAbstractItemDelegate;
 class QAction;
 class QKeyEvent;
 class QStyleOptionViewItem;
@@ -182,8 +184,11 @@ private:
     LineInfo lineOfRow(int row);
     void readLines();
 
-    TZEGrid* grid_;
-    ui::DataSource* source_;
+    // The grid and the data source belong to the window; either may go before this object.
+    QPointer<TZEGrid> grid_;
+    QPointer<ui::DataSource> source_;
+    QAbstractItemDelegate* innerDelegate_ = nullptr;  // the grid's own, painted around
+    QAbstractItemDelegate* painter_ = nullptr;        // owned by the grid
     MisDocument& doc_;
     db::Table& lines_;
     DetailGridHost& host_;

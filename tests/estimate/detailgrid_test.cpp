@@ -601,4 +601,34 @@ TEST_F(DetailGridTest, DataChangesEnableTheButtonsOfTheLine) {
     EXPECT_FALSE(host_->bars[4]);
 }
 
+TEST_F(DetailGridTest, MenuCommandsOfTheLineAndAGridThatOutlivesItsHandlers) {
+    open(1);
+    ASSERT_TRUE(w_->TblMei.locate("fGyoNo", db::Value(2)));
+    settle();
+    w_->action("MnURL1")->trigger();  // no URL: nothing is opened
+    w_->TblMei.edit();
+    w_->TblMei.field("fURL").setString("https://example.com/item");
+    w_->TblMei.post();
+    w_->action("MnURL1")->trigger();
+    w_->action("MnTou")->trigger();
+    EXPECT_EQ(host_->calls, (std::vector<std::string>{"open https://example.com/item", "register"}));
+
+    // ｵｰﾄﾏｽﾀ turns the main window's button over and runs its handler; the menu follows the button.
+    int clicks = 0;
+    QObject::connect(main_.actions["SpAuto"], &QAction::triggered, [&] { ++clicks; });
+    w_->action("MnAuto")->trigger();
+    EXPECT_TRUE(main_.actions["SpAuto"]->isChecked());
+    EXPECT_TRUE(w_->action("MnAuto")->isChecked());
+    w_->action("MnAuto")->trigger();
+    EXPECT_FALSE(main_.actions["SpAuto"]->isChecked());
+    EXPECT_FALSE(w_->action("MnAuto")->isChecked());
+    EXPECT_EQ(clicks, 2);
+
+    // Without its handlers the grid paints and takes keys as a plain grid.
+    grid_.reset();
+    w_->DBGrd1->viewport()->repaint();
+    key(Qt::Key_Right);
+    EXPECT_EQ(host_->calls.size(), 2u);
+}
+
 }  // namespace
