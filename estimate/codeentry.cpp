@@ -132,9 +132,12 @@ void CodeEntry::AssignCode(std::string_view code) {
         doc_.TblMei.field("fHinCD").setString(code);
     } catch (...) {
         if (expanded_) {
-            // The refused set code was put back into the buffer of whatever line is now current;
-            // the stored rows are what counts.
+            // The refused set code was put back into the buffer of whatever line is now current
+            // (a member line pending when the expansion failed): the stored rows are what counts.
             expanded_ = false;
+            if (isEditing(doc_.TblMei)) {
+                doc_.TblMei.cancel();
+            }
             doc_.TblMei.refresh();
         }
         throw;

@@ -122,7 +122,10 @@ void ExpandSetItem(MisDocument& doc, const core::CalcTables& tables, const core:
             moved = first;
         }
 
-        try {
+        // On failure the transaction rolls back; the line table's pending line is left to the
+        // caller, since the assignment that called the expansion still writes into its buffer while
+        // the exception passes.
+        {
             db::Transaction transaction(*tables.work.database(tables.workDatabase));
             core::ShiftLineRefs(tables, key, shown, count, moved);
             moveLinesDown(tables, key, shown, moved, count);
@@ -153,12 +156,6 @@ void ExpandSetItem(MisDocument& doc, const core::CalcTables& tables, const core:
             totals.RecalcSubtotalAndTaxLines(key, shown);
             totals.RecalcTotals(key, shown);
             transaction.commit();
-        } catch (...) {
-            if (mei.state() != db::TableState::Browse) {
-                mei.cancel();
-            }
-            mei.refresh();
-            throw;
         }
 
         host.ShowKouItem(shown);

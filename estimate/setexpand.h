@@ -25,8 +25,9 @@ int ExistingSetMembers(const core::ItemMasterTables& items, std::int32_t setCode
 // once at the end.
 //
 // An undo snapshot of the state before is written first (UndoAvailable set). The line moves, the
-// posts and the recalculation are one transaction: on failure the estimate is as it was, the line
-// table's pending line is cancelled and the exception passes on. Afterwards the item is shown again
+// posts and the recalculation are one transaction: on failure the estimate is as it was and the
+// exception passes on, with the line table's pending line left for the caller to cancel
+// (CodeEntry::AssignCode does). Afterwards the item is shown again
 // on the last member's line, FInsRow is 0, the grid is in row mode unless table-form input is on,
 // and the recovery copy is rewritten.
 void ExpandSetItem(MisDocument& doc, const core::CalcTables& tables, const core::ItemMasterTables& items,
