@@ -29,6 +29,15 @@
 #include "platform/ui/abort.h"
 #include "platform/ui/messagebox.h"
 
+// Qt's fontconfig font engine keeps the fallback-font patterns it matched for Japanese text and
+// never frees them; the leak checker ignores allocations made inside fontconfig only. Weak, so
+// that another test file of this executable may define the same list.
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+#endif
+
 namespace {
 
 namespace fs = std::filesystem;
