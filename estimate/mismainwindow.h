@@ -71,6 +71,10 @@ public:
     // The column dialog (TFrmMIni) in view mode for display pattern `pattern` of the current estimate
     // window; `patternName` names a user pattern (empty for the others).
     virtual void ShowColumnDialog(int /*pattern*/, const std::string& /*patternName*/) {}
+    // KakeKu: the labour-factor kind every new line takes (0: chosen per line); setting it also
+    // updates the status bar.
+    virtual int labourFactorKind() const { return 0; }
+    virtual void setLabourFactorKind(int /*kind*/) {}
     // The code guide (TFrmGid): shown with list `kind` when `show`, else only switched when it is
     // visible; kind -1 hides it when automatic guides are on.
     virtual void codeGuide(int /*kind*/, bool /*show*/) {}

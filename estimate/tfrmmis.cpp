@@ -41,6 +41,7 @@
 #include "estimate/fieldlabels.h"
 #include "estimate/itemlabels.h"
 #include "estimate/recalcengine.h"
+#include "estimate/tfrmmis_detail.h"
 #include "estimate/tfrsai1.h"
 #include "platform/db/database.h"
 #include "platform/os/folders.h"
@@ -280,6 +281,7 @@ TFrmMis::TFrmMis(MisMainWindow& main, db::Session& work, CoverMasters masters, s
     cover_ = std::make_unique<CoverSheet>(TblKen, masters, coverHost);
     headerBeforePost = [this] { cover_->TblKenBeforePost(text::today()); };
     headerAfterPost = [this] { cover_->TblKenAfterPost(); };
+    detail_ = DetailEntry::Create(*this);
 }
 
 TFrmMis::~TFrmMis() {
@@ -1197,6 +1199,18 @@ core::CalcTables TFrmMis::calcTables() const {
             masters_->TblTis.databaseName()};
 }
 
+void TFrmMis::reselectItemNode(int number, bool expand) {
+    const QTreeWidgetItem* selected = Tree1->currentItem();
+    const bool wasExpanded = selected != nullptr && selected->isExpanded();
+    BuildTree();
+    if (QTreeWidgetItem* node = nodeOfItem(number)) {
+        treeChanging_ = true;
+        Tree1->setCurrentItem(node);
+        node->setExpanded(expand || wasExpanded);
+        treeChanging_ = false;
+    }
+}
+
 QTreeWidgetItem* TFrmMis::nodeOfItem(int number) const {
     if (Tree1->topLevelItemCount() == 0) {
         return nullptr;
@@ -1658,6 +1672,7 @@ void TFrmMis::FormDestroy() {
         return;
     }
     destroyed_ = true;
+    detail_.reset();
     // The views let go of the table objects before the rows go.
     delete DBGrd1;
     DBGrd1 = nullptr;

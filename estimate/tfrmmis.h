@@ -37,6 +37,7 @@ class TableModel;
 namespace estimate {
 
 class CoverEdit;
+class DetailEntry;
 
 // The estimate window: the MDI child that holds one open estimate. Its component name is the
 // estimate's key (fMisNo) in the work tables.
@@ -157,6 +158,16 @@ public:
     MisMainWindow& mainWindow() { return main_; }
     // The detail page's line table is being edited or inserted.
     bool LineEditing() const;
+    // The grid's options for table-form input (cell editing) or line selection.
+    void setGridEditing(bool on);
+    // The tree node of item `number` (the root for 0); null when the tree has none.
+    QTreeWidgetItem* nodeOfItem(int number) const;
+    // Rebuilds the tree and selects the node of item `number` again without showing it anew.
+    void reselectItemNode(int number, bool expand);
+    // The construction item shown (LKouNo).
+    int shownItem() const;
+    // The work and master tables as the shared item routines take them.
+    core::CalcTables calcTables() const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -200,15 +211,9 @@ private:
     void refreshWords();
     void refreshStatusDates();
     void EditJyuKuExit();
-    // The grid's options for table-form input (cell editing) or line selection.
-    void setGridEditing(bool on);
     void Tree1Change(QTreeWidgetItem* node);
-    QTreeWidgetItem* nodeOfItem(int number) const;
     void selectNode(QTreeWidgetItem* node);
-    int shownItem() const;
     bool isLastDocument() const;
-    // The work and master tables as the shared item routines take them.
-    core::CalcTables calcTables() const;
     void runGuarded(const std::function<void()>& body);
 
     MisMainWindow& main_;
@@ -218,6 +223,8 @@ private:
     std::vector<CoverEdit*> edits_;
     bool treeChanging_ = false;
     bool destroyed_ = false;
+    // Typing lines (with a data module only).
+    std::unique_ptr<DetailEntry> detail_;
     // The page the last switch showed: PgcMisChanging acts on the page being left.
     QWidget* pageShown_ = nullptr;
     // The names of the two extra cost groups from the settings record; empty when not named.

@@ -85,6 +85,8 @@ public:
     void codeGuide(int kind, bool show) override;
     void hideGuides() override;
     void hideMaterialGuide() override;
+    int labourFactorKind() const override;
+    void setLabourFactorKind(int kind) override;
     // Stores the guides' places and frees them (the main window closes).
     void freeGuides();
     void ShowKakeKuStatus();

@@ -12,6 +12,7 @@
 #include "guides/tfrmgid2.h"
 #include "platform/ui/messagebox.h"
 #include "shell/tfrmmain.h"
+#include "shell/zemain.h"
 
 namespace shell {
 
@@ -171,6 +172,15 @@ void TFrmMain::hideGuides() {
     if (guides::FrmGid2 != nullptr) {
         guides::FrmGid2->hide();
     }
+}
+
+int TFrmMain::labourFactorKind() const {
+    return LabourFactorKind;
+}
+
+void TFrmMain::setLabourFactorKind(int kind) {
+    LabourFactorKind = static_cast<std::uint8_t>(kind);
+    ShowKakeKuStatus();
 }
 
 void TFrmMain::freeGuides() {

@@ -10,12 +10,17 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <algorithm>
 #include <deque>
 #include <map>
 
+#include "core/schema.h"
+#include "core/tablesetup.h"
+#include "core/tfrmdbm.h"
 #include "docfiles/undosnapshot.h"
 #include "estimate/coveredit.h"
 #include "estimate/tfrsai1.h"
+#include "platform/db/database.h"
 #include "platform/ui/application.h"
 #include "platform/ui/messagebox.h"
 #include "tests/estimate/fixture.h"
@@ -389,6 +394,71 @@ TEST_F(TFrmMisTest, ANewTaxRateRecalculatesAnEstimateWithATaxLine) {
     EXPECT_EQ(head.at("fZei"), db::Value(4500.0));
     EXPECT_EQ(head.at("fKin"), db::Value(49500.0));
     EXPECT_TRUE(main_.undo);
+}
+
+// --- typing lines ---
+
+TEST_F(TFrmMisTest, ALineTypedFromItsCodeIsPricedPostedAndCounted) {
+    // A data module over this test's folders, with an item master holding one item.
+    fs::create_directories(root_ / "items");
+    core::CreateMissingTables(*db::Database::open(root_ / "master"), core::masterTableDefs());
+    core::CreateMissingTables(*db::Database::open(root_ / "items"), core::itemMasterTableDefs());
+    auto dbm = std::make_unique<core::TFrmDbm>(core::TFrmDbm::Environment{root_, {}}, core::TFrmDbm::Hooks{});
+    dbm->Session0.addAlias("ZOLTINI6", (root_ / "work").string() + "/");
+    dbm->Session1.addAlias("ZOLTTBL6", (root_ / "master").string() + "/");
+    dbm->Session2.addAlias("ZOLTHIN6", (root_ / "items").string() + "/");
+    for (db::Table* t :
+         {&dbm->TblTan, &dbm->TblKom, &dbm->TblHat, &dbm->TblHsy, &dbm->TblFuk, &dbm->TblHme, &dbm->TblDrv}) {
+        t->open();
+    }
+    core::FrmDbm = dbm.get();
+    struct Reset {
+        ~Reset() { core::FrmDbm = nullptr; }
+    } reset;
+    {
+        db::Table classes(dbm->Session2, "ZOLTHIN6", "M7HIMST.DB");
+        classes.open();
+        classes.append();
+        classes.field("fCD").setInteger(1);
+        classes.field("fMei").setString("配管材");
+        classes.post();
+        db::Table items(dbm->Session2, "ZOLTHIN6", "M8HINMEI.DB");
+        items.open();
+        items.append();
+        items.field("fCD").setInteger(1001);
+        items.field("fMei").setString("塩ビ管");
+        items.field("fTani").setString("m");
+        items.field("fTanka").setFloat(1000);
+        items.field("fGenka").setFloat(800);
+        items.post();
+    }
+
+    TFrmMis* w = openEstimate();
+    // Prices as the item master gives them: unit prices at 100 %, rounded to the yen.
+    w->TblKen.edit();
+    w->TblKen.field("fTanKu").setString("1");
+    w->TblKen.field("fTRitsu").setInteger(100);
+    w->TblKen.field("fHasu").setString("1");
+    w->TblKen.post();
+    w->Tree1->setCurrentItem(w->Tree1->topLevelItem(0)->child(1));  // item 3, one line
+    ASSERT_EQ(label(w, "LKouNo")->text(), "3");
+    w->FInsRow = 2;
+    w->TblMei.append();
+    w->TblMei.field("fHinCD").setText("1001");
+    EXPECT_EQ(w->TblMei.field("fMei").asString(), "塩ビ管");
+    w->TblMei.field("fMSu").setText("2");
+    EXPECT_EQ(w->TblMei.field("fKin").asString(), "2000");
+    w->TblMei.post();
+
+    const auto lines = rowsOf("M8MEISAI.DB", w->key());
+    const auto typed = std::find_if(lines.begin(), lines.end(), [](const estimate_test::Row& r) {
+        return r.at("fKouNo") == db::Value(3) && r.at("fHinCD") == db::Value("1001");
+    });
+    ASSERT_NE(typed, lines.end());
+    EXPECT_EQ(typed->at("fGyoNo"), db::Value(2));
+    EXPECT_EQ(rowsOf("M8KENMEI.DB", w->key())[0].at("fKin"), db::Value(47000.0));
+    asked_.clear();
+    EXPECT_FALSE(w->CheckTotals()) << (asked_.empty() ? "" : asked_.back());
 }
 
 TEST_F(TFrmMisTest, DownIntoAnItemWithoutLinesStartsALine) {

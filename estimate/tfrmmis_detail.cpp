@@ -1,0 +1,220 @@
+// The estimate window's detail-line blocks bound to the window: each block declares what it needs
+// of the window in its own host interface; one adapter here answers all of them from the window's
+// fields, menus and the program's guides.
+#include "estimate/tfrmmis_detail.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QTabWidget>
+#include <QTreeWidget>
+
+#include "core/guidance.h"
+#include "core/setitems.h"
+#include "core/settingsregistry.h"
+#include "core/tfrmdbm.h"
+#include "core/ui/formulahost.h"
+#include "core/ui/tfrselkake.h"
+#include "core/ui/tzegrid.h"
+#include "estimate/codeentry.h"
+#include "estimate/lineposting.h"
+#include "estimate/linerules.h"
+#include "estimate/recalcengine.h"
+#include "estimate/tfrmmis.h"
+#include "estimate/tfrmsetsu.h"
+#include "guides/tfrmgid.h"
+#include "guides/tfrmgid2.h"
+
+namespace estimate {
+namespace {
+
+// The recalculation's warnings and labour-factor questions in the window's dialogs.
+class WindowTotalsHost : public core::TotalsHost {
+public:
+    explicit WindowTotalsHost(QWidget* owner) : dialogs_(owner) {}
+    void warn(const std::string& message) override { dialogs_.warn(message); }
+    std::optional<int> chooseLabourFactor(const core::LabourFactorRows& rows, const std::string& message1,
+                                          const std::string& message2) override {
+        return dialogs_.chooseLabourFactor(rows, message1, message2);
+    }
+    void headerTotalsPosted(std::string_view /*misNo*/) override {}
+
+private:
+    DialogFormulaHost dialogs_;
+};
+
+class Entry : public DetailEntry, public LineRulesHost, public CodeEntryHost, public LinePostingHost {
+public:
+    Entry(TFrmMis& w, core::TFrmDbm& dbm)
+        : w_(w),
+          dbm_(dbm),
+          tables_(w.calcTables()),
+          totalsHost_(&w),
+          totals_(tables_, totalsHost_),
+          engine_(w, tables_, totalsHost_),
+          rules_(
+              w, engine_, totals_,
+              LineMasters{dbm.TblTan, dbm.TblKom, dbm.TblHat, dbm.TblHsy, dbm.TblFuk, dbm.TblHme, dbm.TblDrv},
+              static_cast<LineRulesHost&>(*this)),
+          code_(w, tables_, core::ItemMasterTablesOf(dbm), static_cast<CodeEntryHost&>(*this), totalsHost_),
+          posting_(w, tables_, dbm.Session2, static_cast<LinePostingHost&>(*this), totalsHost_) {
+        posting_.Attach();
+    }
+
+    // --- DetailEntry ---
+    void DBGrd1ColEnter() override {}
+    void DsrMeiStateChange() override {}
+    void DsrMeiDataChange() override {}
+    void MnDEditClick() override {}
+    void MnKakeClick() override { code_.MnKakeClick(); }
+
+    // --- shared answers ---
+    ui::Answer message(const ui::Message& box) override { return ui::messageBox(box); }
+    int currentGridColumn() override { return w_.DBGrd1->currentIndex().column(); }
+    bool tableFormInput() override { return w_.action("MnDEdit")->isChecked(); }
+    bool compositeEditMode() override { return w_.action("MnFuEdit")->isChecked(); }
+
+    // --- LineRulesHost ---
+    int& errCol() override { return w_.FErrCol; }
+    std::int16_t insRow() override { return w_.FInsRow; }
+    std::uint8_t codeMode() override { return w_.FCodeMode; }
+    void guideFollow(LineGuideKind kind, int code) override {
+        guides::TFrmGid* guide = guides::FrmGid;
+        if (guide == nullptr || !guide->isVisible() || guide->Kind != static_cast<std::int16_t>(kind)) {
+            return;
+        }
+        guide->Qry1.Locate(kind == LineGuideKind::Categories ? "fCD" : "fCD", db::Value(code));
+    }
+
+    // --- CodeEntryHost ---
+    int& FErrCol() override { return w_.FErrCol; }
+    std::uint8_t& FCodeMode() override { return w_.FCodeMode; }
+    std::uint8_t& FGuideCol() override { return w_.FGuideCol; }
+    std::int16_t& FInsRow() override { return w_.FInsRow; }
+    bool& FGridEditing() override { return w_.FGridEditing; }
+    int shownItem() override { return w_.shownItem(); }
+    bool compositeView() override { return w_.action("MnFuk")->isChecked(); }
+    void showInputGuide(int fieldNo) override { core::ShowInputGuide(fieldNo); }
+    void guideShowCode(int code) override {
+        if (guides::FrmGid2 != nullptr) {
+            guides::FrmGid2->ShowCode(code);
+        }
+    }
+    GuideSearchResult guideSearch(const std::string& text) override {
+        GuideSearchResult result;
+        guides::TFrmGid2* guide = guides::FrmGid2;
+        if (guide == nullptr) {
+            return result;
+        }
+        guide->Edit1->setText(QString::fromStdString(text));
+        guide->Button1->click();
+        db::Table& items = guide->TblGHin;
+        if (guide->DsrGHin.DataSet() != &items || !items.active()) {
+            return result;
+        }
+        result.count = items.recordCount();
+        if (result.count > 0) {
+            items.first();
+            result.fHinban = items.field("fHinban").asString();
+            result.fCD = static_cast<std::int32_t>(items.field("fCD").asInteger());
+        }
+        return result;
+    }
+    std::optional<FactorChoice> chooseFactor(const core::LabourFactorRows& rows) override {
+        TFrSelKake dialog(&w_);
+        dialog.LoadFactors(rows);
+        if (dialog.exec() != QDialog::Accepted || dialog.ChosenRow() == 0) {
+            return std::nullopt;
+        }
+        FactorChoice choice;
+        choice.row = dialog.ChosenRow();
+        choice.value = dialog.ChosenValue().toReal();
+        choice.name = dialog.ChosenName().toStdString();
+        choice.makeDefault = dialog.CkDef->isChecked();
+        return choice;
+    }
+    int kakeKu() override { return w_.mainWindow().labourFactorKind(); }
+    void setDefaultKakeKu(int kind) override {
+        core::SettingsRegistry().setKakeKu(kind);
+        w_.mainWindow().setLabourFactorKind(kind);
+    }
+    std::string sumStr() override { return core::SettingsRegistry().SumStr(); }
+    std::optional<double> askSetCount() override {
+        QApplication::beep();
+        TFrmSetSu dialog(&w_);
+        if (dialog.exec() != QDialog::Accepted) {
+            return std::nullopt;
+        }
+        return dialog.SetCount();
+    }
+    void ShowKouItem(int item) override { w_.ShowKouItem(item); }
+    void gridToRowMode() override { w_.setGridEditing(false); }
+    void repaintGrid() override { w_.DBGrd1->viewport()->update(); }
+
+    // --- LinePostingHost ---
+    bool& FTreeStale() override { return w_.FTreeStale; }
+    std::uint16_t& FLastKey() override { return w_.FLastKey; }
+    bool& FShiftDown() override { return w_.FShiftDown; }
+    int ShownItem() override { return w_.shownItem(); }
+    bool MnAutoChecked() override { return w_.action("MnAuto")->isChecked(); }
+    bool MnDEditChecked() override { return tableFormInput(); }
+    void SetGridRowMode() override { w_.setGridEditing(false); }
+    void FocusCodeColumn() override {
+        const auto& columns = w_.DBGrd1->Columns();
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            if (columns[i].FieldName == "fHinCD") {
+                w_.DBGrd1->setCurrentIndex(
+                    w_.DBGrd1->model()->index(w_.DBGrd1->currentIndex().row(), static_cast<int>(i)));
+                return;
+            }
+        }
+    }
+    void ShowInputGuide(int fieldNo) override { core::ShowInputGuide(fieldNo); }
+    void ShowLineCategory(int /*fHinsyu*/) override { w_.DBGrd1->viewport()->update(); }
+    void RebuildSelectedNode(int /*kouNo*/, bool expand) override {
+        w_.reselectItemNode(w_.shownItem(), expand);
+    }
+    bool SelectChildNode(int code) override {
+        QTreeWidgetItem* node = w_.nodeOfItem(code);
+        if (node == nullptr) {
+            return false;
+        }
+        w_.Tree1->setCurrentItem(node);  // shows the item
+        return true;
+    }
+    void WriteRecoveryCopy() override { w_.WriteRecovery(); }
+    void RefreshMaterialGuide() override {
+        if (guides::FrmGid2 != nullptr) {
+            guides::FrmGid2->TblGHin.refresh();
+        }
+    }
+    void SetBusy(bool on) override {
+        if (on) {
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        } else {
+            QApplication::restoreOverrideCursor();
+        }
+    }
+
+private:
+    TFrmMis& w_;
+    core::TFrmDbm& dbm_;
+    core::CalcTables tables_;
+    WindowTotalsHost totalsHost_;
+    core::ItemTotals totals_;
+    RecalcEngine engine_;
+    LineRules rules_;
+    CodeEntry code_;
+    LinePosting posting_;
+};
+
+}  // namespace
+
+std::unique_ptr<DetailEntry> DetailEntry::Create(TFrmMis& window) {
+    if (core::FrmDbm == nullptr) {
+        return nullptr;
+    }
+    return std::make_unique<Entry>(window, *core::FrmDbm);
+}
+
+}  // namespace estimate
