@@ -239,6 +239,9 @@ TEST_F(CodeMastersTest, EachDialogOpensItsTableWithItsLimits) {
         t.field(c.code).setInteger(c.min + 3);
         t.post();
         EXPECT_EQ(d->CountText(), "登録件数 2 件");
+        d->show();
+        QApplication::processEvents();
+        EXPECT_EQ(d->DBGrd1->model()->rowCount(), 2);
         t.del();
         EXPECT_EQ(d->CountText(), "登録件数 1 件");
         d->reject();

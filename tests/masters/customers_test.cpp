@@ -7,9 +7,11 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QToolButton>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -53,7 +55,11 @@ protected:
         dbm_ = std::make_unique<core::TFrmDbm>(core::TFrmDbm::Environment{root_, {}}, core::TFrmDbm::Hooks{});
         dbm_->Session0.addAlias("ZOLTINI6", (root_ / "work").string() + "/");
         dbm_->Session1.addAlias("ZOLTTBL6", (root_ / "master").string() + "/");
-        core::SettingsRegistry().registry().deleteValue(core::kRegistrySection, "GrpFlg");
+        // A store of its own: tests run side by side, and the view flag is what they look at.
+        if (const char* old = std::getenv("ZOLT6_REGISTRY")) {
+            savedRegistry_ = old;
+        }
+        ::setenv("ZOLT6_REGISTRY", (root_ / "registry.ini").c_str(), 1);
         previous_ = ui::setMessagePresenter([this](const ui::Message& m) {
             messages_.push_back(m);
             return ui::Answer::Ok;
@@ -62,6 +68,11 @@ protected:
 
     ~CustomersTest() override {
         ui::setMessagePresenter(previous_);
+        if (savedRegistry_) {
+            ::setenv("ZOLT6_REGISTRY", savedRegistry_->c_str(), 1);
+        } else {
+            ::unsetenv("ZOLT6_REGISTRY");
+        }
         dbm_.reset();
         std::error_code ec;
         fs::remove_all(root_, ec);
@@ -104,6 +115,7 @@ protected:
     std::unique_ptr<core::TFrmDbm> dbm_;
     ui::MessagePresenter previous_;
     std::vector<ui::Message> messages_;
+    std::optional<std::string> savedRegistry_;
 };
 
 TEST_F(CustomersTest, EntryRulesOfTheCustomerFields) {
@@ -213,7 +225,13 @@ TEST_F(CustomersTest, GroupViewShowsTheCustomersOfTheCurrentGroup) {
     EXPECT_EQ(codes(d->TblTis), (std::vector<int>{10, 30}));
     EXPECT_EQ(d->PanelText(1), "グループ件数 2 件／登録件数 2 件");
 
+    d->show();
+    QApplication::processEvents();
+    EXPECT_EQ(d->DBGrd1->model()->rowCount(), 2);
+    EXPECT_EQ(d->DBGrd2->model()->rowCount(), 2);
     d->TblGrp.next();
+    QApplication::processEvents();  // the grids read their rows again, as between two clicks
+    EXPECT_EQ(d->DBGrd1->model()->rowCount(), 1);
     EXPECT_EQ(codes(d->TblTis), (std::vector<int>{20}));
     EXPECT_EQ(d->PanelText(1), "グループ件数 2 件／登録件数 1 件");
 
@@ -221,6 +239,8 @@ TEST_F(CustomersTest, GroupViewShowsTheCustomersOfTheCurrentGroup) {
     d->TblTis.insert();
     d->TblTis.field("fTeiCD").setInteger(50);
     d->TblTis.post();
+    QApplication::processEvents();
+    ASSERT_TRUE(d->TblTis.locate("fTeiCD", 50));
     EXPECT_EQ(d->TblTis.field("fCD2").asInteger(), 2);
     EXPECT_EQ(codes(d->TblTis), (std::vector<int>{20, 50}));
 
