@@ -1142,6 +1142,17 @@ bool TFrmMis::LineEditing() const {
 
 // --- the item shown ---
 
+bool TFrmMis::AssignItemCode(const std::string& code) {
+    if (!detail_) {
+        return false;
+    }
+    if (TblMei.state() == db::TableState::Browse) {
+        TblMei.edit();
+    }
+    detail_->AssignCode(code);
+    return true;
+}
+
 int TFrmMis::shownItem() const {
     return text::parseInt(LKouNo->text().toStdString()).value_or(0);
 }

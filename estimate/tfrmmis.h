@@ -166,6 +166,9 @@ public:
     void reselectItemNode(int number, bool expand);
     // The construction item shown (LKouNo).
     int shownItem() const;
+    // The material guide's pick: the current line takes the item code through its lookup. False
+    // when the window takes no lines (no data module).
+    bool AssignItemCode(const std::string& code);
     // The work and master tables as the shared item routines take them.
     core::CalcTables calcTables() const;
 

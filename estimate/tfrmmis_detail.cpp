@@ -67,6 +67,7 @@ public:
     void DsrMeiDataChange() override {}
     void MnDEditClick() override {}
     void MnKakeClick() override { code_.MnKakeClick(); }
+    void AssignCode(std::string_view code) override { code_.AssignCode(code); }
 
     // --- shared answers ---
     ui::Answer message(const ui::Message& box) override { return ui::messageBox(box); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string_view>
 
 namespace estimate {
 
@@ -25,6 +26,9 @@ public:
     virtual void MnDEditClick() = 0;
     // 歩掛切換.
     virtual void MnKakeClick() = 0;
+    // A code given from outside the cell (the material guide's pick): the line takes it through
+    // the code's lookup, in edit state.
+    virtual void AssignCode(std::string_view code) = 0;
 };
 
 }  // namespace estimate

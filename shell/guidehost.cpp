@@ -106,11 +106,7 @@ void GuideHost::WriteItemCode(const std::string& code) {
     if (estimate::FrmMis == nullptr) {
         return;
     }
-    db::Table& line = estimate::FrmMis->TblMei;
-    if (line.state() == db::TableState::Browse) {
-        line.edit();
-    }
-    line.field("fHinCD").setText(code);
+    estimate::FrmMis->AssignItemCode(code);
 }
 
 void GuideHost::DBGrd1ColEnter() {
