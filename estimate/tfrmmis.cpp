@@ -43,6 +43,7 @@
 #include "estimate/recalcengine.h"
 #include "estimate/tfrmmis_detail.h"
 #include "estimate/tfrsai1.h"
+#include "masters/tfrmjmei.h"
 #include "platform/db/database.h"
 #include "platform/os/folders.h"
 #include "platform/text/datetime.h"
@@ -688,6 +689,17 @@ void TFrmMis::createMenus() {
         // Commands of other parts of the window join as they are built.
         a->setEnabled(false);
     }
+    // 特殊行: the four special lines.
+    auto* toksyu = new QMenu(this);
+    toksyu->setObjectName("MnToksyuMenu");
+    for (const auto& [name, caption] : {std::pair{"MnSyou", "小計行(&S)"}, std::pair{"MnZei", "消費税行(&Z)"},
+                                        std::pair{"MnRem", "注釈行(&R)"}, std::pair{"MnNyu", "入金行(&N)"}}) {
+        QAction* a = toksyu->addAction(caption);
+        a->setObjectName(name);
+        a->setParent(this);
+        a->setEnabled(false);
+    }
+    action("MnToksyu")->setMenu(toksyu);
     MnMeiPat = K1->addMenu("明細表示切換(&Q)");
     MnMeiPat->setObjectName("MnMeiPat");
     const char* patterns[] = {"標準",
@@ -725,6 +737,14 @@ void TFrmMis::createMenus() {
     on("MnUeKai", &TFrmMis::MnUeKaiClick);
     on("MnSitaKai", &TFrmMis::MnSitaKaiClick);
     on("K4", &TFrmMis::K4Click);
+    if (core::FrmDbm != nullptr) {
+        on("MnJyo", &TFrmMis::MnJyoClick);
+        on("MnSyou", &TFrmMis::MnSyouClick);
+        on("MnZei", &TFrmMis::MnZeiClick);
+        on("MnRem", &TFrmMis::MnRemClick);
+        on("MnNyu", &TFrmMis::MnNyuClick);
+        on("MnKake", &TFrmMis::MnKakeClick);
+    }
     {
         QAction* k11 = action("K11");
         k11->setEnabled(true);
@@ -1093,6 +1113,70 @@ void TFrmMis::K11Click(QObject* sender) {
         TblMei.locate("fGyoNo", db::Value(*line));
     }
     WriteRecovery();
+}
+
+void TFrmMis::specialLine(const char* code, bool needsLines) {
+    if (!detail_ || (needsLines && TblMei.isEmpty())) {
+        return;
+    }
+    if (!AssignItemCode(code)) {
+        return;
+    }
+    const auto& columns = DBGrd1->Columns();
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (columns[i].FieldName == "fMei") {
+            DBGrd1->setCurrentIndex(
+                DBGrd1->model()->index(DBGrd1->currentIndex().row(), static_cast<int>(i)));
+            break;
+        }
+    }
+    DBGrd1->setFocus();
+}
+
+void TFrmMis::MnSyouClick() {
+    specialLine("91001", true);
+}
+
+void TFrmMis::MnZeiClick() {
+    specialLine("91002", true);
+}
+
+void TFrmMis::MnRemClick() {
+    specialLine("91003", false);
+}
+
+void TFrmMis::MnNyuClick() {
+    specialLine("91004", false);
+}
+
+void TFrmMis::MnKakeClick() {
+    if (detail_) {
+        detail_->MnKakeClick();
+    }
+}
+
+void TFrmMis::MnDEditClick() {
+    if (detail_) {
+        detail_->MnDEditClick();
+    }
+}
+
+void TFrmMis::MnJyoClick() {
+    if (core::FrmDbm == nullptr) {
+        return;
+    }
+    struct Header : masters::ConditionNameTarget {
+        explicit Header(db::Table& t) : table(t) {}
+        db::Table& HeaderTable() override { return table; }
+        db::Table& table;
+    } header(TblKen);
+    masters::TFrmJMei dialog(*core::FrmDbm, this);
+    dialog.SetSelectionMode(header);
+    if (dialog.exec() == QDialog::Accepted &&
+        (TblKen.state() == db::TableState::Edit || TblKen.state() == db::TableState::Insert)) {
+        TblKen.post();
+    }
+    refreshWords();
 }
 
 void TFrmMis::K4Click() {

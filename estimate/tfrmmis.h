@@ -79,6 +79,17 @@ public:
     void K1Click();
     // "明細表示設定(&V)...": the main window's column dialog for the pattern shown.
     void K4Click();
+    // "条件名変更(&J)...": the condition-name sets to choose the six captions from.
+    void MnJyoClick();
+    // 特殊行: the current line becomes a subtotal, consumption-tax, comment or payment line.
+    void MnSyouClick();
+    void MnZeiClick();
+    void MnRemClick();
+    void MnNyuClick();
+    // 表形式で入力 (also the main window's 入力切換).
+    void MnDEditClick();
+    // 歩掛切換 (also the main window's button).
+    void MnKakeClick();
     // "再計算(&R)": recalculates the whole estimate. Only the window's own menu item as `sender`
     // asks for the options and uses the header's tax mode; every other caller gets tax mode 1 and
     // keeps composite prices. Leaves an undo snapshot of the state before.
@@ -202,6 +213,7 @@ private:
     void recalculate() override { K11Click(nullptr); }
 
     void FormCreate();
+    void specialLine(const char* code, bool needsLines);
     // False when the close was refused.
     bool FormClose();
     void FormDestroy();

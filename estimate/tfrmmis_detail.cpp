@@ -17,6 +17,7 @@
 #include "core/ui/tfrselkake.h"
 #include "core/ui/tzegrid.h"
 #include "estimate/codeentry.h"
+#include "estimate/detailgrid.h"
 #include "estimate/lineposting.h"
 #include "estimate/linerules.h"
 #include "estimate/recalcengine.h"
@@ -24,6 +25,7 @@
 #include "estimate/tfrmsetsu.h"
 #include "guides/tfrmgid.h"
 #include "guides/tfrmgid2.h"
+#include "platform/os/programs.h"
 
 namespace estimate {
 namespace {
@@ -43,7 +45,11 @@ private:
     DialogFormulaHost dialogs_;
 };
 
-class Entry : public DetailEntry, public LineRulesHost, public CodeEntryHost, public LinePostingHost {
+class Entry : public DetailEntry,
+              public LineRulesHost,
+              public CodeEntryHost,
+              public LinePostingHost,
+              public DetailGridHost {
 public:
     Entry(TFrmMis& w, core::TFrmDbm& dbm)
         : w_(w),
@@ -57,15 +63,16 @@ public:
               LineMasters{dbm.TblTan, dbm.TblKom, dbm.TblHat, dbm.TblHsy, dbm.TblFuk, dbm.TblHme, dbm.TblDrv},
               static_cast<LineRulesHost&>(*this)),
           code_(w, tables_, core::ItemMasterTablesOf(dbm), static_cast<CodeEntryHost&>(*this), totalsHost_),
-          posting_(w, tables_, dbm.Session2, static_cast<LinePostingHost&>(*this), totalsHost_) {
+          posting_(w, tables_, dbm.Session2, static_cast<LinePostingHost&>(*this), totalsHost_),
+          grid_(w.DBGrd1, w.DsrMei, w, static_cast<DetailGridHost&>(*this)) {
         posting_.Attach();
     }
 
     // --- DetailEntry ---
-    void DBGrd1ColEnter() override {}
-    void DsrMeiStateChange() override {}
-    void DsrMeiDataChange() override {}
-    void MnDEditClick() override {}
+    void DBGrd1ColEnter() override { grid_.DBGrd1ColEnter(); }
+    void DsrMeiStateChange() override { grid_.DsrMeiStateChange(); }
+    void DsrMeiDataChange() override { grid_.DsrMeiDataChange(); }
+    void MnDEditClick() override { grid_.MnDEditClick(); }
     void MnKakeClick() override { code_.MnKakeClick(); }
     void AssignCode(std::string_view code) override { code_.AssignCode(code); }
 
@@ -159,7 +166,7 @@ public:
     int ShownItem() override { return w_.shownItem(); }
     bool MnAutoChecked() override { return w_.action("MnAuto")->isChecked(); }
     bool MnDEditChecked() override { return tableFormInput(); }
-    void SetGridRowMode() override { w_.setGridEditing(false); }
+    void SetGridRowMode() override { grid_.setEditingMode(false); }
     void FocusCodeColumn() override {
         const auto& columns = w_.DBGrd1->Columns();
         for (std::size_t i = 0; i < columns.size(); ++i) {
@@ -197,6 +204,79 @@ public:
         }
     }
 
+    // --- DetailGridHost ---
+    int& FEditRow() override { return w_.FEditRow; }
+    bool detailPageShown() override { return w_.PgcMis->currentWidget() == w_.Tbs2; }
+    QAction* windowAction(std::string_view name) override { return w_.action(name); }
+    QAction* mainAction(std::string_view name) override { return w_.mainWindow().mainAction(name); }
+    // The range, price and special-line tool bars carry commands this window does not have yet:
+    // they stay as they are.
+    bool toolBarEnabled(int /*bar*/) override { return false; }
+    void setToolBarEnabled(int /*bar*/, bool /*on*/) override {}
+    void setUndoAvailable(bool value) override { w_.mainWindow().setUndoAvailable(value); }
+    db::Table* settingsTable() override { return dbm_.TblDrv.active() ? &dbm_.TblDrv : nullptr; }
+    void setCodeGuideKind(int kind) override {
+        if (guides::FrmGid != nullptr) {
+            guides::FrmGid->EnterField(static_cast<std::int16_t>(kind));
+        }
+    }
+    void hideCodeGuide() override {
+        if (guides::FrmGid != nullptr) {
+            guides::FrmGid->hide();
+        }
+    }
+    void focusCodeGuide(int kind) override { w_.mainWindow().codeGuide(kind, true); }
+    void showMaterialClasses() override { guideShowCode(0); }
+    bool materialGuideShowsClasses() override {
+        return guides::FrmGid2 != nullptr && guides::FrmGid2->ShowsClasses();
+    }
+    void showMaterialGuide() override {
+        if (guides::FrmGid2 != nullptr && !guides::FrmGid2->isVisible()) {
+            guides::FrmGid2->setAttribute(Qt::WA_ShowWithoutActivating);
+            guides::FrmGid2->show();
+        }
+    }
+    void hideMaterialGuide() override {
+        if (guides::FrmGid2 != nullptr) {
+            guides::FrmGid2->hide();
+        }
+    }
+    void focusMaterialGuide() override {
+        guides::TFrmGid2* guide = guides::FrmGid2;
+        if (guide == nullptr) {
+            return;
+        }
+        guide->show();
+        guide->activateWindow();
+        if (QWidget* list = guide->ShownList()) {
+            list->setFocus();
+        }
+    }
+    void clickMaterialGuideView() override {
+        if (guides::FrmGid2 != nullptr && guides::FrmGid2->SpChg != nullptr) {
+            guides::FrmGid2->SpChg->click();
+        }
+    }
+    // Deleting marked lines, the range dialog and the item registration dialog belong to commands
+    // this window does not have yet: the keys that ask for them change nothing.
+    void DeleteSelectedLines(bool /*confirm*/) override {}
+    std::optional<std::pair<int, int>> rangeDialog(int /*maximum*/, int /*first*/, int /*last*/) override {
+        return std::nullopt;
+    }
+    void showItemRegistration() override {}
+    void MnSitaKaiClick() override { w_.MnSitaKaiClick(); }
+    void MnUeKaiClick() override { w_.MnUeKaiClick(); }
+    void calcRangeLine(int kind, int first, int last) override {
+        db::Table& line = w_.TblMei;
+        const int own = static_cast<int>(line.field("fGyoNo").asInteger());
+        if (kind == 4) {
+            totals_.CalcTaxLine(w_.key(), w_.shownItem(), own, first, last, line);
+        } else if (kind == 5) {
+            totals_.CalcSubtotalLine(w_.key(), w_.shownItem(), own, first, last, line);
+        }
+    }
+    void openUrl(const std::string& url) override { os::openWithDesktop(url); }
+
 private:
     TFrmMis& w_;
     core::TFrmDbm& dbm_;
@@ -207,6 +287,7 @@ private:
     LineRules rules_;
     CodeEntry code_;
     LinePosting posting_;
+    DetailGrid grid_;
 };
 
 }  // namespace

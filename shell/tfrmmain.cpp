@@ -299,6 +299,7 @@ void TFrmMain::createMenus() {
     connect(New1, &QAction::triggered, this, [this] { New1Click(New1); });
     connect(Open1, &QAction::triggered, this, [this] { Open1Click(Open1); });
     connect(MnTree, &QAction::triggered, this, [this] { MnTreeClick(MnTree); });
+    createMasterMenu();
     MnAutoG->setEnabled(true);
     connect(MnAutoG, &QAction::triggered, this, &TFrmMain::MnAutoGClick);
     // Qt turns a checkable item's check over before triggered; the guide's visibility decides.
@@ -311,6 +312,15 @@ void TFrmMain::createMenus() {
         MIGide2Click();
     });
 }
+
+namespace {
+
+// The estimate window the document buttons act on: the current one, while an MDI child is active.
+estimate::TFrmMis* activeDocument(QMdiArea* area) {
+    return area->activeSubWindow() != nullptr ? estimate::FrmMis : nullptr;
+}
+
+}  // namespace
 
 void TFrmMain::createToolBars() {
     const char* const titles[kBandCount] = {"標準のﾎﾞﾀﾝ", "階層移動", "範囲処理", "単価・原価処理", "特殊行"};
@@ -384,16 +394,42 @@ void TFrmMain::createToolBars() {
     connect(SpHaba, &QAction::triggered, this, &TFrmMain::SpHabaClick);
     connect(SpSai, &QAction::triggered, this, &TFrmMain::SpSaiClick);
     connect(SpTree, &QAction::triggered, this, [this] { MnTreeClick(SpTree); });
+    connect(SpDEdit, &QAction::triggered, this, [this] {
+        if (estimate::TFrmMis* w = activeDocument(MdiArea)) {
+            w->MnDEditClick();
+        }
+    });
+    connect(SBKake1, &QAction::triggered, this, [this] {
+        if (estimate::TFrmMis* w = activeDocument(MdiArea)) {
+            w->MnKakeClick();
+        }
+    });
+    for (QAction* button : {SpSum, SpZei, SpRem, SpNyu}) {
+        connect(button, &QAction::triggered, this, [this, button] { SpSumClick(button); });
+    }
 }
 
-namespace {
-
-// The estimate window the document buttons act on: the current one, while an MDI child is active.
-estimate::TFrmMis* activeDocument(QMdiArea* area) {
-    return area->activeSubWindow() != nullptr ? estimate::FrmMis : nullptr;
+void TFrmMain::SpSumClick(QAction* sender) {
+    estimate::TFrmMis* w = activeDocument(MdiArea);
+    if (w == nullptr) {
+        return;
+    }
+    const int column = w->DBGrd1->currentIndex().column();
+    const auto& columns = w->DBGrd1->Columns();
+    if (column < 0 || column >= static_cast<int>(columns.size()) ||
+        columns[static_cast<std::size_t>(column)].FieldName != "fHinCD") {
+        return;
+    }
+    if (sender == SpSum) {
+        w->MnSyouClick();
+    } else if (sender == SpZei) {
+        w->MnZeiClick();
+    } else if (sender == SpRem) {
+        w->MnRemClick();
+    } else {
+        w->MnNyuClick();
+    }
 }
-
-}  // namespace
 
 void TFrmMain::SpSaveClick() {
     if (estimate::TFrmMis* w = activeDocument(MdiArea)) {

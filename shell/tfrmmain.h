@@ -68,6 +68,8 @@ public:
     void SpSitaKaiClick();
     void SpHabaClick();
     void SpSaiClick();
+    // 小計行, 消費税行, 注釈行, 入金行: only while the grid's code column is selected.
+    void SpSumClick(QAction* sender);
     // "工事階層(&K)" and the button 工事階層: the current window's item tree on or off.
     void MnTreeClick(QAction* sender);
     // The code guide and the material guide: created when they do not exist yet (true), with their
@@ -89,6 +91,10 @@ public:
     void setLabourFactorKind(int kind) override;
     // Stores the guides' places and frees them (the main window closes).
     void freeGuides();
+    // The ﾏｽﾀ登録 menu: every item opens its master dialog (with a data module).
+    void createMasterMenu();
+    // "備考(&B)" and "明細備考(&N)": the remark dialog for remarks or detail remarks.
+    void K9Click(QAction* sender);
     void ShowKakeKuStatus();
     void MnShowCapClick(QAction* sender);
     void MnStatusClick(QAction* sender);

@@ -459,6 +459,14 @@ TEST_F(TFrmMisTest, ALineTypedFromItsCodeIsPricedPostedAndCounted) {
     EXPECT_EQ(rowsOf("M8KENMEI.DB", w->key())[0].at("fKin"), db::Value(47000.0));
     asked_.clear();
     EXPECT_FALSE(w->CheckTotals()) << (asked_.empty() ? "" : asked_.back());
+
+    // 注釈行: a new line becomes a comment line through the code's rules.
+    w->FInsRow = 3;
+    w->TblMei.append();
+    w->MnRemClick();
+    EXPECT_EQ(w->TblMei.field("fHinCD").asString(), "91003");
+    EXPECT_EQ(w->TblMei.field("fGyoKu").asInteger(), 6);
+    w->TblMei.cancel();
 }
 
 TEST_F(TFrmMisTest, DownIntoAnItemWithoutLinesStartsALine) {

@@ -107,6 +107,24 @@ protected:
         const auto it = row.find(name);
         return it == row.end() || !it->second.isText() ? std::string() : it->second.text();
     }
+    // A data module over this test's folders, with an item master; FrmDbm until it goes.
+    struct DataModule {
+        std::unique_ptr<core::TFrmDbm> module;
+        ~DataModule() { core::FrmDbm = nullptr; }
+    };
+    std::unique_ptr<DataModule> dataModule() {
+        fs::create_directories(root_ / "items");
+        core::CreateMissingTables(*db::Database::open(root_ / "master"), core::masterTableDefs());
+        core::CreateMissingTables(*db::Database::open(root_ / "items"), core::itemMasterTableDefs());
+        auto dm = std::make_unique<DataModule>();
+        dm->module =
+            std::make_unique<core::TFrmDbm>(core::TFrmDbm::Environment{root_, {}}, core::TFrmDbm::Hooks{});
+        dm->module->Session0.addAlias("ZOLTINI6", (root_ / "work").string() + "/");
+        dm->module->Session1.addAlias("ZOLTTBL6", (root_ / "master").string() + "/");
+        dm->module->Session2.addAlias("ZOLTHIN6", (root_ / "items").string() + "/");
+        core::FrmDbm = dm->module.get();
+        return dm;
+    }
     std::string lastBox() const { return boxes_.empty() ? std::string() : boxes_.back().text; }
 
     db::Table drv_{*session_, "ZOLTINI6", "M8drv.DB"};
@@ -222,18 +240,7 @@ TEST_F(OpenWindow, ToolButtonsActOnTheCurrentWindow) {
 }
 
 TEST_F(OpenWindow, TheGuidesComeWithTheFirstEstimateAndWriteIntoIt) {
-    // A data module over this test's folders, with an item master.
-    fs::create_directories(root_ / "items");
-    core::CreateMissingTables(*db::Database::open(root_ / "master"), core::masterTableDefs());
-    core::CreateMissingTables(*db::Database::open(root_ / "items"), core::itemMasterTableDefs());
-    auto dbm = std::make_unique<core::TFrmDbm>(core::TFrmDbm::Environment{root_, {}}, core::TFrmDbm::Hooks{});
-    dbm->Session0.addAlias("ZOLTINI6", (root_ / "work").string() + "/");
-    dbm->Session1.addAlias("ZOLTTBL6", (root_ / "master").string() + "/");
-    dbm->Session2.addAlias("ZOLTHIN6", (root_ / "items").string() + "/");
-    core::FrmDbm = dbm.get();
-    struct Reset {
-        ~Reset() { core::FrmDbm = nullptr; }
-    } reset;
+    const auto dbm = dataModule();
     addMaster("M8TIS.DB", {{"fTeiCD", 5}, {"fTei1", "山田建設"}});
 
     TFrmMis* w = open(file("small.mi6"));
@@ -263,6 +270,26 @@ TEST_F(OpenWindow, TheGuidesComeWithTheFirstEstimateAndWriteIntoIt) {
     EXPECT_EQ(guides::FrmGid, nullptr);
     EXPECT_EQ(guides::FrmGid2, nullptr);
     EXPECT_TRUE(core::SettingsRegistry().Gide1Rect().has_value());
+}
+
+TEST_F(OpenWindow, MasterMenuItemsOpenTheirDialogs) {
+    const auto dbm = dataModule();
+    const std::pair<QAction*, const char*> items[] = {{frame_->K10, "工事項目名設定"},
+                                                      {frame_->K9, "備考設定"},
+                                                      {frame_->N18, "明細備考設定"},
+                                                      {frame_->K15, "自動計算品番設定"},
+                                                      {frame_->K13, "複合単価計算式設定"}};
+    for (const auto& [item, caption] : items) {
+        std::string shown;
+        QTimer::singleShot(0, [&shown] {
+            if (QWidget* dialog = QApplication::activeModalWidget()) {
+                shown = dialog->windowTitle().toStdString();
+                dialog->close();
+            }
+        });
+        item->trigger();
+        EXPECT_EQ(shown, caption);
+    }
 }
 
 TEST_F(OpenWindow, AFileThatFailsLeavesNoWindowAndNoRows) {

@@ -82,7 +82,7 @@ TEST_F(Frame, MenusToolBarsAndPanels) {
         {"Exit1", "終了(&X)", true, QKeySequence("Ctrl+Q")},
         {"MnHin", "品名編集(&H)", false, QKeySequence("Ctrl+H")},
         {"L1", "積算資材単価ﾌｧｲﾙ入力(&L)...", false, {}},
-        {"N18", "明細備考(&N)", false, {}},
+        {"N18", "明細備考(&N)", true, {}},
         {"Minit1", "初期設定(&I)...", false, {}},
         {"MnLstHat", "発注書(&L)", false, {}},
         {"SBToku", "特殊行(&G)", true, {}},
