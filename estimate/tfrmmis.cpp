@@ -43,6 +43,8 @@
 #include "estimate/recalcengine.h"
 #include "estimate/tfrmmis_detail.h"
 #include "estimate/tfrsai1.h"
+#include "estimate/virtualkey.h"
+#include "estimate/windowtotalshost.h"
 #include "masters/tfrmjmei.h"
 #include "platform/db/database.h"
 #include "platform/os/folders.h"
@@ -77,22 +79,6 @@ std::optional<QColor> qColour(core::Colour c) {
     }
     return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
 }
-
-// What the recalculation asks of the window: formula warnings and the labour-factor choice in
-// the window's dialogs. The header is the window's own table object, so it needs no re-reading.
-class RecalcHost : public core::TotalsHost {
-public:
-    explicit RecalcHost(QWidget* owner) : dialogs_(owner) {}
-    void warn(const std::string& message) override { dialogs_.warn(message); }
-    std::optional<int> chooseLabourFactor(const core::LabourFactorRows& rows, const std::string& message1,
-                                          const std::string& message2) override {
-        return dialogs_.chooseLabourFactor(rows, message1, message2);
-    }
-    void headerTotalsPosted(std::string_view /*misNo*/) override {}
-
-private:
-    DialogFormulaHost dialogs_;
-};
 
 // The item tree as the shared tree walks fill it: node handles index the widget's items, the
 // top node being the root. Lives only while one walk runs.
@@ -209,36 +195,6 @@ constexpr const char* kMaterialTitles[20] = {"コード",    "名    称",  "見
                                              "外部ｺｰﾄﾞ1", "外部ｺｰﾄﾞ2", "定   価", "定価金額", "品種"};
 
 constexpr int kTaxTotalWidth = 112;
-
-// FLastKey holds the platform's virtual-key codes, as the main window's key hook writes them.
-constexpr std::uint16_t kVkTab = 9;
-constexpr std::uint16_t kVkReturn = 13;
-
-std::uint16_t virtualKey(const QKeyEvent* k) {
-    switch (k->key()) {
-        case Qt::Key_Tab:
-        case Qt::Key_Backtab:
-            return kVkTab;
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            return kVkReturn;
-        case Qt::Key_Escape:
-            return 27;
-        case Qt::Key_Left:
-            return 37;
-        case Qt::Key_Up:
-            return 38;
-        case Qt::Key_Right:
-            return 39;
-        case Qt::Key_Down:
-            return 40;
-        case Qt::Key_F1:
-            return 112;
-        default:
-            // Digits and letters share their codes with the virtual keys.
-            return k->key() < 0x80 ? static_cast<std::uint16_t>(k->key()) : 0;
-    }
-}  // LSKin, LbSKin and BeSKin as designed
 
 }  // namespace
 
@@ -1091,7 +1047,7 @@ void TFrmMis::K11Click(QObject* sender) {
         // the line table's events and range are the engine's to hold for the run.
         db::DetachEvent rate(TblKen.fieldEvents("fZRitsu").onValidate);
         db::DetachEvent rounding(TblKen.fieldEvents("fZHasu").onValidate);
-        RecalcHost host(this);
+        WindowTotalsHost host(this);
         RecalcEngine engine(*this, calcTables(), host);
         struct Rerange {
             TFrmMis& w;

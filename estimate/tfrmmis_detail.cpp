@@ -23,27 +23,13 @@
 #include "estimate/recalcengine.h"
 #include "estimate/tfrmmis.h"
 #include "estimate/tfrmsetsu.h"
+#include "estimate/windowtotalshost.h"
 #include "guides/tfrmgid.h"
 #include "guides/tfrmgid2.h"
 #include "platform/os/programs.h"
 
 namespace estimate {
 namespace {
-
-// The recalculation's warnings and labour-factor questions in the window's dialogs.
-class WindowTotalsHost : public core::TotalsHost {
-public:
-    explicit WindowTotalsHost(QWidget* owner) : dialogs_(owner) {}
-    void warn(const std::string& message) override { dialogs_.warn(message); }
-    std::optional<int> chooseLabourFactor(const core::LabourFactorRows& rows, const std::string& message1,
-                                          const std::string& message2) override {
-        return dialogs_.chooseLabourFactor(rows, message1, message2);
-    }
-    void headerTotalsPosted(std::string_view /*misNo*/) override {}
-
-private:
-    DialogFormulaHost dialogs_;
-};
 
 class Entry : public DetailEntry,
               public LineRulesHost,
