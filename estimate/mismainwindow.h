@@ -37,6 +37,9 @@ public:
     // Program-wide state of the main window's unit.
     virtual bool undoAvailable() const = 0;
     virtual void setUndoAvailable(bool value) = 0;
+    // The line clipboard holds copied or cut lines (shared by every estimate window).
+    virtual bool pasteAvailable() const { return false; }
+    virtual void setPasteAvailable(bool /*value*/) {}
     // Registry option "DEdit" (table-form input at start).
     virtual int dEdit() const { return 0; }
     // Registry option "IniFName" (what Save As proposes).

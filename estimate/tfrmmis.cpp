@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFormLayout>
@@ -30,6 +31,7 @@
 
 #include "core/guidance.h"
 #include "core/itemtree.h"
+#include "core/rowops.h"
 #include "core/settingsrecord.h"
 #include "core/settingsregistry.h"
 #include "core/tfrmdbm.h"
@@ -41,6 +43,7 @@
 #include "estimate/fieldlabels.h"
 #include "estimate/itemlabels.h"
 #include "estimate/recalcengine.h"
+#include "estimate/tfrdelmei.h"
 #include "estimate/tfrmmis_detail.h"
 #include "estimate/tfrsai1.h"
 #include "estimate/virtualkey.h"
@@ -688,6 +691,8 @@ void TFrmMis::createMenus() {
     on("Save1", &TFrmMis::Save1Click);
     on("SaveAs1", &TFrmMis::SaveAs1Click);
     on("Undo1", &TFrmMis::Undo1Click);
+    on("M1", &TFrmMis::M1Click);
+    createEditCommands();
     on("MnCopy2", &TFrmMis::MnCopy2Click);
     on("MnYokoMax", &TFrmMis::MnYokoMaxClick);
     on("MnUeKai", &TFrmMis::MnUeKaiClick);
@@ -1739,6 +1744,502 @@ void TFrmMis::FormDestroy() {
     }
     if (FrmMis == this) {
         FrmMis = nullptr;
+    }
+}
+
+}  // namespace estimate
+
+// --- the Edit menu: text and line commands ---
+
+namespace estimate {
+
+namespace {
+
+bool clipboardHasText() {
+    const QClipboard* clipboard = QApplication::clipboard();
+    return clipboard != nullptr && !clipboard->text().isEmpty();
+}
+
+// Subtotal and tax line kinds: their fMSu and fGSu hold the first and last line they sum.
+bool isRangeLine(int kind) {
+    return kind == 4 || kind == 5;
+}
+
+// Line kinds the zero-line deletion may delete: ordinary, composite and the like.
+bool isZeroDeletable(int kind) {
+    return (kind >= 0 && kind <= 3) || kind == 7 || kind == 11;
+}
+
+// A quantity or price that is not a number is not taken for zero: such a line is kept.
+bool isZeroText(const std::string& value) {
+    const auto number = text::parseFloat(value);
+    return number && *number == 0.0;
+}
+
+}  // namespace
+
+void TFrmMis::createEditCommands() {
+    const auto twin = [this](const char* name, const char* caption, void (TFrmMis::*handler)(QObject*)) {
+        QAction* menu = action(name);
+        menu->setEnabled(true);
+        connect(menu, &QAction::triggered, this,
+                [this, menu, handler] { runGuarded([this, menu, handler] { (this->*handler)(menu); }); });
+        QString popupName = QString::fromLatin1(name);
+        popupName.back() = QChar('2');
+        QAction* popup = PopMn2->addAction(caption);
+        popup->setObjectName(popupName);
+        connect(popup, &QAction::triggered, this,
+                [this, popup, handler] { runGuarded([this, popup, handler] { (this->*handler)(popup); }); });
+    };
+    {
+        QAction* undo = PopMn2->addAction("元に戻す(&U)");
+        undo->setObjectName("Undo2");
+        connect(undo, &QAction::triggered, this, [this] { runGuarded([this] { Undo1Click(); }); });
+    }
+    PopMn2->addSeparator();
+    twin("Cut1", "切り取り(&T)", &TFrmMis::Cut1Click);
+    twin("Copy1", "ｺﾋﾟｰ(&C)", &TFrmMis::Copy1Click);
+    twin("Paste1", "貼り付け(&P)", &TFrmMis::Paste1Click);
+    twin("Delete1", "削除(&D)", &TFrmMis::Delete1Click);
+    PopMn2->addSeparator();
+    twin("SelectAll1", "すべて選択(&A)", &TFrmMis::SelectAll1Click);
+    QAction* range = PopMn2->addAction("範囲指定(&H)");
+    range->setObjectName("MnHani2");
+    range->setEnabled(false);  // the range dialog is not part of this window yet
+    QAction* properties = PopMn2->addAction("明細ﾌﾟﾛﾊﾟﾃｨ(&1)");
+    properties->setObjectName("MnPEdit2");
+    connect(properties, &QAction::triggered, this, [this] {
+        if (QAction* sp = main_.mainAction("SpPEdit")) {
+            sp->trigger();
+        }
+    });
+    connect(Edit1, &QMenu::aboutToShow, this, [this] { runGuarded([this] { Edit1Click(); }); });
+    connect(PopMn2, &QMenu::aboutToShow, this, [this] { runGuarded([this] { PopMn2Popup(); }); });
+    DBGrd1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(DBGrd1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { PopMn2->popup(DBGrd1->viewport()->mapToGlobal(at)); });
+}
+
+TFrmMis::EditTarget TFrmMis::editTarget(QObject* sender) const {
+    QWidget* focus = QApplication::focusWidget();
+    if (qobject_cast<CoverEdit*>(focus) != nullptr) {
+        return EditTarget::Text;
+    }
+    const auto* item = qobject_cast<QAction*>(sender);
+    const bool fromPopup = item != nullptr && PopMn2->actions().contains(item);
+    const bool onGrid = focus != nullptr && (focus == DBGrd1 || DBGrd1->isAncestorOf(focus));
+    if (onGrid || (fromPopup && PgcMis->currentWidget() == Tbs2)) {
+        return DBGrd1->Options().contains(TZEGrid::dgRowSelect) ? EditTarget::Lines : EditTarget::GridEditor;
+    }
+    if (focus != nullptr && focus == DBMemo1) {
+        return EditTarget::Text;
+    }
+    return EditTarget::None;
+}
+
+void TFrmMis::Edit1Click() {
+    QWidget* focus = QApplication::focusWidget();
+    auto* edit = qobject_cast<CoverEdit*>(focus);
+    QPlainTextEdit* memo = focus != nullptr && focus == DBMemo1 ? DBMemo1 : nullptr;
+    const auto enable = [this](std::initializer_list<const char*> names, bool on) {
+        for (const char* name : names) {
+            action(name)->setEnabled(on);
+        }
+    };
+    QWidget* page = PgcMis->currentWidget();
+    if (page == Tbs1) {
+        const bool canUndo = edit != nullptr ? edit->isUndoAvailable()
+                                             : memo != nullptr && memo->document()->isUndoAvailable();
+        const bool selected =
+            edit != nullptr ? edit->hasSelectedText() : memo != nullptr && memo->textCursor().hasSelection();
+        action("Undo1")->setEnabled(main_.undoAvailable() || canUndo);
+        enable({"Cut1", "Copy1", "Delete1"}, selected);
+        action("Paste1")->setEnabled((edit != nullptr || memo != nullptr) && clipboardHasText());
+        action("SelectAll1")->setEnabled(edit != nullptr || memo != nullptr);
+    } else if (page == Tbs2 && DBGrd1->Options().contains(TZEGrid::dgRowSelect)) {
+        const bool current = !TblMei.isEmpty() && TblMei.field("fGyoNo").asInteger() != 0;
+        enable({"Cut1", "Copy1", "Delete1", "SelectAll1"}, current);
+        action("Paste1")->setEnabled(DBGrd1->SelectedRows().size() <= 1 && main_.pasteAvailable());
+        action("Undo1")->setEnabled(main_.undoAvailable());
+    } else if (page == Tbs2) {
+        action("Undo1")->setEnabled(DBGrd1->CanUndo());
+        enable({"Cut1", "Copy1", "Delete1"}, DBGrd1->GetSelLength() > 0);
+        action("Paste1")->setEnabled(DBGrd1->EditorMode() && clipboardHasText());
+        action("SelectAll1")->setEnabled(DBGrd1->EditorMode());
+    } else {
+        // The material summary: the commands have nothing to act on.
+        enable({"Cut1", "Copy1", "Delete1", "Paste1", "SelectAll1"}, false);
+        action("Undo1")->setEnabled(main_.undoAvailable());
+    }
+}
+
+void TFrmMis::PopMn2Popup() {
+    Edit1Click();
+    for (const char* name : {"Undo", "Cut", "Copy", "Paste", "Delete", "SelectAll"}) {
+        const std::string base(name);
+        findChild<QAction*>(QString::fromStdString(base + "2"))->setEnabled(action(base + "1")->isEnabled());
+    }
+    if (QAction* properties = findChild<QAction*>("MnPEdit2")) {
+        const QAction* sp = main_.mainAction("SpPEdit");
+        properties->setEnabled(sp != nullptr && sp->isEnabled());
+    }
+}
+
+void TFrmMis::Cut1Click(QObject* sender) {
+    switch (editTarget(sender)) {
+        case EditTarget::Text:
+            if (auto* edit = qobject_cast<CoverEdit*>(QApplication::focusWidget())) {
+                edit->cut();
+            } else {
+                DBMemo1->cut();
+            }
+            break;
+        case EditTarget::Lines:
+            CopySelectedLines();
+            DeleteSelectedLines(false);
+            break;
+        case EditTarget::GridEditor:
+            DBGrd1->CutToClipboard();
+            break;
+        case EditTarget::None:
+            break;
+    }
+}
+
+void TFrmMis::Copy1Click(QObject* sender) {
+    switch (editTarget(sender)) {
+        case EditTarget::Text:
+            if (auto* edit = qobject_cast<CoverEdit*>(QApplication::focusWidget())) {
+                edit->copy();
+            } else {
+                DBMemo1->copy();
+            }
+            break;
+        case EditTarget::Lines:
+            CopySelectedLines();
+            DBGrd1->clearSelection();
+            break;
+        case EditTarget::GridEditor:
+            DBGrd1->CopyToClipboard();
+            break;
+        case EditTarget::None:
+            break;
+    }
+}
+
+void TFrmMis::Delete1Click(QObject* sender) {
+    switch (editTarget(sender)) {
+        case EditTarget::Text:
+            if (TblKen.state() == db::TableState::Browse) {
+                TblKen.edit();
+            }
+            if (auto* edit = qobject_cast<CoverEdit*>(QApplication::focusWidget())) {
+                edit->del();
+            } else {
+                DBMemo1->textCursor().removeSelectedText();
+            }
+            break;
+        case EditTarget::Lines:
+            DeleteSelectedLines(true);
+            break;
+        case EditTarget::GridEditor:
+            DBGrd1->ClearSelection();
+            break;
+        case EditTarget::None:
+            break;
+    }
+}
+
+void TFrmMis::SelectAll1Click(QObject* sender) {
+    switch (editTarget(sender)) {
+        case EditTarget::Text:
+            if (auto* edit = qobject_cast<CoverEdit*>(QApplication::focusWidget())) {
+                edit->selectAll();
+            } else {
+                DBMemo1->selectAll();
+            }
+            break;
+        case EditTarget::Lines: {
+            if (TblMei.isEmpty()) {
+                return;
+            }
+            ui::HourGlass hourGlass;
+            std::vector<db::Bookmark> marks;
+            {
+                db::ControlsDisabled quiet(TblMei);
+                const db::Bookmark here = TblMei.bookmark();
+                for (TblMei.first(); !TblMei.eof(); TblMei.next()) {
+                    marks.push_back(TblMei.bookmark());
+                }
+                TblMei.gotoBookmark(here);
+            }
+            DBGrd1->setSelectedRows(marks);
+            break;
+        }
+        case EditTarget::GridEditor:
+            DBGrd1->SelectAll();
+            break;
+        case EditTarget::None:
+            break;
+    }
+}
+
+void TFrmMis::Paste1Click(QObject* sender) {
+    switch (editTarget(sender)) {
+        case EditTarget::Text:
+            if (auto* edit = qobject_cast<CoverEdit*>(QApplication::focusWidget())) {
+                edit->paste();
+            } else {
+                DBMemo1->paste();
+            }
+            return;
+        case EditTarget::GridEditor:
+            DBGrd1->PasteFromClipboard();
+            return;
+        case EditTarget::None:
+            return;
+        case EditTarget::Lines:
+            break;
+    }
+    if (DBGrd1->SelectedRows().size() > 1) {
+        return;
+    }
+    if (LineEditing()) {
+        TblMei.post();
+    }
+    const int item = shownItem();
+    const int count = TblMei.recordCount();
+    int target = TblMei.isEmpty() ? 1 : std::max(1, TblMei.field("fGyoNo").asInteger());
+    if (count > 0 && count == target) {
+        TFrmPst dialog(this);
+        if (dialog.exec() == QDialog::Accepted) {
+            target = count + 1;
+        }
+    }
+    FInsRow = static_cast<std::int16_t>(target);
+    struct ClearInsRow {
+        std::int16_t& row;
+        ~ClearInsRow() { row = 0; }
+    } clearInsRow{FInsRow};
+    ui::HourGlass hourGlass;
+    writeUndoSnapshot();
+    WindowTotalsHost host(this);
+    if (!core::PasteWorkLines(calcTables(), host, key(), item, target)) {
+        return;
+    }
+    FModified = true;
+    showChangedLines(target);
+}
+
+void TFrmMis::writeUndoSnapshot() {
+    const docfiles::WorkTables tables = workTables();
+    docfiles::WriteUndoSnapshot(tables, key(), 1);
+    docfiles::CopyUndoSnapshot(tables, 1, 2);
+    main_.setUndoAvailable(true);
+}
+
+void TFrmMis::showChangedLines(int line) {
+    const int item = shownItem();
+    TblKen.refresh();
+    ShowKouItem(item);
+    if (!TblMei.locate("fGyoNo", db::Value(line)) && !TblMei.isEmpty()) {
+        TblMei.last();
+    }
+    reselectItemNode(item, true);
+    WriteRecovery();
+}
+
+std::vector<int> TFrmMis::MarkedLines() {
+    std::vector<int> lines;
+    if (TblMei.isEmpty()) {
+        return lines;
+    }
+    const std::vector<db::Bookmark> marks = DBGrd1->SelectedRows();
+    if (marks.empty()) {
+        lines.push_back(TblMei.field("fGyoNo").asInteger());
+        return lines;
+    }
+    db::ControlsDisabled quiet(TblMei);
+    const db::Bookmark here = TblMei.bookmark();
+    for (const db::Bookmark& mark : marks) {
+        if (TblMei.bookmarkValid(mark)) {
+            TblMei.gotoBookmark(mark);
+            lines.push_back(TblMei.field("fGyoNo").asInteger());
+        }
+    }
+    TblMei.gotoBookmark(here);
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+void TFrmMis::CopySelectedLines() {
+    if (LineEditing()) {
+        TblMei.post();
+    }
+    const std::vector<int> lines = MarkedLines();
+    if (lines.empty()) {
+        return;
+    }
+    ui::HourGlass hourGlass;
+    core::CopyLines(calcTables(), key(), shownItem(), lines);
+    main_.setPasteAvailable(true);
+}
+
+void TFrmMis::DeleteSelectedLines(bool confirm) {
+    if (confirm) {
+        if (message({"明細を削除しますか？", {}, ui::MessageKind::Confirmation, ui::Buttons::YesNo}) !=
+            ui::Answer::Yes) {
+            return;
+        }
+    }
+    if (LineEditing()) {
+        TblMei.post();
+    }
+    const std::vector<int> lines = MarkedLines();
+    if (lines.empty()) {
+        return;
+    }
+    ui::HourGlass hourGlass;
+    writeUndoSnapshot();
+    const int current = TblMei.field("fGyoNo").asInteger();
+    WindowTotalsHost host(this);
+    core::DeleteLines(calcTables(), host, key(), shownItem(), lines);
+    DBGrd1->clearSelection();
+    FModified = true;
+    showChangedLines(current);
+}
+
+void TFrmMis::M1Click() {
+    bool zeroQuantity = false;
+    bool zeroPrice = false;
+    {
+        TFrDelMei dialog(this);
+        if (dialog.exec() != QDialog::Accepted) {
+            return;
+        }
+        zeroQuantity = dialog.CbSu->isChecked();
+        zeroPrice = dialog.CbTan->isChecked();
+    }
+    if (LineEditing()) {
+        TblMei.post();
+    }
+    const int item = shownItem();
+    struct Reshow {
+        TFrmMis& w;
+        int item;
+        ~Reshow() {
+            try {
+                w.ShowKouItem(item);
+                w.reselectItemNode(item, true);
+            } catch (const std::exception&) {
+                // The error that ended the command is the one to report.
+            }
+        }
+    } reshow{*this, item};
+    ui::HourGlass hourGlass;
+    db::DetachEvent rate(TblKen.fieldEvents("fZRitsu").onValidate);
+    db::DetachEvent rounding(TblKen.fieldEvents("fZHasu").onValidate);
+    DeleteZeroLines(item, zeroQuantity, zeroPrice);
+    WindowTotalsHost host(this);
+    RecalcEngine engine(*this, calcTables(), host);
+    engine.RecalcItem(0, text::parseInt(TblKen.field("fZSyori").asString()).value_or(0), 0);
+    FModified = true;
+}
+
+void TFrmMis::DeleteZeroLines(int kouNo, bool zeroQuantity, bool zeroPrice) {
+    // A table object of its own: the window's line table keeps its range and events meanwhile.
+    db::Table lines(TblMei.session(), std::string(kWorkAlias), "M8MEISAI.DB");
+    lines.open();
+    const db::Value misNo(key());
+    const auto findLine = [&](int gyoNo) {
+        return lines.findKey({misNo, db::Value(kouNo), db::Value(gyoNo)});
+    };
+    const auto rangeToItem = [&] { lines.setRange({misNo, db::Value(kouNo)}, {misNo, db::Value(kouNo)}); };
+    rangeToItem();
+
+    struct RangeRef {
+        int own, start, end, newStart, newEnd;
+        bool gone = false;
+    };
+    std::vector<RangeRef> refs;
+    std::vector<int> numbers;
+    for (lines.first(); !lines.eof(); lines.next()) {
+        const int gyoNo = lines.field("fGyoNo").asInteger();
+        numbers.push_back(gyoNo);
+        if (isRangeLine(lines.field("fGyoKu").asInteger())) {
+            const int start = text::parseInt(lines.field("fMSu").asString()).value_or(0);
+            const int end = text::parseInt(lines.field("fGSu").asString()).value_or(0);
+            refs.push_back({gyoNo, start, end, start, end});
+        }
+    }
+    // Line n leaves the item: ranges after it move up, ranges holding it lose a line.
+    const auto lineRemoved = [&refs](int n) {
+        for (RangeRef& r : refs) {
+            if (n < r.start) {
+                --r.newStart;
+                --r.newEnd;
+            } else if (n <= r.end) {
+                --r.newEnd;
+            }
+        }
+    };
+
+    bool deleted = false;
+    for (const int gyoNo : numbers) {
+        if (!findLine(gyoNo)) {
+            continue;
+        }
+        const auto code = text::parseInt(lines.field("fHinCD").asString());
+        if (code && *code > 0 && *code < 1000) {
+            lines.cancelRange();
+            DeleteZeroLines(*code, zeroQuantity, zeroPrice);
+            rangeToItem();
+            if (!findLine(gyoNo)) {
+                message({"明細の削除に失敗しました。", {}, ui::MessageKind::Error, ui::Buttons::Ok});
+                return;
+            }
+            continue;
+        }
+        if (!isZeroDeletable(lines.field("fGyoKu").asInteger())) {
+            continue;
+        }
+        if ((zeroQuantity && isZeroText(lines.field("fMSu").asString())) ||
+            (zeroPrice && isZeroText(lines.field("fMTan").asString()))) {
+            lineRemoved(gyoNo);
+            lines.del();
+            deleted = true;
+        }
+    }
+
+    // Subtotal and tax lines whose range lost every line go, which may empty another range:
+    // settle every removal before any range is written.
+    for (bool again = true; again;) {
+        again = false;
+        for (RangeRef& r : refs) {
+            if (!r.gone && r.newEnd < r.newStart) {
+                r.gone = true;
+                lineRemoved(r.own);
+                again = true;
+            }
+        }
+    }
+    for (const RangeRef& r : refs) {
+        if (!findLine(r.own)) {
+            continue;
+        }
+        if (r.gone) {
+            lines.del();
+            deleted = true;
+        } else if (r.newStart != r.start || r.newEnd != r.end) {
+            lines.edit();
+            lines.field("fMSu").setString(std::to_string(r.newStart));
+            lines.field("fGSu").setString(std::to_string(r.newEnd));
+            lines.post();
+        }
+    }
+    lines.cancelRange();
+    if (deleted) {
+        core::RenumberLines(calcTables(), key(), kouNo);
     }
 }
 

@@ -95,6 +95,26 @@ public:
     // keeps composite prices. Leaves an undo snapshot of the state before.
     void K11Click(QObject* sender);
     void file1Click();
+    // --- the Edit menu and the context menu PopMn2 ---
+    // `sender` is the menu item that ran the command; the context menu's items act on the lines
+    // of the detail page also when the grid does not have the focus.
+    void Edit1Click();
+    void PopMn2Popup();
+    void Cut1Click(QObject* sender = nullptr);
+    void Copy1Click(QObject* sender = nullptr);
+    void Paste1Click(QObject* sender = nullptr);
+    void Delete1Click(QObject* sender = nullptr);
+    void SelectAll1Click(QObject* sender = nullptr);
+    // 数量0の明細行を削除.
+    void M1Click();
+    // The marked lines (the current line when none is marked) to the line clipboard.
+    void CopySelectedLines();
+    // Deletes the marked lines (the current line when none is marked); `confirm` asks first.
+    void DeleteSelectedLines(bool confirm);
+    // Deletes the zero lines of item `kouNo` and of every item below it.
+    void DeleteZeroLines(int kouNo, bool zeroQuantity, bool zeroPrice);
+    // The numbers of the marked lines in line order; the current line when none is marked.
+    std::vector<int> MarkedLines();
     void MnYokoMaxClick();
     void DsrKenStateChange();
     void ShowKouItem(int number);
@@ -221,6 +241,14 @@ private:
     void createDetailPage();
     void createMaterialPage();
     void createMenus();
+    void createEditCommands();
+    // Which of the Edit menu's text or line commands a command from `sender` runs.
+    enum class EditTarget { None, Text, Lines, GridEditor };
+    EditTarget editTarget(QObject* sender) const;
+    // The undo snapshot before a paste or a line deletion.
+    void writeUndoSnapshot();
+    // After the lines of the item shown changed: tables, labels, tree and recovery copy.
+    void showChangedLines(int line);
     CoverEdit* coverEdit(const char* name, const char* field, int guidance, int guideKind, int filter,
                          int maxLength = 0);
     void refreshWords();

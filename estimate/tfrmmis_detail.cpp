@@ -249,9 +249,9 @@ public:
             guides::FrmGid2->SpChg->click();
         }
     }
-    // Deleting marked lines, the range dialog and the item registration dialog belong to commands
-    // this window does not have yet: the keys that ask for them change nothing.
-    void DeleteSelectedLines(bool /*confirm*/) override {}
+    void DeleteSelectedLines(bool confirm) override { w_.DeleteSelectedLines(confirm); }
+    // The range dialog and the item registration dialog belong to commands this window does not
+    // have yet: the keys that ask for them change nothing.
     std::optional<std::pair<int, int>> rangeDialog(int /*maximum*/, int /*first*/, int /*last*/) override {
         return std::nullopt;
     }

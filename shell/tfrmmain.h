@@ -154,6 +154,8 @@ public:
     void setDocumentMenus(const QList<QMenu*>& menus) override;
     bool undoAvailable() const override;
     void setUndoAvailable(bool value) override;
+    bool pasteAvailable() const override;
+    void setPasteAvailable(bool value) override;
     int dEdit() const override;
     int iniFName() const override;
     bool treeHidden() const override;

@@ -585,6 +585,14 @@ void TFrmMain::setUndoAvailable(bool value) {
     UndoAvailable = value;
 }
 
+bool TFrmMain::pasteAvailable() const {
+    return PasteAvailable;
+}
+
+void TFrmMain::setPasteAvailable(bool value) {
+    PasteAvailable = value;
+}
+
 int TFrmMain::dEdit() const {
     return TableInputMode;
 }

@@ -2,10 +2,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -17,8 +21,10 @@
 #include "core/schema.h"
 #include "core/tablesetup.h"
 #include "core/tfrmdbm.h"
+#include "core/ui/tzegrid.h"
 #include "docfiles/undosnapshot.h"
 #include "estimate/coveredit.h"
+#include "estimate/tfrdelmei.h"
 #include "estimate/tfrsai1.h"
 #include "platform/db/database.h"
 #include "platform/ui/application.h"
@@ -53,6 +59,8 @@ public:
     void setDocumentMenus(const QList<QMenu*>& m) override { menus = m; }
     bool undoAvailable() const override { return undo; }
     void setUndoAvailable(bool value) override { undo = value; }
+    bool pasteAvailable() const override { return paste; }
+    void setPasteAvailable(bool value) override { paste = value; }
     std::optional<std::string> chooseSaveAsName(const estimate::SaveAsRequest&) override { return chosen; }
     void DisableDocumentButtons() override { ++disabled; }
     void ShowColumnDialog(int pattern, const std::string& name) override { columnDialog = {pattern, name}; }
@@ -63,6 +71,7 @@ public:
     std::map<int, QString> panels;
     QList<QMenu*> menus;
     bool undo = false;
+    bool paste = false;
     std::optional<std::string> chosen;
     int disabled = 0;
     std::pair<int, std::string> columnDialog;
@@ -597,4 +606,243 @@ int main(int argc, char** argv) {
     ui::Application app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
+}
+
+// --- the Edit menu's line commands ---
+
+class RowCommandsTest : public TFrmMisTest {
+protected:
+    // The window on item `number` of the tree's first level (0 the whole estimate).
+    TFrmMis* openOnItem(int child) {
+        TFrmMis* w = openEstimate();
+        QTreeWidgetItem* root = w->Tree1->topLevelItem(0);
+        w->Tree1->setCurrentItem(child < 0 ? root : root->child(child));
+        return w;
+    }
+    // Marks exactly the lines with these numbers in the grid.
+    void mark(TFrmMis* w, std::initializer_list<int> lines) {
+        std::vector<db::Bookmark> marks;
+        settle();
+        for (int line : lines) {
+            EXPECT_TRUE(w->TblMei.locate("fGyoNo", db::Value(line)));
+            marks.push_back(w->TblMei.bookmark());
+        }
+        w->DBGrd1->setSelectedRows(marks);
+        ASSERT_EQ(w->DBGrd1->SelectedRows().size(), lines.size());
+    }
+    // The grid reads the rows again once events run.
+    static void settle() {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::processEvents();
+        }
+    }
+    QAction* popup(TFrmMis* w, const char* name) { return w->PopMn2->findChild<QAction*>(name); }
+    // The item's lines as "number:name" in line order.
+    std::vector<std::string> linesOf(TFrmMis* w, int kou) {
+        std::vector<std::string> out;
+        for (const auto& row : rowsOf("M8MEISAI.DB", w->key())) {
+            if (row.at("fKouNo") == db::Value(kou)) {
+                out.push_back(std::to_string(row.at("fGyoNo").integer()) + ":" + row.at("fMei").text());
+            }
+        }
+        return out;
+    }
+    double headerTotal(TFrmMis* w) { return rowsOf("M8KENMEI.DB", w->key())[0].at("fKin").toDouble(); }
+};
+
+TEST_F(RowCommandsTest, DeleteAsksFirstAndTheTotalsFollow) {
+    TFrmMis* w = openOnItem(0);  // item 1: link to item 2 (10000), 配管 (20000)
+    ASSERT_EQ(label(w, "LKouNo")->text(), "1");
+    mark(w, {2});
+
+    answers_ = {ui::Answer::No};
+    w->Delete1Click(popup(w, "Delete2"));
+    EXPECT_EQ(asked_.back(), "明細を削除しますか？");
+    EXPECT_EQ(linesOf(w, 1).size(), 2u);
+    EXPECT_FALSE(main_.undo);
+
+    answers_ = {ui::Answer::Yes};
+    w->Delete1Click(popup(w, "Delete2"));
+    EXPECT_EQ(linesOf(w, 1), (std::vector<std::string>{"1:内装"}));
+    EXPECT_EQ(headerTotal(w), 25000.0);
+    EXPECT_EQ(label(w, "LGyo")->text(), "1");
+    EXPECT_TRUE(main_.undo);
+    EXPECT_TRUE(w->FModified);
+    EXPECT_TRUE(w->DBGrd1->SelectedRows().empty());
+    asked_.clear();
+    EXPECT_FALSE(w->CheckTotals()) << (asked_.empty() ? "" : asked_.back());
+
+    // Nothing marked: the current line, here the link line with its whole sub-item.
+    answers_ = {ui::Answer::Yes};
+    ASSERT_TRUE(w->TblMei.locate("fGyoNo", db::Value(1)));
+    w->Delete1Click(popup(w, "Delete2"));
+    EXPECT_TRUE(linesOf(w, 1).empty());
+    EXPECT_TRUE(linesOf(w, 2).empty());
+    EXPECT_EQ(rowsOf("M8KBN.DB", w->key()).size(), 3u);
+    EXPECT_EQ(headerTotal(w), 15000.0);
+    EXPECT_EQ(w->Tree1->topLevelItem(0)->child(0)->childCount(), 0);
+
+    // The snapshot holds the state before the last deletion.
+    w->Undo1Click();
+    EXPECT_EQ(linesOf(w, 1), (std::vector<std::string>{"1:内装"}));
+    EXPECT_EQ(linesOf(w, 2).size(), 1u);
+}
+
+TEST_F(RowCommandsTest, CutThenPasteIntoAnotherItemMovesTheSubItem) {
+    TFrmMis* w = openOnItem(0);
+    ASSERT_TRUE(w->TblMei.locate("fGyoNo", db::Value(1)));  // the link line of item 2
+    w->Cut1Click(popup(w, "Cut2"));
+    EXPECT_TRUE(asked_.empty());  // a cut deletes without a question
+    EXPECT_TRUE(main_.paste);
+    EXPECT_EQ(linesOf(w, 1), (std::vector<std::string>{"1:配管"}));
+    EXPECT_EQ(headerTotal(w), 35000.0);
+
+    // Item 3 has one line: pasting on it asks; closing the question pastes before it.
+    w->Tree1->setCurrentItem(w->Tree1->topLevelItem(0)->child(1));
+    ASSERT_EQ(label(w, "LKouNo")->text(), "3");
+    bool asked = false;
+    QTimer::singleShot(0, [&] {
+        if (auto* d = qobject_cast<estimate::TFrmPst*>(QApplication::activeModalWidget())) {
+            asked = true;
+            d->close();
+        }
+    });
+    w->Paste1Click(popup(w, "Paste2"));
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(linesOf(w, 3), (std::vector<std::string>{"1:内装", "2:照明"}));
+    EXPECT_EQ(w->TblMei.field("fGyoNo").asInteger(), 1);
+    EXPECT_EQ(w->FInsRow, 0);
+    EXPECT_EQ(headerTotal(w), 45000.0);
+    EXPECT_EQ(w->Tree1->topLevelItem(0)->child(1)->childCount(), 1);
+    asked_.clear();
+    EXPECT_FALSE(w->CheckTotals()) << (asked_.empty() ? "" : asked_.back());
+
+    // The clipboard keeps its lines: the same sub-item again, appended after the last line.
+    ASSERT_TRUE(w->TblMei.locate("fGyoNo", db::Value(2)));
+    QTimer::singleShot(0, [] {
+        if (auto* d = qobject_cast<estimate::TFrmPst*>(QApplication::activeModalWidget())) {
+            d->BtnEnd->click();
+        }
+    });
+    w->Paste1Click(popup(w, "Paste2"));
+    EXPECT_EQ(linesOf(w, 3), (std::vector<std::string>{"1:内装", "2:照明", "3:内装"}));
+    EXPECT_EQ(headerTotal(w), 55000.0);
+    const auto links = rowsOf("M8MEISAI.DB", w->key());
+    std::vector<std::string> codes;
+    for (const auto& row : links) {
+        if (row.at("fKouNo") == db::Value(3) && row.at("fMei") == db::Value("内装")) {
+            codes.push_back(row.at("fHinCD").text());
+        }
+    }
+    ASSERT_EQ(codes.size(), 2u);
+    EXPECT_NE(codes[0], codes[1]);  // each paste a sub-item of its own
+
+    // Two marked lines: paste does nothing.
+    mark(w, {1, 2});
+    w->Paste1Click(popup(w, "Paste2"));
+    EXPECT_EQ(linesOf(w, 3).size(), 3u);
+}
+
+TEST_F(RowCommandsTest, ZeroLinesGoFromTheItemAndItsSubItemsOnly) {
+    TFrmMis* w = openEstimate();
+    const auto line = [&](int kou, int gyo, int kind, const char* name, const char* qty, const char* to,
+                          const char* price) {
+        addWork("M8MEISAI.DB", {{"fMisNo", w->key()},
+                                {"fKouNo", kou},
+                                {"fGyoNo", gyo},
+                                {"fHinCD", kind == 5 ? "91001" : "1009"},
+                                {"fGyoKu", kind},
+                                {"fMei", name},
+                                {"fMSu", qty},
+                                {"fGSu", to},
+                                {"fMTan", price},
+                                {"fKin", "0"}});
+    };
+    // Item 1: link to item 2 (kept), 配管, then zero lines and two subtotals.
+    line(1, 3, 0, "数量0", "0", "0", "500");
+    line(1, 4, 5, "小計A", "3", "3", "");  // sums only the zero line: goes with it
+    line(1, 5, 0, "単価0", "2", "2", "0");
+    line(1, 6, 5, "小計B", "1", "5", "");  // loses lines 3, 4 and 5
+    line(1, 7, 6, "注釈", "", "", "");     // a comment line stays
+    line(2, 2, 0, "下位の数量0", "0", "0", "100");
+    line(0, 3, 0, "上位の数量0", "0", "0", "100");
+    w->Tree1->setCurrentItem(w->Tree1->topLevelItem(0)->child(0));
+    ASSERT_EQ(label(w, "LKouNo")->text(), "1");
+
+    QTimer::singleShot(0, [] {
+        if (auto* d = qobject_cast<estimate::TFrDelMei*>(QApplication::activeModalWidget())) {
+            d->CbTan->setChecked(true);
+            d->BtnOk->click();
+        }
+    });
+    w->M1Click();
+    EXPECT_EQ(linesOf(w, 1), (std::vector<std::string>{"1:内装", "2:配管", "3:小計B", "4:注釈"}));
+    EXPECT_EQ(linesOf(w, 2), (std::vector<std::string>{"1:クロス"}));
+    EXPECT_EQ(linesOf(w, 0).size(), 3u);  // the item above is not touched
+    for (const auto& row : rowsOf("M8MEISAI.DB", w->key())) {
+        if (row.at("fMei") == db::Value("小計B")) {
+            EXPECT_EQ(row.at("fMSu"), db::Value("1"));
+            EXPECT_EQ(row.at("fGSu"), db::Value("2"));
+        }
+    }
+    EXPECT_EQ(label(w, "LGyo")->text(), "4");
+    EXPECT_FALSE(main_.undo);  // no snapshot from this command
+    asked_.clear();
+    EXPECT_FALSE(w->CheckTotals()) << (asked_.empty() ? "" : asked_.back());
+}
+
+TEST_F(RowCommandsTest, TheDeletionDialogNeedsACondition) {
+    estimate::TFrDelMei dialog(nullptr);
+    EXPECT_TRUE(dialog.CbSu->isChecked());
+    EXPECT_FALSE(dialog.CbTan->isChecked());
+    EXPECT_TRUE(dialog.BtnOk->isEnabled());
+    dialog.CbSu->setChecked(false);
+    EXPECT_FALSE(dialog.BtnOk->isEnabled());
+    dialog.CbTan->setChecked(true);
+    EXPECT_TRUE(dialog.BtnOk->isEnabled());
+}
+
+TEST_F(RowCommandsTest, TheEditMenuFollowsThePageAndTheFocus) {
+    TFrmMis* w = openEstimate();
+    const auto enabled = [w](const char* name) { return w->action(name)->isEnabled(); };
+    QApplication::clipboard()->setText("貼る");
+
+    // Cover page: the focused field's selection and the system clipboard.
+    w->K2Click(w->action("K2"));
+    w->EditKouMei->setFocus();
+    w->EditKouMei->setText("本社改修工事");
+    w->EditKouMei->deselect();
+    w->Edit1Click();
+    EXPECT_FALSE(enabled("Cut1"));
+    EXPECT_FALSE(enabled("Delete1"));
+    EXPECT_TRUE(enabled("Paste1"));
+    w->EditKouMei->setSelection(0, 2);
+    w->Edit1Click();
+    EXPECT_TRUE(enabled("Cut1"));
+    EXPECT_TRUE(enabled("Copy1"));
+    w->Copy1Click(w->action("Copy1"));
+    EXPECT_EQ(QApplication::clipboard()->text(), "本社");
+
+    // Detail page in row mode: the current line and the line clipboard.
+    w->Tree1->setCurrentItem(w->Tree1->topLevelItem(0)->child(0));
+    w->DBGrd1->setFocus();
+    w->Edit1Click();
+    EXPECT_TRUE(enabled("Cut1"));
+    EXPECT_TRUE(enabled("SelectAll1"));
+    EXPECT_FALSE(enabled("Paste1"));
+    main_.paste = true;
+    w->PopMn2Popup();
+    EXPECT_TRUE(enabled("Paste1"));
+    EXPECT_TRUE(popup(w, "Paste2")->isEnabled());
+    mark(w, {1, 2});
+    w->PopMn2Popup();
+    EXPECT_FALSE(popup(w, "Paste2")->isEnabled());
+
+    // すべて選択 marks every line and leaves the current one where it was.
+    w->DBGrd1->clearSelection();
+    ASSERT_TRUE(w->TblMei.locate("fGyoNo", db::Value(2)));
+    settle();
+    w->SelectAll1Click(w->action("SelectAll1"));
+    EXPECT_EQ(w->DBGrd1->SelectedRows().size(), 2u);
+    EXPECT_EQ(w->TblMei.field("fGyoNo").asInteger(), 2);
 }
