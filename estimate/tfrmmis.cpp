@@ -2147,6 +2147,15 @@ void TFrmMis::M1Click() {
 }
 
 void TFrmMis::DeleteZeroLines(int kouNo, bool zeroQuantity, bool zeroPrice) {
+    std::vector<int> visited;
+    deleteZeroLines(kouNo, zeroQuantity, zeroPrice, visited);
+}
+
+void TFrmMis::deleteZeroLines(int kouNo, bool zeroQuantity, bool zeroPrice, std::vector<int>& visited) {
+    if (std::find(visited.begin(), visited.end(), kouNo) != visited.end()) {
+        return;
+    }
+    visited.push_back(kouNo);
     // A table object of its own: the window's line table keeps its range and events meanwhile.
     db::Table lines(TblMei.session(), std::string(kWorkAlias), "M8MEISAI.DB");
     lines.open();
@@ -2192,7 +2201,7 @@ void TFrmMis::DeleteZeroLines(int kouNo, bool zeroQuantity, bool zeroPrice) {
         const auto code = text::parseInt(lines.field("fHinCD").asString());
         if (code && *code > 0 && *code < 1000) {
             lines.cancelRange();
-            DeleteZeroLines(*code, zeroQuantity, zeroPrice);
+            deleteZeroLines(*code, zeroQuantity, zeroPrice, visited);
             rangeToItem();
             if (!findLine(gyoNo)) {
                 message({"明細の削除に失敗しました。", {}, ui::MessageKind::Error, ui::Buttons::Ok});

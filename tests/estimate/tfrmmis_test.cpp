@@ -846,3 +846,12 @@ TEST_F(RowCommandsTest, TheEditMenuFollowsThePageAndTheFocus) {
     EXPECT_EQ(w->DBGrd1->SelectedRows().size(), 2u);
     EXPECT_EQ(w->TblMei.field("fGyoNo").asInteger(), 2);
 }
+
+TEST_F(RowCommandsTest, ZeroLinesOfItemsLinkedInACircleAreVisitedOnce) {
+    TFrmMis* w = openEstimate();
+    addLine(w->key(), 2, 2, "1", "循環", 0, "0", "0");  // item 2 links back to item 1
+    addLine(w->key(), 1, 3, "1004", "単価0", 0, "0", "0");
+    w->DeleteZeroLines(1, false, true);
+    EXPECT_EQ(linesOf(w, 1), (std::vector<std::string>{"1:内装", "2:配管"}));
+    EXPECT_EQ(linesOf(w, 2), (std::vector<std::string>{"1:クロス", "2:循環"}));
+}
