@@ -1864,7 +1864,7 @@ void TFrmMis::Edit1Click() {
     } else if (page == Tbs2) {
         action("Undo1")->setEnabled(DBGrd1->CanUndo());
         enable({"Cut1", "Copy1", "Delete1"}, DBGrd1->GetSelLength() > 0);
-        action("Paste1")->setEnabled(DBGrd1->EditorMode() && clipboardHasText());
+        action("Paste1")->setEnabled(clipboardHasText());
         action("SelectAll1")->setEnabled(DBGrd1->EditorMode());
     } else {
         // The material summary: the commands have nothing to act on.
