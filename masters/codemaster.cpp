@@ -198,15 +198,19 @@ void CodeMasterForm::FormClose() {
     table_.close();
 }
 
-void CodeMasterForm::done(int result) {
-    if (table_.active() &&
-        (table_.state() == db::TableState::Edit || table_.state() == db::TableState::Insert)) {
-        if (table_.modified()) {
-            table_.post();  // a refusal throws and keeps the dialog open with the row in edit
+void PostTypedRow(db::Table& table) {
+    if (table.active() &&
+        (table.state() == db::TableState::Edit || table.state() == db::TableState::Insert)) {
+        if (table.modified()) {
+            table.post();
         } else {
-            table_.cancel();
+            table.cancel();
         }
     }
+}
+
+void CodeMasterForm::done(int result) {
+    PostTypedRow(table_);
     FormClose();
     QDialog::done(result);
 }

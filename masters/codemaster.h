@@ -35,6 +35,10 @@ struct FieldRule {
     bool required = false;
 };
 
+// Closing a dialog: a row typed but not yet posted is posted (a refusal throws and keeps the
+// dialog open with the row in edit); an untouched new or edited row is dropped.
+void PostTypedRow(db::Table& table);
+
 // Sets the rules' validate events on the table object (replacing handlers the fields had).
 void InstallFieldRules(db::Table& table, const std::vector<FieldRule>& rules);
 // Throws for the first required field of the current row (or edit buffer) that is blank.

@@ -199,13 +199,7 @@ void TFrmFuk1::FormClose() {
 void TFrmFuk1::done(int result) {
     if (!closed_ && tblFuk_.active()) {
         DBGrd1->setEditorMode(false);
-        if (tblFuk_.state() != db::TableState::Browse) {
-            if (tblFuk_.modified()) {
-                tblFuk_.post();
-            } else {
-                tblFuk_.cancel();
-            }
-        }
+        PostTypedRow(tblFuk_);
     }
     FormClose();
     QDialog::done(result);
@@ -240,15 +234,7 @@ bool TFrmFuk1::DBGrd1KeyDown(int key) {
 }
 
 bool TFrmFuk1::DBGrd1KeyPress(char32_t key) {
-    const std::string field = DBGrd1->SelectedField();
-    if (field != "fSiki1" && field != "fSiki2") {
-        return false;
-    }
-    if (FormulaKeyAccepted(key, kFukKeyLetters)) {
-        return false;
-    }
-    QApplication::beep();
-    return true;
+    return FormulaCellKeyRefused(DBGrd1->SelectedField(), key, kFukKeyLetters);
 }
 
 void TFrmFuk1::StrGrd1Enter() {
@@ -256,17 +242,7 @@ void TFrmFuk1::StrGrd1Enter() {
 }
 
 void TFrmFuk1::TblFukfSiki1SetText(db::Field field, std::string_view text) {
-    if (text.empty()) {
-        field.clear();
-        return;
-    }
-    const std::string formula = UpperAscii(text);
-    // A formula longer than the field is refused like a wrong one: cutting it would change it.
-    if (CheckFormula(formula) || text::sjisWidth(formula) > static_cast<std::size_t>(field.size())) {
-        ui::messageBox("\r\n" + formulaLabel(field) + "入力の誤り", ui::MessageKind::Error);
-        throw ui::Abort();
-    }
-    field.setString(formula);
+    SetFormulaText(field, text, kFukCheckLetters, formulaLabel(field));
 }
 
 void TFrmFuk1::TblFukAfterPost() {

@@ -113,6 +113,29 @@ bool FormulaKeyAccepted(char32_t key, std::string_view letters) {
     return isUpper(c) && isOneOf(c, letters);
 }
 
+bool FormulaCellKeyRefused(const std::string& field, char32_t key, std::string_view letters) {
+    if ((field != "fSiki1" && field != "fSiki2") || FormulaKeyAccepted(key, letters)) {
+        return false;
+    }
+    QApplication::beep();
+    return true;
+}
+
+void SetFormulaText(db::Field field, std::string_view text, std::string_view letters,
+                    const std::string& label) {
+    if (text.empty()) {
+        field.clear();
+        return;
+    }
+    const std::string formula = UpperAscii(text);
+    if (FormulaHasError(formula, letters) ||
+        text::sjisWidth(formula) > static_cast<std::size_t>(field.size())) {
+        ui::messageBox("\r\n" + label + "入力の誤り", ui::MessageKind::Error);
+        throw ui::Abort();
+    }
+    field.setString(formula);
+}
+
 std::string UpperAscii(std::string_view text) {
     std::string out(text);
     for (char& c : out) {
@@ -438,15 +461,8 @@ void TFrmKis2::FormClose() {
 
 void TFrmKis2::done(int result) {
     if (!closed_ && tblKis_.active()) {
-        // A row typed but not yet posted is posted, not dropped: a refusal keeps the dialog open.
         DBGrd1->setEditorMode(false);
-        if (tblKis_.state() != db::TableState::Browse) {
-            if (tblKis_.modified()) {
-                tblKis_.post();
-            } else {
-                tblKis_.cancel();
-            }
-        }
+        PostTypedRow(tblKis_);
     }
     FormClose();
     QDialog::done(result);
@@ -492,15 +508,7 @@ bool TFrmKis2::DBGrd1KeyDown(int key) {
 }
 
 bool TFrmKis2::DBGrd1KeyPress(char32_t key) {
-    const std::string field = DBGrd1->SelectedField();
-    if (field != "fSiki1" && field != "fSiki2") {
-        return false;
-    }
-    if (FormulaKeyAccepted(key, kKisLetters)) {
-        return false;
-    }
-    QApplication::beep();
-    return true;
+    return FormulaCellKeyRefused(DBGrd1->SelectedField(), key, kKisLetters);
 }
 
 void TFrmKis2::StrGrd1Enter() {
@@ -508,17 +516,7 @@ void TFrmKis2::StrGrd1Enter() {
 }
 
 void TFrmKis2::TblKisfSiki1SetText(db::Field field, std::string_view text) {
-    if (text.empty()) {
-        field.clear();
-        return;
-    }
-    const std::string formula = UpperAscii(text);
-    // A formula longer than the field is refused like a wrong one: cutting it would change it.
-    if (CheckFormula(formula) || text::sjisWidth(formula) > static_cast<std::size_t>(field.size())) {
-        ui::messageBox("\r\n" + formulaLabel(field) + "入力の誤り", ui::MessageKind::Error);
-        throw ui::Abort();
-    }
-    field.setString(formula);
+    SetFormulaText(field, text, kKisLetters, formulaLabel(field));
 }
 
 void TFrmKis2::TblKisfSyuTaiGetText(db::Field field, std::string& text) {

@@ -51,6 +51,16 @@ bool FormulaHasError(std::string_view text, std::string_view letters);
 // operators, digits and point, and `letters` in either case.
 bool FormulaKeyAccepted(char32_t key, std::string_view letters);
 
+// The key filter of a grid whose formula columns are fSiki1 and fSiki2: true (after a beep) when
+// `key`, typed into column `field`, is refused.
+bool FormulaCellKeyRefused(const std::string& field, char32_t key, std::string_view letters);
+
+// The set-text rule of a formula field: empty clears it; otherwise the text upper-cased is stored,
+// unless it breaks the syntax of `letters` or is longer than the field (cutting it would make it
+// another formula): then "\r\n" + `label` + "入力の誤り" is shown and the silent abort thrown.
+void SetFormulaText(db::Field field, std::string_view text, std::string_view letters,
+                    const std::string& label);
+
 // ASCII letters upper-cased; every other byte (Shift-JIS or UTF-8 included) as it is.
 std::string UpperAscii(std::string_view text);
 

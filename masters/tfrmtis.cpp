@@ -554,14 +554,7 @@ std::string TFrmTis::PanelText(int panel) const {
 }
 
 void TFrmTis::postPending(db::Table& table) {
-    if (table.active() &&
-        (table.state() == db::TableState::Edit || table.state() == db::TableState::Insert)) {
-        if (table.modified()) {
-            table.post();  // a refusal throws and keeps the dialog open
-        } else {
-            table.cancel();
-        }
-    }
+    PostTypedRow(table);
 }
 
 void TFrmTis::FormClose() {
