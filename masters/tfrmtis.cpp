@@ -17,6 +17,7 @@
 #include "core/schema.h"
 #include "core/settingsregistry.h"
 #include "core/tfrmdbm.h"
+#include "core/ui/columnfile.h"
 #include "core/ui/tzegrid.h"
 #include "masters/codemaster.h"
 #include "masters/dbnavigator.h"
@@ -37,20 +38,6 @@ int integerText(std::string_view text) {
         throw std::runtime_error("'" + std::string(text) + "' は有効な整数値ではありません。");
     }
     return *v;
-}
-
-std::vector<std::string_view> splitTabs(std::string_view line) {
-    std::vector<std::string_view> parts;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t tab = line.find('\t', start);
-        parts.push_back(
-            line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start));
-        if (tab == std::string_view::npos) {
-            return parts;
-        }
-        start = tab + 1;
-    }
 }
 
 const std::vector<FieldRule>& customerRules() {
@@ -165,71 +152,11 @@ std::string GroupGuidance(int fieldIndex) {
 // --- layout files ----------------------------------------------------------------------------------
 
 std::optional<std::vector<ui::GridColumn>> LoadGridColumns(const std::filesystem::path& file) {
-    std::optional<std::string> bytes;
-    try {
-        bytes = settings::readWholeFile(file);
-    } catch (const std::runtime_error&) {
-        return std::nullopt;  // unreadable: the built-in columns stay
-    }
-    if (!bytes) {
-        return std::nullopt;
-    }
-    const std::string content = text::fromSjis(*bytes);
-    std::vector<ui::GridColumn> columns;
-    std::size_t start = 0;
-    while (start < content.size()) {
-        std::size_t end = content.find('\n', start);
-        if (end == std::string::npos) {
-            end = content.size();
-        }
-        std::string_view line(content.data() + start, end - start);
-        start = end + 1;
-        if (!line.empty() && line.back() == '\r') {
-            line.remove_suffix(1);
-        }
-        if (line.empty()) {
-            continue;
-        }
-        const std::vector<std::string_view> parts = splitTabs(line);
-        const std::optional<int> width = parts.size() == 4 ? text::parseInt(parts[2]) : std::nullopt;
-        if (!width || *width < 0 || parts[0].empty() || parts[3].size() > 1) {
-            return std::nullopt;
-        }
-        ui::GridColumn c;
-        c.FieldName = std::string(parts[0]);
-        c.Title = std::string(parts[1]);
-        c.Width = *width;
-        if (parts[3] == "L") {
-            c.Alignment = Qt::AlignLeft | Qt::AlignVCenter;
-        } else if (parts[3] == "R") {
-            c.Alignment = Qt::AlignRight | Qt::AlignVCenter;
-        } else if (parts[3] == "C") {
-            c.Alignment = Qt::AlignHCenter | Qt::AlignVCenter;
-        } else if (!parts[3].empty()) {
-            return std::nullopt;
-        }
-        columns.push_back(std::move(c));
-    }
-    if (columns.empty()) {
-        return std::nullopt;
-    }
-    return columns;
+    return core::ReadColumnFile(file, false);
 }
 
 void SaveGridColumns(const std::filesystem::path& file, const std::vector<ui::GridColumn>& columns) {
-    std::string content;
-    for (const ui::GridColumn& c : columns) {
-        std::string alignment;
-        if (c.Alignment) {
-            const Qt::Alignment h = *c.Alignment & Qt::AlignHorizontal_Mask;
-            alignment = (h & Qt::AlignRight) ? "R" : (h & Qt::AlignHCenter) ? "C" : "L";
-        }
-        std::string title = c.Title;
-        std::replace_if(
-            title.begin(), title.end(), [](char ch) { return ch == '\t' || ch == '\r' || ch == '\n'; }, ' ');
-        content += c.FieldName + "\t" + title + "\t" + std::to_string(c.Width) + "\t" + alignment + "\r\n";
-    }
-    settings::replaceFile(file, text::toSjisLossy(content));
+    core::WriteColumnFile(file, columns, false);
 }
 
 // --- the dialog --------------------------------------------------------------------------------------
