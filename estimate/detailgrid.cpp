@@ -343,17 +343,7 @@ bool DetailGrid::guarded(const std::function<bool()>& body) {
 }
 
 void DetailGrid::setEditingMode(bool on) {
-    TZEGrid::TGridOptions options = grid_->Options();
-    if (on) {
-        options.erase(TZEGrid::dgRowSelect);
-        options.erase(TZEGrid::dgMultiSelect);
-        options.insert(TZEGrid::dgEditing);
-    } else {
-        options.insert(TZEGrid::dgRowSelect);
-        options.insert(TZEGrid::dgMultiSelect);
-        options.erase(TZEGrid::dgEditing);
-    }
-    grid_->setOptions(options);
+    grid_->setEditingMode(on);
 }
 
 // --- keys ---

@@ -1168,17 +1168,7 @@ void TFrmMis::MnYokoMaxClick() {
 }
 
 void TFrmMis::setGridEditing(bool on) {
-    TZEGrid::TGridOptions options = DBGrd1->Options();
-    if (on) {
-        options.erase(TZEGrid::dgRowSelect);
-        options.erase(TZEGrid::dgMultiSelect);
-        options.insert(TZEGrid::dgEditing);
-    } else {
-        options.insert(TZEGrid::dgRowSelect);
-        options.insert(TZEGrid::dgMultiSelect);
-        options.erase(TZEGrid::dgEditing);
-    }
-    DBGrd1->setOptions(options);
+    DBGrd1->setEditingMode(on);
 }
 
 bool TFrmMis::LineEditing() const {

@@ -126,6 +126,20 @@ void TZEGrid::applyColumns() {
     }
 }
 
+void TZEGrid::setEditingMode(bool on) {
+    TGridOptions options = Options();
+    if (on) {
+        options.erase(dgRowSelect);
+        options.erase(dgMultiSelect);
+        options.insert(dgEditing);
+    } else {
+        options.insert(dgRowSelect);
+        options.insert(dgMultiSelect);
+        options.erase(dgEditing);
+    }
+    setOptions(options);
+}
+
 void TZEGrid::setOptions(TGridOptions options) {
     options_ = std::move(options);
     auto has = [this](TGridOption option) { return options_.count(option) != 0; };

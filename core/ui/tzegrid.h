@@ -57,6 +57,9 @@ public:
 
     const TGridOptions& Options() const { return options_; }
     void setOptions(TGridOptions options);
+    // Editing mode (cells edited in place, one row at a time) or row mode (whole rows selected,
+    // several at once).
+    void setEditingMode(bool on);
     bool ReadOnly() const { return readOnly_; }
     void setReadOnly(bool value);
     void setTitleFont(const QFont& font);
