@@ -37,9 +37,9 @@ Qt::BrushStyle toQtBrushStyle(BrushStyle style) {
         case BrushStyle::Vertical:
             return Qt::VerPattern;
         case BrushStyle::FDiagonal:
-            return Qt::BDiagPattern;  // Qt names the diagonals the other way round
-        case BrushStyle::BDiagonal:
             return Qt::FDiagPattern;
+        case BrushStyle::BDiagonal:
+            return Qt::BDiagPattern;
         case BrushStyle::Cross:
             return Qt::CrossPattern;
         case BrushStyle::DiagCross:
