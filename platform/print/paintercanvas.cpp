@@ -1,0 +1,247 @@
+#include "platform/print/paintercanvas.h"
+
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+#include <QPen>
+#include <cstdlib>
+
+#include "platform/print/fonts.h"
+
+namespace print {
+namespace {
+
+QColor toQColor(Color color) {
+    const Color c = resolveColor(color);
+    return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF),
+                  static_cast<int>((c >> 16) & 0xFF));
+}
+
+QRect toQRect(const Rect& r) {
+    return QRect(r.left, r.top, r.width(), r.height());
+}
+
+QString toQString(std::string_view text) {
+    const std::string glyphs = glyphText(text);
+    return QString::fromUtf8(glyphs.data(), static_cast<qsizetype>(glyphs.size()));
+}
+
+Qt::BrushStyle toQtBrushStyle(BrushStyle style) {
+    switch (style) {
+        case BrushStyle::Solid:
+            return Qt::SolidPattern;
+        case BrushStyle::Clear:
+            return Qt::NoBrush;
+        case BrushStyle::Horizontal:
+            return Qt::HorPattern;
+        case BrushStyle::Vertical:
+            return Qt::VerPattern;
+        case BrushStyle::FDiagonal:
+            return Qt::FDiagPattern;
+        case BrushStyle::BDiagonal:
+            return Qt::BDiagPattern;
+        case BrushStyle::Cross:
+            return Qt::CrossPattern;
+        case BrushStyle::DiagCross:
+            return Qt::DiagCrossPattern;
+    }
+    return Qt::SolidPattern;
+}
+
+// The last pixel before `to` on the line from `from`: a 1-pixel line stops there.
+Point stepBack(Point from, Point to) {
+    const int dx = to.x - from.x;
+    const int dy = to.y - from.y;
+    const int major = std::max(std::abs(dx), std::abs(dy));
+    if (major <= 1) {
+        return from;
+    }
+    const auto along = [major](int start, int delta) {
+        const long long num = static_cast<long long>(delta) * (major - 1);
+        const long long q = (std::llabs(num) * 2 + major) / (2LL * major);
+        return start + static_cast<int>(num < 0 ? -q : q);
+    };
+    return Point{along(from.x, dx), along(from.y, dy)};
+}
+
+}  // namespace
+
+PainterCanvas::PainterCanvas(QPainter& painter, int dpiX, int dpiY, int offsetX, int offsetY)
+    : painter_(painter), dpiX_(dpiX), dpiY_(dpiY), offsetX_(offsetX), offsetY_(offsetY) {
+    painter_.save();
+    painter_.setRenderHint(QPainter::Antialiasing, false);
+    painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
+
+PainterCanvas::PainterCanvas(QPainter& painter)
+    : PainterCanvas(painter, painter.device()->logicalDpiX(), painter.device()->logicalDpiY()) {}
+
+PainterCanvas::~PainterCanvas() {
+    painter_.restore();
+}
+
+void PainterCanvas::applyClip(const std::optional<Rect>& extra) {
+    std::optional<Rect> clip = clipRect();
+    if (extra) {
+        if (clip) {
+            clip = Rect{std::max(clip->left, extra->left), std::max(clip->top, extra->top),
+                        std::min(clip->right, extra->right), std::min(clip->bottom, extra->bottom)};
+        } else {
+            clip = extra;
+        }
+    }
+    if (clip) {
+        painter_.setClipRect(toQRect(*clip));
+    } else {
+        painter_.setClipping(false);
+    }
+}
+
+void PainterCanvas::applyPen() {
+    const Pen& p = pen();
+    if (p.style == PenStyle::Clear) {
+        painter_.setPen(Qt::NoPen);
+        return;
+    }
+    const int width = std::max(1, p.width);
+    QPen q(toQColor(p.color));
+    q.setWidth(width);
+    if (width == 1) {
+        q.setCapStyle(Qt::SquareCap);
+        q.setJoinStyle(Qt::MiterJoin);
+        // The dash lengths of the classic cosmetic pens; wider pens draw solid, as they always did.
+        switch (p.style) {
+            case PenStyle::Dash:
+                q.setDashPattern({18, 6});
+                break;
+            case PenStyle::Dot:
+                q.setDashPattern({3, 3});
+                break;
+            case PenStyle::DashDot:
+                q.setDashPattern({9, 6, 3, 6});
+                break;
+            case PenStyle::DashDotDot:
+                q.setDashPattern({9, 3, 3, 3, 3, 3});
+                break;
+            default:
+                break;
+        }
+    } else {
+        q.setCapStyle(Qt::RoundCap);
+        q.setJoinStyle(Qt::RoundJoin);
+    }
+    painter_.setPen(q);
+}
+
+void PainterCanvas::applyBrush() {
+    const Brush& b = brush();
+    painter_.setBrush(QBrush(toQColor(b.color), toQtBrushStyle(b.style)));
+}
+
+void PainterCanvas::applyFont() {
+    painter_.setFont(toQFont(font(), dpiY_, characterExtra()));
+}
+
+void PainterCanvas::fillRect(const Rect& rect) {
+    if (brush().style == BrushStyle::Clear || rect.width() <= 0 || rect.height() <= 0) {
+        return;
+    }
+    applyClip({});
+    painter_.fillRect(toQRect(rect), QBrush(toQColor(brush().color), toQtBrushStyle(brush().style)));
+}
+
+void PainterCanvas::polyline(const std::vector<Point>& points) {
+    if (points.size() < 2 || pen().style == PenStyle::Clear) {
+        return;
+    }
+    applyClip({});
+    applyPen();
+    painter_.setBrush(Qt::NoBrush);
+    QPolygon poly;
+    for (const Point& p : points) {
+        poly << QPoint(p.x, p.y);
+    }
+    if (std::max(1, pen().width) == 1) {
+        const Point end = stepBack(points[points.size() - 2], points.back());
+        if (end == points[points.size() - 2]) {
+            poly.removeLast();
+            if (poly.size() == 1) {
+                if (points.front() != points.back()) {
+                    painter_.drawPoint(poly.front());
+                }
+                return;
+            }
+        } else {
+            poly.last() = QPoint(end.x, end.y);
+        }
+    }
+    painter_.drawPolyline(poly);
+}
+
+void PainterCanvas::ellipse(const Rect& rect) {
+    if (rect.width() <= 0 || rect.height() <= 0) {
+        return;
+    }
+    applyClip({});
+    applyPen();
+    applyBrush();
+    QRectF box(rect.left, rect.top, rect.width() - 1, rect.height() - 1);
+    if (pen().style == PenStyle::InsideFrame && pen().width > 1) {
+        const qreal half = pen().width / 2.0;
+        box.adjust(half, half, -half, -half);
+    }
+    painter_.drawEllipse(box);
+}
+
+void PainterCanvas::textRect(const Rect& clip, int x, int y, std::string_view text) {
+    applyClip(clip);
+    if (brush().style != BrushStyle::Clear) {
+        painter_.fillRect(toQRect(clip), toQColor(brush().color));
+    }
+    applyFont();
+    painter_.setPen(toQColor(font().color));
+    painter_.setBackgroundMode(Qt::TransparentMode);
+    const QString s = toQString(text);
+    const QFontMetrics metrics(painter_.font(), painter_.device());
+    const QRect box(x, y, metrics.horizontalAdvance(s) + 1, metrics.height());
+    painter_.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip, s);
+}
+
+void PainterCanvas::drawText(const Rect& rect, std::string_view text, unsigned flags) {
+    applyClip((flags & kNoClip) != 0 ? std::nullopt : std::optional<Rect>(rect));
+    applyFont();
+    painter_.setPen(toQColor(font().color));
+    if (brush().style != BrushStyle::Clear) {
+        painter_.setBackgroundMode(Qt::OpaqueMode);
+        painter_.setBackground(toQColor(brush().color));
+    } else {
+        painter_.setBackgroundMode(Qt::TransparentMode);
+    }
+    int qtFlags = Qt::AlignTop | Qt::TextDontClip;
+    qtFlags |= (flags & kAlignRight) != 0    ? Qt::AlignRight
+               : (flags & kAlignCenter) != 0 ? Qt::AlignHCenter
+                                             : Qt::AlignLeft;
+    if ((flags & kWordBreak) != 0) {
+        qtFlags |= Qt::TextWordWrap;
+    }
+    if ((flags & kSingleLine) != 0) {
+        qtFlags |= Qt::TextSingleLine;
+    }
+    painter_.drawText(toQRect(rect), qtFlags, toQString(text));
+    painter_.setBackgroundMode(Qt::TransparentMode);
+}
+
+Extent PainterCanvas::textExtent(std::string_view text) {
+    const QFontMetrics metrics(toQFont(font(), dpiY_, characterExtra()), painter_.device());
+    return Extent{metrics.horizontalAdvance(toQString(text)), metrics.height()};
+}
+
+void PainterCanvas::stretchDraw(const Rect& rect, const QImage& image) {
+    if (image.isNull() || rect.width() <= 0 || rect.height() <= 0) {
+        return;
+    }
+    applyClip({});
+    painter_.drawImage(toQRect(rect), image);
+}
+
+}  // namespace print

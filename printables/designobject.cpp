@@ -1,0 +1,44 @@
+#include "printables/designobject.h"
+
+namespace printables {
+
+void DesignObject::SetBounds(int left, int top, int width, int height) {
+    if (left == left_ && top == top_ && width == width_ && height == height_) {
+        return;
+    }
+    left_ = left;
+    top_ = top;
+    width_ = width;
+    height_ = height;
+    BoundsChanged();
+    if (OnBoundsChanged) {
+        OnBoundsChanged();
+    }
+    Invalidate();
+}
+
+void DesignObject::Invalidate() const {
+    if (OnInvalidate) {
+        OnInvalidate();
+    }
+}
+
+void DesignObject::MouseDown(MouseButton button, unsigned shift, int x, int y) const {
+    if (OnMouseDown) {
+        OnMouseDown(button, shift, x, y);
+    }
+}
+
+void DesignObject::MouseMove(unsigned shift, int x, int y) const {
+    if (OnMouseMove) {
+        OnMouseMove(shift, x, y);
+    }
+}
+
+void DesignObject::MouseUp(MouseButton button, unsigned shift, int x, int y) const {
+    if (OnMouseUp) {
+        OnMouseUp(button, shift, x, y);
+    }
+}
+
+}  // namespace printables

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QImage>
+#include <string>
+
+#include "printables/designobject.h"
+#include "printables/tzeprintablesize.h"
+
+namespace printables {
+
+// A picture of the design surface, loaded from a ".bmp" or ".jpg" file.
+class TZEImageEx final : public DesignObject {
+public:
+    TZEImageEx() = default;
+
+    TZEPrintableSize& Size() { return size_; }
+    const TZEPrintableSize& Size() const { return size_; }
+    void SetSize(const TZEPrintableSize& size) { size_.Assign(size); }
+
+    // The file the picture was loaded from, as a full path.
+    const std::string& FileName() const { return fileName_; }
+    void SetFileName(std::string fileName) { fileName_ = std::move(fileName); }
+
+    const QImage& Picture() const { return picture_; }
+    void SetPicture(const QImage& picture);
+    // Loads the picture from `path`, its name found in its folder without regard to case; a name
+    // ending ".jpg" is read as JPEG, any other by its contents. Throws std::runtime_error with a
+    // message for the user when the file is missing or is no picture, keeping the picture it had.
+    // FileName becomes the path of the file found.
+    void LoadFromFile(const std::string& path);
+
+    // The object takes the picture's size.
+    bool AutoSize() const { return autoSize_; }
+    void SetAutoSize(bool autoSize);
+    // The picture is scaled to the object's bounds; otherwise shown at its own size from the top
+    // left and cut at the bounds.
+    bool Stretch() const { return stretch_; }
+    void SetStretch(bool stretch);
+
+    void Paint(print::Canvas& canvas) override;
+
+private:
+    void AdjustSize();
+
+    TZEPrintableSize size_;
+    std::string fileName_;
+    QImage picture_;
+    bool autoSize_ = false;
+    bool stretch_ = false;
+};
+
+}  // namespace printables

@@ -1,0 +1,208 @@
+#include <gtest/gtest.h>
+
+#include <QFontInfo>
+#include <QImage>
+#include <QPainter>
+#include <algorithm>
+#include <set>
+#include <string>
+
+#include "platform/print/fonts.h"
+#include "platform/print/paintercanvas.h"
+#include "platform/print/recordingcanvas.h"
+
+namespace {
+
+TEST(Fonts, WindowsNamesFindCjkFamilies) {
+    struct Case {
+        const char* stored;
+        std::string_view family;
+    };
+    const Case cases[] = {
+        {"ＭＳ 明朝", print::kSerifCjkFamily},      {"ＭＳ Ｐ明朝", print::kSerifCjkFamily},
+        {"MS Mincho", print::kSerifCjkFamily},      {"ＭＳ ゴシック", print::kSansCjkFamily},
+        {"ＭＳ Ｐゴシック", print::kSansCjkFamily}, {"MS Gothic", print::kSansCjkFamily},
+        {"MS UI GOTHIC", print::kSansCjkFamily},    {"DejaVu Sans", "DejaVu Sans"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(print::fontFamily(c.stored), c.family) << c.stored;
+    }
+    print::Font font;
+    font.name = "ＭＳ 明朝";
+    font.size = 12;
+    const QFont q = print::toQFont(font, 600, 0);
+    EXPECT_EQ(q.pixelSize(), 100);
+    EXPECT_EQ(QFontInfo(q).family().toStdString(), print::kSerifCjkFamily) << "fonts-noto-cjk is installed";
+}
+
+TEST(PainterCanvas, OnePixelLinesLeaveOutTheirLastPoint) {
+    QImage image(8, 6, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        print::PainterCanvas canvas(painter, 96, 96);
+        canvas.polyline({{0, 3}, {0, 0}, {5, 0}});
+        canvas.line({2, 5}, {7, 5});
+        canvas.line({3, 3}, {3, 3});  // no length: nothing
+        canvas.setPen(print::Pen{print::kBlack, 1, print::PenStyle::Clear});
+        canvas.line({2, 2}, {7, 2});
+    }
+    std::string ink;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            ink += image.pixel(x, y) == qRgb(255, 255, 255) ? '.' : '#';
+        }
+        ink += '\n';
+    }
+    EXPECT_EQ(ink,
+              "#####...\n"
+              "#.......\n"
+              "#.......\n"
+              "#.......\n"
+              "........\n"
+              "..#####.\n");
+}
+
+TEST(PainterCanvas, FillsKeepTheirRightAndBottomEdgesOut) {
+    QImage image(6, 5, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        print::PainterCanvas canvas(painter, 96, 96);
+        canvas.setBrush(print::Brush{print::kRed, print::BrushStyle::Solid});
+        canvas.fillRect({1, 1, 4, 3});
+        canvas.setBrush(print::Brush{print::kBlack, print::BrushStyle::Clear});
+        canvas.fillRect({0, 0, 6, 5});
+    }
+    for (int y = 0; y < 5; ++y) {
+        for (int x = 0; x < 6; ++x) {
+            const bool inside = x >= 1 && x < 4 && y >= 1 && y < 3;
+            EXPECT_EQ(image.pixel(x, y), inside ? qRgb(255, 0, 0) : qRgb(255, 255, 255)) << x << "," << y;
+        }
+    }
+}
+
+TEST(PainterCanvas, PenStylesAndHatches) {
+    QImage image(40, 12, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        print::PainterCanvas canvas(painter, 96, 96);
+        canvas.setPen(print::Pen{print::kBlack, 1, print::PenStyle::Dash});
+        canvas.line({0, 0}, {40, 0});
+        canvas.setPen(print::Pen{print::kBlack, 1, print::PenStyle::DashDot});
+        canvas.line({0, 1}, {40, 1});
+        canvas.setBrush(print::Brush{print::kBlack, print::BrushStyle::FDiagonal});
+        canvas.fillRect({0, 4, 8, 12});
+        canvas.setBrush(print::Brush{print::kBlack, print::BrushStyle::BDiagonal});
+        canvas.fillRect({8, 4, 16, 12});
+    }
+    std::string rows[2];
+    for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 40; ++x) {
+            rows[y] += image.pixel(x, y) == qRgb(255, 255, 255) ? '.' : '#';
+        }
+    }
+    EXPECT_EQ(rows[0], "##################......################");
+    EXPECT_EQ(rows[1], "#########......###......#########......#");
+    // A forward diagonal runs down from left to right, a backward one up; a hatch leaves the
+    // background between its lines.
+    for (const bool forward : {true, false}) {
+        std::set<int> diagonals;
+        int ink = 0;
+        for (int y = 4; y < 12; ++y) {
+            for (int x = 0; x < 8; ++x) {
+                if (image.pixel(forward ? x : x + 8, y) != qRgb(255, 255, 255)) {
+                    ++ink;
+                    diagonals.insert(forward ? (x - y + 16) % 8 : (x + y) % 8);
+                }
+            }
+        }
+        EXPECT_EQ(diagonals.size(), 1u) << (forward ? "forward" : "backward");
+        EXPECT_EQ(ink, 8) << (forward ? "forward" : "backward");
+    }
+}
+
+// Rows and columns of the image that hold ink.
+struct Ink {
+    int top = -1, bottom = -1, left = -1, right = -1;
+};
+
+Ink inkOf(const QImage& image) {
+    Ink ink;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixel(x, y) != qRgb(255, 255, 255)) {
+                ink.top = ink.top < 0 ? y : ink.top;
+                ink.bottom = y;
+                ink.left = ink.left < 0 ? x : std::min(ink.left, x);
+                ink.right = std::max(ink.right, x);
+            }
+        }
+    }
+    return ink;
+}
+
+TEST(PainterCanvas, TextInRectangles) {
+    print::Font font;
+    font.name = "ＭＳ ゴシック";
+    font.size = 12;  // 16 pixels at 96 dpi
+    const auto draw = [&font](const print::Rect& rect, std::string_view text, unsigned flags) {
+        QImage image(200, 60, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        print::PainterCanvas canvas(painter, 96, 96);
+        canvas.setFont(font);
+        canvas.setBrush(print::Brush{print::kWhite, print::BrushStyle::Clear});
+        canvas.drawText(rect, text, flags);
+        painter.end();
+        return inkOf(image);
+    };
+    QImage scratch(1, 1, QImage::Format_RGB32);
+    QPainter scratchPainter(&scratch);
+    print::PainterCanvas measure(scratchPainter, 96, 96);
+    measure.setFont(font);
+    const print::Extent word = measure.textExtent("WWWW ");
+    const auto glyphs = [&font](std::string_view text) {
+        QImage image(40, 20, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        print::PainterCanvas canvas(painter, 96, 96);
+        canvas.setFont(font);
+        canvas.setBrush(print::Brush{print::kWhite, print::BrushStyle::Clear});
+        canvas.textRect({0, 0, 40, 20}, 2, 2, text);
+        return image;
+    };
+    EXPECT_EQ(glyphs("C:\\"), glyphs("C:\u00A5")) << "a backslash is drawn as the yen mark";
+    EXPECT_NE(glyphs("C:\u00A5"), glyphs("C:/"));
+
+    const print::Rect narrow{0, 0, word.width + 4, 60};
+    const Ink wrapped = draw(narrow, "WWWW WWWW", print::kWordBreak);
+    EXPECT_GE(wrapped.bottom, word.height) << "the second word goes to a second line";
+    EXPECT_LT(wrapped.right, narrow.right);
+    const Ink single = draw(narrow, "WWWW WWWW", print::kSingleLine);
+    EXPECT_LT(single.bottom, word.height);
+    EXPECT_EQ(single.right, narrow.right - 1) << "clipped at the rectangle";
+    const Ink unclipped = draw(narrow, "WWWW WWWW", print::kSingleLine | print::kNoClip);
+    EXPECT_GE(unclipped.right, narrow.right);
+    const Ink right = draw(print::Rect{0, 0, 190, 20}, "WW", print::kAlignRight);
+    EXPECT_GT(right.left, 150);
+    EXPECT_LE(right.right, 189);
+    const Ink centred = draw(print::Rect{0, 0, 190, 20}, "WW", print::kAlignCenter);
+    EXPECT_NEAR((centred.left + centred.right) / 2, 95, 3);
+}
+
+TEST(RecordingCanvas, FixedTextMetrics) {
+    print::RecordingCanvas canvas(600, 300);
+    print::Font font;
+    font.size = 12;  // 50 pixels high at 300 dpi
+    canvas.setFont(font);
+    EXPECT_EQ(canvas.textExtent("ABC"), (print::Extent{75, 50}));
+    EXPECT_EQ(canvas.textExtent("見積"), (print::Extent{100, 50}));
+    EXPECT_EQ(canvas.textExtent("ｱｲ"), (print::Extent{50, 50})) << "half-width katakana are one byte";
+    canvas.setCharacterExtra(-3);
+    EXPECT_EQ(canvas.textExtent("見積"), (print::Extent{94, 50}));
+    EXPECT_EQ(canvas.textExtent(""), (print::Extent{0, 50}));
+}
+
+}  // namespace
