@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -476,6 +477,10 @@ void TFrmMis::createCoverPage() {
     BtTis->setObjectName("BtTis");
     BtSei = new QPushButton("請求項目", Tbs1);
     BtSei->setObjectName("BtSei");
+    // The customer details and invoice dialogs are not built yet (the invoice button would follow
+    // the print layout 請求書).
+    BtTis->setEnabled(false);
+    BtSei->setEnabled(false);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(BtTis);
     buttons->addWidget(BtSei);
@@ -619,6 +624,10 @@ void TFrmMis::createMaterialPage() {
     button(BtPrtHat, "BtPrtHat", "発注書印刷...");
     button(BtnTanka, "BtnTanka", "単価変更...");
     button(BtnText, "BtnText", "ﾃｷｽﾄ出力...");
+    // The summary, its print, chart, price change and text output are not built yet.
+    for (QPushButton* b : {BtnSyukei, BtnMeisai, BtnHinsyu, BtnPrt1, BtnGraph, BtPrtHat, BtnTanka, BtnText}) {
+        b->setEnabled(false);
+    }
     bar->addStretch();
     layout->addLayout(bar);
     StrGrd1 = new QTableWidget(0, 20, Tbs4);
@@ -716,7 +725,12 @@ void TFrmMis::createMenus() {
         a->setEnabled(true);
         connect(a, &QAction::triggered, this, [this, a] { runGuarded([this, a] { K2Click(a); }); });
     }
-    for (const char* name : {"New1", "Open1", "Open2", "Exit1"}) {
+    // This menu stands in for the main window's ﾌｧｲﾙ while the window is active, so it carries the
+    // main window's keys as well.
+    action("New1")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    action("Open1")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    action("Exit1")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    for (const char* name : {"New1", "Open1", "Exit1"}) {
         QAction* a = action(name);
         a->setEnabled(true);
         connect(a, &QAction::triggered, this, [this, a, n = std::string(name)] {
@@ -724,8 +738,6 @@ void TFrmMis::createMenus() {
                 main_.New1Click(a);
             } else if (n == "Open1") {
                 main_.Open1Click(a);
-            } else if (n == "Open2") {
-                main_.Open2Click();
             } else {
                 main_.Exit1Click(a);
             }
@@ -810,7 +822,6 @@ void TFrmMis::RefreshView() {
         action("MnAuto")->setChecked(spAuto->isChecked());
     }
     const std::string pHyo = TblKen.field("fPHyo").asString();
-    BtSei->setEnabled(pHyo == "2");
     MnMeiPat->setEnabled(pHyo != "2");
 
     db::Table& drv = masters_->TblDrv;
@@ -1155,7 +1166,8 @@ void TFrmMis::K4Click() {
 }
 
 void TFrmMis::file1Click() {
-    action("MnExp2")->setEnabled(PgcMis->currentWidget() == Tbs4 && CbHat->currentIndex() > 0);
+    // The purchase-order and material text outputs are not built yet.
+    action("MnExp2")->setEnabled(false);
     action("MnExp3")->setEnabled(false);
 }
 
@@ -1403,7 +1415,6 @@ void TFrmMis::printTitleChanged(std::string_view oldCode, std::string_view newCo
         QWidget* next = free ? static_cast<QWidget*>(EditHyodai) : static_cast<QWidget*>(EditKouMei);
         QTimer::singleShot(0, next, [next] { next->setFocus(); });
     }
-    BtSei->setEnabled(newCode == "2");
     MnMeiPat->setEnabled(newCode != "2");
     if (oldCode == "2" && newCode != "2") {
         main_.StoreGridLayout(2);
@@ -1827,7 +1838,7 @@ TFrmMis::EditTarget TFrmMis::editTarget(QObject* sender) const {
     return EditTarget::None;
 }
 
-void TFrmMis::Edit1Click() {
+void TFrmMis::Edit1Click(QObject* sender) {
     QWidget* focus = QApplication::focusWidget();
     auto* edit = qobject_cast<CoverEdit*>(focus);
     QPlainTextEdit* memo = focus != nullptr && focus == DBMemo1 ? DBMemo1 : nullptr;
@@ -1836,35 +1847,42 @@ void TFrmMis::Edit1Click() {
             action(name)->setEnabled(on);
         }
     };
-    QWidget* page = PgcMis->currentWidget();
-    if (page == Tbs1) {
-        const bool canUndo = edit != nullptr ? edit->isUndoAvailable()
-                                             : memo != nullptr && memo->document()->isUndoAvailable();
-        const bool selected =
-            edit != nullptr ? edit->hasSelectedText() : memo != nullptr && memo->textCursor().hasSelection();
-        action("Undo1")->setEnabled(main_.undoAvailable() || canUndo);
-        enable({"Cut1", "Copy1", "Delete1"}, selected);
-        action("Paste1")->setEnabled((edit != nullptr || memo != nullptr) && clipboardHasText());
-        action("SelectAll1")->setEnabled(edit != nullptr || memo != nullptr);
-    } else if (page == Tbs2 && DBGrd1->Options().contains(TZEGrid::dgRowSelect)) {
-        const bool current = !TblMei.isEmpty() && TblMei.field("fGyoNo").asInteger() != 0;
-        enable({"Cut1", "Copy1", "Delete1", "SelectAll1"}, current);
-        action("Paste1")->setEnabled(DBGrd1->SelectedRows().size() <= 1 && main_.pasteAvailable());
-        action("Undo1")->setEnabled(main_.undoAvailable());
-    } else if (page == Tbs2) {
-        action("Undo1")->setEnabled(DBGrd1->CanUndo());
-        enable({"Cut1", "Copy1", "Delete1"}, DBGrd1->GetSelLength() > 0);
-        action("Paste1")->setEnabled(clipboardHasText());
-        action("SelectAll1")->setEnabled(DBGrd1->EditorMode());
-    } else {
-        // The material summary: the commands have nothing to act on.
-        enable({"Cut1", "Copy1", "Delete1", "Paste1", "SelectAll1"}, false);
-        action("Undo1")->setEnabled(main_.undoAvailable());
+    // A command is offered only where its handler has something to act on: the target is decided
+    // as the handlers decide it.
+    switch (editTarget(sender != nullptr ? sender : action("Cut1"))) {
+        case EditTarget::Text: {
+            const bool canUndo = edit != nullptr ? edit->isUndoAvailable()
+                                                 : memo != nullptr && memo->document()->isUndoAvailable();
+            const bool selected = edit != nullptr ? edit->hasSelectedText()
+                                                  : memo != nullptr && memo->textCursor().hasSelection();
+            action("Undo1")->setEnabled(main_.undoAvailable() || canUndo);
+            enable({"Cut1", "Copy1", "Delete1"}, selected);
+            action("Paste1")->setEnabled(clipboardHasText());
+            action("SelectAll1")->setEnabled(true);
+            break;
+        }
+        case EditTarget::Lines: {
+            const bool current = !TblMei.isEmpty() && TblMei.field("fGyoNo").asInteger() != 0;
+            enable({"Cut1", "Copy1", "Delete1", "SelectAll1"}, current);
+            action("Paste1")->setEnabled(DBGrd1->SelectedRows().size() <= 1 && main_.pasteAvailable());
+            action("Undo1")->setEnabled(main_.undoAvailable());
+            break;
+        }
+        case EditTarget::GridEditor:
+            action("Undo1")->setEnabled(DBGrd1->CanUndo());
+            enable({"Cut1", "Copy1", "Delete1"}, DBGrd1->GetSelLength() > 0);
+            action("Paste1")->setEnabled(DBGrd1->EditorMode() && clipboardHasText());
+            action("SelectAll1")->setEnabled(DBGrd1->EditorMode());
+            break;
+        case EditTarget::None:
+            enable({"Cut1", "Copy1", "Delete1", "Paste1", "SelectAll1"}, false);
+            action("Undo1")->setEnabled(main_.undoAvailable());
+            break;
     }
 }
 
 void TFrmMis::PopMn2Popup() {
-    Edit1Click();
+    Edit1Click(findChild<QAction*>("Cut2"));
     for (const char* name : {"Undo", "Cut", "Copy", "Paste", "Delete", "SelectAll"}) {
         const std::string base(name);
         findChild<QAction*>(QString::fromStdString(base + "2"))->setEnabled(action(base + "1")->isEnabled());

@@ -98,7 +98,8 @@ public:
     // --- the Edit menu and the context menu PopMn2 ---
     // `sender` is the menu item that ran the command; the context menu's items act on the lines
     // of the detail page also when the grid does not have the focus.
-    void Edit1Click();
+    // `sender`: the item whose command decides the target (the Edit menu's by default).
+    void Edit1Click(QObject* sender = nullptr);
     void PopMn2Popup();
     void Cut1Click(QObject* sender = nullptr);
     void Copy1Click(QObject* sender = nullptr);

@@ -193,10 +193,11 @@ public:
     // --- DetailGridHost ---
     int& FEditRow() override { return w_.FEditRow; }
     bool detailPageShown() override { return w_.PgcMis->currentWidget() == w_.Tbs2; }
-    // The item registration (品登録), the line property dialog (明細詳細) and the composite-price
-    // bulk edit (複合修正) are not part of this window yet: the grid neither enables nor runs them.
+    // The item registration (品登録), the price commands (単価・原価処理), the line property dialog
+    // (明細詳細) and the composite-price bulk edit (複合修正) are not part of this window yet: the
+    // grid neither enables nor runs them.
     QAction* windowAction(std::string_view name) override {
-        return name == "MnTou" ? nullptr : w_.action(name);
+        return name == "MnTou" || name == "MnTan" ? nullptr : w_.action(name);
     }
     QAction* mainAction(std::string_view name) override {
         return name == "SpPEdit" || name == "SpFuEdit" ? nullptr : w_.mainWindow().mainAction(name);

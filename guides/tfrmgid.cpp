@@ -256,8 +256,10 @@ void CodeGuidePanelGrid::resizeEvent(QResizeEvent* event) {
 
 // --- TFrmGid ---
 
+// A tool window of its owner, the main window: it stays above that window but not above the modal
+// dialogs opened over it, which a window kept on top of every other would cover.
 TFrmGid::TFrmGid(core::TFrmDbm& dataModule, QWidget* owner)
-    : QWidget(owner, Qt::Tool | Qt::WindowStaysOnTopHint),
+    : QWidget(owner, Qt::Tool),
       Qry1(dataModule.Session1, std::string(core::kAliasTbl)),
       Qry2(dataModule.Session1, std::string(core::kAliasTbl), dataModule.TblGrp.tableName()),
       dbm_(dataModule) {

@@ -663,8 +663,10 @@ std::optional<int> currentInteger(db::Table& table, const char* field) {
 
 TFrmGid2::TFrmGid2(core::TFrmDbm& dbm, QWidget* parent) : TFrmGid2(dbm.Session2, dbm.Session1, parent) {}
 
+// A tool window of its owner, the main window: it stays above that window but not above the modal
+// dialogs opened over it, which a window kept on top of every other would cover.
 TFrmGid2::TFrmGid2(db::Session& itemSession, db::Session& masterSession, QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint),
+    : QWidget(parent, Qt::Tool),
       TblHme5(itemSession, "ZOLTHIN6", "M7himst.DB"),
       TblGHin(itemSession, "ZOLTHIN6", "M8hinmei.DB"),
       QryHin2(itemSession, "ZOLTHIN6", "m8hinmei.db"),

@@ -26,6 +26,7 @@
 #include <stdexcept>
 
 #include "core/settingsregistry.h"
+#include "core/ui/fileopdialogs.h"
 #include "core/ui/tzegrid.h"
 #include "estimate/tfrmmis.h"
 #include "guides/tfrmgid.h"
@@ -111,6 +112,11 @@ TFrmMain::TFrmMain(const DataModuleHost& dataModule, QWidget* parent)
     SaveDlg1->setObjectName(QStringLiteral("SaveDlg1"));
     SaveDlg1->setAcceptMode(QFileDialog::AcceptSave);
 
+    CurrentDocument = [this]() -> DocumentWindow* {
+        misDocument_.setWindow(estimate::FrmMis);
+        return estimate::FrmMis != nullptr ? &misDocument_ : nullptr;
+    };
+
     const QStringList arguments = QCoreApplication::arguments();
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         CommandLine.push_back(arguments[i].toStdString());
@@ -121,6 +127,8 @@ TFrmMain::TFrmMain(const DataModuleHost& dataModule, QWidget* parent)
 
 TFrmMain::~TFrmMain() {
     freeGuides();
+    core::setInputGuideHooks(std::move(previousGuideHooks_));
+    core::setFileOpPrompter(std::move(previousPrompter_));
     if (qApp != nullptr) {
         qApp->removeEventFilter(this);
     }
@@ -531,6 +539,13 @@ void TFrmMain::FormCreate() {
     TaxPriceDecimals = 1;
 
     qApp->installEventFilter(this);
+    previousGuideHooks_ = core::setInputGuideHooks(
+        {[this](int panel, const std::string& text) { setPanelText(panel, qs(text)); },
+         [] {
+             const estimate::TFrmMis* w = estimate::FrmMis;
+             return w != nullptr && w->FGridEditing && w->TblMei.state() == db::TableState::Browse;
+         }});
+    previousPrompter_ = core::setFileOpPrompter(core::desktopFileOpPrompter(this));
     if (auto* app = qobject_cast<ui::Application*>(qApp)) {
         app->setExceptionMessage<db::KeyViolation>("ｺｰﾄﾞ番号が重複しています");
     }

@@ -11,10 +11,13 @@
 #include <string_view>
 #include <vector>
 
+#include "core/guidance.h"
+#include "core/tfileoperation.h"
 #include "estimate/mismainwindow.h"
 #include "shell/barinfo.h"
 #include "shell/datamodulehost.h"
 #include "shell/guidehost.h"
+#include "shell/misdocumentwindow.h"
 
 class QAction;
 class QFileDialog;
@@ -52,8 +55,8 @@ public:
     explicit TFrmMain(const DataModuleHost& dataModule, QWidget* parent = nullptr);
     ~TFrmMain() override;
 
-    // The current estimate window (FrmMis), filled in by the estimate window's module; empty or
-    // returning null while there is none.
+    // The current estimate window (FrmMis) as the key hook sees it; null while there is none.
+    // Tests put their own document in its place.
     std::function<DocumentWindow*()> CurrentDocument;
 
     // The folder the open and save dialogs start in: "DatDir" of the settings file at start-up.
@@ -272,6 +275,10 @@ private:
     bool olderFileOpening_ = false;  // the tree-hidden flag is not the opened file's
     int saveDialogTag_ = 0;
     QList<QAction*> documentMenus_;
+    MisDocumentWindow misDocument_;
+    // The status-bar guidance and the file-operation boxes that were installed before this window.
+    core::InputGuideHooks previousGuideHooks_;
+    core::FileOpPrompter previousPrompter_;
 };
 
 // The main window, set by the program entry while the main window exists.

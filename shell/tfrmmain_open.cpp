@@ -12,7 +12,9 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QToolBar>
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <stdexcept>
 
 #include "core/settingsrecord.h"
@@ -542,6 +544,13 @@ void TFrmMain::ShowColumnDialog(int pattern, const std::string& patternName) {
 // --- estimate::MisMainWindow ---
 
 QAction* TFrmMain::mainAction(std::string_view name) {
+    // Tool buttons whose commands are not built yet are not handed out: the estimate window would
+    // enable them, and they would look alive and do nothing.
+    static constexpr std::string_view kNotBuilt[] = {"SpHyo",    "SpMail",  "SpPrt",  "SpKin",
+                                                     "SpKinSet", "SpPEdit", "SpFuku", "SpFuEdit"};
+    if (std::find(std::begin(kNotBuilt), std::end(kNotBuilt), name) != std::end(kNotBuilt)) {
+        return nullptr;
+    }
     const QString wanted = qs(name);
     const auto search = [&](const QList<QAction*>& actions) -> QAction* {
         for (QAction* a : actions) {
@@ -630,7 +639,10 @@ std::optional<std::string> TFrmMain::chooseSaveAsName(const estimate::SaveAsRequ
 }
 
 void TFrmMain::Exit1Click(QObject* /*sender*/) {
-    Exit1Click();
+    // The estimate window's own 終了 runs inside that window's handler, and closing the main window
+    // frees the window: the close waits until the handler has returned.
+    QMetaObject::invokeMethod(
+        this, [this] { Exit1Click(); }, Qt::QueuedConnection);
 }
 
 }  // namespace shell

@@ -328,10 +328,21 @@ void TZEGrid::keyPressEvent(QKeyEvent* event) {
                 }
                 break;
             case Qt::Key_Down:
-                // Down on the last row starts a new row after it.
-                if (editable && table->state() != db::TableState::Insert &&
-                    currentIndex().row() == model_->rowCount() - 1) {
-                    model_->insertRow(true);
+                if (editable && currentIndex().row() == model_->rowCount() - 1) {
+                    leaveRowDownwards();
+                    return;
+                }
+                break;
+            case Qt::Key_Tab:
+                // Tab past the last column goes on to the next row's first column.
+                if (tabKeyNavigation() && atLastColumn() && currentIndex().row() < model_->rowCount() - 1) {
+                    setCurrentIndex(model_->index(currentIndex().row() + 1, firstShownColumn()));
+                    return;
+                }
+                if (tabKeyNavigation() && atLastColumn() && editable) {
+                    if (leaveRowDownwards()) {
+                        setSelectedIndex(firstShownColumn());
+                    }
                     return;
                 }
                 break;
@@ -342,6 +353,64 @@ void TZEGrid::keyPressEvent(QKeyEvent* event) {
     keyPressed_ = event;
     QTableView::keyPressEvent(event);
     keyPressed_ = nullptr;
+}
+
+bool TZEGrid::leaveRowDownwards() {
+    db::Table* table = source_ != nullptr ? source_->DataSet() : nullptr;
+    if (!model_ || table == nullptr) {
+        return false;
+    }
+    setEditorMode(false);
+    if (table->state() == db::TableState::Insert && !table->modified()) {
+        return false;
+    }
+    // Starting the new row posts this one; a refused post keeps the row and its edit.
+    model_->insertRow(true);
+    return true;
+}
+
+int TZEGrid::firstShownColumn() const {
+    const int columns = model_ ? model_->columnCount() : 0;
+    for (int column = 0; column < columns; ++column) {
+        if (!isColumnHidden(column)) {
+            return column;
+        }
+    }
+    return 0;
+}
+
+bool TZEGrid::atLastColumn() const {
+    const int columns = model_ ? model_->columnCount() : 0;
+    const QModelIndex current = currentIndex();
+    if (!current.isValid()) {
+        return false;
+    }
+    for (int column = current.column() + 1; column < columns; ++column) {
+        if (!isColumnHidden(column)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TZEGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+    // An editor opens on the current cell only: a column-enter handler may have sent the cursor
+    // back (to a refused cell) while the view was about to edit the cell it had moved to.
+    if (index.isValid() && currentIndex().isValid() && index != currentIndex()) {
+        return false;
+    }
+    return QTableView::edit(index, trigger, event);
+}
+
+void TZEGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+    if (hint != QAbstractItemDelegate::EditNextItem || !model_ || !atLastColumn()) {
+        QTableView::closeEditor(editor, hint);
+        return;
+    }
+    // Tab out of the last cell: on to the next row as Tab does without an editor.
+    QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    keyPressEvent(&tab);
 }
 
 // --- the in-place editor ------------------------------------------------------------------------

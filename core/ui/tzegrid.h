@@ -77,6 +77,7 @@ public:
     // Whether a cell is being edited; opening the editor on the current cell, or closing it.
     bool EditorMode() const;
     void setEditorMode(bool on);
+    using QTableView::edit;
     QLineEdit* InplaceEditor() const;
 
     // Commands of the in-place editor; each does nothing outside editor mode.
@@ -102,6 +103,8 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
     friend class TZEGridDelegate;
@@ -111,6 +114,12 @@ private:
     void rememberSelection();
     void restoreSelection();
     void report(std::exception_ptr error);
+    // Rows are left downwards as the cursor key and Tab leave them: the cell being edited goes
+    // into the row, and on the last row a new row is started after it unless the row is a new
+    // one that nothing was typed into. False when it stayed where it was.
+    bool leaveRowDownwards();
+    bool atLastColumn() const;
+    int firstShownColumn() const;
 
     QPointer<ui::DataSource> source_;
     std::unique_ptr<ui::TableModel> model_;

@@ -9,11 +9,17 @@
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <set>
+#include "core/guidance.h"
+#include "core/tfileoperation.h"
+#include "shell/enterkey.h"
 
 #include "core/schema.h"
 #include "core/settingsregistry.h"
@@ -41,6 +47,19 @@ namespace {
 using estimate::TFrmMis;
 using estimate_test::Row;
 namespace fs = std::filesystem;
+
+// The handlers connected to a command, through QObject's protected count of receivers.
+struct Receivers : QObject {
+    using QObject::receivers;
+};
+int handlersOf(const QObject* command, std::initializer_list<const char*> signalNames) {
+    const auto count = &Receivers::receivers;
+    int handlers = 0;
+    for (const char* signal : signalNames) {
+        handlers += (command->*count)(signal);
+    }
+    return handlers;
+}
 
 // The main window over a work folder with the small estimate file of the file tests.
 class OpenWindow : public estimate_test::WorkFolderTest {
@@ -72,16 +91,7 @@ protected:
         writeBytes(file("small.mi6"), join(smallEstimate()));
     }
     void TearDown() override {
-        if (frame_) {
-            for (QMdiSubWindow* w : frame_->MdiArea->subWindowList()) {
-                if (auto* mis = qobject_cast<TFrmMis*>(w->widget())) {
-                    mis->FModified = false;
-                }
-            }
-            frame_->MdiArea->closeAllSubWindows();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            frame_.reset();
-        }
+        closeFrame();
         ui::setMessagePresenter(previous_);
         ui::setInputPresenter(previousInput_);
     }
@@ -89,6 +99,35 @@ protected:
     TFrmMis* open(const std::string& path, std::int16_t mode = shell::kOpenNormal) {
         frame_->setOpenFileName(path);
         return frame_->OpenEstimateFile(mode);
+    }
+    // Closes the estimate windows without questions and frees the main window (before a test's own
+    // data module goes, which the windows and guides use).
+    void closeFrame() {
+        if (!frame_) {
+            return;
+        }
+        for (QMdiSubWindow* w : frame_->MdiArea->subWindowList()) {
+            if (auto* mis = qobject_cast<TFrmMis*>(w->widget())) {
+                mis->FModified = false;
+            }
+        }
+        frame_->MdiArea->closeAllSubWindows();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        frame_.reset();
+    }
+    // The small estimate in the shown and active main window, as a user has it.
+    TFrmMis* openActive() {
+        TFrmMis* w = open(file("small.mi6"));
+        if (w == nullptr) {
+            return nullptr;
+        }
+        frame_->show();
+        QApplication::setActiveWindow(frame_.get());
+        if (!QTest::qWaitForWindowActive(frame_.get())) {
+            return nullptr;
+        }
+        frame_->MdiArea->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(w->parentWidget()));
+        return w;
     }
     int windowCount() const { return static_cast<int>(frame_->MdiArea->subWindowList().size()); }
     std::vector<std::string> columnsOf(TFrmMis* w) {
@@ -672,6 +711,190 @@ TEST_F(OpenWindow, ColumnDialogInViewModeAppliesToTheCurrentWindow) {
     dialog.BtnResClick();
     EXPECT_EQ(dialog.chosenEntries()[0], "品番");
     EXPECT_EQ(dialog.Widths[1], 46);
+}
+
+TEST_F(OpenWindow, ExitFromTheEstimateWindowClosesTheProgramOnceItsHandlerHasReturned) {
+    TFrmMis* w = open(file("small.mi6"));
+    ASSERT_NE(w, nullptr);
+    frame_->show();
+    w->FModified = false;
+    const QPointer<TFrmMis> window(w);
+    w->action("Exit1")->trigger();
+    // Closing the program frees the window whose handler is running: nothing is closed yet.
+    EXPECT_FALSE(window.isNull());
+    EXPECT_EQ(windowCount(), 1);
+    EXPECT_TRUE(frame_->isVisible());
+    for (int i = 0; i < 5 && frame_->isVisible(); ++i) {
+        QCoreApplication::processEvents();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(frame_->isVisible());
+    EXPECT_TRUE(window.isNull());
+}
+
+TEST_F(OpenWindow, TheFileKeysWorkWhileAnEstimateWindowIsActive) {
+    TFrmMis* w = openActive();
+    ASSERT_NE(w, nullptr);
+
+    QTest::keyClick(frame_.get(), Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(windowCount(), 2);
+
+    QWidget* dialog = nullptr;
+    QTimer::singleShot(0, [&dialog] {
+        dialog = QApplication::activeModalWidget();
+        if (dialog != nullptr) {
+            dialog->close();
+        }
+    });
+    QTest::keyClick(frame_.get(), Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(dialog, frame_->OpenDialog1);
+
+    for (QMdiSubWindow* sub : frame_->MdiArea->subWindowList()) {
+        qobject_cast<TFrmMis*>(sub->widget())->FModified = false;
+    }
+    QApplication::setActiveWindow(frame_.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame_.get()));
+    QTest::keyClick(frame_.get(), Qt::Key_Q, Qt::ControlModifier);
+    for (int i = 0; i < 5 && frame_->isVisible(); ++i) {
+        QCoreApplication::processEvents();
+    }
+    EXPECT_FALSE(frame_->isVisible());
+}
+
+TEST_F(OpenWindow, EnterMovesOnOnTheCoverAndInTheGrid) {
+    const auto dbm = dataModule();  // the detail grid's keys come with the data module
+    TFrmMis* w = openActive();
+    ASSERT_NE(w, nullptr);
+
+    // A cover field: on to the next field.
+    w->K2Click(w->action("K2"));
+    QCoreApplication::processEvents();
+    w->EditKouMei->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), w->EditKouMei);
+    QTest::keyClick(w->EditKouMei, Qt::Key_Return);
+    EXPECT_NE(QApplication::focusWidget(), w->EditKouMei);
+    EXPECT_EQ(w->FLastKey, shell::kKeyTab);
+
+    // The grid in row mode: Enter starts editing the line in its code column; then it moves on.
+    w->K2Click(w->action("K3"));
+    QCoreApplication::processEvents();
+    w->DBGrd1->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), w->DBGrd1);
+    ASSERT_FALSE(w->FGridEditing);
+    QTest::keyClick(w->DBGrd1, Qt::Key_Return);
+    ASSERT_TRUE(w->FGridEditing);
+    EXPECT_EQ(w->DBGrd1->SelectedField(), "fHinCD");
+    EXPECT_EQ(w->FLastKey, shell::kKeyEnter);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_NE(w->DBGrd1->SelectedField(), "fHinCD");
+    EXPECT_EQ(w->FLastKey, shell::kKeyTab);
+
+    // While a field is in error Enter stays Enter.
+    w->FErrCol = w->DBGrd1->SelectedIndex();
+    const std::string field = w->DBGrd1->SelectedField();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(w->DBGrd1->SelectedField(), field);
+    EXPECT_EQ(w->FLastKey, shell::kKeyEnter);
+    w->FErrCol = 999;
+
+    // Table-form input: down to the next line.
+    w->TblMei.cancel();
+    w->TblMei.first();
+    w->MnDEditClick();
+    ASSERT_TRUE(w->action("MnDEdit")->isChecked());
+    w->TblMei.cancel();
+    w->TblMei.first();
+    QCoreApplication::processEvents();
+    ASSERT_GE(w->TblMei.recordCount(), 2);
+    const auto before = w->TblMei.field("fGyoNo").asInteger();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(w->FLastKey, shell::kKeyDown);
+    EXPECT_EQ(w->TblMei.field("fGyoNo").asInteger(), before + 1);
+    w->TblMei.cancel();
+    closeFrame();
+}
+
+TEST_F(OpenWindow, StatusBarGuidanceAndFileOperationBoxesAreTheMainWindowsOwn) {
+    core::ShowInputGuide(29);
+    EXPECT_EQ(frame_->panelText(0).toStdString(), core::InputGuideText(29));
+    // The file operations ask through the desktop's boxes, which go through the message boxes.
+    const core::FileOpPrompter installed = core::setFileOpPrompter({});
+    core::setFileOpPrompter(installed);
+    EXPECT_TRUE(static_cast<bool>(installed.confirm));
+    frame_.reset();
+    core::ShowInputGuide(29);  // no main window: nothing to write into, and no failure
+}
+
+TEST_F(OpenWindow, GuidesStayBelowTheDialogsOpenedOverTheMainWindow) {
+    const auto dbm = dataModule();
+    ASSERT_NE(open(file("small.mi6")), nullptr);
+    for (QWidget* guide : {static_cast<QWidget*>(guides::FrmGid), static_cast<QWidget*>(guides::FrmGid2)}) {
+        ASSERT_NE(guide, nullptr);
+        EXPECT_EQ(guide->parentWidget(), frame_.get());
+        EXPECT_EQ(guide->windowType(), Qt::Tool);
+        EXPECT_FALSE(guide->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    }
+    closeFrame();
+}
+
+TEST_F(OpenWindow, EveryCommandThatIsOfferedHasAHandler) {
+    const auto dbm = dataModule();
+    TFrmMis* w = openActive();
+    ASSERT_NE(w, nullptr);
+
+    std::set<std::string> dead;
+    const auto look = [&](const std::string& state) {
+        QList<QMenu*> menus = frame_->findChildren<QMenu*>();
+        menus += w->findChildren<QMenu*>();
+        for (QMenu* menu : menus) {
+            emit menu->aboutToShow();
+        }
+        QList<QAction*> commands = frame_->findChildren<QAction*>();
+        commands += w->findChildren<QAction*>();
+        for (QAction* a : commands) {
+            if (a->isSeparator() || a->menu() != nullptr || !a->isEnabled() || !a->isVisible() ||
+                a->text().isEmpty()) {
+                continue;
+            }
+            if (handlersOf(a, {SIGNAL(triggered(bool)), SIGNAL(toggled(bool))}) == 0) {
+                dead.insert(state + ": " + a->objectName().toStdString() + " " + a->text().toStdString());
+            }
+        }
+        for (QPushButton* b : w->findChildren<QPushButton*>()) {
+            if (b->isEnabled() &&
+                handlersOf(b, {SIGNAL(clicked(bool)), SIGNAL(pressed()), SIGNAL(toggled(bool))}) == 0) {
+                dead.insert(state + ": " + b->objectName().toStdString() + " " + b->text().toStdString());
+            }
+        }
+    };
+    w->K2Click(w->action("K2"));
+    w->EditKouMei->setFocus();
+    look("cover");
+    w->K2Click(w->action("K3"));
+    w->DBGrd1->setFocus();
+    look("lines");
+    w->Tree1->setFocus();
+    look("tree");
+    w->DBGrd1->setFocus();
+    QTest::keyClick(w->DBGrd1, Qt::Key_Return);
+    ASSERT_TRUE(w->FGridEditing);
+    look("editing");
+    const auto columns = w->DBGrd1->Columns();
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        if (columns[c].FieldName == "fMTan") {
+            w->DBGrd1->setSelectedIndex(static_cast<int>(c));
+            look("price column");
+        }
+    }
+    w->TblMei.cancel();
+    w->K2Click(w->action("K5"));
+    look("material");
+    std::string list;
+    for (const std::string& d : dead) {
+        list += d + "\n";
+    }
+    EXPECT_TRUE(dead.empty()) << list;
+    closeFrame();
 }
 
 }  // namespace

@@ -318,4 +318,86 @@ TEST_F(TZEGridTest, ReadOnlyColumnsOpenNoEditor) {
     EXPECT_FALSE(editor->testAttribute(Qt::WA_InputMethodEnabled));
 }
 
+TEST_F(TZEGridTest, DownAndTabLeaveTheLastRowForANewOneOnceSomethingWasTyped) {
+    grid->setOptions({TZEGrid::dgEditing, TZEGrid::dgTabs, TZEGrid::dgTitles});
+    table->last();
+    settle();
+
+    // Down on the last row starts a new row; Down on that row while nothing is typed stays there.
+    QTest::keyClick(grid.get(), Qt::Key_Down);
+    ASSERT_EQ(table->state(), db::TableState::Insert);
+    QTest::keyClick(grid.get(), Qt::Key_Down);
+    EXPECT_EQ(table->state(), db::TableState::Insert);
+    EXPECT_EQ(grid->model()->rowCount(), 6);
+
+    // Typed into and left with Down with the editor still open: the cell goes into the row, the
+    // row is posted and the next one started.
+    table->field("fMisNo").setString("A");
+    table->field("fGyoNo").setInteger(6);
+    QLineEdit* editor = editCell(1);
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, "six");
+    QTest::keyClick(editor, Qt::Key_Down);
+    settle();
+    EXPECT_EQ(table->state(), db::TableState::Insert);
+    table->cancel();
+    settle();
+    ASSERT_EQ(grid->model()->rowCount(), 6);
+    table->last();
+    EXPECT_EQ(table->field("fMei").asString(), "six");
+
+    // Tab out of the last cell: the next row's first column, and on the last row a new row.
+    table->first();
+    settle();
+    editor = editCell(2);
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_Tab);
+    settle();
+    EXPECT_EQ(grid->currentIndex().row(), 1);
+    EXPECT_EQ(grid->SelectedIndex(), 0);
+    EXPECT_EQ(gyo(), 2);
+
+    table->last();
+    settle();
+    grid->setSelectedIndex(2);
+    editor = editCell(2);
+    ASSERT_NE(editor, nullptr);
+    editor->setText("7");
+    QTest::keyClick(editor, Qt::Key_Tab);
+    settle();
+    EXPECT_EQ(table->state(), db::TableState::Insert);
+    EXPECT_EQ(grid->SelectedIndex(), 0);
+    table->cancel();
+    table->last();
+    EXPECT_EQ(table->field("fKin").asFloat(), 7.0);
+}
+
+TEST_F(TZEGridTest, AColumnEnterThatSendsTheCursorBackKeepsTheEditorOffTheCellLeft) {
+    grid->setOptions({TZEGrid::dgEditing, TZEGrid::dgTabs, TZEGrid::dgTitles});
+    // As the estimate window does after a refused cell: entering another column sends the
+    // cursor back to the refused one.
+    bool refused = true;
+    QObject::connect(grid.get(), &TZEGrid::ColEnter, [&] {
+        if (refused && grid->SelectedIndex() != 1) {
+            grid->setSelectedIndex(1);
+        }
+    });
+    QLineEdit* editor = editCell(1);
+    ASSERT_NE(editor, nullptr);
+    editor->setText("bad");
+    QTest::keyClick(editor, Qt::Key_Tab);
+    settle();
+    EXPECT_EQ(grid->SelectedIndex(), 1);
+    EXPECT_FALSE(grid->EditorMode());
+
+    // What is typed next goes into the refused cell.
+    refused = false;
+    QTest::keyClicks(grid.get(), "o");
+    settle();
+    ASSERT_TRUE(grid->EditorMode());
+    QTest::keyClicks(grid->InplaceEditor(), "k");
+    EXPECT_EQ(grid->currentIndex().column(), 1);
+    EXPECT_TRUE(grid->InplaceEditor()->text().endsWith("ok"));
+}
+
 }  // namespace
