@@ -356,6 +356,11 @@ bool MisDocument::SaveAs1() {
             {InvalidFileNameWarning(proposal), {}, ui::MessageKind::Warning, ui::Buttons::Ok, true});
         proposal = "無題";
     }
+    // With nothing to propose the dialog would keep the name chosen last, perhaps the file of
+    // another open estimate; the window's own name is proposed instead.
+    if (proposal.empty() && !HasInvalidFileNameChar(Caption)) {
+        proposal = Caption;
+    }
     request.fileName = WithMi6Extension(proposal);
     const auto chosen = host_.chooseSaveAsName(request);
     if (!chosen) {

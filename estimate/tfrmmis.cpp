@@ -338,7 +338,8 @@ void TFrmMis::createCoverPage() {
     constexpr int D = CoverEdit::Digits;
     EditMisNo2 = coverEdit("EditMisNo2", "fMisNo2", 1, -1, 0);
     EditTeiNengou = coverEdit("EditTeiNengou", "fNengo2", 22, -1, 0);
-    EditTeiYY = coverEdit("EditTeiYY", "fYY2", 2, -1, D, 2);
+    // Four digits: without an era the field shows and takes the whole western year.
+    EditTeiYY = coverEdit("EditTeiYY", "fYY2", 2, -1, D, 4);
     EditTeiMM = coverEdit("EditTeiMM", "fMM2", 2, -1, D, 2);
     EditTeiDD = coverEdit("EditTeiDD", "fDD2", 2, -1, D, 2);
     EditTeiCD = coverEdit("EditTeiCD", "fTeiCD", 3, 0, D, 4);

@@ -3,9 +3,11 @@
 # executable (bin/), where the programs find ze80.ini.
 #
 # On the first run (no ze80.ini there yet) this does the installer's part: it writes a ze80.ini
-# whose folders lie under bin/data/ and creates those folders. The program creates the empty tables
-# of a fresh installation itself; "AliasHin" hands the item-master folder over once at its first
-# start, as an installer does.
+# whose folders lie under bin/data/, creates those folders and fills them with the starter rows
+# (zolseed: units, item categories and classes, a settings record with the consumption tax).
+# "AliasHin" hands the item-master folder over once at the program's first start, as an installer
+# does. The settings file is put in place only once the folders are ready, so a failed first run
+# is tried again next time; a folder that already holds tables is left as it is.
 set -euo pipefail
 build_dir=${1:-build}
 bin="$build_dir/bin"
@@ -18,6 +20,7 @@ if [[ ! -e "$ini" ]]; then
     printf '[Path]\r\nAliasIni=%s\r\nAliasTbl=%s\r\nAliasHin=%s\r\nDatDir=%s\r\nRepDir=%s\r\nHbkDir=%s\r\n' \
         "$data/work/" "$data/master/" "$data/item/" "$data/estimates/" "$data/reports/" "$data/itembackup/" |
         iconv -f UTF-8 -t CP932 >"$ini.tmp"
+    "$bin/zolseed" "$ini.tmp"
     mv "$ini.tmp" "$ini"
     echo "wrote $ini (folders under $data)"
 fi

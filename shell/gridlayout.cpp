@@ -8,6 +8,7 @@
 #include "platform/db/session.h"
 #include "platform/db/table.h"
 #include "shell/gridpattern.h"
+#include "shell/patternlist.h"
 
 namespace shell {
 namespace {
@@ -74,16 +75,11 @@ bool PatternReadOnly(std::string_view field) {
     return isOneOf(field, kReadOnly);
 }
 
-bool ImportGridPattern(const docfiles::WorkTables& tables, std::string_view key, const std::string& file,
-                       int pattern) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(file, ec)) {
-        return false;
-    }
-    const std::vector<PatternColumn> columns = ReadPatternFile(file);
-    if (columns.empty()) {
-        return true;
-    }
+namespace {
+
+// The table side of a pattern import: `columns` become the rows 1..n of (`key`, `pattern`).
+void importColumns(const docfiles::WorkTables& tables, std::string_view key,
+                   std::span<const PatternColumn> columns, int pattern) {
     db::Transaction transaction(tables.session.database(tables.database));
     {
         db::Table grid = gridTable(tables);
@@ -101,7 +97,28 @@ bool ImportGridPattern(const docfiles::WorkTables& tables, std::string_view key,
         deleteFrom(grid, key, pattern, n);
     }
     transaction.commit();
+}
+
+}  // namespace
+
+bool ImportGridPattern(const docfiles::WorkTables& tables, std::string_view key, const std::string& file,
+                       int pattern) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) {
+        return false;
+    }
+    const std::vector<PatternColumn> columns = ReadPatternFile(file);
+    if (!columns.empty()) {
+        importColumns(tables, key, columns, pattern);
+    }
     return true;
+}
+
+void ImportGridPatternOrDefault(const docfiles::WorkTables& tables, std::string_view key,
+                                std::string_view folder, int pattern) {
+    if (!ImportGridPattern(tables, key, PatternFilePath(folder, pattern), pattern)) {
+        importColumns(tables, key, PatternOfList(DefaultColumnList(pattern), DefaultWidths()), pattern);
+    }
 }
 
 void StoreGridLayoutRows(const docfiles::WorkTables& tables, std::string_view key, int pattern,

@@ -47,6 +47,13 @@ bool PatternReadOnly(std::string_view field);
 bool ImportGridPattern(const docfiles::WorkTables& tables, std::string_view key, const std::string& file,
                        int pattern);
 
+// A new estimate's layout of a display pattern: the kind's pattern file in the work folder
+// `folder` (ending in "/") as ImportGridPattern imports it, or, when the folder has none, the
+// designed default columns and widths that the column dialog's reset offers. So a fresh work
+// folder shows the designed columns from its first estimate on.
+void ImportGridPatternOrDefault(const docfiles::WorkTables& tables, std::string_view key,
+                                std::string_view folder, int pattern);
+
 // TFrmMain.StoreGridLayout on the table side: `columns` become the layout rows 1..n of (`key`,
 // `pattern`); the stored positions after n are deleted. One transaction.
 void StoreGridLayoutRows(const docfiles::WorkTables& tables, std::string_view key, int pattern,

@@ -7,6 +7,7 @@
 
 #include "platform/os/instancelock.h"
 #include "platform/ui/application.h"
+#include "platform/ui/translations.h"
 #include "shell/tfrmmain.h"
 #include "shell/tfrmspr.h"
 
@@ -44,6 +45,10 @@ int RunProgram(int& argc, char** argv, const DataModuleHost& dataModule) {
     }
 
     ui::Application app(argc, argv);
+    if (!ui::installQtTranslations(app)) {
+        std::fprintf(stderr,
+                     "ze80: Qt's Japanese translations are not installed; its dialogs stay in English\n");
+    }
     try {
         auto splash = std::make_unique<TFrmSpr>();
         splash->show();

@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMdiArea>
@@ -28,6 +29,7 @@
 #include "platform/text/datetime.h"
 #include "platform/ui/abort.h"
 #include "platform/ui/application.h"
+#include "platform/ui/filefilter.h"
 #include "platform/ui/hourglass.h"
 #include "platform/ui/messagebox.h"
 #include "shell/gridlayout.h"
@@ -48,19 +50,6 @@ constexpr const char* kOpenFilter =
     "見積ｿﾞﾙﾃ ﾌｧｲﾙ (*.mi6;*.mi5;*.mi4;*.mi3;*.zlv;*.zlt)|*.mi6;*.mi5;*.mi4;*.mi3;*.zlv;*.zlt|"
     "見積ｿﾞﾙﾃ 6 (*.mi6)|*.mi6|見積ｿﾞﾙﾃ 1-5 (*.mi5;*.mi4;*.mi3;*.zlv;*.zlt)|*.mi5;*.mi4;*.mi3;*.zlv;*.zlt|"
     "見積ｿﾞﾙﾃDOSﾌｧｲﾙ(*.mv4)|*.mv4";
-
-// A filter of the form "text|patterns|text|patterns" as the file dialog's name filters; the
-// patterns are shown with their text, as the original dialog shows only the text.
-QStringList nameFilters(std::string_view filter) {
-    QStringList parts = qs(filter).split(QLatin1Char('|'));
-    QStringList filters;
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        QString patterns = parts[i + 1];
-        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-        filters << parts[i] + QStringLiteral(" [") + patterns + QLatin1Char(']');
-    }
-    return filters;
-}
 
 // A colour of a column as the layout rows keep it (0x00BBGGRR); blank for the grid's own.
 std::optional<std::int32_t> colourNumber(const std::optional<QColor>& c) {
@@ -216,7 +205,7 @@ void TFrmMain::showListPricePanel(estimate::TFrmMis* window) {
 
 void TFrmMain::Open1Click(QObject* /*sender*/) {
     OpenDialog1->setFileMode(QFileDialog::ExistingFile);
-    OpenDialog1->setNameFilters(nameFilters(kOpenFilter));
+    OpenDialog1->setNameFilters(ui::fileDialogFilters(kOpenFilter));
     OpenDialog1->setDefaultSuffix(QStringLiteral("mi5"));
     OpenDialog1->setDirectory(qs(currentFolder_));
     OpenDialog1->selectFile(QString());
@@ -373,8 +362,8 @@ estimate::TFrmMis* TFrmMain::NewEstimate() {
             button->setChecked(false);
         }
         const std::string work = workTables().session.resolveFolder(core::kAliasIni);
-        ImportGridPatternFile(PatternFilePath(work, kPatternEstimate), kPatternEstimate);
-        ImportGridPatternFile(PatternFilePath(work, kPatternInvoice), kPatternInvoice);
+        ImportGridPatternOrDefault(workTables(), window->key(), work, kPatternEstimate);
+        ImportGridPatternOrDefault(workTables(), window->key(), work, kPatternInvoice);
         LoadGridLayout(kPatternEstimate);
         window->ShowDocument("無題" + std::to_string(NewDocCount + 1));
         showListPricePanel(window);
@@ -626,12 +615,15 @@ std::string TFrmMain::backupDir() const {
 std::optional<std::string> TFrmMain::chooseSaveAsName(const estimate::SaveAsRequest& request) {
     SaveDlg1->setFileMode(QFileDialog::AnyFile);
     SaveDlg1->setAcceptMode(QFileDialog::AcceptSave);
-    SaveDlg1->setNameFilters(nameFilters(request.filter));
+    SaveDlg1->setNameFilters(ui::fileDialogFilters(request.filter));
     SaveDlg1->setDefaultSuffix(qs(request.defaultExtension));
     if (!request.initialFolder.empty()) {
         SaveDlg1->setDirectory(qs(request.initialFolder));
     }
-    SaveDlg1->selectFile(qs(request.fileName));
+    // The proposal lies in the initial folder, whatever folder the dialog showed last.
+    SaveDlg1->selectFile(request.initialFolder.empty()
+                             ? qs(request.fileName)
+                             : QDir(qs(request.initialFolder)).filePath(qs(request.fileName)));
     if (SaveDlg1->exec() != QDialog::Accepted || SaveDlg1->selectedFiles().isEmpty()) {
         return std::nullopt;
     }

@@ -226,6 +226,20 @@ TEST_F(MisDocumentTest, SaveAsRefusals) {
     EXPECT_TRUE(doc_.FModified);
 }
 
+// Without an estimate number (or with the registry's "no proposal") the window's own name is
+// proposed, never nothing: an empty proposal let the dialog offer the file of another estimate.
+TEST_F(MisDocumentTest, SaveAsProposesTheWindowsOwnNameWhenThereIsNothingElse) {
+    doc_.TblKen.edit();
+    doc_.TblKen.field("fMisNo2").clear();
+    doc_.TblKen.post();
+    host_.chosen = std::nullopt;
+    for (const int source : {0, 2}) {
+        host_.nameSource = source;
+        EXPECT_FALSE(doc_.SaveAs1());
+        EXPECT_EQ(host_.requests.back().fileName, "無題1.mi6") << source;
+    }
+}
+
 TEST_F(MisDocumentTest, CloseQuestion) {
     EXPECT_TRUE(doc_.CanClose());  // nothing changed: no question
     EXPECT_TRUE(host_.texts.empty());

@@ -82,6 +82,40 @@ TEST_F(GridLayout, ImportOfAFileWithoutColumnsOrOfNoFileChangesNothing) {
     EXPECT_EQ(stored("FrmMis", 1), before);
 }
 
+// A new estimate on a work folder without pattern files gets the designed columns, with the
+// designed widths, read-only flags and title alignment; a pattern file, found without regard to
+// case, wins over them.
+TEST_F(GridLayout, NewEstimateLayoutIsThePatternFileOrTheDesignedColumns) {
+    const std::string folder = file("");
+    shell::ImportGridPatternOrDefault(tables(), "FrmMis", folder, 1);
+    EXPECT_EQ(stored("FrmMis", 1), (std::vector<std::string>{
+                                       "1:fGyoNo:28:0:2:-:-",
+                                       "2:fHinCD:46:0:2:-:-",
+                                       "3:fMei:244:0:0:-:-",
+                                       "4:fMSu:58:0:2:-:-",
+                                       "5:fGSu:58:0:2:-:-",
+                                       "6:fTani:28:0:2:-:-",
+                                       "7:fMTan:70:0:2:-:-",
+                                       "8:fMGen:70:0:2:-:-",
+                                       "9:fKin:70:0:2:-:-",
+                                       "10:fGen:70:1:2:-:-",
+                                       "11:fKake:46:0:2:-:-",
+                                       "12:fHinban:100:0:2:-:-",
+                                       "13:fHinsyu:34:0:2:-:-",
+                                       "14:fGyoKu:22:1:2:-:-",
+                                       "15:fBikou:184:0:0:-:-",
+                                   }));
+    shell::ImportGridPatternOrDefault(tables(), "FrmMis", folder, 4);
+    const auto composite = stored("FrmMis", 4);
+    ASSERT_EQ(composite.size(), 18u);
+    EXPECT_EQ(composite.back(), "18:fFSiki2:184:1:2:-:-");
+
+    writeBytes(file("m8drv2c.dat"),
+               shell::EncodePatternRecords(std::vector<shell::PatternColumn>{{"fMei", 120}}));
+    shell::ImportGridPatternOrDefault(tables(), "FrmMis", folder, 2);
+    EXPECT_EQ(stored("FrmMis", 2), (std::vector<std::string>{"1:fMei:120:0:0:-:-"}));
+}
+
 TEST_F(GridLayout, ImportIgnoresATrailingPartialRecord) {
     std::string bytes = shell::EncodePatternRecords(std::vector<shell::PatternColumn>{{"fMei", 100}});
     bytes += shell::EncodePatternRecords(std::vector<shell::PatternColumn>{{"fKin", 70}}).substr(0, 150);

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDate>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -396,6 +397,41 @@ TEST_F(OpenWindow, ANewEstimateCarriesTheSettingsDefaultsAndThePatternFiles) {
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->Caption, "無題2");
     EXPECT_EQ(shell::NewDocCount, 2);
+}
+
+// A fresh work folder: no pattern file gives the designed columns with their titles, and without an
+// era the year field shows the whole western year (with one, the era year).
+TEST_F(OpenWindow, ANewEstimateOnAFreshFolderShowsTheDesignedColumnsAndTheWholeYear) {
+    drv_.edit();
+    drv_.field("fNengo").clear();
+    drv_.field("fWa").clear();
+    drv_.post();
+    TFrmMis* w = frame_->NewEstimate();
+    ASSERT_NE(w, nullptr);
+    const auto& columns = w->DBGrd1->Columns();
+    ASSERT_EQ(columns.size(), 15u);
+    EXPECT_EQ(columns[0].FieldName, "fGyoNo");
+    EXPECT_EQ(columns[2].FieldName, "fMei");
+    EXPECT_EQ(columns[2].Title, "名称");
+    EXPECT_EQ(columns[3].Title, "見積数");
+    EXPECT_EQ(columns[14].FieldName, "fBikou");
+    EXPECT_EQ(shell::ReadGridLayoutRows(tables(), w->key(), 2).size(), 15u);
+
+    const int year = QDate::currentDate().year();
+    EXPECT_EQ(w->EditTeiYY->text().toStdString(), std::to_string(year));
+    // Typing a whole year is taken whole.
+    w->EditTeiYY->setFocus();
+    w->EditTeiYY->selectAll();
+    QTest::keyClicks(w->EditTeiYY, QString::number(year + 1));
+    EXPECT_EQ(w->EditTeiYY->text().toStdString(), std::to_string(year + 1));
+
+    drv_.edit();
+    drv_.field("fNengo").setString("令和");
+    drv_.field("fWa").setInteger(2018);
+    drv_.post();
+    TFrmMis* era = frame_->NewEstimate();
+    ASSERT_NE(era, nullptr);
+    EXPECT_EQ(era->EditTeiYY->text().toStdString(), std::to_string(year - 2018));
 }
 
 TEST_F(OpenWindow, CopiesAreNumberedAndLeaveTheSourceAlone) {

@@ -1,0 +1,59 @@
+// The installer's part of a first start: fills the new folders named by a fresh ze80.ini with the
+// starter rows (units, item categories and classes, the settings record). Folders that already
+// hold tables keep them as they are.
+//
+//   zolseed <ze80.ini>
+
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <string>
+#include <tuple>
+
+#include "core/settingsfile.h"
+#include "core/starterset.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A folder of the settings file; relative folders count from the file's own folder, as the
+// programs take them from the program folder where the file lies.
+fs::path folderOf(const fs::path& ini, const std::string& value) {
+    fs::path p(value);
+    return p.is_relative() ? ini.parent_path() / p : p;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: zolseed <ze80.ini>\n");
+        return 2;
+    }
+    try {
+        const fs::path iniPath = fs::absolute(argv[1]);
+        const core::SettingsFile ini(iniPath);
+        const std::string work = ini.AliasIni();
+        const std::string master = ini.AliasTbl();
+        const std::string items = ini.AliasHin().empty() ? master : ini.AliasHin();
+        core::InstallationFolders folders{folderOf(iniPath, work), folderOf(iniPath, master),
+                                          folderOf(iniPath, items)};
+        for (const auto& [key, value, folder] :
+             {std::tuple{"AliasIni", work, folders.work}, std::tuple{"AliasTbl", master, folders.master},
+              std::tuple{"AliasHin", items, folders.items}}) {
+            std::error_code ec;
+            if (value.empty() || !fs::is_directory(folder, ec)) {
+                std::fprintf(stderr, "zolseed: %s: [Path] %s names no folder: %s\n", iniPath.c_str(), key,
+                             value.c_str());
+                return 1;
+            }
+        }
+        const int filled = core::SeedNewInstallation(folders);
+        std::printf("zolseed: %d starter tables filled\n", filled);
+        return 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "zolseed: %s\n", e.what());
+        return 1;
+    }
+}

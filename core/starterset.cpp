@@ -1,0 +1,145 @@
+#include "core/starterset.h"
+
+#include <iterator>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/schema.h"
+#include "platform/db/database.h"
+#include "platform/db/session.h"
+#include "platform/db/table.h"
+
+namespace core {
+namespace {
+
+struct CodeAndName {
+    int code;
+    const char* name;
+};
+
+// Codes as the unit guide lists them; every name fits the four-byte unit field.
+constexpr CodeAndName kUnits[] = {
+    {1, "式"}, {2, "個"},  {3, "本"},  {4, "枚"},  {5, "台"}, {6, "組"},  {7, "箇所"}, {8, "ｾｯﾄ"},
+    {9, "m"},  {10, "m2"}, {11, "m3"}, {12, "kg"}, {13, "t"}, {14, "人"}, {15, "日"},
+};
+
+// Categories below 9900 split into material amounts, 9900 and above into expenses.
+constexpr CodeAndName kCategories[] = {
+    {100, "材料"},
+    {200, "機器"},
+    {9900, "経費"},
+};
+
+struct ItemClass {
+    int code;  // item codes code*1000+1 .. code*1000+999
+    const char* name;
+    int category;
+};
+
+constexpr ItemClass kClasses[] = {
+    {1, "一般", 100},
+    {2, "材料", 100},
+    {3, "機器", 200},
+    {9, "経費", 9900},
+};
+
+// The tables of `defs` that `database` lacks, created inside the caller's transaction.
+std::set<std::string> createMissing(db::Database& database, const std::vector<const db::TableDef*>& defs) {
+    std::set<std::string> created;
+    for (const auto* def : defs) {
+        if (!database.tableExists(def->name)) {
+            database.createTable(*def);
+            created.insert(def->name);
+        }
+    }
+    return created;
+}
+
+// Fills `table` of `folder` when it is one of the tables just created.
+template <typename Fill>
+int fillIfCreated(const std::filesystem::path& folder, const std::set<std::string>& created,
+                  std::string_view table, Fill fill) {
+    if (!created.contains(std::string(table))) {
+        return 0;
+    }
+    db::Session session("StarterSet");
+    db::Table t(session, (folder / "").string(), std::string(table));
+    t.open();
+    fill(t);
+    t.close();
+    return 1;
+}
+
+void appendCodesAndNames(db::Table& t, const char* codeField, const CodeAndName* first,
+                         const CodeAndName* last) {
+    for (const CodeAndName* row = first; row != last; ++row) {
+        t.append();
+        t.field(codeField).setInteger(row->code);
+        t.field("fMei").setString(row->name);
+        t.post();
+    }
+}
+
+int seedWork(const std::filesystem::path& folder) {
+    auto database = db::Database::open(folder);
+    db::Transaction tx(*database);
+    auto created = createMissing(*database, workTableDefs());
+    created.merge(createMissing(*database, adminTableDefs()));
+    const int filled = fillIfCreated(folder, created, tablefile::M8drv, [](db::Table& t) {
+        t.append();
+        t.field("fZRitsu").setFloat(kStarterTaxRate);
+        t.field("fZHasu").setInteger(kStarterTaxRounding);
+        t.field("fZSyori").setInteger(1);
+        t.field("fAHinCD").setInteger(kStarterDefaultCode);
+        t.field("fAHsyCD").setInteger(0);  // the category of the code's class
+        t.post();
+    });
+    tx.commit();
+    return filled;
+}
+
+int seedMaster(const std::filesystem::path& folder) {
+    auto database = db::Database::open(folder);
+    db::Transaction tx(*database);
+    const auto created = createMissing(*database, masterTableDefs());
+    int filled = fillIfCreated(folder, created, tablefile::M6TANI, [](db::Table& t) {
+        appendCodesAndNames(t, "fCode", std::begin(kUnits), std::end(kUnits));
+    });
+    filled += fillIfCreated(folder, created, tablefile::M7HINCD, [](db::Table& t) {
+        appendCodesAndNames(t, "fCD", std::begin(kCategories), std::end(kCategories));
+    });
+    tx.commit();
+    return filled;
+}
+
+int seedItems(const std::filesystem::path& folder) {
+    auto database = db::Database::open(folder);
+    db::Transaction tx(*database);
+    const auto created = createMissing(*database, itemMasterTableDefs());
+    const int filled = fillIfCreated(folder, created, tablefile::M7HIMST, [](db::Table& t) {
+        for (const ItemClass& c : kClasses) {
+            t.append();
+            t.field("fCD").setInteger(c.code);
+            t.field("fMei").setString(c.name);
+            t.field("fHinsyu").setInteger(c.category);
+            t.post();
+        }
+    });
+    tx.commit();
+    return filled;
+}
+
+}  // namespace
+
+int SeedNewInstallation(const InstallationFolders& folders) {
+    // Absolute folders: the table objects reach each folder's database by its path.
+    const auto absolute = [](const std::filesystem::path& p) {
+        return std::filesystem::absolute(p).lexically_normal();
+    };
+    return seedMaster(absolute(folders.master)) + seedItems(absolute(folders.items)) +
+           seedWork(absolute(folders.work));
+}
+
+}  // namespace core

@@ -1,0 +1,145 @@
+// The starter rows of a new installation: what the three folders get, that the rows fit together
+// (the default code's class and category exist, so a line typed without a code is kept), and that
+// a folder with tables keeps them untouched.
+
+#include "core/starterset.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "core/schema.h"
+#include "core/settingsrecord.h"
+#include "core/tfrmdbm.h"
+#include "platform/db/database.h"
+#include "platform/db/session.h"
+#include "platform/db/table.h"
+#include "tests/platform/settings/tempdir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class StarterSetTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const auto* f : {"home", "work", "master", "item"}) {
+            fs::create_directories(dir_ / f);
+        }
+    }
+
+    std::string folder(const char* name) const { return (dir_ / name).string() + "/"; }
+    core::InstallationFolders folders() const { return {dir_ / "work", dir_ / "master", dir_ / "item"}; }
+
+    std::unique_ptr<db::Table> table(const char* folderName, std::string_view name) {
+        auto t = std::make_unique<db::Table>(session_, folder(folderName), std::string(name));
+        t->open();
+        return t;
+    }
+
+    TempDir dir_;
+    db::Session session_{"TestSession"};
+};
+
+TEST_F(StarterSetTest, NewFoldersGetUnitsClassesAndSettingsThatFitTogether) {
+    EXPECT_EQ(core::SeedNewInstallation(folders()), 4);
+
+    auto units = table("master", core::tablefile::M6TANI);
+    ASSERT_TRUE(units->locate("fMei", db::Value(std::string("式"))));
+    EXPECT_TRUE(units->locate("fMei", db::Value(std::string("m2"))));
+    EXPECT_GE(units->recordCount(), 10);
+
+    auto drv = table("work", core::tablefile::M8drv);
+    ASSERT_EQ(drv->recordCount(), 1);
+    const core::SettingsRecord settings(*drv);
+    EXPECT_EQ(settings.fZRitsu(), 10.0);
+    EXPECT_EQ(settings.fZHasu(), 2);
+    EXPECT_EQ(settings.fZSyori(), 1);
+    EXPECT_EQ(settings.fAHsyCD(), 0);
+    const int code = settings.fAHinCD();
+    ASSERT_GE(code, 1001);
+    ASSERT_LE(code, 90999);
+
+    // The code's class exists (the code entry refuses codes of a missing class) and names a
+    // category of the category master.
+    auto classes = table("item", core::tablefile::M7HIMST);
+    ASSERT_TRUE(classes->findKey({db::Value(code / 1000)}));
+    const db::Value category = classes->field("fHinsyu").value();
+    auto categories = table("master", core::tablefile::M7HINCD);
+    ASSERT_TRUE(categories->findKey({category}));
+    EXPECT_LT(categories->field("fCD").asInteger(), 9900) << "the default line is a material line";
+    // Every class's category exists.
+    for (classes->first(); !classes->eof(); classes->next()) {
+        EXPECT_TRUE(categories->findKey({classes->field("fHinsyu").value()}))
+            << classes->field("fMei").asString();
+    }
+
+    // Every table of a fresh installation is there.
+    for (const auto& [name, defs] :
+         {std::pair{"work", &core::workTableDefs()}, std::pair{"work", &core::adminTableDefs()},
+          std::pair{"master", &core::masterTableDefs()}, std::pair{"item", &core::itemMasterTableDefs()}}) {
+        auto database = db::Database::open(folder(name));
+        for (const auto* def : *defs) {
+            EXPECT_TRUE(database->tableExists(def->name)) << name << " " << def->name;
+        }
+    }
+}
+
+TEST_F(StarterSetTest, ExistingTablesKeepTheirRowsAndEmptyOnesStayEmpty) {
+    // An installation of its own: one unit, an empty class table, a settings row without tax.
+    {
+        auto master = db::Database::open(folder("master"));
+        master->createTable(*core::findTableDef(core::tablefile::M6TANI));
+        auto items = db::Database::open(folder("item"));
+        items->createTable(*core::findTableDef(core::tablefile::M7HIMST));
+        auto work = db::Database::open(folder("work"));
+        work->createTable(*core::findTableDef(core::tablefile::M8drv));
+    }
+    auto units = table("master", core::tablefile::M6TANI);
+    units->append();
+    units->field("fCode").setInteger(1);
+    units->field("fMei").setString("ｹ");
+    units->post();
+    auto drv = table("work", core::tablefile::M8drv);
+    drv->append();
+    drv->post();
+
+    // Only the category master was missing.
+    EXPECT_EQ(core::SeedNewInstallation(folders()), 1);
+
+    units->refresh();
+    EXPECT_EQ(units->recordCount(), 1);
+    EXPECT_EQ(table("item", core::tablefile::M7HIMST)->recordCount(), 0);
+    drv->refresh();
+    ASSERT_EQ(drv->recordCount(), 1);
+    EXPECT_FALSE(core::SettingsRecord(*drv).fZRitsu());
+    EXPECT_EQ(core::SettingsRecord(*drv).fAHinCD(), 0);
+    EXPECT_GT(table("master", core::tablefile::M7HINCD)->recordCount(), 0);
+
+    // A second run changes nothing.
+    EXPECT_EQ(core::SeedNewInstallation(folders()), 0);
+}
+
+// The program's first start on seeded folders keeps the starter settings and hands the item
+// master over into them.
+TEST_F(StarterSetTest, FirstStartKeepsTheStarterSettings) {
+    core::SeedNewInstallation(folders());
+    writeBytes(dir_ / "home" / "ze80.ini", "[Path]\r\nAliasIni=" + folder("work") + "\r\nAliasTbl=" +
+                                               folder("master") + "\r\nAliasHin=" + folder("item") + "\r\n");
+    std::vector<std::string> messages;
+    core::TFrmDbm::Hooks hooks;
+    hooks.ShowError = [&messages](const std::string& text) { messages.push_back(text); };
+    core::TFrmDbm dbm(core::TFrmDbm::Environment{dir_ / "home", {}}, std::move(hooks));
+    ASSERT_EQ(dbm.DataModuleCreate(), core::TFrmDbm::kTagOk) << (messages.empty() ? "" : messages.front());
+    EXPECT_TRUE(messages.empty());
+    const core::SettingsRecord settings(dbm.TblDrv);
+    EXPECT_EQ(settings.fZRitsu(), 10.0);
+    EXPECT_EQ(settings.fAHinCD(), core::kStarterDefaultCode);
+    EXPECT_EQ(settings.fHikCD(), 1);
+    EXPECT_EQ(dbm.AliasToFolder(core::kAliasHin), folder("item"));
+    dbm.TblHme.open();
+    EXPECT_TRUE(dbm.TblHme.findKey({db::Value(core::kStarterDefaultCode / 1000)}));
+}
+
+}  // namespace
