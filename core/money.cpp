@@ -1,6 +1,7 @@
 #include "core/money.h"
 
 #include <bit>
+#include <cmath>
 #include <limits>
 #include <sstream>
 
@@ -59,6 +60,43 @@ Money Money::fromReal(double value) {
     }
     const auto ticks = static_cast<std::uint64_t>(magnitude);
     return fromTicks(negative ? static_cast<std::int64_t>(0 - ticks) : static_cast<std::int64_t>(ticks));
+}
+
+// A plain `ticks / 10000.0` is right only while the tick count is exact as a double (up to 2^53):
+// beyond, the count is rounded once on conversion and the quotient rounded again. Here the quotient
+// is taken in integers, 64 bits further left than the count, with a sticky bit for any remainder,
+// so that the one conversion to double rounds the exact value.
+double Money::toReal(std::uint64_t magnitude, bool negative) {
+    double result = 0;
+    if (magnitude <= (std::uint64_t{1} << 53)) {
+        result = static_cast<double>(magnitude) / kScale;  // both exact: one correctly rounded division
+    } else {
+        using u128 = unsigned __int128;
+        const u128 numerator = static_cast<u128>(magnitude) << 64;
+        u128 quotient = numerator / kScale;
+        const bool inexact = numerator % kScale != 0;
+        // Narrow to 63 bits, keeping every dropped bit as a sticky bit: the quotient exceeds
+        // 2^100 here, far more bits than the 53 kept, so the sticky bit never decides a tie wrongly.
+        int shift = 0;
+        while ((quotient >> 63) != 0) {
+            const bool dropped = (quotient & 1) != 0;
+            quotient >>= 1;
+            quotient |= dropped ? 1 : 0;
+            ++shift;
+        }
+        if (inexact) {
+            quotient |= 1;
+        }
+        result = std::ldexp(static_cast<double>(static_cast<std::int64_t>(quotient)), shift - 64);
+    }
+    return negative ? -result : result;
+}
+
+double Money::toReal() const {
+    const bool negative = ticks_ < 0;
+    const std::uint64_t magnitude =
+        negative ? 0 - static_cast<std::uint64_t>(ticks_) : static_cast<std::uint64_t>(ticks_);
+    return toReal(magnitude, negative);
 }
 
 Money Money::operator-() const {

@@ -37,8 +37,12 @@ public:
 
     constexpr std::int64_t ticks() const { return ticks_; }
 
-    // The double nearest to the exact four-decimal value.
-    double toReal() const { return static_cast<double>(ticks_) / kScale; }
+    // The double nearest to the exact four-decimal value (a tie to the even significand).
+    double toReal() const;
+
+    // The same for the tick count `magnitude`, negated when `negative`: a magnitude of 2^63 and
+    // beyond still converts, for callers that hold a rounded magnitude outside the signed range.
+    static double toReal(std::uint64_t magnitude, bool negative);
 
     constexpr bool isNegative() const { return ticks_ < 0; }
 

@@ -63,16 +63,9 @@ double RoundAmount(int mode, int digits, Money value) {
         default:
             break;
     }
+    // At most 2^63 + 9999: beyond the signed range only when rounding the most negative count up.
     const std::uint64_t rounded = kept * unit;
-    double result = 0;
-    if (rounded <= (std::uint64_t{1} << 53)) {
-        // An exact numerator: the quotient is the double nearest to the decimal value.
-        result = static_cast<double>(rounded) / Money::kScale;
-    } else {
-        result = static_cast<double>(rounded / Money::kScale) +
-                 static_cast<double>(rounded % Money::kScale) / Money::kScale;
-    }
-    return negative ? -result : result;
+    return Money::toReal(rounded, negative);
 }
 
 double RoundAmount(int mode, int digits, double value) {

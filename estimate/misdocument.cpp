@@ -16,6 +16,7 @@
 #include "platform/db/database.h"
 #include "platform/db/session.h"
 #include "platform/text/datetime.h"
+#include "platform/text/pathtext.h"
 #include "platform/ui/abort.h"
 
 namespace estimate {
@@ -92,7 +93,7 @@ std::string FolderOf(std::string_view path) {
 }
 
 std::string CaptionOfPath(std::string_view path) {
-    const std::string name = FileNameOf(path);
+    const std::string name = FileNameOf(text::displayPath(path));
     return name.size() > 4 ? name.substr(0, name.size() - 4) : std::string();
 }
 
@@ -103,7 +104,7 @@ bool NeedsSaveAs(std::string_view fPass, std::string_view caption) {
 std::string ProposedSaveName(int iniFName, std::string_view fMisNo2, std::string_view fKMei,
                              std::string_view fPass) {
     if (!fPass.empty() && lower(extensionOf(fPass)) != ".mi6") {
-        return FileNameOf(fPass);
+        return FileNameOf(text::displayPath(fPass));
     }
     switch (iniFName) {
         case 0:
@@ -196,7 +197,7 @@ std::optional<std::string> EstimateOpenFrom(const docfiles::WorkTables& tables, 
     for (headers.first(); !headers.eof(); headers.next()) {
         const std::string otherKey = headers.field("fMisNo").asString();
         const std::string pass = headers.field("fPass").asString();
-        if (otherKey != key && !pass.empty() && canonicalText(pass) == wanted) {
+        if (otherKey != key && !pass.empty() && canonicalText(text::pathFromText(pass)) == wanted) {
             return otherKey;
         }
     }
@@ -332,7 +333,7 @@ bool MisDocument::Save1() {
     TblKen.field("fEdDate").setFloat(text::now());
     TblKen.post();
     PostPendingEdits();
-    if (!writeTo(fPass, false)) {
+    if (!writeTo(text::pathFromText(fPass), false)) {
         return false;
     }
     host_.datesChanged();
@@ -373,7 +374,7 @@ bool MisDocument::SaveAs1() {
         throw ui::Abort{};
     }
     if (EstimateOpenFrom(workTables(), key_, target)) {
-        host_.message({"ﾌｧｲﾙ " + FileNameOf(target) + " は既に開かれています",
+        host_.message({"ﾌｧｲﾙ " + FileNameOf(text::displayPath(target)) + " は既に開かれています",
                        {},
                        ui::MessageKind::Warning,
                        ui::Buttons::Yes,
@@ -391,10 +392,10 @@ bool MisDocument::SaveAs1() {
         }
     }
     host_.setUndoAvailable(false);
-    if (target != fPass) {
+    if (target != text::pathFromText(fPass)) {
         db::DetachEvent detached(TblKen.beforePost);
         TblKen.edit();
-        TblKen.field("fPass").setString(target);
+        TblKen.field("fPass").setString(text::pathToText(target));
         TblKen.post();
         Caption = CaptionOfPath(target);
         host_.captionChanged();

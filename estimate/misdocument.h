@@ -39,13 +39,15 @@ inline constexpr std::string_view kSaveFilter = "見積ｿﾞﾙﾃ 6 (*.mi6)|*.
 std::string FileNameOf(std::string_view path);
 // The folder part of a path, with its trailing "/" (empty when there is none).
 std::string FolderOf(std::string_view path);
-// The window caption of a saved file: its file name without the last four characters.
+// The window caption of a saved file: its file name without the last four characters, readable
+// when the name is not UTF-8 (text::displayPath).
 std::string CaptionOfPath(std::string_view path);
 // An overwrite save goes to Save As for a document without a ".mi6" path or one whose caption
 // starts with "~=".
 bool NeedsSaveAs(std::string_view fPass, std::string_view caption);
 // The file name Save As proposes: by "IniFName" 0 the estimate number, 1 the construction name,
-// 2 nothing; the file name of `fPass` when it has another extension than ".mi6".
+// 2 nothing; the file name of `fPass` when it has another extension than ".mi6". `fPass` is the
+// header's stored path: the path as text::pathToText keeps it.
 std::string ProposedSaveName(int iniFName, std::string_view fMisNo2, std::string_view fKMei,
                              std::string_view fPass);
 // Whether a name holds one of \ / : , ; * ? " < > |.

@@ -434,8 +434,11 @@ void RecalcEngine::CalcLineAmounts() {
     const auto itemValue = [this](const char* name) { return core::NumberOf(itemLookup_.field(name)); };
     mei.field("fMasTan").setFloat(q * itemValue("fTKake1"));
     mei.field("fMasGen").setFloat(qc * itemValue("fTKake2"));
-    mei.field("fMKake1").setFloat(roundAmount(q * itemValue("fTZei")));
-    mei.field("fTanStr").setFloat(asMoney(q * itemValue("fTNyukin")));
+    // The carried tax rounds by the header's tax rounding and the carried payments to units, as
+    // the roll-up after a posted line rounds them: a recalculation right after a post changes
+    // nothing.
+    mei.field("fMKake1").setFloat(core::RoundAmount(readHeader().zHasu, 0, q * itemValue("fTZei")));
+    mei.field("fTanStr").setFloat(roundAmount(q * itemValue("fTNyukin")));
     mei.field("fMKake4").setFloat(q * itemValue("fTKakeF1"));
     mei.field("fMKake5").setFloat(qc * itemValue("fTKakeF2"));
 }

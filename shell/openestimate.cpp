@@ -16,6 +16,7 @@
 #include "platform/db/table.h"
 #include "platform/text/datetime.h"
 #include "platform/text/format.h"
+#include "platform/text/pathtext.h"
 
 namespace shell {
 namespace {
@@ -96,7 +97,8 @@ std::string LowerExtension(std::string_view path) {
 
 std::string NoReaderMessage(std::string_view path) {
     const std::string ext = LowerExtension(path);
-    return "ﾌｧｲﾙ " + fileNameOf(path) + " は開けません。" + (ext.empty() ? std::string("この") : ext + " ") +
+    return "ﾌｧｲﾙ " + fileNameOf(text::displayPath(path)) + " は開けません。" +
+           (ext.empty() ? std::string("この") : ext + " ") +
            "形式の見積書を読み込む機能はまだ組み込まれていません。";
 }
 
@@ -118,7 +120,7 @@ std::string CanonicalPath(std::string_view path) {
 }
 
 std::string AlreadyOpenMessage(std::string_view path) {
-    return "ﾌｧｲﾙ " + fileNameOf(path) + " は既に開かれています";
+    return "ﾌｧｲﾙ " + fileNameOf(text::displayPath(path)) + " は既に開かれています";
 }
 
 std::optional<std::string> FindOpenEstimate(const docfiles::WorkTables& tables, std::string_view path) {
@@ -132,7 +134,7 @@ std::optional<std::string> FindOpenEstimate(const docfiles::WorkTables& tables, 
         if (pass.empty()) {
             continue;
         }
-        const std::string stored = CanonicalPath(pass);
+        const std::string stored = CanonicalPath(text::pathFromText(pass));
         // The same file under another name (a hard link, a folder mounted twice, a file system
         // that ignores case) is the same file too.
         if (stored == wanted || (wantedExists && fs::equivalent(stored, wanted, ec) && !ec)) {
@@ -253,12 +255,20 @@ bool SetCommandLinePath(const docfiles::WorkTables& tables, std::string_view key
     locateHeader(header, key);
     header.edit();
     if (exists) {
-        header.field("fPass").setString(CanonicalPath(storedPath));
+        header.field("fPass").setString(text::pathToText(CanonicalPath(storedPath)));
     } else {
         header.field("fPass").clear();
     }
     header.post();
     return exists;
+}
+
+void SetOpenedPath(const docfiles::WorkTables& tables, std::string_view key, const std::string& path) {
+    db::Table header = workTable(tables, "M8KENMEI.DB");
+    locateHeader(header, key);
+    header.edit();
+    header.field("fPass").setString(text::pathToText(path));
+    header.post();
 }
 
 void ClearStoredPath(const docfiles::WorkTables& tables, std::string_view key) {

@@ -105,6 +105,11 @@ std::vector<int> AdaptOlderEstimate(const docfiles::WorkTables& tables, std::str
 void AdaptEstimate(const docfiles::WorkTables& tables, std::string_view key, int version,
                    std::string_view settingsYusen);
 
+// The header's `fPass` keeps a path as text::pathToText writes it, so that a file name that is not
+// UTF-8 is reopened and saved under its own bytes.
+//
+// Mode 0: `fPass` := `path`, the file just read.
+void SetOpenedPath(const docfiles::WorkTables& tables, std::string_view key, const std::string& path);
 // Mode 1: `fPass` := `storedPath` when that file exists, else blank. Returns whether it existed.
 bool SetCommandLinePath(const docfiles::WorkTables& tables, std::string_view key,
                         const std::string& storedPath);

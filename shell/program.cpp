@@ -1,6 +1,7 @@
 #include "shell/program.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
@@ -64,6 +65,9 @@ int RunProgram(int& argc, char** argv, const DataModuleHost& dataModule) {
         }
 
         TFrmMain main(dataModule);
+        // The arguments as the bytes they are (Qt's own options taken out): Qt's decoded list
+        // turns a file name that is not UTF-8, such as a Shift-JIS one, into another name.
+        main.CommandLine.assign(argv + std::min(argc, 1), argv + argc);
         FrmMain = &main;
         splash.reset();
         main.showMaximized();

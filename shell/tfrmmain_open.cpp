@@ -272,6 +272,8 @@ estimate::TFrmMis* TFrmMain::OpenEstimateFile(std::int16_t mode) {
             SetCommandLinePath(tables, key, commandLineStoredPath_);
         } else if (mode == kOpenCopy) {
             ClearStoredPath(tables, key);
+        } else {
+            SetOpenedPath(tables, key, path);
         }
     } catch (...) {
         if (window != nullptr) {

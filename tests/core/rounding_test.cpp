@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -64,6 +65,49 @@ TEST(Money, AgreesWithExactScalingOnRandomValues) {
                 static_cast<std::int64_t>(std::nearbyintl(static_cast<long double>(v) * 10000));
             ASSERT_EQ(Money::fromReal(v).ticks(), expected) << std::hexfloat << v;
         }
+    }
+}
+
+// Beyond 2^53 ticks the count itself is not a double: the conversion must still round the exact
+// decimal value once. The oracle compares the result with its neighbours in exact integers.
+TEST(Money, ConvertsBackToTheNearestDoubleBeyondTwoToThe53Ticks) {
+    EXPECT_EQ(Money::fromTicks(1234567890123450000).toReal(), 123456789012345.0);
+    EXPECT_EQ(Money::fromTicks(-1234567890123450000).toReal(), -123456789012345.0);
+    EXPECT_EQ(Money::fromTicks(10000000000000001).toReal(), 1000000000000.0001);
+    EXPECT_EQ(Money::fromTicks(std::numeric_limits<std::int64_t>::min()).toReal(), -922337203685477.5808);
+    EXPECT_EQ(Money::fromTicks(std::numeric_limits<std::int64_t>::max()).toReal(), 922337203685477.5807);
+
+    using i128 = __int128;
+    const auto significand = [](double v) {
+        int exponent = 0;
+        return static_cast<std::int64_t>(std::ldexp(std::frexp(v, &exponent), 53));
+    };
+    // |exact − candidate| × 10000 × 2^20, an integer for every double above 2^33.
+    const auto distance = [&](std::int64_t ticks, double candidate) {
+        int exponent = 0;
+        std::frexp(candidate, &exponent);
+        const int shift = exponent - 53 + 20;  // candidate × 2^20 = significand × 2^shift
+        const i128 scaled = (static_cast<i128>(significand(candidate)) << shift) * 10000;
+        const i128 difference = scaled - (static_cast<i128>(ticks) << 20);
+        return difference < 0 ? -difference : difference;
+    };
+    std::mt19937_64 random(53);
+    std::uniform_int_distribution<std::int64_t> ticks(std::int64_t{1} << 53,
+                                                      std::numeric_limits<std::int64_t>::max());
+    std::vector<std::int64_t> counts{std::int64_t{1} << 53, (std::int64_t{1} << 53) + 1,
+                                     625 * ((std::int64_t{1} << 53) + 1),  // an exact tie: odd/16 units
+                                     std::numeric_limits<std::int64_t>::max()};
+    for (int i = 0; i < 100000; ++i) {
+        counts.push_back(ticks(random));
+    }
+    for (const std::int64_t t : counts) {
+        const double r = Money::fromTicks(t).toReal();
+        const i128 own = distance(t, r);
+        const i128 below = distance(t, std::nextafter(r, 0.0));
+        const i128 above = distance(t, std::nextafter(r, 1e300));
+        const bool nearest = own < below && own < above;
+        const bool tieToEven = own == std::min(below, above) && significand(r) % 2 == 0;
+        ASSERT_TRUE(nearest || tieToEven) << t;
     }
 }
 
@@ -132,6 +176,8 @@ TEST(RoundAmount, RoundsTheMagnitudeByEveryMode) {
         {3, 6, 1.2345, 1.2345},
         {1, 0, 0.00004, 0},
         {1, 0, 999999999999.5, 1000000000000},
+        {255, 2, 1000000000000.0001, 1000000000000.0001},  // a count above 2^53 ticks kept as it is
+        {4, 0, 123456789012345.0, 123456789012345.0},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(core::RoundAmount(c.mode, c.digits, c.value), c.expected)
@@ -146,6 +192,8 @@ TEST(RoundAmount, WorksAtTheEndsOfTheMoneyRange) {
     EXPECT_EQ(core::RoundAmount(2, 0, max), 922337203685477.0);
     EXPECT_EQ(core::RoundAmount(1, 0, min), -922337203685478.0);
     EXPECT_EQ(core::RoundAmount(2, 2, min), -922337203685477.58);
+    EXPECT_EQ(core::RoundAmount(5, 0, Money::fromTicks(1234567890123450000)), 123456789012345.0);
+    EXPECT_EQ(core::RoundAmount(2, 3, Money::fromTicks(-1234567890123456789)), -123456789012345.678);
 }
 
 TEST(RoundWithRate, AddsTheRateExactlyBeforeRounding) {

@@ -10,6 +10,7 @@
 #include "core/schema.h"
 #include "estimate/autoregister.h"
 #include "estimate/misdocument.h"
+#include "estimate/recalcengine.h"
 #include "platform/db/errors.h"
 #include "platform/ui/abort.h"
 #include "tests/estimate/fixture.h"
@@ -704,5 +705,175 @@ TEST_F(LinkPostingTest, FailingRegistrationUndoesTheLinkChange) {
     EXPECT_EQ(parent(5), 0);
     EXPECT_EQ(rowsOf("M8MEISAI.DB", kKey)[0].at("fHinCD").text(), "5");
 }
+
+// --- a recalculation right after a post ---
+
+// The roll-up after a post and the whole recalculation compute the same numbers by two routes; on
+// an estimate that was consistent before the post, the recalculation must change nothing. Link
+// quantities with halves make the carried tax and payments fall between two units, so every
+// rounding rule shows.
+struct PostThenRecalcCase {
+    const char* what;
+    int taxRounding;  // the header's fZHasu
+    int taxRate;      // the header's fZRitsu
+    int amountRounding;
+    int costQtyMode;
+    int taxMode;       // the header's fZSyori, as the menu passes it
+    int paymentsMode;  // the header's fNyuKu
+    int kou;           // the item of the posted line
+    int gyo;
+    Values typed;  // fMTan or fSouTan (as the set-text rules store them) and quantities
+};
+
+class PostThenRecalcTest : public LinePostingTest, public ::testing::WithParamInterface<PostThenRecalcCase> {
+protected:
+    ~PostThenRecalcTest() override {
+        engine.reset();
+        core::ApplyCalcSettings({});
+    }
+
+    // Item 0 links item 1 (quantities 1.5 and 2.5), item 1 links item 2 (2.5 and 1.5); every item
+    // has an ordinary line, a tax line over the lines above it and a payment line; item 1 also a
+    // subtotal.
+    void addEstimate(const PostThenRecalcCase& c) {
+        addWork("M8KENMEI.DB", {{"fMisNo", kKey},
+                                {"fTRitsu", 100},
+                                {"fZSyori", std::to_string(c.taxMode)},
+                                {"fZRitsu", c.taxRate},
+                                {"fZHasu", std::to_string(c.taxRounding)},
+                                {"fNyuKu", c.paymentsMode},
+                                {"fNyukin", 12345.0},
+                                {"fPHyo", "1"}});
+        addItem(0, 0, 1);
+        addItem(1, 0, 1);
+        addItem(2, 1, 1);
+        const auto priced = [&](int kou, int gyo, const char* code, const char* qty, double price,
+                                double cost, double kake) {
+            line(kou, gyo,
+                 {{"fHinCD", code},
+                  {"fHinsyu", 100},
+                  {"fMSu", qty},
+                  {"fGSu", qty},
+                  {"fMTan", price},
+                  {"fMGen", cost},
+                  {"fSouTan", price * (100 + c.taxRate) / 100},
+                  {"fTeiTan", price + 100},
+                  {"fKake", kake}});
+        };
+        line(0, 1, {{"fHinCD", "1"}, {"fMSu", "1.5"}, {"fGSu", "2.5"}});
+        priced(0, 2, "1001", "3", 1234.5, 1000, 0.5);
+        line(0, 3, {{"fHinCD", "91002"}, {"fGyoKu", 4}, {"fMSu", "1"}, {"fGSu", "2"}});
+        line(0, 4, {{"fHinCD", "91004"}, {"fGyoKu", 11}, {"fMSu", "1"}, {"fMTan", "300"}, {"fKin", "300"}});
+        priced(1, 1, "1010", "3", 1111.1, 999, 1.25);
+        line(1, 2, {{"fHinCD", "2"}, {"fMSu", "2.5"}, {"fGSu", "1.5"}});
+        line(1, 3, {{"fHinCD", "91002"}, {"fGyoKu", 4}, {"fMSu", "1"}, {"fGSu", "2"}});
+        line(1, 4, {{"fHinCD", "91001"}, {"fGyoKu", 5}, {"fMSu", "1"}, {"fGSu", "3"}});
+        line(1, 5, {{"fHinCD", "91004"}, {"fGyoKu", 11}, {"fMSu", "1"}, {"fMTan", "777"}, {"fKin", "777"}});
+        priced(2, 1, "1020", "2.5", 1333, 999, 0.75);
+        line(2, 2, {{"fHinCD", "91002"}, {"fGyoKu", 4}, {"fMSu", "1"}, {"fGSu", "1"}});
+        line(2, 3, {{"fHinCD", "91004"}, {"fGyoKu", 11}, {"fMSu", "1"}, {"fMTan", "555"}, {"fKin", "555"}});
+    }
+    void line(int kou, int gyo, Values values) {
+        values.insert(values.begin(), {{"fMisNo", kKey}, {"fKouNo", kou}, {"fGyoNo", gyo}});
+        addWork("M8MEISAI.DB", values);
+    }
+
+    std::vector<std::vector<Row>> snapshot() {
+        return {rowsOf("M8KENMEI.DB", kKey), rowsOf("M8KBN.DB", kKey), rowsOf("M8MEISAI.DB", kKey)};
+    }
+    static std::string diff(const std::vector<std::vector<Row>>& a, const std::vector<std::vector<Row>>& b) {
+        const char* names[] = {"header", "items", "lines"};
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            if (const std::string d = estimate_test::diffRows(a[i], b[i]); !d.empty()) {
+                return std::string(names[i]) + ": " + d;
+            }
+        }
+        return {};
+    }
+
+    std::unique_ptr<estimate::RecalcEngine> engine;
+};
+
+TEST_P(PostThenRecalcTest, RecalculationRightAfterAPostChangesNoNumber) {
+    const PostThenRecalcCase& c = GetParam();
+    core::AmountRounding = c.amountRounding;
+    core::CostQtyMode = c.costQtyMode;
+    addEstimate(c);
+    open(0);
+    engine = std::make_unique<estimate::RecalcEngine>(doc, tables(), totalsHost);
+    engine->RecalcItem(0, c.taxMode, 0);  // a consistent estimate to start from
+    const auto consistent = snapshot();
+    engine->RecalcItem(0, c.taxMode, 0);
+    ASSERT_EQ(diff(consistent, snapshot()), "");
+
+    window.ShowKouItem(c.kou);
+    ASSERT_TRUE(doc.TblMei.findKey({db::Value(kKey), db::Value(c.kou), db::Value(c.gyo)}));
+    doc.TblMei.edit();
+    for (const auto& [name, value] : c.typed) {
+        doc.TblMei.field(name).setValue(value);
+    }
+    engine->CalcLineAmounts();  // what the validate events of the typed fields do
+    doc.TblMei.post();
+    const auto posted = snapshot();
+    ASSERT_NE(diff(consistent, posted), "") << "the post changed nothing";
+
+    engine->RecalcItem(0, c.taxMode, 0);
+    EXPECT_EQ(diff(posted, snapshot()), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Estimates, PostThenRecalcTest,
+    ::testing::Values(
+        PostThenRecalcCase{
+            "half up everywhere", 1, 10, 1, 1, 1, 0, 2, 1, {{"fMTan", 1444.0}, {"fSouTan", 1588.4}}},
+        PostThenRecalcCase{"tax truncated, amounts half up",
+                           2,
+                           8,
+                           1,
+                           1,
+                           1,
+                           0,
+                           2,
+                           1,
+                           {{"fMTan", 1444.0}, {"fSouTan", 1559.5}}},
+        PostThenRecalcCase{"tax up, amounts truncated, cost by estimate quantity",
+                           3,
+                           10,
+                           2,
+                           2,
+                           1,
+                           0,
+                           2,
+                           1,
+                           {{"fMSu", "3.5"}, {"fGSu", "1.5"}}},
+        PostThenRecalcCase{"tax truncated, amounts up, middle item",
+                           2,
+                           10,
+                           3,
+                           1,
+                           1,
+                           0,
+                           1,
+                           1,
+                           {{"fMSu", "4.5"}, {"fGSu", "4.5"}}},
+        PostThenRecalcCase{
+            "a payment posted, payments kept by hand", 2, 8, 1, 1, 1, 1, 2, 3, {{"fMTan", "1001.5"}}},
+        PostThenRecalcCase{
+            "a payment posted in the sub-item", 1, 10, 2, 1, 1, 0, 2, 3, {{"fMTan", "1001.5"}}},
+        PostThenRecalcCase{
+            "link quantity changed", 2, 8, 1, 1, 1, 0, 0, 1, {{"fMSu", "2.5"}, {"fGSu", "0.5"}}},
+        PostThenRecalcCase{"prices from tax-included prices",
+                           2,
+                           8,
+                           1,
+                           1,
+                           3,
+                           0,
+                           2,
+                           1,
+                           {{"fSouTan", 1620.0}, {"fMTan", 1500.0}}}),
+    [](const ::testing::TestParamInfo<PostThenRecalcCase>& info) {
+        return "case" + std::to_string(info.index);
+    });
 
 }  // namespace

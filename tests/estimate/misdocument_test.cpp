@@ -4,6 +4,7 @@
 
 #include "docfiles/undosnapshot.h"
 #include "platform/text/datetime.h"
+#include "platform/text/pathtext.h"
 #include "platform/ui/abort.h"
 #include "tests/estimate/fixture.h"
 
@@ -142,6 +143,28 @@ TEST_F(MisDocumentTest, SaveAsThenReopenGivesTheSameRows) {
     EXPECT_EQ(estimate_test::diffRows(lines("FrmMis_1"), lines("FrmMis")), "");
     EXPECT_EQ(rowsOf("M8KBN.DB", "FrmMis_1").size(), 4u);
     EXPECT_EQ(estimate_test::diffRows(rowsOf("M6memo.db", "FrmMis_1"), rowsOf("M6memo.db", "FrmMis")), "");
+}
+
+// A file whose name is Shift-JIS (copied from Windows) is saved over under its own bytes, and its
+// caption is readable.
+TEST_F(MisDocumentTest, AFileNameThatIsNotUtf8IsSavedUnderItsOwnBytes) {
+    const std::string sjis = file("\x8C\xA9\x90\xCF.mi6");  // 見積.mi6 in CP932
+    host_.chosen = sjis;
+    ASSERT_TRUE(doc_.SaveAs1());
+    EXPECT_EQ(stored("fPass"), text::pathToText(sjis));
+    EXPECT_EQ(doc_.Caption, "見積");
+    const std::string first = readBytes(sjis);
+    ASSERT_FALSE(first.empty());
+
+    doc_.TblKen.edit();
+    doc_.TblKen.field("fKMei").setString("別の工事");
+    doc_.TblKen.post();
+    ASSERT_TRUE(doc_.Save1());  // overwrite: no dialog
+    EXPECT_EQ(host_.requests.size(), 1u);
+    EXPECT_NE(readBytes(sjis), first);
+    EXPECT_EQ(std::distance(fs::directory_iterator(filesFolder()), fs::directory_iterator()), 1);
+    EXPECT_TRUE(estimate::EstimateOpenFrom(tables(), "FrmMis_1", sjis));
+    EXPECT_EQ(estimate::CaptionOfPath(stored("fPass")), "見積");
 }
 
 TEST_F(MisDocumentTest, OverwriteSaveReplacesTheFileInOneStep) {

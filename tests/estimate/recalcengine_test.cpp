@@ -437,14 +437,19 @@ TEST_F(RecalcEngineTest, FailureLeavesTheEstimateAsItWas) {
 }
 
 // The line amounts of a link line standing for an item with known totals.
+// The carried tax rounds by the header's tax rounding (here truncation), the carried payments to
+// units by the amount rounding (half up), as the roll-up after a post rounds them.
 TEST_F(RecalcEngineTest, LinkLineAmountsFollowTheQuantities) {
+    doc->TblKen.edit();
+    doc->TblKen.field("fZHasu").setString("2");
+    doc->TblKen.post();
     doc->TblKbn.findKey({kKey, 2});
     doc->TblKbn.edit();
     for (const auto& [name, value] : Figures{{"fTZai", 3300},
                                              {"fTZGen", 1980},
                                              {"fTRou", 10},
                                              {"fTRGen", 20},
-                                             {"fTZei", 33},
+                                             {"fTZei", 33.25},
                                              {"fTKake1", 1.5},
                                              {"fTKake2", 1.25},
                                              {"fTNyukin", 500.25},
@@ -475,7 +480,7 @@ TEST_F(RecalcEngineTest, LinkLineAmountsFollowTheQuantities) {
                        {"fMKake1", 66},
                        {"fMasTan", 3},
                        {"fMasGen", 1.25 * c.costQty},
-                       {"fTanStr", 1000.5},
+                       {"fTanStr", 1001},
                        {"fMKake4", 4},
                        {"fMKake5", 2.5 * c.costQty}},
                       "CostQtyMode " + std::to_string(c.costQtyMode));

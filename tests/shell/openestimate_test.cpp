@@ -4,6 +4,7 @@
 
 #include "core/settingsrecord.h"
 #include "platform/text/datetime.h"
+#include "platform/text/pathtext.h"
 #include "tests/estimate/fixture.h"
 
 namespace {
@@ -191,6 +192,25 @@ TEST_F(OpenEstimate, StoredPathOfTheCommandLineAndOfACopy) {
     EXPECT_TRUE(header("FrmMis").at("fPass").isNull());
     shell::ClearStoredPath(tables(), "FrmMis");
     EXPECT_EQ(text(header("FrmMis"), "fPass"), "null");  // the empty text is blank
+}
+
+// A Shift-JIS file name copied from Windows: the stored path is UTF-8 text that gives back the
+// file's own bytes, and messages show the name readably.
+TEST_F(OpenEstimate, AFileNameThatIsNotUtf8IsStoredAsTextAndFoundAgain) {
+    const std::string sjis = file("\x8C\xA9\x90\xCF.mi6");  // 見積.mi6 in CP932
+    writeBytes(sjis, "x");
+    addWork("M8KENMEI.DB", {{"fMisNo", "FrmMis"}});
+    addWork("M8KENMEI.DB", {{"fMisNo", "FrmMis_1"}});
+
+    shell::SetOpenedPath(tables(), "FrmMis", sjis);
+    const std::string stored = text(header("FrmMis"), "fPass");
+    EXPECT_EQ(stored, filesFolder() + "\uF78C\uF7A9\uF790\uF7CF.mi6");
+    EXPECT_EQ(shell::FindOpenEstimate(tables(), sjis), "FrmMis");
+    EXPECT_TRUE(shell::SetCommandLinePath(tables(), "FrmMis_1", sjis));
+    EXPECT_EQ(text(header("FrmMis_1"), "fPass"), text::pathToText(fs::canonical(sjis).string()));
+    EXPECT_EQ(shell::AlreadyOpenMessage(sjis), "ﾌｧｲﾙ 見積.mi6 は既に開かれています");
+    EXPECT_EQ(shell::NoReaderMessage(file("\x8C\xA9.zz")),
+              "ﾌｧｲﾙ 見.zz は開けません。.zz 形式の見積書を読み込む機能はまだ組み込まれていません。");
 }
 
 TEST_F(OpenEstimate, ANewEstimateCarriesTheSettingsRecordDefaults) {
