@@ -256,7 +256,18 @@ std::string readTextSlot(const char* slot, std::size_t size) {
     const void* zero = std::memchr(slot, 0, size);
     std::string_view bytes(slot,
                            zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - slot) : size);
-    return text::fromSjis(text::cutSjisBytes(bytes, bytes.size()));
+    if (!bytes.empty()) {
+        std::size_t at = 0;
+        while (at + 1 < bytes.size()) {
+            at += text::sjisCharLength(bytes, at);
+        }
+        const auto last = static_cast<unsigned char>(bytes.back());
+        const bool lead = (last >= 0x81 && last <= 0x9F) || (last >= 0xE0 && last <= 0xFC);
+        if (at == bytes.size() - 1 && lead) {
+            bytes.remove_suffix(1);
+        }
+    }
+    return text::fromSjis(bytes);
 }
 
 double checkedReal(double v, const RecordField& f) {
