@@ -1,9 +1,12 @@
 #include "docfiles/mi6record.h"
 
+#include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <stdexcept>
 
+#include "core/money.h"
 #include "docfiles/recordfields.h"
 #include "platform/text/cp932.h"
 #include "platform/text/format.h"
@@ -193,15 +196,7 @@ constexpr RecordField kItem[] = {
     {"fPrtFlg", 604, 1, K::Int, kRequired},
 };
 
-// Grid-layout record: slot c of each column field.
-constexpr std::size_t kGridPatternOffset = 1;
-constexpr std::size_t kGridNameOffset = 18;
 constexpr std::size_t kGridNameSize = 8;
-constexpr std::size_t kGridWidthOffset = 154;
-constexpr std::size_t kGridReadOffset = 188;
-constexpr std::size_t kGridColorOffset = 205;
-constexpr std::size_t kGridFontColorOffset = 273;
-constexpr std::size_t kGridAlignOffset = 341;
 
 constexpr std::size_t kMemoOffset = 1;
 constexpr std::size_t kMemoReadLimit = 459;
@@ -214,14 +209,14 @@ constexpr std::size_t kChunkTagOffset = 1, kChunkTagSize = 4, kChunkSizeOffset =
 
 // Little-endian integers of 1, 2 or 4 bytes; values out of range keep their low bytes, as a
 // two's-complement store does.
-void putInt(Mi6Record& r, std::size_t offset, std::size_t size, std::int64_t value) {
+void putInt(std::span<char> r, std::size_t offset, std::size_t size, std::int64_t value) {
     auto u = static_cast<std::uint64_t>(value);
     for (std::size_t i = 0; i < size; ++i) {
         r[offset + i] = static_cast<char>(static_cast<std::uint8_t>(u >> (8 * i)));
     }
 }
 
-std::uint64_t getUnsigned(const Mi6Record& r, std::size_t offset, std::size_t size) {
+std::uint64_t getUnsigned(std::span<const char> r, std::size_t offset, std::size_t size) {
     std::uint64_t u = 0;
     for (std::size_t i = 0; i < size; ++i) {
         u |= static_cast<std::uint64_t>(static_cast<std::uint8_t>(r[offset + i])) << (8 * i);
@@ -229,17 +224,17 @@ std::uint64_t getUnsigned(const Mi6Record& r, std::size_t offset, std::size_t si
     return u;
 }
 
-std::int64_t getInt(const Mi6Record& r, std::size_t offset, std::size_t size) {
+std::int64_t getInt(std::span<const char> r, std::size_t offset, std::size_t size) {
     std::uint64_t u = getUnsigned(r, offset, size);
     std::uint64_t sign = std::uint64_t{1} << (8 * size - 1);
     return static_cast<std::int64_t>((u ^ sign) - sign);
 }
 
-void putReal(Mi6Record& r, std::size_t offset, double value) {
+void putReal(std::span<char> r, std::size_t offset, double value) {
     putInt(r, offset, 8, static_cast<std::int64_t>(std::bit_cast<std::uint64_t>(value)));
 }
 
-double getReal(const Mi6Record& r, std::size_t offset) {
+double getReal(std::span<const char> r, std::size_t offset) {
     return std::bit_cast<double>(getUnsigned(r, offset, 8));
 }
 
@@ -255,21 +250,38 @@ const FieldValue& valueOf(const FieldValues& row, std::string_view name) {
     return it == row.end() ? null : it->second;
 }
 
-void encodeAll(Mi6Record& r, std::span<const RecordField> fields, const FieldValues& row,
-               std::size_t slot = 0) {
-    for (const auto& f : fields) {
-        encodeField(r, f, valueOf(row, f.name), slot * f.size);
-    }
-}
-
-FieldValues decodeAll(const Mi6Record& r, std::span<const RecordField> fields, std::size_t slot = 0) {
-    FieldValues row;
-    for (const auto& f : fields) {
-        if (auto v = decodeField(r, f, slot * f.size)) {
-            row.emplace(f.name, std::move(*v));
+// A text slot as the reader takes it: up to the first zero byte, without a lead byte that the
+// slot's end cut from its trail byte.
+std::string readTextSlot(const char* slot, std::size_t size) {
+    const void* zero = std::memchr(slot, 0, size);
+    std::string_view bytes(slot,
+                           zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - slot) : size);
+    if (!bytes.empty()) {
+        std::size_t at = 0;
+        while (at + 1 < bytes.size()) {
+            at += text::sjisCharLength(bytes, at);
+        }
+        const auto last = static_cast<unsigned char>(bytes.back());
+        const bool lead = (last >= 0x81 && last <= 0x9F) || (last >= 0xE0 && last <= 0xFC);
+        if (at == bytes.size() - 1 && lead) {
+            bytes.remove_suffix(1);
         }
     }
-    return row;
+    return text::fromSjis(bytes);
+}
+
+double checkedReal(double v, const RecordField& f) {
+    if (!std::isfinite(v)) {
+        throw RecordValueError(std::string(f.name) + " の値が数値ではありません");
+    }
+    if (f.flags & kReadRounded) {
+        try {
+            return core::Money::fromReal(v).toReal();
+        } catch (const core::MoneyRangeError&) {
+            throw RecordValueError(std::string(f.name) + " の値が範囲を超えています");
+        }
+    }
+    return v;
 }
 
 }  // namespace
@@ -290,7 +302,35 @@ std::span<const RecordField> itemFields() {
     return kItem;
 }
 
-void encodeField(Mi6Record& r, const RecordField& f, const FieldValue& value, std::size_t shift) {
+void encodeFields(std::span<char> r, std::span<const RecordField> fields, const FieldValues& row,
+                  std::size_t slot) {
+    for (const auto& f : fields) {
+        encodeField(r, f, valueOf(row, f.name), slot * f.size);
+    }
+}
+
+FieldValues decodeFields(std::span<const char> r, std::span<const RecordField> fields, std::size_t slot) {
+    FieldValues row;
+    for (const auto& f : fields) {
+        if (auto v = decodeField(r, f, slot * f.size)) {
+            row.emplace(f.name, std::move(*v));
+        }
+    }
+    return row;
+}
+
+std::vector<RecordField> fieldsBefore(std::span<const RecordField> fields, std::size_t end,
+                                      std::size_t slots) {
+    std::vector<RecordField> kept;
+    for (const auto& f : fields) {
+        if (f.offset + f.size * slots <= end) {
+            kept.push_back(f);
+        }
+    }
+    return kept;
+}
+
+void encodeField(std::span<char> r, const RecordField& f, const FieldValue& value, std::size_t shift) {
     requireValue(f, value);
     const std::size_t at = f.offset + shift;
     switch (f.kind) {
@@ -317,7 +357,7 @@ void encodeField(Mi6Record& r, const RecordField& f, const FieldValue& value, st
     }
 }
 
-std::optional<FieldValue> decodeField(const Mi6Record& r, const RecordField& f, std::size_t shift) {
+std::optional<FieldValue> decodeField(std::span<const char> r, const RecordField& f, std::size_t shift) {
     const std::size_t at = f.offset + shift;
     const bool nonZeroOnly = (f.flags & kReadNonZero) != 0;
     switch (f.kind) {
@@ -338,18 +378,18 @@ std::optional<FieldValue> decodeField(const Mi6Record& r, const RecordField& f, 
             return FieldValue(std::to_string(v));
         }
         case K::Real: {
-            double v = getReal(r, at);
+            double v = checkedReal(getReal(r, at), f);
             if (nonZeroOnly && v == 0) {
                 return std::nullopt;
             }
             return FieldValue(v);
         }
         case K::NumText:
-            return FieldValue(text::floatToStr(getReal(r, at)));
+            return FieldValue(text::floatToStr(checkedReal(getReal(r, at), f)));
         case K::Bool:
             return FieldValue(r[at] != 0);
         case K::Text:
-            return FieldValue(text::readSlot(&r[at], f.size));
+            return FieldValue(readTextSlot(&r[at], f.size));
         case K::Char:
             return FieldValue(r[at] == 0 ? std::string() : text::fromSjis(std::string_view(&r[at], 1)));
     }
@@ -364,7 +404,7 @@ Mi6Record blankRecord(Mi6RecordType type) {
 
 Mi6Record encodeCover(const FieldValues& header, bool treeHidden, std::int16_t displayPattern) {
     Mi6Record r = blankRecord(kCoverRecord);
-    encodeAll(r, kCover, header);
+    encodeFields(r, kCover, header);
     r[kTreeHiddenOffset] = treeHidden ? 1 : 0;
     putInt(r, kDisplayPatternOffset, 2, displayPattern);
     return r;
@@ -372,7 +412,7 @@ Mi6Record encodeCover(const FieldValues& header, bool treeHidden, std::int16_t d
 
 CoverRecord decodeCover(const Mi6Record& r) {
     CoverRecord c;
-    c.fields = decodeAll(r, kCover);
+    c.fields = decodeFields(r, kCover);
     c.treeHidden = r[kTreeHiddenOffset] == 1;
     c.displayPattern = static_cast<std::int16_t>(getInt(r, kDisplayPatternOffset, 2));
     return c;
@@ -380,12 +420,12 @@ CoverRecord decodeCover(const Mi6Record& r) {
 
 Mi6Record encodeTerms(const FieldValues& header) {
     Mi6Record r = blankRecord(kTermsRecord);
-    encodeAll(r, kTerms, header);
+    encodeFields(r, kTerms, header);
     return r;
 }
 
 FieldValues decodeTerms(const Mi6Record& r) {
-    FieldValues row = decodeAll(r, kTerms);
+    FieldValues row = decodeFields(r, kTerms);
     if (getInt(r, 15, 1) == 0) {
         row["fJyuKu"] = std::string("1");
     }
@@ -394,13 +434,13 @@ FieldValues decodeTerms(const Mi6Record& r) {
 
 Mi6Record encodeTotals(const FieldValues& header) {
     Mi6Record r = blankRecord(kTotalsRecord);
-    encodeAll(r, kTotals, header);
+    encodeFields(r, kTotals, header);
     putInt(r, kVersionOffset, 2, kMi6Version);
     return r;
 }
 
 TotalsRecord decodeTotals(const Mi6Record& r) {
-    return {decodeAll(r, kTotals), static_cast<std::uint16_t>(getUnsigned(r, kVersionOffset, 2))};
+    return {decodeFields(r, kTotals), static_cast<std::uint16_t>(getUnsigned(r, kVersionOffset, 2))};
 }
 
 Mi6Record encodeLine(const FieldValues& line, int level) {
@@ -415,7 +455,11 @@ Mi6Record encodeLine(const FieldValues& line, int level) {
 }
 
 FieldValues decodeLine(const Mi6Record& r) {
-    FieldValues row = decodeAll(r, kLine);
+    return decodeLineFields(r, kLine);
+}
+
+FieldValues decodeLineFields(std::span<const char> r, std::span<const RecordField> fields) {
+    FieldValues row = decodeFields(r, fields);
     row["fSHin"] = getInt(r, 5, 4);
     if (getInt(r, 9, 1) == 4) {
         for (auto name : kTaxLineZeroed) {
@@ -431,55 +475,70 @@ Mi6Record encodeItems(std::span<const FieldValues> items) {
     }
     Mi6Record r = blankRecord(kItemRecord);
     for (std::size_t s = 0; s < items.size(); ++s) {
-        encodeAll(r, kItem, items[s], s);
+        encodeFields(r, kItem, items[s], s);
     }
     return r;
 }
 
 std::vector<FieldValues> decodeItems(const Mi6Record& r) {
+    return decodeItemSlots(r, kItem, kItemsPerRecord);
+}
+
+std::vector<FieldValues> decodeItemSlots(std::span<const char> r, std::span<const RecordField> fields,
+                                         std::size_t slots) {
     std::vector<FieldValues> items;
-    for (std::size_t s = 0; s < kItemsPerRecord; ++s) {
+    for (std::size_t s = 0; s < slots; ++s) {
         if (s > 0 && getInt(r, 1 + 2 * s, 2) == 0) {
             break;
         }
-        items.push_back(decodeAll(r, kItem, s));
+        items.push_back(decodeFields(r, fields, s));
     }
     return items;
 }
 
 Mi6Record encodeGridColumns(std::span<const GridColumn> columns) {
-    if (columns.size() > kGridColumnsPerRecord) {
-        throw std::invalid_argument("a grid-layout record holds at most 17 columns");
-    }
     Mi6Record r = blankRecord(kGridRecord);
-    for (std::size_t c = 0; c < columns.size(); ++c) {
-        const GridColumn& col = columns[c];
-        putInt(r, kGridPatternOffset + c, 1, col.pattern);
-        CopyFieldName(&r[kGridNameOffset + kGridNameSize * c], col.fieldName, kGridNameSize);
-        putInt(r, kGridWidthOffset + 2 * c, 2, col.width);
-        r[kGridReadOffset + c] = col.readOnly ? 1 : 0;
-        putInt(r, kGridColorOffset + 4 * c, 4, col.color);
-        putInt(r, kGridFontColorOffset + 4 * c, 4, col.fontColor);
-        putInt(r, kGridAlignOffset + c, 1, col.titleAlign);
-    }
+    encodeGridColumns(r, columns, kMi6GridSlots);
     return r;
 }
 
 std::vector<GridColumn> decodeGridColumns(const Mi6Record& r) {
+    return decodeGridColumns(std::span<const char>(r), kMi6GridSlots);
+}
+
+void encodeGridColumns(std::span<char> r, std::span<const GridColumn> columns, const GridSlots& slots) {
+    if (columns.size() > kGridColumnsPerRecord) {
+        throw std::invalid_argument("a grid-layout record holds at most 17 columns");
+    }
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        const GridColumn& col = columns[c];
+        if (slots.pattern) {
+            putInt(r, *slots.pattern + c, 1, col.pattern);
+        }
+        CopyFieldName(&r[slots.name + kGridNameSize * c], col.fieldName, kGridNameSize);
+        putInt(r, slots.width + 2 * c, 2, col.width);
+        r[slots.readOnly + c] = col.readOnly ? 1 : 0;
+        putInt(r, slots.color + 4 * c, 4, col.color);
+        putInt(r, slots.fontColor + 4 * c, 4, col.fontColor);
+        putInt(r, slots.align + c, 1, col.titleAlign);
+    }
+}
+
+std::vector<GridColumn> decodeGridColumns(std::span<const char> r, const GridSlots& slots) {
     std::vector<GridColumn> columns;
     for (std::size_t c = 0; c < kGridColumnsPerRecord; ++c) {
-        std::string name = text::readSlot(&r[kGridNameOffset + kGridNameSize * c], kGridNameSize);
+        std::string name = readTextSlot(&r[slots.name + kGridNameSize * c], kGridNameSize);
         if (name.empty()) {
             break;
         }
         GridColumn col;
-        col.pattern = static_cast<int>(getInt(r, kGridPatternOffset + c, 1));
+        col.pattern = slots.pattern ? static_cast<int>(getInt(r, *slots.pattern + c, 1)) : 1;
         col.fieldName = std::move(name);
-        col.width = static_cast<int>(getInt(r, kGridWidthOffset + 2 * c, 2));
-        col.readOnly = r[kGridReadOffset + c] != 0;
-        col.color = static_cast<std::int32_t>(getInt(r, kGridColorOffset + 4 * c, 4));
-        col.fontColor = static_cast<std::int32_t>(getInt(r, kGridFontColorOffset + 4 * c, 4));
-        col.titleAlign = static_cast<int>(getUnsigned(r, kGridAlignOffset + c, 1));
+        col.width = static_cast<int>(getInt(r, slots.width + 2 * c, 2));
+        col.readOnly = r[slots.readOnly + c] != 0;
+        col.color = static_cast<std::int32_t>(getInt(r, slots.color + 4 * c, 4));
+        col.fontColor = static_cast<std::int32_t>(getInt(r, slots.fontColor + 4 * c, 4));
+        col.titleAlign = static_cast<int>(getUnsigned(r, slots.align + c, 1));
         columns.push_back(std::move(col));
     }
     return columns;
@@ -495,10 +554,11 @@ std::vector<Mi6Record> encodeMemo(std::string_view memoSjis) {
     return records;
 }
 
-std::string decodeMemoPiece(const Mi6Record& r) {
+std::string decodeMemoPiece(std::span<const char> r) {
     const char* p = &r[kMemoOffset];
-    const void* zero = std::memchr(p, 0, kMemoReadLimit);
-    std::size_t n = zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - p) : kMemoReadLimit;
+    const std::size_t limit = std::min(kMemoReadLimit, r.size() - kMemoOffset);
+    const void* zero = std::memchr(p, 0, limit);
+    std::size_t n = zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - p) : limit;
     return std::string(p, n);
 }
 
@@ -524,13 +584,13 @@ std::vector<UrlEntry> decodeUrl(const Mi6Record& r) {
                                      {kUrlKouNoB, kUrlGyoNoB, kUrlNameB, kUrlAddressB}};
     for (const auto& s : slots) {
         UrlEntry e;
-        e.address = text::readSlot(&r[s[3]], kUrlAddressSize);
+        e.address = readTextSlot(&r[s[3]], kUrlAddressSize);
         if (e.address.empty()) {
             break;
         }
         e.kouNo = static_cast<std::int16_t>(getInt(r, s[0], 2));
         e.gyoNo = static_cast<std::int16_t>(getInt(r, s[1], 2));
-        e.fieldName = text::readSlot(&r[s[2]], kUrlNameSize);
+        e.fieldName = readTextSlot(&r[s[2]], kUrlNameSize);
         entries.push_back(std::move(e));
     }
     return entries;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,6 +55,7 @@ enum class SlotKind : std::uint8_t {
 enum SlotFlags : std::uint8_t {
     kReadNonZero = 1,  // on reading the field is set only when the stored value is not 0
     kRequired = 2,     // a null value stops the write with a ConversionError
+    kReadRounded = 4,  // a Real read as money: rounded to the nearest ten-thousandth
 };
 
 struct RecordField {
@@ -64,6 +66,13 @@ struct RecordField {
     std::uint8_t flags = 0;
 };
 
+// A value in a record that no field can hold: a real that is not a finite number, or one beyond
+// the money range where money is read. The readers refuse the file, naming the record.
+class RecordValueError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // The table fields of each record type, at their offsets (item fields at the offset of slot 0).
 std::span<const RecordField> coverFields();
 std::span<const RecordField> termsFields();
@@ -71,10 +80,33 @@ std::span<const RecordField> totalsFields();
 std::span<const RecordField> lineFields();
 std::span<const RecordField> itemFields();
 
-// Puts one field / reads one field; `shift` moves the slot (item slot s: s * size).
-void encodeField(Mi6Record& record, const RecordField& field, const FieldValue& value, std::size_t shift = 0);
-std::optional<FieldValue> decodeField(const Mi6Record& record, const RecordField& field,
+// Puts one field / reads one field of a record of any size; `shift` moves the slot (item slot s:
+// s * size). A text slot reads up to its first zero byte; a double-byte character cut in half at
+// the end of the slot (older writers cut by bytes) is left off. decodeField throws
+// RecordValueError for a real that is not finite or, with kReadRounded, beyond the money range.
+void encodeField(std::span<char> record, const RecordField& field, const FieldValue& value,
+                 std::size_t shift = 0);
+std::optional<FieldValue> decodeField(std::span<const char> record, const RecordField& field,
                                       std::size_t shift = 0);
+// Every field of `fields` in item slot `slot` (0 for records of one row).
+void encodeFields(std::span<char> record, std::span<const RecordField> fields, const FieldValues& row,
+                  std::size_t slot = 0);
+FieldValues decodeFields(std::span<const char> record, std::span<const RecordField> fields,
+                         std::size_t slot = 0);
+
+// The fields of a layout that end before byte `end` in every one of `slots` item slots: the
+// older formats store the current layouts cut at a byte limit.
+std::vector<RecordField> fieldsBefore(std::span<const RecordField> fields, std::size_t end,
+                                      std::size_t slots = 1);
+
+// The line row a record yields: `fSHin` from the code, and on a tax line (kind 4) `fGen` to
+// `fEGen2` set to 0. The code lies at offset 5 and the kind at 9 in every format.
+FieldValues decodeLineFields(std::span<const char> record, std::span<const RecordField> fields);
+
+// The item rows of a record of `slots` slots; a slot after the first whose `fKouNo` (at 1 + 2s)
+// is 0 ends the record.
+std::vector<FieldValues> decodeItemSlots(std::span<const char> record, std::span<const RecordField> fields,
+                                         std::size_t slots);
 
 // A zero-filled record of the given type.
 Mi6Record blankRecord(Mi6RecordType type);
@@ -115,6 +147,14 @@ std::vector<FieldValues> decodeItems(const Mi6Record& record);
 
 // Grid-layout record: up to 17 columns; an empty field name ends the record on reading.
 inline constexpr std::size_t kGridColumnsPerRecord = 17;
+// Where the slots of column 0 lie; column c lies c slot sizes further on. The formats before
+// version 5 have no pattern byte.
+struct GridSlots {
+    std::optional<std::size_t> pattern;
+    std::size_t name, width, readOnly, color, fontColor, align;
+};
+inline constexpr GridSlots kMi6GridSlots{1, 18, 154, 188, 205, 273, 341};
+inline constexpr GridSlots kOldGridSlots{std::nullopt, 1, 137, 171, 188, 256, 324};
 struct GridColumn {
     int pattern = 1;        // fPHyo, stored in one signed byte
     std::string fieldName;  // fFldName, at most 8 bytes
@@ -127,12 +167,17 @@ struct GridColumn {
 };
 Mi6Record encodeGridColumns(std::span<const GridColumn> columns);
 std::vector<GridColumn> decodeGridColumns(const Mi6Record& record);
+// The same for any grid-layout record; names go in as CP932, cut at a character boundary. Without
+// a pattern byte a column reads as pattern 1.
+void encodeGridColumns(std::span<char> record, std::span<const GridColumn> columns, const GridSlots& slots);
+std::vector<GridColumn> decodeGridColumns(std::span<const char> record, const GridSlots& slots);
 
 // Memo records: the memo's CP932 bytes in pieces of 344 (a piece may end inside a double-byte
 // character; joining the pieces restores the text). Reading takes up to 459 bytes before a zero.
 inline constexpr std::size_t kMemoPieceSize = 344;
+// The record size only bounds the read (346-byte records hold at most 345 bytes).
 std::vector<Mi6Record> encodeMemo(std::string_view memoSjis);
-std::string decodeMemoPiece(const Mi6Record& record);
+std::string decodeMemoPiece(std::span<const char> record);
 
 // URL record: the link addresses of one or two lines.
 struct UrlEntry {

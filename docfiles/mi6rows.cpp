@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <type_traits>
 
+#include "core/money.h"
 #include "core/schema.h"
 #include "platform/db/session.h"
 #include "platform/text/cp932.h"
@@ -60,12 +61,41 @@ void storeField(const db::Field& field, const FieldValue& value) {
 
 void storeFields(db::Table& table, const FieldValues& values) {
     for (const auto& [name, value] : values) {
-        storeField(table.field(name), value);
+        db::Field field = table.field(name);
+        if (const double* real = std::get_if<double>(&value); real && field.type() == db::FieldType::Money) {
+            try {
+                core::Money::fromReal(*real);
+            } catch (const core::MoneyRangeError&) {
+                throw RecordValueError(name + " の値が範囲を超えています");
+            }
+        }
+        storeField(field, value);
     }
 }
 
-Mi6RowLoader::Mi6RowLoader(const WorkTables& tables, std::string key)
-    : tables_(tables), key_(std::move(key)) {}
+void ZeroNullNumbers(db::Table& table) {
+    for (int i = 0; i < table.fieldCount(); ++i) {
+        db::Field f = table.field(i);
+        if (!f.isNull()) {
+            continue;
+        }
+        switch (f.type()) {
+            case db::FieldType::Int16:
+            case db::FieldType::Int32:
+                f.setInteger(0);
+                break;
+            case db::FieldType::Float:
+            case db::FieldType::Money:
+                f.setFloat(0);
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+Mi6RowLoader::Mi6RowLoader(const WorkTables& tables, std::string key, bool zeroNullNumbers)
+    : tables_(tables), key_(std::move(key)), zeroNullNumbers_(zeroNullNumbers) {}
 
 Mi6RowLoader::~Mi6RowLoader() = default;
 
@@ -126,24 +156,54 @@ void Mi6RowLoader::finish() {
     if (header_ && header_->state() == db::TableState::Insert) {
         header_->post();
     }
+    if (!memoRead_) {
+        return;
+    }
+    db::Table& t = memoTable();
+    std::string before;
+    if (t.findKey({db::Value(key_)})) {
+        before = t.field("fMemo").asString();
+        t.edit();
+    } else {
+        t.append();
+        t.field("fMisNo").setString(key_);
+    }
+    // The pieces are joined as bytes first: a piece may end inside a double-byte character.
+    t.field("fMemo").setString(before + text::fromSjis(memoBytes_));
+    t.post();
+    memoRead_ = false;
+    memoBytes_.clear();
 }
 
 void Mi6RowLoader::ReadLineRecord(const Mi6Record& record) {
-    FieldValues row = decodeLine(record);
+    appendLine(decodeLine(record));
+}
+
+void Mi6RowLoader::appendLine(const FieldValues& row) {
     db::Table& t = lineTable();
     t.append();
     t.field("fMisNo").setString(key_);
     storeFields(t, row);
+    if (zeroNullNumbers_) {
+        ZeroNullNumbers(t);
+    }
     t.post();
-    lastLine_ = LineKey{toInteger(row["fKouNo"], "fKouNo"), toInteger(row["fGyoNo"], "fGyoNo")};
+    lastLine_ = LineKey{t.field("fKouNo").asLargeInt(), t.field("fGyoNo").asLargeInt()};
 }
 
 void Mi6RowLoader::ReadItemRecord(const Mi6Record& record) {
+    appendItems(decodeItems(record));
+}
+
+void Mi6RowLoader::appendItems(const std::vector<FieldValues>& rows) {
     db::Table& t = itemTable();
-    for (const FieldValues& row : decodeItems(record)) {
+    for (const FieldValues& row : rows) {
         t.append();
         t.field("fMisNo").setString(key_);
         storeFields(t, row);
+        if (zeroNullNumbers_) {
+            ZeroNullNumbers(t);
+        }
         t.post();
     }
 }
@@ -197,8 +257,12 @@ void Mi6RowLoader::deleteGridRows(int pattern, int from) {
 }
 
 void Mi6RowLoader::ReadGridRecord(const Mi6Record& record) {
+    storeGridColumns(decodeGridColumns(record));
+}
+
+void Mi6RowLoader::storeGridColumns(const std::vector<GridColumn>& columns) {
     db::Table& t = gridTable();
-    for (const GridColumn& col : decodeGridColumns(record)) {
+    for (const GridColumn& col : columns) {
         if (col.pattern != gridPattern_) {
             deleteGridRows(gridPattern_, gridColumn_);
             gridPattern_ = col.pattern;
@@ -223,22 +287,9 @@ void Mi6RowLoader::ReadGridRecord(const Mi6Record& record) {
     deleteGridRows(gridPattern_, gridColumn_);
 }
 
-void Mi6RowLoader::ReadMemoRecord(const Mi6Record& record) {
-    db::Table& t = memoTable();
+void Mi6RowLoader::ReadMemoRecord(std::span<const char> record) {
     memoBytes_ += decodeMemoPiece(record);
-    if (t.findKey({db::Value(key_)})) {
-        if (!memoBefore_) {
-            memoBefore_ = t.field("fMemo").asString();
-        }
-        t.edit();
-    } else {
-        memoBefore_ = std::string();
-        t.append();
-        t.field("fMisNo").setString(key_);
-    }
-    // The pieces are joined as bytes first: a piece may end inside a double-byte character.
-    t.field("fMemo").setString(*memoBefore_ + text::fromSjis(memoBytes_));
-    t.post();
+    memoRead_ = true;
 }
 
 }  // namespace docfiles

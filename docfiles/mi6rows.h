@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "docfiles/fieldvalue.h"
 #include "docfiles/mi6record.h"
@@ -20,14 +21,20 @@ FieldValue readField(const db::Field& field);
 // The values of the layout's fields that the table has (names resolve without regard to case).
 FieldValues readFields(db::Table& table, std::span<const RecordField> layout);
 void storeField(const db::Field& field, const FieldValue& value);
+// Throws RecordValueError for a real beyond the money range in a money field.
 void storeFields(db::Table& table, const FieldValues& values);
+// Every still-null small integer, integer, float and money field of the current row := 0.
+void ZeroNullNumbers(db::Table& table);
 
 // Appends the rows that records describe to the work tables, every row under one key. Table
 // objects of its own are opened on first use and closed with the loader (an unposted row is
-// cancelled).
+// cancelled). Records of every size go through it; the older formats' readers decode their own
+// layouts and hand over the rows.
 class Mi6RowLoader {
 public:
-    Mi6RowLoader(const WorkTables& tables, std::string key);
+    // `zeroNullNumbers`: lines and items read from formats that lack fields get 0 in every numeric
+    // field the record left null.
+    Mi6RowLoader(const WorkTables& tables, std::string key, bool zeroNullNumbers = false);
     ~Mi6RowLoader();
     Mi6RowLoader(const Mi6RowLoader&) = delete;
     Mi6RowLoader& operator=(const Mi6RowLoader&) = delete;
@@ -40,11 +47,14 @@ public:
     // Header records B and C: set on the row that header record A appended (edited again when it
     // was posted already). Returns false when this read appended no header row.
     bool setHeader(const FieldValues& fields, bool post);
-    // Posts a header row still in insert state (a file without header record C).
+    // Posts a header row still in insert state (a file without header record C) and stores the
+    // memo pieces read.
     void finish();
 
     void ReadLineRecord(const Mi6Record& record);
     void ReadItemRecord(const Mi6Record& record);
+    void appendLine(const FieldValues& row);
+    void appendItems(const std::vector<FieldValues>& rows);
     // A "jpg" run beginning with `first`: the picture of the line appended last. The run ends when
     // the picture's size is reached, at the end of the source, or at a record that is not a "jpg"
     // chunk (left for the caller); a negative size counts as 0. The bytes read go into `fImage`.
@@ -52,7 +62,11 @@ public:
     // Sets `fURL` of the lines the record names; other field names and missing lines are passed over.
     void ReadUrlRecord(const Mi6Record& record);
     void ReadGridRecord(const Mi6Record& record);
-    void ReadMemoRecord(const Mi6Record& record);
+    // Stores the columns as the key's layout rows (the record's own pattern numbers).
+    void storeGridColumns(const std::vector<GridColumn>& columns);
+    // The piece is kept; finish() stores the whole memo once, so a memo of many pieces reads in
+    // time linear in its size.
+    void ReadMemoRecord(std::span<const char> record);
 
     db::Table& headerTable();
     db::Table& lineTable();
@@ -67,6 +81,7 @@ private:
     const WorkTables& tables_;
     std::string key_;
     std::unique_ptr<db::Table> header_, lines_, items_, memo_, grid_;
+    bool zeroNullNumbers_ = false;
     bool headerAppended_ = false;
     struct LineKey {
         std::int64_t kouNo;
@@ -75,7 +90,7 @@ private:
     std::optional<LineKey> lastLine_;
     int gridPattern_ = 1;  // P: the layout pattern being read
     int gridColumn_ = 1;   // N: its next column number
-    std::optional<std::string> memoBefore_;
+    bool memoRead_ = false;
     std::string memoBytes_;  // CP932 pieces read so far; joined before conversion
 };
 

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstring>
 
+#include "platform/text/cp932.h"
+
 namespace docfiles {
 
 void CopyTextField(char* destination, std::string_view sjis, std::size_t width) {
@@ -11,7 +13,7 @@ void CopyTextField(char* destination, std::string_view sjis, std::size_t width) 
 }
 
 void CopyFieldName(char* destination, std::string_view name, std::size_t limit) {
-    std::memcpy(destination, name.data(), std::min(name.size(), limit));
+    text::writeSlot(destination, limit, name);
 }
 
 bool IsNewerGridField(std::string_view name) {

@@ -10,7 +10,8 @@ namespace docfiles {
 // has zero-filled; writes no terminator, so a text that fills the slot has none.
 void CopyTextField(char* destination, std::string_view sjis, std::size_t width);
 
-// Copies a field name or chunk tag into a slot of `limit` bytes (grid field names 8, tags 3).
+// Writes a field name or chunk tag (UTF-8) into a slot of `limit` bytes (grid field names 8, tags
+// 3) as CP932, cut at a character boundary and zero-padded to the limit.
 void CopyFieldName(char* destination, std::string_view name, std::size_t limit);
 
 // True for the grid columns that the formats before version 6 and the sibling formats leave out:

@@ -16,12 +16,6 @@ constexpr std::string_view kRestoredTotalsFields[] = {
     "fKin",    "fGenka",  "fZai",    "fZGen",   "fRKin",   "fRGen", "fKKin",  "fKGen", "fTa0Kin",
     "fTa0Gen", "fTa1Kin", "fTa1Gen", "fTa2Kin", "fTa2Gen", "fZei",  "fBuKin", "fBuGen"};
 
-std::unique_ptr<db::Table> openTable(const WorkTables& tables, std::string_view name) {
-    auto t = std::make_unique<db::Table>(tables.session, tables.database, std::string(name));
-    t->open();
-    return t;
-}
-
 FieldValues only(const FieldValues& all, std::span<const std::string_view> names) {
     FieldValues picked;
     for (auto name : names) {

@@ -29,9 +29,7 @@ std::string headerKey(db::Table& header) {
     return header.field("fMisNo").asString();
 }
 
-bool startsWith(std::string_view s, std::string_view prefix) {
-    return s.substr(0, prefix.size()) == prefix;
-}
+}  // namespace
 
 std::unique_ptr<db::Table> openTable(const WorkTables& tables, std::string_view name) {
     auto t = std::make_unique<db::Table>(tables.session, tables.database, std::string(name));
@@ -39,39 +37,20 @@ std::unique_ptr<db::Table> openTable(const WorkTables& tables, std::string_view 
     return t;
 }
 
-// The report layouts that the header selects, embedded in pattern order. A layout name that is not
-// a plain file name is not looked up: it could name a file outside the report folder.
-void writeReportLayouts(RecordSink& out, db::Table& header, const std::string& repDir) {
-    if (repDir.empty()) {
-        return;
-    }
-    static constexpr std::string_view extensions[] = {".rp5", ".rp4", ".rp2", ".mrp"};
-    for (int n = 1; n <= 10; ++n) {
-        const std::string suffix = std::to_string(n);
-        if (!header.field("fPPatS" + suffix).asBool()) {
-            continue;
-        }
-        const std::string name = header.field("fPPat" + suffix).asString();
-        if (name.empty() || !isPlainReportName(text::toSjisLossy(name))) {
-            continue;
-        }
-        for (std::string_view ext : extensions) {
-            if (auto found = os::findFile(repDir, name + std::string(ext))) {
-                WriteReportFileChunks(out, *found);
-                break;
-            }
-        }
-    }
-}
-
-}  // namespace
-
-int mi6WriteLevel(std::string_view path) {
+std::string lowerExtension(std::string_view path) {
     std::string ext = std::filesystem::path(path).extension().string();
     for (char& c : ext) {
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     }
-    return ext == ".mi6" ? 6 : 0;
+    return ext;
+}
+
+bool isWindowKey(std::string_view key) {
+    return key.substr(0, 6) == "FrmMis";
+}
+
+int mi6WriteLevel(std::string_view path) {
+    return lowerExtension(path) == ".mi6" ? 6 : 0;
 }
 
 void WriteCoverRecord(RecordSink& out, db::Table& header, const Mi6WindowState& window) {
@@ -97,21 +76,30 @@ void WritePictureChunks(RecordSink& out, db::Table& lines) {
 }
 
 void WriteLineRecords(RecordSink& out, db::Table& header, db::Table& lines, int level) {
+    WriteLineRecords(
+        out, header, lines,
+        [level](RecordSink& sink, db::Table& line) {
+            put(sink, encodeLine(readFields(line, lineFields()), level));
+            return true;
+        },
+        true);
+}
+
+void WriteLineRecords(RecordSink& out, db::Table& header, db::Table& lines, const LineWriter& writeLine,
+                      bool attachments) {
     rangeToKey(lines, headerKey(header));
     std::optional<UrlEntry> pending;
     for (lines.first(); !lines.eof(); lines.next()) {
-        if (lines.field("fHinCD").asString().empty()) {
+        if (lines.field("fHinCD").asString().empty() || !writeLine(out, lines) || !attachments) {
             continue;
         }
-        FieldValues row = readFields(lines, lineFields());
-        put(out, encodeLine(row, level));
         WritePictureChunks(out, lines);
         std::string url = lines.field("fURL").asString();
         if (url.empty()) {
             continue;
         }
-        UrlEntry entry{static_cast<std::int16_t>(toInteger(row["fKouNo"], "fKouNo")),
-                       static_cast<std::int16_t>(toInteger(row["fGyoNo"], "fGyoNo")), "fURL", std::move(url)};
+        UrlEntry entry{static_cast<std::int16_t>(lines.field("fKouNo").asInteger()),
+                       static_cast<std::int16_t>(lines.field("fGyoNo").asInteger()), "fURL", std::move(url)};
         if (pending) {
             put(out, encodeUrl(*pending, &entry));
             pending.reset();
@@ -121,6 +109,31 @@ void WriteLineRecords(RecordSink& out, db::Table& header, db::Table& lines, int 
     }
     if (pending) {
         put(out, encodeUrl(*pending, nullptr));
+    }
+}
+
+// A layout name that is not a plain file name is not looked up: it could name a file outside the
+// report folder.
+void WriteReportLayouts(RecordSink& out, db::Table& header, const std::string& repDir) {
+    if (repDir.empty()) {
+        return;
+    }
+    static constexpr std::string_view extensions[] = {".rp5", ".rp4", ".rp2", ".mrp"};
+    for (int n = 1; n <= 10; ++n) {
+        const std::string suffix = std::to_string(n);
+        if (!header.field("fPPatS" + suffix).asBool()) {
+            continue;
+        }
+        const std::string name = header.field("fPPat" + suffix).asString();
+        if (name.empty() || !isPlainReportName(text::toSjisLossy(name))) {
+            continue;
+        }
+        for (std::string_view ext : extensions) {
+            if (auto found = os::findFile(repDir, name + std::string(ext))) {
+                WriteReportFileChunks(out, *found);
+                break;
+            }
+        }
     }
 }
 
@@ -210,7 +223,7 @@ void WriteMi6File(const std::string& path, const WorkTables& tables, std::string
     if (level > 2) {
         WriteMemoRecords(out, tables, key);
     }
-    writeReportLayouts(out, *header, options.repDir);
+    WriteReportLayouts(out, *header, options.repDir);
     out.commit();
 }
 
@@ -229,59 +242,68 @@ int ReadMi6File(const std::string& path, const WorkTables& tables, std::string_v
     int result = 0;
     {
         Mi6RowLoader rows(tables, std::string(key));
-        const bool keepsGrid = startsWith(key, "FrmMis");
+        const bool keepsGrid = isWindowKey(key);
         Mi6Record r;
-        while (in.next(r.data())) {
-            switch (recordType(r)) {
-                case kCoverRecord: {
-                    CoverRecord cover = decodeCover(r);
-                    rows.appendHeader(cover.fields);
-                    if (window) {
-                        *window = {cover.treeHidden, cover.displayPattern};
+        for (std::size_t number = 1; in.next(r.data()); ++number) {
+            try {
+                switch (recordType(r)) {
+                    case kCoverRecord: {
+                        CoverRecord cover = decodeCover(r);
+                        rows.appendHeader(cover.fields);
+                        if (window) {
+                            *window = {cover.treeHidden, cover.displayPattern};
+                        }
+                        break;
                     }
-                    break;
+                    case kTermsRecord:
+                        rows.setHeader(decodeTerms(r), false);
+                        break;
+                    case kTotalsRecord: {
+                        TotalsRecord totals = decodeTotals(r);
+                        totals.fields["fPass"] = path;
+                        if (rows.setHeader(totals.fields, true)) {
+                            result = totals.version;
+                        }
+                        break;
+                    }
+                    case kLineRecord:
+                        rows.ReadLineRecord(r);
+                        break;
+                    case kItemRecord:
+                        rows.ReadItemRecord(r);
+                        break;
+                    case kGridRecord:
+                        if (keepsGrid) {
+                            rows.ReadGridRecord(r);
+                        }
+                        break;
+                    case kMemoRecord:
+                        rows.ReadMemoRecord(r);
+                        break;
+                    case kUrlRecord:
+                        rows.ReadUrlRecord(r);
+                        break;
+                    case kChunkRecord:
+                        if (decodeChunk(r).tag == "jpg") {
+                            rows.ReadPictureChunks(r, in);
+                        }
+                        break;
+                    default:
+                        break;
                 }
-                case kTermsRecord:
-                    rows.setHeader(decodeTerms(r), false);
-                    break;
-                case kTotalsRecord: {
-                    TotalsRecord totals = decodeTotals(r);
-                    totals.fields["fPass"] = path;
-                    if (rows.setHeader(totals.fields, true)) {
-                        result = totals.version;
-                    }
-                    break;
-                }
-                case kLineRecord:
-                    rows.ReadLineRecord(r);
-                    break;
-                case kItemRecord:
-                    rows.ReadItemRecord(r);
-                    break;
-                case kGridRecord:
-                    if (keepsGrid) {
-                        rows.ReadGridRecord(r);
-                    }
-                    break;
-                case kMemoRecord:
-                    rows.ReadMemoRecord(r);
-                    break;
-                case kUrlRecord:
-                    rows.ReadUrlRecord(r);
-                    break;
-                case kChunkRecord:
-                    if (decodeChunk(r).tag == "jpg") {
-                        rows.ReadPictureChunks(r, in);
-                    }
-                    break;
-                default:
-                    break;
+            } catch (const RecordValueError& e) {
+                throw RecordFormatError(number, e.what());
             }
         }
         rows.finish();
     }
     transaction.commit();
     return result;
+}
+
+Mi6FormatError RecordFormatError(std::size_t number, std::string_view what) {
+    return Mi6FormatError("ファイルの " + std::to_string(number) +
+                          " 番目のレコードが正しくありません: " + std::string(what));
 }
 
 }  // namespace docfiles

@@ -2,9 +2,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "docfiles/mi6record.h"
 #include "docfiles/recordfile.h"
@@ -44,11 +46,15 @@ struct Mi6WriteOptions {
     std::string repDir;
 };
 
-// A file that is not laid out as the writer lays it out (two header rows, for one).
+// A file that is not laid out as the writer lays it out (two header rows, for one). Every
+// estimate file reader refuses a damaged file with it.
 class Mi6FormatError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// The refusal of a file whose record `number` (from 1) holds a value no field can take.
+Mi6FormatError RecordFormatError(std::size_t number, std::string_view what);
 
 // Writes the estimate `key` to `path`: header records A, B, C, the lines with their pictures and
 // link addresses, the items, the stored grid layouts, the memo (only when the extension is ".mi6",
@@ -66,7 +72,8 @@ using FileWarning = std::function<void(std::string_view text)>;
 // Returns the version word of the last header record C (600), 1 for a file without a whole record
 // (after `warn`), 0 for a file without header record C. Every row goes under `key`. The whole read
 // is one transaction: when it fails (an unreadable file, a second header record A, a key
-// violation), no row of `key` is left behind and the error passes on. The file is opened
+// violation, a real that is not finite or a money field beyond the money range), no row of `key`
+// is left behind and the error passes on. The file is opened
 // read-only. `window` receives header record A's window state when it is given.
 int ReadMi6File(const std::string& path, const WorkTables& tables, std::string_view key,
                 const FileWarning& warn, Mi6WindowState* window = nullptr);
@@ -80,6 +87,13 @@ void WriteTotalsRecord(RecordSink& out, db::Table& header);
 // Line records with their "jpg" runs and the URL records; `fHatCD` is stored above level 2.
 // Lines with an empty code are not written.
 void WriteLineRecords(RecordSink& out, db::Table& header, db::Table& lines, int level);
+// Writes the record of the current line of `lines`; false when the line is not written.
+using LineWriter = std::function<bool(RecordSink& out, db::Table& lines)>;
+// The walk of the line records of every format: the lines of the header's key in key order,
+// without those with an empty code; with `attachments`, each written line's "jpg" run and the URL
+// records pairing the link addresses.
+void WriteLineRecords(RecordSink& out, db::Table& header, db::Table& lines, const LineWriter& writeLine,
+                      bool attachments);
 void WriteItemRecords(RecordSink& out, db::Table& header, db::Table& items);
 void WriteMemoRecords(RecordSink& out, const WorkTables& tables, std::string_view key);
 // Grid-layout records of the estimate's stored layout rows ("M7Grid.DB"), in key order.
@@ -91,6 +105,18 @@ void WritePictureChunks(RecordSink& out, db::Table& lines);
 // The "rep" run of one report layout file. Returns false, writing nothing, when the file's name is
 // no plain name. Throws FileError when the file cannot be read.
 bool WriteReportFileChunks(RecordSink& out, const std::string& filePath);
+
+// The report layouts that the header selects, from the folder `repDir`, embedded in pattern order
+// (".rp5", ".rp4", ".rp2", ".mrp", the first that exists). Nothing when `repDir` is empty.
+void WriteReportLayouts(RecordSink& out, db::Table& header, const std::string& repDir);
+
+// A table object of its own on one of the work tables, open.
+std::unique_ptr<db::Table> openTable(const WorkTables& tables, std::string_view name);
+// The extension of the file name, lower-cased, with its dot ("" without one).
+std::string lowerExtension(std::string_view path);
+// Keys of estimate windows ("FrmMis", "FrmMis_1", ...) take a file's grid layouts; other readers'
+// keys ("zzz" of the list print) never touch a grid.
+bool isWindowKey(std::string_view key);
 
 // The level of a write to `path`: 6 for the extension ".mi6" in any case, else 0.
 int mi6WriteLevel(std::string_view path);

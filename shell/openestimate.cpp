@@ -10,6 +10,7 @@
 #include "core/recalc.h"
 #include "core/rounding.h"
 #include "core/settingsrecord.h"
+#include "docfiles/olderfiles.h"
 #include "estimate/rowdefaults.h"
 #include "platform/db/database.h"
 #include "platform/db/session.h"
@@ -103,8 +104,29 @@ std::string NoReaderMessage(std::string_view path) {
 }
 
 std::optional<EstimateReader> ReaderFor(EstimateFormat format) {
-    if (format == EstimateFormat::Mi6) {
-        return EstimateReader(&docfiles::ReadMi6File);
+    using docfiles::FileWarning, docfiles::GridColumn, docfiles::Mi6WindowState, docfiles::WorkTables;
+    switch (format) {
+        case EstimateFormat::Mi6:
+            return [](const std::string& path, const WorkTables& tables, std::string_view key,
+                      const FileWarning& warn, Mi6WindowState* window, std::vector<GridColumn>*) {
+                return docfiles::ReadMi6File(path, tables, key, warn, window);
+            };
+        case EstimateFormat::Mi5:
+            return [](const std::string& path, const WorkTables& tables, std::string_view key,
+                      const FileWarning& warn, Mi6WindowState*,
+                      std::vector<GridColumn>*) { return docfiles::ReadMi5File(path, tables, key, warn); };
+        case EstimateFormat::Mi4:
+            return [](const std::string& path, const WorkTables& tables, std::string_view key,
+                      const FileWarning& warn, Mi6WindowState*, std::vector<GridColumn>* gridColumns) {
+                return docfiles::ReadMi4File(path, tables, key, warn, gridColumns);
+            };
+        case EstimateFormat::Old:
+            return [](const std::string& path, const WorkTables& tables, std::string_view key,
+                      const FileWarning& warn, Mi6WindowState*, std::vector<GridColumn>* gridColumns) {
+                return docfiles::ReadOldEstimateFile(path, tables, key, warn, gridColumns);
+            };
+        case EstimateFormat::Dos:
+            break;
     }
     return std::nullopt;
 }

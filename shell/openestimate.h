@@ -43,10 +43,12 @@ std::string LowerExtension(std::string_view path);
 std::string NoReaderMessage(std::string_view path);
 
 // A reader of one format: appends the file's rows under `key` and returns the version word.
-// `window` receives the current format's window state.
+// `window` receives the current format's window state; `gridColumns` the columns that a file of
+// version 4 or older gives the window's detail grid (empty when it gives none).
 using EstimateReader =
     std::function<int(const std::string& path, const docfiles::WorkTables& tables, std::string_view key,
-                      const docfiles::FileWarning& warn, docfiles::Mi6WindowState* window)>;
+                      const docfiles::FileWarning& warn, docfiles::Mi6WindowState* window,
+                      std::vector<docfiles::GridColumn>* gridColumns)>;
 // The readers this program has; nullopt for a format without one.
 std::optional<EstimateReader> ReaderFor(EstimateFormat format);
 

@@ -105,6 +105,38 @@ void reportError(std::exception_ptr error) {
     }
 }
 
+// The columns an older file gives the detail grid, set over the grid's columns from the first:
+// field, width, read-only flag, the window's title of the field, title alignment and input mode;
+// the colours stay the grid's. A field the line table lacks is left off; columns beyond the
+// grid's are added; the grid's columns after the last one set are removed.
+void applyFileColumns(estimate::TFrmMis& window, const std::vector<docfiles::GridColumn>& fileColumns) {
+    std::vector<ui::GridColumn> columns = window.DBGrd1->Columns();
+    std::size_t set = 0;
+    for (const docfiles::GridColumn& f : fileColumns) {
+        if (!window.TblMei.findField(f.fieldName)) {
+            continue;
+        }
+        if (set == columns.size()) {
+            columns.emplace_back();
+        }
+        ui::GridColumn& column = columns[set++];
+        column.FieldName = f.fieldName;
+        column.Width = f.width;
+        column.ReadOnly = f.readOnly && f.fieldName != "fKin";
+        column.Title = window.FieldDisplayLabel(f.fieldName);
+        if (column.Title.empty()) {
+            column.Title = columnTitle(f.fieldName);
+        }
+        column.TitleAlignment = titleAlignment(f.titleAlign);
+        column.Ime =
+            f.fieldName == "fMei" || f.fieldName == "fBikou" ? ui::ImeMode::Hira : ui::ImeMode::Close;
+    }
+    if (set > 0) {
+        columns.resize(set);
+        window.DBGrd1->setColumns(std::move(columns));
+    }
+}
+
 void warnYes(std::string_view text) {
     ui::messageBox(ui::Message{std::string(text), {}, ui::MessageKind::Warning, ui::Buttons::Yes, true});
 }
@@ -254,7 +286,8 @@ estimate::TFrmMis* TFrmMain::OpenEstimateFile(std::int16_t mode) {
         docfiles::Mi6WindowState state;
         state.displayPattern = FDisplayPattern;
         state.treeHidden = FTreeHidden == 1;
-        version = (*reader)(path, tables, key, warnYes, &state);
+        std::vector<docfiles::GridColumn> fileColumns;
+        version = (*reader)(path, tables, key, warnYes, &state, &fileColumns);
         if (version == kReaderRefused || version == kOtherVersion) {
             if (version == kOtherVersion) {
                 ui::messageBox(kOtherVersionMessage, ui::MessageKind::Warning);
@@ -267,6 +300,7 @@ estimate::TFrmMis* TFrmMain::OpenEstimateFile(std::int16_t mode) {
             FTreeHidden = state.treeHidden ? 1 : 0;
             FDisplayPattern = state.displayPattern;
         }
+        applyFileColumns(*window, fileColumns);
         AdaptEstimate(tables, key, version, std::to_string(core::SettingsRecord(masters.TblDrv).fYusen()));
         if (mode == kOpenCommandLine) {
             SetCommandLinePath(tables, key, commandLineStoredPath_);

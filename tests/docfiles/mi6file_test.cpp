@@ -395,3 +395,54 @@ TEST_F(Mi6WriterTest, AFailedWriteKeepsTheOldFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// A grid column named in half-width kana is three bytes in CP932 and nine in UTF-8: the slot holds
+// the CP932 form, and reading and writing again keeps it.
+TEST_F(Mi6FileTest, KanaGridNamesStayCp932AcrossSaves) {
+    std::string bytes = join(headerRecords());
+    Bytes g(5);
+    g.i8(1, 1).str(18, sjis("ﾃｽﾄ")).i16(154, 50).i8(2, 1).str(26, "fKin").i16(156, 60);
+    bytes.append(g.r.data(), g.r.size());
+    const std::string path = file("kana.mi6");
+    writeBytes(path, bytes);
+    ASSERT_EQ(docfiles::ReadMi6File(path, tables(), "FrmMis1", {}), 600);
+    ASSERT_EQ(textOf(rowsOf("M7Grid.DB", "FrmMis1").at(0), "fFldName"), "ﾃｽﾄ");
+
+    // Each save is read back under the next key and saved again from there.
+    for (int save = 1; save <= 2; ++save) {
+        const std::string from = "FrmMis" + std::to_string(save);
+        const std::string to = "FrmMis" + std::to_string(save + 1);
+        const std::string out = file(to + ".mi6");
+        docfiles::WriteMi6File(out, tables(), from, {});
+        const std::string written = readBytes(out);
+        ASSERT_EQ(written.size(), 4 * kMi6RecordSize);
+        EXPECT_EQ(written.substr(3 * kMi6RecordSize + 18, 16),
+                  std::string("\xC3\xBD\xC4\0\0\0\0\0fKin\0\0\0\0", 16));
+        ASSERT_EQ(docfiles::ReadMi6File(out, tables(), to, {}), 600);
+        EXPECT_EQ(textOf(rowsOf("M7Grid.DB", to).at(0), "fFldName"), "ﾃｽﾄ") << save;
+    }
+}
+
+// Memo records join into one text; many pieces (about 100 KB here) read into one row whose
+// double-byte characters straddle the pieces.
+TEST_F(Mi6FileTest, LongMemoOfManyPiecesReadsWhole) {
+    std::string memo;
+    while (memo.size() < 100000) {
+        memo += sjis("見積ab");
+    }
+    std::string bytes = join(headerRecords());
+    for (const auto& r : docfiles::encodeMemo(memo)) {
+        bytes.append(r.data(), r.size());
+    }
+    addRow("M6memo.db", {{"fMisNo", "FrmMis1"}, {"fMemo", "前:"}});
+    const std::string path = file("memo.mi6");
+    writeBytes(path, bytes);
+    ASSERT_EQ(docfiles::ReadMi6File(path, tables(), "FrmMis1", {}), 600);
+    auto rows = rowsOf("M6memo.db", "FrmMis1");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(textOf(rows[0], "fMemo"), "前:" + text::fromSjis(memo));
+}
+
+}  // namespace

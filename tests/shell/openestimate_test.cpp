@@ -44,13 +44,13 @@ TEST(OpenDispatch, FormatsAndTheCommandLine) {
     EXPECT_EQ(shell::FormatOfPath("b.mv4"), shell::EstimateFormat::Dos);
     EXPECT_EQ(shell::FormatOfPath("b.zlv"), shell::EstimateFormat::Old);
     EXPECT_EQ(shell::FormatOfPath("/a.mi6/b"), shell::EstimateFormat::Old);
-    EXPECT_TRUE(shell::ReaderFor(shell::EstimateFormat::Mi6));
-    for (auto f : {shell::EstimateFormat::Mi5, shell::EstimateFormat::Mi4, shell::EstimateFormat::Old,
-                   shell::EstimateFormat::Dos}) {
-        EXPECT_FALSE(shell::ReaderFor(f));
+    for (auto f : {shell::EstimateFormat::Mi6, shell::EstimateFormat::Mi5, shell::EstimateFormat::Mi4,
+                   shell::EstimateFormat::Old}) {
+        EXPECT_TRUE(shell::ReaderFor(f));
     }
-    EXPECT_EQ(shell::NoReaderMessage("/x/古い.mi5"),
-              "ﾌｧｲﾙ 古い.mi5 は開けません。.mi5 形式の見積書を読み込む機能はまだ組み込まれていません。");
+    EXPECT_FALSE(shell::ReaderFor(shell::EstimateFormat::Dos));
+    EXPECT_EQ(shell::NoReaderMessage("/x/古い.mv4"),
+              "ﾌｧｲﾙ 古い.mv4 は開けません。.mv4 形式の見積書を読み込む機能はまだ組み込まれていません。");
 
     struct Case {
         std::vector<std::string> args;

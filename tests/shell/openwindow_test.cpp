@@ -27,6 +27,7 @@
 #include "core/tablesetup.h"
 #include "core/tfrmdbm.h"
 #include "core/ui/tzegrid.h"
+#include "docfiles/olderfiles.h"
 #include "estimate/coveredit.h"
 #include "estimate/tfrmmis.h"
 #include "guides/tfrmgid.h"
@@ -338,7 +339,7 @@ TEST_F(OpenWindow, AFileThatFailsLeavesNoWindowAndNoRows) {
     records.insert(records.begin() + 7, records.front());
     writeBytes(file("damaged.mi6"), join(records));
     writeBytes(file("empty.mi6"), "");
-    writeBytes(file("old.mi5"), std::string(586, '\0'));
+    writeBytes(file("old.mv4"), std::string(586, '\0'));
 
     EXPECT_EQ(open(file("damaged.mi6")), nullptr);
     EXPECT_EQ(windowCount(), 0);
@@ -354,11 +355,11 @@ TEST_F(OpenWindow, AFileThatFailsLeavesNoWindowAndNoRows) {
     EXPECT_EQ(lastBox(), docfiles::kNotOurFileMessage);
     EXPECT_EQ(rowCountOfKey("FrmMis"), 0u);
 
-    // An older format has no reader yet: a clear message, no window.
+    // The DOS format has no reader yet: a clear message, no window.
     boxes_.clear();
-    EXPECT_EQ(open(file("old.mi5")), nullptr);
+    EXPECT_EQ(open(file("old.mv4")), nullptr);
     EXPECT_EQ(windowCount(), 0);
-    EXPECT_EQ(lastBox(), shell::NoReaderMessage(file("old.mi5")));
+    EXPECT_EQ(lastBox(), shell::NoReaderMessage(file("old.mv4")));
 
     // After all that, the file opens normally under the first key.
     TFrmMis* w = open(file("small.mi6"));
@@ -931,6 +932,51 @@ TEST_F(OpenWindow, EveryCommandThatIsOfferedHasAHandler) {
     }
     EXPECT_TRUE(dead.empty()) << list;
     closeFrame();
+}
+
+}  // namespace
+
+namespace {
+
+// A version-4 file: its grid columns replace the window's (a field the line table lacks is left
+// off), are stored as the window's layout, and the open routine fills the creation date and
+// rebuilds the labour-factor totals that the format does not keep.
+TEST_F(OpenWindow, AVersion4FileGivesTheGridItsColumns) {
+    const auto cut = [](const Bytes& b) { return std::string(b.r.data(), docfiles::kMi5RecordSize); };
+    Bytes a(0), b(1), c(2), line(3), item(4), grid(5);
+    a.i16(17, 2024).i8(21, 6).i8(22, 15).str(177, sjis("旧工事"));
+    c.i16(453, 400);
+    line.i16(3, 1).i32(5, 1001).str(76, sjis("配管")).f64(140, 2).f64(148, 2).f64(161, 1.5);
+    item.i8(5, 1);
+    const char* names[] = {"fMei", "fNoSuch", "fKin"};
+    for (int n = 0; n < 3; ++n) {
+        grid.str(1 + 8 * n, names[n]).i16(137 + 2 * n, 60 + n).i8(171 + n, 1).i8(324 + n, 2);
+    }
+    writeBytes(file("old.mi4"), cut(a) + cut(b) + cut(c) + cut(line) + cut(item) + cut(grid));
+
+    TFrmMis* w = open(file("old.mi4"));
+    ASSERT_NE(w, nullptr) << lastBox();
+    EXPECT_EQ(columnsOf(w), (std::vector<std::string>{"fMei", "fKin"}));
+    const auto& columns = w->DBGrd1->Columns();
+    EXPECT_EQ(columns[0].Ime, ui::ImeMode::Hira);
+    EXPECT_TRUE(columns[0].ReadOnly);
+    EXPECT_EQ(columns[1].Ime, ui::ImeMode::Close);
+    EXPECT_FALSE(columns[1].ReadOnly);
+    EXPECT_EQ(columns[1].Title, w->FieldDisplayLabel("fKin"));
+    EXPECT_EQ(columns[1].TitleAlignment, Qt::AlignHCenter | Qt::AlignVCenter);
+
+    std::vector<std::string> stored;
+    for (const Row& r : rowsOf("M7Grid.DB", w->key())) {
+        if (r.at("fPHyo") == db::Value(w->GridPatternNo())) {
+            stored.push_back(textOf(r, "fFldName"));
+        }
+    }
+    EXPECT_EQ(stored, (std::vector<std::string>{"fMei", "fKin"}));
+
+    const Row h = headerOf(w->key());
+    EXPECT_EQ(h.at("fCrDate").toDouble(), 45458);  // 2024-06-15
+    EXPECT_EQ(h.at("fBuKin2").toDouble(), 3);      // quantity 2 times factor 1.5
+    EXPECT_EQ(textOf(h, "fPass"), fs::canonical(file("old.mi4")).string());
 }
 
 }  // namespace

@@ -1,0 +1,501 @@
+#include "docfiles/olderfiles.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <filesystem>
+#include <memory>
+
+#include "core/schema.h"
+#include "docfiles/mi6rows.h"
+#include "docfiles/recordfields.h"
+#include "platform/db/database.h"
+#include "platform/db/session.h"
+#include "platform/db/table.h"
+
+namespace docfiles {
+namespace {
+
+using K = SlotKind;
+
+// Items of versions 5 and 4 and of the 346-byte format, at slot 0 of two; each format keeps the
+// fields before its limit (287, 339, 387).
+constexpr RecordField kItems[] = {
+    {"fKouNo", 1, 2, K::Int, kRequired},
+    {"fFLG", 5, 1, K::Int, kRequired},
+    {"fOKouNo", 7, 2, K::Int, kRequired},
+    {"fTKin", 11, 8, K::Real},
+    {"fTGen", 27, 8, K::Real},
+    {"fTZai", 43, 8, K::Real},
+    {"fTZGen", 59, 8, K::Real},
+    {"fTRou", 75, 8, K::Real},
+    {"fTRGen", 91, 8, K::Real},
+    {"fTKei", 107, 8, K::Real},
+    {"fTKGen", 123, 8, K::Real},
+    {"fTEKei", 139, 8, K::Real},
+    {"fTEGen", 155, 8, K::Real},
+    {"fTEKei1", 171, 8, K::Real},
+    {"fTEGen1", 187, 8, K::Real},
+    {"fTEKei2", 203, 8, K::Real},
+    {"fTEGen2", 219, 8, K::Real},
+    {"fTKake1", 235, 8, K::Real},
+    {"fTKake2", 251, 8, K::Real},
+    {"fTZei", 267, 8, K::Real},
+    {"fPNo", 283, 2, K::Int, kRequired},
+    {"fRouTan", 287, 8, K::Real},
+    {"fRouGen", 303, 8, K::Real},
+    {"fLayout", 319, 2, K::Int},
+    {"fTSouKin", 323, 8, K::Real},
+    {"fTNyukin", 339, 8, K::Real},
+    {"fTKakeF1", 355, 8, K::Real},
+    {"fTKakeF2", 371, 8, K::Real},
+};
+
+// Version 4 keeps 64 bytes of the name and moves everything after it.
+constexpr RecordField kMi4Line[] = {
+    {"fKouNo", 1, 2, K::Int},      {"fGyoNo", 3, 2, K::Int},      {"fHinCD", 5, 4, K::Digits},
+    {"fGyoKu", 9, 1, K::Int},      {"fHinsyu", 10, 2, K::Int},    {"fHinban", 12, 64, K::Text},
+    {"fMei", 76, 64, K::Text},     {"fMSu", 140, 8, K::NumText},  {"fGSu", 148, 8, K::NumText},
+    {"fTani", 156, 5, K::Text},    {"fKake", 161, 8, K::Real},    {"fMTan", 169, 8, K::NumText},
+    {"fMasTan", 177, 8, K::Real},  {"fMGen", 185, 8, K::NumText}, {"fMasGen", 193, 8, K::Real},
+    {"fMKake1", 201, 8, K::Real},  {"fMKake2", 209, 8, K::Real},  {"fKin", 217, 8, K::NumText},
+    {"fGen", 225, 8, K::Real},     {"fZai", 233, 8, K::Real},     {"fZGen", 241, 8, K::Real},
+    {"fRoumu", 249, 8, K::Real},   {"fRGen", 257, 8, K::Real},    {"fKeihi", 265, 8, K::Real},
+    {"fKGen", 273, 8, K::Real},    {"fEKei", 281, 8, K::Real},    {"fEGen", 289, 8, K::Real},
+    {"fEKei1", 297, 8, K::Real},   {"fEGen1", 305, 8, K::Real},   {"fEKei2", 313, 8, K::Real},
+    {"fEGen2", 321, 8, K::Real},   {"fBikou", 329, 30, K::Text},  {"fRitsu1", 359, 2, K::Int},
+    {"fRitsu2", 361, 2, K::Int},   {"fKake1", 363, 1, K::Int},    {"fTanStr", 364, 12, K::Text},
+    {"fKinStr", 376, 12, K::Text}, {"fHikCD", 388, 2, K::Int},    {"fHatCD", 390, 2, K::Int},
+    {"fSouTan", 392, 8, K::Real},  {"fSouKin", 400, 8, K::Real},
+};
+
+// The 346-byte format reads its multipliers and master prices as money (four decimals).
+constexpr auto R4 = kReadRounded;
+
+// Types 1 and 2 agree with the current header records B and C up to `fJyo4` and `fSeiMei`.
+constexpr RecordField kOldTermsTail[] = {
+    {"fKigen", 242, 64, K::Text},    {"fRoumu1", 306, 8, K::NumText}, {"fRoumu2", 314, 8, K::NumText},
+    {"fRoumu3", 322, 8, K::NumText}, {"fRoumu4", 330, 8, K::NumText}, {"fRoumu5", 338, 8, K::NumText},
+};
+
+constexpr RecordField kOldTotalsTail[] = {
+    {"fKin", 179, 8, K::Real},       {"fGenka", 187, 8, K::Real},     {"fZai", 195, 8, K::Real},
+    {"fZGen", 203, 8, K::Real},      {"fRKin", 211, 8, K::Real},      {"fRGen", 219, 8, K::Real},
+    {"fKKin", 227, 8, K::Real},      {"fKGen", 235, 8, K::Real},      {"fTa0Kin", 243, 8, K::Real},
+    {"fTa0Gen", 251, 8, K::Real},    {"fTa1Kin", 259, 8, K::Real},    {"fTa1Gen", 267, 8, K::Real},
+    {"fTa2Kin", 275, 8, K::Real},    {"fTa2Gen", 283, 8, K::Real},    {"fZei", 291, 8, K::Real},
+    {"fBuKin", 299, 8, K::Real, R4}, {"fBuGen", 307, 8, K::Real, R4}, {"fID", 315, 10, K::Text},
+    {"fPPatNo", 327, 1, K::Char},    {"fZPatNo", 328, 1, K::Char},    {"fGPatNo", 329, 1, K::Char},
+};
+
+constexpr RecordField kOldLine[] = {
+    {"fKouNo", 1, 2, K::Int},         {"fGyoNo", 3, 2, K::Int},         {"fHinCD", 5, 4, K::Digits},
+    {"fGyoKu", 9, 1, K::Int},         {"fHinsyu", 10, 2, K::Int},       {"fHinban", 12, 16, K::Text},
+    {"fMei", 28, 64, K::Text},        {"fMSu", 92, 8, K::NumText},      {"fGSu", 100, 8, K::NumText},
+    {"fTani", 108, 5, K::Text},       {"fKake", 113, 8, K::Real, R4},   {"fMTan", 121, 8, K::NumText},
+    {"fMasTan", 129, 8, K::Real, R4}, {"fMGen", 137, 8, K::NumText},    {"fMasGen", 145, 8, K::Real, R4},
+    {"fMKake1", 153, 8, K::Real, R4}, {"fMKake2", 161, 8, K::Real, R4}, {"fKin", 169, 8, K::NumText},
+    {"fGen", 177, 8, K::Real},        {"fZai", 185, 8, K::Real},        {"fZGen", 193, 8, K::Real},
+    {"fRoumu", 201, 8, K::Real},      {"fRGen", 209, 8, K::Real},       {"fKeihi", 217, 8, K::Real},
+    {"fKGen", 225, 8, K::Real},       {"fEKei", 233, 8, K::Real},       {"fEGen", 241, 8, K::Real},
+    {"fEKei1", 249, 8, K::Real},      {"fEGen1", 257, 8, K::Real},      {"fEKei2", 265, 8, K::Real},
+    {"fEGen2", 273, 8, K::Real},      {"fBikou", 281, 30, K::Text},     {"fRitsu1", 311, 2, K::Int},
+    {"fRitsu2", 313, 2, K::Int},      {"fKake1", 315, 1, K::Int},       {"fTanStr", 316, 12, K::Text},
+    {"fKinStr", 328, 12, K::Text},    {"fHikCD", 340, 2, K::Int},       {"fHatCD", 342, 2, K::Int},
+};
+
+constexpr std::size_t kMi6VersionOffset = 453;
+constexpr std::size_t kOldVersionOffset = 325;
+constexpr std::size_t kTermsJyuKuOffset = 15;
+constexpr std::size_t kItemSlots = 2;
+constexpr int kPaymentKinds = 10;  // line kinds above this are payment lines
+constexpr int kWordLineKind = 7;   // its price columns may hold a word
+
+template <std::size_t N>
+std::vector<RecordField> all(const RecordField (&fields)[N]) {
+    return {fields, fields + N};
+}
+
+template <std::size_t N>
+std::vector<RecordField> joined(std::vector<RecordField> head, const RecordField (&tail)[N]) {
+    head.insert(head.end(), tail, tail + N);
+    return head;
+}
+
+std::vector<RecordField> withFlags(std::vector<RecordField> fields,
+                                   std::initializer_list<std::string_view> names, std::uint8_t flags) {
+    for (auto& f : fields) {
+        if (std::find(names.begin(), names.end(), f.name) != names.end()) {
+            f.flags |= flags;
+        }
+    }
+    return fields;
+}
+
+OlderLayout makeLayout(OlderFormat format) {
+    switch (format) {
+        case OlderFormat::Mi5:
+            return {format,
+                    kMi5RecordSize,
+                    kMi5Version,
+                    kMi6VersionOffset,
+                    fieldsBefore(coverFields(), 498),
+                    fieldsBefore(termsFields(), 441),
+                    fieldsBefore(totalsFields(), kMi5RecordSize),
+                    fieldsBefore(lineFields(), 484),
+                    fieldsBefore(kItems, 387, kItemSlots),
+                    kMi6GridSlots};
+        case OlderFormat::Mi4:
+            return {format,
+                    kMi5RecordSize,
+                    kMi4Version,
+                    kMi6VersionOffset,
+                    fieldsBefore(coverFields(), 498),
+                    fieldsBefore(termsFields(), 384),
+                    fieldsBefore(totalsFields(), kMi5RecordSize),
+                    all(kMi4Line),
+                    fieldsBefore(kItems, 339, kItemSlots),
+                    kOldGridSlots};
+        case OlderFormat::Old:
+            break;
+    }
+    return {format,
+            kOldRecordSize,
+            kOldVersion,
+            kOldVersionOffset,
+            fieldsBefore(coverFields(), 332),
+            joined(fieldsBefore(termsFields(), 242), kOldTermsTail),
+            joined(fieldsBefore(totalsFields(), 179), kOldTotalsTail),
+            all(kOldLine),
+            withFlags(fieldsBefore(kItems, 287, kItemSlots), {"fTKake1", "fTKake2"}, R4),
+            kOldGridSlots};
+}
+
+// A record of the format's size; the bytes not set stay 0.
+class Record {
+public:
+    Record(std::size_t size, int type) : bytes_(size, '\0') { bytes_[0] = static_cast<char>(type); }
+    std::span<char> span() { return bytes_; }
+    void writeTo(RecordSink& out) const { out.write(bytes_.data()); }
+
+private:
+    std::vector<char> bytes_;
+};
+
+// A word kept in a price column of a kind-7 line is no number; it is stored as 0 rather than
+// stopping the save.
+void zeroPriceWords(FieldValues& row, std::span<const RecordField> fields) {
+    if (toInteger(row["fGyoKu"], "fGyoKu") != kWordLineKind) {
+        return;
+    }
+    for (const auto& f : fields) {
+        auto it = row.find(f.name);
+        if (f.kind != K::NumText || it == row.end()) {
+            continue;
+        }
+        try {
+            toReal(it->second, f.name);
+        } catch (const ConversionError&) {
+            it->second = std::string();
+        }
+    }
+}
+
+void writeRecord(RecordSink& out, const OlderLayout& layout, int type, std::span<const RecordField> fields,
+                 const FieldValues& row) {
+    Record r(layout.recordSize, type);
+    encodeFields(r.span(), fields, row);
+    r.writeTo(out);
+}
+
+void writeHeaderRecords(RecordSink& out, const OlderLayout& layout, db::Table& header, int level) {
+    const bool old = layout.format == OlderFormat::Old;
+    FieldValues cover = readFields(header, layout.cover);
+    if (old && level <= 2) {
+        cover.erase("fSyaCD");
+    }
+    writeRecord(out, layout, kCoverRecord, layout.cover, cover);
+
+    FieldValues terms = readFields(header, layout.terms);
+    if (old && toInteger(terms["fZSyori"], "fZSyori") > 2) {
+        terms["fZSyori"] = std::string("1");
+    }
+    writeRecord(out, layout, kTermsRecord, layout.terms, terms);
+
+    Record totals(layout.recordSize, kTotalsRecord);
+    encodeFields(totals.span(), layout.totals, readFields(header, layout.totals));
+    totals.span()[layout.versionOffset] = static_cast<char>(layout.version & 0xFF);
+    totals.span()[layout.versionOffset + 1] = static_cast<char>(layout.version >> 8);
+    totals.writeTo(out);
+}
+
+void writeLines(RecordSink& out, const OlderLayout& layout, db::Table& header, db::Table& lines, int level) {
+    const bool old = layout.format == OlderFormat::Old;
+    WriteLineRecords(
+        out, header, lines,
+        [&](RecordSink& sink, db::Table& line) {
+            FieldValues row = readFields(line, layout.line);
+            if (old && toInteger(row["fGyoKu"], "fGyoKu") > kPaymentKinds) {
+                return false;
+            }
+            zeroPriceWords(row, layout.line);
+            if (level <= 2) {
+                row.erase("fHatCD");
+            }
+            writeRecord(sink, layout, kLineRecord, layout.line, row);
+            return true;
+        },
+        !old);
+}
+
+void writeItems(RecordSink& out, const OlderLayout& layout, const WorkTables& tables, std::string_view key) {
+    auto items = openTable(tables, core::tablefile::M8KBN);
+    items->setRange({db::Value(key)}, {db::Value(key)});
+    std::optional<Record> record;
+    std::size_t slot = 0;
+    for (items->first(); !items->eof(); items->next()) {
+        if (!record) {
+            record.emplace(layout.recordSize, kItemRecord);
+        }
+        encodeFields(record->span(), layout.item, readFields(*items, layout.item), slot);
+        if (++slot == kItemSlots) {
+            record->writeTo(out);
+            record.reset();
+            slot = 0;
+        }
+    }
+    if (record) {
+        record->writeTo(out);
+    }
+}
+
+// Version 4 leaves out the columns of newer fields; the 346-byte format also those of the link
+// address, the picture and the tax-inclusive prices.
+bool keepsGridColumn(OlderFormat format, std::string_view name) {
+    static constexpr std::array<std::string_view, 3> v4Skipped = {"fDate", "fTiiki", "fHokyu"};
+    static constexpr std::array<std::string_view, 4> oldSkipped = {"fURL", "fImage", "fSouTan", "fSouKin"};
+    if (IsNewerGridField(name) || std::find(v4Skipped.begin(), v4Skipped.end(), name) != v4Skipped.end()) {
+        return false;
+    }
+    return format != OlderFormat::Old ||
+           std::find(oldSkipped.begin(), oldSkipped.end(), name) == oldSkipped.end();
+}
+
+void writeLiveGrid(RecordSink& out, const OlderLayout& layout, std::span<const GridColumn> gridColumns) {
+    std::vector<GridColumn> kept;
+    for (const GridColumn& c : gridColumns) {
+        if (!c.fieldName.empty() && keepsGridColumn(layout.format, c.fieldName)) {
+            kept.push_back(c);
+        }
+    }
+    for (std::size_t at = 0; at < kept.size(); at += kGridColumnsPerRecord) {
+        Record r(layout.recordSize, kGridRecord);
+        encodeGridColumns(
+            r.span(),
+            std::span<const GridColumn>(kept).subspan(at, std::min(kGridColumnsPerRecord, kept.size() - at)),
+            layout.grid);
+        r.writeTo(out);
+    }
+}
+
+// The URL, memo, chunk and version-5 grid records use only their first 460 bytes, so the smaller
+// formats write the first bytes of the current format's records (WriteMemoRecords and the like).
+void writeOlder(const OlderLayout& layout, const std::string& path, const WorkTables& tables,
+                std::string_view key, std::span<const GridColumn> gridColumns, const std::string& repDir) {
+    const int level = olderWriteLevel(layout.format, path);
+    auto header = openTable(tables, core::tablefile::M8KENMEI);
+    if (!header->findKey({db::Value(key)})) {
+        throw std::runtime_error("見積書が見つかりません: " + std::string(key));
+    }
+    auto lines = openTable(tables, core::tablefile::M8MEISAI);
+
+    ReplacingFileWriter out(path, layout.recordSize);
+    writeHeaderRecords(out, layout, *header, level);
+    writeLines(out, layout, *header, *lines, level);
+    writeItems(out, layout, tables, key);
+    if (layout.format == OlderFormat::Mi5) {
+        WriteStoredGridRecords(out, tables, key);
+    } else {
+        writeLiveGrid(out, layout, gridColumns);
+    }
+    if (level > 2) {
+        WriteMemoRecords(out, tables, key);
+    }
+    if (layout.format != OlderFormat::Old) {
+        WriteReportLayouts(out, *header, repDir);
+    }
+    out.commit();
+}
+
+int readOlder(const OlderLayout& layout, const std::string& path, const WorkTables& tables,
+              std::string_view key, const FileWarning& warn, std::vector<GridColumn>* gridColumns) {
+    const auto refuse = [&warn] {
+        if (warn) {
+            warn(kNotOurFileMessage);
+        }
+        return 1;
+    };
+    const bool old = layout.format == OlderFormat::Old;
+    RecordFileReader in(path, layout.recordSize);
+    if (in.recordCount() == 0 || (old && in.recordCount() < 3)) {
+        return refuse();
+    }
+    const bool takesGrid = isWindowKey(key);
+    std::vector<GridColumn> liveGrid;
+    int result = 0;
+    bool refused = false;
+
+    db::Transaction transaction(tables.session.database(tables.database));
+    {
+        Mi6RowLoader rows(tables, std::string(key), true);
+        // Zero beyond the record size, so the current format's decoders of the record kinds that
+        // fit in the first bytes read these records too.
+        Mi6Record buffer{};
+        const std::span<const char> r(buffer.data(), layout.recordSize);
+        for (std::size_t number = 1; in.next(buffer.data()); ++number) {
+            const int type = recordType(buffer);
+            // The 346-byte files have no signature; a file that does not begin with the three
+            // header records is some other file.
+            if (old && number <= 3 && type != static_cast<int>(number) - 1) {
+                refused = true;
+                break;
+            }
+            try {
+                switch (type) {
+                    case kCoverRecord:
+                        rows.appendHeader(decodeFields(r, layout.cover));
+                        break;
+                    case kTermsRecord: {
+                        FieldValues terms = decodeFields(r, layout.terms);
+                        if (r[kTermsJyuKuOffset] == 0) {
+                            terms["fJyuKu"] = std::string("1");
+                        }
+                        rows.setHeader(terms, false);
+                        break;
+                    }
+                    case kTotalsRecord: {
+                        FieldValues totals = decodeFields(r, layout.totals);
+                        totals["fPass"] = path;
+                        if (old) {
+                            totals["fSouKin"] = 0.0;
+                        }
+                        if (rows.setHeader(totals, true)) {
+                            result = static_cast<std::uint8_t>(r[layout.versionOffset]) |
+                                     static_cast<std::uint8_t>(r[layout.versionOffset + 1]) << 8;
+                        }
+                        break;
+                    }
+                    case kLineRecord:
+                        rows.appendLine(decodeLineFields(r, layout.line));
+                        break;
+                    case kItemRecord:
+                        rows.appendItems(decodeItemSlots(r, layout.item, kItemSlots));
+                        break;
+                    case kGridRecord:
+                        if (!takesGrid) {
+                            break;
+                        }
+                        if (layout.format == OlderFormat::Mi5) {
+                            rows.storeGridColumns(decodeGridColumns(r, layout.grid));
+                            break;
+                        }
+                        for (GridColumn& c : decodeGridColumns(r, layout.grid)) {
+                            c.readOnly = c.readOnly && c.fieldName != "fKin";
+                            liveGrid.push_back(std::move(c));
+                        }
+                        break;
+                    case kMemoRecord:
+                        rows.ReadMemoRecord(r);
+                        break;
+                    case kUrlRecord:
+                        if (!old) {
+                            rows.ReadUrlRecord(buffer);
+                        }
+                        break;
+                    case kChunkRecord:
+                        if (!old && decodeChunk(buffer).tag == "jpg") {
+                            rows.ReadPictureChunks(buffer, in);
+                        }
+                        break;
+                    default:
+                        break;
+                }
+            } catch (const RecordValueError& e) {
+                throw RecordFormatError(number, e.what());
+            }
+        }
+        if (!refused) {
+            rows.finish();
+        }
+    }
+    if (refused) {
+        return refuse();  // the transaction rolls back whatever the first records added
+    }
+    transaction.commit();
+    if (gridColumns) {
+        *gridColumns = std::move(liveGrid);
+    }
+    return result;
+}
+
+}  // namespace
+
+const OlderLayout& olderLayout(OlderFormat format) {
+    static const OlderLayout mi5 = makeLayout(OlderFormat::Mi5);
+    static const OlderLayout mi4 = makeLayout(OlderFormat::Mi4);
+    static const OlderLayout old = makeLayout(OlderFormat::Old);
+    switch (format) {
+        case OlderFormat::Mi5:
+            return mi5;
+        case OlderFormat::Mi4:
+            return mi4;
+        case OlderFormat::Old:
+            break;
+    }
+    return old;
+}
+
+int olderWriteLevel(OlderFormat format, std::string_view path) {
+    const std::string ext = lowerExtension(path);
+    switch (format) {
+        case OlderFormat::Mi5:
+            return ext == ".mi5" ? 5 : 0;
+        case OlderFormat::Mi4:
+            return ext == ".mi4" ? 4 : 0;
+        case OlderFormat::Old:
+            break;
+    }
+    return ext == ".zlt" || ext == ".zlv" ? 2 : 3;
+}
+
+void WriteMi5File(const std::string& path, const WorkTables& tables, std::string_view key,
+                  const std::string& repDir) {
+    writeOlder(olderLayout(OlderFormat::Mi5), path, tables, key, {}, repDir);
+}
+
+void WriteMi4File(const std::string& path, const WorkTables& tables, std::string_view key,
+                  std::span<const GridColumn> gridColumns, const std::string& repDir) {
+    writeOlder(olderLayout(OlderFormat::Mi4), path, tables, key, gridColumns, repDir);
+}
+
+void WriteOldEstimateFile(const std::string& path, const WorkTables& tables, std::string_view key,
+                          std::span<const GridColumn> gridColumns) {
+    writeOlder(olderLayout(OlderFormat::Old), path, tables, key, gridColumns, {});
+}
+
+int ReadMi5File(const std::string& path, const WorkTables& tables, std::string_view key,
+                const FileWarning& warn) {
+    return readOlder(olderLayout(OlderFormat::Mi5), path, tables, key, warn, nullptr);
+}
+
+int ReadMi4File(const std::string& path, const WorkTables& tables, std::string_view key,
+                const FileWarning& warn, std::vector<GridColumn>* gridColumns) {
+    return readOlder(olderLayout(OlderFormat::Mi4), path, tables, key, warn, gridColumns);
+}
+
+int ReadOldEstimateFile(const std::string& path, const WorkTables& tables, std::string_view key,
+                        const FileWarning& warn, std::vector<GridColumn>* gridColumns) {
+    return readOlder(olderLayout(OlderFormat::Old), path, tables, key, warn, gridColumns);
+}
+
+}  // namespace docfiles

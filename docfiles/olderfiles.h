@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "docfiles/mi6record.h"
+#include "docfiles/zeio6.h"
+
+// The estimate files of the earlier program versions: version 5 (.mi5) and version 4 (.mi4) in
+// 586-byte records, and versions 1 to 3 (.mi3, .zlv, .zlt) in 346-byte records. Their records are
+// the current format's record kinds with fewer fields; the layouts below are the current ones cut
+// at each format's byte limits where the offsets agree, and their own where they do not.
+namespace docfiles {
+
+inline constexpr std::size_t kMi5RecordSize = 586;
+inline constexpr std::size_t kOldRecordSize = 346;
+inline constexpr std::uint16_t kMi5Version = 500;
+inline constexpr std::uint16_t kMi4Version = 400;
+inline constexpr std::uint16_t kOldVersion = 300;
+
+enum class OlderFormat { Mi5, Mi4, Old };
+
+// The table fields of one format's records, at their offsets (items at slot 0 of two).
+struct OlderLayout {
+    OlderFormat format;
+    std::size_t recordSize;
+    std::uint16_t version;
+    std::size_t versionOffset;
+    std::vector<RecordField> cover, terms, totals, line, item;
+    GridSlots grid;
+};
+const OlderLayout& olderLayout(OlderFormat format);
+
+// The level of a write: 5 for ".mi5", 4 for ".mi4", else 0; for the 346-byte format 2 for ".zlt"
+// and ".zlv", else 3. Extensions compare without regard to case. Above level 2 the memo records,
+// the supplier codes `fHatCD` and (346-byte format) `fSyaCD` are written.
+int olderWriteLevel(OlderFormat format, std::string_view path);
+
+// Writes the estimate `key` as a version-5 file: the grid layouts from the stored layout rows,
+// the selected report layouts from `repDir`. Written beside `path` and renamed over it when
+// complete. Throws FileError, ConversionError, db::Error.
+void WriteMi5File(const std::string& path, const WorkTables& tables, std::string_view key,
+                  const std::string& repDir);
+// The same as a version-4 file; the grid layout records come from `gridColumns`, the columns of
+// the window's detail grid in display order.
+void WriteMi4File(const std::string& path, const WorkTables& tables, std::string_view key,
+                  std::span<const GridColumn> gridColumns, const std::string& repDir);
+// The same in 346-byte records, version word 300; payment lines (kind above 10) are left out.
+void WriteOldEstimateFile(const std::string& path, const WorkTables& tables, std::string_view key,
+                          std::span<const GridColumn> gridColumns);
+
+// Read as ReadMi6File: every row under `key`, one transaction, the version word of the last
+// totals record (1 after `warn` for a file without a whole record, 0 without a totals record);
+// still-null numbers of new lines and items become 0. Version 5 stores its grid layouts as the
+// key's layout rows; versions 4 and older hand to `gridColumns` the columns the file gives the
+// window's detail grid, in order (fields as the file names them, `fKin` never read-only; empty:
+// the grid stays). Only keys beginning "FrmMis" take grid layouts. Throws Mi6FormatError for a
+// damaged record.
+int ReadMi5File(const std::string& path, const WorkTables& tables, std::string_view key,
+                const FileWarning& warn);
+int ReadMi4File(const std::string& path, const WorkTables& tables, std::string_view key,
+                const FileWarning& warn, std::vector<GridColumn>* gridColumns = nullptr);
+// Also refuses (after `warn`, result 1) a file whose first three records are not types 0, 1, 2.
+int ReadOldEstimateFile(const std::string& path, const WorkTables& tables, std::string_view key,
+                        const FileWarning& warn, std::vector<GridColumn>* gridColumns = nullptr);
+
+}  // namespace docfiles

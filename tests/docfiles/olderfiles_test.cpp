@@ -1,0 +1,588 @@
+#include "docfiles/olderfiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+
+#include "tests/docfiles/recordbytes.h"
+#include "tests/docfiles/worktables.h"
+
+// The files of the earlier versions laid out byte by byte from their offset tables, read into the
+// work tables and written back.
+namespace {
+
+using docfiles::GridColumn;
+using docfiles::OlderFormat;
+
+// One record of any size, zero-filled.
+struct Rec {
+    std::string r;
+    Rec(std::size_t size, int type) : r(size, '\0') { r[0] = static_cast<char>(type); }
+    Rec& i8(std::size_t off, int v) {
+        r.at(off) = static_cast<char>(v);
+        return *this;
+    }
+    Rec& i16(std::size_t off, int v) {
+        auto u = static_cast<std::uint16_t>(v);
+        std::memcpy(&r.at(off + 1) - 1, &u, 2);
+        return *this;
+    }
+    Rec& i32(std::size_t off, std::int32_t v) {
+        std::memcpy(&r.at(off + 3) - 3, &v, 4);
+        return *this;
+    }
+    Rec& f64(std::size_t off, double v) {
+        std::memcpy(&r.at(off + 7) - 7, &v, 8);
+        return *this;
+    }
+    Rec& str(std::size_t off, std::string_view bytes) {
+        std::memcpy(&r.at(off + bytes.size() - 1) - (bytes.size() - 1), bytes.data(), bytes.size());
+        return *this;
+    }
+};
+
+double f64Of(const std::string& r, std::size_t off) {
+    double v;
+    std::memcpy(&v, &r.at(off), 8);
+    return v;
+}
+int i16Of(const std::string& r, std::size_t off) {
+    std::int16_t v;
+    std::memcpy(&v, &r.at(off), 2);
+    return v;
+}
+
+enum class Kind { Mi5, Mi4, Mi3, Zlt };
+
+struct Format {
+    Kind kind;
+    const char* extension;
+    std::size_t size;
+    int version;
+    std::size_t versionAt;
+    // line offsets
+    std::size_t mei, msu, gsu, kake, mtan, kin, gen, hatcd;
+    std::size_t meiSize;
+    // header offsets
+    std::size_t roumu1, totalsKin, totalsZei, ppatNo;
+    // grid slots
+    bool gridPattern;
+    std::size_t gName, gWidth, gRead, gColor, gFont, gAlign;
+    // item limit (first byte after the items)
+    std::size_t itemEnd;
+};
+
+const Format kFormats[] = {
+    {Kind::Mi5, ".mi5", 586, 500, 453, 76,   156, 164, 177, 185, 233, 241, 406,
+     80,        326,    307, 419, 455, true, 18,  154, 188, 205, 273, 341, 387},
+    {Kind::Mi4, ".mi4", 586, 400, 453, 76,    140, 148, 161, 169, 217, 225, 390,
+     64,        326,    307, 419, 455, false, 1,   137, 171, 188, 256, 324, 339},
+    {Kind::Mi3, ".mi3", 346, 300, 325, 28,    92, 100, 113, 121, 169, 177, 342,
+     64,        306,    179, 291, 327, false, 1,  137, 171, 188, 256, 324, 287},
+    {Kind::Zlt, ".zlt", 346, 300, 325, 28,    92, 100, 113, 121, 169, 177, 342,
+     64,        306,    179, 291, 327, false, 1,  137, 171, 188, 256, 324, 287},
+};
+
+const char* const kColumns[18] = {"fHinCD", "fGyoKu", "fHinban", "fMei",   "fMSu",   "fGSu",
+                                  "fTani",  "fKake",  "fMTan",   "fMGen",  "fKin",   "fGen",
+                                  "fBikou", "fHatCD", "fZai",    "fRoumu", "fKeihi", "fTanStr"};
+
+std::string memoSjis345() {
+    return std::string(343, 'a') + text::toSjis("漢");
+}
+
+bool fullLevel(const Format& f) {
+    return f.kind != Kind::Zlt;
+}
+
+// The fixture of a format: header, a plain line, a tax line, a link line, a kind-7 line, three
+// items, 18 grid columns and (above level 2) a 345-byte memo, in the order the writers write them.
+std::vector<std::string> fixture(const Format& f) {
+    std::vector<std::string> out;
+    Rec a(f.size, 0);
+    a.str(1, "M-001").i16(17, 2024).i16(19, 6).i8(21, 6).i8(22, 15).i16(33, 12);
+    a.str(35, sjis("株式会社テスト")).i8(163, 1).i16(164, 100).str(177, sjis("本社改修工事")).i16(305, 3);
+    if (fullLevel(f)) {
+        a.i16(330, 5);
+    }
+    out.push_back(a.r);
+
+    Rec b(f.size, 1);
+    b.str(1, sjis("御見積書")).i8(15, 2).i8(16, 1).i16(17, 10).i8(19, 1).str(20, "hyou").f64(f.roumu1, 18000);
+    if (f.kind == Kind::Mi5) {
+        b.f64(400, 45000.5);
+    }
+    out.push_back(b.r);
+
+    Rec c(f.size, 2);
+    c.i8(1, 1).str(9, sjis("備考")).f64(f.totalsKin, 1650).f64(f.totalsZei, 150).i16(f.versionAt, f.version);
+    c.str(f.ppatNo, "1");
+    if (f.size == 346) {
+        c.f64(299, 12.5);
+    }
+    out.push_back(c.r);
+
+    struct Line {
+        int kou, gyo, code, kind;
+        const char* name;
+        double su, kin, gen;
+    };
+    const Line lines[] = {{0, 1, 1001, 0, "配管", 1.5, 1500, 1200},
+                          {0, 2, 91002, 4, "消費税", 1, 150, 0},
+                          {0, 3, 1, 0, "電気工事", 1, 0, 0},
+                          {0, 4, 91007, 7, "別途工事", 0, 0, 0}};
+    for (const Line& l : lines) {
+        Rec r(f.size, 3);
+        r.i16(1, l.kou).i16(3, l.gyo).i32(5, l.code).i8(9, l.kind).str(12, "HB").str(f.mei, sjis(l.name));
+        r.f64(f.msu, l.su)
+            .f64(f.gsu, l.su)
+            .f64(f.kake, 0.5)
+            .f64(f.mtan, 1000)
+            .f64(f.kin, l.kin)
+            .f64(f.gen, l.gen);
+        if (fullLevel(f) && l.code == 1001) {
+            r.i16(f.hatcd, 7);
+        }
+        out.push_back(r.r);
+    }
+
+    const int kou[3] = {0, 1, 2}, parent[3] = {0, 0, 1000}, flg[3] = {1, 1, 0};
+    Rec i1(f.size, 4), i2(f.size, 4);
+    for (int n = 0; n < 3; ++n) {
+        Rec& rec = n < 2 ? i1 : i2;
+        const int s = n % 2;
+        rec.i16(1 + 2 * s, kou[n])
+            .i8(5 + s, flg[n])
+            .i16(7 + 2 * s, parent[n])
+            .f64(11 + 8 * s, 100.0 * (n + 1));
+        rec.f64(267 + 8 * s, 10.0 * n).i16(283 + 2 * s, n);
+        if (f.itemEnd >= 339) {
+            rec.f64(323 + 8 * s, 5.0 * n);
+        }
+    }
+    out.push_back(i1.r);
+    out.push_back(i2.r);
+
+    Rec g1(f.size, 5), g2(f.size, 5);
+    for (int n = 0; n < 18; ++n) {
+        Rec& g = n < 17 ? g1 : g2;
+        const int c = n % 17;
+        if (f.gridPattern) {
+            g.i8(1 + c, 1);
+        }
+        g.str(f.gName + 8 * c, kColumns[n]).i16(f.gWidth + 2 * c, 40 + n).i8(f.gAlign + c, n % 3);
+        g.i8(f.gRead + c, n % 4 == 1 ? 1 : 0);
+        if (!f.gridPattern) {
+            g.i32(f.gColor + 4 * c, 0x00FF00 + n).i32(f.gFont + 4 * c, n);
+        }
+    }
+    out.push_back(g1.r);
+    out.push_back(g2.r);
+
+    if (fullLevel(f)) {
+        const std::string memo = memoSjis345();
+        out.push_back(Rec(f.size, 6).str(1, memo.substr(0, 344)).r);
+        out.push_back(Rec(f.size, 6).str(1, memo.substr(344)).r);
+    }
+    return out;
+}
+
+std::string joined(const std::vector<std::string>& records) {
+    std::string all;
+    for (const auto& r : records) {
+        all += r;
+    }
+    return all;
+}
+
+class OlderFiles : public WorkFolderTest {
+protected:
+    int read(const Format& f, const std::string& path, const std::string& key,
+             std::vector<GridColumn>* grid = nullptr, std::vector<std::string>* warnings = nullptr) {
+        auto warn = [warnings](std::string_view t) {
+            if (warnings) {
+                warnings->emplace_back(t);
+            }
+        };
+        switch (f.kind) {
+            case Kind::Mi5:
+                return docfiles::ReadMi5File(path, tables(), key, warn);
+            case Kind::Mi4:
+                return docfiles::ReadMi4File(path, tables(), key, warn, grid);
+            default:
+                return docfiles::ReadOldEstimateFile(path, tables(), key, warn, grid);
+        }
+    }
+    void write(const Format& f, const std::string& path, const std::string& key,
+               std::span<const GridColumn> grid) {
+        switch (f.kind) {
+            case Kind::Mi5:
+                docfiles::WriteMi5File(path, tables(), key, {});
+                break;
+            case Kind::Mi4:
+                docfiles::WriteMi4File(path, tables(), key, grid, {});
+                break;
+            default:
+                docfiles::WriteOldEstimateFile(path, tables(), key, grid);
+                break;
+        }
+    }
+    std::string fileOf(const Format& f, const std::string& stem) { return file(stem + f.extension); }
+};
+
+TEST_F(OlderFiles, EachFormatReadsItsFixtureAndWritesTheSameBytes) {
+    for (const Format& f : kFormats) {
+        SCOPED_TRACE(f.extension);
+        const std::string key = std::string("FrmMis_") + (f.extension + 1);
+        const std::string path = fileOf(f, "fixture");
+        const auto records = fixture(f);
+        writeBytes(path, joined(records));
+
+        std::vector<GridColumn> grid;
+        ASSERT_EQ(read(f, path, key, &grid), f.version);
+
+        const auto headers = rowsOf("M8KENMEI.DB", key);
+        ASSERT_EQ(headers.size(), 1u);
+        const Row& h = headers[0];
+        EXPECT_EQ(textOf(h, "fMisNo2"), "M-001");
+        EXPECT_EQ(textOf(h, "fTeiCD"), "12");
+        EXPECT_EQ(textOf(h, "fKMei"), "本社改修工事");
+        EXPECT_EQ(h.at("fSyaCD"), db::Value(fullLevel(f) ? 5 : 0));
+        EXPECT_EQ(textOf(h, "fHyodai"), "御見積書");
+        EXPECT_EQ(textOf(h, "fJyuKu"), "2");
+        EXPECT_EQ(textOf(h, "fRoumu1"), "18000");
+        EXPECT_EQ(realOf(h, "fKin"), 1650);
+        EXPECT_EQ(realOf(h, "fZei"), 150);
+        EXPECT_EQ(textOf(h, "fPPatNo"), "1");
+        EXPECT_EQ(textOf(h, "fPass"), path);
+        // Fields the format lacks stay blank for the open routine to fill.
+        EXPECT_TRUE(h.at("fGrpCD").isNull());
+        EXPECT_TRUE(h.at("fYusen").isNull());
+        EXPECT_TRUE(h.at("fTeiKin").isNull());
+        EXPECT_TRUE(h.at("fTanKu").isNull());
+        EXPECT_EQ(h.at("fCrDate").isNull(), f.kind != Kind::Mi5);
+
+        const auto lines = rowsOf("M8MEISAI.DB", key);
+        ASSERT_EQ(lines.size(), 4u);
+        EXPECT_EQ(textOf(lines[0], "fHinCD"), "1001");
+        EXPECT_EQ(lines[0].at("fSHin"), db::Value(1001));
+        EXPECT_EQ(textOf(lines[0], "fMei"), "配管");
+        EXPECT_EQ(textOf(lines[0], "fMSu"), "1.5");
+        EXPECT_EQ(realOf(lines[0], "fKake"), 0.5);
+        EXPECT_EQ(textOf(lines[0], "fKin"), "1500");
+        EXPECT_EQ(realOf(lines[0], "fGen"), 1200);
+        EXPECT_EQ(lines[0].at("fHatCD"), db::Value(fullLevel(f) ? 7 : 0));
+        // Numbers the format lacks read as 0, texts as blank.
+        for (const char* zero :
+             {"fTeiTan", "fTeiKin", "fRouTan", "fRouGen", "fSouTan", "fSouKin", "fMKake3"}) {
+            EXPECT_EQ(realOf(lines[0], zero), 0) << zero;
+        }
+        for (const char* blank : {"fBikou2", "fKaMei0", "fKaMei5", "fExpCD1", "fExpCD2"}) {
+            EXPECT_TRUE(lines[0].at(blank).isNull()) << blank;
+        }
+        EXPECT_EQ(textOf(lines[1], "fKin"), "150");
+        EXPECT_EQ(lines[3].at("fGyoKu"), db::Value(7));
+
+        const auto items = rowsOf("M8KBN.DB", key);
+        ASSERT_EQ(items.size(), 3u);
+        EXPECT_EQ(items[2].at("fOKouNo"), db::Value(1000));
+        EXPECT_EQ(realOf(items[2], "fTKin"), 300);
+        EXPECT_EQ(realOf(items[1], "fTNyukin"), 0);
+        EXPECT_EQ(realOf(items[2], "fTSouKin"), f.itemEnd >= 339 ? 10 : 0);
+
+        if (f.kind == Kind::Mi5) {
+            const auto stored = rowsOf("M7Grid.DB", key);
+            ASSERT_EQ(stored.size(), 18u);
+            EXPECT_EQ(textOf(stored[17], "fFldName"), "fTanStr");
+            EXPECT_TRUE(grid.empty());
+        } else {
+            EXPECT_TRUE(rowsOf("M7Grid.DB", key).empty());
+            ASSERT_EQ(grid.size(), 18u);
+            EXPECT_EQ(grid[3], (GridColumn{1, "fMei", 43, false, 0x00FF03, 3, 0}));
+            EXPECT_EQ(grid[1].readOnly, true);
+            EXPECT_EQ(grid[17].fieldName, "fTanStr");
+        }
+
+        const auto memo = rowsOf("M6memo.db", key);
+        ASSERT_EQ(memo.size(), fullLevel(f) ? 1u : 0u);
+        if (fullLevel(f)) {
+            EXPECT_EQ(textOf(memo[0], "fMemo"), text::fromSjis(memoSjis345()));
+        }
+
+        // Written back: the same bytes, record for record.
+        const std::string out = fileOf(f, "back");
+        write(f, out, key, grid);
+        const std::string written = readBytes(out);
+        ASSERT_EQ(written.size(), records.size() * f.size);
+        for (std::size_t k = 0; k < records.size(); ++k) {
+            EXPECT_EQ(written.substr(k * f.size, f.size), records[k]) << "record " << k;
+        }
+    }
+}
+
+// Values of the writer's own rules, each checked at its offset.
+TEST_F(OlderFiles, WriterRulesAtTheirOffsets) {
+    const std::string key = "FrmMis";
+    const std::string seventy(70, 'n');
+    addRow("M8KENMEI.DB", {{"fMisNo", key}, {"fKMei", seventy}, {"fZSyori", "3"}, {"fSyaCD", 4}});
+    addRow("M8MEISAI.DB", {{"fMisNo", key},
+                           {"fKouNo", 0},
+                           {"fGyoNo", 1},
+                           {"fHinCD", "1001"},
+                           {"fMei", seventy},
+                           {"fHatCD", 9},
+                           {"fMSu", "2"}});
+    // A payment line, a line without code and a kind-7 line with words in its price columns.
+    addRow("M8MEISAI.DB",
+           {{"fMisNo", key}, {"fKouNo", 0}, {"fGyoNo", 2}, {"fHinCD", "91011"}, {"fGyoKu", 11}});
+    addRow("M8MEISAI.DB", {{"fMisNo", key}, {"fKouNo", 0}, {"fGyoNo", 3}, {"fHinCD", ""}});
+    addRow("M8MEISAI.DB", {{"fMisNo", key},
+                           {"fKouNo", 0},
+                           {"fGyoNo", 4},
+                           {"fHinCD", "91007"},
+                           {"fGyoKu", 7},
+                           {"fMTan", "別途"},
+                           {"fKin", "一式"},
+                           {"fMSu", "3"}});
+    for (int k = 0; k < 3; ++k) {
+        addRow("M8KBN.DB", {{"fMisNo", key}, {"fKouNo", k}, {"fFLG", 1}, {"fOKouNo", 0}, {"fPNo", k}});
+    }
+    const std::vector<GridColumn> window = {{1, "fMei", 80, true, 0, 0, 2},
+                                            {1, "fKaMei1", 50, false, 0, 0, 0},
+                                            {1, "fDate", 50, false, 0, 0, 0},
+                                            {1, "fURL", 50, false, 0, 0, 0},
+                                            {1, "fKin", 70, false, 0, 0, 1}};
+
+    struct Case {
+        const char* name;
+        std::size_t size, mei, meiKept, lineCount, hatcd, syacd;
+        int level;
+    };
+    const Case cases[] = {
+        {"a.mi5", 586, 76, 70, 3, 406, 330, 5},  {"a.mi4", 586, 76, 64, 3, 390, 330, 4},
+        {"a.MI3", 346, 28, 64, 2, 342, 330, 3},  {"a.ZLT", 346, 28, 64, 2, 342, 330, 2},
+        {"a.mi4x", 586, 76, 64, 3, 390, 330, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = file(c.name);
+        const std::string ext = fs::path(c.name).extension().string();
+        if (c.size == 346) {
+            docfiles::WriteOldEstimateFile(path, tables(), key, window);
+        } else if (ext == ".mi5") {
+            docfiles::WriteMi5File(path, tables(), key, {});
+        } else {
+            docfiles::WriteMi4File(path, tables(), key, window, {});
+        }
+        const std::string bytes = readBytes(path);
+        ASSERT_EQ(bytes.size() % c.size, 0u);
+        std::vector<std::string> rec;
+        for (std::size_t at = 0; at < bytes.size(); at += c.size) {
+            rec.push_back(bytes.substr(at, c.size));
+        }
+        // 64 of the 70 bytes of the construction name, without terminator.
+        EXPECT_EQ(rec[0].substr(177, 64), std::string(64, 'n'));
+        EXPECT_EQ(rec[0][241], '\0');
+        EXPECT_EQ(rec[0][330], c.level > 2 || c.size == 586 ? 4 : 0);
+        EXPECT_EQ(rec[1][16], c.size == 346 ? 1 : 3);  // fZSyori 3 is written as 1 in 346 bytes
+        const int version = static_cast<std::uint8_t>(rec[2][c.size == 346 ? 325 : 453]) |
+                            static_cast<std::uint8_t>(rec[2][c.size == 346 ? 326 : 454]) << 8;
+        EXPECT_EQ(version, c.size == 346 ? 300 : ext == ".mi5" ? 500 : 400);
+
+        std::size_t lines = 0, items = 0, grids = 0, memos = 0;
+        for (const auto& r : rec) {
+            lines += r[0] == 3;
+            items += r[0] == 4;
+            grids += r[0] == 5;
+            memos += r[0] == 6;
+        }
+        EXPECT_EQ(lines, c.lineCount);
+        EXPECT_EQ(items, 2u);
+        EXPECT_EQ(memos, 0u);
+        const std::string& first = rec[3];
+        EXPECT_EQ(first.substr(c.mei, c.meiKept), std::string(c.meiKept, 'n'));
+        const std::size_t msu = c.size == 346 ? 92 : c.meiKept == 70 ? 156 : 140;
+        EXPECT_EQ(f64Of(first, msu), 2.0);  // the name stopped at its slot
+        EXPECT_EQ(first[c.hatcd], c.level > 2 ? 9 : 0);
+        // The kind-7 line: its words are stored as 0, its quantity as it stands.
+        const std::string& words = rec[3 + c.lineCount - 1];
+        EXPECT_EQ(words[9], 7);
+        const std::size_t mtan = c.size == 346 ? 121 : c.meiKept == 70 ? 185 : 169;
+        EXPECT_EQ(f64Of(words, mtan), 0.0);
+        EXPECT_EQ(f64Of(words, msu), 3.0);
+        // The last item record holds one item; its second slot is zero.
+        const std::string& lastItems = rec[3 + c.lineCount + 1];
+        EXPECT_EQ(lastItems[0], 4);
+        EXPECT_EQ(i16Of(lastItems, 1), 2);
+        EXPECT_EQ(i16Of(lastItems, 3), 0);
+        if (ext != ".mi5") {
+            // Of fMei, fKaMei1, fDate, fURL and fKin: v4 keeps fMei, fURL and fKin, 346 bytes fMei and fKin.
+            ASSERT_EQ(grids, 1u);
+            const std::string& g = rec.back();
+            EXPECT_EQ(g.substr(1, 8), std::string("fMei\0\0\0\0", 8));
+            EXPECT_EQ(g.substr(9, 8), std::string(c.size == 346 ? "fKin\0\0\0\0" : "fURL\0\0\0\0", 8));
+            EXPECT_EQ(g[171], 1);
+            EXPECT_EQ(g[324], 2);
+        }
+    }
+}
+
+TEST_F(OlderFiles, GridRecordsAndMemoPiecesAtTheirLimits) {
+    const std::string key = "FrmMis";
+    addRow("M8KENMEI.DB", {{"fMisNo", key}});
+    struct Case {
+        std::size_t columns, memo, gridRecords, memoRecords;
+    };
+    for (const Case& c : {Case{17, 344, 1, 1}, Case{18, 345, 2, 2}, Case{0, 0, 0, 0}}) {
+        std::vector<GridColumn> window;
+        for (std::size_t n = 0; n < c.columns; ++n) {
+            window.push_back({1, "fMei", 10, false, 0, 0, 0});
+        }
+        {
+            db::Table memo(*session_, "ZOLTINI6", "M6memo.db");
+            memo.open();
+            if (memo.findKey({db::Value(key)})) {
+                memo.del();
+            }
+        }
+        if (c.memo > 0) {
+            addRow("M6memo.db", {{"fMisNo", key}, {"fMemo", std::string(c.memo, 'm')}});
+        }
+        const std::string path = file("limits.mi3");
+        docfiles::WriteOldEstimateFile(path, tables(), key, window);
+        const std::string bytes = readBytes(path);
+        std::size_t grids = 0, memos = 0;
+        for (std::size_t at = 0; at < bytes.size(); at += 346) {
+            grids += bytes[at] == 5;
+            memos += bytes[at] == 6;
+        }
+        EXPECT_EQ(grids, c.gridRecords) << c.columns;
+        EXPECT_EQ(memos, c.memoRecords) << c.memo;
+    }
+}
+
+TEST_F(OlderFiles, ReaderRulesOfTheOldestFormat) {
+    const Format& f = kFormats[2];
+    auto records = fixture(f);
+    records[1][15] = 0;  // fJyuKu 0 reads as 1
+    // Four decimals where the file keeps more.
+    std::memcpy(&records[3][113], "\0\0\0\0\0\0\0\0", 8);
+    const double kake = 0.123456789;
+    std::memcpy(&records[3][113], &kake, 8);
+    // A slot ending in half a double-byte character: the whole characters before it.
+    const std::string name = std::string(63, 'x') + text::toSjis("漢").substr(0, 1);
+    std::memcpy(&records[3][28], name.data(), 64);
+    // A grid column on a field the line table lacks is handed on; fKin is never read-only.
+    std::memcpy(&records[9][1 + 8 * 4], "fNoSuch\0", 8);
+    records[9][171 + 10] = 1;
+    writeBytes(file("rules.mi3"), joined(records));
+
+    std::vector<GridColumn> grid;
+    ASSERT_EQ(read(f, file("rules.mi3"), "FrmMis", &grid), 300);
+    const Row h = rowsOf("M8KENMEI.DB", "FrmMis").at(0);
+    EXPECT_EQ(textOf(h, "fJyuKu"), "1");
+    EXPECT_EQ(realOf(h, "fBuKin"), 12.5);
+    EXPECT_EQ(realOf(h, "fSouKin"), 0);
+    const Row line = rowsOf("M8MEISAI.DB", "FrmMis").at(0);
+    EXPECT_EQ(realOf(line, "fKake"), 0.1235);
+    EXPECT_EQ(textOf(line, "fMei"), std::string(63, 'x'));
+    ASSERT_EQ(grid.size(), 18u);
+    EXPECT_EQ(grid[4].fieldName, "fNoSuch");
+    EXPECT_FALSE(grid[10].readOnly);
+
+    // Under "zzz" no grid is touched, neither the stored layout nor the window's.
+    for (const Format& g : {kFormats[0], kFormats[1], kFormats[2]}) {
+        writeBytes(file(std::string("zzz") + g.extension), joined(fixture(g)));
+        std::vector<GridColumn> none;
+        EXPECT_EQ(read(g, file(std::string("zzz") + g.extension), "zzz", &none), g.version);
+        EXPECT_TRUE(none.empty());
+        EXPECT_TRUE(rowsOf("M7Grid.DB", "zzz").empty());
+        for (const char* t : {"M8KENMEI.DB", "M8MEISAI.DB", "M8KBN.DB", "M6memo.db"}) {
+            db::Table table(*session_, "ZOLTINI6", t);
+            table.open();
+            table.setRange({db::Value("zzz")}, {db::Value("zzz")});
+            for (table.first(); !table.eof(); table.first()) {
+                table.del();
+            }
+        }
+        ASSERT_EQ(rowCountOfKey("zzz"), 0u);
+    }
+}
+
+TEST_F(OlderFiles, DamagedFilesGiveAMessageAndLeaveNoRow) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (const Format& f : kFormats) {
+        SCOPED_TRACE(f.extension);
+        const auto records = fixture(f);
+        struct Case {
+            const char* what;
+            std::string bytes;
+            bool warned;  // else an error is thrown
+        };
+        std::vector<Case> cases = {{"empty", "", true}, {"partial", records[0].substr(0, f.size - 1), true}};
+        if (f.size == 346) {
+            auto swapped = records;
+            std::swap(swapped[1], swapped[2]);
+            cases.push_back({"wrong first types", joined(swapped), true});
+            cases.push_back({"two records", records[0] + records[1], true});
+        }
+        auto bad = records;
+        std::memcpy(&bad[3][f.kin], &nan, 8);
+        cases.push_back({"NaN amount", joined(bad), false});
+        auto huge = records;
+        const double beyond = 1e300;
+        std::memcpy(&huge[2][f.totalsKin], &beyond, 8);
+        cases.push_back({"amount beyond the money range", joined(huge), false});
+
+        for (const Case& c : cases) {
+            const std::string path = fileOf(f, "damaged");
+            writeBytes(path, c.bytes);
+            std::vector<std::string> warnings;
+            if (c.warned) {
+                EXPECT_EQ(read(f, path, "FrmMis", nullptr, &warnings), 1) << c.what;
+                EXPECT_EQ(warnings, std::vector<std::string>{"見積ｿﾞﾙﾃのﾌｧｲﾙではありません"}) << c.what;
+            } else {
+                try {
+                    read(f, path, "FrmMis");
+                    ADD_FAILURE() << c.what << " was read";
+                } catch (const docfiles::Mi6FormatError& e) {
+                    EXPECT_NE(std::string(e.what()).find("番目のレコード"), std::string::npos) << e.what();
+                }
+            }
+            EXPECT_EQ(rowCountOfKey("FrmMis"), 0u) << c.what;
+        }
+    }
+}
+
+// Random damage to each fixture: every read returns or throws, and a failed read leaves no row.
+TEST_F(OlderFiles, MutatedFixturesNeverCrashNorLeaveHalfReads) {
+    std::mt19937 random(20261214);
+    for (const Format& f : kFormats) {
+        const std::string original = joined(fixture(f));
+        for (int n = 0; n < 100; ++n) {
+            std::string bytes = original;
+            const int flips = 1 + static_cast<int>(random() % 8);
+            for (int k = 0; k < flips; ++k) {
+                bytes[random() % bytes.size()] = static_cast<char>(random());
+            }
+            if (random() % 4 == 0) {
+                bytes.resize(random() % bytes.size());
+            }
+            const std::string path = fileOf(f, "mutant");
+            writeBytes(path, bytes);
+            const std::string key =
+                std::string("FrmMis") + f.extension[3] + std::to_string(n);  // fits fMisNo
+            std::vector<GridColumn> grid;
+            try {
+                read(f, path, key, &grid);
+            } catch (const std::exception& e) {
+                EXPECT_EQ(rowCountOfKey(key), 0u) << f.extension << " mutant " << n << ": " << e.what();
+            }
+        }
+    }
+}
+
+}  // namespace
