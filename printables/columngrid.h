@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -129,6 +130,27 @@ protected:
         const auto i = static_cast<std::size_t>(index);
         return LimitsFromWidths(index, borders, mmToPixel(columns_[i].Width),
                                 mmToPixel(columns_[i + 1].Width));
+    }
+
+    // ColCount := `count` (at least 1). Dropped columns go with their fonts and the control keeps
+    // its width; new columns take the width `widthOf(i)` and a fresh font, and the control widens
+    // to them.
+    template <typename WidthOf>
+    void resizeColumns(int count, WidthOf widthOf) {
+        count = std::max(count, 1);
+        const auto n = static_cast<std::size_t>(count);
+        if (n < columns_.size()) {
+            columns_.resize(n);
+        } else if (n > columns_.size()) {
+            const std::size_t old = columns_.size();
+            columns_.resize(n);
+            for (std::size_t i = old; i < n; ++i) {
+                columns_[i].Width = widthOf(i);
+                ResetColumn(static_cast<int>(i));
+            }
+            fitWidth();
+        }
+        colCount_ = count;
     }
 
     std::vector<Column> columns_;

@@ -15,21 +15,8 @@ void TZEHiroiGrid::SetColCount(int value) {
     if (value == colCount_) {
         return;
     }
-    value = std::max(value, 1);
-    const auto count = static_cast<std::size_t>(value);
-    if (count < columns_.size()) {
-        columns_.resize(count);
-    } else if (count > columns_.size()) {
-        const std::size_t old = columns_.size();
-        columns_.resize(count);
-        for (std::size_t i = old; i < count; ++i) {
-            columns_[i].Width = columns_[i % 2].Width;
-            ResetColumn(static_cast<int>(i));
-        }
-        fitWidth();
-    }
-    colCount_ = value;
-    hColCount_ = value / 2;
+    resizeColumns(value, [this](std::size_t i) { return columns_[i % 2].Width; });
+    hColCount_ = colCount_ / 2;
     Invalidate();
 }
 

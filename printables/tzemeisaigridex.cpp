@@ -12,19 +12,7 @@ void TZEMeisaiGridEx::SetColCount(int value) {
     if (value == colCount_) {
         return;
     }
-    value = std::max(value, 1);
-    const auto count = static_cast<std::size_t>(value);
-    if (count < columns_.size()) {
-        columns_.resize(count);
-    } else if (count > columns_.size()) {
-        const std::size_t old = columns_.size();
-        columns_.resize(count);
-        for (std::size_t i = old; i < count; ++i) {
-            ResetColumn(static_cast<int>(i));
-        }
-        FitWidthToColumns();
-    }
-    colCount_ = value;
+    resizeColumns(value, [](std::size_t) { return 20.0; });
     Invalidate();
 }
 
