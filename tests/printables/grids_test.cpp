@@ -236,8 +236,12 @@ TEST(Grids, RowRules) {
     grid.SetColCount(1);
     grid.SetBounds(0, 0, 100, 65);
     const std::string plain = recorded(grid);
-    EXPECT_EQ(plain.find("polyline 0,16"), std::string::npos);
-    EXPECT_EQ(plain.find("polyline 76,0"), std::string::npos);
+    std::size_t lines = 0;
+    for (std::size_t at = plain.find("polyline"); at != std::string::npos;
+         at = plain.find("polyline", at + 1)) {
+        ++lines;
+    }
+    EXPECT_EQ(lines, 4u) << "one row and one column: the four edges alone\n" << plain;
 
     TQRLineGrid qr;  // 65 px, 5 rows: equal steps of round(64 / 5) = 13
     const std::string qrLog = recorded(qr);
