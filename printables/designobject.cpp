@@ -23,19 +23,28 @@ void DesignObject::Invalidate() const {
     }
 }
 
-void DesignObject::MouseDown(MouseButton button, unsigned shift, int x, int y) const {
+void DesignObject::SetCursor(TCursor cursor) {
+    if (cursor != cursor_) {
+        cursor_ = cursor;
+        if (OnCursorChanged) {
+            OnCursorChanged();
+        }
+    }
+}
+
+void DesignObject::MouseDown(MouseButton button, unsigned shift, int x, int y) {
     if (OnMouseDown) {
         OnMouseDown(button, shift, x, y);
     }
 }
 
-void DesignObject::MouseMove(unsigned shift, int x, int y) const {
+void DesignObject::MouseMove(unsigned shift, int x, int y) {
     if (OnMouseMove) {
         OnMouseMove(shift, x, y);
     }
 }
 
-void DesignObject::MouseUp(MouseButton button, unsigned shift, int x, int y) const {
+void DesignObject::MouseUp(MouseButton button, unsigned shift, int x, int y) {
     if (OnMouseUp) {
         OnMouseUp(button, shift, x, y);
     }

@@ -21,8 +21,11 @@ MouseButton buttonOf(Qt::MouseButton button) {
     }
 }
 
-unsigned shiftOf(Qt::KeyboardModifiers modifiers) {
+unsigned shiftOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons) {
     unsigned shift = kShiftNone;
+    if (buttons & Qt::LeftButton) {
+        shift |= kLeftHeld;
+    }
     if (modifiers & Qt::ShiftModifier) {
         shift |= kShift;
     }
@@ -48,6 +51,11 @@ DesignObjectHost::DesignObjectHost(std::unique_ptr<DesignObject> object, QWidget
         std::make_unique<print::PainterCanvas>(*measurePainter_, kScreenPixelsPerInch, kScreenPixelsPerInch);
     setAttribute(Qt::WA_TranslucentBackground);
     object_->OnInvalidate = [this] { update(); };
+    // Objects that change the cursor over themselves need moves without a button held.
+    setMouseTracking(true);
+    object_->OnCursorChanged = [this] {
+        setCursor(object_->Cursor() == TCursor::crHSplit ? Qt::SplitHCursor : Qt::ArrowCursor);
+    };
     object_->OnBoundsChanged = [this] {
         setGeometry(object_->Left(), object_->Top(), object_->Width(), object_->Height());
     };
@@ -61,6 +69,7 @@ DesignObjectHost::DesignObjectHost(std::unique_ptr<DesignObject> object, QWidget
 DesignObjectHost::~DesignObjectHost() {
     object_->OnInvalidate = nullptr;
     object_->OnBoundsChanged = nullptr;
+    object_->OnCursorChanged = nullptr;
     if (auto* text = dynamic_cast<TextPrintable*>(object_.get())) {
         text->SetCanvas(nullptr);
     }
@@ -72,21 +81,27 @@ void DesignObjectHost::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     print::PainterCanvas canvas(painter, kScreenPixelsPerInch, kScreenPixelsPerInch);
     object_->Paint(canvas);
+    // The line of a dragged border is an overlay repainted with the object, never part of it.
+    if (const std::optional<int> x = object_->DragLineX()) {
+        canvas.setPen(print::Pen{print::kBlack, 1, print::PenStyle::Dot});
+        canvas.line({*x, 0}, {*x, object_->ClientHeight()});
+    }
 }
 
 void DesignObjectHost::mousePressEvent(QMouseEvent* event) {
     const QPoint p = event->position().toPoint();
-    object_->MouseDown(buttonOf(event->button()), shiftOf(event->modifiers()), p.x(), p.y());
+    object_->MouseDown(buttonOf(event->button()), shiftOf(event->modifiers(), event->buttons()), p.x(),
+                       p.y());
 }
 
 void DesignObjectHost::mouseMoveEvent(QMouseEvent* event) {
     const QPoint p = event->position().toPoint();
-    object_->MouseMove(shiftOf(event->modifiers()), p.x(), p.y());
+    object_->MouseMove(shiftOf(event->modifiers(), event->buttons()), p.x(), p.y());
 }
 
 void DesignObjectHost::mouseReleaseEvent(QMouseEvent* event) {
     const QPoint p = event->position().toPoint();
-    object_->MouseUp(buttonOf(event->button()), shiftOf(event->modifiers()), p.x(), p.y());
+    object_->MouseUp(buttonOf(event->button()), shiftOf(event->modifiers(), event->buttons()), p.x(), p.y());
 }
 
 }  // namespace printables

@@ -81,6 +81,10 @@ int MMToPixel(int dpi, float millimetres) {
     return clampToInt(roundHalfEven(t));
 }
 
+int RoundHalfEven(long double x) {
+    return clampToInt(roundHalfEven(x));
+}
+
 int RoundHalfAway(long double x) {
     return clampToInt(std::trunc(x >= 0 ? x + 0.5L : x - 0.5L));
 }

@@ -45,6 +45,10 @@ float PixelToMM(int pixels, int dpi);
 // Pixels of `millimetres` at `dpi`, halves to even. Note the order: the resolution comes first.
 int MMToPixel(int dpi, float millimetres);
 
+// Nearest integer, halves to even, whatever rounding mode the process was left in: the rounding of
+// the grids' even spreading of rows and borders.
+int RoundHalfEven(long double x);
+
 // Rounds halves away from zero (2.5 to 3, -2.5 to -3): the rounding of every page and device
 // position of the layout editor and the report engine.
 int RoundHalfAway(long double x);

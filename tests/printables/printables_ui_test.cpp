@@ -8,6 +8,7 @@
 #include "platform/print/paintercanvas.h"
 #include "printables/designobjecthost.h"
 #include "printables/tzelabelex.h"
+#include "printables/tzelinegridex.h"
 #include "printables/tzeprintablesize.h"
 #include "printables/tzeshapeex.h"
 
@@ -80,6 +81,41 @@ TEST(DesignObjectHost, HandsMouseInputToTheObject) {
     QTest::mouseClick(&host, Qt::RightButton, Qt::ShiftModifier, QPoint(7, 9));
     const std::vector<std::string> expected = {"down 1 1 7,9", "up 1 1 7,9"};
     EXPECT_EQ(calls, expected);
+}
+
+TEST(DesignObjectHost, DragsAGridBorderWithAnOverlayLine) {
+    auto grid = std::make_unique<TZELineGridEx>();
+    TZELineGridEx& g = *grid;
+    QWidget surface;
+    surface.resize(400, 100);
+    auto* host = new DesignObjectHost(std::move(grid), &surface);
+    surface.show();
+
+    QTest::mouseMove(host, QPoint(65, 20));
+    EXPECT_EQ(host->cursor().shape(), Qt::SplitHCursor);
+    QTest::mouseMove(host, QPoint(100, 20));
+    EXPECT_EQ(host->cursor().shape(), Qt::ArrowCursor);
+
+    QTest::mousePress(host, Qt::LeftButton, Qt::NoModifier, QPoint(129, 20));
+    ASSERT_TRUE(g.Dragging());
+    QMouseEvent move(QEvent::MouseMove, QPointF(150, 20), host->mapToGlobal(QPointF(150, 20)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(host, &move);
+    EXPECT_EQ(g.DragX(), 150);
+    // The dotted line shows over the grid at the dragged position and nowhere in what it paints.
+    const QImage shown = shownByHost(*host);
+    const QImage direct = paintedDirectly(g);
+    EXPECT_EQ(direct.pixel(150, 30), qRgb(255, 255, 255));
+    bool lineShown = false;
+    for (int y = 1; y < 12; ++y) {
+        lineShown = lineShown || shown.pixel(150, y) != qRgb(255, 255, 255);
+    }
+    EXPECT_TRUE(lineShown);
+
+    QTest::mouseRelease(host, Qt::LeftButton, Qt::NoModifier, QPoint(150, 20));
+    EXPECT_FALSE(g.Dragging());
+    EXPECT_EQ(g.GetColPos(1), 150);
+    EXPECT_EQ(shownByHost(*host), paintedDirectly(g)) << "no overlay is left after the release";
 }
 
 }  // namespace
