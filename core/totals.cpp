@@ -167,6 +167,7 @@ void ItemTotals::RecalcTotals(std::string_view misNo, int kouNo) {
     try {
         db::Transaction tx(headers_.database());
         if (!headers_.findKey({key})) {
+            tx.commit();  // nothing written: no rollback to make the table objects reload
             return;
         }
 
@@ -240,6 +241,7 @@ void ItemTotals::RecalcTotals(std::string_view misNo, int kouNo) {
 
         if (reached) {
             if (!headers_.findKey({key})) {
+                tx.commit();  // the item totals just rolled up stay true to their lines
                 return;
             }
             headers_.edit();

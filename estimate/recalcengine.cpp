@@ -135,6 +135,7 @@ void RecalcEngine::RecalcItem(int kouNo, int taxMode, int option) {
         mei.cancelRange();
         const Header header = readHeader();
         if (!header.found) {
+            tx.commit();  // nothing written: no rollback to make the table objects reload
             return;
         }
         core::ItemPath path;
