@@ -141,6 +141,7 @@ struct Env {
         db::Transaction tx(*database);
         for (int i = 0; i < kEstimates * kItems * kLinesPerItem; ++i)
             append(t, lineAt(i));
+        tx.commit();
     }
     ~Env() {
         session.reset();

@@ -9,42 +9,8 @@
 
 namespace core {
 
-namespace {
-
-std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) {
-        s.remove_prefix(1);
-    }
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) {
-        s.remove_suffix(1);
-    }
-    return s;
-}
-
-}  // namespace
-
 CalcTables CalcTablesOf(TFrmDbm& dbm) {
     return {dbm.Session0, std::string(kAliasIni), dbm.Session1, std::string(kAliasTbl)};
-}
-
-std::optional<int> LinkedItemNo(std::string_view code) {
-    code = trimmed(code);
-    if (code.empty()) {
-        return std::nullopt;
-    }
-    long long n = 0;
-    const auto [end, ec] = std::from_chars(code.data(), code.data() + code.size(), n);
-    if (ec != std::errc() || end != code.data() + code.size() || n < 1 || n > 999) {
-        return std::nullopt;
-    }
-    return static_cast<int>(n);
-}
-
-std::optional<int> LinkedItemNo(const db::Field& code) {
-    if (code.isNull()) {
-        return std::nullopt;
-    }
-    return LinkedItemNo(code.asString());
 }
 
 double NumberOf(const db::Field& field) {

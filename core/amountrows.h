@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/linecode.h"
 #include "platform/db/field.h"
 #include "platform/db/session.h"
 #include "platform/db/table.h"
@@ -41,28 +42,11 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The construction item a line stands for, or nullopt for any other line. A line is a link line
-// when its code `fHinCD` is not empty and reads as a whole number from 1 to 999; an empty code is
-// never item 0, and a code that is no number links nothing.
-std::optional<int> LinkedItemNo(std::string_view code);
-std::optional<int> LinkedItemNo(const db::Field& code);
-
 // A number field, or a text field holding a number: blank reads 0; a text that is no number
 // throws db::Error naming the field.
 double NumberOf(const db::Field& field);
 // The same read as a whole number (the line numbers of a subtotal or tax range).
 int WholeNumberOf(const db::Field& field);
-
-// Line kinds (`fGyoKu`) and which sums count them.
-namespace linekind {
-inline constexpr int kComposite = 1;
-inline constexpr int kFormula = 2;
-inline constexpr int kAutoFormula = 3;
-inline constexpr int kTax = 4;
-inline constexpr int kSubtotal = 5;
-inline constexpr int kPriceWord = 7;
-inline constexpr int kPayment = 11;
-}  // namespace linekind
 
 // The fourteen amount columns of a table, found from the first column's name; the other thirteen
 // are the next thirteen fields.

@@ -5,6 +5,7 @@
 
 #include "core/settingsrecord.h"
 #include "platform/db/errors.h"
+#include "platform/db/openforscope.h"
 #include "platform/db/table.h"
 
 namespace core {
@@ -35,29 +36,8 @@ std::string numbered(const char* prefix, int n) {
     return prefix + std::to_string(n);
 }
 
-// Opens a table object for the length of a call when it is closed, and closes it again.
-class OpenedForCall {
-public:
-    explicit OpenedForCall(db::Table& table) : table_(table), opened_(!table.active()) {
-        if (opened_) {
-            table_.open();
-        }
-    }
-    ~OpenedForCall() {
-        if (opened_) {
-            table_.close();
-        }
-    }
-    OpenedForCall(const OpenedForCall&) = delete;
-    OpenedForCall& operator=(const OpenedForCall&) = delete;
-
-private:
-    db::Table& table_;
-    bool opened_;
-};
-
 std::vector<FormulaSumLine> readLinesAbove(db::Table& lines, std::string_view misNo, int kouNo, int lineNo) {
-    OpenedForCall open(lines);
+    db::OpenForScope open(lines);
     lines.setIndexName("");
     lines.setRange({std::string(misNo), kouNo}, {std::string(misNo), kouNo});
     std::vector<FormulaSumLine> above;
@@ -165,7 +145,7 @@ LabourFactorRows LabourFactorRowsOf(db::Table& line, db::Table& categories) {
             rows.factorValues[i] = value.asFloat();
         }
     }
-    OpenedForCall open(categories);
+    db::OpenForScope open(categories);
     if (categories.locate("fCD", db::Value(line.field("fHinsyu").asInteger()))) {
         for (int i = 0; i < 5; ++i) {
             rows.factorNames[i] = categories.field(numbered("fKakeMei", i + 1)).asString();
@@ -184,7 +164,7 @@ void CalcAutoFormulaLine(const AutoFormulaTables& tables, std::string_view misNo
     try {
         FormulaHeader header;
         {
-            OpenedForCall open(tables.headers);
+            db::OpenForScope open(tables.headers);
             if (!tables.headers.locate("fMisNo", db::Value(std::string(misNo)))) {
                 return;
             }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/itemtree_detail.h"
+#include "core/linecode.h"
 #include "core/money.h"
 #include "core/schema.h"
 #include "platform/db/database.h"
@@ -15,10 +16,6 @@ using itemtree_detail::FirstVisit;
 using itemtree_detail::WorkTable;
 
 namespace {
-
-int integerOf(const db::Field& f) {
-    return static_cast<int>(f.asInteger());
-}
 
 struct LinkLine {
     int kouNo = 0;  // the linked item
@@ -54,7 +51,7 @@ std::vector<int> childrenOf(db::Table& byParent, const std::string& key, int par
     std::vector<int> children;
     byParent.setRange({key, parent}, {key, parent});
     for (byParent.first(); !byParent.eof(); byParent.next()) {
-        children.push_back(integerOf(byParent.field("fKouNo")));
+        children.push_back(byParent.field("fKouNo").asInteger());
     }
     byParent.cancelRange();
     return children;
@@ -114,7 +111,7 @@ void addNodes(db::Table& lines, db::Table& items, const std::string& key, ItemTr
     for (const LinkLine& link : linkLinesOf(lines, key, kouNo)) {
         int picture = kItemNodePicture;
         int selected = kItemNodeSelectedPicture;
-        if (items.findKey({key, link.kouNo}) && integerOf(items.field("fPrtFlg")) == 1) {
+        if (items.findKey({key, link.kouNo}) && items.field("fPrtFlg").asInteger() == 1) {
             picture = selected = kNotPrintedPicture;
         }
         const ItemTreeView::Node child =
@@ -196,8 +193,8 @@ int FindMismatchedItem(const CalcTables& tables, std::string_view misNo) {
     std::vector<int> linked;
     items.setRange({key}, {key});
     for (items.first(); !items.eof(); items.next()) {
-        if (integerOf(items.field("fFLG")) != 0) {
-            linked.push_back(integerOf(items.field("fKouNo")));
+        if (items.field("fFLG").asInteger() != 0) {
+            linked.push_back(items.field("fKouNo").asInteger());
         }
     }
 
@@ -217,7 +214,7 @@ int FindMismatchedItem(const CalcTables& tables, std::string_view misNo) {
         for (lines.first(); !lines.eof(); lines.next()) {
             // Ordinary, composite, formula, automatic formula and tax lines; a subtotal would
             // count its range twice.
-            if (integerOf(lines.field("fGyoKu")) <= 4) {
+            if (lines.field("fGyoKu").asInteger() <= 4) {
                 kin += Money::fromReal(NumberOf(lines.field("fKin")));
                 gen += Money::fromReal(NumberOf(lines.field("fGen")));
             }

@@ -124,4 +124,8 @@ Money& Money::operator-=(Money other) {
     return *this;
 }
 
+double AsMoney(double value) {
+    return Money::fromReal(value).toReal();
+}
+
 }  // namespace core

@@ -59,4 +59,7 @@ private:
     std::int64_t ticks_ = 0;
 };
 
+// A value as the tables keep money: taken to the nearest ten-thousandth (Money::fromReal) and back.
+double AsMoney(double value);
+
 }  // namespace core

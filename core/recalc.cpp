@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/linecode.h"
 #include "core/money.h"
 #include "core/rounding.h"
 #include "core/schema.h"
@@ -23,10 +24,6 @@ constexpr std::array<const char*, 5> kItemFields = {"fTZei", "fTKake1", "fTKake2
 constexpr std::array<const char*, 5> kLinkFields = {"fMKake1", "fMasTan", "fMasGen", "fMKake4", "fMKake5"};
 
 constexpr int kHeaderTotals = 17;  // `fKin` to `fBuGen` in table order
-
-int integerOf(const db::Field& f) {
-    return static_cast<int>(f.asInteger());
-}
 
 // Sets a number field, or a text field holding a number, only when its value differs. Returns
 // whether it changed.
@@ -80,9 +77,9 @@ std::vector<TreeRecalc::LineRow> TreeRecalc::readLines(const std::string& key, i
     const AmountColumns amounts(lines_, kLineFirstAmountField);
     for (lines_.first(); !lines_.eof(); lines_.next()) {
         LineRow r;
-        r.gyoNo = integerOf(lines_.field("fGyoNo"));
-        r.kind = integerOf(lines_.field("fGyoKu"));
-        r.category = integerOf(lines_.field("fHinsyu"));
+        r.gyoNo = lines_.field("fGyoNo").asInteger();
+        r.kind = lines_.field("fGyoKu").asInteger();
+        r.category = lines_.field("fHinsyu").asInteger();
         r.link = LinkedItemNo(lines_.field("fHinCD"));
         r.estimateQty = NumberOf(lines_.field("fMSu"));
         r.costQty = NumberOf(lines_.field("fGSu"));
@@ -111,8 +108,8 @@ void TreeRecalc::RecalcItemTree(std::string_view misNo, int kouNo) {
         std::optional<int> linkKouNo;
         std::optional<int> linkGyoNo;
         if (kouNo != 0 && links_.findKey({key, std::to_string(kouNo)})) {
-            linkKouNo = integerOf(links_.field("fKouNo"));
-            linkGyoNo = integerOf(links_.field("fGyoNo"));
+            linkKouNo = links_.field("fKouNo").asInteger();
+            linkGyoNo = links_.field("fGyoNo").asInteger();
         }
         ItemPath path;
         itemTree(key, kouNo, linkKouNo, linkGyoNo, path);
@@ -305,7 +302,7 @@ void TreeRecalc::MultiplyParentQuantities(std::string_view misNo, int kouNo, dou
         if (!items_.findKey({key, kouNo})) {
             return;
         }
-        const int parent = integerOf(items_.field("fOKouNo"));
+        const int parent = items_.field("fOKouNo").asInteger();
         if (!selectedItems.empty() &&
             std::find(selectedItems.begin(), selectedItems.end(), parent) == selectedItems.end()) {
             return;

@@ -10,6 +10,7 @@
 
 #include "core/itemtree.h"
 #include "core/itemtree_detail.h"
+#include "core/linecode.h"
 #include "core/schema.h"
 #include "platform/db/batchmove.h"
 #include "platform/db/database.h"
@@ -23,10 +24,6 @@ using itemtree_detail::WorkTable;
 namespace {
 
 constexpr int kMaxItemNo = 999;
-
-int integerOf(const db::Field& f) {
-    return static_cast<int>(f.asInteger());
-}
 
 bool isRangeLine(int kind) {
     return kind == linekind::kTax || kind == linekind::kSubtotal;
@@ -97,7 +94,7 @@ void deleteItemSubtree(Work& w, const std::string& key, int kouNo, ItemPath& pat
 void closeLineGap(Work& w, const std::string& key, int kouNo, int d) {
     rangeOnRangeLines(w.kinds, key, kouNo);
     for (w.kinds.first(); !w.kinds.eof(); w.kinds.next()) {
-        if (integerOf(w.kinds.field("fGyoNo")) == d || WholeNumberOf(w.kinds.field("fGSu")) < d) {
+        if (w.kinds.field("fGyoNo").asInteger() == d || WholeNumberOf(w.kinds.field("fGSu")) < d) {
             continue;
         }
         w.kinds.edit();
@@ -156,7 +153,7 @@ void renumberLines(Work& w, const std::string& key, int kouNo) {
     std::vector<int> numbers;
     w.lines.setRange({key, kouNo}, {key, kouNo});
     for (w.lines.first(); !w.lines.eof(); w.lines.next()) {
-        numbers.push_back(integerOf(w.lines.field("fGyoNo")));
+        numbers.push_back(w.lines.field("fGyoNo").asInteger());
     }
     w.lines.cancelRange();
     // In ascending order each new number is at most the old one and every number below it is
@@ -237,10 +234,10 @@ void rebaseWorkLineRefs(Work& w, const std::string& key, int kouNo) {
     int p = 0;
     for (w.copyLines.first(); !w.copyLines.eof(); w.copyLines.next()) {
         ++p;
-        if (!isRangeLine(integerOf(w.copyLines.field("fGyoKu")))) {
+        if (!isRangeLine(w.copyLines.field("fGyoKu").asInteger())) {
             continue;
         }
-        const long long shift = p - static_cast<long long>(integerOf(w.copyLines.field("fGyoNo")));
+        const long long shift = p - static_cast<long long>(w.copyLines.field("fGyoNo").asInteger());
         // A reference to a line before the copied block moves to the block's first line.
         const long long first = std::max(1LL, WholeNumberOf(w.copyLines.field("fMSu")) + shift);
         const long long last =
@@ -277,7 +274,7 @@ void shiftLineRefs(Work& w, const std::string& key, int kouNo, int count, int at
         const long long stored = WholeNumberOf(w.kinds.field("fGSu"));
         long long last = stored;
         // A line that stands directly below its range takes in a line inserted just above it.
-        if (integerOf(w.kinds.field("fGyoNo")) == last + 1) {
+        if (w.kinds.field("fGyoNo").asInteger() == last + 1) {
             ++last;
         }
         if (last < at) {
@@ -297,7 +294,7 @@ std::set<int> itemNumbersOf(Work& w, const std::string& key) {
     std::set<int> used;
     w.items.setRange({key}, {key});
     for (w.items.first(); !w.items.eof(); w.items.next()) {
-        used.insert(integerOf(w.items.field("fKouNo")));
+        used.insert(w.items.field("fKouNo").asInteger());
     }
     w.items.cancelRange();
     return used;
@@ -346,7 +343,7 @@ void planItem(Work& w, PastePlan& plan, std::set<int>& used, ItemPath& path, int
     w.copyLines.setRange({plan.sourceKey, source}, {plan.sourceKey, source});
     for (w.copyLines.first(); !w.copyLines.eof(); w.copyLines.next()) {
         if (const auto m = LinkedItemNo(w.copyLines.field("fHinCD"))) {
-            linked.push_back({integerOf(w.copyLines.field("fGyoNo")), *m});
+            linked.push_back({w.copyLines.field("fGyoNo").asInteger(), *m});
         }
     }
     w.copyLines.cancelRange();
@@ -379,13 +376,13 @@ void insertWorkLines(Work& w, const PastePlan& plan, const std::string& key, int
         w.lines.field("fMisNo").setString(key);
         w.lines.field("fKouNo").setInteger(target);
         w.lines.field("fGyoNo").setInteger(a);
-        if (isRangeLine(integerOf(w.copyLines.field("fGyoKu")))) {
+        if (isRangeLine(w.copyLines.field("fGyoKu").asInteger())) {
             w.lines.field("fMSu").setString(
                 WholeNumberText(WholeNumberOf(w.copyLines.field("fMSu")) + first - 1));
             w.lines.field("fGSu").setString(
                 WholeNumberText(WholeNumberOf(w.copyLines.field("fGSu")) + first - 1));
         }
-        const auto e = plan.links.find({source, integerOf(w.copyLines.field("fGyoNo"))});
+        const auto e = plan.links.find({source, w.copyLines.field("fGyoNo").asInteger()});
         if (e != plan.links.end()) {
             w.lines.field("fHinCD").setString(std::to_string(e->second));
             w.lines.field("fSHin").setInteger(e->second);
@@ -463,12 +460,12 @@ bool PasteWorkLines(const CalcTables& tables, TotalsHost& host, std::string_view
     PastePlan plan;
     w.copyLines.first();
     plan.sourceKey = w.copyLines.field("fMisNo").asString();
-    int s = integerOf(w.copyLines.field("fKouNo"));
+    int s = w.copyLines.field("fKouNo").asInteger();
     {
         ItemPath climb;
         while (w.copyItems.findKey({plan.sourceKey, s})) {
             climb.enter(s, plan.sourceKey);
-            s = integerOf(w.copyItems.field("fOKouNo"));
+            s = w.copyItems.field("fOKouNo").asInteger();
         }
     }
     plan.top = s;
@@ -491,7 +488,7 @@ bool PasteWorkLines(const CalcTables& tables, TotalsHost& host, std::string_view
     std::vector<int> moving;
     w.lines.setRange({key, kouNo}, {key, kouNo});
     for (w.lines.first(); !w.lines.eof(); w.lines.next()) {
-        const int gyoNo = integerOf(w.lines.field("fGyoNo"));
+        const int gyoNo = w.lines.field("fGyoNo").asInteger();
         if (gyoNo >= at) {
             moving.push_back(gyoNo);
         }

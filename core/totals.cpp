@@ -1,10 +1,10 @@
 #include "core/totals.h"
 
 #include <algorithm>
-#include <charconv>
 #include <vector>
 
 #include "core/formulatables.h"
+#include "core/linecode.h"
 #include "core/money.h"
 #include "core/rounding.h"
 #include "core/schema.h"
@@ -54,25 +54,6 @@ bool rangeTakes(int first, int last, int own, int n) {
     return !(own >= first && own <= n);
 }
 
-// A value that the tables keep as money (four decimals).
-double asMoney(double v) {
-    return Money::fromReal(v).toReal();
-}
-
-int integerOf(const db::Field& f) {
-    return static_cast<int>(f.asInteger());
-}
-
-std::optional<long long> codeNumber(const db::Field& code) {
-    const std::string s = code.asString();
-    long long n = 0;
-    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
-    if (s.empty() || ec != std::errc() || end != s.data() + s.size()) {
-        return std::nullopt;
-    }
-    return n;
-}
-
 TotalsRecord readRecord(db::Table& row, std::string_view firstAmount,
                         const std::array<const char*, 8>& rest) {
     TotalsRecord r{};
@@ -89,7 +70,7 @@ TotalsRecord readRecord(db::Table& row, std::string_view firstAmount,
 // The link line's carried values; its payments are a money text, empty counting 0.
 TotalsRecord readLinkRecord(db::Table& line) {
     TotalsRecord r = readRecord(line, kLineFirstAmountField, kLinkFields);
-    r[kPayments] = asMoney(r[kPayments]);
+    r[kPayments] = AsMoney(r[kPayments]);
     return r;
 }
 
@@ -139,8 +120,8 @@ void ItemTotals::resetAfterFailure() {
 ItemTotals::TaxSettings ItemTotals::taxSettings(std::string_view misNo) {
     TaxSettings s;
     if (headers_.findKey({std::string(misNo)})) {
-        s.rate = integerOf(headers_.field("fZRitsu"));
-        s.mode = integerOf(headers_.field("fZHasu"));
+        s.rate = headers_.field("fZRitsu").asInteger();
+        s.mode = headers_.field("fZHasu").asInteger();
     }
     return s;
 }
@@ -150,7 +131,7 @@ std::vector<ItemTotals::SubtotalRef> ItemTotals::rangeLines(std::string_view mis
     std::vector<SubtotalRef> refs;
     kinds_.setRange({key, kouNo, kind}, {key, kouNo, kind});
     for (kinds_.first(); !kinds_.eof(); kinds_.next()) {
-        refs.push_back({integerOf(kinds_.field("fGyoNo")), WholeNumberOf(kinds_.field("fMSu")),
+        refs.push_back({kinds_.field("fGyoNo").asInteger(), WholeNumberOf(kinds_.field("fMSu")),
                         WholeNumberOf(kinds_.field("fGSu"))});
     }
     kinds_.cancelRange();
@@ -167,6 +148,7 @@ void ItemTotals::RecalcTotals(std::string_view misNo, int kouNo) {
     try {
         db::Transaction tx(headers_.database());
         if (!headers_.findKey({key})) {
+            tx.commit();  // nothing written: no rollback to make the table objects reload
             return;
         }
 
@@ -176,7 +158,7 @@ void ItemTotals::RecalcTotals(std::string_view misNo, int kouNo) {
         lines_.setRange({key, kouNo}, {key, kouNo});
         const AmountColumns amounts(lines_, kLineFirstAmountField);
         for (lines_.first(); !lines_.eof(); lines_.next()) {
-            const int kind = integerOf(lines_.field("fGyoKu"));
+            const int kind = lines_.field("fGyoKu").asInteger();
             if (kind == linekind::kPayment) {
                 t[kPayments] += NumberOf(amounts[0]);
                 continue;
@@ -198,7 +180,7 @@ void ItemTotals::RecalcTotals(std::string_view misNo, int kouNo) {
                 t[kFactorCost] += NumberOf(lines_.field("fMasGen"));
                 const db::Field payments = lines_.field("fTanStr");
                 if (!payments.isNull()) {
-                    t[kPayments] += asMoney(NumberOf(payments));
+                    t[kPayments] += AsMoney(NumberOf(payments));
                 }
                 t[kFactorTotalEst] += NumberOf(lines_.field("fMKake4"));
                 t[kFactorTotalCost] += NumberOf(lines_.field("fMKake5"));
@@ -231,8 +213,8 @@ void ItemTotals::RecalcTotals(std::string_view misNo, int kouNo) {
             if (items_.findKey({key, kouNo})) {
                 items_.edit();
                 writeRecord(items_, kItemFirstAmountField, kItemFields, t);
-                items_.field("fRouTan").setFloat(asMoney(rouTan));
-                items_.field("fRouGen").setFloat(asMoney(rouGen));
+                items_.field("fRouTan").setFloat(AsMoney(rouTan));
+                items_.field("fRouGen").setFloat(AsMoney(rouGen));
                 items_.post();
             }
             reached = RollUpItemTotals(misNo, kouNo, rouGen, rouTan, t, p);
@@ -240,6 +222,7 @@ void ItemTotals::RecalcTotals(std::string_view misNo, int kouNo) {
 
         if (reached) {
             if (!headers_.findKey({key})) {
+                tx.commit();  // the item totals just rolled up stay true to their lines
                 return;
             }
             headers_.edit();
@@ -249,7 +232,7 @@ void ItemTotals::RecalcTotals(std::string_view misNo, int kouNo) {
             }
             for (int i = kTax; i <= kListPrice; ++i) {
                 const db::Field f = headers_.field(kHeaderFields[i - kTax]);
-                if (i == kPayments && integerOf(headers_.field("fNyuKu")) != 0) {
+                if (i == kPayments && headers_.field("fNyuKu").asInteger() != 0) {
                     continue;  // the header's payments are kept by hand
                 }
                 f.setFloat(i == kTax && kouNo == 0 ? t[i] : NumberOf(f) - p[i] + t[i]);
@@ -275,15 +258,15 @@ bool ItemTotals::RollUpItemTotals(std::string_view misNo, int kouNo, double rouG
     while (kouNo > 0) {
         path.enter(kouNo, misNo);
         // An item that no line links keeps its change to itself.
-        if (items_.findKey({key, kouNo}) && integerOf(items_.field("fOKouNo")) == kUnlinked) {
+        if (items_.findKey({key, kouNo}) && items_.field("fOKouNo").asInteger() == kUnlinked) {
             return false;
         }
         if (!links_.findKey({key, std::to_string(kouNo)})) {
             return false;
         }
-        const int parent = integerOf(links_.field("fKouNo"));
-        const int linkLine = integerOf(links_.field("fGyoNo"));
-        const int linkKind = integerOf(links_.field("fGyoKu"));
+        const int parent = links_.field("fKouNo").asInteger();
+        const int linkLine = links_.field("fGyoNo").asInteger();
+        const int linkKind = links_.field("fGyoKu").asInteger();
         if (parent < 0 || parent > 999) {
             return false;
         }
@@ -310,7 +293,7 @@ bool ItemTotals::RollUpItemTotals(std::string_view misNo, int kouNo, double rouG
             n[i] = RoundAmount(AmountRounding, 0, q * n[i]);
         }
         writeRecord(links_, kLineFirstAmountField, kLinkFields, n);
-        links_.field("fTanStr").setFloat(asMoney(n[kPayments]));
+        links_.field("fTanStr").setFloat(AsMoney(n[kPayments]));
         links_.field("fRouTan").setFloat(rouTan);
         links_.field("fRouGen").setFloat(rouGen);
         links_.post();
@@ -332,8 +315,8 @@ bool ItemTotals::RollUpItemTotals(std::string_view misNo, int kouNo, double rouG
             row[i] = row[i] - p[i] + n[i];
         }
         writeRecord(items_, kItemFirstAmountField, kItemFields, row);
-        items_.field("fRouTan").setFloat(asMoney(rouTan));
-        items_.field("fRouGen").setFloat(asMoney(rouGen));
+        items_.field("fRouTan").setFloat(AsMoney(rouTan));
+        items_.field("fRouGen").setFloat(AsMoney(rouGen));
         items_.post();
         n = row;
         kouNo = parent;
@@ -413,14 +396,14 @@ void ItemTotals::RecalcLineAmounts(std::string_view misNo, int kouNo, int afterL
             int kind;
             int gyoNo;
             int hinsyu;
-            std::optional<long long> code;
+            std::optional<int> code;
         };
         std::vector<FormulaLine> formulaLines;
         const int lowKind = mode == 1 ? linekind::kFormula : linekind::kAutoFormula;
         kinds_.setRange({key, kouNo, lowKind}, {key, kouNo, linekind::kAutoFormula});
         for (kinds_.first(); !kinds_.eof(); kinds_.next()) {
-            formulaLines.push_back({integerOf(kinds_.field("fGyoKu")), integerOf(kinds_.field("fGyoNo")),
-                                    integerOf(kinds_.field("fHinsyu")), codeNumber(kinds_.field("fHinCD"))});
+            formulaLines.push_back({kinds_.field("fGyoKu").asInteger(), kinds_.field("fGyoNo").asInteger(),
+                                    kinds_.field("fHinsyu").asInteger(), ReadCode(kinds_.field("fHinCD"))});
         }
         kinds_.cancelRange();
         std::sort(formulaLines.begin(), formulaLines.end(), [](const FormulaLine& a, const FormulaLine& b) {
@@ -434,7 +417,7 @@ void ItemTotals::RecalcLineAmounts(std::string_view misNo, int kouNo, int afterL
             if (f.gyoNo <= afterLine || !f.code || !kis_.findKey({f.hinsyu, *f.code})) {
                 continue;
             }
-            const int keiKu = integerOf(kis_.field("fKeiKu"));
+            const int keiKu = kis_.field("fKeiKu").asInteger();
             const bool recalculated = mode == 1 ? (keiKu == 2 || keiKu == 3) : keiKu == 3;
             if (!recalculated || !lines_.findKey({key, kouNo, f.gyoNo})) {
                 continue;
@@ -501,10 +484,10 @@ void ItemTotals::CalcSubtotalLine(std::string_view misNo, int kouNo, int ownLine
     scan_.setRange({key, kouNo, firstLine}, {key, kouNo, lastLine});
     try {
         scan_.first();
-        if (!scan_.eof() && integerOf(scan_.field("fGyoNo")) == firstLine) {
+        if (!scan_.eof() && scan_.field("fGyoNo").asInteger() == firstLine) {
             const AmountColumns a(scan_, kLineFirstAmountField);
-            for (; !scan_.eof() && integerOf(scan_.field("fGyoNo")) != ownLine; scan_.next()) {
-                if (!countsInSubtotal(integerOf(scan_.field("fGyoKu")))) {
+            for (; !scan_.eof() && scan_.field("fGyoNo").asInteger() != ownLine; scan_.next()) {
+                if (!countsInSubtotal(scan_.field("fGyoKu").asInteger())) {
                     continue;
                 }
                 for (int i = 0; i < kAmountColumnCount; ++i) {
@@ -535,10 +518,10 @@ void ItemTotals::CalcTaxLine(std::string_view misNo, int kouNo, int ownLine, int
     scan_.setRange({key, kouNo, firstLine}, {key, kouNo, lastLine});
     try {
         scan_.first();
-        if (!scan_.eof() && integerOf(scan_.field("fGyoNo")) == firstLine) {
-            for (; !scan_.eof() && integerOf(scan_.field("fGyoNo")) != ownLine; scan_.next()) {
+        if (!scan_.eof() && scan_.field("fGyoNo").asInteger() == firstLine) {
+            for (; !scan_.eof() && scan_.field("fGyoNo").asInteger() != ownLine; scan_.next()) {
                 const db::Field kin = scan_.field(kLineFirstAmountField);
-                if (countsInTaxBase(integerOf(scan_.field("fGyoKu"))) && !kin.isNull()) {
+                if (countsInTaxBase(scan_.field("fGyoKu").asInteger()) && !kin.isNull()) {
                     base += Money::fromReal(NumberOf(kin));
                 }
             }
@@ -562,7 +545,7 @@ void ItemTotals::SplitAmountByCategory(db::Table& lineTable) {
     for (int i = 2; i < kAmountColumnCount; ++i) {
         a[i].setFloat(0);
     }
-    const int category = integerOf(lineTable.field("fHinsyu"));
+    const int category = lineTable.field("fHinsyu").asInteger();
     if (category == 0) {
         return;
     }
@@ -573,7 +556,7 @@ void ItemTotals::SplitAmountByCategory(db::Table& lineTable) {
         a[3].setFloat(gen);
         return;
     }
-    const std::optional<long long> n = codeNumber(code);
+    const std::optional<int> n = ReadCode(code);
     if (!n) {
         return;
     }

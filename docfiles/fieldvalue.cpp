@@ -7,16 +7,6 @@
 namespace docfiles {
 namespace {
 
-std::string_view trimBlanks(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) {
-        s.remove_prefix(1);
-    }
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) {
-        s.remove_suffix(1);
-    }
-    return s;
-}
-
 [[noreturn]] void notANumber(std::string_view shown, std::string_view fieldName, const char* what) {
     throw ConversionError("'" + std::string(shown) + "' は有効な" + what + "ではありません (" +
                           std::string(fieldName) + ")");
@@ -30,7 +20,7 @@ bool isNull(const FieldValue& value) {
 
 std::int64_t toInteger(const FieldValue& value, std::string_view fieldName) {
     if (const auto* s = std::get_if<std::string>(&value)) {
-        if (trimBlanks(*s).empty()) {
+        if (text::trimBlanks(*s).empty()) {
             return 0;
         }
         auto v = text::parseInt(*s);
@@ -56,7 +46,7 @@ std::int64_t toInteger(const FieldValue& value, std::string_view fieldName) {
 
 double toReal(const FieldValue& value, std::string_view fieldName) {
     if (const auto* s = std::get_if<std::string>(&value)) {
-        if (trimBlanks(*s).empty()) {
+        if (text::trimBlanks(*s).empty()) {
             return 0;
         }
         auto v = text::parseFloat(*s);

@@ -116,6 +116,7 @@ bool RestoreUndoSnapshot(const WorkTables& tables, std::string_view key) {
         Mi6RowLoader rows(tables, std::string(key));
         db::Table& header = rows.headerTable();
         if (!header.findKey({db::Value(key)})) {
+            transaction.commit();  // nothing written yet
             return false;
         }
         deleteRowsOfKey(rows.itemTable(), rows.key());

@@ -1,8 +1,10 @@
 #include "estimate/autoregister.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "core/linecode.h"
 #include "estimate/rowdefaults.h"
 #include "platform/db/table.h"
 #include "platform/text/format.h"
@@ -13,18 +15,6 @@ namespace {
 
 constexpr int kFirstRegisteredCode = 1000;
 constexpr int kLastRegisteredCode = 89999;
-constexpr int kPriceTextKind = 7;
-
-std::string_view trimmed(std::string_view s) {
-    const auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
-    while (!s.empty() && blank(s.front())) {
-        s.remove_prefix(1);
-    }
-    while (!s.empty() && blank(s.back())) {
-        s.remove_suffix(1);
-    }
-    return s;
-}
 
 // A number kept as text on the line (quantities, prices); blank or no number reads 0.
 double numberText(const db::Field& f) {
@@ -82,14 +72,15 @@ private:
 }  // namespace
 
 bool PriceProtected(db::Table& line) {
-    if (line.field("fGyoKu").asInteger() == kPriceTextKind) {
+    if (line.field("fGyoKu").asInteger() == core::linekind::kPriceWord) {
         return true;
     }
-    return numberText(line.field("fMSu")) == 1.0 && trimmed(line.field("fTani").asString()) == "式";
+    return numberText(line.field("fMSu")) == 1.0 &&
+           text::trimControls(line.field("fTani").asString()) == "式";
 }
 
 bool AutoRegisterItem(db::Table& line, db::Table& items, const AutoRegisterSettings& settings) {
-    const auto code = text::parseInt(line.field("fHinCD").asString());
+    const std::optional<int> code = core::ReadCode(line.field("fHinCD"));
     if (!code || *code < kFirstRegisteredCode || *code > kLastRegisteredCode) {
         return false;
     }
@@ -120,7 +111,7 @@ bool AutoRegisterItem(db::Table& line, db::Table& items, const AutoRegisterSetti
         ItemWriter w(line, items, isNew);
         w.text("fMei", "fMei");
         w.text("fHinban", "fHinban");
-        if (trimmed(line.field("fTani").asString()) != "〃") {
+        if (text::trimControls(line.field("fTani").asString()) != "〃") {
             w.text("fTani", "fTani");
         }
         const int kind = line.field("fKake1").asInteger();

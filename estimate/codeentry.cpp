@@ -16,6 +16,7 @@
 #include "estimate/recalcengine.h"
 #include "estimate/setexpand.h"
 #include "platform/db/errors.h"
+#include "platform/db/openforscope.h"
 #include "platform/text/format.h"
 #include "platform/ui/abort.h"
 
@@ -52,11 +53,6 @@ double numberOf(const db::Field& f) {
     return core::NumberOf(f);
 }
 
-// A value kept as the tables keep money: four decimals.
-double asMoney(double v) {
-    return core::Money::fromReal(v).toReal();
-}
-
 // The letter a labour-factor kind stands for in composite formulas.
 std::string substituteFactor(std::string formula, int kind) {
     if (kind >= 1 && kind <= 5) {
@@ -66,22 +62,6 @@ std::string substituteFactor(std::string formula, int kind) {
 }
 
 // A table object opened for the scope when it was closed.
-class OpenForScope {
-public:
-    explicit OpenForScope(db::Table& t) : t_(t), wasOpen_(t.active()) { core::EnsureOpen(t_); }
-    ~OpenForScope() {
-        if (!wasOpen_) {
-            t_.close();
-        }
-    }
-    OpenForScope(const OpenForScope&) = delete;
-    OpenForScope& operator=(const OpenForScope&) = delete;
-
-private:
-    db::Table& t_;
-    bool wasOpen_;
-};
-
 }  // namespace
 
 CodeEntry::CodeEntry(MisDocument& doc, const core::CalcTables& tables, const ItemMasterTables& items,
@@ -170,11 +150,11 @@ void CodeEntry::TblMeifHinCDSetText(db::Field /*f*/, std::string_view text) {
     const int b = std::stoi(std::string(text));
     host_.FGuideCol() = 0;
     std::uint8_t& mode = host_.FCodeMode();
-    if (mode == 0 && b > 1000) {
+    if (mode == 0 && b >= code::kFirstItem) {
         mode = 1;
     }
     if (mode == 0) {
-        if (b < 1 || b > 999) {
+        if (!core::IsLinkCode(b)) {
             reject("\r\n項目番号は 1～999 の範囲で入力してください", ui::MessageKind::Warning);
         } else if (itemNumberInUse(b)) {
             reject("項目番号がすでに使用されています", ui::MessageKind::Warning);
@@ -183,7 +163,7 @@ void CodeEntry::TblMeifHinCDSetText(db::Field /*f*/, std::string_view text) {
         }
         return;
     }
-    if (b > 90 && b <= 1000) {
+    if (b > code::kLastClass && b < code::kFirstItem) {
         reject("\r\n品種分類は1～90の範囲で入力してください", ui::MessageKind::Error);
         return;
     }
@@ -191,7 +171,7 @@ void CodeEntry::TblMeifHinCDSetText(db::Field /*f*/, std::string_view text) {
         reject("\r\n品名ｺｰﾄﾞ又は品種分類を入力してください", ui::MessageKind::Error);
         return;
     }
-    if (b <= 90) {
+    if (b <= code::kLastClass) {
         host_.guideShowCode(b);
         mode = 2;
         host_.FGuideCol() = static_cast<std::uint8_t>(host_.currentGridColumn());
@@ -223,11 +203,11 @@ void CodeEntry::TblMeifHinCDSetText(db::Field /*f*/, std::string_view text) {
         }
     }
     if (b < code::kHeading) {
-        const int n = b / 1000;
+        const int n = b / code::kClassSize;
         bool classFound = false;
         bool itemFound = false;
         {
-            OpenForScope open(classes_);
+            db::OpenForScope open(classes_);
             classFound = classes_.findKey({n});
         }
         if (!classFound) {
@@ -241,7 +221,7 @@ void CodeEntry::TblMeifHinCDSetText(db::Field /*f*/, std::string_view text) {
             throw ui::Abort();
         }
         {
-            OpenForScope open(hin_);
+            db::OpenForScope open(hin_);
             itemFound = hin_.findKey({b});
         }
         if (itemFound) {
@@ -255,7 +235,7 @@ void CodeEntry::TblMeifHinCDSetText(db::Field /*f*/, std::string_view text) {
 // The item row exists and is linked, or hangs below an item row that exists. An unlinked row whose
 // parent is gone is free to be linked again.
 bool CodeEntry::itemNumberInUse(int number) {
-    OpenForScope open(kbn_);
+    db::OpenForScope open(kbn_);
     if (!kbn_.findKey({doc_.key(), number})) {
         return false;
     }
@@ -290,7 +270,7 @@ void CodeEntry::TblMeifHinCDValidate(db::Field f) {
     mei.field("fGyoKu").setInteger(0);
     // A code of 1-999 stands for a construction item whichever mode typed it, and an item code is
     // never a link line: the code decides, so that no line links an item that cannot exist.
-    if (number >= 1 && number <= 999) {
+    if (core::IsLinkCode(number)) {
         linkLine(number);
         return;
     }
@@ -317,7 +297,7 @@ void CodeEntry::linkLine(int number) {
     mei.field("fMSu").setString("1");
     mei.field("fGSu").setString("1");
     mei.field("fTani").setString("式");
-    OpenForScope open(kbn_);
+    db::OpenForScope open(kbn_);
     if (!kbn_.findKey({doc_.key(), number})) {
         return;
     }
@@ -332,7 +312,7 @@ void CodeEntry::linkLine(int number) {
     for (int i = 2; i < core::kAmountColumnCount; ++i) {
         line[i].setFloat(numberOf(item[i]));
     }
-    mei.field("fTanStr").setFloat(asMoney(numberOf(kbn_.field("fTNyukin"))));
+    mei.field("fTanStr").setFloat(core::AsMoney(numberOf(kbn_.field("fTNyukin"))));
     mei.field("fMKake4").setFloat(numberOf(kbn_.field("fTKakeF1")));
     mei.field("fMKake5").setFloat(numberOf(kbn_.field("fTKakeF2")));
     mei.field("fTeiTan").setFloat(numberOf(kbn_.field("fTTeiKin")));
@@ -397,8 +377,8 @@ void CodeEntry::itemLine(std::int32_t number) {
     mei.field("fHinsyu").setInteger(0);
     int classCategory = 0;
     {
-        OpenForScope open(classes_);
-        if (classes_.findKey({number / 1000}) && !classes_.field("fHinsyu").isNull()) {
+        db::OpenForScope open(classes_);
+        if (classes_.findKey({number / code::kClassSize}) && !classes_.field("fHinsyu").isNull()) {
             classCategory = classes_.field("fHinsyu").asInteger();
         }
     }
@@ -622,8 +602,8 @@ void CodeEntry::compositePrice(int chosen) {
     const auto evaluate = [&](const std::string& text, std::optional<int> fMaru, int& kind) {
         const core::CompositeLine line = core::CompositeLineOf(mei);
         try {
-            return asMoney(core::CalcCompositePrice(text, core::RoundingDigit(fMaru), 0, kind, line, header,
-                                                    settings, totalsHost_));
+            return core::AsMoney(core::CalcCompositePrice(text, core::RoundingDigit(fMaru), 0, kind, line,
+                                                          header, settings, totalsHost_));
         } catch (const core::MoneyRangeError& e) {
             throw core::FormulaError("複合単価式「" + text + "」: " + e.what());
         }
@@ -694,7 +674,7 @@ int CodeEntry::ChooseFactor() {
     }
     int kind = choice->row;
     if (choice->value) {
-        mei.field("fKake").setFloat(asMoney(*choice->value));
+        mei.field("fKake").setFloat(core::AsMoney(*choice->value));
     } else {
         kind = 0;
         mei.field("fKake").setFloat(0);

@@ -8,6 +8,7 @@
 
 #include "core/amountrows.h"
 #include "core/labourfactorrows.h"
+#include "core/linecode.h"
 #include "core/setitems.h"
 #include "core/totals.h"
 #include "platform/db/table.h"
@@ -16,10 +17,7 @@
 // The code column of the detail grid: what a typed code means (TblMeifHinCDSetText) and what an
 // assigned code fills into the line (TblMeifHinCDValidate, the item lookup), with the labour-factor
 // choice that the lookup and the menu command 歩掛切換 share.
-//
-// Code space of `fHinCD` (a text field): 1-999 a link line standing for the construction item of
-// that number; 1001-90999 item codes (class × 1000 + running number); 91000 heading, 91001
-// subtotal, 91002 consumption tax, 91003 comment, 91004 payment.
+// The code space of `fHinCD` is in core/linecode.h.
 //
 // The lookup only writes fields of the line in edit or insert state; it never posts, and it never
 // computes the amounts itself: the validate events of the quantities and prices do that on every
@@ -29,14 +27,7 @@ namespace estimate {
 class MisDocument;
 class RecalcEngine;
 
-// Special codes of the code column.
-namespace code {
-inline constexpr int kHeading = 91000;
-inline constexpr int kSubtotal = 91001;
-inline constexpr int kTax = 91002;
-inline constexpr int kComment = 91003;
-inline constexpr int kPayment = 91004;
-}  // namespace code
+namespace code = core::code;
 
 // What the material guide's search for a text found: the number of items it lists, and the item
 // number and code of the first.

@@ -5,6 +5,7 @@
 #include "core/settingsrecord.h"
 #include "estimate/coverrules.h"
 #include "estimate/rowdefaults.h"
+#include "platform/db/openforscope.h"
 #include "platform/db/table.h"
 #include "platform/text/datetime.h"
 #include "platform/text/format.h"
@@ -13,27 +14,6 @@
 namespace estimate {
 
 namespace {
-
-// Opens a master table for one look-up and closes it again when it was closed before.
-class TableUse {
-public:
-    explicit TableUse(db::Table& table) : table_(table), opened_(!table.active()) {
-        if (opened_) {
-            table_.open();
-        }
-    }
-    ~TableUse() {
-        if (opened_) {
-            table_.close();
-        }
-    }
-    TableUse(const TableUse&) = delete;
-    TableUse& operator=(const TableUse&) = delete;
-
-private:
-    db::Table& table_;
-    bool opened_;
-};
 
 const char* const kConditionFields[] = {"fKMei", "fKBasyo", "fKigen", "fBikou", "fGaiyo", "fHarai"};
 const char* const kLabourFields[] = {"fRoumu1", "fRoumu2", "fRoumu3", "fRoumu4", "fRoumu5"};
@@ -250,7 +230,7 @@ void CoverSheet::fPHyoValidate(db::Field f) {
     if (!code) {
         return;
     }
-    TableUse use(masters_.TblJMe);
+    db::OpenForScope use(masters_.TblJMe);
     if (!masters_.TblJMe.locate("fCD", db::Value(*code))) {
         return;
     }
@@ -335,7 +315,7 @@ void CoverSheet::fSyaCDSetText(db::Field f, std::string_view text) {
     const auto code = codeOf(text);
     bool found = false;
     if (code) {
-        TableUse use(masters_.TblSya);
+        db::OpenForScope use(masters_.TblSya);
         found = masters_.TblSya.locate("fCD", db::Value(*code));
     }
     if (!found) {
@@ -346,7 +326,7 @@ void CoverSheet::fSyaCDSetText(db::Field f, std::string_view text) {
 }
 
 std::string CoverSheet::OwnCompanyName(int code) {
-    TableUse use(masters_.TblSya);
+    db::OpenForScope use(masters_.TblSya);
     if (!masters_.TblSya.locate("fCD", db::Value(code))) {
         return {};
     }
@@ -359,7 +339,7 @@ void CoverSheet::conditionSetText(db::Field f, std::string_view text) {
         f.setString(text);
         return;
     }
-    TableUse use(masters_.TblBco);
+    db::OpenForScope use(masters_.TblBco);
     if (masters_.TblBco.locate("fBikCD", db::Value(*remark))) {
         f.setString(masters_.TblBco.field("fBikou").asString());
     } else {
@@ -379,7 +359,7 @@ void CoverSheet::fTeiCDValidate(db::Field f) {
     const auto code = codeOf(text);
     bool found = false;
     if (code) {
-        TableUse use(masters_.TblTis);
+        db::OpenForScope use(masters_.TblTis);
         db::Table& tis = masters_.TblTis;
         found = tis.locate("fTeiCD", db::Value(*code));
         if (found) {
@@ -412,7 +392,7 @@ void CoverSheet::fTanCDValidate(db::Field f) {
     const auto code = codeOf(text);
     bool found = false;
     if (code) {
-        TableUse use(masters_.TblTnt);
+        db::OpenForScope use(masters_.TblTnt);
         found = masters_.TblTnt.locate("fTanCD", db::Value(*code));
         if (found) {
             header_.field("fTMei").setValue(masters_.TblTnt.field("fTMei").value());
@@ -432,7 +412,7 @@ void CoverSheet::fGrpCDValidate(db::Field f) {
         header_.field("fGrpMei").clear();
         return;
     }
-    TableUse use(masters_.TblGrp);
+    db::OpenForScope use(masters_.TblGrp);
     if (masters_.TblGrp.locate("fCD", db::Value(code))) {
         header_.field("fGrpMei").setValue(masters_.TblGrp.field("fMei").value());
         host_.codeFound(GuideKind::Groups, code);
@@ -485,7 +465,7 @@ void CoverSheet::registerCustomer() {
     if (!code) {
         return;
     }
-    TableUse use(masters_.TblTis);
+    db::OpenForScope use(masters_.TblTis);
     db::Table& tis = masters_.TblTis;
     if (tis.locate("fTeiCD", db::Value(*code))) {
         host_.message({"他のﾕｰｻﾞｰが先に提出先ｺｰﾄﾞ " + text + " を登録しています",
@@ -522,7 +502,7 @@ void CoverSheet::registerPerson() {
     if (!code) {
         return;
     }
-    TableUse use(masters_.TblTnt);
+    db::OpenForScope use(masters_.TblTnt);
     db::Table& tnt = masters_.TblTnt;
     if (tnt.locate("fTanCD", db::Value(*code))) {
         host_.message({"他のﾕｰｻﾞｰが先に担当者ｺｰﾄﾞ " + text + " を登録しています",
@@ -549,7 +529,7 @@ void CoverSheet::registerGroup() {
     if (code == 0) {
         return;
     }
-    TableUse use(masters_.TblGrp);
+    db::OpenForScope use(masters_.TblGrp);
     db::Table& grp = masters_.TblGrp;
     if (grp.locate("fCD", db::Value(code))) {
         host_.message({"他のﾕｰｻﾞｰが先にｸﾞﾙｰﾌﾟｺｰﾄﾞ " + std::to_string(code) + " を登録しています",

@@ -13,6 +13,7 @@
 
 #include "core/colour.h"
 #include "core/guidance.h"
+#include "core/linecode.h"
 #include "core/settingsrecord.h"
 #include "core/ui/tzegrid.h"
 #include "estimate/misdocument.h"
@@ -22,6 +23,7 @@
 #include "platform/ui/abort.h"
 #include "platform/ui/datasource.h"
 #include "platform/ui/messagebox.h"
+#include "platform/ui/qtconvert.h"
 #include "platform/ui/tablemodel.h"
 
 namespace estimate {
@@ -46,15 +48,15 @@ std::optional<long long> numberOf(const std::string& text) {
     return static_cast<long long>(*n);
 }
 
+long long codeOf(const db::Field& code) {
+    return core::ReadCode(code).value_or(0);
+}
+
 bool containsNoCase(std::string_view text, std::string_view part) {
     const auto it = std::search(text.begin(), text.end(), part.begin(), part.end(), [](char a, char b) {
         return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
     });
     return it != text.end();
-}
-
-QColor qColour(std::int32_t c) {
-    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
 }
 
 // The columns that mode 0 (construction-item number entry) jumps over outside table-form input.
@@ -105,10 +107,10 @@ public:
             opt.palette.setColor(QPalette::HighlightedText, Qt::white);
         }
         if (look.background) {
-            painter->fillRect(option.rect, qColour(*look.background));
+            painter->fillRect(option.rect, ui::colourOfNumber(*look.background));
         }
         if (look.fontColour) {
-            opt.palette.setColor(QPalette::Text, qColour(*look.fontColour));
+            opt.palette.setColor(QPalette::Text, ui::colourOfNumber(*look.fontColour));
         }
         if (look.bold) {
             opt.font.setBold(true);
@@ -282,7 +284,7 @@ long long DetailGrid::currentCode() {
     if (!lines_.active() || (!editing() && lines_.isEmpty())) {
         return 0;
     }
-    return numberOf(lines_.field("fHinCD").asString()).value_or(0);
+    return codeOf(lines_.field("fHinCD"));
 }
 
 int DetailGrid::currentKind() {
@@ -631,27 +633,27 @@ bool DetailGrid::skipped(const std::string& field, int column) {
         }
     }
     const int kind = currentKind();
-    if (!table && (kind == 4 || kind == 5) &&
+    if (!table && (kind == core::linekind::kTax || kind == core::linekind::kSubtotal) &&
         std::find(std::begin(kRangeLineColumns), std::end(kRangeLineColumns), field) ==
             std::end(kRangeLineColumns)) {
         return true;
     }
-    if (!table && kind == 7 && (field == "fMGen" || field == "fTeiTan")) {
+    if (!table && kind == core::linekind::kPriceWord && (field == "fMGen" || field == "fTeiTan")) {
         return true;
     }
-    return field == "fKin" && kind != 7;
+    return field == "fKin" && kind != core::linekind::kPriceWord;
 }
 
 void DetailGrid::columnMenus(const std::string& field) {
     const int kind = currentKind();
-    const bool prices =
-        (field == "fMTan" || field == "fMGen") && kind != 4 && kind != 5 && currentCode() > 999;
+    const bool prices = (field == "fMTan" || field == "fMGen") && kind != core::linekind::kTax &&
+                        kind != core::linekind::kSubtotal && currentCode() > core::code::kLastLink;
     if (QAction* mnTan = host_.windowAction("MnTan")) {
         mnTan->setEnabled(prices);
     }
     if (prices) {
         if (QAction* moji = host_.windowAction("MnTMoji")) {
-            moji->setChecked(kind == 7);
+            moji->setChecked(kind == core::linekind::kPriceWord);
         }
     }
     if (host_.toolBarEnabled(4) != prices) {
@@ -679,7 +681,8 @@ void DetailGrid::otherColumn(const std::string& field) {
     }
     const int kind = currentKind();
     const std::uint16_t last = host_.FLastKey();
-    if (field == "fMSu" && (kind == 4 || kind == 5) && last != kVkDown && last != kVkUp) {
+    if (field == "fMSu" && (kind == core::linekind::kTax || kind == core::linekind::kSubtotal) &&
+        last != kVkDown && last != kVkUp) {
         const int maximum = lineCount() + (lines_.state() == db::TableState::Insert ? 1 : 0);
         const int first = static_cast<int>(numberOf(lines_.field("fMSu").asString()).value_or(0));
         const int lastLine = static_cast<int>(numberOf(lines_.field("fGSu").asString()).value_or(0));
@@ -732,10 +735,10 @@ void DetailGrid::codeColumn() {
 
     std::uint8_t& mode = host_.FCodeMode();
     const std::string code = lines_.field("fHinCD").asString();
-    const long long number = numberOf(code).value_or(0);
+    const long long number = core::ReadCode(code).value_or(0);
     const db::TableState state = lines_.state();
     if (state == db::TableState::Edit && number > 0) {
-        mode = number > 999 ? 2 : 0;
+        mode = number > core::code::kLastLink ? 2 : 0;
     } else if (state == db::TableState::Insert || (state == db::TableState::Edit && code.empty())) {
         if (host_.shownItem() == 0 && code.empty()) {
             if (header.field("fYusen").asString() == "1") {
@@ -782,7 +785,7 @@ void DetailGrid::DBGrd1Enter() {
         if (host_.shownItem() > 0) {
             enableMain("SpUekai", true);
         }
-        if (hasLines && currentCode() < 1000) {
+        if (hasLines && currentCode() <= core::code::kLastLink) {
             enableMain("SpSitakai", true);
         }
         return true;
@@ -845,7 +848,7 @@ void DetailGrid::DsrMeiStateChange() {
     if (tableInput() && host_.detailPageShown()) {
         enableMain("SpUekai", browse && host_.shownItem() != 0);
         const long long code = browse ? currentCode() : 0;
-        enableMain("SpSitakai", browse && code >= 1 && code <= 999);
+        enableMain("SpSitakai", browse && core::IsLinkCode(static_cast<int>(code)));
         host_.setToolBarEnabled(3, browse && lineCount() > 0);
     }
     enableMain("SpDEdit", browse);
@@ -857,7 +860,7 @@ void DetailGrid::DsrMeiDataChange() {
         return;
     }
     const long long code = currentCode();
-    const bool link = code < 1000;
+    const bool link = code <= core::code::kLastLink;
     const bool table = tableInput();
     if (!host_.FGridEditing()) {
         enableMain("SpSitakai", link);
@@ -867,13 +870,13 @@ void DetailGrid::DsrMeiDataChange() {
         const std::string field = fieldAt(grid_->SelectedIndex());
         if (field == "fMTan" || field == "fMGen") {
             const int kind = currentKind();
-            const bool prices = kind != 4 && kind != 5 && !link;
+            const bool prices = kind != core::linekind::kTax && kind != core::linekind::kSubtotal && !link;
             if (host_.toolBarEnabled(4) != prices) {
                 host_.setToolBarEnabled(4, prices);
             }
         }
     }
-    enableMain("SpPEdit", !link && !table && code != 91001 && code != 91002);
+    enableMain("SpPEdit", !link && !table && code != core::code::kSubtotal && code != core::code::kTax);
 }
 
 // --- commands ---
@@ -904,7 +907,7 @@ void DetailGrid::MnDEditClick() {
         setEditingMode(false);
         host_.FGridEditing() = false;
         if (host_.detailPageShown() && lineCount() > 0) {
-            enableMain("SpPEdit", currentCode() > 999);
+            enableMain("SpPEdit", currentCode() > core::code::kLastLink);
         }
     }
     if (button != nullptr) {
@@ -954,7 +957,7 @@ void DetailGrid::readLines() {
         LineInfo info;
         info.gyoNo = walk.field("fGyoNo").asInteger();
         info.kind = walk.field("fGyoKu").asInteger();
-        info.code = numberOf(walk.field("fHinCD").asString()).value_or(0);
+        info.code = codeOf(walk.field("fHinCD"));
         linesByMark_[walk.bookmark().rowid] = info;
     }
 }
@@ -1016,7 +1019,7 @@ DetailGrid::CellLook DetailGrid::DBGrd1DrawColumnCell(int row, int column, bool 
     if (host_.FCodeMode() == 0 && !browsing() && line.gyoNo == host_.FEditRow()) {
         apply(8, true);
     }
-    if (line.code >= 1 && line.code <= 999) {
+    if (core::IsLinkCode(static_cast<int>(line.code))) {
         apply(8, false);
     }
     return look;

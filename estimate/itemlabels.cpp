@@ -24,19 +24,10 @@ double priceOf(const db::Field& f) {
     return text::parseFloat(f.asString()).value_or(0);
 }
 
-std::string trimBlanks(std::string_view s) {
-    const auto first = s.find_first_not_of(' ');
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    const auto last = s.find_last_not_of(' ');
-    return std::string(s.substr(first, last - first + 1));
-}
-
 }  // namespace
 
 int ItemNoOfNodeText(std::string_view text) {
-    return text::parseInt(trimBlanks(text.substr(0, 3))).value_or(0);
+    return text::parseInt(text.substr(0, 3)).value_or(0);
 }
 
 std::string RootNodeText(std::string_view fKMei, std::string_view fMisNo2) {

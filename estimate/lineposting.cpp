@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/itemtree.h"
+#include "core/linecode.h"
 #include "core/rowops.h"
 #include "core/settingsrecord.h"
 #include "estimate/autoregister.h"
@@ -14,7 +15,6 @@
 #include "estimate/rowdefaults.h"
 #include "platform/db/database.h"
 #include "platform/db/session.h"
-#include "platform/text/format.h"
 #include "platform/ui/abort.h"
 
 namespace estimate {
@@ -26,19 +26,8 @@ constexpr int kNoParent = 1000;
 constexpr std::uint16_t kKeyTab = 9;
 constexpr std::uint16_t kKeyDown = 40;
 constexpr int kGuideRowMode = 38;
-constexpr std::string_view kHeadingCode = "91000";
-constexpr int kHeadingKind = 8;
 constexpr int kKouRenNoHeading = 2;
 constexpr int kKouRenFollow = 0;
-
-bool isLink(int code) {
-    return code >= 1 && code <= 999;
-}
-
-// A code as a number: 0 when empty or no number (the set-text rules never store such a code).
-int codeNumber(const db::Field& f) {
-    return text::parseInt(f.asString()).value_or(0);
-}
 
 class BusyCursor {
 public:
@@ -98,7 +87,7 @@ void LinePosting::TblMeiBeforePost() {
             mei.field(name).setString("0");
         }
     }
-    mei.field("fSHin").setInteger(codeNumber(mei.field("fHinCD")));
+    mei.field("fSHin").setInteger(core::ReadCode(mei.field("fHinCD")).value_or(0));
     host_.ShowLineCategory(mei.field("fHinsyu").asInteger());
 
     // The hierarchy and the item master change together or not at all.
@@ -119,14 +108,14 @@ void LinePosting::linkBookkeeping() {
     db::Table& mei = doc_.TblMei;
     const std::string& key = doc_.key();
     const int shown = host_.ShownItem();
-    const int code = codeNumber(mei.field("fHinCD"));
+    const int code = core::ReadCode(mei.field("fHinCD")).value_or(0);
     int old = 0;
     if (mei.state() == db::TableState::Edit) {
         lines_.open();
         lines_.cancelRange();
         if (lines_.findKey({db::Value(key), db::Value(mei.field("fKouNo").asInteger()),
                             db::Value(mei.field("fGyoNo").asInteger())})) {
-            old = codeNumber(lines_.field("fHinCD"));
+            old = core::ReadCode(lines_.field("fHinCD")).value_or(0);
         }
     }
     if (old == code) {
@@ -136,7 +125,7 @@ void LinePosting::linkBookkeeping() {
     items_.open();
     items_.cancelRange();
     std::vector<std::pair<int, int>> reflag;  // sub-item, flag of its descendants
-    if (isLink(old)) {
+    if (core::IsLinkCode(old)) {
         if (items_.findKey({db::Value(key), db::Value(old)})) {
             items_.edit();
             items_.field("fFLG").setInteger(0);
@@ -146,7 +135,7 @@ void LinePosting::linkBookkeeping() {
         }
         host_.FTreeStale() = true;
     }
-    if (isLink(code)) {
+    if (core::IsLinkCode(code)) {
         if (items_.findKey({db::Value(key), db::Value(code)})) {
             items_.edit();
             reflag.emplace_back(code, 1);
@@ -195,7 +184,7 @@ void LinePosting::TblMeiAfterPost() {
     }
     const std::string key = doc_.key();
     const int shown = host_.ShownItem();
-    const int code = codeNumber(mei.field("fHinCD"));
+    const int code = core::ReadCode(mei.field("fHinCD")).value_or(0);
     const std::string name = mei.field("fMei").asString();
     int a = mei.field("fGyoNo").asInteger();
     {
@@ -212,7 +201,7 @@ void LinePosting::TblMeiAfterPost() {
         tx.commit();
     }
 
-    if (isLink(code)) {
+    if (core::IsLinkCode(code)) {
         drv_.open();
         drv_.first();
         const int kouRen = core::SettingsRecord(drv_).fKouRen();
@@ -220,7 +209,8 @@ void LinePosting::TblMeiAfterPost() {
             lines_.open();
             lines_.cancelRange();
             if (lines_.findKey({db::Value(key), db::Value(code), db::Value(1)})) {
-                if (kouRen == kKouRenFollow && lines_.field("fHinCD").asString() == kHeadingCode &&
+                if (kouRen == kKouRenFollow &&
+                    core::ReadCode(lines_.field("fHinCD")) == core::code::kHeading &&
                     lines_.field("fMei").asString() != name) {
                     lines_.edit();
                     lines_.field("fMei").setString(name);
@@ -320,12 +310,12 @@ void LinePosting::addHeadingLine(int subItem) {
     lines_.field("fMisNo").setString(doc_.key());
     lines_.field("fKouNo").setInteger(subItem);
     lines_.field("fGyoNo").setInteger(1);
-    lines_.field("fHinCD").setString(kHeadingCode);
+    lines_.field("fHinCD").setString(std::to_string(core::code::kHeading));
     lines_.field("fMei").setString(name);
     for (const char* field : {"fMSu", "fGSu", "fMTan", "fMGen", "fKin"}) {
         lines_.field(field).setString("0");
     }
-    lines_.field("fGyoKu").setInteger(kHeadingKind);
+    lines_.field("fGyoKu").setInteger(core::linekind::kItemName);
     lines_.field("fHikCD").setInteger(settingsHikCD());
     ZeroNullNumbers(lines_);
     lines_.post();

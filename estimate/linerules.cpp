@@ -6,6 +6,7 @@
 
 #include "core/amountrows.h"
 #include "core/expression.h"
+#include "core/linecode.h"
 #include "core/money.h"
 #include "core/rounding.h"
 #include "core/settingsrecord.h"
@@ -13,6 +14,7 @@
 #include "estimate/misdocument.h"
 #include "estimate/recalcengine.h"
 #include "platform/db/errors.h"
+#include "platform/db/openforscope.h"
 #include "platform/db/table.h"
 #include "platform/text/cp932.h"
 #include "platform/text/format.h"
@@ -21,28 +23,6 @@
 namespace estimate {
 
 namespace {
-
-// Opens a master table for one look-up and closes it again when it was closed before, so that a
-// table the code guide is showing stays open.
-class TableUse {
-public:
-    explicit TableUse(db::Table& table) : table_(table), opened_(!table.active()) {
-        if (opened_) {
-            table_.open();
-        }
-    }
-    ~TableUse() {
-        if (opened_) {
-            table_.close();
-        }
-    }
-    TableUse(const TableUse&) = delete;
-    TableUse& operator=(const TableUse&) = delete;
-
-private:
-    db::Table& table_;
-    bool opened_;
-};
 
 constexpr std::array kQuantityFields = {"fMSu", "fGSu"};
 constexpr std::array kPriceFields = {"fMTan", "fMGen", "fKin", "fTeiTan"};
@@ -357,7 +337,7 @@ void LineRules::TblMeifHinsyuSetText(db::Field f, std::string_view text) {
     db::Table& mei = doc_.TblMei;
     totals_.SplitAmountByCategory(mei);
     {
-        TableUse use(masters_.TblHsy);
+        db::OpenForScope use(masters_.TblHsy);
         db::Table& hsy = masters_.TblHsy;
         if (hsy.findKey({db::Value(category)})) {
             const auto takeIfZero = [&mei, &hsy](const char* lineField, const char* categoryField) {
@@ -412,7 +392,7 @@ std::string LineRules::masterName(db::Table& master, std::string_view code, cons
     if (!n) {
         return {};
     }
-    TableUse use(master);
+    db::OpenForScope use(master);
     return master.findKey({db::Value(*n)}) ? master.field(nameField).asString() : std::string();
 }
 
@@ -484,7 +464,7 @@ void LineRules::TblMeifHatCDSetText(db::Field f, std::string_view text) {
     }
     // 0 is "no supplier", which the supplier master does not list.
     if (code != 0) {
-        TableUse use(masters_.TblHat);
+        db::OpenForScope use(masters_.TblHat);
         if (!masters_.TblHat.findKey({db::Value(code)})) {
             refuse("発注先コードがありません！", ui::MessageKind::Error);
         }
@@ -518,8 +498,8 @@ void LineRules::ApplyDefaultCode() {
         category.setInteger(settings.fAHsyCD());
         return;
     }
-    TableUse use(masters_.TblHme);
-    if (masters_.TblHme.findKey({db::Value(defaultCode / 1000)})) {
+    db::OpenForScope use(masters_.TblHme);
+    if (masters_.TblHme.findKey({db::Value(defaultCode / core::code::kClassSize)})) {
         category.setValue(masters_.TblHme.field("fHinsyu").value());
     }
 }
@@ -534,7 +514,7 @@ bool LineRules::CanEditCell(std::string_view field) {
         if (kind == core::linekind::kTax || kind == core::linekind::kSubtotal) {
             return false;
         }
-        if (kind == 6 && field == "fHatCD") {
+        if (kind == core::linekind::kComment && field == "fHatCD") {
             return false;
         }
         if (kind == core::linekind::kPriceWord && field == "fMGen") {
@@ -649,7 +629,7 @@ std::optional<int> LineRules::compositeCode() {
     if (lineKind(mei) != core::linekind::kComposite) {
         return std::nullopt;
     }
-    TableUse use(masters_.TblHsy);
+    db::OpenForScope use(masters_.TblHsy);
     db::Table& hsy = masters_.TblHsy;
     if (!hsy.findKey({db::Value(mei.field("fHinsyu").asInteger())}) || hsy.field("fFTanCD").isNull()) {
         return std::nullopt;
@@ -667,7 +647,7 @@ std::string LineRules::FSikiText(int which) {
     if (!code) {
         return {};
     }
-    TableUse use(masters_.TblFuk);
+    db::OpenForScope use(masters_.TblFuk);
     if (!masters_.TblFuk.findKey({db::Value(*code)})) {
         return {};
     }

@@ -1,11 +1,11 @@
 #include "estimate/recalcengine.h"
 
 #include <array>
-#include <charconv>
 #include <optional>
 #include <string_view>
 
 #include "core/formulatables.h"
+#include "core/linecode.h"
 #include "core/money.h"
 #include "core/rounding.h"
 #include "core/schema.h"
@@ -37,29 +37,9 @@ constexpr std::array<const char*, kTotalCount> kItemTotalFields = {
 constexpr std::array<const char*, kTotalCount> kHeaderTotalFields = {
     "fZei", "fBuKin", "fBuGen", "fSouKin", "fNyukin", "fBuKin2", "fBuGen2", "fTeiKin"};
 
-// A value kept as the tables keep money: four decimals.
-double asMoney(double v) {
-    return core::Money::fromReal(v).toReal();
-}
-
 // R(x) of the line amounts: to units by the amount rounding, x first taken to four decimals.
 double roundAmount(double v) {
     return core::RoundAmount(core::AmountRounding, 0, v);
-}
-
-int integerOf(const db::Field& f) {
-    return f.asInteger();
-}
-
-// The code `fHinCD` as a number; nullopt when it is empty or no whole number.
-std::optional<long long> codeNumber(const db::Field& code) {
-    const std::string s = code.asString();
-    long long n = 0;
-    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
-    if (s.empty() || ec != std::errc() || end != s.data() + s.size()) {
-        return std::nullopt;
-    }
-    return n;
 }
 
 bool isEditing(const db::Table& t) {
@@ -112,8 +92,8 @@ RecalcEngine::Header RecalcEngine::readHeader() {
     db::Table& ken = doc_.TblKen;
     if (onHeaderRow()) {
         h.found = true;
-        h.zRitsu = integerOf(ken.field("fZRitsu"));
-        h.zHasu = integerOf(ken.field("fZHasu"));
+        h.zRitsu = ken.field("fZRitsu").asInteger();
+        h.zHasu = ken.field("fZHasu").asInteger();
     }
     return h;
 }
@@ -135,6 +115,7 @@ void RecalcEngine::RecalcItem(int kouNo, int taxMode, int option) {
         mei.cancelRange();
         const Header header = readHeader();
         if (!header.found) {
+            tx.commit();  // nothing written: no rollback to make the table objects reload
             return;
         }
         core::ItemPath path;
@@ -175,10 +156,11 @@ void RecalcEngine::repriceLines(int kouNo, int taxMode, int option, core::ItemPa
     db::Table& mei = doc_.TblMei;
     const std::string& key = doc_.key();
     const auto belongs = [&] {
-        return !mei.eof() && mei.field("fMisNo").asString() == key && integerOf(mei.field("fKouNo")) == kouNo;
+        return !mei.eof() && mei.field("fMisNo").asString() == key &&
+               mei.field("fKouNo").asInteger() == kouNo;
     };
     for (mei.findNearest({key, kouNo}); belongs(); mei.next()) {
-        const int gyoNo = integerOf(mei.field("fGyoNo"));
+        const int gyoNo = mei.field("fGyoNo").asInteger();
         const std::optional<int> link = core::LinkedItemNo(mei.field("fHinCD"));
         if (link) {
             // The item first, so that the line takes its final totals.
@@ -214,8 +196,8 @@ void RecalcEngine::repriceLine(std::optional<int> link, int taxMode, int option,
     }
 
     mei.edit();
-    const std::optional<long long> code = codeNumber(mei.field("fHinCD"));
-    const bool itemCode = code && *code > 999;
+    const std::optional<int> code = core::ReadCode(mei.field("fHinCD"));
+    const bool itemCode = code && *code > core::code::kLastLink;
     if (itemCode) {
         for (const char* name : {"fSouTan", "fSouKin"}) {
             if (mei.field(name).isNull()) {
@@ -223,8 +205,8 @@ void RecalcEngine::repriceLine(std::optional<int> link, int taxMode, int option,
             }
         }
     }
-    const int kind = integerOf(mei.field("fGyoKu"));
-    if (kind == 0 || kind == core::linekind::kComposite) {
+    const int kind = mei.field("fGyoKu").asInteger();
+    if (kind == core::linekind::kNormal || kind == core::linekind::kComposite) {
         if (kind == core::linekind::kComposite && itemCode && option > 0) {
             CalcCompositePrice(option - 1);
         }
@@ -254,19 +236,19 @@ RecalcEngine::Sums RecalcEngine::sumLines(int kouNo) {
     Sums s;
     const core::AmountColumns amounts(mei, core::kLineFirstAmountField);
     for (mei.findNearest({key, kouNo});
-         !mei.eof() && mei.field("fMisNo").asString() == key && integerOf(mei.field("fKouNo")) == kouNo;
+         !mei.eof() && mei.field("fMisNo").asString() == key && mei.field("fKouNo").asInteger() == kouNo;
          mei.next()) {
         try {
             addLine(mei, amounts, s);
         } catch (const db::Error& e) {
-            throw db::Error(where(key, kouNo, integerOf(mei.field("fGyoNo"))) + e.what());
+            throw db::Error(where(key, kouNo, mei.field("fGyoNo").asInteger()) + e.what());
         }
     }
     return s;
 }
 
 void RecalcEngine::addLine(db::Table& mei, const core::AmountColumns& amounts, Sums& s) {
-    const int kind = integerOf(mei.field("fGyoKu"));
+    const int kind = mei.field("fGyoKu").asInteger();
     if (kind == core::linekind::kPayment) {
         s.totals[kPayments] += core::NumberOf(amounts[0]);
     }
@@ -285,7 +267,7 @@ void RecalcEngine::addLine(db::Table& mei, const core::AmountColumns& amounts, S
         s.totals[kTax] += core::NumberOf(mei.field("fMKake1"));
         s.totals[kFactorEst] += core::NumberOf(mei.field("fMasTan"));
         s.totals[kFactorCost] += core::NumberOf(mei.field("fMasGen"));
-        s.totals[kPayments] += asMoney(core::NumberOf(mei.field("fTanStr")));
+        s.totals[kPayments] += core::AsMoney(core::NumberOf(mei.field("fTanStr")));
         s.totals[kFactorTotalEst] += core::NumberOf(mei.field("fMKake4"));
         s.totals[kFactorTotalCost] += core::NumberOf(mei.field("fMKake5"));
     } else {
@@ -313,7 +295,7 @@ void RecalcEngine::storeSums(int kouNo, const Sums& s) {
         for (int i = 0; i < core::kAmountColumnCount; ++i) {
             amounts[i].setFloat(s.amounts[i]);
         }
-        const bool paymentsByHand = integerOf(ken.field("fNyuKu")) != 0;
+        const bool paymentsByHand = ken.field("fNyuKu").asInteger() != 0;
         for (int i = 0; i < kTotalCount; ++i) {
             if (i == kPayments && paymentsByHand) {
                 continue;
@@ -342,10 +324,10 @@ void RecalcEngine::storeSums(int kouNo, const Sums& s) {
 
 void RecalcEngine::CalcCompositePrice(int mode) {
     db::Table& mei = doc_.TblMei;
-    const int kind = integerOf(mei.field("fKake1"));
+    const int kind = mei.field("fKake1").asInteger();
 
     core::EnsureOpen(categories_);
-    if (!categories_.findKey({integerOf(mei.field("fHinsyu"))})) {
+    if (!categories_.findKey({mei.field("fHinsyu").asInteger()})) {
         return;
     }
     const db::Field compositeCode = categories_.field("fFTanCD");
@@ -353,7 +335,7 @@ void RecalcEngine::CalcCompositePrice(int mode) {
         return;
     }
     core::EnsureOpen(composites_);
-    if (!composites_.findKey({integerOf(compositeCode)})) {
+    if (!composites_.findKey({compositeCode.asInteger()})) {
         return;
     }
     const core::CompositeFormula formula = core::CompositeFormulaOf(composites_);
@@ -379,8 +361,8 @@ void RecalcEngine::CalcCompositePrice(int mode) {
     int factorNo = 0;
     const auto evaluate = [&](const std::string& text, std::optional<int> fMaru) {
         try {
-            return asMoney(core::CalcCompositePrice(text, core::RoundingDigit(fMaru), mode, factorNo, line,
-                                                    header, settings, host_));
+            return core::AsMoney(core::CalcCompositePrice(text, core::RoundingDigit(fMaru), mode, factorNo,
+                                                          line, header, settings, host_));
         } catch (const core::MoneyRangeError& e) {
             throw core::FormulaError("複合単価式「" + text + "」: " + e.what());
         }

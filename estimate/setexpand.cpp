@@ -11,6 +11,7 @@
 #include "estimate/misdocument.h"
 #include "platform/db/database.h"
 #include "platform/db/session.h"
+#include "platform/text/format.h"
 
 namespace estimate {
 
@@ -39,12 +40,6 @@ std::vector<Member> existingMembers(const core::ItemMasterTables& items, std::in
         }
     }
     return members;
-}
-
-std::string trimmed(std::string s) {
-    s.erase(s.find_last_not_of(' ') + 1);
-    s.erase(0, s.find_first_not_of(' '));
-    return s;
 }
 
 double numberOf(const db::Field& f) {
@@ -136,7 +131,7 @@ void ExpandSetItem(MisDocument& doc, const core::CalcTables& tables, const core:
                 mei.field("fGyoNo").setInteger(first);
                 mei.field("fHinCD").setString(std::to_string(member.code));
                 const double factor = member.multiplier * setCount;
-                if (trimmed(mei.field("fTani").asString()) != "式") {
+                if (text::trimBlanks(mei.field("fTani").asString()) != "式") {
                     mei.field("fMSu").setFloat(factor);
                     mei.field("fGSu").setString(mei.field("fMSu").asString());
                 } else {

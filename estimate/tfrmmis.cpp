@@ -32,6 +32,7 @@
 
 #include "core/guidance.h"
 #include "core/itemtree.h"
+#include "core/linecode.h"
 #include "core/rowops.h"
 #include "core/settingsrecord.h"
 #include "core/settingsregistry.h"
@@ -55,25 +56,23 @@
 #include "platform/text/datetime.h"
 #include "platform/text/format.h"
 #include "platform/ui/abort.h"
+#include "platform/ui/application.h"
 #include "platform/ui/datasource.h"
 #include "platform/ui/hourglass.h"
 #include "platform/ui/messagebox.h"
+#include "platform/ui/qtconvert.h"
 #include "platform/ui/tablemodel.h"
 
 namespace estimate {
 
 namespace {
 
-QString q(std::string_view s) {
-    return QString::fromUtf8(s.data(), static_cast<int>(s.size()));
-}
-
 // Colour numbers of the stored layouts are 0x00BBGGRR.
 std::int32_t colourNumber(const std::optional<QColor>& c) {
     if (!c) {
         return 0;
     }
-    return c->red() | (c->green() << 8) | (c->blue() << 16);
+    return ui::numberOfColour(*c);
 }
 
 // A stored colour number (0x00BBGGRR); system colours keep the palette's.
@@ -81,7 +80,7 @@ std::optional<QColor> qColour(core::Colour c) {
     if (core::colour::isSystemColour(c)) {
         return std::nullopt;
     }
-    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+    return ui::colourOfNumber(c);
 }
 
 // The item tree as the shared tree walks fill it: node handles index the widget's items, the
@@ -300,7 +299,7 @@ std::string TFrmMis::FieldDisplayLabel(std::string_view field) const {
 }
 
 QAction* TFrmMis::action(std::string_view name) const {
-    return findChild<QAction*>(q(name));
+    return findChild<QAction*>(ui::qs(name));
 }
 
 CoverEdit* TFrmMis::coverEdit(const char* name, const char* field, int guidance, int guideKind, int filter,
@@ -493,7 +492,7 @@ void TFrmMis::createCoverPage() {
     outer->addWidget(DBMemo1);
     connect(DsrMem, &ui::DataSource::DataChange, this, [this](db::Field) {
         if (!DBMemo1->hasFocus() && TblMem.active()) {
-            DBMemo1->setPlainText(TblMem.isEmpty() ? QString() : q(TblMem.field("fMemo").asString()));
+            DBMemo1->setPlainText(TblMem.isEmpty() ? QString() : ui::qs(TblMem.field("fMemo").asString()));
         }
     });
     connect(DBMemo1, &QPlainTextEdit::textChanged, this, [this] {
@@ -763,14 +762,14 @@ void TFrmMis::runGuarded(const std::function<void()>& body) {
 void TFrmMis::ShowDocument(const std::string& caption) {
     PositionOnKey(0);
     Caption = caption;
-    setWindowTitle(q(caption));
+    setWindowTitle(ui::qs(caption));
     FWorkName = MakeWorkName(caption, text::now());
     RefreshView();
     for (CoverEdit* e : edits_) {
         e->refresh();
     }
     if (TblMem.active() && !TblMem.isEmpty()) {
-        DBMemo1->setPlainText(q(TblMem.field("fMemo").asString()));
+        DBMemo1->setPlainText(ui::qs(TblMem.field("fMemo").asString()));
     }
     BuildTree();
     if (main_.treeHidden()) {
@@ -787,7 +786,7 @@ void TFrmMis::refreshWords() {
     }
     const auto setWord = [](QLabel* l, std::string_view w) {
         if (!w.empty()) {
-            l->setText(q(w));
+            l->setText(ui::qs(w));
         }
     };
     setWord(EditTanHa, RoundingWord(TblKen.field("fHasu").asString()));
@@ -797,9 +796,10 @@ void TFrmMis::refreshWords() {
     setWord(EditTankaMei, PriceKindWord(TblKen.field("fTanKu").asString()));
     QLabel* jyo[] = {DBJyo1, DBJyo2, DBJyo3, DBJyo4, DBJyo5, DBJyo6};
     for (int i = 0; i < 6; ++i) {
-        jyo[i]->setText(q(TblKen.field("fJyo" + std::to_string(i + 1)).asString()));
+        jyo[i]->setText(ui::qs(TblKen.field("fJyo" + std::to_string(i + 1)).asString()));
     }
-    DbSyaMei->setText(q(cover_ ? cover_->OwnCompanyName(TblKen.field("fSyaCD").asInteger()) : std::string()));
+    DbSyaMei->setText(
+        ui::qs(cover_ ? cover_->OwnCompanyName(TblKen.field("fSyaCD").asInteger()) : std::string()));
     const std::string yusen = TblKen.field("fYusen").asString();
     DBRadioGroup1Item1->setChecked(yusen == "1");
     DBRadioGroup1Item2->setChecked(yusen == "2");
@@ -812,7 +812,7 @@ void TFrmMis::refreshStatusDates() {
         const double d = TblKen.field(fields[i]).asFloat();
         if (d != 0) {
             StBar5->findChild<QLabel*>(QString("StBar5Panel%1").arg(i))
-                ->setText(q(std::string(prefixes[i]) + text::formatDateTime("yyyy/mm/dd", d)));
+                ->setText(ui::qs(std::string(prefixes[i]) + text::formatDateTime("yyyy/mm/dd", d)));
         }
     }
 }
@@ -830,7 +830,7 @@ void TFrmMis::RefreshView() {
         const core::SettingsRecord settings(drv);
         QFont gridFont = DBGrd1->font();
         if (const std::string name = settings.fFName(); !name.empty()) {
-            gridFont.setFamily(q(name));
+            gridFont.setFamily(ui::qs(name));
         }
         if (const auto size = settings.fFSize()) {
             gridFont.setPointSize(*size);
@@ -843,14 +843,14 @@ void TFrmMis::RefreshView() {
         for (int n = 1; n <= 5; ++n) {
             const std::string name = drv.field("fMeiPat" + std::to_string(n)).asString();
             if (!name.empty()) {
-                action("MnPat" + std::to_string(n))->setText(q(name + "(&" + std::to_string(n) + ")"));
+                action("MnPat" + std::to_string(n))->setText(ui::qs(name + "(&" + std::to_string(n) + ")"));
             }
         }
     }
     core::SettingsRegistry registry;
     QFont coverFont = font();
     if (const auto name = registry.KenFont()) {
-        coverFont.setFamily(q(*name));
+        coverFont.setFamily(ui::qs(*name));
     }
     if (const auto size = registry.KenFSize()) {
         coverFont.setPointSize(*size);
@@ -910,7 +910,7 @@ void TFrmMis::FormActivate() {
     };
     if (DBGrd1->hasFocus()) {
         if (!TblMei.isEmpty()) {
-            enable("SpPEdit", text::parseInt(TblMei.field("fHinCD").asString()).value_or(0) > 999);
+            enable("SpPEdit", core::ReadCode(TblMei.field("fHinCD")).value_or(0) > core::code::kLastLink);
         }
     } else {
         for (const char* name :
@@ -976,7 +976,7 @@ void TFrmMis::PgcMisChange() {
             ShowKouItem(0);
         }
         if (shownItem() == 0) {
-            LKouName->setText(q(TblKen.field("fKMei").asString()));
+            LKouName->setText(ui::qs(TblKen.field("fKMei").asString()));
         }
         core::ShowInputGuide(38);
         if (Tree1->currentItem() == nullptr && Tree1->topLevelItemCount() > 0) {
@@ -986,7 +986,7 @@ void TFrmMis::PgcMisChange() {
             const std::string kMei = TblKen.field("fKMei").asString();
             const std::string misNo2 = TblKen.field("fMisNo2").asString();
             if (!kMei.empty() || !misNo2.empty()) {
-                Tree1->topLevelItem(0)->setText(0, q(RootNodeText(kMei, misNo2)));
+                Tree1->topLevelItem(0)->setText(0, ui::qs(RootNodeText(kMei, misNo2)));
             }
         }
     } else {
@@ -1023,14 +1023,13 @@ void TFrmMis::K1Click() {
     const bool hasLines = detail && !TblMei.isEmpty();
     const bool editing = LineEditing();
     action("MnUeKai")->setEnabled(detail && !editing && shownItem() > 0);
-    const auto code = text::parseInt(hasLines ? TblMei.field("fHinCD").asString() : std::string());
+    const std::optional<int> code = hasLines ? core::LinkedItemNo(TblMei.field("fHinCD")) : std::nullopt;
     bool down = false;
     if (QAction* sp = main_.mainAction("SpSitakai")) {
         down = sp->isEnabled();
     }
     action("MnSitaKai")
-        ->setEnabled(detail && !editing &&
-                     (FGridEditing ? (code && *code > 0 && *code < 1000) : (hasLines && down)));
+        ->setEnabled(detail && !editing && (FGridEditing ? code.has_value() : (hasLines && down)));
     action("MnKuri")->setEnabled(false);  // needs the carry-over dialog
 }
 
@@ -1071,8 +1070,9 @@ void TFrmMis::K11Click(QObject* sender) {
             ~Rerange() {
                 try {
                     w.RangeLines(w.shownItem());
-                } catch (const std::exception&) {
-                    // The error that ended the run is the one to report.
+                } catch (...) {
+                    // The error that ended the run is the one the user sees.
+                    ui::logSecondaryError("estimate window: lines of the shown item not ranged again");
                 }
             }
         } rerange{*this};
@@ -1088,11 +1088,11 @@ void TFrmMis::K11Click(QObject* sender) {
     WriteRecovery();
 }
 
-void TFrmMis::specialLine(const char* code, bool needsLines) {
+void TFrmMis::specialLine(int code, bool needsLines) {
     if (!detail_ || (needsLines && TblMei.isEmpty())) {
         return;
     }
-    if (!AssignItemCode(code)) {
+    if (!AssignItemCode(std::to_string(code))) {
         return;
     }
     const auto& columns = DBGrd1->Columns();
@@ -1107,19 +1107,19 @@ void TFrmMis::specialLine(const char* code, bool needsLines) {
 }
 
 void TFrmMis::MnSyouClick() {
-    specialLine("91001", true);
+    specialLine(core::code::kSubtotal, true);
 }
 
 void TFrmMis::MnZeiClick() {
-    specialLine("91002", true);
+    specialLine(core::code::kTax, true);
 }
 
 void TFrmMis::MnRemClick() {
-    specialLine("91003", false);
+    specialLine(core::code::kComment, false);
 }
 
 void TFrmMis::MnNyuClick() {
-    specialLine("91004", false);
+    specialLine(core::code::kPayment, false);
 }
 
 void TFrmMis::MnKakeClick() {
@@ -1211,12 +1211,12 @@ void TFrmMis::ShowKouItem(int number) {
         db::DetachEvent validate(TblMei.fieldEvents("fHinCD").onValidate);
         LKouNo->setText(QString::number(number));
         const ItemTotalsLabels labels = ItemTotals(workTables(), key(), number);
-        LTitle1->setText(q(labels.LTitle1));
-        LKouName->setText(q(labels.LKouName));
-        LKin->setText(q(labels.LKin));
-        LGen->setText(q(labels.LGen));
-        LSKin->setText(q(labels.LSKin));
-        LTKin->setText(q(labels.LTKin));
+        LTitle1->setText(ui::qs(labels.LTitle1));
+        LKouName->setText(ui::qs(labels.LKouName));
+        LKin->setText(ui::qs(labels.LKin));
+        LGen->setText(ui::qs(labels.LGen));
+        LSKin->setText(ui::qs(labels.LSKin));
+        LTKin->setText(ui::qs(labels.LTKin));
         RangeLines(number);
     }
     const int count = TblMei.recordCount();
@@ -1232,10 +1232,10 @@ void TFrmMis::UpdateItemLabels() {
     if (!labels.found) {
         return;
     }
-    LMHead->setText(q(labels.LMHead));
+    LMHead->setText(ui::qs(labels.LMHead));
     LPNo->setVisible(labels.LPNoVisible);
     if (labels.LPNoVisible) {
-        LPNo->setText(q(labels.LPNo));
+        LPNo->setText(ui::qs(labels.LPNo));
     }
 }
 
@@ -1243,7 +1243,7 @@ void TFrmMis::BuildTree() {
     treeChanging_ = true;
     Tree1->clear();
     auto* root = new QTreeWidgetItem(
-        Tree1, {q(RootNodeText(TblKen.field("fKMei").asString(), TblKen.field("fMisNo2").asString()))});
+        Tree1, {ui::qs(RootNodeText(TblKen.field("fKMei").asString(), TblKen.field("fMisNo2").asString()))});
     TreeWidgetView view(Tree1);
     const std::vector<int> repeated = core::AddItemNodes(calcTables(), key(), view, view.topNode(), 0);
     root->setExpanded(true);
@@ -1335,9 +1335,8 @@ void TFrmMis::MnSitaKaiClick() {
     if (LineEditing() || TblMei.isEmpty()) {
         return;
     }
-    const std::string code = TblMei.field("fHinCD").asString();
-    const auto n = text::parseInt(code);
-    if (code.empty() || !n || *n < 1 || *n > 999) {
+    const std::optional<int> n = core::LinkedItemNo(TblMei.field("fHinCD"));
+    if (!n) {
         return;
     }
     QTreeWidgetItem* node = Tree1->currentItem();
@@ -1348,7 +1347,7 @@ void TFrmMis::MnSitaKaiClick() {
         return;
     }
     for (int i = 0; i < node->childCount(); ++i) {
-        if (QString::number(ItemNoOfNodeText(node->child(i)->text(0).toStdString())) == q(code)) {
+        if (ItemNoOfNodeText(node->child(i)->text(0).toStdString()) == *n) {
             selectNode(node->child(i));
             break;
         }
@@ -1393,7 +1392,7 @@ void TFrmMis::EditJyuKuExit() {
         QTimer::singleShot(0, EditJyuKu, [e = EditJyuKu] { e->setFocus(); });
         return;
     }
-    EditJMei->setText(q(OrderStatusWord(code.empty() ? std::string_view("1") : std::string_view(code))));
+    EditJMei->setText(ui::qs(OrderStatusWord(code.empty() ? std::string_view("1") : std::string_view(code))));
 }
 
 void TFrmMis::codeFound(GuideKind, int) {}
@@ -1428,7 +1427,7 @@ void TFrmMis::printTitleChanged(std::string_view oldCode, std::string_view newCo
 }
 
 void TFrmMis::taxModeChanged(std::string_view, std::string_view newMode) {
-    EditZei->setText(q(TaxModeWord(newMode)));
+    EditZei->setText(ui::qs(TaxModeWord(newMode)));
     std::vector<ui::GridColumn> columns = gridModel_->columns();
     const auto find = [&](const char* field) {
         return std::find_if(columns.begin(), columns.end(),
@@ -1465,7 +1464,7 @@ bool TFrmMis::hasTaxLine() {
     lines.open();
     lines.setRange({db::Value(key())}, {db::Value(key())});
     for (lines.first(); !lines.eof(); lines.next()) {
-        if (lines.field("fGyoKu").asInteger() == 4) {
+        if (lines.field("fGyoKu").asInteger() == core::linekind::kTax) {
             return true;
         }
     }
@@ -1473,7 +1472,7 @@ bool TFrmMis::hasTaxLine() {
 }
 
 void TFrmMis::roundingWordChanged(std::string_view word) {
-    EditTanHa->setText(q(word));
+    EditTanHa->setText(ui::qs(word));
 }
 
 // --- document host ---
@@ -1591,9 +1590,9 @@ bool TFrmMis::CheckTotals() {
 }
 
 void TFrmMis::captionChanged() {
-    setWindowTitle(q(Caption));
+    setWindowTitle(ui::qs(Caption));
     if (parentWidget() != nullptr) {
-        parentWidget()->setWindowTitle(q(Caption));
+        parentWidget()->setWindowTitle(ui::qs(Caption));
     }
 }
 
@@ -1764,12 +1763,13 @@ bool clipboardHasText() {
 
 // Subtotal and tax line kinds: their fMSu and fGSu hold the first and last line they sum.
 bool isRangeLine(int kind) {
-    return kind == 4 || kind == 5;
+    return kind == core::linekind::kTax || kind == core::linekind::kSubtotal;
 }
 
 // Line kinds the zero-line deletion may delete: ordinary, composite and the like.
 bool isZeroDeletable(int kind) {
-    return (kind >= 0 && kind <= 3) || kind == 7 || kind == 11;
+    return (kind >= core::linekind::kNormal && kind <= core::linekind::kAutoFormula) ||
+           kind == core::linekind::kPriceWord || kind == core::linekind::kPayment;
 }
 
 // A quantity or price that is not a number is not taken for zero: such a line is kept.
@@ -2140,8 +2140,9 @@ void TFrmMis::M1Click() {
             try {
                 w.ShowKouItem(item);
                 w.reselectItemNode(item, true);
-            } catch (const std::exception&) {
-                // The error that ended the command is the one to report.
+            } catch (...) {
+                // The error that ended the command is the one the user sees.
+                ui::logSecondaryError("estimate window: item not shown again after deleting zero lines");
             }
         }
     } reshow{*this, item};
@@ -2207,8 +2208,7 @@ void TFrmMis::deleteZeroLines(int kouNo, bool zeroQuantity, bool zeroPrice, std:
         if (!findLine(gyoNo)) {
             continue;
         }
-        const auto code = text::parseInt(lines.field("fHinCD").asString());
-        if (code && *code > 0 && *code < 1000) {
+        if (const std::optional<int> code = core::LinkedItemNo(lines.field("fHinCD"))) {
             lines.cancelRange();
             deleteZeroLines(*code, zeroQuantity, zeroPrice, visited);
             rangeToItem();

@@ -234,7 +234,7 @@ private:
     void recalculate() override { K11Click(nullptr); }
 
     void FormCreate();
-    void specialLine(const char* code, bool needsLines);
+    void specialLine(int code, bool needsLines);
     // False when the close was refused.
     bool FormClose();
     void FormDestroy();

@@ -10,6 +10,7 @@
 #include <QTreeWidget>
 
 #include "core/guidance.h"
+#include "core/linecode.h"
 #include "core/setitems.h"
 #include "core/settingsregistry.h"
 #include "core/tfrmdbm.h"
@@ -262,9 +263,9 @@ public:
     void calcRangeLine(int kind, int first, int last) override {
         db::Table& line = w_.TblMei;
         const int own = static_cast<int>(line.field("fGyoNo").asInteger());
-        if (kind == 4) {
+        if (kind == core::linekind::kTax) {
             totals_.CalcTaxLine(w_.key(), w_.shownItem(), own, first, last, line);
-        } else if (kind == 5) {
+        } else if (kind == core::linekind::kSubtotal) {
             totals_.CalcSubtotalLine(w_.key(), w_.shownItem(), own, first, last, line);
         }
     }

@@ -4,6 +4,7 @@
 #include <array>
 #include <utility>
 
+#include "core/linecode.h"
 #include "core/tfrmdbm.h"
 #include "platform/db/errors.h"
 #include "platform/db/session.h"
@@ -295,13 +296,7 @@ void CodeGuideQuery::currentChanged() {
 // --- choices ---
 
 bool isLinkLine(db::Table& detail) {
-    const db::Field code = detail.field("fHinCD");
-    if (code.isNull()) {
-        return false;
-    }
-    // A code that is no whole number is an item code, never an item number.
-    const std::optional<int> n = text::parseInt(code.asString());
-    return n && *n < 1000;
+    return core::LinkedItemNo(detail.field("fHinCD")).has_value();
 }
 
 namespace {
@@ -388,7 +383,8 @@ ChoiceResult applyCodeGuideChoice(int kind, const CodeGuideQuery& list, CodeGuid
             }
             db::Table& line = t.detailTable();
             const int lineKind = line.field("fGyoKu").asInteger();
-            if (isLinkLine(line) || lineKind == 4 || lineKind == 5 || lineKind == 6) {
+            if (isLinkLine(line) || lineKind == core::linekind::kTax ||
+                lineKind == core::linekind::kSubtotal || lineKind == core::linekind::kComment) {
                 return ChoiceResult::Refused;
             }
             writeLine(t, "fHatCD", asInteger(list.value(row, "fCD")));

@@ -183,7 +183,7 @@ enum class ChoiceResult {
 // Writes the current row of `list` (a list of `kind`) into the estimate window of `target`.
 ChoiceResult applyCodeGuideChoice(int kind, const CodeGuideQuery& list, CodeGuideTarget* target);
 
-// A detail line that links a construction item: its code is set and, as a whole number, below 1000.
+// A detail line that links a construction item (core::LinkedItemNo).
 bool isLinkLine(db::Table& detail);
 
 // Panel rows of the guide's grid for a client height: the tool bar's height is taken off (shown or

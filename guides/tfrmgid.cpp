@@ -16,21 +16,18 @@
 #include "core/ui/tzegrid.h"
 #include "guides/tfrsearchtis.h"
 #include "platform/ui/datasource.h"
+#include "platform/ui/qtconvert.h"
 
 namespace guides {
 
 namespace {
-
-QString q(std::string_view s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 // A stored colour number (0x00BBGGRR); system colours leave the guide's own.
 std::optional<QColor> qColour(std::optional<core::Colour> c) {
     if (!c || core::colour::isSystemColour(*c)) {
         return std::nullopt;
     }
-    return QColor(*c & 0xFF, (*c >> 8) & 0xFF, (*c >> 16) & 0xFF);
+    return ui::colourOfNumber(*c);
 }
 
 // Paints one panel: the panel colour with a raised edge, the code right-aligned, the name beside it
@@ -129,7 +126,7 @@ QVariant CodeGuideModel::data(const QModelIndex& index, int role) const {
         if (name.empty() || !query_.hasField(name)) {
             return QString();
         }
-        return q(query_.text(index.row(), name));
+        return ui::qs(query_.text(index.row(), name));
     };
     switch (role) {
         case CodeRole:
@@ -264,7 +261,7 @@ TFrmGid::TFrmGid(core::TFrmDbm& dataModule, QWidget* owner)
       Qry2(dataModule.Session1, std::string(core::kAliasTbl), dataModule.TblGrp.tableName()),
       dbm_(dataModule) {
     setObjectName("FrmGid");
-    setWindowTitle(q(kCodeGuideCaption));
+    setWindowTitle(ui::qs(kCodeGuideCaption));
     // 12 pixels as designed. The design's Windows family ("ＭＳ Ｐゴシック") is not installed here:
     // the desktop's default font, a Japanese sans through fontconfig, stands in for it.
     QFont font;
@@ -357,7 +354,7 @@ std::string TFrmGid::customerTable() const {
 
 void TFrmGid::ChangeKind() {
     const CodeGuideKind* kind = codeGuideKind(Kind);
-    if (kind == nullptr || windowTitle() == q(kind->caption)) {
+    if (kind == nullptr || windowTitle() == ui::qs(kind->caption)) {
         return;
     }
     {
@@ -375,7 +372,7 @@ void TFrmGid::ChangeKind() {
         Qry1.setSelect(kindSelect(Kind, (dbm_.*(kind->master)).tableName()));
         Qry1.Open();
     }
-    setWindowTitle(q(kind->caption));
+    setWindowTitle(ui::qs(kind->caption));
     if (Kind == kGuideCustomers && BtGrp->isChecked()) {
         BtGrpClick();
     }
@@ -568,7 +565,7 @@ void LoadCodeGuideSettings(TFrmGid& guide, const core::SettingsRegistry& registr
     }
     QFont font = guide.DBCtrGrd1->font();
     if (const std::optional<std::string> name = registry.CodeFont(); name && !name->empty()) {
-        font.setFamily(q(*name));
+        font.setFamily(ui::qs(*name));
     }
     if (const std::optional<int> size = registry.CodeFSize(); size && *size > 0) {
         font.setPointSize(*size);

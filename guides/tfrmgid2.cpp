@@ -26,6 +26,7 @@
 #include <stdexcept>
 
 #include "core/colour.h"
+#include "core/linecode.h"
 #include "core/settingsregistry.h"
 #include "core/tfrmdbm.h"
 #include "core/ui/columnfile.h"
@@ -33,7 +34,9 @@
 #include "platform/settings/safefile.h"
 #include "platform/text/cp932.h"
 #include "platform/text/format.h"
+#include "platform/ui/application.h"
 #include "platform/ui/hourglass.h"
+#include "platform/ui/qtconvert.h"
 
 namespace guides {
 
@@ -171,7 +174,8 @@ bool InCategory(const ItemRow& item, int category, const std::vector<int>& class
     if (item.fHinsyu == category) {
         return true;
     }
-    return item.fHinsyu == 0 && std::find(classes.begin(), classes.end(), item.fCD / 1000) != classes.end();
+    return item.fHinsyu == 0 &&
+           std::find(classes.begin(), classes.end(), item.fCD / core::code::kClassSize) != classes.end();
 }
 
 namespace {
@@ -625,7 +629,7 @@ QColor toQColor(core::Colour c) {
     if (core::colour::isSystemColour(c)) {
         return QApplication::palette().color((c & 0xFF) == 8 ? QPalette::Text : QPalette::Base);
     }
-    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+    return ui::colourOfNumber(c);
 }
 
 // The columns as the user has left them: widths, order and hidden columns from the header.
@@ -693,7 +697,7 @@ TFrmGid2::TFrmGid2(db::Session& itemSession, db::Session& masterSession, QWidget
             return;
         }
         if (const std::optional<int> category =
-                categoryOfClass(field.table().field("fCD").asInteger() / 1000)) {
+                categoryOfClass(field.table().field("fCD").asInteger() / core::code::kClassSize)) {
             text = std::to_string(*category);
         }
     };
@@ -718,6 +722,7 @@ TFrmGid2::~TFrmGid2() {
         SaveLayout();
     } catch (...) {
         // Nothing may leave a destructor; a layout not written leaves the designed one next time.
+        ui::logSecondaryError("material guide: layout not saved");
     }
     if (FrmGid2 == this) {
         FrmGid2 = nullptr;
@@ -1022,7 +1027,8 @@ void TFrmGid2::loadLayoutFiles() {
             }
         }
     } catch (const std::runtime_error&) {
-        // An unreadable widths file leaves the designed widths.
+        // An unreadable widths file leaves the designed widths; no reason to stop the guide opening.
+        ui::logSecondaryError("material guide: widths file not read");
     }
     PaGid4->setSizes({classGridWidth_, std::max(1, kDesignWidth - classGridWidth_)});
     PaGid5->setSizes({treeWidth_, std::max(1, kDesignWidth - treeWidth_)});
@@ -1110,12 +1116,13 @@ void TFrmGid2::linkClassItems() {
     }
     qryClass_ = cls;
     // No class: a range that holds nothing.
-    QryHin2.setRange({cls < 0 ? -1 : cls * 1000}, {cls < 0 ? -1 : cls * 1000 + 999});
+    QryHin2.setRange({cls < 0 ? -1 : cls * core::code::kClassSize},
+                     {cls < 0 ? -1 : (cls + 1) * core::code::kClassSize - 1});
 }
 
 void TFrmGid2::rangeToClass(int cls) {
     TblGHin.open();
-    TblGHin.setRange({cls * 1000}, {cls * 1000 + 999});
+    TblGHin.setRange({cls * core::code::kClassSize}, {(cls + 1) * core::code::kClassSize - 1});
     rangeClass_ = cls;
 }
 
@@ -1192,7 +1199,7 @@ void TFrmGid2::ShowCode(int code) {
         return;
     }
 
-    const int cls = code / 1000;
+    const int cls = code / core::code::kClassSize;
     hinKey_.open();
     const bool exists = hinKey_.findKey({code});
     if (view_ == View::Split) {
@@ -1415,7 +1422,7 @@ void TFrmGid2::SpView4Click() {
     QryHin2.open();
     qryClass_ = -2;
     if (code) {
-        const int cls = *code / 1000;
+        const int cls = *code / core::code::kClassSize;
         if (currentInteger(TblHme5, "fCD") != cls) {
             TblHme5.locate("fCD", cls);
         }
@@ -1456,7 +1463,7 @@ void TFrmGid2::SpView5Click() {
         if (!ShowsClasses() && TblGHin.active() && !TblGHin.isEmpty()) {
             code = TblGHin.field("fCD").asInteger();
             category = EffectiveCategory(TblGHin.field("fHinsyu").asInteger(),
-                                         categoryOfClass(*code / 1000).value_or(category));
+                                         categoryOfClass(*code / core::code::kClassSize).value_or(category));
         }
     }
     DBCtrGrd2->setDataSource(nullptr);

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "core/itemtree.h"
+#include "core/linecode.h"
 #include "core/money.h"
 #include "core/recalc.h"
 #include "core/rounding.h"
@@ -27,8 +28,6 @@ namespace fs = std::filesystem;
 constexpr int kRootParent = 0;
 constexpr int kOldUnlinked = 999;
 constexpr int kUnlinked = 1000;
-constexpr int kHeadingLine = 91000;
-constexpr int kLastLinkCode = 999;
 
 std::string fileNameOf(std::string_view path) {
     const auto slash = path.find_last_of('/');
@@ -55,15 +54,6 @@ void appendRootItem(db::Table& items, std::string_view key) {
     items.field("fOKouNo").setInteger(kRootParent);
     estimate::ZeroNullNumbers(items);
     items.post();
-}
-
-// The whole number a code text holds; nullopt for an empty or other text.
-std::optional<long long> codeNumber(const std::string& code) {
-    if (code.empty() ||
-        !std::all_of(code.begin(), code.end(), [](unsigned char c) { return std::isdigit(c); })) {
-        return std::nullopt;
-    }
-    return std::stoll(code.substr(0, 18));
 }
 
 }  // namespace
@@ -422,9 +412,9 @@ void CarryOverEstimate(const docfiles::WorkTables& tables, std::string_view key,
         lines.setRange({db::Value(key)}, {db::Value(key)});
         lines.first();
         while (!lines.eof()) {
-            const auto code = codeNumber(lines.field("fHinCD").asString());
-            const bool link = code && *code <= kLastLinkCode;
-            const bool keep = option == 1 && code && (link || *code == kHeadingLine);
+            const core::CodeKind kind = core::KindOfCode(lines.field("fHinCD").asString());
+            const bool keep =
+                option == 1 && (kind == core::CodeKind::Link || kind == core::CodeKind::Heading);
             if (keep) {
                 lines.next();
             } else {

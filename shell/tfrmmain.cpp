@@ -39,6 +39,7 @@
 #include "platform/ui/abort.h"
 #include "platform/ui/application.h"
 #include "platform/ui/messagebox.h"
+#include "platform/ui/qtconvert.h"
 #include "shell/documentwindow.h"
 #include "shell/filename.h"
 #include "shell/recoverycopies.h"
@@ -53,12 +54,7 @@ constexpr int kButtonSize = 25;  // tool buttons without captions
 constexpr int kPrintDialogHalfWidth = 259;
 constexpr int kPrintDialogHalfHeight = 268;
 
-QString qs(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
-QString qs(const std::string& utf8) {
-    return QString::fromStdString(utf8);
-}
+using ui::qs;
 
 // A tool-button picture: the first character of the caption on the tool bar's colour.
 QIcon buttonIcon(const QString& caption, const QColor& colour) {

@@ -10,6 +10,7 @@
 #include "estimate/tfrmmis.h"
 #include "guides/tfrmgid.h"
 #include "guides/tfrmgid2.h"
+#include "platform/ui/application.h"
 #include "platform/ui/messagebox.h"
 #include "shell/tfrmmain.h"
 #include "shell/zemain.h"
@@ -188,8 +189,9 @@ void TFrmMain::freeGuides() {
     if (guides::TFrmGid* guide = guides::FrmGid) {
         try {
             guides::StoreCodeGuideBounds(*guide, registry);
-        } catch (const std::exception&) {
-            // The next start places the guide as designed.
+        } catch (...) {
+            // Closing goes on: the next start places the guide as designed.
+            ui::logSecondaryError("main window: code guide bounds not stored");
         }
         guides::FrmGid = nullptr;
         delete guide;
@@ -197,8 +199,8 @@ void TFrmMain::freeGuides() {
     if (guides::TFrmGid2* guide = guides::FrmGid2) {
         try {
             guide->StoreSettings(registry);
-        } catch (const std::exception&) {
-            // As above.
+        } catch (...) {
+            ui::logSecondaryError("main window: material guide settings not stored");
         }
         guides::FrmGid2 = nullptr;
         delete guide;

@@ -32,6 +32,7 @@
 #include "platform/ui/filefilter.h"
 #include "platform/ui/hourglass.h"
 #include "platform/ui/messagebox.h"
+#include "platform/ui/qtconvert.h"
 #include "shell/gridlayout.h"
 #include "shell/gridpattern.h"
 #include "shell/openestimate.h"
@@ -42,9 +43,7 @@
 namespace shell {
 namespace {
 
-QString qs(std::string_view utf8) {
-    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-}
+using ui::qs;
 
 constexpr const char* kOpenFilter =
     "見積ｿﾞﾙﾃ ﾌｧｲﾙ (*.mi6;*.mi5;*.mi4;*.mi3;*.zlv;*.zlt)|*.mi6;*.mi5;*.mi4;*.mi3;*.zlv;*.zlt|"
@@ -56,14 +55,14 @@ std::optional<std::int32_t> colourNumber(const std::optional<QColor>& c) {
     if (!c) {
         return std::nullopt;
     }
-    return c->red() | (c->green() << 8) | (c->blue() << 16);
+    return ui::numberOfColour(*c);
 }
 
 std::optional<QColor> qColour(core::Colour c) {
     if (core::colour::isSystemColour(c)) {
         return std::nullopt;
     }
-    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+    return ui::colourOfNumber(c);
 }
 
 int titleAlignNumber(Qt::Alignment a) {
@@ -313,8 +312,10 @@ estimate::TFrmMis* TFrmMain::OpenEstimateFile(std::int16_t mode) {
         if (window != nullptr) {
             try {
                 window->DeleteRows();
-            } catch (const std::exception&) {
-                // The window's own removal below tries again and reports.
+            } catch (...) {
+                // The error that stopped the opening is the one the user sees; the window's own
+                // removal below tries again.
+                ui::logSecondaryError("opening an estimate: rows of the failed window not deleted");
             }
             discardWindow(window);
         }

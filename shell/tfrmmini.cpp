@@ -20,13 +20,12 @@
 #include "platform/os/folders.h"
 #include "platform/text/format.h"
 #include "platform/ui/messagebox.h"
+#include "platform/ui/qtconvert.h"
 
 namespace shell {
 namespace {
 
-QString qs(std::string_view utf8) {
-    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-}
+using ui::qs;
 
 const char* const kCaption = "明細項目の初期設定";
 

@@ -1,4 +1,5 @@
 #include "core/ui/tsanumedit.h"
+#include "platform/ui/qtconvert.h"
 
 #include <qdrawutil.h>
 #include <QAction>
@@ -22,9 +23,7 @@ namespace {
 constexpr int kDefaultWidth = 121;
 constexpr int kDefaultHeight = 20;
 
-QString qs(const std::string& s) {
-    return QString::fromStdString(s);
-}
+using ui::qs;
 
 bool isControlChar(QChar c) {
     return c.unicode() < 0x20 || c.unicode() == 0x7F;

@@ -8,17 +8,10 @@
 
 #include "platform/db/errors.h"
 #include "platform/text/cp932.h"
+#include "platform/text/format.h"
 
 namespace db::convert {
 namespace {
-
-std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
-        s.remove_suffix(1);
-    return s;
-}
 
 [[noreturn]] void notA(std::string_view kind, std::string_view s, const ColumnInfo& col) {
     throw Error("'" + std::string(s) + "' は有効な" + std::string(kind) + "ではありません (" + col.name +
@@ -42,7 +35,7 @@ std::int64_t checkRange(std::int64_t v, const ColumnInfo& col) {
 }
 
 bool parseBool(std::string_view s, bool& out) {
-    s = trimmed(s);
+    s = text::trimBlanks(s);
     if (s.empty())
         return false;
     char c = s.front();
@@ -60,7 +53,7 @@ bool parseBool(std::string_view s, bool& out) {
 }  // namespace
 
 bool parseFloat(std::string_view s, double& out) {
-    s = trimmed(s);
+    s = text::trimBlanks(s);
     if (s.empty() || s.size() > 64)
         return false;
     for (char c : s)
@@ -76,7 +69,7 @@ bool parseFloat(std::string_view s, double& out) {
 }
 
 bool parseInteger(std::string_view s, std::int64_t& out) {
-    s = trimmed(s);
+    s = text::trimBlanks(s);
     if (s.empty() || s.size() > 20)
         return false;
     std::size_t i = (s[0] == '+' || s[0] == '-') ? 1 : 0;
@@ -159,7 +152,7 @@ Value toStored(const ColumnInfo& col, const Value& v) {
                 n = v.integer();
             else if (v.isReal())
                 n = roundEven(v.real(), col);
-            else if (trimmed(v.text()).empty())
+            else if (text::trimBlanks(v.text()).empty())
                 return {};
             else if (!parseInteger(v.text(), n))
                 notA("整数値", v.text(), col);
@@ -171,7 +164,7 @@ Value toStored(const ColumnInfo& col, const Value& v) {
             if (v.isReal())
                 return Value(v.real() != 0);
             bool b = false;
-            if (trimmed(v.text()).empty())
+            if (text::trimBlanks(v.text()).empty())
                 return {};
             if (!parseBool(v.text(), b))
                 notA("論理値", v.text(), col);
@@ -187,7 +180,7 @@ Value toStored(const ColumnInfo& col, const Value& v) {
                 d = static_cast<double>(v.integer());
             else if (v.isReal())
                 d = v.real();
-            else if (trimmed(v.text()).empty())
+            else if (text::trimBlanks(v.text()).empty())
                 return {};
             else if (!parseFloat(v.text(), d))
                 notA("数値", v.text(), col);

@@ -463,25 +463,22 @@ void Database::rollbackTransaction() {
     p_->infos.clear();  // a rolled-back create or drop
 }
 
-Transaction::Transaction(Database& database)
-    : keep_(database.shared_from_this()), db_(&database), uncaught_(std::uncaught_exceptions()) {
+Transaction::Transaction(Database& database) : keep_(database.shared_from_this()), db_(&database) {
     db_->beginTransaction();
 }
 
-Transaction::~Transaction() noexcept(false) {
+Transaction::~Transaction() noexcept {
     if (done_)
         return;
-    if (std::uncaught_exceptions() > uncaught_) {
-        try {
-            rollback();
-        } catch (const Error& e) {
-            // Unwinding already: the original exception is the one the caller sees; this one can
-            // only be logged.
-            std::fprintf(stderr, "zolt_db: rollback failed: %s\n", e.what());
-        }
-        return;
+    try {
+        rollback();
+    } catch (const std::exception& e) {
+        // Nothing above a destructor can take an error: the database reverts the open transaction
+        // when its connection closes, so the change is lost either way; say so where it can be seen.
+        std::fprintf(stderr, "zolt_db: rollback failed: %s\n", e.what());
+    } catch (...) {
+        std::fprintf(stderr, "zolt_db: rollback failed\n");
     }
-    commit();
 }
 
 void Transaction::commit() {
@@ -491,7 +488,12 @@ void Transaction::commit() {
     try {
         db_->commitTransaction();
     } catch (...) {
-        db_->rollbackTransaction();
+        // The commit's own error is the one the caller must see, not a second one of the rollback.
+        try {
+            db_->rollbackTransaction();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "zolt_db: rollback after a failed commit failed: %s\n", e.what());
+        }
         throw;
     }
 }

@@ -122,15 +122,15 @@ private:
     std::unique_ptr<Private> p_;
 };
 
-// A scoped transaction over one folder's database: it commits when the scope ends normally and rolls
-// back when it ends by an exception. Nested transactions on one database are savepoints. Call
-// commit() to see a failing commit as an exception at that point; the destructor throws when its
-// own commit fails outside of unwinding.
+// A scoped transaction over one folder's database: it rolls back unless commit() was called, so an
+// early return or an exception never keeps half of a change. Nested transactions on one database are
+// savepoints. A failing commit() throws (after rolling back); a failing rollback in the destructor is
+// written to stderr, since a destructor must not throw.
 class Transaction {
 public:
     explicit Transaction(Database& database);
     explicit Transaction(const std::shared_ptr<Database>& database) : Transaction(*database) {}
-    ~Transaction() noexcept(false);
+    ~Transaction() noexcept;
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
 
@@ -140,7 +140,6 @@ public:
 private:
     std::shared_ptr<Database> keep_;
     Database* db_;
-    int uncaught_;
     bool done_ = false;
 };
 

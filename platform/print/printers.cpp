@@ -1,4 +1,5 @@
 #include "platform/print/printers.h"
+#include "platform/ui/qtconvert.h"
 
 #include <QPageSize>
 #include <QPrinter>
@@ -7,10 +8,6 @@
 
 namespace print {
 namespace {
-
-QString toQt(std::string_view s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 bool isPdf(std::string_view name) {
     return name == kPdfPrinterName;
@@ -26,7 +23,7 @@ QPrinterInfo systemPrinter(std::string_view name) {
     if (name.empty() || isPdf(name)) {
         return {};
     }
-    return QPrinterInfo::printerInfo(toQt(name));
+    return QPrinterInfo::printerInfo(ui::qs(name));
 }
 
 }  // namespace

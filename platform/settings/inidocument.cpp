@@ -1,19 +1,9 @@
 #include "platform/settings/inidocument.h"
+#include "platform/text/format.h"
 
 #include <algorithm>
 
 namespace settings {
-
-std::string_view trimBlanks(std::string_view s) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-    while (!s.empty() && blank(s.front())) {
-        s.remove_prefix(1);
-    }
-    while (!s.empty() && blank(s.back())) {
-        s.remove_suffix(1);
-    }
-    return s;
-}
 
 bool equalsNoCase(std::string_view a, std::string_view b) {
     const auto lower = [](unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; };
@@ -60,7 +50,7 @@ void IniDocument::parse(Line& line) const {
     line.name.clear();
     line.value.clear();
     const std::string text = codec_.decode(line.raw);
-    const std::string_view t = trimBlanks(text);
+    const std::string_view t = text::trimBlanks(text);
     if (t.empty() || t.front() == ';') {
         return;
     }
@@ -68,7 +58,7 @@ void IniDocument::parse(Line& line) const {
         const auto close = t.find(']');
         line.kind = Line::Section;
         line.name =
-            std::string(trimBlanks(t.substr(1, close == std::string_view::npos ? t.npos : close - 1)));
+            std::string(text::trimBlanks(t.substr(1, close == std::string_view::npos ? t.npos : close - 1)));
         return;
     }
     const auto eq = t.find('=');
@@ -76,12 +66,12 @@ void IniDocument::parse(Line& line) const {
         return;
     }
     line.kind = Line::Key;
-    line.name = std::string(trimBlanks(t.substr(0, eq)));
-    line.value = std::string(trimBlanks(t.substr(eq + 1)));
+    line.name = std::string(text::trimBlanks(t.substr(0, eq)));
+    line.value = std::string(text::trimBlanks(t.substr(eq + 1)));
 }
 
 std::optional<std::pair<std::size_t, std::size_t>> IniDocument::findSection(std::string_view section) const {
-    section = trimBlanks(section);
+    section = text::trimBlanks(section);
     for (std::size_t i = 0; i < lines_.size(); ++i) {
         if (lines_[i].kind == Line::Section && equalsNoCase(lines_[i].name, section)) {
             std::size_t end = i + 1;
@@ -99,7 +89,7 @@ std::optional<std::string> IniDocument::value(std::string_view section, std::str
     if (!range) {
         return std::nullopt;
     }
-    key = trimBlanks(key);
+    key = text::trimBlanks(key);
     for (std::size_t i = range->first + 1; i < range->second; ++i) {
         if (lines_[i].kind == Line::Key && equalsNoCase(lines_[i].name, key)) {
             return lines_[i].value;
@@ -154,8 +144,8 @@ void IniDocument::insertLine(std::size_t at, std::string raw) {
 }
 
 void IniDocument::set(std::string_view section, std::string_view key, std::string_view value) {
-    section = trimBlanks(section);
-    key = trimBlanks(key);
+    section = text::trimBlanks(section);
+    key = text::trimBlanks(key);
     const auto range = findSection(section);
     if (!range) {
         // Encode everything before changing anything, so a refused character leaves the
@@ -187,7 +177,7 @@ bool IniDocument::remove(std::string_view section, std::string_view key) {
     if (!range) {
         return false;
     }
-    key = trimBlanks(key);
+    key = text::trimBlanks(key);
     const auto first = lines_.begin() + static_cast<std::ptrdiff_t>(range->first + 1);
     const auto last = lines_.begin() + static_cast<std::ptrdiff_t>(range->second);
     const auto kept = std::remove_if(

@@ -61,8 +61,6 @@ private:
     Codec codec_;
 };
 
-// Trims blanks (space, tab) at both ends.
-std::string_view trimBlanks(std::string_view s);
 // Equality without regard to ASCII case.
 bool equalsNoCase(std::string_view a, std::string_view b);
 

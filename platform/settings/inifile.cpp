@@ -7,6 +7,7 @@
 #include "platform/settings/inidocument.h"
 #include "platform/settings/safefile.h"
 #include "platform/text/cp932.h"
+#include "platform/text/format.h"
 
 namespace settings {
 namespace {
@@ -33,8 +34,8 @@ bool hasLineBreak(std::string_view s) {
 }
 
 void checkNames(std::string_view section, std::string_view key) {
-    section = trimBlanks(section);
-    key = trimBlanks(key);
+    section = text::trimBlanks(section);
+    key = text::trimBlanks(key);
     if (section.empty() || key.empty()) {
         throw std::invalid_argument("設定ファイルのセクション名とキー名は空にできません");
     }
@@ -63,7 +64,7 @@ void update(const std::filesystem::path& path, Change change) {
 }  // namespace
 
 std::optional<int> parseInteger(std::string_view text) {
-    text = trimBlanks(text);
+    text = text::trimBlanks(text);
     if (!text.empty() && text.front() == '+') {
         text.remove_prefix(1);
     }

@@ -9,6 +9,7 @@
 #include "platform/settings/inidocument.h"
 #include "platform/settings/inifile.h"
 #include "platform/settings/safefile.h"
+#include "platform/text/format.h"
 
 namespace settings {
 
@@ -30,7 +31,7 @@ std::string normalizeKeyPath(std::string_view path) {
     std::size_t pos = 0;
     while (pos <= path.size()) {
         const auto next = std::min(path.find('\\', pos), path.size());
-        const auto part = trimBlanks(path.substr(pos, next - pos));
+        const auto part = text::trimBlanks(path.substr(pos, next - pos));
         if (!part.empty()) {
             if (!out.empty()) {
                 out += '\\';
@@ -43,7 +44,7 @@ std::string normalizeKeyPath(std::string_view path) {
 }
 
 void checkName(std::string_view name) {
-    name = trimBlanks(name);
+    name = text::trimBlanks(name);
     if (name.empty() || hasLineBreak(name) || name.find('=') != std::string_view::npos ||
         name.front() == '[' || name.front() == ';') {
         throw std::invalid_argument("レジストリの値の名前が不正です: " + std::string(name));

@@ -288,14 +288,23 @@ std::string floatToStr(double value) {
     return out;
 }
 
-namespace {
-
 std::string_view trimBlanks(std::string_view s) {
     const auto first = s.find_first_not_of(" \t");
     if (first == std::string_view::npos)
         return {};
     return s.substr(first, s.find_last_not_of(" \t") - first + 1);
 }
+
+std::string_view trimControls(std::string_view s) {
+    const auto control = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+    while (!s.empty() && control(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && control(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
+namespace {
 
 bool isDigit(char c) {
     return c >= '0' && c <= '9';

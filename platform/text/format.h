@@ -44,4 +44,11 @@ std::optional<double> parseFloat(std::string_view text);
 // anything else and values out of range.
 std::optional<int> parseInt(std::string_view text);
 
+// `s` without the blanks (spaces and tabs) at its ends: the rule of the number readers above, of
+// ini files and of field conversions.
+std::string_view trimBlanks(std::string_view s);
+// `s` without the characters up to and including the space (control characters among them) at its
+// ends, as the original run-time library's Trim.
+std::string_view trimControls(std::string_view s);
+
 }  // namespace text

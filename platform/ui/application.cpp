@@ -38,4 +38,15 @@ void Application::handleException(std::exception_ptr error) const {
     messageBox(Message{"\r\n" + text, {}, MessageKind::Error, Buttons::Ok, true});
 }
 
+void logSecondaryError(std::string_view context) noexcept {
+    const QByteArray where(context.data(), static_cast<qsizetype>(context.size()));
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        qWarning("%s: %s", where.constData(), e.what());
+    } catch (...) {
+        qWarning("%s: an error of unknown type", where.constData());
+    }
+}
+
 }  // namespace ui

@@ -4,6 +4,7 @@
 #include <exception>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -41,5 +42,10 @@ private:
     };
     std::vector<MappedMessage> messages_;
 };
+
+// For an error that must not replace the one already on its way to the user, or that comes where
+// nothing can take it (a clean-up during unwinding, a destructor): writes `context` and the text of the
+// exception being handled to the program's log. Call it inside a catch handler; it never throws.
+void logSecondaryError(std::string_view context) noexcept;
 
 }  // namespace ui

@@ -1,4 +1,5 @@
 #include "platform/ui/messagebox.h"
+#include "platform/ui/qtconvert.h"
 
 #include <QApplication>
 #include <QInputDialog>
@@ -9,10 +10,6 @@
 
 namespace ui {
 namespace {
-
-QString qs(std::string_view s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 Answer showDialog(const Message& m) {
     if (m.beep) {

@@ -4,16 +4,13 @@
 #include <QTimer>
 
 #include "platform/ui/application.h"
+#include "platform/ui/qtconvert.h"
 
 namespace ui {
 namespace {
 
 // How long a walk waits for a table object whose controls are disabled.
 constexpr int kRetryMilliseconds = 100;
-
-QString qs(const std::string& s) {
-    return QString::fromStdString(s);
-}
 
 bool isNumeric(db::FieldCategory category) {
     return category == db::FieldCategory::Integer || category == db::FieldCategory::Float;

@@ -1,4 +1,5 @@
 #include "docfiles/recordfile.h"
+#include "tests/support/application.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -12,12 +13,7 @@ namespace fs = std::filesystem;
 
 class RecordFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("docfiles-recordfile-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
+    void SetUp() override { dir_ = testsupport::FreshTestFolder("docfiles-recordfile-"); }
     void TearDown() override {
         std::error_code ec;
         fs::permissions(dir_, fs::perms::owner_all, ec);

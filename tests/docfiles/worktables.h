@@ -15,6 +15,7 @@
 #include "platform/db/database.h"
 #include "platform/db/session.h"
 #include "platform/db/table.h"
+#include "tests/support/application.h"
 
 // A work folder with empty work tables, for the tests of the readers and writers.
 namespace {
@@ -26,9 +27,7 @@ using Row = std::map<std::string, db::Value>;
 class WorkFolderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        root_ = fs::temp_directory_path() / ("docfiles-" + std::to_string(::getpid()) + "-" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root_);
+        root_ = testsupport::FreshTestFolder("docfiles-");
         fs::create_directories(root_ / "work" / "BACKUP");
         fs::create_directories(root_ / "files");
         session_ = std::make_unique<db::Session>("Session0", std::make_shared<db::Aliases>());

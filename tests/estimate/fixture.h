@@ -18,6 +18,7 @@
 #include "platform/db/database.h"
 #include "platform/db/session.h"
 #include "platform/db/table.h"
+#include "tests/support/application.h"
 
 // A work folder with empty work tables and a settings record, and a master folder with the
 // masters the cover sheet looks codes up in and those the recalculation reads.
@@ -60,9 +61,7 @@ protected:
     // The folders and the session exist from construction on, so that fixtures can hold table
     // objects as members.
     WorkFolderTest() {
-        root_ = fs::temp_directory_path() / ("estimate-" + std::to_string(::getpid()) + "-" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root_);
+        root_ = testsupport::FreshTestFolder("estimate-");
         fs::create_directories(root_ / "work" / "BACKUP");
         fs::create_directories(root_ / "master");
         fs::create_directories(root_ / "files");

@@ -25,6 +25,8 @@
 #include "platform/db/database.h"
 #include "platform/db/session.h"
 #include "platform/text/cp932.h"
+#include "tests/support/application.h"
+#include "tests/support/loggedwarnings.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // Qt's fontconfig font engine keeps the fallback-font patterns it matched for Japanese text and
@@ -228,19 +230,10 @@ struct FakeMain : guides::MaterialGuideMain {
 // category of their own and items that take their class's.
 class MaterialGuideTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        if (QApplication::instance() == nullptr) {
-            static int argc = 1;
-            static char name[] = "test_guides";
-            static char* argv[] = {name, nullptr};
-            new QApplication(argc, argv);
-        }
-    }
+    static void SetUpTestSuite() { testsupport::EnsureApplication("test_guides"); }
 
     MaterialGuideTest() {
-        root = fs::temp_directory_path() / ("zolt_gid2_" + std::to_string(::getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root);
+        root = testsupport::FreshTestFolder("zolt_gid2-");
         for (const char* f : {"work", "master", "items"}) {
             fs::create_directories(root / f);
         }
@@ -594,6 +587,17 @@ TEST_F(MaterialGuideTest, GridLayoutsSurviveARestart) {
     EXPECT_EQ(guide->HinGrd1->Columns().at(0).Width, 123);
     guide->SpView4->click();
     EXPECT_EQ(guide->PaGid4->sizes().at(0), classWidth);
+}
+
+// A layout that cannot be written does not stop the guide closing; the failure goes to the log.
+TEST_F(MaterialGuideTest, LayoutNotWrittenOnClosingIsLogged) {
+    fs::create_directories(root / "work" / "M8zaicol1.dat");  // in the way of the widths file
+    guide->ShowCode(1);
+    guide->SpView4->click();
+    testsupport::LoggedWarnings log;
+    guide.reset();
+    EXPECT_TRUE(log.contains("material guide: layout not saved")) << ::testing::PrintToString(log.messages());
+    EXPECT_TRUE(fs::is_directory(root / "work" / "M8zaicol1.dat"));
 }
 
 TEST_F(MaterialGuideTest, CloseIsRefusedWhileGuidesShowThemselvesOnTheDetailPage) {

@@ -32,6 +32,7 @@
 #include "platform/db/errors.h"
 #include "platform/db/session.h"
 #include "platform/settings/registry.h"
+#include "tests/support/application.h"
 
 namespace {
 
@@ -71,19 +72,10 @@ public:
 
 class CodeGuideTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        if (QApplication::instance() == nullptr) {
-            static int argc = 1;
-            static char name[] = "test_guides";
-            static char* argv[] = {name, nullptr};
-            new QApplication(argc, argv);
-        }
-    }
+    static void SetUpTestSuite() { testsupport::EnsureApplication("test_guides"); }
 
     CodeGuideTest() {
-        root_ = fs::temp_directory_path() / ("codeguide-" + std::to_string(::getpid()) + "-" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root_);
+        root_ = testsupport::FreshTestFolder("codeguide-");
         fs::create_directories(root_ / "master");
         fs::create_directories(root_ / "work");
         core::CreateMissingTables(*db::Database::open(root_ / "master"), core::masterTableDefs());
@@ -422,9 +414,13 @@ TEST_F(ChoiceTest, WritesTheChoiceWhereTheListFits) {
         {5, "", "fHinsyu", "A12", 0, R::Written, "fHinsyu", 41, ""},
         {5, "", "fHinsyu", nullptr, 0, R::Written, "fHinsyu", 41, ""},
         {5, "", "fHinsyu", "3", 0, R::Refused, nullptr, {}, ""},  // a link line
+        {5, "", "fHinsyu", " 7", 0, R::Refused, nullptr, {}, ""},
+        {5, "", "fHinsyu", "0", 0, R::Written, "fHinsyu", 41, ""},  // no item number: links nothing
+        {5, "", "fHinsyu", "-5", 0, R::Written, "fHinsyu", 41, ""},
         {6, "DbSyaCD", "", "100", 0, R::Written, "DbSyaCD", "1", "fMisNo2"},
         {7, "", "fHatCD", "12345", 0, R::Written, "fHatCD", 9, ""},
         {7, "", "fHatCD", "999", 0, R::Refused, nullptr, {}, ""},
+        {7, "", "fHatCD", "0", 0, R::Written, "fHatCD", 9, ""},
         {7, "", "fHatCD", "91001", 4, R::Refused, nullptr, {}, ""},
         {7, "", "fHatCD", "91002", 5, R::Refused, nullptr, {}, ""},
         {7, "", "fHatCD", "91003", 6, R::Refused, nullptr, {}, ""},

@@ -37,6 +37,7 @@
 #include "platform/ui/abort.h"
 #include "platform/ui/datasource.h"
 #include "platform/ui/messagebox.h"
+#include "tests/support/application.h"
 
 namespace {
 
@@ -60,19 +61,10 @@ Factory makeBco(std::int16_t kind) {
 
 class CodeMastersTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        if (QApplication::instance() == nullptr) {
-            static int argc = 1;
-            static char name[] = "test_masters";
-            static char* argv[] = {name, nullptr};
-            new QApplication(argc, argv);
-        }
-    }
+    static void SetUpTestSuite() { testsupport::EnsureApplication("test_masters"); }
 
     CodeMastersTest() {
-        root_ = fs::temp_directory_path() / ("codemasters-" + std::to_string(::getpid()) + "-" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root_);
+        root_ = testsupport::FreshTestFolder("codemasters-");
         fs::create_directories(root_ / "master");
         fs::create_directories(root_ / "work");
         core::CreateMissingTables(*db::Database::open(root_ / "master"), core::masterTableDefs());

@@ -27,6 +27,7 @@
 #include "platform/settings/safefile.h"
 #include "platform/text/cp932.h"
 #include "platform/ui/messagebox.h"
+#include "tests/support/application.h"
 
 namespace {
 
@@ -36,19 +37,10 @@ using Values = std::vector<std::pair<const char*, db::Value>>;
 
 class CustomersTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        if (QApplication::instance() == nullptr) {
-            static int argc = 1;
-            static char name[] = "test_masters";
-            static char* argv[] = {name, nullptr};
-            new QApplication(argc, argv);
-        }
-    }
+    static void SetUpTestSuite() { testsupport::EnsureApplication("test_masters"); }
 
     CustomersTest() {
-        root_ = fs::temp_directory_path() / ("customers-" + std::to_string(::getpid()) + "-" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root_);
+        root_ = testsupport::FreshTestFolder("customers-");
         fs::create_directories(root_ / "master");
         fs::create_directories(root_ / "work");
         core::CreateMissingTables(*db::Database::open(root_ / "master"), core::masterTableDefs());

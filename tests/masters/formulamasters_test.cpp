@@ -28,6 +28,7 @@
 #include "platform/db/errors.h"
 #include "platform/ui/abort.h"
 #include "platform/ui/messagebox.h"
+#include "tests/support/application.h"
 
 // Qt's fontconfig font engine keeps the fallback-font patterns it matched for Japanese text and
 // never frees them; the leak checker ignores allocations made inside fontconfig only. Weak, so
@@ -115,19 +116,10 @@ TEST(PickList, TypedTextsAndValues) {
 
 class FormulaMasterTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        if (QApplication::instance() == nullptr) {
-            static int argc = 1;
-            static char name[] = "test_masters";
-            static char* argv[] = {name, nullptr};
-            new QApplication(argc, argv);
-        }
-    }
+    static void SetUpTestSuite() { testsupport::EnsureApplication("test_masters"); }
 
     FormulaMasterTest() {
-        root_ = fs::temp_directory_path() / ("formulamasters-" + std::to_string(::getpid()) + "-" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root_);
+        root_ = testsupport::FreshTestFolder("formulamasters-");
         fs::create_directories(root_ / "master");
         fs::create_directories(root_ / "work");
         core::CreateMissingTables(*db::Database::open(root_ / "master"), core::masterTableDefs());

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/ui/messagebox.h"
+#include "tests/support/application.h"
 
 namespace {
 
@@ -18,14 +19,7 @@ namespace fs = std::filesystem;
 
 class FileOpDialogsTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        if (QApplication::instance() == nullptr) {
-            static int argc = 1;
-            static char name[] = "test_core_ui";
-            static char* argv[] = {name, nullptr};
-            new QApplication(argc, argv);
-        }
-    }
+    static void SetUpTestSuite() { testsupport::EnsureApplication("test_core_ui"); }
 
     void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "fileopdlg-XXXXXX").string();

@@ -12,19 +12,13 @@
 #include "core/ui/folderdialog.h"
 #include "core/ui/tfrmfld.h"
 #include "platform/ui/messagebox.h"
+#include "tests/support/application.h"
 
 namespace {
 
 class FolderDialogTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        if (QApplication::instance() == nullptr) {
-            static int argc = 1;
-            static char name[] = "test_core_ui";
-            static char* argv[] = {name, nullptr};
-            new QApplication(argc, argv);
-        }
-    }
+    static void SetUpTestSuite() { testsupport::EnsureApplication("test_core_ui"); }
 
     void SetUp() override {
         ASSERT_TRUE(temp.isValid());

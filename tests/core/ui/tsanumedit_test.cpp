@@ -1,4 +1,5 @@
 #include "core/ui/tsanumedit.h"
+#include "tests/support/application.h"
 
 #include <gtest/gtest.h>
 
@@ -31,14 +32,7 @@ protected:
 
 class TSaNumEditTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        if (QApplication::instance() == nullptr) {
-            static int argc = 1;
-            static char name[] = "test_core_ui";
-            static char* argv[] = {name, nullptr};
-            new QApplication(argc, argv);
-        }
-    }
+    static void SetUpTestSuite() { testsupport::EnsureApplication("test_core_ui"); }
 
     void SetUp() override {
         window = std::make_unique<QWidget>();

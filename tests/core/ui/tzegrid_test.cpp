@@ -14,6 +14,7 @@
 
 #include "platform/db/database.h"
 #include "platform/db/session.h"
+#include "tests/support/application.h"
 
 namespace {
 
@@ -22,21 +23,10 @@ namespace fs = std::filesystem;
 // A grid on five lines of estimate "A" (and one of "B" outside the range).
 class TZEGridTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        if (QApplication::instance() == nullptr) {
-            static int argc = 1;
-            static char name[] = "test_core_ui";
-            static char* argv[] = {name, nullptr};
-            new QApplication(argc, argv);
-        }
-    }
+    static void SetUpTestSuite() { testsupport::EnsureApplication("test_core_ui"); }
 
     void SetUp() override {
-        folder =
-            fs::temp_directory_path() / ("zolt_grid_" + std::to_string(::getpid()) + "_" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder);
-        fs::create_directories(folder);
+        folder = testsupport::FreshTestFolder("zolt_grid-");
         session = std::make_unique<db::Session>("Session0", std::make_shared<db::Aliases>());
         session->addAlias("ZOLTINI6", folder.string());
         db::TableDef def;

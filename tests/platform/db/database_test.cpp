@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <stdexcept>
+#include <type_traits>
 
 #include "platform/db/collation.h"
 #include "platform/db/errors.h"
@@ -196,6 +197,7 @@ TEST_F(DbTest, TransactionsCommitOrRollBackEveryTable) {
         {
             db::Transaction inner(*d);  // nested: a savepoint
             addLine(b, "K", 0, 2);
+            inner.commit();
         }
         EXPECT_EQ(b.recordCount(), 2);
         throw std::runtime_error("half-way");
@@ -214,11 +216,44 @@ TEST_F(DbTest, TransactionsCommitOrRollBackEveryTable) {
             db::Transaction inner(*d);
             addLine(b, "K", 0, 2);
             addLine(b, "K", 0, 2);  // key violation rolls back the inner part only
+            inner.commit();
         } catch (const db::KeyViolation&) {
             b.cancel();
         }
+        tx.commit();
     }
     EXPECT_EQ(b.recordCount(), 1);
+}
+
+// A scope left without commit() - an early return, a forgotten commit, a nested part given up - keeps
+// nothing, and ending a transaction never throws.
+TEST_F(DbTest, TransactionKeepsOnlyWhatWasCommitted) {
+    static_assert(std::is_nothrow_destructible_v<db::Transaction>);
+    auto d = database();
+    d->createTable(lineDef());
+    db::Table t(*session, "ZOLTINI6", "M8MEISAI.DB");
+    t.open();
+    auto addUnless = [&](int no, bool leaveEarly) {
+        db::Transaction tx(*d);
+        addLine(t, "K", 0, no);
+        if (leaveEarly)
+            return;
+        tx.commit();
+    };
+    addUnless(1, false);
+    addUnless(2, true);
+    EXPECT_FALSE(d->inTransaction());
+    {
+        db::Transaction tx(*d);
+        addLine(t, "K", 0, 3);
+        {
+            db::Transaction inner(*d);
+            addLine(t, "K", 0, 4);  // the savepoint is given up, the outer part kept
+        }
+        tx.commit();
+    }
+    t.first();
+    EXPECT_EQ(walk(t), (std::vector<std::string>{"K/0/1", "K/0/3"}));
 }
 
 TEST_F(DbTest, SessionsAliasesAndClosingASessionsTables) {

@@ -309,6 +309,7 @@ TEST_F(Navigation, LongWalksCrossBufferedChunks) {
             t.field("fCD2").setInteger(i % 3);
             t.post();
         }
+        tx.commit();
     }
     t.first();
     int n = 0, prev = -1;

@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "platform/ui/abort.h"
+#include "tests/support/loggedwarnings.h"
 #include "uitest.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -114,6 +115,26 @@ TEST(ApplicationHandler, ReportsErrorsFromOutsideTheEventLoop) {
     ApplicationEnvironment::app->handleException(std::make_exception_ptr(ui::Abort()));
     ASSERT_EQ(shown.boxes.size(), 1u);
     EXPECT_EQ(shown.boxes[0].text, "\r\nstart");
+}
+
+// A second error is logged with where it happened and its own text, never shown in a box and never
+// thrown on.
+TEST(ApplicationHandler, SecondaryErrorsGoToTheLog) {
+    RecordedBoxes shown;
+    testsupport::LoggedWarnings log;
+    try {
+        throw std::runtime_error("disk full");
+    } catch (...) {
+        ui::logSecondaryError("guide layout");
+    }
+    try {
+        throw 7;
+    } catch (...) {
+        ui::logSecondaryError("settings");
+    }
+    EXPECT_EQ(log.messages(),
+              (std::vector<std::string>{"guide layout: disk full", "settings: an error of unknown type"}));
+    EXPECT_TRUE(shown.boxes.empty());
 }
 
 }  // namespace

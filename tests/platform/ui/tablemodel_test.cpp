@@ -14,6 +14,7 @@
 #include "platform/db/errors.h"
 #include "platform/db/session.h"
 #include "platform/ui/datasource.h"
+#include "tests/support/application.h"
 #include "uitest.h"
 
 namespace {
@@ -25,11 +26,7 @@ using V = std::vector<db::Value>;
 class TableModelTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder =
-            fs::temp_directory_path() / ("zolt_ui_model_" + std::to_string(::getpid()) + "_" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder);
-        fs::create_directories(folder);
+        folder = testsupport::FreshTestFolder("zolt_ui_model-");
         session = std::make_unique<db::Session>("Session0", std::make_shared<db::Aliases>());
         session->addAlias("ZOLTINI6", folder.string());
         db::TableDef def;
