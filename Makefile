@@ -10,7 +10,7 @@ TEST_CONFIG := -DCMAKE_BUILD_TYPE=Debug -DZOLT_SANITIZE=$(SANITIZE) -DZOLT_LEAN_
 export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
 export CCACHE_DIR ?= $(HOME)/.cache/ccache
 
-.PHONY: deps run test test-build test-run bench build format tidy clean
+.PHONY: deps run test test-build test-run bench build format format-check check-layers check-headers tidy clean
 
 deps:
 	@bash scripts/deps.sh
@@ -39,6 +39,17 @@ bench: deps
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+# Checks of the code's shape. format-check and check-layers are quick and run in CI; check-headers
+# compiles every file alone (several minutes) and is run before an issue is closed.
+format-check:
+	git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
+
+check-layers: test-build
+	python3 scripts/check_layers.py $(TEST_BUILD_DIR)
+
+check-headers: test-build
+	python3 scripts/check_headers.py $(TEST_BUILD_DIR) -j $(JOBS)
 
 tidy: deps
 	cmake -S . -B build-tidy -G Ninja -DZOLT_CLANG_TIDY=ON

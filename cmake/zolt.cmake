@@ -27,8 +27,10 @@ if(ZOLT_BUILD_TESTS)
     target_link_libraries(zolt_pch_test_std PRIVATE GTest::gtest GTest::gmock)
     target_precompile_headers(zolt_pch_test_std PRIVATE ${ZOLT_STD_PCH} ${ZOLT_TEST_PCH})
     add_library(zolt_pch_test_qt STATIC ${pch_dir}/pch.cpp)
-    target_link_libraries(zolt_pch_test_qt PRIVATE Qt6::Widgets Qt6::Test GTest::gtest GTest::gmock)
-    target_precompile_headers(zolt_pch_test_qt PRIVATE ${ZOLT_STD_PCH} ${ZOLT_QT_PCH} <QtTest> ${ZOLT_TEST_PCH})
+    # Not QtTest: it reads QT_TESTCASE_BUILDDIR, which differs by test program and would make the
+    # shared header unusable for every one of them.
+    target_link_libraries(zolt_pch_test_qt PRIVATE Qt6::Widgets GTest::gtest GTest::gmock)
+    target_precompile_headers(zolt_pch_test_qt PRIVATE ${ZOLT_STD_PCH} ${ZOLT_QT_PCH} ${ZOLT_TEST_PCH})
 endif()
 
 # zolt_use_pch(<target> QT|STD|TEST_QT|TEST_STD)
