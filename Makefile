@@ -3,10 +3,14 @@ BUILD_DIR ?= build
 TEST_BUILD_DIR ?= build-test
 JOBS ?= $(shell nproc)
 SANITIZE := $(if $(filter true,$(CI)),ON,OFF)
+# CI builds with level-1 debug information: sanitizer reports keep functions and lines, and the
+# build is much cheaper. A developer's `make test` keeps full debug information for the debugger.
+LEAN_DEBUG := $(if $(filter true,$(CI)),ON,OFF)
+TEST_CONFIG := -DCMAKE_BUILD_TYPE=Debug -DZOLT_SANITIZE=$(SANITIZE) -DZOLT_LEAN_DEBUG=$(LEAN_DEBUG)
 export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
 export CCACHE_DIR ?= $(HOME)/.cache/ccache
 
-.PHONY: deps run test bench build format tidy clean
+.PHONY: deps run test test-build test-run bench build format format-check check-layers check-headers tidy clean
 
 deps:
 	@bash scripts/deps.sh
@@ -18,9 +22,14 @@ build: deps
 run: build
 	bash scripts/run.sh $(BUILD_DIR)
 
-test: deps
-	cmake -S . -B $(TEST_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZOLT_SANITIZE=$(SANITIZE)
+test: test-build
+	$(MAKE) --no-print-directory test-run
+
+test-build: deps
+	cmake -S . -B $(TEST_BUILD_DIR) -G Ninja $(TEST_CONFIG)
 	cmake --build $(TEST_BUILD_DIR) -j $(JOBS)
+
+test-run:
 	cd $(TEST_BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
 bench: deps
@@ -30,6 +39,17 @@ bench: deps
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+# Checks of the code's shape. format-check and check-layers are quick and run in CI; check-headers
+# compiles every file alone (several minutes) and is run before an issue is closed.
+format-check:
+	git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
+
+check-layers: test-build
+	python3 scripts/check_layers.py $(TEST_BUILD_DIR)
+
+check-headers: test-build
+	python3 scripts/check_headers.py $(TEST_BUILD_DIR) -j $(JOBS)
 
 tidy: deps
 	cmake -S . -B build-tidy -G Ninja -DZOLT_CLANG_TIDY=ON

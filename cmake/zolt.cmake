@@ -1,12 +1,14 @@
 # Shared helpers for the libraries, programs and tests of the suite.
 
-# Two precompiled headers serve every target: one of standard headers for the logic libraries and one
-# with Qt for the forms, the programs and the tests. Building them once instead of once per target
-# saves a large part of a clean build on a small CI machine. A target whose flags make the shared
-# header unusable falls back to parsing the headers, so a mismatch costs time, never correctness.
+# Precompiled headers are built once and reused by every target instead of once per target, which
+# saves a large part of a clean build on a small CI machine: standard headers for the logic
+# libraries, Qt for the forms and programs, and the same two with the test frameworks for the test
+# programs. A target whose flags make a shared header unusable falls back to parsing the headers, so
+# a mismatch costs time, never correctness.
 set(ZOLT_STD_PCH <algorithm> <cstdint> <functional> <map> <memory> <optional> <stdexcept> <string>
     <string_view> <unordered_map> <utility> <vector>)
 set(ZOLT_QT_PCH <QtCore> <QtGui> <QtWidgets>)
+set(ZOLT_TEST_PCH <gtest/gtest.h> <gmock/gmock.h>)
 
 # Qt's targets put -fPIC on everything that links them. Compiling every object with -fPIC (it comes
 # last, so it wins over the -fPIE of executables) keeps the flags of all targets alike, which the
@@ -20,11 +22,25 @@ target_precompile_headers(zolt_pch_std PRIVATE ${ZOLT_STD_PCH})
 add_library(zolt_pch_qt STATIC ${pch_dir}/pch.cpp)
 target_link_libraries(zolt_pch_qt PRIVATE Qt6::Widgets)
 target_precompile_headers(zolt_pch_qt PRIVATE ${ZOLT_STD_PCH} ${ZOLT_QT_PCH})
+if(ZOLT_BUILD_TESTS)
+    add_library(zolt_pch_test_std STATIC ${pch_dir}/pch.cpp)
+    target_link_libraries(zolt_pch_test_std PRIVATE GTest::gtest GTest::gmock)
+    target_precompile_headers(zolt_pch_test_std PRIVATE ${ZOLT_STD_PCH} ${ZOLT_TEST_PCH})
+    add_library(zolt_pch_test_qt STATIC ${pch_dir}/pch.cpp)
+    # Not QtTest: it reads QT_TESTCASE_BUILDDIR, which differs by test program and would make the
+    # shared header unusable for every one of them.
+    target_link_libraries(zolt_pch_test_qt PRIVATE Qt6::Widgets GTest::gtest GTest::gmock)
+    target_precompile_headers(zolt_pch_test_qt PRIVATE ${ZOLT_STD_PCH} ${ZOLT_QT_PCH} ${ZOLT_TEST_PCH})
+endif()
 
-# zolt_use_pch(<target> QT|STD)
+# zolt_use_pch(<target> QT|STD|TEST_QT|TEST_STD)
 function(zolt_use_pch target kind)
     if(kind STREQUAL "QT")
         target_precompile_headers(${target} REUSE_FROM zolt_pch_qt)
+    elseif(kind STREQUAL "TEST_QT")
+        target_precompile_headers(${target} REUSE_FROM zolt_pch_test_qt)
+    elseif(kind STREQUAL "TEST_STD")
+        target_precompile_headers(${target} REUSE_FROM zolt_pch_test_std)
     else()
         target_precompile_headers(${target} REUSE_FROM zolt_pch_std)
     endif()
@@ -57,6 +73,12 @@ endfunction()
 # zolt_test(<name> [QT] SOURCES ... LINKS ...)
 # One executable per library; every test runs on the offscreen platform and with its own
 # registry file and runtime folder so that no test touches a real user's settings.
+#
+# CTest runs each program in shards (GoogleTest's GTEST_TOTAL_SHARDS/GTEST_SHARD_INDEX), one shard per
+# source file up to ZOLT_TEST_SHARDS: starting a sanitized test program costs about a second of CPU,
+# which one process per test case paid hundreds of times. Every test case still runs; a failing
+# shard shows the names of its failing cases. `<program> --gtest_filter=Suite.Case` runs one case.
+set(ZOLT_TEST_SHARDS 8 CACHE STRING "Most CTest shards per test program")
 function(zolt_test name)
     cmake_parse_arguments(ARG "QT" "" "SOURCES;LINKS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
@@ -65,14 +87,19 @@ function(zolt_test name)
     if(ARG_QT)
         set_target_properties(${name} PROPERTIES AUTOMOC ON)
         target_link_libraries(${name} PRIVATE Qt6::Test)
-        zolt_use_pch(${name} QT)
+        zolt_use_pch(${name} TEST_QT)
     else()
-        zolt_use_pch(${name} STD)
+        zolt_use_pch(${name} TEST_STD)
     endif()
-    set(scratch ${CMAKE_BINARY_DIR}/test-scratch/${name})
-    gtest_discover_tests(${name}
-        DISCOVERY_MODE PRE_TEST
-        DISCOVERY_TIMEOUT 60
-        PROPERTIES ENVIRONMENT
-            "QT_QPA_PLATFORM=offscreen;ZOLT6_REGISTRY=${scratch}/registry.ini;ZOLT6_RUNTIME=${scratch}/runtime;ZOLT6_HOME=${scratch}/home")
+    list(LENGTH ARG_SOURCES shards)
+    if(shards GREATER ZOLT_TEST_SHARDS)
+        set(shards ${ZOLT_TEST_SHARDS})
+    endif()
+    math(EXPR last "${shards} - 1")
+    foreach(shard RANGE ${last})
+        set(scratch ${CMAKE_BINARY_DIR}/test-scratch/${name}/${shard})
+        add_test(NAME ${name}:${shard} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+        set_tests_properties(${name}:${shard} PROPERTIES ENVIRONMENT
+            "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${shard};QT_QPA_PLATFORM=offscreen;ZOLT6_REGISTRY=${scratch}/registry.ini;ZOLT6_RUNTIME=${scratch}/runtime;ZOLT6_HOME=${scratch}/home")
+    endforeach()
 endfunction()

@@ -79,4 +79,3 @@ TEST_F(ItemLabelsTest, PrintHeaderLabels) {
 }
 
 }  // namespace
-

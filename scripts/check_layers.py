@@ -1,0 +1,111 @@
+#!/usr/bin/env python3
+"""Fails when a file includes a header of a library its own library does not build on.
+
+The libraries and what each links come from CMake itself (the build folder's compile_commands.json
+and `cmake --graphviz`), so the rule is the one the build uses: a file of library T may include the
+headers of T and of the libraries T links, directly or through others, never of a library above it.
+
+  scripts/check_layers.py [BUILD_DIR]     (default: build-test; configure it first)
+"""
+import json
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))  # the build's own source folder wins
+INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
+OBJECT = re.compile(r"(?:^|/)CMakeFiles/([^/]+)\.dir/")
+EDGE = re.compile(r'^\s*"[^"]+"\s*->\s*"[^"]+".*//\s*(\S+)\s*->\s*(\S+)')
+
+
+def link_graph(build):
+    with tempfile.TemporaryDirectory() as tmp:
+        dot = os.path.join(tmp, "g.dot")
+        subprocess.run(["cmake", "--graphviz=" + dot, "."], cwd=build, check=True,
+                       stdout=subprocess.DEVNULL)
+        graph = {}
+        with open(dot, encoding="utf-8") as f:
+            for line in f:
+                m = EDGE.match(line)
+                if m:
+                    graph.setdefault(m.group(1), set()).add(m.group(2))
+        return graph
+
+
+def closure(graph, target):
+    seen, todo = set(), [target]
+    while todo:
+        t = todo.pop()
+        for d in graph.get(t, ()):
+            if d not in seen:
+                seen.add(d)
+                todo.append(d)
+    return seen
+
+
+def source_targets(build):
+    with open(os.path.join(build, "compile_commands.json"), encoding="utf-8") as f:
+        entries = json.load(f)
+    owner = {}
+    for e in entries:
+        path = os.path.relpath(os.path.realpath(e["file"]), ROOT)
+        if path.startswith(".."):
+            continue
+        out = e.get("output") or e["command"].split(" -o ", 1)[1].split()[0]
+        m = OBJECT.search(out)
+        if m and not path.startswith("build"):
+            owner.setdefault(path, m.group(1))
+    return owner
+
+
+def header_owner(header, owner):
+    stem = os.path.splitext(header)[0]
+    for ext in (".cpp", ".cc"):
+        if stem + ext in owner:
+            return owner[stem + ext]
+    # A header without a source belongs to the folder's library; where a folder holds a logic
+    # library and a forms library, to the logic one (the stricter reading for its includers).
+    folder = os.path.dirname(header)
+    targets = sorted({t for p, t in owner.items() if os.path.dirname(p) == folder})
+    logic = [t for t in targets if not t.endswith("_ui") and not t.startswith("test_")]
+    return (logic or targets or [None])[0]
+
+
+def main():
+    global ROOT
+    build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build-test"))
+    if not os.path.exists(os.path.join(build, "compile_commands.json")):
+        sys.exit(f"check_layers: {build} is not a configured build folder")
+    with open(os.path.join(build, "CMakeCache.txt"), encoding="utf-8") as f:
+        for line in f:
+            if line.startswith("CMAKE_HOME_DIRECTORY:"):
+                ROOT = line.split("=", 1)[1].strip()
+    graph = link_graph(build)
+    owner = source_targets(build)
+    files = dict(owner)
+    for path, target in owner.items():
+        stem = os.path.splitext(path)[0]
+        if os.path.exists(os.path.join(ROOT, stem + ".h")):
+            files.setdefault(stem + ".h", target)
+    faults = []
+    for path, target in sorted(files.items()):
+        allowed = closure(graph, target) | {target}
+        with open(os.path.join(ROOT, path), encoding="utf-8", errors="replace") as f:
+            text = f.read()
+        for inc in INCLUDE.findall(text):
+            if not os.path.exists(os.path.join(ROOT, inc)):
+                continue  # a header beside the file, or generated
+            lib = header_owner(inc, owner)
+            if lib and lib not in allowed:
+                faults.append(f"{path}: includes {inc} of {lib}, which {target} does not link")
+    for fault in faults:
+        print(fault)
+    if faults:
+        sys.exit(f"check_layers: {len(faults)} include(s) point up a layer")
+    print(f"check_layers: {len(files)} files, every include within its layer")
+
+
+if __name__ == "__main__":
+    main()
