@@ -29,10 +29,6 @@ constexpr int kNoError = 999;
 // Input fields of the status bar's guidance for the code column.
 constexpr int kGuideItemCodeAfterClass = 27;
 
-bool isEditing(const db::Table& t) {
-    return t.state() == db::TableState::Edit || t.state() == db::TableState::Insert;
-}
-
 bool allDigits(std::string_view s) {
     return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
@@ -46,11 +42,6 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
 
 std::string numbered(const char* prefix, int n) {
     return prefix + std::to_string(n);
-}
-
-// A text-or-number field read as a number; blank 0.
-double numberOf(const db::Field& f) {
-    return core::NumberOf(f);
 }
 
 // The letter a labour-factor kind stands for in composite formulas.
@@ -115,7 +106,7 @@ void CodeEntry::AssignCode(std::string_view code) {
             // The refused set code was put back into the buffer of whatever line is now current
             // (a member line pending when the expansion failed): the stored rows are what counts.
             expanded_ = false;
-            if (isEditing(doc_.TblMei)) {
+            if (doc_.TblMei.editing()) {
                 doc_.TblMei.cancel();
             }
             doc_.TblMei.refresh();
@@ -301,21 +292,21 @@ void CodeEntry::linkLine(int number) {
     if (!kbn_.findKey({doc_.key(), number})) {
         return;
     }
-    mei.field("fSouTan").setFloat(numberOf(kbn_.field("fTSouKin")));
-    mei.field("fMTan").setFloat(numberOf(kbn_.field("fTKin")));
-    mei.field("fMGen").setFloat(numberOf(kbn_.field("fTGen")));
-    mei.field("fMasTan").setFloat(numberOf(kbn_.field("fTKake1")));
-    mei.field("fMasGen").setFloat(numberOf(kbn_.field("fTKake2")));
-    mei.field("fMKake1").setFloat(numberOf(kbn_.field("fTZei")));
+    mei.field("fSouTan").setFloat(core::NumberOf(kbn_.field("fTSouKin")));
+    mei.field("fMTan").setFloat(core::NumberOf(kbn_.field("fTKin")));
+    mei.field("fMGen").setFloat(core::NumberOf(kbn_.field("fTGen")));
+    mei.field("fMasTan").setFloat(core::NumberOf(kbn_.field("fTKake1")));
+    mei.field("fMasGen").setFloat(core::NumberOf(kbn_.field("fTKake2")));
+    mei.field("fMKake1").setFloat(core::NumberOf(kbn_.field("fTZei")));
     const core::AmountColumns line(mei, core::kLineFirstAmountField);
     const core::AmountColumns item(kbn_, core::kItemFirstAmountField);
     for (int i = 2; i < core::kAmountColumnCount; ++i) {
-        line[i].setFloat(numberOf(item[i]));
+        line[i].setFloat(core::NumberOf(item[i]));
     }
-    mei.field("fTanStr").setFloat(core::AsMoney(numberOf(kbn_.field("fTNyukin"))));
-    mei.field("fMKake4").setFloat(numberOf(kbn_.field("fTKakeF1")));
-    mei.field("fMKake5").setFloat(numberOf(kbn_.field("fTKakeF2")));
-    mei.field("fTeiTan").setFloat(numberOf(kbn_.field("fTTeiKin")));
+    mei.field("fTanStr").setFloat(core::AsMoney(core::NumberOf(kbn_.field("fTNyukin"))));
+    mei.field("fMKake4").setFloat(core::NumberOf(kbn_.field("fTKakeF1")));
+    mei.field("fMKake5").setFloat(core::NumberOf(kbn_.field("fTKakeF2")));
+    mei.field("fTeiTan").setFloat(core::NumberOf(kbn_.field("fTTeiKin")));
 }
 
 // The number the line has, or will have once inserted.
@@ -609,7 +600,7 @@ void CodeEntry::compositePrice(int chosen) {
         }
     };
 
-    double v = numberOf(mei.field("fMTan"));
+    double v = core::NumberOf(mei.field("fMTan"));
     const int picked = k;
     if (k != -1) {
         const std::string f = formula.fSiki1.empty() ? mei.field("fMTan").asString() : formula.fSiki1;
@@ -623,7 +614,7 @@ void CodeEntry::compositePrice(int chosen) {
     mei.field("fSouTan").setFloat(core::TaxIncludedPrice(header, v));
     mei.field("fMTan").setFloat(v);
 
-    double g = numberOf(mei.field("fMGen"));
+    double g = core::NumberOf(mei.field("fMGen"));
     if (k != -1) {
         const std::string f = formula.fSiki2.empty() ? mei.field("fMGen").asString() : formula.fSiki2;
         // The cost formula's T is the kind the price formula used, or the kind chosen when the
@@ -689,7 +680,7 @@ int CodeEntry::ChooseFactor() {
 
 void CodeEntry::MnKakeClick() {
     db::Table& mei = doc_.TblMei;
-    if (!isEditing(mei)) {
+    if (!mei.editing()) {
         mei.edit();
     }
     const int kind = ChooseFactor();

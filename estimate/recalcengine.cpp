@@ -42,10 +42,6 @@ double roundAmount(double v) {
     return core::RoundAmount(core::AmountRounding, 0, v);
 }
 
-bool isEditing(const db::Table& t) {
-    return t.state() == db::TableState::Edit || t.state() == db::TableState::Insert;
-}
-
 // Whether the second pass sums a line of kind `kind` into the fourteen amounts and the totals.
 bool includedInSums(int kind) {
     return kind < core::linekind::kSubtotal || kind == core::linekind::kPriceWord;
@@ -130,7 +126,7 @@ void RecalcEngine::RecalcItem(int kouNo, int taxMode, int option) {
 void RecalcEngine::failed() {
     // The transaction is rolled back by now; what is left are the edit buffers.
     for (db::Table* t : {&doc_.TblMei, &doc_.TblKbn, &doc_.TblKen}) {
-        if (t->active() && isEditing(*t)) {
+        if (t->active() && t->editing()) {
             t->cancel();
         }
     }

@@ -42,10 +42,6 @@ std::vector<Member> existingMembers(const core::ItemMasterTables& items, std::in
     return members;
 }
 
-double numberOf(const db::Field& f) {
-    return core::NumberOf(f);
-}
-
 // Moves the lines of item `kouNo` numbered `from` and above down by `count`, the last first so that
 // no two lines share a number on the way.
 void moveLinesDown(const core::CalcTables& tables, std::string_view key, int kouNo, int from, int count) {
@@ -139,10 +135,10 @@ void ExpandSetItem(MisDocument& doc, const core::CalcTables& tables, const core:
                     // tax-included and list prices go with it, before the unit price recomputes the
                     // amounts.
                     mei.field("fMSu").setString("1");
-                    mei.field("fSouTan").setFloat(numberOf(mei.field("fSouTan")) * factor);
-                    mei.field("fTeiTan").setFloat(numberOf(mei.field("fTeiTan")) * factor);
-                    mei.field("fMTan").setFloat(numberOf(mei.field("fMTan")) * factor);
-                    mei.field("fMGen").setFloat(numberOf(mei.field("fMGen")) * factor);
+                    mei.field("fSouTan").setFloat(core::NumberOf(mei.field("fSouTan")) * factor);
+                    mei.field("fTeiTan").setFloat(core::NumberOf(mei.field("fTeiTan")) * factor);
+                    mei.field("fMTan").setFloat(core::NumberOf(mei.field("fMTan")) * factor);
+                    mei.field("fMGen").setFloat(core::NumberOf(mei.field("fMGen")) * factor);
                 }
                 mei.post();
                 ++first;

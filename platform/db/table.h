@@ -127,6 +127,8 @@ public:
 
     // --- editing ---
     TableState state() const;
+    // In edit or insert state: a row is being changed and not yet posted.
+    bool editing() const { return state() == TableState::Edit || state() == TableState::Insert; }
     void edit();    // on an empty range this is insert(); the row is re-read when it changed
     void insert();  // a blank row; posted at its key position
     void append();  // the same as insert() for an indexed table

@@ -8,6 +8,10 @@
 
 namespace settings {
 
+// True when the text holds a CR or LF: such a text would start a new line, and so a new key or
+// section, in a file of lines.
+bool hasLineBreak(std::string_view s);
+
 // The lines of one ini-style file. Lines are kept as the bytes read, with their own line ends, so
 // a change to one key rewrites that line alone and every other line (comments, blank lines,
 // malformed lines, bytes that do not decode) is written back exactly as it was. Sections and

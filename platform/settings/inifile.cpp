@@ -29,10 +29,6 @@ IniDocument load(const std::filesystem::path& path) {
     return IniDocument(bytes.value_or(std::string()), cp932Codec());
 }
 
-bool hasLineBreak(std::string_view s) {
-    return s.find_first_of("\r\n") != std::string_view::npos;
-}
-
 void checkNames(std::string_view section, std::string_view key) {
     section = text::trimBlanks(section);
     key = text::trimBlanks(key);

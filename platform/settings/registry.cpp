@@ -19,10 +19,6 @@ struct Registry::Value {
 
 namespace {
 
-bool hasLineBreak(std::string_view s) {
-    return s.find_first_of("\r\n") != std::string_view::npos;
-}
-
 std::string normalizeKeyPath(std::string_view path) {
     if (hasLineBreak(path) || path.find(']') != std::string_view::npos) {
         throw std::invalid_argument("レジストリのキー名が不正です: " + std::string(path));
