@@ -471,9 +471,9 @@ void SaveColumns(const std::filesystem::path& file, const std::vector<ui::GridCo
 
 // --- panel grid ---------------------------------------------------------------------------------
 
-class PanelDelegate : public QStyledItemDelegate {
+class MaterialPanelDelegate : public QStyledItemDelegate {
 public:
-    explicit PanelDelegate(PanelGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
+    explicit MaterialPanelDelegate(PanelGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
@@ -514,7 +514,7 @@ PanelGrid::PanelGrid(QWidget* parent) : QListView(parent) {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setItemDelegate(new PanelDelegate(this));
+    setItemDelegate(new MaterialPanelDelegate(this));
     updatePanelSize();
 }
 

@@ -285,7 +285,7 @@ protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
 private:
-    friend class PanelDelegate;
+    friend class MaterialPanelDelegate;
     void followCurrentRow(int row);
     void updatePanelSize();
 

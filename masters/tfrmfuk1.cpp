@@ -63,7 +63,7 @@ std::vector<LegendRow> fukLegend() {
     };
 }
 
-std::string formulaLabel(const db::Field& field) {
+std::string fukFormulaLabel(const db::Field& field) {
     return field.name() == "fSiki2" ? "複合原価計算式" : "複合単価計算式";
 }
 
@@ -242,7 +242,7 @@ void TFrmFuk1::StrGrd1Enter() {
 }
 
 void TFrmFuk1::TblFukfSiki1SetText(db::Field field, std::string_view text) {
-    SetFormulaText(field, text, kFukCheckLetters, formulaLabel(field));
+    SetFormulaText(field, text, kFukCheckLetters, fukFormulaLabel(field));
 }
 
 void TFrmFuk1::TblFukAfterPost() {

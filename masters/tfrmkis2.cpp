@@ -337,7 +337,7 @@ int columnOfField(std::string_view field) {
     return -1;
 }
 
-std::string formulaLabel(const db::Field& field) {
+std::string kisFormulaLabel(const db::Field& field) {
     return field.name() == "fSiki2" ? "原価計算式" : "単価計算式";
 }
 
@@ -516,7 +516,7 @@ void TFrmKis2::StrGrd1Enter() {
 }
 
 void TFrmKis2::TblKisfSiki1SetText(db::Field field, std::string_view text) {
-    SetFormulaText(field, text, kKisLetters, formulaLabel(field));
+    SetFormulaText(field, text, kKisLetters, kisFormulaLabel(field));
 }
 
 void TFrmKis2::TblKisfSyuTaiGetText(db::Field field, std::string& text) {
