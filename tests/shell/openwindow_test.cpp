@@ -4,7 +4,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDate>
+#include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -37,6 +39,7 @@
 #include "shell/gridlayout.h"
 #include "shell/gridpattern.h"
 #include "shell/openestimate.h"
+#include "shell/tfrmhyo3.h"
 #include "shell/tfrmmain.h"
 #include "shell/tfrmmini.h"
 #include "shell/zemain.h"
@@ -930,6 +933,42 @@ TEST_F(OpenWindow, EveryCommandThatIsOfferedHasAHandler) {
         list += d + "\n";
     }
     EXPECT_TRUE(dead.empty()) << list;
+    closeFrame();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(OpenWindow, BrowserOpensTheMarkedFilesInTurnAndKeepsItsFolder) {
+    const auto dbm = dataModule();
+    closeFrame();
+    host_.workFolder = [this] { return (root_ / "work").string() + "/"; };
+    frame_ = std::make_unique<shell::TFrmMain>(host_);
+    frame_->CommandLine.clear();
+    fs::copy_file(file("small.mi6"), file("second.mi6"));
+    fs::create_directories(root_ / "elsewhere");
+    frame_->setCurrentFolder((root_ / "elsewhere").string() + "/");
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        shell::TFrmHyo3* b = shell::FrmHyo3;
+        ASSERT_NE(b, nullptr);
+        seen = true;
+        EXPECT_TRUE(b->rows().empty());
+        b->eFldName->setEditText(QString::fromStdString(file("")));
+        b->eFldNameExit();
+        ASSERT_EQ(b->rows().size(), 2u);
+        b->pressRow(0, Qt::NoModifier);
+        b->pressRow(1, Qt::ControlModifier);
+        b->BtnOpenClick();
+    });
+    EXPECT_TRUE(frame_->mainAction("SpHyo") != nullptr && frame_->mainAction("SpHyo")->isEnabled());
+    frame_->Open2Click();
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(shell::FrmHyo3, nullptr);
+    EXPECT_EQ(frame_->MdiArea->subWindowList().size(), 2);
+    // The folder listed last is where the open dialog starts now.
+    EXPECT_EQ(frame_->OpenDialog1->directory().absolutePath().toStdString() + "/", filesFolder());
     closeFrame();
 }
 
