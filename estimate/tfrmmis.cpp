@@ -730,7 +730,7 @@ void TFrmMis::createMenus() {
     action("New1")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
     action("Open1")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     action("Exit1")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-    for (const char* name : {"New1", "Open1", "Exit1"}) {
+    for (const char* name : {"New1", "Open1", "Open2", "Exit1"}) {
         QAction* a = action(name);
         a->setEnabled(true);
         connect(a, &QAction::triggered, this, [this, a, n = std::string(name)] {
@@ -738,6 +738,8 @@ void TFrmMis::createMenus() {
                 main_.New1Click(a);
             } else if (n == "Open1") {
                 main_.Open1Click(a);
+            } else if (n == "Open2") {
+                main_.Open2Click();
             } else {
                 main_.Exit1Click(a);
             }

@@ -297,9 +297,10 @@ void TFrmMain::createMenus() {
     connect(Tile1, &QAction::triggered, MdiArea, &QMdiArea::tileSubWindows);
     connect(MnWindow, &QMenu::aboutToShow, this, &TFrmMain::fillWindowList);
     connect(About1, &QAction::triggered, this, &TFrmMain::About1Click);
-    for (QAction* item : {New1, Open1}) {
+    for (QAction* item : {New1, Open1, Open2}) {
         item->setEnabled(true);
     }
+    connect(Open2, &QAction::triggered, this, [this] { Open2Click(); });
     connect(New1, &QAction::triggered, this, [this] { New1Click(New1); });
     connect(Open1, &QAction::triggered, this, [this] { Open1Click(Open1); });
     connect(MnTree, &QAction::triggered, this, [this] { MnTreeClick(MnTree); });
@@ -387,10 +388,11 @@ void TFrmMain::createToolBars() {
     SpNyu = addButton(bar, "SpNyu", "入金行");
     SBKake1 = addButton(bar, "SBKake1", "歩掛切換");
 
-    for (QAction* button : {SpBtn3, SpBtn4}) {
+    for (QAction* button : {SpBtn3, SpBtn4, SpHyo}) {
         button->setEnabled(true);
     }
     connect(SpBtn3, &QAction::triggered, this, [this] { New1Click(SpBtn3); });
+    connect(SpHyo, &QAction::triggered, this, [this] { Open2Click(); });
     connect(SpBtn4, &QAction::triggered, this, [this] { Open1Click(SpBtn4); });
     connect(SpSave, &QAction::triggered, this, &TFrmMain::SpSaveClick);
     connect(SpUekai, &QAction::triggered, this, &TFrmMain::SpUekaiClick);

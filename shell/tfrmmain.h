@@ -123,6 +123,11 @@ public:
 
     // "開く(&O)...": the open dialog, then OpenEstimateFile in mode 0.
     void Open1Click(QObject* sender = nullptr) override;
+    // "一覧表で開く(&I)..." and 一覧で開く: the estimate-file browser over the current folder; the
+    // files chosen there are opened in turn and the listed folder becomes the current folder.
+    void Open2Click() override;
+    // The browser over the current folder, or (backupMode) over the recovery copies.
+    void OpenFromList(bool backupMode);
     // The file every open routine opens (OpenDialog1's file name).
     const std::string& openFileName() const { return openFileName_; }
     void setOpenFileName(std::string path);

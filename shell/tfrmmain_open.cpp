@@ -36,6 +36,7 @@
 #include "shell/gridlayout.h"
 #include "shell/gridpattern.h"
 #include "shell/openestimate.h"
+#include "shell/tfrmhyo3.h"
 #include "shell/tfrmmain.h"
 #include "shell/tfrmmini.h"
 #include "shell/zemain.h"
@@ -138,6 +139,35 @@ void applyFileColumns(estimate::TFrmMis& window, const std::vector<docfiles::Gri
 
 void warnYes(std::string_view text) {
     ui::messageBox(ui::Message{std::string(text), {}, ui::MessageKind::Warning, ui::Buttons::Yes, true});
+}
+
+// The masters of the browser's filter dialog and status line, read in their index order. The
+// data module's table objects are shared, so each is put back on the row it was on.
+MasterLists ReadMasterLists(const estimate::CoverMasters& masters) {
+    const auto read = [](db::Table& table, const char* code, const char* name, const char* name2) {
+        std::vector<MasterEntry> entries;
+        const bool wasOpen = table.active();
+        if (!wasOpen) {
+            table.open();
+        }
+        const db::Bookmark mark = table.bookmark();
+        for (table.first(); !table.eof(); table.next()) {
+            entries.push_back({table.field(code).asInteger(), table.field(name).asString(),
+                               name2 != nullptr ? table.field(name2).asString() : std::string()});
+        }
+        if (!mark.isNull() && table.bookmarkValid(mark)) {
+            table.gotoBookmark(mark);
+        }
+        if (!wasOpen) {
+            table.close();
+        }
+        return entries;
+    };
+    MasterLists lists;
+    lists.customers = read(masters.TblTis, "fTeiCD", "fTei1", "fTei2");
+    lists.persons = read(masters.TblTnt, "fTanCD", "fTMei", nullptr);
+    lists.companies = read(masters.TblSya, "fCD", "fMei1", "fMei2");
+    return lists;
 }
 
 }  // namespace
@@ -359,6 +389,56 @@ estimate::TFrmMis* TFrmMain::OpenEstimateFile(std::int16_t mode) {
     return window;
 }
 
+// --- the estimate-file browser ---
+
+void TFrmMain::Open2Click() {
+    OpenFromList(false);
+}
+
+void TFrmMain::OpenFromList(bool backupMode) {
+    const std::string work = dataModule_.workFolder ? dataModule_.workFolder() : std::string();
+    if (work.empty()) {
+        ui::messageBox("\r\n作業フォルダが設定されていません。", ui::MessageKind::Warning);
+        return;
+    }
+    const settings::IniFile ini(os::programFolder() + "ze80.ini");
+    TFrmHyo3::Host host;
+    host.workFolder = work;
+    host.datDir = ini.readString("Path", "DatDir");
+    host.masters = [this] {
+        const auto masters = dataModule_.coverMasters ? dataModule_.coverMasters() : std::nullopt;
+        return masters ? ReadMasterLists(*masters) : MasterLists{};
+    };
+    std::string folder = backupMode ? backupDir() : currentFolder_;
+    if (backupMode && folder.empty()) {
+        return;  // the recovery list needs the backup folder
+    }
+    if (folder.empty()) {
+        folder = host.datDir;
+    }
+    std::vector<std::filesystem::path> files;
+    std::string listed;
+    {
+        TFrmHyo3 browser(std::move(host), this);
+        browser.BackupMode = backupMode;
+        browser.Folder = folder;
+        browser.RefreshList();
+        if (browser.exec() != QDialog::Accepted) {
+            return;
+        }
+        files = browser.chosenFiles();
+        listed = browser.Folder;
+    }
+    for (const std::filesystem::path& file : files) {
+        setOpenFileName(file.string());
+        OpenEstimateFile(kOpenNormal);
+    }
+    if (!backupMode && !listed.empty()) {
+        setCurrentFolder(os::includeTrailingSeparator(listed));
+        OpenDialog1->setDirectory(qs(currentFolder_));
+    }
+}
+
 // --- new estimates ---
 
 void TFrmMain::New1Click(QObject* /*sender*/) {
@@ -572,8 +652,8 @@ void TFrmMain::ShowColumnDialog(int pattern, const std::string& patternName) {
 QAction* TFrmMain::mainAction(std::string_view name) {
     // Tool buttons whose commands are not built yet are not handed out: the estimate window would
     // enable them, and they would look alive and do nothing.
-    static constexpr std::string_view kNotBuilt[] = {"SpHyo",    "SpMail",  "SpPrt",  "SpKin",
-                                                     "SpKinSet", "SpPEdit", "SpFuku", "SpFuEdit"};
+    static constexpr std::string_view kNotBuilt[] = {"SpMail",  "SpPrt",  "SpKin",   "SpKinSet",
+                                                     "SpPEdit", "SpFuku", "SpFuEdit"};
     if (std::find(std::begin(kNotBuilt), std::end(kNotBuilt), name) != std::end(kNotBuilt)) {
         return nullptr;
     }

@@ -3,8 +3,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDate>
 #include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -38,6 +40,7 @@
 #include "shell/gridlayout.h"
 #include "shell/gridpattern.h"
 #include "shell/openestimate.h"
+#include "shell/tfrmhyo3.h"
 #include "shell/tfrmmain.h"
 #include "shell/tfrmmini.h"
 #include "shell/zemain.h"
@@ -977,6 +980,38 @@ TEST_F(OpenWindow, AVersion4FileGivesTheGridItsColumns) {
     EXPECT_EQ(h.at("fCrDate").toDouble(), 45458);  // 2024-06-15
     EXPECT_EQ(h.at("fBuKin2").toDouble(), 3);      // quantity 2 times factor 1.5
     EXPECT_EQ(textOf(h, "fPass"), fs::canonical(file("old.mi4")).string());
+}
+
+TEST_F(OpenWindow, BrowserOpensTheMarkedFilesInTurnAndKeepsItsFolder) {
+    const auto dbm = dataModule();
+    closeFrame();
+    host_.workFolder = [this] { return (root_ / "work").string() + "/"; };
+    frame_ = std::make_unique<shell::TFrmMain>(host_);
+    frame_->CommandLine.clear();
+    fs::copy_file(file("small.mi6"), file("second.mi6"));
+    fs::create_directories(root_ / "elsewhere");
+    frame_->setCurrentFolder((root_ / "elsewhere").string() + "/");
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        shell::TFrmHyo3* b = shell::FrmHyo3;
+        ASSERT_NE(b, nullptr);
+        seen = true;
+        EXPECT_TRUE(b->rows().empty());
+        b->eFldName->setEditText(QString::fromStdString(file("")));
+        b->eFldNameExit();
+        ASSERT_EQ(b->rows().size(), 2u);
+        b->pressRow(0, Qt::NoModifier);
+        b->pressRow(1, Qt::ControlModifier);
+        b->BtnOpenClick();
+    });
+    EXPECT_TRUE(frame_->mainAction("SpHyo") != nullptr && frame_->mainAction("SpHyo")->isEnabled());
+    frame_->Open2Click();
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(shell::FrmHyo3, nullptr);
+    EXPECT_EQ(frame_->MdiArea->subWindowList().size(), 2);
+    // The folder listed last is where the open dialog starts now.
+    EXPECT_EQ(frame_->OpenDialog1->directory().absolutePath().toStdString() + "/", filesFolder());
+    closeFrame();
 }
 
 }  // namespace

@@ -118,10 +118,10 @@ TEST_F(Frame, MenusToolBarsAndPanels) {
     EXPECT_EQ(frame.SpTree->text().toStdString(), "工事階層");
     EXPECT_EQ(frame.SpTree->toolTip().toStdString(), "工事階層の表示");
     EXPECT_TRUE(frame.SpTree->isCheckable());
-    // No document: every button but 新規 and 開く waits for its command or a document.
+    // No document: every button but 新規, 開く and 一覧で開く waits for its command or a document.
     for (QToolBar* bar : frame.ToolBars) {
         for (QAction* button : bar->actions()) {
-            const bool open = button == frame.SpBtn3 || button == frame.SpBtn4;
+            const bool open = button == frame.SpBtn3 || button == frame.SpBtn4 || button == frame.SpHyo;
             EXPECT_EQ(button->isEnabled(), open) << button->objectName().toStdString();
         }
     }

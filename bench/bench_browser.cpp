@@ -1,0 +1,98 @@
+// The browser's scan of a folder of 2,000 estimate files (listing, two records read, cover data
+// decoded) against the floor: the same two records of the same files read with plain reads, in
+// the same run.
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bench/ratioreporter.h"
+#include "shell/estimatelist.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kFiles = 2000;
+constexpr std::size_t kRecord = 788;
+
+struct Folder {
+    fs::path root;
+    std::vector<fs::path> files;
+    Folder() {
+        root = fs::temp_directory_path() / ("bench-browser-" + std::to_string(::getpid()));
+        fs::remove_all(root);
+        fs::create_directories(root);
+        std::string records(3 * kRecord, '\0');
+        const char name[] = "ABC";  // fKMei
+        std::copy(name, name + 3, records.begin() + 177);
+        records[327] = 1;
+        for (int i = 0; i < kFiles; ++i) {
+            files.push_back(root / ("estimate" + std::to_string(i) + ".mi6"));
+            std::ofstream(files.back(), std::ios::binary) << records;
+        }
+    }
+    ~Folder() {
+        std::error_code ec;
+        fs::remove_all(root, ec);
+    }
+};
+
+const Folder& folder() {
+    static const Folder f;
+    return f;
+}
+
+void BM_ScanFolder(benchmark::State& state) {
+    const Folder& f = folder();
+    for (auto _ : state) {
+        auto result = shell::ScanFolder(f.root, {});
+        if (result.rows.size() != kFiles) {
+            state.SkipWithError("not every file listed");
+        }
+        benchmark::DoNotOptimize(result);
+    }
+}
+
+void BM_ReadFloor(benchmark::State& state) {
+    const Folder& f = folder();
+    std::string buffer(2 * kRecord, '\0');
+    for (auto _ : state) {
+        for (const fs::path& p : f.files) {
+            const int fd = ::open(p.c_str(), O_RDONLY);
+            if (fd < 0 || ::read(fd, buffer.data(), buffer.size()) != static_cast<ssize_t>(buffer.size())) {
+                state.SkipWithError("read failed");
+            }
+            ::close(fd);
+        }
+        benchmark::DoNotOptimize(buffer);
+    }
+}
+
+BENCHMARK(BM_ScanFolder)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadFloor)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    bench::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (const double ratio = reporter.ratio("BM_ScanFolder", "BM_ReadFloor"); ratio >= 0) {
+        std::printf(
+            "browser scan of %d files: BM_ScanFolder / BM_ReadFloor = %.1f (time over plain reads of "
+            "the same two records)\n",
+            kFiles, ratio);
+    }
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,268 @@
+#include "shell/tfrmhyo3.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cstring>
+#include <fstream>
+
+#include "core/tfileoperation.h"
+#include "platform/text/cp932.h"
+#include "platform/ui/messagebox.h"
+#include "shell/tfrmsibo.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using shell::TFrmHyo3;
+
+// The first two records of an estimate file, laid out from the record offsets.
+std::string records(std::size_t size, std::string_view kMei, int pHyo) {
+    std::string r(2 * size, '\0');
+    const std::string name = text::toSjis(kMei);
+    std::memcpy(r.data() + 177, name.data(), name.size());
+    r[327] = static_cast<char>(pHyo);
+    return r;
+}
+
+void writeFile(const fs::path& p, const std::string& bytes) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << bytes;
+}
+
+std::vector<std::string> column(const TFrmHyo3& b, int c) {
+    std::vector<std::string> out;
+    for (const auto& r : b.rows()) {
+        out.push_back(r.cells[static_cast<std::size_t>(c)]);
+    }
+    return out;
+}
+
+class Browser : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        root_ = dir_.path().toStdString();
+        work_ = root_ / "work";
+        files_ = root_ / "files";
+        fs::create_directories(work_);
+        writeFile(files_ / "b.mi6", records(788, "倉庫新築工事", 1));
+        writeFile(files_ / "A.MI6", records(788, "事務所改修工事", 2));
+        writeFile(files_ / "c.mi5", records(586, "外構", 1));
+        writeFile(files_ / "x.mi", records(788, "対象外", 1));
+        writeFile(files_ / "~=b 0101_101010.mi6", records(788, "倉庫新築工事", 1));
+        writeFile(files_ / "sub" / "d.mi6", records(788, "倉庫改修工事", 3));
+        previous_ = ui::setMessagePresenter([this](const ui::Message& m) {
+            boxes_.push_back(m.text);
+            return ui::Answer::Ok;
+        });
+        previousInput_ = ui::setInputPresenter([this](const ui::InputRequest&) { return typed_; });
+    }
+    void TearDown() override {
+        ui::setMessagePresenter(previous_);
+        ui::setInputPresenter(previousInput_);
+    }
+    std::unique_ptr<TFrmHyo3> browser(bool backup = false) {
+        auto b = std::make_unique<TFrmHyo3>(TFrmHyo3::Host{work_, files_.string() + "/", {}}, nullptr);
+        b->BackupMode = backup;
+        b->Folder = files_.string();
+        b->RefreshList();
+        return b;
+    }
+
+    QTemporaryDir dir_;
+    fs::path root_, work_, files_;
+    std::vector<std::string> boxes_;
+    std::optional<std::string> typed_;
+    ui::MessagePresenter previous_;
+    ui::InputPresenter previousInput_;
+};
+
+TEST_F(Browser, ListsSortsAndKeepsItsViewAcrossUses) {
+    {
+        auto b = browser();
+        EXPECT_EQ(b->windowTitle().toStdString(), "見積書一覧");
+        // Sorted by file name at first (case folded); x.mi and the recovery copy are left out.
+        EXPECT_EQ(column(*b, 1), (std::vector<std::string>{"A.MI6", "b.mi6", "c.mi5"}));
+        EXPECT_EQ(column(*b, 9), (std::vector<std::string>{"請求書", "見積書", "見積書"}));
+        EXPECT_EQ(b->StrGrd1->rowCount(), 3);
+        EXPECT_TRUE(b->BtnOpen->isEnabled());
+        EXPECT_FALSE(b->btnPrt->isEnabled());
+        EXPECT_EQ(b->lStatus->text().toStdString(), "全て表示");
+
+        b->CbSub->setChecked(true);
+        b->CbSubClick();
+        EXPECT_EQ(column(*b, 1).size(), 4u);
+        // ﾌｫﾙﾀﾞ名順 sorts by the folder column: the subfolder's file comes last.
+        b->cbSort->setCurrentIndex(9);
+        b->SpBtnClick(shell::SortChoiceColumn(9));
+        EXPECT_EQ(column(*b, 1).back(), "d.mi6");
+        EXPECT_EQ(b->cbSort->currentIndex(), 9);
+        b->SpBtnClick(3);  // a header click on 工事名
+        EXPECT_EQ(b->cbSort->currentIndex(), 2);
+        b->SpBtnClick(11);  // 修正日: no entry of the choice
+        EXPECT_EQ(b->cbSort->currentIndex(), -1);
+        b->SpBtnClick(13);
+        b->StrGrd1->setColumnWidth(2, 123);
+        b->reject();
+    }
+    std::ifstream in(work_ / "M8HYO.dat", std::ios::binary);
+    const std::string view((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_EQ(view.size(), 52u);
+    EXPECT_EQ(view[0], 13);
+    EXPECT_EQ(static_cast<unsigned char>(view[8]) | (static_cast<unsigned char>(view[9]) << 8), 123);
+    EXPECT_EQ(view[48], 1);
+
+    // The next use takes the view over: the folder order again, the width, the subfolders.
+    auto b = browser();
+    EXPECT_EQ(b->cbSort->currentIndex(), 9);
+    EXPECT_EQ(b->StrGrd1->columnWidth(2), 123);
+    EXPECT_TRUE(b->CbSub->isChecked());
+    EXPECT_EQ(column(*b, 1).back(), "d.mi6");
+}
+
+TEST_F(Browser, FilterSearchAndShowAll) {
+    auto b = browser();
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        shell::TFrmSibo* s = shell::FrmSibo;
+        ASSERT_NE(s, nullptr);
+        shown = true;
+        s->rMisKu->button(1)->setChecked(true);  // 見積書
+        s->CbV3->setChecked(false);              // no older kinds
+        s->Button1Click();
+    });
+    b->BtnSiboClick();
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(b->FilterOn);
+    EXPECT_EQ(b->Filter.Extensions, ".mi6");
+    EXPECT_EQ(column(*b, 1), (std::vector<std::string>{"b.mi6"}));
+    EXPECT_EQ(b->lStatus->text().toStdString(), "（見積区分：見積） ");
+
+    b->BtnAllClick();
+    EXPECT_EQ(column(*b, 1).size(), 3u);
+    typed_ = "新築";
+    b->BtnKenClick();
+    EXPECT_EQ(column(*b, 1), (std::vector<std::string>{"b.mi6"}));
+    EXPECT_EQ(b->lStatus->text().toStdString(), "（工事名：新築）");
+    typed_ = "";  // an empty search ends the search rather than emptying the list
+    b->BtnKenClick();
+    EXPECT_EQ(column(*b, 1).size(), 3u);
+    EXPECT_TRUE(b->NameSearch.empty());
+}
+
+TEST_F(Browser, RecoveryListIgnoresTheStoredFilterAndKeepsIt) {
+    std::string view(52, '\0');
+    view[0] = 99;
+    view[31] = 2;  // 請求書 only
+    view[46] = 0;  // no .mi6 at all
+    view[47] = 1;
+    writeFile(work_ / "M8HYO.dat", view);
+    auto b = browser(true);
+    EXPECT_EQ(b->windowTitle().toStdString(), "ﾊﾞｯｸｱｯﾌﾟﾌｧｲﾙ一覧");
+    EXPECT_EQ(column(*b, 1), (std::vector<std::string>{"~=b 0101_101010.mi6"}));
+    b->reject();
+    std::ifstream in(work_ / "M8HYO.dat", std::ios::binary);
+    const std::string after((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_EQ(after.size(), 52u);
+    EXPECT_EQ(after[31], 2);
+    EXPECT_EQ(after[46], 0);
+    EXPECT_EQ(after[47], 1);
+}
+
+TEST_F(Browser, UnreadableFileIsNamedAndSkipped) {
+    // A file that opens but whose first read fails, as a locked one does.
+    fs::create_symlink("/proc/self/mem", files_ / "locked.mi6");
+    auto b = browser();
+    EXPECT_EQ(column(*b, 1).size(), 3u);
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_NE(boxes_[0].find("locked.mi6"), std::string::npos);
+}
+
+TEST_F(Browser, DeleteGoesToTheTrashOrNowhere) {
+    qputenv("XDG_DATA_HOME", (root_ / "data").string().c_str());
+    fs::create_directories(root_ / "data");
+    core::FileOpAnswer answer = core::FileOpAnswer::Cancel;
+    int asked = 0;
+    const auto previous = core::setFileOpPrompter({[&](const core::FileOpQuestion&) {
+                                                       ++asked;
+                                                       return answer;
+                                                   },
+                                                   {},
+                                                   {}});
+    auto b = browser();
+    b->StrGrd1->setCurrentCell(1, 1);  // b.mi6
+    b->BtnDelClick();
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(fs::exists(files_ / "b.mi6"));
+    EXPECT_EQ(column(*b, 1).size(), 3u);
+
+    answer = core::FileOpAnswer::Yes;
+    b->BtnDelClick();
+    EXPECT_FALSE(fs::exists(files_ / "b.mi6"));
+    EXPECT_TRUE(fs::exists(root_ / "data" / "Trash" / "files" / "b.mi6"));
+    EXPECT_EQ(column(*b, 1), (std::vector<std::string>{"A.MI6", "c.mi5"}));
+    core::setFileOpPrompter(previous);
+    qunsetenv("XDG_DATA_HOME");
+}
+
+TEST_F(Browser, MarksChooseTheFilesAndOpenWritesTheHistory) {
+    auto b = browser();
+    b->pressRow(0, Qt::NoModifier);
+    b->pressRow(2, Qt::ControlModifier);
+    const auto chosen = b->chosenFiles();
+    ASSERT_EQ(chosen.size(), 2u);
+    EXPECT_EQ(chosen[0].filename(), "A.MI6");
+    EXPECT_EQ(chosen[1].filename(), "c.mi5");
+    b->pressRow(-1, Qt::NoModifier);  // a press elsewhere: the current row only
+    b->StrGrd1->setCurrentCell(1, 3);
+    ASSERT_EQ(b->chosenFiles().size(), 1u);
+    EXPECT_EQ(b->chosenFiles()[0].filename(), "b.mi6");
+
+    // The history was made from the estimate folder; opening from another folder puts it first.
+    EXPECT_EQ(shell::ReadPathLog(work_ / "pathlog.dat"), (std::vector<std::string>{files_.string()}));
+    b->eFldName->setEditText(QString::fromStdString((files_ / "sub").string()));
+    b->eFldNameExit();
+    EXPECT_EQ(column(*b, 1), (std::vector<std::string>{"d.mi6"}));
+    b->StrGrd1->setCurrentCell(0, 1);
+    b->BtnOpenClick();
+    EXPECT_EQ(b->result(), QDialog::Accepted);
+    EXPECT_EQ(shell::ReadPathLog(work_ / "pathlog.dat"),
+              (std::vector<std::string>{(files_ / "sub").string(), files_.string()}));
+}
+
+TEST_F(Browser, FilterDialogRefusalsKeepTheBrowserUnchanged) {
+    auto b = browser();
+    QTimer::singleShot(0, [&] {
+        shell::TFrmSibo* s = shell::FrmSibo;
+        ASSERT_NE(s, nullptr);
+        s->eStrYY->setText("2015");
+        s->Button1Click();  // a year alone: the end counts as 0
+        EXPECT_TRUE(s->isVisible());
+        // The own-company code edit drops letters as the other code edits do.
+        s->eSyaCD->setFocus();
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+        QApplication::sendEvent(s->eSyaCD, &key);
+        EXPECT_EQ(s->eSyaCD->text().toStdString(), "");
+        s->eSyaCD->setText("7");
+        EXPECT_FALSE(s->CodeExit(2));  // no such company
+        s->reject();
+    });
+    b->BtnSiboClick();
+    EXPECT_EQ(boxes_.at(0), "\r\n開始日付が終了日付より大きい。");
+    EXPECT_EQ(boxes_.at(1), "\r\n自社名ｺｰﾄﾞ 7 が見つかりません。");
+    EXPECT_FALSE(b->FilterOn);
+    EXPECT_EQ(b->Filter, shell::ListFilter{});
+}
+
+}  // namespace
