@@ -20,16 +20,15 @@
 #include "core/tfileoperation.h"
 #include "platform/ui/hourglass.h"
 #include "platform/ui/messagebox.h"
+#include "platform/ui/qtconvert.h"
 #include "shell/tfrmsibo.h"
 
 namespace shell {
 namespace {
 
-namespace fs = std::filesystem;
+using ui::qs;
 
-QString qs(std::string_view utf8) {
-    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-}
+namespace fs = std::filesystem;
 
 struct ColumnSpec {
     const char* title;

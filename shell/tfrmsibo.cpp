@@ -18,14 +18,13 @@
 
 #include "platform/text/datetime.h"
 #include "platform/ui/messagebox.h"
+#include "platform/ui/qtconvert.h"
 #include "shell/tfrmhyo3.h"
 
 namespace shell {
 namespace {
 
-QString qs(std::string_view utf8) {
-    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-}
+using ui::qs;
 
 std::int32_t todayNumber() {
     const auto parts = text::decodeDateTime(text::today());
