@@ -11,6 +11,7 @@ checked with the flags of its source file (or of a source beside it).
 import concurrent.futures
 import json
 import os
+import re
 import shlex
 import subprocess
 import sys
@@ -46,7 +47,15 @@ def main():
 
     checks = {}
     by_folder = {}
+    expanded = []
     for e in entries:
+        if "/Unity/unity_" in e["file"]:
+            with open(e["file"], encoding="utf-8") as f:
+                for source in re.findall(r'^#include "([^"]+)"', f.read(), re.M):
+                    expanded.append(dict(e, file=source))
+        else:
+            expanded.append(e)
+    for e in expanded:
         src = os.path.realpath(e["file"])
         rel = os.path.relpath(src, root)
         if rel.startswith("..") or rel.startswith("build") or "_autogen" in rel or "/pch/" in src:

@@ -50,14 +50,23 @@ def source_targets(build):
         entries = json.load(f)
     owner = {}
     for e in entries:
-        path = os.path.relpath(os.path.realpath(e["file"]), ROOT)
-        if path.startswith(".."):
-            continue
         out = e.get("output") or e["command"].split(" -o ", 1)[1].split()[0]
         m = OBJECT.search(out)
-        if m and not path.startswith("build"):
-            owner.setdefault(path, m.group(1))
+        if not m:
+            continue
+        for source in unity_sources(e["file"]) or [e["file"]]:
+            path = os.path.relpath(os.path.realpath(source), ROOT)
+            if not path.startswith("..") and not path.startswith("build"):
+                owner.setdefault(path, m.group(1))
     return owner
+
+
+def unity_sources(path):
+    """The sources a unity batch file includes; empty for an ordinary source."""
+    if "/Unity/unity_" not in path:
+        return []
+    with open(path, encoding="utf-8") as f:
+        return re.findall(r'^#include "([^"]+)"', f.read(), re.M)
 
 
 def header_owner(header, owner):

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/platform/settings/tempdir.h"
+#include "tests/support/tempdir.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/text/cp932.h"
-#include "tests/platform/settings/tempdir.h"
+#include "tests/support/tempdir.h"
 
 namespace {
 

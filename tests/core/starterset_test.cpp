@@ -15,7 +15,7 @@
 #include "platform/db/database.h"
 #include "platform/db/session.h"
 #include "platform/db/table.h"
-#include "tests/platform/settings/tempdir.h"
+#include "tests/support/tempdir.h"
 
 namespace {
 

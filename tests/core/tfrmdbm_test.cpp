@@ -15,7 +15,7 @@
 #include "core/settingsrecord.h"
 #include "core/tablesetup.h"
 #include "platform/db/database.h"
-#include "tests/platform/settings/tempdir.h"
+#include "tests/support/tempdir.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "tests/docfiles/estimatefixture.h"
-#include "tests/docfiles/recordbytes.h"
-#include "tests/docfiles/worktables.h"
+#include "tests/support/estimatefilebytes.h"
+#include "tests/support/recordbytes.h"
+#include "tests/support/worktables.h"
 
 // Estimate files laid out byte by byte from the record tables, read into the work tables and
 // written back.

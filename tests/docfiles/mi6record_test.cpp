@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/text/cp932.h"
-#include "tests/docfiles/recordbytes.h"
+#include "tests/support/recordbytes.h"
 
 // Records are laid out here byte by byte from the file format's offset tables, independently of the
 // codec's own tables.

@@ -7,8 +7,8 @@
 #include <limits>
 #include <random>
 
-#include "tests/docfiles/recordbytes.h"
-#include "tests/docfiles/worktables.h"
+#include "tests/support/recordbytes.h"
+#include "tests/support/worktables.h"
 
 // The files of the earlier versions laid out byte by byte from their offset tables, read into the
 // work tables and written back.

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/docfiles/estimatefixture.h"
-#include "tests/docfiles/recordbytes.h"
-#include "tests/docfiles/worktables.h"
+#include "tests/support/estimatefilebytes.h"
+#include "tests/support/recordbytes.h"
+#include "tests/support/worktables.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "estimate/misdocument.h"
 #include "estimate/recalcengine.h"
 #include "estimate/rowdefaults.h"
-#include "tests/estimate/fixture.h"
+#include "tests/support/estimaterows.h"
 
 // An estimate "FrmMis" open as its window holds it, an item master with classes, items and sets,
 // the code entry attached to the line table, and a host that records what the window was asked.

@@ -6,7 +6,7 @@
 
 #include "platform/text/datetime.h"
 #include "platform/ui/abort.h"
-#include "tests/estimate/fixture.h"
+#include "tests/support/estimaterows.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "core/ui/tzegrid.h"
 #include "estimate/tfrmmis.h"
 #include "platform/ui/messagebox.h"
-#include "tests/estimate/fixture.h"
+#include "tests/support/estimaterows.h"
 
 namespace {
 

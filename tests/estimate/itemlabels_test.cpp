@@ -1,6 +1,6 @@
 #include "estimate/itemlabels.h"
 
-#include "tests/estimate/fixture.h"
+#include "tests/support/estimaterows.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "estimate/recalcengine.h"
 #include "platform/db/errors.h"
 #include "platform/ui/abort.h"
-#include "tests/estimate/fixture.h"
+#include "tests/support/estimaterows.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "core/rounding.h"
 #include "estimate/misdocument.h"
 #include "platform/db/errors.h"
-#include "tests/estimate/fixture.h"
+#include "tests/support/estimaterows.h"
 
 namespace {
 

@@ -29,7 +29,7 @@
 #include "platform/db/database.h"
 #include "platform/ui/application.h"
 #include "platform/ui/messagebox.h"
-#include "tests/estimate/fixture.h"
+#include "tests/support/estimaterows.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "shell/gridpattern.h"
-#include "tests/docfiles/worktables.h"
+#include "tests/support/worktables.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "core/settingsrecord.h"
 #include "platform/text/datetime.h"
 #include "platform/text/pathtext.h"
-#include "tests/estimate/fixture.h"
+#include "tests/support/estimaterows.h"
 
 namespace {
 

@@ -44,8 +44,8 @@
 #include "shell/tfrmmain.h"
 #include "shell/tfrmmini.h"
 #include "shell/zemain.h"
-#include "tests/docfiles/estimatefixture.h"
-#include "tests/estimate/fixture.h"
+#include "tests/support/estimatefilebytes.h"
+#include "tests/support/estimaterows.h"
 
 namespace {
 

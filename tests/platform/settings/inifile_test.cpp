@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "platform/text/cp932.h"
-#include "tempdir.h"
+#include "tests/support/tempdir.h"
 
 namespace {
 

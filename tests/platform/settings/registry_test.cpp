@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "tempdir.h"
+#include "tests/support/tempdir.h"
 
 namespace {
 

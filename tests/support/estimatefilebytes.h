@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/docfiles/recordbytes.h"
+#include "tests/support/recordbytes.h"
 
 // A small estimate file laid out byte by byte from the record tables, and pieces of others.
 namespace {
