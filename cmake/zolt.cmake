@@ -82,9 +82,6 @@ set(ZOLT_TEST_SHARDS 8 CACHE STRING "Most CTest shards per test program")
 function(zolt_test name)
     cmake_parse_arguments(ARG "QT" "" "SOURCES;LINKS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
-    # Test files still share fixture names in their anonymous namespaces; they compile one by one
-    # until those names are made unique.
-    set_target_properties(${name} PROPERTIES UNITY_BUILD OFF)
     target_link_libraries(${name} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gtest_main GTest::gmock)
     target_compile_definitions(${name} PRIVATE ZOLT_TEST_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures")
     if(ARG_QT)
