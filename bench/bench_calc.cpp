@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ratioreporter.h"
 #include "core/expression.h"
 #include "core/rounding.h"
 
@@ -132,20 +133,7 @@ BENCHMARK(BM_Round_llround)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Eval_EvalExpression)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Eval_strtod)->Unit(benchmark::kMillisecond);
 
-// Prints the usual table and keeps each benchmark's real time per iteration for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    RatioReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_Defaults : OO_Tabular) {}
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
+using bench::RatioReporter;
 
 void printRatio(const RatioReporter& r, const char* what, const std::string& ours, const std::string& base) {
     const auto a = r.times.find(ours);
