@@ -19,6 +19,7 @@
 #include "platform/db/session.h"
 #include "platform/db/table.h"
 #include "tests/support/application.h"
+#include "tests/support/keyrows.h"
 
 // A work folder with empty work tables and a settings record, and a master folder with the
 // masters the cover sheet looks codes up in and those the recalculation reads.
@@ -153,26 +154,9 @@ protected:
 
     // Every row of `table` whose fMisNo is `key`, in primary-key order; fMisNo left out.
     std::vector<Row> rowsOf(const char* table, const std::string& key) {
-        db::Table t(*session_, "ZOLTINI6", table);
-        t.open();
-        t.setRange({db::Value(key)}, {db::Value(key)});
-        std::vector<Row> rows;
-        for (t.first(); !t.eof(); t.next()) {
-            Row row;
-            for (int i = 1; i < t.fieldCount(); ++i) {
-                row[t.field(i).name()] = t.field(i).value();
-            }
-            rows.push_back(std::move(row));
-        }
-        return rows;
+        return testsupport::RowsOfKey(*session_, table, key, false);
     }
-    std::size_t rowCountOfKey(const std::string& key) {
-        std::size_t n = 0;
-        for (const char* t : {"M8KENMEI.DB", "M8MEISAI.DB", "M8KBN.DB", "M6memo.db", "M7Grid.DB"}) {
-            n += rowsOf(t, key).size();
-        }
-        return n;
-    }
+    std::size_t rowCountOfKey(const std::string& key) { return testsupport::RowCountOfKey(*session_, key); }
 
     static std::string readBytes(const std::string& path) {
         std::ifstream in(path, std::ios::binary);
