@@ -1,5 +1,4 @@
 #include "platform/print/printers.h"
-#include "platform/ui/qtconvert.h"
 
 #include <QPageSize>
 #include <QPrinter>
@@ -23,7 +22,7 @@ QPrinterInfo systemPrinter(std::string_view name) {
     if (name.empty() || isPdf(name)) {
         return {};
     }
-    return QPrinterInfo::printerInfo(ui::qs(name));
+    return QPrinterInfo::printerInfo(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
 }
 
 }  // namespace

@@ -2,10 +2,13 @@
 
 #include "platform/ui/abort.h"
 #include "platform/ui/messagebox.h"
+#include "platform/ui/messagedialogs.h"
 
 namespace ui {
 
-Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
+    installMessageDialogs();
+}
 
 bool Application::notify(QObject* receiver, QEvent* event) {
     try {

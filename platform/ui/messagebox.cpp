@@ -1,86 +1,9 @@
 #include "platform/ui/messagebox.h"
-#include "platform/ui/qtconvert.h"
-
-#include <QApplication>
-#include <QInputDialog>
-#include <QMessageBox>
-#include <QPushButton>
+#include <cstdio>
 #include <utility>
-#include <vector>
 
 namespace ui {
 namespace {
-
-Answer showDialog(const Message& m) {
-    if (m.beep) {
-        QApplication::beep();
-    }
-    QMessageBox::Icon icon = QMessageBox::Information;
-    switch (m.kind) {
-        case MessageKind::Information:
-            icon = QMessageBox::Information;
-            break;
-        case MessageKind::Warning:
-            icon = QMessageBox::Warning;
-            break;
-        case MessageKind::Error:
-            icon = QMessageBox::Critical;
-            break;
-        case MessageKind::Confirmation:
-            icon = QMessageBox::Question;
-            break;
-    }
-    QMessageBox box(icon, qs(m.caption.empty() ? defaultCaption(m.kind) : m.caption), qs(m.text),
-                    QMessageBox::NoButton, QApplication::activeWindow());
-    // The buttons in the order the system shows them; the first is the default.
-    std::vector<std::pair<QPushButton*, Answer>> buttons;
-    const auto add = [&](const char* text, QMessageBox::ButtonRole role, Answer answer) {
-        buttons.emplace_back(box.addButton(QString::fromUtf8(text), role), answer);
-    };
-    switch (m.buttons) {
-        case Buttons::Ok:
-            add("OK", QMessageBox::AcceptRole, Answer::Ok);
-            break;
-        case Buttons::Yes:
-            add("はい(&Y)", QMessageBox::YesRole, Answer::Yes);
-            break;
-        case Buttons::OkCancel:
-            add("OK", QMessageBox::AcceptRole, Answer::Ok);
-            add("キャンセル", QMessageBox::RejectRole, Answer::Cancel);
-            break;
-        case Buttons::YesNo:
-            add("はい(&Y)", QMessageBox::YesRole, Answer::Yes);
-            add("いいえ(&N)", QMessageBox::NoRole, Answer::No);
-            break;
-        case Buttons::YesNoCancel:
-            add("はい(&Y)", QMessageBox::YesRole, Answer::Yes);
-            add("いいえ(&N)", QMessageBox::NoRole, Answer::No);
-            add("キャンセル", QMessageBox::RejectRole, Answer::Cancel);
-            break;
-    }
-    box.setDefaultButton(buttons.front().first);
-    box.setEscapeButton(buttons.back().first);
-    box.exec();
-    for (const auto& [button, answer] : buttons) {
-        if (box.clickedButton() == button) {
-            return answer;
-        }
-    }
-    return buttons.back().second;
-}
-
-std::optional<std::string> showInputDialog(const InputRequest& r) {
-    QInputDialog dialog(QApplication::activeWindow());
-    dialog.setWindowTitle(qs(r.caption));
-    dialog.setLabelText(qs(r.prompt));
-    dialog.setTextValue(qs(r.initial));
-    dialog.setOkButtonText(QStringLiteral("OK"));
-    dialog.setCancelButtonText(QStringLiteral("キャンセル"));
-    if (dialog.exec() != QDialog::Accepted) {
-        return std::nullopt;
-    }
-    return dialog.textValue().toStdString();
-}
 
 MessagePresenter& messagePresenter() {
     static MessagePresenter presenter;
@@ -90,6 +13,36 @@ MessagePresenter& messagePresenter() {
 InputPresenter& inputPresenter() {
     static InputPresenter presenter;
     return presenter;
+}
+
+MessagePresenter& messageDialog() {
+    static MessagePresenter dialog;
+    return dialog;
+}
+
+InputPresenter& inputDialog() {
+    static InputPresenter dialog;
+    return dialog;
+}
+
+// Where no window can be shown (a program without its application object, a tool run from the
+// command line) the box goes to the error stream and is answered as if closed without a button, so
+// nothing waits for a person who cannot answer.
+Answer answerUnshown(const Message& m) {
+    std::fprintf(stderr, "%s: %s\n", (m.caption.empty() ? defaultCaption(m.kind) : m.caption).c_str(),
+                 m.text.c_str());
+    switch (m.buttons) {
+        case Buttons::OkCancel:
+        case Buttons::YesNoCancel:
+            return Answer::Cancel;
+        case Buttons::YesNo:
+            return Answer::No;
+        case Buttons::Yes:
+            return Answer::Yes;
+        case Buttons::Ok:
+            break;
+    }
+    return Answer::Ok;
 }
 
 }  // namespace
@@ -110,8 +63,8 @@ std::string defaultCaption(MessageKind kind) {
 
 Answer messageBox(const Message& message) {
     // A copy: the presenter may replace itself while it runs.
-    const MessagePresenter presenter = messagePresenter();
-    return presenter ? presenter(message) : showDialog(message);
+    const MessagePresenter presenter = messagePresenter() ? messagePresenter() : messageDialog();
+    return presenter ? presenter(message) : answerUnshown(message);
 }
 
 Answer messageBox(std::string_view text, MessageKind kind, Buttons buttons, std::string_view caption) {
@@ -121,8 +74,8 @@ Answer messageBox(std::string_view text, MessageKind kind, Buttons buttons, std:
 std::optional<std::string> inputBox(std::string_view caption, std::string_view prompt,
                                     std::string_view initial) {
     const InputRequest request{std::string(caption), std::string(prompt), std::string(initial)};
-    const InputPresenter presenter = inputPresenter();
-    return presenter ? presenter(request) : showInputDialog(request);
+    const InputPresenter presenter = inputPresenter() ? inputPresenter() : inputDialog();
+    return presenter ? presenter(request) : std::nullopt;
 }
 
 MessagePresenter setMessagePresenter(MessagePresenter presenter) {
@@ -131,6 +84,11 @@ MessagePresenter setMessagePresenter(MessagePresenter presenter) {
 
 InputPresenter setInputPresenter(InputPresenter presenter) {
     return std::exchange(inputPresenter(), std::move(presenter));
+}
+
+void setDialogPresenters(MessagePresenter message, InputPresenter input) {
+    messageDialog() = std::move(message);
+    inputDialog() = std::move(input);
 }
 
 }  // namespace ui

@@ -6,7 +6,9 @@
 #include <string_view>
 
 // Message and input boxes. Every box goes through a replaceable presenter, so that tests answer
-// boxes without a person; the default presenters show Qt dialogs over the active window.
+// boxes without a person. Without one, the dialogs the application object installs are shown over
+// the active window; with no application object, the text goes to the error stream and the box
+// is answered as if closed (Cancel, else No, else Ok/Yes; an input box as cancelled).
 namespace ui {
 
 enum class MessageKind { Information, Warning, Error, Confirmation };
@@ -43,6 +45,9 @@ using InputPresenter = std::function<std::optional<std::string>(const InputReque
 // Replace the presenter and return the previous one; an empty function restores the dialogs.
 MessagePresenter setMessagePresenter(MessagePresenter presenter);
 InputPresenter setInputPresenter(InputPresenter presenter);
+
+// The dialogs shown where no presenter is set (see installMessageDialogs).
+void setDialogPresenters(MessagePresenter message, InputPresenter input);
 
 // The caption a box of this kind gets when the message names none.
 std::string defaultCaption(MessageKind kind);

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QString>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,14 @@ inline QColor colourOfNumber(std::int32_t number) {
 
 inline std::int32_t numberOfColour(const QColor& colour) {
     return colour.red() | (colour.green() << 8) | (colour.blue() << 16);
+}
+
+// A column's own colour as the stored layouts keep it; none where the column shows the grid's.
+inline std::optional<std::int32_t> numberOfColour(const std::optional<QColor>& colour) {
+    if (!colour) {
+        return std::nullopt;
+    }
+    return numberOfColour(*colour);
 }
 
 }  // namespace ui

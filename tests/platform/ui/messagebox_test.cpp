@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include "platform/ui/hourglass.h"
+#include "platform/ui/messagedialogs.h"
 #include "uitest.h"
 
 namespace {
@@ -64,6 +65,7 @@ QStringList buttonTexts(QWidget* box) {
 }
 
 TEST(MessageBox, TheDialogMapsItsButtonsToAnswers) {
+    ui::installMessageDialogs();
     struct Case {
         Buttons buttons;
         QStringList texts;  // the first is the default; the order on screen is the platform's
@@ -119,6 +121,7 @@ TEST(InputBox, PresenterAndDialog) {
               "新規ﾌｫﾙﾀﾞ作成|ﾌｫﾙﾀﾞ名を入力して下さい|/data/");
     ui::setInputPresenter(previous);
 
+    ui::installMessageDialogs();
     QString title;
     whenModalShown([&](QWidget* modal) {
         title = modal->windowTitle();
@@ -133,6 +136,25 @@ TEST(InputBox, PresenterAndDialog) {
 
     whenModalShown([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
     EXPECT_EQ(ui::inputBox("工事名検索", "工事名に含まれる文字を入力して下さい。", "x"), std::nullopt);
+}
+
+// A box with nothing to show it on (no application object has installed the dialogs) must not wait
+// for an answer nobody can give: it is answered as if closed.
+TEST(MessageBox, WithoutDialogsIsAnsweredAsClosed) {
+    ui::setDialogPresenters({}, {});
+    const struct {
+        Buttons buttons;
+        Answer expected;
+    } cases[] = {{Buttons::Ok, Answer::Ok},
+                 {Buttons::Yes, Answer::Yes},
+                 {Buttons::OkCancel, Answer::Cancel},
+                 {Buttons::YesNo, Answer::No},
+                 {Buttons::YesNoCancel, Answer::Cancel}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(ui::messageBox("本文", MessageKind::Confirmation, c.buttons), c.expected);
+    }
+    EXPECT_EQ(ui::inputBox("工事名検索", "文字", "x"), std::nullopt);
+    ui::installMessageDialogs();
 }
 
 TEST(HourGlass, ShowsTheBusyCursorWhileItLives) {
