@@ -14,6 +14,7 @@
 #include "core/schema.h"
 #include "platform/db/batchmove.h"
 #include "platform/db/database.h"
+#include "platform/text/format.h"
 
 namespace core {
 
@@ -165,6 +166,108 @@ void renumberLines(Work& w, const std::string& key, int kouNo) {
             w.lines.field("fGyoNo").setInteger(wanted);
             w.lines.post();
         }
+    }
+}
+
+// Line kinds the zero-line deletion may delete: ordinary, composite and the like.
+bool isZeroDeletable(int kind) {
+    return (kind >= linekind::kNormal && kind <= linekind::kAutoFormula) || kind == linekind::kPriceWord ||
+           kind == linekind::kPayment;
+}
+
+// A quantity or price that is not a number is not taken for zero: such a line is kept.
+bool isZeroText(const std::string& value) {
+    const auto number = text::parseFloat(value);
+    return number && *number == 0.0;
+}
+
+void deleteZeroLines(Work& w, const std::string& key, int kouNo, bool zeroQuantity, bool zeroPrice,
+                     std::set<int>& visited) {
+    if (!visited.insert(kouNo).second) {
+        return;
+    }
+    const auto findLine = [&](int gyoNo) { return w.lines.findKey({key, kouNo, gyoNo}); };
+    const auto rangeToItem = [&] { w.lines.setRange({key, kouNo}, {key, kouNo}); };
+    rangeToItem();
+
+    struct RangeRef {
+        int own, start, end, newStart, newEnd;
+        bool gone = false;
+    };
+    std::vector<RangeRef> refs;
+    std::vector<int> numbers;
+    for (w.lines.first(); !w.lines.eof(); w.lines.next()) {
+        const int gyoNo = w.lines.field("fGyoNo").asInteger();
+        numbers.push_back(gyoNo);
+        if (isRangeLine(w.lines.field("fGyoKu").asInteger())) {
+            const int start = text::parseInt(w.lines.field("fMSu").asString()).value_or(0);
+            const int end = text::parseInt(w.lines.field("fGSu").asString()).value_or(0);
+            refs.push_back({gyoNo, start, end, start, end});
+        }
+    }
+    // Line n leaves the item: ranges after it move up, ranges holding it lose a line.
+    const auto lineRemoved = [&refs](int n) {
+        for (RangeRef& r : refs) {
+            if (n < r.start) {
+                --r.newStart;
+                --r.newEnd;
+            } else if (n <= r.end) {
+                --r.newEnd;
+            }
+        }
+    };
+
+    bool deleted = false;
+    for (const int gyoNo : numbers) {
+        if (!findLine(gyoNo)) {
+            continue;
+        }
+        if (const std::optional<int> code = LinkedItemNo(w.lines.field("fHinCD"))) {
+            w.lines.cancelRange();
+            deleteZeroLines(w, key, *code, zeroQuantity, zeroPrice, visited);
+            rangeToItem();
+            continue;
+        }
+        if (!isZeroDeletable(w.lines.field("fGyoKu").asInteger())) {
+            continue;
+        }
+        if ((zeroQuantity && isZeroText(w.lines.field("fMSu").asString())) ||
+            (zeroPrice && isZeroText(w.lines.field("fMTan").asString()))) {
+            lineRemoved(gyoNo);
+            w.lines.del();
+            deleted = true;
+        }
+    }
+
+    // Subtotal and tax lines whose range lost every line go, which may empty another range:
+    // settle every removal before any range is written.
+    for (bool again = true; again;) {
+        again = false;
+        for (RangeRef& r : refs) {
+            if (!r.gone && r.newEnd < r.newStart) {
+                r.gone = true;
+                lineRemoved(r.own);
+                again = true;
+            }
+        }
+    }
+    for (const RangeRef& r : refs) {
+        if (!findLine(r.own)) {
+            continue;
+        }
+        if (r.gone) {
+            w.lines.del();
+            deleted = true;
+        } else if (r.newStart != r.start || r.newEnd != r.end) {
+            w.lines.edit();
+            w.lines.field("fMSu").setString(std::to_string(r.newStart));
+            w.lines.field("fGSu").setString(std::to_string(r.newEnd));
+            w.lines.post();
+        }
+    }
+    w.lines.cancelRange();
+    if (deleted) {
+        renumberLines(w, key, kouNo);
     }
 }
 
@@ -521,6 +624,15 @@ bool PasteWorkLines(const CalcTables& tables, TotalsHost& host, std::string_view
     totals.RecalcTotals(key, kouNo);
     tx.commit();
     return true;
+}
+
+void DeleteZeroLines(const CalcTables& tables, std::string_view misNo, int kouNo, bool zeroQuantity,
+                     bool zeroPrice) {
+    Work w(tables);
+    db::Transaction tx(w.database());
+    std::set<int> visited;
+    deleteZeroLines(w, std::string(misNo), kouNo, zeroQuantity, zeroPrice, visited);
+    tx.commit();
 }
 
 // --- single steps ---------------------------------------------------------------------------

@@ -55,6 +55,16 @@ void CutLines(const CalcTables& tables, TotalsHost& host, std::string_view misNo
 // throws; in both cases nothing has changed.
 bool PasteWorkLines(const CalcTables& tables, TotalsHost& host, std::string_view misNo, int kouNo, int at);
 
+// `DeleteZeroLines`: deletes the lines of item `kouNo`, and of the items its link lines stand for
+// at every depth, whose quantity (`zeroQuantity`) or price (`zeroPrice`) reads as the number 0; a
+// quantity or price that is no number keeps its line. Only the priced kinds go (ordinary, composite,
+// formula, price-word and payment lines). Subtotal and tax ranges follow the removed lines; a
+// range left without a line goes with its subtotal or tax line, which may empty another range.
+// Each item that lost a line is numbered 1, 2, 3 ... again. One transaction: a failure leaves
+// every item as it was. Totals are the caller's (the window recalculates the whole estimate).
+void DeleteZeroLines(const CalcTables& tables, std::string_view misNo, int kouNo, bool zeroQuantity,
+                     bool zeroPrice);
+
 // --- single steps ---------------------------------------------------------------------------
 
 // `DeleteDetailLine`: deletes line `gyoNo` of item `kouNo`; for a link line also the linked

@@ -39,6 +39,7 @@
 #include "core/tfrmdbm.h"
 #include "core/ui/formulahost.h"
 #include "core/ui/tzegrid.h"
+#include "docfiles/gridrows.h"
 #include "docfiles/undosnapshot.h"
 #include "estimate/coveredit.h"
 #include "estimate/coverrules.h"
@@ -66,14 +67,6 @@
 namespace estimate {
 
 namespace {
-
-// Colour numbers of the stored layouts are 0x00BBGGRR.
-std::int32_t colourNumber(const std::optional<QColor>& c) {
-    if (!c) {
-        return 0;
-    }
-    return ui::numberOfColour(*c);
-}
 
 // A stored colour number (0x00BBGGRR); system colours keep the palette's.
 std::optional<QColor> qColour(core::Colour c) {
@@ -1527,8 +1520,9 @@ std::vector<docfiles::GridColumn> TFrmMis::liveGridColumns() const {
         g.fieldName = c.FieldName;
         g.width = DBGrd1->columnWidth(section++);
         g.readOnly = c.ReadOnly;
-        g.color = colourNumber(c.Color);
-        g.fontColor = colourNumber(c.FontColor);
+        // Estimate files carry no column colours; the numbers only fill the record.
+        g.color = ui::numberOfColour(c.Color).value_or(0);
+        g.fontColor = ui::numberOfColour(c.FontColor).value_or(0);
         g.titleAlign = titleAlignNumber(c.TitleAlignment);
         out.push_back(std::move(g));
     }
@@ -1552,34 +1546,20 @@ std::int16_t TFrmMis::GridPatternNo() const {
 }
 
 void TFrmMis::SaveGridLayout() {
-    const auto columns = liveGridColumns();
-    if (columns.empty()) {
+    if (!gridModel_->hasOwnColumns()) {
         return;
     }
-    const int pattern = GridPatternNo();
-    db::Table grid(TblMei.session(), std::string(kWorkAlias), "M7Grid.DB");
-    grid.open();
-    db::Transaction transaction(grid.database());
-    grid.setRange({db::Value(key()), db::Value(pattern)}, {db::Value(key()), db::Value(pattern)});
-    while (!grid.isEmpty()) {
-        grid.first();
-        grid.del();
+    std::vector<docfiles::LayoutRow> rows;
+    int section = 0;
+    for (const ui::GridColumn& c : gridModel_->columns()) {
+        rows.push_back({c.FieldName, DBGrd1->columnWidth(section++), c.ReadOnly,
+                        ui::numberOfColour(c.FontColor), ui::numberOfColour(c.Color),
+                        titleAlignNumber(c.TitleAlignment)});
     }
-    int no = 0;
-    for (const auto& c : columns) {
-        grid.append();
-        grid.field("fMisNo").setString(key());
-        grid.field("fPHyo").setInteger(pattern);
-        grid.field("fNo").setInteger(++no);
-        grid.field("fFldName").setString(c.fieldName);
-        grid.field("fWidth").setInteger(c.width);
-        grid.field("fRead").setBool(c.readOnly);
-        grid.field("fCColor").setInteger(c.color);
-        grid.field("fFColor").setInteger(c.fontColor);
-        grid.field("fTAlign").setInteger(c.titleAlign);
-        grid.post();
+    if (rows.empty()) {
+        return;
     }
-    transaction.commit();
+    docfiles::StoreGridLayoutRows(workTables(), key(), GridPatternNo(), rows);
 }
 
 bool TFrmMis::CheckTotals() {
@@ -1761,23 +1741,6 @@ namespace {
 bool clipboardHasText() {
     const QClipboard* clipboard = QApplication::clipboard();
     return clipboard != nullptr && !clipboard->text().isEmpty();
-}
-
-// Subtotal and tax line kinds: their fMSu and fGSu hold the first and last line they sum.
-bool isRangeLine(int kind) {
-    return kind == core::linekind::kTax || kind == core::linekind::kSubtotal;
-}
-
-// Line kinds the zero-line deletion may delete: ordinary, composite and the like.
-bool isZeroDeletable(int kind) {
-    return (kind >= core::linekind::kNormal && kind <= core::linekind::kAutoFormula) ||
-           kind == core::linekind::kPriceWord || kind == core::linekind::kPayment;
-}
-
-// A quantity or price that is not a number is not taken for zero: such a line is kept.
-bool isZeroText(const std::string& value) {
-    const auto number = text::parseFloat(value);
-    return number && *number == 0.0;
 }
 
 }  // namespace
@@ -2159,108 +2122,8 @@ void TFrmMis::M1Click() {
 }
 
 void TFrmMis::DeleteZeroLines(int kouNo, bool zeroQuantity, bool zeroPrice) {
-    std::vector<int> visited;
-    deleteZeroLines(kouNo, zeroQuantity, zeroPrice, visited);
-}
-
-void TFrmMis::deleteZeroLines(int kouNo, bool zeroQuantity, bool zeroPrice, std::vector<int>& visited) {
-    if (std::find(visited.begin(), visited.end(), kouNo) != visited.end()) {
-        return;
-    }
-    visited.push_back(kouNo);
     // A table object of its own: the window's line table keeps its range and events meanwhile.
-    db::Table lines(TblMei.session(), std::string(kWorkAlias), "M8MEISAI.DB");
-    lines.open();
-    const db::Value misNo(key());
-    const auto findLine = [&](int gyoNo) {
-        return lines.findKey({misNo, db::Value(kouNo), db::Value(gyoNo)});
-    };
-    const auto rangeToItem = [&] { lines.setRange({misNo, db::Value(kouNo)}, {misNo, db::Value(kouNo)}); };
-    rangeToItem();
-
-    struct RangeRef {
-        int own, start, end, newStart, newEnd;
-        bool gone = false;
-    };
-    std::vector<RangeRef> refs;
-    std::vector<int> numbers;
-    for (lines.first(); !lines.eof(); lines.next()) {
-        const int gyoNo = lines.field("fGyoNo").asInteger();
-        numbers.push_back(gyoNo);
-        if (isRangeLine(lines.field("fGyoKu").asInteger())) {
-            const int start = text::parseInt(lines.field("fMSu").asString()).value_or(0);
-            const int end = text::parseInt(lines.field("fGSu").asString()).value_or(0);
-            refs.push_back({gyoNo, start, end, start, end});
-        }
-    }
-    // Line n leaves the item: ranges after it move up, ranges holding it lose a line.
-    const auto lineRemoved = [&refs](int n) {
-        for (RangeRef& r : refs) {
-            if (n < r.start) {
-                --r.newStart;
-                --r.newEnd;
-            } else if (n <= r.end) {
-                --r.newEnd;
-            }
-        }
-    };
-
-    bool deleted = false;
-    for (const int gyoNo : numbers) {
-        if (!findLine(gyoNo)) {
-            continue;
-        }
-        if (const std::optional<int> code = core::LinkedItemNo(lines.field("fHinCD"))) {
-            lines.cancelRange();
-            deleteZeroLines(*code, zeroQuantity, zeroPrice, visited);
-            rangeToItem();
-            if (!findLine(gyoNo)) {
-                message({"明細の削除に失敗しました。", {}, ui::MessageKind::Error, ui::Buttons::Ok});
-                return;
-            }
-            continue;
-        }
-        if (!isZeroDeletable(lines.field("fGyoKu").asInteger())) {
-            continue;
-        }
-        if ((zeroQuantity && isZeroText(lines.field("fMSu").asString())) ||
-            (zeroPrice && isZeroText(lines.field("fMTan").asString()))) {
-            lineRemoved(gyoNo);
-            lines.del();
-            deleted = true;
-        }
-    }
-
-    // Subtotal and tax lines whose range lost every line go, which may empty another range:
-    // settle every removal before any range is written.
-    for (bool again = true; again;) {
-        again = false;
-        for (RangeRef& r : refs) {
-            if (!r.gone && r.newEnd < r.newStart) {
-                r.gone = true;
-                lineRemoved(r.own);
-                again = true;
-            }
-        }
-    }
-    for (const RangeRef& r : refs) {
-        if (!findLine(r.own)) {
-            continue;
-        }
-        if (r.gone) {
-            lines.del();
-            deleted = true;
-        } else if (r.newStart != r.start || r.newEnd != r.end) {
-            lines.edit();
-            lines.field("fMSu").setString(std::to_string(r.newStart));
-            lines.field("fGSu").setString(std::to_string(r.newEnd));
-            lines.post();
-        }
-    }
-    lines.cancelRange();
-    if (deleted) {
-        core::RenumberLines(calcTables(), key(), kouNo);
-    }
+    core::DeleteZeroLines(calcTables(), key(), kouNo, zeroQuantity, zeroPrice);
 }
 
 }  // namespace estimate

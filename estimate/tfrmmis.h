@@ -250,9 +250,6 @@ private:
     void writeUndoSnapshot();
     // After the lines of the item shown changed: tables, labels, tree and recovery copy.
     void showChangedLines(int line);
-    // DeleteZeroLines below the items already visited: a damaged estimate whose items link in a
-    // circle visits each item once.
-    void deleteZeroLines(int kouNo, bool zeroQuantity, bool zeroPrice, std::vector<int>& visited);
     CoverEdit* coverEdit(const char* name, const char* field, int guidance, int guideKind, int filter,
                          int maxLength = 0);
     void refreshWords();

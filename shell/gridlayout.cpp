@@ -4,9 +4,6 @@
 #include <array>
 #include <filesystem>
 
-#include "platform/db/database.h"
-#include "platform/db/session.h"
-#include "platform/db/table.h"
 #include "shell/gridpattern.h"
 #include "shell/patternlist.h"
 
@@ -23,48 +20,6 @@ bool isOneOf(std::string_view name, const std::array<std::string_view, N>& names
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-db::Table gridTable(const docfiles::WorkTables& tables) {
-    return db::Table(tables.session, tables.database, std::string(kGridTable));
-}
-
-bool locateColumn(db::Table& grid, std::string_view key, int pattern, int no) {
-    return grid.findKey({db::Value(key), db::Value(pattern), db::Value(no)});
-}
-
-// Edits the row (key, pattern, no) or appends it with its key.
-void editOrAppend(db::Table& grid, std::string_view key, int pattern, int no) {
-    if (locateColumn(grid, key, pattern, no)) {
-        grid.edit();
-        return;
-    }
-    grid.append();
-    grid.field("fMisNo").setString(key);
-    grid.field("fPHyo").setInteger(pattern);
-    grid.field("fNo").setInteger(no);
-}
-
-// Deletes the rows (key, pattern, m) for m = from, from + 1, ... as long as such a row exists.
-void deleteFrom(db::Table& grid, std::string_view key, int pattern, int from) {
-    for (int m = from; locateColumn(grid, key, pattern, m); ++m) {
-        grid.del();
-    }
-}
-
-void setColour(const db::Field& field, const std::optional<std::int32_t>& colour) {
-    if (colour) {
-        field.setInteger(*colour);
-    } else {
-        field.clear();
-    }
-}
-
-std::optional<std::int32_t> colourOf(const db::Field& field) {
-    if (field.isNull()) {
-        return std::nullopt;
-    }
-    return static_cast<std::int32_t>(field.asLargeInt());
-}
-
 }  // namespace
 
 int PatternTitleAlign(std::string_view field) {
@@ -77,26 +32,21 @@ bool PatternReadOnly(std::string_view field) {
 
 namespace {
 
-// The table side of a pattern import: `columns` become the rows 1..n of (`key`, `pattern`).
+// The table side of a pattern import: `columns` become the rows 1..n of (`key`, `pattern`); a row
+// edited in place keeps the colours it had, a new one has none.
 void importColumns(const docfiles::WorkTables& tables, std::string_view key,
                    std::span<const PatternColumn> columns, int pattern) {
-    db::Transaction transaction(tables.session.database(tables.database));
-    {
-        db::Table grid = gridTable(tables);
-        grid.open();
-        int n = 1;
-        for (const PatternColumn& c : columns) {
-            editOrAppend(grid, key, pattern, n);
-            grid.field("fFldName").setString(c.field);
-            grid.field("fWidth").setInteger(c.width);
-            grid.field("fRead").setBool(PatternReadOnly(c.field));
-            grid.field("fTAlign").setInteger(PatternTitleAlign(c.field));
-            grid.post();
-            ++n;
+    const std::vector<LayoutRow> stored = ReadGridLayoutRows(tables, key, pattern);
+    std::vector<LayoutRow> rows;
+    for (const PatternColumn& c : columns) {
+        LayoutRow row{c.field, c.width, PatternReadOnly(c.field), {}, {}, PatternTitleAlign(c.field)};
+        if (rows.size() < stored.size()) {
+            row.fontColor = stored[rows.size()].fontColor;
+            row.cellColor = stored[rows.size()].cellColor;
         }
-        deleteFrom(grid, key, pattern, n);
+        rows.push_back(std::move(row));
     }
-    transaction.commit();
+    StoreGridLayoutRows(tables, key, pattern, rows);
 }
 
 }  // namespace
@@ -119,58 +69,6 @@ void ImportGridPatternOrDefault(const docfiles::WorkTables& tables, std::string_
     if (!ImportGridPattern(tables, key, PatternFilePath(folder, pattern), pattern)) {
         importColumns(tables, key, PatternOfList(DefaultColumnList(pattern), DefaultWidths()), pattern);
     }
-}
-
-void StoreGridLayoutRows(const docfiles::WorkTables& tables, std::string_view key, int pattern,
-                         std::span<const LayoutRow> columns) {
-    db::Transaction transaction(tables.session.database(tables.database));
-    {
-        db::Table grid = gridTable(tables);
-        grid.open();
-        int i = 1;
-        for (const LayoutRow& c : columns) {
-            editOrAppend(grid, key, pattern, i);
-            grid.field("fFldName").setString(c.fieldName);
-            grid.field("fWidth").setInteger(c.width);
-            grid.field("fRead").setBool(c.readOnly);
-            setColour(grid.field("fFColor"), c.fontColor);
-            setColour(grid.field("fCColor"), c.cellColor);
-            grid.field("fTAlign").setInteger(c.titleAlign);
-            grid.post();
-            ++i;
-        }
-        deleteFrom(grid, key, pattern, i);
-    }
-    transaction.commit();
-}
-
-std::vector<LayoutRow> ReadGridLayoutRows(const docfiles::WorkTables& tables, std::string_view key,
-                                          int pattern) {
-    db::Table grid = gridTable(tables);
-    grid.open();
-    grid.setRange({db::Value(key), db::Value(pattern)}, {db::Value(key), db::Value(pattern)});
-    std::vector<LayoutRow> rows;
-    for (grid.first(); !grid.eof(); grid.next()) {
-        LayoutRow row;
-        row.fieldName = grid.field("fFldName").asString();
-        row.width = grid.field("fWidth").asInteger();
-        row.readOnly = grid.field("fRead").asBool();
-        row.fontColor = colourOf(grid.field("fFColor"));
-        row.cellColor = colourOf(grid.field("fCColor"));
-        row.titleAlign = grid.field("fTAlign").asInteger();
-        rows.push_back(std::move(row));
-    }
-    return rows;
-}
-
-bool DeleteGridLayoutRow(const docfiles::WorkTables& tables, std::string_view key, int pattern, int no) {
-    db::Table grid = gridTable(tables);
-    grid.open();
-    if (!locateColumn(grid, key, pattern, no)) {
-        return false;
-    }
-    grid.del();
-    return true;
 }
 
 std::vector<ShownColumn> ColumnsToShow(std::span<const LayoutRow> rows, std::string_view taxMode) {

@@ -8,31 +8,23 @@
 #include <string_view>
 #include <vector>
 
+#include "docfiles/gridrows.h"
 #include "docfiles/zeio6.h"
 
-// The stored column layouts of the estimates' detail grids: the rows of "M7Grid.DB", keyed by the
-// estimate key `fMisNo`, the display pattern `fPHyo` and the column position `fNo` from 1. The main
-// window moves layouts between the pattern files, these rows and the live grid; the routines here
-// are the table side of that, so they run without a window.
+// The stored column layouts of the estimates' detail grids (the rows of "M7Grid.DB", see
+// docfiles/gridrows.h). The main window moves layouts between the pattern files, these rows and
+// the live grid; the routines here are the table side of that, so they run without a window.
 namespace shell {
 
-inline constexpr std::string_view kGridTable = "M7Grid.DB";
-
-// Title alignment numbers of `fTAlign`.
-inline constexpr int kTitleLeft = 0;
-inline constexpr int kTitleRight = 1;
-inline constexpr int kTitleCentre = 2;
-
-// One stored column.
-struct LayoutRow {
-    std::string fieldName;
-    int width = 0;  // pixels
-    bool readOnly = false;
-    std::optional<std::int32_t> fontColor;  // fFColor; blank until a live grid was stored
-    std::optional<std::int32_t> cellColor;  // fCColor
-    int titleAlign = kTitleLeft;
-    bool operator==(const LayoutRow&) const = default;
-};
+// The rows themselves are written and read in docfiles, the one writer the estimate window shares.
+using docfiles::DeleteGridLayoutRow;
+using docfiles::kGridTable;
+using docfiles::kTitleCentre;
+using docfiles::kTitleLeft;
+using docfiles::kTitleRight;
+using docfiles::LayoutRow;
+using docfiles::ReadGridLayoutRows;
+using docfiles::StoreGridLayoutRows;
 
 // What a column from a pattern file gets: left-aligned titles for the text columns, centred for
 // the rest; read-only for the computed amounts, the line kind and the composite-price look-ups.
@@ -53,18 +45,6 @@ bool ImportGridPattern(const docfiles::WorkTables& tables, std::string_view key,
 // folder shows the designed columns from its first estimate on.
 void ImportGridPatternOrDefault(const docfiles::WorkTables& tables, std::string_view key,
                                 std::string_view folder, int pattern);
-
-// TFrmMain.StoreGridLayout on the table side: `columns` become the layout rows 1..n of (`key`,
-// `pattern`); the stored positions after n are deleted. One transaction.
-void StoreGridLayoutRows(const docfiles::WorkTables& tables, std::string_view key, int pattern,
-                         std::span<const LayoutRow> columns);
-
-// The layout rows of (`key`, `pattern`) in position order.
-std::vector<LayoutRow> ReadGridLayoutRows(const docfiles::WorkTables& tables, std::string_view key,
-                                          int pattern);
-
-// Deletes the stored column `no` of (`key`, `pattern`) when it exists; returns whether it did.
-bool DeleteGridLayoutRow(const docfiles::WorkTables& tables, std::string_view key, int pattern, int no);
 
 // --- what TFrmMain.LoadGridLayout shows ---
 

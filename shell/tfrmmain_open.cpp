@@ -51,14 +51,6 @@ constexpr const char* kOpenFilter =
     "見積ｿﾞﾙﾃ 6 (*.mi6)|*.mi6|見積ｿﾞﾙﾃ 1-5 (*.mi5;*.mi4;*.mi3;*.zlv;*.zlt)|*.mi5;*.mi4;*.mi3;*.zlv;*.zlt|"
     "見積ｿﾞﾙﾃDOSﾌｧｲﾙ(*.mv4)|*.mv4";
 
-// A colour of a column as the layout rows keep it (0x00BBGGRR); blank for the grid's own.
-std::optional<std::int32_t> colourNumber(const std::optional<QColor>& c) {
-    if (!c) {
-        return std::nullopt;
-    }
-    return ui::numberOfColour(*c);
-}
-
 std::optional<QColor> qColour(core::Colour c) {
     if (core::colour::isSystemColour(c)) {
         return std::nullopt;
@@ -615,7 +607,7 @@ void TFrmMain::StoreGridLayout(int pattern) {
     for (std::size_t i = 0; i < columns.size(); ++i) {
         const ui::GridColumn& c = columns[i];
         rows.push_back({c.FieldName, window->DBGrd1->columnWidth(static_cast<int>(i)), c.ReadOnly,
-                        colourNumber(c.FontColor), colourNumber(c.Color),
+                        ui::numberOfColour(c.FontColor), ui::numberOfColour(c.Color),
                         titleAlignNumber(c.TitleAlignment)});
     }
     StoreGridLayoutRows(workTables(), window->key(), pattern, rows);

@@ -54,6 +54,15 @@ protected:
         t.field(field).setString(text);
         t.post();
     }
+    // Each line as "kind:fMSu-fGSu": quantity and its copy for a priced line, the range for a
+    // subtotal or tax line.
+    std::vector<std::string> kindsAndRanges(const std::string& misNo, int kouNo) {
+        std::vector<std::string> out;
+        for (const auto& line : linesOf(misNo, kouNo)) {
+            out.push_back(std::to_string(line.kind) + ":" + line.first + "-" + line.last);
+        }
+        return out;
+    }
     std::vector<int> numbersOf(const std::string& misNo, int kouNo) {
         std::vector<int> out;
         for (const auto& line : linesOf(misNo, kouNo)) {
@@ -461,3 +470,79 @@ TEST_F(DamagedTree, APasteOfADamagedCopyIsRefusedAndChangesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+rowopstest::Fields withText(rowopstest::Fields line, const char* field, const char* text) {
+    for (auto& [name, value] : line) {
+        if (std::string(name) == field) {
+            value = db::Value(text);
+            return line;
+        }
+    }
+    line.emplace_back(field, db::Value(text));
+    return line;
+}
+
+}  // namespace
+
+// Zero lines go by quantity or price; text that is no number keeps its line, unpriced kinds stay,
+// ranges follow and a range left empty takes its subtotal or tax line with it, which can empty the
+// next range in turn.
+TEST_F(RowOps, ZeroLinesGoAndTheRangesFollow) {
+    struct Case {
+        std::vector<rowopstest::Fields> lines;
+        bool zeroQuantity;
+        bool zeroPrice;
+        std::vector<std::string> left;
+    };
+    const auto m = [](int kin, const char* qty) { return withText(material(kin), "fMSu", qty); };
+    const auto priced = [](int kin, const char* price) { return withText(material(kin), "fMTan", price); };
+    const std::vector<Case> cases = {
+        // quantity 0 and 0.0 go, "abc" and a comment coded with quantity 0 stay
+        {{m(10, "0"), m(20, "2"), m(30, "abc"), subtotal(1, 3), withText(rowopstest::comment(), "fMSu", "0"),
+          m(40, "0.0")},
+         true,
+         false,
+         {"0:2-1", "0:abc-1", "5:1-2", "6:0-"}},
+        // the subtotal loses its only line, so the tax line over the subtotal goes as well
+        {{m(10, "0"), subtotal(1, 1), tax(2, 2), m(5, "1")}, true, false, {"0:1-1"}},
+        // by price only: a zero quantity stays
+        {{priced(10, "0"), m(20, "0"), priced(30, "0.00"), tax(1, 3)}, false, true, {"0:0-1", "4:1-1"}},
+        // neither box: nothing goes
+        {{m(10, "0"), priced(20, "0")}, false, false, {"0:0-1", "0:1-1"}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string key = "Zero" + std::to_string(n++);
+        newEstimate(key, c.lines);
+        core::DeleteZeroLines(tables(), key, 0, c.zeroQuantity, c.zeroPrice);
+        EXPECT_EQ(kindsAndRanges(key, 0), c.left) << key;
+        EXPECT_EQ(numbersOf(key, 0), oneTo(static_cast<int>(c.left.size()))) << key;
+    }
+}
+
+// The deletion walks the items the link lines stand for; link lines themselves are never zero lines.
+TEST_F(RowOps, ZeroLinesGoFromTheItemsBelowItsLinks) {
+    setLineText(kMisNo, 3, 1, "fMTan", "0");
+    setLineText(kMisNo, 1, 5, "fMTan", "0");
+    setLineText(kMisNo, 1, 2, "fMTan", "0");  // a link line with a zero price stays
+    setLineText(kMisNo, 4, 1, "fMTan", "0");  // item 4 is linked as well
+
+    core::DeleteZeroLines(tables(), kMisNo, 1, false, true);
+    EXPECT_TRUE(linesOf(kMisNo, 3).empty());
+    EXPECT_EQ(numbersOf(kMisNo, 1), oneTo(4));
+    EXPECT_EQ(rangeOf(kMisNo, 1, 4), "1-3");
+    EXPECT_EQ(numbersOf(kMisNo, 4), std::vector<int>{1});  // not below item 1
+    EXPECT_EQ(numbersOf(kMisNo, 0), oneTo(4));
+}
+
+// Items linked in a circle are each visited once, and the walk ends.
+TEST_F(DamagedTree, ZeroLinesOfACircleAreDeletedOnce) {
+    setLineText("Bad", 5, 2, "fMSu", "0");
+    setLineText("Bad", 6, 2, "fMSu", "0");
+    core::DeleteZeroLines(tables(), "Bad", 0, true, false);
+    EXPECT_EQ(numbersOf("Bad", 5), std::vector<int>{1});
+    EXPECT_EQ(numbersOf("Bad", 6), std::vector<int>{1});
+    EXPECT_EQ(numbersOf("Bad", 0), oneTo(2));
+}

@@ -592,15 +592,14 @@ TEST_F(OpenWindow, StoredLayoutsFollowTheTaxModeAndTheGrid) {
     EXPECT_EQ(stored[0].cellColor, 0x000080);
     EXPECT_EQ(stored[0].titleAlign, shell::kTitleCentre);
 
-    // The window stores its live grid under the same positions, from 1: deleting position 1 takes
-    // the first column away.
+    // The window stores its live grid as the main window does, row for row: a column showing the
+    // grid's own colours stores them blank, never as 0 (black). Deleting position 1 then takes the
+    // first column away.
     w->SaveGridLayout();
     const auto saved = shell::ReadGridLayoutRows(tables(), w->key(), 13);
-    ASSERT_EQ(saved.size(), stored.size());
-    for (std::size_t i = 0; i < saved.size(); ++i) {
-        EXPECT_EQ(saved[i].fieldName, stored[i].fieldName);
-        EXPECT_EQ(saved[i].width, stored[i].width);
-    }
+    EXPECT_EQ(saved, stored);
+    EXPECT_EQ(saved[1].cellColor, std::nullopt);
+    EXPECT_EQ(saved[1].fontColor, std::nullopt);
     ASSERT_TRUE(shell::DeleteGridLayoutRow(tables(), w->key(), 13, 1));
     EXPECT_EQ(shell::ReadGridLayoutRows(tables(), w->key(), 13).front().fieldName, "fMTan");
 
