@@ -45,7 +45,7 @@ std::vector<std::string> drawn(const std::string& log) {
 }
 
 void expectGolden(const std::string& name, const std::string& actual) {
-    testsupport::ExpectGoldenFile("printing", name, actual);
+    testsupport::ExpectGoldenFile(std::string(ZOLT_TEST_FIXTURES) + "/printing/" + name, actual);
 }
 
 TEST(DrawingRoutines, TenthsOfAMillimetreToDevicePixels) {
