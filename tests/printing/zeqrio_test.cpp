@@ -157,8 +157,14 @@ TEST(DrawingRoutines, LabelsAt600Dpi) {
     label.SetFont({.name = "ＭＳ 明朝", .size = 10});
     place(label, 100, 200, 300, 50);
 
-    // Clipped single lines, left, right and centred, in a band 1000 tenths down.
+    // Single lines, left, right and centred, in a band 1000 tenths down: one that fits, one longer
+    // than the label and cut at its edges.
     label.SetCaption("見積書ABCDEFGHIJ");
+    for (const TAlignment a : {TAlignment::taLeftJustify, TAlignment::taRightJustify, TAlignment::taCenter}) {
+        label.SetAlignment(a);
+        DrawLabel(owner, canvas, label, 0, 1000, 0);
+    }
+    label.SetCaption("見積書ABCDEFGHIJKLMNOPQRSTUVWXYZ");
     for (const TAlignment a : {TAlignment::taLeftJustify, TAlignment::taRightJustify, TAlignment::taCenter}) {
         label.SetAlignment(a);
         DrawLabel(owner, canvas, label, 0, 1000, 0);
