@@ -1,3 +1,4 @@
+// Two questions of the estimate window's line commands: which zero lines to delete, where to paste.
 #pragma once
 
 #include <QDialog>

@@ -1,3 +1,4 @@
+// The estimate window: cover sheet, item tree and detail grid of one open estimate.
 #pragma once
 
 #include <QWidget>

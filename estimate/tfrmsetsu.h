@@ -1,3 +1,4 @@
+// The set-count question asked when the code of a set item is typed into the detail grid.
 #pragma once
 
 #include <QDialog>

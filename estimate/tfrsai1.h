@@ -1,3 +1,4 @@
+// The options of the estimate's full recalculation: whether and how composite unit prices are redone.
 #pragma once
 
 #include <QDialog>

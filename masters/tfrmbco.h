@@ -1,3 +1,4 @@
+// The master dialog of the remarks: those of the cover sheet or those of the detail lines.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The master dialog of the composite unit-price formulas and the constants L and M.
 #pragma once
 
 #include <QDialog>

@@ -1,3 +1,4 @@
+// The master dialog of the suppliers.
 #pragma once
 
 #include <string_view>

@@ -1,3 +1,4 @@
+// The master dialog of the condition-name sets, also used to copy a set into an estimate's header.
 #pragma once
 
 #include "masters/codemaster.h"

@@ -1,3 +1,4 @@
+// The master dialog of the formulas of automatically calculated items.
 #pragma once
 
 #include <QDialog>

@@ -1,3 +1,4 @@
+// The master dialog of the construction item names.
 #pragma once
 
 #include <string_view>

@@ -1,3 +1,4 @@
+// The master dialog of the printed detail's column headings, also used to give an item its heading.
 #pragma once
 
 #include <string>

@@ -1,3 +1,4 @@
+// The master dialog of the own-company names and addresses.
 #pragma once
 
 #include "masters/codemaster.h"

@@ -1,3 +1,4 @@
+// The master dialog of the units.
 #pragma once
 
 #include <string_view>

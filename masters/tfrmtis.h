@@ -1,3 +1,4 @@
+// The master dialog of the customers and their groups.
 #pragma once
 
 #include <QDialog>

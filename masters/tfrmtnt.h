@@ -1,3 +1,4 @@
+// The master dialog of the persons in charge.
 #pragma once
 
 #include <string_view>

@@ -1,3 +1,4 @@
+// The master dialog of the unit codes used by the price publication files.
 #pragma once
 
 #include <string_view>

@@ -1,3 +1,4 @@
+// The estimate browser: lists a folder's estimate files with their cover data, to open or delete.
 #pragma once
 
 #include <QDialog>

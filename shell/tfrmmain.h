@@ -1,3 +1,4 @@
+// The main window: menus, tool bars and the estimate windows; opens, creates and closes estimates.
 #pragma once
 
 #include <QMainWindow>

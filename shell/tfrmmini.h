@@ -1,3 +1,4 @@
+// The column dialog: chooses and orders the detail grid's columns, for a pattern file or a window.
 #pragma once
 
 #include <QDialog>

@@ -1,3 +1,4 @@
+// The estimate browser's filter dialog: which estimate files the browser lists.
 #pragma once
 
 #include <QDialog>

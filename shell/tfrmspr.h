@@ -1,3 +1,4 @@
+// The splash window shown at start-up, also shown as the About box.
 #pragma once
 
 #include <QDialog>

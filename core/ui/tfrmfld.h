@@ -1,3 +1,4 @@
+// The folder dialog: picks a folder from a directory list and a drive list, or makes a new one.
 #pragma once
 
 #include <QComboBox>

@@ -1,3 +1,4 @@
+// The labour-factor choice: one of the five labour factors of a detail line, optionally as the default.
 #pragma once
 
 #include <QDialog>
