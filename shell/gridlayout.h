@@ -54,6 +54,11 @@ bool ImportGridPattern(const docfiles::WorkTables& tables, std::string_view key,
 void ImportGridPatternOrDefault(const docfiles::WorkTables& tables, std::string_view key,
                                 std::string_view folder, int pattern);
 
+// The layout of an estimate read from a DOS file, which keeps none: the estimate pattern's default
+// columns from `fGyoNo` to `fBikou` without the tax-inclusive unit price and amount, then `fURL`
+// and `fImage`, at their default widths; stored as the rows of (`key`, `pattern`).
+void ImportDosGridLayout(const docfiles::WorkTables& tables, std::string_view key, int pattern);
+
 // TFrmMain.StoreGridLayout on the table side: `columns` become the layout rows 1..n of (`key`,
 // `pattern`); the stored positions after n are deleted. One transaction.
 void StoreGridLayoutRows(const docfiles::WorkTables& tables, std::string_view key, int pattern,
