@@ -4,13 +4,19 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
-#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "core/money.h"
 #include "core/rounding.h"
 #include "core/schema.h"
 #include "docfiles/dosnumbers.h"
+#include "docfiles/fieldvalue.h"
+#include "docfiles/mi6record.h"
 #include "docfiles/mi6rows.h"
+#include "docfiles/recordfile.h"
 #include "platform/db/database.h"
 #include "platform/db/session.h"
 #include "platform/db/table.h"
@@ -94,10 +100,9 @@ constexpr int kDosMaterialCategoryEnd = 9900;
 constexpr std::array<std::pair<int, int>, 4> kDosCodes = {
     {{25000, 91000}, {25001, 91001}, {25002, 91003}, {25003, 91002}}};
 
-// The eight amounts from `fRoumu` to `fEGen2`, MBF doubles from offset 136.
-constexpr std::array<std::string_view, 8> kDosLineAmounts = {"fRoumu", "fRGen", "fKeihi", "fKGen",
-                                                             "fEKei",  "fEGen", "fEKei1", "fEGen1"};
-constexpr std::array<std::string_view, 2> kDosLineOtherAmounts = {"fEKei2", "fEGen2"};
+// The amounts from `fRoumu` to `fEGen2`, MBF doubles from offset 136.
+constexpr std::array<const char*, 10> kDosLineAmounts = {"fRoumu", "fRGen",  "fKeihi", "fKGen",  "fEKei",
+                                                         "fEGen",  "fEKei1", "fEGen1", "fEKei2", "fEGen2"};
 
 std::string textAt(std::span<const char> r, std::size_t offset, std::size_t size) {
     const RecordField f{"", static_cast<std::uint16_t>(offset), static_cast<std::uint16_t>(size),
@@ -326,17 +331,14 @@ FieldValues decodeDosLine(std::span<const char> r, const std::vector<std::string
             cur("fZai", kin);  // the whole line counts as material
             cur("fZGen", gen);
         }
-        std::array<Money, 8> a;
+        std::array<Money, kDosLineAmounts.size()> a;
         for (std::size_t i = 0; i < a.size(); ++i) {
             a[i] = mbfDoubleAt(r, 136 + 8 * i, kDosLineAmounts[i]);
-            cur(kDosLineAmounts[i].data(), a[i]);
-        }
-        for (std::size_t i = 0; i < kDosLineOtherAmounts.size(); ++i) {
-            cur(kDosLineOtherAmounts[i].data(),
-                mbfDoubleAt(r, 136 + 8 * (a.size() + i), kDosLineOtherAmounts[i]));
+            cur(kDosLineAmounts[i], a[i]);
         }
         if (code < kDosFirstItemCode || kind == kDosSubtotalKind) {
-            // The other sums are not kept for the second extra expense.
+            // What the labour factor, labour, expenses and the first two extra columns leave;
+            // the third extra column (fEKei2, fEGen2) is not taken off.
             cur("fZai", derived("fZai", [&] { return kin - kake1 - a[0] - a[2] - a[4] - a[6]; }));
             cur("fZGen", derived("fZGen", [&] { return gen - a[1] - a[3] - a[5] - a[7]; }));
         }

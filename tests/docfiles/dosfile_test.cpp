@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <bit>
-#include <cstring>
+#include <cstdint>
+#include <initializer_list>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "docfiles/dosestimatefile.h"
 #include "docfiles/dosnumbers.h"
