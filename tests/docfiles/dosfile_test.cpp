@@ -159,7 +159,7 @@ TEST_F(DosFile, TheFixtureReadsWithItsNumbersConvertedAndItsTotalsDerived) {
         EXPECT_EQ(textOf(h, field), value) << field;
     }
     const std::pair<const char*, double> numbers[] = {
-        {"fYY1", 1998},   {"fWa1", 10},    {"fMM1", 4},      {"fDD1", 1},     {"fYY2", 2024}, {"fWa2", 6},
+        {"fYY1", 1998},   {"fWa1", 1988},  {"fMM1", 4},      {"fDD1", 1},     {"fYY2", 2024}, {"fWa2", 2018},
         {"fMM2", 5},      {"fDD2", 20},    {"fTRitsu", 100}, {"fHasu", 1},    {"fZRitsu", 5}, {"fKin", 10000},
         {"fGenka", 8000}, {"fRKin", 1000}, {"fRGen", 800},   {"fKKin", 500},  {"fKGen", 400}, {"fZei", 650},
         {"fBuKin", 30},   {"fBuGen", 20},  {"fZai", 7850},   {"fZGen", 6800}, {"fSouKin", 0}, {"fSyaCD", 0},

@@ -100,8 +100,8 @@ struct DosHeaderRules {
 inline std::vector<std::string> dosEstimateRecords(const DosHeaderRules& rules = {}) {
     std::vector<std::string> out;
     DosRec a;
-    a.text(0, "D-0001").text(8, "平成").r16(12, 1998).r16(14, 10).u8(16, 4).u8(17, 1);
-    a.text(18, "令和").r16(22, 2024).r16(24, 6).u8(26, 5).u8(27, 20).r16(28, 12);
+    a.text(0, "D-0001").text(8, "平成").r16(12, 1998).r16(14, 1988).u8(16, 4).u8(17, 1);
+    a.text(18, "令和").r16(22, 2024).r16(24, 2018).u8(26, 5).u8(27, 20).r16(28, 12);
     a.text(30, "株式会社テスト  ").text(72, "営業部").u8(114, 1).r16(115, 100).u8(117, 1);
     a.text(118, "工事名").text(128, "本社改修工事").text(170, "東京都").r16(212, 3);
     // 11 bytes of whole characters, then the lead byte of a character the slot cut in half.
