@@ -71,6 +71,22 @@ void ImportGridPatternOrDefault(const docfiles::WorkTables& tables, std::string_
     }
 }
 
+void ImportDosGridLayout(const docfiles::WorkTables& tables, std::string_view key, int pattern) {
+    const WidthTable widths = DefaultWidths();
+    const std::vector<PatternColumn> defaults = PatternOfList(DefaultColumnList(kPatternEstimate), widths);
+    const auto from = std::find_if(defaults.begin(), defaults.end(),
+                                   [](const PatternColumn& c) { return c.field == "fGyoNo"; });
+    const auto to =
+        std::find_if(from, defaults.end(), [](const PatternColumn& c) { return c.field == "fBikou"; });
+    std::vector<PatternColumn> columns(from, to == defaults.end() ? to : to + 1);
+    std::erase_if(columns,
+                  [](const PatternColumn& c) { return c.field == "fSouTan" || c.field == "fSouKin"; });
+    for (const char* field : {"fURL", "fImage"}) {
+        columns.push_back({field, widths[static_cast<std::size_t>(CatalogueIndexOfField(field))]});
+    }
+    importColumns(tables, key, columns, pattern);
+}
+
 std::vector<ShownColumn> ColumnsToShow(std::span<const LayoutRow> rows, std::string_view taxMode) {
     const bool taxIncluded = taxMode == "3";
     std::vector<ShownColumn> shown;

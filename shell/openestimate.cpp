@@ -11,6 +11,7 @@
 #include "core/recalc.h"
 #include "core/rounding.h"
 #include "core/settingsrecord.h"
+#include "docfiles/dosestimatefile.h"
 #include "docfiles/olderfiles.h"
 #include "estimate/rowdefaults.h"
 #include "platform/db/database.h"
@@ -86,14 +87,7 @@ std::string LowerExtension(std::string_view path) {
     return ext;
 }
 
-std::string NoReaderMessage(std::string_view path) {
-    const std::string ext = LowerExtension(path);
-    return "ﾌｧｲﾙ " + fileNameOf(text::displayPath(path)) + " は開けません。" +
-           (ext.empty() ? std::string("この") : ext + " ") +
-           "形式の見積書を読み込む機能はまだ組み込まれていません。";
-}
-
-std::optional<EstimateReader> ReaderFor(EstimateFormat format) {
+EstimateReader ReaderFor(EstimateFormat format) {
     using docfiles::FileWarning, docfiles::GridColumn, docfiles::Mi6WindowState, docfiles::WorkTables;
     switch (format) {
         case EstimateFormat::Mi6:
@@ -110,15 +104,19 @@ std::optional<EstimateReader> ReaderFor(EstimateFormat format) {
                       const FileWarning& warn, Mi6WindowState*, std::vector<GridColumn>* gridColumns) {
                 return docfiles::ReadMi4File(path, tables, key, warn, gridColumns);
             };
-        case EstimateFormat::Old:
-            return [](const std::string& path, const WorkTables& tables, std::string_view key,
-                      const FileWarning& warn, Mi6WindowState*, std::vector<GridColumn>* gridColumns) {
-                return docfiles::ReadOldEstimateFile(path, tables, key, warn, gridColumns);
-            };
         case EstimateFormat::Dos:
+            return [](const std::string& path, const WorkTables& tables, std::string_view key,
+                      const FileWarning& warn, Mi6WindowState*, std::vector<GridColumn>*) {
+                return docfiles::ReadDosEstimateFile(path, tables, key, core::AmountRounding,
+                                                     core::CostQtyMode, warn);
+            };
+        case EstimateFormat::Old:
             break;
     }
-    return std::nullopt;
+    return [](const std::string& path, const WorkTables& tables, std::string_view key,
+              const FileWarning& warn, Mi6WindowState*, std::vector<GridColumn>* gridColumns) {
+        return docfiles::ReadOldEstimateFile(path, tables, key, warn, gridColumns);
+    };
 }
 
 std::string CanonicalPath(std::string_view path) {

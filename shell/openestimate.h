@@ -39,8 +39,6 @@ enum class EstimateFormat { Mi6, Mi5, Mi4, Old, Dos };
 EstimateFormat FormatOfPath(std::string_view path);
 // The lower-cased extension with its dot (empty when the file name has none).
 std::string LowerExtension(std::string_view path);
-// The message for a file whose format has no reader in this program.
-std::string NoReaderMessage(std::string_view path);
 
 // A reader of one format: appends the file's rows under `key` and returns the version word.
 // `window` receives the current format's window state; `gridColumns` the columns that a file of
@@ -49,8 +47,9 @@ using EstimateReader =
     std::function<int(const std::string& path, const docfiles::WorkTables& tables, std::string_view key,
                       const docfiles::FileWarning& warn, docfiles::Mi6WindowState* window,
                       std::vector<docfiles::GridColumn>* gridColumns)>;
-// The readers this program has; nullopt for a format without one.
-std::optional<EstimateReader> ReaderFor(EstimateFormat format);
+// The reader of a format. The DOS reader derives its item totals by the calculation settings
+// AmountRounding and CostQtyMode.
+EstimateReader ReaderFor(EstimateFormat format);
 
 // The file an open names, as the already-open test and the stored path see it: absolute, with
 // "." and ".." and symbolic links resolved as far as the file exists.

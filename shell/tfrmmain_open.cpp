@@ -283,6 +283,7 @@ estimate::TFrmMis* TFrmMain::OpenEstimateFile(std::int16_t mode) {
     ui::HourGlass hourGlass;
     estimate::TFrmMis* window = nullptr;
     int version = 0;
+    EstimateFormat format = EstimateFormat::Old;
     try {
         const docfiles::WorkTables tables = workTables();
         const std::string path = CanonicalPath(openFileName_);
@@ -290,11 +291,7 @@ estimate::TFrmMis* TFrmMain::OpenEstimateFile(std::int16_t mode) {
             warnYes(AlreadyOpenMessage(path));
             return nullptr;
         }
-        const auto reader = ReaderFor(FormatOfPath(path));
-        if (!reader) {
-            ui::messageBox(NoReaderMessage(path), ui::MessageKind::Warning);
-            return nullptr;
-        }
+        format = FormatOfPath(path);
         const estimate::CoverMasters masters = coverMasters();
         createGuides();
         cascadeOverMaximised();
@@ -308,7 +305,7 @@ estimate::TFrmMis* TFrmMain::OpenEstimateFile(std::int16_t mode) {
         state.displayPattern = FDisplayPattern;
         state.treeHidden = FTreeHidden == 1;
         std::vector<docfiles::GridColumn> fileColumns;
-        version = (*reader)(path, tables, key, warnYes, &state, &fileColumns);
+        version = ReaderFor(format)(path, tables, key, warnYes, &state, &fileColumns);
         if (version == kReaderRefused || version == kOtherVersion) {
             if (version == kOtherVersion) {
                 ui::messageBox(kOtherVersionMessage, ui::MessageKind::Warning);
@@ -317,11 +314,14 @@ estimate::TFrmMis* TFrmMain::OpenEstimateFile(std::int16_t mode) {
             QCoreApplication::processEvents();
             return nullptr;
         }
-        if (FormatOfPath(path) == EstimateFormat::Mi6) {
+        if (format == EstimateFormat::Mi6) {
             FTreeHidden = state.treeHidden ? 1 : 0;
             FDisplayPattern = state.displayPattern;
         }
         applyFileColumns(*window, fileColumns);
+        if (format == EstimateFormat::Dos) {
+            ImportDosGridLayout(tables, key, window->GridPatternNo());
+        }
         AdaptEstimate(tables, key, version, std::to_string(core::SettingsRecord(masters.TblDrv).fYusen()));
         if (mode == kOpenCommandLine) {
             SetCommandLinePath(tables, key, commandLineStoredPath_);
@@ -365,6 +365,11 @@ estimate::TFrmMis* TFrmMain::OpenEstimateFile(std::int16_t mode) {
             window->FModified = true;
             window->PgcMis->setCurrentWidget(window->Tbs2);
             window->PgcMis->setCurrentWidget(window->Tbs1);
+        }
+        if (format == EstimateFormat::Dos) {
+            window->PgcMis->setCurrentWidget(window->Tbs2);
+            window->PgcMis->setCurrentWidget(window->Tbs1);
+            LoadGridLayout(window->GridPatternNo());  // the columns stored after reading
         }
         if (adapt.storedLayout) {
             LoadGridLayout(window->GridPatternNo());

@@ -7,6 +7,7 @@
 #include <limits>
 #include <random>
 
+#include "tests/support/mutation.h"
 #include "tests/support/recordbytes.h"
 #include "tests/support/worktables.h"
 
@@ -563,14 +564,7 @@ TEST_F(OlderFiles, MutatedFixturesNeverCrashNorLeaveHalfReads) {
     for (const Format& f : kFormats) {
         const std::string original = joined(fixture(f));
         for (int n = 0; n < 100; ++n) {
-            std::string bytes = original;
-            const int flips = 1 + static_cast<int>(random() % 8);
-            for (int k = 0; k < flips; ++k) {
-                bytes[random() % bytes.size()] = static_cast<char>(random());
-            }
-            if (random() % 4 == 0) {
-                bytes.resize(random() % bytes.size());
-            }
+            const std::string bytes = testsupport::MutatedBytes(random, original);
             const std::string path = fileOf(f, "mutant");
             writeBytes(path, bytes);
             const std::string key =

@@ -45,12 +45,9 @@ TEST(OpenDispatch, FormatsAndTheCommandLine) {
     EXPECT_EQ(shell::FormatOfPath("b.zlv"), shell::EstimateFormat::Old);
     EXPECT_EQ(shell::FormatOfPath("/a.mi6/b"), shell::EstimateFormat::Old);
     for (auto f : {shell::EstimateFormat::Mi6, shell::EstimateFormat::Mi5, shell::EstimateFormat::Mi4,
-                   shell::EstimateFormat::Old}) {
+                   shell::EstimateFormat::Old, shell::EstimateFormat::Dos}) {
         EXPECT_TRUE(shell::ReaderFor(f));
     }
-    EXPECT_FALSE(shell::ReaderFor(shell::EstimateFormat::Dos));
-    EXPECT_EQ(shell::NoReaderMessage("/x/古い.mv4"),
-              "ﾌｧｲﾙ 古い.mv4 は開けません。.mv4 形式の見積書を読み込む機能はまだ組み込まれていません。");
 
     struct Case {
         std::vector<std::string> args;
@@ -209,8 +206,6 @@ TEST_F(OpenEstimate, AFileNameThatIsNotUtf8IsStoredAsTextAndFoundAgain) {
     EXPECT_TRUE(shell::SetCommandLinePath(tables(), "FrmMis_1", sjis));
     EXPECT_EQ(text(header("FrmMis_1"), "fPass"), text::pathToText(fs::canonical(sjis).string()));
     EXPECT_EQ(shell::AlreadyOpenMessage(sjis), "ﾌｧｲﾙ 見積.mi6 は既に開かれています");
-    EXPECT_EQ(shell::NoReaderMessage(file("\x8C\xA9.zz")),
-              "ﾌｧｲﾙ 見.zz は開けません。.zz 形式の見積書を読み込む機能はまだ組み込まれていません。");
 }
 
 TEST_F(OpenEstimate, ANewEstimateCarriesTheSettingsRecordDefaults) {

@@ -44,6 +44,7 @@
 #include "shell/tfrmmain.h"
 #include "shell/tfrmmini.h"
 #include "shell/zemain.h"
+#include "tests/support/dosestimatebytes.h"
 #include "tests/support/estimatefilebytes.h"
 #include "tests/support/estimaterows.h"
 
@@ -358,11 +359,12 @@ TEST_F(OpenWindow, AFileThatFailsLeavesNoWindowAndNoRows) {
     EXPECT_EQ(lastBox(), docfiles::kNotOurFileMessage);
     EXPECT_EQ(rowCountOfKey("FrmMis"), 0u);
 
-    // The DOS format has no reader yet: a clear message, no window.
+    // A DOS file of two records and a part: refused with the reader's warning, no window.
     boxes_.clear();
     EXPECT_EQ(open(file("old.mv4")), nullptr);
     EXPECT_EQ(windowCount(), 0);
-    EXPECT_EQ(lastBox(), shell::NoReaderMessage(file("old.mv4")));
+    EXPECT_EQ(lastBox(), docfiles::kNotOurFileMessage);
+    EXPECT_EQ(rowCountOfKey("FrmMis"), 0u);
 
     // After all that, the file opens normally under the first key.
     TFrmMis* w = open(file("small.mi6"));
@@ -979,6 +981,43 @@ TEST_F(OpenWindow, AVersion4FileGivesTheGridItsColumns) {
     EXPECT_EQ(h.at("fCrDate").toDouble(), 45458);  // 2024-06-15
     EXPECT_EQ(h.at("fBuKin2").toDouble(), 3);      // quantity 2 times factor 1.5
     EXPECT_EQ(textOf(h, "fPass"), fs::canonical(file("old.mi4")).string());
+}
+
+// A DOS file: the detail grid gets the estimate pattern's plain columns with the link and picture
+// columns, stored as the window's layout; the cover page is in front; the labour-factor totals,
+// which the format does not keep, are rebuilt.
+TEST_F(OpenWindow, ADosFileOpensWithItsColumnsOnTheCoverPage) {
+    writeBytes(file("dos.mv4"), dosEstimateBytes());
+    TFrmMis* w = open(file("dos.mv4"));
+    ASSERT_NE(w, nullptr) << lastBox();
+    EXPECT_EQ(w->Caption, "dos");
+    EXPECT_EQ(w->PgcMis->currentWidget(), w->Tbs1);
+
+    const std::vector<std::string> expected = {"fGyoNo",  "fHinCD", "fMei",   "fMSu", "fGSu",  "fTani",
+                                               "fMTan",   "fMGen",  "fKin",   "fGen", "fKake", "fHinban",
+                                               "fHinsyu", "fGyoKu", "fBikou", "fURL", "fImage"};
+    EXPECT_EQ(columnsOf(w), expected);
+    std::vector<std::string> stored;
+    for (const Row& r : rowsOf("M7Grid.DB", w->key())) {
+        if (r.at("fPHyo") == db::Value(w->GridPatternNo())) {
+            stored.push_back(textOf(r, "fFldName"));
+        }
+    }
+    EXPECT_EQ(stored, expected);
+
+    const Row h = headerOf(w->key());
+    EXPECT_EQ(textOf(h, "fPass"), fs::canonical(file("dos.mv4")).string());
+    EXPECT_EQ(textOf(h, "fTanKu"), "1");
+    EXPECT_EQ(h.at("fCrDate").toDouble(), 35886);  // 1998-04-01, the first date
+    // Item 3: quantity 2 times factor 0.5; the root: its link line (quantity 2 times item 3's 1)
+    // and the plain line (1.5 times 0.25); the cost side has no cost quantity on the link line.
+    const auto items = rowsOf("M8KBN.DB", w->key());
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[1].at("fTKakeF1").toDouble(), 1);
+    EXPECT_EQ(items[1].at("fTKin").toDouble(), 2500);
+    EXPECT_EQ(h.at("fBuKin2").toDouble(), 2.375);
+    EXPECT_EQ(h.at("fBuGen2").toDouble(), 0.375);
+    EXPECT_EQ(rowsOf("M8MEISAI.DB", w->key()).size(), 7u);
 }
 
 TEST_F(OpenWindow, BrowserOpensTheMarkedFilesInTurnAndKeepsItsFolder) {

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "docfiles/zeio6.h"
+
+// The estimate files of the DOS program (.mv4), read only: 256-byte records without a type byte.
+// Records 1 to 3 are the header, with their numbers stored most significant byte first and their
+// reals in Microsoft Binary Format; then come groups of a construction-item record (first byte
+// 253 or more) and the detail lines of that item, in natural byte order. The file keeps neither
+// the material amounts nor the item totals; the reader derives them.
+namespace docfiles {
+
+inline constexpr std::size_t kDosRecordSize = 256;
+
+// Appends the content of the DOS file at `path` to the work tables under `key` and derives the
+// item totals from each item's link line: the amounts divided by its quantity and rounded to
+// units by `amountRounding`, the labour factors to 3 decimals half up; the cost side divided by
+// the cost quantity when `costQtyMode` is 1, else by the quantity (each side skipped when its
+// divisor is 0). Returns 0, the file's version word; 1 after `warn` with kNotOurFileMessage for a
+// file with fewer than three whole records (a trailing partial record is not read). The whole
+// read is one transaction, the header row posted in it: when it fails (an unreadable file, a real
+// beyond the money range, a key violation), no row of `key` is left behind and the error passes
+// on (Mi6FormatError naming the record and field for a bad value).
+int ReadDosEstimateFile(const std::string& path, const WorkTables& tables, std::string_view key,
+                        int amountRounding, int costQtyMode, const FileWarning& warn);
+
+}  // namespace docfiles

@@ -1,0 +1,381 @@
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <initializer_list>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "docfiles/dosestimatefile.h"
+#include "docfiles/dosnumbers.h"
+#include "tests/support/dosestimatebytes.h"
+#include "tests/support/mutation.h"
+#include "tests/support/worktables.h"
+
+// The DOS estimate files: the number conversions bit for bit, and the reader on a file laid out
+// from the offset tables.
+namespace {
+
+std::string bytesOf(std::initializer_list<int> values) {
+    std::string b;
+    for (int v : values) {
+        b.push_back(static_cast<char>(v));
+    }
+    return b;
+}
+
+TEST(DosNumbers, MbfDoublesConvertBitForBit) {
+    struct Case {
+        const char* what;
+        std::string mbf;  // storage order, exponent byte last
+        std::uint64_t ieee;
+    };
+    const Case cases[] = {
+        {"1.0", bytesOf({0, 0, 0, 0, 0, 0, 0, 0x81}), 0x3FF0000000000000},
+        {"exponent 0 is +0.0", bytesOf({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0}), 0},
+        {"sign", bytesOf({0, 0, 0, 0, 0, 0, 0x80, 0x81}), 0xBFF0000000000000},
+        {"0.5", bytesOf({0, 0, 0, 0, 0, 0, 0, 0x80}), 0x3FE0000000000000},
+        {"10.0", bytesOf({0, 0, 0, 0, 0, 0, 0x20, 0x84}), 0x4024000000000000},
+        {"three lowest fraction bits dropped", bytesOf({0x07, 0, 0, 0, 0, 0, 0, 0x81}), 0x3FF0000000000000},
+        {"the fourth is kept", bytesOf({0x0F, 0, 0, 0, 0, 0, 0, 0x81}), 0x3FF0000000000001},
+        {"fraction across the words", bytesOf({0, 0, 0, 0, 0x01, 0, 0, 0x81}), 0x3FF0000020000000},
+        {"largest exponent", bytesOf({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 0xFF}), 0x47DFFFFFFFFFFFFF},
+    };
+    for (const Case& c : cases) {
+        const double v = docfiles::MbfDoubleToIeee(std::span<const char, 8>(c.mbf.data(), 8));
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(v), c.ieee) << c.what;
+    }
+}
+
+TEST(DosNumbers, MbfSinglesConvertBitForBit) {
+    struct Case {
+        const char* what;
+        std::string mbf;
+        std::uint32_t ieee;
+    };
+    const Case cases[] = {
+        {"1.0", bytesOf({0, 0, 0, 0x81}), 0x3F800000},
+        {"exponent byte 1 is +0.0", bytesOf({0xFF, 0xFF, 0xFF, 0x01}), 0},
+        {"exponent byte 0 is +0.0", bytesOf({0xFF, 0xFF, 0xFF, 0x00}), 0},
+        {"exponent byte 2: exponent field 0", bytesOf({0x01, 0, 0x80, 0x02}), 0x80000001},
+        {"sign", bytesOf({0, 0, 0x80, 0x81}), 0xBF800000},
+        {"10.0", bytesOf({0, 0, 0x20, 0x84}), 0x41200000},
+        {"largest exponent", bytesOf({0xFF, 0xFF, 0x7F, 0xFF}), 0x7EFFFFFF},
+    };
+    for (const Case& c : cases) {
+        const float v = docfiles::MbfSingleToIeee(std::span<const char, 4>(c.mbf.data(), 4));
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(v), c.ieee) << c.what;
+    }
+}
+
+TEST(DosNumbers, ConvertDosFieldReversesThenConverts) {
+    struct Case {
+        std::string field;
+        int result;
+        std::string after;  // the bytes afterwards
+    };
+    const double one = 1.0;
+    const float oneF = 1.0f;
+    const Case cases[] = {
+        {bytesOf({0x01, 0x02}), 0, bytesOf({0x02, 0x01})},
+        {bytesOf({1, 2, 3}), 1, bytesOf({3, 2, 1})},
+        {bytesOf({0x81, 0, 0, 0}), 0, std::string(reinterpret_cast<const char*>(&oneF), 4)},
+        {bytesOf({0x81, 0, 0, 0, 0, 0, 0, 0}), 0, std::string(reinterpret_cast<const char*>(&one), 8)},
+        {bytesOf({1, 2, 3, 4, 5}), 1, bytesOf({5, 4, 3, 2, 1})},
+    };
+    for (Case c : cases) {
+        const std::size_t size = c.field.size();
+        EXPECT_EQ(docfiles::ConvertDosField(c.field), c.result) << size;
+        EXPECT_EQ(c.field, c.after) << size;
+    }
+}
+
+class DosFile : public WorkFolderTest {
+protected:
+    int read(const std::string& bytes, const std::string& key, int rounding = 1, int costQtyMode = 1,
+             std::vector<std::string>* warnings = nullptr) {
+        const std::string path = file("estimate.mv4");
+        writeBytes(path, bytes);
+        return docfiles::ReadDosEstimateFile(path, tables(), key, rounding, costQtyMode,
+                                             [warnings](std::string_view t) {
+                                                 if (warnings) {
+                                                     warnings->emplace_back(t);
+                                                 }
+                                             });
+    }
+};
+
+std::string joinedRecords(const std::vector<std::string>& records) {
+    std::string all;
+    for (const auto& r : records) {
+        all += r;
+    }
+    return all;
+}
+
+TEST_F(DosFile, TheFixtureReadsWithItsNumbersConvertedAndItsTotalsDerived) {
+    // A trailing partial record is not read.
+    ASSERT_EQ(read(dosEstimateBytes() + std::string(100, 'x'), "FrmMis"), 0);
+
+    const auto headers = rowsOf("M8KENMEI.DB", "FrmMis");
+    ASSERT_EQ(headers.size(), 1u);
+    const Row& h = headers[0];
+    const std::pair<const char*, const char*> texts[] = {
+        {"fMisNo2", "D-0001"},
+        {"fNengo1", "平成"},
+        {"fNengo2", "令和"},
+        {"fTeiCD", "12"},
+        {"fTei1", "株式会社テスト  "},
+        {"fTei2", "営業部"},
+        {"fHKu", "1"},
+        {"fJyo1", "工事名"},
+        {"fKMei", "本社改修工事"},
+        {"fKBasyo", "東京都"},
+        {"fTanCD", "3"},
+        {"fTMei", "山田太郎様A"},
+        {"fPHyo", "1"},
+        {"fHyodai", "御見積書"},
+        {"fJyuKu", "2"},
+        {"fZSyori", "1"},
+        {"fZHasu", "1"},
+        {"fJyo2", "工事場所"},
+        {"fJyo3", "有効期限"},
+        {"fJyo4", "備考"},
+        {"fKigen", "30日"},
+        {"fBikou", "特記なし"},
+        {"fKeiCD", "2"},
+        {"fKeisyo", "様"},
+        {"fKeiKu", "0"},
+        {"fMemo", "メモ"},
+        {"fRoumu1", "18000"},
+        {"fRoumu2", "1250.5"},
+        {"fRoumu3", "0"},
+        {"fSeiMei", "鈴木"},
+        {"fID", "ID01"},
+        {"fPPatNo", "1"},
+    };
+    for (const auto& [field, value] : texts) {
+        EXPECT_EQ(textOf(h, field), value) << field;
+    }
+    const std::pair<const char*, double> numbers[] = {
+        {"fYY1", 1998},   {"fWa1", 1988},  {"fMM1", 4},      {"fDD1", 1},     {"fYY2", 2024}, {"fWa2", 2018},
+        {"fMM2", 5},      {"fDD2", 20},    {"fTRitsu", 100}, {"fHasu", 1},    {"fZRitsu", 5}, {"fKin", 10000},
+        {"fGenka", 8000}, {"fRKin", 1000}, {"fRGen", 800},   {"fKKin", 500},  {"fKGen", 400}, {"fZei", 650},
+        {"fBuKin", 30},   {"fBuGen", 20},  {"fZai", 7850},   {"fZGen", 6800}, {"fSouKin", 0}, {"fSyaCD", 0},
+    };
+    for (const auto& [field, value] : numbers) {
+        EXPECT_EQ(realOf(h, field), value) << field;
+    }
+    EXPECT_EQ(textOf(h, "fPass"), file("estimate.mv4"));
+
+    const auto items = rowsOf("M8KBN.DB", "FrmMis");
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].at("fKouNo"), db::Value(0));
+    EXPECT_EQ(items[0].at("fFLG"), db::Value(1));
+    EXPECT_EQ(items[0].at("fOKouNo"), db::Value(0));  // the root's parent is not read
+    EXPECT_EQ(items[0].at("fPNo"), db::Value(0));     // two blanks
+    EXPECT_EQ(realOf(items[0], "fTKin"), 0);          // no line links the root
+    EXPECT_EQ(items[1].at("fKouNo"), db::Value(3));
+    EXPECT_EQ(items[1].at("fFLG"), db::Value(0));
+    EXPECT_EQ(items[1].at("fOKouNo"), db::Value(0));  // 1200
+    EXPECT_EQ(items[1].at("fPNo"), db::Value(2));
+
+    const auto lines = rowsOf("M8MEISAI.DB", "FrmMis");
+    ASSERT_EQ(lines.size(), 7u);
+    const Row& link = lines[0];
+    EXPECT_EQ(link.at("fKouNo"), db::Value(0));
+    EXPECT_EQ(link.at("fGyoNo"), db::Value(1));
+    EXPECT_EQ(textOf(link, "fHinCD"), "3");
+    EXPECT_EQ(link.at("fSHin"), db::Value(3));
+    EXPECT_EQ(textOf(link, "fMSu"), "2");
+    EXPECT_EQ(textOf(link, "fGSu"), "0");
+    EXPECT_EQ(textOf(link, "fKin"), "5000");
+    EXPECT_EQ(textOf(link, "fMTan"), "0");
+    EXPECT_EQ(realOf(link, "fMasTan"), 30.003);
+    // A link line's material is what the other columns leave of its amount.
+    EXPECT_EQ(realOf(link, "fZai"), 5000 - 100 - 1001);
+    EXPECT_EQ(realOf(link, "fZGen"), 4000);
+
+    const Row& plain = lines[1];
+    EXPECT_EQ(textOf(plain, "fHinban"), "HB-1");
+    EXPECT_EQ(textOf(plain, "fMSu"), "1.5");
+    EXPECT_EQ(textOf(plain, "fTani"), "m");
+    EXPECT_EQ(realOf(plain, "fKake"), 0.25);
+    EXPECT_EQ(textOf(plain, "fMTan"), "1000");
+    EXPECT_EQ(textOf(plain, "fMGen"), "800");
+    EXPECT_EQ(realOf(plain, "fZai"), 1500);  // category 5: the whole line is material
+    EXPECT_EQ(realOf(plain, "fZGen"), 1200);
+    EXPECT_EQ(textOf(plain, "fBikou"), "備考欄");
+    EXPECT_EQ(plain.at("fRitsu2"), db::Value(-5));
+    EXPECT_EQ(plain.at("fKake1"), db::Value(-1));
+
+    const Row& comment = lines[2];
+    EXPECT_EQ(textOf(comment, "fHinCD"), "91003");
+    EXPECT_EQ(comment.at("fGyoKu"), db::Value(6));
+    EXPECT_EQ(textOf(comment, "fMei"), std::string(60, 'c') + "ABCD");
+    EXPECT_EQ(comment.at("fHinsyu"), db::Value(0));
+    for (const char* zero : {"fMSu", "fGSu", "fMTan", "fMGen", "fKin"}) {
+        EXPECT_EQ(textOf(comment, zero), "0") << zero;
+    }
+
+    const Row& word = lines[3];
+    EXPECT_EQ(textOf(word, "fTanStr"), "ABCD");
+    EXPECT_EQ(textOf(word, "fKinStr"), "");
+    EXPECT_EQ(textOf(word, "fMTan"), "0");
+    EXPECT_EQ(textOf(word, "fKin"), "0");
+    EXPECT_EQ(realOf(word, "fGen"), 70);
+    EXPECT_EQ(realOf(word, "fZai"), 0);
+
+    const Row& subtotal = lines[4];
+    EXPECT_EQ(textOf(subtotal, "fHinCD"), "91001");
+    EXPECT_EQ(textOf(subtotal, "fMSu"), "1");
+    EXPECT_EQ(textOf(subtotal, "fGSu"), "4");
+    EXPECT_EQ(realOf(subtotal, "fMasTan"), 0);
+    EXPECT_EQ(realOf(subtotal, "fMasGen"), 0);
+    EXPECT_EQ(realOf(subtotal, "fZai"), 6500 - 1000);
+
+    const Row& tax = lines[5];
+    EXPECT_EQ(textOf(tax, "fHinCD"), "91002");
+    EXPECT_EQ(textOf(tax, "fGSu"), "5");
+    EXPECT_EQ(textOf(tax, "fKin"), "650");
+    for (const char* zero : {"fMasTan", "fMKake1", "fGen", "fRoumu", "fSouKin", "fTeiKin"}) {
+        EXPECT_EQ(realOf(tax, zero), 0) << zero;
+    }
+
+    EXPECT_EQ(lines[6].at("fKouNo"), db::Value(3));
+    EXPECT_EQ(lines[6].at("fGyoNo"), db::Value(1));
+}
+
+// Item 3's totals come from its link line (quantity 2, cost quantity 0) by the two modes.
+TEST_F(DosFile, ItemTotalsFollowTheRoundingAndCostQuantityModes) {
+    struct Case {
+        int rounding, costQtyMode;
+        double tKin, tZai, tRou, tZei, tKake1, tGen, tZGen;
+    };
+    const Case cases[] = {
+        {1, 1, 2500, 1950, 501, 50, 15.002, 0, 0},        // cost quantity 0: the cost side skipped
+        {2, 1, 2500, 1949, 500, 50, 15.002, 0, 0},        // truncated; the factor always half up
+        {1, 2, 2500, 1950, 501, 50, 15.002, 2000, 2000},  // the cost side by the quantity
+    };
+    for (const Case& c : cases) {
+        const std::string key = "FrmMis" + std::to_string(c.rounding) + std::to_string(c.costQtyMode);
+        ASSERT_EQ(read(dosEstimateBytes(), key, c.rounding, c.costQtyMode), 0);
+        const auto items = rowsOf("M8KBN.DB", key);
+        ASSERT_EQ(items.size(), 2u);
+        const Row& t = items[1];
+        SCOPED_TRACE(key);
+        EXPECT_EQ(realOf(t, "fTKin"), c.tKin);
+        EXPECT_EQ(realOf(t, "fTZai"), c.tZai);
+        EXPECT_EQ(realOf(t, "fTRou"), c.tRou);
+        EXPECT_EQ(realOf(t, "fTZei"), c.tZei);
+        EXPECT_EQ(realOf(t, "fTKake1"), c.tKake1);
+        EXPECT_EQ(realOf(t, "fTGen"), c.tGen);
+        EXPECT_EQ(realOf(t, "fTZGen"), c.tZGen);
+        EXPECT_EQ(realOf(t, "fTKake2"), 0);
+    }
+}
+
+TEST_F(DosFile, HeaderRules) {
+    struct Case {
+        DosHeaderRules rules;
+        const char* title;
+        const char* honorific;
+        int taxRate;
+    };
+    const Case cases[] = {
+        {{0, 1, 50}, "見積", "御中", 5},   {{1, 2, 35}, "御見積書", "様", 4},  // 3.5 to the even neighbour
+        {{2, 3, 45}, "御請求書", "殿", 4}, {{3, 4, 25}, "見積", "殿下", 2},   {{3, 0, 55}, "見積", "殿下", 6},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string key = "FrmMis_" + std::to_string(++n);
+        ASSERT_EQ(read(dosEstimateBytes(c.rules), key), 0);
+        const auto h = rowsOf("M8KENMEI.DB", key);
+        ASSERT_EQ(h.size(), 1u);
+        EXPECT_EQ(textOf(h[0], "fHyodai"), c.title) << key;
+        EXPECT_EQ(textOf(h[0], "fKeisyo"), c.honorific) << key;
+        EXPECT_EQ(h[0].at("fZRitsu"), db::Value(c.taxRate)) << key;
+    }
+}
+
+// A kind-6 line with an item code: its long name is taken, the slots under it are not read.
+TEST_F(DosFile, ALongNameLineWithAnItemCodeTakesTheName) {
+    auto records = dosEstimateRecords();
+    DosRec extra;
+    extra.u8(0, 6).i16(1, 1005).i16(3, 2).text(23, std::string(64, 'n')).mbf8(95, 800).mbf8(119, 1600);
+    records.push_back(extra.r);
+    ASSERT_EQ(read(joinedRecords(records), "FrmMis"), 0);
+    const auto lines = rowsOf("M8MEISAI.DB", "FrmMis");
+    ASSERT_EQ(lines.size(), 8u);
+    const Row& l = lines[7];
+    EXPECT_EQ(textOf(l, "fMei"), std::string(64, 'n'));
+    EXPECT_EQ(textOf(l, "fMSu"), "0");
+    EXPECT_EQ(textOf(l, "fGSu"), "0");
+    EXPECT_EQ(textOf(l, "fTani"), "");
+    EXPECT_EQ(realOf(l, "fKake"), 0);
+    EXPECT_EQ(textOf(l, "fMTan"), "0");
+    EXPECT_EQ(textOf(l, "fMGen"), "800");
+    EXPECT_EQ(textOf(l, "fKin"), "1600");
+    EXPECT_EQ(realOf(l, "fZai"), 1600);
+}
+
+TEST_F(DosFile, DamagedFilesGiveAMessageAndLeaveNoRow) {
+    const auto records = dosEstimateRecords();
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* message;  // the start of the error; nullptr: the warning
+    };
+    auto hugeLine = records;
+    hugeLine[4][126] = static_cast<char>(0xC0);  // fKin's exponent byte: 2^63
+    auto hugeHeader = records;
+    hugeHeader[2][0] = static_cast<char>(0xFF);  // fKin, byte-reversed: the exponent first
+    auto hugeQuotient = records;
+    // 900 000 000 000 000 for a quantity of 0.0001: each unit beyond the money range.
+    hugeQuotient[4].replace(63, 4, mbfSingleBytes(0.0001f)).replace(119, 8, mbfDoubleBytes(9e14));
+    const Case cases[] = {
+        {"empty", "", nullptr},
+        {"less than a record", records[0].substr(0, 200), nullptr},
+        {"two records", records[0] + records[1], nullptr},
+        {"a huge line amount", joinedRecords(hugeLine),
+         "ファイルの 5 番目のレコードが正しくありません: fKin"},
+        {"a huge header amount", joinedRecords(hugeHeader),
+         "ファイルの 3 番目のレコードが正しくありません: fKin"},
+        {"an item total beyond the money range", joinedRecords(hugeQuotient), "ファイルの工事項目 3 "},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> warnings;
+        if (c.message == nullptr) {
+            EXPECT_EQ(read(c.bytes, "FrmMis", 1, 1, &warnings), 1) << c.what;
+            EXPECT_EQ(warnings, std::vector<std::string>{"見積ｿﾞﾙﾃのﾌｧｲﾙではありません"}) << c.what;
+        } else {
+            try {
+                read(c.bytes, "FrmMis");
+                ADD_FAILURE() << c.what << " was read";
+            } catch (const docfiles::Mi6FormatError& e) {
+                EXPECT_TRUE(std::string(e.what()).starts_with(c.message)) << e.what();
+            }
+        }
+        EXPECT_EQ(rowCountOfKey("FrmMis"), 0u) << c.what;
+    }
+}
+
+// Random damage to the fixture: every read returns or throws, and a failed read leaves no row.
+TEST_F(DosFile, MutatedFixturesNeverCrashNorLeaveHalfReads) {
+    std::mt19937 random(20261214);
+    const std::string original = dosEstimateBytes();
+    for (int n = 0; n < 100; ++n) {
+        const std::string bytes = testsupport::MutatedBytes(random, original);
+        const std::string key = "FrmMis" + std::to_string(n);
+        try {
+            if (read(bytes, key) != 0) {
+                EXPECT_EQ(rowCountOfKey(key), 0u) << "mutant " << n;
+            }
+        } catch (const std::exception& e) {
+            EXPECT_EQ(rowCountOfKey(key), 0u) << "mutant " << n << ": " << e.what();
+        }
+    }
+}
+
+}  // namespace
