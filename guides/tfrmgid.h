@@ -1,3 +1,4 @@
+// The code guide: a tool window listing one small master at a time, to pick a code for the field edited.
 #pragma once
 
 #include <QAbstractListModel>

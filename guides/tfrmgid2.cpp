@@ -10,20 +10,17 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
 #include <QStackedWidget>
-#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 #include <algorithm>
-#include <functional>
 #include <stdexcept>
+#include <utility>
 
 #include "core/colour.h"
 #include "core/linecode.h"
@@ -32,434 +29,11 @@
 #include "core/ui/columnfile.h"
 #include "core/ui/tzegrid.h"
 #include "platform/settings/safefile.h"
-#include "platform/text/cp932.h"
-#include "platform/text/format.h"
 #include "platform/ui/application.h"
 #include "platform/ui/hourglass.h"
 #include "platform/ui/qtconvert.h"
 
 namespace guides {
-
-// --- search -------------------------------------------------------------------------------------
-
-bool ItemSearch::empty() const {
-    return prefix.empty() && contains[0].empty() && contains[1].empty() && contains[2].empty() &&
-           name.empty() && priceFrom.empty() && priceTo.empty();
-}
-
-std::string upperAscii(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
-    return out;
-}
-
-namespace {
-
-std::optional<double> priceBox(const std::string& box) {
-    if (box.empty()) {
-        return std::nullopt;
-    }
-    const std::optional<double> value = text::parseFloat(text::toHalfWidthNumber(box));
-    if (!value) {
-        throw std::runtime_error("'" + box + "' は有効な浮動小数点数ではありません");
-    }
-    return value;
-}
-
-}  // namespace
-
-ItemFilter::ItemFilter(const ItemSearch& search)
-    : prefix_(upperAscii(search.prefix)),
-      name_(search.name),
-      low_(priceBox(search.priceFrom)),
-      high_(priceBox(search.priceTo)) {
-    for (const std::string& part : search.contains) {
-        if (!part.empty()) {
-            contains_.push_back(upperAscii(part));
-        }
-    }
-    // Only an upper bound: from 0. Only a lower bound: no upper bound, so the search shows what
-    // it says (the older reading, an upper bound of 0, lists nothing but items priced at most 0).
-    if (high_ && !low_) {
-        low_ = 0.0;
-    }
-}
-
-bool ItemFilter::accepts(std::string_view hinban, std::string_view mei, double tanka) const {
-    const std::string h = upperAscii(hinban);
-    if (!prefix_.empty() && !std::string_view(h).starts_with(prefix_)) {
-        return false;
-    }
-    // UTF-8 never matches inside a character, so a plain search is character-aware.
-    if (!name_.empty() && mei.find(name_) == std::string_view::npos) {
-        return false;
-    }
-    for (const std::string& part : contains_) {
-        if (h.find(part) == std::string::npos) {
-            return false;
-        }
-    }
-    if (low_ && tanka < *low_) {
-        return false;
-    }
-    if (high_ && tanka > *high_) {
-        return false;
-    }
-    return true;
-}
-
-bool ItemFilter::operator()(db::Table& items) const {
-    return accepts(items.field("fHinban").asString(), items.field("fMei").asString(),
-                   items.field("fTanka").asFloat());
-}
-
-// --- item categories ----------------------------------------------------------------------------
-
-std::vector<CategoryNode> BuildCategoryTree(const std::vector<std::pair<int, std::string>>& rows) {
-    std::vector<CategoryNode> tree;
-    std::optional<int> previousGroup;
-    for (const auto& [code, name] : rows) {
-        CategoryNode node{code, std::to_string(code) + " " + name, {}};
-        const int group = code / 100;
-        if (previousGroup && *previousGroup == group && group != 0 && !tree.empty()) {
-            tree.back().children.push_back(std::move(node));
-        } else {
-            tree.push_back(std::move(node));
-        }
-        previousGroup = group;
-    }
-    return tree;
-}
-
-std::optional<int> CategoryCodeOfNodeText(std::string_view text) {
-    // Characters, not bytes: the first five characters of the text.
-    std::size_t pos = 0;
-    for (int ch = 0; ch < 5 && pos < text.size(); ++ch) {
-        if (text[pos] == ' ') {
-            const std::optional<int> code = text::parseInt(text.substr(0, pos));
-            if (pos == 0 || !code ||
-                text.substr(0, pos).find_first_not_of("0123456789") != std::string_view::npos) {
-                return std::nullopt;
-            }
-            return code;
-        }
-        const auto lead = static_cast<unsigned char>(text[pos]);
-        pos += lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-    }
-    return std::nullopt;
-}
-
-TreePos SelectCategory(const std::vector<CategoryNode>& tree, int code) {
-    for (int top = 0; top < static_cast<int>(tree.size()); ++top) {
-        if (tree[top].code == code) {
-            return {top, -1};
-        }
-        const auto& children = tree[top].children;
-        for (int child = 0; child < static_cast<int>(children.size()); ++child) {
-            if (children[child].code == code) {
-                return {top, child};
-            }
-        }
-    }
-    return tree.empty() ? TreePos{} : TreePos{0, -1};
-}
-
-// --- the items of one category ------------------------------------------------------------------
-
-bool InCategory(const ItemRow& item, int category, const std::vector<int>& classes) {
-    if (item.fHinsyu == category) {
-        return true;
-    }
-    return item.fHinsyu == 0 &&
-           std::find(classes.begin(), classes.end(), item.fCD / core::code::kClassSize) != classes.end();
-}
-
-namespace {
-
-// A comparison of two rows by one field: negative, zero or positive.
-using RowCompare = std::function<int(const ItemRow&, const ItemRow&)>;
-
-template <class T>
-int compareValues(const T& a, const T& b) {
-    return a < b ? -1 : (b < a ? 1 : 0);
-}
-
-std::optional<RowCompare> comparisonOf(std::string_view field) {
-    const std::string f = upperAscii(field);
-    auto text = [](std::string ItemRow::*member) -> RowCompare {
-        return
-            [member](const ItemRow& a, const ItemRow& b) { return text::compareSjis(a.*member, b.*member); };
-    };
-    auto number = [](auto ItemRow::*member) -> RowCompare {
-        return [member](const ItemRow& a, const ItemRow& b) { return compareValues(a.*member, b.*member); };
-    };
-    if (f == "FCD")
-        return number(&ItemRow::fCD);
-    if (f == "FHINSYU")
-        return number(&ItemRow::fHinsyu);
-    if (f == "FHINBAN")
-        return text(&ItemRow::fHinban);
-    if (f == "FMEI")
-        return text(&ItemRow::fMei);
-    if (f == "FTANI")
-        return text(&ItemRow::fTani);
-    if (f == "FTANKA")
-        return number(&ItemRow::fTanka);
-    if (f == "FGENKA")
-        return number(&ItemRow::fGenka);
-    if (f.size() == 6 && f.starts_with("FKAKE") && f[5] >= '1' && f[5] <= '5') {
-        const int k = f[5] - '1';
-        return RowCompare(
-            [k](const ItemRow& a, const ItemRow& b) { return compareValues(a.fKake[k], b.fKake[k]); });
-    }
-    return std::nullopt;
-}
-
-}  // namespace
-
-bool SortItems(std::vector<ItemRow>& rows, std::string_view field) {
-    const std::optional<RowCompare> compare = comparisonOf(field);
-    if (!compare) {
-        return false;
-    }
-    std::stable_sort(rows.begin(), rows.end(), [&](const ItemRow& a, const ItemRow& b) {
-        const int c = (*compare)(a, b);
-        return c != 0 ? c < 0 : a.fCD < b.fCD;
-    });
-    return true;
-}
-
-ItemQuery::ItemQuery(db::Table& items, QObject* parent) : QAbstractTableModel(parent), items_(items) {}
-
-void ItemQuery::Open(int category, std::vector<int> classes) {
-    category_ = category;
-    classes_ = std::move(classes);
-    order_.clear();
-    beginResetModel();
-    read();
-    active_ = true;
-    current_ = rows_.empty() ? -1 : 0;
-    endResetModel();
-    emit CurrentChanged(current_);
-}
-
-void ItemQuery::Close() {
-    beginResetModel();
-    rows_.clear();
-    active_ = false;
-    current_ = -1;
-    endResetModel();
-    emit CurrentChanged(current_);
-}
-
-void ItemQuery::Refresh() {
-    if (!active_) {
-        return;
-    }
-    const std::optional<int> code = CurrentCode();
-    beginResetModel();
-    read();
-    if (!order_.empty()) {
-        SortItems(rows_, order_);
-    }
-    current_ = rows_.empty() ? -1 : 0;
-    endResetModel();
-    if (!code || !Locate(*code)) {
-        emit CurrentChanged(current_);
-    }
-}
-
-void ItemQuery::read() {
-    rows_.clear();
-    const bool wasOpen = items_.active();
-    items_.open();
-    ui::QuietWalk quiet(items_);
-    for (items_.first(); !items_.eof(); items_.next()) {
-        ItemRow row;
-        row.fHinsyu = items_.field("fHinsyu").asInteger();
-        row.fCD = items_.field("fCD").asInteger();
-        if (!InCategory(row, category_, classes_)) {
-            continue;
-        }
-        row.fHinban = items_.field("fHinban").asString();
-        row.fMei = items_.field("fMei").asString();
-        row.fTani = items_.field("fTani").asString();
-        row.fTanka = items_.field("fTanka").asFloat();
-        row.fGenka = items_.field("fGenka").asFloat();
-        for (int k = 0; k < 5; ++k) {
-            row.fKake[k] = items_.field("fKake" + std::to_string(k + 1)).asFloat();
-        }
-        rows_.push_back(std::move(row));
-    }
-    if (!wasOpen) {
-        items_.close();
-    }
-}
-
-bool ItemQuery::OrderBy(std::string_view field) {
-    if (!comparisonOf(field)) {
-        return false;
-    }
-    const std::optional<int> code = CurrentCode();
-    order_ = std::string(field);
-    beginResetModel();
-    SortItems(rows_, order_);
-    endResetModel();
-    if (!code || !Locate(*code)) {
-        current_ = rows_.empty() ? -1 : 0;
-        emit CurrentChanged(current_);
-    }
-    return true;
-}
-
-void ItemQuery::setCurrent(int row) {
-    if (row < -1 || row >= RecordCount() || row == current_) {
-        return;
-    }
-    current_ = row;
-    emit CurrentChanged(current_);
-}
-
-std::optional<int> ItemQuery::CurrentCode() const {
-    if (current_ < 0 || current_ >= RecordCount()) {
-        return std::nullopt;
-    }
-    return rows_[current_].fCD;
-}
-
-bool ItemQuery::Locate(int code) {
-    for (int row = 0; row < RecordCount(); ++row) {
-        if (rows_[row].fCD == code) {
-            current_ = row;
-            emit CurrentChanged(current_);
-            return true;
-        }
-    }
-    return false;
-}
-
-void ItemQuery::setColumns(std::vector<ui::GridColumn> columns) {
-    beginResetModel();
-    columns_ = std::move(columns);
-    endResetModel();
-}
-
-int ItemQuery::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : RecordCount();
-}
-
-int ItemQuery::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(columns_.size());
-}
-
-namespace {
-
-bool isNumberField(std::string_view field) {
-    const std::string f = upperAscii(field);
-    return f == "FCD" || f == "FHINSYU" || f == "FTANKA" || f == "FGENKA" || f.starts_with("FKAKE");
-}
-
-QString cellText(const ItemRow& row, std::string_view field) {
-    const std::string f = upperAscii(field);
-    if (f == "FCD")
-        return QString::number(row.fCD);
-    if (f == "FHINSYU")
-        return QString::number(row.fHinsyu);
-    if (f == "FHINBAN")
-        return QString::fromStdString(row.fHinban);
-    if (f == "FMEI")
-        return QString::fromStdString(row.fMei);
-    if (f == "FTANI")
-        return QString::fromStdString(row.fTani);
-    if (f == "FTANKA")
-        return QString::fromStdString(text::floatToStr(row.fTanka));
-    if (f == "FGENKA")
-        return QString::fromStdString(text::floatToStr(row.fGenka));
-    if (f.size() == 6 && f.starts_with("FKAKE") && f[5] >= '1' && f[5] <= '5') {
-        return QString::fromStdString(text::floatToStr(row.fKake[f[5] - '1']));
-    }
-    return {};
-}
-
-}  // namespace
-
-QVariant ItemQuery::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= RecordCount() || index.column() >= columnCount()) {
-        return {};
-    }
-    const ui::GridColumn& column = columns_[index.column()];
-    if (role == Qt::DisplayRole) {
-        return cellText(rows_[index.row()], column.FieldName);
-    }
-    if (role == Qt::TextAlignmentRole) {
-        if (column.Alignment) {
-            return static_cast<int>(*column.Alignment);
-        }
-        return static_cast<int>((isNumberField(column.FieldName) ? Qt::AlignRight : Qt::AlignLeft) |
-                                Qt::AlignVCenter);
-    }
-    return {};
-}
-
-QVariant ItemQuery::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || section < 0 || section >= columnCount()) {
-        return QAbstractTableModel::headerData(section, orientation, role);
-    }
-    const ui::GridColumn& column = columns_[section];
-    if (role == Qt::DisplayRole) {
-        return QString::fromStdString(column.Title.empty() ? column.FieldName : column.Title);
-    }
-    if (role == Qt::TextAlignmentRole) {
-        return static_cast<int>(column.TitleAlignment);
-    }
-    return {};
-}
-
-// --- panel grid ---------------------------------------------------------------------------------
-
-int NextColumnCount(int count, int step) {
-    const int next = count + step;
-    if (next > kMaxPanelColumns) {
-        return kMinPanelColumns;
-    }
-    if (next < kMinPanelColumns) {
-        return kMaxPanelColumns;
-    }
-    return next;
-}
-
-int PanelRowCount(int clientHeight, int textHeight) {
-    if (clientHeight <= 20 || textHeight <= 0) {
-        return 1;
-    }
-    return std::max(1, clientHeight / textHeight);
-}
-
-// --- layout files -------------------------------------------------------------------------------
-
-std::optional<std::pair<int, int>> ParseWidths(std::string_view line) {
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
-        line.remove_suffix(1);
-    }
-    const std::size_t comma = line.find(',');
-    if (comma == std::string_view::npos || line.find(',', comma + 1) != std::string_view::npos) {
-        return std::nullopt;
-    }
-    const std::optional<int> a = text::parseInt(line.substr(0, comma));
-    const std::optional<int> b = text::parseInt(line.substr(comma + 1));
-    if (!a || !b || *a < 0 || *b < 0) {
-        return std::nullopt;
-    }
-    return std::pair{*a, *b};
-}
-
-std::string FormatWidths(int classGridWidth, int treeWidth) {
-    return std::to_string(classGridWidth) + "," + std::to_string(treeWidth);
-}
 
 std::optional<std::vector<ui::GridColumn>> LoadColumns(const std::filesystem::path& file) {
     return core::ReadColumnFile(file, true);
@@ -467,144 +41,6 @@ std::optional<std::vector<ui::GridColumn>> LoadColumns(const std::filesystem::pa
 
 void SaveColumns(const std::filesystem::path& file, const std::vector<ui::GridColumn>& columns) {
     core::WriteColumnFile(file, columns, true);
-}
-
-// --- panel grid ---------------------------------------------------------------------------------
-
-class MaterialPanelDelegate : public QStyledItemDelegate {
-public:
-    explicit MaterialPanelDelegate(PanelGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override {
-        painter->save();
-        const QRect rect = option.rect;
-        painter->fillRect(rect, grid_->color_);
-        painter->setPen(grid_->color_.darker(140));
-        painter->drawRect(rect.adjusted(0, 0, -1, -1));
-        const bool current = grid_->currentIndex().isValid() && grid_->currentIndex().row() == index.row();
-        painter->setPen(current ? grid_->curFontColor_ : grid_->fontColor_);
-        painter->setFont(grid_->font());
-        const QRect code(rect.left() + 2, rect.top(), grid_->codeWidth_, rect.height());
-        painter->drawText(code, Qt::AlignRight | Qt::AlignVCenter, index.data().toString());
-        const QRect name(code.right() + 1 + 8, rect.top(), std::max(0, rect.right() - code.right() - 10),
-                         rect.height());
-        const QString text = index.sibling(index.row(), 1).data().toString();
-        painter->drawText(name, Qt::AlignLeft | Qt::AlignVCenter,
-                          painter->fontMetrics().elidedText(text, Qt::ElideRight, name.width()));
-        painter->restore();
-    }
-
-    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
-        return grid_->gridSize();
-    }
-
-private:
-    PanelGrid* grid_;
-};
-
-PanelGrid::PanelGrid(QWidget* parent) : QListView(parent) {
-    setViewMode(QListView::ListMode);
-    setFlow(QListView::LeftToRight);
-    setWrapping(true);
-    setResizeMode(QListView::Adjust);
-    setMovement(QListView::Static);
-    setUniformItemSizes(true);
-    setSpacing(0);
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setItemDelegate(new MaterialPanelDelegate(this));
-    updatePanelSize();
-}
-
-PanelGrid::~PanelGrid() {
-    setModel(nullptr);
-}
-
-void PanelGrid::setDataSource(ui::DataSource* source) {
-    if (source == source_) {
-        return;
-    }
-    setModel(nullptr);
-    model_.reset();
-    source_ = source;
-    if (source == nullptr) {
-        return;
-    }
-    model_ = std::make_unique<ui::TableModel>(source);
-    model_->setReadOnly(true);
-    ui::GridColumn code;
-    code.FieldName = "fCD";
-    ui::GridColumn name;
-    name.FieldName = "fMei";
-    model_->setColumns({code, name});
-    setModel(model_.get());
-    connect(model_.get(), &ui::TableModel::CurrentRowChanged, this, &PanelGrid::followCurrentRow);
-    connect(model_.get(), &QAbstractItemModel::modelReset, this,
-            [this] { followCurrentRow(model_->currentRow()); });
-    followCurrentRow(model_->currentRow());
-}
-
-void PanelGrid::setColCount(int count) {
-    colCount_ = std::clamp(count, kMinPanelColumns, kMaxPanelColumns);
-    updatePanelSize();
-}
-
-void PanelGrid::setRowCount(int count) {
-    rowCount_ = std::max(1, count);
-    updatePanelSize();
-}
-
-void PanelGrid::setColor(const QColor& color) {
-    color_ = color;
-    viewport()->update();
-}
-
-void PanelGrid::setFontColors(const QColor& current, const QColor& other) {
-    curFontColor_ = current;
-    fontColor_ = other;
-    viewport()->update();
-}
-
-void PanelGrid::updatePanelSize() {
-    const QSize area = viewport()->size();
-    const int width = std::max(1, (area.width() - 1) / colCount_);
-    const int height = std::max(1, area.height() / rowCount_);
-    codeWidth_ = std::max(fontMetrics().horizontalAdvance(QStringLiteral("00000")), 24);
-    setGridSize(QSize(width, height));
-}
-
-void PanelGrid::resizeEvent(QResizeEvent* event) {
-    QListView::resizeEvent(event);
-    updatePanelSize();
-}
-
-void PanelGrid::wheelEvent(QWheelEvent* event) {
-    // One row per wheel message, towards the user on a turn down.
-    if (model_ && model_->rowCount() > 0) {
-        const int row = currentIndex().isValid() ? currentIndex().row() : 0;
-        const int next = std::clamp(row + (event->angleDelta().y() < 0 ? 1 : -1), 0, model_->rowCount() - 1);
-        setCurrentIndex(model_->index(next, 0));
-    }
-    event->accept();
-}
-
-void PanelGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
-    QListView::currentChanged(current, previous);
-    if (model_ && current.isValid() && current.row() != model_->currentRow()) {
-        model_->moveTo(current.row());
-    }
-    viewport()->update();
-}
-
-void PanelGrid::followCurrentRow(int row) {
-    if (!model_ || row < 0 || row >= model_->rowCount()) {
-        return;
-    }
-    if (currentIndex().row() != row) {
-        setCurrentIndex(model_->index(row, 0));
-    }
 }
 
 // --- the window ---------------------------------------------------------------------------------
@@ -1099,11 +535,7 @@ void TFrmGid2::SaveLayout() {
 // --- positioning --------------------------------------------------------------------------------
 
 std::optional<int> TFrmGid2::categoryOfClass(int cls) {
-    hmeKey_.open();
-    if (!hmeKey_.findKey({cls})) {
-        return std::nullopt;
-    }
-    return hmeKey_.field("fHinsyu").asInteger();
+    return CategoryOfClass(hmeKey_, cls);
 }
 
 void TFrmGid2::linkClassItems() {
@@ -1115,14 +547,14 @@ void TFrmGid2::linkClassItems() {
         return;
     }
     qryClass_ = cls;
-    // No class: a range that holds nothing.
-    QryHin2.setRange({cls < 0 ? -1 : cls * core::code::kClassSize},
-                     {cls < 0 ? -1 : (cls + 1) * core::code::kClassSize - 1});
+    const auto [low, high] = ClassItemCodes(cls);
+    QryHin2.setRange({low}, {high});
 }
 
 void TFrmGid2::rangeToClass(int cls) {
     TblGHin.open();
-    TblGHin.setRange({cls * core::code::kClassSize}, {(cls + 1) * core::code::kClassSize - 1});
+    const auto [low, high] = ClassItemCodes(cls);
+    TblGHin.setRange({low}, {high});
     rangeClass_ = cls;
 }
 
@@ -1159,7 +591,8 @@ void TFrmGid2::setOrderButtons(bool enabled) {
 
 void TFrmGid2::ShowCode(int code) {
     dropFilter();
-    if (code == 0) {
+    const GuideCode kind = ClassifyGuideCode(code);
+    if (kind == GuideCode::ClassList) {
         if (!ShowsClasses()) {
             SaveLayout();
             TblGHin.close();
@@ -1174,7 +607,7 @@ void TFrmGid2::ShowCode(int code) {
         SpSortCD->setChecked(true);
         return;
     }
-    if (code >= 1 && code <= 90) {
+    if (kind == GuideCode::Class) {
         if (view_ == View::Category) {
             QApplication::beep();
             return;
@@ -1541,9 +974,7 @@ void TFrmGid2::BuildCategoryTree() {
     std::vector<std::pair<int, std::string>> rows;
     {
         ui::QuietWalk quiet(QryHsy1);
-        for (QryHsy1.first(); !QryHsy1.eof(); QryHsy1.next()) {
-            rows.emplace_back(QryHsy1.field("fCD").asInteger(), QryHsy1.field("fMei").asString());
-        }
+        rows = ReadCategoryRows(QryHsy1);
     }
     tree_ = guides::BuildCategoryTree(rows);
     const QSignalBlocker block(TreeView1);
@@ -1583,15 +1014,7 @@ void TFrmGid2::TreeView1Change(QTreeWidgetItem* node) {
 }
 
 void TFrmGid2::ShowCategory(int category) {
-    std::vector<int> classes;
-    QryHme1.setFilter([category](db::Table& t) { return t.field("fHinsyu").asInteger() == category; });
-    QryHme1.setFiltered(true);
-    QryHme1.open();
-    for (QryHme1.first(); !QryHme1.eof(); QryHme1.next()) {
-        classes.push_back(QryHme1.field("fCD").asInteger());
-    }
-    QryHme1.close();
-    QryHin1.Open(category, std::move(classes));
+    QryHin1.Open(category, ClassesOfCategory(QryHme1, category));
 }
 
 void TFrmGid2::DbGrdHin1TitleClick(int section) {

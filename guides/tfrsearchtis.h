@@ -1,3 +1,4 @@
+// The customer search of the code guide: name and phone texts that narrow the customer list.
 #pragma once
 
 #include <QDialog>

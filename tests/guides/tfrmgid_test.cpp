@@ -577,25 +577,6 @@ TEST_F(CodeGuideTest, CurrentPanelTextsInTheirOwnColour) {
     EXPECT_EQ(count(second, red), 0);
 }
 
-TEST(CodeGuideRows, RowCountForTheHeight) {
-    struct Case {
-        int height, toolBar, font;
-        bool customers;
-        int rows;
-    };
-    for (const Case& c : std::vector<Case>{
-             {220, 28, -12, true, 4},
-             {220, 28, -12, false, 9},
-             {248, 28, -12, true, 5},
-             {248, 28, -12, false, 11},
-             {248, 28, -16, false, 9},
-             {30, 28, -12, false, 1},  // never fewer than one row
-         }) {
-        EXPECT_EQ(guides::codeGuideRowCount(c.height, c.toolBar, c.font, c.customers), c.rows)
-            << c.height << " " << c.font << " " << c.customers;
-    }
-}
-
 TEST_F(CodeGuideTest, CustomersHaveHalfTheRowsOfTheOtherLists) {
     TFrmGid& g = guide();
     g.resize(397, 248);

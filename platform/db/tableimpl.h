@@ -1,0 +1,360 @@
+#pragma once
+
+// The state of a table object, shared by the sources of the table layer: table.cpp (set-up, moves,
+// editing), cursor.cpp (the buffered rows and the current row), seekplan.cpp (the SQL of ranges and
+// seeks), field.cpp and batchmove.cpp. Callers include table.h; this header is the layer's own.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "platform/db/collation.h"
+#include "platform/db/database.h"
+#include "platform/db/errors.h"
+#include "platform/db/field.h"
+#include "platform/db/statement.h"
+#include "platform/db/table.h"
+#include "platform/db/tableinfo.h"
+#include "platform/db/value.h"
+
+namespace db {
+
+struct Table::Impl {
+    static constexpr int kFirstChunk = 16;  // rows fetched by first()/last(); a walk grows it
+    static constexpr int kSeekChunk = 4;    // rows fetched by findKey, locate and the like
+    static constexpr int kMaxChunk = 256;
+
+    enum class Dir { Fwd, Bwd };
+
+    // A condition on the index column after the equal ones, in one segment of a seek.
+    enum class Cond { None, Gt, Ge, Lt, Le, IsNull, NotNull, RowidGt, RowidLt };
+
+    struct Segment {
+        int eq = 0;  // the first `eq` index columns equal the key's values
+        Cond cond = Cond::None;
+    };
+
+    Table* self = nullptr;
+    Session* session = nullptr;
+    std::string databaseName, tableName, indexName;
+    std::map<std::string, FieldEvents> eventsByName;  // lower-case field name; kept while closed
+
+    // --- open state ---
+    std::shared_ptr<Database> db;
+    std::shared_ptr<const TableInfo> info;
+    std::shared_ptr<std::uint64_t> counter;
+    const IndexInfo* ix = nullptr;
+    std::vector<FieldEvents*> events;  // per column
+    TableState state = TableState::Inactive;
+    int ncols = 0;
+
+    // --- range and filter ---
+    bool hasRange = false;
+    std::vector<Value> lo, hi;
+    std::string rangeWhere;  // a superset of the range in SQL (" AND ..."), parameters in rangeParams
+    struct RangeCond {
+        int column;  // position in the index
+        int side;    // 0 the pinned value, -1 the lower bound (smaller values), +1 the upper bound
+        std::string sql;
+    };
+    std::vector<RangeCond> rangeConds;  // the parts of rangeWhere
+    std::vector<Value> rangeParams;
+    bool rangeExact = true;  // rangeWhere is exactly the range: no row needs checking here
+    int rangePinned = 0;     // leading index columns the range holds to one value
+    std::function<bool(Table&)> filter;
+    bool filtered = false;
+
+    // --- the columns a walk selects: the index columns first, then every column read so far ---
+    std::vector<int> proj;
+    std::vector<int> slotOf;  // column -> slot in proj, or -1
+    std::string selectList;
+    std::unordered_map<std::string, std::shared_ptr<Statement>> stmts;  // seeks, by shape
+
+    // --- buffered rows: a contiguous run of the range in index order ---
+    std::vector<std::int64_t> rowids;
+    std::vector<Value> cells;  // rowids.size() x width
+    int width = 0;
+    std::vector<int> chunkSlotOf;
+    bool chunkAtStart = false, chunkAtEnd = false;
+    int pos = -1;  // current row in the chunk, or -1
+    int growth = kFirstChunk;
+
+    // --- the current row ---
+    bool hasCur = false;
+    std::int64_t curRowid = 0;
+    std::vector<Value> curVals;  // values known apart from the chunk
+    std::vector<char> curHas;
+    std::uint64_t dataStamp = 0;  // stamp at which the chunk and current values were read
+    // When the current row was deleted by another program and its key was not known, the key held
+    // is that of a neighbour: +1 the row that followed it, -1 the row before it.
+    int vanishedSide = 0;
+    bool bof = true, eof = true;
+
+    // --- edit buffer ---
+    std::vector<Value> buf;
+    std::vector<char> changed;
+    bool modified = false;
+    // the row current before insert(), restored by cancel()
+    bool savedHas = false;
+    std::int64_t savedRowid = 0;
+    std::vector<Value> savedVals;
+    std::vector<char> savedHasVals;
+    bool savedBof = false, savedEof = false;
+
+    // --- controls and views ---
+    int disableCount = 0;
+    bool pendingNotify = false;
+    TableState notifiedState = TableState::Inactive;
+    struct Listeners {
+        std::map<int, std::function<void(Notify, Field)>> map;
+        int next = 1;
+    };
+    std::shared_ptr<Listeners> listeners = std::make_shared<Listeners>();
+    bool silent = false;  // no events while counting
+    int scanning = 0;     // a filter is looking at candidate rows: keep the chunk as it is
+
+    // Walks read the same few fields by name on every row; the names they pass are remembered
+    // (their text, so that a reused buffer with other text never hits).
+    struct NameHit {
+        const char* data = nullptr;
+        std::string text;
+        int column = -1;
+    };
+    std::array<NameHit, 16> nameHits;
+    int findColumnCached(std::string_view name) {
+        auto h = (reinterpret_cast<std::uintptr_t>(name.data()) >> 3) % nameHits.size();
+        NameHit& hit = nameHits[h];
+        if (hit.data == name.data() && hit.text == name)
+            return hit.column;
+        int c = info->findColumn(name);
+        if (c >= 0) {
+            hit.data = name.data();
+            hit.text.assign(name);
+            hit.column = c;
+        }
+        return c;
+    }
+
+    // ------------------------------------------------------------------
+    void requireOpen() const {
+        if (state == TableState::Inactive)
+            throw Error("テーブルが開かれていません: " + tableName);
+    }
+    const ColumnInfo& col(int c) const { return info->columns[static_cast<std::size_t>(c)]; }
+    std::uint64_t stamp() const { return *counter + db->epoch(); }
+    int keyCount() const { return static_cast<int>(ix->cols.size()); }
+
+    // --- notifications ---
+    void notify(Notify n, Field f = {});
+    void fire(std::function<void(Table&)>& event) {
+        if (event && !silent)
+            event(*self);
+    }
+    void setState(TableState s);
+
+    // --- projection ---
+    // A walk selects the columns read so far. The index columns join only when the range must be
+    // checked here (an inexact range); otherwise a chunk's last key is looked up when needed.
+    void resetProjection();
+    void addToProjection(int c);
+
+    // --- the current row's values ---
+    void clearCurrent();
+    void dropChunk();
+    // Copies the current row's buffered values out of the chunk before the chunk is replaced.
+    void materialize();
+    void makeCurrentFromChunk(int p);
+    // Reads the whole current row. Returns false when it is gone (its last known values stay).
+    bool loadCurrent();
+    // Drops buffered rows written before the last change of the table; the current row is re-read.
+    void ensureFresh() {
+        if (dataStamp == stamp() || scanning > 0)
+            return;
+        if (hasCur && !keyKnown() && !keyOfRowid(curRowid))
+            recoverKeyFromNeighbours();
+        dropChunk();  // keeps the current row's values: a row deleted meanwhile keeps its key
+        if (hasCur)
+            loadCurrent();
+        dataStamp = stamp();
+    }
+    bool keyKnown() const;
+    std::optional<std::vector<Value>> keyOfRowid(std::int64_t rowid);
+    void setCurrentKey(const std::vector<Value>& key);
+    // The current row is gone and its key was never read: the buffered rows around it tell where
+    // it stood.
+    void recoverKeyFromNeighbours();
+    // Another table object of this process deleted row `rowid` with index key `key` (of its own
+    // index): standing on it, keep its key for the next move.
+    void rowDeleted(std::int64_t rowid, const std::vector<std::pair<int, Value>>& values);
+    // `learn`: a column the caller reads joins the walk's columns; the layer's own key reads do not.
+    const Value& currentValue(int c, bool learn = true) {
+        ensureFresh();
+        auto uc = static_cast<std::size_t>(c);
+        if (learn && slotOf[uc] < 0)
+            addToProjection(c);
+        if (pos >= 0) {
+            int s = chunkSlotOf[uc];
+            if (s >= 0)
+                return cells[static_cast<std::size_t>(pos * width + s)];
+        }
+        if (!curHas[uc]) {
+            if (!hasCur) {
+                curVals[uc] = Value();
+                return curVals[uc];
+            }
+            // Keep what the chunk knows: loadCurrent overwrites every column anyway.
+            loadCurrent();
+        }
+        return curVals[uc];
+    }
+    const Value& value(int c) {
+        requireOpen();
+        auto uc = static_cast<std::size_t>(c);
+        if (state == TableState::Insert || (state == TableState::Edit && changed[uc]))
+            return buf[uc];
+        return currentValue(c);
+    }
+    std::vector<Value> currentKey();
+
+    // --- key order ---
+    int compareValue(const Value& a, const Value& b) const {
+        if (a.isNull() || b.isNull())
+            return a.isNull() == b.isNull() ? 0 : (a.isNull() ? -1 : 1);
+        if (a.isText() && b.isText())
+            return ix->caseInsensitive ? collation::compareCi(a.text(), b.text())
+                                       : collation::compare(a.text(), b.text());
+        if (a.isText() != b.isText())
+            return a.isText() ? 1 : -1;
+        if (a.isInteger() && b.isInteger())
+            return a.integer() < b.integer() ? -1 : (a.integer() > b.integer() ? 1 : 0);
+        double x = a.toDouble(), y = b.toDouble();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    // Compares the first bound.size() index values of a row with a bound, in index order.
+    int comparePrefix(const Value* row, const std::vector<Value>& bound) const {
+        for (std::size_t i = 0; i < bound.size(); ++i) {
+            int c = compareValue(row[i], bound[i]);
+            if (c != 0)
+                return ix->descending ? -c : c;
+        }
+        return 0;
+    }
+    // -1 before the range, 0 inside, 1 after it.
+    int rangeSide(const std::vector<Value>& key) const { return rangeSide(key.data()); }
+    // The index key of a buffered row whose slots hold the index columns (an inexact range).
+    std::vector<Value> slotKey(const Value* row, const std::vector<int>& slots) const {
+        std::vector<Value> key;
+        key.reserve(ix->cols.size());
+        for (int c : ix->cols)
+            key.push_back(row[slots[static_cast<std::size_t>(c)]]);
+        return key;
+    }
+    int rangeSide(const Value* key) const {
+        if (!hasRange || rangeExact)
+            return 0;
+        if (comparePrefix(key, lo) < 0)
+            return -1;
+        if (comparePrefix(key, hi) > 0)
+            return 1;
+        return 0;
+    }
+
+    // --- range SQL ---
+    void buildRangeSql();
+    // The range conditions a segment needs: none on its equal columns that hold the range's
+    // values (from `from` on), and none on its own column's side that its condition already bounds
+    // more tightly (`dropSide`): SQLite would seek by the looser bound and filter by the other.
+    std::string rangeSqlFor(int from, int column, int dropSide) const;
+    // The side of the range's bound on the segment's column that its condition makes redundant:
+    // "c > v" with v at or above the lower bound needs no lower bound, "c < v" likewise above.
+    int redundantSide(const Segment& seg, const std::vector<Value>& key) const;
+    void bindRange(Statement& s);
+
+    // --- seeks ---
+    std::string orderBy(Dir dir) const;
+    // How many leading index columns of `key` hold the values the range pins them to.
+    int pinnedMatch(const std::vector<Value>& key, int upTo) const;
+    // A segment asking for other values than the pinned one of a pinned column holds no row of
+    // the range; asking SQLite anyway would scan the whole range to find out.
+    bool segmentOutsideRange(const Segment& seg, const std::vector<Value>& key) const;
+    std::shared_ptr<Statement> segmentStatement(Dir dir, const Segment& seg, const std::vector<Value>& key);
+
+    // The segments (in walk order) that hold the rows strictly after (Fwd) or before (Bwd) the row
+    // with index key `key` and identity `rowid`; or, with `inclusive`, the rows at or after (at or
+    // before) the key prefix `key` (no rowid).
+    std::vector<Segment> segments(Dir dir, const std::vector<Value>& key, bool inclusive) const;
+
+    // Replaces the chunk with up to `limit` rows of the range in walk order from a key position,
+    // stored in index order. Rows before the range (in walk order) are skipped; the first row past
+    // its end ends the fetch.
+    // `equalOnly`: just the rows whose leading index values equal `key` (a findKey).
+    void fetch(Dir dir, const std::vector<Value>& key, std::int64_t rowid, bool inclusive, int limit,
+               bool fromEdge, bool equalOnly = false);
+
+    // The index key of chunk row p: from the chunk when it holds the index columns, else read.
+    std::vector<Value> chunkKey(int p);
+
+    // Makes chunk row p current and asks the filter about it.
+    bool tryRow(int p);
+
+    // The current row, copied out so that it can be put back after candidates were tried.
+    struct Saved {
+        bool hasCur = false;
+        std::int64_t rowid = 0;
+        std::vector<Value> vals;
+        std::vector<char> has;
+        bool bof = true, eof = true;
+    };
+    Saved save() const;
+    void restore(Saved&& sv);
+
+    // Moves to the next (Fwd) or prior (Bwd) row of the range that passes the filter. Returns
+    // false and keeps the current row when there is none.
+    bool step(Dir dir);
+
+    // Positions on the first row at or after (Fwd) / at or before (Bwd) a key prefix, or on the
+    // first / last row of the range when `key` is empty and `fromEdge`. False when there is none.
+    bool seek(Dir dir, const std::vector<Value>& key, bool fromEdge, int limit);
+    bool seekFirst();
+    bool seekLast();
+
+    // A single known row as the current one (found by rowid or a locate).
+    void standOn(std::int64_t rowid);
+
+    // Posts or cancels a pending edit before a move.
+    void checkBrowseMode();
+    void beforeMove();
+    void afterMove();
+
+    // --- editing ---
+    void requireEditing(int c) const {
+        requireOpen();
+        if (state != TableState::Edit && state != TableState::Insert)
+            throw Error("編集モードではありません: " + tableName + " (" +
+                        info->columns[static_cast<std::size_t>(c)].name + ")");
+    }
+    void setField(int c, const Value& v);
+
+    // Blank keys are equal to each other in the original engine, while SQLite lets rows with a
+    // NULL in a unique index repeat; such keys are checked here.
+    void checkBlankKeys(std::int64_t ownRowid);
+
+    void writeInsert();
+
+    // Inserts the buffer as a new row; the position does not change.
+    std::int64_t insertRow();
+
+    void writeUpdate();
+
+    void beginEditBuffer();
+};
+
+}  // namespace db
