@@ -1220,6 +1220,22 @@ TEST_F(OpenWindow, WorkFolderRepairEmptiesTheWorkTablesAndKeepsTheSettings) {
     EXPECT_EQ(boxes_[0].text, "\r\n作業ﾌｫﾙﾀﾞを修復しますか？");
     EXPECT_EQ(rowsOf("M8WMEI.DB", "clip").size(), 1u);
 
+    // A work table that another table object holds open cannot be made again: it is named, no
+    // completion box follows, and every table keeps its rows.
+    {
+        db::Table busy(*session_, "ZOLTINI6", "M8MEISAI.DB");
+        busy.open();
+        boxes_.clear();
+        answers_ = {ui::Answer::Yes};
+        frame_->S1->trigger();
+        ASSERT_EQ(boxes_.size(), 2u);
+        EXPECT_EQ(boxes_[1].kind, ui::MessageKind::Error);
+        EXPECT_NE(boxes_[1].text.find("M8MEISAI.DB"), std::string::npos) << boxes_[1].text;
+        EXPECT_EQ(boxes_[1].text.find("修復が終了しました"), std::string::npos);
+        EXPECT_EQ(rowsOf("M8WMEI.DB", "clip").size(), 1u);
+        EXPECT_EQ(rowsOf("M8MEISAI.DB", "lost").size(), 1u);
+    }
+
     boxes_.clear();
     answers_ = {ui::Answer::Yes};
     frame_->S1->trigger();
@@ -1388,6 +1404,37 @@ TEST_F(OpenWindow, StandardLayoutBringsBackTheDesignedBarsAndGuides) {
     EXPECT_TRUE(guides::FrmGid->isVisible());
     EXPECT_TRUE(guides::FrmGid2->isVisible());
     EXPECT_TRUE(boxes_.empty());
+    closeFrame();
+}
+
+// Restoring from a recovery copy: the browser over the backup folder, and the chosen copy opened
+// under its "~=" caption; without a backup folder nothing at all.
+TEST_F(OpenWindow, RestoreOpensTheChosenRecoveryCopy) {
+    closeFrame();
+    host_.workFolder = [this] { return (root_ / "work").string() + "/"; };
+    host_.backupFolder = [] { return std::string(); };
+    frame_ = std::make_unique<shell::TFrmMain>(host_);
+    frame_->B1->trigger();
+    EXPECT_EQ(windowCount(), 0);
+
+    closeFrame();
+    host_.backupFolder = [this] { return backupDir(); };
+    frame_ = std::make_unique<shell::TFrmMain>(host_);
+    fs::copy_file(file("small.mi6"), backupDir() + "~=small 20241201.mi6");
+    QString caption;
+    QTimer::singleShot(0, [&] {
+        shell::TFrmHyo3* b = shell::FrmHyo3;
+        ASSERT_NE(b, nullptr);
+        caption = b->windowTitle();
+        ASSERT_EQ(b->rows().size(), 1u);
+        b->pressRow(0, Qt::NoModifier);
+        b->BtnOpenClick();
+    });
+    frame_->B1->trigger();
+    EXPECT_EQ(caption.toStdString(), "ﾊﾞｯｸｱｯﾌﾟﾌｧｲﾙ一覧");
+    ASSERT_EQ(windowCount(), 1);
+    ASSERT_NE(estimate::FrmMis, nullptr);
+    EXPECT_TRUE(estimate::FrmMis->Caption.starts_with("~=")) << estimate::FrmMis->Caption;
     closeFrame();
 }
 
