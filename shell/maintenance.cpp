@@ -71,11 +71,16 @@ std::vector<std::string> RebuildMasterIndexes(db::Database& masterFolder) {
 }
 
 MasterCopy PlanMasterCopy(const fs::path& itemFolder, const fs::path& masterFolder, const fs::path& target) {
-    const fs::path items = sameFolder(itemFolder);
+    if (masterFolder.empty() || target.empty()) {
+        throw std::runtime_error("\r\nﾏｽﾀのﾌｫﾙﾀﾞまたはｺﾋﾟｰ先が決まっていません。");
+    }
     const fs::path masters = sameFolder(masterFolder);
     const fs::path into = sameFolder(target);
     MasterCopy copy;
-    if (items == masters) {
+    if (itemFolder.empty()) {
+        // No current item master: the masters alone.
+        copy.folders.push_back({masters, into / masters.filename(), {"*6*.*", "*7*.*", "*8*.*"}});
+    } else if (const fs::path items = sameFolder(itemFolder); items == masters) {
         copy.folders.push_back(
             {items, into / items.filename(), {"m*h*.*", "h*.*", "*6*.*", "*7*.*", "*8*.*"}});
     } else {

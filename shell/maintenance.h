@@ -73,9 +73,9 @@ struct MasterCopy {
 };
 
 // The copy of `itemFolder` ("m*h*.*", "h*.*") and `masterFolder` ("*6*.*", "*7*.*", "*8*.*") into
-// `target`. One folder when both are the same. Throws std::runtime_error with the message to show
-// when the copy would overwrite its own source or when the two folders share a name (the second
-// database would replace the first).
+// `target`. One folder when both are the same, the masters alone when `itemFolder` is empty. Throws
+// std::runtime_error with the message to show when the copy would overwrite its own source or when the two
+// folders share a name (the second database would replace the first).
 MasterCopy PlanMasterCopy(const std::filesystem::path& itemFolder, const std::filesystem::path& masterFolder,
                           const std::filesystem::path& target);
 

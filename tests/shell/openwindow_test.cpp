@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
@@ -1438,7 +1439,7 @@ TEST_F(OpenWindow, RestoreOpensTheChosenRecoveryCopy) {
     closeFrame();
 }
 
-TEST_F(OpenWindow, HiddenViewerShowsTheRawWorkTable) {
+TEST_F(OpenWindow, HiddenItemsShowTheRawWorkTableAndNarrowTheMaterialGrid) {
     TFrmMis* w = open(file("small.mi6"));
     ASSERT_NE(w, nullptr);
     int rows = -1;
@@ -1454,6 +1455,14 @@ TEST_F(OpenWindow, HiddenViewerShowsTheRawWorkTable) {
     frame_->MEI1->trigger();
     EXPECT_EQ(caption.toStdString(), "M8MEISAI.DB");
     EXPECT_EQ(rows, 3);
+
+    // The other hidden item narrows eight columns of the material summary grid to nothing.
+    frame_->N19->trigger();
+    for (int column = 0; column < w->StrGrd1->columnCount(); ++column) {
+        const bool hidden =
+            column == 4 || column == 9 || column == 10 || column == 11 || (column >= 14 && column <= 17);
+        EXPECT_EQ(w->StrGrd1->columnWidth(column) == 0, hidden) << column;
+    }
     closeFrame();
 }
 
