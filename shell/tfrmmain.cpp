@@ -107,7 +107,11 @@ TFrmMain::TFrmMain(const DataModuleHost& dataModule, QWidget* parent)
     SaveDlg1 = new QFileDialog(this);
     SaveDlg1->setObjectName(QStringLiteral("SaveDlg1"));
     SaveDlg1->setAcceptMode(QFileDialog::AcceptSave);
+    connectSaveDialog();
 
+    DocumentCommand = [](estimate::TFrmMis& window, const DocumentButton& entry, QObject* sender) {
+        entry.run(window, sender);
+    };
     CurrentDocument = [this]() -> DocumentWindow* {
         misDocument_.setWindow(estimate::FrmMis);
         return estimate::FrmMis != nullptr ? &misDocument_ : nullptr;
@@ -316,6 +320,7 @@ void TFrmMain::createMenus() {
         MIGide2->setChecked(guides::FrmGid2 != nullptr && guides::FrmGid2->isVisible());
         MIGide2Click();
     });
+    createToolsMenu();
 }
 
 namespace {
@@ -394,77 +399,110 @@ void TFrmMain::createToolBars() {
     connect(SpBtn3, &QAction::triggered, this, [this] { New1Click(SpBtn3); });
     connect(SpHyo, &QAction::triggered, this, [this] { Open2Click(); });
     connect(SpBtn4, &QAction::triggered, this, [this] { Open1Click(SpBtn4); });
-    connect(SpSave, &QAction::triggered, this, &TFrmMain::SpSaveClick);
-    connect(SpUekai, &QAction::triggered, this, &TFrmMain::SpUekaiClick);
-    connect(SpSitakai, &QAction::triggered, this, &TFrmMain::SpSitaKaiClick);
-    connect(SpHaba, &QAction::triggered, this, &TFrmMain::SpHabaClick);
-    connect(SpSai, &QAction::triggered, this, &TFrmMain::SpSaiClick);
     connect(SpTree, &QAction::triggered, this, [this] { MnTreeClick(SpTree); });
-    connect(SpDEdit, &QAction::triggered, this, [this] {
-        if (estimate::TFrmMis* w = activeDocument(MdiArea)) {
-            w->MnDEditClick();
+    for (const DocumentButton& entry : documentButtons()) {
+        QAction* button = findChild<QAction*>(qs(entry.button));
+        connect(button, &QAction::triggered, this, [this, button] { DocumentButtonClick(button); });
+    }
+    SpAuto->setEnabled(true);
+    connect(SpAuto, &QAction::triggered, this, &TFrmMain::SpAutoClick);
+}
+
+void TFrmMain::DocumentButtonClick(QAction* button) {
+    const DocumentButton* entry =
+        button != nullptr ? documentButton(button->objectName().toStdString()) : nullptr;
+    estimate::TFrmMis* w = activeDocument(MdiArea);
+    if (entry == nullptr || entry->run == nullptr || w == nullptr) {
+        return;
+    }
+    const std::string field = entry->when == ButtonWhen::Always || entry->when == ButtonWhen::DetailPage
+                                  ? std::string()
+                                  : w->DBGrd1->SelectedField();
+    switch (entry->when) {
+        case ButtonWhen::Always:
+            break;
+        case ButtonWhen::DetailPage:
+            if (w->PgcMis->currentWidget() != w->Tbs2) {
+                return;
+            }
+            break;
+        case ButtonWhen::CodeColumn:
+            if (field != "fHinCD") {
+                return;
+            }
+            break;
+        case ButtonWhen::FactorColumn:
+            if (field != "fKake") {
+                return;
+            }
+            break;
+        case ButtonWhen::PriceColumn:
+            if (field != "fMTan" && field != "fMGen") {
+                return;
+            }
+            break;
+    }
+    QObject* sender = entry->sender.empty() ? static_cast<QObject*>(button) : w->action(entry->sender);
+    if (DocumentCommand) {
+        DocumentCommand(*w, *entry, sender);
+    }
+}
+
+void TFrmMain::SpAutoClick() {
+    // The button is down already when triggered fires.
+    const bool down = SpAuto->isChecked();
+    setPanelText(2, down ? qs("ｵｰﾄﾏｽﾀ ON") : QString());
+    if (estimate::TFrmMis* w = activeDocument(MdiArea)) {
+        if (QAction* item = w->action("MnAuto")) {
+            item->setChecked(down);
         }
-    });
-    connect(SBKake1, &QAction::triggered, this, [this] {
-        if (estimate::TFrmMis* w = activeDocument(MdiArea)) {
-            w->MnKakeClick();
+    }
+}
+
+void TFrmMain::ArrangeAll1Click() {
+    // Minimised windows in a row along the bottom of the area, rows going up when it is full.
+    const QRect area = MdiArea->viewport()->rect();
+    int x = 0;
+    int bottom = area.bottom() + 1;
+    int rowHeight = 0;
+    for (QMdiSubWindow* child : MdiArea->subWindowList(QMdiArea::CreationOrder)) {
+        if (child->isHidden() || !child->isMinimized()) {
+            continue;
         }
-    });
-    for (QAction* button : {SpSum, SpZei, SpRem, SpNyu}) {
-        connect(button, &QAction::triggered, this, [this, button] { SpSumClick(button); });
+        const QSize size = child->size();
+        if (x > 0 && x + size.width() > area.width()) {
+            x = 0;
+            bottom -= rowHeight;
+            rowHeight = 0;
+        }
+        child->move(x, bottom - size.height());
+        x += size.width();
+        rowHeight = std::max(rowHeight, size.height());
     }
 }
 
 void TFrmMain::SpSumClick(QAction* sender) {
-    estimate::TFrmMis* w = activeDocument(MdiArea);
-    if (w == nullptr) {
-        return;
-    }
-    const int column = w->DBGrd1->currentIndex().column();
-    const auto& columns = w->DBGrd1->Columns();
-    if (column < 0 || column >= static_cast<int>(columns.size()) ||
-        columns[static_cast<std::size_t>(column)].FieldName != "fHinCD") {
-        return;
-    }
-    if (sender == SpSum) {
-        w->MnSyouClick();
-    } else if (sender == SpZei) {
-        w->MnZeiClick();
-    } else if (sender == SpRem) {
-        w->MnRemClick();
-    } else {
-        w->MnNyuClick();
-    }
+    DocumentButtonClick(sender);
 }
 
 void TFrmMain::SpSaveClick() {
-    if (estimate::TFrmMis* w = activeDocument(MdiArea)) {
-        w->Save1Click();
-    }
+    DocumentButtonClick(SpSave);
 }
 
 void TFrmMain::SpUekaiClick() {
-    if (estimate::TFrmMis* w = activeDocument(MdiArea)) {
-        w->MnUeKaiClick();
-    }
+    DocumentButtonClick(SpUekai);
 }
 
 void TFrmMain::SpSitaKaiClick() {
-    if (estimate::TFrmMis* w = activeDocument(MdiArea)) {
-        w->MnSitaKaiClick();
-    }
+    DocumentButtonClick(SpSitakai);
 }
 
 void TFrmMain::SpHabaClick() {
-    if (estimate::TFrmMis* w = activeDocument(MdiArea)) {
-        w->MnYokoMaxClick();
-    }
+    DocumentButtonClick(SpHaba);
 }
 
 void TFrmMain::SpSaiClick() {
-    if (estimate::TFrmMis* w = activeDocument(MdiArea)) {
-        w->K11Click(w->action("K11"));
-    }
+    DocumentButtonClick(SpSai);
 }
 
 void TFrmMain::MnTreeClick(QAction* sender) {

@@ -17,6 +17,7 @@
 #include "estimate/mismainwindow.h"
 #include "shell/barinfo.h"
 #include "shell/datamodulehost.h"
+#include "shell/documentbuttons.h"
 #include "shell/guidehost.h"
 #include "shell/misdocumentwindow.h"
 
@@ -148,6 +149,50 @@ public:
     // The program's arguments (without the program); argument 1 is opened at the first show.
     std::vector<std::string> CommandLine;
 
+    // --- document buttons, the display commands and the save dialog ---
+
+    // A tool button that calls the current estimate window's handler (shell/documentbuttons.h):
+    // nothing without an active estimate window or outside the button's column or page.
+    void DocumentButtonClick(QAction* button);
+    // Runs the handler of a document button on the window with the sender given; tests put their
+    // own in its place.
+    std::function<void(estimate::TFrmMis& window, const DocumentButton& entry, QObject* sender)>
+        DocumentCommand;
+    // "標準に戻す(&I)": designed tool-bar layout, captions off, guides as designed.
+    void MnInitClick();
+    // ｵｰﾄﾏｽﾀ: status panel 2 and the current estimate window's MnAuto follow the button.
+    void SpAutoClick();
+    void ArrangeAll1Click();
+    void SearchforHelpOn1Click();
+    void N16Click();
+    void SaveDlg1Show();
+    // The save dialog's file type changed to `filterIndex` (1-based).
+    void SaveDlg1TypeChange(int filterIndex);
+    QWidget* FSaveDlgWnd = nullptr;
+
+    // --- the ﾂｰﾙ menu ---
+
+    // The report layout editor; the three converters after the question and the main window's
+    // close. A missing program is named before anything else happens.
+    void N2Click();
+    void K1Click();
+    void A1Click();
+    void F1Click();
+    // Repairs and the copy of all masters; each requires that no estimate is open.
+    void S1Click();
+    void B1Click();
+    void MnMIndex1Click();
+    void C1Click();
+    // Hidden: the raw work-table viewer on "M8KENMEI.DB", "M8KBN.DB", "M8MEISAI.DB", "M8WKEN.DB",
+    // "M7grid.DB"; eight columns of the material summary grid hidden.
+    void KEN1Click();
+    void KBN1Click();
+    void MEI1Click();
+    void WKen1Click();
+    void GRD1Click();
+    void N19Click();
+    core::TFileOperation FileOperation1;
+
     // --- the detail grid's column layouts of the current estimate window ---
 
     void ImportGridPatternFile(const std::string& file, std::int16_t pattern);
@@ -267,6 +312,12 @@ private:
     void setCaption(estimate::TFrmMis* window, const std::string& caption);
     void checkDisplayPattern(estimate::TFrmMis* window, int pattern);
     void showListPricePanel(estimate::TFrmMis* window);
+    void createToolsMenu();
+    void connectSaveDialog();
+    void startToolProgram(std::string_view item);
+    // True when an estimate window is open; then the repairs' warning has been shown.
+    bool refuseWhileDocumentsOpen();
+    void ShowRawTable(const std::string& table);
 
     DataModuleHost dataModule_;
     std::unique_ptr<mail::MailTransport> mail_;

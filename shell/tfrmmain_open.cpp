@@ -647,11 +647,9 @@ void TFrmMain::ShowColumnDialog(int pattern, const std::string& patternName) {
 // --- estimate::MisMainWindow ---
 
 QAction* TFrmMain::mainAction(std::string_view name) {
-    // Tool buttons whose commands are not built yet are not handed out: the estimate window would
-    // enable them, and they would look alive and do nothing.
-    static constexpr std::string_view kNotBuilt[] = {"SpMail",  "SpPrt",  "SpKin",   "SpKinSet",
-                                                     "SpPEdit", "SpFuku", "SpFuEdit"};
-    if (std::find(std::begin(kNotBuilt), std::end(kNotBuilt), name) != std::end(kNotBuilt)) {
+    // Document buttons whose handler the estimate window does not have yet are not handed out:
+    // the window would enable them, and they would look alive and do nothing.
+    if (const DocumentButton* entry = documentButton(name); entry != nullptr && entry->run == nullptr) {
         return nullptr;
     }
     const QString wanted = qs(name);

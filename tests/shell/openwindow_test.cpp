@@ -17,8 +17,12 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
+#include <deque>
+#include <fstream>
 #include <set>
 #include "core/guidance.h"
 #include "core/tfileoperation.h"
@@ -36,10 +40,14 @@
 #include "guides/tfrmgid2.h"
 #include "platform/db/database.h"
 #include "platform/os/folders.h"
+#include "platform/settings/registry.h"
 #include "platform/ui/messagebox.h"
+#include "shell/documentbuttons.h"
 #include "shell/gridlayout.h"
 #include "shell/gridpattern.h"
+#include "shell/maintenance.h"
 #include "shell/openestimate.h"
+#include "shell/tfrdbmei.h"
 #include "shell/tfrmhyo3.h"
 #include "shell/tfrmmain.h"
 #include "shell/tfrmmini.h"
@@ -78,6 +86,11 @@ protected:
         boxes_.clear();
         previous_ = ui::setMessagePresenter([this](const ui::Message& m) {
             boxes_.push_back(m);
+            if (!answers_.empty()) {
+                const ui::Answer answer = answers_.front();
+                answers_.pop_front();
+                return answer;
+            }
             return m.buttons == ui::Buttons::Yes ? ui::Answer::Yes : ui::Answer::Ok;
         });
         previousInput_ =
@@ -182,6 +195,7 @@ protected:
     shell::DataModuleHost host_;
     std::unique_ptr<shell::TFrmMain> frame_;
     std::vector<ui::Message> boxes_;
+    std::deque<ui::Answer> answers_;  // the answers to the next boxes, in turn
     std::vector<ui::InputRequest> inputs_;
     std::optional<std::string> typed_;
     ui::MessagePresenter previous_;
@@ -1049,6 +1063,444 @@ TEST_F(OpenWindow, BrowserOpensTheMarkedFilesInTurnAndKeepsItsFolder) {
     EXPECT_EQ(frame_->MdiArea->subWindowList().size(), 2);
     // The folder listed last is where the open dialog starts now.
     EXPECT_EQ(frame_->OpenDialog1->directory().absolutePath().toStdString() + "/", filesFolder());
+    closeFrame();
+}
+
+}  // namespace
+
+namespace {
+
+// The document buttons as a table: without a window, with one, and after the last one closed.
+// Every button that is enabled reaches its handler with its sender; one without a handler is never
+// enabled.
+TEST_F(OpenWindow, DocumentButtonsReachTheirHandlersWithTheirSenders) {
+    const auto dbm = dataModule();
+    std::vector<std::pair<std::string, std::string>> reached;  // button, sender
+    frame_->DocumentCommand = [&](TFrmMis&, const shell::DocumentButton& entry, QObject* sender) {
+        reached.emplace_back(std::string(entry.button),
+                             sender != nullptr ? sender->objectName().toStdString() : std::string());
+    };
+    const auto button = [this](const shell::DocumentButton& entry) {
+        return frame_->findChild<QAction*>(QString::fromUtf8(entry.button.data(), entry.button.size()));
+    };
+    std::set<std::string> checked;
+    const auto pressEnabled = [&](const std::string& state) {
+        for (const shell::DocumentButton& entry : shell::documentButtons()) {
+            QAction* b = button(entry);
+            ASSERT_NE(b, nullptr) << entry.button;
+            if (entry.run == nullptr) {
+                EXPECT_FALSE(b->isEnabled()) << state << ": " << entry.button;
+                EXPECT_EQ(frame_->mainAction(entry.button), nullptr) << entry.button;
+                continue;
+            }
+            if (!b->isEnabled()) {
+                continue;
+            }
+            reached.clear();
+            b->trigger();
+            const std::string sender =
+                entry.sender.empty() ? std::string(entry.button) : std::string(entry.sender);
+            EXPECT_EQ(reached,
+                      (std::vector<std::pair<std::string, std::string>>{{std::string(entry.button), sender}}))
+                << state << ": " << entry.button;
+            checked.insert(std::string(entry.button));
+        }
+    };
+    const auto selectColumn = [](TFrmMis* w, const char* field) {
+        const auto columns = w->DBGrd1->Columns();
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            if (columns[c].FieldName == field) {
+                w->DBGrd1->setSelectedIndex(static_cast<int>(c));
+                return true;
+            }
+        }
+        return false;
+    };
+
+    // No window: nothing is enabled but 新規, 開く, 一覧で開く and ｵｰﾄﾏｽﾀ, and a press reaches nobody.
+    pressEnabled("no window");
+    EXPECT_TRUE(checked.empty());
+    frame_->SpSum->setEnabled(true);
+    frame_->SpSum->trigger();
+    EXPECT_TRUE(reached.empty());
+    frame_->DisableDocumentButtons();
+
+    TFrmMis* w = openActive();
+    ASSERT_NE(w, nullptr);
+    pressEnabled("cover");
+    w->K2Click(w->action("K3"));
+    w->DBGrd1->setFocus();
+    pressEnabled("lines");
+    // The special lines act in the code column only, also when their button is pressed elsewhere.
+    ASSERT_TRUE(selectColumn(w, "fHinCD"));
+    const bool offered = frame_->SpRem->isEnabled();
+    frame_->SpRem->setEnabled(true);
+    reached.clear();
+    frame_->SpRem->trigger();
+    EXPECT_EQ(reached, (std::vector<std::pair<std::string, std::string>>{{"SpRem", "SpRem"}}));
+    frame_->SpRem->setEnabled(offered);
+    ASSERT_TRUE(selectColumn(w, "fMSu"));
+    pressEnabled("quantity column");
+    frame_->SpSum->setEnabled(true);
+    reached.clear();
+    frame_->SpSum->trigger();
+    EXPECT_TRUE(reached.empty());
+    for (const char* button : {"SpSave", "SpHaba", "SpSai", "SpDEdit"}) {
+        EXPECT_TRUE(checked.count(button) != 0) << button;
+    }
+
+    // ｵｰﾄﾏｽﾀ is no document button: the status bar and the window's own item follow it.
+    frame_->SpAuto->trigger();
+    EXPECT_EQ(frame_->panelText(2).toStdString(), "ｵｰﾄﾏｽﾀ ON");
+    EXPECT_TRUE(w->action("MnAuto")->isChecked());
+    frame_->SpAuto->trigger();
+    EXPECT_TRUE(frame_->panelText(2).isEmpty());
+    EXPECT_FALSE(w->action("MnAuto")->isChecked());
+
+    // After the last window: every document button is disabled again.
+    w->FModified = false;
+    w->parentWidget()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(windowCount(), 0);
+    for (const shell::DocumentButton& entry : shell::documentButtons()) {
+        EXPECT_FALSE(button(entry)->isEnabled()) << "closed: " << entry.button;
+    }
+    EXPECT_TRUE(frame_->SpAuto->isEnabled());
+    closeFrame();
+}
+
+// A program file of the program folder that leaves `marker` behind when it runs.
+void writeProgram(const fs::path& file, const fs::path& marker) {
+    std::ofstream(file) << "#!/bin/sh\necho started > '" << marker.string() << "'\n";
+    fs::permissions(file, fs::perms::owner_all);
+}
+
+TEST_F(OpenWindow, ToolProgramsStartByPathOrAreNamedWhenMissing) {
+    const fs::path home = root_ / "home";
+    fs::create_directories(home);
+    writeProgram(home / "zolrep", root_ / "zolrep.started");
+    frame_->show();
+
+    // The layout editor starts by its path in the program folder; this program goes on.
+    frame_->N2->trigger();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fs::exists(root_ / "zolrep.started"); }, 10000));
+    EXPECT_TRUE(boxes_.empty());
+    EXPECT_TRUE(frame_->isVisible());
+
+    // A missing converter is named before any question, and nothing closes.
+    for (QAction* item : {frame_->K1, frame_->A1, frame_->F1}) {
+        boxes_.clear();
+        item->trigger();
+        const shell::ToolProgram* program = shell::toolProgram(item->objectName().toStdString());
+        ASSERT_NE(program, nullptr);
+        ASSERT_EQ(boxes_.size(), 1u) << program->file;
+        EXPECT_EQ(boxes_[0].text,
+                  "\r\n" + (home / std::string(program->file)).string() + " が見つかりません。");
+        EXPECT_TRUE(frame_->isVisible());
+    }
+    fs::remove(home / "zolrep");
+    boxes_.clear();
+    frame_->N2->trigger();
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].text, "\r\n" + (home / "zolrep").string() + " が見つかりません。");
+
+    // A converter with a modified estimate: Cancel at the save question starts and closes nothing.
+    writeProgram(home / "zoldconv", root_ / "zoldconv.started");
+    TFrmMis* w = openActive();
+    ASSERT_NE(w, nullptr);
+    w->FModified = true;
+    boxes_.clear();
+    answers_ = {ui::Answer::Yes, ui::Answer::Cancel};
+    frame_->F1->trigger();
+    ASSERT_EQ(boxes_.size(), 2u);
+    EXPECT_EQ(boxes_[0].text, "\r\n見積ゾルテを終了してから変換処理を行います。続行しますか？");
+    EXPECT_EQ(boxes_[0].buttons, ui::Buttons::YesNo);
+    EXPECT_EQ(boxes_[1].buttons, ui::Buttons::YesNoCancel);
+    EXPECT_TRUE(frame_->isVisible());
+    EXPECT_EQ(windowCount(), 1);
+
+    // Answered No: nothing either. Yes with the estimate saved: the program closes, the tool runs.
+    answers_ = {ui::Answer::No};
+    frame_->F1->trigger();
+    EXPECT_TRUE(frame_->isVisible());
+    w->FModified = false;
+    answers_ = {ui::Answer::Yes};
+    frame_->F1->trigger();
+    EXPECT_FALSE(frame_->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fs::exists(root_ / "zoldconv.started"); }, 10000));
+    closeFrame();
+}
+
+TEST_F(OpenWindow, WorkFolderRepairEmptiesTheWorkTablesAndKeepsTheSettings) {
+    const auto dbm = dataModule();
+    TFrmMis* w = open(file("small.mi6"));
+    ASSERT_NE(w, nullptr);
+    const std::string key = w->key();
+    dbm->module->TblDrv.open();  // open for the whole run, as at start-up
+    addWork("M8WMEI.DB", {{"fMisNo", "clip"}, {"fKouNo", 0}, {"fGyoNo", 1}, {"fHinCD", 1001}});
+
+    // With an estimate open: the warning and nothing else.
+    frame_->S1->trigger();
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].text,
+              "\r\n表示中の見積書があります。修復作業を行うには全ての見積書を閉じてください。");
+    EXPECT_EQ(rowsOf("M8MEISAI.DB", key).size(), 3u);
+
+    // Rows left behind by a window that is gone, as after a crash; answered No, nothing happens.
+    w->FModified = false;
+    w->parentWidget()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    addWork("M8KENMEI.DB", {{"fMisNo", "lost"}});
+    addWork("M8MEISAI.DB", {{"fMisNo", "lost"}, {"fKouNo", 0}, {"fGyoNo", 1}, {"fHinCD", 1001}});
+    boxes_.clear();
+    answers_ = {ui::Answer::No};
+    frame_->S1->trigger();
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].text, "\r\n作業ﾌｫﾙﾀﾞを修復しますか？");
+    EXPECT_EQ(rowsOf("M8WMEI.DB", "clip").size(), 1u);
+
+    // A work table that another table object holds open cannot be made again: it is named, no
+    // completion box follows, and every table keeps its rows.
+    {
+        db::Table busy(*session_, "ZOLTINI6", "M8MEISAI.DB");
+        busy.open();
+        boxes_.clear();
+        answers_ = {ui::Answer::Yes};
+        frame_->S1->trigger();
+        ASSERT_EQ(boxes_.size(), 2u);
+        EXPECT_EQ(boxes_[1].kind, ui::MessageKind::Error);
+        EXPECT_NE(boxes_[1].text.find("M8MEISAI.DB"), std::string::npos) << boxes_[1].text;
+        EXPECT_EQ(boxes_[1].text.find("修復が終了しました"), std::string::npos);
+        EXPECT_EQ(rowsOf("M8WMEI.DB", "clip").size(), 1u);
+        EXPECT_EQ(rowsOf("M8MEISAI.DB", "lost").size(), 1u);
+    }
+
+    boxes_.clear();
+    answers_ = {ui::Answer::Yes};
+    frame_->S1->trigger();
+    ASSERT_EQ(boxes_.size(), 2u);
+    EXPECT_EQ(boxes_[1].text, "\r\n修復が終了しました。作業を続ける場合は一度見積ゾルテを終了してください。");
+    auto work = session_->database("ZOLTINI6");
+    for (const db::TableDef* def : core::workTableDefs()) {
+        db::Table t(*session_, "ZOLTINI6", def->name);
+        t.open();
+        EXPECT_TRUE(t.isEmpty()) << def->name;
+    }
+    db::Table drv(*session_, "ZOLTINI6", "M8drv.DB");
+    drv.open();
+    EXPECT_FALSE(drv.isEmpty());
+    EXPECT_TRUE(dbm->module->TblDrv.active());
+    EXPECT_TRUE(work->checkIntegrity().empty());
+    closeFrame();
+}
+
+TEST_F(OpenWindow, MasterIndexRepairNamesAFailingTableAndClosesTheProgram) {
+    struct Case {
+        const char* dropped;  // a master table that is gone; null: none
+        const char* box;
+    };
+    const Case cases[] = {
+        {nullptr, "\r\n修復処理終了。\r\n見積ゾルテを終了します。"},
+        {"M6TANI.DB", nullptr},
+    };
+    for (const Case& c : cases) {
+        const auto dbm = dataModule();
+        if (frame_ == nullptr) {
+            frame_ = std::make_unique<shell::TFrmMain>(host_);
+        }
+        frame_->show();
+        if (c.dropped != nullptr) {
+            db::Database::open(root_ / "master")->dropTable(c.dropped);
+        }
+        boxes_.clear();
+        answers_ = {ui::Answer::Yes};
+        frame_->MnMIndex1->trigger();
+        ASSERT_EQ(boxes_.size(), 2u);
+        EXPECT_EQ(boxes_[0].text,
+                  "\r\nマスタファイルのインデックスを修復し、見積ゾルテを終了します。処理を行いますか？");
+        if (c.box != nullptr) {
+            EXPECT_EQ(boxes_[1].text, c.box);
+        } else {
+            EXPECT_NE(boxes_[1].text.find(c.dropped), std::string::npos) << boxes_[1].text;
+            EXPECT_EQ(boxes_[1].text.find("修復処理終了"), std::string::npos);
+            EXPECT_EQ(boxes_[1].kind, ui::MessageKind::Error);
+        }
+        EXPECT_FALSE(frame_->isVisible());
+        EXPECT_TRUE(db::Database::open(root_ / "master")->checkIntegrity().empty());
+        closeFrame();
+    }
+}
+
+TEST_F(OpenWindow, CopyOfAllMastersIsAReadableCopyOfTheMatchingFiles) {
+    const auto dbm = dataModule();
+    addMaster("M8TIS.DB", {{"fTeiCD", 5}, {"fTei1", "山田建設"}});
+    const auto put = [](const fs::path& p, const char* text) { std::ofstream(p) << text; };
+    put(root_ / "master" / "M8TIS.txt", "tis");
+    put(root_ / "master" / "notes.txt", "not a master");
+    put(root_ / "items" / "hinload_KB.dat", "kb");
+    put(root_ / "items" / "M8HIN.lst", "hin");
+    put(root_ / "items" / "readme.txt", "not an item master file");
+    fs::create_directories(root_ / "copy");
+    dbm->module->TblHsy.open();
+    const bool categoriesOpen = dbm->module->TblHsy.active();
+    const auto copyInto = [this](const fs::path& target) {
+        QTimer::singleShot(0, [target] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_EQ(dialog->windowTitle().toStdString(), "コピー先のフォルダを選択してください。");
+            dialog->setDirectory(QString::fromStdString(target.string()));
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        boxes_.clear();
+        frame_->C1->trigger();
+    };
+
+    copyInto(root_ / "copy");
+    ASSERT_FALSE(boxes_.empty());
+    EXPECT_EQ(boxes_.back().text, "ファイルのコピーが終了しました。");
+    {
+        db::Session copied("copy", std::make_shared<db::Aliases>());
+        copied.addAlias("C", (root_ / "copy" / "master").string() + "/");
+        db::Table tis(copied, "C", "M8TIS.DB");
+        tis.open();
+        ASSERT_TRUE(tis.locate("fTeiCD", db::Value(5)));
+        EXPECT_EQ(tis.field("fTei1").asString(), "山田建設");
+    }
+    EXPECT_TRUE(db::Database::open(root_ / "copy" / "items")->tableExists("M8HINMEI.DB"));
+    for (const char* name : {"master/M8TIS.txt", "items/hinload_KB.dat", "items/M8HIN.lst"}) {
+        EXPECT_TRUE(fs::exists(root_ / "copy" / name)) << name;
+    }
+    for (const char* name : {"master/notes.txt", "items/readme.txt", "master/hinload_KB.dat"}) {
+        EXPECT_FALSE(fs::exists(root_ / "copy" / name)) << name;
+    }
+    EXPECT_EQ(dbm->module->TblHsy.active(), categoriesOpen);
+
+    // Again into the same place: asked first; No keeps the earlier copy.
+    put(root_ / "master" / "M8TIS.txt", "changed");
+    answers_ = {ui::Answer::No};
+    copyInto(root_ / "copy");
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_NE(boxes_[0].text.find("上書きしますか"), std::string::npos);
+    std::string kept;
+    std::getline(std::ifstream(root_ / "copy" / "master" / "M8TIS.txt"), kept);
+    EXPECT_EQ(kept, "tis");
+
+    // Into the folder that holds the masters: the copy would be its own source, and is refused.
+    copyInto(root_);
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_NE(boxes_[0].text.find("ｺﾋﾟｰ元"), std::string::npos) << boxes_[0].text;
+    EXPECT_EQ(boxes_[0].kind, ui::MessageKind::Error);
+    closeFrame();
+}
+
+TEST_F(OpenWindow, StandardLayoutBringsBackTheDesignedBarsAndGuides) {
+    const auto dbm = dataModule();
+    closeFrame();
+    host_.workFolder = [this] { return (root_ / "work").string() + "/"; };
+    frame_ = std::make_unique<shell::TFrmMain>(host_);
+    frame_->show();
+    frame_->MIGide1Click();
+    frame_->MIGide2Click();
+    ASSERT_NE(guides::FrmGid, nullptr);
+    ASSERT_NE(guides::FrmGid2, nullptr);
+    {
+        core::SettingsRegistry registry;
+        registry.setGide2Col(3);
+        registry.setGide1Rect({10, 10, 300, 300});
+    }
+    std::ofstream(root_ / "work" / "M8ZAICOL3.DAT") << "layout";
+    frame_->MnShowCap->trigger();
+    ASSERT_TRUE(frame_->MnShowCap->isChecked());
+    frame_->SBHani->trigger();
+    ASSERT_TRUE(frame_->ToolBars[2]->isHidden());
+
+    frame_->MnInit->trigger();
+    QApplication::processEvents();
+    EXPECT_FALSE(frame_->MnShowCap->isChecked());
+    EXPECT_EQ(frame_->ToolBars[0]->toolButtonStyle(), Qt::ToolButtonIconOnly);
+    const shell::BarLayout designed = shell::designedBarLayout();
+    const shell::BarLayout now = frame_->barLayout();
+    for (std::size_t i = 0; i < shell::kBandCount; ++i) {
+        EXPECT_EQ(now.bands[i].toolBar, designed.bands[i].toolBar) << i;
+        EXPECT_TRUE(now.bands[i].visible) << i;
+        EXPECT_EQ(now.bands[i].breakBefore, designed.bands[i].breakBefore) << i;
+    }
+    for (QAction* item : {frame_->SBStnd, frame_->SBKai, frame_->SBHani, frame_->SBTan, frame_->SBToku}) {
+        EXPECT_TRUE(item->isChecked()) << item->objectName().toStdString();
+    }
+    const settings::Registry raw(core::kRegistryKey);
+    for (const char* value : {"Gide2Col", "Gide1Rect"}) {
+        EXPECT_EQ(raw.valueType(core::kRegistrySection, value), settings::ValueType::None) << value;
+    }
+    for (const auto& entry : fs::directory_iterator(root_ / "work")) {
+        std::string name = entry.path().filename().string();
+        std::transform(name.begin(), name.end(), name.begin(),
+                       [](unsigned char ch) { return std::tolower(ch); });
+        EXPECT_FALSE(name.starts_with("m8zaicol")) << name;
+    }
+    ASSERT_NE(guides::FrmGid, nullptr);
+    ASSERT_NE(guides::FrmGid2, nullptr);
+    EXPECT_TRUE(guides::FrmGid->isVisible());
+    EXPECT_TRUE(guides::FrmGid2->isVisible());
+    EXPECT_TRUE(boxes_.empty());
+    closeFrame();
+}
+
+// Restoring from a recovery copy: the browser over the backup folder, and the chosen copy opened
+// under its "~=" caption; without a backup folder nothing at all.
+TEST_F(OpenWindow, RestoreOpensTheChosenRecoveryCopy) {
+    closeFrame();
+    host_.workFolder = [this] { return (root_ / "work").string() + "/"; };
+    host_.backupFolder = [] { return std::string(); };
+    frame_ = std::make_unique<shell::TFrmMain>(host_);
+    frame_->B1->trigger();
+    EXPECT_EQ(windowCount(), 0);
+
+    closeFrame();
+    host_.backupFolder = [this] { return backupDir(); };
+    frame_ = std::make_unique<shell::TFrmMain>(host_);
+    fs::copy_file(file("small.mi6"), backupDir() + "~=small 20241201.mi6");
+    QString caption;
+    QTimer::singleShot(0, [&] {
+        shell::TFrmHyo3* b = shell::FrmHyo3;
+        ASSERT_NE(b, nullptr);
+        caption = b->windowTitle();
+        ASSERT_EQ(b->rows().size(), 1u);
+        b->pressRow(0, Qt::NoModifier);
+        b->BtnOpenClick();
+    });
+    frame_->B1->trigger();
+    EXPECT_EQ(caption.toStdString(), "ﾊﾞｯｸｱｯﾌﾟﾌｧｲﾙ一覧");
+    ASSERT_EQ(windowCount(), 1);
+    ASSERT_NE(estimate::FrmMis, nullptr);
+    EXPECT_TRUE(estimate::FrmMis->Caption.starts_with("~=")) << estimate::FrmMis->Caption;
+    closeFrame();
+}
+
+TEST_F(OpenWindow, HiddenItemsShowTheRawWorkTableAndNarrowTheMaterialGrid) {
+    TFrmMis* w = open(file("small.mi6"));
+    ASSERT_NE(w, nullptr);
+    int rows = -1;
+    QString caption;
+    QTimer::singleShot(0, [&] {
+        auto* viewer = qobject_cast<shell::TFrDbMei*>(QApplication::activeModalWidget());
+        ASSERT_NE(viewer, nullptr);
+        caption = viewer->windowTitle();
+        QCoreApplication::processEvents();
+        rows = viewer->DBGrid1->model()->rowCount();
+        viewer->close();
+    });
+    frame_->MEI1->trigger();
+    EXPECT_EQ(caption.toStdString(), "M8MEISAI.DB");
+    EXPECT_EQ(rows, 3);
+
+    // The other hidden item narrows eight columns of the material summary grid to nothing.
+    frame_->N19->trigger();
+    for (int column = 0; column < w->StrGrd1->columnCount(); ++column) {
+        const bool hidden =
+            column == 4 || column == 9 || column == 10 || column == 11 || (column >= 14 && column <= 17);
+        EXPECT_EQ(w->StrGrd1->columnWidth(column) == 0, hidden) << column;
+    }
     closeFrame();
 }
 

@@ -90,10 +90,12 @@ TEST_F(Frame, MenusToolBarsAndPanels) {
         {"MnStatus", "ｽﾃｰﾀｽ ﾊﾞｰ(&S)", true, {}},
         {"MIGide1", "ｺｰﾄﾞｶﾞｲﾄﾞ 表示(&G)", true, QKeySequence("Ctrl+F1")},  // automatic guides off
         {"MIGide2", "材料ｶﾞｲﾄﾞ 表示(&Z)", true, QKeySequence("Ctrl+F2")},
-        {"MnInit", "標準に戻す(&I)", false, {}},
+        {"MnInit", "標準に戻す(&I)", true, {}},
         {"Cascade1", "重ねて表示(&C)", true, {}},
-        {"C1", "全ﾏｽﾀﾌｧｲﾙのｺﾋﾟｰ(&C)", false, {}},
-        {"N16", "ｻﾎﾟｰﾄ　ﾎｰﾑﾍﾟｰｼﾞ(&S)", false, {}},
+        {"C1", "全ﾏｽﾀﾌｧｲﾙのｺﾋﾟｰ(&C)", true, {}},
+        {"N16", "ｻﾎﾟｰﾄ　ﾎｰﾑﾍﾟｰｼﾞ(&S)", true, {}},
+        {"MnImage", "明細の画像(&G)", false, {}},
+        {"ArrangeAll1", "ｱｲｺﾝの整列(&A)", true, {}},
         {"About1", "ﾊﾞｰｼﾞｮﾝ情報(&A)", true, {}},
     };
     for (const Item& item : items) {
@@ -118,10 +120,12 @@ TEST_F(Frame, MenusToolBarsAndPanels) {
     EXPECT_EQ(frame.SpTree->text().toStdString(), "工事階層");
     EXPECT_EQ(frame.SpTree->toolTip().toStdString(), "工事階層の表示");
     EXPECT_TRUE(frame.SpTree->isCheckable());
-    // No document: every button but 新規, 開く and 一覧で開く waits for its command or a document.
+    // No document: every button but 新規, 開く, 一覧で開く and ｵｰﾄﾏｽﾀ waits for its command or a
+    // document.
     for (QToolBar* bar : frame.ToolBars) {
         for (QAction* button : bar->actions()) {
-            const bool open = button == frame.SpBtn3 || button == frame.SpBtn4 || button == frame.SpHyo;
+            const bool open = button == frame.SpBtn3 || button == frame.SpBtn4 || button == frame.SpHyo ||
+                              button == frame.SpAuto;
             EXPECT_EQ(button->isEnabled(), open) << button->objectName().toStdString();
         }
     }
@@ -597,6 +601,62 @@ TEST_F(Frame, SplashWindowAndAboutBox) {
     EXPECT_EQ(splash.Shape1->geometry(), splash.rect());
     QTimer::singleShot(50, &splash, [&splash] { QTest::mouseClick(splash.Shape1, Qt::LeftButton); });
     EXPECT_EQ(splash.exec(), QDialog::Accepted);
+}
+
+// The help items name what is missing rather than doing nothing.
+TEST_F(Frame, HelpItemsSayWhatIsMissing) {
+    shell::TFrmMain frame(host_);
+    frame.SearchforHelpOn1->trigger();
+    frame.N16->trigger();
+    ASSERT_EQ(boxes_.size(), 2u);
+    EXPECT_EQ(boxes_[0].text, "\r\nﾍﾙﾌﾟﾌｧｲﾙ " + path("zolt_v6help.CHM") + " が見つかりません。");
+    EXPECT_EQ(boxes_[1].text, "\r\nｻﾎﾟｰﾄ ﾎｰﾑﾍﾟｰｼﾞはまだありません。");
+}
+
+// The shared save dialog: its show clears the cancelled flag; a change of file type renames only
+// while it offers older estimate formats.
+TEST_F(Frame, SaveDialogShowAndTypeChange) {
+    shell::TFrmMain frame(host_);
+    frame.setSaveDialogTag(1);
+    frame.SaveDlg1->show();
+    EXPECT_EQ(frame.saveDialogTag(), 0);
+    EXPECT_EQ(frame.FSaveDlgWnd, &frame);
+    auto* box = frame.SaveDlg1->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(box, nullptr);
+
+    frame.SaveDlg1->setNameFilters({"見積ゾルテV5 (*.mi5)", "見積ゾルテV4 (*.mi4)", "見積ゾルテV3 (*.mi3)"});
+    box->setText("工事.mi6");
+    frame.SaveDlg1TypeChange(2);
+    EXPECT_EQ(box->text().toStdString(), "工事.mi4");
+
+    frame.SaveDlg1->setNameFilters({"ﾃｷｽﾄ (ﾀﾌﾞ区切り) (*.txt)", "CSV (ｶﾝﾏ区切り) (*.csv)"});
+    box->setText("x");
+    frame.SaveDlg1TypeChange(2);
+    EXPECT_EQ(box->text().toStdString(), "x");
+    frame.SaveDlg1->hide();
+}
+
+TEST_F(Frame, ArrangeIconsLinesUpTheMinimisedWindowsAtTheBottom) {
+    shell::TFrmMain frame(host_);
+    frame.resize(800, 600);
+    frame.show();
+    std::vector<QMdiSubWindow*> children;
+    for (int i = 0; i < 3; ++i) {
+        children.push_back(frame.MdiArea->addSubWindow(new QWidget));
+        children.back()->show();
+    }
+    children[0]->showMinimized();
+    children[2]->showMinimized();
+    children[0]->move(300, 10);
+    children[2]->move(5, 40);
+    const QPoint normal = children[1]->pos();
+    frame.ArrangeAll1->trigger();
+    const int bottom = frame.MdiArea->viewport()->rect().bottom() + 1;
+    EXPECT_EQ(children[0]->geometry().bottom() + 1, bottom);
+    EXPECT_EQ(children[2]->geometry().bottom() + 1, bottom);
+    EXPECT_EQ(children[0]->x(), 0);
+    EXPECT_EQ(children[2]->x(), children[0]->width());
+    EXPECT_EQ(children[1]->pos(), normal);
 }
 
 }  // namespace

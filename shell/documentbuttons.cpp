@@ -1,0 +1,73 @@
+#include "shell/documentbuttons.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "estimate/tfrmmis.h"
+
+namespace shell {
+namespace {
+
+using W = estimate::TFrmMis;
+using B = ButtonWhen;
+
+// Handlers the estimate window does not have yet have no call: their buttons wait disabled until
+// the window's command exists and its entry gets one.
+constexpr DocumentButton kDocumentButtons[] = {
+    // 標準のﾎﾞﾀﾝ
+    {"SpSave", "Save1Click", "", B::Always, [](W& w, QObject*) { w.Save1Click(); }},
+    {"SpMail", "Send1Click", "", B::Always, nullptr},
+    {"SpPrt", "PrintSetup1Click", "PrintSetup1", B::Always, nullptr},
+    // 階層移動
+    {"SpUekai", "MnUeKaiClick", "", B::Always, [](W& w, QObject*) { w.MnUeKaiClick(); }},
+    {"SpSitakai", "MnSitaKaiClick", "", B::Always, [](W& w, QObject*) { w.MnSitaKaiClick(); }},
+    {"SpHaba", "MnYokoMaxClick", "", B::Always, [](W& w, QObject*) { w.MnYokoMaxClick(); }},
+    {"SpKin", "K6Click", "", B::Always, nullptr},
+    {"SpKinSet", "MnKinClick", "", B::Always, nullptr},
+    // The window's own 再計算 item as sender: the options dialog appears as from its menu.
+    {"SpSai", "K11Click", "K11", B::Always, [](W& w, QObject* sender) { w.K11Click(sender); }},
+    {"SpDEdit", "MnDEditClick", "", B::Always, [](W& w, QObject*) { w.MnDEditClick(); }},
+    {"SpPEdit", "MnMEditClick", "", B::DetailPage, nullptr},
+    {"SpFuku", "MnFukClick", "", B::Always, nullptr},
+    {"SpFuEdit", "MnFuEditClick", "", B::Always, nullptr},
+    // 範囲処理
+    {"SpSort", "SMnSort1Click", "", B::Always, nullptr},
+    {"SpTanHen", "MnTanHenClick", "MnTanHen", B::Always, nullptr},
+    {"SpGenHen", "MnTanHenClick", "MnGenHen", B::Always, nullptr},
+    {"SpSuHen", "MnSuHenClick", "", B::Always, nullptr},
+    {"SpMSuHen", "MnMSuHenClick", "MnMSuHen", B::Always, nullptr},
+    {"SpGSuHen", "MnMSuHenClick", "MnGSuHen", B::Always, nullptr},
+    {"SpKakeHen", "MnKakeHenClick", "", B::Always, nullptr},
+    // 単価・原価処理
+    {"SpBtn24", "MnZai1Click", "MnZai1", B::PriceColumn, nullptr},
+    {"SpBtn25", "MnZai1Click", "MnZai2", B::PriceColumn, nullptr},
+    {"SpBtn21", "MnRoumClick", "", B::PriceColumn, nullptr},
+    {"SpBtn22", "MnKeiClick", "", B::PriceColumn, nullptr},
+    {"SpBtn23", "MnHaniPClick", "", B::PriceColumn, nullptr},
+    {"SpKinP", "MnKinPClick", "MnKinP", B::Always, nullptr},
+    {"SpTanP", "MnKinPClick", "MnTanP", B::Always, nullptr},
+    {"SpGenP", "MnKinPClick", "MnGenP", B::Always, nullptr},
+    {"SpTeiP", "MnKinPClick", "MnTeiP", B::Always, nullptr},
+    {"SpKakeP", "MnKinPClick", "MnKakeP", B::Always, nullptr},
+    {"SpTMoji", "MnTMojiClick", "", B::Always, nullptr},
+    // 特殊行
+    {"SpSum", "MnSyouClick", "", B::CodeColumn, [](W& w, QObject*) { w.MnSyouClick(); }},
+    {"SpZei", "MnZeiClick", "", B::CodeColumn, [](W& w, QObject*) { w.MnZeiClick(); }},
+    {"SpRem", "MnRemClick", "", B::CodeColumn, [](W& w, QObject*) { w.MnRemClick(); }},
+    {"SpNyu", "MnNyuClick", "", B::CodeColumn, [](W& w, QObject*) { w.MnNyuClick(); }},
+    {"SBKake1", "MnKakeClick", "", B::FactorColumn, [](W& w, QObject*) { w.MnKakeClick(); }},
+};
+
+}  // namespace
+
+std::span<const DocumentButton> documentButtons() {
+    return kDocumentButtons;
+}
+
+const DocumentButton* documentButton(std::string_view button) {
+    const auto it = std::find_if(std::begin(kDocumentButtons), std::end(kDocumentButtons),
+                                 [button](const DocumentButton& b) { return b.button == button; });
+    return it == std::end(kDocumentButtons) ? nullptr : &*it;
+}
+
+}  // namespace shell

@@ -1,0 +1,148 @@
+#include "shell/maintenance.h"
+
+#include <algorithm>
+#include <set>
+#include <stdexcept>
+#include <system_error>
+
+#include "core/tablesetup.h"
+#include "platform/db/database.h"
+#include "platform/os/fileops.h"
+#include "platform/os/folders.h"
+
+namespace shell {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A folder as one spelling, so that "/a/b/" and "/a/b" and a link to it compare equal.
+fs::path sameFolder(const fs::path& folder) {
+    std::error_code ec;
+    fs::path p = fs::weakly_canonical(folder, ec);
+    if (ec) {
+        p = folder.lexically_normal();
+    }
+    return p.has_filename() ? p : p.parent_path();
+}
+
+// The files of the table layer: they go by the backup, never by a file copy of a live database.
+bool isDatabaseFile(const std::string& name) {
+    return name.rfind(db::Database::kFileName, 0) == 0;
+}
+
+}  // namespace
+
+const ToolProgram* toolProgram(std::string_view item) {
+    const auto it = std::find_if(kToolPrograms.begin(), kToolPrograms.end(),
+                                 [item](const ToolProgram& p) { return p.item == item; });
+    return it == kToolPrograms.end() ? nullptr : &*it;
+}
+
+std::string programPath(std::string_view file) {
+    return os::programFolder() + std::string(file);
+}
+
+std::string MissingProgramMessage(std::string_view file) {
+    return "\r\n" + programPath(file) + " が見つかりません。";
+}
+
+std::string FailedProgramMessage(std::string_view file) {
+    return "\r\n" + programPath(file) + " を起動できませんでした。";
+}
+
+std::vector<std::string> RebuildWorkTables(db::Database& workFolder) {
+    core::CreateWorkTables(workFolder);
+    return workFolder.checkIntegrity();
+}
+
+std::vector<std::string> RebuildMasterIndexes(db::Database& masterFolder) {
+    std::vector<std::string> failures;
+    for (const std::string_view table : kIndexedMasterTables) {
+        try {
+            masterFolder.rebuildIndexes(table);
+        } catch (const std::exception& e) {
+            failures.push_back(std::string(table) + ": " + e.what());
+        }
+    }
+    for (std::string& problem : masterFolder.checkIntegrity()) {
+        failures.push_back(std::move(problem));
+    }
+    return failures;
+}
+
+MasterCopy PlanMasterCopy(const fs::path& itemFolder, const fs::path& masterFolder, const fs::path& target) {
+    if (masterFolder.empty() || target.empty()) {
+        throw std::runtime_error("\r\nﾏｽﾀのﾌｫﾙﾀﾞまたはｺﾋﾟｰ先が決まっていません。");
+    }
+    const fs::path masters = sameFolder(masterFolder);
+    const fs::path into = sameFolder(target);
+    MasterCopy copy;
+    if (itemFolder.empty()) {
+        // No current item master: the masters alone.
+        copy.folders.push_back({masters, into / masters.filename(), {"*6*.*", "*7*.*", "*8*.*"}});
+    } else if (const fs::path items = sameFolder(itemFolder); items == masters) {
+        copy.folders.push_back(
+            {items, into / items.filename(), {"m*h*.*", "h*.*", "*6*.*", "*7*.*", "*8*.*"}});
+    } else {
+        if (items.filename() == masters.filename()) {
+            throw std::runtime_error("\r\n品名ﾏｽﾀのﾌｫﾙﾀﾞ " + items.string() + " とﾏｽﾀのﾌｫﾙﾀﾞ " +
+                                     masters.string() +
+                                     " が同じ名前のため、一つのｺﾋﾟｰ先にまとめられません。");
+        }
+        copy.folders.push_back({items, into / items.filename(), {"m*h*.*", "h*.*"}});
+        copy.folders.push_back({masters, into / masters.filename(), {"*6*.*", "*7*.*", "*8*.*"}});
+    }
+    for (const MasterCopy::Folder& f : copy.folders) {
+        if (sameFolder(f.target) == f.source) {
+            throw std::runtime_error("\r\nｺﾋﾟｰ先 " + f.target.string() + " はｺﾋﾟｰ元のﾌｫﾙﾀﾞです。");
+        }
+    }
+    return copy;
+}
+
+std::vector<std::string> MasterCopySources(const MasterCopy::Folder& folder) {
+    std::vector<std::string> sources;
+    std::set<std::string> seen;
+    for (const std::string& pattern : folder.patterns) {
+        for (std::string& file : os::expandSources((folder.source / pattern).string())) {
+            if (!isDatabaseFile(fs::path(file).filename().string()) && seen.insert(file).second) {
+                sources.push_back(std::move(file));
+            }
+        }
+    }
+    return sources;
+}
+
+std::vector<std::string> ExistingCopyTargets(const MasterCopy& copy) {
+    std::vector<std::string> existing;
+    std::error_code ec;
+    for (const MasterCopy::Folder& f : copy.folders) {
+        if (fs::exists(f.source / db::Database::kFileName, ec) &&
+            fs::exists(f.target / db::Database::kFileName, ec)) {
+            existing.push_back((f.target / db::Database::kFileName).string());
+        }
+        for (const std::string& source : MasterCopySources(f)) {
+            const fs::path to = f.target / fs::path(source).filename();
+            if (fs::exists(to, ec)) {
+                existing.push_back(to.string());
+            }
+        }
+    }
+    return existing;
+}
+
+void BackUpMasterDatabases(const MasterCopy& copy) {
+    for (const MasterCopy::Folder& f : copy.folders) {
+        std::error_code ec;
+        if (!fs::exists(f.source / db::Database::kFileName, ec)) {
+            continue;  // a folder without tables: its files are all there is
+        }
+        fs::create_directories(f.target, ec);
+        if (ec) {
+            throw std::runtime_error("\r\nﾌｫﾙﾀﾞ " + f.target.string() + " を作れません: " + ec.message());
+        }
+        db::Database::open(f.source)->backupTo(f.target / db::Database::kFileName);
+    }
+}
+
+}  // namespace shell

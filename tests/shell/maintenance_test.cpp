@@ -1,0 +1,45 @@
+#include "shell/maintenance.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+#include "tests/support/application.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Where the copy of all masters goes; refused where a database would land on another or on
+// itself.
+TEST(MasterCopyPlan, TargetsPerFolderAndRefusals) {
+    const fs::path root = testsupport::FreshTestFolder("mastercopy-");
+    for (const char* folder : {"a/master", "a/item", "b/master", "out"}) {
+        fs::create_directories(root / folder);
+    }
+    const auto targets = [](const shell::MasterCopy& copy) {
+        std::vector<std::string> names;
+        for (const auto& f : copy.folders) {
+            names.push_back(f.target.filename().string() + ":" + std::to_string(f.patterns.size()));
+        }
+        return names;
+    };
+    EXPECT_EQ(targets(shell::PlanMasterCopy(root / "a/item", root / "a/master/", root / "out")),
+              (std::vector<std::string>{"item:2", "master:3"}));
+    EXPECT_EQ(targets(shell::PlanMasterCopy(root / "a/master", root / "a/master", root / "out")),
+              (std::vector<std::string>{"master:5"}));
+    EXPECT_EQ(targets(shell::PlanMasterCopy("", root / "a/master", root / "out")),
+              (std::vector<std::string>{"master:3"}));
+    // Two folders of one name would put both databases in one file.
+    EXPECT_THROW(shell::PlanMasterCopy(root / "b/master", root / "a/master", root / "out"),
+                 std::runtime_error);
+    // Into the folder that holds the masters: the copy would be the masters themselves.
+    EXPECT_THROW(shell::PlanMasterCopy(root / "a/item", root / "a/master", root / "a"), std::runtime_error);
+    EXPECT_THROW(shell::PlanMasterCopy(root / "a/item", root / "a/master", ""), std::runtime_error);
+    std::error_code ec;
+    fs::remove_all(root, ec);
+}
+
+}  // namespace
