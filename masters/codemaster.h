@@ -11,6 +11,7 @@
 #include "platform/ui/datasource.h"
 #include "platform/ui/tablemodel.h"
 
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QStatusBar;
@@ -122,7 +123,7 @@ protected:
     std::vector<FieldRule> rules_;
 
 private:
-    class QHBoxLayout* buttons_ = nullptr;
+    QHBoxLayout* buttons_ = nullptr;
     bool selectionMode_ = false;
     CountPlace place_;
 };

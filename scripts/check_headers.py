@@ -6,7 +6,8 @@ compiles there; clangd, clang-tidy and the next reader do not have that help. Ea
 checked with -fsyntax-only using its own target's flags minus the precompiled header; a header is
 checked with the flags of its source file (or of a source beside it).
 
-  scripts/check_headers.py [BUILD_DIR] [-j N]    (default: build-test; configure it first)
+  scripts/check_headers.py [BUILD_DIR] [-j N] [PATH ...]
+      (default: build-test; configure it first; PATHs: check only files under these)
 """
 import concurrent.futures
 import json
@@ -40,6 +41,7 @@ def main():
         jobs = int(argv[i + 1])
         del argv[i : i + 2]
     build = os.path.abspath(argv[0] if argv else "build-test")
+    only = [os.path.normpath(p) for p in argv[1:]]
     with open(os.path.join(build, "CMakeCache.txt"), encoding="utf-8") as f:
         root = next(l.split("=", 1)[1].strip() for l in f if l.startswith("CMAKE_HOME_DIRECTORY:"))
     with open(os.path.join(build, "compile_commands.json"), encoding="utf-8") as f:
@@ -67,7 +69,11 @@ def main():
             compiler, flags = flags[0], flags[1:]
         cmd = [compiler] + flags
         checks[rel] = (cmd + ["-fsyntax-only", src], e["directory"])
-        by_folder.setdefault(os.path.dirname(rel), (cmd, e["directory"]))
+        # A header without a source of its own is checked with the widest flags of its folder: a
+        # folder can hold a library without Qt beside one with it.
+        folder = os.path.dirname(rel)
+        if folder not in by_folder or len(cmd) > len(by_folder[folder][0]):
+            by_folder[folder] = (cmd, e["directory"])
         header = os.path.splitext(src)[0] + ".h"
         if os.path.exists(header):
             checks[os.path.relpath(header, root)] = (
@@ -82,6 +88,10 @@ def main():
                 cmd, directory = by_folder[rel_dir]
                 checks[rel] = (cmd + ["-fsyntax-only", "-x", "c++-header",
                                       os.path.join(root, rel)], directory)
+
+    if only:
+        checks = {rel: c for rel, c in checks.items()
+                  if any(rel == p or rel.startswith(p + os.sep) for p in only)}
 
     def run(item):
         rel, (cmd, directory) = item

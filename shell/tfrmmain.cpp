@@ -17,10 +17,12 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QScreen>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <algorithm>
 #include <filesystem>
 #include <stdexcept>

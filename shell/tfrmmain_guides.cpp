@@ -2,6 +2,7 @@
 // closing them from the 表示 menu, and following the estimate window's fields.
 #include <QCoreApplication>
 #include <QStatusBar>
+#include <QToolButton>
 
 #include "core/settingsrecord.h"
 #include "core/settingsregistry.h"

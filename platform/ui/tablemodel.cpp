@@ -1,6 +1,7 @@
 #include "platform/ui/tablemodel.h"
 
 #include <QCoreApplication>
+#include <QFont>
 #include <QTimer>
 
 #include "platform/ui/application.h"

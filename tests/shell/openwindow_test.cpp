@@ -15,11 +15,14 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
+#include <QTreeWidget>
 #include <algorithm>
 #include <deque>
 #include <fstream>
