@@ -136,6 +136,8 @@ TFrmHani1::TFrmHani1(QWidget* parent) : QDialog(parent) {
     layout->addLayout(row);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
+    // Wide enough for the caption to show in full.
+    setMinimumWidth(260);
     connect(Button1, &QPushButton::clicked, this, &TFrmHani1::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
     centreOnOwner(this, parent);

@@ -413,6 +413,74 @@ void TFrmMain::createToolBars() {
     for (QAction* button : {SpSum, SpZei, SpRem, SpNyu}) {
         connect(button, &QAction::triggered, this, [this, button] { SpSumClick(button); });
     }
+    for (QAction* button : {SpBtn24, SpBtn25, SpBtn21, SpBtn22, SpBtn23}) {
+        connect(button, &QAction::triggered, this, [this, button] { SpBtn21Click(button); });
+    }
+    for (QAction* button : {SpKinP, SpTanP, SpGenP, SpTeiP, SpKakeP}) {
+        connect(button, &QAction::triggered, this, [this, button] { SpKinPClick(button); });
+    }
+    connect(SpTMoji, &QAction::triggered, this, [this] {
+        if (estimate::TFrmMis* w = activeDocument(MdiArea)) {
+            w->MnTMojiClick();
+        }
+    });
+    connect(SpFuku, &QAction::triggered, this, [this] {
+        if (estimate::TFrmMis* w = activeDocument(MdiArea)) {
+            w->MnFukClick();
+        } else {
+            SpFuku->setChecked(false);
+        }
+    });
+}
+
+bool TFrmMain::toolBarEnabled(int bar) const {
+    if (bar < 3 || bar > static_cast<int>(kBandCount)) {
+        return false;
+    }
+    const QList<QAction*> buttons = ToolBars[static_cast<std::size_t>(bar - 1)]->actions();
+    return !buttons.isEmpty() && buttons.first()->isEnabled();
+}
+
+void TFrmMain::setToolBarEnabled(int bar, bool on) {
+    if (bar < 3 || bar > static_cast<int>(kBandCount)) {
+        return;
+    }
+    for (QAction* button : ToolBars[static_cast<std::size_t>(bar - 1)]->actions()) {
+        button->setEnabled(on);
+    }
+}
+
+void TFrmMain::SpBtn21Click(QAction* sender) {
+    estimate::TFrmMis* w = activeDocument(MdiArea);
+    if (w == nullptr) {
+        return;
+    }
+    const std::string field = w->DBGrd1->SelectedField();
+    if (field != "fMTan" && field != "fMGen") {
+        return;
+    }
+    if (sender == SpBtn24 || sender == SpBtn25) {
+        w->MnZai1Click(w->action(sender == SpBtn24 ? "MnZai1" : "MnZai2"));
+    } else if (sender == SpBtn21) {
+        w->MnRoumClick();
+    } else if (sender == SpBtn22) {
+        w->MnKeiClick();
+    } else {
+        w->MnHaniPClick();
+    }
+}
+
+void TFrmMain::SpKinPClick(QAction* sender) {
+    estimate::TFrmMis* w = activeDocument(MdiArea);
+    if (w == nullptr) {
+        return;
+    }
+    const char* item = sender == SpKinP   ? "MnKinP"
+                       : sender == SpTanP ? "MnTanP"
+                       : sender == SpGenP ? "MnGenP"
+                       : sender == SpTeiP ? "MnTeiP"
+                                          : "MnKakeP";
+    w->MnKinPClick(w->action(item));
 }
 
 void TFrmMain::SpSumClick(QAction* sender) {

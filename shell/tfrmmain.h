@@ -73,6 +73,11 @@ public:
     void SpSaiClick();
     // 小計行, 消費税行, 注釈行, 入金行: only while the grid's code column is selected.
     void SpSumClick(QAction* sender);
+    // The price tool bar: 雑材率１/２, 労務費, 合計×％ and 範囲×％ act only while the current
+    // estimate window's grid is on the unit price or the cost.
+    void SpBtn21Click(QAction* sender);
+    // 金額×％ ... 歩掛×％ with the matching menu item of the estimate window as sender.
+    void SpKinPClick(QAction* sender);
     // "工事階層(&K)" and the button 工事階層: the current window's item tree on or off.
     void MnTreeClick(QAction* sender);
     // The code guide and the material guide: created when they do not exist yet (true), with their
@@ -158,6 +163,8 @@ public:
     // --- estimate::MisMainWindow ---
     QMdiArea* mdiArea() override { return MdiArea; }
     QAction* mainAction(std::string_view name) override;
+    bool toolBarEnabled(int bar) const override;
+    void setToolBarEnabled(int bar, bool on) override;
     void setStatusPanel(int panel, const QString& text) override { setPanelText(panel, text); }
     void setDocumentMenus(const QList<QMenu*>& menus) override;
     bool undoAvailable() const override;

@@ -652,8 +652,8 @@ void TFrmMain::ShowColumnDialog(int pattern, const std::string& patternName) {
 QAction* TFrmMain::mainAction(std::string_view name) {
     // Tool buttons whose commands are not built yet are not handed out: the estimate window would
     // enable them, and they would look alive and do nothing.
-    static constexpr std::string_view kNotBuilt[] = {"SpMail",  "SpPrt",  "SpKin",   "SpKinSet",
-                                                     "SpPEdit", "SpFuku", "SpFuEdit"};
+    static constexpr std::string_view kNotBuilt[] = {"SpMail",   "SpPrt",   "SpKin",
+                                                     "SpKinSet", "SpPEdit", "SpFuEdit"};
     if (std::find(std::begin(kNotBuilt), std::end(kNotBuilt), name) != std::end(kNotBuilt)) {
         return nullptr;
     }
