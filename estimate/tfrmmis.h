@@ -254,7 +254,7 @@ private:
     void specialLine(int code, bool needsLines);
     void createPriceMenu();
     // The selected grid column's field when it is the unit price or the cost; empty otherwise.
-    std::string selectedPriceField() const;
+    std::string selectedPriceField();
     // A calculator's result written into the selected price cell of the current line.
     void writePriceResult(const std::string& field, double value);
     // False when the close was refused.

@@ -84,7 +84,11 @@ void TFrmMis::createPriceMenu() {
     });
 }
 
-std::string TFrmMis::selectedPriceField() const {
+std::string TFrmMis::selectedPriceField() {
+    // Without a line there is no cell to write into (editing an empty item would insert one).
+    if (!TblMei.editing() && TblMei.isEmpty()) {
+        return {};
+    }
     const std::string field = DBGrd1->SelectedField();
     return field == "fMTan" || field == "fMGen" ? field : std::string();
 }

@@ -120,6 +120,28 @@ TEST_F(PriceCalcTest, MiscellaneousMaterialLeavesOutTheCurrentLineAndOtherKinds)
     EXPECT_DOUBLE_EQ(estimate::MiscMaterialSum(all, 1, true, 2), 50);
 }
 
+TEST_F(PriceCalcTest, MiscellaneousMaterialRoundsTheTaxIncludedPriceByTheTaxRounding) {
+    db::Table line(*session_, "ZOLTINI6", "M8MEISAI.DB");
+    line.open();
+    ASSERT_TRUE(line.findKey({db::Value("K"), db::Value(3), db::Value(1)}));
+    core::FormulaHeader header;
+    header.fHasu = 2;   // prices truncated
+    header.fZHasu = 3;  // tax-included prices rounded up
+    header.fZRitsu = 10;
+    estimate::WriteMiscMaterial(line, header, "fMTan", 123.45);
+    EXPECT_EQ(line.state(), db::TableState::Edit);
+    EXPECT_DOUBLE_EQ(line.field("fSouTan").asFloat(), 135.8);  // 135.795 up, not truncated
+    EXPECT_EQ(line.field("fMTan").asString(), "123.4");
+    line.cancel();
+    // On the cost the tax-included price is left alone.
+    ASSERT_TRUE(line.findKey({db::Value("K"), db::Value(3), db::Value(1)}));
+    const double souTan = line.field("fSouTan").asFloat();
+    estimate::WriteMiscMaterial(line, header, "fMGen", 123.45);
+    EXPECT_EQ(line.field("fMGen").asString(), "123.4");
+    EXPECT_EQ(line.field("fSouTan").asFloat(), souTan);
+    line.cancel();
+}
+
 TEST(PriceCalcResult, RoundedByThePriceRoundingOfTheHeader) {
     const int saved = core::PriceDecimals;
     struct Case {

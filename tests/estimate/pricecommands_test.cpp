@@ -233,6 +233,18 @@ TEST_F(PriceCommandsTest, CalculatorsHandBackOnlyTheResultShown) {
     kei1.Edit3->setText("2.2.");
     EXPECT_EQ(asked_.size(), 1u);
     EXPECT_EQ(kei1.LKin->text(), "22");
+    // 範囲変更 reads the range again and recomputes the sums and the result.
+    kei1.Edit3->setText("2");
+    onDialog<estimate::TFrmHani1>([](estimate::TFrmHani1& range) {
+        range.Edit1->setText("2");
+        range.Edit2->setText("3");
+        range.Button1->click();
+    });
+    kei1.Button3->click();
+    EXPECT_EQ(kei1.LStrGyo->text(), "2");
+    EXPECT_EQ(kei1.LEndGyo->text(), "3");
+    EXPECT_EQ(kei1.LSu->text(), "6.0001");  // 2 × 0.50003 + 4 × 1.25
+    EXPECT_EQ(kei1.LKin->text(), "12");     // 12.00012 rounded to one decimal
     // Cleared after a result: OK is refused, nothing is handed back.
     kei1.Edit3->clear();
     EXPECT_EQ(kei1.LKin->text(), "");
@@ -506,6 +518,17 @@ TEST_F(PriceCommandsTest, TheGridEnablesThePriceToolBarOnPriceCellsOfItemLines) 
 
 TEST_F(PriceCommandsTest, RangeMarkingAndASubtotalRangeTypedThroughItsQuantityCell) {
     w_->setGridEditing(false);
+    // 範囲指定 is offered on the grid in row mode while the lines are browsed.
+    w_->DBGrd1->setFocus();
+    settle();
+    w_->PopMn2Popup();
+    QAction* range = w_->findChild<QAction*>("MnHani2");
+    EXPECT_TRUE(range->isEnabled());
+    w_->TblMei.edit();
+    w_->PopMn2Popup();
+    EXPECT_FALSE(range->isEnabled());
+    w_->TblMei.cancel();
+
     onDialog<estimate::TFrmHani1>([](estimate::TFrmHani1& d) {
         EXPECT_EQ(d.Label1->text(), "選択範囲");
         EXPECT_EQ(d.Edit1->text(), "1");
