@@ -114,10 +114,8 @@ TFrmHani1::TFrmHani1(QWidget* parent) : QDialog(parent) {
     Edit1 = new QLineEdit(this);
     Edit2 = new QLineEdit(this);
     for (QLineEdit* e : {Edit1, Edit2}) {
-        e->setMaxLength(3);
         e->setFixedWidth(48);
         e->setAlignment(Qt::AlignRight);
-        new PriceKeyFilter(e, true);
     }
     Button1 = priceButton("OK", this);
     Button1->setDefault(true);
