@@ -34,6 +34,11 @@ public:
     // when no estimate window is open.
     virtual void setDocumentMenus(const QList<QMenu*>& menus) = 0;
 
+    // The main window's tool bars 3 (range), 4 (prices) and 5 (special lines) as a whole: a bar
+    // counts as enabled when its first button is; setting it sets every button of the bar.
+    virtual bool toolBarEnabled(int /*bar*/) const { return false; }
+    virtual void setToolBarEnabled(int /*bar*/, bool /*on*/) {}
+
     // Program-wide state of the main window's unit.
     virtual bool undoAvailable() const = 0;
     virtual void setUndoAvailable(bool value) = 0;

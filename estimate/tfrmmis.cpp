@@ -662,6 +662,7 @@ void TFrmMis::createMenus() {
         a->setEnabled(false);
     }
     action("MnToksyu")->setMenu(toksyu);
+    createPriceMenu();
     MnMeiPat = K1->addMenu("明細表示切換(&Q)");
     MnMeiPat->setObjectName("MnMeiPat");
     const char* patterns[] = {"標準",
@@ -1773,7 +1774,8 @@ void TFrmMis::createEditCommands() {
     twin("SelectAll1", "すべて選択(&A)", &TFrmMis::SelectAll1Click);
     QAction* range = PopMn2->addAction("範囲指定(&H)");
     range->setObjectName("MnHani2");
-    range->setEnabled(false);  // the range dialog is not part of this window yet
+    range->setEnabled(false);
+    connect(range, &QAction::triggered, this, [this] { runGuarded([this] { MnHani2Click(); }); });
     QAction* properties = PopMn2->addAction("明細ﾌﾟﾛﾊﾟﾃｨ(&1)");
     properties->setObjectName("MnPEdit2");
     connect(properties, &QAction::triggered, this, [this] {
@@ -1853,6 +1855,13 @@ void TFrmMis::PopMn2Popup() {
     for (const char* name : {"Undo", "Cut", "Copy", "Paste", "Delete", "SelectAll"}) {
         const std::string base(name);
         findChild<QAction*>(QString::fromStdString(base + "2"))->setEnabled(action(base + "1")->isEnabled());
+    }
+    if (QAction* range = findChild<QAction*>("MnHani2")) {
+        QWidget* focus = QApplication::focusWidget();
+        const bool onGrid = focus != nullptr && (focus == DBGrd1 || DBGrd1->isAncestorOf(focus));
+        const bool browsing = TblMei.state() == db::TableState::Browse;
+        range->setEnabled(onGrid && DBGrd1->Options().contains(TZEGrid::dgRowSelect) && browsing &&
+                          !TblMei.isEmpty() && TblMei.field("fGyoNo").asInteger() > 0);
     }
     if (QAction* properties = findChild<QAction*>("MnPEdit2")) {
         const QAction* sp = main_.mainAction("SpPEdit");

@@ -87,6 +87,23 @@ public:
     void MnZeiClick();
     void MnRemClick();
     void MnNyuClick();
+    // 単価・原価処理: the submenu opening, and the commands that compute the selected unit-price
+    // or cost cell of the current line. `sender` is the menu item (or the main window's tool
+    // button passes the matching menu item); its name chooses the mode.
+    void MnTanClick();
+    void MnHaniPClick();
+    void MnKeiClick();
+    void MnRoumClick();
+    void MnKinPClick(QObject* sender);
+    void MnSelFukuClick();
+    void MnZai1Click(QObject* sender);
+    void MnTMojiClick();
+    // 複合単価: the composite view switched, shown by SpFuku and the price column titles.
+    void MnFukClick();
+    // The titles of the unit-price and cost columns for the composite view.
+    void RetitleColumns();
+    // 範囲指定: marks the lines of a line-number range.
+    void MnHani2Click();
     // 表形式で入力 (also the main window's 入力切換).
     void MnDEditClick();
     // 歩掛切換 (also the main window's button).
@@ -236,6 +253,11 @@ private:
 
     void FormCreate();
     void specialLine(int code, bool needsLines);
+    void createPriceMenu();
+    // The selected grid column's field when it is the unit price or the cost; empty otherwise.
+    std::string selectedPriceField();
+    // A calculator's result written into the selected price cell of the current line.
+    void writePriceResult(const std::string& field, double value);
     // False when the close was refused.
     bool FormClose();
     void FormDestroy();

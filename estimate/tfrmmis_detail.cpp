@@ -24,6 +24,7 @@
 #include "estimate/detailgrid.h"
 #include "estimate/lineposting.h"
 #include "estimate/linerules.h"
+#include "estimate/pricedialogs.h"
 #include "estimate/recalcengine.h"
 #include "estimate/tfrmmis.h"
 #include "estimate/tfrmsetsu.h"
@@ -34,6 +35,8 @@
 
 namespace estimate {
 namespace {
+
+constexpr int kPriceBar = 4;
 
 class Entry : public DetailEntry,
               public LineRulesHost,
@@ -197,19 +200,22 @@ public:
     // --- DetailGridHost ---
     int& FEditRow() override { return w_.FEditRow; }
     bool detailPageShown() override { return w_.PgcMis->currentWidget() == w_.Tbs2; }
-    // The item registration (品登録), the price commands (単価・原価処理), the line property dialog
-    // (明細詳細) and the composite-price bulk edit (複合修正) are not part of this window yet: the
-    // grid neither enables nor runs them.
+    // The item registration (品登録), the line property dialog (明細詳細) and the composite-price
+    // bulk edit (複合修正) are not part of this window yet: the grid neither enables nor runs them.
     QAction* windowAction(std::string_view name) override {
-        return name == "MnTou" || name == "MnTan" ? nullptr : w_.action(name);
+        return name == "MnTou" ? nullptr : w_.action(name);
     }
     QAction* mainAction(std::string_view name) override {
         return name == "SpPEdit" || name == "SpFuEdit" ? nullptr : w_.mainWindow().mainAction(name);
     }
-    // The range, price and special-line tool bars carry commands this window does not have yet:
-    // they stay as they are.
-    bool toolBarEnabled(int /*bar*/) override { return false; }
-    void setToolBarEnabled(int /*bar*/, bool /*on*/) override {}
+    // Only the price tool bar follows the grid: the range bar's commands (sort, conversions) are
+    // not part of this window yet, and the special-line buttons are enabled one by one.
+    bool toolBarEnabled(int bar) override { return bar == kPriceBar && w_.mainWindow().toolBarEnabled(bar); }
+    void setToolBarEnabled(int bar, bool on) override {
+        if (bar == kPriceBar) {
+            w_.mainWindow().setToolBarEnabled(bar, on);
+        }
+    }
     void setUndoAvailable(bool value) override { w_.mainWindow().setUndoAvailable(value); }
     db::Table* settingsTable() override { return dbm_.TblDrv.active() ? &dbm_.TblDrv : nullptr; }
     void setCodeGuideKind(int kind) override {
@@ -255,11 +261,10 @@ public:
         }
     }
     void DeleteSelectedLines(bool confirm) override { w_.DeleteSelectedLines(confirm); }
-    // The range dialog and the item registration dialog belong to commands this window does not
-    // have yet: the keys that ask for them change nothing.
-    std::optional<std::pair<int, int>> rangeDialog(int /*maximum*/, int /*first*/, int /*last*/) override {
-        return std::nullopt;
+    std::optional<std::pair<int, int>> rangeDialog(int maximum, int first, int last) override {
+        return AskRange(&w_, maximum, first, last);
     }
+    // The item registration dialog belongs to a command this window does not have yet.
     void showItemRegistration() override {}
     void MnSitaKaiClick() override { w_.MnSitaKaiClick(); }
     void MnUeKaiClick() override { w_.MnUeKaiClick(); }

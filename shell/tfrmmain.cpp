@@ -483,6 +483,23 @@ void TFrmMain::ArrangeAll1Click() {
     }
 }
 
+bool TFrmMain::toolBarEnabled(int bar) const {
+    if (bar < 3 || bar > static_cast<int>(kBandCount)) {
+        return false;
+    }
+    const QList<QAction*> buttons = ToolBars[static_cast<std::size_t>(bar - 1)]->actions();
+    return !buttons.isEmpty() && buttons.first()->isEnabled();
+}
+
+void TFrmMain::setToolBarEnabled(int bar, bool on) {
+    if (bar < 3 || bar > static_cast<int>(kBandCount)) {
+        return;
+    }
+    for (QAction* button : ToolBars[static_cast<std::size_t>(bar - 1)]->actions()) {
+        button->setEnabled(on);
+    }
+}
+
 void TFrmMain::SpSumClick(QAction* sender) {
     DocumentButtonClick(sender);
 }

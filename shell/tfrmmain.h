@@ -204,6 +204,8 @@ public:
     // --- estimate::MisMainWindow ---
     QMdiArea* mdiArea() override { return MdiArea; }
     QAction* mainAction(std::string_view name) override;
+    bool toolBarEnabled(int bar) const override;
+    void setToolBarEnabled(int bar, bool on) override;
     void setStatusPanel(int panel, const QString& text) override { setPanelText(panel, text); }
     void setDocumentMenus(const QList<QMenu*>& menus) override;
     bool undoAvailable() const override;

@@ -301,6 +301,54 @@ TEST_F(OpenWindow, ToolButtonsActOnTheCurrentWindow) {
     frame_->hide();
 }
 
+TEST_F(OpenWindow, ThePriceToolBarForwardsToTheWindowsPriceCommands) {
+    const auto dbm = dataModule();
+    TFrmMis* w = openActive();
+    ASSERT_NE(w, nullptr);
+    // 複合単価: the window's menu item follows the button.
+    frame_->SpFuku->trigger();
+    EXPECT_TRUE(w->action("MnFuk")->isChecked());
+    EXPECT_TRUE(frame_->SpFuku->isChecked());
+    frame_->SpFuku->trigger();
+    EXPECT_FALSE(w->action("MnFuk")->isChecked());
+    EXPECT_FALSE(frame_->SpFuku->isChecked());
+
+    // The price column of an item line enables the price tool bar; a button opens the window's
+    // calculator as its menu item does.
+    w->K2Click(w->action("K3"));
+    w->DBGrd1->setFocus();
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();  // the grid reads its rows
+    }
+    QTest::keyClick(w->DBGrd1, Qt::Key_Return);
+    ASSERT_TRUE(w->FGridEditing);
+    EXPECT_FALSE(frame_->SpKakeP->isEnabled());
+    // The code cell left as item-code entry, which offers the price columns.
+    w->FCodeMode = 2;
+    const auto columns = w->DBGrd1->Columns();
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        if (columns[c].FieldName == "fMTan") {
+            w->DBGrd1->setSelectedIndex(static_cast<int>(c));
+        }
+    }
+    QCoreApplication::processEvents();
+    ASSERT_EQ(w->DBGrd1->SelectedField(), "fMTan");
+    EXPECT_TRUE(w->action("MnTan")->isEnabled());
+    EXPECT_TRUE(frame_->SpKakeP->isEnabled());
+    EXPECT_TRUE(frame_->SpBtn24->isEnabled());
+    QString caption;
+    QTimer::singleShot(0, [&caption] {
+        if (QWidget* dialog = QApplication::activeModalWidget()) {
+            caption = dialog->windowTitle();
+            dialog->close();
+        }
+    });
+    frame_->SpKakeP->trigger();
+    EXPECT_EQ(caption.toStdString(), "単価・原価計算（歩掛×）");
+    w->TblMei.cancel();
+    closeFrame();
+}
+
 TEST_F(OpenWindow, TheGuidesComeWithTheFirstEstimateAndWriteIntoIt) {
     const auto dbm = dataModule();
     addMaster("M8TIS.DB", {{"fTeiCD", 5}, {"fTei1", "山田建設"}});

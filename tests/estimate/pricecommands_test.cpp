@@ -1,0 +1,567 @@
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <functional>
+#include <map>
+
+#include "core/rounding.h"
+#include "core/schema.h"
+#include "core/tablesetup.h"
+#include "core/tfrmdbm.h"
+#include "core/ui/tzegrid.h"
+#include "estimate/pricedialogs.h"
+#include "estimate/tfrmmis.h"
+#include "platform/db/database.h"
+#include "platform/ui/messagebox.h"
+#include "tests/support/estimaterows.h"
+#include "tests/support/priceitem.h"
+
+namespace {
+
+using estimate::TFrmMis;
+using estimate_test::WorkFolderTest;
+namespace fs = std::filesystem;
+
+class PriceMain : public estimate::MisMainWindow {
+public:
+    PriceMain() {
+        frame.setCentralWidget(area);
+        for (const char* name :
+             {"SpUekai", "SpSitakai", "SpDEdit", "SpFuEdit", "SpFuku", "SBKake1", "MnAutoG"}) {
+            auto* a = new QAction(name, &frame);
+            a->setCheckable(true);
+            actions[name] = a;
+        }
+        frame.resize(1200, 700);
+    }
+    QMdiArea* mdiArea() override { return area; }
+    QAction* mainAction(std::string_view name) override {
+        const auto it = actions.find(std::string(name));
+        return it == actions.end() ? nullptr : it->second;
+    }
+    void setStatusPanel(int, const QString&) override {}
+    void setDocumentMenus(const QList<QMenu*>&) override {}
+    bool undoAvailable() const override { return false; }
+    void setUndoAvailable(bool) override {}
+    std::optional<std::string> chooseSaveAsName(const estimate::SaveAsRequest&) override { return {}; }
+    bool toolBarEnabled(int bar) const override { return bars.count(bar) != 0 && bars.at(bar); }
+    void setToolBarEnabled(int bar, bool on) override { bars[bar] = on; }
+
+    QMainWindow frame;
+    QMdiArea* area = new QMdiArea;
+    std::map<std::string, QAction*> actions;
+    std::map<int, bool> bars;
+};
+
+// The price item as lines 2-9 of item 3 of the three-level estimate, in a window with a data
+// module, shown on the detail page.
+class PriceCommandsTest : public WorkFolderTest {
+protected:
+    void SetUp() override {
+        previous_ = ui::setMessagePresenter([this](const ui::Message& box) {
+            asked_.push_back(box.text);
+            return ui::Answer::Ok;
+        });
+        savedDecimals_ = core::PriceDecimals;
+        core::PriceDecimals = 1;
+        fs::create_directories(root_ / "items");
+        core::CreateMissingTables(*db::Database::open(root_ / "master"), core::masterTableDefs());
+        core::CreateMissingTables(*db::Database::open(root_ / "items"), core::itemMasterTableDefs());
+        dbm_ = std::make_unique<core::TFrmDbm>(core::TFrmDbm::Environment{root_, {}}, core::TFrmDbm::Hooks{});
+        dbm_->Session0.addAlias("ZOLTINI6", (root_ / "work").string() + "/");
+        dbm_->Session1.addAlias("ZOLTTBL6", (root_ / "master").string() + "/");
+        dbm_->Session2.addAlias("ZOLTHIN6", (root_ / "items").string() + "/");
+        for (db::Table* t : {&dbm_->TblTan, &dbm_->TblKom, &dbm_->TblHat, &dbm_->TblHsy, &dbm_->TblFuk,
+                             &dbm_->TblHme, &dbm_->TblDrv}) {
+            t->open();
+        }
+        core::FrmDbm = dbm_.get();
+        drv_.open();
+        main_.frame.show();
+        main_.frame.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&main_.frame));
+
+        w_ = TFrmMis::Create(main_, *session_, {tis_, tnt_, sya_, grp_, bco_, jme_, drv_});
+        addThreeLevelEstimate(w_->key());
+        for (const auto& [values, posted] : testsupport::PriceItemLines(w_->key(), 3, 2)) {
+            addRow("ZOLTINI6", "M8MEISAI.DB", values, posted);
+        }
+        w_->show();
+        w_->ShowDocument("見積");
+        std::vector<ui::GridColumn> columns;
+        for (const char* f :
+             {"fGyoNo", "fHinCD", "fMei", "fMSu", "fGSu", "fMTan", "fMGen", "fKin", "fKake"}) {
+            ui::GridColumn c;
+            c.FieldName = f;
+            c.Title = w_->FieldDisplayLabel(f);
+            columns.push_back(c);
+        }
+        w_->DBGrd1->setColumns(columns);
+        // Prices of this estimate: 10 % tax rounded half up, prices at 90 %, rounded half up.
+        w_->TblKen.edit();
+        w_->TblKen.field("fZRitsu").setInteger(10);
+        w_->TblKen.field("fZHasu").setString("1");
+        w_->TblKen.field("fTRitsu").setInteger(90);
+        w_->TblKen.field("fHasu").setString("1");
+        w_->TblKen.field("fRoumu1").setFloat(15000);
+        w_->TblKen.post();
+        w_->PgcMis->setCurrentWidget(w_->Tbs2);
+        w_->Tree1->setCurrentItem(w_->Tree1->topLevelItem(0)->child(1));
+        ASSERT_EQ(w_->shownItem(), 3);
+        settle();
+        asked_.clear();
+    }
+    void TearDown() override {
+        if (w_ != nullptr) {
+            if (w_->TblMei.editing()) {
+                w_->TblMei.cancel();
+            }
+            w_->FModified = false;
+        }
+        main_.area->closeAllSubWindows();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        core::FrmDbm = nullptr;
+        core::PriceDecimals = savedDecimals_;
+        ui::setMessagePresenter(previous_);
+    }
+    void settle() {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::processEvents();
+        }
+    }
+    // Line `line` of the item shown, the grid on column `field`.
+    void at(int line, const char* field) {
+        ASSERT_TRUE(w_->TblMei.locate("fGyoNo", db::Value(line)));
+        w_->FLastKey = 0;
+        const auto& columns = w_->DBGrd1->Columns();
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            if (columns[i].FieldName == field) {
+                w_->DBGrd1->setSelectedIndex(static_cast<int>(i));
+            }
+        }
+        settle();
+        ASSERT_EQ(w_->DBGrd1->SelectedField(), field);
+    }
+    // Acts on the next modal dialog of type D once the event loop runs.
+    template <typename D>
+    void onDialog(std::function<void(D&)> act) {
+        QTimer::singleShot(0, [act] {
+            auto* d = qobject_cast<D*>(QApplication::activeModalWidget());
+            ASSERT_NE(d, nullptr);
+            act(*d);
+        });
+    }
+    static void clickOk(QDialog& d) {
+        for (QPushButton* b : d.findChildren<QPushButton*>()) {
+            if (b->text() == "OK") {
+                b->click();
+                return;
+            }
+        }
+        FAIL() << "no OK button";
+    }
+    std::string text(const char* field) { return w_->TblMei.field(field).asString(); }
+    double number(const char* field) { return w_->TblMei.field(field).asFloat(); }
+
+    db::Table drv_{*session_, "ZOLTINI6", "M8drv.DB"};
+    db::Table tis_{*session_, "ZOLTTBL6", "M8TIS.DB"};
+    db::Table tnt_{*session_, "ZOLTTBL6", "M6TNT.DB"};
+    db::Table sya_{*session_, "ZOLTTBL6", "M8SYA.db"};
+    db::Table grp_{*session_, "ZOLTTBL6", "M8GRP.DB"};
+    db::Table bco_{*session_, "ZOLTTBL6", "M6BCO.DB"};
+    db::Table jme_{*session_, "ZOLTTBL6", "M6JYOMEI.DB"};
+    std::unique_ptr<core::TFrmDbm> dbm_;
+    PriceMain main_;
+    TFrmMis* w_ = nullptr;
+    std::vector<std::string> asked_;
+    ui::MessagePresenter previous_;
+    int savedDecimals_ = 1;
+};
+
+// --- the dialogs ---
+
+TEST_F(PriceCommandsTest, TheRangeDialogStaysOpenOnABadRange) {
+    estimate::TFrmHani1 d(w_);
+    d.SetMaxRow(9);
+    d.show();
+    for (auto [first, last] : {std::pair{"0", "20"}, {"1.5", "3"}, {"5", "4"}}) {
+        d.Edit1->setText(first);
+        d.Edit2->setText(last);
+        d.Button1->click();
+        EXPECT_TRUE(d.isVisible()) << first << ".." << last;
+    }
+    EXPECT_EQ(asked_,
+              (std::vector<std::string>{"行に 0 は指定できません。", "'1.5' は有効な整数値ではありません。",
+                                        "開始行が終了行より大きい。"}));
+    d.Edit1->setText("4");
+    d.Edit2->setText("4");
+    d.Button1->click();
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_EQ(d.Range(), (std::pair{4, 4}));
+}
+
+TEST_F(PriceCommandsTest, CalculatorsHandBackOnlyTheResultShown) {
+    // 範囲×％ over lines 3-8: the composite, formula, tax, subtotal, comment and price-word lines.
+    estimate::TFrmKei1 kei1(1, w_);
+    kei1.LStrGyo->setText("3");
+    kei1.LEndGyo->setText("8");
+    kei1.OpenItemLines(w_->calcTables(), w_->key(), 3);
+    kei1.SumRange();
+    EXPECT_EQ(kei1.LSu->text(), "4,500");
+    EXPECT_EQ(kei1.LSiki->text(), "％＝");
+    kei1.Edit3->setText("10.55");
+    EXPECT_EQ(kei1.LKin->text(), "474.8");  // 474.75 rounded half up to one decimal
+    kei1.Edit3->setText("-");
+    EXPECT_EQ(kei1.LKin->text(), "474.8");
+    kei1.Combo1->setCurrentIndex(2);  // the estimate factor total, as a factor
+    EXPECT_EQ(kei1.LSiki->text(), "＝");
+    kei1.Edit3->setText("2");
+    EXPECT_EQ(kei1.LKin->text(), "22");
+    ASSERT_TRUE(asked_.empty());
+    // A percentage with two points is reported and the result stays.
+    kei1.Edit3->setText("2.2.");
+    EXPECT_EQ(asked_.size(), 1u);
+    EXPECT_EQ(kei1.LKin->text(), "22");
+    // 範囲変更 reads the range again and recomputes the sums and the result.
+    kei1.Edit3->setText("2");
+    onDialog<estimate::TFrmHani1>([](estimate::TFrmHani1& range) {
+        range.Edit1->setText("2");
+        range.Edit2->setText("3");
+        range.Button1->click();
+    });
+    kei1.Button3->click();
+    EXPECT_EQ(kei1.LStrGyo->text(), "2");
+    EXPECT_EQ(kei1.LEndGyo->text(), "3");
+    EXPECT_EQ(kei1.LSu->text(), "6.0001");  // 2 × 0.50003 + 4 × 1.25
+    EXPECT_EQ(kei1.LKin->text(), "12");     // 12.00012 rounded to one decimal
+    // Cleared after a result: OK is refused, nothing is handed back.
+    kei1.Edit3->clear();
+    EXPECT_EQ(kei1.LKin->text(), "");
+    kei1.show();
+    clickOk(kei1);
+    EXPECT_NE(kei1.result(), QDialog::Accepted);
+    EXPECT_EQ(asked_.back(), "\r\n数値入力の誤り");
+
+    estimate::TFrmKei2 kei2(1, "外注費", "運搬費", w_);
+    at(2, "fMTan");
+    kei2.SumItem(w_->calcTables(), w_->key(), 3, 2);
+    EXPECT_EQ(kei2.Combo1->itemText(4), "外注費（見積）");
+    // Line 1 (15,000) and the other lines, the link line without its tax; line 2 left out.
+    EXPECT_EQ(kei2.Edit1->text(), "29,500");
+    kei2.show();
+    clickOk(kei2);
+    EXPECT_NE(kei2.result(), QDialog::Accepted);
+    kei2.Edit3->setText("10");
+    EXPECT_EQ(kei2.LKin->text(), "2,950");
+    clickOk(kei2);
+    EXPECT_EQ(kei2.result(), QDialog::Accepted);
+    EXPECT_EQ(kei2.FResult(), 2950);
+
+    estimate::TFrmRoum1 roum(1, w_);
+    roum.LoadItem({15000, 0, 0, 0, 0}, w_->calcTables(), w_->key(), 3);
+    EXPECT_EQ(roum.Edit1->text(), "18.5001");
+    EXPECT_EQ(roum.Edit2->text(), "15000");
+    EXPECT_EQ(roum.Combo2->itemText(0), "単価 1 ： 15000");
+    EXPECT_EQ(roum.LKin->text(), "277,501.5");
+    roum.Edit2->clear();
+    EXPECT_EQ(roum.LKin->text(), "");
+    roum.show();
+    clickOk(roum);
+    EXPECT_NE(roum.result(), QDialog::Accepted);
+}
+
+TEST_F(PriceCommandsTest, ThePercentageDialogIsSetUpByItsSender) {
+    at(2, "fMTan");
+    w_->TblMei.edit();
+    w_->TblMei.field("fTeiTan").setFloat(1234.5);
+    struct Case {
+        const char* sender;
+        const char* caption;
+        const char* title;
+        const char* base;
+        const char* op;
+        bool editable;
+    };
+    const Case cases[] = {
+        {"MnKinP", "単価・原価計算（金額×％）", "金  額", "", "％＝", true},
+        {"MnTanP", "単価・原価計算（単価×％）", "単  価", "100", "％＝", false},
+        {"MnGenP", "単価・原価計算（原価×％）", "原  価", "80", "％＝", false},
+        {"MnTeiP", "単価・原価計算（定価×％）", "定  価", "1234.5", "％＝", false},
+        {"MnKakeP", "単価・原価計算（歩掛×）", "", "0.8", "＝", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sender);
+        estimate::TFrmKei3 d(1, w_);
+        d.Prepare(w_->action(c.sender), w_->TblMei);
+        EXPECT_EQ(d.windowTitle(), c.caption);
+        if (*c.title != '\0') {
+            EXPECT_EQ(d.LTitle->text(), c.title);
+        }
+        EXPECT_EQ(d.Combo1->isVisibleTo(&d), std::string(c.sender) == "MnKakeP");
+        EXPECT_EQ(d.Edit1->text(), c.base);
+        EXPECT_EQ(d.Label1->text(), c.op);
+        EXPECT_EQ(!d.Edit1->isReadOnly(), c.editable);
+        d.show();
+        // Empty entry: refused.
+        clickOk(d);
+        EXPECT_NE(d.result(), QDialog::Accepted);
+        EXPECT_EQ(asked_.back(), "\r\n数値入力の誤り");
+    }
+    // 歩掛×: the factor chosen fills the base.
+    estimate::TFrmKei3 kake(1, w_);
+    kake.Prepare(w_->action("MnKakeP"), w_->TblMei);
+    kake.Combo1->setCurrentIndex(1);
+    EXPECT_EQ(kake.Edit1->text(), "0");
+    kake.Combo1->setCurrentIndex(2);
+    EXPECT_EQ(kake.Edit1->text(), "1.5");
+    kake.Edit2->setText("4");
+    EXPECT_EQ(kake.Edit3->text(), "6");
+
+    estimate::TFrmKei3 d(1, w_);
+    d.Prepare(w_->action("MnKinP"), w_->TblMei);
+    d.show();
+    QTest::keyClicks(d.Edit1, "5000");
+    QTest::keyClicks(d.Edit2, "1.2.5x");  // the second "." and the letter are dropped
+    EXPECT_EQ(d.Edit2->text(), "1.25");
+    EXPECT_EQ(d.Edit3->text(), "62.5");
+    d.Edit2->setText("1.2.5");  // not a number: the result stays, OK is refused
+    EXPECT_EQ(d.Edit3->text(), "62.5");
+    clickOk(d);
+    EXPECT_NE(d.result(), QDialog::Accepted);
+    d.Edit2->setText("10");
+    clickOk(d);
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_EQ(d.FResult(), 500);
+}
+
+// --- the commands ---
+
+TEST_F(PriceCommandsTest, AResultOnTheUnitPriceSetsTheTaxIncludedPriceAndTheAmounts) {
+    at(2, "fMTan");
+    onDialog<estimate::TFrmKei3>([](estimate::TFrmKei3& d) {
+        d.Edit1->setText("5000");
+        d.Edit2->setText("10");
+        clickOk(d);
+    });
+    w_->MnKinPClick(w_->action("MnKinP"));
+    EXPECT_EQ(w_->TblMei.state(), db::TableState::Edit);
+    EXPECT_EQ(text("fMTan"), "500");
+    EXPECT_EQ(number("fSouTan"), 550);
+    EXPECT_EQ(text("fKin"), "1000");  // 2 × 500
+    w_->TblMei.post();
+
+    // On the cost the tax-included price stays.
+    at(2, "fMGen");
+    onDialog<estimate::TFrmKei3>([](estimate::TFrmKei3& d) {
+        d.Edit2->setText("50");
+        clickOk(d);
+    });
+    w_->MnKinPClick(w_->action("MnGenP"));
+    EXPECT_EQ(text("fMGen"), "40");
+    EXPECT_EQ(number("fGen"), 120);  // 3 × 40
+    EXPECT_EQ(number("fSouTan"), 550);
+    w_->TblMei.post();
+
+    // Cancelled: nothing changes.
+    onDialog<estimate::TFrmKei3>([](estimate::TFrmKei3& d) {
+        d.Edit2->setText("50");
+        d.reject();
+    });
+    w_->MnKinPClick(w_->action("MnGenP"));
+    EXPECT_EQ(w_->TblMei.state(), db::TableState::Browse);
+    EXPECT_EQ(text("fMGen"), "40");
+}
+
+TEST_F(PriceCommandsTest, RangeTotalAndLabourWriteTheirResults) {
+    at(2, "fMTan");
+    onDialog<estimate::TFrmHani1>([this](estimate::TFrmHani1& range) {
+        EXPECT_EQ(range.Edit1->text(), "");
+        onDialog<estimate::TFrmKei1>([](estimate::TFrmKei1& d) {
+            EXPECT_EQ(d.LStrGyo->text(), "3");
+            d.Edit3->setText("10");
+            clickOk(d);
+        });
+        range.Edit1->setText("3");
+        range.Edit2->setText("8");
+        range.Button1->click();
+    });
+    w_->MnHaniPClick();
+    EXPECT_EQ(text("fMTan"), "450");
+    EXPECT_EQ(number("fSouTan"), 495);
+    w_->TblMei.post();
+
+    // 労務費 on the cost: the labour unit price goes to fRouGen.
+    at(2, "fMGen");
+    onDialog<estimate::TFrmRoum1>([](estimate::TFrmRoum1& d) {
+        d.Edit1->setText("2");
+        clickOk(d);
+    });
+    w_->MnRoumClick();
+    EXPECT_EQ(text("fMGen"), "30000");
+    EXPECT_EQ(number("fRouGen"), 15000);
+    EXPECT_EQ(number("fRouTan"), 0);
+    w_->TblMei.post();
+    at(2, "fMTan");
+    onDialog<estimate::TFrmRoum1>([](estimate::TFrmRoum1& d) {
+        d.Edit1->setText("1");
+        d.Edit2->setText("12000.5");
+        clickOk(d);
+    });
+    w_->MnRoumClick();
+    EXPECT_EQ(text("fMTan"), "12000.5");
+    EXPECT_EQ(number("fRouTan"), 12000.5);
+    w_->TblMei.post();
+}
+
+TEST_F(PriceCommandsTest, CompositePriceFromMasterOrEnteredValuesAndAMissingFormula) {
+    addMaster("M7HINCD.DB", {{"fCD", 1}, {"fMei", "配管"}, {"fFTanCD", 5}});
+    at(2, "fMTan");
+    onDialog<estimate::TFrChgFuku>([](estimate::TFrChgFuku& d) { d.Button1->click(); });
+    w_->MnSelFukuClick();
+    ASSERT_EQ(asked_.size(), 1u);
+    EXPECT_NE(asked_[0].find("配管"), std::string::npos) << asked_[0];
+    EXPECT_EQ(w_->TblMei.state(), db::TableState::Browse);
+    EXPECT_EQ(text("fMTan"), "100");
+
+    addMaster("M6FUK.DB", {{"fCD", 5}, {"fMei", "式"}, {"fSiki1", "A*2"}, {"fSiki2", "B+100"}});
+    dbm_->TblFuk.refresh();
+    onDialog<estimate::TFrChgFuku>([](estimate::TFrChgFuku& d) { d.Button1->click(); });
+    w_->MnSelFukuClick();
+    EXPECT_EQ(text("fMTan"), "1800");  // the master price at 90 %, × 2
+    EXPECT_EQ(number("fSouTan"), 1980);
+    w_->TblMei.post();
+    at(2, "fMGen");
+    onDialog<estimate::TFrChgFuku>([](estimate::TFrChgFuku& d) {
+        d.RgTanEntered->setChecked(true);
+        d.Button1->click();
+    });
+    w_->MnSelFukuClick();
+    EXPECT_EQ(text("fMGen"), "180");  // the entered cost 80 + 100
+    w_->TblMei.post();
+}
+
+TEST_F(PriceCommandsTest, MiscellaneousMaterialAndThePriceWordToggle) {
+    // 雑材率１ on line 2 (rate 10 on its own 1,000 left out): the link line's 5,000 at 10 %.
+    at(2, "fMTan");
+    w_->MnZai1Click(w_->action("MnZai1"));
+    EXPECT_EQ(text("fMTan"), "500");
+    EXPECT_EQ(number("fSouTan"), 550);
+    w_->TblMei.post();
+
+    // 単価文字 on and off: a "0" price... and back from the master price at 90 % and the master cost.
+    w_->TblMei.edit();
+    w_->TblMei.field("fMTan").setText("0");
+    w_->TblMei.post();
+    w_->MnTanClick();
+    EXPECT_FALSE(w_->action("MnTMoji")->isChecked());
+    w_->MnTMojiClick();
+    EXPECT_EQ(w_->TblMei.field("fGyoKu").asInteger(), 7);
+    EXPECT_EQ(text("fTanStr"), "");
+    EXPECT_TRUE(w_->action("MnTMoji")->isChecked());
+    w_->MnTMojiClick();
+    EXPECT_EQ(w_->TblMei.field("fGyoKu").asInteger(), 0);
+    EXPECT_EQ(text("fMTan"), "900");
+    EXPECT_EQ(number("fSouTan"), 1100);
+    EXPECT_EQ(text("fMGen"), "700");
+    EXPECT_EQ(text("fKin"), "1800");
+    w_->TblMei.post();
+    // 単価文字 is offered only on the unit price.
+    at(2, "fMGen");
+    w_->MnTanClick();
+    EXPECT_FALSE(w_->action("MnTMoji")->isEnabled());
+}
+
+TEST_F(PriceCommandsTest, CompositeViewRetitlesThePriceColumns) {
+    const auto title = [this](const char* field) {
+        for (const auto& c : w_->DBGrd1->Columns()) {
+            if (c.FieldName == field) {
+                return c.Title;
+            }
+        }
+        return std::string();
+    };
+    w_->action("MnFuk")->trigger();
+    EXPECT_TRUE(w_->action("MnFuk")->isChecked());
+    EXPECT_TRUE(main_.actions["SpFuku"]->isChecked());
+    EXPECT_EQ(title("fMTan"), "単　価（複合）");
+    EXPECT_EQ(title("fMGen"), "原　価（複合）");
+    w_->MnFukClick();
+    EXPECT_FALSE(main_.actions["SpFuku"]->isChecked());
+    EXPECT_EQ(title("fMTan"), "単　価");
+}
+
+TEST_F(PriceCommandsTest, TheGridEnablesThePriceToolBarOnPriceCellsOfItemLines) {
+    // Editing an item line: the code column has put the grid into item-code entry.
+    w_->FGridEditing = true;
+    w_->FCodeMode = 1;
+    w_->setGridEditing(true);
+    at(2, "fMTan");
+    EXPECT_TRUE(main_.bars[4]);
+    EXPECT_TRUE(w_->action("MnTan")->isEnabled());
+    at(2, "fMei");
+    EXPECT_FALSE(main_.bars[4]);
+    at(9, "fMGen");  // a link line
+    EXPECT_FALSE(main_.bars[4]);
+    w_->FGridEditing = false;
+}
+
+TEST_F(PriceCommandsTest, RangeMarkingAndASubtotalRangeTypedThroughItsQuantityCell) {
+    w_->setGridEditing(false);
+    // 範囲指定 is offered on the grid in row mode while the lines are browsed.
+    w_->DBGrd1->setFocus();
+    settle();
+    w_->PopMn2Popup();
+    QAction* range = w_->findChild<QAction*>("MnHani2");
+    EXPECT_TRUE(range->isEnabled());
+    w_->TblMei.edit();
+    w_->PopMn2Popup();
+    EXPECT_FALSE(range->isEnabled());
+    w_->TblMei.cancel();
+
+    onDialog<estimate::TFrmHani1>([](estimate::TFrmHani1& d) {
+        EXPECT_EQ(d.Label1->text(), "選択範囲");
+        EXPECT_EQ(d.Edit1->text(), "1");
+        EXPECT_EQ(d.Edit2->text(), "9");
+        d.Edit1->setText("3");
+        d.Edit2->setText("5");
+        d.Button1->click();
+    });
+    w_->MnHani2Click();
+    std::vector<int> marked;
+    for (const db::Bookmark& mark : w_->DBGrd1->SelectedRows()) {
+        w_->TblMei.gotoBookmark(mark);
+        marked.push_back(w_->TblMei.field("fGyoNo").asInteger());
+    }
+    std::sort(marked.begin(), marked.end());
+    EXPECT_EQ(marked, (std::vector<int>{3, 4, 5}));
+
+    // The subtotal line (line 6) takes lines 2 to 4 through the range dialog of its quantity cell.
+    w_->FGridEditing = true;
+    ASSERT_TRUE(w_->TblMei.locate("fGyoNo", db::Value(6)));
+    onDialog<estimate::TFrmHani1>([](estimate::TFrmHani1& d) {
+        EXPECT_EQ(d.Edit1->text(), "1");
+        EXPECT_EQ(d.Edit2->text(), "4");
+        d.Edit1->setText("2");
+        d.Edit2->setText("4");
+        d.Button1->click();
+    });
+    at(6, "fMSu");
+    EXPECT_EQ(text("fMSu"), "2");
+    EXPECT_EQ(text("fGSu"), "4");
+    EXPECT_EQ(text("fKin"), "6500");
+    w_->TblMei.cancel();
+    w_->FGridEditing = false;
+}
+
+}  // namespace
