@@ -552,7 +552,15 @@ std::string TFrmHin::PanelText(int panel) const {
 }
 
 void TFrmHin::showGuidance(TZEGrid* grid, std::string (*guidance)(std::string_view)) {
-    const std::string text = guidance(grid->SelectedField());
+    // Grids of other pages move too (their rows are read while hidden): only the page shown speaks.
+    if (!PgcHin->currentWidget()->isAncestorOf(grid)) {
+        return;
+    }
+    std::string field = grid->SelectedField();
+    if (field.empty() && !grid->Columns().empty()) {
+        field = grid->Columns().front().FieldName;  // an empty grid: its first column
+    }
+    const std::string text = guidance(field);
     if (!text.empty()) {
         Panels[0]->setText(qs(text));
     }

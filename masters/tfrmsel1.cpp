@@ -95,6 +95,11 @@ void TFrmSel1::DBLook1DblClick() {
 }
 
 void TFrmSel1::Button2Click() {
+    reject();
+}
+
+void TFrmSel1::reject() {
+    // Esc and the close box cancel as "ｷｬﾝｾﾙ" does.
     db::Table& item = owner_.TblHin;
     if (item.active() && item.editing()) {
         if (kind_ == Kind::Unit) {
@@ -103,7 +108,7 @@ void TFrmSel1::Button2Click() {
             item.field("fHinsyu").setInteger(FOldHinsyu);
         }
     }
-    reject();
+    QDialog::reject();
 }
 
 }  // namespace masters

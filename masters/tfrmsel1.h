@@ -37,6 +37,7 @@ public:
     void FormCreate();
     void DBLook1DblClick();
     void Button2Click();
+    void reject() override;
     // The list moved: its key goes into the item's field.
     void DBLook1Change();
 

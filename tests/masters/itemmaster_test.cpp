@@ -48,6 +48,24 @@ TEST_F(HinRules, FindAnswerIsACodeOnlyWhenAllDigitsUpToTheLimit) {
     EXPECT_EQ(masters::FindItemCode(tables(), masters::ParseFindAnswer("1000000000")), 3001);
 }
 
+TEST(HinSetColumn, TextsAndKeys) {
+    EXPECT_EQ(masters::SetFlagText("1"), "ｾｯﾄ");
+    EXPECT_EQ(masters::SetFlagText("2"), "子品番");
+    EXPECT_EQ(masters::SetFlagText(""), "");
+    for (const char* text : {"1", "1 ｾｯﾄ"}) {
+        EXPECT_EQ(masters::SetFlagFromText(text), "1") << text;
+    }
+    for (const char* text : {"", "2", "解除", "ｾｯﾄ", "11"}) {
+        EXPECT_EQ(masters::SetFlagFromText(text), "") << text;
+    }
+    for (char32_t key : {U'\b', U'\t', U'\r', U'\x1b', U' ', U'1'}) {
+        EXPECT_TRUE(masters::SetColumnKeyAllowed(key)) << static_cast<int>(key);
+    }
+    for (char32_t key : {U'0', U'2', U'a', U'ｾ'}) {
+        EXPECT_FALSE(masters::SetColumnKeyAllowed(key)) << static_cast<int>(key);
+    }
+}
+
 TEST_F(HinRules, ClassChangeMovesItemsAndSetRowsInOneStep) {
     makeSets();
     masters::ChangeClassCode(tables(), 3, 5, [](db::Table& row) { row.field("fCD").setInteger(5); });

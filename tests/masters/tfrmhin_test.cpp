@@ -13,6 +13,7 @@
 
 #include "core/ui/tzegrid.h"
 #include "masters/dbnavigator.h"
+#include "masters/tfrmsel1.h"
 #include "masters/tfrmset1.h"
 #include "platform/db/errors.h"
 #include "platform/ui/abort.h"
@@ -135,6 +136,25 @@ TEST_F(HinWindow, APostClearsTheColourMarkAndBlankNumbers) {
     EXPECT_TRUE(w->TblHin.field("fColor").isNull());
     EXPECT_FALSE(w->TblHin.field("fTanka").isNull());
     EXPECT_EQ(w->TblHin.field("fTanka").asFloat(), 0.0);
+}
+
+TEST_F(HinWindow, UnitPickerWritesAsItMovesAndCancelPutsTheOldUnitBack) {
+    for (const auto& [code, unit] : {std::pair{1, "式"}, std::pair{2, "個"}, std::pair{3, "本"}}) {
+        add(core::tablefile::M6TANI, "ZOLTTBL6", {{"fCode", code}, {"fMei", unit}});
+    }
+    auto w = open();
+    ASSERT_TRUE(w->TblHin.findKey({3001}));
+    w->TblHin.edit();
+    w->TblHin.field("fTani").setText("式");
+    masters::TFrmSel1 picker(*w, masters::TFrmSel1::Kind::Unit);
+    EXPECT_EQ(picker.windowTitle().toStdString(), "単位選択");
+    EXPECT_EQ(picker.FOldTani, "式");
+    EXPECT_EQ(picker.list().field("fMei").asString(), "式") << "the list starts on the item's unit";
+    picker.list().last();
+    picker.DBLook1Change();
+    EXPECT_EQ(w->TblHin.field("fTani").asString(), "本");
+    picker.Button2Click();
+    EXPECT_EQ(w->TblHin.field("fTani").asString(), "式");
 }
 
 TEST_F(HinWindow, ClassCodeChange) {
