@@ -797,6 +797,14 @@ void TFrmHin::SpResetClick() {
 void TFrmHin::SpSetClick() {
     if (!set1_) {
         set1_ = std::make_unique<TFrmSet1>(*this);
+        // Closing the dialog frees it, once its own close has returned.
+        connect(set1_.get(), &QDialog::finished, this, [this] {
+            QTimer::singleShot(0, this, [this] {
+                if (set1_ && !set1_->isVisible()) {
+                    set1_.reset();
+                }
+            });
+        });
     }
     set1_->show();
     set1_->raise();

@@ -229,6 +229,11 @@ TEST_F(HinWindow, SetColumnAndTheMemberMadeAHead) {
     QCoreApplication::processEvents();
     ASSERT_NE(w->SetDialog(), nullptr) << "a new head opens the set dialog";
     EXPECT_EQ(w->SetDialog()->CurrentSetCode(), 3002);
+    EXPECT_EQ(masters::FrmSet1, w->SetDialog());
+    w->SetDialog()->Button1Click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w->SetDialog(), nullptr) << "closing frees the dialog";
+    EXPECT_EQ(masters::FrmSet1, nullptr);
 
     // Any other text clears the flag; "ｾｯﾄ" shows the head.
     ASSERT_TRUE(w->TblHin.findKey({3005}));
@@ -288,6 +293,16 @@ TEST_F(HinWindow, SetDialogNumbersRowsAndRefusesMembers) {
               (std::vector<Row>{
                   {3001, 1, 3002, 3001, 3002}, {3001, 2, 3003, 3001, 3003}, {3001, 3, 3004, 3001, 3004}}));
     EXPECT_EQ(flagOf(4001), "");
+
+    // A member changed in place: the old member leaves its flag, the new one gets "2".
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(rows.findKey({3001, 1}));
+    rows.edit();
+    rows.field("fHinCD").setText("4001");
+    rows.post();
+    EXPECT_EQ(flagOf(3002), "");
+    EXPECT_EQ(flagOf(4001), "2");
+    EXPECT_EQ(setRows().front(), (Row{3001, 1, 4001, 3001, 4001}));
 }
 
 TEST_F(HinWindow, LayoutResetGivesTheDefaultColumnsAtTheNextOpening) {
