@@ -331,6 +331,36 @@ TEST_F(HinWindow, LayoutResetGivesTheDefaultColumnsAtTheNextOpening) {
     EXPECT_EQ(fields(*w->DBGrd5), defaultFields());
 }
 
+TEST_F(HinWindow, CategoriesTakeExistingFormulasAndShowTheirNames) {
+    add(core::tablefile::M7HINCD, "ZOLTTBL6", {{"fCD", 100}, {"fMei", "材料"}});
+    add(core::tablefile::M7HINCD, "ZOLTTBL6", {{"fCD", 200}, {"fMei", "機器"}});
+    add(core::tablefile::M6FUK, "ZOLTTBL6", {{"fCD", 1}, {"fMei", "式A"}});
+    auto w = open(ItemMasterPage::Categories);
+    EXPECT_EQ(w->PanelText(0), "品種コード番号（数字４桁以内 重複はできません。）");
+    ASSERT_TRUE(w->TblHsy.findKey({100}));
+    w->TblHsy.edit();
+    EXPECT_THROW(w->TblHsy.field("fFTanCD").setText("2"), ui::Abort);
+    EXPECT_EQ(messageTexts(), (std::vector<std::string>{"\r\n複合単価式が設定されていません"}));
+    w->TblHsy.field("fFTanCD").setText("1");
+    ui::TableModel& model = *w->DBGrd1->Model();
+    ASSERT_TRUE(model.CalculatedText);
+    EXPECT_EQ(model.CalculatedText(w->TblHsy, "fFTanMei"), "式A");
+    w->TblHsy.field("fFTanCD").setText("");
+    EXPECT_TRUE(w->TblHsy.field("fFTanCD").isNull());
+    EXPECT_EQ(model.CalculatedText(w->TblHsy, "fFTanMei"), "");
+    w->TblHsy.cancel();
+
+    // A double click in the category list fills the class's category.
+    w->ShowPage(ItemMasterPage::Classes);
+    ASSERT_TRUE(w->TblHme.findKey({4}));
+    w->DBGrd3->setSelectedIndex(1);
+    ASSERT_EQ(w->DBGrd3->SelectedField(), "fHinsyu");
+    ASSERT_TRUE(w->TblHsy.findKey({200}));
+    w->DBGrd4DblClick();
+    EXPECT_EQ(w->TblHme.field("fHinsyu").asInteger(), 200);
+    EXPECT_EQ(w->TblHme.state(), db::TableState::Edit);
+}
+
 TEST_F(HinWindow, ATableErrorAtOpeningIsShownOnceAndTheWindowOpensClosed) {
     db::Database::open(root_ / "items")->dropTable(core::tablefile::M8HINMEI);
     auto w = open();
