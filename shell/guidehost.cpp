@@ -117,6 +117,11 @@ bool GuideHost::DetailPageShown() {
     return estimate::FrmMis != nullptr && estimate::FrmMis->PgcMis->currentWidget() == estimate::FrmMis->Tbs2;
 }
 
+void GuideHost::MnHinClick() {
+    // "品交換" of the material guide: as the menu item 品名編集.
+    main_.MnHinClick(main_.MnHin);
+}
+
 void GuideHost::SetGuideMenuChecked(bool checked) {
     main_.MIGide2->setChecked(checked);
 }

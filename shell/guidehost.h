@@ -41,7 +41,7 @@ public:
     void FocusMainWindow() override { focusMainWindow(); }
     bool AutoGuide() override { return autoGuide(); }
     void SetGuideMenuChecked(bool checked) override;
-    void MnHinClick() override {}
+    void MnHinClick() override;
 
 private:
     TFrmMain& main_;

@@ -311,6 +311,7 @@ void TFrmMain::createMenus() {
     connect(Open1, &QAction::triggered, this, [this] { Open1Click(Open1); });
     connect(MnTree, &QAction::triggered, this, [this] { MnTreeClick(MnTree); });
     createMasterMenu();
+    createItemMasterMenu();
     MnAutoG->setEnabled(true);
     connect(MnAutoG, &QAction::triggered, this, &TFrmMain::MnAutoGClick);
     // Qt turns a checkable item's check over before triggered; the guide's visibility decides.

@@ -98,6 +98,10 @@ public:
     void freeGuides();
     // The ﾏｽﾀ登録 menu: every item opens its master dialog (with a data module).
     void createMasterMenu();
+    // 品名管理 and ﾏｽﾀ登録's 品種: the item master window (with a data module).
+    void createItemMasterMenu();
+    // The item master window on the page of `sender` (MnHin, MnHme, MnHik or MnHsy).
+    void MnHinClick(QAction* sender);
     // "備考(&B)" and "明細備考(&N)": the remark dialog for remarks or detail remarks.
     void K9Click(QAction* sender);
     void ShowKakeKuStatus();

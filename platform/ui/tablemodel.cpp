@@ -87,7 +87,11 @@ std::vector<QString> TableModel::currentTexts() const {
     texts.reserve(shown_.size());
     for (const GridColumn& column : shown_) {
         db::Field field = t->findField(column.FieldName);
-        texts.push_back(field ? qs(field.displayText()) : QString());
+        if (field) {
+            texts.push_back(qs(field.displayText()));
+        } else {
+            texts.push_back(CalculatedText ? qs(CalculatedText(*t, column.FieldName)) : QString());
+        }
     }
     return texts;
 }
@@ -130,7 +134,8 @@ void TableModel::Refresh() {
         const db::Bookmark mark = t->bookmark();
         for (t->first(); !t->eof(); t->next()) {
             rowOfMark_.emplace(t->bookmark().rowid, static_cast<int>(rows_.size()));
-            rows_.push_back(Row{t->bookmark(), currentTexts()});
+            rows_.push_back(
+                Row{t->bookmark(), currentTexts(), RowTextColor ? RowTextColor(*t) : std::nullopt});
         }
         if (!mark.isNull() && t->bookmarkValid(mark)) {
             t->gotoBookmark(mark);
@@ -293,7 +298,11 @@ void TableModel::onRecordChanged() {
         return;
     }
     // The row may have been read again: keep its texts for when it is no longer current.
-    rows_[static_cast<std::size_t>(cacheIndex(row))].texts = currentTexts();
+    Row& cached = rows_[static_cast<std::size_t>(cacheIndex(row))];
+    cached.texts = currentTexts();
+    if (RowTextColor) {
+        cached.textColor = RowTextColor(*t);
+    }
     setCurrent(row);
     emitRowChanged(row);
 }
@@ -344,7 +353,7 @@ QVariant TableModel::data(const QModelIndex& index, int role) const {
                 try {
                     db::Field field = t->findField(column.FieldName);
                     if (!field) {
-                        return QString();
+                        return CalculatedText ? qs(CalculatedText(*t, column.FieldName)) : QString();
                     }
                     return qs(role == Qt::EditRole ? field.editText() : field.displayText());
                 } catch (const std::exception&) {
@@ -358,8 +367,16 @@ QVariant TableModel::data(const QModelIndex& index, int role) const {
         }
         case Qt::BackgroundRole:
             return column.Color ? QVariant(*column.Color) : QVariant();
-        case Qt::ForegroundRole:
-            return column.FontColor ? QVariant(*column.FontColor) : QVariant();
+        case Qt::ForegroundRole: {
+            if (column.FontColor) {
+                return QVariant(*column.FontColor);
+            }
+            if (!RowTextColor || index.row() == insertRow_) {
+                return {};
+            }
+            const Row& row = rows_[static_cast<std::size_t>(cacheIndex(index.row()))];
+            return row.textColor ? QVariant(*row.textColor) : QVariant();
+        }
         case Qt::FontRole: {
             if (!column.Bold) {
                 return {};

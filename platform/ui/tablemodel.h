@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QPointer>
 #include <exception>
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -78,6 +79,14 @@ public:
     // Reads the rows again now. Not to be called from inside a notification of the table object.
     void Refresh();
 
+    // The text of a column whose field the table has not (a lookup such as a code's name), from
+    // the current row; such columns are read-only. Unset: they stay empty.
+    std::function<std::string(db::Table& table, const std::string& field)> CalculatedText;
+
+    // The text colour of a whole row, from its fields (a column's own FontColor comes first). Read
+    // with the rows; after a change of what it depends on, Refresh().
+    std::function<std::optional<QColor>(db::Table& table)> RowTextColor;
+
     // The last failure of an edit, when no application error handler took it.
     std::exception_ptr lastError() const { return lastError_; }
 
@@ -97,6 +106,7 @@ private:
     struct Row {
         db::Bookmark mark;
         std::vector<QString> texts;
+        std::optional<QColor> textColor;
     };
 
     void onNotified(db::Notify what, db::Field field);

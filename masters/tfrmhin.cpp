@@ -1,0 +1,967 @@
+#include "masters/tfrmhin.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <functional>
+#include <limits>
+#include <system_error>
+
+#include "core/schema.h"
+#include "core/settingsrecord.h"
+#include "core/settingsregistry.h"
+#include "core/tfrmdbm.h"
+#include "core/ui/columnfile.h"
+#include "core/ui/tzegrid.h"
+#include "masters/codemaster.h"
+#include "masters/dbnavigator.h"
+#include "masters/tfrmsel1.h"
+#include "masters/tfrmset1.h"
+#include "masters/tfrmtis.h"
+#include "platform/db/errors.h"
+#include "platform/text/format.h"
+#include "platform/ui/abort.h"
+#include "platform/ui/hourglass.h"
+#include "platform/ui/messagebox.h"
+#include "platform/ui/qtconvert.h"
+
+namespace masters {
+
+namespace {
+
+const std::vector<FieldRule>& classRules() {
+    static const std::vector<FieldRule> rules{
+        {"fCD", "コード", 1, 90, true},
+        {"fHinsyu", "品種", 100, 9999, true},
+    };
+    return rules;
+}
+
+const std::vector<FieldRule>& categoryRules() {
+    static const std::vector<FieldRule> rules{
+        {"fCD", "コード", 1, 9999, true},
+        {"fRi1", "率１", std::numeric_limits<int>::min(), 999, false},
+        {"fRi2", "率２", std::numeric_limits<int>::min(), 999, false},
+    };
+    return rules;
+}
+
+const std::vector<FieldRule>& itemRules() {
+    static const std::vector<FieldRule> rules{
+        {"fHinsyu", "品種", std::numeric_limits<int>::min(), 9999, false},
+    };
+    return rules;
+}
+
+QString qs(std::string_view s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+void removeIfPresent(const std::filesystem::path& file) {
+    std::error_code ec;
+    std::filesystem::remove(file, ec);
+}
+
+}  // namespace
+
+TFrmHin::TFrmHin(core::TFrmDbm& dbm, QWidget* parent)
+    : QDialog(parent),
+      dbm_(dbm),
+      hin_(dbm.Session2, std::string(core::kAliasHin), std::string(core::tablefile::M8HINMEI)),
+      hin2_(dbm.Session2, std::string(core::kAliasHin), std::string(core::tablefile::M8HINMEI)),
+      hme_(dbm.Session2, std::string(core::kAliasHin), std::string(core::tablefile::M7HIMST)),
+      hsy_(dbm.Session1, std::string(core::kAliasTbl), std::string(core::tablefile::M7HINCD)),
+      fuku_(dbm.Session1, std::string(core::kAliasTbl), std::string(core::tablefile::M6FUK)),
+      hik_(dbm.Session0, std::string(core::kAliasIni), std::string(core::tablefile::M6hink)),
+      fukuLookup_(dbm.Session1, std::string(core::kAliasTbl), std::string(core::tablefile::M6FUK)),
+      TblHin(hin_),
+      TblHin2(hin2_),
+      TblHme(hme_),
+      TblHsy(hsy_),
+      TblFuku(fuku_),
+      TblHik(hik_) {
+    FrmHin = this;
+    setWindowTitle(QStringLiteral("品名管理"));
+    setSizeGripEnabled(true);
+    DsrHin.setDataSet(&hin_);
+    DsrHme.setDataSet(&hme_);
+    DsrHinCD.setDataSet(&hsy_);
+    DsrHsy.setDataSet(&hsy_);
+    DsrFuku.setDataSet(&fuku_);
+    DsrHik.setDataSet(&hik_);
+
+    // --- events ---
+    InstallFieldRules(hin_, itemRules());
+    hin_.fieldEvents("fCD").onValidate = [this](db::Field f) { TblHinfCDValidate(f); };
+    hin_.beforePost = [this](db::Table&) { TblHinBeforePost(); };
+    hin_.beforeInsert = [this](db::Table&) { TblHinBeforeInsert(); };
+    hin_.beforeEdit = [this](db::Table&) { TblHinBeforeEdit(); };
+    hin_.beforeDelete = [this](db::Table&) { TblHinBeforeEdit(); };
+    hin_.afterPost = [this](db::Table&) { TblHinAfterPost(); };
+    hin_.afterDelete = [this](db::Table&) { TblHinAfterDelete(); };
+    hin_.fieldEvents("fImage").onGetText = [](db::Field f, std::string& text, bool) {
+        text = f.isNull() ? std::string() : std::string("○");
+    };
+    hin_.fieldEvents("fSetFlg").onGetText = [](db::Field f, std::string& text, bool display) {
+        // The editor starts from the stored flag, so that "1" typed over "1" stays "1".
+        text = display ? SetFlagText(f.asString()) : f.asString();
+    };
+    hin_.fieldEvents("fSetFlg").onSetText = [this](db::Field f, std::string_view text) {
+        TblHinfSetFlgSetText(f, text);
+    };
+    InstallFieldRules(hme_, classRules());
+    hme_.beforeEdit = [this](db::Table&) { TblHmeBeforeEdit(); };
+    hme_.beforePost = [this](db::Table& t) {
+        CheckRequiredFields(t, classRules());
+        TblHmeBeforePost();
+    };
+    hme_.afterPost = [this](db::Table&) { TblHmeAfterPost(); };
+    hme_.beforeDelete = [this](db::Table&) { TblHmeBeforeDelete(); };
+    connect(&DsrHme, &ui::DataSource::StateChange, this, &TFrmHin::DsrHmeStateChange);
+    InstallFieldRules(hsy_, categoryRules());
+    hsy_.beforePost = [](db::Table& t) { CheckRequiredFields(t, categoryRules()); };
+    hsy_.fieldEvents("fFTanCD").onSetText = [this](db::Field f, std::string_view text) {
+        TblHsyfFTanCDSetText(f, text);
+    };
+
+    // --- controls ---
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    PgcHin = new QTabWidget(this);
+    layout->addWidget(PgcHin, 1);
+
+    // Items.
+    Tbs1 = new QWidget;
+    auto* items = new QVBoxLayout(Tbs1);
+    items->setContentsMargins(2, 2, 2, 2);
+    Panel2 = new QWidget(Tbs1);
+    auto* bar = new QHBoxLayout(Panel2);
+    bar->setContentsMargins(0, 0, 0, 0);
+    bar->setSpacing(2);
+    const auto tool = [this, bar](QToolButton*& button, const char* name, const char* text, bool enabled) {
+        button = new QToolButton(Panel2);
+        button->setObjectName(QString::fromLatin1(name));
+        button->setText(QString::fromUtf8(text));
+        button->setToolTip(QString::fromUtf8(text));
+        button->setEnabled(enabled);
+        bar->addWidget(button);
+    };
+    // Row, clipboard, bulk, picture and layout-dialog commands come with their own windows.
+    tool(SpGyoSel, "SpGyoSel", "行選択", false);
+    tool(SpHani, "SpHani", "範囲指定", false);
+    tool(SpCut, "SpCut", "切り取り", false);
+    tool(SpCopy, "SpCopy", "ｺﾋﾟｰ", false);
+    tool(SpPaste, "SpPaste", "貼り付け", false);
+    tool(SpAll, "SpAll", "すべて選択", false);
+    tool(SpCdAdd, "SpCdAdd", "ｺｰﾄﾞ変更", false);
+    tool(SpClear, "SpClear", "ﾃﾞｰﾀ削除", false);
+    tool(SpTan1, "SpTan1", "単価変更", false);
+    tool(SpTan2, "SpTan2", "原価変更", false);
+    tool(SpTan3, "SpTan3", "定価変更", false);
+    tool(SpKake1, "SpKake1", "歩掛１変更", false);
+    tool(SpRpl, "SpRpl", "置換", false);
+    SpRpl->setToolTip(QString());
+    tool(SpSet, "SpSet", "ｾｯﾄ品番", true);
+    tool(SpPic, "SpPic", "画像表示切替", false);
+    tool(SpAuto, "SpAuto", "ｵｰﾄﾏｽﾀ表示", true);
+    tool(SpReset, "SpReset", "表示を初期状態に戻す", true);
+    tool(SpColEdit, "SpColEdit", "表示設定", false);
+    SpGyoSel->setCheckable(true);
+    SpAuto->setCheckable(true);
+    SpPic->setCheckable(true);
+    bar->addStretch(1);
+    Combo1 = new QComboBox(Panel2);
+    Combo1->setMinimumWidth(160);
+    bar->addWidget(Combo1);
+    Button4 = new QPushButton(QStringLiteral("品ｺｰﾄﾞ又は品番入力"), Panel2);
+    Button4->setAutoDefault(false);
+    bar->addWidget(Button4);
+    items->addWidget(Panel2);
+    auto* masterBar = new QHBoxLayout;
+    LHik = new QLabel(Tbs1);
+    masterBar->addWidget(LHik, 1);
+    Combo2 = new QComboBox(Tbs1);
+    Combo2->setMinimumWidth(200);
+    // Switching the item master comes with the folder commands.
+    Combo2->setEnabled(false);
+    masterBar->addWidget(Combo2);
+    BtBackUp = new QPushButton(QStringLiteral("品名ﾊﾞｯｸｱｯﾌﾟ"), Tbs1);
+    BtBackUp->setAutoDefault(false);
+    BtBackUp->setEnabled(false);
+    masterBar->addWidget(BtBackUp);
+    items->addLayout(masterBar);
+    DBGrd5 = new TZEGrid(Tbs1);
+    DBGrd5->setDataSource(&DsrHin);
+    items->addWidget(DBGrd5, 1);
+    PnImage = new QWidget(Tbs1);
+    PnImage->setVisible(false);
+    items->addWidget(PnImage);
+    PgcHin->addTab(Tbs1, QStringLiteral("品名編集"));
+
+    // Classes beside the category list.
+    Tbs2 = new QWidget;
+    auto* classes = new QHBoxLayout(Tbs2);
+    classes->setContentsMargins(2, 2, 2, 2);
+    DBGrd3 = new TZEGrid(Tbs2);
+    DBGrd3->setDataSource(&DsrHme);
+    DBGrd3->setColumns({{"fCD", "コード", 50}, {"fHinsyu", "品種", 50}, {"fMei", "名  称", 240}});
+    std::vector<ui::GridColumn> classColumns = DBGrd3->Columns();
+    classColumns[0].Ime = classColumns[1].Ime = ui::ImeMode::Close;
+    classColumns[2].Ime = ui::ImeMode::Hira;
+    DBGrd3->setColumns(classColumns);
+    classes->addWidget(DBGrd3, 3);
+    auto* listBox = new QVBoxLayout;
+    listBox->addWidget(new QLabel(QStringLiteral("品種コード表"), Tbs2));
+    DBGrd4 = new TZEGrid(Tbs2);
+    DBGrd4->setDataSource(&DsrHinCD);
+    DBGrd4->setColumns({{"fCD", "コード", 50}, {"fMei", "品種コード表", 180}});
+    DBGrd4->setEditingMode(false);
+    DBGrd4->setReadOnly(true);
+    listBox->addWidget(DBGrd4, 1);
+    classes->addLayout(listBox, 2);
+    PgcHin->addTab(Tbs2, QStringLiteral("分類登録"));
+
+    // Categories above the formula list.
+    Tbs3 = new QWidget;
+    auto* categories = new QVBoxLayout(Tbs3);
+    categories->setContentsMargins(2, 2, 2, 2);
+    auto* split = new QSplitter(Qt::Vertical, Tbs3);
+    DBGrd1 = new TZEGrid(split);
+    DBGrd1->setDataSource(&DsrHsy);
+    DBGrd1->Model()->CalculatedText = [this](db::Table& t, const std::string& field) -> std::string {
+        if (!SameField(field, "fFTanMei") || !fukuLookup_.active()) {
+            return {};
+        }
+        const db::Field code = t.field("fFTanCD");
+        if (code.isNull() || !fukuLookup_.findKey({code.asInteger()})) {
+            return {};
+        }
+        return fukuLookup_.field("fMei").asString();
+    };
+    DBGrd2 = new TZEGrid(split);
+    DBGrd2->setDataSource(&DsrFuku);
+    DBGrd2->setColumns({{"fCD", "式Ｎｏ", 50}, {"fMei", "名  称", 160}, {"fSiki1", "複合単価計算式", 300}});
+    DBGrd2->setEditingMode(false);
+    DBGrd2->setReadOnly(true);
+    split->addWidget(DBGrd1);
+    split->addWidget(DBGrd2);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 1);
+    categories->addWidget(split);
+    PgcHin->addTab(Tbs3, QStringLiteral("品種登録"));
+
+    // Item-master folders; their commands come with the folder management.
+    Tbs4 = new QWidget;
+    auto* folders = new QVBoxLayout(Tbs4);
+    folders->setContentsMargins(2, 2, 2, 2);
+    DBGrd6 = new TZEGrid(Tbs4);
+    DBGrd6->setDataSource(&DsrHik);
+    DBGrd6->setColumns({{"fCD", "コード", 50}, {"fMei", "名  称", 160}, {"fPath", "パス情報", 400}});
+    DBGrd6->setReadOnly(true);
+    folders->addWidget(DBGrd6, 1);
+    PgcHin->addTab(Tbs4, QStringLiteral("品名ﾏｽﾀ管理"));
+
+    // Navigator and close button.
+    auto* bottom = new QHBoxLayout;
+    bottom->setContentsMargins(4, 4, 4, 4);
+    DBNav1 = new DBNavigator(this);
+    bottom->addWidget(DBNav1);
+    bottom->addStretch(1);
+    Button1 = new QPushButton(QStringLiteral("閉じる"), this);
+    Button1->setAutoDefault(false);
+    connect(Button1, &QPushButton::clicked, this, &QDialog::reject);
+    bottom->addWidget(Button1);
+    layout->addLayout(bottom);
+    StBar1 = new QStatusBar(this);
+    StBar1->setSizeGripEnabled(false);
+    for (std::size_t i = 0; i < Panels.size(); ++i) {
+        Panels[i] = new QLabel(StBar1);
+        StBar1->addWidget(Panels[i], i == 0 ? 3 : 1);
+    }
+    layout->addWidget(StBar1);
+    resize(960, 600);
+
+    // --- signals ---
+    connect(PgcHin, &QTabWidget::currentChanged, this, [this](int page) {
+        if (page == currentPage_) {
+            return;
+        }
+        const int from = currentPage_;
+        try {
+            PgcHinChanging(from);
+        } catch (...) {
+            const QSignalBlocker block(PgcHin);
+            PgcHin->setCurrentIndex(from);
+            throw;
+        }
+        currentPage_ = page;
+        PgcHinChange();
+    });
+    connect(Combo1, &QComboBox::activated, this, [this](int) { Combo1Change(); });
+    connect(Button4, &QPushButton::clicked, this, &TFrmHin::Button4Click);
+    connect(SpAuto, &QToolButton::clicked, this, &TFrmHin::SpAutoClick);
+    connect(SpReset, &QToolButton::clicked, this, &TFrmHin::SpResetClick);
+    connect(SpSet, &QToolButton::clicked, this, &TFrmHin::SpSetClick);
+    connect(DBGrd5, &TZEGrid::ColEnter, this, &TFrmHin::DBGrd5ColEnter);
+    connect(DBGrd3, &TZEGrid::ColEnter, this, &TFrmHin::DBGrd3ColEnter);
+    connect(DBGrd1, &TZEGrid::ColEnter, this, &TFrmHin::DBGrd1ColEnter);
+    connect(DBGrd6, &TZEGrid::ColEnter, this, &TFrmHin::DBGrd6ColEnter);
+    connect(DBGrd4, &QAbstractItemView::doubleClicked, this,
+            [this](const QModelIndex&) { DBGrd4DblClick(); });
+    connect(DBGrd2, &QAbstractItemView::doubleClicked, this,
+            [this](const QModelIndex&) { DBGrd2DblClick(); });
+    DBGrd5->Model()->RowTextColor = [this](db::Table& t) { return DBGrd5DrawColumnCell(t); };
+    DBGrd5->OnKeyDown = [this](QKeyEvent* key) { return DBGrd5KeyDown(key); };
+    DBGrd5->OnKeyPress = [this](QKeyEvent* key) { return DBGrd5KeyPress(key); };
+
+    FormCreate();
+}
+
+TFrmHin::~TFrmHin() {
+    set1_.reset();
+    // The grids and the navigator hear the data sources; they go first.
+    DBNav1->setDataSource(nullptr);
+    for (TZEGrid*& grid : {std::ref(DBGrd5), std::ref(DBGrd3), std::ref(DBGrd4), std::ref(DBGrd1),
+                           std::ref(DBGrd2), std::ref(DBGrd6)}) {
+        delete grid;
+        grid = nullptr;
+    }
+    if (FrmHin == this) {
+        FrmHin = nullptr;
+    }
+}
+
+std::filesystem::path TFrmHin::itemFolder() const {
+    return dbm_.AliasToFolder(core::kAliasHin);
+}
+
+std::filesystem::path TFrmHin::workFolder() const {
+    return dbm_.AliasToFolder(core::kAliasIni);
+}
+
+ItemMasterTables TFrmHin::itemTables() const {
+    return {dbm_.Session2, std::string(core::kAliasHin)};
+}
+
+TFrmSet1* TFrmHin::SetDialog() const {
+    return set1_.get();
+}
+
+// --- opening and closing ----------------------------------------------------------------------------
+
+void TFrmHin::FormCreate() {
+    OldItemCode = 0;
+    OldSetFlag.clear();
+    if (!workFolder().empty()) {
+        removeIfPresent(workFolder() / "temphin.dat");
+    }
+    FCanUndo = 0;
+
+    const core::SettingsRegistry registry;
+    const std::optional<std::string> family = registry.HinFont();
+    // A font that is not installed leaves the window's font.
+    if (family && !family->empty() && QFontDatabase::hasFamily(qs(*family))) {
+        QFont f = DBGrd5->font();
+        f.setFamily(qs(*family));
+        const std::optional<int> size = registry.HinFSize();
+        f.setPointSize(size && *size > 0 ? *size : font().pointSize());
+        DBGrd5->setFont(f);
+    }
+    SpPic->setChecked(registry.HinPic());
+    PnImage->setVisible(SpPic->isChecked());
+
+    DBGrd5->setColumns(LoadItemColumns(itemFolder(), workFolder()));
+    DBGrd1->setColumns(LoadCategoryColumns(workFolder()));
+
+    openTables();
+}
+
+void TFrmHin::openTables() {
+    try {
+        dbm_.TblTan.open();
+        hsy_.open();
+        fuku_.open();
+        fukuLookup_.open();
+        fillFolderChoice();
+        hik_.open();
+        hin_.open();
+        hin2_.open();
+        hme_.open();
+    } catch (const db::Error& e) {
+        // The window opens all the same, with the tables that failed closed.
+        for (db::Table* t : {&hin_, &hin2_, &hme_}) {
+            t->close();
+        }
+        openFailed_ = true;
+        ui::messageBox(std::string("品名ﾏｽﾀを開けません。\r\n") + e.what(), ui::MessageKind::Error);
+    }
+    FillClassCombo();
+    Combo1Change();
+}
+
+void TFrmHin::fillFolderChoice() {
+    Combo2->clear();
+    const std::optional<int> current = core::SettingsRecord(dbm_.TblDrv).fHikCD();
+    db::Table& list = dbm_.TblHik;
+    list.open();
+    int chosen = -1;
+    for (list.first(); !list.eof(); list.next()) {
+        const int code = list.field("fCD").asInteger();
+        Combo2->addItem(qs(FolderChoiceEntry(code, list.field("fMei").asString())));
+        if (current && code == *current) {
+            chosen = Combo2->count() - 1;
+            LHik->setText(qs("使用中の品名ﾏｽﾀ： " + list.field("fMei").asString()));
+        }
+    }
+    list.close();
+    Combo2->setCurrentIndex(chosen);
+}
+
+void TFrmHin::FormClose() {
+    // Taken before the tables close: an inactive grid falls back to its set columns.
+    const std::vector<ui::GridColumn> itemColumns = TFrmTis::ShownColumns(*DBGrd5);
+    const std::vector<ui::GridColumn> categoryColumns = TFrmTis::ShownColumns(*DBGrd1);
+    set1_.reset();
+    try {
+        if (!FLayoutReset) {
+            if (!itemFolder().empty()) {
+                core::WriteColumnFile(itemFolder() / std::string(kItemColumnsFile), itemColumns, true);
+            }
+            if (!workFolder().empty()) {
+                core::WriteColumnFile(workFolder() / std::string(kCategoryColumnsFile), categoryColumns,
+                                      true);
+            }
+        }
+        core::SettingsRegistry().setHinPic(SpPic->isChecked());
+    } catch (const std::exception& e) {
+        // A layout that cannot be stored is reported; the window closes all the same.
+        ui::messageBox(e.what(), ui::MessageKind::Error);
+    }
+    for (db::Table* t : {&hin_, &hin2_, &hsy_, &fuku_, &hme_, &hik_, &fukuLookup_}) {
+        t->close();
+    }
+    if (dbm_.TblHin.active()) {
+        dbm_.TblHin.refresh();
+    }
+    if (!workFolder().empty()) {
+        for (const char* name : {"temphin.dat", "setundo1.dat", "setundo2.dat"}) {
+            removeIfPresent(workFolder() / name);
+        }
+    }
+}
+
+void TFrmHin::done(int result) {
+    for (db::Table* t : {&hin_, &hme_, &hsy_}) {
+        PostTypedRow(*t);
+    }
+    FormClose();
+    QDialog::done(result);
+}
+
+// --- pages --------------------------------------------------------------------------------------------
+
+void TFrmHin::PgcHinChange() {
+    QWidget* page = PgcHin->currentWidget();
+    if (page == Tbs1) {
+        DBNav1->setDataSource(&DsrHin);
+        DBNav1->ConfirmDelete = true;
+        if (hin_.active()) {
+            DBGrd5ColEnter();
+            Combo1Change();
+        }
+    } else if (page == Tbs2) {
+        DBNav1->setDataSource(&DsrHme);
+        DBNav1->ConfirmDelete = false;  // the class delete asks its own question
+        if (hme_.active()) {
+            DBGrd3ColEnter();
+        }
+    } else if (page == Tbs3) {
+        DBNav1->setDataSource(&DsrHsy);
+        DBNav1->ConfirmDelete = true;
+        if (hsy_.active()) {
+            DBGrd1ColEnter();
+        }
+    } else {
+        // The folder list is read-only until the folder commands come: the navigator rests.
+        DBNav1->setDataSource(nullptr);
+        DBNav1->ConfirmDelete = true;
+        fillFolderChoice();
+        if (hik_.active()) {
+            DBGrd6ColEnter();
+        }
+    }
+    currentPage_ = PgcHin->currentIndex();
+    ShowRecordCount();
+}
+
+void TFrmHin::ShowPage(ItemMasterPage page) {
+    {
+        const QSignalBlocker block(PgcHin);
+        PgcHin->setCurrentIndex(static_cast<int>(page));
+    }
+    PgcHinChange();
+}
+
+void TFrmHin::PgcHinChanging(int from) {
+    QWidget* page = PgcHin->widget(from);
+    if (page == Tbs1) {
+        PostTypedRow(hin_);
+    } else if (page == Tbs2) {
+        PostTypedRow(hme_);
+        FillClassCombo();
+    } else if (page == Tbs3) {
+        PostTypedRow(hsy_);
+    }
+}
+
+void TFrmHin::ShowRecordCount() {
+    ui::DataSource* source = PgcHin->currentWidget() == Tbs4 ? &DsrHik : DBNav1->DataSource();
+    if (source == nullptr || source->DataSet() == nullptr) {
+        return;
+    }
+    db::Table& table = *source->DataSet();
+    std::string text;
+    if (!table.active()) {
+        text = "ﾌｧｲﾙは閉じています";
+    } else if (source == &DsrHin) {
+        int total = 0;
+        if (hin2_.active()) {
+            hin2_.refresh();
+            total = hin2_.recordCount();
+        }
+        text = "登録件数 " + std::to_string(table.recordCount()) + "／" + std::to_string(total) + " 件";
+    } else {
+        text = RecordCountText(table.recordCount());
+    }
+    Panels[1]->setText(qs(text));
+}
+
+std::string TFrmHin::PanelText(int panel) const {
+    return Panels.at(static_cast<std::size_t>(panel))->text().toStdString();
+}
+
+void TFrmHin::showGuidance(TZEGrid* grid, std::string (*guidance)(std::string_view)) {
+    // Grids of other pages move too (their rows are read while hidden): only the page shown speaks.
+    if (!PgcHin->currentWidget()->isAncestorOf(grid)) {
+        return;
+    }
+    std::string field = grid->SelectedField();
+    if (field.empty() && !grid->Columns().empty()) {
+        field = grid->Columns().front().FieldName;  // an empty grid: its first column
+    }
+    const std::string text = guidance(field);
+    if (!text.empty()) {
+        Panels[0]->setText(qs(text));
+    }
+}
+
+void TFrmHin::DBGrd5ColEnter() {
+    if (SpGyoSel->isChecked()) {
+        Panels[0]->setText(qs(kRowSelectGuidance));
+        return;
+    }
+    showGuidance(DBGrd5, &ItemGuidance);
+}
+
+void TFrmHin::DBGrd3ColEnter() {
+    showGuidance(DBGrd3, &ClassGuidance);
+}
+
+void TFrmHin::DBGrd1ColEnter() {
+    showGuidance(DBGrd1, &CategoryGuidance);
+}
+
+void TFrmHin::DBGrd6ColEnter() {
+    showGuidance(DBGrd6, &FolderGuidance);
+}
+
+// --- class filter and find ------------------------------------------------------------------------
+
+void TFrmHin::FillClassCombo() {
+    Combo1->clear();
+    if (!hme_.active()) {
+        return;
+    }
+    Combo1->addItem(qs(kAllClassesEntry));
+    db::Table& classes = dbm_.TblHme;
+    const bool wasOpen = classes.active();
+    const db::ControlsDisabled quiet(classes);
+    const db::Bookmark mark = wasOpen ? classes.bookmark() : db::Bookmark{};
+    classes.open();
+    const bool hasMei2 = static_cast<bool>(classes.findField("fMei2"));
+    for (classes.first(); !classes.eof(); classes.next()) {
+        std::string name = hasMei2 ? classes.field("fMei2").asString() : std::string();
+        if (name.empty()) {
+            name = classes.field("fMei").asString();
+        }
+        Combo1->addItem(qs(ClassFilterEntry(classes.field("fCD").asInteger(), name)));
+    }
+    if (!wasOpen) {
+        classes.close();
+    } else if (!mark.isNull() && classes.bookmarkValid(mark)) {
+        classes.gotoBookmark(mark);
+    }
+    Combo1->setCurrentIndex(0);
+}
+
+void TFrmHin::Combo1Change() {
+    if (!hin_.active()) {
+        ShowRecordCount();
+        return;
+    }
+    {
+        const db::DetachEvent detach(hin_.fieldEvents("fCD").onValidate);
+        hin_.cancelRange();
+        hin_.refresh();
+        const int c = ClassOfFilterText(Combo1->currentText().toStdString());
+        limits_ = CodeLimitsOfClass(c);
+        allClasses_ = c == 0;
+        if (c != 0) {
+            hin_.setRange({limits_.min}, {limits_.max});
+        }
+    }
+    ShowRecordCount();
+    FCanUndo = 0;
+}
+
+bool TFrmHin::classExists(int code) {
+    db::Table classes(dbm_.Session2, std::string(core::kAliasHin), std::string(core::tablefile::M7HIMST));
+    classes.open();
+    return classes.findKey({code});
+}
+
+void TFrmHin::Button4Click() {
+    const std::optional<std::string> answer = ui::inputBox("品ｺｰﾄﾞ入力", "品ｺｰﾄﾞ又は品番を入力してください");
+    if (!answer || answer->empty() || !hin_.active()) {
+        return;
+    }
+    const FindRequest request = ParseFindAnswer(*answer);
+    const std::optional<std::int64_t> code = FindItemCode(itemTables(), request);
+    if (!code) {
+        return;
+    }
+    PostTypedRow(hin_);
+    hin_.cancelRange();
+    limits_ = CodeLimits{};
+    allClasses_ = true;
+    hin_.findNearest({*code});
+    Combo1->setCurrentIndex(0);
+    ShowRecordCount();
+    const std::string field = request.byCode ? "fCD" : "fHinban";
+    const std::vector<ui::GridColumn>& columns = DBGrd5->Columns();
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (SameField(columns[i].FieldName, field)) {
+            DBGrd5->setSelectedIndex(static_cast<int>(i));
+            break;
+        }
+    }
+    DBGrd5->setFocus();
+}
+
+// --- items ------------------------------------------------------------------------------------------
+
+void TFrmHin::TblHinfCDValidate(db::Field field) {
+    const std::optional<std::string> refusal =
+        ItemCodeRefusal(field.asLargeInt(), limits_, allClasses_, [this](int c) { return classExists(c); });
+    if (refusal) {
+        ui::messageBox(*refusal, ui::MessageKind::Warning);
+        throw ui::Abort();
+    }
+}
+
+void TFrmHin::TblHinBeforePost() {
+    PrepareItemForPost(hin_);
+}
+
+void TFrmHin::TblHinBeforeInsert() {
+    OldItemCode = 0;
+    OldSetFlag.clear();
+}
+
+void TFrmHin::TblHinBeforeEdit() {
+    OldItemCode = static_cast<std::int32_t>(hin_.field("fCD").asInteger());
+    OldSetFlag = hin_.field("fSetFlg").asString();
+}
+
+void TFrmHin::TblHinfSetFlgSetText(db::Field field, std::string_view text) {
+    const std::string flag = SetFlagFromText(text);
+    if (flag == "1" && OldSetFlag == "2" && field.asString() == "2") {
+        if (ui::messageBox(kMemberToHeadQuestion, ui::MessageKind::Confirmation, ui::Buttons::OkCancel) !=
+            ui::Answer::Ok) {
+            throw ui::Abort();
+        }
+    }
+    field.setString(flag);
+}
+
+void TFrmHin::TblHinAfterPost() {
+    ItemPostChange change;
+    change.oldCode = OldItemCode;
+    change.oldFlag = OldSetFlag;
+    change.newCode = static_cast<std::int32_t>(hin_.field("fCD").asInteger());
+    change.newFlag = hin_.field("fSetFlg").asString();
+    const bool head = ItemAfterPost(itemTables(), change);
+    // The next post of this row starts from what was just stored.
+    OldItemCode = change.newCode;
+    OldSetFlag = change.newFlag;
+    if (!change.oldFlag.empty() || !change.newFlag.empty()) {
+        RefreshItemGrid();
+        if (set1_) {
+            set1_->RefreshTables();
+        }
+    }
+    ShowRecordCount();
+    if (head) {
+        // After the post has returned: the dialog moves its own cursors on the item table.
+        QTimer::singleShot(0, this, [this] { SpSetClick(); });
+    }
+}
+
+void TFrmHin::TblHinAfterDelete() {
+    ItemAfterDelete(itemTables(), OldItemCode, OldSetFlag);
+    if (!OldSetFlag.empty()) {
+        RefreshItemGrid();
+        if (set1_) {
+            set1_->RefreshTables();
+        }
+    }
+    OldItemCode = 0;
+    OldSetFlag.clear();
+    ShowRecordCount();
+}
+
+void TFrmHin::RefreshItemGrid() {
+    // Not from inside the table object's own post: the grid reads the rows once it has returned.
+    QTimer::singleShot(0, this, [this] {
+        if (hin_.active() && hin_.state() == db::TableState::Browse) {
+            hin_.refresh();
+            DBGrd5->Model()->Refresh();
+        }
+    });
+}
+
+std::optional<QColor> TFrmHin::DBGrd5DrawColumnCell(db::Table& item) const {
+    // While "ｵｰﾄﾏｽﾀ表示" is down, items that an estimate registered or changed show their mark.
+    if (!SpAuto->isChecked()) {
+        return std::nullopt;
+    }
+    const db::Field colour = item.field("fColor");
+    if (colour.isNull()) {
+        return std::nullopt;
+    }
+    return ui::colourOfNumber(static_cast<std::int32_t>(colour.asLargeInt()));
+}
+
+void TFrmHin::SpAutoClick() {
+    if (hin_.active() && hin_.state() == db::TableState::Browse) {
+        DBGrd5->Model()->Refresh();
+    }
+}
+
+void TFrmHin::SpResetClick() {
+    std::error_code ec;
+    bool found = false;
+    for (const std::filesystem::path& folder : {itemFolder(), workFolder()}) {
+        if (!folder.empty() && std::filesystem::exists(folder / std::string(kItemColumnsFile), ec)) {
+            found = true;
+        }
+    }
+    if (!found) {
+        return;
+    }
+    for (const std::filesystem::path& folder : {itemFolder(), workFolder()}) {
+        if (folder.empty()) {
+            continue;
+        }
+        const std::filesystem::path file = folder / std::string(kItemColumnsFile);
+        std::filesystem::remove(file, ec);
+        if (ec) {
+            throw std::runtime_error(file.string() + " を削除できません: " + ec.message());
+        }
+    }
+    ui::messageBox("表示を有効にするには一旦画面を閉じてください。", ui::MessageKind::Warning);
+    FLayoutReset = true;
+}
+
+void TFrmHin::SpSetClick() {
+    if (!set1_) {
+        set1_ = std::make_unique<TFrmSet1>(*this);
+        // Closing the dialog frees it, once its own close has returned.
+        connect(set1_.get(), &QDialog::finished, this, [this] {
+            QTimer::singleShot(0, this, [this] {
+                if (set1_ && !set1_->isVisible()) {
+                    set1_.reset();
+                }
+            });
+        });
+    }
+    set1_->show();
+    set1_->raise();
+    set1_->FormCreate();
+}
+
+bool TFrmHin::DBGrd5KeyDown(QKeyEvent* key) {
+    if (key->key() == Qt::Key_F1 && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        const std::string field = DBGrd5->SelectedField();
+        if (SameField(field, "fTani") || SameField(field, "fHinsyu")) {
+            DBGrd5EditButtonClick(field);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TFrmHin::DBGrd5KeyPress(QKeyEvent* key) {
+    if (!SameField(DBGrd5->SelectedField(), "fSetFlg")) {
+        return false;
+    }
+    const QString text = key->text();
+    if (text.isEmpty()) {
+        return false;
+    }
+    if (SetColumnKeyAllowed(text.toUcs4().value(0))) {
+        return false;
+    }
+    QApplication::beep();
+    return true;
+}
+
+void TFrmHin::DBGrd5EditButtonClick(const std::string& field) {
+    if (!hin_.active()) {
+        return;
+    }
+    TFrmSel1 picker(*this, SameField(field, "fTani") ? TFrmSel1::Kind::Unit : TFrmSel1::Kind::Category);
+    picker.exec();
+}
+
+// --- classes ------------------------------------------------------------------------------------------
+
+void TFrmHin::TblHmeBeforeEdit() {
+    OldClassCode = hme_.field("fCD").asInteger();
+}
+
+void TFrmHin::DsrHmeStateChange() {
+    if (hme_.active() && hme_.state() == db::TableState::Browse) {
+        OldClassCode = 0;
+    }
+}
+
+void TFrmHin::TblHmeBeforePost() {
+    const int newClass = hme_.field("fCD").asInteger();
+    if (OldClassCode == 0 || newClass == OldClassCode || classExists(newClass)) {
+        // A class already at the new code: the post fails on the key, and nothing moves.
+        return;
+    }
+    const int collisions = CountClassCollisions(itemTables(), OldClassCode, newClass);
+    if (collisions > 0 && ui::messageBox(ClassCollisionQuestion(newClass, collisions),
+                                         ui::MessageKind::Warning, ui::Buttons::OkCancel) != ui::Answer::Ok) {
+        throw ui::Abort();
+    }
+    const ui::HourGlass hourGlass;
+    ChangeClassCode(itemTables(), OldClassCode, newClass, [this](db::Table& row) {
+        for (int i = 0; i < hme_.fieldCount(); ++i) {
+            const db::Field from = hme_.field(i);
+            if (const db::Field to = row.findField(from.name())) {
+                to.setValue(from.value());
+            }
+        }
+    });
+    RefreshItemGrid();
+    if (set1_) {
+        set1_->RefreshTables();
+    }
+}
+
+void TFrmHin::TblHmeAfterPost() {
+    FillClassCombo();
+}
+
+void TFrmHin::TblHmeBeforeDelete() {
+    const int code = hme_.field("fCD").asInteger();
+    if (ui::messageBox("分類ｺｰﾄﾞ '" + std::to_string(code) + "'" + " の品名ﾏｽﾀを全て削除します。",
+                       ui::MessageKind::Warning, ui::Buttons::OkCancel) != ui::Answer::Ok) {
+        throw ui::Abort();
+    }
+    const ui::HourGlass hourGlass;
+    DeleteClassItems(itemTables(), code);
+    RefreshItemGrid();
+    if (set1_) {
+        set1_->RefreshTables();
+    }
+}
+
+void TFrmHin::DBGrd4DblClick() {
+    if (!SameField(DBGrd3->SelectedField(), "fHinsyu") || !hme_.active() || !hsy_.active() ||
+        hsy_.isEmpty()) {
+        return;
+    }
+    hme_.edit();
+    hme_.field("fHinsyu").setValue(hsy_.field("fCD").value());
+    DBGrd3->setFocus();
+}
+
+// --- categories -----------------------------------------------------------------------------------------
+
+void TFrmHin::TblHsyfFTanCDSetText(db::Field field, std::string_view text) {
+    if (text.empty()) {
+        field.clear();
+        return;
+    }
+    const std::optional<int> code = text::parseInt(text);
+    if (!code || !fukuLookup_.active() || !fukuLookup_.findKey({*code})) {
+        ui::messageBox("\r\n複合単価式が設定されていません", ui::MessageKind::Warning);
+        throw ui::Abort();
+    }
+    field.setInteger(*code);
+}
+
+void TFrmHin::DBGrd2DblClick() {
+    if (!SameField(DBGrd1->SelectedField(), "fFTanCD") || !hsy_.active() || !fuku_.active() ||
+        fuku_.isEmpty()) {
+        return;
+    }
+    hsy_.edit();
+    hsy_.field("fFTanCD").setValue(fuku_.field("fCD").value());
+    DBGrd1->setFocus();
+}
+
+}  // namespace masters
+
+namespace masters {
+
+ItemMasterPage StartPageFor(core::TFrmDbm& dbm, ItemMasterPage requested) {
+    if (requested == ItemMasterPage::Categories || requested == ItemMasterPage::Folders) {
+        return requested;
+    }
+    db::Table& folders = dbm.TblHik;
+    const bool wasOpen = folders.active();
+    folders.open();
+    const bool empty = folders.isEmpty();
+    if (!wasOpen) {
+        folders.close();
+    }
+    if (!empty) {
+        return requested;
+    }
+    ui::messageBox(kNoItemMasterWarning, ui::MessageKind::Warning);
+    return ItemMasterPage::Folders;
+}
+
+void RunItemMasterWindow(core::TFrmDbm& dbm, ItemMasterPage page, QWidget* parent) {
+    TFrmHin window(dbm, parent);
+    window.ShowPage(page);
+    window.exec();
+}
+
+}  // namespace masters

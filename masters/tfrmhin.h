@@ -1,0 +1,187 @@
+#pragma once
+
+#include <QColor>
+#include <QDialog>
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "masters/itemmaster.h"
+#include "platform/db/table.h"
+#include "platform/ui/datasource.h"
+
+class QComboBox;
+class QKeyEvent;
+class QLabel;
+class QPushButton;
+class QStatusBar;
+class QTabWidget;
+class QToolButton;
+class TZEGrid;
+
+namespace core {
+class TFrmDbm;
+}
+
+namespace masters {
+
+class DBNavigator;
+class TFrmSet1;
+
+// The window's pages, in page order.
+enum class ItemMasterPage { Items, Classes, Categories, Folders };
+
+// "品名管理": the current item master's items by class, its classes, the shared item categories and
+// the list of item-master folders, each on a page of its own with one navigator rebound per page.
+class TFrmHin : public QDialog {
+    Q_OBJECT
+
+    core::TFrmDbm& dbm_;
+    // First, so that they outlive the data sources and controls bound to them.
+    db::Table hin_;
+    db::Table hin2_;
+    db::Table hme_;
+    db::Table hsy_;
+    db::Table fuku_;
+    db::Table hik_;
+    db::Table fukuLookup_;  // the formula names of the category grid, without moving TblFuku
+
+public:
+    explicit TFrmHin(core::TFrmDbm& dbm, QWidget* parent = nullptr);
+    ~TFrmHin() override;
+
+    db::Table& TblHin;   // items, ranged to the class filter; carries the row events
+    db::Table& TblHin2;  // the same items unranged, without events
+    db::Table& TblHme;   // classes
+    db::Table& TblHsy;   // categories
+    db::Table& TblFuku;  // composite unit-price formulas, read only
+    db::Table& TblHik;   // item-master folders
+    ui::DataSource DsrHin;
+    ui::DataSource DsrHme;
+    ui::DataSource DsrHinCD;  // the category list beside the classes
+    ui::DataSource DsrHsy;
+    ui::DataSource DsrFuku;
+    ui::DataSource DsrHik;
+
+    QTabWidget* PgcHin = nullptr;
+    QWidget* Tbs1 = nullptr;
+    QWidget* Tbs2 = nullptr;
+    QWidget* Tbs3 = nullptr;
+    QWidget* Tbs4 = nullptr;
+    TZEGrid* DBGrd5 = nullptr;  // items
+    TZEGrid* DBGrd3 = nullptr;  // classes
+    TZEGrid* DBGrd4 = nullptr;  // category list beside the classes
+    TZEGrid* DBGrd1 = nullptr;  // categories
+    TZEGrid* DBGrd2 = nullptr;  // formula list below the categories
+    TZEGrid* DBGrd6 = nullptr;  // item-master folders
+    DBNavigator* DBNav1 = nullptr;
+    QPushButton* Button1 = nullptr;  // "閉じる"
+    QStatusBar* StBar1 = nullptr;
+    std::array<QLabel*, 2> Panels{};
+
+    QWidget* Panel2 = nullptr;  // the items page's tool bar
+    QToolButton *SpGyoSel = nullptr, *SpHani = nullptr, *SpCut = nullptr, *SpCopy = nullptr,
+                *SpPaste = nullptr, *SpAll = nullptr, *SpCdAdd = nullptr, *SpClear = nullptr,
+                *SpTan1 = nullptr, *SpTan2 = nullptr, *SpTan3 = nullptr, *SpKake1 = nullptr, *SpRpl = nullptr,
+                *SpSet = nullptr, *SpPic = nullptr, *SpAuto = nullptr, *SpReset = nullptr,
+                *SpColEdit = nullptr;
+    QComboBox* Combo1 = nullptr;     // class filter
+    QComboBox* Combo2 = nullptr;     // item-master choice
+    QPushButton* Button4 = nullptr;  // "品ｺｰﾄﾞ又は品番入力"
+    QPushButton* BtBackUp = nullptr;
+    QLabel* LHik = nullptr;
+    QWidget* PnImage = nullptr;
+
+    bool FLayoutReset = false;
+    std::int16_t FCanUndo = 0;
+    std::int16_t FImageSource = 0;
+
+    // --- handlers ---
+    void FormCreate();
+    void FormClose();
+    void PgcHinChange();
+    // Shows `page` as the opener does, then runs the page activation.
+    void ShowPage(ItemMasterPage page);
+    // Work before leaving page `from`; throws (the page stays) when a pending row cannot be posted.
+    void PgcHinChanging(int from);
+    void ShowRecordCount();
+    void FillClassCombo();
+    void Combo1Change();
+    void Button4Click();
+    void SpAutoClick();
+    // The text colour of an item row: its colour mark while "ｵｰﾄﾏｽﾀ表示" is down.
+    std::optional<QColor> DBGrd5DrawColumnCell(db::Table& item) const;
+    void SpResetClick();
+    void SpSetClick();
+    void DBGrd5ColEnter();
+    void DBGrd3ColEnter();
+    void DBGrd1ColEnter();
+    void DBGrd6ColEnter();
+    bool DBGrd5KeyDown(QKeyEvent* key);
+    bool DBGrd5KeyPress(QKeyEvent* key);
+    // The picker of the unit or the category column (`field`).
+    void DBGrd5EditButtonClick(const std::string& field);
+    void DBGrd4DblClick();
+    void DBGrd2DblClick();
+
+    void TblHinfCDValidate(db::Field field);
+    void TblHinBeforePost();
+    void TblHinBeforeInsert();
+    void TblHinBeforeEdit();
+    void TblHinAfterPost();
+    void TblHinAfterDelete();
+    void TblHinfSetFlgSetText(db::Field field, std::string_view text);
+    void TblHmeBeforeEdit();
+    void TblHmeBeforePost();
+    void TblHmeAfterPost();
+    void TblHmeBeforeDelete();
+    void DsrHmeStateChange();
+    void TblHsyfFTanCDSetText(db::Field field, std::string_view text);
+
+    // The status bar's panel text.
+    std::string PanelText(int panel) const;
+    // The set dialog while it is open.
+    TFrmSet1* SetDialog() const;
+    ItemMasterTables itemTables() const;
+    // The item grid's rows are read again (after set rows changed the flags of other items).
+    void RefreshItemGrid();
+
+    void done(int result) override;
+
+private:
+    std::filesystem::path itemFolder() const;
+    std::filesystem::path workFolder() const;
+    void openTables();
+    void showGuidance(TZEGrid* grid, std::string (*guidance)(std::string_view));
+    void fillFolderChoice();
+    bool classExists(int code);
+
+    CodeLimits limits_;
+    bool allClasses_ = true;
+    int currentPage_ = 0;
+    bool openFailed_ = false;
+    std::unique_ptr<TFrmSet1> set1_;
+};
+
+// The page the window opens on for the menu item chosen: with no item master registered, the items
+// and classes pages give way to the folder list after a warning.
+ItemMasterPage StartPageFor(core::TFrmDbm& dbm, ItemMasterPage requested);
+inline constexpr std::string_view kNoItemMasterWarning =
+    "品名ﾏｽﾀが品名管理ﾌｧｲﾙに登録されていません。使用する品名ﾏｽﾀを品名管理ﾌｧｲﾙ に登録してください。";
+// Creates the window on `page`, shows it modally and frees it.
+void RunItemMasterWindow(core::TFrmDbm& dbm, ItemMasterPage page, QWidget* parent);
+
+// The open item master window (nullptr when none).
+inline TFrmHin* FrmHin = nullptr;
+
+// The item row's code and set flag when its edit or delete began (0 and empty for a new row), and
+// the class row's code when its edit began.
+inline std::int32_t OldItemCode = 0;
+inline std::string OldSetFlag;
+inline int OldClassCode = 0;
+
+}  // namespace masters
