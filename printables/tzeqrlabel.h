@@ -18,6 +18,9 @@ public:
     // A changed value refits.
     void SetMAuto(bool mAuto);
     void SetSpace(std::int16_t space);
+    // The printed text breaks between words at the label's width.
+    bool WordWrap() const { return wordWrap_; }
+    void SetWordWrap(bool wordWrap) { wordWrap_ = wordWrap; }
 
     const TZEPrintableSize& Size() const { return size_; }
     // Moves the bounds to the size.
@@ -41,6 +44,7 @@ private:
     void FitOn(print::Canvas& canvas);
 
     TZEPrintableSize size_;
+    bool wordWrap_ = false;
     bool syncing_ = false;
     int lastLeft_ = 0;
     int lastTop_ = 0;

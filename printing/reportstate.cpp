@@ -1,6 +1,7 @@
 #include "printing/reportstate.h"
 
 #include "platform/print/printerpage.h"
+#include "printing/tfrmqr0.h"
 
 namespace printing {
 
@@ -41,32 +42,33 @@ void SetDateStyle(ReportLayoutState& state, int style, char separator) {
 
 void SetLayoutPaper(TQRPage& page, int code, double customWidth, double customLength) {
     struct Paper {
-        QRPaperSize size;
+        TQRPaperSize size;
         double width;
         double length;
     };
     // Upright sizes; 8 and 9 are continuous forms of 10 and 15 by 11 inches.
     static constexpr Paper kPapers[] = {
-        {QRPaperSize::B5, 1820, 2570}, {QRPaperSize::A4, 2100, 2970},     {QRPaperSize::B4, 2570, 3640},
-        {QRPaperSize::A3, 2970, 4200}, {QRPaperSize::Custom, 2540, 2794}, {QRPaperSize::Custom, 3810, 2794},
+        {TQRPaperSize::B5, 1820, 2570},     {TQRPaperSize::A4, 2100, 2970},
+        {TQRPaperSize::B4, 2570, 3640},     {TQRPaperSize::A3, 2970, 4200},
+        {TQRPaperSize::Custom, 2540, 2794}, {TQRPaperSize::Custom, 3810, 2794},
     };
     if (code >= 0 && code <= 7) {
         const Paper& p = kPapers[code % 4];
         page.PaperSize = p.size;
         page.Width = p.width;
         page.Length = p.length;
-        page.Orientation = code >= 4 ? QROrientation::Landscape : QROrientation::Portrait;
+        page.Orientation = code >= 4 ? TPrinterOrientation::poLandscape : TPrinterOrientation::poPortrait;
     } else if (code == 8 || code == 9) {
         const Paper& p = kPapers[code - 4];
         page.PaperSize = p.size;
         page.Width = p.width;
         page.Length = p.length;
-        page.Orientation = QROrientation::Portrait;
+        page.Orientation = TPrinterOrientation::poPortrait;
     } else if (code == 10) {
-        page.PaperSize = QRPaperSize::Custom;
+        page.PaperSize = TQRPaperSize::Custom;
         page.Width = customWidth;
         page.Length = customLength;
-        page.Orientation = QROrientation::Portrait;
+        page.Orientation = TPrinterOrientation::poPortrait;
     }
 }
 
@@ -75,16 +77,17 @@ void MatchPrinter(TQRPage& page, bool usePrinterPaper, print::PrinterPage& print
     const bool pageUpright = printer.pageWidth() < printer.pageHeight();
     const bool pageWide = printer.pageWidth() > printer.pageHeight();
     if (usePrinterPaper) {
-        page.PaperSize = QRPaperSize::Default;
-        page.Orientation = printerLandscape ? QROrientation::Landscape : QROrientation::Portrait;
+        page.PaperSize = TQRPaperSize::Default;
+        page.Orientation =
+            printerLandscape ? TPrinterOrientation::poLandscape : TPrinterOrientation::poPortrait;
     }
     if (printerLandscape && pageUpright) {
-        page.PaperSize = QRPaperSize::Default;
-        page.Orientation = QROrientation::Portrait;
-    } else if (!printerLandscape && pageWide && page.Orientation == QROrientation::Landscape) {
-        page.Orientation = QROrientation::Portrait;
+        page.PaperSize = TQRPaperSize::Default;
+        page.Orientation = TPrinterOrientation::poPortrait;
+    } else if (!printerLandscape && pageWide && page.Orientation == TPrinterOrientation::poLandscape) {
+        page.Orientation = TPrinterOrientation::poPortrait;
     }
-    if (page.Orientation == QROrientation::Landscape) {
+    if (page.Orientation == TPrinterOrientation::poLandscape) {
         printer.setLandscape();
     }
 }

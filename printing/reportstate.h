@@ -15,6 +15,8 @@ class PrinterPage;
 // container's page, the date formats and the page-design tables.
 namespace printing {
 
+struct TQRPage;
+
 // Band slots of the page-design tables.
 enum BandSlot { kPageHeaderSlot, kColumnHeaderSlot, kDetailSlot, kPageFooterSlot, kBandSlots };
 inline constexpr int kPageDesigns = 7;
@@ -24,22 +26,6 @@ template <class T>
 using PerDesign = std::array<T, kPageDesigns + 1>;
 template <class T>
 using PerSlotAndDesign = std::array<PerDesign<T>, kBandSlots>;
-
-enum class QRPaperSize { Default, B5, A4, B4, A3, Custom };
-enum class QROrientation { Portrait, Landscape };
-
-// The report container's page. Lengths in tenths of a millimetre; Length and Width are those of the
-// paper upright, the orientation turns it.
-struct TQRPage {
-    QRPaperSize PaperSize = QRPaperSize::Default;
-    double Length = 2970;
-    double Width = 2100;
-    double TopMargin = 100;
-    double LeftMargin = 100;
-    double RightMargin = 50;
-    double BottomMargin = 50;
-    QROrientation Orientation = QROrientation::Portrait;
-};
 
 // What a report form keeps for one run besides its printables.
 struct ReportLayoutState {

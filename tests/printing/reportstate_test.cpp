@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/print/printerpage.h"
+#include "printing/tfrmqr0.h"
 
 namespace {
 
@@ -25,9 +26,9 @@ private:
 };
 
 TEST(ReportState, PaperCodesAndThePrinterCorrections) {
-    using P = QRPaperSize;
-    constexpr auto L = QROrientation::Landscape;
-    constexpr auto U = QROrientation::Portrait;
+    using P = TQRPaperSize;
+    constexpr auto L = TPrinterOrientation::poLandscape;
+    constexpr auto U = TPrinterOrientation::poPortrait;
     struct Case {
         int code;
         bool usePrinterPaper;
@@ -35,7 +36,7 @@ TEST(ReportState, PaperCodesAndThePrinterCorrections) {
         double printerW, printerH;
         P paper;
         double width, length;
-        QROrientation orientation;
+        TPrinterOrientation orientation;
         int landscapeCalls;
     } cases[] = {
         {0, false, false, 210, 297, P::B5, 1820, 2570, U, 0},

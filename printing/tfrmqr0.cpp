@@ -1,0 +1,54 @@
+#include "printing/tfrmqr0.h"
+
+#include <algorithm>
+
+namespace printing {
+
+std::string TFrmQr0::Key(std::string_view name) {
+    std::string key(name);
+    for (char& c : key) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return key;
+}
+
+void TFrmQr0::AddComponent(std::string name, TQRContainer* parent, TPrintableObject object) {
+    std::string key = Key(name);
+    if (byName_.contains(key)) {
+        throw DuplicateComponentName("レイアウトの部品名 " + name + " が重複しています。");
+    }
+    components_.push_back(
+        std::unique_ptr<TComponent>(new TComponent(std::move(name), parent, std::move(object))));
+    TComponent* made = components_.back().get();
+    byName_.emplace(std::move(key), made);
+    if (parent != nullptr) {
+        parent->children_.push_back(made);
+    }
+}
+
+TComponent* TFrmQr0::FindComponent(std::string_view name) const {
+    const auto it = byName_.find(Key(name));
+    return it != byName_.end() ? it->second : nullptr;
+}
+
+void TFrmQr0::BringToFront(TComponent& component) {
+    if (TQRContainer* parent = component.parent_) {
+        auto& children = parent->children_;
+        const auto it = std::find(children.begin(), children.end(), &component);
+        if (it != children.end()) {
+            std::rotate(it, it + 1, children.end());
+        }
+    }
+}
+
+void TFrmQr0::Free(TComponent& component) {
+    if (TQRContainer* parent = component.parent_) {
+        std::erase(parent->children_, &component);
+    }
+    byName_.erase(Key(component.name_));
+    std::erase_if(components_, [&component](const auto& c) { return c.get() == &component; });
+}
+
+}  // namespace printing
