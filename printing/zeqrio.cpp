@@ -1,0 +1,344 @@
+#include "printing/zeqrio.h"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+
+#include "printables/tzeprintablesize.h"
+
+namespace printing {
+
+namespace {
+
+using printables::RoundHalfAway;
+
+// The rectangle of a place given in tenths of a millimetre: left and top from the paper's edge,
+// then width and height, each converted on its own.
+print::Rect placeRect(const print::Canvas& canvas, long double left, long double top, long double width,
+                      long double height) {
+    const int x = TenthMmToPixelX(canvas.dpiX(), left) - canvas.offsetX();
+    const int y = TenthMmToPixelY(canvas.dpiY(), top) - canvas.offsetY();
+    return {x, y, x + TenthMmToPixelX(canvas.dpiX(), width), y + TenthMmToPixelY(canvas.dpiY(), height)};
+}
+
+void scalePen(print::Canvas& canvas, bool useX) {
+    printables::TQRLineGrid::ScalePen(canvas, useX);
+}
+
+void ruleLine(print::Canvas& canvas, const print::Pen& pen, bool useX, print::Point from, print::Point to) {
+    canvas.setPen(pen);
+    scalePen(canvas, useX);
+    canvas.line(from, to);
+}
+
+// Top, left, right and bottom edges, each pen scaled across its line, then the pen left solid,
+// 1 pixel wide, in copy mode.
+void drawFrame(print::Canvas& canvas, const printables::RuledGrid& grid, const print::Rect& r) {
+    ruleLine(canvas, grid.TopPen(), false, {r.left, r.top}, {r.right, r.top});
+    ruleLine(canvas, grid.LeftPen(), true, {r.left, r.top}, {r.left, r.bottom});
+    ruleLine(canvas, grid.RightPen(), true, {r.right, r.top}, {r.right, r.bottom});
+    ruleLine(canvas, grid.BottomPen(), false, {r.left, r.bottom}, {r.right, r.bottom});
+    print::Pen pen = canvas.pen();
+    pen.style = print::PenStyle::Solid;
+    pen.width = 1;
+    pen.mode = print::PenMode::Copy;
+    canvas.setPen(pen);
+}
+
+void fillIf(print::Canvas& canvas, const printables::RuledGrid& grid, const print::Rect& r, bool fill) {
+    canvas.setBrush(grid.Brush());
+    if (fill && grid.Brush().style != print::BrushStyle::Clear) {
+        canvas.fillRect(r);
+    }
+}
+
+// Row rules spread over the whole pixels left below each: every step is the rest divided by the
+// rows still to come, so the rounding never piles up at the bottom.
+template <typename Round>
+void spreadRows(print::Canvas& canvas, const printables::RuledGrid& grid, const print::Rect& r, Round round) {
+    canvas.setPen(grid.HorPen());
+    scalePen(canvas, false);
+    int y = r.top;
+    for (int i = 1; i <= grid.RowCount() - 1; ++i) {
+        y += round(static_cast<long double>(r.bottom - y) / (grid.RowCount() - i + 1));
+        if (y > r.bottom) {
+            break;
+        }
+        canvas.line({r.left, y}, {r.right, y});
+    }
+}
+
+// Column rules of a detail grid at the running sums of its column widths, none past the right edge.
+void detailColumns(print::Canvas& canvas, const printables::TZEMeisaiGridEx& grid, const print::Rect& r) {
+    canvas.setPen(grid.VerPen());
+    scalePen(canvas, true);
+    long double sum = 0;
+    for (int j = 0; j <= grid.ColCount() - 2; ++j) {
+        sum += grid.GetColWidth(j);
+        const int x = r.left + TenthMmToPixelX(canvas.dpiX(), sum);
+        if (x > r.right) {
+            break;
+        }
+        canvas.line({x, r.top}, {x, r.bottom});
+    }
+}
+
+unsigned alignFlag(printables::TAlignment alignment) {
+    switch (alignment) {
+        case printables::TAlignment::taRightJustify:
+            return print::kAlignRight;
+        case printables::TAlignment::taCenter:
+            return print::kAlignCenter;
+        case printables::TAlignment::taLeftJustify:
+            break;
+    }
+    return print::kAlignLeft;
+}
+
+void paintLabel(print::Canvas& canvas, const printables::TZEQRLabel& label, long double ofsX,
+                long double ofsY, int mode, bool detail, std::optional<print::Color> color) {
+    print::Font font = label.Font();
+    if (color) {
+        font.color = *color;
+    }
+    canvas.setFont(font);
+
+    const printables::TZEPrintableSize& s = label.Size();
+    print::Rect r;
+    if (mode == 1) {
+        r = placeRect(canvas, s.Left(), s.Top(), s.Width(), s.Height());
+        const int dx = RoundHalfAway(ofsX);
+        const int dy = RoundHalfAway(ofsY);
+        r = {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
+    } else {
+        r = placeRect(canvas, ofsX + s.Left(), ofsY + s.Top(), s.Width(), s.Height());
+    }
+
+    // Spacing is chosen in screen pixels; it keeps its length on paper.
+    canvas.setCharacterExtra(RoundHalfAway(static_cast<long double>(canvas.dpiX()) * label.Space() /
+                                           printables::kScreenPixelsPerInch));
+    canvas.setBrush(
+        {label.Color(), label.Transparent() ? print::BrushStyle::Clear : print::BrushStyle::Solid});
+
+    std::string text = label.Caption();
+    label.FormatNumberText(text);
+
+    const printables::TAlignment alignment = label.Alignment();
+    if (label.MAuto()) {
+        const print::Extent extent = canvas.textExtent(text);
+        const int oldRight = r.right;
+        r.right = r.left + extent.width;
+        r.bottom = r.top + extent.height;
+        int shift = 0;
+        if (alignment == printables::TAlignment::taRightJustify) {
+            shift = r.right - oldRight;
+        } else if (alignment == printables::TAlignment::taCenter) {
+            shift = (r.right - oldRight) / 2;
+        }
+        r.left -= shift;
+        r.right -= shift;
+    }
+    if (font.underline) {
+        r.bottom += 4;
+    }
+
+    const bool lineBreaks = label.Caption().find("\r\n") != std::string::npos;
+    unsigned flags = alignFlag(alignment);
+    if (label.WordWrap()) {
+        flags |= print::kWordBreak;
+    }
+    if (detail) {
+        if (!label.WordWrap() && !lineBreaks) {
+            flags |= print::kSingleLine;
+            if (alignment != printables::TAlignment::taLeftJustify) {
+                flags |= print::kNoClip;
+            }
+        }
+        canvas.drawText(r, text, flags);
+    } else if (lineBreaks || label.WordWrap()) {
+        canvas.drawText(r, text, flags);
+    } else {
+        int x = r.left;
+        if (alignment != printables::TAlignment::taLeftJustify) {
+            const int width = canvas.textExtent(text).width;
+            x = alignment == printables::TAlignment::taRightJustify ? r.right - width
+                                                                    : (r.left + r.right - width) / 2;
+        }
+        canvas.textRect(r, x, r.top, text);
+    }
+}
+
+}  // namespace
+
+int TenthMmToPixelX(int Dpi, long double Length) {
+    return RoundHalfAway(Length * Dpi / 254);
+}
+
+int TenthMmToPixelY(int Dpi, long double Length) {
+    return RoundHalfAway(Length * Dpi / 254);
+}
+
+void ScalePrinterPen(const TFrmQr0& Owner, print::Canvas& Canvas, bool UseX) {
+    if (Owner.Tag == 0) {
+        scalePen(Canvas, UseX);
+    }
+}
+
+void DrawLabel(const TFrmQr0& Owner, print::Canvas& Canvas, const printables::TZEQRLabel& Label,
+               long double OfsX, long double OfsY, int Mode) {
+    if (Owner.Tag == 0) {
+        paintLabel(Canvas, Label, OfsX, OfsY, Mode, false, std::nullopt);
+    }
+}
+
+void DrawDetailLabel(const TFrmQr0& Owner, print::Canvas& Canvas, const printables::TZEQRLabel& Label,
+                     long double OfsX, long double OfsY, int Mode, bool UseColor, print::Color Color) {
+    if (Owner.Tag == 0) {
+        paintLabel(Canvas, Label, OfsX, OfsY, Mode, true, UseColor ? std::optional(Color) : std::nullopt);
+    }
+}
+
+void DrawShape(const TFrmQr0& Owner, print::Canvas& Canvas, const TQRShape& Shape, long double OfsX,
+               long double OfsY) {
+    if (Owner.Tag != 0) {
+        return;
+    }
+    const TQRPrintableSize& s = Shape.Size();
+    const print::Rect r = placeRect(Canvas, OfsX + s.Left, OfsY + s.Top, s.Width, s.Height);
+    Canvas.setPen(Shape.Pen);
+    Canvas.setBrush(Shape.Brush);
+    scalePen(Canvas, true);
+    if (Shape.Shape == printables::zesCircle) {
+        Canvas.ellipse(r);
+        return;
+    }
+    if (Shape.Shape == printables::zesRectangle) {
+        Canvas.fillRect(r);
+    }
+    const printables::TZEShapeType k = Shape.Shape;
+    const bool rectangle = k == printables::zesRectangle;
+    if (rectangle || k == printables::zesVerLine || k == printables::zesRightAndLeft) {
+        Canvas.line({r.left, r.top}, {r.left, r.bottom});
+    }
+    if (rectangle || k == printables::zesHorLine || k == printables::zesTopAndBottom) {
+        Canvas.line({r.left, r.top}, {r.right, r.top});
+    }
+    if (rectangle || k == printables::zesTopAndBottom) {
+        Canvas.line({r.left, r.bottom}, {r.right, r.bottom});
+    }
+    if (rectangle || k == printables::zesRightAndLeft) {
+        Canvas.line({r.right, r.top}, {r.right, r.bottom});
+    }
+}
+
+void DrawImage(const TFrmQr0& Owner, print::Canvas& Canvas, const TQRImage& Image, long double OfsX,
+               long double OfsY) {
+    if (Owner.Tag != 0 || !Image.HasGraphic()) {
+        return;
+    }
+    const TQRPrintableSize& s = Image.Size();
+    Canvas.stretchDraw(placeRect(Canvas, OfsX + s.Left, OfsY + s.Top, s.Width, s.Height), Image.Picture);
+}
+
+void DrawLineGrid(const TFrmQr0& Owner, print::Canvas& Canvas, const printables::TQRLineGrid& Grid,
+                  long double OfsX, long double OfsY, bool Fill) {
+    if (Owner.Tag != 0) {
+        return;
+    }
+    const auto& s = Grid.Size;
+    const int dpiX = Canvas.dpiX();
+    const int dpiY = Canvas.dpiY();
+    print::Rect r;
+    r.left = TenthMmToPixelX(dpiX, OfsX + std::max<long double>(s.Left, 0)) - Canvas.offsetX();
+    r.top = TenthMmToPixelY(dpiY, OfsY + std::max(s.Top, Grid.ClipTop)) - Canvas.offsetY();
+    r.right = r.left + TenthMmToPixelX(dpiX, s.Width) - 1;
+    if (Grid.ClipBottom != 0 && Grid.ClipBottom < s.Top + s.Height) {
+        // The limit is a place on the page: no band offset.
+        r.bottom = TenthMmToPixelY(dpiY, Grid.ClipBottom) - Canvas.offsetY();
+    } else {
+        r.bottom = r.top + TenthMmToPixelY(dpiY, s.Height);
+    }
+
+    fillIf(Canvas, Grid, r, Fill);
+    spreadRows(Canvas, Grid, r, [](long double q) { return printables::RoundHalfEven(q); });
+    Canvas.setPen(Grid.VerPen());
+    scalePen(Canvas, true);
+    for (int i = 0; i <= Grid.ColCount() - 2; ++i) {
+        const int x = r.left + TenthMmToPixelX(dpiX, Grid.GetColPosTenths(i));
+        if (x > r.right) {
+            break;
+        }
+        Canvas.line({x, r.top}, {x, r.bottom});
+    }
+    drawFrame(Canvas, Grid, r);
+}
+
+void DrawDetailGrid(const TFrmQr0& Owner, print::Canvas& Canvas, const printables::TZEMeisaiGridEx& Grid,
+                    long double OfsX, long double OfsY, bool Fill) {
+    if (Owner.Tag != 0) {
+        return;
+    }
+    const printables::TZEPrintableSize& s = Grid.Size();
+    const print::Rect r = placeRect(Canvas, OfsX + s.Left(), OfsY + s.Top(), s.Width(), s.Height());
+
+    fillIf(Canvas, Grid, r, Fill);
+    Canvas.setPen(Grid.HorPen());
+    scalePen(Canvas, false);
+    for (int i = 1; i <= Grid.RowCount() - 1; ++i) {
+        const int y = r.top + TenthMmToPixelY(Canvas.dpiY(),
+                                              static_cast<long double>(i) / Grid.RowCount() * s.Height());
+        Canvas.line({r.left, y}, {r.right, y});
+    }
+    detailColumns(Canvas, Grid, r);
+    drawFrame(Canvas, Grid, r);
+}
+
+void DrawPageDetailGrid(const TFrmQr0& Owner, print::Canvas& Canvas, const printables::TZEMeisaiGridEx& Grid,
+                        long double OfsX, long double OfsY, bool Fill) {
+    if (Owner.Tag != 0) {
+        return;
+    }
+    const printables::TZEPrintableSize& s = Grid.Size();
+    print::Rect r = placeRect(Canvas, OfsX + s.Left(), OfsY + s.Top(), s.Width(), s.Height());
+    r.right -= 1;
+
+    fillIf(Canvas, Grid, r, Fill);
+    spreadRows(Canvas, Grid, r, [](long double q) { return RoundHalfAway(q); });
+    detailColumns(Canvas, Grid, r);
+    drawFrame(Canvas, Grid, r);
+}
+
+namespace {
+
+// The background rectangle of a grid: never above the limit, the bottom moving with the top.
+void fillBackground(print::Canvas& canvas, const print::Brush& brush, long double left, long double top,
+                    long double width, long double height, long double topLimit) {
+    const int x = TenthMmToPixelX(canvas.dpiX(), left) - canvas.offsetX();
+    const int y = std::max(TenthMmToPixelY(canvas.dpiY(), top) - canvas.offsetY(),
+                           TenthMmToPixelY(canvas.dpiY(), topLimit) - canvas.offsetY());
+    canvas.setBrush(brush);
+    canvas.fillRect(
+        {x, y, x + TenthMmToPixelX(canvas.dpiX(), width) - 1, y + TenthMmToPixelY(canvas.dpiY(), height)});
+}
+
+}  // namespace
+
+void FillLineGridBackground(const TFrmQr0& Owner, print::Canvas& Canvas, const printables::TQRLineGrid& Grid,
+                            long double OfsX, long double OfsY, long double TopLimit) {
+    if (Owner.Tag == 0) {
+        const auto& s = Grid.Size;
+        fillBackground(Canvas, Grid.Brush(), OfsX + s.Left, OfsY + s.Top, s.Width, s.Height, TopLimit);
+    }
+}
+
+void FillDetailGridBackground(const TFrmQr0& Owner, print::Canvas& Canvas,
+                              const printables::TZEMeisaiGridEx& Grid, long double OfsX, long double OfsY,
+                              long double TopLimit) {
+    if (Owner.Tag == 0) {
+        const printables::TZEPrintableSize& s = Grid.Size();
+        fillBackground(Canvas, Grid.Brush(), OfsX + s.Left(), OfsY + s.Top(), s.Width(), s.Height(),
+                       TopLimit);
+    }
+}
+
+}  // namespace printing

@@ -1,0 +1,312 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <string>
+#include <vector>
+
+#include "platform/print/recordingcanvas.h"
+#include "printing/zeqrio.h"
+#include "tests/support/golden.h"
+
+namespace {
+
+using namespace printing;
+using printables::TAlignment;
+using printables::TZEPrintableSize;
+
+TZEPrintableSize tenths(int left, int top, int width, int height) {
+    TZEPrintableSize s;
+    s.SetDimension(TZEPrintableSize::kLeft, static_cast<std::int16_t>(left));
+    s.SetDimension(TZEPrintableSize::kTop, static_cast<std::int16_t>(top));
+    s.SetDimension(TZEPrintableSize::kWidth, static_cast<std::int16_t>(width));
+    s.SetDimension(TZEPrintableSize::kHeight, static_cast<std::int16_t>(height));
+    return s;
+}
+
+void place(printables::TZEQRLabel& label, int left, int top, int width, int height) {
+    label.SetSize(tenths(left, top, width, height));
+}
+
+// The lines of a recording that draw something (not the state lines before them).
+std::vector<std::string> drawn(const std::string& log) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    while (start < log.size()) {
+        const std::size_t end = log.find('\n', start);
+        const std::string line = log.substr(start, end - start);
+        for (const char* verb : {"fillRect", "polyline", "ellipse", "textRect", "drawText", "stretchDraw"}) {
+            if (line.rfind(verb, 0) == 0) {
+                out.push_back(line);
+            }
+        }
+        start = end + 1;
+    }
+    return out;
+}
+
+void expectGolden(const std::string& name, const std::string& actual) {
+    testsupport::ExpectGoldenFile("printing", name, actual);
+}
+
+TEST(DrawingRoutines, TenthsOfAMillimetreToDevicePixels) {
+    EXPECT_EQ(4961, TenthMmToPixelX(600, 2100));
+    EXPECT_EQ(9, TenthMmToPixelX(96, 25));  // 9.45
+    EXPECT_EQ(5, TenthMmToPixelY(254, 5));
+    EXPECT_EQ(-5, TenthMmToPixelY(254, -5));
+    EXPECT_EQ(0, TenthMmToPixelX(0, 2100));
+}
+
+TEST(DrawingRoutines, PrinterPenWidensOnFineDevices) {
+    struct Case {
+        int dpiX;
+        int dpiY;
+        bool useX;
+        int width;
+        int expected;
+    };
+    for (const Case& c : {Case{600, 600, true, 1, 6}, Case{600, 600, true, 2, 10},
+                          Case{600, 600, true, 3, 15}, Case{300, 300, true, 1, 3}, Case{300, 300, true, 2, 5},
+                          Case{300, 300, true, 3, 7}, Case{600, 600, true, 4, 4}, Case{150, 150, true, 1, 1},
+                          Case{720, 720, true, 1, 8}, Case{180, 180, true, 1, 2}, Case{179, 179, true, 1, 1},
+                          // The other direction reads the other resolution.
+                          Case{600, 150, false, 1, 1}, Case{150, 600, false, 1, 6}}) {
+        print::RecordingCanvas canvas(c.dpiX, c.dpiY);
+        canvas.setPen({.width = c.width});
+        TFrmQr0 owner;
+        ScalePrinterPen(owner, canvas, c.useX);
+        EXPECT_EQ(c.expected, canvas.pen().width) << c.dpiX << "x" << c.dpiY << " width " << c.width;
+        owner.Tag = 1;
+        canvas.setPen({.width = c.width});
+        ScalePrinterPen(owner, canvas, c.useX);
+        EXPECT_EQ(c.width, canvas.pen().width) << "cancelled run";
+    }
+}
+
+TEST(DrawingRoutines, ThousandsSeparatorsAndYenMark) {
+    struct Case {
+        const char* caption;
+        bool kanma;
+        bool yen;
+        const char* text;
+    };
+    for (const Case& c : {Case{"1234", true, false, "1,234"}, Case{"123", true, false, "123"},
+                          Case{"12a4", true, true, "12a4"}, Case{"-1234567.5", true, false, "-1,234,567.5"},
+                          Case{"-123", true, false, "-123"}, Case{"1000000", true, true, "\u00A51,000,000"},
+                          Case{"1234", false, true, "\u00A51234"}, Case{"", true, true, ""}}) {
+        TFrmQr0 owner;
+        printables::TZEQRLabel label;
+        place(label, 0, 0, 500, 50);
+        label.SetCaption(c.caption);
+        label.SetKanmaFlag(c.kanma);
+        label.SetYenFlag(c.yen);
+        print::RecordingCanvas canvas(254, 254);
+        DrawLabel(owner, canvas, label, 0, 0, 0);
+        EXPECT_EQ(std::vector<std::string>{"textRect 0,0,500,50 at 0,0 \"" + std::string(c.text) + "\""},
+                  drawn(canvas.log()))
+            << c.caption;
+    }
+}
+
+TEST(DrawingRoutines, RowRulesSpreadOverWholePixels) {
+    // At 254 dpi a tenth of a millimetre is one pixel.
+    struct Case {
+        int rows;
+        int height;
+        std::vector<int> lineGrid;  // halves to even
+        std::vector<int> pageGrid;  // halves away from zero
+    };
+    for (const Case& c : {Case{3, 100, {33, 67}, {33, 67}}, Case{4, 10, {2, 5, 7}, {3, 5, 8}},
+                          Case{2, 5, {2}, {3}}, Case{1, 100, {}, {}}}) {
+        TFrmQr0 owner;
+        printables::TQRLineGrid grid;
+        grid.SetColCount(1);
+        grid.SetRowCount(c.rows);
+        grid.Size = {.Height = static_cast<long double>(c.height), .Left = 0, .Top = 0, .Width = 200};
+        print::RecordingCanvas lineCanvas(254, 254);
+        DrawLineGrid(owner, lineCanvas, grid, 0, 0, false);
+
+        printables::TZEMeisaiGridEx page;
+        page.SetColCount(1);
+        page.SetRowCount(c.rows);
+        page.SetSize(tenths(0, 0, 200, c.height));
+        print::RecordingCanvas pageCanvas(254, 254);
+        DrawPageDetailGrid(owner, pageCanvas, page, 0, 0, false);
+
+        const auto rules = [](const std::vector<int>& ys) {
+            std::vector<std::string> lines;
+            for (const int y : ys) {
+                lines.push_back("polyline 0," + std::to_string(y) + " 199," + std::to_string(y));
+            }
+            return lines;
+        };
+        // The rules come first, then the four edges.
+        auto lineRules = drawn(lineCanvas.log());
+        lineRules.resize(lineRules.size() - 4);
+        EXPECT_EQ(rules(c.lineGrid), lineRules) << c.rows << " rows in " << c.height;
+        auto pageRules = drawn(pageCanvas.log());
+        pageRules.resize(pageRules.size() - 4);
+        EXPECT_EQ(rules(c.pageGrid), pageRules) << c.rows << " rows in " << c.height;
+    }
+}
+
+// Every routine on a 600-dpi printer whose printable area starts 50 and 60 pixels in.
+TEST(DrawingRoutines, LabelsAt600Dpi) {
+    TFrmQr0 owner;
+    print::RecordingCanvas canvas(600, 600, 50, 60);
+    printables::TZEQRLabel label;
+    label.SetFont({.name = "ＭＳ 明朝", .size = 10});
+    place(label, 100, 200, 300, 50);
+
+    // Clipped single lines, left, right and centred, in a band 1000 tenths down.
+    label.SetCaption("見積書ABCDEFGHIJ");
+    for (const TAlignment a : {TAlignment::taLeftJustify, TAlignment::taRightJustify, TAlignment::taCenter}) {
+        label.SetAlignment(a);
+        DrawLabel(owner, canvas, label, 0, 1000, 0);
+    }
+    // Fitted to the text: the right-aligned label keeps its right edge, the centred one moves by
+    // half the change.
+    label.SetCaption("12");
+    label.SetMAuto(true);
+    for (const TAlignment a : {TAlignment::taLeftJustify, TAlignment::taRightJustify, TAlignment::taCenter}) {
+        label.SetAlignment(a);
+        DrawLabel(owner, canvas, label, 0, 0, 0);
+    }
+    label.SetMAuto(false);
+    // Line breaks, word wrap, underline, spacing and an opaque background.
+    label.SetAlignment(TAlignment::taRightJustify);
+    label.SetCaption("一行目\r\n二行目");
+    DrawLabel(owner, canvas, label, 0, 0, 0);
+    label.SetCaption("word wrapped text");
+    label.SetWordWrap(true);
+    label.SetAlignment(TAlignment::taCenter);
+    DrawLabel(owner, canvas, label, 0, 0, 0);
+    label.SetWordWrap(false);
+    label.SetAlignment(TAlignment::taLeftJustify);
+    label.SetFont({.name = "ＭＳ 明朝", .size = 10, .underline = true});
+    label.SetSpace(3);
+    label.SetTransparent(false);
+    label.SetColor(print::kWhite);
+    DrawLabel(owner, canvas, label, 0, 0, 0);
+    // Mode 1: the offsets are device pixels added after the conversion.
+    DrawLabel(owner, canvas, label, 7, 9, 1);
+    expectGolden("labels-600dpi.txt", canvas.log());
+}
+
+TEST(DrawingRoutines, DetailLabelsAt600Dpi) {
+    TFrmQr0 owner;
+    print::RecordingCanvas canvas(600, 600, 50, 60);
+    printables::TZEQRLabel label;
+    place(label, 100, 200, 300, 50);
+    label.SetCaption("1234.5");
+    label.SetKanmaFlag(true);
+    for (const TAlignment a : {TAlignment::taLeftJustify, TAlignment::taRightJustify, TAlignment::taCenter}) {
+        label.SetAlignment(a);
+        DrawDetailLabel(owner, canvas, label, 0, 500, 0, false, print::kRed);
+    }
+    // The negative colour replaces the font's.
+    DrawDetailLabel(owner, canvas, label, 0, 500, 0, true, print::kRed);
+    label.SetCaption("二行の\r\n品名");
+    DrawDetailLabel(owner, canvas, label, 0, 500, 0, false, print::kRed);
+    label.SetCaption("折り返す品名");
+    label.SetWordWrap(true);
+    DrawDetailLabel(owner, canvas, label, 0, 500, 0, false, print::kRed);
+    expectGolden("detail-labels-600dpi.txt", canvas.log());
+}
+
+TEST(DrawingRoutines, ShapesAndPicturesAt600Dpi) {
+    TFrmQr0 owner;
+    print::RecordingCanvas canvas(600, 600, 50, 60);
+    TQRShape shape;
+    shape.SetSize({.Height = 100, .Left = 100, .Top = 200, .Width = 300});
+    shape.Brush = {0xC0C0C0, print::BrushStyle::Solid};
+    for (int kind = 0; kind <= 5; ++kind) {
+        shape.Shape = static_cast<printables::TZEShapeType>(kind);
+        shape.Pen = {.color = print::kBlack, .width = kind % 2 + 1};
+        DrawShape(owner, canvas, shape, 0, 100 * kind);
+    }
+    TQRImage image;
+    image.SetSize({.Height = 200, .Left = 50, .Top = 50, .Width = 400});
+    DrawImage(owner, canvas, image, 0, 0);  // no graphic: nothing
+    image.Picture = QImage(4, 2, QImage::Format_RGB32);
+    image.Picture.fill(Qt::red);
+    DrawImage(owner, canvas, image, 10, 20);
+    expectGolden("shapes-600dpi.txt", canvas.log());
+}
+
+TEST(DrawingRoutines, GridsAt600Dpi) {
+    TFrmQr0 owner;
+    print::RecordingCanvas canvas(600, 600, 50, 60);
+
+    printables::TQRLineGrid grid;
+    grid.SetColCount(3);
+    grid.SetRowCount(4);
+    grid.SetColPosTenths(0, 100);
+    grid.SetColPosTenths(1, 250);
+    grid.Size = {.Height = 400, .Left = 100, .Top = 300, .Width = 500};
+    grid.SetBrush({0xE0E0E0, print::BrushStyle::Solid});
+    grid.SetTopPen({.width = 2});
+    grid.SetHorPen({.style = print::PenStyle::Dot});
+    DrawLineGrid(owner, canvas, grid, 0, 100, true);
+    // Cut at both limits: the top moves down to the top limit, the bottom up to the bottom limit.
+    grid.ClipTop = 400;
+    grid.ClipBottom = 600;
+    DrawLineGrid(owner, canvas, grid, 0, 0, true);
+    // A bottom limit below the grid leaves its height.
+    grid.ClipTop = 0;
+    grid.ClipBottom = 900;
+    grid.Size.Left = -20;  // a negative left counts as 0
+    DrawLineGrid(owner, canvas, grid, 0, 0, false);
+
+    printables::TZEMeisaiGridEx detail;
+    detail.SetColCount(4);
+    detail.SetRowCount(3);
+    for (const auto& [index, width] : std::vector<std::pair<int, double>>{{0, 150}, {1, 200}, {2, 300}}) {
+        detail.SetColWidth(index, width);
+    }
+    // The widths add up past the grid's width: no rule beyond its right edge.
+    detail.SetSize(tenths(100, 100, 400, 300));
+    detail.SetBrush({0xF0F0F0, print::BrushStyle::Solid});
+    DrawDetailGrid(owner, canvas, detail, 10, 1000, true);
+    DrawPageDetailGrid(owner, canvas, detail, 10, 1000, true);
+
+    FillLineGridBackground(owner, canvas, grid, 0, 100, 0);
+    FillLineGridBackground(owner, canvas, grid, 0, 100, 600);
+    FillDetailGridBackground(owner, canvas, detail, 10, 1000, 1500);
+    expectGolden("grids-600dpi.txt", canvas.log());
+}
+
+TEST(DrawingRoutines, CancelledRunDrawsNothing) {
+    TFrmQr0 owner;
+    owner.Tag = 1;
+    print::RecordingCanvas canvas(600, 600, 50, 60);
+    const std::string before = canvas.log();
+    printables::TZEQRLabel label;
+    place(label, 100, 200, 300, 50);
+    label.SetCaption("1234");
+    label.SetMAuto(true);
+    TQRShape shape;
+    shape.SetSize({.Height = 100, .Left = 100, .Top = 200, .Width = 300});
+    TQRImage image;
+    image.SetSize({.Height = 100, .Left = 100, .Top = 200, .Width = 300});
+    image.Picture = QImage(2, 2, QImage::Format_RGB32);
+    printables::TQRLineGrid grid;
+    printables::TZEMeisaiGridEx detail;
+    canvas.setPen({.width = 1});
+
+    DrawLabel(owner, canvas, label, 0, 0, 0);
+    DrawDetailLabel(owner, canvas, label, 0, 0, 1, true, print::kRed);
+    DrawShape(owner, canvas, shape, 0, 0);
+    DrawImage(owner, canvas, image, 0, 0);
+    DrawLineGrid(owner, canvas, grid, 0, 0, true);
+    DrawDetailGrid(owner, canvas, detail, 0, 0, true);
+    DrawPageDetailGrid(owner, canvas, detail, 0, 0, true);
+    FillLineGridBackground(owner, canvas, grid, 0, 0, 0);
+    FillDetailGridBackground(owner, canvas, detail, 0, 0, 0);
+    ScalePrinterPen(owner, canvas, true);
+
+    EXPECT_EQ(before, canvas.log());
+    EXPECT_EQ(1, canvas.pen().width);
+    EXPECT_EQ(print::Font(), canvas.font());
+}
+
+}  // namespace
