@@ -411,6 +411,35 @@ public:
         return grid;
     }
 
+    // A rule grid of an estimate layout of 193-byte records lies on the page itself, cut off where
+    // its band ends on the page of its design.
+    void buildPageRuleGrid(const le::RuleGrid& g, le::Box box, int borderDpi, long double firstFooterTop,
+                           long double laterFooterTop) {
+        const TQRPage& page = form_.QR0.Page;
+        const int top = RoundHalfAway(page.TopMargin);
+        const bool first = g.layout == 1;
+        const long double headerBottom =
+            first ? RoundHalfAway(form_.QRBand1.Height) + top : top + pageHeaderHeight(2);
+        long double gridTop = box.top;
+        long double clipTop = 0;
+        long double clipBottom = 0;
+        if (g.band == 1 || g.band == 4) {
+            clipBottom = headerBottom;
+            gridTop = RoundHalfAway(box.top) + top;
+        } else if (g.band == 2) {
+            gridTop = headerBottom;
+        } else {
+            const long double footerTop = first ? firstFooterTop : laterFooterTop;
+            gridTop = RoundHalfAway(box.top) + footerTop;
+            clipTop = footerTop;
+        }
+        box.left = static_cast<std::int16_t>(std::clamp<long double>(box.left + page.LeftMargin, -32768, 32767));
+        box.top = static_cast<std::int16_t>(std::clamp<long double>(gridTop, -32768, 32767));
+        auto& grid = buildRuleGrid(g, &form_.QR0, box, print::kBlack, borderDpi);
+        grid.ClipTop = clipTop;
+        grid.ClipBottom = clipBottom;
+    }
+
     // ---- after the last record ----
 
     void sizePictureItems() {
@@ -679,6 +708,193 @@ void TFrmQr0::LoadLayout(const std::string& fileName, int /*designDpi*/) {
         }
     }
     FinishPageDesigns(*this);
+}
+
+void TFrmQr0::LoadLegacyLayout(const std::string& fileName, int designDpi) {
+    const std::vector<std::string> records = le::readLayoutRecords(fileName, le::kLegacyRecordSize);
+    // This format stores no date style: the formats stay empty, which prints the short date form.
+    DateFormat.clear();
+    YearFormat.clear();
+    LayoutReading reading(*this, fileName);
+    std::int16_t version = 0;
+    long double firstFooterTop = 0;
+    long double laterFooterTop = 0;
+    auto valid = [](int band, int design) { return validBand(band) && validDesign(design); };
+    // Objects of the column-header band, which this format never writes, lie in the page header.
+    auto shifted = [&](int band, int design, le::Box box) {
+        if (band == 4) {
+            box.top = static_cast<std::int16_t>(box.top + reading.pageHeaderHeight(design));
+        }
+        return box;
+    };
+    auto parentOf = [&](int band) { return band == 1 || band == 4 ? &QRBand1 : &QRBand2; };
+
+    for (const std::string& bytes : records) {
+        const le::Record r(bytes.data(), bytes.size());
+        switch (le::recordKind(bytes)) {
+            case le::kHeaderRecord: {
+                const le::LegacyHeader h = le::decodeLegacyHeader(r);
+                version = h.version;
+                ReportKind = ReportKindFromChar(h.reportKind);
+                const std::int16_t left = tenthsOfMM(h.leftMargin);
+                if (left != 0) {
+                    QR0.Page.LeftMargin = left;
+                }
+                QR0.Page.TopMargin = tenthsOfMM(h.topMargin);
+                PrintStartPage = h.printStartPage;
+                FirstPageNumber = h.firstPageNumber;
+                PageNumberStyle = h.pageNumberStyle;
+                SetReportOptions(*this, h.options);
+                DetailRows[1] = h.rowsPerPage[0];
+                DetailRows[2] = h.rowsPerPage[1];
+                FirstPageWithoutRows = h.rowsPerPage[0] == 0;
+                const std::int16_t rowHeight = tenthsOfMM(h.detailHeight);
+                QRBand2.Height = rowHeight;
+                DetailRowHeight = rowHeight;
+                QRBand1.Height = tenthsOfMM(h.headerHeight[0]);
+                for (int d = 1; d <= 2; ++d) {
+                    BandHeights[kDetailSlot][d] = rowHeight;
+                    BandHeights[kPageHeaderSlot][d] = tenthsOfMM(h.headerHeight[d - 1]);
+                    BandHeights[kColumnHeaderSlot][d] = 0;
+                    BandHeights[kPageFooterSlot][d] = h.version > 200 ? h.footerHeight : 0;
+                }
+                const int top = RoundHalfAway(QR0.Page.TopMargin);
+                firstFooterTop =
+                    top + RoundHalfAway(QRBand1.Height) + static_cast<long double>(DetailRows[1]) * rowHeight;
+                laterFooterTop =
+                    top + BandHeights[kPageHeaderSlot][2] + static_cast<long double>(DetailRows[2]) * rowHeight;
+                HeaderTexts = h.headerTexts;
+                TitleMode = h.titleMode == 0 ? '1' : h.titleMode;
+                TitleText = h.titleText;
+                reading.matchPaper(h.paper, static_cast<double>(tenthsOfMM(h.customWidth)),
+                                   static_cast<double>(tenthsOfMM(h.customHeight)));
+                break;
+            }
+            case le::kEstimateTextRecord:
+            case le::kInvoiceTextRecord:
+            case le::kOtherTextRecord:
+                if (CurrentPrintTitle == static_cast<int>(le::recordKind(bytes))) {
+                    reading.titleTexts = le::decodeTextLines(r).lines;
+                }
+                break;
+            case le::kRunningTotalRecord:
+                RuiKu = static_cast<std::uint8_t>(bytes[1]);
+                break;
+            case le::kShapeRecord:
+                for (const le::LegacyShape& ls : le::decodeLegacyShapes(r)) {
+                    if (valid(ls.band, ls.layout)) {
+                        const le::Shape s{ls.band,         ls.layout,     {},          ls.brushColour, ls.brushStyle,
+                                          ls.penColour,    ls.penStyle,   ls.penWidth, ls.shape,       ls.z};
+                        reading.buildShape(s, parentOf(s.band), shifted(s.band, s.layout, boxOfMM(ls.box)));
+                    }
+                    ++reading.runningNumber;
+                }
+                break;
+            case le::kPictureRecord:
+                for (const le::LegacyPicture& p : le::decodeLegacyPictures(r)) {
+                    if (valid(p.band, p.layout)) {
+                        const std::string name = reading.runningName("IPr", p.band, p.layout);
+                        TQRImage& image =
+                            reading.buildPicture(name, parentOf(p.band), shifted(p.band, p.layout, boxOfMM(p.box)),
+                                                 p.autoSize != 0, p.stretch != 0);
+                        reading.loadPicture(image, p.name + ".bmp");
+                        giveBlankBitmap(image);
+                        reading.addZ(p.band, p.z, name);
+                    }
+                    ++reading.runningNumber;
+                }
+                break;
+            case le::kFreeTextRecord: {
+                const le::LegacyFreeText lt = le::decodeLegacyFreeText(r);
+                if (valid(lt.band, lt.layout)) {
+                    le::FreeText t;
+                    t.band = lt.band;
+                    t.layout = lt.layout;
+                    t.text = lt.text;
+                    t.alignment = lt.alignment;
+                    t.fontName = lt.fontName;
+                    t.fontSize = lt.fontSize;
+                    t.fontStyle = lt.fontStyle;
+                    t.z = lt.z;
+                    reading.buildFreeText(t, parentOf(t.band), shifted(t.band, t.layout, boxOfMM(lt.box)), false);
+                }
+                ++reading.runningNumber;
+                break;
+            }
+            case le::kPrintItemRecord:
+                for (const le::LegacyPrintItem& lp : le::decodeLegacyPrintItems(r)) {
+                    if (!valid(lp.band, lp.layout)) {
+                        continue;
+                    }
+                    le::PrintItem p;
+                    p.band = lp.band;
+                    p.layout = lp.layout;
+                    p.item = lp.item;
+                    p.alignment = lp.alignment;
+                    p.fontName = lp.fontName;
+                    p.fontSize = lp.fontSize;
+                    p.fontStyle = lp.fontStyle;
+                    p.z = lp.z;
+                    LayoutReading::ItemFlags flags;
+                    if (version < 200) {
+                        flags.yen = IsAmountItem(lp.item);
+                        flags.kanma = IsNumericItem(lp.item);
+                    } else {
+                        flags = {lp.autoSize != 0, lp.yen != 0, lp.thousands != 0, lp.spacing, lp.wrap != 0};
+                    }
+                    reading.buildPrintItem(p, 0, parentOf(p.band), shifted(p.band, p.layout, boxOfMM(lp.box)),
+                                           flags, false);
+                }
+                break;
+            case le::kRuleGridRecord:
+                for (const le::LegacyRuleGrid& lg : le::decodeLegacyRuleGrids(r)) {
+                    if (valid(lg.band, lg.layout)) {
+                        le::RuleGrid g;
+                        g.band = lg.band;
+                        g.layout = lg.layout;
+                        g.brushColour = lg.brushColour;
+                        g.brushStyle = lg.brushStyle;
+                        g.pens = lg.pens;
+                        g.colCount = lg.colCount;
+                        g.rowCount = lg.rowCount;
+                        g.z = lg.z;
+                        g.borders = lg.borders;
+                        le::Box box = shifted(g.band, g.layout, boxOfMM(lg.box));
+                        const int borderDpi = version < 202 ? designDpi : printables::kScreenPixelsPerInch;
+                        if (ReportKind != 1) {
+                            reading.buildRuleGrid(g, parentOf(g.band), box, print::kBlack, borderDpi);
+                        } else {
+                            reading.buildPageRuleGrid(g, box, borderDpi, firstFooterTop, laterFooterTop);
+                        }
+                    }
+                    ++reading.runningNumber;
+                }
+                break;
+            default:
+                break;
+        }
+    }
+
+    reading.applyZOrder();
+    // The design-2 flags come from the objects present.
+    auto holds = [](const TQRContainer& c, auto test) {
+        return std::any_of(c.Children().begin(), c.Children().end(), [&](const TComponent* o) {
+            const std::string& n = o->Name();
+            return n.size() > 4 && test(n[3], n[4]);
+        });
+    };
+    const bool header = holds(QRBand1, [](char, char d) { return d == '2'; }) ||
+                        holds(QR0, [](char b, char d) { return b == '1' && d == '2'; });
+    const bool detail = holds(QRBand2, [](char b, char d) { return b == '2' && d == '2'; }) ||
+                        holds(QR0, [](char b, char d) { return b == '2' && d == '2'; });
+    const bool footer = holds(QRBand2, [](char b, char d) { return b == '3' && d == '2'; }) ||
+                        holds(QR0, [](char b, char d) { return b == '3' && d == '2'; });
+    OwnDesignFlags = {};
+    OwnDesignFlags[kPageHeaderSlot][2] = header;
+    OwnDesignFlags[kDetailSlot][2] = detail;
+    OwnDesignFlags[kPageFooterSlot][2] = footer;
+    HasLaterPageObjects = header || detail || footer;
+    FinishLegacyPageDesigns(*this);
 }
 
 }  // namespace printing
