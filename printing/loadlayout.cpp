@@ -14,6 +14,8 @@
 #include "platform/print/paintercanvas.h"
 #include "platform/print/printerpage.h"
 #include "printables/tzeprintablesize.h"
+#include "printing/headerlabels.h"
+#include "printing/numberitems.h"
 #include "printing/tfrmqr0.h"
 
 namespace printing {
@@ -404,8 +406,9 @@ public:
         for (std::size_t k = 0; k < borders; ++k) {
             const int px = g.borders[k];
             grid.SetColPos(static_cast<int>(k), px);
-            grid.SetColPosTenths(static_cast<int>(k),
-                                 static_cast<float>(RoundHalfAway(printables::PixelToMM(px, borderDpi) * 10.0L)));
+            grid.SetColPosTenths(
+                static_cast<int>(k),
+                static_cast<float>(RoundHalfAway(printables::PixelToMM(px, borderDpi) * 10.0L)));
         }
         addZ(g.band, g.z, name);
         return grid;
@@ -433,7 +436,8 @@ public:
             gridTop = RoundHalfAway(box.top) + footerTop;
             clipTop = footerTop;
         }
-        box.left = static_cast<std::int16_t>(std::clamp<long double>(box.left + page.LeftMargin, -32768, 32767));
+        box.left =
+            static_cast<std::int16_t>(std::clamp<long double>(box.left + page.LeftMargin, -32768, 32767));
         box.top = static_cast<std::int16_t>(std::clamp<long double>(gridTop, -32768, 32767));
         auto& grid = buildRuleGrid(g, &form_.QR0, box, print::kBlack, borderDpi);
         grid.ClipTop = clipTop;
@@ -441,6 +445,16 @@ public:
     }
 
     // ---- after the last record ----
+
+    void fillHeaderLabels() {
+        if (form_.ReportKind != 6 && form_.HeaderSources != nullptr) {
+            const bool zeroBlank = form_.ReportOptions[4] != 0;
+            for (const int band : {1, 3}) {
+                FillHeaderLabels(form_, *form_.HeaderSources, form_.ReportKind, zeroBlank,
+                                 form_.PrintSubmitDate, band);
+            }
+        }
+    }
 
     void sizePictureItems() {
         for (int d = 1; d <= kPageDesigns; ++d) {
@@ -635,8 +649,8 @@ void TFrmQr0::LoadLayout(const std::string& fileName, int /*designDpi*/) {
                         const std::string name =
                             item ? "I" + p.name.substr(1) : reading.runningName("IPr", p.band, p.layout);
                         TQRImage& image = reading.buildPicture(name, reading.bandOf(p.band),
-                                                               shifted(p.band, p.layout, p.box), p.autoSize != 0,
-                                                               p.stretch != 0);
+                                                               shifted(p.band, p.layout, p.box),
+                                                               p.autoSize != 0, p.stretch != 0);
                         if (!item) {
                             reading.loadPicture(image, pictureFileName(p.name));
                         }
@@ -671,7 +685,8 @@ void TFrmQr0::LoadLayout(const std::string& fileName, int /*designDpi*/) {
                         TQRContainer* parent = reading.bandOf(g.band);
                         if (ReportKind == 1 && g.band == 2) {
                             parent = &QR0;
-                            box.left = static_cast<std::int16_t>(RoundHalfAway(box.left + QR0.Page.LeftMargin));
+                            box.left =
+                                static_cast<std::int16_t>(RoundHalfAway(box.left + QR0.Page.LeftMargin));
                             box.top = static_cast<std::int16_t>(pageTop(g.layout));
                         }
                         reading.buildRuleGrid(g, parent, box, static_cast<print::Color>(g.penColour),
@@ -698,6 +713,7 @@ void TFrmQr0::LoadLayout(const std::string& fileName, int /*designDpi*/) {
         }
     }
 
+    reading.fillHeaderLabels();
     reading.sizePictureItems();
     reading.applyZOrder();
     HasLaterPageObjects = false;
@@ -761,8 +777,8 @@ void TFrmQr0::LoadLegacyLayout(const std::string& fileName, int designDpi) {
                 const int top = RoundHalfAway(QR0.Page.TopMargin);
                 firstFooterTop =
                     top + RoundHalfAway(QRBand1.Height) + static_cast<long double>(DetailRows[1]) * rowHeight;
-                laterFooterTop =
-                    top + BandHeights[kPageHeaderSlot][2] + static_cast<long double>(DetailRows[2]) * rowHeight;
+                laterFooterTop = top + BandHeights[kPageHeaderSlot][2] +
+                                 static_cast<long double>(DetailRows[2]) * rowHeight;
                 HeaderTexts = h.headerTexts;
                 TitleMode = h.titleMode == 0 ? '1' : h.titleMode;
                 TitleText = h.titleText;
@@ -783,8 +799,9 @@ void TFrmQr0::LoadLegacyLayout(const std::string& fileName, int designDpi) {
             case le::kShapeRecord:
                 for (const le::LegacyShape& ls : le::decodeLegacyShapes(r)) {
                     if (valid(ls.band, ls.layout)) {
-                        const le::Shape s{ls.band,         ls.layout,     {},          ls.brushColour, ls.brushStyle,
-                                          ls.penColour,    ls.penStyle,   ls.penWidth, ls.shape,       ls.z};
+                        const le::Shape s{ls.band,       ls.layout,    {},          ls.brushColour,
+                                          ls.brushStyle, ls.penColour, ls.penStyle, ls.penWidth,
+                                          ls.shape,      ls.z};
                         reading.buildShape(s, parentOf(s.band), shifted(s.band, s.layout, boxOfMM(ls.box)));
                     }
                     ++reading.runningNumber;
@@ -794,9 +811,9 @@ void TFrmQr0::LoadLegacyLayout(const std::string& fileName, int designDpi) {
                 for (const le::LegacyPicture& p : le::decodeLegacyPictures(r)) {
                     if (valid(p.band, p.layout)) {
                         const std::string name = reading.runningName("IPr", p.band, p.layout);
-                        TQRImage& image =
-                            reading.buildPicture(name, parentOf(p.band), shifted(p.band, p.layout, boxOfMM(p.box)),
-                                                 p.autoSize != 0, p.stretch != 0);
+                        TQRImage& image = reading.buildPicture(name, parentOf(p.band),
+                                                               shifted(p.band, p.layout, boxOfMM(p.box)),
+                                                               p.autoSize != 0, p.stretch != 0);
                         reading.loadPicture(image, p.name + ".bmp");
                         giveBlankBitmap(image);
                         reading.addZ(p.band, p.z, name);
@@ -816,7 +833,8 @@ void TFrmQr0::LoadLegacyLayout(const std::string& fileName, int designDpi) {
                     t.fontSize = lt.fontSize;
                     t.fontStyle = lt.fontStyle;
                     t.z = lt.z;
-                    reading.buildFreeText(t, parentOf(t.band), shifted(t.band, t.layout, boxOfMM(lt.box)), false);
+                    reading.buildFreeText(t, parentOf(t.band), shifted(t.band, t.layout, boxOfMM(lt.box)),
+                                          false);
                 }
                 ++reading.runningNumber;
                 break;
@@ -875,6 +893,7 @@ void TFrmQr0::LoadLegacyLayout(const std::string& fileName, int designDpi) {
         }
     }
 
+    reading.fillHeaderLabels();
     reading.applyZOrder();
     // The design-2 flags come from the objects present.
     auto holds = [](const TQRContainer& c, auto test) {

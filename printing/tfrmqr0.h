@@ -115,6 +115,7 @@ public:
 namespace detail {
 class FormCanvas;
 }
+struct HeaderLabelSources;
 
 class TFrmQr0 : public ReportLayoutState {
 public:
@@ -180,6 +181,9 @@ public:
     std::optional<int> CurrentPrintTitle;
     // The printer the layout's orientation is matched against; null: the program's current printer.
     print::PrinterPage* Printer = nullptr;
+    // Where the readers take the header items' values from when they have built the printables;
+    // null: the report has no estimate behind it and its header items stay blank.
+    const HeaderLabelSources* HeaderSources = nullptr;
 
 private:
     friend class LayoutReading;

@@ -1,6 +1,6 @@
+#include <gtest/gtest.h>
 #include <QImage>
 #include <QPainter>
-#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
@@ -16,6 +16,15 @@
 #include "tests/support/application.h"
 #include "tests/support/layoutbytes.h"
 #include "tests/support/tempdir.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+// Qt's fontconfig font engine keeps the fallback-font patterns it matched for Japanese text and
+// never frees them; the leak checker is told to ignore allocations made inside fontconfig only.
+// Weak, so that another test file of this executable may define the same list.
+extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+#endif
 
 namespace {
 
@@ -124,7 +133,8 @@ TEST_F(LayoutReading, NamesRunningNumbersParentsAndTheColumnHeaderShift) {
     shape(last, 0, 1, 1, 0);
     load({header(), shapes, items, text, grids, detail, takeOff, last});
 
-    EXPECT_EQ(names(form.QRBand1), (std::vector<std::string>{"KPr11026", "KPr110262", "SPr110", "SPr116", "GPr423"}));
+    EXPECT_EQ(names(form.QRBand1),
+              (std::vector<std::string>{"KPr11026", "KPr110262", "SPr110", "SPr116", "GPr423"}));
     EXPECT_EQ(names(form.QRBand2), (std::vector<std::string>{"LPr212", "MPr314", "SPr321"}));
     EXPECT_TRUE(form.QR0.Children().empty());
     EXPECT_EQ(form.FindComponent("KPr11026")->Tag, 2);  // item 26 keeps its alignment
@@ -213,9 +223,9 @@ TEST_F(LayoutReading, CompanionsOfDecimalAlignment) {
     core::QtyDecimals = savedQty;
     core::PriceDecimals = savedPrice;
 
-    EXPECT_EQ(names(form.QRBand2), (std::vector<std::string>{"KPr21027", "KPr21027C", "KPr21027B", "KPr21029",
-                                                              "KPr21029B", "KPr21029C", "KPr21030", "KPr21030C",
-                                                              "KPr21046"}));
+    EXPECT_EQ(names(form.QRBand2),
+              (std::vector<std::string>{"KPr21027", "KPr21027C", "KPr21027B", "KPr21029", "KPr21029B",
+                                        "KPr21029C", "KPr21030", "KPr21030C", "KPr21046"}));
     const int placeWidth = printables::TenthsToPixel(300);
     auto* price = form.Find<TZEQRLabel>("KPr21029");
     auto* priceB = form.Find<TZEQRLabel>("KPr21029B");
@@ -249,7 +259,7 @@ TEST_F(LayoutReading, EstimateLayoutsPutDetailBandGridsOnThePage) {
     load({header('1'), grids, detail});
     EXPECT_EQ(names(form.QR0), (std::vector<std::string>{"GPr210", "GPr221", "MPr222"}));
     const auto* first = form.Find<printables::TQRLineGrid>("GPr210");
-    EXPECT_EQ(first->Size.Left, 190);      // 40 + left margin 150
+    EXPECT_EQ(first->Size.Left, 190);            // 40 + left margin 150
     EXPECT_EQ(first->Size.Top, 120 + 400 + 70);  // top margin + page header + column header
     EXPECT_EQ(form.Find<printables::TQRLineGrid>("GPr221")->Size.Top, 120 + 300 + 50);
     const auto* grid = form.Find<printables::TZEMeisaiGridEx>("MPr222");
@@ -273,7 +283,8 @@ TEST_F(LayoutReading, DrawOrderFollowsBandAndZNumerically) {
     shape(shapes, 3, 4, 1, 0);
     shape(shapes, 4, 1, 1, 5000);  // as text "6000" it would sort after the column header's "4000"
     load({header(), shapes});
-    EXPECT_EQ(names(form.QRBand1), (std::vector<std::string>{"SPr111", "SPr112", "SPr110", "SPr114", "SPr413"}));
+    EXPECT_EQ(names(form.QRBand1),
+              (std::vector<std::string>{"SPr111", "SPr112", "SPr110", "SPr114", "SPr413"}));
     EXPECT_FALSE(form.HasLaterPageObjects);
 }
 
@@ -298,7 +309,11 @@ TEST_F(LayoutReading, HostileRecordsBuildNothingOutOfBounds) {
     R pictures(225, 5);
     const char* pictureNames[] = {"../x.bmp", "logo.bmp", "photo.png", "/etc/x.bmp"};
     for (int i = 0; i < 4; ++i) {
-        pictures.u8(1 + i, 1).u8(5 + i, 1).i16(25 + 2 * i, 254).i16(33 + 2 * i, 254).str(41 + 32 * i, pictureNames[i]);
+        pictures.u8(1 + i, 1)
+            .u8(5 + i, 1)
+            .i16(25 + 2 * i, 254)
+            .i16(33 + 2 * i, 254)
+            .str(41 + 32 * i, pictureNames[i]);
     }
     R detail(225, 10);
     detail.u8(1, 0).u8(2, 3).u8(3, 1).i16(8, 1000).i16(10, 100).u8(33, 2).u8(34, 1);
@@ -325,8 +340,8 @@ TEST_F(LayoutReading, HostileRecordsBuildNothingOutOfBounds) {
         const auto* image = form.Find<printing::TQRImage>(name);
         return image->Picture.pixelColor(0, 0);
     };
-    EXPECT_EQ(pixel("IPr114"), QColor(Qt::white));  // "../x.bmp": blank
-    EXPECT_EQ(pixel("IPr115"), QColor(Qt::red));    // found without regard to case
+    EXPECT_EQ(pixel("IPr114"), QColor(Qt::white));                           // "../x.bmp": blank
+    EXPECT_EQ(pixel("IPr115"), QColor(Qt::red));                             // found without regard to case
     EXPECT_EQ(form.Find<printing::TQRImage>("IPr116")->Picture.width(), 4);  // the ".jpg" of the name
     EXPECT_EQ(pixel("IPr117"), QColor(Qt::white));
     const auto* detailGrid = form.Find<printables::TZEMeisaiGridEx>("MPr318");

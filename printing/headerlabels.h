@@ -1,0 +1,53 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "printing/tfrmqr0.h"
+
+namespace core {
+class SettingsRecord;
+}  // namespace core
+namespace db {
+class Table;
+}  // namespace db
+
+// The print items that describe an estimate as a whole (title, dates, customer, totals and tax,
+// conditions, own company, memo), filled into the labels of a loaded layout.
+namespace printing {
+
+// What the estimate window's material summary gives the headers of material-summary and
+// purchase-order reports. Read only.
+class MaterialSummarySource {
+public:
+    virtual ~MaterialSummarySource() = default;
+    // The text of a column of the summary's last row; empty when it has none.
+    virtual std::string LastRowText(int Column) const = 0;
+    // The construction items the summary covers; empty for the whole estimate.
+    virtual std::vector<int> FMatItems() const = 0;
+};
+
+// Where the header values come from.
+struct HeaderLabelSources {
+    db::Table& Ken;  // "M8KENMEI.DB"; moved to the estimate's row
+    db::Table& Mei;  // "M8MEISAI.DB"; left where it stood
+    db::Table& Mem;  // "M6memo.db"
+    db::Table& Sya;  // "M8SYA.db"; opened for the look-up when closed, and closed again
+    const core::SettingsRecord& Settings;
+    std::string MisNo;  // the estimate
+    // The estimate window's material summary; null: none yet, its values print empty.
+    const MaterialSummarySource* Materials = nullptr;
+    // Today's date (days since 1899-12-30); unset: the system date.
+    std::function<double()> Today;
+};
+
+// Sets the header print items of band `Band` for all seven page designs from the estimate
+// MisNo. ReportKind selects the kind-specific items (2 and 5 material summary, 3 cost details,
+// 4 item master: no tax or own company); ZeroBlank leaves zero totals blank; without
+// PrintSubmitDate the submission year, month and day stay blank. An estimate without a header row
+// gets only the values that do not come from it.
+void FillHeaderLabels(TFrmQr0& Form, const HeaderLabelSources& Sources, int ReportKind, bool ZeroBlank,
+                      bool PrintSubmitDate, int Band);
+
+}  // namespace printing
