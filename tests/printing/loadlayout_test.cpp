@@ -383,4 +383,211 @@ TEST_F(LayoutReading, FormCreateReadsTheUnderscoreOptionAndFormDestroyFreesThePr
     EXPECT_TRUE(form.QRBand1.Children().empty());
 }
 
+// ---- layouts of 193-byte records ----
+
+R legacyHeader(char kind, int version, float left, float top, int rows1, int rows2) {
+    R h(193, 0);
+    h.i16(1, 1).f32(11, left).f32(15, top).i16(32, rows1).i16(34, rows2).f32(36, 5.0f).f32(40, 40.0f);
+    h.f32(44, 30.0f)
+        .str(48, "次頁")
+        .u8(138, kind)
+        .i16(139, version)
+        .u8(177, '2')
+        .str(178, "内訳")
+        .i16(190, 215);
+    return h;
+}
+
+void legacyItem(R& r, int i, int band, int design, int number) {
+    r.u8(1 + i, band).u8(4 + i, design).f32(7 + 4 * i, 10.0f).f32(19 + 4 * i, 1.0f).f32(31 + 4 * i, 30.0f);
+    r.f32(43 + 4 * i, 4.5f).u8(55 + i, number).str(61 + 32 * i, "ＭＳ 明朝").i32(157 + 4 * i, 10);
+}
+
+void legacyGrid(R& r, int i, int band, int design, float top, int border) {
+    r.u8(1 + i, band).u8(3 + i, design).f32(5 + 4 * i, 3.0f).f32(13 + 4 * i, top).f32(21 + 4 * i, 100.0f);
+    r.f32(29 + 4 * i, 20.0f).u8(79 + i, 2).u8(81 + i, 4).i16(87 + 38 * i, border);
+}
+
+class LegacyLayoutReading : public LayoutReading {
+protected:
+    void loadLegacy(const std::vector<std::string>& records, int dpi = 96) {
+        form.LoadLegacyLayout(write("a.mrp", records), dpi);
+    }
+};
+
+TEST_F(LegacyLayoutReading, HeaderMarginsHeightsAndWhatTheFormatDoesNotStore) {
+    R runningTotal(193, 9);
+    runningTotal.u8(1, 1);
+    loadLegacy({legacyHeader(0, 201, 0.0f, 12.5f, 0, 0), runningTotal});
+    EXPECT_EQ(form.ReportKind, 1);
+    EXPECT_EQ(form.QR0.Page.LeftMargin, 100);
+    EXPECT_EQ(form.QR0.Page.TopMargin, 125);
+    EXPECT_EQ(form.QR0.Page.RightMargin, 50);
+    EXPECT_EQ(form.QR0.Page.BottomMargin, 50);
+    EXPECT_EQ(form.QRBand1.Height, 400);
+    EXPECT_EQ(form.QRBand2.Height, 50);
+    EXPECT_EQ(form.DetailRowHeight, 50);
+    EXPECT_EQ(form.BandHeights[printing::kPageHeaderSlot][2], 300);
+    EXPECT_EQ(form.BandHeights[printing::kDetailSlot][2], 50);
+    EXPECT_EQ(form.BandHeights[printing::kColumnHeaderSlot][1], 0);
+    EXPECT_EQ(form.BandHeights[printing::kPageFooterSlot][1], 215);
+    EXPECT_EQ(form.BandHeights[printing::kPageFooterSlot][7], 215);
+    EXPECT_TRUE(form.FirstPageWithoutRows);
+    EXPECT_EQ(form.DetailRows[2], 0);  // later-page rows of 0 stay 0
+    EXPECT_EQ(form.DateFormat, "");
+    EXPECT_EQ(form.YearFormat, "");
+    EXPECT_EQ(form.RuiKu, 1);
+    EXPECT_EQ(form.TitleMode, '2');
+    EXPECT_EQ(form.TitleText, "内訳");
+    EXPECT_EQ(form.HeaderTexts[0], "次頁");
+
+    // Up to version 200 the footer height is not read.
+    TFrmQr0 old;
+    old.Printer = &printer;
+    old.LoadLegacyLayout(write("b.mrp", {legacyHeader('2', 200, 15.0f, 10.0f, 10, 20)}), 96);
+    EXPECT_EQ(old.BandHeights[printing::kPageFooterSlot][1], 0);
+    EXPECT_EQ(old.QR0.Page.LeftMargin, 150);
+    EXPECT_EQ(old.ReportKind, 2);
+}
+
+TEST_F(LegacyLayoutReading, NumberFlagsOfOldFilesComeFromTheItemClassifiers) {
+    R items(193, 7);
+    legacyItem(items, 0, 2, 1, 53);  // an amount
+    legacyItem(items, 1, 2, 1, 27);  // a number
+    legacyItem(items, 2, 2, 1, 1);   // a text
+    for (int i = 0; i < 3; ++i) {
+        items.u8(178 + i, 1).u8(187 + i, 2).u8(190 + i, 1);  // not stored before version 200
+    }
+    loadLegacy({legacyHeader('2', 150, 10.0f, 10.0f, 10, 20), items});
+    struct Case {
+        const char* name;
+        bool yen, kanma;
+    } cases[] = {{"KPr21053", true, true}, {"KPr21027", false, true}, {"KPr21001", false, false}};
+    for (const Case& c : cases) {
+        const auto* label = form.Find<TZEQRLabel>(c.name);
+        ASSERT_NE(label, nullptr) << c.name;
+        EXPECT_EQ(label->Yen(), c.yen) << c.name;
+        EXPECT_EQ(label->Kanma(), c.kanma) << c.name;
+        EXPECT_FALSE(label->MAuto());
+        EXPECT_EQ(label->Space(), 0);
+        EXPECT_FALSE(label->WordWrap());
+        EXPECT_EQ(label->Font().color, print::kBlack);
+    }
+
+    // From version 200 on the record's own flags hold; wrap is a plain flag.
+    R newer(193, 7);
+    legacyItem(newer, 0, 2, 1, 53);
+    newer.u8(178, 1).u8(181, 0).u8(184, 1).u8(187, 0xFE).u8(190, 2);
+    TFrmQr0 other;
+    other.Printer = &printer;
+    other.LoadLegacyLayout(write("b.mrp", {legacyHeader('2', 200, 10.0f, 10.0f, 10, 20), newer}), 96);
+    const auto* label = other.Find<TZEQRLabel>("KPr21053");
+    EXPECT_FALSE(label->Yen());
+    EXPECT_TRUE(label->Kanma());
+    EXPECT_TRUE(label->MAuto());
+    EXPECT_EQ(label->Space(), -2);
+    EXPECT_TRUE(label->WordWrap());
+}
+
+TEST_F(LegacyLayoutReading, GridBordersBeforeVersion202AreConvertedAtTheDesignResolution) {
+    for (const int version : {201, 202}) {
+        R grids(193, 8);
+        legacyGrid(grids, 0, 1, 1, 5.0f, 120);
+        TFrmQr0 f;
+        f.Printer = &printer;
+        f.LoadLegacyLayout(write("g.mrp", {legacyHeader('2', version, 10.0f, 10.0f, 10, 20), grids}), 120);
+        const auto* grid = f.Find<printables::TQRLineGrid>("GPr110");
+        ASSERT_NE(grid, nullptr);
+        EXPECT_EQ(grid->GetColPos(0), 120);
+        // 120 px is 25.4 mm at 120 dpi and 31.75 mm (kept as 31.8) at 96.
+        EXPECT_EQ(grid->GetColPosTenths(0), version == 201 ? 254 : 318) << version;
+    }
+}
+
+TEST_F(LegacyLayoutReading, TitlesNeedAnEstimateButNotAReportKind) {
+    R titles(193, 1);
+    titles.str(1, "御見積書");
+    R items(193, 7);
+    legacyItem(items, 0, 1, 1, 7);
+    loadLegacy({legacyHeader('4', 202, 10.0f, 10.0f, 10, 20), titles, items});
+    EXPECT_EQ(form.Find<TZEQRLabel>("KPr11007")->Caption(), "");
+
+    TFrmQr0 other;
+    other.Printer = &printer;
+    other.CurrentPrintTitle = 1;
+    other.LoadLegacyLayout(write("b.mrp", {legacyHeader('4', 202, 10.0f, 10.0f, 10, 20), titles, items}), 96);
+    EXPECT_EQ(other.Find<TZEQRLabel>("KPr11007")->Caption(), "御見積書");
+}
+
+TEST_F(LegacyLayoutReading, EstimateRuleGridsLieOnThePageCutAtTheirBands) {
+    // Top margin 10 mm, headers 40 and 30 mm, rows of 5 mm: 10 on the first page, 20 on later ones.
+    // The first footer starts at 100 + 400 + 500 = 1000, the later one at 100 + 300 + 1000 = 1400.
+    R header = legacyHeader('1', 202, 15.0f, 10.0f, 10, 20);
+    R a(193, 8);
+    legacyGrid(a, 0, 1, 1, 5.0f, 96);
+    legacyGrid(a, 1, 1, 2, 5.0f, 96);
+    R b(193, 8);
+    legacyGrid(b, 0, 2, 1, 7.0f, 96);
+    legacyGrid(b, 1, 2, 2, 7.0f, 96);
+    R c(193, 8);
+    legacyGrid(c, 0, 3, 1, 2.0f, 96);
+    legacyGrid(c, 1, 3, 2, 2.0f, 96);
+    loadLegacy({header, a, b, c});
+    struct Case {
+        const char* name;
+        long double top, clipTop, clipBottom;
+    } cases[] = {
+        {"GPr110", 150, 0, 500}, {"GPr121", 150, 0, 400},   {"GPr212", 500, 0, 0},
+        {"GPr223", 400, 0, 0},   {"GPr314", 1020, 1000, 0}, {"GPr325", 1420, 1400, 0},
+    };
+    ASSERT_EQ(form.QR0.Children().size(), 6u);
+    for (const Case& g : cases) {
+        const auto* grid = form.Find<printables::TQRLineGrid>(g.name);
+        ASSERT_NE(grid, nullptr) << g.name;
+        EXPECT_EQ(grid->Size.Left, 180) << g.name;
+        EXPECT_EQ(grid->Size.Top, g.top) << g.name;
+        EXPECT_EQ(grid->ClipTop, g.clipTop) << g.name;
+        EXPECT_EQ(grid->ClipBottom, g.clipBottom) << g.name;
+    }
+
+    TFrmQr0 other;
+    other.Printer = &printer;
+    other.LoadLegacyLayout(write("b.mrp", {legacyHeader('3', 202, 15.0f, 10.0f, 10, 20), a, b, c}), 96);
+    EXPECT_EQ(names(other.QRBand1), (std::vector<std::string>{"GPr110", "GPr121"}));
+    EXPECT_EQ(other.QRBand2.Children().size(), 4u);
+    EXPECT_EQ(other.Find<printables::TQRLineGrid>("GPr314")->Size.Top, 20);
+}
+
+TEST_F(LegacyLayoutReading, DesignTwoFlagsComeFromTheObjectsPresent) {
+    const std::filesystem::path logo = dir / "logo.bmp";
+    QImage red(2, 2, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    red.save(QString::fromStdString(logo.string()), "BMP");
+    R shapes(193, 4);
+    shapes.u8(1, 1).u8(7, 2).f32(61, 10.0f).f32(85, 10.0f);
+    R text(193, 6);
+    text.u8(1, 3).u8(2, 2).f32(11, 20.0f).f32(15, 5.0f).str(19, "頁");
+    R pictures(193, 5);
+    pictures.u8(1, 2).u8(4, 1).f32(31, 10.0f).f32(43, 10.0f).str(55, "logo");
+    pictures.u8(2, 2).u8(5, 1).f32(35, 10.0f).f32(47, 10.0f).str(55 + 32, "../logo");
+    loadLegacy({legacyHeader('2', 202, 10.0f, 10.0f, 10, 20), shapes, text, pictures});
+    EXPECT_EQ(form.OwnDesignFlags[printing::kPageHeaderSlot][2], 1);
+    EXPECT_EQ(form.OwnDesignFlags[printing::kDetailSlot][2], 0);
+    EXPECT_EQ(form.OwnDesignFlags[printing::kPageFooterSlot][2], 1);
+    EXPECT_TRUE(form.HasLaterPageObjects);
+    EXPECT_EQ(form.DesignMap[printing::kPageHeaderSlot][2], 2);
+    EXPECT_EQ(form.DesignMap[printing::kPageHeaderSlot][6], 2);
+    EXPECT_EQ(form.DesignMap[printing::kDetailSlot][2], 1);
+    EXPECT_EQ(form.DesignMap[printing::kPageFooterSlot][4], 2);
+    EXPECT_EQ(form.Find<TZEQRLabel>("LPr321")->Font().color, print::Font().color);
+    EXPECT_EQ(form.Find<printing::TQRImage>("IPr212")->Picture.pixelColor(0, 0), QColor(Qt::red));
+    EXPECT_EQ(form.Find<printing::TQRImage>("IPr213")->Picture.pixelColor(0, 0), QColor(Qt::white));
+
+    TFrmQr0 plain;
+    plain.Printer = &printer;
+    plain.LoadLegacyLayout(write("p.mrp", {legacyHeader('2', 202, 10.0f, 10.0f, 10, 20)}), 96);
+    EXPECT_FALSE(plain.HasLaterPageObjects);
+    EXPECT_EQ(plain.DesignMap[printing::kPageHeaderSlot][2], 1);
+}
+
 }  // namespace
