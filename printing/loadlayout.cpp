@@ -117,6 +117,21 @@ printables::TZEPrintableSize labelSize(const le::Box& b) {
     return s;
 }
 
+// Brush and the six pens of a grid; one colour serves every pen.
+void setGridLook(printables::RuledGrid& grid, std::int32_t brushColour, std::uint8_t brushStyle,
+                 print::Color penColour, const le::Pens& pens) {
+    grid.SetBrush({static_cast<print::Color>(brushColour), brushStyleOf(brushStyle)});
+    auto pen = [&](le::PenSlot slot) {
+        return print::Pen{penColour, pens[slot].width, penStyleOf(pens[slot].style)};
+    };
+    grid.SetTopPen(pen(le::kTopPen));
+    grid.SetLeftPen(pen(le::kLeftPen));
+    grid.SetBottomPen(pen(le::kBottomPen));
+    grid.SetRightPen(pen(le::kRightPen));
+    grid.SetHorPen(pen(le::kRowPen));
+    grid.SetVerPen(pen(le::kColumnPen));
+}
+
 // The real path of a picture named in a layout, relative to the layout's folder: "\" reads as a
 // folder separator and every part is matched without regard to case. A name that leads out of the
 // folder (absolute, a drive, or "..") names nothing.
@@ -218,6 +233,17 @@ public:
     std::array<std::string, 3> titleTexts;
     std::vector<ZKey> zOrder;
     int runningNumber = 0;
+
+    static bool valid(int band, int design) { return validBand(band) && validDesign(design); }
+
+    // A column-header (band 4) object lies in the page-header band under the page header of its
+    // design.
+    le::Box shifted(int band, int design, le::Box box) const {
+        if (band == 4) {
+            box.top = static_cast<std::int16_t>(box.top + pageHeaderHeight(design));
+        }
+        return box;
+    }
 
     int pageHeaderHeight(int design) const { return form_.BandHeights[kPageHeaderSlot][design]; }
     int columnHeaderHeight(int design) const { return form_.BandHeights[kColumnHeaderSlot][design]; }
@@ -390,16 +416,7 @@ public:
                      static_cast<long double>(box.top), static_cast<long double>(box.width)};
         grid.SetBounds(printables::TenthsToPixel(box.left), printables::TenthsToPixel(box.top),
                        printables::TenthsToPixel(box.width), printables::TenthsToPixel(box.height));
-        grid.SetBrush({static_cast<print::Color>(g.brushColour), brushStyleOf(g.brushStyle)});
-        auto pen = [&](le::PenSlot slot) {
-            return print::Pen{penColour, g.pens[slot].width, penStyleOf(g.pens[slot].style)};
-        };
-        grid.SetTopPen(pen(le::kTopPen));
-        grid.SetLeftPen(pen(le::kLeftPen));
-        grid.SetBottomPen(pen(le::kBottomPen));
-        grid.SetRightPen(pen(le::kRightPen));
-        grid.SetHorPen(pen(le::kRowPen));
-        grid.SetVerPen(pen(le::kColumnPen));
+        setGridLook(grid, g.brushColour, g.brushStyle, penColour, g.pens);
         grid.SetColCount(g.colCount);
         grid.SetRowCount(g.rowCount);
         const std::size_t borders = std::min<std::size_t>(g.borders.size(), grid.ColCount() - 1);
@@ -514,17 +531,7 @@ public:
             const std::string name = runningName("MPr", f.band, f.layout);
             auto& grid = form_.Add<printables::TZEMeisaiGridEx>(name, parent);
             grid.SetSize(labelSize(box));
-            grid.SetBrush({static_cast<print::Color>(f.brushColour), brushStyleOf(f.brushStyle)});
-            const auto colour = static_cast<print::Color>(f.penColour);
-            auto pen = [&](le::PenSlot slot) {
-                return print::Pen{colour, f.pens[slot].width, penStyleOf(f.pens[slot].style)};
-            };
-            grid.SetTopPen(pen(le::kTopPen));
-            grid.SetLeftPen(pen(le::kLeftPen));
-            grid.SetBottomPen(pen(le::kBottomPen));
-            grid.SetRightPen(pen(le::kRightPen));
-            grid.SetHorPen(pen(le::kRowPen));
-            grid.SetVerPen(pen(le::kColumnPen));
+            setGridLook(grid, f.brushColour, f.brushStyle, static_cast<print::Color>(f.penColour), f.pens);
             grid.SetColCount(f.colCount);
             grid.SetRowCount(f.rowCount);
             addZ(f.band, f.z, name);
@@ -588,19 +595,11 @@ void TFrmQr0::LoadLayout(const std::string& fileName, int /*designDpi*/) {
     LayoutReading reading(*this, fileName);
     std::int16_t version = 500;
 
-    // Where a band-4 object lies inside the page-header band, and where a page-level object of
-    // the detail band starts on the page.
-    auto shifted = [&](int band, int design, le::Box box) {
-        if (band == 4) {
-            box.top = static_cast<std::int16_t>(box.top + reading.pageHeaderHeight(design));
-        }
-        return box;
-    };
+    // Where a page-level object of the detail band starts on the page.
     auto pageTop = [&](int design) {
         return RoundHalfAway(QR0.Page.TopMargin + reading.pageHeaderHeight(design) +
                              reading.columnHeaderHeight(design));
     };
-    auto valid = [](int band, int design) { return validBand(band) && validDesign(design); };
 
     for (const std::string& bytes : records) {
         const le::Record r(bytes.data(), bytes.size());
@@ -635,21 +634,22 @@ void TFrmQr0::LoadLayout(const std::string& fileName, int /*designDpi*/) {
             }
             case le::kShapeRecord:
                 for (const le::Shape& s : le::decodeShapes(r)) {
-                    if (valid(s.band, s.layout)) {
-                        reading.buildShape(s, reading.bandOf(s.band), shifted(s.band, s.layout, s.box));
+                    if (LayoutReading::valid(s.band, s.layout)) {
+                        reading.buildShape(s, reading.bandOf(s.band),
+                                           reading.shifted(s.band, s.layout, s.box));
                     }
                     ++reading.runningNumber;
                 }
                 break;
             case le::kPictureRecord:
                 for (const le::Picture& p : le::decodePictures(r)) {
-                    if (valid(p.band, p.layout)) {
+                    if (LayoutReading::valid(p.band, p.layout)) {
                         const bool item = p.name.size() == 8 && p.name.starts_with("KPr") &&
                                           p.name.compare(5, 3, "293") == 0;
                         const std::string name =
                             item ? "I" + p.name.substr(1) : reading.runningName("IPr", p.band, p.layout);
                         TQRImage& image = reading.buildPicture(name, reading.bandOf(p.band),
-                                                               shifted(p.band, p.layout, p.box),
+                                                               reading.shifted(p.band, p.layout, p.box),
                                                                p.autoSize != 0, p.stretch != 0);
                         if (!item) {
                             reading.loadPicture(image, pictureFileName(p.name));
@@ -662,26 +662,27 @@ void TFrmQr0::LoadLayout(const std::string& fileName, int /*designDpi*/) {
                 break;
             case le::kFreeTextRecord: {
                 const le::FreeText t = le::decodeFreeText(r);
-                if (valid(t.band, t.layout)) {
-                    reading.buildFreeText(t, reading.bandOf(t.band), shifted(t.band, t.layout, t.box), true);
+                if (LayoutReading::valid(t.band, t.layout)) {
+                    reading.buildFreeText(t, reading.bandOf(t.band), reading.shifted(t.band, t.layout, t.box),
+                                          true);
                 }
                 ++reading.runningNumber;
                 break;
             }
             case le::kPrintItemRecord:
                 for (const le::PrintItem& p : le::decodePrintItems(r)) {
-                    if (valid(p.band, p.layout) && p.item >= 0 && p.item <= 999) {
+                    if (LayoutReading::valid(p.band, p.layout) && p.item >= 0 && p.item <= 999) {
                         const LayoutReading::ItemFlags flags{p.autoSize != 0, p.yen != 0, p.thousands != 0,
                                                              p.spacing, p.wrap == 1 || p.wrap > 2};
                         reading.buildPrintItem(p, p.linkedColumn, reading.bandOf(p.band),
-                                               shifted(p.band, p.layout, p.box), flags, true);
+                                               reading.shifted(p.band, p.layout, p.box), flags, true);
                     }
                 }
                 break;
             case le::kRuleGridRecord:
                 for (const le::RuleGrid& g : le::decodeRuleGrids(r)) {
-                    if (valid(g.band, g.layout)) {
-                        le::Box box = shifted(g.band, g.layout, g.box);
+                    if (LayoutReading::valid(g.band, g.layout)) {
+                        le::Box box = reading.shifted(g.band, g.layout, g.box);
                         TQRContainer* parent = reading.bandOf(g.band);
                         if (ReportKind == 1 && g.band == 2) {
                             parent = &QR0;
@@ -735,15 +736,8 @@ void TFrmQr0::LoadLegacyLayout(const std::string& fileName, int designDpi) {
     std::int16_t version = 0;
     long double firstFooterTop = 0;
     long double laterFooterTop = 0;
-    auto valid = [](int band, int design) { return validBand(band) && validDesign(design); };
-    // Objects of the column-header band, which this format never writes, lie in the page header.
-    auto shifted = [&](int band, int design, le::Box box) {
-        if (band == 4) {
-            box.top = static_cast<std::int16_t>(box.top + reading.pageHeaderHeight(design));
-        }
-        return box;
-    };
-    auto parentOf = [&](int band) { return band == 1 || band == 4 ? &QRBand1 : &QRBand2; };
+    // Objects of the column-header band, which this format never writes, lie in the page header as
+    // they do in the newer formats.
 
     for (const std::string& bytes : records) {
         const le::Record r(bytes.data(), bytes.size());
@@ -798,22 +792,23 @@ void TFrmQr0::LoadLegacyLayout(const std::string& fileName, int designDpi) {
                 break;
             case le::kShapeRecord:
                 for (const le::LegacyShape& ls : le::decodeLegacyShapes(r)) {
-                    if (valid(ls.band, ls.layout)) {
+                    if (LayoutReading::valid(ls.band, ls.layout)) {
                         const le::Shape s{ls.band,       ls.layout,    {},          ls.brushColour,
                                           ls.brushStyle, ls.penColour, ls.penStyle, ls.penWidth,
                                           ls.shape,      ls.z};
-                        reading.buildShape(s, parentOf(s.band), shifted(s.band, s.layout, boxOfMM(ls.box)));
+                        reading.buildShape(s, reading.bandOf(s.band),
+                                           reading.shifted(s.band, s.layout, boxOfMM(ls.box)));
                     }
                     ++reading.runningNumber;
                 }
                 break;
             case le::kPictureRecord:
                 for (const le::LegacyPicture& p : le::decodeLegacyPictures(r)) {
-                    if (valid(p.band, p.layout)) {
+                    if (LayoutReading::valid(p.band, p.layout)) {
                         const std::string name = reading.runningName("IPr", p.band, p.layout);
-                        TQRImage& image = reading.buildPicture(name, parentOf(p.band),
-                                                               shifted(p.band, p.layout, boxOfMM(p.box)),
-                                                               p.autoSize != 0, p.stretch != 0);
+                        TQRImage& image = reading.buildPicture(
+                            name, reading.bandOf(p.band), reading.shifted(p.band, p.layout, boxOfMM(p.box)),
+                            p.autoSize != 0, p.stretch != 0);
                         reading.loadPicture(image, p.name + ".bmp");
                         giveBlankBitmap(image);
                         reading.addZ(p.band, p.z, name);
@@ -823,7 +818,7 @@ void TFrmQr0::LoadLegacyLayout(const std::string& fileName, int designDpi) {
                 break;
             case le::kFreeTextRecord: {
                 const le::LegacyFreeText lt = le::decodeLegacyFreeText(r);
-                if (valid(lt.band, lt.layout)) {
+                if (LayoutReading::valid(lt.band, lt.layout)) {
                     le::FreeText t;
                     t.band = lt.band;
                     t.layout = lt.layout;
@@ -833,15 +828,15 @@ void TFrmQr0::LoadLegacyLayout(const std::string& fileName, int designDpi) {
                     t.fontSize = lt.fontSize;
                     t.fontStyle = lt.fontStyle;
                     t.z = lt.z;
-                    reading.buildFreeText(t, parentOf(t.band), shifted(t.band, t.layout, boxOfMM(lt.box)),
-                                          false);
+                    reading.buildFreeText(t, reading.bandOf(t.band),
+                                          reading.shifted(t.band, t.layout, boxOfMM(lt.box)), false);
                 }
                 ++reading.runningNumber;
                 break;
             }
             case le::kPrintItemRecord:
                 for (const le::LegacyPrintItem& lp : le::decodeLegacyPrintItems(r)) {
-                    if (!valid(lp.band, lp.layout)) {
+                    if (!LayoutReading::valid(lp.band, lp.layout)) {
                         continue;
                     }
                     le::PrintItem p;
@@ -860,13 +855,13 @@ void TFrmQr0::LoadLegacyLayout(const std::string& fileName, int designDpi) {
                     } else {
                         flags = {lp.autoSize != 0, lp.yen != 0, lp.thousands != 0, lp.spacing, lp.wrap != 0};
                     }
-                    reading.buildPrintItem(p, 0, parentOf(p.band), shifted(p.band, p.layout, boxOfMM(lp.box)),
-                                           flags, false);
+                    reading.buildPrintItem(p, 0, reading.bandOf(p.band),
+                                           reading.shifted(p.band, p.layout, boxOfMM(lp.box)), flags, false);
                 }
                 break;
             case le::kRuleGridRecord:
                 for (const le::LegacyRuleGrid& lg : le::decodeLegacyRuleGrids(r)) {
-                    if (valid(lg.band, lg.layout)) {
+                    if (LayoutReading::valid(lg.band, lg.layout)) {
                         le::RuleGrid g;
                         g.band = lg.band;
                         g.layout = lg.layout;
@@ -877,10 +872,10 @@ void TFrmQr0::LoadLegacyLayout(const std::string& fileName, int designDpi) {
                         g.rowCount = lg.rowCount;
                         g.z = lg.z;
                         g.borders = lg.borders;
-                        le::Box box = shifted(g.band, g.layout, boxOfMM(lg.box));
+                        le::Box box = reading.shifted(g.band, g.layout, boxOfMM(lg.box));
                         const int borderDpi = version < 202 ? designDpi : printables::kScreenPixelsPerInch;
                         if (ReportKind != 1) {
-                            reading.buildRuleGrid(g, parentOf(g.band), box, print::kBlack, borderDpi);
+                            reading.buildRuleGrid(g, reading.bandOf(g.band), box, print::kBlack, borderDpi);
                         } else {
                             reading.buildPageRuleGrid(g, box, borderDpi, firstFooterTop, laterFooterTop);
                         }
