@@ -7,12 +7,15 @@
 #include <vector>
 
 #include "core/rounding.h"
+#include "core/settingsrecord.h"
 #include "core/settingsregistry.h"
 #include "layouteditor/layoutrecords.h"
 #include "platform/print/paintercanvas.h"
 #include "platform/print/printerpage.h"
 #include "printables/tzeprintablesize.h"
+#include "printing/headerlabels.h"
 #include "printing/tfrmqr0.h"
+#include "tests/printing/reporttables.h"
 #include "tests/support/application.h"
 #include "tests/support/layoutbytes.h"
 #include "tests/support/tempdir.h"
@@ -146,6 +149,11 @@ TEST_F(LayoutReading, NamesRunningNumbersParentsAndTheColumnHeaderShift) {
     EXPECT_EQ(form.Find<printables::TQRLineGrid>("GPr423")->Size.Top, 330);
     EXPECT_EQ(form.QRBand1.Height, 470);
     EXPECT_EQ(form.QRBand2.Height, 60);
+    // A frame gives up its last pixel row and column: 96 pixels become 95.
+    const auto* frame = form.Find<printing::TQRShape>("SPr110");
+    EXPECT_EQ(frame->Width(), 95);
+    EXPECT_DOUBLE_EQ(static_cast<double>(frame->Size().Width), 95 * 254.0 / 96);
+    EXPECT_EQ(frame->Size().Left, 10);
 }
 
 TEST_F(LayoutReading, MarginsPaperAndPrinter) {
@@ -588,6 +596,55 @@ TEST_F(LegacyLayoutReading, DesignTwoFlagsComeFromTheObjectsPresent) {
     plain.LoadLegacyLayout(write("p.mrp", {legacyHeader('2', 202, 10.0f, 10.0f, 10, 20)}), 96);
     EXPECT_FALSE(plain.HasLaterPageObjects);
     EXPECT_EQ(plain.DesignMap[printing::kPageHeaderSlot][2], 1);
+}
+
+// ---- header values ----
+
+class LayoutHeaderValues : public printing_test::ReportTablesTest {
+protected:
+    LayoutHeaderValues() {
+        addRow("M8drv.DB", {});
+        drv_->open();
+        settings_ = std::make_unique<core::SettingsRecord>(*drv_);
+        addRow("M8KENMEI.DB",
+               {{"fMisNo", "FrmMis1"}, {"fZSyori", "1"}, {"fKin", 10000}, {"fZRitsu", 8}, {"fZHasu", "1"}});
+    }
+
+    void load(TFrmQr0& form, char kind) {
+        R items(225, 7);
+        item(items, 0, 1, 1, 11);
+        item(items, 1, 3, 2, 11);
+        item(items, 2, 2, 1, 11);  // the detail band is not a header
+        const std::string path = (root_ / "h.rp5").string();
+        writeBytes(path, header(kind).bytes() + items.bytes());
+        printing::HeaderLabelSources sources{*ken_,      *mei_,     *mem_,   *sya_,
+                                             *settings_, "FrmMis1", nullptr, [] { return 45000.0; }};
+        form.Printer = &printer_;
+        form.HeaderSources = &sources;
+        form.LoadLayout(path, 96);
+        form.HeaderSources = nullptr;
+    }
+
+    LayoutPrinter printer_;
+    std::unique_ptr<db::Table> ken_ = table("M8KENMEI.DB");
+    std::unique_ptr<db::Table> mei_ = table("M8MEISAI.DB");
+    std::unique_ptr<db::Table> mem_ = table("M6memo.db");
+    std::unique_ptr<db::Table> sya_ = table("M8SYA.db");
+    std::unique_ptr<db::Table> drv_ = table("M8drv.DB");
+    std::unique_ptr<core::SettingsRecord> settings_;
+};
+
+TEST_F(LayoutHeaderValues, TheReaderFillsTheHeaderItemsOfThePageHeaderAndFooter) {
+    TFrmQr0 form;
+    load(form, '2');
+    EXPECT_EQ(form.Find<TZEQRLabel>("KPr11011")->Caption(), "10000");
+    EXPECT_EQ(form.Find<TZEQRLabel>("KPr32011")->Caption(), "10000");
+    EXPECT_EQ(form.Find<TZEQRLabel>("KPr21011")->Caption(), " ");
+
+    // The estimate list fills its header itself.
+    TFrmQr0 list;
+    load(list, '6');
+    EXPECT_EQ(list.Find<TZEQRLabel>("KPr11011")->Caption(), " ");
 }
 
 }  // namespace
