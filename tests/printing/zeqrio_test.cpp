@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPainter>
 #include <string>
 #include <vector>
 
+#include "platform/print/paintercanvas.h"
 #include "platform/print/recordingcanvas.h"
 #include "printing/zeqrio.h"
 #include "tests/support/golden.h"
@@ -45,7 +47,7 @@ std::vector<std::string> drawn(const std::string& log) {
 }
 
 void expectGolden(const std::string& name, const std::string& actual) {
-    testsupport::ExpectGoldenFile("printing", name, actual);
+    testsupport::ExpectGoldenFile(std::string(ZOLT_TEST_FIXTURES) + "/printing/" + name, actual);
 }
 
 TEST(DrawingRoutines, TenthsOfAMillimetreToDevicePixels) {
@@ -157,8 +159,14 @@ TEST(DrawingRoutines, LabelsAt600Dpi) {
     label.SetFont({.name = "ＭＳ 明朝", .size = 10});
     place(label, 100, 200, 300, 50);
 
-    // Clipped single lines, left, right and centred, in a band 1000 tenths down.
+    // Single lines, left, right and centred, in a band 1000 tenths down: one that fits, one longer
+    // than the label and cut at its edges.
     label.SetCaption("見積書ABCDEFGHIJ");
+    for (const TAlignment a : {TAlignment::taLeftJustify, TAlignment::taRightJustify, TAlignment::taCenter}) {
+        label.SetAlignment(a);
+        DrawLabel(owner, canvas, label, 0, 1000, 0);
+    }
+    label.SetCaption("見積書ABCDEFGHIJKLMNOPQRSTUVWXYZ");
     for (const TAlignment a : {TAlignment::taLeftJustify, TAlignment::taRightJustify, TAlignment::taCenter}) {
         label.SetAlignment(a);
         DrawLabel(owner, canvas, label, 0, 1000, 0);
@@ -307,6 +315,39 @@ TEST(DrawingRoutines, CancelledRunDrawsNothing) {
     EXPECT_EQ(before, canvas.log());
     EXPECT_EQ(1, canvas.pen().width);
     EXPECT_EQ(print::Font(), canvas.font());
+}
+
+// The same routines on a real image: the rules of a grid land on the pixels the recording names.
+TEST(DrawingRoutines, RuleGridOnAnImage) {
+    QImage image(120, 120, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        // 127 dpi: half a pixel a tenth, and too coarse for the pens to be widened.
+        print::PainterCanvas canvas(painter, 127, 127);
+        TFrmQr0 owner;
+        printables::TQRLineGrid grid;
+        grid.SetColCount(2);
+        grid.SetColPosTenths(0, 80);
+        grid.SetRowCount(3);
+        grid.Size = {.Height = 200, .Left = 20, .Top = 20, .Width = 200};
+        grid.SetBrush({print::kWhite, print::BrushStyle::Clear});
+        DrawLineGrid(owner, canvas, grid, 0, 0, false);
+    }
+    const auto black = [&image](int x, int y) { return image.pixelColor(x, y) == QColor(Qt::black); };
+    // Rows at 10 + 33 and 10 + 67, the column at 10 + 40, the frame from 10 to 109 across and 10 to
+    // 110 down.
+    for (const int y : {10, 43, 77, 110}) {
+        EXPECT_TRUE(black(60, y)) << "row rule at " << y;
+    }
+    for (const int y : {42, 44, 76, 78}) {
+        EXPECT_FALSE(black(60, y)) << "no rule at " << y;
+    }
+    for (const int x : {10, 50, 109}) {
+        EXPECT_TRUE(black(x, 30)) << "column rule at " << x;
+    }
+    EXPECT_FALSE(black(51, 30));
+    EXPECT_FALSE(black(111, 30));
 }
 
 }  // namespace

@@ -10,11 +10,10 @@
 
 namespace testsupport {
 
-// Compares a recording with its reference file tests/fixtures/<folder>/<name>. A missing reference
-// fails. Run with ZOLT_UPDATE_GOLDENS=1 to write the references from the current output instead;
-// review what it wrote before committing it.
-inline void ExpectGoldenFile(const std::string& folder, const std::string& name, const std::string& actual) {
-    const std::string path = std::string(ZOLT_TEST_FIXTURES) + "/" + folder + "/" + name;
+// Compares a recording with its reference file at `path` (under tests/fixtures). A missing
+// reference fails. Run with ZOLT_UPDATE_GOLDENS=1 to write the references from the current output
+// instead; review what it wrote before committing it.
+inline void ExpectGoldenFile(const std::string& path, const std::string& actual) {
     if (const char* update = std::getenv("ZOLT_UPDATE_GOLDENS");
         update != nullptr && std::string(update) == "1") {
         std::ofstream(path, std::ios::binary) << actual;
