@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -12,6 +13,7 @@
 #include "printables/tqrlinegrid.h"
 #include "printables/tzemeisaigridex.h"
 #include "printables/tzeqrlabel.h"
+#include "printing/reportstate.h"
 #include "printing/tqrimage.h"
 #include "printing/tqrshape.h"
 
@@ -110,9 +112,15 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-class TFrmQr0 {
+namespace detail {
+class FormCanvas;
+}
+struct HeaderLabelSources;
+
+class TFrmQr0 : public ReportLayoutState {
 public:
-    TFrmQr0() = default;
+    TFrmQr0();  // runs FormCreate
+    ~TFrmQr0();
     TFrmQr0(const TFrmQr0&) = delete;
     TFrmQr0& operator=(const TFrmQr0&) = delete;
 
@@ -153,12 +161,39 @@ public:
     // Removes the printable from its parent and frees it; `component` is invalid afterwards.
     void Free(TComponent& component);
 
+    // ---- Layout reading ----
+
+    // Clears the run flags and reads the option "HinUBFlg".
+    void FormCreate();
+    // Frees the printables the readers built, from the last one back.
+    void FormDestroy();
+    // Reads a layout of 225-byte records (".rp5", ".rp4", ".rp2") and builds the report's
+    // printables, page and tables. The design resolution is not used by this reader. Throws
+    // layouteditor::LayoutFileError, naming the file, for a file that cannot be read or is not
+    // whole records; nothing is built then.
+    void LoadLayout(const std::string& fileName, int designDpi);
+    // The same for a layout of 193-byte records (".mrp"); the design resolution converts the rule
+    // grids' borders of files older than version 202.
+    void LoadLegacyLayout(const std::string& fileName, int designDpi);
+
+    // The print title fPHyo (1, 2 or 3) of the current estimate; empty while no estimate is open.
+    // Chooses which title record of a layout gives print items 7, 8 and 9.
+    std::optional<int> CurrentPrintTitle;
+    // The printer the layout's orientation is matched against; null: the program's current printer.
+    print::PrinterPage* Printer = nullptr;
+    // Where the readers take the header items' values from when they have built the printables;
+    // null: the report has no estimate behind it and its header items stay blank.
+    const HeaderLabelSources* HeaderSources = nullptr;
+
 private:
+    friend class LayoutReading;
+
     void AddComponent(std::string name, TQRContainer* parent, TPrintableObject object);
     static std::string Key(std::string_view name);
 
     std::vector<std::unique_ptr<TComponent>> components_;
     std::unordered_map<std::string, TComponent*> byName_;
+    std::unique_ptr<detail::FormCanvas> formCanvas_;
 };
 
 }  // namespace printing

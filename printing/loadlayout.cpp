@@ -1,0 +1,914 @@
+// The readers of the report layout files: they build a report form's printables, page and tables.
+
+#include <QImage>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <tuple>
+
+#include "core/rounding.h"
+#include "core/settingsregistry.h"
+#include "layouteditor/layoutrecords.h"
+#include "platform/os/folders.h"
+#include "platform/print/paintercanvas.h"
+#include "platform/print/printerpage.h"
+#include "printables/tzeprintablesize.h"
+#include "printing/headerlabels.h"
+#include "printing/numberitems.h"
+#include "printing/tfrmqr0.h"
+
+namespace printing {
+
+namespace le = layouteditor;
+using printables::RoundHalfAway;
+
+namespace detail {
+
+// A 1-pixel image at the design resolution to measure texts on, as the form's canvas.
+class FormCanvas {
+public:
+    FormCanvas() : image_(1, 1, QImage::Format_ARGB32) {
+        const int dotsPerMetre = static_cast<int>(std::lround(printables::kScreenPixelsPerInch / 0.0254));
+        image_.setDotsPerMeterX(dotsPerMetre);
+        image_.setDotsPerMeterY(dotsPerMetre);
+        painter_ = std::make_unique<QPainter>(&image_);
+        canvas_ = std::make_unique<print::PainterCanvas>(*painter_, printables::kScreenPixelsPerInch,
+                                                         printables::kScreenPixelsPerInch);
+    }
+    ~FormCanvas() {
+        canvas_.reset();
+        painter_->end();
+    }
+    FormCanvas(const FormCanvas&) = delete;
+    FormCanvas& operator=(const FormCanvas&) = delete;
+    print::Canvas& canvas() { return *canvas_; }
+
+private:
+    QImage image_;
+    std::unique_ptr<QPainter> painter_;
+    std::unique_ptr<print::PainterCanvas> canvas_;
+};
+
+}  // namespace detail
+
+namespace {
+
+bool validBand(int band) {
+    return band >= 1 && band <= 4;
+}
+bool validDesign(int design) {
+    return design >= 1 && design <= kPageDesigns;
+}
+
+// Stored ordinals outside their range read as the property's default.
+printables::TAlignment alignmentOf(std::uint8_t v) {
+    switch (v) {
+        case 1:
+            return printables::TAlignment::taRightJustify;
+        case 2:
+            return printables::TAlignment::taCenter;
+        default:
+            return printables::TAlignment::taLeftJustify;
+    }
+}
+print::BrushStyle brushStyleOf(std::uint8_t v) {
+    return v <= 7 ? static_cast<print::BrushStyle>(v) : print::BrushStyle::Solid;
+}
+// Style 7, a user-defined dash, has no form here and draws solid like every style above it.
+print::PenStyle penStyleOf(std::uint8_t v) {
+    return v <= 6 ? static_cast<print::PenStyle>(v) : print::PenStyle::Solid;
+}
+printables::TZEShapeType shapeOf(std::uint8_t v) {
+    return v <= 5 ? static_cast<printables::TZEShapeType>(v) : printables::zesRectangle;
+}
+
+print::Font fontOf(const std::string& name, std::int32_t size, std::uint8_t style, print::Color colour) {
+    print::Font f;
+    f.name = name;
+    f.size = size;
+    f.color = colour;
+    f.bold = (style & 1) != 0;
+    f.italic = (style & 2) != 0;
+    f.underline = (style & 4) != 0;
+    f.strikeOut = (style & 8) != 0;
+    return f;
+}
+
+// Millimetres of a ".mrp" length as tenths, kept inside what a stored length can hold.
+std::int16_t tenthsOfMM(float mm) {
+    if (!std::isfinite(mm)) {
+        return 0;
+    }
+    const long double tenths = std::clamp<long double>(static_cast<long double>(mm) * 10, -32768, 32767);
+    return static_cast<std::int16_t>(RoundHalfAway(tenths));
+}
+
+le::Box boxOfMM(const le::BoxMM& b) {
+    return {tenthsOfMM(b.left), tenthsOfMM(b.top), tenthsOfMM(b.width), tenthsOfMM(b.height)};
+}
+
+printables::TZEPrintableSize labelSize(const le::Box& b) {
+    printables::TZEPrintableSize s;
+    s.SetDimension(printables::TZEPrintableSize::kLeft, b.left);
+    s.SetDimension(printables::TZEPrintableSize::kTop, b.top);
+    s.SetDimension(printables::TZEPrintableSize::kWidth, b.width);
+    s.SetDimension(printables::TZEPrintableSize::kHeight, b.height);
+    return s;
+}
+
+// Brush and the six pens of a grid; one colour serves every pen.
+void setGridLook(printables::RuledGrid& grid, std::int32_t brushColour, std::uint8_t brushStyle,
+                 print::Color penColour, const le::Pens& pens) {
+    grid.SetBrush({static_cast<print::Color>(brushColour), brushStyleOf(brushStyle)});
+    auto pen = [&](le::PenSlot slot) {
+        return print::Pen{penColour, pens[slot].width, penStyleOf(pens[slot].style)};
+    };
+    grid.SetTopPen(pen(le::kTopPen));
+    grid.SetLeftPen(pen(le::kLeftPen));
+    grid.SetBottomPen(pen(le::kBottomPen));
+    grid.SetRightPen(pen(le::kRightPen));
+    grid.SetHorPen(pen(le::kRowPen));
+    grid.SetVerPen(pen(le::kColumnPen));
+}
+
+// The real path of a picture named in a layout, relative to the layout's folder: "\" reads as a
+// folder separator and every part is matched without regard to case. A name that leads out of the
+// folder (absolute, a drive, or "..") names nothing.
+std::optional<std::string> picturePath(const std::string& folder, std::string name) {
+    std::replace(name.begin(), name.end(), '\\', '/');
+    if (name.empty() || name.front() == '/' || name.find(':') != std::string::npos) {
+        return std::nullopt;
+    }
+    std::string at = folder;
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        const std::size_t slash = std::min(name.find('/', start), name.size());
+        const std::string part = name.substr(start, slash - start);
+        start = slash + 1;
+        if (part.empty() || part == ".") {
+            continue;
+        }
+        if (part == "..") {
+            return std::nullopt;
+        }
+        std::optional<std::string> found;
+        try {
+            found = os::findFile(at, part);
+        } catch (const std::exception&) {
+            return std::nullopt;  // an empty folder name: no picture, the place stays blank
+        }
+        if (!found) {
+            return std::nullopt;
+        }
+        at = *found;
+        if (slash < name.size()) {
+            at += '/';
+        }
+    }
+    if (at == folder || !std::filesystem::is_regular_file(at)) {
+        return std::nullopt;
+    }
+    return at;
+}
+
+std::string folderOf(const std::string& fileName) {
+    const auto slash = fileName.find_last_of('/');
+    return slash == std::string::npos ? std::string("./") : fileName.substr(0, slash + 1);
+}
+
+// The picture file a modern layout names: a lower-case ".bmp" is the bitmap itself, any other
+// name the ".jpg" of that name.
+std::string pictureFileName(const std::string& stored) {
+    const auto slash = stored.find_last_of("/\\");
+    const auto dot = stored.find_last_of('.');
+    const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    if (hasExtension && stored.compare(dot, std::string::npos, ".bmp") == 0) {
+        return stored;
+    }
+    return (hasExtension ? stored.substr(0, dot) : stored) + ".jpg";
+}
+
+// Largest side of the blank bitmap a picture without graphic gets, in pixels: enough for any paper
+// at the design resolution, and no more whatever size a damaged layout claims.
+constexpr int kMaxBlankPixels = 2048;
+
+void giveBlankBitmap(TQRImage& image) {
+    if (image.HasGraphic()) {
+        return;
+    }
+    const int w = std::clamp(image.Width(), 1, kMaxBlankPixels);
+    const int h = std::clamp(image.Height(), 1, kMaxBlankPixels);
+    image.Picture = QImage(w, h, QImage::Format_RGB32);
+    image.Picture.fill(Qt::white);
+}
+
+// Decimal alignment: quantity items and price items, by the decimals in use.
+bool isQuantityItem(int item) {
+    return item == 27 || item == 45 || item == 69;
+}
+bool isPriceItem(int item) {
+    return item == 29 || item == 46 || item == 71 || item == 106;
+}
+
+}  // namespace
+
+// One reading of a layout file into a report form: the running number, the z-order list and the
+// title texts live as long as the reading.
+class LayoutReading {
+public:
+    LayoutReading(TFrmQr0& form, std::string fileName) : form_(form), fileName_(std::move(fileName)) {
+        form_.OwnDesignFlags = {};
+    }
+
+    struct ZKey {
+        int band;
+        int z;
+        std::string name;
+        friend bool operator<(const ZKey& a, const ZKey& b) {
+            return std::tie(a.band, a.z, a.name) < std::tie(b.band, b.z, b.name);
+        }
+    };
+
+    std::array<std::string, 3> titleTexts;
+    std::vector<ZKey> zOrder;
+    int runningNumber = 0;
+
+    static bool valid(int band, int design) { return validBand(band) && validDesign(design); }
+
+    // A column-header (band 4) object lies in the page-header band under the page header of its
+    // design.
+    le::Box shifted(int band, int design, le::Box box) const {
+        if (band == 4) {
+            box.top = static_cast<std::int16_t>(box.top + pageHeaderHeight(design));
+        }
+        return box;
+    }
+
+    int pageHeaderHeight(int design) const { return form_.BandHeights[kPageHeaderSlot][design]; }
+    int columnHeaderHeight(int design) const { return form_.BandHeights[kColumnHeaderSlot][design]; }
+
+    // The band of a modern layout's object: 1 and 4 the page-header band, 2 and 3 the detail band.
+    TQRContainer* bandOf(int band) { return band == 1 || band == 4 ? &form_.QRBand1 : &form_.QRBand2; }
+
+    static std::string prefix(const char* kind, int band, int design) {
+        return std::string(kind) + std::to_string(band) + std::to_string(design);
+    }
+    std::string runningName(const char* kind, int band, int design) {
+        return prefix(kind, band, design) + std::to_string(runningNumber);
+    }
+
+    void addZ(int band, int z, const std::string& name) { zOrder.push_back({band, z, name}); }
+
+    // ---- builders shared by both readers ----
+
+    void buildShape(const le::Shape& s, TQRContainer* parent, le::Box box) {
+        const std::string name = runningName("SPr", s.band, s.layout);
+        TQRShape& shape = form_.Add<TQRShape>(name, parent);
+        shape.SetSize({static_cast<long double>(box.height), static_cast<long double>(box.left),
+                       static_cast<long double>(box.top), static_cast<long double>(box.width)});
+        shape.Brush = {static_cast<print::Color>(s.brushColour), brushStyleOf(s.brushStyle)};
+        shape.Pen = {static_cast<print::Color>(s.penColour), s.penWidth, penStyleOf(s.penStyle)};
+        shape.Shape = shapeOf(s.shape);
+        // The frame's right and bottom edges fall on the last pixel inside the place.
+        switch (shape.Shape) {
+            case printables::zesRectangle:
+                shape.SetBounds(shape.Left(), shape.Top(), shape.Width() - 1, shape.Height() - 1);
+                break;
+            case printables::zesTopAndBottom:
+                shape.SetBounds(shape.Left(), shape.Top(), shape.Width(), shape.Height() - 1);
+                break;
+            case printables::zesRightAndLeft:
+                shape.SetBounds(shape.Left(), shape.Top(), shape.Width() - 1, shape.Height());
+                break;
+            default:
+                break;
+        }
+        addZ(s.band, s.z, name);
+    }
+
+    TQRImage& buildPicture(const std::string& name, TQRContainer* parent, const le::Box& box, bool autoSize,
+                           bool stretch) {
+        TQRImage& image = form_.Add<TQRImage>(name, parent);
+        image.SetSize({static_cast<long double>(box.height), static_cast<long double>(box.left),
+                       static_cast<long double>(box.top), static_cast<long double>(box.width)});
+        image.AutoSize = autoSize;
+        image.Stretch = stretch;
+        return image;
+    }
+
+    void loadPicture(TQRImage& image, const std::string& storedName) {
+        if (const auto path = picturePath(folderOf(fileName_), storedName)) {
+            QImage loaded;
+            if (loaded.load(QString::fromStdString(*path))) {
+                image.Picture = std::move(loaded);
+            }
+        }
+    }
+
+    printables::TZEQRLabel& buildFreeText(const le::FreeText& t, TQRContainer* parent, const le::Box& box,
+                                          bool withColour) {
+        const std::string name = runningName("LPr", t.band, t.layout);
+        auto& label = form_.Add<printables::TZEQRLabel>(name, parent);
+        label.SetTransparent(true);
+        label.SetMAuto(false);
+        label.SetWordWrap(false);
+        label.SetSize(labelSize(box));
+        label.SetCaption(t.text);
+        label.SetAlignment(alignmentOf(t.alignment));
+        label.SetFont(fontOf(t.fontName, t.fontSize, t.fontStyle,
+                             withColour ? static_cast<print::Color>(t.fontColour) : label.Font().color));
+        addZ(t.band, t.z, name);
+        return label;
+    }
+
+    // A companion label beside a print item: same parent, bounds, font and alignment, caption " ".
+    printables::TZEQRLabel& companion(const std::string& itemName, TQRContainer* parent,
+                                      const printables::TZEQRLabel& item, const char* suffix) {
+        auto& c = form_.Add<printables::TZEQRLabel>(itemName + suffix, parent);
+        c.SetTransparent(true);
+        c.SetSize(item.Size());
+        c.SetFont(item.Font());
+        c.SetAlignment(item.Alignment());
+        c.SetCaption(" ");
+        return c;
+    }
+
+    // `flags`: MAuto, Yen, Kanma, Space and wrap as the reader found them.
+    struct ItemFlags {
+        bool mAuto = false;
+        bool yen = false;
+        bool kanma = false;
+        std::int16_t space = 0;
+        bool wrap = false;
+    };
+
+    void buildPrintItem(const le::PrintItem& p, int duplicate, TQRContainer* parent, const le::Box& box,
+                        const ItemFlags& flags, bool withColour) {
+        std::string name = "KPr" + std::to_string(p.band) + std::to_string(p.layout * 1000 + p.item);
+        if (duplicate != 0) {
+            name += std::to_string(duplicate);
+        }
+        auto& label = form_.Add<printables::TZEQRLabel>(name, parent);
+        label.SetTransparent(true);
+        label.SetCaption(" ");
+        label.SetMAuto(false);
+        label.SetSize(labelSize(box));
+        label.SetAlignment(alignmentOf(p.alignment));
+        label.SetFont(fontOf(p.fontName, p.fontSize, p.fontStyle,
+                             withColour ? static_cast<print::Color>(p.fontColour) : print::kBlack));
+        label.SetMAuto(flags.mAuto);
+        label.SetYenFlag(flags.yen);
+        label.SetKanmaFlag(flags.kanma);
+        label.SetSpace(flags.space);
+        label.SetWordWrap(flags.wrap);
+        if (p.item == 26) {
+            form_.FindComponent(name)->Tag = p.alignment;
+        }
+        if (p.item >= 7 && p.item <= 9) {
+            label.SetCaption(titleTexts[static_cast<std::size_t>(p.item - 7)]);
+        }
+        if (p.item == 29 || p.item == 30) {
+            companion(name, parent, label, "C");
+        }
+        addZ(p.band, p.z, name);
+        alignDecimals(name, parent, label, p.item, flags);
+    }
+
+    void alignDecimals(const std::string& name, TQRContainer* parent, printables::TZEQRLabel& label, int item,
+                       const ItemFlags& flags) {
+        if (!form_.DecimalAlign || label.Alignment() != printables::TAlignment::taRightJustify) {
+            return;
+        }
+        const bool quantity = isQuantityItem(item) && core::QtyDecimals != 0;
+        const bool price = isPriceItem(item) && core::PriceDecimals != 0;
+        if (!quantity && !price) {
+            return;
+        }
+        if (item != 29) {
+            auto& c = companion(name, parent, label, "C");
+            c.SetMAuto(flags.mAuto);
+            c.SetYenFlag(flags.yen);
+            c.SetKanmaFlag(flags.kanma);
+            c.SetSpace(flags.space);
+        }
+        const std::string decimals =
+            quantity ? std::string(".000").substr(0, static_cast<std::size_t>(core::QtyDecimals) + 1) : ".0";
+        print::Canvas& canvas = formCanvas();
+        canvas.setFont(label.Font());
+        canvas.setCharacterExtra(0);
+        const int w = canvas.textExtent(decimals).width;
+        if (label.MAuto()) {
+            label.SetBounds(label.Left() - w, label.Top(), label.Width(), label.Height());
+        } else {
+            label.SetBounds(label.Left(), label.Top(), label.Width() - w, label.Height());
+        }
+        auto& b = companion(name, parent, label, "B");
+        b.SetBounds(label.Left() + label.Width(), label.Top(), w, label.Height());
+    }
+
+    // The rule grid's pens, counts and borders; `borderDpi` converts the stored pixels to tenths.
+    printables::TQRLineGrid& buildRuleGrid(const le::RuleGrid& g, TQRContainer* parent, const le::Box& box,
+                                           print::Color penColour, int borderDpi) {
+        const std::string name = runningName("GPr", g.band, g.layout);
+        auto& grid = form_.Add<printables::TQRLineGrid>(name, parent);
+        grid.Size = {static_cast<long double>(box.height), static_cast<long double>(box.left),
+                     static_cast<long double>(box.top), static_cast<long double>(box.width)};
+        grid.SetBounds(printables::TenthsToPixel(box.left), printables::TenthsToPixel(box.top),
+                       printables::TenthsToPixel(box.width), printables::TenthsToPixel(box.height));
+        setGridLook(grid, g.brushColour, g.brushStyle, penColour, g.pens);
+        grid.SetColCount(g.colCount);
+        grid.SetRowCount(g.rowCount);
+        const std::size_t borders = std::min<std::size_t>(g.borders.size(), grid.ColCount() - 1);
+        for (std::size_t k = 0; k < borders; ++k) {
+            const int px = g.borders[k];
+            grid.SetColPos(static_cast<int>(k), px);
+            grid.SetColPosTenths(
+                static_cast<int>(k),
+                static_cast<float>(RoundHalfAway(printables::PixelToMM(px, borderDpi) * 10.0L)));
+        }
+        addZ(g.band, g.z, name);
+        return grid;
+    }
+
+    // A rule grid of an estimate layout of 193-byte records lies on the page itself, cut off where
+    // its band ends on the page of its design.
+    void buildPageRuleGrid(const le::RuleGrid& g, le::Box box, int borderDpi, long double firstFooterTop,
+                           long double laterFooterTop) {
+        const TQRPage& page = form_.QR0.Page;
+        const int top = RoundHalfAway(page.TopMargin);
+        const bool first = g.layout == 1;
+        const long double headerBottom =
+            first ? RoundHalfAway(form_.QRBand1.Height) + top : top + pageHeaderHeight(2);
+        long double gridTop = box.top;
+        long double clipTop = 0;
+        long double clipBottom = 0;
+        if (g.band == 1 || g.band == 4) {
+            clipBottom = headerBottom;
+            gridTop = RoundHalfAway(box.top) + top;
+        } else if (g.band == 2) {
+            gridTop = headerBottom;
+        } else {
+            const long double footerTop = first ? firstFooterTop : laterFooterTop;
+            gridTop = RoundHalfAway(box.top) + footerTop;
+            clipTop = footerTop;
+        }
+        box.left =
+            static_cast<std::int16_t>(std::clamp<long double>(box.left + page.LeftMargin, -32768, 32767));
+        box.top = static_cast<std::int16_t>(std::clamp<long double>(gridTop, -32768, 32767));
+        auto& grid = buildRuleGrid(g, &form_.QR0, box, print::kBlack, borderDpi);
+        grid.ClipTop = clipTop;
+        grid.ClipBottom = clipBottom;
+    }
+
+    // ---- after the last record ----
+
+    void fillHeaderLabels() {
+        if (form_.ReportKind != 6 && form_.HeaderSources != nullptr) {
+            const bool zeroBlank = form_.ReportOptions[4] != 0;
+            for (const int band : {1, 3}) {
+                FillHeaderLabels(form_, *form_.HeaderSources, form_.ReportKind, zeroBlank,
+                                 form_.PrintSubmitDate, band);
+            }
+        }
+    }
+
+    void sizePictureItems() {
+        for (int d = 1; d <= kPageDesigns; ++d) {
+            const std::string digits = "2" + std::to_string(d) + "293";
+            auto* image = form_.Find<TQRImage>("IPr" + digits);
+            auto* label = form_.Find<printables::TZEQRLabel>("KPr" + digits);
+            if (image != nullptr && label != nullptr) {
+                label->SetBounds(label->Left(), label->Top(), image->Width(), image->Height());
+            }
+        }
+    }
+
+    void applyZOrder() {
+        std::stable_sort(zOrder.begin(), zOrder.end());
+        for (std::size_t i = 1; i < zOrder.size(); ++i) {
+            const std::string& name = zOrder[i].name;
+            for (const std::string& n : {name, name + "B", name + "C"}) {
+                if (TComponent* c = form_.FindComponent(n)) {
+                    form_.BringToFront(*c);
+                }
+            }
+        }
+    }
+
+    print::Canvas& formCanvas() {
+        if (!form_.formCanvas_) {
+            form_.formCanvas_ = std::make_unique<detail::FormCanvas>();
+        }
+        return form_.formCanvas_->canvas();
+    }
+
+    void matchPaper(int code, double customWidth, double customLength) {
+        SetLayoutPaper(form_.QR0.Page, code, customWidth, customLength);
+        if (form_.Printer != nullptr) {
+            MatchPrinter(form_.QR0.Page, form_.UsePrinterPaper, *form_.Printer);
+        } else {
+            print::QPrinterPage printer;
+            MatchPrinter(form_.QR0.Page, form_.UsePrinterPaper, printer);
+        }
+    }
+
+    // Detail grids: the frame record builds one, the column records after it give its widths.
+    template <class PageTop>
+    void buildDetailGrid(const le::GridFrame& f, PageTop pageTop) {
+        lastGrid_ = nullptr;
+        nextColumn_ = 0;
+        if (validBand(f.band) && validDesign(f.layout)) {
+            le::Box box = f.box;
+            TQRContainer* parent = bandOf(f.band);
+            if (f.band == 4) {
+                box.top = static_cast<std::int16_t>(box.top + pageHeaderHeight(f.layout));
+            } else if (f.band == 2) {
+                parent = &form_.QR0;
+                box.left = static_cast<std::int16_t>(RoundHalfAway(form_.QR0.Page.LeftMargin) + box.left);
+                box.top = static_cast<std::int16_t>(pageTop(f.layout));
+            }
+            const std::string name = runningName("MPr", f.band, f.layout);
+            auto& grid = form_.Add<printables::TZEMeisaiGridEx>(name, parent);
+            grid.SetSize(labelSize(box));
+            setGridLook(grid, f.brushColour, f.brushStyle, static_cast<print::Color>(f.penColour), f.pens);
+            grid.SetColCount(f.colCount);
+            grid.SetRowCount(f.rowCount);
+            addZ(f.band, f.z, name);
+            lastGrid_ = &grid;
+        }
+        ++runningNumber;
+    }
+
+    // Widths (tenths of a millimetre) for the next columns of the grid built last; a width for a
+    // column the grid does not have is ignored.
+    void setColumnWidths(const std::vector<le::GridColumn>& columns) {
+        for (const le::GridColumn& c : columns) {
+            if (lastGrid_ != nullptr && nextColumn_ < lastGrid_->ColCount()) {
+                lastGrid_->SetColWidth(nextColumn_, c.width);
+            }
+            ++nextColumn_;
+        }
+    }
+
+    TFrmQr0& form_;
+    std::string fileName_;
+    printables::TZEMeisaiGridEx* lastGrid_ = nullptr;
+    int nextColumn_ = 0;
+};
+
+TFrmQr0::TFrmQr0() {
+    FormCreate();
+}
+
+TFrmQr0::~TFrmQr0() {
+    FormDestroy();
+}
+
+void TFrmQr0::FormCreate() {
+    FirstPageWithoutRows = false;
+    UsePrinterPaper = false;
+    ImageFileOutput = false;
+    RowOnPage = 0;
+    PageKind = 1;
+    HinUBFlg = core::SettingsRegistry().HinUBFlg();
+}
+
+void TFrmQr0::FormDestroy() {
+    static constexpr std::string_view kPrefixes[] = {"KPr", "LPr", "SPr", "IPr", "GPr", "MPr"};
+    while (ComponentCount() > 0) {
+        TComponent& last = Components(ComponentCount() - 1);
+        const std::string_view name = last.Name();
+        const bool built = std::any_of(std::begin(kPrefixes), std::end(kPrefixes),
+                                       [&](std::string_view p) { return name.starts_with(p); });
+        if (!built) {
+            break;
+        }
+        Free(last);
+    }
+}
+
+void TFrmQr0::LoadLayout(const std::string& fileName, int /*designDpi*/) {
+    const std::vector<std::string> records = le::readLayoutRecords(fileName, le::kFullRecordSize);
+    DateFormat = "yy/mm/dd";
+    YearFormat = "mm/dd";
+    LayoutReading reading(*this, fileName);
+    std::int16_t version = 500;
+
+    // Where a page-level object of the detail band starts on the page.
+    auto pageTop = [&](int design) {
+        return RoundHalfAway(QR0.Page.TopMargin + reading.pageHeaderHeight(design) +
+                             reading.columnHeaderHeight(design));
+    };
+
+    for (const std::string& bytes : records) {
+        const le::Record r(bytes.data(), bytes.size());
+        switch (le::recordKind(bytes)) {
+            case le::kHeaderRecord: {
+                const le::PageHeader h = le::decodePageHeader(r);
+                version = h.version;
+                ReadPageHeader(*this, h);
+                if (h.leftMargin != 0) {
+                    QR0.Page.LeftMargin = h.leftMargin;
+                }
+                QR0.Page.TopMargin = h.topMargin;
+                QR0.Page.RightMargin = h.rightMargin;
+                QR0.Page.BottomMargin = h.bottomMargin;
+                QRBand2.Height = BandHeights[kDetailSlot][1];
+                QRBand1.Height = BandHeights[kPageHeaderSlot][1] + BandHeights[kColumnHeaderSlot][1];
+                reading.matchPaper(h.paper, h.customWidth, h.customHeight);
+                break;
+            }
+            case le::kEstimateTextRecord:
+            case le::kInvoiceTextRecord:
+            case le::kOtherTextRecord: {
+                const int kind = le::recordKind(bytes);
+                const le::TextLines t = le::decodeTextLines(r);
+                if (ReportKind != 4 && ReportKind != 6 && CurrentPrintTitle == kind) {
+                    reading.titleTexts = t.lines;
+                }
+                if (kind == le::kEstimateTextRecord) {
+                    RepString = t.repeatText;
+                }
+                break;
+            }
+            case le::kShapeRecord:
+                for (const le::Shape& s : le::decodeShapes(r)) {
+                    if (LayoutReading::valid(s.band, s.layout)) {
+                        reading.buildShape(s, reading.bandOf(s.band),
+                                           reading.shifted(s.band, s.layout, s.box));
+                    }
+                    ++reading.runningNumber;
+                }
+                break;
+            case le::kPictureRecord:
+                for (const le::Picture& p : le::decodePictures(r)) {
+                    if (LayoutReading::valid(p.band, p.layout)) {
+                        const bool item = p.name.size() == 8 && p.name.starts_with("KPr") &&
+                                          p.name.compare(5, 3, "293") == 0;
+                        const std::string name =
+                            item ? "I" + p.name.substr(1) : reading.runningName("IPr", p.band, p.layout);
+                        TQRImage& image = reading.buildPicture(name, reading.bandOf(p.band),
+                                                               reading.shifted(p.band, p.layout, p.box),
+                                                               p.autoSize != 0, p.stretch != 0);
+                        if (!item) {
+                            reading.loadPicture(image, pictureFileName(p.name));
+                        }
+                        giveBlankBitmap(image);
+                        reading.addZ(p.band, p.z, name);
+                    }
+                    ++reading.runningNumber;
+                }
+                break;
+            case le::kFreeTextRecord: {
+                const le::FreeText t = le::decodeFreeText(r);
+                if (LayoutReading::valid(t.band, t.layout)) {
+                    reading.buildFreeText(t, reading.bandOf(t.band), reading.shifted(t.band, t.layout, t.box),
+                                          true);
+                }
+                ++reading.runningNumber;
+                break;
+            }
+            case le::kPrintItemRecord:
+                for (const le::PrintItem& p : le::decodePrintItems(r)) {
+                    if (LayoutReading::valid(p.band, p.layout) && p.item >= 0 && p.item <= 999) {
+                        const LayoutReading::ItemFlags flags{p.autoSize != 0, p.yen != 0, p.thousands != 0,
+                                                             p.spacing, p.wrap == 1 || p.wrap > 2};
+                        reading.buildPrintItem(p, p.linkedColumn, reading.bandOf(p.band),
+                                               reading.shifted(p.band, p.layout, p.box), flags, true);
+                    }
+                }
+                break;
+            case le::kRuleGridRecord:
+                for (const le::RuleGrid& g : le::decodeRuleGrids(r)) {
+                    if (LayoutReading::valid(g.band, g.layout)) {
+                        le::Box box = reading.shifted(g.band, g.layout, g.box);
+                        TQRContainer* parent = reading.bandOf(g.band);
+                        if (ReportKind == 1 && g.band == 2) {
+                            parent = &QR0;
+                            box.left =
+                                static_cast<std::int16_t>(RoundHalfAway(box.left + QR0.Page.LeftMargin));
+                            box.top = static_cast<std::int16_t>(pageTop(g.layout));
+                        }
+                        reading.buildRuleGrid(g, parent, box, static_cast<print::Color>(g.penColour),
+                                              printables::kScreenPixelsPerInch);
+                    }
+                    ++reading.runningNumber;
+                }
+                break;
+            case le::kDetailGridRecord:
+                if (bytes[1] == le::kGridFramePart) {
+                    reading.buildDetailGrid(le::decodeDetailGrid(r, version).frame, pageTop);
+                } else if (bytes[1] == le::kGridColumnsPart) {
+                    reading.setColumnWidths(le::decodeGridColumns(r));
+                }
+                break;
+            case le::kTakeOffGridRecord:
+                ++reading.runningNumber;
+                break;
+            case le::kExtraDesignRecord:
+                ReadExtraDesigns(*this, le::decodeExtraDesigns(r));
+                break;
+            default:
+                break;
+        }
+    }
+
+    reading.fillHeaderLabels();
+    reading.sizePictureItems();
+    reading.applyZOrder();
+    HasLaterPageObjects = false;
+    for (int i = 0; i < ComponentCount(); ++i) {
+        const std::string& name = Components(i).Name();
+        if (name.size() > 4 && name[4] == '2' && name[3] >= '1' && name[3] <= '4') {
+            HasLaterPageObjects = true;
+        }
+    }
+    FinishPageDesigns(*this);
+}
+
+void TFrmQr0::LoadLegacyLayout(const std::string& fileName, int designDpi) {
+    const std::vector<std::string> records = le::readLayoutRecords(fileName, le::kLegacyRecordSize);
+    // This format stores no date style: the formats stay empty, which prints the short date form.
+    DateFormat.clear();
+    YearFormat.clear();
+    LayoutReading reading(*this, fileName);
+    std::int16_t version = 0;
+    long double firstFooterTop = 0;
+    long double laterFooterTop = 0;
+    // Objects of the column-header band, which this format never writes, lie in the page header as
+    // they do in the newer formats.
+
+    for (const std::string& bytes : records) {
+        const le::Record r(bytes.data(), bytes.size());
+        switch (le::recordKind(bytes)) {
+            case le::kHeaderRecord: {
+                const le::LegacyHeader h = le::decodeLegacyHeader(r);
+                version = h.version;
+                ReportKind = ReportKindFromChar(h.reportKind);
+                const std::int16_t left = tenthsOfMM(h.leftMargin);
+                if (left != 0) {
+                    QR0.Page.LeftMargin = left;
+                }
+                QR0.Page.TopMargin = tenthsOfMM(h.topMargin);
+                PrintStartPage = h.printStartPage;
+                FirstPageNumber = h.firstPageNumber;
+                PageNumberStyle = h.pageNumberStyle;
+                SetReportOptions(*this, h.options);
+                DetailRows[1] = h.rowsPerPage[0];
+                DetailRows[2] = h.rowsPerPage[1];
+                FirstPageWithoutRows = h.rowsPerPage[0] == 0;
+                const std::int16_t rowHeight = tenthsOfMM(h.detailHeight);
+                QRBand2.Height = rowHeight;
+                DetailRowHeight = rowHeight;
+                QRBand1.Height = tenthsOfMM(h.headerHeight[0]);
+                for (int d = 1; d <= 2; ++d) {
+                    BandHeights[kDetailSlot][d] = rowHeight;
+                    BandHeights[kPageHeaderSlot][d] = tenthsOfMM(h.headerHeight[d - 1]);
+                    BandHeights[kColumnHeaderSlot][d] = 0;
+                    BandHeights[kPageFooterSlot][d] = h.version > 200 ? h.footerHeight : 0;
+                }
+                const int top = RoundHalfAway(QR0.Page.TopMargin);
+                firstFooterTop =
+                    top + RoundHalfAway(QRBand1.Height) + static_cast<long double>(DetailRows[1]) * rowHeight;
+                laterFooterTop = top + BandHeights[kPageHeaderSlot][2] +
+                                 static_cast<long double>(DetailRows[2]) * rowHeight;
+                HeaderTexts = h.headerTexts;
+                TitleMode = h.titleMode == 0 ? '1' : h.titleMode;
+                TitleText = h.titleText;
+                reading.matchPaper(h.paper, static_cast<double>(tenthsOfMM(h.customWidth)),
+                                   static_cast<double>(tenthsOfMM(h.customHeight)));
+                break;
+            }
+            case le::kEstimateTextRecord:
+            case le::kInvoiceTextRecord:
+            case le::kOtherTextRecord:
+                if (CurrentPrintTitle == static_cast<int>(le::recordKind(bytes))) {
+                    reading.titleTexts = le::decodeTextLines(r).lines;
+                }
+                break;
+            case le::kRunningTotalRecord:
+                RuiKu = static_cast<std::uint8_t>(bytes[1]);
+                break;
+            case le::kShapeRecord:
+                for (const le::LegacyShape& ls : le::decodeLegacyShapes(r)) {
+                    if (LayoutReading::valid(ls.band, ls.layout)) {
+                        const le::Shape s{ls.band,       ls.layout,    {},          ls.brushColour,
+                                          ls.brushStyle, ls.penColour, ls.penStyle, ls.penWidth,
+                                          ls.shape,      ls.z};
+                        reading.buildShape(s, reading.bandOf(s.band),
+                                           reading.shifted(s.band, s.layout, boxOfMM(ls.box)));
+                    }
+                    ++reading.runningNumber;
+                }
+                break;
+            case le::kPictureRecord:
+                for (const le::LegacyPicture& p : le::decodeLegacyPictures(r)) {
+                    if (LayoutReading::valid(p.band, p.layout)) {
+                        const std::string name = reading.runningName("IPr", p.band, p.layout);
+                        TQRImage& image = reading.buildPicture(
+                            name, reading.bandOf(p.band), reading.shifted(p.band, p.layout, boxOfMM(p.box)),
+                            p.autoSize != 0, p.stretch != 0);
+                        reading.loadPicture(image, p.name + ".bmp");
+                        giveBlankBitmap(image);
+                        reading.addZ(p.band, p.z, name);
+                    }
+                    ++reading.runningNumber;
+                }
+                break;
+            case le::kFreeTextRecord: {
+                const le::LegacyFreeText lt = le::decodeLegacyFreeText(r);
+                if (LayoutReading::valid(lt.band, lt.layout)) {
+                    le::FreeText t;
+                    t.band = lt.band;
+                    t.layout = lt.layout;
+                    t.text = lt.text;
+                    t.alignment = lt.alignment;
+                    t.fontName = lt.fontName;
+                    t.fontSize = lt.fontSize;
+                    t.fontStyle = lt.fontStyle;
+                    t.z = lt.z;
+                    reading.buildFreeText(t, reading.bandOf(t.band),
+                                          reading.shifted(t.band, t.layout, boxOfMM(lt.box)), false);
+                }
+                ++reading.runningNumber;
+                break;
+            }
+            case le::kPrintItemRecord:
+                for (const le::LegacyPrintItem& lp : le::decodeLegacyPrintItems(r)) {
+                    if (!LayoutReading::valid(lp.band, lp.layout)) {
+                        continue;
+                    }
+                    le::PrintItem p;
+                    p.band = lp.band;
+                    p.layout = lp.layout;
+                    p.item = lp.item;
+                    p.alignment = lp.alignment;
+                    p.fontName = lp.fontName;
+                    p.fontSize = lp.fontSize;
+                    p.fontStyle = lp.fontStyle;
+                    p.z = lp.z;
+                    LayoutReading::ItemFlags flags;
+                    if (version < 200) {
+                        flags.yen = IsAmountItem(lp.item);
+                        flags.kanma = IsNumericItem(lp.item);
+                    } else {
+                        flags = {lp.autoSize != 0, lp.yen != 0, lp.thousands != 0, lp.spacing, lp.wrap != 0};
+                    }
+                    reading.buildPrintItem(p, 0, reading.bandOf(p.band),
+                                           reading.shifted(p.band, p.layout, boxOfMM(lp.box)), flags, false);
+                }
+                break;
+            case le::kRuleGridRecord:
+                for (const le::LegacyRuleGrid& lg : le::decodeLegacyRuleGrids(r)) {
+                    if (LayoutReading::valid(lg.band, lg.layout)) {
+                        le::RuleGrid g;
+                        g.band = lg.band;
+                        g.layout = lg.layout;
+                        g.brushColour = lg.brushColour;
+                        g.brushStyle = lg.brushStyle;
+                        g.pens = lg.pens;
+                        g.colCount = lg.colCount;
+                        g.rowCount = lg.rowCount;
+                        g.z = lg.z;
+                        g.borders = lg.borders;
+                        le::Box box = reading.shifted(g.band, g.layout, boxOfMM(lg.box));
+                        const int borderDpi = version < 202 ? designDpi : printables::kScreenPixelsPerInch;
+                        if (ReportKind != 1) {
+                            reading.buildRuleGrid(g, reading.bandOf(g.band), box, print::kBlack, borderDpi);
+                        } else {
+                            reading.buildPageRuleGrid(g, box, borderDpi, firstFooterTop, laterFooterTop);
+                        }
+                    }
+                    ++reading.runningNumber;
+                }
+                break;
+            default:
+                break;
+        }
+    }
+
+    reading.fillHeaderLabels();
+    reading.applyZOrder();
+    // The design-2 flags come from the objects present.
+    auto holds = [](const TQRContainer& c, auto test) {
+        return std::any_of(c.Children().begin(), c.Children().end(), [&](const TComponent* o) {
+            const std::string& n = o->Name();
+            return n.size() > 4 && test(n[3], n[4]);
+        });
+    };
+    const bool header = holds(QRBand1, [](char, char d) { return d == '2'; }) ||
+                        holds(QR0, [](char b, char d) { return b == '1' && d == '2'; });
+    const bool detail = holds(QRBand2, [](char b, char d) { return b == '2' && d == '2'; }) ||
+                        holds(QR0, [](char b, char d) { return b == '2' && d == '2'; });
+    const bool footer = holds(QRBand2, [](char b, char d) { return b == '3' && d == '2'; }) ||
+                        holds(QR0, [](char b, char d) { return b == '3' && d == '2'; });
+    OwnDesignFlags = {};
+    OwnDesignFlags[kPageHeaderSlot][2] = header;
+    OwnDesignFlags[kDetailSlot][2] = detail;
+    OwnDesignFlags[kPageFooterSlot][2] = footer;
+    HasLaterPageObjects = header || detail || footer;
+    FinishLegacyPageDesigns(*this);
+}
+
+}  // namespace printing
