@@ -10,7 +10,7 @@ TEST_CONFIG := -DCMAKE_BUILD_TYPE=Debug -DZOLT_SANITIZE=$(SANITIZE) -DZOLT_LEAN_
 export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
 export CCACHE_DIR ?= $(HOME)/.cache/ccache
 
-.PHONY: deps run test test-build test-run bench build format format-check check-layers check-headers tidy clean
+.PHONY: deps run test test-build test-configured test-run bench build format format-check check-layers check-headers tidy clean
 
 deps:
 	@bash scripts/deps.sh
@@ -45,10 +45,15 @@ format:
 format-check:
 	git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
 
-check-layers: test-build
+# Both read a configured build folder (its compile commands); neither needs a build, so an existing
+# configuration is used as it is.
+test-configured: deps
+	@test -f $(TEST_BUILD_DIR)/compile_commands.json || cmake -S . -B $(TEST_BUILD_DIR) -G Ninja $(TEST_CONFIG)
+
+check-layers: test-configured
 	python3 scripts/check_layers.py $(TEST_BUILD_DIR)
 
-check-headers: test-build
+check-headers: test-configured
 	python3 scripts/check_headers.py $(TEST_BUILD_DIR) -j $(JOBS)
 
 tidy: deps
