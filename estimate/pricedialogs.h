@@ -1,3 +1,4 @@
+// The price calculators of the estimate window: ranges, percentages, labour and composite prices.
 #pragma once
 
 #include <QDialog>

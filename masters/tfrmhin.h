@@ -1,3 +1,4 @@
+// The item master window: items, classes, categories and set items of the current item master.
 #pragma once
 
 #include <QColor>

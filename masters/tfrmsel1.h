@@ -1,3 +1,4 @@
+// The unit or category picker of the item master window.
 #pragma once
 
 #include <QDialog>

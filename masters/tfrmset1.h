@@ -1,3 +1,4 @@
+// The set item dialog: the members of one set item and their quantities.
 #pragma once
 
 #include <QDialog>

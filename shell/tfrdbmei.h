@@ -1,3 +1,4 @@
+// A raw view of one work table, for support.
 #pragma once
 
 #include <QDialog>
