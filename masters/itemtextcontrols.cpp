@@ -10,12 +10,13 @@
 
 namespace masters {
 
-bool DigitKeyFilter::accepts(const QString& text) {
-    for (const QChar ch : text) {
+bool DigitKeyPress(const QString& typed) {
+    for (const QChar ch : typed) {
         const char16_t c = ch.unicode();
         const bool ok =
             (c >= u'0' && c <= u'9') || c == u'\b' || c == u'\r' || c == u'\n' || c == u'\t' || c == 0x1B;
         if (!ok) {
+            QApplication::beep();
             return false;
         }
     }
@@ -23,12 +24,8 @@ bool DigitKeyFilter::accepts(const QString& text) {
 }
 
 bool DigitKeyFilter::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if (!accepts(key->text())) {
-            QApplication::beep();
-            return true;
-        }
+    if (event->type() == QEvent::KeyPress && !keyPress_(static_cast<QKeyEvent*>(event)->text())) {
+        return true;
     }
     return QObject::eventFilter(watched, event);
 }
@@ -37,7 +34,7 @@ QWidget* DigitCellDelegate::createEditor(QWidget* parent, const QStyleOptionView
                                          const QModelIndex& index) const {
     QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
     if (editor != nullptr) {
-        editor->installEventFilter(new DigitKeyFilter(editor));
+        editor->installEventFilter(new DigitKeyFilter(keyPress_, editor));
     }
     return editor;
 }

@@ -64,7 +64,8 @@ TFrmHLd::~TFrmHLd() {
 }
 
 void TFrmHLd::buildControls() {
-    auto* keys = new DigitKeyFilter(this);
+    const auto keyPress = [this](const QString& typed) { return eStrCDKeyPress(typed); };
+    auto* keys = new DigitKeyFilter(keyPress, this);
     const auto numberBox = [this, keys](const char* name, int maxLength) {
         auto* box = new QLineEdit(this);
         box->setObjectName(qs(name));
@@ -90,8 +91,8 @@ void TFrmHLd::buildControls() {
     StrGrd1->setColumnHidden(ColField, true);
     StrGrd1->verticalHeader()->setVisible(false);
     StrGrd1->setSelectionMode(QAbstractItemView::SingleSelection);
-    StrGrd1->setItemDelegateForColumn(ColPos, new DigitCellDelegate(StrGrd1));
-    StrGrd1->setItemDelegateForColumn(ColWidth, new DigitCellDelegate(StrGrd1));
+    StrGrd1->setItemDelegateForColumn(ColPos, new DigitCellDelegate(keyPress, StrGrd1));
+    StrGrd1->setItemDelegateForColumn(ColWidth, new DigitCellDelegate(keyPress, StrGrd1));
     StrGrd1->setColumnWidth(ColLabel, 100);
     StrGrd1->setColumnWidth(ColPos, 50);
     StrGrd1->setColumnWidth(ColWidth, 50);
@@ -523,6 +524,10 @@ HinLdCounters TFrmHLd::readFile(int firstRecord, int lastRecord, int firstCode, 
         throw std::runtime_error("\r\n" + fileName_ + " を開けません");
     }
     return load_.run(in, TblHin, &TblTani, options);
+}
+
+bool TFrmHLd::eStrCDKeyPress(const QString& typed) {
+    return DigitKeyPress(typed);
 }
 
 }  // namespace masters

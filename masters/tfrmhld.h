@@ -75,6 +75,8 @@ public:
     std::function<std::optional<std::string>()> ChooseFile;
 
     void FormCreate();
+    // The key filter of the grid and the number boxes: whether a key typing `typed` passes.
+    bool eStrCDKeyPress(const QString& typed);
     void FormDestroy();
     void Button3Click();
     void Button1Click();

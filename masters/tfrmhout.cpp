@@ -60,7 +60,8 @@ TFrmHOut::~TFrmHOut() {
 }
 
 void TFrmHOut::buildControls() {
-    auto* keys = new DigitKeyFilter(this);
+    const auto keyPress = [this](const QString& typed) { return eStrCDKeyPress(typed); };
+    auto* keys = new DigitKeyFilter(keyPress, this);
 
     ListBox1 = new QListWidget(this);
     ListBox1->setObjectName(QStringLiteral("ListBox1"));
@@ -72,7 +73,7 @@ void TFrmHOut::buildControls() {
     StrGrd1->verticalHeader()->setVisible(true);
     StrGrd1->verticalHeader()->setSectionsMovable(true);
     StrGrd1->setSelectionMode(QAbstractItemView::SingleSelection);
-    StrGrd1->setItemDelegateForColumn(ColWidth, new DigitCellDelegate(StrGrd1));
+    StrGrd1->setItemDelegateForColumn(ColWidth, new DigitCellDelegate(keyPress, StrGrd1));
     StrGrd1->setColumnWidth(ColOrder, StrGrd1->horizontalHeader()->defaultSectionSize() * 2 / 3);
     StrGrd1->setColumnWidth(ColLabel, 110);
     StrGrd1->setColumnWidth(ColWidth, kWidthColumnPixels);
@@ -457,6 +458,10 @@ void TFrmHOut::Button1Click() {
         return;
     }
     accept();
+}
+
+bool TFrmHOut::eStrCDKeyPress(const QString& typed) {
+    return DigitKeyPress(typed);
 }
 
 }  // namespace masters

@@ -59,6 +59,8 @@ public:
     std::function<std::optional<std::string>(const std::string& extension, int filterIndex)> ChooseFile;
 
     void FormCreate();
+    // The key filter of the grid and the number boxes: whether a key typing `typed` passes.
+    bool eStrCDKeyPress(const QString& typed);
     void FormDestroy();
     void Button1Click();
     void rKindClick();

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QTest>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,18 @@ TEST_F(ItemTextDialogsTest, ExportWritesTheChosenKindAndKeepsItsSettings) {
     EXPECT_EQ(again.StrGrd1->item(0, masters::TFrmHOut::ColLabel)->text(), QStringLiteral("品名"));
     EXPECT_EQ(again.StrGrd1->item(0, masters::TFrmHOut::ColOrder)->text(), QStringLiteral("1"));
     EXPECT_EQ(again.eEndCD->text(), QStringLiteral("1999"));
+}
+
+TEST_F(ItemTextDialogsTest, NumberBoxesTakeDigitsOnly) {
+    masters::TFrmHOut exportDialog(*dbm_);
+    exportDialog.eStrCD->clear();
+    QTest::keyClicks(exportDialog.eStrCD, QStringLiteral("1a0-0,1"));
+    EXPECT_EQ(exportDialog.eStrCD->text(), QStringLiteral("1001"));
+    masters::TFrmHLd importDialog(*dbm_);
+    QTest::keyClicks(importDialog.eRecLn, QStringLiteral("4x7.1"));
+    EXPECT_EQ(importDialog.eRecLn->text(), QStringLiteral("471"));
+    EXPECT_TRUE(importDialog.eStrCDKeyPress(QStringLiteral("\b")));
+    EXPECT_FALSE(importDialog.eStrCDKeyPress(QStringLiteral(" ")));
 }
 
 TEST_F(ItemTextDialogsTest, ExportRefusesAFixedLayoutWithoutWidths) {
