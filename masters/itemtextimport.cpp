@@ -52,6 +52,21 @@ std::string withoutFullWidthBlanks(std::string s) {
     return s;
 }
 
+// Separators of a line. Commas inside double quotes are part of a CSV value (the export quotes a
+// value holding one), so they do not count.
+int separatorCount(std::string_view line, char separator) {
+    int n = 0;
+    bool quoted = false;
+    for (const char c : line) {
+        if (separator == ',' && c == '"') {
+            quoted = !quoted;
+        } else if (c == separator && !quoted) {
+            ++n;
+        }
+    }
+    return n;
+}
+
 bool isNameField(std::string_view field) {
     return field == "fMei" || field == "fMei2" || field == "fMei3";
 }
@@ -157,7 +172,7 @@ HinLdDetection DetectHinLdKind(std::string_view head, const std::vector<std::str
     const auto sameCount = [&](char separator) -> int {
         int first = -1;
         for (const std::string& line : d.firstLines) {
-            const auto n = static_cast<int>(std::count(line.begin(), line.end(), separator));
+            const int n = separatorCount(line, separator);
             if (n == 0) {
                 return 0;
             }

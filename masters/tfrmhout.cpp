@@ -35,6 +35,7 @@ constexpr const char* kHOutFilter =
     "固定長ﾚｺｰﾄﾞ (*.dat)|*.dat|ﾃｷｽﾄ (ﾀﾌﾞ区切り) (*.txt)|*.txt|CSV (ｶﾝﾏ区切り) (*.csv)|*.csv|全てのﾌｧｲﾙ "
     "(*.*)|*.*";
 constexpr int kWidthColumnPixels = 40;
+constexpr int kDefaultColumnPixels = 64;
 
 QTableWidgetItem* fixedItem(const QString& text) {
     auto* item = new QTableWidgetItem(text);
@@ -65,6 +66,7 @@ void TFrmHOut::buildControls() {
 
     ListBox1 = new QListWidget(this);
     ListBox1->setObjectName(QStringLiteral("ListBox1"));
+    ListBox1->setFixedWidth(170);
     StrGrd1 = new QTableWidget(0, 4, this);
     StrGrd1->setObjectName(QStringLiteral("StrGrd1"));
     StrGrd1->setHorizontalHeaderLabels(
@@ -74,8 +76,10 @@ void TFrmHOut::buildControls() {
     StrGrd1->verticalHeader()->setSectionsMovable(true);
     StrGrd1->setSelectionMode(QAbstractItemView::SingleSelection);
     StrGrd1->setItemDelegateForColumn(ColWidth, new DigitCellDelegate(keyPress, StrGrd1));
-    StrGrd1->setColumnWidth(ColOrder, StrGrd1->horizontalHeader()->defaultSectionSize() * 2 / 3);
-    StrGrd1->setColumnWidth(ColLabel, 110);
+    StrGrd1->setColumnWidth(ColOrder, kDefaultColumnPixels * 2 / 3);
+    StrGrd1->setColumnWidth(ColLabel, 120);
+    // The row header is only the grip by which a row is dragged to its new place.
+    StrGrd1->verticalHeader()->setFixedWidth(12);
     StrGrd1->setColumnWidth(ColWidth, kWidthColumnPixels);
     StrGrd1->installEventFilter(keys);
 
@@ -231,6 +235,7 @@ void TFrmHOut::appendRow(const HinOutRow& row) {
     const QSignalBlocker block(StrGrd1);
     const int r = StrGrd1->rowCount();
     StrGrd1->insertRow(r);
+    StrGrd1->setVerticalHeaderItem(r, new QTableWidgetItem(QString()));
     StrGrd1->setItem(r, ColOrder, fixedItem(QString::number(r + 1)));
     StrGrd1->setItem(r, ColLabel, fixedItem(qs(row.label)));
     StrGrd1->setItem(r, ColWidth, new QTableWidgetItem(qs(row.width)));

@@ -37,6 +37,7 @@ TEST(ItemTextImport, DetectsTheKindFromTheFirstLines) {
         {"tabs, a third line differing", "a\tb\r\nc\td\r\ne\r\n", false, HinLdKind::Tab, 2, 0, 0},
         {"two equal lines", "1001ABC\r\n1002DEF\r\n", false, HinLdKind::Fixed, 0, 2, 9},
         {"commas", "1001,A,10\r\n1002,B,20\r\n", false, HinLdKind::Csv, 3, 0, 0},
+        {"a comma inside quotes", "1001,\"A,B\",10\r\n1002,\"C\"\"\",20\r\n", false, HinLdKind::Csv, 3, 0, 0},
         {"a single delimited line is not enough", "1001,A,10\r\n", false, HinLdKind::Fixed, 0, 2, 11},
         {"fixed with LF only", "1001ABC\n1002DEF\n1003GHI\n", false, HinLdKind::Fixed, 0, 1, 8},
         {"tab with LF only", "a\tb\nc\td\n", false, HinLdKind::Tab, 2, 0, 0},
