@@ -104,6 +104,10 @@ public:
     void MnHinClick(QAction* sender);
     // "備考(&B)" and "明細備考(&N)": the remark dialog for remarks or detail remarks.
     void K9Click(QAction* sender);
+    // "品名ﾃｷｽﾄﾌｧｲﾙ出力(&O)..." and "品名ﾃｷｽﾄﾌｧｲﾙ入力(&I)...": the item text export and import,
+    // the process's current folder kept across the file dialogs.
+    void K14Click();
+    void KI1Click();
     void ShowKakeKuStatus();
     void MnShowCapClick(QAction* sender);
     void MnStatusClick(QAction* sender);

@@ -1,10 +1,14 @@
 // The main window's ﾏｽﾀ登録 menu: each master dialog modal over the main window; a code guide
 // showing the master just edited reads it again.
+#include <QDir>
+
 #include "core/tfrmdbm.h"
 #include "guides/tfrmgid.h"
 #include "masters/tfrmbco.h"
 #include "masters/tfrmfuk1.h"
 #include "masters/tfrmhat.h"
+#include "masters/tfrmhld.h"
+#include "masters/tfrmhout.h"
 #include "masters/tfrmjmei.h"
 #include "masters/tfrmkis2.h"
 #include "masters/tfrmkom.h"
@@ -57,6 +61,43 @@ void TFrmMain::createMasterMenu() {
     on(MnTaniKB, [this] { runMasterDialog<masters::TFrTaniKB>(this, -1); });
     on(K9, [this] { K9Click(K9); });
     on(N18, [this] { K9Click(N18); });
+    on(K14, [this] { K14Click(); });
+    on(KI1, [this] { KI1Click(); });
+}
+
+namespace {
+
+// Restores the process's current folder, which a file dialog may change.
+class KeepCurrentFolder {
+public:
+    KeepCurrentFolder() : folder_(QDir::currentPath()) {}
+    ~KeepCurrentFolder() { QDir::setCurrent(folder_); }
+    KeepCurrentFolder(const KeepCurrentFolder&) = delete;
+    KeepCurrentFolder& operator=(const KeepCurrentFolder&) = delete;
+
+private:
+    QString folder_;
+};
+
+}  // namespace
+
+void TFrmMain::K14Click() {
+    if (core::FrmDbm == nullptr) {
+        return;
+    }
+    KeepCurrentFolder keep;
+    masters::TFrmHOut dialog(*core::FrmDbm, this);
+    dialog.exec();
+}
+
+void TFrmMain::KI1Click() {
+    if (core::FrmDbm == nullptr) {
+        return;
+    }
+    KeepCurrentFolder keep;
+    masters::TFrmHLd dialog(*core::FrmDbm, this);
+    dialog.Button3Click();
+    dialog.exec();
 }
 
 void TFrmMain::K9Click(QAction* sender) {

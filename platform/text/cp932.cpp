@@ -149,6 +149,17 @@ std::string fromSjis(std::string_view sjis) {
     return out;
 }
 
+std::optional<std::string> fromSjisStrict(std::string_view sjis) {
+    if (isAscii(sjis))
+        return std::string(sjis);
+    std::string out;
+    out.reserve(sjis.size() * 3 / 2);
+    std::string_view in = sjis;
+    if (decoder().run(in, out) != Converter::Stop::Done)
+        return std::nullopt;
+    return out;
+}
+
 std::string toSjis(std::string_view utf8) {
     return encode(utf8, [](const std::string& ch, std::string&) {
         throw EncodingError("文字 \"" + ch + "\" はシフトJISで表せません", ch);

@@ -26,6 +26,10 @@ private:
 // throws, since a damaged file must still open.
 std::string fromSjis(std::string_view sjis);
 
+// CP932 bytes to UTF-8, or nullopt when any byte is not valid CP932 (a record read from an outside
+// file that must be refused rather than stored with replacement characters).
+std::optional<std::string> fromSjisStrict(std::string_view sjis);
+
 // UTF-8 to CP932 bytes. Throws EncodingError at the first character without a CP932 form.
 std::string toSjis(std::string_view utf8);
 

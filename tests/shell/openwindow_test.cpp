@@ -384,11 +384,10 @@ TEST_F(OpenWindow, TheGuidesComeWithTheFirstEstimateAndWriteIntoIt) {
 
 TEST_F(OpenWindow, MasterMenuItemsOpenTheirDialogs) {
     const auto dbm = dataModule();
-    const std::pair<QAction*, const char*> items[] = {{frame_->K10, "工事項目名設定"},
-                                                      {frame_->K9, "備考設定"},
-                                                      {frame_->N18, "明細備考設定"},
-                                                      {frame_->K15, "自動計算品番設定"},
-                                                      {frame_->K13, "複合単価計算式設定"}};
+    const std::pair<QAction*, const char*> items[] = {
+        {frame_->K10, "工事項目名設定"},     {frame_->K9, "備考設定"},
+        {frame_->N18, "明細備考設定"},       {frame_->K15, "自動計算品番設定"},
+        {frame_->K13, "複合単価計算式設定"}, {frame_->K14, "品名ﾃｷｽﾄﾌｧｲﾙ出力"}};
     for (const auto& [item, caption] : items) {
         std::string shown;
         QTimer::singleShot(0, [&shown] {
