@@ -1,3 +1,4 @@
+// The item text import: items from a fixed-length, tab or CSV file with mapped positions.
 #pragma once
 
 // "品名ﾃｷｽﾄﾌｧｲﾙ入力": imports the records of a fixed-length, tab or CSV file into the current item

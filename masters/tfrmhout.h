@@ -1,3 +1,4 @@
+// The item text export: items of a code range to a fixed-length, tab or CSV file.
 #pragma once
 
 // "品名ﾃｷｽﾄﾌｧｲﾙ出力": exports a code range of the current item master to a fixed-length, tab or CSV
