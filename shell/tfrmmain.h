@@ -99,6 +99,8 @@ public:
     void createMasterMenu();
     // "備考(&B)" and "明細備考(&N)": the remark dialog for remarks or detail remarks.
     void K9Click(QAction* sender);
+    // "初期設定(&I)...": the environment settings dialog.
+    void Minit1Click();
     void ShowKakeKuStatus();
     void MnShowCapClick(QAction* sender);
     void MnStatusClick(QAction* sender);

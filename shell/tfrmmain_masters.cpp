@@ -57,6 +57,7 @@ void TFrmMain::createMasterMenu() {
     on(MnTaniKB, [this] { runMasterDialog<masters::TFrTaniKB>(this, -1); });
     on(K9, [this] { K9Click(K9); });
     on(N18, [this] { K9Click(N18); });
+    on(Minit1, [this] { Minit1Click(); });
 }
 
 void TFrmMain::K9Click(QAction* sender) {
