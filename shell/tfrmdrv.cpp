@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -556,8 +557,11 @@ void TFrmDrv::FormCreate() {
     }
     shAuto->setColour(record.fAColor());
     slots_ = ReadLineKindSlots(drv);
+    List1Click();  // draws every kind in its colours
 
-    const QFont own = font();
+    // The family the desktop actually gives the dialog (its CJK font), not a generic alias.
+    QFont own = font();
+    own.setFamily(QFontInfo(own).family());
     const std::string fName = record.fFName();
     selectFont(Combo1, Combo2, fName.empty() ? std::nullopt : std::optional(fName), record.fFSize(), own);
 
