@@ -1160,6 +1160,16 @@ TEST_F(OpenWindow, SettingsDialogRefusalsAndCancelWriteNothing) {
         EXPECT_NE(dialog.result(), QDialog::Accepted);
         EXPECT_EQ(drv_.state(), db::TableState::Edit);  // kept for the correction
 
+        // A stored size that the list does not offer: asked for, not converted.
+        dialog.fieldEdit("fBunS1")->clear();
+        emit dialog.fieldEdit("fBunS1")->textEdited(QString());
+        dialog.Combo2->setCurrentIndex(-1);
+        dialog.Button2Click();
+        EXPECT_EQ(lastBox(), "\r\nｻｲｽﾞを選択してください");
+        EXPECT_EQ(dialog.PageControl1->currentIndex(), 4);
+        EXPECT_NE(dialog.result(), QDialog::Accepted);
+        dialog.Combo2->setCurrentIndex(2);
+
         // A master folder without the customer table.
         dialog.fieldEdit("fBunS1")->clear();
         QTest::keyClicks(dialog.fieldEdit("fNengo"), "X");
@@ -1230,6 +1240,7 @@ TEST_F(OpenWindow, SettingsDialogOkChangesTheOpenWindowsAndTheGuides) {
         EXPECT_EQ(w->action("MnPat1")->text().toStdString(), "鉄骨用(&1)");
     }
     EXPECT_EQ(guides::FrmGid->DBCtrGrd1->font().pointSize(), 15);
+    EXPECT_EQ(guides::FrmGid2->DBCtrGrd2->font().pointSize(), 9);
     EXPECT_EQ(shell::LabourFactorKind, 2);
     EXPECT_EQ(frame_->panelText(3).toStdString(), "歩掛 2");
 }
