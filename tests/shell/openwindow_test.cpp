@@ -1225,6 +1225,7 @@ TEST_F(OpenWindow, SettingsDialogOkChangesTheOpenWindowsAndTheGuides) {
     dialog.ShGyoF->setColour(core::colour::Yellow);
     dialog.CbMeiPat->setItemText(1, "鉄骨用");
     dialog.cKakeKu->setCurrentIndex(2);
+    dialog.eDatDir->setText(QString::fromStdString(filesFolder()));
     dialog.Button2Click();
     ASSERT_EQ(dialog.result(), QDialog::Accepted) << lastBox();
 
@@ -1243,6 +1244,9 @@ TEST_F(OpenWindow, SettingsDialogOkChangesTheOpenWindowsAndTheGuides) {
     EXPECT_EQ(guides::FrmGid2->DBCtrGrd2->font().pointSize(), 9);
     EXPECT_EQ(shell::LabourFactorKind, 2);
     EXPECT_EQ(frame_->panelText(3).toStdString(), "歩掛 2");
+    // The estimate folder typed becomes the main window's folder.
+    EXPECT_EQ(pathValue(root_ / "home", "DatDir"), filesFolder());
+    EXPECT_EQ(frame_->currentFolder(), filesFolder());
 }
 
 TEST_F(OpenWindow, SettingsDialogSwitchesToAValidMasterFolderOnly) {
