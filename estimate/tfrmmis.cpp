@@ -29,7 +29,9 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
+#include <array>
 #include <filesystem>
+#include <utility>
 
 #include "core/guidance.h"
 #include "core/itemtree.h"
@@ -822,6 +824,19 @@ void TFrmMis::RefreshView() {
     const std::string pHyo = TblKen.field("fPHyo").asString();
     MnMeiPat->setEnabled(pHyo != "2");
 
+    if (db::Table& drv = masters_->TblDrv; drv.active() && !drv.isEmpty()) {
+        if (core::SettingsRecord(drv).fYusen() == 2) {
+            Tree1->setVisible(false);
+        }
+    }
+    applyDisplaySettings();
+    ShowTaxIncludedTotal(text::parseInt(TblKen.field("fZSyori").asString()).value_or(0));
+    refreshStatusDates();
+}
+
+// The fonts, pattern names and line-number colours of the settings stores; run when the window
+// opens and again when the settings change.
+void TFrmMis::applyDisplaySettings() {
     db::Table& drv = masters_->TblDrv;
     if (drv.active() && !drv.isEmpty()) {
         const core::SettingsRecord settings(drv);
@@ -834,9 +849,6 @@ void TFrmMis::RefreshView() {
         }
         DBGrd1->setFont(gridFont);
         DBGrd1->horizontalHeader()->setFont(gridFont);
-        if (settings.fYusen() == 2) {
-            Tree1->setVisible(false);
-        }
         for (int n = 1; n <= 5; ++n) {
             const std::string name = drv.field("fMeiPat" + std::to_string(n)).asString();
             if (!name.empty()) {
@@ -867,8 +879,32 @@ void TFrmMis::RefreshView() {
     if (lineColumn) {
         DBGrd1->setColumns(std::move(columns));
     }
-    ShowTaxIncludedTotal(text::parseInt(TblKen.field("fZSyori").asString()).value_or(0));
-    refreshStatusDates();
+}
+
+void TFrmMis::ApplyEnvironmentSettings() {
+    if (db::Table& drv = masters_->TblDrv; drv.active() && !drv.isEmpty()) {
+        const core::SettingsRecord settings(drv);
+        costGroupNames_ = {settings.fBunMei(1), settings.fBunMei(2)};
+    }
+    std::vector<ui::GridColumn> columns = DBGrd1->Columns();
+    // An unnamed group keeps the title the column catalogue gives it.
+    static constexpr std::array<std::pair<std::string_view, std::string_view>, 4> kUnnamed = {
+        {{"fEKei1", "その他１"},
+         {"fEGen1", "その他１原価"},
+         {"fEKei2", "その他２"},
+         {"fEGen2", "その他２原価"}}};
+    for (ui::GridColumn& c : columns) {
+        for (const auto& [field, unnamed] : kUnnamed) {
+            if (c.FieldName == field) {
+                c.Title = FieldDisplayLabel(field);
+                if (c.Title.empty()) {
+                    c.Title = unnamed;
+                }
+            }
+        }
+    }
+    DBGrd1->setColumns(std::move(columns));
+    applyDisplaySettings();
 }
 
 void TFrmMis::ShowTaxIncludedTotal(int mode) {

@@ -68,6 +68,9 @@ public:
     // --- the window's events and routines ---
     void FormActivate();
     void RefreshView();
+    // After the environment settings changed: the titles of the two named cost groups, the
+    // grid's and the cover's fonts, the line-number column and the pattern menu captions.
+    void ApplyEnvironmentSettings();
     void Save1Click();
     void SaveAs1Click();
     void Undo1Click();
@@ -276,6 +279,7 @@ private:
     CoverEdit* coverEdit(const char* name, const char* field, int guidance, int guideKind, int filter,
                          int maxLength = 0);
     void refreshWords();
+    void applyDisplaySettings();
     void refreshStatusDates();
     void EditJyuKuExit();
     void Tree1Change(QTreeWidgetItem* node);

@@ -63,9 +63,7 @@ const std::vector<FieldRule>& itemRules() {
     return rules;
 }
 
-QString qs(std::string_view s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
+using ui::qs;
 
 void removeIfPresent(const std::filesystem::path& file) {
     std::error_code ec;

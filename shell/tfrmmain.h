@@ -108,6 +108,8 @@ public:
     // the process's current folder kept across the file dialogs.
     void K14Click();
     void KI1Click();
+    // "初期設定(&I)...": the environment settings dialog.
+    void Minit1Click();
     void ShowKakeKuStatus();
     void MnShowCapClick(QAction* sender);
     void MnStatusClick(QAction* sender);

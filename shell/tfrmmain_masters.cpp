@@ -63,6 +63,7 @@ void TFrmMain::createMasterMenu() {
     on(N18, [this] { K9Click(N18); });
     on(K14, [this] { K14Click(); });
     on(KI1, [this] { KI1Click(); });
+    on(Minit1, [this] { Minit1Click(); });
 }
 
 namespace {

@@ -82,6 +82,65 @@ void ChosenListWidget::dropEvent(QDropEvent* event) {
     }
 }
 
+std::vector<std::string> ChosenListWidget::entries() const {
+    std::vector<std::string> out;
+    for (int i = 0; i < count(); ++i) {
+        out.push_back(item(i)->text().toStdString());
+    }
+    return out;
+}
+
+void ChosenListWidget::setEntries(const std::vector<std::string>& entries) {
+    clear();
+    for (const std::string& e : entries) {
+        addItem(qs(e));
+    }
+}
+
+ChosenList ChosenListWidget::chosenList() const {
+    ChosenList list;
+    list.entries = entries();
+    for (int i = 0; i < count(); ++i) {
+        list.selected.push_back(item(i)->isSelected());
+    }
+    return list;
+}
+
+void ChosenListWidget::showList(const ChosenList& list) {
+    clear();
+    int current = -1;
+    for (std::size_t i = 0; i < list.entries.size(); ++i) {
+        addItem(qs(list.entries[i]));
+        if (list.selected[i]) {
+            item(static_cast<int>(i))->setSelected(true);
+            if (current < 0) {
+                current = static_cast<int>(i);
+            }
+        }
+    }
+    if (current >= 0) {
+        setCurrentRow(current, QItemSelectionModel::NoUpdate);
+    }
+}
+
+bool ChosenListWidget::moveSelection(const std::function<bool(ChosenList&)>& move) {
+    ChosenList list = chosenList();
+    if (!move(list)) {
+        return false;
+    }
+    showList(list);
+    return true;
+}
+
+bool ChosenListWidget::currentChosen() const {
+    return currentRow() >= 0 && currentItem()->isSelected();
+}
+
+void ChosenListWidget::markDropTarget(int row) {
+    markedRow = row;
+    viewport()->update();
+}
+
 void ChosenListWidget::paintEvent(QPaintEvent* event) {
     QListWidget::paintEvent(event);
     if (markedRow < 0 || markedRow >= count()) {
@@ -92,6 +151,26 @@ void ChosenListWidget::paintEvent(QPaintEvent* event) {
     option.initFrom(this);
     option.rect = visualItemRect(item(markedRow));
     painter.drawPrimitive(QStyle::PE_FrameFocusRect, option);
+}
+
+std::optional<WidthKey> WidthKeyVerdict(const QKeyEvent& key, bool entrySelected) {
+    // Only keys that type a character are filtered, as the character keys were; moving the caret
+    // stays free.
+    const bool control = key.key() == Qt::Key_Backspace || key.key() == Qt::Key_Return ||
+                         key.key() == Qt::Key_Enter || key.key() == Qt::Key_Escape;
+    if (!control && key.text().isEmpty()) {
+        return std::nullopt;
+    }
+    const bool digit =
+        key.text().size() == 1 && key.text().at(0).isDigit() && key.text().at(0).unicode() < 0x80;
+    if (!entrySelected || !(digit || control)) {
+        QApplication::beep();
+        return WidthKey::Refused;
+    }
+    if (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter) {
+        return WidthKey::Store;  // Enter stores the width; it does not close the dialog
+    }
+    return WidthKey::Type;
 }
 
 // --- the dialog ---
@@ -278,46 +357,12 @@ void TFrmMIni::WritePatternFile(const std::string& path) {
 }
 
 std::vector<std::string> TFrmMIni::chosenEntries() const {
-    std::vector<std::string> entries;
-    for (int i = 0; i < LDis1->count(); ++i) {
-        entries.push_back(LDis1->item(i)->text().toStdString());
-    }
-    return entries;
+    return LDis1->entries();
 }
 
 void TFrmMIni::setEntries(const std::vector<std::string>& entries) {
-    LDis1->clear();
-    for (const std::string& e : entries) {
-        LDis1->addItem(qs(e));
-    }
+    LDis1->setEntries(entries);
     redrawCatalogue();
-    updateMoveButtons();
-}
-
-ChosenList TFrmMIni::chosenList() const {
-    ChosenList list;
-    list.entries = chosenEntries();
-    for (int i = 0; i < LDis1->count(); ++i) {
-        list.selected.push_back(LDis1->item(i)->isSelected());
-    }
-    return list;
-}
-
-void TFrmMIni::applyChosenList(const ChosenList& list) {
-    LDis1->clear();
-    int current = -1;
-    for (std::size_t i = 0; i < list.entries.size(); ++i) {
-        LDis1->addItem(qs(list.entries[i]));
-        if (list.selected[i]) {
-            LDis1->item(static_cast<int>(i))->setSelected(true);
-            if (current < 0) {
-                current = static_cast<int>(i);
-            }
-        }
-    }
-    if (current >= 0) {
-        LDis1->setCurrentRow(current, QItemSelectionModel::NoUpdate);
-    }
     updateMoveButtons();
 }
 
@@ -343,9 +388,8 @@ int TFrmMIni::catalogueIndexOfRow(int row) const {
 
 void TFrmMIni::updateMoveButtons() {
     const int row = LDis1->currentRow();
-    const bool chosen = row >= 0 && LDis1->item(row)->isSelected();
-    BtnUp->setEnabled(chosen && row > 0);
-    BtnDown->setEnabled(chosen && row < LDis1->count() - 1);
+    BtnUp->setEnabled(LDis1->currentChosen() && row > 0);
+    BtnDown->setEnabled(LDis1->currentChosen() && row < LDis1->count() - 1);
 }
 
 void TFrmMIni::LSrc1Click() {
@@ -391,37 +435,32 @@ void TFrmMIni::BtnOutClick() {
 }
 
 void TFrmMIni::BtnUpClick() {
-    ChosenList list = chosenList();
-    if (list.moveUp()) {
-        applyChosenList(list);
+    if (LDis1->moveSelection(&ChosenList::moveUp)) {
+        updateMoveButtons();
     }
 }
 
 void TFrmMIni::BtnDownClick() {
-    ChosenList list = chosenList();
-    if (list.moveDown()) {
-        applyChosenList(list);
+    if (LDis1->moveSelection(&ChosenList::moveDown)) {
+        updateMoveButtons();
     }
 }
 
 void TFrmMIni::LDis1DragOver(int row) {
     DropTarget = row;
-    LDis1->markedRow = row;
-    LDis1->viewport()->update();
+    LDis1->markDropTarget(row);
 }
 
 void TFrmMIni::LDis1DragDrop(int row) {
-    ChosenList list = chosenList();
-    if (list.dropOn(row)) {
-        applyChosenList(list);
+    if (LDis1->moveSelection([row](ChosenList& list) { return list.dropOn(row); })) {
+        updateMoveButtons();
     }
     LDis1EndDrag();
 }
 
 void TFrmMIni::LDis1EndDrag() {
     DropTarget = -1;
-    LDis1->markedRow = -1;
-    LDis1->viewport()->update();
+    LDis1->markDropTarget(-1);
 }
 
 void TFrmMIni::eHabaExit() {
@@ -440,24 +479,13 @@ bool TFrmMIni::eventFilter(QObject* watched, QEvent* event) {
         eHabaExit();
     }
     if (watched == eHaba && event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        // Only keys that type a character are filtered, as the character keys were; moving the
-        // caret stays free.
-        const bool control = key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Return ||
-                             key->key() == Qt::Key_Enter || key->key() == Qt::Key_Escape;
-        if (!control && key->text().isEmpty()) {
-            return false;
-        }
-        const bool digit =
-            key->text().size() == 1 && key->text().at(0).isDigit() && key->text().at(0).unicode() < 0x80;
-        const bool selected = LDis1->currentRow() >= 0 && LDis1->currentItem()->isSelected();
-        if (!selected || !(digit || control)) {
-            QApplication::beep();
-            return true;
-        }
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            eHabaExit();
-            return true;  // Enter stores the width; it does not close the dialog
+        if (const auto verdict =
+                WidthKeyVerdict(*static_cast<QKeyEvent*>(event),
+                                LDis1->currentRow() >= 0 && LDis1->currentItem()->isSelected())) {
+            if (*verdict == WidthKey::Store) {
+                eHabaExit();
+            }
+            return *verdict != WidthKey::Type;
         }
     }
     return QDialog::eventFilter(watched, event);

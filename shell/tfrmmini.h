@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QListWidget>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "shell/patternlist.h"
 
 class QCheckBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -25,6 +27,20 @@ class ChosenListWidget : public QListWidget {
 public:
     using QListWidget::QListWidget;
 
+    // The entries' texts in order.
+    std::vector<std::string> entries() const;
+    void setEntries(const std::vector<std::string>& entries);
+    // The entries with their selection, and shown again after a move: the moved entries stay
+    // selected and the first of them becomes current.
+    ChosenList chosenList() const;
+    void showList(const ChosenList& list);
+    // Runs one of ChosenList's moves on the entries and shows the result when they moved.
+    bool moveSelection(const std::function<bool(ChosenList&)>& move);
+    // Whether the current entry is also selected (the move buttons and the width act on it).
+    bool currentChosen() const;
+    // Marks `row` as the drop target; -1 removes the mark.
+    void markDropTarget(int row);
+
     // The entry marked as the drop target; -1 when none.
     std::function<void(int row)> onDragOver;
     std::function<void(int row)> onDrop;
@@ -38,6 +54,12 @@ protected:
     void dropEvent(QDropEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 };
+
+// How a column dialog's width edit takes a key: typed into the edit, stored as the width (Enter),
+// or refused with a beep (anything but a digit or a control key, or no entry chosen).
+enum class WidthKey { Type, Store, Refused };
+// Nothing for a key that types no character (caret moves): the edit handles it.
+std::optional<WidthKey> WidthKeyVerdict(const QKeyEvent& key, bool entrySelected);
 
 // "明細項目の初期設定": edits a detail column layout. In settings mode (OpenForKind) it edits the
 // pattern file of a kind and, for a user pattern, its name; in view mode (ShowCurrentColumns) it
@@ -105,8 +127,6 @@ protected:
 private:
     void FormCreate();
     void setEntries(const std::vector<std::string>& entries);
-    ChosenList chosenList() const;
-    void applyChosenList(const ChosenList& list);
     void redrawCatalogue();
     void updateMoveButtons();
     int catalogueIndexOfRow(int row) const;

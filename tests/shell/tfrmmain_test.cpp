@@ -83,7 +83,7 @@ TEST_F(Frame, MenusToolBarsAndPanels) {
         {"MnHin", "品名編集(&H)", true, QKeySequence("Ctrl+H")},
         {"L1", "積算資材単価ﾌｧｲﾙ入力(&L)...", false, {}},
         {"N18", "明細備考(&N)", true, {}},
-        {"Minit1", "初期設定(&I)...", false, {}},
+        {"Minit1", "初期設定(&I)...", true, {}},
         {"MnLstHat", "発注書(&L)", false, {}},
         {"SBToku", "特殊行(&G)", true, {}},
         {"MnShowCap", "ﾎﾞﾀﾝの文字(&M)", true, {}},
