@@ -1587,214 +1587,208 @@ TEST_F(OpenWindow, HiddenItemsShowTheRawWorkTableAndNarrowTheMaterialGrid) {
         EXPECT_EQ(w->StrGrd1->columnWidth(column) == 0, hidden) << column;
     }
     closeFrame();
-    std::string pathValue(const fs::path& home, const char* key) {
-        return settings::IniFile(home / "ze80.ini").readString("Path", key, "<missing>");
+}
+
+std::string pathValue(const fs::path& home, const char* key) {
+    return settings::IniFile(home / "ze80.ini").readString("Path", key, "<missing>");
+}
+
+TEST_F(OpenWindow, SettingsDialogShowsWhatAnEmptyRecordMeansAndOkStoresIt) {
+    const std::string master = (root_ / "master").string() + "/";
+    writeSettingsFile(master);
+    frame_->setCurrentFolder(filesFolder());
+    shell::TFrmDrv dialog(drvHost());
+    EXPECT_EQ(dialog.windowTitle(), QString::fromUtf8("初期設定"));
+    const std::pair<const char*, const char*> shown[] = {
+        {"fZHasu", "四捨五入"}, {"fZSyori", "する"},    {"fKouRen", "連動する"},      {"fTaniMd", "自動入力"},
+        {"fSuHa", "四捨五入"},  {"fKinHa", "四捨五入"}, {"fGSyori", "原価数量×原価"}, {"fYusen", "項目優先"},
+        {"fSuSyo", "3"},        {"fTanSyo", "1"},       {"fJyun", "工事項目番号順"}};
+    for (const auto& [field, caption] : shown) {
+        ASSERT_NE(dialog.fieldChoice(field), nullptr) << field;
+        EXPECT_EQ(dialog.fieldChoice(field)->currentText().toStdString(), caption) << field;
     }
+    // No "KakeKu" stored: the program runs with 0, and the dialog shows that.
+    EXPECT_EQ(dialog.cKakeKu->currentText().toStdString(), "常に選択");
+    EXPECT_EQ(dialog.eMstDir->text().toStdString(), master);
+    EXPECT_EQ(dialog.eHbkDir->text().toStdString(), (root_ / "home").string() + "/");
 
-    TEST_F(OpenWindow, SettingsDialogShowsWhatAnEmptyRecordMeansAndOkStoresIt) {
-        const std::string master = (root_ / "master").string() + "/";
-        writeSettingsFile(master);
-        frame_->setCurrentFolder(filesFolder());
+    // A line kind coloured white; the estimate folder typed without its separator.
+    dialog.List1->setCurrentRow(0);
+    dialog.ShCol1->setColour(core::colour::White);
+    emit dialog.ShCol1->colourChosen();
+    dialog.eDatDir->clear();
+    dialog.eRepDir->setText("reports");
+    dialog.Button2Click();
+
+    ASSERT_EQ(dialog.result(), QDialog::Accepted) << lastBox();
+    EXPECT_EQ(drv_.state(), db::TableState::Browse);
+    const std::pair<const char*, int> stored[] = {
+        {"fZSyori", 1}, {"fZHasu", 1},  {"fTaniMd", 2}, {"fSuHa", 1},  {"fKinHa", 1}, {"fGSyori", 1},
+        {"fSuSyo", 3},  {"fTanSyo", 1}, {"fKouRen", 0}, {"fYusen", 1}, {"fWa", 2018}};
+    for (const auto& [field, value] : stored) {
+        EXPECT_EQ(drv_.field(field).asInteger(), value) << field;
+    }
+    EXPECT_TRUE(drv_.field("fJyun").isNull());
+    EXPECT_TRUE(drv_.field("fMCol1").isNull());
+    EXPECT_EQ(drv_.field("fMeiPat1").asString(), "ユーザーパターン1");
+    EXPECT_EQ(core::SettingsRegistry().registry().readString(core::kRegistrySection, "KakeKu", "<missing>"),
+              "0");
+    EXPECT_EQ(shell::LabourFactorKind, 0);
+    EXPECT_TRUE(core::SettingsRegistry().CodeFont().has_value());
+    // Folders: an empty one stays empty, the others end in one separator; the master session
+    // stays where it is.
+    EXPECT_EQ(pathValue(root_ / "home", "DatDir"), "");
+    EXPECT_EQ(pathValue(root_ / "home", "RepDir"), "reports/");
+    EXPECT_EQ(pathValue(root_ / "home", "AliasTbl"), master);
+    EXPECT_TRUE(moves_.empty());
+    EXPECT_EQ(frame_->currentFolder(), filesFolder());
+}
+
+TEST_F(OpenWindow, SettingsDialogRefusalsAndCancelWriteNothing) {
+    const std::string master = (root_ / "master").string() + "/";
+    writeSettingsFile(master);
+    {
         shell::TFrmDrv dialog(drvHost());
-        EXPECT_EQ(dialog.windowTitle(), QString::fromUtf8("初期設定"));
-        const std::pair<const char*, const char*> shown[] = {{"fZHasu", "四捨五入"},
-                                                             {"fZSyori", "する"},
-                                                             {"fKouRen", "連動する"},
-                                                             {"fTaniMd", "自動入力"},
-                                                             {"fSuHa", "四捨五入"},
-                                                             {"fKinHa", "四捨五入"},
-                                                             {"fGSyori", "原価数量×原価"},
-                                                             {"fYusen", "項目優先"},
-                                                             {"fSuSyo", "3"},
-                                                             {"fTanSyo", "1"},
-                                                             {"fJyun", "工事項目番号順"}};
-        for (const auto& [field, caption] : shown) {
-            ASSERT_NE(dialog.fieldChoice(field), nullptr) << field;
-            EXPECT_EQ(dialog.fieldChoice(field)->currentText().toStdString(), caption) << field;
-        }
-        // No "KakeKu" stored: the program runs with 0, and the dialog shows that.
-        EXPECT_EQ(dialog.cKakeKu->currentText().toStdString(), "常に選択");
-        EXPECT_EQ(dialog.eMstDir->text().toStdString(), master);
-        EXPECT_EQ(dialog.eHbkDir->text().toStdString(), (root_ / "home").string() + "/");
-
-        // A line kind coloured white; the estimate folder typed without its separator.
-        dialog.List1->setCurrentRow(0);
-        dialog.ShCol1->setColour(core::colour::White);
-        emit dialog.ShCol1->colourChosen();
-        dialog.eDatDir->clear();
-        dialog.eRepDir->setText("reports");
+        // An expense range with only its start.
+        QTest::keyClicks(dialog.fieldEdit("fBunS1"), "1001");
+        EXPECT_EQ(drv_.state(), db::TableState::Edit);
         dialog.Button2Click();
+        EXPECT_EQ(lastBox(), "\r\n終了ｺｰﾄﾞを入力してください");
+        EXPECT_EQ(dialog.PageControl1->currentIndex(), 3);
+        EXPECT_NE(dialog.result(), QDialog::Accepted);
+        EXPECT_EQ(drv_.state(), db::TableState::Edit);  // kept for the correction
 
-        ASSERT_EQ(dialog.result(), QDialog::Accepted) << lastBox();
-        EXPECT_EQ(drv_.state(), db::TableState::Browse);
-        const std::pair<const char*, int> stored[] = {
-            {"fZSyori", 1}, {"fZHasu", 1},  {"fTaniMd", 2}, {"fSuHa", 1},  {"fKinHa", 1}, {"fGSyori", 1},
-            {"fSuSyo", 3},  {"fTanSyo", 1}, {"fKouRen", 0}, {"fYusen", 1}, {"fWa", 2018}};
-        for (const auto& [field, value] : stored) {
-            EXPECT_EQ(drv_.field(field).asInteger(), value) << field;
-        }
-        EXPECT_TRUE(drv_.field("fJyun").isNull());
-        EXPECT_TRUE(drv_.field("fMCol1").isNull());
-        EXPECT_EQ(drv_.field("fMeiPat1").asString(), "ユーザーパターン1");
-        EXPECT_EQ(
-            core::SettingsRegistry().registry().readString(core::kRegistrySection, "KakeKu", "<missing>"),
-            "0");
-        EXPECT_EQ(shell::LabourFactorKind, 0);
-        EXPECT_TRUE(core::SettingsRegistry().CodeFont().has_value());
-        // Folders: an empty one stays empty, the others end in one separator; the master session
-        // stays where it is.
-        EXPECT_EQ(pathValue(root_ / "home", "DatDir"), "");
-        EXPECT_EQ(pathValue(root_ / "home", "RepDir"), "reports/");
+        // A stored size that the list does not offer: asked for, not converted.
+        dialog.fieldEdit("fBunS1")->clear();
+        emit dialog.fieldEdit("fBunS1")->textEdited(QString());
+        dialog.Combo2->setCurrentIndex(-1);
+        dialog.Button2Click();
+        EXPECT_EQ(lastBox(), "\r\nｻｲｽﾞを選択してください");
+        EXPECT_EQ(dialog.PageControl1->currentIndex(), 4);
+        EXPECT_NE(dialog.result(), QDialog::Accepted);
+        dialog.Combo2->setCurrentIndex(2);
+
+        // A master folder without the customer table.
+        dialog.fieldEdit("fBunS1")->clear();
+        QTest::keyClicks(dialog.fieldEdit("fNengo"), "X");
+        dialog.eMstDir->setText(QString::fromStdString(filesFolder()));
+        dialog.Button2Click();
+        EXPECT_EQ(lastBox(), "提出先ﾏｽﾀが見つかりません。ﾏｽﾀのあるﾌｫﾙﾀﾞを指定してください。'" +
+                                 filesFolder() + "M8TIS.DB'");
+        EXPECT_NE(dialog.result(), QDialog::Accepted);
         EXPECT_EQ(pathValue(root_ / "home", "AliasTbl"), master);
+        EXPECT_FALSE(fs::exists(root_ / "registry.ini"));
         EXPECT_TRUE(moves_.empty());
-        EXPECT_EQ(frame_->currentFolder(), filesFolder());
+        // Cancel: the typed changes go.
+        dialog.Button1Click();
     }
+    EXPECT_EQ(drv_.state(), db::TableState::Browse);
+    EXPECT_EQ(drv_.field("fNengo").asString(), "令和");
+    EXPECT_TRUE(drv_.field("fBunS1").isNull());
+}
 
-    TEST_F(OpenWindow, SettingsDialogRefusalsAndCancelWriteNothing) {
-        const std::string master = (root_ / "master").string() + "/";
-        writeSettingsFile(master);
-        {
-            shell::TFrmDrv dialog(drvHost());
-            // An expense range with only its start.
-            QTest::keyClicks(dialog.fieldEdit("fBunS1"), "1001");
-            EXPECT_EQ(drv_.state(), db::TableState::Edit);
-            dialog.Button2Click();
-            EXPECT_EQ(lastBox(), "\r\n終了ｺｰﾄﾞを入力してください");
-            EXPECT_EQ(dialog.PageControl1->currentIndex(), 3);
-            EXPECT_NE(dialog.result(), QDialog::Accepted);
-            EXPECT_EQ(drv_.state(), db::TableState::Edit);  // kept for the correction
+TEST_F(OpenWindow, SettingsDialogOkChangesTheOpenWindowsAndTheGuides) {
+    const auto dbm = dataModule();
+    // The windows and the guides go before the data module they read.
+    const std::shared_ptr<void> frameFirst(nullptr, [this](void*) { closeFrame(); });
+    writeSettingsFile((root_ / "master").string() + "/");
+    fs::copy_file(file("small.mi6"), file("second.mi6"));
+    TFrmMis* first = open(file("small.mi6"));
+    TFrmMis* second = open(file("second.mi6"));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(guides::FrmGid, nullptr);
+    ASSERT_NE(guides::FrmGid2, nullptr);
+    const auto withCostColumns = [](TFrmMis* w) {
+        std::vector<ui::GridColumn> columns(4);
+        columns[0].FieldName = "fGyoNo";
+        columns[1].FieldName = "fEKei1";
+        columns[2].FieldName = "fEGen1";
+        columns[3].FieldName = "fEGen2";
+        w->DBGrd1->setColumns(columns);
+    };
+    withCostColumns(first);
+    withCostColumns(second);
 
-            // A stored size that the list does not offer: asked for, not converted.
-            dialog.fieldEdit("fBunS1")->clear();
-            emit dialog.fieldEdit("fBunS1")->textEdited(QString());
-            dialog.Combo2->setCurrentIndex(-1);
-            dialog.Button2Click();
-            EXPECT_EQ(lastBox(), "\r\nｻｲｽﾞを選択してください");
-            EXPECT_EQ(dialog.PageControl1->currentIndex(), 4);
-            EXPECT_NE(dialog.result(), QDialog::Accepted);
-            dialog.Combo2->setCurrentIndex(2);
+    shell::TFrmDrv dialog(drvHost());
+    // Typed as an input method delivers it: the whole text at once.
+    QLineEdit* name = dialog.fieldEdit("fBunMei1");
+    name->setText(QString::fromUtf8("運搬費"));
+    emit name->textEdited(name->text());
+    const QString family = dialog.Combo1->itemText(dialog.Combo1->count() - 1);
+    dialog.Combo1->setCurrentIndex(dialog.Combo1->count() - 1);
+    dialog.Combo2->setCurrentText("14");
+    dialog.cbCFSize->setCurrentText("15");
+    dialog.cbZFSize->setCurrentText("9");
+    dialog.ShGyoF->setColour(core::colour::Yellow);
+    dialog.CbMeiPat->setItemText(1, "鉄骨用");
+    dialog.cKakeKu->setCurrentIndex(2);
+    dialog.eDatDir->setText(QString::fromStdString(filesFolder()));
+    dialog.Button2Click();
+    ASSERT_EQ(dialog.result(), QDialog::Accepted) << lastBox();
 
-            // A master folder without the customer table.
-            dialog.fieldEdit("fBunS1")->clear();
-            QTest::keyClicks(dialog.fieldEdit("fNengo"), "X");
-            dialog.eMstDir->setText(QString::fromStdString(filesFolder()));
-            dialog.Button2Click();
-            EXPECT_EQ(lastBox(), "提出先ﾏｽﾀが見つかりません。ﾏｽﾀのあるﾌｫﾙﾀﾞを指定してください。'" +
-                                     filesFolder() + "M8TIS.DB'");
-            EXPECT_NE(dialog.result(), QDialog::Accepted);
-            EXPECT_EQ(pathValue(root_ / "home", "AliasTbl"), master);
-            EXPECT_FALSE(fs::exists(root_ / "registry.ini"));
-            EXPECT_TRUE(moves_.empty());
-            // Cancel: the typed changes go.
-            dialog.Button1Click();
-        }
-        EXPECT_EQ(drv_.state(), db::TableState::Browse);
-        EXPECT_EQ(drv_.field("fNengo").asString(), "令和");
-        EXPECT_TRUE(drv_.field("fBunS1").isNull());
+    for (TFrmMis* w : {first, second}) {
+        const auto columns = w->DBGrd1->Columns();
+        EXPECT_EQ(columns[1].Title, "運搬費");
+        EXPECT_EQ(columns[2].Title, "運搬費原価");
+        EXPECT_EQ(columns[3].Title, "その他２原価");
+        ASSERT_TRUE(columns[0].FontColor.has_value());
+        EXPECT_EQ(*columns[0].FontColor, QColor(Qt::yellow));
+        EXPECT_EQ(w->DBGrd1->font().family(), family);
+        EXPECT_EQ(w->DBGrd1->font().pointSize(), 14);
+        EXPECT_EQ(w->action("MnPat1")->text().toStdString(), "鉄骨用(&1)");
     }
+    EXPECT_EQ(guides::FrmGid->DBCtrGrd1->font().pointSize(), 15);
+    EXPECT_EQ(guides::FrmGid2->DBCtrGrd2->font().pointSize(), 9);
+    EXPECT_EQ(shell::LabourFactorKind, 2);
+    EXPECT_EQ(frame_->panelText(3).toStdString(), "歩掛 2");
+    // The estimate folder typed becomes the main window's folder.
+    EXPECT_EQ(pathValue(root_ / "home", "DatDir"), filesFolder());
+    EXPECT_EQ(frame_->currentFolder(), filesFolder());
+}
 
-    TEST_F(OpenWindow, SettingsDialogOkChangesTheOpenWindowsAndTheGuides) {
-        const auto dbm = dataModule();
-        // The windows and the guides go before the data module they read.
-        const std::shared_ptr<void> frameFirst(nullptr, [this](void*) { closeFrame(); });
-        writeSettingsFile((root_ / "master").string() + "/");
-        fs::copy_file(file("small.mi6"), file("second.mi6"));
-        TFrmMis* first = open(file("small.mi6"));
-        TFrmMis* second = open(file("second.mi6"));
-        ASSERT_NE(first, nullptr);
-        ASSERT_NE(second, nullptr);
-        ASSERT_NE(guides::FrmGid, nullptr);
-        ASSERT_NE(guides::FrmGid2, nullptr);
-        const auto withCostColumns = [](TFrmMis* w) {
-            std::vector<ui::GridColumn> columns(4);
-            columns[0].FieldName = "fGyoNo";
-            columns[1].FieldName = "fEKei1";
-            columns[2].FieldName = "fEGen1";
-            columns[3].FieldName = "fEGen2";
-            w->DBGrd1->setColumns(columns);
-        };
-        withCostColumns(first);
-        withCostColumns(second);
-
-        shell::TFrmDrv dialog(drvHost());
-        // Typed as an input method delivers it: the whole text at once.
-        QLineEdit* name = dialog.fieldEdit("fBunMei1");
-        name->setText(QString::fromUtf8("運搬費"));
-        emit name->textEdited(name->text());
-        const QString family = dialog.Combo1->itemText(dialog.Combo1->count() - 1);
-        dialog.Combo1->setCurrentIndex(dialog.Combo1->count() - 1);
-        dialog.Combo2->setCurrentText("14");
-        dialog.cbCFSize->setCurrentText("15");
-        dialog.cbZFSize->setCurrentText("9");
-        dialog.ShGyoF->setColour(core::colour::Yellow);
-        dialog.CbMeiPat->setItemText(1, "鉄骨用");
-        dialog.cKakeKu->setCurrentIndex(2);
-        dialog.eDatDir->setText(QString::fromStdString(filesFolder()));
-        dialog.Button2Click();
-        ASSERT_EQ(dialog.result(), QDialog::Accepted) << lastBox();
-
-        for (TFrmMis* w : {first, second}) {
-            const auto columns = w->DBGrd1->Columns();
-            EXPECT_EQ(columns[1].Title, "運搬費");
-            EXPECT_EQ(columns[2].Title, "運搬費原価");
-            EXPECT_EQ(columns[3].Title, "その他２原価");
-            ASSERT_TRUE(columns[0].FontColor.has_value());
-            EXPECT_EQ(*columns[0].FontColor, QColor(Qt::yellow));
-            EXPECT_EQ(w->DBGrd1->font().family(), family);
-            EXPECT_EQ(w->DBGrd1->font().pointSize(), 14);
-            EXPECT_EQ(w->action("MnPat1")->text().toStdString(), "鉄骨用(&1)");
-        }
-        EXPECT_EQ(guides::FrmGid->DBCtrGrd1->font().pointSize(), 15);
-        EXPECT_EQ(guides::FrmGid2->DBCtrGrd2->font().pointSize(), 9);
-        EXPECT_EQ(shell::LabourFactorKind, 2);
-        EXPECT_EQ(frame_->panelText(3).toStdString(), "歩掛 2");
-        // The estimate folder typed becomes the main window's folder.
-        EXPECT_EQ(pathValue(root_ / "home", "DatDir"), filesFolder());
-        EXPECT_EQ(frame_->currentFolder(), filesFolder());
+TEST_F(OpenWindow, SettingsDialogSwitchesToAValidMasterFolderOnly) {
+    const auto dbm = dataModule();
+    // The windows and the guides go before the data module they read.
+    const std::shared_ptr<void> frameFirst(nullptr, [this](void*) { closeFrame(); });
+    dbm->module->TblDrv.open();
+    const std::string master = (root_ / "master").string() + "/";
+    settings::IniFile(root_ / "ze80.ini").writeString("Path", "AliasTbl", master);
+    // Another master folder with customers but no other masters.
+    fs::create_directories(root_ / "master2");
+    core::CreateMissingTables(*db::Database::open(root_ / "master2"), {core::findTableDef("M8TIS.DB")});
+    {
+        db::Table tis(*session_, (root_ / "master2").string() + "/", "M8TIS.DB");
+        tis.open();
+        tis.append();
+        tis.field("fTeiCD").setInteger(7);
+        tis.field("fTei1").setString("新ﾏｽﾀの提出先");
+        tis.post();
     }
+    const auto typeFolder = [](const std::string& folder) {
+        QTimer::singleShot(0, [folder] {
+            ASSERT_NE(shell::FrmDrv, nullptr);
+            shell::FrmDrv->eMstDir->setText(QString::fromStdString(folder));
+            shell::FrmDrv->Button2Click();
+            if (shell::FrmDrv->isVisible()) {
+                shell::FrmDrv->Button1Click();
+            }
+        });
+    };
+    // Refused: nothing moves.
+    typeFolder(filesFolder());
+    frame_->Minit1Click();
+    EXPECT_EQ(dbm->module->AliasToFolder("ZOLTTBL6"), (root_ / "master").string() + "/");
+    EXPECT_EQ(pathValue(root_, "AliasTbl"), master);
 
-    TEST_F(OpenWindow, SettingsDialogSwitchesToAValidMasterFolderOnly) {
-        const auto dbm = dataModule();
-        // The windows and the guides go before the data module they read.
-        const std::shared_ptr<void> frameFirst(nullptr, [this](void*) { closeFrame(); });
-        dbm->module->TblDrv.open();
-        const std::string master = (root_ / "master").string() + "/";
-        settings::IniFile(root_ / "ze80.ini").writeString("Path", "AliasTbl", master);
-        // Another master folder with customers but no other masters.
-        fs::create_directories(root_ / "master2");
-        core::CreateMissingTables(*db::Database::open(root_ / "master2"), {core::findTableDef("M8TIS.DB")});
-        {
-            db::Table tis(*session_, (root_ / "master2").string() + "/", "M8TIS.DB");
-            tis.open();
-            tis.append();
-            tis.field("fTeiCD").setInteger(7);
-            tis.field("fTei1").setString("新ﾏｽﾀの提出先");
-            tis.post();
-        }
-        const auto typeFolder = [](const std::string& folder) {
-            QTimer::singleShot(0, [folder] {
-                ASSERT_NE(shell::FrmDrv, nullptr);
-                shell::FrmDrv->eMstDir->setText(QString::fromStdString(folder));
-                shell::FrmDrv->Button2Click();
-                if (shell::FrmDrv->isVisible()) {
-                    shell::FrmDrv->Button1Click();
-                }
-            });
-        };
-        // Refused: nothing moves.
-        typeFolder(filesFolder());
-        frame_->Minit1Click();
-        EXPECT_EQ(dbm->module->AliasToFolder("ZOLTTBL6"), (root_ / "master").string() + "/");
-        EXPECT_EQ(pathValue(root_, "AliasTbl"), master);
-
-        typeFolder("master2");  // relative to the program folder
-        frame_->Minit1Click();
-        EXPECT_EQ(dbm->module->AliasToFolder("ZOLTTBL6"), (root_ / "master2").string() + "/");
-        EXPECT_EQ(pathValue(root_, "AliasTbl"), "master2/");
-        EXPECT_TRUE(dbm->module->TblHsy.active());
-        dbm->module->TblTis.open();
-        EXPECT_EQ(dbm->module->TblTis.recordCount(), 1);
-        EXPECT_EQ(dbm->module->TblTis.field("fTei1").asString(), "新ﾏｽﾀの提出先");
-    }
+    typeFolder("master2");  // relative to the program folder
+    frame_->Minit1Click();
+    EXPECT_EQ(dbm->module->AliasToFolder("ZOLTTBL6"), (root_ / "master2").string() + "/");
+    EXPECT_EQ(pathValue(root_, "AliasTbl"), "master2/");
+    EXPECT_TRUE(dbm->module->TblHsy.active());
+    dbm->module->TblTis.open();
+    EXPECT_EQ(dbm->module->TblTis.recordCount(), 1);
+    EXPECT_EQ(dbm->module->TblTis.field("fTei1").asString(), "新ﾏｽﾀの提出先");
+}
 
 }  // namespace
