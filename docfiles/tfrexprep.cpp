@@ -1,6 +1,5 @@
 #include "docfiles/tfrexprep.h"
 
-#include <QFont>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -11,6 +10,7 @@
 #include <filesystem>
 
 #include "core/ui/folderdialog.h"
+#include "docfiles/recordfile.h"
 #include "platform/ui/messagebox.h"
 
 namespace docfiles {
@@ -24,13 +24,7 @@ void showPassedOver(const std::string& text) {
 
 TFrExpRep::TFrExpRep(std::string fPass, std::string repDir, QWidget* parent)
     : QDialog(parent), fPass_(std::move(fPass)), repDir_(std::move(repDir)) {
-    setWindowTitle(QStringLiteral("レポートファイル展開"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint);
-    setModal(true);
-    QFont font(QStringLiteral("Noto Sans CJK JP"));
-    font.setPixelSize(12);
-    setFont(font);
+    setUpFileDialogFrame(*this, QStringLiteral("レポートファイル展開"));
 
     Label1 = new QLabel(QStringLiteral("展開先フォルダ"), this);
     EdFld = new QLineEdit(this);
@@ -95,7 +89,12 @@ void TFrExpRep::LoadReportList() {
     if (fPass_.empty()) {
         return;
     }
-    reports_ = readEmbeddedReports(fPass_);
+    // A moved or unreadable estimate file leaves the list empty; the dialog still opens.
+    try {
+        reports_ = readEmbeddedReports(fPass_);
+    } catch (const FileError& e) {
+        ui::messageBox(e.what(), ui::MessageKind::Error);
+    }
     ListEmbeddedReports();
 }
 

@@ -26,14 +26,19 @@ std::optional<std::string> runSaveDialog(QWidget* owner, const SaveRequest& requ
     return dialog.selectedFiles().first().toStdString();
 }
 
-TFrmCvt1::TFrmCvt1(ConvertSource source, QWidget* parent) : QDialog(parent), source_(std::move(source)) {
-    setWindowTitle(QStringLiteral("見積書変換"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint);
-    setModal(true);
+void setUpFileDialogFrame(QDialog& dialog, const QString& caption) {
+    dialog.setWindowTitle(caption);
+    // A fixed dialog border: no resizing, no system buttons beyond closing.
+    dialog.setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint);
+    dialog.setModal(true);
     QFont font(QStringLiteral("Noto Sans CJK JP"));
     font.setPixelSize(12);
-    setFont(font);
+    dialog.setFont(font);
+}
+
+TFrmCvt1::TFrmCvt1(ConvertSource source, QWidget* parent) : QDialog(parent), source_(std::move(source)) {
+    setUpFileDialogFrame(*this, QStringLiteral("見積書変換"));
 
     RgFile1 = new QGroupBox(QStringLiteral("見積書の種類"), this);
     kinds_ = new QButtonGroup(this);

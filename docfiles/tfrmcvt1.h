@@ -26,6 +26,9 @@ using SaveDialogRunner = std::function<std::optional<std::string>(QWidget* owner
 // The desktop's save dialog, asking before it overwrites a file.
 std::optional<std::string> runSaveDialog(QWidget* owner, const SaveRequest& request);
 
+// The frame both file dialogs share: caption, fixed border, modal, the 12-pixel CJK font.
+void setUpFileDialogFrame(QDialog& dialog, const QString& caption);
+
 // "見積書変換": picks a kind and a file name and writes the estimate with the writer of the
 // name's extension. Created, preset, shown modally and destroyed by the estimate window.
 class TFrmCvt1 : public QDialog {

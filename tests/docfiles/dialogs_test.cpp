@@ -179,6 +179,15 @@ TEST_F(ExtractDialog, SaveAsAsksForEachNameAndNeverSavedListsNothing) {
     EXPECT_FALSE(never.BtOk->isEnabled());
     EXPECT_FALSE(never.BtSaveAs->isEnabled());
     EXPECT_EQ(never.EdFld->text().toStdString(), out());
+
+    // A stored file that is gone: a message, an empty list, the dialog still opens.
+    AnsweredBoxes boxes(ui::Answer::Ok);
+    docfiles::TFrExpRep moved(file("gone.mi6"), out());
+    moved.FormCreate();
+    EXPECT_EQ(moved.List1->count(), 0);
+    EXPECT_FALSE(moved.BtOk->isEnabled());
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_NE(boxes.texts[0].find("gone.mi6"), std::string::npos);
 }
 
 }  // namespace
