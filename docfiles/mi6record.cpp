@@ -507,8 +507,8 @@ std::vector<GridColumn> decodeGridColumns(const Mi6Record& r) {
 }
 
 void encodeGridColumns(std::span<char> r, std::span<const GridColumn> columns, const GridSlots& slots) {
-    if (columns.size() > kGridColumnsPerRecord) {
-        throw std::invalid_argument("a grid-layout record holds at most 17 columns");
+    if (columns.size() > slots.columns) {
+        throw std::invalid_argument("too many columns for one grid-layout record");
     }
     for (std::size_t c = 0; c < columns.size(); ++c) {
         const GridColumn& col = columns[c];
@@ -526,7 +526,7 @@ void encodeGridColumns(std::span<char> r, std::span<const GridColumn> columns, c
 
 std::vector<GridColumn> decodeGridColumns(std::span<const char> r, const GridSlots& slots) {
     std::vector<GridColumn> columns;
-    for (std::size_t c = 0; c < kGridColumnsPerRecord; ++c) {
+    for (std::size_t c = 0; c < slots.columns; ++c) {
         std::string name = readTextSlot(&r[slots.name + kGridNameSize * c], kGridNameSize);
         if (name.empty()) {
             break;

@@ -152,6 +152,7 @@ inline constexpr std::size_t kGridColumnsPerRecord = 17;
 struct GridSlots {
     std::optional<std::size_t> pattern;
     std::size_t name, width, readOnly, color, fontColor, align;
+    std::size_t columns = kGridColumnsPerRecord;  // columns per record
 };
 inline constexpr GridSlots kMi6GridSlots{1, 18, 154, 188, 205, 273, 341};
 inline constexpr GridSlots kOldGridSlots{std::nullopt, 1, 137, 171, 188, 256, 324};

@@ -182,25 +182,6 @@ private:
     std::vector<char> bytes_;
 };
 
-// A word kept in a price column of a kind-7 line is no number; it is stored as 0 rather than
-// stopping the save.
-void zeroPriceWords(FieldValues& row, std::span<const RecordField> fields) {
-    if (toInteger(row["fGyoKu"], "fGyoKu") != kWordLineKind) {
-        return;
-    }
-    for (const auto& f : fields) {
-        auto it = row.find(f.name);
-        if (f.kind != K::NumText || it == row.end()) {
-            continue;
-        }
-        try {
-            toReal(it->second, f.name);
-        } catch (const ConversionError&) {
-            it->second = std::string();
-        }
-    }
-}
-
 void writeRecord(RecordSink& out, const OlderLayout& layout, int type, std::span<const RecordField> fields,
                  const FieldValues& row) {
     Record r(layout.recordSize, type);
@@ -439,6 +420,23 @@ int readOlder(const OlderLayout& layout, const std::string& path, const WorkTabl
 }
 
 }  // namespace
+
+void zeroPriceWords(FieldValues& row, std::span<const RecordField> fields) {
+    if (toInteger(row["fGyoKu"], "fGyoKu") != kWordLineKind) {
+        return;
+    }
+    for (const auto& f : fields) {
+        auto it = row.find(f.name);
+        if (f.kind != K::NumText || it == row.end()) {
+            continue;
+        }
+        try {
+            toReal(it->second, f.name);
+        } catch (const ConversionError&) {
+            it->second = std::string();
+        }
+    }
+}
 
 const OlderLayout& olderLayout(OlderFormat format) {
     static const OlderLayout mi5 = makeLayout(OlderFormat::Mi5);

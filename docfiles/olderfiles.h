@@ -40,6 +40,10 @@ const OlderLayout& olderLayout(OlderFormat format);
 // the supplier codes `fHatCD` and (346-byte format) `fSyaCD` are written.
 int olderWriteLevel(OlderFormat format, std::string_view path);
 
+// A word kept in a price column (a NumText field of `fields`) of a kind-7 line is no number; it is
+// stored as 0 rather than stopping the save.
+void zeroPriceWords(FieldValues& row, std::span<const RecordField> fields);
+
 // Writes the estimate `key` as a version-5 file: the grid layouts from the stored layout rows,
 // the selected report layouts from `repDir`. Written beside `path` and renamed over it when
 // complete. Throws FileError, ConversionError, db::Error.

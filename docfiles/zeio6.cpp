@@ -115,10 +115,15 @@ void WriteLineRecords(RecordSink& out, db::Table& header, db::Table& lines, cons
 // A layout name that is not a plain file name is not looked up: it could name a file outside the
 // report folder.
 void WriteReportLayouts(RecordSink& out, db::Table& header, const std::string& repDir) {
+    static constexpr std::string_view extensions[] = {".rp5", ".rp4", ".rp2", ".mrp"};
+    WriteReportLayouts(out, header, repDir, extensions);
+}
+
+void WriteReportLayouts(RecordSink& out, db::Table& header, const std::string& repDir,
+                        std::span<const std::string_view> extensions) {
     if (repDir.empty()) {
         return;
     }
-    static constexpr std::string_view extensions[] = {".rp5", ".rp4", ".rp2", ".mrp"};
     for (int n = 1; n <= 10; ++n) {
         const std::string suffix = std::to_string(n);
         if (!header.field("fPPatS" + suffix).asBool()) {

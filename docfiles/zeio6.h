@@ -109,6 +109,9 @@ bool WriteReportFileChunks(RecordSink& out, const std::string& filePath);
 // The report layouts that the header selects, from the folder `repDir`, embedded in pattern order
 // (".rp5", ".rp4", ".rp2", ".mrp", the first that exists). Nothing when `repDir` is empty.
 void WriteReportLayouts(RecordSink& out, db::Table& header, const std::string& repDir);
+// The same with the extensions to look for, in order.
+void WriteReportLayouts(RecordSink& out, db::Table& header, const std::string& repDir,
+                        std::span<const std::string_view> extensions);
 
 // A table object of its own on one of the work tables, open.
 std::unique_ptr<db::Table> openTable(const WorkTables& tables, std::string_view name);

@@ -37,12 +37,15 @@
 #include "core/itemtree.h"
 #include "core/linecode.h"
 #include "core/rowops.h"
+#include "core/schema.h"
 #include "core/settingsrecord.h"
 #include "core/settingsregistry.h"
 #include "core/tfrmdbm.h"
 #include "core/ui/formulahost.h"
 #include "core/ui/tzegrid.h"
 #include "docfiles/gridrows.h"
+#include "docfiles/tfrexprep.h"
+#include "docfiles/tfrmcvt1.h"
 #include "docfiles/undosnapshot.h"
 #include "estimate/coveredit.h"
 #include "estimate/coverrules.h"
@@ -194,6 +197,10 @@ constexpr const char* kMaterialTitles[20] = {"コード",    "名    称",  "見
                                              "外部ｺｰﾄﾞ1", "外部ｺｰﾄﾞ2", "定   価", "定価金額", "品種"};
 
 constexpr int kTaxTotalWidth = 112;
+
+constexpr std::string_view kItemNumberWarning =
+    "この見積書は工事項目ｺｰﾄﾞに199より大きい番号を使用しています。\n\r"
+    "他の見積書に変換するには1～199の工事項目ｺｰﾄﾞを使用してください。";
 
 }  // namespace
 
@@ -700,6 +707,8 @@ void TFrmMis::createMenus() {
     on("M1", &TFrmMis::M1Click);
     createEditCommands();
     on("MnCopy2", &TFrmMis::MnCopy2Click);
+    on("N11", &TFrmMis::N11Click);
+    on("N15", &TFrmMis::N15Click);
     on("MnYokoMax", &TFrmMis::MnYokoMaxClick);
     on("MnUeKai", &TFrmMis::MnUeKaiClick);
     on("MnSitaKai", &TFrmMis::MnSitaKaiClick);
@@ -1677,6 +1686,33 @@ void TFrmMis::MnCopy2Click() {
         }
     } remove{path};
     main_.OpenAsCopy(path, Caption, "コピー");
+}
+
+void TFrmMis::N11Click() {
+    PostPendingEdits();
+    {
+        auto items = docfiles::openTable(workTables(), core::tablefile::M8KBN);
+        items->setRange({db::Value(key())}, {db::Value(key())});
+        items->last();
+        // The older and sibling formats keep item numbers in fields too small for 200 and above.
+        if (!items->isEmpty() && items->field("fKouNo").asInteger() > 199) {
+            ui::messageBox(kItemNumberWarning, ui::MessageKind::Warning);
+        }
+    }
+    const std::vector<docfiles::GridColumn> columns = liveGridColumns();
+    docfiles::TFrmCvt1 dialog({workTables(), key(), columns, repDir()}, this);
+    dialog.SaveDialog1FileName = std::filesystem::path(TblKen.field("fPass").asString()).filename().string();
+    if (showConvertDialog) {
+        showConvertDialog(dialog);
+    } else {
+        dialog.exec();
+    }
+}
+
+void TFrmMis::N15Click() {
+    docfiles::TFrExpRep dialog(TblKen.field("fPass").asString(), repDir(), this);
+    dialog.FormCreate();
+    dialog.exec();
 }
 
 void TFrmMis::CarryOver(int option) {

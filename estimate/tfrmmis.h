@@ -3,6 +3,7 @@
 
 #include <QWidget>
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,6 +30,10 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class QFrame;
 class TZEGrid;
+
+namespace docfiles {
+class TFrmCvt1;
+}  // namespace docfiles
 
 namespace ui {
 class DataSource;
@@ -75,6 +80,13 @@ public:
     void SaveAs1Click();
     void Undo1Click();
     void MnCopy2Click();
+    // 見積書変換: warns when an item number is above 199, then saves in another format.
+    void N11Click();
+    // ﾚﾎﾟｰﾄﾌｧｲﾙを展開: the layouts embedded in the stored file.
+    void N15Click();
+    // Runs the conversion dialog N11Click shows in place of showing it modally (for running the
+    // command without a person); empty: shown modally.
+    std::function<void(docfiles::TFrmCvt1&)> showConvertDialog;
     // The carry-over with the option chosen (0 or 1) in the carry-over dialog.
     void CarryOver(int option);
     void PgcMisChanging();

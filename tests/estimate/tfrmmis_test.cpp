@@ -1,5 +1,7 @@
 #include "estimate/tfrmmis.h"
 
+#include "docfiles/tfrmcvt1.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -23,6 +25,7 @@
 #include "core/tablesetup.h"
 #include "core/tfrmdbm.h"
 #include "core/ui/tzegrid.h"
+#include "docfiles/tfrmcvt1.h"
 #include "docfiles/undosnapshot.h"
 #include "estimate/coveredit.h"
 #include "estimate/tfrdelmei.h"
@@ -554,6 +557,36 @@ TEST_F(TFrmMisTest, SaveAndUndoFromTheWindow) {
     w->action("Undo1")->trigger();
     EXPECT_EQ(label(w, "LGyo")->text(), "2");
     EXPECT_EQ(w->Tree1->topLevelItem(0)->childCount(), 2);
+}
+
+TEST_F(TFrmMisTest, ConversionWarnsOfItemNumbersAbove199AndStillOpens) {
+    TFrmMis* w = openEstimate();
+    main_.chosen = file("保存");
+    w->action("Save1")->trigger();
+    std::string preset;
+    w->showConvertDialog = [&](docfiles::TFrmCvt1& dialog) {
+        preset = dialog.SaveDialog1FileName;
+        dialog.selectKind(3);
+        dialog.SaveDialog1 = [this](QWidget*, const docfiles::SaveRequest& r) {
+            return std::optional(file(r.fileName));
+        };
+        EXPECT_TRUE(dialog.Button1Click());
+    };
+    ASSERT_TRUE(w->action("N11")->isEnabled());
+    w->action("N11")->trigger();
+    EXPECT_TRUE(asked_.empty());
+    EXPECT_EQ(preset, "保存.mi6");
+    EXPECT_EQ(fs::file_size(file("保存.bk2")) % 539, 0u);
+
+    addWork("M8KBN.DB", {{"fMisNo", w->key()}, {"fKouNo", 200}, {"fFLG", 1}, {"fOKouNo", 0}});
+    preset.clear();
+    w->action("N11")->trigger();
+    ASSERT_EQ(asked_.size(), 1u);
+    EXPECT_EQ(asked_[0],
+              "この見積書は工事項目ｺｰﾄﾞに199より大きい番号を使用しています。\n\r"
+              "他の見積書に変換するには1～199の工事項目ｺｰﾄﾞを使用してください。");
+    EXPECT_EQ(preset, "保存.mi6");
+    EXPECT_TRUE(w->action("N15")->isEnabled());
 }
 
 TEST_F(TFrmMisTest, TheMemoIsTheEstimatesOwn) {

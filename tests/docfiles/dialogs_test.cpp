@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <cstring>
+
+#include "docfiles/tfrexprep.h"
+#include "docfiles/tfrmcvt1.h"
+#include "docfiles/zeio6.h"
+#include "platform/ui/messagebox.h"
+#include "tests/support/application.h"
+#include "tests/support/worktables.h"
+
+// Qt's fontconfig font engine keeps the fallback-font patterns it matched for Japanese text and
+// never frees them; the leak checker ignores allocations made inside fontconfig only.
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+#endif
+
+// The two dialogs of the estimate window's file menu, run with their save dialogs and message
+// boxes answered by the test.
+namespace {
+
+using docfiles::SaveRequest;
+
+class AnsweredBoxes {
+public:
+    explicit AnsweredBoxes(ui::Answer answer) {
+        previous_ = ui::setMessagePresenter([this, answer](const ui::Message& m) {
+            texts.push_back(m.text);
+            return answer;
+        });
+    }
+    ~AnsweredBoxes() { ui::setMessagePresenter(std::move(previous_)); }
+    std::vector<std::string> texts;
+
+private:
+    ui::MessagePresenter previous_;
+};
+
+class Dialogs : public WorkFolderTest {
+protected:
+    void SetUp() override {
+        testsupport::EnsureApplication("test_docfiles_ui");
+        WorkFolderTest::SetUp();
+    }
+    const std::string key = "FrmMis";
+    void addEstimate() {
+        addRow("M8KENMEI.DB", {{"fMisNo", key}, {"fKMei", "本社"}, {"fPPat1", "one"}, {"fPPat2", "two"}},
+               {{"fPPatS1", true}, {"fPPatS2", true}});
+        addRow("M8MEISAI.DB", {{"fMisNo", key}, {"fKouNo", 0}, {"fGyoNo", 1}, {"fHinCD", "1001"}});
+    }
+    docfiles::ConvertSource source() { return {tables(), key, {}, {}}; }
+};
+
+TEST_F(Dialogs, ConversionWritesWithTheWriterOfTheChosenName) {
+    addEstimate();
+    AnsweredBoxes boxes(ui::Answer::Ok);
+    struct Case {
+        int kind;
+        const char* typed;  // nullptr: the save dialog is cancelled
+        const char* written;
+        std::size_t recordSize;
+    };
+    const Case cases[] = {
+        {3, "conv", "conv.bk2", 539},       {5, "conv", "conv.ne1", 546}, {0, "up.MI3", "up.MI3", 346},
+        {2, "other.bk1", "other.bk1", 514}, {1, "conv", "conv.mi4", 586},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.written);
+        docfiles::TFrmCvt1 dialog(source());
+        dialog.SaveDialog1FileName = "est.mi6";
+        dialog.selectKind(c.kind);
+        std::vector<SaveRequest> asked;
+        dialog.SaveDialog1 = [&](QWidget*, const SaveRequest& r) -> std::optional<std::string> {
+            asked.push_back(r);
+            return file(c.typed);
+        };
+        EXPECT_TRUE(dialog.Button1Click());
+        ASSERT_EQ(asked.size(), 1u);
+        const std::string ext(docfiles::kConvertKinds[c.kind].extension);
+        EXPECT_EQ(asked[0].fileName, "est" + ext);
+        EXPECT_EQ(asked[0].defaultExt, ext.substr(1));
+        const std::string bytes = readBytes(file(c.written));
+        ASSERT_FALSE(bytes.empty());
+        EXPECT_EQ(bytes.size() % c.recordSize, 0u);
+        EXPECT_EQ(bytes[c.recordSize], 1);  // the second record is the terms record
+    }
+    EXPECT_TRUE(boxes.texts.empty());
+}
+
+TEST_F(Dialogs, ConversionStaysOpenOnCancelAndOnANameOfNoKind) {
+    addEstimate();
+    AnsweredBoxes boxes(ui::Answer::Ok);
+    docfiles::TFrmCvt1 dialog(source());
+    dialog.SaveDialog1FileName = "est.mi6";
+    dialog.selectKind(4);
+    dialog.SaveDialog1 = [](QWidget*, const SaveRequest&) { return std::optional<std::string>(); };
+    EXPECT_FALSE(dialog.Button1Click());
+    EXPECT_EQ(dialog.selectedKind(), 4);
+
+    dialog.SaveDialog1 = [this](QWidget*, const SaveRequest&) { return std::optional(file("x.txt")); };
+    EXPECT_FALSE(dialog.Button1Click());
+    EXPECT_FALSE(fs::exists(file("x.txt")));
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_EQ(boxes.texts[0], docfiles::kNoKindMessage);
+}
+
+class ExtractDialog : public Dialogs {
+protected:
+    // An estimate saved as .mi6 with the layouts "one.rp5" and "two.rp5" embedded.
+    std::string savedEstimate() {
+        addEstimate();
+        const fs::path rep = root_ / "rep";
+        fs::create_directories(rep);
+        writeBytes((rep / "one.rp5").string(), "first layout");
+        writeBytes((rep / "two.rp5").string(), std::string(1200, 't'));
+        const std::string path = file("est.mi6");
+        docfiles::Mi6WriteOptions options;
+        options.repDir = rep.string() + "/";
+        docfiles::WriteMi6File(path, tables(), key, options);
+        fs::create_directories(root_ / "out");
+        return path;
+    }
+    std::string out() const { return (root_ / "out").string(); }
+};
+
+TEST_F(ExtractDialog, ListsCheckedAndFollowsTheCheckMarks) {
+    docfiles::TFrExpRep dialog(savedEstimate(), out());
+    dialog.FormCreate();
+    ASSERT_EQ(dialog.List1->count(), 2);
+    EXPECT_EQ(dialog.List1->item(0)->text(), QStringLiteral("one.rp5"));
+    EXPECT_EQ(dialog.List1->item(1)->text(), QStringLiteral("two.rp5"));
+    EXPECT_TRUE(dialog.IsReportChecked("one.rp5"));
+    EXPECT_TRUE(dialog.BtOk->isEnabled());
+    EXPECT_TRUE(dialog.BtSaveAs->isEnabled());
+    dialog.List1->item(0)->setCheckState(Qt::Unchecked);
+    dialog.List1->item(1)->setCheckState(Qt::Unchecked);
+    EXPECT_FALSE(dialog.BtOk->isEnabled());
+    EXPECT_FALSE(dialog.BtSaveAs->isEnabled());
+    dialog.List1->item(1)->setCheckState(Qt::Checked);
+    EXPECT_TRUE(dialog.BtOk->isEnabled());
+    EXPECT_TRUE(dialog.BtSaveAs->isEnabled());
+
+    // 展開: the checked file only; an existing target is replaced after Yes.
+    writeBytes(out() + "/two.rp5", "old");
+    AnsweredBoxes boxes(ui::Answer::Yes);
+    EXPECT_TRUE(dialog.ExtractReports());
+    EXPECT_EQ(readBytes(out() + "/two.rp5"), std::string(1200, 't'));
+    EXPECT_FALSE(fs::exists(out() + "/one.rp5"));
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_EQ(boxes.texts[0], out() + "/two.rp5は既に存在します。上書きしますか？");
+}
+
+TEST_F(ExtractDialog, SaveAsAsksForEachNameAndNeverSavedListsNothing) {
+    docfiles::TFrExpRep dialog(savedEstimate(), out());
+    dialog.FormCreate();
+    std::vector<SaveRequest> asked;
+    dialog.SaveDialog1 = [&](QWidget*, const SaveRequest& r) -> std::optional<std::string> {
+        asked.push_back(r);
+        if (asked.size() == 1) {
+            return std::nullopt;  // the first is skipped alone
+        }
+        return out() + "/renamed.rp5";
+    };
+    EXPECT_TRUE(dialog.SaveReportsAs());
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].fileName, out() + "/one.rp5");
+    EXPECT_EQ(asked[0].filter, "ﾚﾎﾟｰﾄﾌｧｲﾙ(*.rp5)");
+    EXPECT_EQ(asked[0].defaultExt, "rp5");
+    EXPECT_EQ(readBytes(out() + "/renamed.rp5"), std::string(1200, 't'));
+
+    docfiles::TFrExpRep never("", out());
+    never.FormCreate();
+    EXPECT_EQ(never.List1->count(), 0);
+    EXPECT_FALSE(never.BtOk->isEnabled());
+    EXPECT_FALSE(never.BtSaveAs->isEnabled());
+    EXPECT_EQ(never.EdFld->text().toStdString(), out());
+
+    // A stored file that is gone: a message, an empty list, the dialog still opens.
+    AnsweredBoxes boxes(ui::Answer::Ok);
+    docfiles::TFrExpRep moved(file("gone.mi6"), out());
+    moved.FormCreate();
+    EXPECT_EQ(moved.List1->count(), 0);
+    EXPECT_FALSE(moved.BtOk->isEnabled());
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_NE(boxes.texts[0].find("gone.mi6"), std::string::npos);
+}
+
+}  // namespace
