@@ -310,6 +310,7 @@ TFrmHin::TFrmHin(core::TFrmDbm& dbm, QWidget* parent)
     connect(Button4, &QPushButton::clicked, this, &TFrmHin::Button4Click);
     connect(SpAuto, &QToolButton::clicked, this, &TFrmHin::SpAutoClick);
     connect(SpReset, &QToolButton::clicked, this, &TFrmHin::SpResetClick);
+    connect(SpColEdit, &QToolButton::clicked, this, &TFrmHin::SpColEditClick);
     connect(SpSet, &QToolButton::clicked, this, &TFrmHin::SpSetClick);
     connect(DBGrd5, &TZEGrid::ColEnter, this, &TFrmHin::DBGrd5ColEnter);
     connect(DBGrd3, &TZEGrid::ColEnter, this, &TFrmHin::DBGrd3ColEnter);
@@ -956,8 +957,21 @@ ItemMasterPage StartPageFor(core::TFrmDbm& dbm, ItemMasterPage requested) {
     return ItemMasterPage::Folders;
 }
 
-void RunItemMasterWindow(core::TFrmDbm& dbm, ItemMasterPage page, QWidget* parent) {
+void TFrmHin::SetColumnDialog(std::function<void(TFrmHin&)> dialog) {
+    columnDialog_ = std::move(dialog);
+    SpColEdit->setEnabled(static_cast<bool>(columnDialog_));
+}
+
+void TFrmHin::SpColEditClick() {
+    if (columnDialog_) {
+        columnDialog_(*this);
+    }
+}
+
+void RunItemMasterWindow(core::TFrmDbm& dbm, ItemMasterPage page, QWidget* parent,
+                         std::function<void(TFrmHin&)> columnDialog) {
     TFrmHin window(dbm, parent);
+    window.SetColumnDialog(std::move(columnDialog));
     window.ShowPage(page);
     window.exec();
 }

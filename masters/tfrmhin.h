@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -153,8 +154,14 @@ public:
 
     void done(int result) override;
 
-private:
+    // 表示設定: the item column dialog belongs to the main window's library, above this one, so the
+    // main window hands it in; without it the button stays disabled.
+    void SetColumnDialog(std::function<void(TFrmHin&)> dialog);
+    void SpColEditClick();
+    // The item master's folder, where the item grid's layout file is kept.
     std::filesystem::path itemFolder() const;
+
+private:
     std::filesystem::path workFolder() const;
     void openTables();
     void showGuidance(TZEGrid* grid, std::string (*guidance)(std::string_view));
@@ -166,6 +173,7 @@ private:
     int currentPage_ = 0;
     bool openFailed_ = false;
     std::unique_ptr<TFrmSet1> set1_;
+    std::function<void(TFrmHin&)> columnDialog_;
 };
 
 // The page the window opens on for the menu item chosen: with no item master registered, the items
@@ -174,7 +182,8 @@ ItemMasterPage StartPageFor(core::TFrmDbm& dbm, ItemMasterPage requested);
 inline constexpr std::string_view kNoItemMasterWarning =
     "品名ﾏｽﾀが品名管理ﾌｧｲﾙに登録されていません。使用する品名ﾏｽﾀを品名管理ﾌｧｲﾙ に登録してください。";
 // Creates the window on `page`, shows it modally and frees it.
-void RunItemMasterWindow(core::TFrmDbm& dbm, ItemMasterPage page, QWidget* parent);
+void RunItemMasterWindow(core::TFrmDbm& dbm, ItemMasterPage page, QWidget* parent,
+                         std::function<void(TFrmHin&)> columnDialog = {});
 
 // The open item master window (nullptr when none).
 inline TFrmHin* FrmHin = nullptr;

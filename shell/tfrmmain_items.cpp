@@ -8,6 +8,7 @@
 #include "guides/tfrmgid.h"
 #include "guides/tfrmgid2.h"
 #include "masters/tfrmhin.h"
+#include "shell/tfrmhini.h"
 #include "shell/tfrmmain.h"
 
 namespace shell {
@@ -35,7 +36,15 @@ void TFrmMain::MnHinClick(QAction* sender) {
     } else if (sender == MnHik) {
         page = masters::ItemMasterPage::Folders;
     }
-    masters::RunItemMasterWindow(dbm, masters::StartPageFor(dbm, page), this);
+    masters::RunItemMasterWindow(dbm, masters::StartPageFor(dbm, page), this, [](masters::TFrmHin& window) {
+        TFrmHIni dialog(&window);
+        dialog.ShowCurrentColumns({[&window] { return window.DBGrd5->Columns(); },
+                                   [&window](std::vector<ui::GridColumn> columns) {
+                                       window.DBGrd5->setColumns(std::move(columns));
+                                   },
+                                   window.itemFolder()});
+        dialog.exec();
+    });
     dbm.TblHme.close();
 
     guides::TFrmGid* codeGuide = guides::FrmGid;

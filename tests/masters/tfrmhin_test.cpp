@@ -331,6 +331,20 @@ TEST_F(HinWindow, LayoutResetGivesTheDefaultColumnsAtTheNextOpening) {
     EXPECT_EQ(fields(*w->DBGrd5), defaultFields());
 }
 
+// 表示設定 waits disabled until the main window hands in its column dialog, which then gets the
+// window itself.
+TEST_F(HinWindow, ColumnSettingsOpenTheDialogHandedIn) {
+    auto w = open();
+    EXPECT_FALSE(w->SpColEdit->isEnabled());
+    TFrmHin* shownFor = nullptr;
+    w->SetColumnDialog([&shownFor](TFrmHin& window) { shownFor = &window; });
+    ASSERT_TRUE(w->SpColEdit->isEnabled());
+    w->SpColEdit->click();
+    EXPECT_EQ(shownFor, w.get());
+    w->SetColumnDialog({});
+    EXPECT_FALSE(w->SpColEdit->isEnabled());
+}
+
 TEST_F(HinWindow, CategoriesTakeExistingFormulasAndShowTheirNames) {
     add(core::tablefile::M7HINCD, "ZOLTTBL6", {{"fCD", 100}, {"fMei", "材料"}});
     add(core::tablefile::M7HINCD, "ZOLTTBL6", {{"fCD", 200}, {"fMei", "機器"}});
