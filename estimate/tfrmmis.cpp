@@ -183,7 +183,7 @@ TFrmMis::~TFrmMis() {
 
 void TFrmMis::FormCreate() {
     OpenTables();
-    FGuideCol = 0;
+    entryState_.FGuideCol = 0;
     DsrKen = new ui::DataSource(this);
     DsrKen->setDataSet(&TblKen);
     DsrMei = new ui::DataSource(this);
@@ -206,13 +206,13 @@ void TFrmMis::FormCreate() {
             [this](int) { runGuarded([this] { PgcMisChange(); }); });
     pageShown_ = PgcMis->currentWidget();
 
-    FGridEditing = main_.dEdit() != 0;
-    setGridEditing(FGridEditing);
-    action("MnDEdit")->setChecked(FGridEditing);
+    entryState_.FGridEditing = main_.dEdit() != 0;
+    setGridEditing(entryState_.FGridEditing);
+    action("MnDEdit")->setChecked(entryState_.FGridEditing);
     if (QAction* sp = main_.mainAction("SpDEdit")) {
         sp->setChecked(main_.dEdit() == 1);
     }
-    FErrCol = 999;
+    entryState_.FErrCol = 999;
     FMatHoursByCost = 0;
     FMatMasterPrice = 0;
     if (masters_->TblDrv.active() && !masters_->TblDrv.isEmpty()) {
@@ -224,7 +224,7 @@ void TFrmMis::FormCreate() {
     }
     FMatItems.clear();
     FModified = false;
-    FTreeStale = false;
+    entryState_.FTreeStale = false;
 }
 
 std::string TFrmMis::FieldDisplayLabel(std::string_view field) const {
@@ -248,13 +248,13 @@ CoverEdit* TFrmMis::coverEdit(const char* name, const char* field, int guidance,
     e->onEnter = [this, e] { main_.codeGuide(e->guideKind, false); };
     if (guideKind >= 0) {
         e->onKeyDown = [this, e](QKeyEvent* k) {
-            FLastKey = virtualKey(k);
+            entryState_.FLastKey = virtualKey(k);
             if (k->key() == Qt::Key_F1) {
                 main_.codeGuide(e->guideKind, true);
             }
         };
     } else {
-        e->onKeyDown = [this](QKeyEvent* k) { FLastKey = virtualKey(k); };
+        e->onKeyDown = [this](QKeyEvent* k) { entryState_.FLastKey = virtualKey(k); };
     }
     edits_.push_back(e);
     return e;
@@ -314,8 +314,8 @@ void TFrmMis::createCoverPage() {
     }
     for (CoverEdit* e : {EditKeiCD, EditInsHyoudai}) {
         e->onKeyDown = [this](QKeyEvent* k) {
-            FLastKey = virtualKey(k);
-            FShiftDown = k->modifiers() == Qt::ShiftModifier;
+            entryState_.FLastKey = virtualKey(k);
+            entryState_.FShiftDown = k->modifiers() == Qt::ShiftModifier;
         };
     }
     EditJyuKu->onExit = [this] { EditJyuKuExit(); };
@@ -883,7 +883,7 @@ void TFrmMis::DsrKenStateChange() {
 }
 
 void TFrmMis::PgcMisChanging() {
-    FGuideCol = 0;
+    entryState_.FGuideCol = 0;
     if (TblKen.state() == db::TableState::Edit || TblKen.state() == db::TableState::Insert) {
         TblKen.post();
     }

@@ -78,7 +78,8 @@ void TFrmMis::K1Click() {
         down = sp->isEnabled();
     }
     action("MnSitaKai")
-        ->setEnabled(detail && !editing && (FGridEditing ? code.has_value() : (hasLines && down)));
+        ->setEnabled(detail && !editing &&
+                     (entryState_.FGridEditing ? code.has_value() : (hasLines && down)));
     action("MnKuri")->setEnabled(false);  // needs the carry-over dialog
 }
 
@@ -490,11 +491,11 @@ void TFrmMis::Paste1Click(QObject* sender) {
             target = count + 1;
         }
     }
-    FInsRow = static_cast<std::int16_t>(target);
+    entryState_.FInsRow = static_cast<std::int16_t>(target);
     struct ClearInsRow {
         std::int16_t& row;
         ~ClearInsRow() { row = 0; }
-    } clearInsRow{FInsRow};
+    } clearInsRow{entryState_.FInsRow};
     ui::HourGlass hourGlass;
     writeUndoSnapshot();
     WindowTotalsHost host(this);

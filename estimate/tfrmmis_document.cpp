@@ -67,7 +67,7 @@ void TFrmMis::honorificChanged(std::string_view code) {
     const bool free = code == "4";
     EditKeisyo->setReadOnly(!free);
     EditKeisyo->setFocusPolicy(free ? Qt::StrongFocus : Qt::ClickFocus);
-    if ((FLastKey == kVkTab || FLastKey == kVkReturn) && !FShiftDown) {
+    if ((entryState_.FLastKey == kVkTab || entryState_.FLastKey == kVkReturn) && !entryState_.FShiftDown) {
         QWidget* next = free ? static_cast<QWidget*>(EditKeisyo) : static_cast<QWidget*>(EditTanRistu);
         QTimer::singleShot(0, next, [next] { next->setFocus(); });
     }
@@ -77,7 +77,7 @@ void TFrmMis::printTitleChanged(std::string_view oldCode, std::string_view newCo
     const bool free = newCode == "3";
     EditHyodai->setReadOnly(!free);
     EditHyodai->setFocusPolicy(free ? Qt::StrongFocus : Qt::ClickFocus);
-    if ((FLastKey == kVkTab || FLastKey == kVkReturn) && !FShiftDown) {
+    if ((entryState_.FLastKey == kVkTab || entryState_.FLastKey == kVkReturn) && !entryState_.FShiftDown) {
         QWidget* next = free ? static_cast<QWidget*>(EditHyodai) : static_cast<QWidget*>(EditKouMei);
         QTimer::singleShot(0, next, [next] { next->setFocus(); });
     }

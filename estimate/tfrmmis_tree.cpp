@@ -113,7 +113,7 @@ void TFrmMis::ShowKouItem(int number) {
     LGyo->setText(QString::number(count));
     UpdateItemLabels();
     if (count == 0) {
-        FInsRow = 1;
+        entryState_.FInsRow = 1;
     }
 }
 
@@ -246,7 +246,7 @@ void TFrmMis::MnSitaKaiClick() {
         core::ShowInputGuide(38);
         return;
     }
-    FGridEditing = true;
+    entryState_.FGridEditing = true;
     setGridEditing(true);
     DBGrd1->setFocus();
     TblMei.edit();
