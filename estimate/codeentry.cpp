@@ -93,7 +93,7 @@ void CodeEntry::detach() {
 }
 
 void CodeEntry::reject(std::string text, ui::MessageKind kind) {
-    host_.FErrCol() = host_.currentGridColumn();
+    host_.entryState().FErrCol = host_.currentGridColumn();
     host_.message({std::move(text), {}, kind, ui::Buttons::Ok, true});
 }
 
@@ -118,18 +118,18 @@ void CodeEntry::AssignCode(std::string_view code) {
 // --- typed text -------------------------------------------------------------------------------
 
 void CodeEntry::TblMeifHinCDSetText(db::Field /*f*/, std::string_view text) {
-    host_.FErrCol() = kNoError;
+    host_.entryState().FErrCol = kNoError;
     if (text.empty()) {
         return;
     }
     if (!allDigits(text)) {
-        host_.FCodeMode() = 2;
+        host_.entryState().FCodeMode = 2;
         const GuideSearchResult found = host_.guideSearch(std::string(text));
         if (found.count == 1 && equalsIgnoringCase(found.fHinban, text)) {
             AssignCode(std::to_string(found.fCD));
             host_.guideShowCode(found.fCD);
         } else {
-            host_.FGuideCol() = static_cast<std::uint8_t>(host_.currentGridColumn());
+            host_.entryState().FGuideCol = static_cast<std::uint8_t>(host_.currentGridColumn());
             host_.showInputGuide(kGuideItemCodeAfterClass);
         }
         return;
@@ -139,8 +139,8 @@ void CodeEntry::TblMeifHinCDSetText(db::Field /*f*/, std::string_view text) {
         return;
     }
     const int b = std::stoi(std::string(text));
-    host_.FGuideCol() = 0;
-    std::uint8_t& mode = host_.FCodeMode();
+    host_.entryState().FGuideCol = 0;
+    std::uint8_t& mode = host_.entryState().FCodeMode;
     if (mode == 0 && b >= code::kFirstItem) {
         mode = 1;
     }
@@ -165,7 +165,7 @@ void CodeEntry::TblMeifHinCDSetText(db::Field /*f*/, std::string_view text) {
     if (b <= code::kLastClass) {
         host_.guideShowCode(b);
         mode = 2;
-        host_.FGuideCol() = static_cast<std::uint8_t>(host_.currentGridColumn());
+        host_.entryState().FGuideCol = static_cast<std::uint8_t>(host_.currentGridColumn());
         host_.showInputGuide(kGuideItemCodeAfterClass);
         return;
     }
@@ -312,7 +312,7 @@ void CodeEntry::linkLine(int number) {
 // The number the line has, or will have once inserted.
 int CodeEntry::lineNumber() {
     const int gyo = doc_.TblMei.field("fGyoNo").asInteger();
-    return gyo != 0 ? gyo : host_.FInsRow();
+    return gyo != 0 ? gyo : host_.entryState().FInsRow;
 }
 
 void CodeEntry::specialLine(int number) {
@@ -351,7 +351,7 @@ void CodeEntry::specialLine(int number) {
             mei.field("fGSu").setString("1");
             break;
     }
-    host_.FCodeMode() = 2;
+    host_.entryState().FCodeMode = 2;
 }
 
 // Steps 2 to 9 of the lookup: an item code.
@@ -513,7 +513,7 @@ void CodeEntry::itemLine(std::int32_t number) {
         mei.field("fMSu").setString("1");
         mei.field("fGSu").setString("1");
     }
-    host_.FCodeMode() = 2;
+    host_.entryState().FCodeMode = 2;
     host_.repaintGrid();
 }
 

@@ -11,6 +11,7 @@
 #include "core/linecode.h"
 #include "core/setitems.h"
 #include "core/totals.h"
+#include "estimate/detailentrystate.h"
 #include "platform/db/table.h"
 #include "platform/ui/messagebox.h"
 
@@ -50,12 +51,8 @@ class CodeEntryHost {
 public:
     virtual ~CodeEntryHost() = default;
 
-    // --- the window's fields ---
-    virtual int& FErrCol() = 0;             // 999: no refused entry pending
-    virtual std::uint8_t& FCodeMode() = 0;  // 0 item number, 1 item code, 2 item code after a class
-    virtual std::uint8_t& FGuideCol() = 0;  // 0: no column waits for the material guide
-    virtual std::int16_t& FInsRow() = 0;    // the number a new line gets
-    virtual bool& FGridEditing() = 0;       // the grid is in cell-editing mode
+    // The window's state of typing lines (the window owns it).
+    virtual DetailEntryState& entryState() = 0;
     // The index of the detail grid's current column.
     virtual int currentGridColumn() = 0;
     // The construction item shown (LKouNo).

@@ -352,12 +352,12 @@ void DetailGrid::setEditingMode(bool on) {
 
 bool DetailGrid::DBGrd1KeyDown(QKeyEvent* key) {
     return guarded([&] {
-        host_.FLastKey() = virtualKey(key);
-        host_.FShiftDown() = modifiersOf(key) == Qt::ShiftModifier;
+        host_.entryState().FLastKey = virtualKey(key);
+        host_.entryState().FShiftDown = modifiersOf(key) == Qt::ShiftModifier;
         if ((QGuiApplication::mouseButtons() & Qt::LeftButton) != 0) {
-            host_.FLastKey() = 0;
+            host_.entryState().FLastKey = 0;
         }
-        if (host_.FGridEditing()) {
+        if (host_.entryState().FGridEditing) {
             return editingKeys(key, fieldAt(grid_->SelectedIndex()));
         }
         return rowModeKeys(key);
@@ -369,7 +369,7 @@ bool DetailGrid::editingKeys(QKeyEvent* key, const std::string& field) {
     const Qt::KeyboardModifiers mods = modifiersOf(key);
     if (k == Qt::Key_Insert && mods == Qt::NoModifier) {
         if (tableInput() && browsing()) {
-            host_.FInsRow() = static_cast<std::int16_t>(currentLine());
+            host_.entryState().FInsRow = static_cast<std::int16_t>(currentLine());
             grid_->Model()->insertRow(false);
         }
         return true;
@@ -382,7 +382,7 @@ bool DetailGrid::editingKeys(QKeyEvent* key, const std::string& field) {
     }
     if (field == "fHinCD") {
         if ((k == Qt::Key_Home || k == Qt::Key_F8) && mods == Qt::NoModifier) {
-            host_.FErrCol() = kNoError;
+            host_.entryState().FErrCol = kNoError;
             if (editing()) {
                 db::DetachEvent lookup(lines_.fieldEvents("fHinCD").onValidate);
                 lines_.field("fHinCD").clear();
@@ -390,15 +390,15 @@ bool DetailGrid::editingKeys(QKeyEvent* key, const std::string& field) {
                     editor->clear();
                 }
             }
-            if (host_.FCodeMode() == 1) {
-                host_.FCodeMode() = 0;
+            if (host_.entryState().FCodeMode == 1) {
+                host_.entryState().FCodeMode = 0;
                 core::ShowInputGuide(24);
                 if (autoGuides()) {
                     host_.hideMaterialGuide();
                 }
             } else {
                 host_.showMaterialClasses();
-                host_.FCodeMode() = 1;
+                host_.entryState().FCodeMode = 1;
                 core::ShowInputGuide(26);
                 if (autoGuides()) {
                     host_.showMaterialGuide();
@@ -411,14 +411,14 @@ bool DetailGrid::editingKeys(QKeyEvent* key, const std::string& field) {
             host_.focusMaterialGuide();
             return true;
         }
-        if (k == Qt::Key_F5 && host_.FCodeMode() == 2) {
+        if (k == Qt::Key_F5 && host_.entryState().FCodeMode == 2) {
             host_.clickMaterialGuideView();
             return true;
         }
     }
     if (k == Qt::Key_F1) {
         int kind = -1;
-        if (field == "fMei" && host_.FCodeMode() == 0) {
+        if (field == "fMei" && host_.entryState().FCodeMode == 0) {
             kind = 3;
         } else if (field == "fTani") {
             kind = 4;
@@ -437,7 +437,7 @@ bool DetailGrid::editingKeys(QKeyEvent* key, const std::string& field) {
     if (k == Qt::Key_Down && mods == Qt::NoModifier && tableInput()) {
         const int count = lineCount();
         if (currentLine() == count) {
-            host_.FInsRow() = static_cast<std::int16_t>(count + 1);
+            host_.entryState().FInsRow = static_cast<std::int16_t>(count + 1);
         }
     }
     return false;
@@ -469,11 +469,11 @@ bool DetailGrid::rowModeKeys(QKeyEvent* key) {
     const int count = lineCount();
     if (k == Qt::Key_Insert && mods == Qt::NoModifier && count == 0) {
         k = Qt::Key_Return;
-        host_.FLastKey() = kVkReturn;
+        host_.entryState().FLastKey = kVkReturn;
     }
     if (isEnter(k) && mods == Qt::NoModifier) {
         startFirstLine([this] {
-            host_.FGridEditing() = true;
+            host_.entryState().FGridEditing = true;
             setEditingMode(true);
             lines_.edit();
             const int code = columnOf("fHinCD");
@@ -490,8 +490,8 @@ bool DetailGrid::rowModeKeys(QKeyEvent* key) {
         }
         if (count == 0 || currentLine() >= count) {
             startFirstLine([this, count] {
-                host_.FGridEditing() = true;
-                host_.FInsRow() = static_cast<std::int16_t>(count + 1);
+                host_.entryState().FGridEditing = true;
+                host_.entryState().FInsRow = static_cast<std::int16_t>(count + 1);
                 setEditingMode(true);
                 grid_->Model()->insertRow(true);
                 DBGrd1ColEnter();
@@ -501,8 +501,8 @@ bool DetailGrid::rowModeKeys(QKeyEvent* key) {
         return false;
     }
     if (k == Qt::Key_Insert && mods == Qt::NoModifier) {
-        host_.FGridEditing() = true;
-        host_.FInsRow() = static_cast<std::int16_t>(currentLine());
+        host_.entryState().FGridEditing = true;
+        host_.entryState().FInsRow = static_cast<std::int16_t>(currentLine());
         setEditingMode(true);
         grid_->Model()->insertRow(false);
         DBGrd1ColEnter();
@@ -554,7 +554,7 @@ void DetailGrid::DBGrd1ColEnter() {
         const int column = grid_->SelectedIndex();
         const std::string field = fieldAt(column);
         const bool table = tableInput();
-        if (!host_.FGridEditing() && !table) {
+        if (!host_.entryState().FGridEditing && !table) {
             const bool hasLines = lineCount() > 0;
             if (host_.toolBarEnabled(3) != hasLines) {
                 host_.setToolBarEnabled(3, hasLines);
@@ -572,19 +572,19 @@ void DetailGrid::DBGrd1ColEnter() {
             core::ShowInputGuide(38);
             return true;
         }
-        if (host_.FErrCol() != kNoError) {
-            if (column == host_.FErrCol()) {
-                host_.FErrCol() = kNoError;
+        if (host_.entryState().FErrCol != kNoError) {
+            if (column == host_.entryState().FErrCol) {
+                host_.entryState().FErrCol = kNoError;
             } else {
-                grid_->setSelectedIndex(host_.FErrCol());
+                grid_->setSelectedIndex(host_.entryState().FErrCol);
             }
             return true;
         }
-        if (host_.FGuideCol() >= 1) {
-            if (column == host_.FGuideCol()) {
-                host_.FGuideCol() = 0;
+        if (host_.entryState().FGuideCol >= 1) {
+            if (column == host_.entryState().FGuideCol) {
+                host_.entryState().FGuideCol = 0;
             } else {
-                grid_->setSelectedIndex(host_.FGuideCol());
+                grid_->setSelectedIndex(host_.entryState().FGuideCol);
             }
             return true;
         }
@@ -601,7 +601,8 @@ void DetailGrid::DBGrd1ColEnter() {
                     int& depth;
                     ~Depth() { --depth; }
                 } depth{skipDepth_};
-                sendKey(host_.FLastKey() == kVkLeft && column > first ? Qt::Key_Left : Qt::Key_Tab);
+                sendKey(host_.entryState().FLastKey == kVkLeft && column > first ? Qt::Key_Left
+                                                                                 : Qt::Key_Tab);
             }
             return true;
         }
@@ -625,7 +626,7 @@ bool DetailGrid::skipped(const std::string& field, int column) {
         return true;
     }
     const bool table = tableInput();
-    if (host_.FCodeMode() == 0 && !table) {
+    if (host_.entryState().FCodeMode == 0 && !table) {
         if (std::find(std::begin(kLinkModeSkipped), std::end(kLinkModeSkipped), field) !=
                 std::end(kLinkModeSkipped) ||
             containsNoCase(field, "fMKake") || containsNoCase(field, "fKaMei")) {
@@ -680,7 +681,7 @@ void DetailGrid::otherColumn(const std::string& field) {
         enableMain(name, false);
     }
     const int kind = currentKind();
-    const std::uint16_t last = host_.FLastKey();
+    const std::uint16_t last = host_.entryState().FLastKey;
     if (field == "fMSu" && (kind == core::linekind::kTax || kind == core::linekind::kSubtotal) &&
         last != kVkDown && last != kVkUp) {
         const int maximum = lineCount() + (lines_.state() == db::TableState::Insert ? 1 : 0);
@@ -700,7 +701,7 @@ void DetailGrid::otherColumn(const std::string& field) {
                                     [&](const ColumnGuide& g) { return field == g.field; });
     if (field == "fMei") {
         core::ShowInputGuide(28);
-        if (host_.FCodeMode() == 0) {
+        if (host_.entryState().FCodeMode == 0) {
             host_.setCodeGuideKind(3);
         }
     } else if (guide != std::end(kColumnGuides) || containsNoCase(field, "fMKake") ||
@@ -733,7 +734,7 @@ void DetailGrid::codeColumn() {
     enableMain("SpRem", true);
     enableMain("SpNyu", header.field("fPHyo").asString() == "2" && header.field("fNyuKu").asInteger() == 0);
 
-    std::uint8_t& mode = host_.FCodeMode();
+    std::uint8_t& mode = host_.entryState().FCodeMode;
     const std::string code = lines_.field("fHinCD").asString();
     const long long number = core::ReadCode(code).value_or(0);
     const db::TableState state = lines_.state();
@@ -767,14 +768,14 @@ void DetailGrid::codeColumn() {
 // --- mouse and focus ---
 
 void DetailGrid::DBGrd1DblClick() {
-    if (!host_.FGridEditing()) {
+    if (!host_.entryState().FGridEditing) {
         sendKey(Qt::Key_Return);
     }
 }
 
 void DetailGrid::DBGrd1Enter() {
     guarded([this] {
-        if (host_.FGridEditing()) {
+        if (host_.entryState().FGridEditing) {
             DBGrd1ColEnter();
             return true;
         }
@@ -824,8 +825,8 @@ bool DetailGrid::eventFilter(QObject* watched, QEvent* event) {
     if (watched == grid_->viewport()) {
         if (event->type() == QEvent::MouseButtonPress) {
             // A column entered by the mouse was not entered by a key.
-            host_.FLastKey() = 0;
-        } else if (event->type() == QEvent::MouseButtonDblClick && !host_.FGridEditing()) {
+            host_.entryState().FLastKey = 0;
+        } else if (event->type() == QEvent::MouseButtonDblClick && !host_.entryState().FGridEditing) {
             DBGrd1DblClick();
             return true;
         }
@@ -841,7 +842,7 @@ void DetailGrid::DsrMeiStateChange() {
         host_.setUndoAvailable(false);
     }
     if (state == db::TableState::Insert) {
-        host_.FEditRow() = 0;
+        host_.entryState().FEditRow = 0;
     }
     doc_.FModified = true;
     const bool browse = state == db::TableState::Browse;
@@ -862,7 +863,7 @@ void DetailGrid::DsrMeiDataChange() {
     const long long code = currentCode();
     const bool link = code <= core::code::kLastLink;
     const bool table = tableInput();
-    if (!host_.FGridEditing()) {
+    if (!host_.entryState().FGridEditing) {
         enableMain("SpSitakai", link);
     }
     if (table && browsing()) {
@@ -900,12 +901,12 @@ void DetailGrid::MnDEditClick() {
         if (host_.detailPageShown()) {
             sendKey(Qt::Key_Return);
         } else {
-            host_.FGridEditing() = true;
+            host_.entryState().FGridEditing = true;
             setEditingMode(true);
         }
     } else {
         setEditingMode(false);
-        host_.FGridEditing() = false;
+        host_.entryState().FGridEditing = false;
         if (host_.detailPageShown() && lineCount() > 0) {
             enableMain("SpPEdit", currentCode() > core::code::kLastLink);
         }
@@ -986,9 +987,9 @@ DetailGrid::CellLook DetailGrid::DBGrd1DrawColumnCell(int row, int column, bool 
     }
     const LineInfo line = lineOfRow(row);
     if (lines_.state() == db::TableState::Edit && focused) {
-        host_.FEditRow() = line.gyoNo;
+        host_.entryState().FEditRow = line.gyoNo;
     }
-    if (!host_.FGridEditing() && selected) {
+    if (!host_.entryState().FGridEditing && selected) {
         look.black = true;
         return look;
     }
@@ -1016,7 +1017,7 @@ DetailGrid::CellLook DetailGrid::DBGrd1DrawColumnCell(int row, int column, bool 
     if (line.kind > 0 && !linesByMark_.empty()) {
         apply(line.kind, false);
     }
-    if (host_.FCodeMode() == 0 && !browsing() && line.gyoNo == host_.FEditRow()) {
+    if (host_.entryState().FCodeMode == 0 && !browsing() && line.gyoNo == host_.entryState().FEditRow) {
         apply(8, true);
     }
     if (core::IsLinkCode(static_cast<int>(line.code))) {

@@ -10,6 +10,8 @@
 #include <unordered_map>
 #include <utility>
 
+#include "estimate/detailentrystate.h"
+
 class QAbstractItemDelegate;
 class QAction;
 class QKeyEvent;
@@ -34,15 +36,8 @@ class DetailGridHost {
 public:
     virtual ~DetailGridHost() = default;
 
-    // --- the window's state fields ---
-    virtual std::uint8_t& FGuideCol() = 0;
-    virtual bool& FShiftDown() = 0;
-    virtual int& FEditRow() = 0;
-    virtual std::uint8_t& FCodeMode() = 0;
-    virtual bool& FGridEditing() = 0;
-    virtual int& FErrCol() = 0;
-    virtual std::int16_t& FInsRow() = 0;
-    virtual std::uint16_t& FLastKey() = 0;
+    // The window's state of typing lines (the window owns it).
+    virtual DetailEntryState& entryState() = 0;
 
     // --- the window ---
     // The construction item shown (the number in LKouNo).

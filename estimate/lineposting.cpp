@@ -68,7 +68,7 @@ void LinePosting::Attach() {
 
 void LinePosting::TblMeiBeforePost() {
     db::Table& mei = doc_.TblMei;
-    if (host_.FErrCol() != kNoError) {
+    if (host_.entryState().FErrCol != kNoError) {
         throw ui::Abort{};
     }
     if (mei.state() == db::TableState::Insert && mei.field("fHinCD").asString().empty()) {
@@ -133,7 +133,7 @@ void LinePosting::linkBookkeeping() {
             items_.post();
             reflag.emplace_back(old, 0);
         }
-        host_.FTreeStale() = true;
+        host_.entryState().FTreeStale = true;
     }
     if (core::IsLinkCode(code)) {
         if (items_.findKey({db::Value(key), db::Value(code)})) {
@@ -219,37 +219,37 @@ void LinePosting::TblMeiAfterPost() {
             } else {
                 addHeadingLine(code);
             }
-            host_.FInsRow() = 2;
+            host_.entryState().FInsRow = 2;
             lines_.close();
         }
         host_.WriteRecoveryCopy();
         host_.RebuildSelectedNode(shown, false);
         host_.SelectChildNode(code);
         if (doc_.TblMei.isEmpty()) {
-            host_.FGridEditing() = true;
+            host_.entryState().FGridEditing = true;
         } else if (!host_.MnDEditChecked()) {
-            host_.FGridEditing() = false;
+            host_.entryState().FGridEditing = false;
             host_.SetGridRowMode();
             host_.ShowInputGuide(kGuideRowMode);
         }
         return;
     }
 
-    if (host_.FTreeStale()) {
+    if (host_.entryState().FTreeStale) {
         host_.RebuildSelectedNode(shown, true);
-        host_.FTreeStale() = false;
+        host_.entryState().FTreeStale = false;
     }
     host_.ShowKouItem(shown);
     mei.findKey({db::Value(key), db::Value(shown), db::Value(a)});
     const int count = mei.recordCount();
-    const std::uint16_t lastKey = host_.FLastKey();
-    if (a == count && (lastKey == kKeyDown || (lastKey == kKeyTab && !host_.FShiftDown()))) {
-        host_.FInsRow() = static_cast<std::int16_t>(count + 1);
+    const std::uint16_t lastKey = host_.entryState().FLastKey;
+    if (a == count && (lastKey == kKeyDown || (lastKey == kKeyTab && !host_.entryState().FShiftDown))) {
+        host_.entryState().FInsRow = static_cast<std::int16_t>(count + 1);
         host_.WriteRecoveryCopy();
         return;
     }
     if (!host_.MnDEditChecked()) {
-        host_.FGridEditing() = false;
+        host_.entryState().FGridEditing = false;
         host_.SetGridRowMode();
     }
     host_.DBGrd1ColEnter();
@@ -265,7 +265,7 @@ int LinePosting::insertLineNumber() {
     lines_.open();
     lines_.setRange({db::Value(key), db::Value(shown)}, {db::Value(key), db::Value(shown)});
     const int count = lines_.recordCount();  // with the new line
-    const int at = std::clamp<int>(host_.FInsRow(), 1, std::max(count, 1));
+    const int at = std::clamp<int>(host_.entryState().FInsRow, 1, std::max(count, 1));
 
     db::Transaction tx(tables_.work.database(tables_.workDatabase));
     try {
@@ -324,10 +324,10 @@ void LinePosting::addHeadingLine(int subItem) {
 // --- cancel and insert ---
 
 void LinePosting::TblMeiAfterCancel() {
-    host_.FErrCol() = kNoError;
-    host_.FGuideCol() = 0;
+    host_.entryState().FErrCol = kNoError;
+    host_.entryState().FGuideCol = 0;
     if (!host_.MnDEditChecked()) {
-        host_.FGridEditing() = false;
+        host_.entryState().FGridEditing = false;
         host_.SetGridRowMode();
     }
     host_.DBGrd1ColEnter();

@@ -5,6 +5,7 @@
 
 #include "core/amountrows.h"
 #include "core/totals.h"
+#include "estimate/detailentrystate.h"
 #include "platform/db/table.h"
 
 namespace db {
@@ -26,14 +27,8 @@ class LinePostingHost {
 public:
     virtual ~LinePostingHost() = default;
 
-    // The window's state fields.
-    virtual int& FErrCol() = 0;
-    virtual std::uint8_t& FGuideCol() = 0;
-    virtual std::int16_t& FInsRow() = 0;
-    virtual bool& FTreeStale() = 0;
-    virtual bool& FGridEditing() = 0;
-    virtual std::uint16_t& FLastKey() = 0;  // virtual-key code: 9 Tab, 40 Down
-    virtual bool& FShiftDown() = 0;
+    // The window's state of typing lines (the window owns it).
+    virtual DetailEntryState& entryState() = 0;
 
     // The construction item shown (`LKouNo`).
     virtual int ShownItem() = 0;

@@ -108,7 +108,7 @@ void ExpandSetItem(MisDocument& doc, const core::CalcTables& tables, const core:
             count = made - 1;
             moved = first + 1;
         } else {
-            first = host.FInsRow();
+            first = host.entryState().FInsRow;
             count = made;
             moved = first;
         }
@@ -152,9 +152,9 @@ void ExpandSetItem(MisDocument& doc, const core::CalcTables& tables, const core:
         host.ShowKouItem(shown);
         mei.findKey({key, shown, first - 1});
         host.showInputGuide(kGuideRowMode);
-        host.FInsRow() = 0;
+        host.entryState().FInsRow = 0;
         if (!host.tableFormInput()) {
-            host.FGridEditing() = false;
+            host.entryState().FGridEditing = false;
             host.gridToRowMode();
         }
         doc.WriteRecovery();

@@ -11,6 +11,7 @@
 
 #include "core/amountrows.h"
 #include "estimate/coversheet.h"
+#include "estimate/detailentrystate.h"
 #include "estimate/misdocument.h"
 #include "estimate/mismainwindow.h"
 
@@ -162,18 +163,12 @@ public:
     // Rebuilds the item tree from the work tables (root node and item nodes).
     void BuildTree();
 
-    // --- private fields of the Part ---
-    std::uint8_t FGuideCol = 0;
-    bool FShiftDown = false;
-    bool FTreeStale = false;
-    int FEditRow = 0;
-    std::uint8_t FCodeMode = 0;
-    bool FGridEditing = false;
+    // --- the window's own fields ---
+    // The state of typing lines, shared with the line blocks through their hosts.
+    DetailEntryState& entryState() { return entryState_; }
+    const DetailEntryState& entryState() const { return entryState_; }
     std::uint8_t FMatHoursByCost = 0;
     std::uint8_t FMatMasterPrice = 0;
-    int FErrCol = 999;
-    std::int16_t FInsRow = 0;
-    std::uint16_t FLastKey = 0;  // virtual-key code: 9 Tab, 13 Enter, 40 Down
     std::vector<std::string> FMatItems;
 
     // --- components ---
@@ -308,6 +303,7 @@ private:
     bool destroyed_ = false;
     // Typing lines (with a data module only).
     std::unique_ptr<DetailEntry> detail_;
+    DetailEntryState entryState_;
     // The page the last switch showed: PgcMisChanging acts on the page being left.
     QWidget* pageShown_ = nullptr;
     // The names of the two extra cost groups from the settings record; empty when not named.

@@ -70,15 +70,16 @@ public:
     void AssignCode(std::string_view code) override { code_.AssignCode(code); }
 
     // --- shared answers ---
+    DetailEntryState& entryState() override { return w_.entryState(); }
     ui::Answer message(const ui::Message& box) override { return ui::messageBox(box); }
     int currentGridColumn() override { return w_.DBGrd1->currentIndex().column(); }
     bool tableFormInput() override { return w_.action("MnDEdit")->isChecked(); }
     bool compositeEditMode() override { return w_.action("MnFuEdit")->isChecked(); }
 
     // --- LineRulesHost ---
-    int& errCol() override { return w_.FErrCol; }
-    std::int16_t insRow() override { return w_.FInsRow; }
-    std::uint8_t codeMode() override { return w_.FCodeMode; }
+    int& errCol() override { return w_.entryState().FErrCol; }
+    std::int16_t insRow() override { return w_.entryState().FInsRow; }
+    std::uint8_t codeMode() override { return w_.entryState().FCodeMode; }
     void guideFollow(LineGuideKind kind, int code) override {
         guides::TFrmGid* guide = guides::FrmGid;
         if (guide == nullptr || !guide->isVisible() || guide->Kind != static_cast<std::int16_t>(kind)) {
@@ -88,11 +89,6 @@ public:
     }
 
     // --- CodeEntryHost ---
-    int& FErrCol() override { return w_.FErrCol; }
-    std::uint8_t& FCodeMode() override { return w_.FCodeMode; }
-    std::uint8_t& FGuideCol() override { return w_.FGuideCol; }
-    std::int16_t& FInsRow() override { return w_.FInsRow; }
-    bool& FGridEditing() override { return w_.FGridEditing; }
     int shownItem() override { return w_.shownItem(); }
     bool compositeView() override { return w_.action("MnFuk")->isChecked(); }
     void showInputGuide(int fieldNo) override { core::ShowInputGuide(fieldNo); }
@@ -153,9 +149,6 @@ public:
     void repaintGrid() override { w_.DBGrd1->viewport()->update(); }
 
     // --- LinePostingHost ---
-    bool& FTreeStale() override { return w_.FTreeStale; }
-    std::uint16_t& FLastKey() override { return w_.FLastKey; }
-    bool& FShiftDown() override { return w_.FShiftDown; }
     int ShownItem() override { return w_.shownItem(); }
     bool MnAutoChecked() override { return w_.action("MnAuto")->isChecked(); }
     bool MnDEditChecked() override { return tableFormInput(); }
@@ -198,7 +191,6 @@ public:
     }
 
     // --- DetailGridHost ---
-    int& FEditRow() override { return w_.FEditRow; }
     bool detailPageShown() override { return w_.PgcMis->currentWidget() == w_.Tbs2; }
     // The item registration (品登録), the line property dialog (明細詳細) and the composite-price
     // bulk edit (複合修正) are not part of this window yet: the grid neither enables nor runs them.

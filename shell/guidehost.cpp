@@ -98,7 +98,7 @@ bool GuideHost::CodeCellFocused() {
 
 void GuideHost::SetCodeMode(int mode) {
     if (estimate::FrmMis != nullptr) {
-        estimate::FrmMis->FCodeMode = static_cast<std::uint8_t>(mode);
+        estimate::FrmMis->entryState().FCodeMode = static_cast<std::uint8_t>(mode);
     }
 }
 

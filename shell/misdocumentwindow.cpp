@@ -35,7 +35,7 @@ FocusKind MisDocumentWindow::focusedControlKind() const {
 }
 
 bool MisDocumentWindow::tableInput() const {
-    return window_ != nullptr && window_->FGridEditing;
+    return window_ != nullptr && window_->entryState().FGridEditing;
 }
 
 bool MisDocumentWindow::tableFormChecked() const {
@@ -48,12 +48,12 @@ bool MisDocumentWindow::detailInserting() const {
 }
 
 int MisDocumentWindow::errorColumn() const {
-    return window_ != nullptr ? window_->FErrCol : kNoErrorColumn;
+    return window_ != nullptr ? window_->entryState().FErrCol : kNoErrorColumn;
 }
 
 void MisDocumentWindow::setLastKey(int key) {
     if (window_ != nullptr) {
-        window_->FLastKey = static_cast<std::uint16_t>(key);
+        window_->entryState().FLastKey = static_cast<std::uint16_t>(key);
     }
 }
 

@@ -599,7 +599,8 @@ void TFrmMain::FormCreate() {
         {[this](int panel, const std::string& text) { setPanelText(panel, qs(text)); },
          [] {
              const estimate::TFrmMis* w = estimate::FrmMis;
-             return w != nullptr && w->FGridEditing && w->TblMei.state() == db::TableState::Browse;
+             return w != nullptr && w->entryState().FGridEditing &&
+                    w->TblMei.state() == db::TableState::Browse;
          }});
     previousPrompter_ = core::setFileOpPrompter(core::desktopFileOpPrompter(this));
     if (auto* app = qobject_cast<ui::Application*>(qApp)) {

@@ -27,11 +27,7 @@ class RecordingHost : public estimate::CodeEntryHost,
                       public core::TotalsHost {
 public:
     // CodeEntryHost
-    int& FErrCol() override { return errCol; }
-    std::uint8_t& FCodeMode() override { return codeMode; }
-    std::uint8_t& FGuideCol() override { return guideCol; }
-    std::int16_t& FInsRow() override { return insRow; }
-    bool& FGridEditing() override { return gridEditing; }
+    estimate::DetailEntryState& entryState() override { return state; }
     int currentGridColumn() override { return column; }
     int shownItem() override { return item; }
     bool tableFormInput() override { return tableForm; }
@@ -79,11 +75,13 @@ public:
     }
     void headerTotalsPosted(std::string_view) override {}
 
-    int errCol = 999;
-    std::uint8_t codeMode = 1;
-    std::uint8_t guideCol = 0;
-    std::int16_t insRow = 0;
-    bool gridEditing = true;
+    // The window's entry state; the names below read and write its fields.
+    estimate::DetailEntryState state{.FErrCol = 999, .FCodeMode = 1, .FGridEditing = true};
+    int& errCol = state.FErrCol;
+    std::uint8_t& codeMode = state.FCodeMode;
+    std::uint8_t& guideCol = state.FGuideCol;
+    std::int16_t& insRow = state.FInsRow;
+    bool& gridEditing = state.FGridEditing;
     int column = 1;
     int item = 0;
     bool tableForm = false;

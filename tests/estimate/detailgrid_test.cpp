@@ -58,14 +58,7 @@ class FakeHost : public estimate::DetailGridHost {
 public:
     FakeHost(TFrmMis& w, FakeMain& main, db::Table& drv) : w_(w), main_(main), drv_(drv) {}
 
-    std::uint8_t& FGuideCol() override { return w_.FGuideCol; }
-    bool& FShiftDown() override { return w_.FShiftDown; }
-    int& FEditRow() override { return w_.FEditRow; }
-    std::uint8_t& FCodeMode() override { return w_.FCodeMode; }
-    bool& FGridEditing() override { return w_.FGridEditing; }
-    int& FErrCol() override { return w_.FErrCol; }
-    std::int16_t& FInsRow() override { return w_.FInsRow; }
-    std::uint16_t& FLastKey() override { return w_.FLastKey; }
+    estimate::DetailEntryState& entryState() override { return w_.entryState(); }
     int shownItem() override { return w_.LKouNo->text().toInt(); }
     bool detailPageShown() override { return w_.PgcMis->currentWidget() == w_.Tbs2; }
     QAction* windowAction(std::string_view name) override { return w_.action(name); }
@@ -189,17 +182,17 @@ protected:
     }
     std::string field() const { return w_->DBGrd1->SelectedField(); }
     void goTo(const char* f) {
-        w_->FLastKey = 0;
+        w_->entryState().FLastKey = 0;
         w_->DBGrd1->setSelectedIndex(grid_->columnOf(f));
     }
     // Typing starts in editing mode on line `line` of the item shown, from row mode.
     void editLine(int line) {
-        w_->FGridEditing = false;
+        w_->entryState().FGridEditing = false;
         grid_->setEditingMode(false);
         ASSERT_TRUE(w_->TblMei.locate("fGyoNo", db::Value(line)));
         settle();
         key(Qt::Key_Return);
-        ASSERT_TRUE(w_->FGridEditing);
+        ASSERT_TRUE(w_->entryState().FGridEditing);
     }
 
     db::Table drv_{*session_, "ZOLTINI6", "M8drv.DB"};
@@ -221,7 +214,7 @@ protected:
 
 TEST_F(DetailGridTest, RowModeKeysStartEditingAppendInsertAndMoveThroughTheTree) {
     open(1);  // item 1: line 1 links item 2, line 2 is item 1001
-    ASSERT_FALSE(w_->FGridEditing);
+    ASSERT_FALSE(w_->entryState().FGridEditing);
     EXPECT_TRUE(w_->DBGrd1->Options().count(TZEGrid::dgRowSelect));
 
     key(Qt::Key_Right);
@@ -234,11 +227,11 @@ TEST_F(DetailGridTest, RowModeKeysStartEditingAppendInsertAndMoveThroughTheTree)
     ASSERT_TRUE(w_->TblMei.locate("fGyoNo", db::Value(2)));
     settle();
     key(Qt::Key_Down);
-    EXPECT_TRUE(w_->FGridEditing);
+    EXPECT_TRUE(w_->entryState().FGridEditing);
     EXPECT_FALSE(w_->DBGrd1->Options().count(TZEGrid::dgRowSelect));
     EXPECT_TRUE(w_->DBGrd1->Options().count(TZEGrid::dgEditing));
     EXPECT_EQ(w_->TblMei.state(), db::TableState::Insert);
-    EXPECT_EQ(w_->FInsRow, 3);
+    EXPECT_EQ(w_->entryState().FInsRow, 3);
     EXPECT_EQ(field(), "fHinCD");  // the line number was jumped over
     EXPECT_FALSE(main_.undo);
     EXPECT_TRUE(w_->FModified);
@@ -247,20 +240,20 @@ TEST_F(DetailGridTest, RowModeKeysStartEditingAppendInsertAndMoveThroughTheTree)
     settle();
 
     // Ins in row mode inserts before the current line.
-    w_->FGridEditing = false;
+    w_->entryState().FGridEditing = false;
     grid_->setEditingMode(false);
     ASSERT_TRUE(w_->TblMei.locate("fGyoNo", db::Value(1)));
     settle();
     key(Qt::Key_Insert);
-    EXPECT_TRUE(w_->FGridEditing);
+    EXPECT_TRUE(w_->entryState().FGridEditing);
     EXPECT_EQ(w_->TblMei.state(), db::TableState::Insert);
-    EXPECT_EQ(w_->FInsRow, 1);
+    EXPECT_EQ(w_->entryState().FInsRow, 1);
     w_->TblMei.cancel();
     settle();
     EXPECT_TRUE(main_.actions["SpDEdit"]->isEnabled());
 
     // Enter edits the current line from its code.
-    w_->FGridEditing = false;
+    w_->entryState().FGridEditing = false;
     grid_->setEditingMode(false);
     editLine(2);
     EXPECT_EQ(w_->TblMei.state(), db::TableState::Edit);
@@ -277,19 +270,19 @@ TEST_F(DetailGridTest, AnItemWithoutLinesStartsItsFirstLineAndAnOnlyLineWithoutC
     settle();
     ASSERT_EQ(w_->TblMei.recordCount(), 0);
     key(Qt::Key_Insert);  // counts as Enter on an empty item
-    EXPECT_EQ(w_->FLastKey, 13);
-    EXPECT_TRUE(w_->FGridEditing);
+    EXPECT_EQ(w_->entryState().FLastKey, 13);
+    EXPECT_TRUE(w_->entryState().FGridEditing);
     EXPECT_EQ(w_->TblMei.state(), db::TableState::Insert);
     w_->TblMei.cancel();
 
     // An item whose only line has no code: Down does nothing.
     addLine(w_->key(), 4, 1, "", "", 0, "0", "0");
     w_->ShowKouItem(4);
-    w_->FGridEditing = false;
+    w_->entryState().FGridEditing = false;
     grid_->setEditingMode(false);
     settle();
     key(Qt::Key_Down);
-    EXPECT_FALSE(w_->FGridEditing);
+    EXPECT_FALSE(w_->entryState().FGridEditing);
     EXPECT_EQ(w_->TblMei.state(), db::TableState::Browse);
     EXPECT_TRUE(asked_.empty());
 }
@@ -321,7 +314,7 @@ TEST_F(DetailGridTest, ColumnsTheLineDoesNotAllowAreJumpedOver) {
     });
     // A link line typed in mode 0: the prices, the factor, the number and the amount are skipped.
     editLine(1);
-    w_->FCodeMode = 0;
+    w_->entryState().FCodeMode = 0;
     goTo("fMei");
     key(Qt::Key_Tab);
     EXPECT_EQ(field(), "fMSu");
@@ -341,7 +334,7 @@ TEST_F(DetailGridTest, ColumnsTheLineDoesNotAllowAreJumpedOver) {
 
     // An item line (mode 2): the prices are entered, the amount is not.
     editLine(2);
-    w_->FCodeMode = 2;
+    w_->entryState().FCodeMode = 2;
     goTo("fMGen");
     key(Qt::Key_Tab);
     EXPECT_EQ(field(), "fKake");
@@ -350,7 +343,7 @@ TEST_F(DetailGridTest, ColumnsTheLineDoesNotAllowAreJumpedOver) {
 
     // A subtotal line: code, name, range, remark and remark 2 only.
     editLine(3);
-    w_->FCodeMode = 2;
+    w_->entryState().FCodeMode = 2;
     host_->range = std::nullopt;
     goTo("fMSu");
     key(Qt::Key_Tab);
@@ -362,7 +355,7 @@ TEST_F(DetailGridTest, ColumnsTheLineDoesNotAllowAreJumpedOver) {
 
     // Kind 7: the amount is entered, the cost and the list price are not.
     editLine(4);
-    w_->FCodeMode = 2;
+    w_->entryState().FCodeMode = 2;
     goTo("fMTan");
     key(Qt::Key_Tab);
     EXPECT_EQ(field(), "fKin");
@@ -374,7 +367,7 @@ TEST_F(DetailGridTest, ColumnsTheLineDoesNotAllowAreJumpedOver) {
     // Table-form input keeps the link line's columns open.
     w_->action("MnDEdit")->setChecked(true);
     editLine(1);
-    w_->FCodeMode = 0;
+    w_->entryState().FCodeMode = 0;
     goTo("fTani");
     key(Qt::Key_Tab);
     EXPECT_EQ(field(), "fMTan");
@@ -383,17 +376,17 @@ TEST_F(DetailGridTest, ColumnsTheLineDoesNotAllowAreJumpedOver) {
 TEST_F(DetailGridTest, ARejectedCellOrAnOpenGuideKeepsTheFocus) {
     open(1);
     editLine(2);
-    w_->FCodeMode = 2;
+    w_->entryState().FCodeMode = 2;
     const int code = grid_->columnOf("fHinCD");
-    w_->FErrCol = code;
+    w_->entryState().FErrCol = code;
     goTo("fMei");
     EXPECT_EQ(field(), "fHinCD");
-    EXPECT_EQ(w_->FErrCol, 999);  // back at the rejected cell
+    EXPECT_EQ(w_->entryState().FErrCol, 999);  // back at the rejected cell
 
-    w_->FGuideCol = static_cast<std::uint8_t>(code);
+    w_->entryState().FGuideCol = static_cast<std::uint8_t>(code);
     goTo("fTani");
     EXPECT_EQ(field(), "fHinCD");
-    EXPECT_EQ(w_->FGuideCol, 0);
+    EXPECT_EQ(w_->entryState().FGuideCol, 0);
 }
 
 TEST_F(DetailGridTest, TheRangeCellOfASubtotalLineOpensTheRangeDialogUnlessArrivedAtByUpOrDown) {
@@ -409,7 +402,7 @@ TEST_F(DetailGridTest, TheRangeCellOfASubtotalLineOpensTheRangeDialogUnlessArriv
 
     host_->calls.clear();
     goTo("fMei");
-    w_->FLastKey = 40;
+    w_->entryState().FLastKey = 40;
     w_->DBGrd1->setSelectedIndex(grid_->columnOf("fMSu"));
     EXPECT_FALSE(host_->has("range 3 1-2"));
 
@@ -436,8 +429,8 @@ TEST_F(DetailGridTest, TheCodeColumnSetsTheEntryModeAndHomeSwitchesIt) {
         w_->TblKen.edit();
         w_->TblKen.field("fYusen").setString(c.yusen);
         w_->TblKen.post();
-        w_->FCodeMode = c.before;
-        w_->FGridEditing = false;
+        w_->entryState().FCodeMode = c.before;
+        w_->entryState().FGridEditing = false;
         grid_->setEditingMode(false);
         w_->TblMei.last();
         settle();
@@ -445,7 +438,7 @@ TEST_F(DetailGridTest, TheCodeColumnSetsTheEntryModeAndHomeSwitchesIt) {
         ASSERT_EQ(w_->TblMei.state(), db::TableState::Insert);
         goTo("fMei");
         goTo("fHinCD");
-        EXPECT_EQ(w_->FCodeMode, c.after) << c.yusen << " " << int(c.before);
+        EXPECT_EQ(w_->entryState().FCodeMode, c.after) << c.yusen << " " << int(c.before);
         EXPECT_EQ(guidance_, core::InputGuideText(std::atoi(c.guidance)));
         w_->TblMei.cancel();
         settle();
@@ -457,26 +450,26 @@ TEST_F(DetailGridTest, TheCodeColumnSetsTheEntryModeAndHomeSwitchesIt) {
     editLine(2);
     goTo("fMei");
     goTo("fHinCD");
-    EXPECT_EQ(w_->FCodeMode, 2);
+    EXPECT_EQ(w_->entryState().FCodeMode, 2);
     w_->TblMei.cancel();
     settle();
     editLine(1);
     goTo("fMei");
     goTo("fHinCD");
-    EXPECT_EQ(w_->FCodeMode, 0);
+    EXPECT_EQ(w_->entryState().FCodeMode, 0);
 
     // Home empties the code without the item lookup and switches to item-code entry.
     int lookups = 0;
     w_->TblMei.fieldEvents("fHinCD").onValidate = [&](db::Field) { ++lookups; };
-    w_->FErrCol = 5;
+    w_->entryState().FErrCol = 5;
     key(Qt::Key_Home);
-    EXPECT_EQ(w_->FCodeMode, 1);
-    EXPECT_EQ(w_->FErrCol, 999);
+    EXPECT_EQ(w_->entryState().FCodeMode, 1);
+    EXPECT_EQ(w_->entryState().FErrCol, 999);
     EXPECT_TRUE(w_->TblMei.field("fHinCD").asString().empty());
     EXPECT_EQ(lookups, 0);
     EXPECT_EQ(guidance_, core::InputGuideText(26));
     key(Qt::Key_F8);
-    EXPECT_EQ(w_->FCodeMode, 0);
+    EXPECT_EQ(w_->entryState().FCodeMode, 0);
     EXPECT_EQ(guidance_, core::InputGuideText(24));
     w_->TblMei.fieldEvents("fHinCD").onValidate = nullptr;
 }
@@ -485,7 +478,7 @@ TEST_F(DetailGridTest, GuidesFollowTheColumnWithAutomaticGuides) {
     open(1);
     main_.actions["MnAutoG"]->setChecked(true);
     editLine(2);
-    w_->FCodeMode = 2;
+    w_->entryState().FCodeMode = 2;
     struct Case {
         const char* field;
         int guidance;
@@ -548,7 +541,7 @@ TEST_F(DetailGridTest, LinesArePaintedByKind) {
     // The focused cell of the line being edited names it.
     editLine(2);
     look(1, name, true);
-    EXPECT_EQ(w_->FEditRow, 2);
+    EXPECT_EQ(w_->entryState().FEditRow, 2);
 }
 
 TEST_F(DetailGridTest, TableFormInputIsSwitchedOnAndOffButNotDuringAnEdit) {
@@ -559,7 +552,7 @@ TEST_F(DetailGridTest, TableFormInputIsSwitchedOnAndOffButNotDuringAnEdit) {
     menu->trigger();  // on: the current line is edited
     EXPECT_TRUE(menu->isChecked());
     EXPECT_TRUE(main_.actions["SpDEdit"]->isChecked());
-    EXPECT_TRUE(w_->FGridEditing);
+    EXPECT_TRUE(w_->entryState().FGridEditing);
     EXPECT_EQ(w_->TblMei.state(), db::TableState::Edit);
 
     menu->trigger();  // off is refused while the line is edited
@@ -572,7 +565,7 @@ TEST_F(DetailGridTest, TableFormInputIsSwitchedOnAndOffButNotDuringAnEdit) {
     menu->trigger();
     EXPECT_FALSE(menu->isChecked());
     EXPECT_FALSE(main_.actions["SpDEdit"]->isChecked());
-    EXPECT_FALSE(w_->FGridEditing);
+    EXPECT_FALSE(w_->entryState().FGridEditing);
     EXPECT_TRUE(w_->DBGrd1->Options().count(TZEGrid::dgRowSelect));
     EXPECT_TRUE(main_.actions["SpPEdit"]->isEnabled());  // the line's code 1001 is an item
 }
@@ -591,7 +584,7 @@ TEST_F(DetailGridTest, DataChangesEnableTheButtonsOfTheLine) {
         EXPECT_EQ(main_.actions["SpPEdit"]->isEnabled(), c.pEdit) << c.line;
     }
     w_->action("MnDEdit")->setChecked(true);
-    w_->FGridEditing = true;
+    w_->entryState().FGridEditing = true;
     grid_->setEditingMode(true);
     w_->DBGrd1->setSelectedIndex(grid_->columnOf("fMTan"));
     ASSERT_TRUE(w_->TblMei.locate("fGyoNo", db::Value(2)));

@@ -48,13 +48,7 @@ class FakeWindow : public estimate::LinePostingHost {
 public:
     explicit FakeWindow(estimate::MisDocument& doc) : doc_(doc) {}
 
-    int& FErrCol() override { return errCol; }
-    std::uint8_t& FGuideCol() override { return guideCol; }
-    std::int16_t& FInsRow() override { return insRow; }
-    bool& FTreeStale() override { return treeStale; }
-    bool& FGridEditing() override { return gridEditing; }
-    std::uint16_t& FLastKey() override { return lastKey; }
-    bool& FShiftDown() override { return shiftDown; }
+    estimate::DetailEntryState& entryState() override { return state; }
     int ShownItem() override { return shown; }
     bool MnAutoChecked() override { return autoMaster; }
     bool MnDEditChecked() override { return tableForm; }
@@ -76,13 +70,15 @@ public:
     void RefreshMaterialGuide() override { ++guideRefreshes; }
     void SetBusy(bool on) override { busy += on ? 1 : -1; }
 
-    int errCol = 999;
-    std::uint8_t guideCol = 0;
-    std::int16_t insRow = 0;
-    bool treeStale = false;
-    bool gridEditing = true;
-    std::uint16_t lastKey = 0;
-    bool shiftDown = false;
+    // The window's entry state; the names below read and write its fields.
+    estimate::DetailEntryState state{.FErrCol = 999, .FGridEditing = true};
+    int& errCol = state.FErrCol;
+    std::uint8_t& guideCol = state.FGuideCol;
+    std::int16_t& insRow = state.FInsRow;
+    bool& treeStale = state.FTreeStale;
+    bool& gridEditing = state.FGridEditing;
+    std::uint16_t& lastKey = state.FLastKey;
+    bool& shiftDown = state.FShiftDown;
     int shown = 0;
     bool autoMaster = false;
     bool tableForm = false;

@@ -143,7 +143,7 @@ protected:
     // Line `line` of the item shown, the grid on column `field`.
     void at(int line, const char* field) {
         ASSERT_TRUE(w_->TblMei.locate("fGyoNo", db::Value(line)));
-        w_->FLastKey = 0;
+        w_->entryState().FLastKey = 0;
         const auto& columns = w_->DBGrd1->Columns();
         for (std::size_t i = 0; i < columns.size(); ++i) {
             if (columns[i].FieldName == field) {
@@ -503,8 +503,8 @@ TEST_F(PriceCommandsTest, CompositeViewRetitlesThePriceColumns) {
 
 TEST_F(PriceCommandsTest, TheGridEnablesThePriceToolBarOnPriceCellsOfItemLines) {
     // Editing an item line: the code column has put the grid into item-code entry.
-    w_->FGridEditing = true;
-    w_->FCodeMode = 1;
+    w_->entryState().FGridEditing = true;
+    w_->entryState().FCodeMode = 1;
     w_->setGridEditing(true);
     at(2, "fMTan");
     EXPECT_TRUE(main_.bars[4]);
@@ -513,7 +513,7 @@ TEST_F(PriceCommandsTest, TheGridEnablesThePriceToolBarOnPriceCellsOfItemLines) 
     EXPECT_FALSE(main_.bars[4]);
     at(9, "fMGen");  // a link line
     EXPECT_FALSE(main_.bars[4]);
-    w_->FGridEditing = false;
+    w_->entryState().FGridEditing = false;
 }
 
 TEST_F(PriceCommandsTest, RangeMarkingAndASubtotalRangeTypedThroughItsQuantityCell) {
@@ -547,7 +547,7 @@ TEST_F(PriceCommandsTest, RangeMarkingAndASubtotalRangeTypedThroughItsQuantityCe
     EXPECT_EQ(marked, (std::vector<int>{3, 4, 5}));
 
     // The subtotal line (line 6) takes lines 2 to 4 through the range dialog of its quantity cell.
-    w_->FGridEditing = true;
+    w_->entryState().FGridEditing = true;
     ASSERT_TRUE(w_->TblMei.locate("fGyoNo", db::Value(6)));
     onDialog<estimate::TFrmHani1>([](estimate::TFrmHani1& d) {
         EXPECT_EQ(d.Edit1->text(), "1");
@@ -561,7 +561,7 @@ TEST_F(PriceCommandsTest, RangeMarkingAndASubtotalRangeTypedThroughItsQuantityCe
     EXPECT_EQ(text("fGSu"), "4");
     EXPECT_EQ(text("fKin"), "6500");
     w_->TblMei.cancel();
-    w_->FGridEditing = false;
+    w_->entryState().FGridEditing = false;
 }
 
 }  // namespace

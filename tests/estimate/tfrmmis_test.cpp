@@ -455,7 +455,7 @@ TEST_F(TFrmMisTest, ALineTypedFromItsCodeIsPricedPostedAndCounted) {
     w->TblKen.post();
     w->Tree1->setCurrentItem(w->Tree1->topLevelItem(0)->child(1));  // item 3, one line
     ASSERT_EQ(label(w, "LKouNo")->text(), "3");
-    w->FInsRow = 2;
+    w->entryState().FInsRow = 2;
     w->TblMei.append();
     w->TblMei.field("fHinCD").setText("1001");
     EXPECT_EQ(w->TblMei.field("fMei").asString(), "塩ビ管");
@@ -474,7 +474,7 @@ TEST_F(TFrmMisTest, ALineTypedFromItsCodeIsPricedPostedAndCounted) {
     EXPECT_FALSE(w->CheckTotals()) << (asked_.empty() ? "" : asked_.back());
 
     // 注釈行: a new line becomes a comment line through the code's rules.
-    w->FInsRow = 3;
+    w->entryState().FInsRow = 3;
     w->TblMei.append();
     w->MnRemClick();
     EXPECT_EQ(w->TblMei.field("fHinCD").asString(), "91003");
@@ -492,9 +492,9 @@ TEST_F(TFrmMisTest, DownIntoAnItemWithoutLinesStartsALine) {
     ASSERT_TRUE(w->TblMei.locate("fGyoNo", db::Value(2)));
     w->MnSitaKaiClick();
     EXPECT_EQ(label(w, "LKouNo")->text(), "4");
-    EXPECT_TRUE(w->FGridEditing);
+    EXPECT_TRUE(w->entryState().FGridEditing);
     EXPECT_EQ(w->TblMei.state(), db::TableState::Insert);
-    EXPECT_EQ(w->FInsRow, 1);
+    EXPECT_EQ(w->entryState().FInsRow, 1);
 }
 
 TEST_F(TFrmMisTest, CheckTotalsNamesTheFirstItemWhoseLinesDisagree) {
@@ -614,7 +614,7 @@ TEST_F(TFrmMisTest, OrderStatusAndHonorificMoveTheFocus) {
     w->EditKeiCD->setFocus();  // leaving runs EditJyuKuExit
     EXPECT_EQ(label(w, "EditJMei")->text(), "受注");
 
-    w->FLastKey = 9;  // Tab, as the main window's key hook stores it
+    w->entryState().FLastKey = 9;  // Tab, as the main window's key hook stores it
     w->EditKeiCD->setText("4");
     w->EditKeiCD->setModified(true);
     ASSERT_TRUE(w->EditKeiCD->commit());
@@ -745,7 +745,7 @@ TEST_F(RowCommandsTest, CutThenPasteIntoAnotherItemMovesTheSubItem) {
     EXPECT_TRUE(asked);
     EXPECT_EQ(linesOf(w, 3), (std::vector<std::string>{"1:内装", "2:照明"}));
     EXPECT_EQ(w->TblMei.field("fGyoNo").asInteger(), 1);
-    EXPECT_EQ(w->FInsRow, 0);
+    EXPECT_EQ(w->entryState().FInsRow, 0);
     EXPECT_EQ(headerTotal(w), 45000.0);
     EXPECT_EQ(w->Tree1->topLevelItem(0)->child(1)->childCount(), 1);
     asked_.clear();

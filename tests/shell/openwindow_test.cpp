@@ -356,10 +356,10 @@ TEST_F(OpenWindow, ThePriceToolBarForwardsToTheWindowsPriceCommands) {
         QCoreApplication::processEvents();  // the grid reads its rows
     }
     QTest::keyClick(w->DBGrd1, Qt::Key_Return);
-    ASSERT_TRUE(w->FGridEditing);
+    ASSERT_TRUE(w->entryState().FGridEditing);
     EXPECT_FALSE(frame_->SpKakeP->isEnabled());
     // The code cell left as item-code entry, which offers the price columns.
-    w->FCodeMode = 2;
+    w->entryState().FCodeMode = 2;
     const auto columns = w->DBGrd1->Columns();
     for (std::size_t c = 0; c < columns.size(); ++c) {
         if (columns[c].FieldName == "fMTan") {
@@ -913,29 +913,29 @@ TEST_F(OpenWindow, EnterMovesOnOnTheCoverAndInTheGrid) {
     ASSERT_EQ(QApplication::focusWidget(), w->EditKouMei);
     QTest::keyClick(w->EditKouMei, Qt::Key_Return);
     EXPECT_NE(QApplication::focusWidget(), w->EditKouMei);
-    EXPECT_EQ(w->FLastKey, shell::kKeyTab);
+    EXPECT_EQ(w->entryState().FLastKey, shell::kKeyTab);
 
     // The grid in row mode: Enter starts editing the line in its code column; then it moves on.
     w->K2Click(w->action("K3"));
     QCoreApplication::processEvents();
     w->DBGrd1->setFocus();
     ASSERT_EQ(QApplication::focusWidget(), w->DBGrd1);
-    ASSERT_FALSE(w->FGridEditing);
+    ASSERT_FALSE(w->entryState().FGridEditing);
     QTest::keyClick(w->DBGrd1, Qt::Key_Return);
-    ASSERT_TRUE(w->FGridEditing);
+    ASSERT_TRUE(w->entryState().FGridEditing);
     EXPECT_EQ(w->DBGrd1->SelectedField(), "fHinCD");
-    EXPECT_EQ(w->FLastKey, shell::kKeyEnter);
+    EXPECT_EQ(w->entryState().FLastKey, shell::kKeyEnter);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_NE(w->DBGrd1->SelectedField(), "fHinCD");
-    EXPECT_EQ(w->FLastKey, shell::kKeyTab);
+    EXPECT_EQ(w->entryState().FLastKey, shell::kKeyTab);
 
     // While a field is in error Enter stays Enter.
-    w->FErrCol = w->DBGrd1->SelectedIndex();
+    w->entryState().FErrCol = w->DBGrd1->SelectedIndex();
     const std::string field = w->DBGrd1->SelectedField();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_EQ(w->DBGrd1->SelectedField(), field);
-    EXPECT_EQ(w->FLastKey, shell::kKeyEnter);
-    w->FErrCol = 999;
+    EXPECT_EQ(w->entryState().FLastKey, shell::kKeyEnter);
+    w->entryState().FErrCol = 999;
 
     // Table-form input: down to the next line.
     w->TblMei.cancel();
@@ -948,7 +948,7 @@ TEST_F(OpenWindow, EnterMovesOnOnTheCoverAndInTheGrid) {
     ASSERT_GE(w->TblMei.recordCount(), 2);
     const auto before = w->TblMei.field("fGyoNo").asInteger();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    EXPECT_EQ(w->FLastKey, shell::kKeyDown);
+    EXPECT_EQ(w->entryState().FLastKey, shell::kKeyDown);
     EXPECT_EQ(w->TblMei.field("fGyoNo").asInteger(), before + 1);
     w->TblMei.cancel();
     closeFrame();
@@ -1017,7 +1017,7 @@ TEST_F(OpenWindow, EveryCommandThatIsOfferedHasAHandler) {
     look("tree");
     w->DBGrd1->setFocus();
     QTest::keyClick(w->DBGrd1, Qt::Key_Return);
-    ASSERT_TRUE(w->FGridEditing);
+    ASSERT_TRUE(w->entryState().FGridEditing);
     look("editing");
     const auto columns = w->DBGrd1->Columns();
     for (std::size_t c = 0; c < columns.size(); ++c) {

@@ -1,0 +1,334 @@
+// The estimate window as the document's and the cover sheet's host: the cover hooks, saving and
+// the grid layout kept with the estimate, undo, duplication and the carry-over.
+#include "estimate/tfrmmis.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeWidget>
+#include <filesystem>
+
+#include "core/guidance.h"
+#include "core/itemtree.h"
+#include "core/linecode.h"
+#include "core/settingsrecord.h"
+#include "core/settingsregistry.h"
+#include "core/tfrmdbm.h"
+#include "core/ui/formulahost.h"
+#include "core/ui/tzegrid.h"
+#include "docfiles/gridrows.h"
+#include "estimate/coveredit.h"
+#include "estimate/coverrules.h"
+#include "estimate/tfrmmis_detail.h"
+#include "estimate/virtualkey.h"
+#include "estimate/windowtotalshost.h"
+#include "masters/tfrmjmei.h"
+#include "platform/db/database.h"
+#include "platform/os/folders.h"
+#include "platform/text/format.h"
+#include "platform/ui/application.h"
+#include "platform/ui/datasource.h"
+#include "platform/ui/hourglass.h"
+#include "platform/ui/messagebox.h"
+#include "platform/ui/qtconvert.h"
+#include "platform/ui/tablemodel.h"
+
+namespace estimate {
+
+namespace {
+
+int titleAlignNumber(Qt::Alignment a) {
+    if (a & Qt::AlignRight) {
+        return 1;
+    }
+    return (a & Qt::AlignHCenter) ? 2 : 0;
+}
+
+}  // namespace
+
+// --- cover hooks ---
+
+void TFrmMis::EditJyuKuExit() {
+    const std::string code = TblKen.field("fJyuKu").asString();
+    if (CheckOrderStatusCode(code)) {
+        ui::messageBox(kMsgOrderStatusCode, ui::MessageKind::Warning);
+        QTimer::singleShot(0, EditJyuKu, [e = EditJyuKu] { e->setFocus(); });
+        return;
+    }
+    EditJMei->setText(ui::qs(OrderStatusWord(code.empty() ? std::string_view("1") : std::string_view(code))));
+}
+
+void TFrmMis::codeFound(GuideKind, int) {}
+
+void TFrmMis::honorificChanged(std::string_view code) {
+    const bool free = code == "4";
+    EditKeisyo->setReadOnly(!free);
+    EditKeisyo->setFocusPolicy(free ? Qt::StrongFocus : Qt::ClickFocus);
+    if ((entryState_.FLastKey == kVkTab || entryState_.FLastKey == kVkReturn) && !entryState_.FShiftDown) {
+        QWidget* next = free ? static_cast<QWidget*>(EditKeisyo) : static_cast<QWidget*>(EditTanRistu);
+        QTimer::singleShot(0, next, [next] { next->setFocus(); });
+    }
+}
+
+void TFrmMis::printTitleChanged(std::string_view oldCode, std::string_view newCode, int oldPattern) {
+    const bool free = newCode == "3";
+    EditHyodai->setReadOnly(!free);
+    EditHyodai->setFocusPolicy(free ? Qt::StrongFocus : Qt::ClickFocus);
+    if ((entryState_.FLastKey == kVkTab || entryState_.FLastKey == kVkReturn) && !entryState_.FShiftDown) {
+        QWidget* next = free ? static_cast<QWidget*>(EditHyodai) : static_cast<QWidget*>(EditKouMei);
+        QTimer::singleShot(0, next, [next] { next->setFocus(); });
+    }
+    MnMeiPat->setEnabled(newCode != "2");
+    if (oldCode == "2" && newCode != "2") {
+        main_.StoreGridLayout(2);
+        main_.LoadGridLayout(1);
+        action("MnPat0")->setChecked(true);
+    } else if (newCode == "2" && oldCode != "2") {
+        main_.StoreGridLayout(oldPattern);
+        main_.LoadGridLayout(2);
+    }
+}
+
+void TFrmMis::taxModeChanged(std::string_view, std::string_view newMode) {
+    EditZei->setText(ui::qs(TaxModeWord(newMode)));
+    std::vector<ui::GridColumn> columns = gridModel_->columns();
+    const auto find = [&](const char* field) {
+        return std::find_if(columns.begin(), columns.end(),
+                            [&](const ui::GridColumn& c) { return c.FieldName == field; });
+    };
+    if (newMode == "3") {
+        const auto insertAfter = [&](const char* after, const char* field, bool readOnly) {
+            if (find(field) != columns.end()) {
+                return;
+            }
+            ui::GridColumn c;
+            c.FieldName = field;
+            c.ReadOnly = readOnly;
+            c.TitleAlignment = Qt::AlignHCenter | Qt::AlignVCenter;
+            c.Ime = ui::ImeMode::Close;
+            auto pos = find(after);
+            columns.insert(pos == columns.end() ? columns.end() : pos + 1, c);
+        };
+        insertAfter("fMTan", "fSouTan", false);
+        insertAfter("fKin", "fSouKin", true);
+    } else {
+        std::erase_if(columns, [](const ui::GridColumn& c) {
+            return c.FieldName == "fSouTan" || c.FieldName == "fSouKin";
+        });
+    }
+    if (gridModel_->hasOwnColumns()) {
+        DBGrd1->setColumns(std::move(columns));
+    }
+    ShowTaxIncludedTotal(text::parseInt(newMode).value_or(0));
+}
+
+bool TFrmMis::hasTaxLine() {
+    db::Table lines(TblMei.session(), std::string(kWorkAlias), "M8MEISAI.DB");
+    lines.open();
+    lines.setRange({db::Value(key())}, {db::Value(key())});
+    for (lines.first(); !lines.eof(); lines.next()) {
+        if (lines.field("fGyoKu").asInteger() == core::linekind::kTax) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void TFrmMis::roundingWordChanged(std::string_view word) {
+    EditTanHa->setText(ui::qs(word));
+}
+
+// --- document host ---
+
+ui::Answer TFrmMis::message(const ui::Message& box) {
+    return ui::messageBox(box);
+}
+std::optional<std::string> TFrmMis::chooseSaveAsName(const SaveAsRequest& request) {
+    return main_.chooseSaveAsName(request);
+}
+bool TFrmMis::undoAvailable() const {
+    return main_.undoAvailable();
+}
+void TFrmMis::setUndoAvailable(bool value) {
+    main_.setUndoAvailable(value);
+}
+void TFrmMis::setSaveDialogTag(int tag) {
+    main_.setSaveDialogTag(tag);
+}
+int TFrmMis::iniFName() const {
+    return main_.iniFName();
+}
+std::string TFrmMis::currentFolder() const {
+    return main_.currentFolder();
+}
+std::string TFrmMis::repDir() const {
+    return main_.repDir();
+}
+std::string TFrmMis::backupDir() const {
+    return main_.backupDir();
+}
+
+docfiles::Mi6WindowState TFrmMis::windowState() const {
+    docfiles::Mi6WindowState state;
+    state.treeHidden = !Tree1->isVisibleTo(Splitter1);
+    state.displayPattern = GridPatternNo();
+    return state;
+}
+
+std::vector<docfiles::GridColumn> TFrmMis::liveGridColumns() const {
+    std::vector<docfiles::GridColumn> out;
+    if (!gridModel_->hasOwnColumns()) {
+        return out;
+    }
+    const int pattern = GridPatternNo();
+    int section = 0;
+    for (const ui::GridColumn& c : gridModel_->columns()) {
+        docfiles::GridColumn g;
+        g.pattern = pattern;
+        g.fieldName = c.FieldName;
+        g.width = DBGrd1->columnWidth(section++);
+        g.readOnly = c.ReadOnly;
+        // Estimate files carry no column colours; the numbers only fill the record.
+        g.color = ui::numberOfColour(c.Color).value_or(0);
+        g.fontColor = ui::numberOfColour(c.FontColor).value_or(0);
+        g.titleAlign = titleAlignNumber(c.TitleAlignment);
+        out.push_back(std::move(g));
+    }
+    return out;
+}
+
+std::int16_t TFrmMis::GridPatternNo() const {
+    if (action("MnFuEdit")->isChecked()) {
+        return 4;
+    }
+    auto& header = const_cast<db::Table&>(TblKen);
+    if (header.active() && !header.isEmpty() && header.field("fPHyo").asString() == "2") {
+        return 2;
+    }
+    for (int n = 5; n >= 1; --n) {
+        if (action("MnPat" + std::to_string(n))->isChecked()) {
+            return static_cast<std::int16_t>(10 + n);
+        }
+    }
+    return 1;
+}
+
+void TFrmMis::SaveGridLayout() {
+    if (!gridModel_->hasOwnColumns()) {
+        return;
+    }
+    std::vector<docfiles::LayoutRow> rows;
+    int section = 0;
+    for (const ui::GridColumn& c : gridModel_->columns()) {
+        rows.push_back({c.FieldName, DBGrd1->columnWidth(section++), c.ReadOnly,
+                        ui::numberOfColour(c.FontColor), ui::numberOfColour(c.Color),
+                        titleAlignNumber(c.TitleAlignment)});
+    }
+    if (rows.empty()) {
+        return;
+    }
+    docfiles::StoreGridLayoutRows(workTables(), key(), GridPatternNo(), rows);
+}
+
+bool TFrmMis::CheckTotals() {
+    const int item = core::FindMismatchedItem(calcTables(), key());
+    if (item == -1) {
+        return false;
+    }
+    ui::messageBox(TotalsMismatchMessage(item), ui::MessageKind::Error);
+    return true;
+}
+
+void TFrmMis::captionChanged() {
+    setWindowTitle(ui::qs(Caption));
+    if (parentWidget() != nullptr) {
+        parentWidget()->setWindowTitle(ui::qs(Caption));
+    }
+}
+
+void TFrmMis::datesChanged() {
+    refreshStatusDates();
+}
+
+// --- commands ---
+
+void TFrmMis::Save1Click() {
+    ui::HourGlass hourGlass;
+    Save1();
+    DBGrd1->clearSelection();
+}
+
+void TFrmMis::SaveAs1Click() {
+    SaveAs1();
+}
+
+void TFrmMis::Undo1Click() {
+    if (!main_.undoAvailable()) {
+        if (auto* e = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+            e != nullptr && PgcMis->currentWidget() == Tbs1) {
+            e->undo();
+        }
+        return;
+    }
+    ui::HourGlass hourGlass;
+    int line = 1;
+    if (PgcMis->currentWidget() == Tbs2 && !TblMei.isEmpty()) {
+        line = std::max(1, TblMei.field("fGyoNo").asInteger());
+    }
+    if (!Undo()) {
+        return;
+    }
+    BuildTree();
+    if (PgcMis->currentWidget() == Tbs2) {
+        const int item = shownItem();
+        treeChanging_ = true;
+        selectNode(nodeOfItem(item) != nullptr ? nodeOfItem(item) : Tree1->topLevelItem(0));
+        treeChanging_ = false;
+        ShowKouItem(item);
+        TblMei.locate("fGyoNo", db::Value(line));
+    }
+}
+
+void TFrmMis::MnCopy2Click() {
+    PostPendingEdits();
+    const std::string path = os::includeTrailingSeparator(os::runtimeFolder()) + "~=copy_" + key() + ".mi6";
+    {
+        ui::HourGlass hourGlass;
+        db::ControlsDisabled quiet(TblMei);
+        docfiles::Mi6WriteOptions options;
+        options.window = windowState();
+        docfiles::WriteMi6File(path, workTables(), key(), options);
+    }
+    struct Remove {
+        std::string path;
+        ~Remove() {
+            std::error_code ec;
+            std::filesystem::remove(path, ec);
+        }
+    } remove{path};
+    main_.OpenAsCopy(path, Caption, "コピー");
+}
+
+void TFrmMis::CarryOver(int option) {
+    PostPendingEdits();
+    const std::string path = os::includeTrailingSeparator(os::runtimeFolder()) + "~=carry_" + key() + ".mi6";
+    {
+        ui::HourGlass hourGlass;
+        docfiles::Mi6WriteOptions options;
+        options.window = windowState();
+        docfiles::WriteMi6File(path, workTables(), key(), options);
+    }
+    struct Remove {
+        std::string path;
+        ~Remove() {
+            std::error_code ec;
+            std::filesystem::remove(path, ec);
+        }
+    } remove{path};
+    main_.OpenCarryOver(path, Caption, option);
+}
+
+}  // namespace estimate
