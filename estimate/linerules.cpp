@@ -180,7 +180,7 @@ void LineRules::detach() {
 // --- refusals ---
 
 void LineRules::entryError(std::string_view text) {
-    host_.errCol() = host_.currentGridColumn();
+    host_.entryState().FErrCol = host_.currentGridColumn();
     host_.message({std::string(text), {}, ui::MessageKind::Error, ui::Buttons::Ok, true});
 }
 
@@ -225,7 +225,7 @@ void LineRules::TblMeifMSuSetText(db::Field f, std::string_view text) {
             return;
         }
     }
-    host_.errCol() = 999;
+    host_.entryState().FErrCol = 999;
     if (!text.empty()) {
         const std::optional<double> value = typedValue(f, text);
         if (!value) {
@@ -254,7 +254,7 @@ void LineRules::TblMeifMTanSetText(db::Field f, std::string_view text) {
         return;
     }
     db::Table& mei = doc_.TblMei;
-    host_.errCol() = 999;
+    host_.entryState().FErrCol = 999;
     if (lineKind(mei) == core::linekind::kPriceWord) {
         if (text::sjisWidth(text) > 12) {
             refuse("\r\n漢字６文字以内で入力してください", ui::MessageKind::Warning);
@@ -397,7 +397,7 @@ std::string LineRules::masterName(db::Table& master, std::string_view code, cons
 }
 
 void LineRules::TblMeifMeiSetText(db::Field f, std::string_view text) {
-    if (host_.codeMode() > 0 || text::sjisWidth(text) > 3) {
+    if (host_.entryState().FCodeMode > 0 || text::sjisWidth(text) > 3) {
         f.setString(text);
         ApplyDefaultCode();
         return;
@@ -602,7 +602,8 @@ void LineRules::TblMeifGyoNoGetText(db::Field f, std::string& text) {
     const bool inserting = mei.state() == db::TableState::Insert;
     // Only posted lines count; the line being inserted is not one yet.
     const bool hasLines = mei.recordCount() > 0;
-    text = GyoNoText(f.isNull() ? 0 : f.asInteger(), hasLines, inserting, inserting, host_.insRow());
+    text =
+        GyoNoText(f.isNull() ? 0 : f.asInteger(), hasLines, inserting, inserting, host_.entryState().FInsRow);
 }
 
 std::string LineRules::GyoNoText(int number, bool itemHasLines, bool inserting, bool isNewLine, int insRow) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "estimate/detailentrystate.h"
 #include "platform/ui/messagebox.h"
 
 namespace db {
@@ -19,7 +20,7 @@ class Table;
 //
 // Two kinds of refusal:
 // - an entry error (a malformed expression, a number out of range) shows its message, stores the
-//   grid column in the host's errCol() and returns normally: the field keeps its value and the
+//   grid column in the host's FErrCol and returns normally: the field keeps its value and the
 //   grid sends the focus back to that column;
 // - a hard refusal (a price word that is too long, a category or supplier code out of range or
 //   unknown) shows its message and throws ui::Abort.
@@ -54,12 +55,10 @@ public:
     virtual ~LineRulesHost() = default;
     // A message box; returns the button pressed.
     virtual ui::Answer message(const ui::Message& box) = 0;
-    // TFrmMis.FErrCol: the grid column to return to after a refused entry, 999 = none.
-    virtual int& errCol() = 0;
-    // TFrmMis.FInsRow: the line number at which a line is being inserted.
-    virtual std::int16_t insRow() = 0;
-    // TFrmMis.FCodeMode: 0 construction-item number entry, 1 and 2 item-code entry.
-    virtual std::uint8_t codeMode() = 0;
+    // The window's detail-entry state: FErrCol (the grid column to return to after a refused
+    // entry), FInsRow (the number of a line being inserted), FCodeMode (0 item-number entry, 1 and
+    // 2 item-code entry).
+    virtual DetailEntryState& entryState() = 0;
     // The index of the detail grid's current column (DBGrd1's SelectedIndex).
     virtual int currentGridColumn() = 0;
     // 表形式で入力 (MnDEdit) is checked: table-form input.
@@ -143,7 +142,7 @@ public:
     static std::string GyoNoText(int number, bool itemHasLines, bool inserting, bool isNewLine, int insRow);
 
 private:
-    // An entry error: the message, and the grid column to return to in errCol().
+    // An entry error: the message, and the grid column to return to in FErrCol.
     void entryError(std::string_view text);
     // A hard refusal: the message and ui::Abort.
     [[noreturn]] void refuse(std::string_view text, ui::MessageKind kind);

@@ -77,9 +77,6 @@ public:
     bool compositeEditMode() override { return w_.action("MnFuEdit")->isChecked(); }
 
     // --- LineRulesHost ---
-    int& errCol() override { return w_.entryState().FErrCol; }
-    std::int16_t insRow() override { return w_.entryState().FInsRow; }
-    std::uint8_t codeMode() override { return w_.entryState().FCodeMode; }
     void guideFollow(LineGuideKind kind, int code) override {
         guides::TFrmGid* guide = guides::FrmGid;
         if (guide == nullptr || !guide->isVisible() || guide->Kind != static_cast<std::int16_t>(kind)) {

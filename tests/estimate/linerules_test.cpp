@@ -45,9 +45,7 @@ public:
         messages.push_back(box);
         return ui::Answer::Ok;
     }
-    int& errCol() override { return errColumn; }
-    std::int16_t insRow() override { return 0; }
-    std::uint8_t codeMode() override { return mode; }
+    estimate::DetailEntryState& entryState() override { return state; }
     int currentGridColumn() override { return column; }
     bool tableFormInput() override { return tableForm; }
     bool compositeEditMode() override { return compositeEdit; }
@@ -57,8 +55,9 @@ public:
     void propertyCategoryName(std::string_view name) override { categoryName = std::string(name); }
 
     std::vector<ui::Message> messages;
-    int errColumn = 999;
-    std::uint8_t mode = 1;
+    estimate::DetailEntryState state{.FCodeMode = 1};
+    int& errColumn = state.FErrCol;
+    std::uint8_t& mode = state.FCodeMode;
     int column = 4;
     bool tableForm = false;
     bool compositeEdit = false;
