@@ -2,9 +2,12 @@
 // item chosen; afterwards the guides read the item master again.
 #include <QAction>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "core/settingsrecord.h"
 #include "core/tfrmdbm.h"
+#include "core/ui/tzegrid.h"
 #include "guides/tfrmgid.h"
 #include "guides/tfrmgid2.h"
 #include "masters/tfrmhin.h"

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QTabWidget>
 #include <QToolButton>
+#include <filesystem>
 #include <fstream>
 
 #include "core/ui/tzegrid.h"
@@ -21,6 +22,7 @@
 
 namespace {
 
+namespace fs = std::filesystem;
 using hintest::ItemMasterFixture;
 using masters::ItemMasterPage;
 using masters::TFrmHin;
