@@ -10,12 +10,11 @@
 
 #include "core/setitems.h"
 #include "platform/db/table.h"
-#include "platform/ui/tablemodel.h"
 
 // The rules of the item master window that need no window: item codes and the class filter, the
 // find answer, the class code change and delete, the set column and the upkeep of set rows, the
-// set dialog's row numbers, the guidance texts and the grid layouts. Every multi-row change runs in
-// one transaction of the item master's database.
+// set dialog's row numbers and the guidance texts. Every multi-row change runs in one transaction
+// of the item master's database.
 namespace masters {
 
 using core::ItemMasterTables;
@@ -145,23 +144,7 @@ std::string ClassGuidance(std::string_view field);
 std::string CategoryGuidance(std::string_view field);
 std::string FolderGuidance(std::string_view field);
 
-// --- grid layouts -----------------------------------------------------------------------------------
-
-inline constexpr std::string_view kItemColumnsFile = "M8hincol.dat";
-inline constexpr std::string_view kCategoryColumnsFile = "M7hsycol.dat";
-
-std::vector<ui::GridColumn> DefaultItemColumns();
-std::vector<ui::GridColumn> DefaultCategoryColumns();
-// Input modes by field, whatever a layout file brought: the names in the hiragana mode, codes,
-// numbers, units and the set column closed.
-void ApplyItemColumnModes(std::vector<ui::GridColumn>& columns);
-void ApplyCategoryColumnModes(std::vector<ui::GridColumn>& columns);
-// The item grid's columns: `M8hincol.dat` of the item-master folder, else of the work folder, else
-// the defaults (also for a file that cannot be read).
-std::vector<ui::GridColumn> LoadItemColumns(const std::filesystem::path& itemFolder,
-                                            const std::filesystem::path& workFolder);
-std::vector<ui::GridColumn> LoadCategoryColumns(const std::filesystem::path& workFolder);
-
+// Whether two field names are the same, whatever their case.
 bool SameField(std::string_view a, std::string_view b);
 
 }  // namespace masters

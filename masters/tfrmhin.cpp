@@ -25,6 +25,7 @@
 #include "core/ui/tzegrid.h"
 #include "masters/codemaster.h"
 #include "masters/dbnavigator.h"
+#include "masters/itemcolumns.h"
 #include "masters/tfrmsel1.h"
 #include "masters/tfrmset1.h"
 #include "masters/tfrmtis.h"

@@ -21,7 +21,7 @@
 #include "core/tfrmdbm.h"
 #include "masters/digittext.h"
 #include "masters/itemtextcontrols.h"
-#include "masters/tfrtanikb.h"
+#include "masters/unittable.h"
 #include "platform/db/database.h"
 #include "platform/settings/safefile.h"
 #include "platform/text/cp932.h"

@@ -8,12 +8,6 @@
 
 namespace masters {
 
-const db::TableDef& TaniTblDef() {
-    static const db::TableDef def{
-        std::string(kTaniTbl), {{"fCD", db::FieldType::Int16, 0}, {"fTan", db::FieldType::Text, 4}}, 1, {}};
-    return def;
-}
-
 TFrTaniKB::TFrTaniKB(core::TFrmDbm& dbm, QWidget* parent)
     : CodeMasterForm(dbm.Session0, core::kAliasIni, kTaniTbl, CountPlace::Label, parent), TblTaniKB(table()) {
     setWindowTitle(QStringLiteral("建設物価単位設定"));

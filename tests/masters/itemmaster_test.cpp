@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/db/database.h"
-#include "tests/masters/itemmasterfixture.h"
+#include "tests/support/itemmasterfixture.h"
 
 namespace {
 

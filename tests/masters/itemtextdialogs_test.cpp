@@ -20,7 +20,7 @@
 #include "masters/tfrmhout.h"
 #include "platform/text/cp932.h"
 #include "platform/ui/messagebox.h"
-#include "tests/masters/itemtext_fixture.h"
+#include "tests/support/itemtext_fixture.h"
 #include "tests/support/tempdir.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "masters/itemtextexport.h"
 #include "platform/text/cp932.h"
-#include "tests/masters/itemtext_fixture.h"
+#include "tests/support/itemtext_fixture.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "masters/itemtextimport.h"
 #include "platform/text/commatext.h"
 #include "platform/text/cp932.h"
-#include "tests/masters/itemtext_fixture.h"
+#include "tests/support/itemtext_fixture.h"
 
 namespace {
 

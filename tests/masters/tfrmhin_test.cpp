@@ -14,11 +14,12 @@
 
 #include "core/ui/tzegrid.h"
 #include "masters/dbnavigator.h"
+#include "masters/itemcolumns.h"
 #include "masters/tfrmsel1.h"
 #include "masters/tfrmset1.h"
 #include "platform/db/errors.h"
 #include "platform/ui/abort.h"
-#include "tests/masters/itemmasterfixture.h"
+#include "tests/support/itemmasterfixture.h"
 
 namespace {
 

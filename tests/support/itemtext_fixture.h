@@ -9,7 +9,7 @@
 #include "core/schema.h"
 #include "core/tablesetup.h"
 #include "core/tfrmdbm.h"
-#include "masters/tfrtanikb.h"
+#include "masters/unittable.h"
 #include "platform/db/database.h"
 #include "platform/db/table.h"
 #include "tests/support/application.h"
