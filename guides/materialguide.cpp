@@ -17,16 +17,6 @@ bool ItemSearch::empty() const {
            name.empty() && priceFrom.empty() && priceTo.empty();
 }
 
-std::string upperAscii(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
-    return out;
-}
-
 namespace {
 
 std::optional<double> priceBox(const std::string& box) {
@@ -43,13 +33,13 @@ std::optional<double> priceBox(const std::string& box) {
 }  // namespace
 
 ItemFilter::ItemFilter(const ItemSearch& search)
-    : prefix_(upperAscii(search.prefix)),
+    : prefix_(text::upperAscii(search.prefix)),
       name_(search.name),
       low_(priceBox(search.priceFrom)),
       high_(priceBox(search.priceTo)) {
     for (const std::string& part : search.contains) {
         if (!part.empty()) {
-            contains_.push_back(upperAscii(part));
+            contains_.push_back(text::upperAscii(part));
         }
     }
     // Only an upper bound: from 0. Only a lower bound: no upper bound, so the search shows what
@@ -60,7 +50,7 @@ ItemFilter::ItemFilter(const ItemSearch& search)
 }
 
 bool ItemFilter::accepts(std::string_view hinban, std::string_view mei, double tanka) const {
-    const std::string h = upperAscii(hinban);
+    const std::string h = text::upperAscii(hinban);
     if (!prefix_.empty() && !std::string_view(h).starts_with(prefix_)) {
         return false;
     }

@@ -28,9 +28,6 @@ struct ItemSearch {
     bool empty() const;
 };
 
-// ASCII letters in upper case; every other byte as it is.
-std::string upperAscii(std::string_view text);
-
 // The record filter of a search. Item numbers are compared in upper case (ASCII letters only),
 // names as typed. Construction parses the price boxes and throws std::runtime_error naming a box
 // that holds no number, so that a bad box is reported once, before any list changes.

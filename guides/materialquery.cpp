@@ -30,7 +30,7 @@ int compareValues(const T& a, const T& b) {
 }
 
 std::optional<RowCompare> comparisonOf(std::string_view field) {
-    const std::string f = upperAscii(field);
+    const std::string f = text::upperAscii(field);
     auto text = [](std::string ItemRow::*member) -> RowCompare {
         return
             [member](const ItemRow& a, const ItemRow& b) { return text::compareSjis(a.*member, b.*member); };
@@ -75,7 +75,7 @@ bool SortItems(std::vector<ItemRow>& rows, std::string_view field) {
 }
 
 std::string ItemFieldText(const ItemRow& row, std::string_view field) {
-    const std::string f = upperAscii(field);
+    const std::string f = text::upperAscii(field);
     if (f == "FCD")
         return std::to_string(row.fCD);
     if (f == "FHINSYU")
@@ -97,7 +97,7 @@ std::string ItemFieldText(const ItemRow& row, std::string_view field) {
 }
 
 bool IsItemNumberField(std::string_view field) {
-    const std::string f = upperAscii(field);
+    const std::string f = text::upperAscii(field);
     return f == "FCD" || f == "FHINSYU" || f == "FTANKA" || f == "FGENKA" || f.starts_with("FKAKE");
 }
 

@@ -127,23 +127,13 @@ void SetFormulaText(db::Field field, std::string_view text, std::string_view let
         field.clear();
         return;
     }
-    const std::string formula = UpperAscii(text);
+    const std::string formula = text::upperAscii(text);
     if (FormulaHasError(formula, letters) ||
         text::sjisWidth(formula) > static_cast<std::size_t>(field.size())) {
         ui::messageBox("\r\n" + label + "入力の誤り", ui::MessageKind::Error);
         throw ui::Abort();
     }
     field.setString(formula);
-}
-
-std::string UpperAscii(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
-    return out;
 }
 
 // --- legend and status --------------------------------------------------------------------------

@@ -62,9 +62,6 @@ bool FormulaCellKeyRefused(const std::string& field, char32_t key, std::string_v
 void SetFormulaText(db::Field field, std::string_view text, std::string_view letters,
                     const std::string& label);
 
-// ASCII letters upper-cased; every other byte (Shift-JIS or UTF-8 included) as it is.
-std::string UpperAscii(std::string_view text);
-
 // One row of a legend grid below its heading row: the letter (a dash for a divider) and caption.
 struct LegendRow {
     std::string letter;
