@@ -87,6 +87,10 @@ bool TFrmPMsg2::eventFilter(QObject* watched, QEvent* event) {
             cancelKey_ = true;
             return true;
         }
+        // Escape would hide the dialog and leave the run without its cancel button.
+        if (key == Qt::Key_Escape) {
+            return true;
+        }
     }
     return TFrmPMsg::eventFilter(watched, event);
 }
@@ -97,7 +101,9 @@ void TFrmPMsg2::ShowPage(int PageNo) {
 }
 
 bool TFrmPMsg2::CancelKeyPressed() {
-    QCoreApplication::processEvents();
+    // While the dialog is shown it alone takes input. Closed, it can no longer keep the other
+    // windows from acting in the middle of the run: only their painting goes on then.
+    QCoreApplication::processEvents(isVisible() ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
     const bool pressed = cancelKey_;
     cancelKey_ = false;
     return pressed;

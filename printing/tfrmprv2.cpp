@@ -125,7 +125,13 @@ TFrmPrv2::TFrmPrv2(const print::PreviewStore& pages, QWidget* parent) : QDialog(
     connect(SpeedButton2, &QToolButton::clicked, this, &TFrmPrv2::SpeedButton2Click);
     connect(BtnPrt, &QPushButton::clicked, this, &TFrmPrv2::BtnPrtClick);
     connect(Button1, &QPushButton::clicked, this, &QDialog::reject);
+    connect(this, &QDialog::finished, this, &TFrmPrv2::FormClose);
     FormCreate();
+}
+
+void TFrmPrv2::FormClose() {
+    page_ = {};
+    Image1->SetPage(page_);
 }
 
 void TFrmPrv2::FormCreate() {

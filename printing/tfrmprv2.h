@@ -58,6 +58,8 @@ public:
     PreviewImage* Image1;
 
     void FormCreate();
+    // Lets go of the page shown.
+    void FormClose();
     // Shows the current page at the zoom: sizes, place, scroll position and page label.
     void FormShow();
     void FormResize();

@@ -187,12 +187,13 @@ TEST_F(PrintingWindows, ProgressDialogShowsThePageAndCancels) {
     preview.PreviewMode = true;
     preview.Progress = &dialog;
     dialog.Report = &preview;
-    for (const auto& [key, cancels] :
-         {std::pair{Qt::Key_A, false}, std::pair{Qt::Key_Space, true}, std::pair{Qt::Key_Return, true}}) {
+    for (const auto& [key, cancels] : {std::pair{Qt::Key_A, false}, std::pair{Qt::Key_Space, true},
+                                       std::pair{Qt::Key_Return, true}, std::pair{Qt::Key_Escape, false}}) {
         preview.Tag = 0;
         QCoreApplication::postEvent(&dialog, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier));
         EXPECT_EQ(cancels, preview.CancelCheck()) << key;
     }
+    EXPECT_TRUE(dialog.isVisible()) << "Escape leaves the run its dialog";
 }
 
 TEST_F(PrintingWindows, AThreePageRunShownInThePreviewAndClosed) {
