@@ -205,7 +205,8 @@ public:
     // The print title fPHyo (1, 2 or 3) of the current estimate; empty while no estimate is open.
     // Chooses which title record of a layout gives print items 7, 8 and 9.
     std::optional<int> CurrentPrintTitle;
-    // The printer the layout's orientation is matched against; null: the program's current printer.
+    // The printer the layout's orientation is matched against and whose sheet a run is laid out
+    // on; null: the program's current printer.
     print::PrinterPage* Printer = nullptr;
     // Where the readers take the header items' values from when they have built the printables;
     // null: the report has no estimate behind it and its header items stay blank.

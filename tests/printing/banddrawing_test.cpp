@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -26,7 +28,6 @@ struct Edge {
 
 std::optional<Edge> leftEdgeAt(const std::string& log, int x) {
     std::istringstream in(log);
-    std::string word;
     std::string line;
     while (std::getline(in, line)) {
         int x1 = 0;
