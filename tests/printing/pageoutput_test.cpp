@@ -206,6 +206,13 @@ TEST_F(PageOutput, PageCountsAndPrintRanges) {
         sink_ = print::RecordingSink{300, {2480, 3508}, {50, 60}};
         TFrmQr0 form;
         TwoDesignReport report(form);
+        // A label on the page itself, drawn once on every page printed.
+        auto& margin = form.Add<printables::TZEQRLabel>("LPr1999", &form.QR0);
+        printables::TZEPrintableSize size;
+        size.SetDimension(printables::TZEPrintableSize::kWidth, 400);
+        size.SetDimension(printables::TZEPrintableSize::kHeight, 40);
+        margin.SetSize(size);
+        margin.SetCaption("欄外");
         form.Printer = &printer_;
         form.MakePrinterSink = [this] { return std::make_unique<SharedSink>(sink_); };
         form.QR0.PrinterSettings.FirstPage = c.firstPage;
@@ -218,6 +225,14 @@ TEST_F(PageOutput, PageCountsAndPrintRanges) {
         // Nothing of a skipped page reaches a sheet.
         if (c.firstPage > 1) {
             EXPECT_EQ(std::string::npos, sink_.pages().front().find("品目1\"")) << sink_.pages().front();
+        }
+        for (const std::string& sheet : sink_.pages()) {
+            std::size_t margins = 0;
+            for (std::size_t at = sheet.find("\"欄外\""); at != std::string::npos;
+                 at = sheet.find("\"欄外\"", at + 1)) {
+                ++margins;
+            }
+            EXPECT_EQ(1u, margins) << sheet;
         }
     }
 }
