@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -10,9 +11,12 @@
 #include <variant>
 #include <vector>
 
+#include "platform/print/pagesink.h"
+#include "platform/print/previewstore.h"
 #include "printables/tqrlinegrid.h"
 #include "printables/tzemeisaigridex.h"
 #include "printables/tzeqrlabel.h"
+#include "printing/reportprogress.h"
 #include "printing/reportstate.h"
 #include "printing/tqrimage.h"
 #include "printing/tqrshape.h"
@@ -20,6 +24,10 @@
 // The report form that every layout-driven report builds on: it holds the printables a layout
 // reader made, on the page container and its two bands, in the order they are drawn, each found by
 // the name its reader gave it. It has no window; pages are drawn from it by the engine's routines.
+namespace db {
+class Table;
+}
+
 namespace printing {
 
 class TQRContainer;
@@ -98,12 +106,23 @@ struct TQRPage {
     bool LastPageFooter = true;
 };
 
+// What the print dialog sets for the printer of a run.
+struct TQRPrinterSettings {
+    // The pages to print, from 1; 0 = from the first, to the last.
+    int FirstPage = 0;
+    int LastPage = 0;
+    int Copies = 1;
+};
+
 // The report container: the page and the printables that belong to the page itself (page-level
 // detail and rule grids).
 class TQuickRep final : public TQRContainer {
 public:
     using TQRContainer::TQRContainer;
     TQRPage Page;
+    TQRPrinterSettings PrinterSettings;
+    // The job's name in the print queue and the title of a PDF.
+    std::string ReportTitle;
 };
 
 // A second printable of the same name on one form.
@@ -116,6 +135,13 @@ namespace detail {
 class FormCanvas;
 }
 struct HeaderLabelSources;
+
+// Tag of a report form after a run that the user cancelled, and after a preview closed with its
+// print button.
+inline constexpr int kRunCancelled = 1;
+inline constexpr int kPrintFromPreview = 4;
+// Resolution of the preview's pages: the design surface's, so a page at 100 % is the sheet's size.
+inline constexpr int kPreviewDpi = 96;
 
 class TFrmQr0 : public ReportLayoutState {
 public:
@@ -179,14 +205,87 @@ public:
     // The print title fPHyo (1, 2 or 3) of the current estimate; empty while no estimate is open.
     // Chooses which title record of a layout gives print items 7, 8 and 9.
     std::optional<int> CurrentPrintTitle;
-    // The printer the layout's orientation is matched against; null: the program's current printer.
+    // The printer the layout's orientation is matched against and whose sheet a run is laid out
+    // on; null: the program's current printer.
     print::PrinterPage* Printer = nullptr;
     // Where the readers take the header items' values from when they have built the printables;
     // null: the report has no estimate behind it and its header items stay blank.
     const HeaderLabelSources* HeaderSources = nullptr;
 
+    // ---- Drawing bands and page-level objects ----
+    // Offsets and limits are in tenths of a millimetre. On a page before the first one to print
+    // (printer output only) nothing is drawn; a cancelled run draws nothing more.
+
+    // One occurrence of a page-header, column-header or footer band: the band's printables of band
+    // digit BandNo and page design Design, at YOffset below their place. A label whose caption is
+    // one blank (a print item never filled) is not drawn.
+    void PrintBand(const TQRContainer& Band, int BandNo, long double YOffset, int Design);
+    // One detail row, its labels coloured by NegativeMode from the current row of DetailLines.
+    void PrintDetailBand(const TQRContainer& Band, int BandNo, long double YOffset, int Design);
+    // The page-level detail and rule grids of the current page, placed for the page kind: a grid
+    // of the detail band that the page's design lacks is moved under this page's headers and
+    // refitted to its rows.
+    void DrawPageDetailGrids();
+    void DrawPageLineGrids();
+    // The backgrounds of the page-level grids of band digit BandNo and design Design, never above
+    // TopLimit (a place on the page).
+    void FillGridBackgrounds(int BandNo, int Design, long double TopLimit);
+    // The labels that lie on the page itself, clipped to the margins.
+    void DrawPageLabels();
+
+    // The detail table whose current row a detail band prints (its "fMSu", "fMTan" and "fKin"
+    // choose the negative colour); null: no colouring.
+    db::Table* DetailLines = nullptr;
+
+    // ---- Page output ----
+    // A page loop: BeginRun; for every section and detail row CancelCheck; a page full:
+    // EndPage, then PastPrintRange (ends the loop as if complete) or StartNextPage; at the end
+    // EndPage and EndRun. Tag tells the outcome: 0 done, kRunCancelled, kPrintFromPreview.
+
+    // Starts the output that PreviewMode and ImageFileOutput choose, on the printer's sheet in the
+    // container's orientation, and begins page 1. Throws print::PageOutputError, having drawn
+    // nothing, when the printer, the file or the preview store cannot be had.
+    void BeginRun();
+    // Takes the user's input on the progress dialog: Enter or Space cancel the run. True when the
+    // run is cancelled (by that or by the dialog's cancel button).
+    bool CancelCheck();
+    // Printer output past the last page asked for: the report is to end as if complete.
+    bool PastPrintRange() const;
+    // The next page: a new sheet, except while the pages before the first to print are skipped
+    // (they share one sheet on which nothing is drawn).
+    void StartNextPage();
+    // Ends the current page and starts the next one; nothing in a cancelled run.
+    void NewPage();
+    // After a page's content: the page-level grids and labels, then the page counters move on.
+    void EndPage();
+    // Completes the output: the printer's job ends, the PDF takes its place, the preview is shown
+    // (Tag kPrintFromPreview when it was closed with its print button). A cancelled run's output is
+    // abandoned and nothing is shown. Throws print::PageOutputError when the output cannot be
+    // completed.
+    void EndRun();
+    // The printer job of a running printer output is cancelled (the progress dialog's cancel
+    // button); nothing otherwise.
+    void AbortPrinterJob();
+    // True between BeginRun and EndRun.
+    bool Running() const { return sink_ != nullptr; }
+
+    // The progress dialog of the run; null: none. Set to null when it is dismissed.
+    ReportProgress* Progress = nullptr;
+    // Shows the pages of a preview run and returns how the preview closed (kPrintFromPreview: to
+    // be printed); null: a preview run shows nothing.
+    std::function<int(const print::PreviewStore& Pages)> ShowPreview;
+    // The printer output; null: the program's current printer.
+    std::function<std::unique_ptr<print::PageSink>()> MakePrinterSink;
+    // Where preview runs keep their pages; empty: the user's cache folder.
+    std::string PreviewRoot;
+
 private:
     friend class LayoutReading;
+
+    bool SkippingPage() const;
+    int PageKindIndex() const;
+    void FillPageWhite();
+    void ReleaseRun();
 
     void AddComponent(std::string name, TQRContainer* parent, TPrintableObject object);
     static std::string Key(std::string_view name);
@@ -194,6 +293,8 @@ private:
     std::vector<std::unique_ptr<TComponent>> components_;
     std::unordered_map<std::string, TComponent*> byName_;
     std::unique_ptr<detail::FormCanvas> formCanvas_;
+    std::unique_ptr<print::PreviewStore> store_;
+    std::unique_ptr<print::PageSink> sink_;
 };
 
 }  // namespace printing

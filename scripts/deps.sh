@@ -9,6 +9,7 @@ packages=(
     libsqlite3-dev libxlsxwriter-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-noto-cjk xdg-utils
+    poppler-utils
 )
 
 missing=()

@@ -25,4 +25,13 @@ void QPrinterPage::setLandscape() {
     printer_.setPageOrientation(QPageLayout::Landscape);
 }
 
+void QPrinterPage::setPortrait() {
+    printer_.setPageOrientation(QPageLayout::Portrait);
+}
+
+SheetSize QPrinterPage::sheet() const {
+    const QRectF mm = printer_.pageLayout().fullRect(QPageLayout::Millimeter);
+    return {mm.width() * 10, mm.height() * 10};
+}
+
 }  // namespace print

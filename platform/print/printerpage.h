@@ -2,9 +2,15 @@
 
 class QPrinter;
 
-// What the report engine asks of the current printer when it lays out a report: the orientation
-// set in its device mode and the shape of its page, and the one change it makes (to landscape).
+// What the report engine asks of the current printer when it lays out and starts a report: the
+// orientation set in its device mode, the shape and size of its page, and the orientation it sets.
 namespace print {
+
+// A sheet in tenths of a millimetre, width across as it lies.
+struct SheetSize {
+    double widthTenthMm = 0;
+    double heightTenthMm = 0;
+};
 
 class PrinterPage {
 public:
@@ -15,6 +21,9 @@ public:
     virtual double pageHeight() const = 0;
     // Sets the orientation of the printer's device mode to landscape.
     virtual void setLandscape() = 0;
+    virtual void setPortrait() = 0;
+    // The whole sheet of the printer's paper in its current orientation.
+    virtual SheetSize sheet() const = 0;
 };
 
 // The printer the reports print on (currentPrinter(), or another QPrinter that outlives this).
@@ -26,6 +35,8 @@ public:
     double pageWidth() const override;
     double pageHeight() const override;
     void setLandscape() override;
+    void setPortrait() override;
+    SheetSize sheet() const override;
 
 private:
     QPrinter& printer_;

@@ -42,6 +42,8 @@ public:
     double pageWidth() const override { return landscape ? 297 : 210; }
     double pageHeight() const override { return landscape ? 210 : 297; }
     void setLandscape() override { landscape = true; }
+    void setPortrait() override { landscape = false; }
+    print::SheetSize sheet() const override { return {pageWidth() * 10, pageHeight() * 10}; }
     bool landscape = false;
 };
 

@@ -17,6 +17,8 @@ public:
     double pageWidth() const override { return width_; }
     double pageHeight() const override { return height_; }
     void setLandscape() override { ++landscapeCalls; }
+    void setPortrait() override {}
+    print::SheetSize sheet() const override { return {width_, height_}; }
     int landscapeCalls = 0;
 
 private:

@@ -1,0 +1,114 @@
+#include "platform/print/pdfsink.h"
+
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPdfWriter>
+#include <QSaveFile>
+
+#include "platform/print/paintercanvas.h"
+#include "platform/print/printers.h"
+#include "platform/print/savefile.h"
+
+namespace print {
+
+namespace {
+
+QString pdfPath(const std::string& fileName) {
+    return QString::fromUtf8(fileName.data(), static_cast<qsizetype>(fileName.size()));
+}
+
+}  // namespace
+
+PdfSink::PdfSink(std::string fileName) : fileName_(std::move(fileName)) {}
+
+PdfSink::~PdfSink() {
+    release();
+}
+
+void PdfSink::release() {
+    // Innermost first: the canvas gives the painter its state back, the painter closes the writer's
+    // last page, the writer is done with the file before the file is dropped.
+    canvas_.reset();
+    if (painter_ && painter_->isActive()) {
+        painter_->end();
+    }
+    painter_.reset();
+    writer_.reset();
+    if (file_) {
+        file_->cancelWriting();
+        file_.reset();
+    }
+}
+
+void PdfSink::begin(const PageSetup& setup) {
+    release();
+    file_ = std::make_unique<QSaveFile>(pdfPath(fileName_));
+    if (!file_->open(QIODevice::WriteOnly)) {
+        const std::string reason = file_->errorString().toStdString();
+        file_.reset();
+        throw PageOutputError("ファイル " + fileName_ + " を作成できません。" + reason);
+    }
+    writer_ = std::make_unique<QPdfWriter>(file_.get());
+    writer_->setResolution(kPdfResolution);
+    writer_->setTitle(QString::fromStdString(setup.title));
+    // The sheet's shape decides the page's: a custom sheet wider than high is a landscape page.
+    const bool wide = setup.widthTenthMm > setup.heightTenthMm;
+    const QSizeF portraitMm(std::min(setup.widthTenthMm, setup.heightTenthMm) / 10.0,
+                            std::max(setup.widthTenthMm, setup.heightTenthMm) / 10.0);
+    writer_->setPageLayout(
+        QPageLayout(QPageSize(portraitMm, QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch),
+                    wide ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF()));
+    pageSize_ = {tenthMmToPixels(setup.widthTenthMm, kPdfResolution),
+                 tenthMmToPixels(setup.heightTenthMm, kPdfResolution)};
+    painter_ = std::make_unique<QPainter>();
+    if (!painter_->begin(writer_.get())) {
+        release();
+        throw PageOutputError("ファイル " + fileName_ + " に書き込めません。");
+    }
+    canvas_ = std::make_unique<PainterCanvas>(*painter_, kPdfResolution, kPdfResolution);
+}
+
+Canvas& PdfSink::canvas() {
+    if (!canvas_) {
+        throw PageOutputError("ファイル " + fileName_ + " の出力が始まっていません。");
+    }
+    return *canvas_;
+}
+
+int PdfSink::dpiX() const {
+    return kPdfResolution;
+}
+
+int PdfSink::dpiY() const {
+    return kPdfResolution;
+}
+
+void PdfSink::newPage() {
+    canvas_.reset();
+    if (!writer_ || !writer_->newPage()) {
+        throw PageOutputError("ファイル " + fileName_ + " の改ページに失敗しました。");
+    }
+    canvas_ = std::make_unique<PainterCanvas>(*painter_, kPdfResolution, kPdfResolution);
+}
+
+void PdfSink::finish() {
+    if (!painter_) {
+        return;
+    }
+    canvas_.reset();
+    const bool ended = painter_->end();
+    painter_.reset();
+    writer_.reset();
+    const bool written = ended && commitWhole(*file_);
+    file_.reset();
+    if (!written) {
+        throw PageOutputError("ファイル " + fileName_ +
+                              " を書き込めませんでした。ディスクの空きと書き込みの権限を確かめてください。");
+    }
+}
+
+void PdfSink::abort() {
+    release();
+}
+
+}  // namespace print

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QPainter>
+#include <memory>
+#include <string>
+
+#include "platform/print/pagesink.h"
+
+class QPdfWriter;
+class QSaveFile;
+
+namespace print {
+
+class PainterCanvas;
+
+// Pages written as one multi-page PDF file: each page the size of the run's sheet, at kPdfResolution
+// dots per inch, no unprintable margin, the run's title as the document's title. The file is written
+// beside its target and takes the target's place only when it is complete, so a failed or abandoned
+// run leaves an existing file as it was.
+class PdfSink final : public PageSink {
+public:
+    explicit PdfSink(std::string fileName);
+    ~PdfSink() override;
+    PdfSink(const PdfSink&) = delete;
+    PdfSink& operator=(const PdfSink&) = delete;
+
+    void begin(const PageSetup& setup) override;
+    Canvas& canvas() override;
+    int dpiX() const override;
+    int dpiY() const override;
+    Extent pageSize() const override { return pageSize_; }
+    Point physicalOffset() const override { return {}; }
+    void newPage() override;
+    void finish() override;
+    void abort() override;
+
+private:
+    void release();
+
+    std::string fileName_;
+    Extent pageSize_;
+    std::unique_ptr<QSaveFile> file_;
+    std::unique_ptr<QPdfWriter> writer_;
+    std::unique_ptr<QPainter> painter_;
+    std::unique_ptr<PainterCanvas> canvas_;
+};
+
+}  // namespace print

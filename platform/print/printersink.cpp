@@ -1,0 +1,81 @@
+#include "platform/print/printersink.h"
+
+#include <QPageLayout>
+#include <QPrinter>
+
+#include "platform/print/printers.h"
+
+namespace print {
+
+PrinterSink::PrinterSink(QPrinter& printer) : printer_(printer) {}
+
+PrinterSink::~PrinterSink() {
+    abort();
+}
+
+void PrinterSink::begin(const PageSetup& setup) {
+    printer_.setPageOrientation(setup.orientation == Orientation::Landscape ? QPageLayout::Landscape
+                                                                            : QPageLayout::Portrait);
+    printer_.setDocName(QString::fromStdString(setup.title));
+    printer_.setCopyCount(std::max(setup.copies, 1));
+    printer_.setFullPage(false);
+    printer_.setPageMargins(printer_.pageLayout().minimumMargins(), printer_.pageLayout().units());
+    if (!painter_.begin(&printer_)) {
+        throw PageOutputError("プリンタ " + printerName(printer_) + " で印刷を開始できません。");
+    }
+    canvas_ =
+        std::make_unique<PainterCanvas>(painter_, dpiX(), dpiY(), physicalOffset().x, physicalOffset().y);
+}
+
+Canvas& PrinterSink::canvas() {
+    if (!canvas_) {
+        throw PageOutputError("印刷が始まっていません。");
+    }
+    return *canvas_;
+}
+
+int PrinterSink::dpiX() const {
+    return printer_.logicalDpiX();
+}
+
+int PrinterSink::dpiY() const {
+    return printer_.logicalDpiY();
+}
+
+Extent PrinterSink::pageSize() const {
+    const QRect paper = printer_.paperRect(QPrinter::DevicePixel).toRect();
+    return {paper.width(), paper.height()};
+}
+
+Point PrinterSink::physicalOffset() const {
+    const QRectF page = printer_.pageRect(QPrinter::DevicePixel);
+    const QRectF paper = printer_.paperRect(QPrinter::DevicePixel);
+    return {qRound(page.left() - paper.left()), qRound(page.top() - paper.top())};
+}
+
+void PrinterSink::newPage() {
+    // The canvas keeps the painter's state; a new page begins with the painter's defaults again.
+    canvas_.reset();
+    if (!printer_.newPage()) {
+        throw PageOutputError("プリンタ " + printerName(printer_) + " の改ページに失敗しました。");
+    }
+    canvas_ =
+        std::make_unique<PainterCanvas>(painter_, dpiX(), dpiY(), physicalOffset().x, physicalOffset().y);
+}
+
+void PrinterSink::finish() {
+    canvas_.reset();
+    if (painter_.isActive() && !painter_.end()) {
+        throw PageOutputError("プリンタ " + printerName(printer_) + " への印刷を終えられません。");
+    }
+}
+
+void PrinterSink::abort() {
+    canvas_.reset();
+    if (painter_.isActive()) {
+        printer_.abort();
+        painter_.end();
+    }
+}
+
+}  // namespace print

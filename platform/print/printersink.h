@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QPainter>
+#include <memory>
+
+#include "platform/print/pagesink.h"
+#include "platform/print/paintercanvas.h"
+
+class QPrinter;
+
+namespace print {
+
+// Pages printed on a printer (through CUPS, or the PDF-file printer) on the paper the printer is set
+// to. Device pixel 0 lies at the corner of the printer's printable area, as the layouts expect: the
+// offsets are the printer's least margins.
+class PrinterSink final : public PageSink {
+public:
+    explicit PrinterSink(QPrinter& printer);  // the printer outlives the sink
+    ~PrinterSink() override;
+    PrinterSink(const PrinterSink&) = delete;
+    PrinterSink& operator=(const PrinterSink&) = delete;
+
+    void begin(const PageSetup& setup) override;
+    Canvas& canvas() override;
+    int dpiX() const override;
+    int dpiY() const override;
+    Extent pageSize() const override;
+    Point physicalOffset() const override;
+    void newPage() override;
+    void finish() override;
+    void abort() override;
+
+private:
+    QPrinter& printer_;
+    QPainter painter_;
+    std::unique_ptr<PainterCanvas> canvas_;
+};
+
+}  // namespace print

@@ -1,0 +1,155 @@
+#include <QPrinter>
+#include <memory>
+#include <utility>
+
+#include "platform/print/pdfsink.h"
+#include "platform/print/printerpage.h"
+#include "platform/print/printers.h"
+#include "platform/print/printersink.h"
+#include "printing/tfrmqr0.h"
+
+// The page output of a report run: where the pages go, the page counters and the end of a run.
+namespace printing {
+
+void TFrmQr0::BeginRun() {
+    ReleaseRun();
+    // The printer sizes every kind of output: its paper in the report's orientation is the sheet.
+    std::unique_ptr<print::QPrinterPage> current;
+    print::PrinterPage* printer = Printer;
+    if (printer == nullptr) {
+        current = std::make_unique<print::QPrinterPage>();
+        printer = current.get();
+    }
+    const bool landscape = QR0.Page.Orientation == TPrinterOrientation::poLandscape;
+    if (landscape) {
+        printer->setLandscape();
+    } else {
+        printer->setPortrait();
+    }
+    const print::SheetSize sheet = printer->sheet();
+    print::PageSetup setup;
+    setup.widthTenthMm = sheet.widthTenthMm;
+    setup.heightTenthMm = sheet.heightTenthMm;
+    setup.orientation = landscape ? print::Orientation::Landscape : print::Orientation::Portrait;
+    setup.title = QR0.ReportTitle;
+    setup.copies = QR0.PrinterSettings.Copies;
+
+    std::unique_ptr<print::PreviewStore> store;
+    std::unique_ptr<print::PageSink> sink;
+    if (!PreviewMode) {
+        sink = MakePrinterSink ? MakePrinterSink()
+                               : std::make_unique<print::PrinterSink>(print::currentPrinter());
+    } else if (ImageFileOutput) {
+        sink = std::make_unique<print::PdfSink>(ImageFileName);
+    } else {
+        store = std::make_unique<print::PreviewStore>(
+            PreviewRoot.empty() ? print::PreviewStore::defaultRoot() : std::filesystem::path(PreviewRoot));
+        sink = std::make_unique<print::PreviewSink>(*store, kPreviewDpi);
+    }
+    sink->begin(setup);
+    store_ = std::move(store);
+    sink_ = std::move(sink);
+
+    const print::Extent size = sink_->pageSize();
+    const print::Point offset = sink_->physicalOffset();
+    PageWidth = size.width;
+    PageHeight = size.height;
+    PageOffsetX = offset.x;
+    PageOffsetY = offset.y;
+    DpiX = sink_->dpiX();
+    DpiY = sink_->dpiY();
+    SectionPageNo = 1;
+    PageNo = 1;
+    PageCanvas = &sink_->canvas();
+    FillPageWhite();
+}
+
+void TFrmQr0::FillPageWhite() {
+    PageCanvas->setBrush({print::kWhite, print::BrushStyle::Solid});
+    PageCanvas->fillRect({0, 0, PageWidth, PageHeight});
+}
+
+bool TFrmQr0::CancelCheck() {
+    // Qt offers no printer abort procedure that serves the dialog while a page spools, so printer
+    // runs are checked here as well.
+    if (Tag == 0 && Progress != nullptr && Progress->CancelKeyPressed()) {
+        Tag = kRunCancelled;
+    }
+    return Tag == kRunCancelled;
+}
+
+bool TFrmQr0::PastPrintRange() const {
+    const int last = QR0.PrinterSettings.LastPage;
+    return !PreviewMode && last > 0 && PageNo > last;
+}
+
+void TFrmQr0::StartNextPage() {
+    // A page before the first to print got nothing; the next page is drawn on the same sheet, so
+    // no blank sheet comes out for it.
+    if (PreviewMode || QR0.PrinterSettings.FirstPage < PageNo) {
+        NewPage();
+    }
+}
+
+void TFrmQr0::NewPage() {
+    if (Tag == kRunCancelled || !sink_) {
+        return;
+    }
+    PageCanvas = nullptr;
+    sink_->newPage();
+    PageCanvas = &sink_->canvas();
+    FillPageWhite();
+    if (Progress != nullptr) {
+        Progress->ShowPage(PageNo);
+    }
+}
+
+void TFrmQr0::EndPage() {
+    DrawPageLineGrids();
+    DrawPageDetailGrids();
+    DrawPageLabels();
+    ++SectionPageNo;
+    ++PageNo;
+}
+
+void TFrmQr0::ReleaseRun() {
+    PageCanvas = nullptr;
+    sink_.reset();
+    store_.reset();
+}
+
+void TFrmQr0::EndRun() {
+    if (!sink_) {
+        return;
+    }
+    // The run's output goes whatever happens below; the pages of a preview with it.
+    struct Release {
+        TFrmQr0& form;
+        ~Release() { form.ReleaseRun(); }
+    } release{*this};
+
+    PageCanvas = nullptr;
+    if (Tag == kRunCancelled) {
+        sink_->abort();
+        return;
+    }
+    sink_->finish();
+    if (PreviewMode && !ImageFileOutput) {
+        if (Progress != nullptr) {
+            Progress->Dismiss();
+            Progress = nullptr;
+        }
+        if (ShowPreview && ShowPreview(*store_) == kPrintFromPreview) {
+            Tag = kPrintFromPreview;
+        }
+    }
+}
+
+void TFrmQr0::AbortPrinterJob() {
+    if (sink_ && !PreviewMode) {
+        PageCanvas = nullptr;
+        sink_->abort();
+    }
+}
+
+}  // namespace printing
