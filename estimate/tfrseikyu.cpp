@@ -96,6 +96,7 @@ TFrSeikyu::TFrSeikyu(ui::DataSource* header, db::Session& work, std::string key,
     connect(Button2, &QPushButton::clicked, this, &TFrSeikyu::Button2Click);
     connect(Button1, &QPushButton::clicked, this, &QDialog::reject);
     FormCreate();
+    setMinimumWidth(340);  // room for the caption
     if (parent != nullptr) {
         adjustSize();
         move(parent->mapToGlobal(parent->rect().center()) - rect().center());

@@ -6,11 +6,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
 #include <QTreeWidget>
 #include <functional>
@@ -21,6 +23,7 @@
 #include "core/tfrmdbm.h"
 #include "core/ui/tzegrid.h"
 #include "estimate/coveredit.h"
+#include "estimate/tfrinpmei.h"
 #include "estimate/tfrmeied1.h"
 #include "estimate/tfrmhen1.h"
 #include "estimate/tfrmlay.h"
@@ -28,6 +31,7 @@
 #include "estimate/tfrseikyu.h"
 #include "estimate/tfrtisinfo.h"
 #include "platform/db/database.h"
+#include "platform/text/cp932.h"
 #include "platform/ui/messagebox.h"
 #include "tests/support/estimaterows.h"
 
@@ -477,6 +481,55 @@ TEST_F(LineDialogsUiTest, LayoutChoiceStoresTheNumber) {
         EXPECT_EQ(reopened.CbLayout->currentText(), c.shown);
         EXPECT_EQ(reopened.EdKouMei->text(), "建築工事");
     }
+}
+
+// --- 見積明細テキスト入力 ---
+
+TEST_F(LineDialogsUiTest, LineImportDialogPreviewsImportsAndRemembersItsChoices) {
+    const std::string csv = file("lines.CSV");
+    writeBytes(csv,
+               text::toSjis("コード,品種,名称,数量,単価\r\n1001,120,鋼材,2,500\r\n500,7,ボルト,1,30\r\n"));
+    const std::string folder = (root_ / "work").string() + "/";
+    {
+        estimate::TFrInpMei d(*session_, folder, w_->key(), 3, 2, w_);
+        d.chooseFile = [csv]() -> std::optional<std::string> { return csv; };
+        d.BtFile1Click();
+        EXPECT_EQ(d.LSum->text(), "項目数 5");
+        EXPECT_EQ(d.ListBox1->count(), 3);
+        d.Button1Click();
+        EXPECT_EQ(asked_.back(), "\r\n入力ファイルの項目位置を設定してください。");
+        for (auto [row, position] : {std::pair{0, "1"}, {1, "2"}, {3, "3"}, {4, "4"}, {8, "5"}}) {
+            d.InGrd1->item(row, 1)->setText(position);
+        }
+        d.EdStart->setText("2");
+        d.EdHinCD->setText("1009");
+        d.EdHsyCD->setText("150");
+        d.Button1Click();
+        EXPECT_EQ(d.result(), QDialog::Accepted);
+    }
+    const auto lines = rowsOf("M8MEISAI.DB", w_->key());
+    std::vector<estimate_test::Row> item3;
+    for (const auto& row : lines) {
+        if (row.at("fKouNo").integer() == 3) {
+            item3.push_back(row);
+        }
+    }
+    ASSERT_EQ(item3.size(), 3u);
+    EXPECT_EQ(item3[1].at("fMei").text(), "鋼材");
+    EXPECT_EQ(item3[1].at("fMTan").text(), "500");
+    EXPECT_EQ(item3[1].at("fKake1").integer(), 2);
+    EXPECT_EQ(item3[2].at("fHinCD").text(), "1009");
+    EXPECT_EQ(item3[2].at("fHinsyu").integer(), 150);
+
+    // The choices come back from meiload.dat.
+    estimate::TFrInpMei again(*session_, folder, w_->key(), 3, 2, w_);
+    EXPECT_EQ(again.InGrd1->item(8, 1)->text(), "5");
+    EXPECT_EQ(again.InGrd1->item(2, 1)->text(), "");
+    EXPECT_EQ(again.EdStart->text(), "2");
+    EXPECT_EQ(again.EdEnd->text(), "999");
+    EXPECT_EQ(again.EdHinCD->text(), "1009");
+    EXPECT_TRUE(again.RgKind0->isChecked());
+    EXPECT_EQ(readBytes(folder + "meiload.dat").substr(0, 4), text::toSjis("位置"));
 }
 
 }  // namespace
