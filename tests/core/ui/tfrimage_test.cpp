@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
+#include <QClipboard>
 #include <QColor>
 #include <QFile>
 #include <QImage>
@@ -174,6 +175,24 @@ TEST_F(TFrImageTest, AFileThatDoesNotDecodeIsNamed) {
     EXPECT_NE(asked_.back().find("broken.jpg"), std::string::npos) << asked_.back();
     EXPECT_EQ(d->SourceKind, core::PictureSource::None);
     EXPECT_FALSE(d->BtOk->isEnabled());
+}
+
+TEST_F(TFrImageTest, PasteTakesOnlyABitmapAndCopyGivesTheShownPicture) {
+    auto d = dialog();
+    QApplication::clipboard()->setText("text only");
+    d->BtPasteClick();
+    EXPECT_EQ(d->SourceKind, core::PictureSource::None);
+    EXPECT_FALSE(d->BtOk->isEnabled());
+    QApplication::clipboard()->setImage(sample(Qt::yellow));
+    d->BtPasteClick();
+    EXPECT_EQ(d->SourceKind, core::PictureSource::Bitmap);
+    EXPECT_TRUE(d->BtOk->isEnabled());
+    EXPECT_TRUE(d->BtReal->isEnabled());
+    QApplication::clipboard()->clear();
+    d->BtCopyClick();
+    EXPECT_EQ(QApplication::clipboard()->image().size(), QSize(24, 16));
+    d->BtOkClick();
+    EXPECT_EQ(core::DecodeJpeg(stored()).size(), QSize(24, 16));
 }
 
 TEST(RealSizeClient, FollowsThePictureAndTheToolBar) {
