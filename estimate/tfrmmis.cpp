@@ -423,9 +423,8 @@ void TFrmMis::createCoverPage() {
     BtTis->setObjectName("BtTis");
     BtSei = new QPushButton("請求項目", Tbs1);
     BtSei->setObjectName("BtSei");
-    // The customer details and invoice dialogs are not built yet (the invoice button would follow
-    // the print layout 請求書).
-    BtTis->setEnabled(false);
+    connect(BtTis, &QPushButton::clicked, this, [this] { runGuarded([this] { BtTisClick(); }); });
+    connect(BtSei, &QPushButton::clicked, this, [this] { runGuarded([this] { BtSeiClick(); }); });
     BtSei->setEnabled(false);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(BtTis);
@@ -656,6 +655,7 @@ void TFrmMis::createMenus() {
     on("MnUeKai", &TFrmMis::MnUeKaiClick);
     on("MnSitaKai", &TFrmMis::MnSitaKaiClick);
     on("K4", &TFrmMis::K4Click);
+    on("MnKuri", &TFrmMis::MnKuriClick);
     if (core::FrmDbm != nullptr) {
         on("MnJyo", &TFrmMis::MnJyoClick);
         on("MnSyou", &TFrmMis::MnSyouClick);
@@ -663,6 +663,7 @@ void TFrmMis::createMenus() {
         on("MnRem", &TFrmMis::MnRemClick);
         on("MnNyu", &TFrmMis::MnNyuClick);
         on("MnKake", &TFrmMis::MnKakeClick);
+        on("MnMEdit", &TFrmMis::MnMEditClick);
     }
     {
         QAction* k11 = action("K11");
@@ -775,6 +776,7 @@ void TFrmMis::RefreshView() {
     }
     const std::string pHyo = TblKen.field("fPHyo").asString();
     MnMeiPat->setEnabled(pHyo != "2");
+    BtSei->setEnabled(pHyo == "2");
 
     if (db::Table& drv = masters_->TblDrv; drv.active() && !drv.isEmpty()) {
         if (core::SettingsRecord(drv).fYusen() == 2) {

@@ -17,6 +17,7 @@
 
 class QAction;
 class QComboBox;
+class QDialog;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -90,6 +91,18 @@ public:
     std::function<void(docfiles::TFrmCvt1&)> showConvertDialog;
     // The carry-over with the option chosen (0 or 1) in the carry-over dialog.
     void CarryOver(int option);
+    // 請求繰越処理: the carry-over dialog, then CarryOver with its option.
+    void MnKuriClick();
+    // 明細ﾌﾟﾛﾊﾟﾃｨ (also the grid's popup and the main window's 明細詳細): every field of the current
+    // line in the property dialog.
+    void MnMEditClick();
+    // 請求項目 and 提出先　詳細 of the cover sheet.
+    void BtSeiClick();
+    void BtTisClick();
+    // Runs the window's dialogs in place of showing them modally (for running the commands without
+    // a person); empty: exec().
+    std::function<int(QDialog&)> execDialog;
+    int runDialog(QDialog& dialog);
     void PgcMisChanging();
     void PgcMisChange();
     void K2Click(QAction* sender);

@@ -80,7 +80,16 @@ void TFrmMis::K1Click() {
     action("MnSitaKai")
         ->setEnabled(detail && !editing &&
                      (entryState_.FGridEditing ? code.has_value() : (hasLines && down)));
-    action("MnKuri")->setEnabled(false);  // needs the carry-over dialog
+    const std::optional<int> number = hasLines ? core::ReadCode(TblMei.field("fHinCD")) : std::nullopt;
+    const bool tableInput = action("MnDEdit")->isChecked();
+    action("MnMEdit")->setEnabled(hasLines && number && *number > 999 && !tableInput &&
+                                  *number != core::code::kSubtotal && *number != core::code::kTax);
+    // 品登録 follows 範囲処理: on the detail page with lines, in row mode, or in table-form input
+    // while no line is being edited.
+    const bool rangeCommands =
+        hasLines && (DBGrd1->Options().contains(TZEGrid::dgRowSelect) || (tableInput && !editing));
+    action("MnTou")->setEnabled(rangeCommands && number && *number >= 1000);
+    action("MnKuri")->setEnabled(TblKen.field("fPHyo").asString() == "2");
 }
 
 void TFrmMis::K11Click(QObject* sender) {
@@ -269,11 +278,7 @@ void TFrmMis::createEditCommands() {
     connect(range, &QAction::triggered, this, [this] { runGuarded([this] { MnHani2Click(); }); });
     QAction* properties = PopMn2->addAction("明細ﾌﾟﾛﾊﾟﾃｨ(&1)");
     properties->setObjectName("MnPEdit2");
-    connect(properties, &QAction::triggered, this, [this] {
-        if (QAction* sp = main_.mainAction("SpPEdit")) {
-            sp->trigger();
-        }
-    });
+    connect(properties, &QAction::triggered, this, [this] { runGuarded([this] { MnMEditClick(); }); });
     connect(Edit1, &QMenu::aboutToShow, this, [this] { runGuarded([this] { Edit1Click(); }); });
     connect(PopMn2, &QMenu::aboutToShow, this, [this] { runGuarded([this] { PopMn2Popup(); }); });
     DBGrd1->setContextMenuPolicy(Qt::CustomContextMenu);

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QToolButton>
@@ -26,6 +27,8 @@
 #include "estimate/linerules.h"
 #include "estimate/pricedialogs.h"
 #include "estimate/recalcengine.h"
+#include "estimate/tfrmeied1.h"
+#include "estimate/tfrmhen1.h"
 #include "estimate/tfrmmis.h"
 #include "estimate/tfrmsetsu.h"
 #include "estimate/windowtotalshost.h"
@@ -68,6 +71,46 @@ public:
     void MnDEditClick() override { grid_.MnDEditClick(); }
     void MnKakeClick() override { code_.MnKakeClick(); }
     void AssignCode(std::string_view code) override { code_.AssignCode(code); }
+    void MnMEditClick() override {
+        db::Table& line = w_.TblMei;
+        if (!line.active() || (line.isEmpty() && !w_.LineEditing())) {
+            return;
+        }
+        LinePropertySources sources;
+        sources.lookup = [this](std::string_view field) {
+            if (field == "fHatMei") {
+                return rules_.HatMeiText();
+            }
+            if (field == "fFTanCD") {
+                return rules_.FTanCDText();
+            }
+            return rules_.FSikiText(field == "fFSiki1" ? 1 : 2);
+        };
+        sources.formulas = &dbm_.TblKis;
+        sources.items.emplace(core::ItemMasterTablesOf(dbm_));
+        TFrMeiEd1 dialog(w_.DsrMei, std::move(sources), &w_);
+        FrMeiEd1 = &dialog;
+        if (compositeEditMode()) {
+            dialog.setWindowTitle(dialog.windowTitle() + QStringLiteral("　[複合単価編集ﾓｰﾄﾞ]"));
+        }
+        db::Table& categories = dbm_.TblHsy;
+        const bool wasOpen = categories.active();
+        if (!wasOpen) {
+            categories.open();
+        }
+        if (categories.findKey({db::Value(line.field("fHinsyu").asInteger())})) {
+            dialog.EdHsyMei->setText(QString::fromStdString(categories.field("fMei").asString()));
+        }
+        if (!wasOpen) {
+            categories.close();
+        }
+        dialog.EdKomMei->setText(w_.LKouName->text());
+        if (!line.editing()) {
+            line.edit();
+        }
+        w_.runDialog(dialog);
+        FrMeiEd1 = nullptr;
+    }
 
     // --- shared answers ---
     DetailEntryState& entryState() override { return w_.entryState(); }
@@ -83,6 +126,12 @@ public:
             return;
         }
         guide->Qry1.Locate(kind == LineGuideKind::Categories ? "fCD" : "fCD", db::Value(code));
+    }
+
+    void propertyCategoryName(std::string_view name) override {
+        if (FrMeiEd1 != nullptr) {
+            FrMeiEd1->EdHsyMei->setText(QString::fromUtf8(name.data(), static_cast<int>(name.size())));
+        }
     }
 
     // --- CodeEntryHost ---
@@ -189,13 +238,11 @@ public:
 
     // --- DetailGridHost ---
     bool detailPageShown() override { return w_.PgcMis->currentWidget() == w_.Tbs2; }
-    // The item registration (品登録), the line property dialog (明細詳細) and the composite-price
-    // bulk edit (複合修正) are not part of this window yet: the grid neither enables nor runs them.
-    QAction* windowAction(std::string_view name) override {
-        return name == "MnTou" ? nullptr : w_.action(name);
-    }
+    QAction* windowAction(std::string_view name) override { return w_.action(name); }
+    // The composite-price bulk edit (複合修正) is not part of this window yet: the grid neither
+    // enables nor runs it.
     QAction* mainAction(std::string_view name) override {
-        return name == "SpPEdit" || name == "SpFuEdit" ? nullptr : w_.mainWindow().mainAction(name);
+        return name == "SpFuEdit" ? nullptr : w_.mainWindow().mainAction(name);
     }
     // Only the price tool bar follows the grid: the range bar's commands (sort, conversions) are
     // not part of this window yet, and the special-line buttons are enabled one by one.
@@ -253,8 +300,21 @@ public:
     std::optional<std::pair<int, int>> rangeDialog(int maximum, int first, int last) override {
         return AskRange(&w_, maximum, first, last);
     }
-    // The item registration dialog belongs to a command this window does not have yet.
-    void showItemRegistration() override {}
+    void showItemRegistration() override {
+        if (w_.TblMei.isEmpty()) {
+            return;
+        }
+        if (w_.LineEditing()) {
+            w_.TblMei.post();
+        }
+        TFrmHen1 dialog(w_.TblMei, dbm_.TblHsy, dbm_.TblHme, core::ItemMasterTablesOf(dbm_), &w_);
+        dialog.afterRegistration = [] {
+            if (guides::FrmGid2 != nullptr && guides::FrmGid2->TblGHin.active()) {
+                guides::FrmGid2->TblGHin.refresh();
+            }
+        };
+        w_.runDialog(dialog);
+    }
     void MnSitaKaiClick() override { w_.MnSitaKaiClick(); }
     void MnUeKaiClick() override { w_.MnUeKaiClick(); }
     void calcRangeLine(int kind, int first, int last) override {

@@ -26,6 +26,8 @@ public:
     virtual void MnDEditClick() = 0;
     // 歩掛切換.
     virtual void MnKakeClick() = 0;
+    // 明細ﾌﾟﾛﾊﾟﾃｨ on the current line.
+    virtual void MnMEditClick() = 0;
     // A code given from outside the cell (the material guide's pick): the line takes it through
     // the code's lookup, in edit state.
     virtual void AssignCode(std::string_view code) = 0;

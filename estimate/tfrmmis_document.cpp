@@ -82,6 +82,7 @@ void TFrmMis::printTitleChanged(std::string_view oldCode, std::string_view newCo
         QTimer::singleShot(0, next, [next] { next->setFocus(); });
     }
     MnMeiPat->setEnabled(newCode != "2");
+    BtSei->setEnabled(newCode == "2");
     if (oldCode == "2" && newCode != "2") {
         main_.StoreGridLayout(2);
         main_.LoadGridLayout(1);

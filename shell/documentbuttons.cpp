@@ -27,7 +27,7 @@ constexpr DocumentButton kDocumentButtons[] = {
     // The window's own 再計算 item as sender: the options dialog appears as from its menu.
     {"SpSai", "K11Click", "K11", B::Always, [](W& w, QObject* sender) { w.K11Click(sender); }},
     {"SpDEdit", "MnDEditClick", "", B::Always, [](W& w, QObject*) { w.MnDEditClick(); }},
-    {"SpPEdit", "MnMEditClick", "", B::DetailPage, nullptr},
+    {"SpPEdit", "MnMEditClick", "", B::DetailPage, [](W& w, QObject*) { w.MnMEditClick(); }},
     {"SpFuku", "MnFukClick", "", B::Always, [](W& w, QObject*) { w.MnFukClick(); }},
     {"SpFuEdit", "MnFuEditClick", "", B::Always, nullptr},
     // 範囲処理

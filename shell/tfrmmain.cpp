@@ -29,6 +29,7 @@
 
 #include "core/settingsregistry.h"
 #include "core/ui/fileopdialogs.h"
+#include "core/ui/tfrimage.h"
 #include "core/ui/tzegrid.h"
 #include "estimate/tfrmmis.h"
 #include "guides/tfrmgid.h"
@@ -310,6 +311,7 @@ void TFrmMain::createMenus() {
     connect(New1, &QAction::triggered, this, [this] { New1Click(New1); });
     connect(Open1, &QAction::triggered, this, [this] { Open1Click(Open1); });
     connect(MnTree, &QAction::triggered, this, [this] { MnTreeClick(MnTree); });
+    connect(MnImage, &QAction::triggered, this, [this] { MnImageClick(); });
     createMasterMenu();
     createItemMasterMenu();
     MnAutoG->setEnabled(true);
@@ -772,10 +774,22 @@ void TFrmMain::MnShowClick() {
     if (MdiArea->activeSubWindow() != nullptr && estimate::FrmMis != nullptr &&
         MdiArea->activeSubWindow()->widget() == estimate::FrmMis) {
         MnTree->setChecked(estimate::FrmMis->Tree1->isVisibleTo(estimate::FrmMis->Splitter1));
+        MnImage->setEnabled(estimate::FrmMis->PgcMis->currentWidget() == estimate::FrmMis->Tbs2);
     }
     MIGide1->setChecked(guides::FrmGid != nullptr && guides::FrmGid->isVisible());
     MIGide2->setChecked(guides::FrmGid2 != nullptr && guides::FrmGid2->isVisible());
     MnStatus->setChecked(!StBar1->isHidden());
+}
+
+void TFrmMain::MnImageClick() {
+    estimate::TFrmMis* window = estimate::FrmMis;
+    if (window == nullptr || !window->TblMei.active() || window->TblMei.isEmpty()) {
+        return;
+    }
+    TFrImage dialog(window->TblMei, this);
+    dialog.LoadImage();
+    dialog.setWindowTitle(qs(window->TblMei.field("fMei").asString()));
+    window->runDialog(dialog);
 }
 
 void TFrmMain::SBStndClick(QAction* sender) {

@@ -308,6 +308,8 @@ private:
 
     bool AppMessageHook(QObject* receiver, QEvent* event);
     void MnShowClick();
+    // 明細の画像: the picture dialog on the current line of the current estimate.
+    void MnImageClick();
     void SBStndClick(QAction* sender);
     void setCaptions(bool on);
     void fillWindowList();

@@ -1,0 +1,50 @@
+// The estimate window's small dialogs of the cover sheet and the 見積書 menu: invoice details,
+// customer details, billing carry-over and the line property dialog's opening.
+#include <QAction>
+#include <QDialog>
+
+#include "core/guidance.h"
+#include "estimate/tfrmmis.h"
+#include "estimate/tfrmmis_detail.h"
+#include "estimate/tfrseikyu.h"
+#include "estimate/tfrtisinfo.h"
+#include "platform/ui/datasource.h"
+
+namespace estimate {
+
+int TFrmMis::runDialog(QDialog& dialog) {
+    return execDialog ? execDialog(dialog) : dialog.exec();
+}
+
+void TFrmMis::MnMEditClick() {
+    if (detail_) {
+        detail_->MnMEditClick();
+    }
+}
+
+void TFrmMis::MnKuriClick() {
+    int option = 0;
+    {
+        TFrKuri1 dialog(this);
+        if (runDialog(dialog) != QDialog::Accepted) {
+            return;
+        }
+        option = dialog.Option();
+    }
+    CarryOver(option);
+}
+
+void TFrmMis::BtSeiClick() {
+    TFrSeikyu dialog(DsrKen, workTables().session, key(), this);
+    dialog.Setup();
+    runDialog(dialog);
+}
+
+void TFrmMis::BtTisClick() {
+    TFrTisInfo dialog(DsrKen, this);
+    dialog.showGuidance = [this](const QString& text) { main_.setStatusPanel(0, text); };
+    runDialog(dialog);
+    core::ShowInputGuide(49);
+}
+
+}  // namespace estimate
