@@ -92,7 +92,43 @@ private:
     std::uintmax_t bytes_ = 0;
 };
 
+std::set<int> itemClasses(db::Table& classes) {
+    std::set<int> out;
+    for (classes.first(); !classes.eof(); classes.next()) {
+        out.insert(classes.field("fCD").asInteger());
+    }
+    return out;
+}
+
+// The codes in use and, when asked, the first item of each external code (in code order, as a
+// search through the table finds it).
+void scanItems(db::Table& items, std::string_view externalField, std::vector<bool>& used,
+               std::unordered_map<std::string, std::int32_t>* byExternalCode) {
+    used.assign(static_cast<std::size_t>(kItemCodeMax) + 1, false);
+    const db::Field code = items.field("fCD");
+    const db::Field external = items.field(externalField);
+    for (items.first(); !items.eof(); items.next()) {
+        const int c = code.asInteger();
+        if (c >= 0 && c < static_cast<int>(used.size())) {
+            used[static_cast<std::size_t>(c)] = true;
+        }
+        if (byExternalCode != nullptr && !external.isNull()) {
+            byExternalCode->emplace(external.asString(), c);
+        }
+    }
+}
+
 }  // namespace
+
+int NewCodeThroughRows(PricePublication publication, const std::vector<PriceRow>& rows, db::Table& items,
+                       db::Table& classes, std::string_view key) {
+    std::vector<bool> used;
+    scanItems(items, "fCD", used, nullptr);
+    PriceCodeAllocator allocator(PriceRulesFromRows(publication, rows), itemClasses(classes), std::move(used),
+                                 {});
+    return publication == PricePublication::Kensetsu ? allocator.NewCodeForKB(key)
+                                                     : allocator.NewCodeForSK(key);
+}
 
 PriceImportCounters PriceImport::run(std::istream& in, std::uintmax_t size, db::Table& items,
                                      db::Table& classes, db::Table* units,
@@ -104,26 +140,10 @@ PriceImportCounters PriceImport::run(std::istream& in, std::uintmax_t size, db::
     // What the run looks up, read once: the classes, the codes in use, the external codes and the
     // unit codes.
     std::vector<PriceRule> rules = PriceRulesFromRows(options.publication, options.rows);
-    std::set<int> classSet;
-    for (classes.first(); !classes.eof(); classes.next()) {
-        classSet.insert(static_cast<int>(classes.field("fCD").asInteger()));
-    }
-    std::vector<bool> used(static_cast<std::size_t>(kItemCodeMax) + 1, false);
+    std::set<int> classSet = itemClasses(classes);
+    std::vector<bool> used;
     std::unordered_map<std::string, std::int32_t> byExternalCode;
-    {
-        const db::Field code = items.field("fCD");
-        const db::Field external = items.field(kensetsu ? "fExpCD1" : "fExpCD2");
-        for (items.first(); !items.eof(); items.next()) {
-            const std::int64_t c = code.asInteger();
-            if (c >= 0 && c < static_cast<std::int64_t>(used.size())) {
-                used[static_cast<std::size_t>(c)] = true;
-            }
-            if (!external.isNull()) {
-                // The first item in code order wins, as a search through the table finds it.
-                byExternalCode.emplace(external.asString(), static_cast<std::int32_t>(c));
-            }
-        }
-    }
+    scanItems(items, kensetsu ? "fExpCD1" : "fExpCD2", used, &byExternalCode);
     std::unordered_map<int, std::string> unitTexts;
     if (units != nullptr && kensetsu) {
         for (units->first(); !units->eof(); units->next()) {

@@ -44,6 +44,11 @@ struct PriceImportCounters {
     std::uintmax_t overflow = 0;  // 品名ｵｰﾊﾞｰ件数 (積算資料)
 };
 
+// The new item code `key` would get through `rows` now, without taking it: 建設物価 keys by their
+// 6-digit number, 積算資料 keys as texts (分類２ + 表コード). Throws PriceRowError for a bad row.
+int NewCodeThroughRows(PricePublication publication, const std::vector<PriceRow>& rows, db::Table& items,
+                       db::Table& classes, std::string_view key);
+
 class PriceImport {
 public:
     // The class messages of the conversion rows ("start Hme error" ...).
