@@ -30,7 +30,8 @@ constexpr int kLines = 50000;
 
 fs::path benchFolder() {
     static const fs::path folder = [] {
-        fs::path p = fs::temp_directory_path() / ("zolt-bench-price-" + std::to_string(std::random_device{}()));
+        fs::path p =
+            fs::temp_directory_path() / ("zolt-bench-price-" + std::to_string(std::random_device{}()));
         fs::create_directories(p);
         return p;
     }();
@@ -44,7 +45,7 @@ const fs::path& priceFile() {
         std::ofstream out(p, std::ios::binary);
         for (int i = 0; i < kLines; ++i) {
             const std::string key = (i % 2 == 0 ? "SK" : "NEW") + std::to_string(i);
-            out << text::toSjis("x,y," + key + ",異形棒鋼 " + std::to_string(i) + ",ＳＤ２９５Ａ　Ｄ１３,ｔ," +
+            out << text::toSjis("x,y," + key + ",異形棒鋼" + std::to_string(i) + ",ＳＤ２９５Ａ　Ｄ１３,ｔ," +
                                 std::to_string(1000 + i % 977) + ",h,i,東京,k,l,m,n,o,p,q,0001,A" +
                                 std::to_string(i % 10) + "000\r\n");
         }
@@ -109,7 +110,9 @@ void BM_SekisanImport(benchmark::State& state) {
         const masters::PriceImportCounters c = import.run(in, size, items, classes, nullptr, options);
         state.PauseTiming();
         if (c.updated != kLines / 2 || c.added != kLines / 2) {
+            std::fprintf(stderr, "updated %ju, added %ju, rejected %ju\n", c.updated, c.added, c.rejected);
             state.SkipWithError("unexpected counts");
+            break;
         }
         items.close();
         classes.close();
