@@ -338,8 +338,9 @@ void PriceLoadForm::RgHinClick() {
 }
 
 bool PriceLoadForm::EdKB1SKeyPress(QLineEdit* box, const QString& typed) {
+    // Backspace, Tab, Enter and Escape keep their work; only the characters a box takes are typed.
     for (const QChar c : typed) {
-        if (c != u'\b' && !boxTakes(box, c)) {
+        if (c.unicode() >= 0x20 && c.unicode() != 0x7F && !boxTakes(box, c)) {
             return false;
         }
     }

@@ -76,6 +76,11 @@ public:
     void RgHinClick();
     void Button4Click();
     void LoadSaveTable(bool save);
+    // The key rule of the boxes: characters a box does not take are dropped silently; control
+    // keys pass.
+    bool EdKB1SKeyPress(QLineEdit* box, const QString& typed);
+    // A box that reaches its maximum length passes the focus on.
+    void EdKB1SChange(QLineEdit* box);
 
     // The grid's rows, as the import and the settings file take them.
     std::vector<PriceRow> rows() const;
@@ -93,7 +98,7 @@ protected:
     // box is empty.
     virtual bool takeRow(PriceRow& row) = 0;
     virtual void fillBoxes(const PriceRow& row) = 0;
-    // Whether a box takes a typed character (Backspace always passes).
+    // Whether a box takes a typed character.
     virtual bool boxTakes(QLineEdit* box, QChar c) const = 0;
     // The file's kind chosen from its name, and the run's own options.
     virtual void fileChosen(const std::string& path) = 0;
@@ -110,10 +115,6 @@ protected:
     // Called by the derived constructor once its boxes are in place: the grid's headings and
     // widths, the boxes' key rules, the item master shown and the settings loaded.
     void FormCreate(const QStringList& headings);
-    // The key rule of the boxes: characters a box does not take are dropped silently.
-    bool EdKB1SKeyPress(QLineEdit* box, const QString& typed);
-    // A box that reaches its maximum length passes the focus on.
-    void EdKB1SChange(QLineEdit* box);
     void focusFirstBox();
     void clearBoxes();
     std::string settingsPath() const;

@@ -50,6 +50,10 @@ TEST_F(PriceDialogsTest, KensetsuConversionRowsFromTheBoxes) {
     EXPECT_EQ(dialog.EdHmeE->text(), QStringLiteral("7"));
     QTest::keyClicks(dialog.EdKB1S, QStringLiteral("x1"));
     EXPECT_EQ(dialog.EdKB1S->text(), QStringLiteral("1"));
+    // Keys that move the focus or close the dialog are not refused.
+    EXPECT_TRUE(dialog.EdKB1SKeyPress(dialog.EdKB1S, QStringLiteral("\t")));
+    EXPECT_TRUE(dialog.EdKB1SKeyPress(dialog.EdKB1S, QStringLiteral("\x1b")));
+    EXPECT_FALSE(dialog.EdKB1SKeyPress(dialog.EdKB1S, QStringLiteral(" ")));
 
     // A missing box adds nothing; a full set replaces the empty first row, then appends.
     dialog.Button1Click();
