@@ -446,6 +446,17 @@ TEST_F(PriceImportRun, KensetsuUpdatesThenAddsAndASecondRunAddsNothing) {
     EXPECT_EQ(itemLines().size(), 2u);
 }
 
+TEST_F(PriceImportRun, AnEmptyFileOrALayoutLineAloneImportsNothing) {
+    addItem({{"fCD", 1001}, {"fExpCD1", "0101010001"}, {"fTanka", 1.0}});
+    const std::vector<std::string> before = itemLines();
+    for (const std::string file : {std::string(), std::string("0101010001,a,b,c,1,e,f,500\r\n")}) {
+        const masters::PriceImportCounters c = runOn(file, kbOptions({kClass1Row}));
+        EXPECT_EQ(c.read + c.updated + c.added + c.rejected, 0u);
+        EXPECT_EQ(itemLines(), before);
+        EXPECT_EQ(rejectFile(), "更新開始　2025/12/09 12:00:00\r\n");
+    }
+}
+
 TEST_F(PriceImportRun, KensetsuFixedShortLinesGiveNoName) {
     const std::string file = fixedLine(60, {{1, "layout"}}) + "\r\n" +
                              fixedLine(60, {{1, "0501010001"}, {14, "12"}, {22, "00000012345"}}) + "\n" +
