@@ -46,9 +46,12 @@ public:
     StagedReport(const StagedReport&) = delete;
     StagedReport& operator=(const StagedReport&) = delete;
 
-    void place() {
-        fs::rename(temp_, target_);
-        placed_ = true;
+    // False when the rename failed; the scratch file is then removed.
+    bool place() {
+        std::error_code ec;
+        fs::rename(temp_, target_, ec);
+        placed_ = !ec;
+        return placed_;
     }
 
 private:
@@ -134,6 +137,7 @@ PriceImportCounters PriceImport::run(std::istream& in, std::uintmax_t size, db::
                                      db::Table& classes, db::Table* units,
                                      const PriceImportOptions& options) {
     counters_ = {};
+    reportError_.clear();
     const bool kensetsu = options.publication == PricePublication::Kensetsu;
     PriceCodeAllocator::Warn warnings = warn;
 
@@ -280,11 +284,12 @@ PriceImportCounters PriceImport::run(std::istream& in, std::uintmax_t size, db::
             overflowFile.emplace(options.overflowPath, overflow);
         }
         transaction.commit();
-        if (rejectFile) {
-            rejectFile->place();
-        }
-        if (overflowFile) {
-            overflowFile->place();
+        // The items are in: a report that cannot be put in place is said, not taken for a failed run.
+        for (auto [file, target] :
+             {std::pair{&rejectFile, &options.rejectPath}, std::pair{&overflowFile, &options.overflowPath}}) {
+            if (*file && !(*file)->place()) {
+                reportError_ += "\r\n" + *target + " を作成できません";
+            }
         }
     } catch (...) {
         if (items.editing()) {

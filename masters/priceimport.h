@@ -66,12 +66,15 @@ public:
                             db::Table* units, const PriceImportOptions& options);
 
     const PriceImportCounters& counters() const { return counters_; }
+    // After a committed run: why a report file could not be put in place; empty when all were.
+    const std::string& reportError() const { return reportError_; }
     // The rows after the last committed run: 積算資料's last-assigned cells filled in.
     const std::vector<PriceRow>& rows() const { return rows_; }
 
 private:
     PriceImportCounters counters_;
     std::vector<PriceRow> rows_;
+    std::string reportError_;
 };
 
 }  // namespace masters

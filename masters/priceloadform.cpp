@@ -495,6 +495,9 @@ void PriceLoadForm::runImport() {
     if (done) {
         setRows(import_.rows());
         showCounters();
+        if (!import_.reportError().empty()) {
+            ui::messageBox(import_.reportError(), ui::MessageKind::Warning);
+        }
     }
     ProgressBar1->setValue(0);
     QApplication::beep();

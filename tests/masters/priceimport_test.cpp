@@ -19,6 +19,7 @@
 
 namespace {
 
+namespace fs = std::filesystem;
 using masters::KBLayout;
 using masters::PricePublication;
 using masters::PriceRow;
@@ -522,6 +523,20 @@ TEST_F(PriceImportRun, AFailureMidwayLeavesTheMasterAndTheOldReport) {
     EXPECT_EQ(itemLines(), before);
     EXPECT_EQ(readBytes(root_ / "work" / std::string(masters::kKBRejectFile)), "previous");
     for (const auto& entry : std::filesystem::directory_iterator(root_ / "work")) {
+        EXPECT_NE(entry.path().filename().string().substr(0, 2), "~$")
+            << "scratch file left: " << entry.path();
+    }
+}
+
+TEST_F(PriceImportRun, AReportThatCannotBePutInPlaceIsSaidAfterTheCommit) {
+    const fs::path target = root_ / "work" / std::string(masters::kKBRejectFile);
+    fs::create_directories(target / "in-the-way");
+    const masters::PriceImportCounters c =
+        runOn("layout,1,2,3,4,5,6,7,8,9,10\r\n0101010001,a,b,c,1,e,f,500\r\n", kbOptions({kClass1Row}));
+    EXPECT_EQ(c.added, 1u);
+    EXPECT_EQ(itemLines().size(), 1u);
+    EXPECT_NE(import_.reportError().find("を作成できません"), std::string::npos);
+    for (const auto& entry : fs::directory_iterator(root_ / "work")) {
         EXPECT_NE(entry.path().filename().string().substr(0, 2), "~$")
             << "scratch file left: " << entry.path();
     }
