@@ -259,7 +259,7 @@ PriceLine ParseKBLine(KBLayout layout, std::string_view bytes) {
         price = text::fromSjis(items[longLayout ? 9 : 7]);
         if (longLayout) {
             line.name = text::fromSjis(items[1]);
-            line.spec = text::fromSjis(items[2]);
+            line.standard = text::fromSjis(items[2]);
         }
     } else {
         if (bytes.size() < (longLayout ? 92u : 32u)) {
@@ -285,7 +285,7 @@ PriceLine ParseKBLine(KBLayout layout, std::string_view bytes) {
         }
         key = *fields[0];
         line.name = withoutTrailingBlanks(*fields[1]);
-        line.spec = withoutTrailingBlanks(*fields[2]);
+        line.standard = withoutTrailingBlanks(*fields[2]);
         unit = *fields[3];
         price = *fields[4];
     }
@@ -318,7 +318,7 @@ PriceLine ParseSKLine(std::string_view bytes) {
         return line;
     }
     line.name = items[3];
-    line.spec = items[4];
+    line.standard = items[4];
     line.unit = items[5];
     line.area = items[9];
     line.classKey = items[17] + items[18];

@@ -37,7 +37,7 @@ inline bool IsLongLayout(KBLayout layout) {
 struct PriceLine {
     std::string key;              // the publication's item code: fExpCD1 or fExpCD2
     std::string name;             // 品目名 (建設物価 long layouts, 積算資料)
-    std::string spec;             // 規格
+    std::string standard;         // 規格
     std::optional<int> unitCode;  // 建設物価: the unit code, none when blank
     std::string unit;             // 積算資料: the unit text
     std::int64_t priceTicks = 0;  // the unit price in ten-thousandths of a yen

@@ -171,7 +171,7 @@ PriceImportCounters PriceImport::run(std::istream& in, std::uintmax_t size, db::
     };
     // The item name of a line, cut to `fMei`; 積算資料 reports a name that does not fit.
     const auto itemName = [&](const PriceLine& line, std::string_view raw, std::int64_t code) {
-        std::string name = line.name + options.joinText + line.spec;
+        std::string name = line.name + options.joinText + line.standard;
         if (!kensetsu) {
             name = ConvertName(options.halfWidth, name);
             if (text::sjisWidth(name) > kItemNameWidth) {

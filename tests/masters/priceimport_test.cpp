@@ -77,20 +77,20 @@ TEST(PriceFiles, KensetsuLayoutsFromTheFirstLine) {
         std::string bytes;
         const char* key;
         const char* itemName;
-        const char* spec;
+        const char* standard;
         std::optional<int> unit;
         std::int64_t ticks;
     };
     const Case cases[] = {
         {"CSV, 11 items: price 7, unit 4", KBLayout::CsvShort,
          text::toSjis("010203000101,x,y,z,05,u,v,00012345,w,x,y"), "010203000101", "", "", 5, 1234500},
-        {"CSV, 12 items: name 1, spec 2, unit 6, price 9", KBLayout::CsvLong,
+        {"CSV, 12 items: name 1, standard 2, unit 6, price 9", KBLayout::CsvLong,
          text::toSjis("0102030002,異形棒鋼,\"SD295 D10\",x,y,z,12,u,v, 98765 ,w,x"), "0102030002", "異形棒鋼",
          "SD295 D10", 12, 9876500},
         {"fixed, short: unit 14-15, price 22-32", KBLayout::FixedShort,
          fixedLine(60, {{1, "0102030003"}, {14, "07"}, {22, "00000012345"}}), "0102030003", "", "", 7,
          1234500},
-        {"fixed, long: name 11-40, spec 41-70, unit 74-75, price 82-92", KBLayout::FixedLong,
+        {"fixed, long: name 11-40, standard 41-70, unit 74-75, price 82-92", KBLayout::FixedLong,
          fixedLine(
              92,
              {{1, "0102030004"}, {11, "生コン　　"}, {41, "Ｆｃ２１　"}, {74, " 3"}, {82, "00000000500"}}),
@@ -104,7 +104,7 @@ TEST(PriceFiles, KensetsuLayoutsFromTheFirstLine) {
         ASSERT_EQ(line.reason, "");
         EXPECT_EQ(line.key, c.key);
         EXPECT_EQ(line.name, c.itemName);
-        EXPECT_EQ(line.spec, c.spec);
+        EXPECT_EQ(line.standard, c.standard);
         EXPECT_EQ(line.unitCode, c.unit);
         EXPECT_EQ(line.priceTicks, c.ticks);
     }
@@ -149,7 +149,7 @@ TEST(PriceFiles, SekisanLineItems) {
     ASSERT_EQ(line.reason, "");
     EXPECT_EQ(line.key, "SK-0001");
     EXPECT_EQ(line.name, "セメント");
-    EXPECT_EQ(line.spec, "25kg 袋");
+    EXPECT_EQ(line.standard, "25kg 袋");
     EXPECT_EQ(line.unit, "袋");
     EXPECT_EQ(line.priceTicks, 6400000);  // yen, not divided
     EXPECT_EQ(line.area, "関東");
