@@ -108,6 +108,9 @@ public:
     // the process's current folder kept across the file dialogs.
     void K14Click();
     void KI1Click();
+    // "建設物価ﾌｧｲﾙ入力(&K)..." and "積算資材単価ﾌｧｲﾙ入力(&L)...": the price publication imports.
+    void N15Click();
+    void L1Click();
     // "初期設定(&I)...": the environment settings dialog.
     void Minit1Click();
     void ShowKakeKuStatus();

@@ -4,6 +4,8 @@
 
 #include "core/tfrmdbm.h"
 #include "guides/tfrmgid.h"
+#include "masters/tfrloadkb.h"
+#include "masters/tfrloadsk.h"
 #include "masters/tfrmbco.h"
 #include "masters/tfrmfuk1.h"
 #include "masters/tfrmhat.h"
@@ -63,6 +65,8 @@ void TFrmMain::createMasterMenu() {
     on(N18, [this] { K9Click(N18); });
     on(K14, [this] { K14Click(); });
     on(KI1, [this] { KI1Click(); });
+    on(N15, [this] { N15Click(); });
+    on(L1, [this] { L1Click(); });
     on(Minit1, [this] { Minit1Click(); });
 }
 
@@ -99,6 +103,14 @@ void TFrmMain::KI1Click() {
     masters::TFrmHLd dialog(*core::FrmDbm, this);
     dialog.Button3Click();
     dialog.exec();
+}
+
+void TFrmMain::N15Click() {
+    runMasterDialog<masters::TFrLoadKB>(this, -1);
+}
+
+void TFrmMain::L1Click() {
+    runMasterDialog<masters::TFrLoadSK>(this, -1);
 }
 
 void TFrmMain::K9Click(QAction* sender) {

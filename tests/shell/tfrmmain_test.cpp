@@ -82,7 +82,7 @@ TEST_F(Frame, MenusToolBarsAndPanels) {
         {"Open1", "開く(&O)...", true, QKeySequence("Ctrl+O")},
         {"Exit1", "終了(&X)", true, QKeySequence("Ctrl+Q")},
         {"MnHin", "品名編集(&H)", true, QKeySequence("Ctrl+H")},
-        {"L1", "積算資材単価ﾌｧｲﾙ入力(&L)...", false, {}},
+        {"L1", "積算資材単価ﾌｧｲﾙ入力(&L)...", true, {}},
         {"N18", "明細備考(&N)", true, {}},
         {"Minit1", "初期設定(&I)...", true, {}},
         {"MnLstHat", "発注書(&L)", false, {}},
