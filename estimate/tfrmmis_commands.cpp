@@ -81,6 +81,7 @@ void TFrmMis::K1Click() {
         ->setEnabled(detail && !editing &&
                      (entryState_.FGridEditing ? code.has_value() : (hasLines && down)));
     action("MnKuri")->setEnabled(false);  // needs the carry-over dialog
+    action("MnZaiTan")->setEnabled(PgcMis->currentWidget() == Tbs4 && BtnTan1->isEnabled());
 }
 
 void TFrmMis::K11Click(QObject* sender) {
