@@ -26,6 +26,7 @@
 #include <functional>
 #include <map>
 
+#include "core/amountrows.h"
 #include "core/ui/tsanumedit.h"
 #include "estimate/tfrmchr.h"
 #include "estimate/tfrmjyou.h"
@@ -352,6 +353,32 @@ TEST_F(MaterialPageTest, APriceNoLineHasChangesNothing) {
     EXPECT_FALSE(main_.undo);
     // The window's line table is back on the item shown.
     EXPECT_EQ(w_->TblMei.state(), db::TableState::Browse);
+}
+
+TEST_F(MaterialPageTest, AFailedRecalculationTakesBackThePriceChange) {
+    enterPage();
+    const int pipe = rowOfCode("1001");
+    ASSERT_GE(pipe, 0);
+    // Item 2 links item 1, which links item 2: the recalculation after the change refuses the circle.
+    addLine(w_->key(), 2, 3, "1", "循環", 0, "0", "0");
+    const double before = headerAmount();
+    int posted = 0;
+    w_->TblMei.beforePost = [&posted](db::Table&) { ++posted; };
+    w_->StrGrd1->setCurrentCell(pipe, 1);
+    onDialog<estimate::TFrZaiTan1>([](estimate::TFrZaiTan1& d) {
+        d.EdNewTan->SetText("25000");
+        d.Button1->click();
+    });
+    EXPECT_THROW(w_->MnZaiTanClick(), core::ItemTreeError);
+    EXPECT_EQ(posted, 0);  // the lines were posted with the events detached
+    EXPECT_EQ(lineField(1, 2, "fMTan"), "20000");
+    EXPECT_EQ(lineField(2, 2, "fMTan"), "20000");
+    EXPECT_DOUBLE_EQ(headerAmount(), before);
+    EXPECT_FALSE(main_.undo);
+    // The line table's events are attached again.
+    EXPECT_TRUE(static_cast<bool>(w_->TblMei.beforePost));
+    EXPECT_EQ(w_->TblMei.state(), db::TableState::Browse);
+    w_->TblMei.beforePost = nullptr;
 }
 
 TEST_F(MaterialPageTest, ChartOfAnEmptySummaryWarns) {
