@@ -125,6 +125,7 @@ void TFrmMis::createMaterialPage() {
         titles << t;
     }
     StrGrd1->setHorizontalHeaderLabels(titles);
+    StrGrd1->horizontalHeader()->setDefaultSectionSize(60);
     for (int c = 0; c < kSummaryColumnCount; ++c) {
         StrGrd1->horizontalHeaderItem(c)->setTextAlignment(c == kSumName ? Qt::AlignLeft | Qt::AlignVCenter
                                                                          : Qt::AlignCenter);
@@ -135,7 +136,6 @@ void TFrmMis::createMaterialPage() {
     StrGrd1->setColumnHidden(kSumCategory, true);
     StrGrd1->verticalHeader()->hide();
     StrGrd1->verticalHeader()->setDefaultSectionSize(18);
-    StrGrd1->horizontalHeader()->setDefaultSectionSize(60);
     StrGrd1->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     StrGrd1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     StrGrd1->setSelectionMode(QAbstractItemView::SingleSelection);
