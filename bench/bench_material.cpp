@@ -3,9 +3,9 @@
 // in the same run.
 //
 // The estimate: item 0 links five items, each of those five, each of those five again: three
-// levels of sub-items (155 items), 64 lines per item, every link line at quantity 2. The lines
-// draw on 300 item codes in eight material categories and the expense category 9901, at three
-// price levels, so that rows merge across items.
+// levels of sub-items (155 items), 64 lines per item and the rest under item 0, every link line at
+// quantity 2. The lines draw on 300 item codes in eight material categories and the expense
+// category 9901, at three price levels, so that rows merge across items.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -31,6 +31,7 @@ namespace fs = std::filesystem;
 constexpr int kChildren = 5;
 constexpr int kLevels = 3;
 constexpr int kLinesPerItem = 64;
+constexpr int kLines = 10000;  // item 0 takes the lines the other items leave over
 constexpr const char* kMisNo = "FrmMis";
 
 int itemCount() {
@@ -105,7 +106,8 @@ public:
                 lines.field("fGSu").setString("2");
                 lines.post();
             }
-            while (gyo < kLinesPerItem) {
+            const int lineCount = k == 0 ? kLines - (count - 1) * kLinesPerItem : kLinesPerItem;
+            while (gyo < lineCount) {
                 const int n = k * kLinesPerItem + (++gyo);
                 const int code = n % 300;
                 const bool expense = code >= 270;
@@ -133,7 +135,7 @@ public:
             }
         }
         tx.commit();
-        lineCount = count * kLinesPerItem;
+        this->lineCount = kLines;
     }
     ~Estimate() {
         session.reset();
@@ -149,22 +151,22 @@ private:
     fs::path folder_;
 };
 
-Estimate& estimate() {
+Estimate& scratch() {
     static Estimate e;
     return e;
 }
 
 void BM_Summary(benchmark::State& state) {
-    const core::CalcTables tables = estimate().tables();
+    const core::CalcTables tables = scratch().tables();
     for (auto _ : state) {
         const estimate::MaterialSummary s = estimate::SummariseMaterials(tables, kMisNo, {});
         benchmark::DoNotOptimize(s.grandAmount);
     }
-    state.SetItemsProcessed(state.iterations() * estimate().lineCount);
+    state.SetItemsProcessed(state.iterations() * scratch().lineCount);
 }
 
 void BM_PlainWalk(benchmark::State& state) {
-    db::Table mei(*estimate().session, "ZOLTINI6", "M8MEISAI.DB", "MeiIX5");
+    db::Table mei(*scratch().session, "ZOLTINI6", "M8MEISAI.DB", "MeiIX5");
     mei.open();
     for (auto _ : state) {
         mei.setRange({db::Value(kMisNo)}, {db::Value(kMisNo)});
@@ -185,7 +187,7 @@ void BM_PlainWalk(benchmark::State& state) {
         benchmark::DoNotOptimize(total);
         benchmark::DoNotOptimize(texts);
     }
-    state.SetItemsProcessed(state.iterations() * estimate().lineCount);
+    state.SetItemsProcessed(state.iterations() * scratch().lineCount);
 }
 
 BENCHMARK(BM_Summary)->Unit(benchmark::kMillisecond);
@@ -198,8 +200,8 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
     }
-    estimate();
-    std::printf("estimate: %d items, %d lines\n", itemCount(), estimate().lineCount);
+    scratch();
+    std::printf("estimate: %d items, %d lines\n", itemCount(), scratch().lineCount);
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double r = reporter.ratio("BM_Summary", "BM_PlainWalk");
