@@ -12,8 +12,11 @@
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <cstdint>
+#include <filesystem>
 
 #include "core/amountrows.h"
+#include "docfiles/undosnapshot.h"
 #include "estimate/costchart.h"
 #include "estimate/tfrmchr.h"
 #include "estimate/tfrmjyou.h"
@@ -43,6 +46,9 @@ constexpr std::string_view kNoLineForPrice =
     "\r\n単価と原価が一致する明細行がありません。明細行は変更されませんでした。";
 constexpr std::string_view kEmptyForChart =
     "\r\n材料集計の明細が１件もありません。ｸﾞﾗﾌを表示するには、材料集計を行ってください。";
+
+// The snapshot slot that holds the estimate before a unit-price change ("temp003.dat").
+constexpr std::int16_t kPriceUndoSlot = 3;
 
 bool leftAligned(int column) {
     return column == kSumName || column == kSumUnit || column == kSumItemNumber || column == kSumExpCD1 ||
@@ -247,6 +253,17 @@ void TFrmMis::MnZaiTanClick() {
     if (dialog.exec() != QDialog::Accepted) {
         return;
     }
+    // Undo must return to the prices before the change: the recalculation's own snapshot is taken
+    // after it. The state before is kept aside and becomes the undo snapshot once all went well.
+    const docfiles::WorkTables tables = workTables();
+    docfiles::WriteUndoSnapshot(tables, key(), kPriceUndoSlot);
+    struct DropSnapshot {
+        std::string path;
+        ~DropSnapshot() {
+            std::error_code ec;
+            std::filesystem::remove(path, ec);
+        }
+    } dropSnapshot{docfiles::undoSnapshotPath(tables, kPriceUndoSlot)};
     {
         // The line table is ranged to the whole estimate for the walk; the shown item's range comes
         // back whatever happens.
@@ -283,6 +300,7 @@ void TFrmMis::MnZaiTanClick() {
         }
         tx.commit();
     }
+    docfiles::CopyUndoSnapshot(tables, kPriceUndoSlot, 1);
     BtnMeisaiClick(BtnMeisai);
 }
 

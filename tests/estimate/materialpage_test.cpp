@@ -324,6 +324,12 @@ TEST_F(MaterialPageTest, UnitPriceChangeWritesTheLinesAndRecalculates) {
     EXPECT_TRUE(main_.undo);
     EXPECT_EQ(cell(rowOfCode("1001"), 5), "21,000");
     EXPECT_TRUE(asked_.empty());
+
+    // Undo returns to the prices and totals before the change.
+    w_->Undo1Click();
+    EXPECT_EQ(lineField(1, 2, "fMTan"), "20000");
+    EXPECT_EQ(lineField(2, 2, "fKin"), "20000");
+    EXPECT_DOUBLE_EQ(headerAmount(), 65000);
 }
 
 TEST_F(MaterialPageTest, APriceNoLineHasChangesNothing) {
