@@ -294,28 +294,37 @@ void TreeRecalc::labourFactorTotals(const std::string& key, int kouNo, ItemPath&
 
 void TreeRecalc::MultiplyParentQuantities(std::string_view misNo, int kouNo, double& estimateQty,
                                           double& costQty, const std::vector<int>& selectedItems) {
+    for (const auto& [estimate, cost] : ParentQuantityFactors(misNo, kouNo, selectedItems)) {
+        estimateQty *= estimate;
+        costQty *= cost;
+    }
+}
+
+std::vector<std::pair<double, double>> TreeRecalc::ParentQuantityFactors(
+    std::string_view misNo, int kouNo, const std::vector<int>& selectedItems) {
     openTables();
     const std::string key(misNo);
+    std::vector<std::pair<double, double>> factors;
     ItemPath path;
     while (kouNo >= 0 && kouNo <= 999) {
         path.enter(kouNo, misNo);
         if (!items_.findKey({key, kouNo})) {
-            return;
+            break;
         }
         const int parent = items_.field("fOKouNo").asInteger();
         if (!selectedItems.empty() &&
             std::find(selectedItems.begin(), selectedItems.end(), parent) == selectedItems.end()) {
-            return;
+            break;
         }
         if (kouNo > 0 && links_.findKey({key, std::to_string(kouNo)})) {
-            estimateQty *= NumberOf(links_.field("fMSu"));
-            costQty *= NumberOf(links_.field("fGSu"));
+            factors.emplace_back(NumberOf(links_.field("fMSu")), NumberOf(links_.field("fGSu")));
         }
         if (kouNo == 0) {
-            return;
+            break;
         }
         kouNo = parent;
     }
+    return factors;
 }
 
 }  // namespace core

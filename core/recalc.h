@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/amountrows.h"
@@ -49,6 +50,10 @@ public:
     // parent is not in it.
     void MultiplyParentQuantities(std::string_view misNo, int kouNo, double& estimateQty, double& costQty,
                                   const std::vector<int>& selectedItems);
+    // The link lines' quantities (estimate, cost) that MultiplyParentQuantities multiplies by, in
+    // its order, so that a caller summing many lines of one item climbs the tree once.
+    std::vector<std::pair<double, double>> ParentQuantityFactors(std::string_view misNo, int kouNo,
+                                                                 const std::vector<int>& selectedItems);
 
 private:
     struct LineRow;

@@ -86,6 +86,9 @@ public:
     // The code guide (TFrmGid): shown with list `kind` when `show`, else only switched when it is
     // visible; kind -1 hides it when automatic guides are on.
     virtual void codeGuide(int /*kind*/, bool /*show*/) {}
+    // The printer set-up (TFrmMain.PrinterSetup) after the print dialog was set to every page and
+    // one copy; true when confirmed. What is printed then goes to print::currentPrinter().
+    virtual bool PrinterSetupAllPages() { return false; }
     // Both guides hidden (automatic guides on).
     virtual void hideGuides() {}
     // The material guide hidden (automatic guides on).

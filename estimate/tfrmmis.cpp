@@ -134,11 +134,6 @@ constexpr MenuItem kMenuItems[] = {
     {"K1", "MnZaiTan", "材料集計単価変更(&O)..."},
 };
 
-constexpr const char* kMaterialTitles[20] = {"コード",    "名    称",  "見積数",  "原価数",   "単位",
-                                             "単   価",   "金   額",   "原   価", "原価金額", "粗利益",
-                                             "利益率(%)", "工　数",    "ﾏｽﾀ単価", "ﾏｽﾀ原価",  "品  番",
-                                             "外部ｺｰﾄﾞ1", "外部ｺｰﾄﾞ2", "定   価", "定価金額", "品種"};
-
 constexpr int kTaxTotalWidth = 112;
 
 constexpr std::string_view kItemNumberWarning =
@@ -547,44 +542,6 @@ void TFrmMis::createDetailPage() {
     Splitter1->setStretchFactor(1, 1);
 }
 
-void TFrmMis::createMaterialPage() {
-    Tbs4 = new QWidget;
-    Tbs4->setObjectName("Tbs4");
-    PgcMis->addTab(Tbs4, "材料集計");
-    auto* layout = new QVBoxLayout(Tbs4);
-    auto* bar = new QHBoxLayout;
-    CbHat = new QComboBox(Tbs4);
-    CbHat->setObjectName("CbHat");
-    bar->addWidget(CbHat);
-    const auto button = [&](QPushButton*& b, const char* name, const char* caption) {
-        b = new QPushButton(caption, Tbs4);
-        b->setObjectName(name);
-        bar->addWidget(b);
-    };
-    button(BtnSyukei, "BtnSyukei", "集計開始");
-    button(BtnMeisai, "BtnMeisai", "明  細");
-    button(BtnHinsyu, "BtnHinsyu", "品　種");
-    button(BtnPrt1, "BtnPrt1", "印刷...");
-    button(BtnGraph, "BtnGraph", "ｸﾞﾗﾌ...");
-    button(BtPrtHat, "BtPrtHat", "発注書印刷...");
-    button(BtnTanka, "BtnTanka", "単価変更...");
-    button(BtnText, "BtnText", "ﾃｷｽﾄ出力...");
-    // The summary, its print, chart, price change and text output are not built yet.
-    for (QPushButton* b : {BtnSyukei, BtnMeisai, BtnHinsyu, BtnPrt1, BtnGraph, BtPrtHat, BtnTanka, BtnText}) {
-        b->setEnabled(false);
-    }
-    bar->addStretch();
-    layout->addLayout(bar);
-    StrGrd1 = new QTableWidget(0, 20, Tbs4);
-    StrGrd1->setObjectName("StrGrd1");
-    QStringList titles;
-    for (const char* t : kMaterialTitles) {
-        titles << t;
-    }
-    StrGrd1->setHorizontalHeaderLabels(titles);
-    layout->addWidget(StrGrd1);
-}
-
 void TFrmMis::createMenus() {
     file1 = new QMenu("ﾌｧｲﾙ(&F)", this);
     file1->setObjectName("file1");
@@ -656,6 +613,7 @@ void TFrmMis::createMenus() {
     on("MnSitaKai", &TFrmMis::MnSitaKaiClick);
     on("K4", &TFrmMis::K4Click);
     on("MnKuri", &TFrmMis::MnKuriClick);
+    on("MnZaiTan", &TFrmMis::MnZaiTanClick);
     if (core::FrmDbm != nullptr) {
         on("MnJyo", &TFrmMis::MnJyoClick);
         on("MnSyou", &TFrmMis::MnSyouClick);
@@ -978,6 +936,12 @@ void TFrmMis::PgcMisChange() {
         }
     } else {
         main_.hideGuides();
+        FillSupplierList();
+        if (matSummary_.empty() || matSummary_.rows.front()[kSumCode].empty()) {
+            BtnSyukeiClick();
+        } else {
+            BtnMeisaiClick(matSummary_.tag == 1 ? BtnHinsyu : BtnMeisai);
+        }
         main_.setStatusPanel(0, {});
         main_.setStatusPanel(1, {});
     }

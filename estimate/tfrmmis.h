@@ -12,6 +12,7 @@
 #include "core/amountrows.h"
 #include "estimate/coversheet.h"
 #include "estimate/detailentrystate.h"
+#include "estimate/materialsummary.h"
 #include "estimate/misdocument.h"
 #include "estimate/mismainwindow.h"
 
@@ -21,8 +22,10 @@ class QDialog;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QPainter;
 class QPlainTextEdit;
 class QPushButton;
+class QRect;
 class QRadioButton;
 class QSplitter;
 class QStatusBar;
@@ -176,6 +179,25 @@ public:
     // Rebuilds the item tree from the work tables (root node and item nodes).
     void BuildTree();
 
+    // --- the material page ---
+    // 集計開始: the conditions dialog, then the summary by item.
+    void BtnSyukeiClick();
+    // 明  細, 品　種 and a supplier chosen in CbHat: the summary by item, or by category for
+    // BtnHinsyu.
+    void BtnMeisaiClick(QObject* sender);
+    // CbHat: "指定無し" and the suppliers the estimate's lines carry.
+    void FillSupplierList();
+    // 単価変更... follows the row clicked (grid row `row`, 0 the first data row).
+    void StrGrd1Click(int row);
+    void StrGrd1DrawCell(QPainter& painter, const QRect& rect, int row, int column, bool focused);
+    // 単価変更... / 材料集計単価変更: the row's unit price and cost price into the lines that carry
+    // them, then a recalculation, as one transaction.
+    void MnZaiTanClick();
+    // ｸﾞﾗﾌ...: the cost breakdown chart.
+    void Button1Click();
+    // The last summary, as the grid shows it; read by the reports and exports.
+    const MaterialSummary& materialSummary() const { return matSummary_; }
+
     // --- the window's own fields ---
     // The state of typing lines, shared with the line blocks through their hosts.
     DetailEntryState& entryState() { return entryState_; }
@@ -214,11 +236,13 @@ public:
            *LTitle1 = nullptr, *LKin = nullptr, *LGen = nullptr, *LSKin = nullptr, *LbSKin = nullptr,
            *LTKin = nullptr;
     TZEGrid* DBGrd1 = nullptr;
-    // Material page.
+    // Material page: the summary's grid (its rows are materialSummary()'s), the supplier box and
+    // the labels of scope and totals.
     QTableWidget* StrGrd1 = nullptr;
     QComboBox* CbHat = nullptr;
     QPushButton *BtnSyukei = nullptr, *BtnMeisai = nullptr, *BtnHinsyu = nullptr, *BtnPrt1 = nullptr,
-                *BtnGraph = nullptr, *BtPrtHat = nullptr, *BtnTanka = nullptr, *BtnText = nullptr;
+                *Button1 = nullptr, *BtPrtHat = nullptr, *BtnTan1 = nullptr, *BtnTxt1 = nullptr;
+    QLabel *LKouNo2 = nullptr, *LKouName2 = nullptr, *LKin2 = nullptr, *LGen2 = nullptr;
     // Menus.
     QMenu *file1 = nullptr, *Edit1 = nullptr, *K1 = nullptr, *MnMeiPat = nullptr, *PopMn2 = nullptr,
           *PopMn3 = nullptr;
@@ -321,6 +345,8 @@ private:
     QWidget* pageShown_ = nullptr;
     // The names of the two extra cost groups from the settings record; empty when not named.
     std::array<std::string, 2> costGroupNames_;
+    // The material summary the grid shows.
+    MaterialSummary matSummary_;
 };
 
 // The current estimate window; null when none is open.

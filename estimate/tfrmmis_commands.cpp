@@ -90,6 +90,7 @@ void TFrmMis::K1Click() {
         hasLines && (DBGrd1->Options().contains(TZEGrid::dgRowSelect) || (tableInput && !editing));
     action("MnTou")->setEnabled(rangeCommands && number && *number >= 1000);
     action("MnKuri")->setEnabled(TblKen.field("fPHyo").asString() == "2");
+    action("MnZaiTan")->setEnabled(PgcMis->currentWidget() == Tbs4 && BtnTan1->isEnabled());
 }
 
 void TFrmMis::K11Click(QObject* sender) {

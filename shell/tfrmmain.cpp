@@ -1035,6 +1035,11 @@ bool TFrmMain::PrinterSetup() {
     return true;
 }
 
+bool TFrmMain::PrinterSetupAllPages() {
+    PrtDlg1 = {0, 0, 1};
+    return PrinterSetup();
+}
+
 bool TFrmMain::IsValidFileName(const std::string& name) const {
     return isValidFileName(name);
 }

@@ -120,6 +120,7 @@ public:
                       const std::string& attachment);
     std::int16_t SendMailto(const std::vector<std::string>& lines, const std::string& subject);
     bool PrinterSetup();
+    bool PrinterSetupAllPages() override;
     bool IsValidFileName(const std::string& name) const;
     void AppExceptionHook(QObject* sender, std::exception_ptr error);
 

@@ -1027,6 +1027,12 @@ TEST_F(OpenWindow, EveryCommandThatIsOfferedHasAHandler) {
         }
     }
     w->TblMei.cancel();
+    // Entering the material page without a summary asks for its conditions first.
+    QTimer::singleShot(0, [] {
+        if (QWidget* dialog = QApplication::activeModalWidget()) {
+            dialog->close();
+        }
+    });
     w->K2Click(w->action("K5"));
     look("material");
     std::string list;
@@ -1582,8 +1588,9 @@ TEST_F(OpenWindow, HiddenItemsShowTheRawWorkTableAndNarrowTheMaterialGrid) {
     // The other hidden item narrows eight columns of the material summary grid to nothing.
     frame_->N19->trigger();
     for (int column = 0; column < w->StrGrd1->columnCount(); ++column) {
-        const bool hidden =
-            column == 4 || column == 9 || column == 10 || column == 11 || (column >= 14 && column <= 17);
+        // Column 19 (the category) is never shown.
+        const bool hidden = column == 4 || column == 9 || column == 10 || column == 11 ||
+                            (column >= 14 && column <= 17) || column == 19;
         EXPECT_EQ(w->StrGrd1->columnWidth(column) == 0, hidden) << column;
     }
     closeFrame();

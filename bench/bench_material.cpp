@@ -1,0 +1,214 @@
+// The material summary of a 10,000-line estimate, against a plain walk of the same rows through
+// the table layer (the same index, range and fields read, nothing summed but the amounts), measured
+// in the same run.
+//
+// The estimate: item 0 links five items, each of those five, each of those five again: three
+// levels of sub-items (155 items), 64 lines per item and the rest under item 0, every link line at
+// quantity 2. The lines draw on 300 item codes in eight material categories and the expense
+// category 9901, at three price levels, so that rows merge across items.
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "bench/ratioreporter.h"
+#include "core/schema.h"
+#include "estimate/materialsummary.h"
+#include "platform/db/database.h"
+#include "platform/db/session.h"
+#include "platform/db/table.h"
+#include "platform/text/format.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kChildren = 5;
+constexpr int kLevels = 3;
+constexpr int kLinesPerItem = 64;
+constexpr int kLines = 10000;  // item 0 takes the lines the other items leave over
+constexpr const char* kMisNo = "FrmMis";
+
+int itemCount() {
+    int count = 1;
+    int level = 1;
+    for (int l = 0; l < kLevels; ++l) {
+        level *= kChildren;
+        count += level;
+    }
+    return count;
+}
+
+class Estimate {
+public:
+    Estimate() {
+        folder_ = fs::temp_directory_path() / ("zolt_bench_material_" + std::to_string(::getpid()));
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+        session = std::make_unique<db::Session>("Session0", std::make_shared<db::Aliases>());
+        session->addAlias("ZOLTINI6", folder_.string());
+        session->addAlias("ZOLTTBL6", folder_.string());
+        auto database = db::Database::open(folder_);
+        for (const char* name : {"M8KENMEI.DB", "M8KBN.DB", "M8MEISAI.DB", "M7HINCD.DB"}) {
+            database->createTable(core::tableDef(name));
+        }
+        db::TableDef drvDef = core::tableDef("M8drv.DB");
+        drvDef.keyFieldCount = 1;
+        database->createTable(drvDef);
+        db::Transaction tx(*database);
+        db::Table headers(*session, "ZOLTINI6", "M8KENMEI.DB");
+        headers.open();
+        headers.append();
+        headers.field("fMisNo").setString(kMisNo);
+        headers.field("fKMei").setString("大規模改修工事");
+        headers.post();
+        db::Table drv(*session, "ZOLTINI6", "M8drv.DB");
+        drv.open();
+        drv.append();
+        drv.field("fBunS1").setInteger(90001);
+        drv.field("fBunE1").setInteger(90150);
+        drv.post();
+        db::Table categories(*session, "ZOLTTBL6", "M7HINCD.DB");
+        categories.open();
+        for (int c : {100, 101, 102, 103, 104, 200, 201, 202, 203, 9900, 9901}) {
+            categories.append();
+            categories.field("fCD").setInteger(c);
+            categories.field("fMei").setString("品種" + std::to_string(c));
+            categories.post();
+        }
+        db::Table items(*session, "ZOLTINI6", "M8KBN.DB");
+        items.open();
+        db::Table lines(*session, "ZOLTINI6", "M8MEISAI.DB");
+        lines.open();
+        const int count = itemCount();
+        for (int k = 0; k < count; ++k) {
+            items.append();
+            items.field("fMisNo").setString(kMisNo);
+            items.field("fKouNo").setInteger(k);
+            items.field("fOKouNo").setInteger(k == 0 ? 0 : (k - 1) / kChildren);
+            items.field("fFLG").setInteger(1);
+            items.post();
+            int gyo = 0;
+            for (int c = k * kChildren + 1; c <= k * kChildren + kChildren && c < count; ++c) {
+                lines.append();
+                lines.field("fMisNo").setString(kMisNo);
+                lines.field("fKouNo").setInteger(k);
+                lines.field("fGyoNo").setInteger(++gyo);
+                lines.field("fHinCD").setString(std::to_string(c));
+                lines.field("fHinsyu").setInteger(0);
+                lines.field("fGyoKu").setInteger(0);
+                lines.field("fMSu").setString("2");
+                lines.field("fGSu").setString("2");
+                lines.post();
+            }
+            const int lineCount = k == 0 ? kLines - (count - 1) * kLinesPerItem : kLinesPerItem;
+            while (gyo < lineCount) {
+                const int n = k * kLinesPerItem + (++gyo);
+                const int code = n % 300;
+                const bool expense = code >= 270;
+                const int category =
+                    expense ? 9901 : std::array{101, 102, 103, 104, 200, 201, 202, 203}[code % 8];
+                const double price = 100 + 50 * (code % 7) + 10 * (n % 3);
+                const double qty = 1 + n % 5;
+                lines.append();
+                lines.field("fMisNo").setString(kMisNo);
+                lines.field("fKouNo").setInteger(k);
+                lines.field("fGyoNo").setInteger(gyo);
+                lines.field("fHinCD").setString(std::to_string(expense ? 90000 + code - 260 : 1001 + code));
+                lines.field("fHinsyu").setInteger(category);
+                lines.field("fGyoKu").setInteger(0);
+                lines.field("fMei").setString("品目" + std::to_string(code));
+                lines.field("fTani").setString("個");
+                lines.field("fMSu").setString(text::floatToStr(qty));
+                lines.field("fGSu").setString(text::floatToStr(qty));
+                lines.field("fMTan").setString(text::floatToStr(price));
+                lines.field("fMGen").setString(text::floatToStr(price * 0.8));
+                lines.field("fKin").setString(text::floatToStr(qty * price));
+                lines.field("fGen").setFloat(qty * price * 0.8);
+                lines.field("fKake").setFloat(0.25);
+                lines.post();
+            }
+        }
+        tx.commit();
+        this->lineCount = kLines;
+    }
+    ~Estimate() {
+        session.reset();
+        std::error_code ec;
+        fs::remove_all(folder_, ec);
+    }
+    core::CalcTables tables() { return {*session, "ZOLTINI6", *session, "ZOLTTBL6"}; }
+
+    std::unique_ptr<db::Session> session;
+    int lineCount = 0;
+
+private:
+    fs::path folder_;
+};
+
+Estimate& scratch() {
+    static Estimate e;
+    return e;
+}
+
+void BM_Summary(benchmark::State& state) {
+    const core::CalcTables tables = scratch().tables();
+    for (auto _ : state) {
+        const estimate::MaterialSummary s = estimate::SummariseMaterials(tables, kMisNo, {});
+        benchmark::DoNotOptimize(s.grandAmount);
+    }
+    state.SetItemsProcessed(state.iterations() * scratch().lineCount);
+}
+
+void BM_PlainWalk(benchmark::State& state) {
+    db::Table mei(*scratch().session, "ZOLTINI6", "M8MEISAI.DB", "MeiIX5");
+    mei.open();
+    for (auto _ : state) {
+        mei.setRange({db::Value(kMisNo)}, {db::Value(kMisNo)});
+        double total = 0;
+        std::size_t texts = 0;
+        for (mei.first(); !mei.eof(); mei.next()) {
+            for (const char* f : {"fKouNo", "fGyoKu", "fHinsyu", "fHatCD"}) {
+                benchmark::DoNotOptimize(mei.field(f).asInteger());
+            }
+            for (const char* f : {"fHinCD", "fMei", "fTani", "fHinban", "fExpCD1", "fExpCD2", "fMSu", "fGSu",
+                                  "fMTan", "fMGen", "fKin"}) {
+                texts += mei.field(f).asString().size();
+            }
+            for (const char* f : {"fMasTan", "fMasGen", "fGen", "fKake", "fTeiTan", "fTeiKin"}) {
+                total += mei.field(f).asFloat();
+            }
+        }
+        benchmark::DoNotOptimize(total);
+        benchmark::DoNotOptimize(texts);
+    }
+    state.SetItemsProcessed(state.iterations() * scratch().lineCount);
+}
+
+BENCHMARK(BM_Summary)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainWalk)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    scratch();
+    std::printf("estimate: %d items, %d lines\n", itemCount(), scratch().lineCount);
+    bench::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double r = reporter.ratio("BM_Summary", "BM_PlainWalk");
+    if (r > 0) {
+        std::printf(
+            "material summary: BM_Summary / BM_PlainWalk = %.1f (time over a plain walk of the rows)\n", r);
+    }
+    benchmark::Shutdown();
+    return 0;
+}
