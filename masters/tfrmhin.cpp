@@ -156,13 +156,13 @@ TFrmHin::TFrmHin(core::TFrmDbm& dbm, QWidget* parent)
         button->setEnabled(enabled);
         bar->addWidget(button);
     };
-    // Row, clipboard, bulk, picture and layout-dialog commands come with their own windows.
-    tool(SpGyoSel, "SpGyoSel", "行選択", false);
-    tool(SpHani, "SpHani", "範囲指定", false);
-    tool(SpCut, "SpCut", "切り取り", false);
-    tool(SpCopy, "SpCopy", "ｺﾋﾟｰ", false);
-    tool(SpPaste, "SpPaste", "貼り付け", false);
-    tool(SpAll, "SpAll", "すべて選択", false);
+    // The bulk commands come with their own dialogs.
+    tool(SpGyoSel, "SpGyoSel", "行選択", true);
+    tool(SpHani, "SpHani", "範囲指定", true);
+    tool(SpCut, "SpCut", "切り取り", true);
+    tool(SpCopy, "SpCopy", "ｺﾋﾟｰ", true);
+    tool(SpPaste, "SpPaste", "貼り付け", true);
+    tool(SpAll, "SpAll", "すべて選択", true);
     tool(SpCdAdd, "SpCdAdd", "ｺｰﾄﾞ変更", false);
     tool(SpClear, "SpClear", "ﾃﾞｰﾀ削除", false);
     tool(SpTan1, "SpTan1", "単価変更", false);
@@ -172,7 +172,7 @@ TFrmHin::TFrmHin(core::TFrmDbm& dbm, QWidget* parent)
     tool(SpRpl, "SpRpl", "置換", false);
     SpRpl->setToolTip(QString());
     tool(SpSet, "SpSet", "ｾｯﾄ品番", true);
-    tool(SpPic, "SpPic", "画像表示切替", false);
+    tool(SpPic, "SpPic", "画像表示切替", true);
     tool(SpAuto, "SpAuto", "ｵｰﾄﾏｽﾀ表示", true);
     tool(SpReset, "SpReset", "表示を初期状態に戻す", true);
     tool(SpColEdit, "SpColEdit", "表示設定", false);
@@ -200,12 +200,14 @@ TFrmHin::TFrmHin(core::TFrmDbm& dbm, QWidget* parent)
     BtBackUp->setEnabled(false);
     masterBar->addWidget(BtBackUp);
     items->addLayout(masterBar);
+    auto* gridRow = new QHBoxLayout;
     DBGrd5 = new TZEGrid(Tbs1);
     DBGrd5->setDataSource(&DsrHin);
-    items->addWidget(DBGrd5, 1);
-    PnImage = new QWidget(Tbs1);
-    PnImage->setVisible(false);
-    items->addWidget(PnImage);
+    gridRow->addWidget(DBGrd5, 1);
+    buildImagePanel();
+    gridRow->addWidget(PnImage);
+    items->addLayout(gridRow, 1);
+    buildRowMenu();
     PgcHin->addTab(Tbs1, QStringLiteral("品名編集"));
 
     // Classes beside the category list.
@@ -313,6 +315,14 @@ TFrmHin::TFrmHin(core::TFrmDbm& dbm, QWidget* parent)
     connect(SpReset, &QToolButton::clicked, this, &TFrmHin::SpResetClick);
     connect(SpColEdit, &QToolButton::clicked, this, &TFrmHin::SpColEditClick);
     connect(SpSet, &QToolButton::clicked, this, &TFrmHin::SpSetClick);
+    connect(SpGyoSel, &QToolButton::clicked, this, &TFrmHin::SpGyoSelClick);
+    connect(SpHani, &QToolButton::clicked, this, &TFrmHin::SpHaniClick);
+    connect(SpAll, &QToolButton::clicked, this, &TFrmHin::SpAllClick);
+    connect(SpCut, &QToolButton::clicked, this, [this] { SpCutClick(true); });
+    connect(SpCopy, &QToolButton::clicked, this, [this] { SpCutClick(false); });
+    connect(SpPaste, &QToolButton::clicked, this, &TFrmHin::SpPasteClick);
+    connect(SpPic, &QToolButton::clicked, this, &TFrmHin::SpPicClick);
+    connect(&DsrHin, &ui::DataSource::DataChange, this, [this](db::Field) { DsrHinDataChange(); });
     connect(DBGrd5, &TZEGrid::ColEnter, this, &TFrmHin::DBGrd5ColEnter);
     connect(DBGrd3, &TZEGrid::ColEnter, this, &TFrmHin::DBGrd3ColEnter);
     connect(DBGrd1, &TZEGrid::ColEnter, this, &TFrmHin::DBGrd1ColEnter);
@@ -385,6 +395,7 @@ void TFrmHin::FormCreate() {
     DBGrd1->setColumns(LoadCategoryColumns(workFolder()));
 
     openTables();
+    ShowItemImage();
 }
 
 void TFrmHin::openTables() {
@@ -517,6 +528,10 @@ void TFrmHin::PgcHinChanging(int from) {
     QWidget* page = PgcHin->widget(from);
     if (page == Tbs1) {
         PostTypedRow(hin_);
+        if (SpGyoSel->isChecked()) {
+            SpGyoSel->setChecked(false);
+            SpGyoSelClick();
+        }
     } else if (page == Tbs2) {
         PostTypedRow(hme_);
         FillClassCombo();
@@ -812,6 +827,33 @@ void TFrmHin::SpSetClick() {
 }
 
 bool TFrmHin::DBGrd5KeyDown(QKeyEvent* key) {
+    const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+    if (mods == Qt::ControlModifier) {
+        if (key->key() == Qt::Key_Delete) {
+            Delete1Click();
+            return true;
+        }
+        if (SpGyoSel->isChecked()) {
+            switch (key->key()) {
+                case Qt::Key_C:
+                    SpCutClick(false);
+                    return true;
+                case Qt::Key_V:
+                    SpPasteClick();
+                    return true;
+                case Qt::Key_X:
+                    SpCutClick(true);
+                    return true;
+                case Qt::Key_Z:
+                    if (FCanUndo > 0) {
+                        Undo1Click();
+                    }
+                    return true;
+                default:
+                    break;
+            }
+        }
+    }
     if (key->key() == Qt::Key_F1 && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
         const std::string field = DBGrd5->SelectedField();
         if (SameField(field, "fTani") || SameField(field, "fHinsyu")) {

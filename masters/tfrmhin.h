@@ -3,6 +3,7 @@
 
 #include <QColor>
 #include <QDialog>
+#include <QImage>
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -13,12 +14,15 @@
 #include <string_view>
 
 #include "masters/itemmaster.h"
+#include "masters/itemrows.h"
 #include "platform/db/table.h"
 #include "platform/ui/datasource.h"
 
+class QAction;
 class QComboBox;
 class QKeyEvent;
 class QLabel;
+class QMenu;
 class QPushButton;
 class QStatusBar;
 class QTabWidget;
@@ -96,7 +100,17 @@ public:
     QPushButton* Button4 = nullptr;  // "品ｺｰﾄﾞ又は品番入力"
     QPushButton* BtBackUp = nullptr;
     QLabel* LHik = nullptr;
+
+    // The item grid's context menu.
+    QMenu* PopMn1 = nullptr;
+    QAction *MnGyoSel = nullptr, *MnHani = nullptr, *MnAll = nullptr, *MnCut = nullptr, *MnCopy = nullptr,
+            *MnPaste = nullptr, *Delete1 = nullptr, *Undo1 = nullptr;
+
+    // The picture panel of the current item.
     QWidget* PnImage = nullptr;
+    QLabel* Image1 = nullptr;
+    QToolButton *SpGFile = nullptr, *SpGCopy = nullptr, *SpGPaste = nullptr, *SpGDsp = nullptr,
+                *SpGOk = nullptr, *SpGCancel = nullptr, *SpGDel = nullptr;
 
     bool FLayoutReset = false;
     std::int16_t FCanUndo = 0;
@@ -144,6 +158,46 @@ public:
     void DsrHmeStateChange();
     void TblHsyfFTanCDSetText(db::Field field, std::string_view text);
 
+    // --- item rows ---
+    void SpGyoSelClick();
+    void MnGyoSelClick();
+    void PopMn1Popup();
+    void SpHaniClick();
+    // Selects the rows of the grid with start ≤ code ≤ end.
+    void SelectCodeRange(int start, int end);
+    void SpAllClick();
+    // Cut (`cut`) or copy of the selected rows; outside row-select mode the cell editor's command.
+    void SpCutClick(bool cut);
+    void Delete1Click();
+    void SpPasteClick();
+    // The paste of "複写設定" once its target is accepted.
+    void PasteRows(std::int32_t target, PasteFields fields);
+    void Undo1Click();
+    // The codes of the selected rows, in row order.
+    std::vector<std::int32_t> SelectedCodes() const;
+    // The set rows of an item for the undo (k 1 its set, 2 its memberships).
+    std::vector<TSetRow> SaveSetRowsForUndo(int k, std::uint8_t marker, std::int32_t code);
+    // Replays the set-row undo file and writes its inverse.
+    void UndoSetRows();
+    std::filesystem::path WorkFolder() const { return workFolder(); }
+
+    // --- pictures ---
+    void SpPicClick();
+    void ShowItemImage();
+    void DsrHinDataChange();
+    void SpGFileClick();
+    // The file chosen in "画像読み込み": shown and held until "登録" or "ｷｬﾝｾﾙ".
+    void LoadImageFile(const std::filesystem::path& file);
+    void SpGPasteClick();
+    void SpGCopyClick();
+    void SpGDspClick();
+    void SpGOkClick();
+    void SpGCancelClick();
+    void SpGDelClick();
+    void StoreImageFromFile();
+    void StoreImageFromPicture();
+    const QImage& ShownPicture() const { return shownPicture_; }
+
     // The status bar's panel text.
     std::string PanelText(int panel) const;
     // The set dialog while it is open.
@@ -168,6 +222,15 @@ private:
     void fillFolderChoice();
     bool classExists(int code);
 
+    void buildImagePanel();
+    void buildRowMenu();
+    void setPictureButtons(bool copy, bool paste, bool realSize, bool del);
+    void showPicture(const QImage& picture);
+    void afterRowCommand();
+
+    QImage shownPicture_;
+    bool pictureBusy_ = false;
+    std::string loadedBytes_;  // the JPEG file's bytes as loaded, stored by "登録"
     CodeLimits limits_;
     bool allClasses_ = true;
     int currentPage_ = 0;
@@ -184,6 +247,12 @@ inline constexpr std::string_view kNoItemMasterWarning =
 // Creates the window on `page`, shows it modally and frees it.
 void RunItemMasterWindow(core::TFrmDbm& dbm, ItemMasterPage page, QWidget* parent,
                          std::function<void(TFrmHin&)> columnDialog = {});
+
+// The real-size view of a picture ("実寸大"): the image dialog of the estimate window's library,
+// which links this one, so the main window fills the hook; while it is empty the button stays
+// disabled.
+inline std::function<void(QWidget* parent, const QImage& picture, const std::string& caption)>
+    RealSizePictureViewer;
 
 // The open item master window (nullptr when none).
 inline TFrmHin* FrmHin = nullptr;

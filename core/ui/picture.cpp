@@ -1,0 +1,117 @@
+#include "core/ui/picture.h"
+
+#include <QBuffer>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QMimeData>
+#include <QPainter>
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <iterator>
+
+namespace core {
+
+PictureFileKind PictureKindOfFile(const std::filesystem::path& file) {
+    std::string ext = file.extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (ext == ".jpg") {
+        return PictureFileKind::Jpeg;
+    }
+    if (ext == ".bmp") {
+        return PictureFileKind::Bitmap;
+    }
+    return PictureFileKind::None;
+}
+
+std::optional<std::string> ReadPictureFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        return std::nullopt;
+    }
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+namespace {
+
+std::optional<QImage> decodeAs(std::string_view bytes, const char* format) {
+    QByteArray data(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, format);
+    reader.setDecideFormatFromContent(false);
+    QImage image = reader.read();
+    if (image.isNull()) {
+        return std::nullopt;
+    }
+    return image;
+}
+
+}  // namespace
+
+std::optional<QImage> LoadPictureFile(const std::filesystem::path& file) {
+    const PictureFileKind kind = PictureKindOfFile(file);
+    if (kind == PictureFileKind::None) {
+        return std::nullopt;
+    }
+    const std::optional<std::string> bytes = ReadPictureFile(file);
+    if (!bytes) {
+        return std::nullopt;
+    }
+    return decodeAs(*bytes, kind == PictureFileKind::Jpeg ? "jpeg" : "bmp");
+}
+
+std::optional<QImage> DecodeJpeg(std::string_view bytes) {
+    if (bytes.empty()) {
+        return std::nullopt;
+    }
+    return decodeAs(bytes, "jpeg");
+}
+
+std::string EncodeJpeg(const QImage& picture) {
+    if (picture.isNull()) {
+        return {};
+    }
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    // JPEG holds no alpha: a transparent picture is put on white first.
+    QImage opaque = picture;
+    if (picture.hasAlphaChannel()) {
+        opaque = QImage(picture.size(), QImage::Format_RGB32);
+        opaque.fill(Qt::white);
+        QPainter painter(&opaque);
+        painter.drawImage(0, 0, picture);
+    }
+    if (!opaque.save(&buffer, "JPEG", kJpegQuality)) {
+        return {};
+    }
+    return std::string(data.constData(), static_cast<std::size_t>(data.size()));
+}
+
+std::optional<QImage> ClipboardPicture() {
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    const QMimeData* data = clipboard != nullptr ? clipboard->mimeData() : nullptr;
+    if (data == nullptr || !data->hasImage()) {
+        return std::nullopt;
+    }
+    QImage image = clipboard->image();
+    if (image.isNull()) {
+        return std::nullopt;
+    }
+    return image;
+}
+
+void CopyPictureToClipboard(const QImage& picture) {
+    if (QClipboard* clipboard = QGuiApplication::clipboard(); clipboard != nullptr && !picture.isNull()) {
+        clipboard->setImage(picture);
+    }
+}
+
+}  // namespace core
