@@ -6,6 +6,7 @@
 #include <QImage>
 #include <array>
 #include <cstdint>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -99,7 +100,10 @@ public:
     QComboBox* Combo2 = nullptr;     // item-master choice
     QPushButton* Button4 = nullptr;  // "品ｺｰﾄﾞ又は品番入力"
     QPushButton* BtBackUp = nullptr;
-    QLabel* LHik = nullptr;
+    QLabel* LHik = nullptr;          // the item master in use, on the folder page
+    QPushButton* Button3 = nullptr;  // "ﾊﾟｽ参照..."
+    QPushButton* Button5 = nullptr;  // "品名ﾏｽﾀ ｺﾋﾟｰ"
+    QPushButton* BtnCre = nullptr;   // "新規作成"
 
     // The item grid's context menu.
     QMenu* PopMn1 = nullptr;
@@ -181,6 +185,35 @@ public:
     void UndoSetRows();
     std::filesystem::path WorkFolder() const { return workFolder(); }
 
+    // --- bulk commands ---
+    void SpCdAddClick();
+    void SpClearClick();
+    // 単価変更, 原価変更, 定価変更: `target` 0, 1 or 2.
+    void SpTan1Click(int target);
+    void SpKake1Click();
+    void SpRplClick();
+
+    // --- item-master folders ---
+    void Combo2Change();
+    // Re-points `alias` of Session2 at `folder` and reopens the window's item tables; false (after
+    // the message, the alias back where it was) when they cannot be opened there.
+    bool PointItemMasterAlias(std::string_view alias, const std::string& folder);
+    void ShowCurrentMaster();
+    void Button3Click();
+    void TblHikBeforeDelete();
+    void TblHikAfterPost();
+    void BtnCreClick();
+    // Creates an item master in `folder` (asked first when one is there); the folder dialog's part
+    // of "新規作成" is BtnCreClick's.
+    void CreateMasterIn(const std::string& folder);
+    void EmptyCurrentMaster();
+    void Button5Click();
+    void BtBackUpClick();
+    // The clock of the backup folder's name; the current local time unless a test sets it.
+    std::function<std::tm()> Clock;
+    // The folder of the item master in use ("/" at the end); empty when none is chosen.
+    std::string CurrentMasterFolder();
+
     // --- pictures ---
     void SpPicClick();
     void ShowItemImage();
@@ -223,10 +256,18 @@ private:
     bool classExists(int code);
 
     void buildImagePanel();
+    void buildFolderPage(QWidget* page);
+    void reopenItemTables();
+    void switchToFirstMaster();
     void buildRowMenu();
     void setPictureButtons(bool copy, bool paste, bool realSize, bool del);
     void showPicture(const QImage& picture);
     void afterRowCommand();
+    // The range preset of the range commands from the selection; false outside row-select mode
+    // (which is then switched on).
+    bool presetRange(int& start, int& end);
+    // The rows the selection commands work on; empty when there are none.
+    std::vector<std::int32_t> rowsForCommand();
 
     QImage shownPicture_;
     bool pictureBusy_ = false;
@@ -253,6 +294,15 @@ void RunItemMasterWindow(core::TFrmDbm& dbm, ItemMasterPage page, QWidget* paren
 // disabled.
 inline std::function<void(QWidget* parent, const QImage& picture, const std::string& caption)>
     RealSizePictureViewer;
+
+// The material guide around a switch of the item master: it belongs to the main window's library,
+// so the main window fills these; unset, nothing is done to it.
+struct MaterialGuideHooks {
+    std::function<void()> closeTables;
+    // Reopens the guide's class table, shows the master's name and refreshes its view.
+    std::function<void(const std::string& masterName)> reopenTables;
+};
+inline MaterialGuideHooks GuideHooks;
 
 // The open item master window (nullptr when none).
 inline TFrmHin* FrmHin = nullptr;

@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <filesystem>
 
 #include "core/schema.h"
@@ -15,6 +16,7 @@
 #include "core/ui/tzegrid.h"
 #include "masters/codemaster.h"
 #include "masters/dbnavigator.h"
+#include "masters/tfrmbulk.h"
 #include "masters/tfrmhani2.h"
 #include "masters/tfrmhin.h"
 #include "masters/tfrmhpt.h"
@@ -570,6 +572,129 @@ void TFrmHin::SpGDelClick() {
     SpGCancel->setEnabled(false);
     SpGDsp->setEnabled(false);
     SpGDel->setEnabled(false);
+}
+
+// --- bulk commands
+// ---------------------------------------------------------------------------------------------
+
+bool TFrmHin::presetRange(int& start, int& end) {
+    if (!SpGyoSel->isChecked()) {
+        SpGyoSel->setChecked(true);
+        SpGyoSelClick();
+        return false;
+    }
+    const std::vector<std::int32_t> codes = SelectedCodes();
+    if (codes.empty()) {
+        return false;
+    }
+    start = *std::min_element(codes.begin(), codes.end());
+    end = *std::max_element(codes.begin(), codes.end());
+    if (start / 1000 != end / 1000) {
+        end = (start / 1000) * 1000 + 999;
+    }
+    return true;
+}
+
+void TFrmHin::SpCdAddClick() {
+    if (!hin_.active()) {
+        return;
+    }
+    int start = 0;
+    int end = 0;
+    const bool preset = presetRange(start, end);
+    TFrmHani3 dialog(this, itemTables(), workFolder());
+    if (preset) {
+        dialog.eStrHin->setText(QString::number(start));
+        dialog.eEndHin->setText(QString::number(end));
+    }
+    dialog.FClassNo = ClassOfFilterText(Combo1->currentText().toStdString());
+    const OnExit refresh([this] { afterRowCommand(); });
+    if (dialog.exec() == QDialog::Accepted) {
+        FCanUndo = 1;
+        hin_.refresh();
+        const int chosen = ClassOfFilterText(Combo1->currentText().toStdString());
+        if (dialog.LastCode != 0 && (chosen == 0 || chosen == dialog.LastCode / 1000)) {
+            hin_.findKey({dialog.LastCode});
+        }
+    }
+}
+
+void TFrmHin::SpClearClick() {
+    if (!hin_.active()) {
+        return;
+    }
+    int start = 0;
+    int end = 0;
+    const bool preset = presetRange(start, end);
+    TFrmHani4 dialog(this, itemTables(), workFolder());
+    if (preset) {
+        dialog.eStrHin->setText(QString::number(start));
+        dialog.eEndHin->setText(QString::number(end));
+    }
+    dialog.FClassNo = ClassOfFilterText(Combo1->currentText().toStdString());
+    const OnExit refresh([this] { afterRowCommand(); });
+    if (dialog.exec() == QDialog::Accepted) {
+        FCanUndo = 1;
+        DBGrd5->clearSelection();
+    }
+}
+
+std::vector<std::int32_t> TFrmHin::rowsForCommand() {
+    if (!hin_.active()) {
+        return {};
+    }
+    if (!SpGyoSel->isChecked()) {
+        SpHaniClick();
+    } else if (DBGrd5->SelectedRows().empty() && !hin_.isEmpty()) {
+        DBGrd5->setSelectedRows({hin_.bookmark()});
+    }
+    return SelectedCodes();
+}
+
+void TFrmHin::SpTan1Click(int target) {
+    const std::vector<std::int32_t> codes = rowsForCommand();
+    if (codes.empty()) {
+        return;
+    }
+    TFrmTan5 dialog(this, itemTables(), workFolder(), codes);
+    if (target == 1) {
+        dialog.setWindowTitle(QStringLiteral("原価一括変更"));
+        dialog.Label2->setText(QStringLiteral("原価＝"));
+    } else if (target == 2) {
+        dialog.setWindowTitle(QStringLiteral("定価一括変更"));
+        dialog.Label2->setText(QStringLiteral("定価＝"));
+    }
+    const OnExit refresh([this] { afterRowCommand(); });
+    if (dialog.exec() == QDialog::Accepted) {
+        FCanUndo = 1;
+        DBGrd5->clearSelection();
+    }
+}
+
+void TFrmHin::SpKake1Click() {
+    const std::vector<std::int32_t> codes = rowsForCommand();
+    if (codes.empty()) {
+        return;
+    }
+    TFrmKake1 dialog(this, itemTables(), workFolder(), codes);
+    const OnExit refresh([this] { afterRowCommand(); });
+    if (dialog.exec() == QDialog::Accepted) {
+        FCanUndo = 1;
+        DBGrd5->clearSelection();
+    }
+}
+
+void TFrmHin::SpRplClick() {
+    const std::vector<std::int32_t> codes = rowsForCommand();
+    if (codes.empty()) {
+        return;
+    }
+    TFrmRpl dialog(this, itemTables(), workFolder(), codes);
+    const OnExit refresh([this] { afterRowCommand(); });
+    if (dialog.exec() == QDialog::Accepted) {
+        FCanUndo = 1;
+        DBGrd5->clearSelection();
+    }
 }
 
 }  // namespace masters
