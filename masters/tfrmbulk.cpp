@@ -54,6 +54,10 @@ TFrmHani3::TFrmHani3(QWidget* parent, ItemMasterTables tables, std::filesystem::
     body()->addWidget(new QLabel(QStringLiteral("新ｺｰﾄﾞ"), this), 1, 0);
     body()->addWidget(eNewHin, 1, 1);
     body()->addWidget(cReNum, 2, 1, 1, 3);
+    setTabOrder(eEndHin, eNewHin);
+    setTabOrder(eNewHin, cReNum);
+    setTabOrder(cReNum, Button1);
+    setMinimumWidth(320);
 }
 
 void TFrmHani3::Button1Click() {
@@ -101,6 +105,12 @@ TFrmHani4::TFrmHani4(QWidget* parent, ItemMasterTables tables, std::filesystem::
         grid->addWidget(Boxes[i], static_cast<int>(i % 7), static_cast<int>(i / 7));
     }
     body()->addWidget(group, 1, 0, 1, 5);
+    QWidget* previous = eEndHin;
+    for (QCheckBox* box : Boxes) {
+        setTabOrder(previous, box);
+        previous = box;
+    }
+    setTabOrder(previous, Button1);
 }
 
 ClearFields TFrmHani4::Fields() const {

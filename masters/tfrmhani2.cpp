@@ -34,6 +34,7 @@ void DigitEdit::keyPressEvent(QKeyEvent* event) {
 
 TFrmHani2::TFrmHani2(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("範囲指定"));
+    setMinimumWidth(300);
     auto* layout = new QVBoxLayout(this);
     body_ = new QGridLayout;
     Label1 = new QLabel(QStringLiteral("品ｺｰﾄﾞ"), this);

@@ -102,6 +102,7 @@ void TFrmHin::buildImagePanel() {
     box->addWidget(Image1);
     auto* bar1 = new QHBoxLayout;
     auto* bar2 = new QHBoxLayout;
+    auto* bar3 = new QHBoxLayout;
     const auto tool = [this](QHBoxLayout* bar, QToolButton*& button, const char* name, const char* text) {
         button = new QToolButton(PnImage);
         button->setObjectName(QString::fromLatin1(name));
@@ -112,14 +113,14 @@ void TFrmHin::buildImagePanel() {
     tool(bar1, SpGFile, "SpGFile", "画像読み込み");
     tool(bar1, SpGCopy, "SpGCopy", "画像ｺﾋﾟｰ");
     tool(bar1, SpGPaste, "SpGPaste", "画像貼り付け");
-    tool(bar1, SpGDsp, "SpGDsp", "実寸大");
-    tool(bar2, SpGOk, "SpGOk", "登録");
-    tool(bar2, SpGCancel, "SpGCancel", "ｷｬﾝｾﾙ");
+    tool(bar2, SpGDsp, "SpGDsp", "実寸大");
     tool(bar2, SpGDel, "SpGDel", "画像削除");
-    bar1->addStretch(1);
-    bar2->addStretch(1);
-    box->addLayout(bar1);
-    box->addLayout(bar2);
+    tool(bar3, SpGOk, "SpGOk", "登録");
+    tool(bar3, SpGCancel, "SpGCancel", "ｷｬﾝｾﾙ");
+    for (QHBoxLayout* bar : {bar1, bar2, bar3}) {
+        bar->addStretch(1);
+        box->addLayout(bar);
+    }
     box->addStretch(1);
     SpGOk->setEnabled(false);
     SpGCancel->setEnabled(false);
@@ -611,6 +612,8 @@ void TFrmHin::SpCdAddClick() {
     const OnExit refresh([this] { afterRowCommand(); });
     if (dialog.exec() == QDialog::Accepted) {
         FCanUndo = 1;
+        // The rows were written anew: a selection of them would name other rows.
+        DBGrd5->clearSelection();
         hin_.refresh();
         const int chosen = ClassOfFilterText(Combo1->currentText().toStdString());
         if (dialog.LastCode != 0 && (chosen == 0 || chosen == dialog.LastCode / 1000)) {
