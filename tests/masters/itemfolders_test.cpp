@@ -354,3 +354,19 @@ TEST_F(Folders, CodeChangeDialogPresetsTheRangeAndMovesTheRows) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Folders, AFailedBackupLeavesNoFolder) {
+    std::tm when{};
+    when.tm_year = 2026 - 1900;
+    when.tm_mday = 1;
+    // The second file cannot be copied: it is a folder.
+    fs::create_directories(root_ / "items" / "hinload_SK.dat");
+    fs::create_directories(root_ / "bk");
+    EXPECT_ANY_THROW(masters::BackupItemMaster(root_ / "items", root_ / "bk", when));
+    EXPECT_FALSE(fs::exists(root_ / "bk" / masters::BackupFolderName(when)));
+    EXPECT_TRUE(fs::is_empty(root_ / "bk"));
+}
+
+}  // namespace

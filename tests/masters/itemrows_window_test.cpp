@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -293,6 +294,23 @@ TEST_F(RowsWindow, JpegFileIsStoredAsLoadedEvenWhenRemovedMeanwhile) {
     w_->SpGOkClick();
     w_->TblHin.post();
     EXPECT_EQ(storedPicture(3002), bytes);
+}
+
+TEST_F(RowsWindow, ClipboardPictureIsStoredAsJpeg) {
+    showPanel();
+    go(3005);
+    QApplication::clipboard()->clear();
+    w_->SpGPasteClick();
+    EXPECT_FALSE(w_->SpGOk->isEnabled());  // nothing on the clipboard
+    core::CopyPictureToClipboard(testPicture(Qt::blue));
+    w_->SpGPasteClick();
+    EXPECT_EQ(w_->FImageSource, 2);
+    w_->SpGOkClick();
+    w_->TblHin.post();
+    const std::string bytes = storedPicture(3005);
+    ASSERT_GE(bytes.size(), 2U);
+    EXPECT_EQ(static_cast<unsigned char>(bytes[0]), 0xFF);
+    EXPECT_GT(core::DecodeJpeg(bytes)->pixelColor(4, 4).blue(), 200);
 }
 
 TEST_F(RowsWindow, DeletedPictureLeavesTheRowEmpty) {
