@@ -28,7 +28,8 @@ const char* const kFactorFields[5] = {"fKake1", "fKake2", "fKake3", "fKake4", "f
 
 // Writes the undo files of a command that changes rows but no set rows: its item records, and an
 // empty set-row undo. Placed after `tx` commits.
-void commitWithUndo(db::Transaction& tx, const fs::path& workFolder, const std::vector<ItemRecord>& undo) {
+void commitBulkWithUndo(db::Transaction& tx, const fs::path& workFolder,
+                        const std::vector<ItemRecord>& undo) {
     StagedFile undoFile(workFolder / std::string(kItemUndoFile), EncodeItemRecords(undo));
     StagedFile setFile(workFolder / std::string(kSetUndoFile), std::string_view());
     tx.commit();
@@ -36,7 +37,7 @@ void commitWithUndo(db::Transaction& tx, const fs::path& workFolder, const std::
     setFile.place();
 }
 
-std::optional<int> intOf(std::string_view text) {
+std::optional<int> bulkIntOf(std::string_view text) {
     return text::parseInt(text);
 }
 
@@ -49,13 +50,13 @@ std::optional<CodeChangeRefusal> CheckCodeChange(const ItemMasterTables& tables,
                                                  bool renumber) {
     for (const auto& [text, focus] :
          {std::pair{newText, 2}, std::pair{startText, 0}, std::pair{endText, 1}}) {
-        if (!intOf(text)) {
+        if (!bulkIntOf(text)) {
             return CodeChangeRefusal{"\r\n" + NotAnIntegerText(text), focus};
         }
     }
-    const int start = *intOf(startText);
-    int end = *intOf(endText);
-    const int newCode = *intOf(newText);
+    const int start = *bulkIntOf(startText);
+    int end = *bulkIntOf(endText);
+    const int newCode = *bulkIntOf(newText);
     if (start / 1000 != end / 1000) {
         return CodeChangeRefusal{"\r\n開始と終了の品名ﾏｽﾀは同じ分類でなければなりません", 0};
     }
@@ -236,7 +237,7 @@ RowCommandResult ClearItemData(const ItemMasterTables& tables, const fs::path& w
         result.lastCode = code;
         ++result.rows;
     }
-    commitWithUndo(tx, workFolder, undo);
+    commitBulkWithUndo(tx, workFolder, undo);
     return result;
 }
 
@@ -251,7 +252,7 @@ Percentage ParsePercentage(std::string_view text) {
     if (text.empty()) {
         return {};
     }
-    const std::optional<int> p = intOf(text);
+    const std::optional<int> p = bulkIntOf(text);
     if (!p) {
         return {std::nullopt, "\r\n" + NotAnIntegerText(text)};
     }
@@ -278,9 +279,9 @@ double RoundResult(double v, int keta, int mode) {
 namespace {
 
 // Sets one number field of each row `codes` from `compute` (given the row), recording "2" first.
-RowCommandResult changeNumbers(const ItemMasterTables& tables, const fs::path& workFolder,
-                               const std::vector<std::int32_t>& codes, const std::string& target,
-                               const std::function<double(db::Table&)>& compute) {
+RowCommandResult changeRowNumbers(const ItemMasterTables& tables, const fs::path& workFolder,
+                                  const std::vector<std::int32_t>& codes, const std::string& target,
+                                  const std::function<double(db::Table&)>& compute) {
     RowCommandResult result;
     BulkTable items(tables, core::tablefile::M8HINMEI);
     db::Transaction tx(items.database());
@@ -298,7 +299,7 @@ RowCommandResult changeNumbers(const ItemMasterTables& tables, const fs::path& w
         result.lastCode = code;
         ++result.rows;
     }
-    commitWithUndo(tx, workFolder, undo);
+    commitBulkWithUndo(tx, workFolder, undo);
     return result;
 }
 
@@ -307,7 +308,7 @@ RowCommandResult changeNumbers(const ItemMasterTables& tables, const fs::path& w
 RowCommandResult ChangePrices(const ItemMasterTables& tables, const fs::path& workFolder,
                               const std::vector<std::int32_t>& codes, const std::string& target,
                               const std::string& source, std::optional<int> percent, int keta, int mode) {
-    return changeNumbers(tables, workFolder, codes, target, [&](db::Table& row) {
+    return changeRowNumbers(tables, workFolder, codes, target, [&](db::Table& row) {
         if (!percent) {
             return 0.0;
         }
@@ -321,7 +322,7 @@ RowCommandResult ChangeFactors(const ItemMasterTables& tables, const fs::path& w
                                std::optional<int> percent, int keta, int mode) {
     const std::string targetField = kFactorFields[target >= 0 && target < 5 ? target : 0];
     const std::string sourceField = kFactorFields[source >= 0 && source < 5 ? source : 0];
-    return changeNumbers(tables, workFolder, codes, targetField, [&](db::Table& row) {
+    return changeRowNumbers(tables, workFolder, codes, targetField, [&](db::Table& row) {
         if (!percent) {
             return 0.0;
         }
@@ -421,7 +422,7 @@ RowCommandResult ReplaceItemTexts(const ItemMasterTables& tables, const fs::path
             ++result.rows;
         }
     }
-    commitWithUndo(tx, workFolder, undo);
+    commitBulkWithUndo(tx, workFolder, undo);
     return result;
 }
 

@@ -17,7 +17,7 @@ namespace {
 const std::string_view kMasterTables[3] = {core::tablefile::M8HINMEI, core::tablefile::M7HIMST,
                                            core::tablefile::M6HINSET};
 
-fs::path canonicalFolder(std::string_view folder) {
+fs::path canonicalItemFolder(std::string_view folder) {
     std::error_code ec;
     fs::path p = fs::weakly_canonical(fs::absolute(fs::path(std::string(folder)), ec), ec);
     if (ec) {
@@ -29,7 +29,7 @@ fs::path canonicalFolder(std::string_view folder) {
     return p;
 }
 
-bool hasDatabase(const fs::path& folder) {
+bool folderHasDatabase(const fs::path& folder) {
     std::error_code ec;
     return fs::is_regular_file(folder / db::Database::kFileName, ec);
 }
@@ -75,11 +75,11 @@ bool SameFolder(std::string_view a, std::string_view b) {
     if (a.empty() || b.empty()) {
         return false;
     }
-    return canonicalFolder(a) == canonicalFolder(b);
+    return canonicalItemFolder(a) == canonicalItemFolder(b);
 }
 
 bool FolderHasTable(const fs::path& folder, std::string_view table) {
-    if (!hasDatabase(folder)) {
+    if (!folderHasDatabase(folder)) {
         return false;
     }
     try {

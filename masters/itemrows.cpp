@@ -66,26 +66,26 @@ std::string getText(const char* at, std::size_t size) {
     return text::readSlot(at, size);
 }
 
-char oneByte(std::string_view utf8) {
+char oneSjisByte(std::string_view utf8) {
     const std::string sjis = text::toSjisLossy(text::fitSjis(utf8, 1));
     return sjis.empty() ? '\0' : sjis[0];
 }
 
-std::string ofOneByte(char c) {
+std::string ofOneSjisByte(char c) {
     return c == '\0' ? std::string() : text::fromSjis(std::string_view(&c, 1));
 }
 
-std::int16_t int16Of(db::Table& t, std::string_view name) {
+std::int16_t itemRowInt16(db::Table& t, std::string_view name) {
     return static_cast<std::int16_t>(t.field(name).asInteger());
 }
 
-std::int32_t int32Of(db::Table& t, std::string_view name) {
+std::int32_t itemRowInt32(db::Table& t, std::string_view name) {
     return static_cast<std::int32_t>(t.field(name).asLargeInt());
 }
 
 const char* const kKakeFields[5] = {"fKake1", "fKake2", "fKake3", "fKake4", "fKake5"};
 
-std::string readAll(const fs::path& file) {
+std::string readItemFileBytes(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in) {
         throw ItemFileError(file.string() + " を読み込めません: " + std::strerror(errno));
@@ -97,17 +97,17 @@ std::string readAll(const fs::path& file) {
     return bytes;
 }
 
-bool fileExists(const fs::path& file) {
+bool itemFileExists(const fs::path& file) {
     std::error_code ec;
     return fs::exists(file, ec);
 }
 
-std::string fileLabel(std::string_view file) {
+std::string itemFileLabel(std::string_view file) {
     return file.empty() ? std::string("ファイル") : std::string(file);
 }
 
 // The picture of a row: set from `picture`, or cleared when there is none.
-void putPicture(db::Table& t, const std::string& picture) {
+void putRowPicture(db::Table& t, const std::string& picture) {
     if (picture.empty()) {
         t.field("fImage").clear();
     } else {
@@ -116,7 +116,7 @@ void putPicture(db::Table& t, const std::string& picture) {
 }
 
 // Every null number of the row becomes 0.
-void zeroNullNumbers(db::Table& t) {
+void zeroNullRowNumbers(db::Table& t) {
     for (int i = 0; i < t.fieldCount(); ++i) {
         const db::Field f = t.field(i);
         const db::FieldCategory c = f.category();
@@ -133,7 +133,7 @@ void recordMembers(const ItemMasterTables& tables, db::Table& items, std::int32_
     set.setRange({code}, {code});
     std::vector<std::int32_t> members;
     for (set.first(); !set.eof(); set.next()) {
-        members.push_back(int32Of(set, "fHinCD"));
+        members.push_back(itemRowInt32(set, "fHinCD"));
     }
     for (const std::int32_t member : members) {
         if (recorded.count(member) == 0 && items.findKey({member})) {
@@ -163,13 +163,13 @@ std::array<char, TItemRow::kSize> TItemRow::toBytes() const {
     putText(p + 149, 65, fHinban);
     putText(p + 214, 21, fTiiki);
     putLE(p + 235, fColor);
-    p[239] = oneByte(fType1);
+    p[239] = oneSjisByte(fType1);
     putLE(p + 240, fLMode);
     putLE(p + 242, fPen);
     putLE(p + 244, fLine);
     putLE(p + 246, fClip);
     putText(p + 248, 9, fSymbol);
-    p[257] = oneByte(fSetFlg);
+    p[257] = oneSjisByte(fSetFlg);
     putText(p + 258, 129, fURL);
     putLE(p + 387, imageLength);
     putText(p + 391, 33, fExpCD1);
@@ -201,13 +201,13 @@ TItemRow TItemRow::fromBytes(std::string_view bytes) {
     r.fHinban = getText(p + 149, 65);
     r.fTiiki = getText(p + 214, 21);
     r.fColor = getLE<std::int32_t>(p + 235);
-    r.fType1 = ofOneByte(p[239]);
+    r.fType1 = ofOneSjisByte(p[239]);
     r.fLMode = getLE<std::int16_t>(p + 240);
     r.fPen = getLE<std::int16_t>(p + 242);
     r.fLine = getLE<std::int16_t>(p + 244);
     r.fClip = getLE<std::int16_t>(p + 246);
     r.fSymbol = getText(p + 248, 9);
-    r.fSetFlg = ofOneByte(p[257]);
+    r.fSetFlg = ofOneSjisByte(p[257]);
     r.fURL = getText(p + 258, 129);
     r.imageLength = getLE<std::int32_t>(p + 387);
     r.fExpCD1 = getText(p + 391, 33);
@@ -220,7 +220,7 @@ TItemRow TItemRow::fromBytes(std::string_view bytes) {
 }
 
 void ReadItemRow(db::Table& t, TItemRow& r) {
-    r.fCD = int32Of(t, "fCD");
+    r.fCD = itemRowInt32(t, "fCD");
     r.fMei = t.field("fMei").asString();
     r.fTani = t.field("fTani").asString();
     r.fTanka = t.field("fTanka").asFloat();
@@ -228,15 +228,15 @@ void ReadItemRow(db::Table& t, TItemRow& r) {
     for (std::size_t i = 0; i < r.fKake.size(); ++i) {
         r.fKake[i] = t.field(kKakeFields[i]).asFloat();
     }
-    r.fHinsyu = int16Of(t, "fHinsyu");
+    r.fHinsyu = itemRowInt16(t, "fHinsyu");
     r.fHinban = t.field("fHinban").asString();
     r.fTiiki = t.field("fTiiki").asString();
-    r.fColor = int32Of(t, "fColor");
+    r.fColor = itemRowInt32(t, "fColor");
     r.fType1 = t.field("fType1").asString();
-    r.fLMode = int16Of(t, "fLMode");
-    r.fPen = int16Of(t, "fPen");
-    r.fLine = int16Of(t, "fLine");
-    r.fClip = int16Of(t, "fClip");
+    r.fLMode = itemRowInt16(t, "fLMode");
+    r.fPen = itemRowInt16(t, "fPen");
+    r.fLine = itemRowInt16(t, "fLine");
+    r.fClip = itemRowInt16(t, "fClip");
     r.fSymbol = t.field("fSymbol").asString();
     r.fSetFlg = t.field("fSetFlg").asString();
     r.fURL = t.field("fURL").asString();
@@ -244,8 +244,8 @@ void ReadItemRow(db::Table& t, TItemRow& r) {
     r.imageLength = image.isNull() ? 0 : static_cast<std::int32_t>(image.asBlob().size());
     r.fExpCD1 = t.field("fExpCD1").asString();
     r.fExpCD2 = t.field("fExpCD2").asString();
-    r.fRi1 = int16Of(t, "fRi1");
-    r.fRi2 = int16Of(t, "fRi2");
+    r.fRi1 = itemRowInt16(t, "fRi1");
+    r.fRi2 = itemRowInt16(t, "fRi2");
     r.fHokyu = t.field("fHokyu").asFloat();
     r.fTeika = t.field("fTeika").asFloat();
 }
@@ -315,7 +315,7 @@ std::vector<ItemRecord> DecodeItemRecords(std::string_view bytes, std::string_vi
     std::size_t at = 0;
     while (at < bytes.size()) {
         if (bytes.size() - at < TItemRow::kSize) {
-            throw ItemFileError(fileLabel(file) + " の " + std::to_string(out.size() + 1) +
+            throw ItemFileError(itemFileLabel(file) + " の " + std::to_string(out.size() + 1) +
                                 " 件目のレコードが途中で切れています。");
         }
         ItemRecord rec;
@@ -323,7 +323,7 @@ std::vector<ItemRecord> DecodeItemRecords(std::string_view bytes, std::string_vi
         at += TItemRow::kSize;
         const std::int32_t length = rec.row.imageLength;
         if (length < 0 || static_cast<std::size_t>(length) > bytes.size() - at) {
-            throw ItemFileError(fileLabel(file) + " の " + std::to_string(out.size() + 1) +
+            throw ItemFileError(itemFileLabel(file) + " の " + std::to_string(out.size() + 1) +
                                 " 件目の画像の長さがファイルの終わりを越えています。");
         }
         rec.picture.assign(bytes.substr(at, static_cast<std::size_t>(length)));
@@ -344,7 +344,7 @@ std::string EncodeSetRows(const std::vector<TSetRow>& rows) {
 
 std::vector<TSetRow> DecodeSetRows(std::string_view bytes, std::string_view file) {
     if (bytes.size() % TSetRow::kSize != 0) {
-        throw ItemFileError(fileLabel(file) + " の最後のセット行レコードが途中で切れています。");
+        throw ItemFileError(itemFileLabel(file) + " の最後のセット行レコードが途中で切れています。");
     }
     std::vector<TSetRow> out;
     for (std::size_t at = 0; at < bytes.size(); at += TSetRow::kSize) {
@@ -354,17 +354,17 @@ std::vector<TSetRow> DecodeSetRows(std::string_view bytes, std::string_view file
 }
 
 std::vector<ItemRecord> ReadItemFile(const fs::path& file) {
-    if (!fileExists(file)) {
+    if (!itemFileExists(file)) {
         return {};
     }
-    return DecodeItemRecords(readAll(file), file.string());
+    return DecodeItemRecords(readItemFileBytes(file), file.string());
 }
 
 std::vector<TSetRow> ReadSetFile(const fs::path& file) {
-    if (!fileExists(file)) {
+    if (!itemFileExists(file)) {
         return {};
     }
-    return DecodeSetRows(readAll(file), file.string());
+    return DecodeSetRows(readItemFileBytes(file), file.string());
 }
 
 bool ClipboardHasRows(const fs::path& workFolder) {
@@ -685,9 +685,9 @@ RowCommandResult PasteItemRows(const ItemMasterTables& tables, const fs::path& w
         // A pasted member belongs to no set yet.
         items.field("fSetFlg").setString(src.fSetFlg == "2" ? std::string() : src.fSetFlg);
         if (has(PasteField::Image)) {
-            putPicture(items, rec.picture);
+            putRowPicture(items, rec.picture);
         }
-        zeroNullNumbers(items);
+        zeroNullRowNumbers(items);
         items.post();
 
         if (src.fSetFlg == "1") {
@@ -757,7 +757,7 @@ RowCommandResult UndoItemRows(const ItemMasterTables& tables, const fs::path& wo
         inverse.push_back(RecordOfRow(items, '2'));
         items.edit();
         WriteItemRow(items, rec.row, true);
-        putPicture(items, rec.picture);
+        putRowPicture(items, rec.picture);
         items.post();
         ++result.rows;
     }

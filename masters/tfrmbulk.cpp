@@ -34,7 +34,7 @@ QHBoxLayout* okCancelRow(QDialog* dialog, QPushButton*& ok, QPushButton*& cancel
     return buttons;
 }
 
-void fill(QComboBox* box, std::initializer_list<const char*> texts) {
+void fillChoices(QComboBox* box, std::initializer_list<const char*> texts) {
     for (const char* t : texts) {
         box->addItem(QString::fromUtf8(t));
     }
@@ -160,7 +160,7 @@ TFrmTan5::TFrmTan5(QWidget* parent, ItemMasterTables tables, std::filesystem::pa
     row->setContentsMargins(0, 0, 0, 0);
     Label2 = new QLabel(QStringLiteral("単価＝"), formula_);
     cTan = new QComboBox(formula_);
-    fill(cTan, {"単価", "原価", "定価"});
+    fillChoices(cTan, {"単価", "原価", "定価"});
     Edit1 = new DigitEdit(formula_, true);
     Edit1->setMaxLength(3);
     Edit1->setFixedWidth(50);
@@ -174,8 +174,8 @@ TFrmTan5::TFrmTan5(QWidget* parent, ItemMasterTables tables, std::filesystem::pa
     auto* keta = new QHBoxLayout;
     keta->addWidget(new QLabel(QStringLiteral("有効桁"), group));
     cKeta = new QComboBox(group);
-    fill(cKeta,
-         {"小数点第一位", "整数値", "10", "100", "1,000", "10,000", "100,000", "1,000,000", "10,000,000"});
+    fillChoices(cKeta, {"小数点第一位", "整数値", "10", "100", "1,000", "10,000", "100,000", "1,000,000",
+                        "10,000,000"});
     keta->addWidget(cKeta);
     keta->addStretch(1);
     box->addLayout(keta);
@@ -247,13 +247,13 @@ TFrmKake1::TFrmKake1(QWidget* parent, ItemMasterTables tables, std::filesystem::
     : TFrmTan5(parent, tables, std::move(workFolder), std::move(codes)) {
     setWindowTitle(QStringLiteral("歩掛１一括変更"));
     CKake0 = new QComboBox(formula_);
-    fill(CKake0, {"歩掛１", "歩掛２", "歩掛３", "歩掛４", "歩掛５"});
+    fillChoices(CKake0, {"歩掛１", "歩掛２", "歩掛３", "歩掛４", "歩掛５"});
     static_cast<QHBoxLayout*>(formula_->layout())->insertWidget(0, CKake0);
     Label2->setText(QStringLiteral("＝"));
     cTan->clear();
-    fill(cTan, {"歩掛１", "歩掛２", "歩掛３", "歩掛４", "歩掛５"});
+    fillChoices(cTan, {"歩掛１", "歩掛２", "歩掛３", "歩掛４", "歩掛５"});
     cKeta->clear();
-    fill(cKeta, {"0.0001", "0.001", "0.01", "0.1", "整数値"});
+    fillChoices(cKeta, {"0.0001", "0.001", "0.01", "0.1", "整数値"});
     FormCreate();
     CKake0->setCurrentIndex(0);
 }

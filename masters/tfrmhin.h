@@ -178,7 +178,7 @@ public:
     void PasteRows(std::int32_t target, PasteFields fields);
     void Undo1Click();
     // The codes of the selected rows, in row order.
-    std::vector<std::int32_t> SelectedCodes() const;
+    std::vector<std::int32_t> SelectedCodes();
     // The set rows of an item for the undo (k 1 its set, 2 its memberships).
     std::vector<TSetRow> SaveSetRowsForUndo(int k, std::uint8_t marker, std::int32_t code);
     // Replays the set-row undo file and writes its inverse.

@@ -243,9 +243,9 @@ void TFrmHin::SpAllClick() {
     DBGrd5->setSelectedRows(marks);
 }
 
-std::vector<std::int32_t> TFrmHin::SelectedCodes() const {
+std::vector<std::int32_t> TFrmHin::SelectedCodes() {
     std::vector<std::int32_t> codes;
-    db::Table& items = const_cast<db::Table&>(hin_);
+    db::Table& items = hin_;
     if (!items.active()) {
         return codes;
     }
