@@ -321,7 +321,15 @@ TFrmHin::TFrmHin(core::TFrmDbm& dbm, QWidget* parent)
     hik_.afterPost = [this](db::Table&) { TblHikAfterPost(); };
     hik_.afterDelete = [this](db::Table&) { TblHikAfterPost(); };
     InstallFieldRules(hik_, folderRules());
-    hik_.beforePost = [](db::Table& t) { CheckRequiredFields(t, folderRules()); };
+    hik_.beforePost = [](db::Table& t) {
+        CheckRequiredFields(t, folderRules());
+        // A folder text ends in "/", as the folder dialog writes it.
+        const db::Field path = t.field("fPath");
+        const std::string text = path.asString();
+        if (!text.empty() && text.back() != '/') {
+            path.setString(text + "/");
+        }
+    };
     connect(Button4, &QPushButton::clicked, this, &TFrmHin::Button4Click);
     connect(SpAuto, &QToolButton::clicked, this, &TFrmHin::SpAutoClick);
     connect(SpReset, &QToolButton::clicked, this, &TFrmHin::SpResetClick);

@@ -163,8 +163,9 @@ TEST_F(Folders, PostingThePathOfTheMasterInUseRepointsAtOnce) {
     TFrmHin& w = window(masters::ItemMasterPage::Folders);
     ASSERT_TRUE(w.TblHik.locate("fCD", 1));
     w.TblHik.edit();
-    w.TblHik.field("fPath").setString((root_ / "other").string() + "/");
+    w.TblHik.field("fPath").setString((root_ / "other").string());
     w.TblHik.post();
+    EXPECT_EQ(w.TblHik.field("fPath").asString(), (root_ / "other").string() + "/");
     EXPECT_EQ(dbm_->AliasToFolder("ZOLTHIN6"), (root_ / "other").string() + "/");
     EXPECT_TRUE(w.TblHin.active());
     EXPECT_EQ(w.TblHin2.recordCount(), 1);  // the other master's one item
