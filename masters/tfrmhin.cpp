@@ -57,6 +57,13 @@ const std::vector<FieldRule>& categoryRules() {
     return rules;
 }
 
+const std::vector<FieldRule>& folderRules() {
+    static const std::vector<FieldRule> rules{
+        {"fCD", "コード", 1, 9999, true},
+    };
+    return rules;
+}
+
 const std::vector<FieldRule>& itemRules() {
     static const std::vector<FieldRule> rules{
         {"fHinsyu", "品種", std::numeric_limits<int>::min(), 9999, false},
@@ -156,23 +163,22 @@ TFrmHin::TFrmHin(core::TFrmDbm& dbm, QWidget* parent)
         button->setEnabled(enabled);
         bar->addWidget(button);
     };
-    // Row, clipboard, bulk, picture and layout-dialog commands come with their own windows.
-    tool(SpGyoSel, "SpGyoSel", "行選択", false);
-    tool(SpHani, "SpHani", "範囲指定", false);
-    tool(SpCut, "SpCut", "切り取り", false);
-    tool(SpCopy, "SpCopy", "ｺﾋﾟｰ", false);
-    tool(SpPaste, "SpPaste", "貼り付け", false);
-    tool(SpAll, "SpAll", "すべて選択", false);
-    tool(SpCdAdd, "SpCdAdd", "ｺｰﾄﾞ変更", false);
-    tool(SpClear, "SpClear", "ﾃﾞｰﾀ削除", false);
-    tool(SpTan1, "SpTan1", "単価変更", false);
-    tool(SpTan2, "SpTan2", "原価変更", false);
-    tool(SpTan3, "SpTan3", "定価変更", false);
-    tool(SpKake1, "SpKake1", "歩掛１変更", false);
-    tool(SpRpl, "SpRpl", "置換", false);
+    tool(SpGyoSel, "SpGyoSel", "行選択", true);
+    tool(SpHani, "SpHani", "範囲指定", true);
+    tool(SpCut, "SpCut", "切り取り", true);
+    tool(SpCopy, "SpCopy", "ｺﾋﾟｰ", true);
+    tool(SpPaste, "SpPaste", "貼り付け", true);
+    tool(SpAll, "SpAll", "すべて選択", true);
+    tool(SpCdAdd, "SpCdAdd", "ｺｰﾄﾞ変更", true);
+    tool(SpClear, "SpClear", "ﾃﾞｰﾀ削除", true);
+    tool(SpTan1, "SpTan1", "単価変更", true);
+    tool(SpTan2, "SpTan2", "原価変更", true);
+    tool(SpTan3, "SpTan3", "定価変更", true);
+    tool(SpKake1, "SpKake1", "歩掛１変更", true);
+    tool(SpRpl, "SpRpl", "置換", true);
     SpRpl->setToolTip(QString());
     tool(SpSet, "SpSet", "ｾｯﾄ品番", true);
-    tool(SpPic, "SpPic", "画像表示切替", false);
+    tool(SpPic, "SpPic", "画像表示切替", true);
     tool(SpAuto, "SpAuto", "ｵｰﾄﾏｽﾀ表示", true);
     tool(SpReset, "SpReset", "表示を初期状態に戻す", true);
     tool(SpColEdit, "SpColEdit", "表示設定", false);
@@ -188,24 +194,22 @@ TFrmHin::TFrmHin(core::TFrmDbm& dbm, QWidget* parent)
     bar->addWidget(Button4);
     items->addWidget(Panel2);
     auto* masterBar = new QHBoxLayout;
-    LHik = new QLabel(Tbs1);
-    masterBar->addWidget(LHik, 1);
+    masterBar->addStretch(1);
     Combo2 = new QComboBox(Tbs1);
     Combo2->setMinimumWidth(200);
-    // Switching the item master comes with the folder commands.
-    Combo2->setEnabled(false);
     masterBar->addWidget(Combo2);
     BtBackUp = new QPushButton(QStringLiteral("品名ﾊﾞｯｸｱｯﾌﾟ"), Tbs1);
     BtBackUp->setAutoDefault(false);
-    BtBackUp->setEnabled(false);
     masterBar->addWidget(BtBackUp);
     items->addLayout(masterBar);
+    auto* gridRow = new QHBoxLayout;
     DBGrd5 = new TZEGrid(Tbs1);
     DBGrd5->setDataSource(&DsrHin);
-    items->addWidget(DBGrd5, 1);
-    PnImage = new QWidget(Tbs1);
-    PnImage->setVisible(false);
-    items->addWidget(PnImage);
+    gridRow->addWidget(DBGrd5, 1);
+    buildImagePanel();
+    gridRow->addWidget(PnImage);
+    items->addLayout(gridRow, 1);
+    buildRowMenu();
     PgcHin->addTab(Tbs1, QStringLiteral("品名編集"));
 
     // Classes beside the category list.
@@ -260,14 +264,14 @@ TFrmHin::TFrmHin(core::TFrmDbm& dbm, QWidget* parent)
     categories->addWidget(split);
     PgcHin->addTab(Tbs3, QStringLiteral("品種登録"));
 
-    // Item-master folders; their commands come with the folder management.
+    // Item-master folders.
     Tbs4 = new QWidget;
     auto* folders = new QVBoxLayout(Tbs4);
     folders->setContentsMargins(2, 2, 2, 2);
+    buildFolderPage(Tbs4);
     DBGrd6 = new TZEGrid(Tbs4);
     DBGrd6->setDataSource(&DsrHik);
     DBGrd6->setColumns({{"fCD", "コード", 50}, {"fMei", "名  称", 160}, {"fPath", "パス情報", 400}});
-    DBGrd6->setReadOnly(true);
     folders->addWidget(DBGrd6, 1);
     PgcHin->addTab(Tbs4, QStringLiteral("品名ﾏｽﾀ管理"));
 
@@ -308,11 +312,44 @@ TFrmHin::TFrmHin(core::TFrmDbm& dbm, QWidget* parent)
         PgcHinChange();
     });
     connect(Combo1, &QComboBox::activated, this, [this](int) { Combo1Change(); });
+    connect(Combo2, &QComboBox::activated, this, [this](int) { Combo2Change(); });
+    connect(BtBackUp, &QPushButton::clicked, this, &TFrmHin::BtBackUpClick);
+    connect(Button3, &QPushButton::clicked, this, &TFrmHin::Button3Click);
+    connect(Button5, &QPushButton::clicked, this, &TFrmHin::Button5Click);
+    connect(BtnCre, &QPushButton::clicked, this, &TFrmHin::BtnCreClick);
+    hik_.beforeDelete = [this](db::Table&) { TblHikBeforeDelete(); };
+    hik_.afterPost = [this](db::Table&) { TblHikAfterPost(); };
+    hik_.afterDelete = [this](db::Table&) { TblHikAfterPost(); };
+    InstallFieldRules(hik_, folderRules());
+    hik_.beforePost = [](db::Table& t) {
+        CheckRequiredFields(t, folderRules());
+        // A folder text ends in "/", as the folder dialog writes it.
+        const db::Field path = t.field("fPath");
+        const std::string text = path.asString();
+        if (!text.empty() && text.back() != '/') {
+            path.setString(text + "/");
+        }
+    };
     connect(Button4, &QPushButton::clicked, this, &TFrmHin::Button4Click);
     connect(SpAuto, &QToolButton::clicked, this, &TFrmHin::SpAutoClick);
     connect(SpReset, &QToolButton::clicked, this, &TFrmHin::SpResetClick);
     connect(SpColEdit, &QToolButton::clicked, this, &TFrmHin::SpColEditClick);
     connect(SpSet, &QToolButton::clicked, this, &TFrmHin::SpSetClick);
+    connect(SpGyoSel, &QToolButton::clicked, this, &TFrmHin::SpGyoSelClick);
+    connect(SpHani, &QToolButton::clicked, this, &TFrmHin::SpHaniClick);
+    connect(SpAll, &QToolButton::clicked, this, &TFrmHin::SpAllClick);
+    connect(SpCut, &QToolButton::clicked, this, [this] { SpCutClick(true); });
+    connect(SpCopy, &QToolButton::clicked, this, [this] { SpCutClick(false); });
+    connect(SpPaste, &QToolButton::clicked, this, &TFrmHin::SpPasteClick);
+    connect(SpPic, &QToolButton::clicked, this, &TFrmHin::SpPicClick);
+    connect(SpCdAdd, &QToolButton::clicked, this, &TFrmHin::SpCdAddClick);
+    connect(SpClear, &QToolButton::clicked, this, &TFrmHin::SpClearClick);
+    connect(SpTan1, &QToolButton::clicked, this, [this] { SpTan1Click(0); });
+    connect(SpTan2, &QToolButton::clicked, this, [this] { SpTan1Click(1); });
+    connect(SpTan3, &QToolButton::clicked, this, [this] { SpTan1Click(2); });
+    connect(SpKake1, &QToolButton::clicked, this, &TFrmHin::SpKake1Click);
+    connect(SpRpl, &QToolButton::clicked, this, &TFrmHin::SpRplClick);
+    connect(&DsrHin, &ui::DataSource::DataChange, this, [this](db::Field) { DsrHinDataChange(); });
     connect(DBGrd5, &TZEGrid::ColEnter, this, &TFrmHin::DBGrd5ColEnter);
     connect(DBGrd3, &TZEGrid::ColEnter, this, &TFrmHin::DBGrd3ColEnter);
     connect(DBGrd1, &TZEGrid::ColEnter, this, &TFrmHin::DBGrd1ColEnter);
@@ -385,6 +422,7 @@ void TFrmHin::FormCreate() {
     DBGrd1->setColumns(LoadCategoryColumns(workFolder()));
 
     openTables();
+    ShowItemImage();
 }
 
 void TFrmHin::openTables() {
@@ -421,11 +459,11 @@ void TFrmHin::fillFolderChoice() {
         Combo2->addItem(qs(FolderChoiceEntry(code, list.field("fMei").asString())));
         if (current && code == *current) {
             chosen = Combo2->count() - 1;
-            LHik->setText(qs("使用中の品名ﾏｽﾀ： " + list.field("fMei").asString()));
         }
     }
     list.close();
     Combo2->setCurrentIndex(chosen);
+    ShowCurrentMaster();
 }
 
 void TFrmHin::FormClose() {
@@ -478,7 +516,11 @@ void TFrmHin::PgcHinChange() {
         DBNav1->ConfirmDelete = true;
         if (hin_.active()) {
             DBGrd5ColEnter();
-            Combo1Change();
+            if (Combo2->currentIndex() < 0 && Combo2->count() > 0) {
+                switchToFirstMaster();
+            } else {
+                Combo1Change();
+            }
         }
     } else if (page == Tbs2) {
         DBNav1->setDataSource(&DsrHme);
@@ -493,8 +535,7 @@ void TFrmHin::PgcHinChange() {
             DBGrd1ColEnter();
         }
     } else {
-        // The folder list is read-only until the folder commands come: the navigator rests.
-        DBNav1->setDataSource(nullptr);
+        DBNav1->setDataSource(&DsrHik);
         DBNav1->ConfirmDelete = true;
         fillFolderChoice();
         if (hik_.active()) {
@@ -517,11 +558,21 @@ void TFrmHin::PgcHinChanging(int from) {
     QWidget* page = PgcHin->widget(from);
     if (page == Tbs1) {
         PostTypedRow(hin_);
+        if (SpGyoSel->isChecked()) {
+            SpGyoSel->setChecked(false);
+            SpGyoSelClick();
+        }
     } else if (page == Tbs2) {
         PostTypedRow(hme_);
         FillClassCombo();
     } else if (page == Tbs3) {
         PostTypedRow(hsy_);
+    } else if (page == Tbs4) {
+        PostTypedRow(hik_);
+        fillFolderChoice();
+        if (Combo2->currentIndex() < 0 && Combo2->count() > 0) {
+            switchToFirstMaster();
+        }
     }
 }
 
@@ -812,6 +863,33 @@ void TFrmHin::SpSetClick() {
 }
 
 bool TFrmHin::DBGrd5KeyDown(QKeyEvent* key) {
+    const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+    if (mods == Qt::ControlModifier) {
+        if (key->key() == Qt::Key_Delete) {
+            Delete1Click();
+            return true;
+        }
+        if (SpGyoSel->isChecked()) {
+            switch (key->key()) {
+                case Qt::Key_C:
+                    SpCutClick(false);
+                    return true;
+                case Qt::Key_V:
+                    SpPasteClick();
+                    return true;
+                case Qt::Key_X:
+                    SpCutClick(true);
+                    return true;
+                case Qt::Key_Z:
+                    if (FCanUndo > 0) {
+                        Undo1Click();
+                    }
+                    return true;
+                default:
+                    break;
+            }
+        }
+    }
     if (key->key() == Qt::Key_F1 && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
         const std::string field = DBGrd5->SelectedField();
         if (SameField(field, "fTani") || SameField(field, "fHinsyu")) {

@@ -3,8 +3,10 @@
 
 #include <QColor>
 #include <QDialog>
+#include <QImage>
 #include <array>
 #include <cstdint>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -13,12 +15,15 @@
 #include <string_view>
 
 #include "masters/itemmaster.h"
+#include "masters/itemrows.h"
 #include "platform/db/table.h"
 #include "platform/ui/datasource.h"
 
+class QAction;
 class QComboBox;
 class QKeyEvent;
 class QLabel;
+class QMenu;
 class QPushButton;
 class QStatusBar;
 class QTabWidget;
@@ -95,12 +100,28 @@ public:
     QComboBox* Combo2 = nullptr;     // item-master choice
     QPushButton* Button4 = nullptr;  // "品ｺｰﾄﾞ又は品番入力"
     QPushButton* BtBackUp = nullptr;
-    QLabel* LHik = nullptr;
+    QLabel* LHik = nullptr;          // the item master in use, on the folder page
+    QPushButton* Button3 = nullptr;  // "ﾊﾟｽ参照..."
+    QPushButton* Button5 = nullptr;  // "品名ﾏｽﾀ ｺﾋﾟｰ"
+    QPushButton* BtnCre = nullptr;   // "新規作成"
+
+    // The item grid's context menu.
+    QMenu* PopMn1 = nullptr;
+    QAction *MnGyoSel = nullptr, *MnHani = nullptr, *MnAll = nullptr, *MnCut = nullptr, *MnCopy = nullptr,
+            *MnPaste = nullptr, *Delete1 = nullptr, *Undo1 = nullptr;
+
+    // The picture panel of the current item.
     QWidget* PnImage = nullptr;
+    QLabel* Image1 = nullptr;
+    QToolButton *SpGFile = nullptr, *SpGCopy = nullptr, *SpGPaste = nullptr, *SpGDsp = nullptr,
+                *SpGOk = nullptr, *SpGCancel = nullptr, *SpGDel = nullptr;
 
     bool FLayoutReset = false;
     std::int16_t FCanUndo = 0;
     std::int16_t FImageSource = 0;
+    // Shows a picture at its real size (実寸大); empty: the picture dialog as a viewer. Tests
+    // replace it so that no modal dialog opens.
+    std::function<void(const QImage& picture, const std::string& caption)> RealSizeViewer;
 
     // --- handlers ---
     void FormCreate();
@@ -144,6 +165,75 @@ public:
     void DsrHmeStateChange();
     void TblHsyfFTanCDSetText(db::Field field, std::string_view text);
 
+    // --- item rows ---
+    void SpGyoSelClick();
+    void MnGyoSelClick();
+    void PopMn1Popup();
+    void SpHaniClick();
+    // Selects the rows of the grid with start ≤ code ≤ end.
+    void SelectCodeRange(int start, int end);
+    void SpAllClick();
+    // Cut (`cut`) or copy of the selected rows; outside row-select mode the cell editor's command.
+    void SpCutClick(bool cut);
+    void Delete1Click();
+    void SpPasteClick();
+    // The paste of "複写設定" once its target is accepted.
+    void PasteRows(std::int32_t target, PasteFields fields);
+    void Undo1Click();
+    // The codes of the selected rows, in row order.
+    std::vector<std::int32_t> SelectedCodes();
+    // The set rows of an item for the undo (k 1 its set, 2 its memberships).
+    std::vector<TSetRow> SaveSetRowsForUndo(int k, std::uint8_t marker, std::int32_t code);
+    // Replays the set-row undo file and writes its inverse.
+    void UndoSetRows();
+    std::filesystem::path WorkFolder() const { return workFolder(); }
+
+    // --- bulk commands ---
+    void SpCdAddClick();
+    void SpClearClick();
+    // 単価変更, 原価変更, 定価変更: `target` 0, 1 or 2.
+    void SpTan1Click(int target);
+    void SpKake1Click();
+    void SpRplClick();
+
+    // --- item-master folders ---
+    void Combo2Change();
+    // Re-points `alias` of Session2 at `folder` and reopens the window's item tables; false (after
+    // the message, the alias back where it was) when they cannot be opened there.
+    bool PointItemMasterAlias(std::string_view alias, const std::string& folder);
+    void ShowCurrentMaster();
+    void Button3Click();
+    void TblHikBeforeDelete();
+    void TblHikAfterPost();
+    void BtnCreClick();
+    // Creates an item master in `folder` (asked first when one is there); the folder dialog's part
+    // of "新規作成" is BtnCreClick's.
+    void CreateMasterIn(const std::string& folder);
+    void EmptyCurrentMaster();
+    void Button5Click();
+    void BtBackUpClick();
+    // The clock of the backup folder's name; the current local time unless a test sets it.
+    std::function<std::tm()> Clock;
+    // The folder of the item master in use ("/" at the end); empty when none is chosen.
+    std::string CurrentMasterFolder();
+
+    // --- pictures ---
+    void SpPicClick();
+    void ShowItemImage();
+    void DsrHinDataChange();
+    void SpGFileClick();
+    // The file chosen in "画像読み込み": shown and held until "登録" or "ｷｬﾝｾﾙ".
+    void LoadImageFile(const std::filesystem::path& file);
+    void SpGPasteClick();
+    void SpGCopyClick();
+    void SpGDspClick();
+    void SpGOkClick();
+    void SpGCancelClick();
+    void SpGDelClick();
+    void StoreImageFromFile();
+    void StoreImageFromPicture();
+    const QImage& ShownPicture() const { return shownPicture_; }
+
     // The status bar's panel text.
     std::string PanelText(int panel) const;
     // The set dialog while it is open.
@@ -168,6 +258,23 @@ private:
     void fillFolderChoice();
     bool classExists(int code);
 
+    void buildImagePanel();
+    void buildFolderPage(QWidget* page);
+    void reopenItemTables();
+    void switchToFirstMaster();
+    void buildRowMenu();
+    void setPictureButtons(bool copy, bool paste, bool realSize, bool del);
+    void showPicture(const QImage& picture);
+    void afterRowCommand();
+    // The range preset of the range commands from the selection; false outside row-select mode
+    // (which is then switched on).
+    bool presetRange(int& start, int& end);
+    // The rows the selection commands work on; empty when there are none.
+    std::vector<std::int32_t> rowsForCommand();
+
+    QImage shownPicture_;
+    bool pictureBusy_ = false;
+    std::string loadedBytes_;  // the JPEG file's bytes as loaded, stored by "登録"
     CodeLimits limits_;
     bool allClasses_ = true;
     int currentPage_ = 0;
@@ -184,6 +291,15 @@ inline constexpr std::string_view kNoItemMasterWarning =
 // Creates the window on `page`, shows it modally and frees it.
 void RunItemMasterWindow(core::TFrmDbm& dbm, ItemMasterPage page, QWidget* parent,
                          std::function<void(TFrmHin&)> columnDialog = {});
+
+// The material guide around a switch of the item master: it belongs to the main window's library,
+// so the main window fills these; unset, nothing is done to it.
+struct MaterialGuideHooks {
+    std::function<void()> closeTables;
+    // Reopens the guide's class table, shows the master's name and refreshes its view.
+    std::function<void(const std::string& masterName)> reopenTables;
+};
+inline MaterialGuideHooks GuideHooks;
 
 // The open item master window (nullptr when none).
 inline TFrmHin* FrmHin = nullptr;

@@ -39,6 +39,22 @@ void TFrmMain::MnHinClick(QAction* sender) {
     } else if (sender == MnHik) {
         page = masters::ItemMasterPage::Folders;
     }
+    // A switch of the item master in the window closes the material guide's tables and reopens
+    // them on the new master.
+    masters::GuideHooks.closeTables = [] {
+        if (guides::TFrmGid2* guide = guides::FrmGid2) {
+            for (db::Table* table : {&guide->TblHme5, &guide->TblGHin, &guide->QryHin2}) {
+                table->close();
+            }
+        }
+    };
+    masters::GuideHooks.reopenTables = [](const std::string& name) {
+        if (guides::TFrmGid2* guide = guides::FrmGid2) {
+            guide->TblHme5.open();
+            guide->setItemMasterName(name);
+            guide->ShowCode(0);
+        }
+    };
     masters::RunItemMasterWindow(dbm, masters::StartPageFor(dbm, page), this, [](masters::TFrmHin& window) {
         TFrmHIni dialog(&window);
         dialog.ShowCurrentColumns({[&window] { return window.DBGrd5->Columns(); },

@@ -2,17 +2,23 @@
 
 #include <QImage>
 #include <QSize>
+#include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
-// Pictures of detail lines and items: kept in their rows' blob field fImage as JPEG data. The
-// rules here are shared by the line picture dialog and the item master's picture viewer.
+// Pictures of detail lines and items: kept in their rows' blob field fImage as JPEG bytes. Files
+// are read by their extension (".jpg" as JPEG, ".bmp" as bitmap, without regard to case; no other
+// kind), pictures are stored at the codec's default quality, and the clipboard exchanges bitmaps.
+// Shared by the line picture dialog and the item master's picture panel.
 namespace core {
 
-// Where a picture shown in the dialog came from.
+// Where a picture came from, or the kind of a picture file.
 enum class PictureSource { None = 0, JpegFile = 1, Bitmap = 2 };
+
+inline constexpr std::string_view kPictureFileFilter = "画像ファイル (*.jpg;*.bmp)|*.jpg;*.bmp";
+inline constexpr int kJpegQuality = 75;
 
 // A picture file that could not be read or decoded; the text names the file.
 class PictureError : public std::runtime_error {
@@ -26,15 +32,20 @@ struct LoadedPicture {
     PictureSource source = PictureSource::None;
 };
 
-// A picture file chosen by the user, by its extension compared without regard to case: ".jpg" is
-// decoded as JPEG and its bytes are kept, ".bmp" is read as a bitmap; any other extension gives
-// nullopt. Throws PictureError when the file cannot be read or does not decode.
-std::optional<LoadedPicture> LoadPictureFile(const std::string& path);
-
-// JPEG data to a picture; a null image when the bytes do not decode.
-QImage DecodeJpeg(std::string_view bytes);
-// A picture as JPEG data at the default quality. Throws PictureError when it cannot be encoded.
-std::string EncodeJpeg(const QImage& image);
+// The kind of a picture file by its extension, whatever its case.
+PictureSource PictureKindOfFile(const std::filesystem::path& file);
+// A picture file chosen by the user: nullopt for a file of another kind. Throws PictureError when
+// the file cannot be read or does not decode as its kind.
+std::optional<LoadedPicture> LoadPictureFile(const std::filesystem::path& file);
+// The file's bytes, read whole; nothing when it cannot be read.
+std::optional<std::string> ReadPictureFile(const std::filesystem::path& file);
+// Decodes stored JPEG bytes; nothing when they do not decode.
+std::optional<QImage> DecodeJpeg(std::string_view bytes);
+// The picture as JPEG bytes at kJpegQuality; empty for a null picture or when it cannot be encoded.
+std::string EncodeJpeg(const QImage& picture);
+// The clipboard's picture; nothing when it holds none.
+std::optional<QImage> ClipboardPicture();
+void CopyPictureToClipboard(const QImage& picture);
 
 // The client size of the picture window after 実寸: with the tool bar shown, the tool bar's height
 // plus the picture's, and the picture's width unless that is not more than `minimumRight` (the right

@@ -86,7 +86,7 @@ void TFrImage::LoadImage() {
         showPicture({});
         return;
     }
-    showPicture(core::DecodeJpeg(image.asBlob()));
+    showPicture(core::DecodeJpeg(image.asBlob()).value_or(QImage()));
     // A stored picture that does not decode can still be deleted.
     enable({BtReal, BtCopy}, !picture_.isNull());
     BtDelete->setEnabled(true);
@@ -97,6 +97,11 @@ void TFrImage::ShowAsViewer() {
     BtRealClick();
 }
 
+void TFrImage::ShowAsViewer(const QImage& picture) {
+    showPicture(picture);
+    ShowAsViewer();
+}
+
 void TFrImage::BtSelectClick() {
     std::optional<std::string> path;
     if (chooseFile) {
@@ -104,7 +109,7 @@ void TFrImage::BtSelectClick() {
     } else {
         QFileDialog dialog(this);
         dialog.setFileMode(QFileDialog::ExistingFile);
-        dialog.setNameFilters(ui::fileDialogFilters("画像ファイル (*.jpg;*.bmp)|*.jpg;*.bmp"));
+        dialog.setNameFilters(ui::fileDialogFilters(core::kPictureFileFilter));
         // Pictures come as "PHOTO.JPG" as often as "photo.jpg".
         dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
         if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {

@@ -39,6 +39,8 @@ public:
     void LoadImage();
     // The item master's viewer: tool bar hidden, the picture at the top at its real size.
     void ShowAsViewer();
+    // The same for a picture not stored yet (the item master's panel shows one before 登録).
+    void ShowAsViewer(const QImage& picture);
 
     void BtSelectClick();
     void BtPasteClick();

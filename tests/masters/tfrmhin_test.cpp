@@ -400,7 +400,7 @@ TEST_F(HinWindow, StartPageWithoutARegisteredItemMaster) {
     EXPECT_TRUE(messages_.empty());
     auto w = open(masters::StartPageFor(*dbm_, ItemMasterPage::Items));
     EXPECT_EQ(w->PgcHin->currentWidget(), w->Tbs4);
-    EXPECT_EQ(w->DBNav1->DataSource(), nullptr) << "the folder list is read-only";
+    EXPECT_EQ(w->DBNav1->DataSource(), &w->DsrHik) << "the folder list is edited on its page";
     EXPECT_EQ(w->PanelText(1), "登録件数 0 件");
 }
 

@@ -117,7 +117,7 @@ TEST_F(TFrImageTest, ABitmapIsStoredAsJpegAndShownAgain) {
     const std::string bytes = stored();
     ASSERT_GE(bytes.size(), 2u);
     EXPECT_EQ(bytes.substr(0, 2), "\xff\xd8") << "JPEG data";
-    const QImage back = core::DecodeJpeg(bytes);
+    const QImage back = core::DecodeJpeg(bytes).value_or(QImage());
     ASSERT_FALSE(back.isNull());
     EXPECT_EQ(back.size(), QSize(24, 16));
     EXPECT_GT(qRed(back.pixel(5, 5)), 200);
@@ -192,7 +192,7 @@ TEST_F(TFrImageTest, PasteTakesOnlyABitmapAndCopyGivesTheShownPicture) {
     d->BtCopyClick();
     EXPECT_EQ(QApplication::clipboard()->image().size(), QSize(24, 16));
     d->BtOkClick();
-    EXPECT_EQ(core::DecodeJpeg(stored()).size(), QSize(24, 16));
+    EXPECT_EQ(core::DecodeJpeg(stored()).value_or(QImage()).size(), QSize(24, 16));
 }
 
 TEST(RealSizeClient, FollowsThePictureAndTheToolBar) {

@@ -1,0 +1,172 @@
+#include "masters/itemfolders.h"
+
+#include <cstdio>
+#include <stdexcept>
+#include <system_error>
+
+#include "core/schema.h"
+#include "platform/db/database.h"
+#include "platform/db/errors.h"
+
+namespace masters {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string_view kMasterTables[3] = {core::tablefile::M8HINMEI, core::tablefile::M7HIMST,
+                                           core::tablefile::M6HINSET};
+
+fs::path canonicalItemFolder(std::string_view folder) {
+    std::error_code ec;
+    fs::path p = fs::weakly_canonical(fs::absolute(fs::path(std::string(folder)), ec), ec);
+    if (ec) {
+        p = fs::absolute(fs::path(std::string(folder))).lexically_normal();
+    }
+    if (p.filename().empty() && p.has_parent_path() && p != p.root_path()) {
+        p = p.parent_path();
+    }
+    return p;
+}
+
+bool folderHasDatabase(const fs::path& folder) {
+    std::error_code ec;
+    return fs::is_regular_file(folder / db::Database::kFileName, ec);
+}
+
+// Copies or removes the two files of the price imports, each through a file beside its target.
+void copyLoadFiles(const fs::path& source, const fs::path& destination) {
+    for (const std::string_view name : kPriceLoadFiles) {
+        const fs::path from = source / std::string(name);
+        const fs::path to = destination / std::string(name);
+        std::error_code ec;
+        if (!fs::exists(from, ec)) {
+            fs::remove(to, ec);
+            if (ec) {
+                throw std::runtime_error(to.string() + " を削除できません: " + ec.message());
+            }
+            continue;
+        }
+        fs::path temp = to;
+        temp += ".part";
+        fs::copy_file(from, temp, fs::copy_options::overwrite_existing, ec);
+        if (!ec) {
+            fs::rename(temp, to, ec);
+        }
+        if (ec) {
+            std::error_code ignored;
+            fs::remove(temp, ignored);
+            throw std::runtime_error(to.string() + " にコピーできません: " + ec.message());
+        }
+    }
+}
+
+}  // namespace
+
+std::string WithTrailingSlash(std::string_view folder) {
+    std::string out(folder);
+    if (!out.empty() && out.back() != '/') {
+        out += '/';
+    }
+    return out;
+}
+
+bool SameFolder(std::string_view a, std::string_view b) {
+    if (a.empty() || b.empty()) {
+        return false;
+    }
+    return canonicalItemFolder(a) == canonicalItemFolder(b);
+}
+
+bool FolderHasTable(const fs::path& folder, std::string_view table) {
+    if (!folderHasDatabase(folder)) {
+        return false;
+    }
+    try {
+        return db::Database::open(folder)->tableExists(table);
+    } catch (const db::Error&) {
+        return false;
+    }
+}
+
+bool FolderHasItemMaster(const fs::path& folder) {
+    return FolderHasTable(folder, core::tablefile::M8HINMEI);
+}
+
+void CreateItemMaster(const fs::path& folder) {
+    const std::shared_ptr<db::Database> database = db::Database::open(folder);
+    db::Transaction tx(*database);
+    for (const db::TableDef* def : core::itemMasterTableDefs()) {
+        database->createTable(*def);
+    }
+    tx.commit();
+}
+
+void EmptyItemMaster(const fs::path& folder) {
+    const std::shared_ptr<db::Database> database = db::Database::open(folder);
+    db::Transaction tx(*database);
+    database->emptyTable(core::tablefile::M8HINMEI);
+    database->emptyTable(core::tablefile::M7HIMST);
+    tx.commit();
+}
+
+void CopyItemMaster(const fs::path& source, const fs::path& destination) {
+    if (SameFolder(source.string(), destination.string())) {
+        throw std::runtime_error("転送元と転送先が同じﾌｫﾙﾀﾞです。");
+    }
+    const std::shared_ptr<db::Database> from = db::Database::open(source);
+    const std::shared_ptr<db::Database> to = db::Database::open(destination);
+    {
+        db::Transaction read(*from);
+        db::Transaction tx(*to);
+        for (const std::string_view name : kMasterTables) {
+            if (from->tableExists(name)) {
+                from->copyTable(name, *to);
+            } else {
+                to->dropTable(name);
+            }
+        }
+        tx.commit();
+        read.commit();
+    }
+    copyLoadFiles(source, destination);
+}
+
+std::string BackupFolderName(const std::tm& when) {
+    char text[32];
+    std::snprintf(text, sizeof text, "h%04d%02d%02d_%02d%02d%02d", when.tm_year + 1900, when.tm_mon + 1,
+                  when.tm_mday, when.tm_hour, when.tm_min, when.tm_sec);
+    return text;
+}
+
+fs::path BackupItemMaster(const fs::path& itemFolder, const fs::path& backupRoot, const std::tm& when) {
+    const fs::path target = backupRoot / BackupFolderName(when);
+    std::error_code ec;
+    const bool existed = fs::exists(target, ec);
+    try {
+        fs::create_directories(target);
+        {
+            const std::shared_ptr<db::Database> from = db::Database::open(itemFolder);
+            const std::shared_ptr<db::Database> to = db::Database::open(target);
+            // One read transaction: the three tables as they were at one moment.
+            db::Transaction read(*from);
+            db::Transaction tx(*to);
+            for (const std::string_view name : kMasterTables) {
+                if (from->tableExists(name)) {
+                    from->copyTable(name, *to);
+                }
+            }
+            tx.commit();
+            read.commit();
+        }
+        copyLoadFiles(itemFolder, target);
+    } catch (...) {
+        if (!existed) {
+            fs::remove_all(target, ec);
+        }
+        throw;
+    }
+    return target;
+}
+
+}  // namespace masters

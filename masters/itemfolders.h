@@ -1,0 +1,43 @@
+#pragma once
+
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+// Item-master folders: each holds the item master's three tables (items, classes, set rows) in its
+// folder's database and the two conversion tables of the price imports. Creating, emptying,
+// copying and backing up an item master work on exactly those tables and files.
+namespace masters {
+
+inline constexpr std::string_view kPriceLoadFiles[2] = {"hinload_KB.dat", "hinload_SK.dat"};
+
+// A folder text ending in "/" (the empty text stays empty).
+std::string WithTrailingSlash(std::string_view folder);
+// Whether two folder texts name the same folder (trailing "/", "..", symbolic links).
+bool SameFolder(std::string_view a, std::string_view b);
+// Whether the folder's database holds the table; no database is created by asking.
+bool FolderHasTable(const std::filesystem::path& folder, std::string_view table);
+// Whether the folder holds an item master (its item table).
+bool FolderHasItemMaster(const std::filesystem::path& folder);
+
+// Creates the three tables with their indexes in the folder, replacing tables of those names, in
+// one transaction. No table object of this program may have them open.
+void CreateItemMaster(const std::filesystem::path& folder);
+// Removes every item and class of the folder's item master; its set rows stay. One transaction.
+void EmptyItemMaster(const std::filesystem::path& folder);
+// Copies the item master of `source` into `destination`: the three tables in one transaction of
+// the destination's database (a table the source lacks is removed there), then the two files (a
+// file the source lacks is removed there). The destination keeps its old tables until the copy is
+// complete. Throws std::runtime_error when the folders are the same.
+void CopyItemMaster(const std::filesystem::path& source, const std::filesystem::path& destination);
+
+// "h" + yyyymmdd_hhnnss.
+std::string BackupFolderName(const std::tm& when);
+// Copies the item master of `itemFolder` into a new folder BackupFolderName(when) under
+// `backupRoot`: a database of its own with the three tables, read as one consistent snapshot, and
+// the two files. Returns the new folder; on failure nothing of it stays and the error is thrown.
+std::filesystem::path BackupItemMaster(const std::filesystem::path& itemFolder,
+                                       const std::filesystem::path& backupRoot, const std::tm& when);
+
+}  // namespace masters

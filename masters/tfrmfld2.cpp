@@ -1,0 +1,125 @@
+#include "masters/tfrmfld2.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <filesystem>
+#include <system_error>
+
+#include "core/ui/tfrmfld.h"
+#include "masters/itemfolders.h"
+#include "platform/ui/hourglass.h"
+#include "platform/ui/messagebox.h"
+
+namespace masters {
+
+TFrmFld2::TFrmFld2(QWidget* parent, std::string currentFolder)
+    : QDialog(parent), currentFolder_(std::move(currentFolder)) {
+    setWindowTitle(QStringLiteral("品名ﾏｽﾀ ｺﾋﾟｰ"));
+    auto* layout = new QVBoxLayout(this);
+    auto* grid = new QGridLayout;
+    grid->addWidget(new QLabel(QStringLiteral("転送元"), this), 0, 0);
+    grid->addWidget(new QLabel(QStringLiteral("転送先"), this), 0, 2);
+    LdName1 = new QLabel(this);
+    LdName2 = new QLabel(this);
+    LdName1->setWordWrap(true);
+    LdName2->setWordWrap(true);
+    grid->addWidget(LdName1, 1, 0);
+    grid->addWidget(LdName2, 1, 2);
+    DList1 = new TDirectoryListBox(this);
+    DList2 = new TDirectoryListBox(this);
+    grid->addWidget(DList1, 2, 0);
+    grid->addWidget(new QLabel(QStringLiteral("→"), this), 2, 1);
+    grid->addWidget(DList2, 2, 2);
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(2, 1);
+    layout->addLayout(grid, 1);
+    auto* buttons = new QHBoxLayout;
+    Button3 = new QPushButton(QStringLiteral("ﾌｫﾙﾀﾞの作成"), this);
+    Button3->setAutoDefault(false);
+    buttons->addWidget(Button3);
+    buttons->addStretch(1);
+    Button1 = new QPushButton(QStringLiteral("OK"), this);
+    Button1->setDefault(true);
+    Button2 = new QPushButton(QStringLiteral("ｷｬﾝｾﾙ"), this);
+    Button2->setAutoDefault(false);
+    buttons->addWidget(Button1);
+    buttons->addWidget(Button2);
+    layout->addLayout(buttons);
+    resize(620, 400);
+
+    const auto follow = [](TDirectoryListBox* list, QLabel* label) {
+        label->setText(QString::fromStdString(list->Directory()));
+    };
+    connect(DList1, &TDirectoryListBox::Change, this, [this, follow] { follow(DList1, LdName1); });
+    connect(DList2, &TDirectoryListBox::Change, this, [this, follow] { follow(DList2, LdName2); });
+    connect(Button1, &QPushButton::clicked, this, &TFrmFld2::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+    connect(Button3, &QPushButton::clicked, this, &TFrmFld2::Button3Click);
+    if (!currentFolder_.empty()) {
+        DList1->setDirectory(currentFolder_);
+        DList2->setDirectory(currentFolder_);
+    }
+    follow(DList1, LdName1);
+    follow(DList2, LdName2);
+}
+
+void TFrmFld2::Button1Click() {
+    const std::string source = WithTrailingSlash(DList1->Directory());
+    if (!FolderHasItemMaster(source)) {
+        ui::messageBox("転送元に品名ﾏｽﾀが存在しません", ui::MessageKind::Error);
+        return;
+    }
+    const std::string destination = WithTrailingSlash(DList2->Directory());
+    if (SameFolder(source, destination)) {
+        ui::messageBox("転送元と転送先が同じﾌｫﾙﾀﾞです。", ui::MessageKind::Warning);
+        return;
+    }
+    if (FolderHasItemMaster(destination)) {
+        if (SameFolder(destination, currentFolder_)) {
+            ui::messageBox("指定したﾌｫﾙﾀﾞの品名ﾏｽﾀは現在使用中です。使用中の品名ﾏｽﾀは入れ替えできません。",
+                           ui::MessageKind::Warning);
+            return;
+        }
+        if (ui::messageBox("品名ﾏｽﾀが既に存在します。上書きしますか?", ui::MessageKind::Confirmation,
+                           ui::Buttons::OkCancel) != ui::Answer::Ok) {
+            return;
+        }
+    } else if (SameFolder(destination, currentFolder_)) {
+        ui::messageBox("指定したﾌｫﾙﾀﾞの品名ﾏｽﾀは現在使用中です。使用中の品名ﾏｽﾀは入れ替えできません。",
+                       ui::MessageKind::Warning);
+        return;
+    }
+    {
+        const ui::HourGlass hourGlass;
+        CopyItemMaster(source, destination);
+    }
+    accept();
+}
+
+void TFrmFld2::Button3Click() {
+    std::string folder = WithTrailingSlash(DList2->Directory());
+    const std::optional<std::string> entered =
+        ui::inputBox("新規ﾌｫﾙﾀﾞ作成", "ﾌｫﾙﾀﾞ名を入力して下さい", folder);
+    if (!entered) {
+        return;
+    }
+    std::filesystem::path path(*entered);
+    if (!entered->empty() && path.is_relative()) {
+        path = std::filesystem::path(DList2->Directory()) / path;
+    }
+    std::error_code error;
+    if (!entered->empty() && std::filesystem::create_directory(path, error)) {
+        DList2->setDirectory(path.string());
+        DList2->Update();
+        DList1->Update();
+        return;
+    }
+    std::error_code probe;
+    const bool exists = !entered->empty() && std::filesystem::exists(path, probe);
+    ui::messageBox(exists ? "ﾌｫﾙﾀﾞが既に存在します" : "ﾌｫﾙﾀﾞを作成できません", ui::MessageKind::Error);
+}
+
+}  // namespace masters

@@ -1,0 +1,36 @@
+// The item master copy dialog: copies the item master of one folder into another.
+#pragma once
+
+#include <QDialog>
+#include <string>
+
+class QLabel;
+class QPushButton;
+class TDirectoryListBox;
+
+namespace masters {
+
+// "品名ﾏｽﾀ ｺﾋﾟｰ": source "転送元" and destination "転送先" folder lists; OK copies the source's item
+// master into the destination, never onto the item master in use (`currentFolder`).
+class TFrmFld2 : public QDialog {
+    Q_OBJECT
+
+public:
+    TFrmFld2(QWidget* parent, std::string currentFolder);
+
+    TDirectoryListBox* DList1 = nullptr;  // source
+    QLabel* LdName1 = nullptr;
+    TDirectoryListBox* DList2 = nullptr;  // destination
+    QLabel* LdName2 = nullptr;
+    QPushButton* Button1 = nullptr;  // "OK"
+    QPushButton* Button2 = nullptr;  // "ｷｬﾝｾﾙ"
+    QPushButton* Button3 = nullptr;  // "ﾌｫﾙﾀﾞの作成"
+
+    void Button1Click();
+    void Button3Click();
+
+private:
+    std::string currentFolder_;
+};
+
+}  // namespace masters

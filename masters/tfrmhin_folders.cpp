@@ -1,0 +1,325 @@
+// The item master window's item-master folders: switching the master in use, the folder list,
+// creating, emptying, copying and backing up an item master.
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <chrono>
+#include <filesystem>
+
+#include "core/schema.h"
+#include "core/settingsfile.h"
+#include "core/settingsrecord.h"
+#include "core/tfrmdbm.h"
+#include "core/ui/folderdialog.h"
+#include "core/ui/tfrmfld.h"
+#include "core/ui/tzegrid.h"
+#include "masters/codemaster.h"
+#include "masters/itemfolders.h"
+#include "masters/tfrmfld2.h"
+#include "masters/tfrmhin.h"
+#include "masters/tfrmset1.h"
+#include "platform/db/errors.h"
+#include "platform/os/folders.h"
+#include "platform/text/format.h"
+#include "platform/ui/abort.h"
+#include "platform/ui/hourglass.h"
+#include "platform/ui/messagebox.h"
+#include "platform/ui/qtconvert.h"
+
+namespace masters {
+
+namespace {
+
+std::tm localNow() {
+    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm when{};
+    localtime_r(&now, &when);
+    return when;
+}
+
+// The folder row's code of a choice entry: its first 4 characters, trimmed.
+int codeOfChoice(const QString& entry) {
+    return text::parseInt(text::trimBlanks(entry.left(4).toStdString())).value_or(0);
+}
+
+}  // namespace
+
+void TFrmHin::buildFolderPage(QWidget* page) {
+    auto* layout = qobject_cast<QVBoxLayout*>(page->layout());
+    auto* top = new QHBoxLayout;
+    top->addWidget(new QLabel(QStringLiteral("現在使用中のﾏｽﾀ ："), page));
+    LHik = new QLabel(page);
+    top->addWidget(LHik, 1);
+    Button3 = new QPushButton(QStringLiteral("ﾊﾟｽ参照..."), page);
+    Button5 = new QPushButton(QStringLiteral("品名ﾏｽﾀ ｺﾋﾟｰ"), page);
+    BtnCre = new QPushButton(QStringLiteral("新規作成"), page);
+    for (QPushButton* b : {Button3, Button5, BtnCre}) {
+        b->setAutoDefault(false);
+        top->addWidget(b);
+    }
+    layout->addLayout(top);
+}
+
+std::string TFrmHin::CurrentMasterFolder() {
+    const std::optional<int> current = core::SettingsRecord(dbm_.TblDrv).fHikCD();
+    if (!current) {
+        return {};
+    }
+    db::Table list(dbm_.Session0, std::string(core::kAliasIni), std::string(core::tablefile::M6hink));
+    list.open();
+    if (!list.locate("fCD", *current) || list.field("fPath").isNull()) {
+        return {};
+    }
+    return WithTrailingSlash(list.field("fPath").asString());
+}
+
+void TFrmHin::ShowCurrentMaster() {
+    const std::optional<int> current = core::SettingsRecord(dbm_.TblDrv).fHikCD();
+    std::string text = "未選択";
+    if (current) {
+        db::Table list(dbm_.Session0, std::string(core::kAliasIni), std::string(core::tablefile::M6hink));
+        list.open();
+        if (list.locate("fCD", *current)) {
+            text = std::to_string(*current) + " " + list.field("fMei").asString();
+        }
+    }
+    LHik->setText(qs(text));
+}
+
+void TFrmHin::reopenItemTables() {
+    for (db::Table* t : {&hin_, &hin2_, &hme_}) {
+        t->open();
+    }
+}
+
+bool TFrmHin::PointItemMasterAlias(std::string_view alias, const std::string& folder) {
+    // Every table object of the session goes, not only the data module's: none may keep reading
+    // the folder left behind.
+    dbm_.CloseSessionTables(2);
+    dbm_.Session2.closeAllTables();
+    const std::string previous =
+        dbm_.Session2.isAlias(alias) ? dbm_.Session2.aliasFolder(alias) : std::string();
+    dbm_.Session2.setNetFileDir(folder);
+    dbm_.Session2.modifyAlias(alias, folder);
+    try {
+        reopenItemTables();
+        return true;
+    } catch (const db::Error&) {
+        for (db::Table* t : {&hin_, &hin2_, &hme_}) {
+            t->close();
+        }
+        if (!previous.empty()) {
+            dbm_.Session2.modifyAlias(alias, previous);
+            dbm_.Session2.setNetFileDir(previous);
+        }
+        ui::messageBox("\r\n品名ﾏｽﾀが見つかりません。品名管理ﾌｧｲﾙを正しく設定してください。",
+                       ui::MessageKind::Error);
+        return false;
+    }
+}
+
+void TFrmHin::Combo2Change() {
+    {
+        const ui::HourGlass hourGlass;
+        for (db::Table* t : {&hin_, &hin2_, &hme_}) {
+            t->close();
+        }
+        hik_.open();
+        const int number = codeOfChoice(Combo2->currentText());
+        if (hik_.locate("fCD", number) && !hik_.field("fPath").isNull()) {
+            const std::string folder = WithTrailingSlash(hik_.field("fPath").asString());
+            const std::string name = hik_.field("fMei").asString();
+            if (!FolderHasTable(folder, core::tablefile::M8HINMEI)) {
+                ui::messageBox(
+                    "品名ﾏｽﾀが見つかりません。'" + folder + std::string(core::tablefile::M8HINMEI) + "'",
+                    ui::MessageKind::Warning);
+            } else if (!FolderHasTable(folder, core::tablefile::M7HIMST)) {
+                ui::messageBox(
+                    "品名分類ﾌｧｲﾙが見つかりません。'" + folder + std::string(core::tablefile::M7HIMST) + "'",
+                    ui::MessageKind::Warning);
+            } else {
+                if (GuideHooks.closeTables) {
+                    GuideHooks.closeTables();
+                }
+                if (PointItemMasterAlias(core::kAliasHin, folder) && hin_.active()) {
+                    db::Table& drv = dbm_.TblDrv;
+                    drv.open();
+                    drv.first();
+                    drv.edit();
+                    drv.field("fHikCD").setInteger(number);
+                    drv.post();
+                    if (set1_) {
+                        set1_->FormCreate();
+                        set1_->RefreshTables();
+                    }
+                    if (GuideHooks.reopenTables) {
+                        GuideHooks.reopenTables(name);
+                    }
+                }
+                hik_.locate("fCD", number);
+            }
+        }
+    }
+    ShowCurrentMaster();
+    FillClassCombo();
+    Combo1Change();
+    DBGrd5->Model()->Refresh();
+}
+
+void TFrmHin::switchToFirstMaster() {
+    if (Combo2->count() == 0) {
+        return;
+    }
+    Combo2->setCurrentIndex(0);
+    Combo2Change();
+}
+
+// --- the folder list --------------------------------------------------------------------------------------
+
+void TFrmHin::Button3Click() {
+    if (!hik_.active() || hik_.isEmpty()) {
+        return;
+    }
+    std::string folder = hik_.field("fPath").asString();
+    if (!core::BrowseFolder(this, folder, {})) {
+        return;
+    }
+    hik_.edit();
+    hik_.field("fPath").setString(WithTrailingSlash(folder));
+}
+
+void TFrmHin::TblHikBeforeDelete() {
+    if (hik_.recordCount() <= 1) {
+        ui::messageBox("このﾚｺｰﾄﾞは削除できません。見積書を作成するには、少なくとも１件の品名ﾏｽﾀが必要です。",
+                       ui::MessageKind::Warning);
+        throw ui::Abort();
+    }
+}
+
+void TFrmHin::TblHikAfterPost() {
+    ShowRecordCount();
+    const std::optional<int> current = core::SettingsRecord(dbm_.TblDrv).fHikCD();
+    if (!current || hik_.isEmpty() || hik_.field("fCD").asInteger() != *current) {
+        return;
+    }
+    PointItemMasterAlias(core::kAliasHin, WithTrailingSlash(hik_.field("fPath").asString()));
+    if (set1_) {
+        set1_->FormCreate();
+    }
+    FillClassCombo();
+    Combo1Change();
+}
+
+// --- new, empty, copy ---------------------------------------------------------------------------------
+
+void TFrmHin::BtnCreClick() {
+    TFrmFld dialog(this);
+    dialog.setWindowTitle(QStringLiteral("ﾌｫﾙﾀﾞ選択"));
+    if (dialog.exec() != QDialog::Accepted) {
+        return;
+    }
+    CreateMasterIn(WithTrailingSlash(dialog.DList1->Directory()));
+}
+
+void TFrmHin::CreateMasterIn(const std::string& folder) {
+    if (FolderHasItemMaster(folder)) {
+        if (SameFolder(folder, CurrentMasterFolder())) {
+            if (ui::messageBox(
+                    "指定したﾌｫﾙﾀﾞの品名ﾏｽﾀは現在使用中です。使用中の品名ﾏｽﾀの内容を全て削除しますか？。",
+                    ui::MessageKind::Warning, ui::Buttons::OkCancel) == ui::Answer::Ok) {
+                const ui::HourGlass hourGlass;
+                EmptyCurrentMaster();
+            }
+            return;
+        }
+        if (ui::messageBox("品名ﾏｽﾀが既に存在します。この品名ﾏｽﾀの内容を全て削除しますか？",
+                           ui::MessageKind::Confirmation, ui::Buttons::OkCancel) != ui::Answer::Ok) {
+            return;
+        }
+    } else if (SameFolder(folder, CurrentMasterFolder())) {
+        // The folder in use without its item table: nothing of it is replaced here.
+        ui::messageBox("指定したﾌｫﾙﾀﾞの品名ﾏｽﾀは現在使用中です。", ui::MessageKind::Warning);
+        return;
+    }
+    const ui::HourGlass hourGlass;
+    CreateItemMaster(folder);
+}
+
+void TFrmHin::EmptyCurrentMaster() {
+    const std::string folder = CurrentMasterFolder();
+    if (folder.empty()) {
+        return;
+    }
+    for (db::Table* t : {&hin_, &hin2_, &hme_, &dbm_.TblHin, &dbm_.TblHme}) {
+        t->close();
+    }
+    try {
+        EmptyItemMaster(folder);
+    } catch (...) {
+        reopenItemTables();
+        throw;
+    }
+    reopenItemTables();
+    dbm_.TblHin.open();
+    dbm_.TblHme.open();
+    FillClassCombo();
+    Combo1Change();
+}
+
+void TFrmHin::Button5Click() {
+    hin_.close();
+    hin2_.close();
+    {
+        TFrmFld2 dialog(this, CurrentMasterFolder());
+        dialog.exec();
+    }
+    hin_.open();
+    hin2_.open();
+    Combo1Change();
+}
+
+// --- backup -----------------------------------------------------------------------------------------------
+
+void TFrmHin::BtBackUpClick() {
+    const std::filesystem::path programFolder = dbm_.environment().programFolder.empty()
+                                                    ? std::filesystem::path(os::programFolder())
+                                                    : dbm_.environment().programFolder;
+    const std::filesystem::path settings = dbm_.environment().settingsFile.empty()
+                                               ? core::SettingsFile::pathIn(programFolder)
+                                               : dbm_.environment().settingsFile;
+    std::string root = core::SettingsFile(settings).HbkDir();
+    if (root.empty()) {
+        root = programFolder.string();
+    }
+    std::error_code ec;
+    if (root.empty() || !std::filesystem::is_directory(std::filesystem::path(root), ec)) {
+        ui::messageBox("退避先フォルダが見つかりません。初期設定の品名退避フォルダを確認してください。",
+                       ui::MessageKind::Warning);
+        return;
+    }
+    if (ui::messageBox("品名、分類、セット品番ファイルを退避フォルダにコピーします。",
+                       ui::MessageKind::Information, ui::Buttons::OkCancel) != ui::Answer::Ok) {
+        return;
+    }
+    for (db::Table* t : {&hin_, &hin2_, &hme_}) {
+        t->close();
+    }
+    std::filesystem::path target;
+    try {
+        const ui::HourGlass hourGlass;
+        target = BackupItemMaster(itemFolder(), root, Clock ? Clock() : localNow());
+    } catch (const std::exception& e) {
+        reopenItemTables();
+        Combo1Change();
+        ui::messageBox("\r\n" + std::string(e.what()), ui::MessageKind::Error);
+        return;
+    }
+    ui::messageBox("コピー終了\r\n" + target.string(), ui::MessageKind::Information);
+    reopenItemTables();
+    Combo1Change();
+}
+
+}  // namespace masters

@@ -1,0 +1,373 @@
+// Item-master folders: switching the master in use, the folder list, new, empty, copy and backup,
+// and the bulk-command dialogs of the item master window.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "core/schema.h"
+#include "core/settingsrecord.h"
+#include "core/ui/tfrmfld.h"
+#include "core/ui/tzegrid.h"
+#include "masters/itemfolders.h"
+#include "masters/tfrmbulk.h"
+#include "masters/tfrmfld2.h"
+#include "masters/tfrmhin.h"
+#include "platform/db/database.h"
+#include "tests/support/itemmasterfixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using masters::TFrmHin;
+
+void writeFile(const fs::path& file, std::string_view bytes) {
+    std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string readFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class Folders : public hintest::ItemMasterFixture {
+protected:
+    Folders() {
+        // The master in use by its absolute folder, and a second master with one class and item.
+        setPath(1, (root_ / "items").string() + "/");
+        fs::create_directories(root_ / "other");
+        masters::CreateItemMaster(root_ / "other");
+        db::Table cls(dbm_->Session2, (root_ / "other").string() + "/",
+                      std::string(core::tablefile::M7HIMST));
+        cls.open();
+        cls.append();
+        cls.field("fCD").setInteger(9);
+        cls.field("fHinsyu").setInteger(100);
+        cls.post();
+        db::Table item(dbm_->Session2, (root_ / "other").string() + "/",
+                       std::string(core::tablefile::M8HINMEI));
+        item.open();
+        item.append();
+        item.field("fCD").setInteger(9001);
+        item.post();
+        add(core::tablefile::M6hink, "ZOLTINI6",
+            {{"fCD", 2}, {"fMei", "別"}, {"fPath", (root_ / "other").string()}});
+    }
+    ~Folders() override {
+        w_.reset();
+        masters::GuideHooks = {};
+    }
+
+    void setPath(int code, const std::string& path) {
+        db::Table t(dbm_->Session0, "ZOLTINI6", std::string(core::tablefile::M6hink));
+        t.open();
+        ASSERT_TRUE(t.locate("fCD", code));
+        t.edit();
+        t.field("fPath").setString(path);
+        t.post();
+    }
+    TFrmHin& window(masters::ItemMasterPage page = masters::ItemMasterPage::Items) {
+        w_ = std::make_unique<TFrmHin>(*dbm_);
+        w_->ShowPage(page);
+        settle();
+        return *w_;
+    }
+    static void settle() {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::processEvents();
+        }
+    }
+    void choose(int code) {
+        for (int i = 0; i < w_->Combo2->count(); ++i) {
+            if (w_->Combo2->itemText(i).trimmed().startsWith(QString::number(code))) {
+                w_->Combo2->setCurrentIndex(i);
+                w_->Combo2Change();
+                settle();
+                return;
+            }
+        }
+        FAIL() << "no master " << code;
+    }
+    int currentMaster() { return core::SettingsRecord(dbm_->TblDrv).fHikCD().value_or(0); }
+    template <typename D>
+    void onDialog(std::function<void(D&)> act) {
+        QTimer::singleShot(0, [act] {
+            auto* d = qobject_cast<D*>(QApplication::activeModalWidget());
+            ASSERT_NE(d, nullptr);
+            act(*d);
+        });
+    }
+    std::vector<std::string> tablesOf(const fs::path& folder) {
+        return db::Database::open(folder)->tableNames();
+    }
+
+    std::unique_ptr<TFrmHin> w_;
+};
+
+TEST_F(Folders, SwitchingChecksTheTablesAndKeepsTheMasterOtherwise) {
+    TFrmHin& w = window();
+    int closed = 0;
+    std::string reopened;
+    masters::GuideHooks.closeTables = [&closed] { ++closed; };
+    masters::GuideHooks.reopenTables = [&reopened](const std::string& name) { reopened = name; };
+
+    // A folder without the class table: the warning names it, the master stays.
+    db::Database::open(root_ / "other")->dropTable(core::tablefile::M7HIMST);
+    choose(2);
+    EXPECT_EQ(messageTexts(), (std::vector<std::string>{"品名分類ﾌｧｲﾙが見つかりません。'" +
+                                                        (root_ / "other").string() + "/M7HIMST.DB'"}));
+    EXPECT_EQ(currentMaster(), 1);
+    EXPECT_FALSE(w.TblHin.active());
+    EXPECT_EQ(closed, 0);
+
+    // A folder that does not exist: the item table's warning, and no database is made there.
+    setPath(2, (root_ / "gone").string() + "/");
+    messages_.clear();
+    choose(2);
+    EXPECT_EQ(messageTexts(), (std::vector<std::string>{"品名ﾏｽﾀが見つかりません。'" +
+                                                        (root_ / "gone").string() + "/M8HINMEI.DB'"}));
+    EXPECT_FALSE(fs::exists(root_ / "gone"));
+
+    // A sound folder: the master in use moves, the guide is told.
+    setPath(2, (root_ / "other").string());
+    masters::CreateItemMaster(root_ / "other");
+    db::Table cls(dbm_->Session2, (root_ / "other").string() + "/", std::string(core::tablefile::M7HIMST));
+    cls.open();
+    cls.append();
+    cls.field("fCD").setInteger(9);
+    cls.field("fHinsyu").setInteger(100);
+    cls.post();
+    cls.close();
+    messages_.clear();
+    choose(2);
+    EXPECT_TRUE(messages_.empty()) << messageTexts().front();
+    EXPECT_EQ(currentMaster(), 2);
+    EXPECT_TRUE(w.TblHin.active());
+    EXPECT_EQ(w.TblHin.recordCount(), 0);
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(reopened, "別");
+    EXPECT_EQ(dbm_->AliasToFolder("ZOLTHIN6"), (root_ / "other").string() + "/");
+    EXPECT_EQ(w.LHik->text().toStdString(), "2 別");
+}
+
+TEST_F(Folders, PostingThePathOfTheMasterInUseRepointsAtOnce) {
+    TFrmHin& w = window(masters::ItemMasterPage::Folders);
+    ASSERT_TRUE(w.TblHik.locate("fCD", 1));
+    w.TblHik.edit();
+    w.TblHik.field("fPath").setString((root_ / "other").string());
+    w.TblHik.post();
+    EXPECT_EQ(w.TblHik.field("fPath").asString(), (root_ / "other").string() + "/");
+    EXPECT_EQ(dbm_->AliasToFolder("ZOLTHIN6"), (root_ / "other").string() + "/");
+    EXPECT_TRUE(w.TblHin.active());
+    EXPECT_EQ(w.TblHin2.recordCount(), 1);  // the other master's one item
+
+    // The last row cannot be deleted.
+    ASSERT_TRUE(w.TblHik.locate("fCD", 2));
+    w.TblHik.del();
+    EXPECT_ANY_THROW(w.TblHik.del());
+    EXPECT_EQ(messageTexts().back(),
+              "このﾚｺｰﾄﾞは削除できません。見積書を作成するには、少なくとも１件の品名ﾏｽﾀが必要です。");
+    EXPECT_EQ(w.TblHik.recordCount(), 1);
+}
+
+TEST_F(Folders, NewMasterAsksFirstAndTouchesOnlyItsTables) {
+    TFrmHin& w = window(masters::ItemMasterPage::Folders);
+    // The folder of another master that also holds a table of its own.
+    for (const db::TableDef* def : core::masterTableDefs()) {
+        if (def->name == core::tablefile::M7HINCD) {
+            db::Database::open(root_ / "other")->createTable(*def);
+        }
+    }
+
+    answer_ = ui::Answer::Cancel;
+    w.CreateMasterIn((root_ / "other").string() + "/");
+    EXPECT_EQ(messageTexts(),
+              (std::vector<std::string>{"品名ﾏｽﾀが既に存在します。この品名ﾏｽﾀの内容を全て削除しますか？"}));
+    {
+        db::Table t(dbm_->Session2, (root_ / "other").string() + "/", "M8HINMEI.DB");
+        t.open();
+        EXPECT_EQ(t.recordCount(), 1);
+    }
+    answer_ = ui::Answer::Ok;
+    w.CreateMasterIn((root_ / "other").string() + "/");
+    {
+        db::Table t(dbm_->Session2, (root_ / "other").string() + "/", "M8HINMEI.DB");
+        t.open();
+        EXPECT_EQ(t.recordCount(), 0);
+    }
+    EXPECT_TRUE(db::Database::open(root_ / "other")->tableExists("M7HINCD.DB"));
+
+    // The folder in use, spelled otherwise: only emptied, after the question.
+    messages_.clear();
+    answer_ = ui::Answer::Cancel;
+    w.CreateMasterIn((root_ / "items" / ".." / "items").string());
+    EXPECT_EQ(itemCodes().size(), 4U);
+    answer_ = ui::Answer::Ok;
+    w.CreateMasterIn((root_ / "items" / ".." / "items").string());
+    EXPECT_EQ(messageTexts().back(),
+              "指定したﾌｫﾙﾀﾞの品名ﾏｽﾀは現在使用中です。使用中の品名ﾏｽﾀの内容を全て削除しますか？。");
+    EXPECT_TRUE(itemCodes().empty());
+    EXPECT_TRUE(classCodes().empty());
+    EXPECT_TRUE(db::Database::open(root_ / "items")->tableExists("M6HINSET.DB"));
+
+    // A folder without a master gets the three tables.
+    fs::create_directories(root_ / "fresh");
+    w.CreateMasterIn((root_ / "fresh").string() + "/");
+    EXPECT_EQ(tablesOf(root_ / "fresh").size(), 3U);
+}
+
+TEST_F(Folders, CopyRefusesTheMasterInUseAndCopiesTablesAndFiles) {
+    TFrmHin& w = window(masters::ItemMasterPage::Folders);
+    writeFile(root_ / "items" / "hinload_KB.dat", "KB");
+    writeFile(root_ / "other" / "hinload_SK.dat", "OLD-SK");
+    const auto copy = [&](const fs::path& from, const fs::path& to) {
+        onDialog<masters::TFrmFld2>([from, to](masters::TFrmFld2& d) {
+            d.DList1->setDirectory(from.string());
+            d.DList2->setDirectory(to.string());
+            d.Button1->click();
+            if (d.isVisible()) {
+                d.reject();
+            }
+        });
+        w.Button5Click();
+    };
+    // Onto the master in use through a symbolic link: refused.
+    fs::create_directory_symlink(root_ / "items", root_ / "link");
+    copy(root_ / "other", root_ / "link");
+    EXPECT_EQ(messageTexts().back(),
+              "指定したﾌｫﾙﾀﾞの品名ﾏｽﾀは現在使用中です。使用中の品名ﾏｽﾀは入れ替えできません。");
+    EXPECT_EQ(itemCodes().size(), 4U);
+
+    // Onto another master: asked, then copied; the files follow the source's.
+    answer_ = ui::Answer::Ok;
+    copy(root_ / "items", root_ / "other");
+    EXPECT_EQ(messageTexts().back(), "品名ﾏｽﾀが既に存在します。上書きしますか?");
+    db::Table t(dbm_->Session2, (root_ / "other").string() + "/", "M8HINMEI.DB");
+    t.open();
+    EXPECT_EQ(t.recordCount(), 4);
+    EXPECT_EQ(readFile(root_ / "other" / "hinload_KB.dat"), "KB");
+    EXPECT_FALSE(fs::exists(root_ / "other" / "hinload_SK.dat"));
+    EXPECT_TRUE(w.TblHin.active());
+}
+
+TEST_F(Folders, BackupGoesIntoADatedFolderOfItsOwn) {
+    std::tm when{};
+    when.tm_year = 2026 - 1900;
+    when.tm_mon = 11;
+    when.tm_mday = 12;
+    when.tm_hour = 19;
+    when.tm_min = 57;
+    when.tm_sec = 57;
+    EXPECT_EQ(masters::BackupFolderName(when), "h20261212_195757");
+
+    TFrmHin& w = window();
+    w.Clock = [when] { return when; };
+    writeFile(root_ / "items" / "hinload_SK.dat", "SK");
+    fs::create_directories(root_ / "bk");
+    writeFile(root_ / "ze80.ini", "[Path]\nHbkDir=" + (root_ / "bk").string() + "/\n");
+    w.BtBackUpClick();
+    const fs::path target = root_ / "bk" / "h20261212_195757";
+    EXPECT_EQ(messageTexts().back(), "コピー終了\r\n" + target.string());
+    EXPECT_EQ(tablesOf(target).size(), 3U);
+    EXPECT_EQ(readFile(target / "hinload_SK.dat"), "SK");
+    EXPECT_TRUE(w.TblHin.active());
+
+    // A backup folder that is missing is reported.
+    writeFile(root_ / "ze80.ini", "[Path]\nHbkDir=" + (root_ / "nowhere").string() + "/\n");
+    w.BtBackUpClick();
+    EXPECT_EQ(messageTexts().back(),
+              "退避先フォルダが見つかりません。初期設定の品名退避フォルダを確認してください。");
+}
+
+// --- bulk-command dialogs --------------------------------------------------------------------------------
+
+TEST_F(Folders, PriceDialogChecksThePercentageBeforeAnyRow) {
+    {
+        db::Table t(dbm_->Session2, "ZOLTHIN6", "M8HINMEI.DB");
+        t.open();
+        ASSERT_TRUE(t.findKey({3005}));
+        t.edit();
+        t.field("fTanka").setFloat(100);
+        t.post();
+    }
+    TFrmHin& w = window();
+    w.SpGyoSel->setChecked(true);
+    w.SpGyoSelClick();
+    w.SelectCodeRange(3001, 3002);
+    w.SpCutClick(true);  // undo data of a previous command
+    settle();
+    const std::string undo = readFile(root_ / "work" / "hinundo1.dat");
+    ASSERT_TRUE(w.TblHin.findKey({3005}));
+    onDialog<masters::TFrmTan5>([this](masters::TFrmTan5& d) {
+        EXPECT_EQ(d.windowTitle().toStdString(), "原価一括変更");
+        EXPECT_EQ(d.Label2->text().toStdString(), "原価＝");
+        d.Edit1->setText("-");
+        d.Button1->click();
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_EQ(messageTexts().back(), "\r\n'-' は有効な整数値ではありません。");
+        d.reject();
+    });
+    w.SpTan1Click(1);
+    EXPECT_EQ(readFile(root_ / "work" / "hinundo1.dat"), undo);
+    EXPECT_EQ(w.FCanUndo, 1);
+
+    onDialog<masters::TFrmTan5>([](masters::TFrmTan5& d) {
+        d.Edit1->setText("110");
+        d.cTan->setCurrentIndex(0);
+        d.Button1->click();
+    });
+    w.SpTan1Click(1);
+    settle();
+    db::Table t(dbm_->Session2, "ZOLTHIN6", "M8HINMEI.DB");
+    t.open();
+    ASSERT_TRUE(t.findKey({3005}));
+    EXPECT_EQ(t.field("fGenka").asFloat(), 110.0);  // the current row, selected for the command
+    EXPECT_NE(readFile(root_ / "work" / "hinundo1.dat"), undo);
+}
+
+TEST_F(Folders, CodeChangeDialogPresetsTheRangeAndMovesTheRows) {
+    TFrmHin& w = window();
+    w.SpGyoSel->setChecked(true);
+    w.SpGyoSelClick();
+    w.SelectCodeRange(3001, 3005);
+    onDialog<masters::TFrmHani3>([this](masters::TFrmHani3& d) {
+        EXPECT_EQ(d.eStrHin->text(), "3001");
+        EXPECT_EQ(d.eEndHin->text(), "3005");
+        d.eNewHin->setText("3010");
+        d.cReNum->setChecked(true);
+        d.Button1->click();
+        EXPECT_FALSE(d.isVisible()) << messageTexts().back();
+    });
+    w.SpCdAddClick();
+    EXPECT_EQ(itemCodes(), (std::vector<int>{3010, 3011, 3012, 4001}));
+    EXPECT_EQ(w.FCanUndo, 1);
+    w.Undo1Click();
+    EXPECT_EQ(itemCodes(), (std::vector<int>{3001, 3002, 3005, 4001}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Folders, AFailedBackupLeavesNoFolder) {
+    std::tm when{};
+    when.tm_year = 2026 - 1900;
+    when.tm_mday = 1;
+    // The second file cannot be copied: it is a folder.
+    fs::create_directories(root_ / "items" / "hinload_SK.dat");
+    fs::create_directories(root_ / "bk");
+    EXPECT_ANY_THROW(masters::BackupItemMaster(root_ / "items", root_ / "bk", when));
+    EXPECT_FALSE(fs::exists(root_ / "bk" / masters::BackupFolderName(when)));
+    EXPECT_TRUE(fs::is_empty(root_ / "bk"));
+}
+
+}  // namespace
