@@ -81,6 +81,11 @@ void TFrmMis::K1Click() {
         ->setEnabled(detail && !editing &&
                      (entryState_.FGridEditing ? code.has_value() : (hasLines && down)));
     action("MnKuri")->setEnabled(false);  // needs the carry-over dialog
+    // The range commands work on the lines as a whole: in line selection, or in table-form input
+    // while no line is being edited.
+    const bool rowSelect = DBGrd1->Options().contains(TZEGrid::dgRowSelect);
+    action("MnHani1")->setEnabled(core::FrmDbm != nullptr && hasLines &&
+                                  (rowSelect || (entryState_.FGridEditing && !editing)));
 }
 
 void TFrmMis::K11Click(QObject* sender) {
