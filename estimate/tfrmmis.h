@@ -129,6 +129,10 @@ public:
     void MnMSuHenClick(QObject* sender);
     void MnKakeHenClick();
     void MnEdHatClick();
+    // "金額表示(&K)": the amount summary of the estimate.
+    void K6Click();
+    // "金額設定(&S)...": the amount setting for the item shown.
+    void MnKinClick();
     // The frame of the range commands: the line being edited posted, hour-glass, undo snapshot 1,
     // `body` (which changes the lines of the item shown in one transaction of its own), then the
     // header and lines re-read, the item shown again with its tree node, the recovery copy

@@ -86,6 +86,7 @@ void TFrmMis::K1Click() {
     const bool rowSelect = DBGrd1->Options().contains(TZEGrid::dgRowSelect);
     action("MnHani1")->setEnabled(core::FrmDbm != nullptr && hasLines &&
                                   (rowSelect || (entryState_.FGridEditing && !editing)));
+    action("MnKin")->setEnabled(action("MnHani1")->isEnabled());
 }
 
 void TFrmMis::K11Click(QObject* sender) {

@@ -10,6 +10,8 @@
 #include "core/ui/tzegrid.h"
 #include "estimate/pricedialogs.h"
 #include "estimate/tfredhat.h"
+#include "estimate/tfrmkin.h"
+#include "estimate/tfrmkinh.h"
 #include "estimate/tfrmmis.h"
 #include "estimate/tfrmsort1.h"
 #include "estimate/tfrmtan.h"
@@ -67,6 +69,8 @@ void TFrmMis::createRangeMenu() {
     on("MnGSuHen", [this](QAction* a) { MnMSuHenClick(a); });
     on("MnKakeHen", [this](QAction*) { MnKakeHenClick(); });
     on("MnEdHat", [this](QAction*) { MnEdHatClick(); });
+    on("MnKin", [this](QAction*) { MnKinClick(); });
+    on("K6", [this](QAction*) { K6Click(); });
 }
 
 std::optional<std::pair<int, int>> TFrmMis::MarkedRange(bool exactlyTwo) {
@@ -172,6 +176,27 @@ void TFrmMis::MnEdHatClick() {
         return;
     }
     TFrEdHat dialog(*this, core::FrmDbm->TblHat);
+    dialog.exec();
+}
+
+void TFrmMis::K6Click() {
+    if (LineEditing()) {
+        TblMei.post();
+    }
+    db::Table* settings = core::FrmDbm != nullptr ? &core::FrmDbm->TblDrv : nullptr;
+    TFrmKinH dialog(TblKen, settings, this);
+    dialog.exec();
+}
+
+void TFrmMis::MnKinClick() {
+    if (core::FrmDbm == nullptr) {
+        return;
+    }
+    if (LineEditing()) {
+        TblMei.post();
+    }
+    TFrmKin dialog(*this);
+    dialog.Init(key(), shownItem());
     dialog.exec();
 }
 

@@ -22,8 +22,8 @@ constexpr DocumentButton kDocumentButtons[] = {
     {"SpUekai", "MnUeKaiClick", "", B::Always, [](W& w, QObject*) { w.MnUeKaiClick(); }},
     {"SpSitakai", "MnSitaKaiClick", "", B::Always, [](W& w, QObject*) { w.MnSitaKaiClick(); }},
     {"SpHaba", "MnYokoMaxClick", "", B::Always, [](W& w, QObject*) { w.MnYokoMaxClick(); }},
-    {"SpKin", "K6Click", "", B::Always, nullptr},
-    {"SpKinSet", "MnKinClick", "", B::Always, nullptr},
+    {"SpKin", "K6Click", "", B::Always, [](W& w, QObject*) { w.K6Click(); }},
+    {"SpKinSet", "MnKinClick", "", B::Always, [](W& w, QObject*) { w.MnKinClick(); }},
     // The window's own 再計算 item as sender: the options dialog appears as from its menu.
     {"SpSai", "K11Click", "K11", B::Always, [](W& w, QObject* sender) { w.K11Click(sender); }},
     {"SpDEdit", "MnDEditClick", "", B::Always, [](W& w, QObject*) { w.MnDEditClick(); }},

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -24,6 +25,8 @@
 #include "core/ui/tzegrid.h"
 #include "estimate/pricedialogs.h"
 #include "estimate/tfredhat.h"
+#include "estimate/tfrmkin.h"
+#include "estimate/tfrmkinh.h"
 #include "estimate/tfrmmis.h"
 #include "estimate/tfrmsort1.h"
 #include "estimate/tfrmtan.h"
@@ -711,6 +714,39 @@ TEST_F(PriceCommandsTest, TheSupplierEntryChecksTheCodeAtOkAndReachesSubItems) {
         const bool reached = (kou == 3 || kou == 2) && item;
         EXPECT_EQ(row.at("fHatCD").integer(), reached ? 40 : 0) << kou << "/" << row.at("fGyoNo").integer();
     }
+}
+
+// --- 金額表示, 金額設定 ---
+
+TEST_F(PriceCommandsTest, TheAmountSummaryAndTheAmountSettingOpenFromTheWindow) {
+    onDialog<estimate::TFrmKinH>([](estimate::TFrmKinH& d) {
+        EXPECT_EQ(d.windowTitle(), "金額表示");
+        EXPECT_EQ(d.StrKinH->rowCount(), 17);
+        EXPECT_EQ(d.StrKinH->item(0, 0)->text(), "見積金額");
+        EXPECT_EQ(d.StrKinH->item(0, 1)->text(), "45,000");
+        d.BtClose->click();
+    });
+    w_->K6Click();
+
+    onDialog<estimate::TFrmKin>([this](estimate::TFrmKin& d) {
+        EXPECT_EQ(d.windowTitle(), "金額設定");
+        EXPECT_FALSE(d.BtCalc->isEnabled());
+        d.Button1->click();
+        EXPECT_EQ(asked_.back(), "\r\n設定金額を入力してください");
+        EXPECT_TRUE(d.isVisible());
+        d.EdHsyCD[0]->setText("100");
+        d.ComboT[2]->setCurrentIndex(3);
+        d.Edit2->setText("1");
+        d.Button1->click();
+        if (d.isVisible()) {
+            d.reject();
+        }
+    });
+    w_->MnKinClick();
+    // The choices that passed the check are kept for the next time.
+    const auto bytes = readBytes((root_ / "work" / "kinset.dat").string());
+    EXPECT_EQ(bytes.substr(0, bytes.find('\r')), "0,0,3,0,0,0");
+    EXPECT_NE(bytes.find("100,,"), std::string::npos);
 }
 
 }  // namespace
