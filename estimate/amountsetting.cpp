@@ -1,9 +1,11 @@
 #include "estimate/amountsetting.h"
 
 #include <cmath>
+#include <map>
 #include <vector>
 
 #include "core/formulatables.h"
+#include "core/itemtree.h"
 #include "core/linecode.h"
 #include "core/rounding.h"
 #include "core/settingsrecord.h"
@@ -363,6 +365,111 @@ std::optional<std::pair<int, int>> AmountSetting::RemainderLine() const {
         return std::nullopt;
     }
     return std::pair{remainderKouNo_, remainderGyoNo_};
+}
+
+// --- the scratch copy and its preview ---
+
+void CopyEstimateRows(const core::CalcTables& tables, std::string_view from, std::string_view to) {
+    db::Table probe(tables.work, tables.workDatabase, "M8KENMEI.DB");
+    probe.open();
+    db::Transaction tx(probe.database());
+    core::DeleteEstimateRows(tables, to);
+    for (const char* file : {"M8KENMEI.DB", "M8KBN.DB", "M8MEISAI.DB", "M6memo.db", "M7Grid.DB"}) {
+        db::Table source(tables.work, tables.workDatabase, file);
+        db::Table target(tables.work, tables.workDatabase, file);
+        source.open();
+        target.open();
+        source.setRange({std::string(from)}, {std::string(from)});
+        for (source.first(); !source.eof(); source.next()) {
+            target.append();
+            for (int i = 0; i < source.fieldCount(); ++i) {
+                const db::Field value = source.field(i);
+                if (!value.isNull()) {
+                    target.field(i).setValue(value.value());
+                }
+            }
+            target.field("fMisNo").setString(to);
+            target.post();
+        }
+    }
+    tx.commit();
+}
+
+std::vector<PreviewLine> PreviewLines(const core::CalcTables& tables, std::string_view key,
+                                      std::string_view scratchKey, int kouNo) {
+    db::Table lines(tables.work, tables.workDatabase, "M8MEISAI.DB");
+    lines.open();
+    struct After {
+        std::string mTan, kin, mGen, gen;
+    };
+    std::map<int, After> copy;
+    lines.setRange({std::string(scratchKey), kouNo}, {std::string(scratchKey), kouNo});
+    for (lines.first(); !lines.eof(); lines.next()) {
+        copy[lines.field("fGyoNo").asInteger()] = {
+            lines.field("fMTan").asString(), lines.field("fKin").asString(), lines.field("fMGen").asString(),
+            lines.field("fGen").asString()};
+    }
+    std::vector<PreviewLine> shown;
+    lines.setRange({std::string(key), kouNo}, {std::string(key), kouNo});
+    for (lines.first(); !lines.eof(); lines.next()) {
+        PreviewLine l;
+        l.fGyoNo = lines.field("fGyoNo").asInteger();
+        l.fHinCD = lines.field("fHinCD").asString();
+        l.fMei = lines.field("fMei").asString();
+        l.fMSu = lines.field("fMSu").asString();
+        l.fTani = lines.field("fTani").asString();
+        l.fMTan = lines.field("fMTan").asString();
+        l.fKin = lines.field("fKin").asString();
+        l.fMGen = lines.field("fMGen").asString();
+        l.fGen = lines.field("fGen").asString();
+        if (const auto it = copy.find(l.fGyoNo); it != copy.end()) {
+            l.fNewMTan = it->second.mTan;
+            l.fNewKin = it->second.kin;
+            l.fNewMGen = it->second.mGen;
+            l.fNewGen = it->second.gen;
+        }
+        shown.push_back(std::move(l));
+    }
+    return shown;
+}
+
+std::string PreviewNumberText(std::string_view value) {
+    if (value.empty()) {
+        return {};
+    }
+    const std::optional<double> v = text::parseFloat(value);
+    return v ? text::formatFloat(",#.###;;#", *v) : std::string(value);
+}
+
+std::optional<PreviewAmounts> PreviewItemAmounts(const core::CalcTables& tables, std::string_view key,
+                                                 std::string_view scratchKey, int kouNo, bool cost) {
+    PreviewAmounts amounts;
+    if (kouNo == 0) {
+        db::Table headers(tables.work, tables.workDatabase, "M8KENMEI.DB");
+        headers.open();
+        const char* field = cost ? "fGenka" : "fKin";
+        if (headers.findKey({std::string(key)})) {
+            amounts.before = core::NumberOf(headers.field(field));
+            amounts.name = headers.field("fKMei").asString();
+        }
+        if (headers.findKey({std::string(scratchKey)})) {
+            amounts.after = core::NumberOf(headers.field(field));
+        }
+        return amounts;
+    }
+    db::Table links(tables.work, tables.workDatabase, "M8MEISAI.DB", "MeiIX2");
+    links.open();
+    const std::string code = std::to_string(kouNo);
+    const char* field = cost ? "fMGen" : "fMTan";
+    if (!links.findKey({std::string(key), code})) {
+        return std::nullopt;
+    }
+    amounts.name = links.field("fMei").asString();
+    amounts.before = core::NumberOf(links.field(field));
+    if (links.findKey({std::string(scratchKey), code})) {
+        amounts.after = core::NumberOf(links.field(field));
+    }
+    return amounts;
 }
 
 }  // namespace estimate

@@ -126,4 +126,48 @@ private:
     std::optional<int> fHaHinCD_;
 };
 
+// --- the scratch copy and its preview ---
+
+// The fixed key of the scratch copy the preview is computed on.
+inline constexpr std::string_view kScratchKey = "FrmMis_zzz";
+
+// Copies every row of estimate `from` (header, items, lines, memo, grid layouts) under the key
+// `to`, in one transaction; rows already under `to` are removed first.
+void CopyEstimateRows(const core::CalcTables& tables, std::string_view from, std::string_view to);
+
+// One line of an item as the preview shows it: the estimate's values and, when the copy has a line
+// of the same item and number, the copy's.
+struct PreviewLine {
+    int fGyoNo = 0;
+    std::string fHinCD;
+    std::string fMei;
+    std::string fMSu;
+    std::string fTani;
+    std::string fMTan;
+    std::string fKin;
+    std::string fMGen;
+    std::string fGen;
+    std::optional<std::string> fNewMTan;
+    std::optional<std::string> fNewKin;
+    std::optional<std::string> fNewMGen;
+    std::optional<std::string> fNewGen;
+};
+// The lines of item `kouNo` of `key` paired with those of `scratchKey`, in line order; one read of
+// each.
+std::vector<PreviewLine> PreviewLines(const core::CalcTables& tables, std::string_view key,
+                                      std::string_view scratchKey, int kouNo);
+// A number cell of the preview: thousands separators, at most three decimals, zero empty; a text
+// that is no number as it stands.
+std::string PreviewNumberText(std::string_view value);
+
+// The amounts before and after of the preview: the whole estimate (item 0, from the headers) or
+// an item (from its link lines' unit price or cost); nothing for an item without a link line.
+struct PreviewAmounts {
+    double before = 0;
+    double after = 0;
+    std::string name;  // the item's name (the link line's fMei, or the estimate's fKMei)
+};
+std::optional<PreviewAmounts> PreviewItemAmounts(const core::CalcTables& tables, std::string_view key,
+                                                 std::string_view scratchKey, int kouNo, bool cost);
+
 }  // namespace estimate

@@ -10,16 +10,21 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "core/itemtree.h"
 #include "core/settingsrecord.h"
 #include "core/tfrmdbm.h"
 #include "estimate/tfrmmis.h"
+#include "estimate/tfrsisan.h"
 #include "estimate/windowtotalshost.h"
 #include "platform/db/session.h"
 #include "platform/os/folders.h"
 #include "platform/settings/safefile.h"
 #include "platform/text/format.h"
+#include "platform/ui/application.h"
+#include "platform/ui/hourglass.h"
 #include "platform/ui/messagebox.h"
 
 namespace estimate {
@@ -139,8 +144,7 @@ TFrmKin::TFrmKin(TFrmMis& window) : QDialog(&window), window_(window) {
     BtCalc->setObjectName("BtCalc");
     BtNew = new QPushButton(QStringLiteral("新規見積書"), this);
     BtNew->setObjectName("BtNew");
-    // The preview on a scratch copy and the new estimate from it are not part of this dialog yet.
-    BtCalc->setEnabled(false);
+    // A new estimate from the scratch copy is not part of this dialog yet.
     BtNew->setEnabled(false);
     Button1 = new QPushButton(QStringLiteral("OK"), this);
     Button1->setObjectName("Button1");
@@ -157,6 +161,7 @@ TFrmKin::TFrmKin(TFrmMis& window) : QDialog(&window), window_(window) {
     connect(Combo1, &QComboBox::currentIndexChanged, this, [this] { Combo1Change(); });
     connect(Button3, &QPushButton::clicked, this, &TFrmKin::Button3Click);
     connect(Button1, &QPushButton::clicked, this, &TFrmKin::Button1Click);
+    connect(BtCalc, &QPushButton::clicked, this, &TFrmKin::BtCalcClick);
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
     loadSettings();
 }
@@ -239,7 +244,7 @@ void TFrmKin::SaveSettings() {
     settings::replaceFile(settingsPath(), FormatKinSettings(s));
 }
 
-void TFrmKin::Button1Click() {
+std::optional<AmountSettingRequest> TFrmKin::checkedRequest() {
     const KinCheck check = ValidateKinInput(Edit2->text().toStdString(), boxes());
     if (!check.input) {
         ui::messageBox(check.refusal);
@@ -249,7 +254,7 @@ void TFrmKin::Button1Click() {
             const std::size_t box = static_cast<std::size_t>(check.focus - 1);
             (box % 2 == 0 ? EdHsyCD[box / 2] : EdHinCD[box / 2])->setFocus();
         }
-        return;
+        return std::nullopt;
     }
     SaveSettings();
     AmountSettingRequest request;
@@ -260,8 +265,16 @@ void TFrmKin::Button1Click() {
         request.bands[b] = ComboT[b]->currentIndex();
     }
     request.exclusions = check.input->exclusions;
+    return request;
+}
+
+void TFrmKin::Button1Click() {
+    const std::optional<AmountSettingRequest> request = checkedRequest();
+    if (!request) {
+        return;
+    }
     WindowTotalsHost host(&window_);
-    AmountSetting setting(window_.calcTables(), host, key_, kouNo_, request);
+    AmountSetting setting(window_.calcTables(), host, key_, kouNo_, *request);
     const AmountRatio ratio = setting.ComputeRatio();
     if (!ratio.refusal.empty()) {
         ui::messageBox(ratio.refusal, ui::MessageKind::Warning);
@@ -277,6 +290,65 @@ void TFrmKin::Button1Click() {
         return;
     }
     accept();
+}
+
+void TFrmKin::BtCalcClick() {
+    const std::optional<AmountSettingRequest> request = checkedRequest();
+    if (!request) {
+        return;
+    }
+    window_.mainWindow().setPasteAvailable(false);
+    if (window_.LineEditing()) {
+        window_.TblMei.post();
+    }
+    const core::CalcTables tables = window_.calcTables();
+    bool confirmed = false;
+    try {
+        struct DropScratch {
+            core::CalcTables tables;
+            ~DropScratch() {
+                try {
+                    core::DeleteEstimateRows(tables, kScratchKey);
+                } catch (...) {
+                    ui::logSecondaryError("amount setting: the scratch copy's rows not removed");
+                }
+            }
+        } drop{tables};
+        WindowTotalsHost host(&window_);
+        {
+            ui::HourGlass hourGlass;
+            CopyEstimateRows(tables, key_, kScratchKey);
+        }
+        const AmountRatio ratio = AmountSetting(tables, host, key_, kouNo_, *request).ComputeRatio();
+        if (!ratio.refusal.empty()) {
+            ui::messageBox(ratio.refusal, ui::MessageKind::Warning);
+            return;
+        }
+        if (ratio.ratio == 0) {
+            return;
+        }
+        {
+            ui::HourGlass hourGlass;
+            AmountSetting(tables, host, std::string(kScratchKey), kouNo_, *request).Apply(ratio.ratio, false);
+        }
+        TFrSisan preview(tables, key_, std::string(kScratchKey), this);
+        const std::string name = window_.TblKen.field("fKMei").asString();
+        auto* root = new QTreeWidgetItem(
+            {QString::fromStdString(name.empty() ? window_.TblKen.field("fMisNo2").asString() : name)});
+        preview.TreeView1->addTopLevelItem(root);
+        preview.BuildTree(nullptr, 0);
+        root->setExpanded(true);
+        preview.CostMode = request->mode;
+        preview.ShowMode();
+        preview.SelectItem(kouNo_);
+        confirmed = preview.exec() == QDialog::Accepted;
+    } catch (const std::exception& e) {
+        ui::messageBox("\r\n" + std::string(e.what()), ui::MessageKind::Error);
+        return;
+    }
+    if (confirmed) {
+        Button1Click();
+    }
 }
 
 }  // namespace estimate

@@ -3,6 +3,7 @@
 
 #include <QDialog>
 #include <array>
+#include <optional>
 #include <string>
 
 #include "estimate/amountsetting.h"
@@ -40,11 +41,16 @@ public:
     QPushButton* Button3 = nullptr;       // "初期設定に戻す"
 
     void Button1Click();
+    // "試算": the amount setting on a scratch copy of the estimate, shown before and after in the
+    // preview; its "確定" applies it as OK does. The copy's rows are removed in every case.
+    void BtCalcClick();
     void Button3Click();
     void Combo1Change();
 
 private:
     std::array<std::string, 10> boxes() const;
+    // The checked entries as a request, or nothing after the refusal was shown.
+    std::optional<AmountSettingRequest> checkedRequest();
     std::string settingsPath() const;
     void loadSettings();
     void SaveSettings();

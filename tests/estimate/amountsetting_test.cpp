@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/amountrows.h"
+#include "core/itemtree.h"
 #include "core/rounding.h"
 #include "core/totals.h"
 #include "estimate/amountsetting.h"
@@ -291,6 +292,44 @@ TEST_F(AmountSettingTest, ACircleOfLinkLinesIsRefusedWithNothingChanged) {
     EXPECT_THROW(setting(9000).ComputeRatio(), core::ItemTreeError);
     EXPECT_THROW(setting(9000).Apply(0.9, true), core::ItemTreeError);
     EXPECT_EQ(estimate_test::diffRows(rowsOf("M8MEISAI.DB", kKinKey), before), "");
+}
+
+TEST_F(AmountSettingTest, ThePreviewPairsTheEstimateWithItsScaledCopy) {
+    const std::string scratch(estimate::kScratchKey);
+    estimate::CopyEstimateRows(calcTables(), kKinKey, scratch);
+    ASSERT_EQ(rowCountOfKey(scratch), rowCountOfKey(kKinKey));
+    estimate::AmountSettingRequest r;
+    r.bands = {0, 0, 3, 0, 0, 0};
+    estimate::AmountSetting(calcTables(), host, scratch, 0, r).Apply(0.9, false);
+    {
+        db::Table t(*session_, "ZOLTINI6", "M8MEISAI.DB");
+        t.open();
+        ASSERT_TRUE(t.findKey({scratch, 0, 2}));
+        t.del();
+    }
+    const auto lines = estimate::PreviewLines(calcTables(), kKinKey, scratch, 0);
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[0].fMTan, "1234");
+    EXPECT_EQ(lines[0].fNewMTan, "1100");
+    EXPECT_FALSE(lines[1].fNewMTan);  // no counterpart in the copy
+    EXPECT_EQ(lines[2].fNewMTan, "700");
+    // The estimate itself is as it was.
+    EXPECT_EQ(text(0, 1, "fMTan"), "1234");
+    const auto item = estimate::PreviewItemAmounts(calcTables(), kKinKey, scratch, 1, false);
+    ASSERT_TRUE(item);
+    EXPECT_DOUBLE_EQ(item->before, 2000);
+    EXPECT_DOUBLE_EQ(item->after, 1800);
+    EXPECT_FALSE(estimate::PreviewItemAmounts(calcTables(), kKinKey, scratch, 7, false));
+    for (auto [value, shown] : {std::pair{"0", ""},
+                                {"1234.5", "1,234.5"},
+                                {"-1234.56789", "-1,234.568"},
+                                {"", ""},
+                                {"別途", "別途"}}) {
+        EXPECT_EQ(estimate::PreviewNumberText(value), shown) << value;
+    }
+    core::DeleteEstimateRows(calcTables(), scratch);
+    EXPECT_EQ(rowCountOfKey(scratch), 0u);
+    EXPECT_GT(rowCountOfKey(kKinKey), 0u);
 }
 
 }  // namespace

@@ -730,7 +730,7 @@ TEST_F(PriceCommandsTest, TheAmountSummaryAndTheAmountSettingOpenFromTheWindow) 
 
     onDialog<estimate::TFrmKin>([this](estimate::TFrmKin& d) {
         EXPECT_EQ(d.windowTitle(), "金額設定");
-        EXPECT_FALSE(d.BtCalc->isEnabled());
+        EXPECT_FALSE(d.BtNew->isEnabled());
         d.Button1->click();
         EXPECT_EQ(asked_.back(), "\r\n設定金額を入力してください");
         EXPECT_TRUE(d.isVisible());
