@@ -144,8 +144,6 @@ TFrmKin::TFrmKin(TFrmMis& window) : QDialog(&window), window_(window) {
     BtCalc->setObjectName("BtCalc");
     BtNew = new QPushButton(QStringLiteral("新規見積書"), this);
     BtNew->setObjectName("BtNew");
-    // A new estimate from the scratch copy is not part of this dialog yet.
-    BtNew->setEnabled(false);
     Button1 = new QPushButton(QStringLiteral("OK"), this);
     Button1->setObjectName("Button1");
     Button1->setDefault(true);
@@ -162,6 +160,7 @@ TFrmKin::TFrmKin(TFrmMis& window) : QDialog(&window), window_(window) {
     connect(Button3, &QPushButton::clicked, this, &TFrmKin::Button3Click);
     connect(Button1, &QPushButton::clicked, this, &TFrmKin::Button1Click);
     connect(BtCalc, &QPushButton::clicked, this, &TFrmKin::BtCalcClick);
+    connect(BtNew, &QPushButton::clicked, this, &TFrmKin::BtNewClick);
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
     loadSettings();
 }
@@ -293,6 +292,14 @@ void TFrmKin::Button1Click() {
 }
 
 void TFrmKin::BtCalcClick() {
+    scratchRun(false);
+}
+
+void TFrmKin::BtNewClick() {
+    scratchRun(true);
+}
+
+void TFrmKin::scratchRun(bool newDocument) {
     const std::optional<AmountSettingRequest> request = checkedRequest();
     if (!request) {
         return;
@@ -303,6 +310,7 @@ void TFrmKin::BtCalcClick() {
     }
     const core::CalcTables tables = window_.calcTables();
     bool confirmed = false;
+    bool created = false;
     try {
         struct DropScratch {
             core::CalcTables tables;
@@ -331,23 +339,30 @@ void TFrmKin::BtCalcClick() {
             ui::HourGlass hourGlass;
             AmountSetting(tables, host, std::string(kScratchKey), kouNo_, *request).Apply(ratio.ratio, false);
         }
-        TFrSisan preview(tables, key_, std::string(kScratchKey), this);
-        const std::string name = window_.TblKen.field("fKMei").asString();
-        auto* root = new QTreeWidgetItem(
-            {QString::fromStdString(name.empty() ? window_.TblKen.field("fMisNo2").asString() : name)});
-        preview.TreeView1->addTopLevelItem(root);
-        preview.BuildTree(nullptr, 0);
-        root->setExpanded(true);
-        preview.CostMode = request->mode;
-        preview.ShowMode();
-        preview.SelectItem(kouNo_);
-        confirmed = preview.exec() == QDialog::Accepted;
+        if (newDocument) {
+            window_.mainWindow().NewEstimateFromRows(std::string(kScratchKey));
+            created = true;
+        } else {
+            TFrSisan preview(tables, key_, std::string(kScratchKey), this);
+            const std::string name = window_.TblKen.field("fKMei").asString();
+            auto* root = new QTreeWidgetItem(
+                {QString::fromStdString(name.empty() ? window_.TblKen.field("fMisNo2").asString() : name)});
+            preview.TreeView1->addTopLevelItem(root);
+            preview.BuildTree(nullptr, 0);
+            root->setExpanded(true);
+            preview.CostMode = request->mode;
+            preview.ShowMode();
+            preview.SelectItem(kouNo_);
+            confirmed = preview.exec() == QDialog::Accepted;
+        }
     } catch (const std::exception& e) {
         ui::messageBox("\r\n" + std::string(e.what()), ui::MessageKind::Error);
         return;
     }
     if (confirmed) {
         Button1Click();
+    } else if (created) {
+        accept();
     }
 }
 

@@ -44,6 +44,9 @@ public:
     // "試算": the amount setting on a scratch copy of the estimate, shown before and after in the
     // preview; its "確定" applies it as OK does. The copy's rows are removed in every case.
     void BtCalcClick();
+    // "新規見積書": the amount setting on the scratch copy, which then becomes a new estimate window;
+    // the estimate itself stays as it is.
+    void BtNewClick();
     void Button3Click();
     void Combo1Change();
 
@@ -51,6 +54,8 @@ private:
     std::array<std::string, 10> boxes() const;
     // The checked entries as a request, or nothing after the refusal was shown.
     std::optional<AmountSettingRequest> checkedRequest();
+    // 試算 (the preview) or 新規見積書 on the scratch copy.
+    void scratchRun(bool newDocument);
     std::string settingsPath() const;
     void loadSettings();
     void SaveSettings();

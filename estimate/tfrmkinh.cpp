@@ -53,6 +53,10 @@ TFrmKinH::TFrmKinH(db::Table& header, db::Table* settings, QWidget* parent) : QD
     StrKinH->setColumnCount(2);
     StrKinH->horizontalHeader()->hide();
     StrKinH->verticalHeader()->hide();
+    // Rows keep their 24 pixels whatever the font asks for.
+    StrKinH->verticalHeader()->setMinimumSectionSize(1);
+    StrKinH->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    StrKinH->verticalHeader()->setDefaultSectionSize(kRowHeight);
     StrKinH->setColumnWidth(0, kLabelWidth);
     StrKinH->setColumnWidth(1, kValueWidth);
     StrKinH->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -92,7 +96,7 @@ void TFrmKinH::FormCreate(db::Table& header, db::Table* settings) {
         StrKinH->setItem(r, 1, value);
     }
     const int width = kLabelWidth + kValueWidth + 2 * StrKinH->frameWidth() + 1;
-    const int height = (kRowHeight + 1) * static_cast<int>(rows.size()) + 2 * StrKinH->frameWidth();
+    const int height = StrKinH->verticalHeader()->length() + 2 * StrKinH->frameWidth();
     StrKinH->setGeometry(8, 8, width, height);
     BtClose->move(8 + width - BtClose->sizeHint().width(), 8 + height + 8);
     BtClose->resize(BtClose->sizeHint());

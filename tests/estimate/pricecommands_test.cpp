@@ -23,6 +23,7 @@
 #include "core/tablesetup.h"
 #include "core/tfrmdbm.h"
 #include "core/ui/tzegrid.h"
+#include "estimate/amountsetting.h"
 #include "estimate/pricedialogs.h"
 #include "estimate/tfredhat.h"
 #include "estimate/tfrmkin.h"
@@ -71,6 +72,12 @@ public:
     std::map<std::string, QAction*> actions;
     std::map<int, bool> bars;
     bool undo = false;
+    std::function<void(const std::string&)> newFromRows;
+    void NewEstimateFromRows(const std::string& sourceKey) override {
+        if (newFromRows) {
+            newFromRows(sourceKey);
+        }
+    }
 };
 
 // The price item as lines 2-9 of item 3 of the three-level estimate, in a window with a data
@@ -730,7 +737,6 @@ TEST_F(PriceCommandsTest, TheAmountSummaryAndTheAmountSettingOpenFromTheWindow) 
 
     onDialog<estimate::TFrmKin>([this](estimate::TFrmKin& d) {
         EXPECT_EQ(d.windowTitle(), "金額設定");
-        EXPECT_FALSE(d.BtNew->isEnabled());
         d.Button1->click();
         EXPECT_EQ(asked_.back(), "\r\n設定金額を入力してください");
         EXPECT_TRUE(d.isVisible());
@@ -747,6 +753,38 @@ TEST_F(PriceCommandsTest, TheAmountSummaryAndTheAmountSettingOpenFromTheWindow) 
     const auto bytes = readBytes((root_ / "work" / "kinset.dat").string());
     EXPECT_EQ(bytes.substr(0, bytes.find('\r')), "0,0,3,0,0,0");
     EXPECT_NE(bytes.find("100,,"), std::string::npos);
+}
+
+TEST_F(PriceCommandsTest, ANewEstimateFromTheAmountSettingIsMadeOfTheScaledCopyAlone) {
+    w_->K11Click(nullptr);  // item totals and material amounts made right
+    const auto before = rowsOf("M8MEISAI.DB", w_->key());
+    const std::string scratch(estimate::kScratchKey);
+    std::size_t scratchRows = 0;
+    std::string scaledPrice;
+    main_.newFromRows = [&](const std::string& key) {
+        EXPECT_EQ(key, scratch);
+        scratchRows = rowCountOfKey(key);
+        db::Table t(*session_, "ZOLTINI6", "M8MEISAI.DB");
+        t.open();
+        if (t.findKey({key, 3, 2})) {
+            scaledPrice = t.field("fMTan").asString();
+        }
+    };
+    const double current = estimate::CurrentAmounts(w_->calcTables(), w_->key(), 3)[0];
+    onDialog<estimate::TFrmKin>([&](estimate::TFrmKin& d) {
+        d.Edit2->setText(QString::number(static_cast<long long>(current * 2)));
+        d.BtNew->click();
+        EXPECT_EQ(d.result(), QDialog::Accepted);
+        if (d.isVisible()) {
+            d.reject();
+        }
+    });
+    w_->MnKinClick();
+    EXPECT_EQ(scratchRows, rowCountOfKey(w_->key()));
+    EXPECT_FALSE(scaledPrice.empty());
+    EXPECT_NE(scaledPrice, "100");
+    EXPECT_EQ(rowCountOfKey(scratch), 0u);
+    EXPECT_EQ(estimate_test::diffRows(rowsOf("M8MEISAI.DB", w_->key()), before), "");
 }
 
 }  // namespace
