@@ -787,4 +787,31 @@ TEST_F(PriceCommandsTest, ANewEstimateFromTheAmountSettingIsMadeOfTheScaledCopyA
     EXPECT_EQ(estimate_test::diffRows(rowsOf("M8MEISAI.DB", w_->key()), before), "");
 }
 
+TEST_F(PriceCommandsTest, AmountSettingOkScalesTheItemAndUndoGivesItBack) {
+    w_->K11Click(nullptr);  // item totals and material amounts made right
+    w_->FModified = false;
+    const auto price = [this](int line) {
+        db::Table t(*session_, "ZOLTINI6", "M8MEISAI.DB");
+        t.open();
+        EXPECT_TRUE(t.findKey({w_->key(), 3, line}));
+        return t.field("fMTan").asString();
+    };
+    ASSERT_EQ(price(2), "100");
+    const double current = estimate::CurrentAmounts(w_->calcTables(), w_->key(), 3)[0];
+    onDialog<estimate::TFrmKin>([&](estimate::TFrmKin& d) {
+        d.Edit2->setText(QString::number(static_cast<long long>(current * 2)));
+        d.Button1->click();
+        EXPECT_EQ(d.result(), QDialog::Accepted);
+        if (d.isVisible()) {
+            d.reject();
+        }
+    });
+    w_->MnKinClick();
+    EXPECT_NE(price(2), "100");
+    EXPECT_TRUE(w_->FModified);
+    EXPECT_TRUE(main_.undo);
+    w_->Undo1Click();
+    EXPECT_EQ(price(2), "100");
+}
+
 }  // namespace
