@@ -814,4 +814,25 @@ TEST_F(PriceCommandsTest, AmountSettingOkScalesTheItemAndUndoGivesItBack) {
     EXPECT_EQ(price(2), "100");
 }
 
+TEST_F(PriceCommandsTest, ATrialThatFailsLeavesNoScratchRows) {
+    // Item 2, which line 9 of item 3 links, links item 3 back: the ratio cannot be computed.
+    addRow(
+        "ZOLTINI6", "M8MEISAI.DB",
+        {{"fMisNo", w_->key()}, {"fKouNo", 2}, {"fGyoNo", 2}, {"fHinCD", "3"}, {"fSHin", 3}, {"fMSu", "1"}},
+        true);
+    const auto before = rowsOf("M8MEISAI.DB", w_->key());
+    onDialog<estimate::TFrmKin>([this](estimate::TFrmKin& d) {
+        d.Edit2->setText("90000");
+        d.BtCalc->click();
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_EQ(rowCountOfKey(std::string(estimate::kScratchKey)), 0u);
+        d.reject();
+    });
+    w_->MnKinClick();
+    ASSERT_FALSE(asked_.empty());
+    EXPECT_NE(asked_.back().find("循環"), std::string::npos) << asked_.back();
+    EXPECT_EQ(rowCountOfKey(std::string(estimate::kScratchKey)), 0u);
+    EXPECT_EQ(estimate_test::diffRows(rowsOf("M8MEISAI.DB", w_->key()), before), "");
+}
+
 }  // namespace
