@@ -73,6 +73,9 @@ public:
     virtual void OpenAsCopy(const std::string& /*path*/, const std::string& /*title*/,
                             const std::string& /*prefix*/) {}
     virtual void OpenCarryOver(const std::string& /*path*/, const std::string& /*title*/, int /*option*/) {}
+    // A new estimate window ("無題" and the next number, modified) holding a copy of the rows of
+    // estimate `sourceKey` without its stored path; the rows of `sourceKey` stay.
+    virtual void NewEstimateFromRows(const std::string& /*sourceKey*/) {}
     // TFrmMain.StoreGridLayout and TFrmMain.LoadGridLayout on the current estimate window.
     virtual void StoreGridLayout(int /*pattern*/) {}
     virtual void LoadGridLayout(int /*pattern*/) {}

@@ -76,9 +76,7 @@ RangeInput CheckRange(std::string_view first, std::string_view last, int maximum
     const std::optional<int> a = text::parseInt(first);
     const std::optional<int> b = text::parseInt(last);
     if (!a || !b) {
-        input.refusal = {"'" + std::string(!a ? first : last) + "' は有効な整数値ではありません。",
-                         {},
-                         ui::MessageKind::Error};
+        input.refusal = {NotAWholeNumberMessage(!a ? first : last), {}, ui::MessageKind::Error};
         return input;
     }
     if (*a == 0 || *b == 0) {
@@ -110,6 +108,10 @@ EntryValue ReadEntry(std::string_view entry) {
 
 std::string NotANumberMessage(std::string_view entry) {
     return "'" + std::string(entry) + "' は有効な浮動小数点数値ではありません。";
+}
+
+std::string NotAWholeNumberMessage(std::string_view entry) {
+    return "'" + std::string(entry) + "' は有効な整数値ではありません。";
 }
 
 double RoundResult(int fHasu, double value) {
@@ -294,9 +296,13 @@ void SetPriceWord(db::Table& line, const core::FormulaHeader& header, bool on) {
 
 // --- 複合単価に変更 ---
 
-CompositeResult CompositePriceOfLine(db::Table& line, db::Table& header, db::Table& categories,
-                                     db::Table& formulas, db::Table& settings, bool unitPrice,
-                                     bool masterValues, core::FormulaHost& host) {
+namespace {
+
+// The composite price of the current line; `factor` is the labour factor "T" stands for (none
+// leaves it in the formula).
+CompositeResult currentLineCompositePrice(db::Table& line, db::Table& header, db::Table& categories,
+                                          db::Table& formulas, db::Table& settings, bool unitPrice, int mode,
+                                          std::optional<int> factor, core::FormulaHost& host) {
     CompositeResult result;
     const db::Field category = line.field("fHinsyu");
     const std::string named = category.isNull() ? std::string("(なし)") : category.asString();
@@ -313,17 +319,37 @@ CompositeResult CompositePriceOfLine(db::Table& line, db::Table& header, db::Tab
     const core::CompositeFormula formula = core::CompositeFormulaOf(formulas);
     std::string text = unitPrice ? formula.fSiki1 : formula.fSiki2;
     const std::optional<int> fMaru = unitPrice ? formula.fMaru1 : formula.fMaru2;
-    const int kind = line.field("fKake1").asInteger();
-    if (text.find('T') != std::string::npos && kind >= 1 && kind <= 5) {
-        text = core::SubstituteLabourFactor(std::move(text), kind);
+    if (text.find('T') != std::string::npos && factor) {
+        text = core::SubstituteLabourFactor(std::move(text), *factor);
     }
     settings.first();
     const core::FormulaSettings values = core::FormulaSettingsOf(core::SettingsRecord(settings));
     int factorNo = 0;
     result.price =
-        core::CalcCompositePrice(text, core::RoundingDigit(fMaru), masterValues ? 0 : 2, factorNo,
+        core::CalcCompositePrice(text, core::RoundingDigit(fMaru), mode, factorNo,
                                  core::CompositeLineOf(line), core::FormulaHeaderOf(header), values, host);
     return result;
+}
+
+}  // namespace
+
+CompositeResult CompositePriceOfLine(db::Table& line, db::Table& header, db::Table& categories,
+                                     db::Table& formulas, db::Table& settings, bool unitPrice,
+                                     bool masterValues, core::FormulaHost& host) {
+    const int kind = line.field("fKake1").asInteger();
+    const std::optional<int> factor = kind >= 1 && kind <= 5 ? std::optional<int>(kind) : std::nullopt;
+    return currentLineCompositePrice(line, header, categories, formulas, settings, unitPrice,
+                                     masterValues ? 0 : 2, factor, host);
+}
+
+CompositeResult ConvertedCompositePrice(db::Table& line, db::Table& header, db::Table& categories,
+                                        db::Table& formulas, db::Table& settings, bool unitPrice, int mode,
+                                        core::FormulaHost& host) {
+    const int kind = line.field("fKake1").asInteger();
+    // A line without a chosen factor counts as factor 1.
+    const int factor = kind >= 1 && kind <= 5 ? kind : 1;
+    return currentLineCompositePrice(line, header, categories, formulas, settings, unitPrice, mode, factor,
+                                     host);
 }
 
 }  // namespace estimate

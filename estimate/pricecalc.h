@@ -80,6 +80,8 @@ EntryValue ReadEntry(std::string_view text);
 
 // The message of an entry that is no number (a percentage with two points, say).
 std::string NotANumberMessage(std::string_view text);
+// The message of an entry that is no whole number (a line number, a rate).
+std::string NotAWholeNumberMessage(std::string_view text);
 
 // The rounding of every calculator result: the estimate's price rounding `fHasu` to
 // PriceDecimals places.
@@ -153,5 +155,10 @@ struct CompositeResult {
 CompositeResult CompositePriceOfLine(db::Table& line, db::Table& header, db::Table& categories,
                                      db::Table& formulas, db::Table& settings, bool unitPrice,
                                      bool masterValues, core::FormulaHost& host);
+// The same for the bulk conversion: `mode` 0 master values, 1 master or entered values, 2 entered
+// values; "T" stands for the line's factor `fKake1`, factor 1 when it has none.
+CompositeResult ConvertedCompositePrice(db::Table& line, db::Table& header, db::Table& categories,
+                                        db::Table& formulas, db::Table& settings, bool unitPrice, int mode,
+                                        core::FormulaHost& host);
 
 }  // namespace estimate

@@ -571,6 +571,7 @@ void TFrmMis::createMenus() {
     }
     action("MnToksyu")->setMenu(toksyu);
     createPriceMenu();
+    createRangeMenu();
     MnMeiPat = K1->addMenu("明細表示切換(&Q)");
     MnMeiPat->setObjectName("MnMeiPat");
     const char* patterns[] = {"標準",

@@ -136,6 +136,28 @@ public:
     void RetitleColumns();
     // 範囲指定: marks the lines of a line-number range.
     void MnHani2Click();
+    // 範囲処理: the range sort, the bulk conversions and the supplier bulk entry. `sender` is the
+    // menu item (the main window's tool buttons pass the matching one); it decides the caption and
+    // mode of the dialog.
+    void SMnSort1Click();
+    void MnTanHenClick(QObject* sender);
+    void MnSuHenClick();
+    void MnMSuHenClick(QObject* sender);
+    void MnKakeHenClick();
+    void MnEdHatClick();
+    // "金額表示(&K)": the amount summary of the estimate.
+    void K6Click();
+    // "金額設定(&S)...": the amount setting for the item shown.
+    void MnKinClick();
+    // The frame of the range commands: the line being edited posted, hour-glass, undo snapshot 1,
+    // `body` (which changes the lines of the item shown in one transaction of its own), then the
+    // header and lines re-read, the item shown again with its tree node, the recovery copy
+    // rewritten when `recovery`, the grid's marks cleared and the estimate marked modified. An
+    // error in `body` passes on with the estimate as it was and the lines shown again.
+    void RunRangeCommand(const std::function<void()>& body, bool recovery);
+    // The lowest and highest line number of the marked rows; nothing without marks. With
+    // `exactlyTwo`, only when exactly two rows are marked.
+    std::optional<std::pair<int, int>> MarkedRange(bool exactlyTwo);
     // 表形式で入力 (also the main window's 入力切換).
     void MnDEditClick();
     // 歩掛切換 (also the main window's button).
@@ -301,6 +323,7 @@ private:
     void FormCreate();
     void specialLine(int code, bool needsLines);
     void createPriceMenu();
+    void createRangeMenu();
     // The selected grid column's field when it is the unit price or the cost; empty otherwise.
     std::string selectedPriceField();
     // A calculator's result written into the selected price cell of the current line.

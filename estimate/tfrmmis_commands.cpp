@@ -84,11 +84,14 @@ void TFrmMis::K1Click() {
     const bool tableInput = action("MnDEdit")->isChecked();
     action("MnMEdit")->setEnabled(hasLines && number && *number > 999 && !tableInput &&
                                   *number != core::code::kSubtotal && *number != core::code::kTax);
-    // 品登録 follows 範囲処理: on the detail page with lines, in row mode, or in table-form input
+    // The range commands work on the lines as a whole: in line selection, or in table-form input
     // while no line is being edited.
-    const bool rangeCommands =
-        hasLines && (DBGrd1->Options().contains(TZEGrid::dgRowSelect) || (tableInput && !editing));
-    action("MnTou")->setEnabled(rangeCommands && number && *number >= 1000);
+    const bool rowSelect = DBGrd1->Options().contains(TZEGrid::dgRowSelect);
+    action("MnHani1")->setEnabled(core::FrmDbm != nullptr && hasLines &&
+                                  (rowSelect || (entryState_.FGridEditing && !editing)));
+    action("MnKin")->setEnabled(action("MnHani1")->isEnabled());
+    // 品登録 follows 範囲処理, for item lines.
+    action("MnTou")->setEnabled(action("MnHani1")->isEnabled() && number && *number >= 1000);
     action("MnKuri")->setEnabled(TblKen.field("fPHyo").asString() == "2");
     action("MnZaiTan")->setEnabled(PgcMis->currentWidget() == Tbs4 && BtnTan1->isEnabled());
 }

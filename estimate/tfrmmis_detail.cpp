@@ -39,6 +39,7 @@
 namespace estimate {
 namespace {
 
+constexpr int kRangeBar = 3;
 constexpr int kPriceBar = 4;
 
 class Entry : public DetailEntry,
@@ -244,11 +245,13 @@ public:
     QAction* mainAction(std::string_view name) override {
         return name == "SpFuEdit" ? nullptr : w_.mainWindow().mainAction(name);
     }
-    // Only the price tool bar follows the grid: the range bar's commands (sort, conversions) are
-    // not part of this window yet, and the special-line buttons are enabled one by one.
-    bool toolBarEnabled(int bar) override { return bar == kPriceBar && w_.mainWindow().toolBarEnabled(bar); }
+    // The range and price tool bars follow the grid; the special-line buttons are enabled one by
+    // one.
+    bool toolBarEnabled(int bar) override {
+        return (bar == kRangeBar || bar == kPriceBar) && w_.mainWindow().toolBarEnabled(bar);
+    }
     void setToolBarEnabled(int bar, bool on) override {
-        if (bar == kPriceBar) {
+        if (bar == kRangeBar || bar == kPriceBar) {
             w_.mainWindow().setToolBarEnabled(bar, on);
         }
     }

@@ -154,6 +154,7 @@ public:
     // "新規作成(&N)"; NewEstimate returns the new window (null after a failure that was shown).
     void New1Click(QObject* sender = nullptr) override;
     estimate::TFrmMis* NewEstimate();
+    void NewEstimateFromRows(const std::string& sourceKey) override;
     // A copy of an estimate written to `path`, captioned prefix + n + " ～ " + title. OpenCopy
     // returns the window, null when none was opened.
     void OpenAsCopy(const std::string& path, const std::string& title, const std::string& prefix) override;

@@ -22,6 +22,7 @@
 #include "core/settingsregistry.h"
 #include "core/tfrmdbm.h"
 #include "core/ui/tzegrid.h"
+#include "estimate/amountsetting.h"
 #include "estimate/misdocument.h"
 #include "estimate/tfrmmis.h"
 #include "platform/os/folders.h"
@@ -486,6 +487,44 @@ estimate::TFrmMis* TFrmMain::NewEstimate() {
     }
     ++NewDocCount;
     return window;
+}
+
+void TFrmMain::NewEstimateFromRows(const std::string& sourceKey) {
+    ui::HourGlass hourGlass;
+    estimate::TFrmMis* window = nullptr;
+    try {
+        const docfiles::WorkTables tables = workTables();
+        createGuides();
+        cascadeOverMaximised();
+        window = estimate::TFrmMis::Create(*this, tables.session, coverMasters());
+        showWindow(window);
+        estimate::CopyEstimateRows(window->calcTables(), sourceKey, window->key());
+        db::Table headers(tables.session, tables.database, "M8KENMEI.DB");
+        headers.open();
+        if (headers.findKey({window->key()})) {
+            headers.edit();
+            headers.field("fPass").setString("");
+            headers.post();
+        }
+    } catch (...) {
+        if (window != nullptr) {
+            discardWindow(window);
+        }
+        reportError(std::current_exception());
+        return;
+    }
+    try {
+        for (QAction* button : {SpFuku, SpFuEdit}) {
+            button->setChecked(false);
+        }
+        LoadGridLayout(window->GridPatternNo());
+        window->ShowDocument("無題" + std::to_string(NewDocCount + 1));
+        window->FModified = true;
+        showListPricePanel(window);
+    } catch (...) {
+        reportError(std::current_exception());
+    }
+    ++NewDocCount;
 }
 
 // --- copies and the carry-over ---

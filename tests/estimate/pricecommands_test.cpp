@@ -1,14 +1,17 @@
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -20,8 +23,14 @@
 #include "core/tablesetup.h"
 #include "core/tfrmdbm.h"
 #include "core/ui/tzegrid.h"
+#include "estimate/amountsetting.h"
 #include "estimate/pricedialogs.h"
+#include "estimate/tfredhat.h"
+#include "estimate/tfrmkin.h"
+#include "estimate/tfrmkinh.h"
 #include "estimate/tfrmmis.h"
+#include "estimate/tfrmsort1.h"
+#include "estimate/tfrmtan.h"
 #include "platform/db/database.h"
 #include "platform/ui/messagebox.h"
 #include "tests/support/estimaterows.h"
@@ -52,8 +61,8 @@ public:
     }
     void setStatusPanel(int, const QString&) override {}
     void setDocumentMenus(const QList<QMenu*>&) override {}
-    bool undoAvailable() const override { return false; }
-    void setUndoAvailable(bool) override {}
+    bool undoAvailable() const override { return undo; }
+    void setUndoAvailable(bool value) override { undo = value; }
     std::optional<std::string> chooseSaveAsName(const estimate::SaveAsRequest&) override { return {}; }
     bool toolBarEnabled(int bar) const override { return bars.count(bar) != 0 && bars.at(bar); }
     void setToolBarEnabled(int bar, bool on) override { bars[bar] = on; }
@@ -62,6 +71,13 @@ public:
     QMdiArea* area = new QMdiArea;
     std::map<std::string, QAction*> actions;
     std::map<int, bool> bars;
+    bool undo = false;
+    std::function<void(const std::string&)> newFromRows;
+    void NewEstimateFromRows(const std::string& sourceKey) override {
+        if (newFromRows) {
+            newFromRows(sourceKey);
+        }
+    }
 };
 
 // The price item as lines 2-9 of item 3 of the three-level estimate, in a window with a data
@@ -562,6 +578,261 @@ TEST_F(PriceCommandsTest, RangeMarkingAndASubtotalRangeTypedThroughItsQuantityCe
     EXPECT_EQ(text("fKin"), "6500");
     w_->TblMei.cancel();
     w_->entryState().FGridEditing = false;
+}
+
+// --- 範囲処理 ---
+
+TEST_F(PriceCommandsTest, TheRangeMenuAndToolBarFollowTheGrid) {
+    w_->setGridEditing(false);
+    at(2, "fMTan");
+    EXPECT_TRUE(main_.bars[3]);
+    w_->K1Click();
+    QAction* range = w_->action("MnHani1");
+    EXPECT_TRUE(range->isEnabled());
+    QStringList captions;
+    for (QAction* a : range->menu()->actions()) {
+        captions << a->text();
+    }
+    EXPECT_EQ(captions,
+              QStringList({"ｿｰﾄ(&S)...", "単価一括変換(&T)...", "原価一括変換(&G)...", "数量一括変換(&K)...",
+                           "見積数量一括変換(&M)...", "原価数量一括変換(&N)...", "歩掛一括変換(&B)...",
+                           "発注先一括入力(&H)..."}));
+    // In table-form input only while no line is being edited.
+    w_->entryState().FGridEditing = true;
+    w_->setGridEditing(true);
+    w_->TblMei.edit();
+    w_->K1Click();
+    EXPECT_FALSE(range->isEnabled());
+    w_->TblMei.cancel();
+    w_->K1Click();
+    EXPECT_TRUE(range->isEnabled());
+    w_->entryState().FGridEditing = false;
+    w_->setGridEditing(false);
+}
+
+TEST_F(PriceCommandsTest, TheSortStartsFromTheMarkedLinesAndUndoGivesTheEstimateBack) {
+    // What the lines say, in line order (the undo snapshot writes blank numbers as 0).
+    const auto lines = [this] {
+        std::vector<std::string> seen;
+        for (auto& row : rowsOf("M8MEISAI.DB", w_->key())) {
+            seen.push_back(estimate_test::show(row["fKouNo"]) + "/" + estimate_test::show(row["fGyoNo"]) +
+                           " " + estimate_test::show(row["fHinCD"]) + " " + estimate_test::show(row["fMSu"]) +
+                           " " + estimate_test::show(row["fGSu"]) + " " + estimate_test::show(row["fKin"]));
+        }
+        return seen;
+    };
+    const auto before = lines();
+    std::vector<db::Bookmark> marks;
+    for (int line : {7, 3}) {
+        ASSERT_TRUE(w_->TblMei.locate("fGyoNo", db::Value(line)));
+        marks.push_back(w_->TblMei.bookmark());
+    }
+    w_->DBGrd1->setSelectedRows(marks);
+    onDialog<estimate::TFrmHani1>([this](estimate::TFrmHani1& d) {
+        EXPECT_EQ(d.Edit1->text(), "3");
+        EXPECT_EQ(d.Edit2->text(), "7");
+        onDialog<estimate::TFrmSort1>([](estimate::TFrmSort1& sort) {
+            EXPECT_EQ(sort.windowTitle(), "範囲指定でｿｰﾄ");
+            EXPECT_EQ(sort.LStrGyo->text(), "3");
+            EXPECT_EQ(sort.LEndGyo->text(), "7");
+            sort.Button1->click();
+        });
+        d.Button1->click();
+    });
+    w_->SMnSort1Click();
+    // Lines 3-7 in code order: the subtotal (91001) now comes before the tax line (91002).
+    ASSERT_TRUE(w_->TblMei.locate("fGyoNo", db::Value(5)));
+    EXPECT_EQ(text("fHinCD"), "91001");
+    EXPECT_TRUE(main_.undo);
+    EXPECT_TRUE(w_->DBGrd1->SelectedRows().empty());
+    EXPECT_TRUE(w_->FModified);
+    EXPECT_NE(lines(), before);
+    w_->Undo1Click();
+    EXPECT_EQ(lines(), before);
+}
+
+TEST_F(PriceCommandsTest, ConversionDialogsTakeTheirModeFromTheSenderAndCheckTheirEntries) {
+    std::vector<db::Bookmark> marks;
+    for (int line : {7, 3}) {
+        ASSERT_TRUE(w_->TblMei.locate("fGyoNo", db::Value(line)));
+        marks.push_back(w_->TblMei.bookmark());
+    }
+    w_->DBGrd1->setSelectedRows(marks);
+    {
+        estimate::TFrmTan2 quantities(*w_);
+        EXPECT_EQ(quantities.Edit1->text(), "3");
+        EXPECT_EQ(quantities.Edit2->text(), "7");
+    }
+    w_->DBGrd1->clearSelection();
+
+    onDialog<estimate::TFrmTan1>([this](estimate::TFrmTan1& d) {
+        EXPECT_EQ(d.windowTitle(), "原価一括変換");
+        EXPECT_EQ(d.Combo1->itemText(2), "ﾏｽﾀｰ原価");
+        d.Edit4->setText("7");
+        clickOk(d);
+        EXPECT_EQ(asked_.back(), "\r\n端数処理桁は 0 から 6 の範囲が許されます");
+        EXPECT_TRUE(d.isVisible());
+        // The master price takes the estimate's unit-price rate, fixed.
+        d.Combo1->setCurrentIndex(2);
+        EXPECT_EQ(d.Edit3->text(), "90");
+        EXPECT_TRUE(d.Edit3->isReadOnly());
+        EXPECT_EQ(d.Edit4->text(), "");
+        EXPECT_FALSE(d.RgFuku->isEnabled());
+        d.Combo1->setCurrentIndex(3);
+        EXPECT_TRUE(d.RgFuku->isEnabled());
+        d.Combo1->setCurrentIndex(2);
+        d.Edit1->setText("2");
+        d.Edit2->setText("2");
+        clickOk(d);
+    });
+    w_->MnTanHenClick(w_->action("MnGenHen"));
+    ASSERT_TRUE(w_->TblMei.locate("fGyoNo", db::Value(2)));
+    EXPECT_EQ(text("fMGen"), "630");  // the master cost 700 at 90 %
+    EXPECT_EQ(text("fMTan"), "100");
+    EXPECT_TRUE(main_.undo);
+}
+
+TEST_F(PriceCommandsTest, TheSupplierEntryChecksTheCodeAtOkAndReachesSubItems) {
+    addMaster("M6HAT.db", {{"fCD", 40}, {"fMei", "東邦資材"}});
+    const auto before = rowsOf("M8MEISAI.DB", w_->key());
+    {
+        estimate::TFrEdHat d(*w_, dbm_->TblHat);
+        d.show();
+        d.EdHatCD->setText("41");
+        d.Button2->click();
+        EXPECT_EQ(asked_.back(), "\r\n発注先ﾏｽﾀが見つかりません");
+        EXPECT_NE(d.result(), QDialog::Accepted);
+        EXPECT_EQ(estimate_test::diffRows(rowsOf("M8MEISAI.DB", w_->key()), before), "");
+        d.Edit1->setText("x");
+        d.EdHatCD->setText("40");
+        d.Button2->click();
+        EXPECT_EQ(asked_.back(), "\r\n'x' は有効な整数値ではありません。");
+        EXPECT_NE(d.result(), QDialog::Accepted);
+        d.Edit1->clear();
+        d.CbOpt1->setChecked(true);
+        d.Button2->click();
+        EXPECT_EQ(d.result(), QDialog::Accepted);
+    }
+    // Every item line of item 3 and of item 2, which its line 9 links; the tax line keeps none.
+    for (const auto& row : rowsOf("M8MEISAI.DB", w_->key())) {
+        const long long kou = row.at("fKouNo").integer();
+        const long long kind = row.at("fGyoKu").integer();
+        const bool item = std::atoi(row.at("fHinCD").text().c_str()) > 999 && (kind <= 3 || kind == 7);
+        const bool reached = (kou == 3 || kou == 2) && item;
+        EXPECT_EQ(row.at("fHatCD").integer(), reached ? 40 : 0) << kou << "/" << row.at("fGyoNo").integer();
+    }
+}
+
+// --- 金額表示, 金額設定 ---
+
+TEST_F(PriceCommandsTest, TheAmountSummaryAndTheAmountSettingOpenFromTheWindow) {
+    onDialog<estimate::TFrmKinH>([](estimate::TFrmKinH& d) {
+        EXPECT_EQ(d.windowTitle(), "金額表示");
+        EXPECT_EQ(d.StrKinH->rowCount(), 17);
+        EXPECT_EQ(d.StrKinH->item(0, 0)->text(), "見積金額");
+        EXPECT_EQ(d.StrKinH->item(0, 1)->text(), "45,000");
+        d.BtClose->click();
+    });
+    w_->K6Click();
+
+    onDialog<estimate::TFrmKin>([this](estimate::TFrmKin& d) {
+        EXPECT_EQ(d.windowTitle(), "金額設定");
+        d.Button1->click();
+        EXPECT_EQ(asked_.back(), "\r\n設定金額を入力してください");
+        EXPECT_TRUE(d.isVisible());
+        d.EdHsyCD[0]->setText("100");
+        d.ComboT[2]->setCurrentIndex(3);
+        d.Edit2->setText("1");
+        d.Button1->click();
+        if (d.isVisible()) {
+            d.reject();
+        }
+    });
+    w_->MnKinClick();
+    // The choices that passed the check are kept for the next time.
+    const auto bytes = readBytes((root_ / "work" / "kinset.dat").string());
+    EXPECT_EQ(bytes.substr(0, bytes.find('\r')), "0,0,3,0,0,0");
+    EXPECT_NE(bytes.find("100,,"), std::string::npos);
+}
+
+TEST_F(PriceCommandsTest, ANewEstimateFromTheAmountSettingIsMadeOfTheScaledCopyAlone) {
+    w_->K11Click(nullptr);  // item totals and material amounts made right
+    const auto before = rowsOf("M8MEISAI.DB", w_->key());
+    const std::string scratch(estimate::kScratchKey);
+    std::size_t scratchRows = 0;
+    std::string scaledPrice;
+    main_.newFromRows = [&](const std::string& key) {
+        EXPECT_EQ(key, scratch);
+        scratchRows = rowCountOfKey(key);
+        db::Table t(*session_, "ZOLTINI6", "M8MEISAI.DB");
+        t.open();
+        if (t.findKey({key, 3, 2})) {
+            scaledPrice = t.field("fMTan").asString();
+        }
+    };
+    const double current = estimate::CurrentAmounts(w_->calcTables(), w_->key(), 3)[0];
+    onDialog<estimate::TFrmKin>([&](estimate::TFrmKin& d) {
+        d.Edit2->setText(QString::number(static_cast<long long>(current * 2)));
+        d.BtNew->click();
+        EXPECT_EQ(d.result(), QDialog::Accepted);
+        if (d.isVisible()) {
+            d.reject();
+        }
+    });
+    w_->MnKinClick();
+    EXPECT_EQ(scratchRows, rowCountOfKey(w_->key()));
+    EXPECT_FALSE(scaledPrice.empty());
+    EXPECT_NE(scaledPrice, "100");
+    EXPECT_EQ(rowCountOfKey(scratch), 0u);
+    EXPECT_EQ(estimate_test::diffRows(rowsOf("M8MEISAI.DB", w_->key()), before), "");
+}
+
+TEST_F(PriceCommandsTest, AmountSettingOkScalesTheItemAndUndoGivesItBack) {
+    w_->K11Click(nullptr);  // item totals and material amounts made right
+    w_->FModified = false;
+    const auto price = [this](int line) {
+        db::Table t(*session_, "ZOLTINI6", "M8MEISAI.DB");
+        t.open();
+        EXPECT_TRUE(t.findKey({w_->key(), 3, line}));
+        return t.field("fMTan").asString();
+    };
+    ASSERT_EQ(price(2), "100");
+    const double current = estimate::CurrentAmounts(w_->calcTables(), w_->key(), 3)[0];
+    onDialog<estimate::TFrmKin>([&](estimate::TFrmKin& d) {
+        d.Edit2->setText(QString::number(static_cast<long long>(current * 2)));
+        d.Button1->click();
+        EXPECT_EQ(d.result(), QDialog::Accepted);
+        if (d.isVisible()) {
+            d.reject();
+        }
+    });
+    w_->MnKinClick();
+    EXPECT_NE(price(2), "100");
+    EXPECT_TRUE(w_->FModified);
+    EXPECT_TRUE(main_.undo);
+    w_->Undo1Click();
+    EXPECT_EQ(price(2), "100");
+}
+
+TEST_F(PriceCommandsTest, ATrialThatFailsLeavesNoScratchRows) {
+    // Item 2, which line 9 of item 3 links, links item 3 back: the ratio cannot be computed.
+    addRow(
+        "ZOLTINI6", "M8MEISAI.DB",
+        {{"fMisNo", w_->key()}, {"fKouNo", 2}, {"fGyoNo", 2}, {"fHinCD", "3"}, {"fSHin", 3}, {"fMSu", "1"}},
+        true);
+    const auto before = rowsOf("M8MEISAI.DB", w_->key());
+    onDialog<estimate::TFrmKin>([this](estimate::TFrmKin& d) {
+        d.Edit2->setText("90000");
+        d.BtCalc->click();
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_EQ(rowCountOfKey(std::string(estimate::kScratchKey)), 0u);
+        d.reject();
+    });
+    w_->MnKinClick();
+    ASSERT_FALSE(asked_.empty());
+    EXPECT_NE(asked_.back().find("循環"), std::string::npos) << asked_.back();
+    EXPECT_EQ(rowCountOfKey(std::string(estimate::kScratchKey)), 0u);
+    EXPECT_EQ(estimate_test::diffRows(rowsOf("M8MEISAI.DB", w_->key()), before), "");
 }
 
 }  // namespace

@@ -29,6 +29,7 @@
 #include <set>
 #include "core/guidance.h"
 #include "core/tfileoperation.h"
+#include "estimate/amountsetting.h"
 #include "shell/enterkey.h"
 
 #include "core/schema.h"
@@ -502,6 +503,46 @@ TEST_F(OpenWindow, ANewEstimateCarriesTheSettingsDefaultsAndThePatternFiles) {
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->Caption, "無題2");
     EXPECT_EQ(shell::NewDocCount, 2);
+}
+
+// The amount setting's 新規見積書: the scaled copy's rows become a new window of their own, numbered
+// as a new estimate, modified and without the stored path; the copy's rows stay for their owner.
+TEST_F(OpenWindow, AnEstimateMadeFromACopysRowsIsANewModifiedEstimate) {
+    shell::NewDocCount = 4;
+    TFrmMis* source = frame_->NewEstimate();
+    ASSERT_NE(source, nullptr);
+    {
+        db::Table lines(*session_, "ZOLTINI6", "M8MEISAI.DB");
+        lines.open();
+        lines.append();
+        lines.field("fMisNo").setString(source->key());
+        lines.field("fKouNo").setInteger(0);
+        lines.field("fGyoNo").setInteger(1);
+        lines.field("fHinCD").setString("91003");
+        lines.post();
+        db::Table headers(*session_, "ZOLTINI6", "M8KENMEI.DB");
+        headers.open();
+        ASSERT_TRUE(headers.findKey({source->key()}));
+        headers.edit();
+        headers.field("fPass").setString("/estimates/a.mi6");
+        headers.post();
+    }
+    const std::string scratch(estimate::kScratchKey);
+    estimate::CopyEstimateRows(source->calcTables(), source->key(), scratch);
+    frame_->NewEstimateFromRows(scratch);
+    TFrmMis* made = estimate::FrmMis;
+    ASSERT_NE(made, nullptr);
+    ASSERT_NE(made, source);
+    EXPECT_EQ(made->Caption, "無題6");
+    EXPECT_TRUE(made->FModified);
+    EXPECT_EQ(shell::NewDocCount, 6);
+    for (const char* table : {"M8KENMEI.DB", "M8KBN.DB", "M8MEISAI.DB", "M6memo.db", "M7Grid.DB"}) {
+        EXPECT_EQ(rowsOf(table, made->key()).size(), rowsOf(table, source->key()).size()) << table;
+        EXPECT_EQ(rowsOf(table, scratch).size(), rowsOf(table, source->key()).size()) << table;
+    }
+    EXPECT_EQ(rowsOf("M8MEISAI.DB", made->key()).size(), 1u);
+    EXPECT_EQ(textOf(headerOf(made->key()), "fPass"), "");
+    EXPECT_EQ(textOf(headerOf(source->key()), "fPass"), "/estimates/a.mi6");
 }
 
 // A fresh work folder: no pattern file gives the designed columns with their titles, and without an
