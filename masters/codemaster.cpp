@@ -5,50 +5,11 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QVBoxLayout>
-#include <stdexcept>
 
 #include "core/ui/tzegrid.h"
 #include "masters/dbnavigator.h"
 
 namespace masters {
-
-std::string RecordCountText(int count) {
-    return "登録件数 " + std::to_string(count) + " 件";
-}
-
-namespace {
-
-void checkRange(const FieldRule& rule, db::Field field) {
-    if (field.isNull()) {
-        return;
-    }
-    const std::int64_t v = field.asLargeInt();
-    if (v >= rule.min && v <= rule.max) {
-        return;
-    }
-    if (rule.min == std::numeric_limits<int>::min()) {
-        throw std::runtime_error(rule.label + " には " + std::to_string(rule.max) +
-                                 " 以下の値を入力してください。");
-    }
-    throw std::runtime_error(rule.label + " には " + std::to_string(rule.min) + "～" +
-                             std::to_string(rule.max) + " の値を入力してください。");
-}
-
-}  // namespace
-
-void InstallFieldRules(db::Table& table, const std::vector<FieldRule>& rules) {
-    for (const FieldRule& rule : rules) {
-        table.fieldEvents(rule.field).onValidate = [rule](db::Field field) { checkRange(rule, field); };
-    }
-}
-
-void CheckRequiredFields(db::Table& table, const std::vector<FieldRule>& rules) {
-    for (const FieldRule& rule : rules) {
-        if (rule.required && table.field(rule.field).isNull()) {
-            throw std::runtime_error(rule.label + " を入力してください。");
-        }
-    }
-}
 
 // --- the dialog ---------------------------------------------------------------------------------
 
@@ -196,17 +157,6 @@ void CodeMasterForm::addButton(QPushButton* button) {
 
 void CodeMasterForm::FormClose() {
     table_.close();
-}
-
-void PostTypedRow(db::Table& table) {
-    if (table.active() &&
-        (table.state() == db::TableState::Edit || table.state() == db::TableState::Insert)) {
-        if (table.modified()) {
-            table.post();
-        } else {
-            table.cancel();
-        }
-    }
 }
 
 void CodeMasterForm::done(int result) {

@@ -9,14 +9,11 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <optional>
-#include <stdexcept>
 
 #include "core/tfrmdbm.h"
 #include "core/ui/tzegrid.h"
 #include "masters/dbnavigator.h"
-#include "platform/text/cp932.h"
 #include "platform/text/format.h"
-#include "platform/ui/abort.h"
 #include "platform/ui/datasource.h"
 #include "platform/ui/messagebox.h"
 
@@ -68,22 +65,6 @@ std::string fukFormulaLabel(const db::Field& field) {
 }
 
 }  // namespace
-
-std::string FukGuidance(int column) {
-    static const std::array<const char*, TFrmFuk1::kColumnCount> texts = {
-        "複合単価式 ｺｰﾄﾞ番号（数字４桁以内 重複はできません。）",
-        "複合単価計算式名称 入力（全角１０文字以内）",
-        "複合単価計算式 入力（半角５０文字以内）",
-        "複合原価計算式 入力（半角５０文字以内）",
-        "単価 四捨五入桁 入力（整数値は「0」/ 未入力の時は初期設定に従う）",
-        "原価 四捨五入桁 入力（整数値は「0」/ 未入力の時は初期設定に従う）",
-    };
-    return column >= 0 && column < TFrmFuk1::kColumnCount ? texts[static_cast<std::size_t>(column)] : "";
-}
-
-std::string ConstantCaption(const db::Field& field) {
-    return field.isNull() ? std::string() : "定数＝ " + text::floatToStr(field.asFloat());
-}
 
 TFrmFuk1::TFrmFuk1(core::TFrmDbm& dbm, QWidget* parent)
     : QDialog(parent), tblFuk_(dbm.TblFuk), tblDrv_(dbm.TblDrv) {
@@ -148,7 +129,7 @@ void TFrmFuk1::FormCreate() {
     tblFuk_.open();
     // The settings record stays open for the whole run; a test or a first start may find it shut.
     tblDrv_.open();
-    rules_ = {{"fCD", "ｺｰﾄﾞ", 1, 9999, true}, {"fMaru1", "ﾏﾙﾒ桁", 0, 9}, {"fMaru2", "ﾏﾙﾒ桁", 0, 9}};
+    rules_ = FukFieldRules();
     InstallFieldRules(tblFuk_, rules_);
     for (const char* field : {"fSiki1", "fSiki2"}) {
         tblFuk_.fieldEvents(field).onSetText = [this](db::Field f, std::string_view text) {

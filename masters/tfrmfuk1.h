@@ -29,12 +29,6 @@ namespace masters {
 
 class DBNavigator;
 
-// The guidance text of a grid column of TFrmFuk1 (status panel 0).
-std::string FukGuidance(int column);
-
-// The caption of the legend row of a constant: "定数＝ " and the value, nothing while it is blank.
-std::string ConstantCaption(const db::Field& field);
-
 // "複合単価計算式設定": maintains the composite unit-price formulas "M6FUK.DB" through the data
 // module's TblFuk, and the constants L and M of the settings record (the data module's TblDrv,
 // which stays open). Created, shown modally and freed by the main window; nothing goes in or out.
@@ -48,6 +42,7 @@ public:
     static bool CheckFormula(std::string_view text) { return FormulaHasError(text, kFukCheckLetters); }
 
     enum Column { colCD, colMei, colSiki1, colSiki2, colMaru1, colMaru2, kColumnCount };
+    static_assert(kColumnCount == kFukColumnCount);
     // Legend rows of the constants.
     static constexpr int kRowL = 18;
     static constexpr int kRowM = 19;

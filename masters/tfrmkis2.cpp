@@ -13,105 +13,14 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
-#include <stdexcept>
 
 #include "core/tfrmdbm.h"
 #include "core/ui/tzegrid.h"
 #include "masters/dbnavigator.h"
-#include "platform/text/cp932.h"
-#include "platform/text/format.h"
 #include "platform/ui/abort.h"
 #include "platform/ui/datasource.h"
 
 namespace masters {
-
-// --- formula texts ------------------------------------------------------------------------------
-
-namespace {
-
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-bool isUpper(char c) {
-    return c >= 'A' && c <= 'Z';
-}
-bool isOneOf(char c, std::string_view set) {
-    return set.find(c) != std::string_view::npos;
-}
-
-// Whether `next` may follow `c` in a formula (c is a character the first rule let through).
-bool pairAllowed(char c, char next) {
-    switch (c) {
-        case '(':
-            return !isOneOf(next, ")*+./");
-        case ')':
-            return !isOneOf(next, "(.") && !isDigit(next) && !isUpper(next);
-        case '*':
-        case '/':
-            return !isOneOf(next, ")*/");
-        case '+':
-        case '-':
-            return !isOneOf(next, ")*+-./");
-        case '.':
-            return isDigit(next);
-        default:
-            if (isDigit(c)) {
-                return next != '(' && !isUpper(next);
-            }
-            // a letter
-            return !isOneOf(next, "(.") && !isDigit(next) && !isUpper(next);
-    }
-}
-
-}  // namespace
-
-bool FormulaHasError(std::string_view text, std::string_view letters) {
-    if (text.empty()) {
-        return true;
-    }
-    int depth = 0;
-    for (char c : text) {
-        if (!isOneOf(c, "()*+-./") && !isDigit(c) && !(isUpper(c) && isOneOf(c, letters))) {
-            return true;
-        }
-        depth += c == '(' ? 1 : c == ')' ? -1 : 0;
-    }
-    if (depth != 0) {
-        return true;
-    }
-    if (isOneOf(text.front(), ")*+-./")) {
-        return true;
-    }
-    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
-        if (!pairAllowed(text[i], text[i + 1])) {
-            return true;
-        }
-    }
-    // Only the first "/0" counts; a later digit 1-9 anywhere makes the divisor non-zero to the
-    // check (A/0.5, A/05), evaluation warns about what slips through (A/0+1).
-    if (const std::size_t slash = text.find("/0"); slash != std::string_view::npos) {
-        const std::string_view rest = text.substr(slash + 1);
-        return rest.find_first_of("123456789") == std::string_view::npos;
-    }
-    return false;
-}
-
-bool FormulaKeyAccepted(char32_t key, std::string_view letters) {
-    if (key == U'\b' || key == U'\t' || key == U'\r' || key == U'\n' || key == 0x1b) {
-        return true;
-    }
-    if (key > 0x7f) {
-        return false;
-    }
-    auto c = static_cast<char>(key);
-    if (isOneOf(c, "()*+-./") || isDigit(c)) {
-        return true;
-    }
-    if (c >= 'a' && c <= 'z') {
-        c = static_cast<char>(c - 'a' + 'A');
-    }
-    return isUpper(c) && isOneOf(c, letters);
-}
 
 bool FormulaCellKeyRefused(const std::string& field, char32_t key, std::string_view letters) {
     if ((field != "fSiki1" && field != "fSiki2") || FormulaKeyAccepted(key, letters)) {
@@ -119,21 +28,6 @@ bool FormulaCellKeyRefused(const std::string& field, char32_t key, std::string_v
     }
     QApplication::beep();
     return true;
-}
-
-void SetFormulaText(db::Field field, std::string_view text, std::string_view letters,
-                    const std::string& label) {
-    if (text.empty()) {
-        field.clear();
-        return;
-    }
-    const std::string formula = text::upperAscii(text);
-    if (FormulaHasError(formula, letters) ||
-        text::sjisWidth(formula) > static_cast<std::size_t>(field.size())) {
-        ui::messageBox("\r\n" + label + "入力の誤り", ui::MessageKind::Error);
-        throw ui::Abort();
-    }
-    field.setString(formula);
 }
 
 // --- legend and status --------------------------------------------------------------------------
@@ -200,75 +94,6 @@ void FillLegend(QTableWidget& grid, const std::vector<LegendRow>& rows) {
     grid.setColumnWidth(1, clientWidth);
 }
 
-// --- pick lists and ranges ----------------------------------------------------------------------
-
-int PickListValue(std::string_view text, const std::array<std::string_view, 3>& list) {
-    if (text.empty()) {
-        return 1;
-    }
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        if (text == list[i]) {
-            return static_cast<int>(i) + 1;
-        }
-    }
-    if (const std::optional<int> value = text::parseInt(text)) {
-        return *value;
-    }
-    throw std::runtime_error("'" + std::string(text) + "' は有効な整数値ではありません");
-}
-
-std::string PickListText(const db::Field& field, const std::array<std::string_view, 3>& list) {
-    if (field.isNull()) {
-        return {};
-    }
-    const int value = field.asInteger();
-    return value >= 1 && value <= 3 ? std::string(list[static_cast<std::size_t>(value - 1)]) : std::string();
-}
-
-std::optional<RangeFailure> CheckKisRanges(db::Table& tblKis) {
-    if (tblKis.field("fSyuTai").asInteger() != 1) {
-        return std::nullopt;
-    }
-    auto number = [&tblKis](const char* name) {
-        const db::Field field = tblKis.field(name);
-        return field.isNull() ? std::int64_t{0} : field.asLargeInt();
-    };
-    if (number("fHSyuE") < number("fHSyuS")) {
-        return RangeFailure{"\r\n品種範囲の誤り", ui::MessageKind::Error, "fHSyuS"};
-    }
-    if (number("fHinE1") < number("fHinS1")) {
-        return RangeFailure{"\r\n品番１範囲の誤り", ui::MessageKind::Error, "fHinS1"};
-    }
-    if (number("fHinE2") < number("fHinS2")) {
-        return RangeFailure{"\r\n品番２範囲の誤り", ui::MessageKind::Error, "fHinS2"};
-    }
-    if (!tblKis.field("fHinE2").isNull() && tblKis.field("fHinS2").isNull()) {
-        return RangeFailure{"\r\n開始品番２を入力してください", ui::MessageKind::Warning, "fHinS2"};
-    }
-    return std::nullopt;
-}
-
-std::string KisGuidance(int column) {
-    static const std::array<const char*, TFrmKis2::kColumnCount> texts = {
-        "品種ｺｰﾄﾞ番号(100-9999)入力",
-        "品名ｺｰﾄﾞ番号(1001-90999)入力",
-        "計算式名称 入力（全角７文字以内）",
-        "計算範囲の設定: 1...ｺｰﾄﾞ範囲/ 2...材料/ 3...経費（労務費含む）",
-        "計算対照範囲の 開始 品種ｺｰﾄﾞ番号 入力",
-        "計算対照範囲の 終了 品種ｺｰﾄﾞ番号 入力",
-        "計算対照範囲の 開始 品名ｺｰﾄﾞ番号 入力",
-        "計算対照範囲の 終了 品名ｺｰﾄﾞ番号 入力",
-        "計算対照範囲の 開始 品名ｺｰﾄﾞ番号 入力",
-        "計算対照範囲の 終了 品名ｺｰﾄﾞ番号 入力",
-        "単価計算式 入力（半角２６文字以内）",
-        "単価 四捨五入桁 入力（整数値は「0」/ 未入力の時は初期設定に従う）",
-        "原価 計算式 入力（半角２６文字以内）",
-        "原価 四捨五入桁 入力（整数値は「0」/ 未入力の時は初期設定に従う）",
-        "再計算時の処理 1...再計算しない/ 2...再計算する/ 3...自動計算",
-    };
-    return column >= 0 && column < TFrmKis2::kColumnCount ? texts[static_cast<std::size_t>(column)] : "";
-}
-
 // --- the dialog ---------------------------------------------------------------------------------
 
 namespace {
@@ -297,12 +122,9 @@ constexpr std::array<KisColumn, TFrmKis2::kColumnCount> kKisColumns = {{
     {"fKeiKu", "ｵｰﾄ", 100},
 }};
 
-// The range columns (開始品種 to 終了品番２) and the fields that kind 1 requires.
+// The range columns (開始品種 to 終了品番２).
 constexpr int kFirstRangeColumn = TFrmKis2::colHSyuS;
 constexpr int kLastRangeColumn = TFrmKis2::colHinE2;
-constexpr std::array<const char*, 4> kKind1Required = {"fHSyuS", "fHSyuE", "fHinS1", "fHinE1"};
-constexpr std::array<const char*, 6> kRangeFields = {"fHSyuS", "fHSyuE", "fHinS1",
-                                                     "fHinE1", "fHinS2", "fHinE2"};
 
 const std::vector<LegendRow>& kisLegend() {
     static const std::vector<LegendRow> rows = {
@@ -385,21 +207,7 @@ TFrmKis2::~TFrmKis2() {
 
 void TFrmKis2::FormCreate() {
     tblKis_.open();
-    auto rule = [this](const char* field, int min, int max, bool isRequired = false) {
-        rules_.push_back(
-            {field, kKisColumns[static_cast<std::size_t>(columnOfField(field))].title, min, max, isRequired});
-    };
-    rule("fCD1", 100, 9999, true);
-    rule("fCD2", 1001, 90999, true);
-    rule("fSyuTai", 1, 3, true);
-    rule("fHSyuS", 100, 9999);
-    rule("fHSyuE", 100, 9999);
-    for (const char* field : {"fHinS1", "fHinE1", "fHinS2", "fHinE2"}) {
-        rule(field, 1001, 90999);
-    }
-    rule("fMaru1", 0, 9);
-    rule("fMaru2", 0, 9);
-    rule("fKeiKu", 1, 3, true);
+    rules_ = KisFieldRules();
     InstallFieldRules(tblKis_, rules_);
 
     for (const char* field : {"fSiki1", "fSiki2"}) {
@@ -520,7 +328,7 @@ void TFrmKis2::TblKisfSyuTaiSetText(db::Field field, std::string_view text) {
         applyRangeRule(kind);
     } else if (kind == 2 || kind == 3) {
         applyRangeRule(kind);
-        for (const char* name : kRangeFields) {
+        for (const char* name : kKisRangeFields) {
             tblKis_.field(name).clear();
         }
     }
@@ -535,7 +343,7 @@ void TFrmKis2::TblKisfKeiKuSetText(db::Field field, std::string_view text) {
 }
 
 void TFrmKis2::applyRangeRule(int kind) {
-    for (const char* name : kKind1Required) {
+    for (const char* name : kKisKind1Required) {
         setRequired(name, kind == 1);
     }
     setRangeReadOnly(kind == 2 || kind == 3);

@@ -22,39 +22,11 @@
 #include "masters/codemaster.h"
 #include "masters/dbnavigator.h"
 #include "platform/settings/safefile.h"
-#include "platform/text/cp932.h"
-#include "platform/text/format.h"
 #include "platform/ui/messagebox.h"
 
 namespace masters {
 
 namespace {
-
-constexpr std::array<const char*, 3> kHasuTexts{"１ 四捨五入", "２ 切り捨て", "３ 切り上げ"};
-
-int integerText(std::string_view text) {
-    const std::optional<int> v = text::parseInt(text);
-    if (!v) {
-        throw std::runtime_error("'" + std::string(text) + "' は有効な整数値ではありません。");
-    }
-    return *v;
-}
-
-const std::vector<FieldRule>& customerRules() {
-    static const std::vector<FieldRule> rules{
-        {"fTeiCD", "コード", 1, 9999, true}, {"fTRitsu", "単価率", 0, 300, false},
-        {"fHasu", "端数処理", 1, 3, false},  {"fPNo", "印刷表題No", 0, 255, false},
-        {"fCD2", "グループ", 0, 999, false},
-    };
-    return rules;
-}
-
-const std::vector<FieldRule>& groupRules() {
-    static const std::vector<FieldRule> rules{
-        {"fCD", "コード", std::numeric_limits<int>::min(), 999, true},
-    };
-    return rules;
-}
 
 ui::GridColumn column(const char* field, const char* title, int width) {
     ui::GridColumn c;
@@ -82,72 +54,6 @@ void setInputModes(std::vector<ui::GridColumn>& columns, std::initializer_list<s
 }
 
 }  // namespace
-
-// --- field rules ----------------------------------------------------------------------------------
-
-std::string HasuText(const db::Field& field) {
-    if (field.isNull()) {
-        return {};
-    }
-    const int v = field.asInteger();
-    return v >= 1 && v <= 3 ? kHasuTexts[static_cast<std::size_t>(v - 1)] : std::string();
-}
-
-void SetHasuText(const db::Field& field, std::string_view text) {
-    if (text.empty() || text == kHasuTexts[0]) {
-        field.setInteger(1);
-    } else if (text == kHasuTexts[1]) {
-        field.setInteger(2);
-    } else if (text == kHasuTexts[2]) {
-        field.setInteger(3);
-    } else {
-        field.setInteger(integerText(text));
-    }
-}
-
-void SetTRitsuText(const db::Field& field, std::string_view text) {
-    field.setInteger(text.empty() ? 100 : integerText(text));
-}
-
-std::string CustomerGuidance(int fieldIndex) {
-    switch (fieldIndex) {
-        case 0:
-            return "得意先 ｺｰﾄﾞ番号（数字４桁以内 重複はできません。）";
-        case 1:
-            return "提出先名（上）入力（全角３２文字以内）";
-        case 2:
-            return "提出先名（下）入力（全角３２文字以内）";
-        case 3:
-            return "住所１ 入力（全角３２文字以内）";
-        case 4:
-            return "住所２ 入力（全角３２文字以内）";
-        case 5:
-            return "電話１ 入力（半角１５文字以内）";
-        case 6:
-            return "電話２ 入力（半角１５文字以内）";
-        case 7:
-            return "郵便番号 入力（999-9999）";
-        case 8:
-            return "単価率 入力（０～３００）％";
-        case 9:
-            return "単価率 計算時の端数処理（１‥四捨五入／２‥切り捨て／３‥切り上げ）";
-        case 11:
-            return "グループ ｺｰﾄﾞ番号（数字３桁以内 重複はできません。）";
-        default:
-            return {};
-    }
-}
-
-std::string GroupGuidance(int fieldIndex) {
-    switch (fieldIndex) {
-        case 0:
-            return "グループ ｺｰﾄﾞ番号（数字３桁以内 重複はできません。）";
-        case 1:
-            return "グループ名 入力（全角３２文字以内）";
-        default:
-            return {};
-    }
-}
 
 // --- layout files ----------------------------------------------------------------------------------
 
@@ -209,15 +115,10 @@ TFrmTis::TFrmTis(core::TFrmDbm& dbm, QWidget* parent)
     DsrTis.setDataSet(&tis_);
     DsrGrp.setDataSet(&grp_);
 
-    InstallFieldRules(tis_, customerRules());
-    InstallFieldRules(grp_, groupRules());
-    tis_.fieldEvents("fHasu").onGetText = [](db::Field f, std::string& text, bool) { text = HasuText(f); };
-    tis_.fieldEvents("fHasu").onSetText = [](db::Field f, std::string_view text) { SetHasuText(f, text); };
-    tis_.fieldEvents("fTRitsu").onSetText = [](db::Field f, std::string_view text) {
-        SetTRitsuText(f, text);
-    };
+    InstallCustomerFieldEvents(tis_);
+    InstallGroupFieldEvents(grp_);
     tis_.afterInsert = [this](db::Table& t) {
-        t.field("fTRitsu").setInteger(100);
+        t.field("fTRitsu").setInteger(kDefaultTRitsu);
         // The link gives a customer entered under a group that group's code.
         if (linked_ && linkValue_ && !linkValue_->isNull()) {
             t.field("fCD2").setValue(*linkValue_);
@@ -226,7 +127,7 @@ TFrmTis::TFrmTis(core::TFrmDbm& dbm, QWidget* parent)
     tis_.beforePost = [this](db::Table&) { TblTisBeforePost(); };
     tis_.afterPost = [this](db::Table&) { TblTisAfterPost(); };
     tis_.afterDelete = [this](db::Table&) { TblTisAfterPost(); };
-    grp_.beforePost = [](db::Table& t) { CheckRequiredFields(t, groupRules()); };
+    grp_.beforePost = [](db::Table& t) { CheckRequiredFields(t, GroupFieldRules()); };
     connect(&DsrGrp, &ui::DataSource::Notified, this, [this](db::Notify what, db::Field) {
         if (what != db::Notify::StateChanged) {
             DsrGrpDataChange();
@@ -466,10 +367,7 @@ bool TFrmTis::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TFrmTis::TblTisBeforePost() {
-    CheckRequiredFields(tis_, customerRules());
-    if (tis_.field("fCD2").isNull()) {
-        tis_.field("fCD2").setInteger(0);
-    }
+    PrepareCustomerPost(tis_);
 }
 
 void TFrmTis::TblTisAfterPost() {

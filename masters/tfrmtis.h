@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "masters/customerrules.h"
 #include "platform/db/table.h"
 #include "platform/ui/datasource.h"
 #include "platform/ui/tablemodel.h"
@@ -28,22 +29,6 @@ class TFrmDbm;
 namespace masters {
 
 class DBNavigator;
-
-// --- field rules of the customer master (no window needed) --------------------------------------
-
-// The display text of the rounding field `fHasu`: "１ 四捨五入", "２ 切り捨て", "３ 切り上げ"; any
-// other value and a blank field show nothing.
-std::string HasuText(const db::Field& field);
-// Entry of `fHasu`: "" and "１ 四捨五入" store 1, "２ 切り捨て" 2, "３ 切り上げ" 3; any other text
-// is taken as an integer. Throws std::runtime_error for a text that is no integer.
-void SetHasuText(const db::Field& field, std::string_view text);
-// Entry of `fTRitsu`: "" stores 100, any other text is taken as an integer (throws as above).
-void SetTRitsuText(const db::Field& field, std::string_view text);
-
-// The guidance of a customer field and of a group field, by the field's position in its table;
-// empty for positions without one.
-std::string CustomerGuidance(int fieldIndex);
-std::string GroupGuidance(int fieldIndex);
 
 // --- grid layout files ---------------------------------------------------------------------------
 

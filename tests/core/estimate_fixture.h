@@ -17,6 +17,7 @@
 #include "platform/db/database.h"
 #include "platform/db/session.h"
 #include "platform/db/table.h"
+#include "tests/support/estimatekey.h"
 
 // A work folder and a master folder with the real table layouts, and a small estimate "FrmMis" in
 // them: item 0 links item 1 (quantities 2 and 2), item 1 links item 2 (1.5 and 2); item 3 is
@@ -30,7 +31,7 @@ namespace fs = std::filesystem;
 using Fields = std::vector<std::pair<const char*, db::Value>>;
 using Figures = std::map<std::string, double>;
 
-inline constexpr const char* kMisNo = "FrmMis";
+using testsupport::kMisNo;
 
 class EstimateTest : public ::testing::Test {
 protected:

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/calcsettingsguard.h"
+
 namespace {
 
 using core::AutoFormula;
@@ -14,7 +16,7 @@ using core::FormulaHeader;
 using core::FormulaSettings;
 using core::FormulaSumLine;
 
-class FakeHost : public core::FormulaHost {
+class FormulaChoiceHost : public core::FormulaHost {
 public:
     void warn(const std::string& message) override { warnings.push_back(message); }
     std::optional<int> chooseLabourFactor(const core::LabourFactorRows& rows, const std::string& message1,
@@ -34,10 +36,7 @@ public:
     std::string shownMessage2;
 };
 
-class CalcSettingsGuard {
-public:
-    ~CalcSettingsGuard() { core::ApplyCalcSettings({}); }
-};
+using testsupport::CalcSettingsGuard;
 
 // A small master fixture: one line, its estimate header and the settings record.
 CompositeLine compositeLine() {
@@ -96,7 +95,7 @@ TEST(CompositePrice, ReadsEveryLetterOfTheLegendByMode) {
     };
     CalcSettingsGuard guard;
     for (const auto& c : cases) {
-        FakeHost host;
+        FormulaChoiceHost host;
         int factorNo = -1;
         const double price = core::CalcCompositePrice(c.formula, std::nullopt, c.mode, factorNo,
                                                       compositeLine(), header(), settings(), host);
@@ -108,7 +107,7 @@ TEST(CompositePrice, ReadsEveryLetterOfTheLegendByMode) {
 
 TEST(CompositePrice, RoundsTheRatedPriceAndTheResult) {
     CalcSettingsGuard guard;
-    FakeHost host;
+    FormulaChoiceHost host;
     int factorNo = 0;
     // A*C with fMasTan 1000, fMKake1 0.5, rate 80 %: A = 800.0, the price 400 in band 2 (units).
     CompositeLine line = compositeLine();
@@ -140,7 +139,7 @@ TEST(CompositePrice, RoundsTheRatedPriceAndTheResult) {
 }
 
 TEST(CompositePrice, EmptyFormulaLeavesTheFactorNumber) {
-    FakeHost host;
+    FormulaChoiceHost host;
     int factorNo = 7;
     EXPECT_EQ(
         core::CalcCompositePrice("", std::nullopt, 0, factorNo, compositeLine(), header(), settings(), host),
@@ -152,7 +151,7 @@ TEST(CompositePrice, DivisionByZeroWarnsAndZeroesTheStretch) {
     const char* formulas[] = {"A/0+5", "(A/0)+5", "D/D+5", "(0/0)*2+5"};
     const double expected[] = {0, 5, 0, 5};
     for (int i = 0; i < 4; ++i) {
-        FakeHost host;
+        FormulaChoiceHost host;
         int factorNo = 0;
         EXPECT_EQ(core::CalcCompositePrice(formulas[i], std::nullopt, 0, factorNo, compositeLine(), header(),
                                            settings(), host),
@@ -166,7 +165,7 @@ TEST(CompositePrice, DivisionByZeroWarnsAndZeroesTheStretch) {
 TEST(CompositePrice, ALetterOutsideTheLegendIsAnErrorNamingTheFormula) {
     const char* wrong[] = {"T*A", "N", "A*O", "P", "W", "Z0", "A+", "(A", "A*-B", "AB", "a"};
     for (const char* formula : wrong) {
-        FakeHost host;
+        FormulaChoiceHost host;
         int factorNo = 9;
         try {
             core::CalcCompositePrice(formula, std::nullopt, 0, factorNo, compositeLine(), header(),
@@ -178,7 +177,7 @@ TEST(CompositePrice, ALetterOutsideTheLegendIsAnErrorNamingTheFormula) {
         EXPECT_EQ(factorNo, 9) << formula;
     }
     // The caller replaces T by the line's chosen factor first.
-    FakeHost host;
+    FormulaChoiceHost host;
     int factorNo = 0;
     EXPECT_EQ(core::CalcCompositePrice(core::SubstituteLabourFactor("T*100", 4), std::nullopt, 0, factorNo,
                                        compositeLine(), header(), settings(), host),
@@ -293,7 +292,7 @@ TEST(AutoFormula, ReadsEveryLetterOfTheLegend) {
     };
     CalcSettingsGuard guard;
     for (const auto& c : cases) {
-        FakeHost host;
+        FormulaChoiceHost host;
         AutoFormula f;
         f.fSyuTai = 2;
         f.fSiki1 = c.formula;
@@ -309,7 +308,7 @@ TEST(AutoFormula, ReadsEveryLetterOfTheLegend) {
 
 TEST(AutoFormula, RoundsEachFormulaByItsOwnDigitOrTheBand) {
     CalcSettingsGuard guard;
-    FakeHost host;
+    FormulaChoiceHost host;
     AutoFormula f;
     f.fSyuTai = 2;
     f.fSiki1 = "K*0.0617";  // 12340
@@ -333,7 +332,7 @@ TEST(AutoFormula, TStandsForTheLinesLabourFactor) {
     f.fSiki2 = "B+T";
 
     // Several factors set: the choice is asked, with the formula that holds T.
-    FakeHost host;
+    FormulaChoiceHost host;
     host.choice = 3;
     auto prices = core::CalcAutoFormulaPrices(f, autoLine(), {}, header(), settings(), host);
     EXPECT_EQ(host.choices, 1);
@@ -344,7 +343,7 @@ TEST(AutoFormula, TStandsForTheLinesLabourFactor) {
     EXPECT_EQ(prices.fMGen, 701.5);
 
     // Cancelled: factor 1.
-    FakeHost cancelled;
+    FormulaChoiceHost cancelled;
     prices = core::CalcAutoFormulaPrices(f, autoLine(), {}, header(), settings(), cancelled);
     EXPECT_EQ(cancelled.choices, 1);
     EXPECT_EQ(prices.fMTan, 500);
@@ -352,19 +351,19 @@ TEST(AutoFormula, TStandsForTheLinesLabourFactor) {
     // One factor set: that one, without asking; none: factor 1.
     AutoFormulaLine line = autoLine();
     line.factors.factorValues = {0, std::nullopt, 0, 2, std::nullopt};
-    FakeHost one;
+    FormulaChoiceHost one;
     prices = core::CalcAutoFormulaPrices(f, line, {}, header(), settings(), one);
     EXPECT_EQ(one.choices, 0);
     EXPECT_EQ(prices.fMTan, 2000);  // R
     line.factors.factorValues = {};
-    FakeHost none;
+    FormulaChoiceHost none;
     prices = core::CalcAutoFormulaPrices(f, line, {}, header(), settings(), none);
     EXPECT_EQ(none.choices, 0);
     EXPECT_EQ(prices.fMTan, 0);  // C, empty
 
     // T only in the cost formula: the message shows that one.
     f.fSiki1 = "A";
-    FakeHost second;
+    FormulaChoiceHost second;
     second.choice = 4;
     prices = core::CalcAutoFormulaPrices(f, autoLine(), {}, header(), settings(), second);
     EXPECT_EQ(second.shownMessage2, "式：B+T");
@@ -373,7 +372,7 @@ TEST(AutoFormula, TStandsForTheLinesLabourFactor) {
 
 TEST(AutoFormula, ErrorsAndDivisionByZero) {
     CalcSettingsGuard guard;
-    FakeHost host;
+    FormulaChoiceHost host;
     AutoFormula f;
     f.fSyuTai = 2;
     f.fSiki1 = "(K/(O-17))+1";

@@ -18,7 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class FakeHost : public core::FormulaHost {
+class FormulaTablesHost : public core::FormulaHost {
 public:
     void warn(const std::string& message) override { warnings.push_back(message); }
     std::optional<int> chooseLabourFactor(const core::LabourFactorRows& rows, const std::string&,
@@ -181,7 +181,7 @@ protected:
         formula->post();
     }
 
-    void calc(FakeHost& host, const std::string& misNo = "FrmMis") {
+    void calc(FormulaTablesHost& host, const std::string& misNo = "FrmMis") {
         core::CalcAutoFormulaLine({*headers, *lines, *formula, *categories, *settings}, misNo, 1, 10,
                                   *lineTable, host);
     }
@@ -194,7 +194,7 @@ protected:
 };
 
 TEST_F(FormulaTablesTest, SumsTheSelectedLinesAboveTheFormulaLine) {
-    FakeHost host;
+    FormulaTablesHost host;
     calc(host);
     // Materials above line 10: lines 1 and 2 (200000 and 130000); the comment, the line without
     // category, the subtotal, the heading and lines 11 and 12 do not count.
@@ -218,7 +218,7 @@ TEST_F(FormulaTablesTest, SumsTheSelectedLinesAboveTheFormulaLine) {
 }
 
 TEST_F(FormulaTablesTest, ReadsTheHeaderLineAndSettingsLetters) {
-    FakeHost host;
+    FormulaTablesHost host;
     setFormula("A+B+E+I+J*100+V", std::nullopt, "C+Q*10", std::nullopt);
     calc(host);
     EXPECT_EQ(text("fMTan"), "25790");  // 1000 + 700 + 10000 + 14000 + 90 + 0
@@ -235,7 +235,7 @@ TEST_F(FormulaTablesTest, ReadsTheHeaderLineAndSettingsLetters) {
 }
 
 TEST_F(FormulaTablesTest, AsksForTheLabourFactorWithTheCategoryNames) {
-    FakeHost host;
+    FormulaTablesHost host;
     host.choice = 3;
     setFormula("T*1000", std::nullopt, "B", std::nullopt);
     calc(host);
@@ -250,7 +250,7 @@ TEST_F(FormulaTablesTest, AsksForTheLabourFactorWithTheCategoryNames) {
 }
 
 TEST_F(FormulaTablesTest, NothingChangesWithoutAHeaderOrWhenAFormulaFails) {
-    FakeHost host;
+    FormulaTablesHost host;
     calc(host, "FrmMis2");
     EXPECT_EQ(text("fMTan"), "1");
     EXPECT_EQ(text("fMGen"), "2");
@@ -300,7 +300,7 @@ TEST_F(FormulaTablesTest, CompositeInputsFromTheTables) {
     const core::CompositeLine line = core::CompositeLineOf(*lineTable);
     EXPECT_EQ(line.fMTan, 1);
     EXPECT_EQ(line.fMKake[2], 1.5);
-    FakeHost host;
+    FormulaTablesHost host;
     int factorNo = 0;
     // A = 1000 × 90 % = 900; C = 0.5; L = 1.2: 451.2, rounded to units by the formula's digit.
     EXPECT_EQ(core::CalcCompositePrice(f.fSiki1, core::RoundingDigit(f.fMaru1), 0, factorNo, line, h,

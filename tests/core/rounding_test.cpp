@@ -7,15 +7,13 @@
 #include <random>
 #include <vector>
 
+#include "tests/support/calcsettingsguard.h"
+
 namespace {
 
 using core::Money;
 
-// Restores the calculation settings a test changes.
-class CalcSettingsGuard {
-public:
-    ~CalcSettingsGuard() { core::ApplyCalcSettings({}); }
-};
+using testsupport::CalcSettingsGuard;
 
 TEST(Money, ConvertsToTheNearestTenThousandthWithTiesToEven) {
     struct Case {

@@ -19,6 +19,8 @@
 #include "platform/db/database.h"
 #include "platform/db/session.h"
 #include "platform/db/table.h"
+#include "tests/support/estimatekey.h"
+#include "tests/support/totalshost.h"
 
 // A work folder with every work table and the settings record, and a master folder with the
 // formula tables, all with the real layouts. The estimate "FrmMis" is a three-level tree with
@@ -37,18 +39,9 @@ namespace fs = std::filesystem;
 
 using Fields = std::vector<std::pair<const char*, db::Value>>;
 
-inline constexpr const char* kMisNo = "FrmMis";
+using testsupport::kMisNo;
 
-class FakeHost : public core::TotalsHost {
-public:
-    void warn(const std::string& message) override { warnings.push_back(message); }
-    std::optional<int> chooseLabourFactor(const core::LabourFactorRows&, const std::string&,
-                                          const std::string&) override {
-        return std::nullopt;
-    }
-    void headerTotalsPosted(std::string_view) override {}
-    std::vector<std::string> warnings;
-};
+using FakeHost = testsupport::WarningTotalsHost;
 
 // Line makers.
 inline Fields material(int kin) {

@@ -13,7 +13,7 @@ namespace {
 using estimatetest::Figures;
 using estimatetest::kMisNo;
 
-class FakeHost : public core::TotalsHost {
+class TotalsHostFake : public core::TotalsHost {
 public:
     void warn(const std::string& message) override { warnings.push_back(message); }
     std::optional<int> chooseLabourFactor(const core::LabourFactorRows&, const std::string&,
@@ -49,7 +49,7 @@ protected:
         }
     }
 
-    FakeHost host;
+    TotalsHostFake host;
     std::unique_ptr<core::ItemTotals> totals;
 };
 

@@ -20,8 +20,6 @@
 // the code entry attached to the line table, and a host that records what the window was asked.
 namespace estimate_test {
 
-inline constexpr const char* kKey = "FrmMis";
-
 class RecordingHost : public estimate::CodeEntryHost,
                       public estimate::MisDocumentHost,
                       public core::TotalsHost {

@@ -17,46 +17,19 @@
 #include "estimate/tfrmmis.h"
 #include "platform/ui/messagebox.h"
 #include "tests/support/estimaterows.h"
+#include "tests/support/fakemismain.h"
 
 namespace {
 
 using estimate::DetailGrid;
 using estimate::TFrmMis;
 using estimate_test::WorkFolderTest;
-
-class FakeMain : public estimate::MisMainWindow {
-public:
-    FakeMain() {
-        frame.setCentralWidget(area);
-        for (const char* name : {"SpUekai", "SpSitakai", "SpPEdit", "SpDEdit", "SpFuEdit", "SpAuto",
-                                 "SBKake1", "SpSum", "SpZei", "SpRem", "SpNyu", "MnAutoG"}) {
-            auto* a = new QAction(name, &frame);
-            a->setCheckable(true);
-            actions[name] = a;
-        }
-        frame.resize(1200, 700);
-    }
-    QMdiArea* mdiArea() override { return area; }
-    QAction* mainAction(std::string_view name) override {
-        const auto it = actions.find(std::string(name));
-        return it == actions.end() ? nullptr : it->second;
-    }
-    void setStatusPanel(int, const QString&) override {}
-    void setDocumentMenus(const QList<QMenu*>&) override {}
-    bool undoAvailable() const override { return undo; }
-    void setUndoAvailable(bool value) override { undo = value; }
-    std::optional<std::string> chooseSaveAsName(const estimate::SaveAsRequest&) override { return {}; }
-
-    QMainWindow frame;
-    QMdiArea* area = new QMdiArea;
-    std::map<std::string, QAction*> actions;
-    bool undo = false;
-};
+using testsupport::FakeMisMain;
 
 // The window as the grid sees it: the state fields of a real estimate window, the rest recorded.
 class FakeHost : public estimate::DetailGridHost {
 public:
-    FakeHost(TFrmMis& w, FakeMain& main, db::Table& drv) : w_(w), main_(main), drv_(drv) {}
+    FakeHost(TFrmMis& w, FakeMisMain& main, db::Table& drv) : w_(w), main_(main), drv_(drv) {}
 
     estimate::DetailEntryState& entryState() override { return w_.entryState(); }
     int shownItem() override { return w_.LKouNo->text().toInt(); }
@@ -105,7 +78,7 @@ public:
 
 private:
     TFrmMis& w_;
-    FakeMain& main_;
+    FakeMisMain& main_;
     db::Table& drv_;
 };
 
@@ -202,7 +175,9 @@ protected:
     db::Table grp_{*session_, "ZOLTTBL6", "M8GRP.DB"};
     db::Table bco_{*session_, "ZOLTTBL6", "M6BCO.DB"};
     db::Table jme_{*session_, "ZOLTTBL6", "M6JYOMEI.DB"};
-    FakeMain main_;
+    FakeMisMain main_{{"SpUekai", "SpSitakai", "SpPEdit", "SpDEdit", "SpFuEdit", "SpAuto", "SBKake1", "SpSum",
+                       "SpZei", "SpRem", "SpNyu", "MnAutoG"},
+                      QSize(1200, 700)};
     TFrmMis* w_ = nullptr;
     std::unique_ptr<FakeHost> host_;
     std::unique_ptr<DetailGrid> grid_;

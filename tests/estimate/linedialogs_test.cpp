@@ -20,7 +20,7 @@ namespace {
 using estimate_test::Values;
 namespace fs = std::filesystem;
 
-constexpr const char* kKey = "FrmMis";
+using estimate_test::kKey;
 
 // The three-level estimate, an item master with classes 1, 2 and 90, and the line table of item 1
 // as the window holds it.

@@ -11,33 +11,17 @@
 #include "estimate/recalcengine.h"
 #include "platform/db/errors.h"
 #include "platform/ui/abort.h"
+#include "tests/support/documenthost.h"
 #include "tests/support/estimaterows.h"
+#include "tests/support/totalshost.h"
 
 namespace {
 
 using estimate_test::Values;
 
-constexpr const char* kKey = "FrmMis";
-
-class QuietDocumentHost : public estimate::MisDocumentHost {
-public:
-    ui::Answer message(const ui::Message&) override { return ui::Answer::Ok; }
-    std::optional<std::string> chooseSaveAsName(const estimate::SaveAsRequest&) override {
-        return std::nullopt;
-    }
-    bool undoAvailable() const override { return false; }
-    void setUndoAvailable(bool) override {}
-};
-
-class QuietTotalsHost : public core::TotalsHost {
-public:
-    void warn(const std::string&) override {}
-    std::optional<int> chooseLabourFactor(const core::LabourFactorRows&, const std::string&,
-                                          const std::string&) override {
-        return std::nullopt;
-    }
-    void headerTotalsPosted(std::string_view) override {}
-};
+using estimate_test::kKey;
+using testsupport::QuietDocumentHost;
+using QuietTotalsHost = testsupport::WarningTotalsHost;
 
 class FakeHost : public estimate::LineRulesHost {
 public:

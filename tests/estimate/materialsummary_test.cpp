@@ -19,7 +19,7 @@ using estimate::MaterialSummary;
 using estimate::SummaryConditions;
 using estimate::SummaryMode;
 
-constexpr const char* kKey = "FrmMis";
+using estimate_test::kKey;
 
 // One detail line of the fixture. A negative amount is computed from quantity and price.
 struct LineSpec {

@@ -34,51 +34,15 @@
 #include "platform/db/database.h"
 #include "platform/ui/messagebox.h"
 #include "tests/support/estimaterows.h"
+#include "tests/support/fakemismain.h"
 #include "tests/support/priceitem.h"
 
 namespace {
 
 using estimate::TFrmMis;
 using estimate_test::WorkFolderTest;
+using testsupport::FakeMisMain;
 namespace fs = std::filesystem;
-
-class PriceMain : public estimate::MisMainWindow {
-public:
-    PriceMain() {
-        frame.setCentralWidget(area);
-        for (const char* name :
-             {"SpUekai", "SpSitakai", "SpDEdit", "SpFuEdit", "SpFuku", "SBKake1", "MnAutoG"}) {
-            auto* a = new QAction(name, &frame);
-            a->setCheckable(true);
-            actions[name] = a;
-        }
-        frame.resize(1200, 700);
-    }
-    QMdiArea* mdiArea() override { return area; }
-    QAction* mainAction(std::string_view name) override {
-        const auto it = actions.find(std::string(name));
-        return it == actions.end() ? nullptr : it->second;
-    }
-    void setStatusPanel(int, const QString&) override {}
-    void setDocumentMenus(const QList<QMenu*>&) override {}
-    bool undoAvailable() const override { return undo; }
-    void setUndoAvailable(bool value) override { undo = value; }
-    std::optional<std::string> chooseSaveAsName(const estimate::SaveAsRequest&) override { return {}; }
-    bool toolBarEnabled(int bar) const override { return bars.count(bar) != 0 && bars.at(bar); }
-    void setToolBarEnabled(int bar, bool on) override { bars[bar] = on; }
-
-    QMainWindow frame;
-    QMdiArea* area = new QMdiArea;
-    std::map<std::string, QAction*> actions;
-    std::map<int, bool> bars;
-    bool undo = false;
-    std::function<void(const std::string&)> newFromRows;
-    void NewEstimateFromRows(const std::string& sourceKey) override {
-        if (newFromRows) {
-            newFromRows(sourceKey);
-        }
-    }
-};
 
 // The price item as lines 2-9 of item 3 of the three-level estimate, in a window with a data
 // module, shown on the detail page.
@@ -198,7 +162,8 @@ protected:
     db::Table bco_{*session_, "ZOLTTBL6", "M6BCO.DB"};
     db::Table jme_{*session_, "ZOLTTBL6", "M6JYOMEI.DB"};
     std::unique_ptr<core::TFrmDbm> dbm_;
-    PriceMain main_;
+    FakeMisMain main_{{"SpUekai", "SpSitakai", "SpDEdit", "SpFuEdit", "SpFuku", "SBKake1", "MnAutoG"},
+                      QSize(1200, 700)};
     TFrmMis* w_ = nullptr;
     std::vector<std::string> asked_;
     ui::MessagePresenter previous_;

@@ -10,7 +10,9 @@
 #include "core/rounding.h"
 #include "estimate/misdocument.h"
 #include "platform/db/errors.h"
+#include "tests/support/documenthost.h"
 #include "tests/support/estimaterows.h"
+#include "tests/support/totalshost.h"
 
 namespace {
 
@@ -18,28 +20,9 @@ using estimate_test::Row;
 using estimate_test::Values;
 using Figures = std::map<std::string, double>;
 
-constexpr const char* kKey = "FrmMis";
-
-class QuietDocumentHost : public estimate::MisDocumentHost {
-public:
-    ui::Answer message(const ui::Message&) override { return ui::Answer::Ok; }
-    std::optional<std::string> chooseSaveAsName(const estimate::SaveAsRequest&) override {
-        return std::nullopt;
-    }
-    bool undoAvailable() const override { return false; }
-    void setUndoAvailable(bool) override {}
-};
-
-class FakeTotalsHost : public core::TotalsHost {
-public:
-    void warn(const std::string& message) override { warnings.push_back(message); }
-    std::optional<int> chooseLabourFactor(const core::LabourFactorRows&, const std::string&,
-                                          const std::string&) override {
-        return std::nullopt;
-    }
-    void headerTotalsPosted(std::string_view) override {}
-    std::vector<std::string> warnings;
-};
+using estimate_test::kKey;
+using testsupport::QuietDocumentHost;
+using FakeTotalsHost = testsupport::WarningTotalsHost;
 
 // A three-level estimate whose stored totals and link-line prices are all stale:
 //   item 0: link to item 1, an expense line, a payment line, a blank line

@@ -34,52 +34,14 @@
 #include "platform/ui/application.h"
 #include "platform/ui/messagebox.h"
 #include "tests/support/estimaterows.h"
+#include "tests/support/fakemismain.h"
 
 namespace {
 
 using estimate::TFrmMis;
 using estimate_test::WorkFolderTest;
+using testsupport::FakeMisMain;
 namespace fs = std::filesystem;
-
-// The main window as the estimate window sees it.
-class FakeMain : public estimate::MisMainWindow {
-public:
-    FakeMain() {
-        frame.setCentralWidget(area);
-        for (const char* name :
-             {"SpSave", "SpUekai", "SpSitakai", "SpDEdit", "SpKinSet", "SpTree", "MnAutoG"}) {
-            auto* a = new QAction(name, &frame);
-            a->setCheckable(true);
-            actions[name] = a;
-        }
-        frame.resize(1000, 700);
-    }
-    QMdiArea* mdiArea() override { return area; }
-    QAction* mainAction(std::string_view name) override {
-        const auto it = actions.find(std::string(name));
-        return it == actions.end() ? nullptr : it->second;
-    }
-    void setStatusPanel(int panel, const QString& text) override { panels[panel] = text; }
-    void setDocumentMenus(const QList<QMenu*>& m) override { menus = m; }
-    bool undoAvailable() const override { return undo; }
-    void setUndoAvailable(bool value) override { undo = value; }
-    bool pasteAvailable() const override { return paste; }
-    void setPasteAvailable(bool value) override { paste = value; }
-    std::optional<std::string> chooseSaveAsName(const estimate::SaveAsRequest&) override { return chosen; }
-    void DisableDocumentButtons() override { ++disabled; }
-    void ShowColumnDialog(int pattern, const std::string& name) override { columnDialog = {pattern, name}; }
-
-    QMainWindow frame;
-    QMdiArea* area = new QMdiArea;
-    std::map<std::string, QAction*> actions;
-    std::map<int, QString> panels;
-    QList<QMenu*> menus;
-    bool undo = false;
-    bool paste = false;
-    std::optional<std::string> chosen;
-    int disabled = 0;
-    std::pair<int, std::string> columnDialog;
-};
 
 class TFrmMisTest : public WorkFolderTest {
 protected:
@@ -128,7 +90,8 @@ protected:
     db::Table grp_{*session_, "ZOLTTBL6", "M8GRP.DB"};
     db::Table bco_{*session_, "ZOLTTBL6", "M6BCO.DB"};
     db::Table jme_{*session_, "ZOLTTBL6", "M6JYOMEI.DB"};
-    FakeMain main_;
+    FakeMisMain main_{{"SpSave", "SpUekai", "SpSitakai", "SpDEdit", "SpKinSet", "SpTree", "MnAutoG"},
+                      QSize(1000, 700)};
     std::deque<ui::Answer> answers_;
     std::vector<std::string> asked_;
     ui::MessagePresenter previous_;

@@ -43,7 +43,7 @@ using guides::TFrmGid;
 using Values = std::vector<std::pair<const char*, db::Value>>;
 
 // The estimate window and main window as the guide sees them.
-class FakeTarget : public CodeGuideTarget {
+class FakeCodeGuideTarget : public CodeGuideTarget {
 public:
     bool estimate = true;
     std::string active;
@@ -131,7 +131,7 @@ protected:
     fs::path root_;
     std::unique_ptr<core::TFrmDbm> dbm_;
     std::unique_ptr<TFrmGid> guide_;
-    FakeTarget target_;
+    FakeCodeGuideTarget target_;
 };
 
 TEST_F(CodeGuideTest, EachKindListsItsMaster) {

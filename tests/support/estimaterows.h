@@ -19,6 +19,7 @@
 #include "platform/db/session.h"
 #include "platform/db/table.h"
 #include "tests/support/application.h"
+#include "tests/support/estimatekey.h"
 #include "tests/support/keyrows.h"
 
 // A work folder with empty work tables and a settings record, and a master folder with the
@@ -26,6 +27,9 @@
 namespace estimate_test {
 
 namespace fs = std::filesystem;
+
+// The key of the estimate the fixtures build.
+inline constexpr const char* kKey = testsupport::kMisNo;
 
 using Row = std::map<std::string, db::Value>;
 using Values = std::vector<std::pair<const char*, db::Value>>;

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "platform/db/table.h"
+
+// What every master dialog applies to its table object, without a window: the limits and required
+// fields of its numeric fields, the record count text and the posting of a typed row on closing.
+namespace masters {
+
+// "登録件数 " + count + " 件": the record count every master dialog shows.
+std::string RecordCountText(int count);
+
+// The limits of one numeric field of a master table. A stored value outside them is refused when it
+// is typed; a required field left blank is refused when the row is posted. Both refusals throw
+// std::runtime_error with a message that names the field by its label, which the application's
+// error handler shows; the row stays in edit.
+struct FieldRule {
+    std::string field;
+    std::string label;
+    int min = std::numeric_limits<int>::min();  // the lowest value: no lower limit
+    int max = std::numeric_limits<int>::max();
+    bool required = false;
+};
+
+// Closing a dialog: a row typed but not yet posted is posted (a refusal throws and keeps the
+// dialog open with the row in edit); an untouched new or edited row is dropped.
+void PostTypedRow(db::Table& table);
+
+// Sets the rules' validate events on the table object (replacing handlers the fields had).
+void InstallFieldRules(db::Table& table, const std::vector<FieldRule>& rules);
+// Throws for the first required field of the current row (or edit buffer) that is blank.
+void CheckRequiredFields(db::Table& table, const std::vector<FieldRule>& rules);
+
+}  // namespace masters
