@@ -1,5 +1,6 @@
 #include "masters/tfrloadkb.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QGridLayout>

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QTableWidget>
 
 #include "core/tfrmdbm.h"
 #include "platform/os/folders.h"

@@ -86,7 +86,7 @@ void TFrmHin::ShowCurrentMaster() {
             text = std::to_string(*current) + " " + list.field("fMei").asString();
         }
     }
-    LHik->setText(qs(text));
+    LHik->setText(ui::qs(text));
 }
 
 void TFrmHin::reopenItemTables() {

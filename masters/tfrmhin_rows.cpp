@@ -2,6 +2,8 @@
 // and its picture panel.
 
 #include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,6 +14,7 @@
 #include <filesystem>
 
 #include "core/schema.h"
+#include "core/tfrmdbm.h"
 #include "core/ui/picture.h"
 #include "core/ui/tfrimage.h"
 #include "core/ui/tzegrid.h"
@@ -23,6 +26,7 @@
 #include "masters/tfrmhpt.h"
 #include "masters/tfrmset1.h"
 #include "platform/db/database.h"
+#include "platform/db/errors.h"
 #include "platform/ui/filefilter.h"
 #include "platform/ui/hourglass.h"
 #include "platform/ui/messagebox.h"
