@@ -278,4 +278,23 @@ ItemNameParts SplitItemName(const std::string& name, bool has150, bool has323, b
     return parts;
 }
 
+std::optional<std::string> RowlessPageKindError(const ReportLayoutState& state,
+                                                const std::vector<int>& itemDesigns,
+                                                const std::string& layoutName) {
+    auto refuse = [&layoutName](const std::string& page) {
+        return "\r\n" + layoutName + "\r\n" + page + "の明細行数が 0 のため印刷できません";
+    };
+    if (state.DetailRows[2] <= 0) {
+        return refuse(state.FirstPageWithoutRows ? std::string("表紙の次のﾍﾟｰｼﾞ")
+                                                 : std::string("2ﾍﾟｰｼﾞ目以降"));
+    }
+    for (int design : itemDesigns) {
+        if (design >= 3 && design <= kPageDesigns &&
+            state.DetailRows[static_cast<std::size_t>(design)] <= 0) {
+            return refuse("ﾍﾟｰｼﾞﾃﾞｻﾞｲﾝ" + std::to_string(design));
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace printing

@@ -4,6 +4,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "printing/reportstate.h"
 
 // The estimate print dialog's logic without widgets: the ten layout slots of an estimate and what
 // is known of each slot's file, which slot a stored number selects, which buttons a slot enables,
@@ -113,5 +116,14 @@ struct ItemNameParts {
 // `has150`/`has323`: the layout has those labels; `blankUnderscores`: "HinUBFlg". The name is
 // decoded text (UTF-8), where "_" is never part of a multi-byte character.
 ItemNameParts SplitItemName(const std::string& name, bool has150, bool has323, bool blankUnderscores);
+
+// Why a loaded estimate layout cannot run: a page kind that takes detail lines has no detail
+// rows, so its page loop would print pages without ever using a line. Kind 2 serves the later
+// pages of item 0 and every item without its own design; `itemDesigns` are the items' chosen
+// designs (3-7; others are ignored). A first page without rows is the cover and is fine.
+// nullopt when the layout can run; the message names the layout file and the page kind.
+std::optional<std::string> RowlessPageKindError(const ReportLayoutState& state,
+                                                const std::vector<int>& itemDesigns,
+                                                const std::string& layoutName);
 
 }  // namespace printing

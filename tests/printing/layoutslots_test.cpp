@@ -262,4 +262,31 @@ TEST(SplitItemName, LabelsAndUnderscores) {
     }
 }
 
+TEST(RowlessPageKindError, RefusesPageKindsThatTakeLinesWithoutRows) {
+    printing::ReportLayoutState s;
+    s.DetailRows = {0, 20, 25, 18, 0, 0, 0, 0};
+    EXPECT_EQ(printing::RowlessPageKindError(s, {0, 3, 3}, "est"), std::nullopt);
+
+    // A cover page (first page 0 rows) is fine while later pages have rows.
+    s.DetailRows[1] = 0;
+    s.FirstPageWithoutRows = true;
+    EXPECT_EQ(printing::RowlessPageKindError(s, {}, "est"), std::nullopt);
+
+    // Cover page followed by later pages of 0 rows, and a legacy layout whose later pages stay 0.
+    s.DetailRows[2] = 0;
+    auto cover = printing::RowlessPageKindError(s, {}, "est");
+    ASSERT_TRUE(cover);
+    EXPECT_NE(cover->find("est"), std::string::npos);
+    s.DetailRows[1] = 30;
+    s.FirstPageWithoutRows = false;
+    EXPECT_TRUE(printing::RowlessPageKindError(s, {}, "legacy"));
+
+    // A design an item chose with 0 rows; designs outside 3-7 are not page kinds of items.
+    s.DetailRows[2] = 25;
+    const auto design = printing::RowlessPageKindError(s, {2, 4}, "est");
+    ASSERT_TRUE(design);
+    EXPECT_NE(design->find("4"), std::string::npos);
+    EXPECT_EQ(printing::RowlessPageKindError(s, {0, 2, 8, 3}, "est"), std::nullopt);
+}
+
 }  // namespace
