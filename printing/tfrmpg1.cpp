@@ -61,6 +61,25 @@ int headerFieldIndex(db::Table& header, std::string_view first, int n) {
 
 }  // namespace
 
+TFrSelRep::TFrSelRep(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(qs("保存するﾚﾎﾟｰﾄﾌｧｲﾙを選択"));
+    auto* root = new QVBoxLayout(this);
+    root->addWidget(new QLabel(qs("見積書をﾚﾎﾟｰﾄﾌｧｲﾙ付きで保存する場合"), this));
+    root->addWidget(new QLabel(qs("保存するﾚﾎﾟｰﾄﾌｧｲﾙを選択してください。"), this));
+    CkRep2 = new QListWidget(this);
+    root->addWidget(CkRep2);
+    auto* buttons = new QHBoxLayout;
+    BtnOk = new QPushButton(qs("OK"), this);
+    BtnCancel = new QPushButton(qs("ｷｬﾝｾﾙ"), this);
+    BtnOk->setDefault(true);
+    buttons->addStretch();
+    buttons->addWidget(BtnOk);
+    buttons->addWidget(BtnCancel);
+    root->addLayout(buttons);
+    connect(BtnOk, &QPushButton::clicked, this, &QDialog::accept);
+    connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
 TFrmPg1::TFrmPg1(PrintDialogHost& host, QWidget* parent) : QDialog(parent), host_(host) {
     setWindowTitle(qs("印刷"));
     auto* root = new QVBoxLayout(this);
@@ -382,6 +401,18 @@ void TFrmPg1::Button2Click() {
     if (SelectSaveFlags) {
         if (auto flags = SelectSaveFlags(lines, RepSaveFlags)) {
             RepSaveFlags = *flags;
+        }
+        return;
+    }
+    TFrSelRep sel(this);
+    for (int i = 0; i < SlotCount; ++i) {
+        auto* item = new QListWidgetItem(qs(lines[static_cast<std::size_t>(i)]), sel.CkRep2);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(RepSaveFlags[static_cast<std::size_t>(i)] ? Qt::Checked : Qt::Unchecked);
+    }
+    if (sel.exec() == QDialog::Accepted) {
+        for (int i = 0; i < SlotCount; ++i) {
+            RepSaveFlags[static_cast<std::size_t>(i)] = sel.CkRep2->item(i)->checkState() == Qt::Checked;
         }
     }
 }

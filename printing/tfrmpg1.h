@@ -67,6 +67,18 @@ public:
     virtual int RunReport(const ReportRunRequest& request) = 0;
 };
 
+// "保存するﾚﾎﾟｰﾄﾌｧｲﾙを選択": which slots' layout files an estimate saved with layouts carries.
+class TFrSelRep : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit TFrSelRep(QWidget* parent = nullptr);
+
+    QListWidget* CkRep2;
+    QPushButton* BtnOk;
+    QPushButton* BtnCancel;
+};
+
 class TFrmPg1 : public QDialog {
     Q_OBJECT
 
