@@ -1,0 +1,566 @@
+#include "printing/tfrmpg1.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPageSize>
+#include <QPrinter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <filesystem>
+
+#include "platform/db/table.h"
+#include "platform/print/printers.h"
+#include "platform/text/datetime.h"
+#include "platform/ui/messagebox.h"
+#include "platform/ui/qtconvert.h"
+
+namespace printing {
+
+namespace {
+
+using ui::qs;
+
+// A click on the colour swatch.
+class Pg1Swatch final : public QFrame {
+public:
+    Pg1Swatch(QWidget* parent, std::function<void()> onClick)
+        : QFrame(parent), onClick_(std::move(onClick)) {}
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        QFrame::mouseReleaseEvent(event);
+        if (onClick_) {
+            onClick_();
+        }
+    }
+
+private:
+    std::function<void()> onClick_;
+};
+
+void paintSwatch(QFrame* frame, unsigned colour) {
+    frame->setStyleSheet(QStringLiteral("background-color: #%1; border: 1px solid black;")
+                             .arg(colour & 0xFFFFFF, 6, 16, QLatin1Char('0')));
+}
+
+int headerFieldIndex(db::Table& header, std::string_view first, int n) {
+    return header.field(first).index() + n;
+}
+
+}  // namespace
+
+TFrSelRep::TFrSelRep(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(qs("保存するﾚﾎﾟｰﾄﾌｧｲﾙを選択"));
+    auto* root = new QVBoxLayout(this);
+    root->addWidget(new QLabel(qs("見積書をﾚﾎﾟｰﾄﾌｧｲﾙ付きで保存する場合"), this));
+    root->addWidget(new QLabel(qs("保存するﾚﾎﾟｰﾄﾌｧｲﾙを選択してください。"), this));
+    CkRep2 = new QListWidget(this);
+    root->addWidget(CkRep2);
+    auto* buttons = new QHBoxLayout;
+    BtnOk = new QPushButton(qs("OK"), this);
+    BtnCancel = new QPushButton(qs("ｷｬﾝｾﾙ"), this);
+    BtnOk->setDefault(true);
+    buttons->addStretch();
+    buttons->addWidget(BtnOk);
+    buttons->addWidget(BtnCancel);
+    root->addLayout(buttons);
+    connect(BtnOk, &QPushButton::clicked, this, &QDialog::accept);
+    connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+TFrmPg1::TFrmPg1(PrintDialogHost& host, QWidget* parent) : QDialog(parent), host_(host) {
+    setWindowTitle(qs("印刷"));
+    auto* root = new QVBoxLayout(this);
+
+    auto* printerBox = new QGroupBox(qs("ﾌﾟﾘﾝﾀ"), this);
+    auto* pg = new QGridLayout(printerBox);
+    LPrtName = new QLabel(printerBox);
+    cPName = new QComboBox(printerBox);
+    Button1 = new QPushButton(qs("ﾌﾟﾘﾝﾀの設定(&T)..."), printerBox);
+    pg->addWidget(new QLabel(qs("ﾌﾟﾘﾝﾀ名"), printerBox), 0, 0);
+    pg->addWidget(LPrtName, 0, 1);
+    pg->addWidget(Button1, 0, 2);
+    pg->addWidget(new QLabel(qs("用紙ｻｲｽﾞ"), printerBox), 1, 0);
+    pg->addWidget(cPName, 1, 1, 1, 2);
+    root->addWidget(printerBox);
+
+    auto* slotBox = new QGroupBox(qs("ﾚﾎﾟｰﾄ ﾌｧｲﾙ"), this);
+    auto* sg = new QGridLayout(slotBox);
+    ListBox1 = new QListWidget(slotBox);
+    LbKind = new QLabel(slotBox);
+    LbKami = new QLabel(slotBox);
+    Button6 = new QPushButton(qs("登録..."), slotBox);
+    BtnDel = new QPushButton(qs("削除"), slotBox);
+    BtInit = new QPushButton(qs("初期値読込"), slotBox);
+    Button2 = new QPushButton(qs("見積書に保存するﾚﾎﾟｰﾄﾌｧｲﾙを選択..."), slotBox);
+    sg->addWidget(ListBox1, 0, 0, 6, 1);
+    sg->addWidget(new QLabel(qs("種類"), slotBox), 0, 1);
+    sg->addWidget(LbKind, 0, 2);
+    sg->addWidget(new QLabel(qs("用紙ｻｲｽﾞ"), slotBox), 1, 1);
+    sg->addWidget(LbKami, 1, 2);
+    sg->addWidget(Button6, 2, 1, 1, 2);
+    sg->addWidget(BtnDel, 3, 1, 1, 2);
+    sg->addWidget(BtInit, 4, 1, 1, 2);
+    sg->addWidget(Button2, 6, 0, 1, 3);
+    root->addWidget(slotBox);
+
+    cbDefault = new QCheckBox(qs("ﾌﾟﾘﾝﾀの用紙設定に合わせて印刷する"), this);
+    cbOut = new QCheckBox(qs("ｲﾒｰｼﾞﾌｧｲﾙに出力"), this);
+    CbDate = new QCheckBox(qs("提出日を印刷しない"), this);
+    CbGroup = new QCheckBox(qs("品名をグルーピングする"), this);
+    CbFPixel = new QCheckBox(qs("大きいﾌｫﾝﾄ(120dpi)で設計したﾚﾎﾟｰﾄ"), this);
+    for (QCheckBox* c : {cbDefault, cbOut, CbDate, CbGroup, CbFPixel}) {
+        root->addWidget(c);
+    }
+
+    RbBukake1 = new QGroupBox(qs("工事項目の歩掛合計"), this);
+    RbBukake1Items = new QButtonGroup(this);
+    auto* bl = new QVBoxLayout(RbBukake1);
+    for (int i = 0; i < 2; ++i) {
+        auto* rb =
+            new QRadioButton(qs(i == 0 ? "複合単価行の歩掛を含まない" : "複合単価行の歩掛を含む"), RbBukake1);
+        RbBukake1Items->addButton(rb, i);
+        bl->addWidget(rb);
+    }
+    RbBukake1Items->button(0)->setChecked(true);
+    RbBukake1->setVisible(false);
+    root->addWidget(RbBukake1);
+
+    auto* fuRow = new QHBoxLayout;
+    CbFu1 = new QCheckBox(qs("指定の色で印刷"), this);
+    shFu1 = new Pg1Swatch(this, [this] { shFu1MouseUp(); });
+    shFu1->setFixedSize(24, 16);
+    paintSwatch(shFu1, negativeColour_);
+    RbFu1 = new QRadioButton(qs("行全体"), this);
+    RbFu2 = new QRadioButton(qs("数値のみ"), this);
+    RbFu2->setChecked(true);
+    RbFu1->setEnabled(false);
+    RbFu2->setEnabled(false);
+    for (QWidget* w : std::initializer_list<QWidget*>{CbFu1, shFu1, RbFu1, RbFu2}) {
+        fuRow->addWidget(w);
+    }
+    fuRow->addStretch();
+    root->addLayout(fuRow);
+
+    RgKou = new QGroupBox(qs("工事項目内訳の印刷"), this);
+    RgKouItems = new QButtonGroup(this);
+    auto* kl = new QVBoxLayout(RgKou);
+    for (int i = 0; i < 2; ++i) {
+        auto* rb =
+            new QRadioButton(qs(i == 0 ? "見積書の設定を使用する" : "全ての工事項目を印刷する"), RgKou);
+        RgKouItems->addButton(rb, i);
+        kl->addWidget(rb);
+    }
+    RgKouItems->button(0)->setChecked(true);
+    root->addWidget(RgKou);
+
+    auto* buttons = new QHBoxLayout;
+    BtnPrt = new QPushButton(qs("印刷(&P)"), this);
+    BtnPre = new QPushButton(qs("ﾌﾟﾚﾋﾞｭｰ(&W)"), this);
+    BtnOk = new QPushButton(qs("OK"), this);
+    BtnCancel = new QPushButton(qs("ｷｬﾝｾﾙ"), this);
+    for (QPushButton* b : {BtnPrt, BtnPre, BtnOk, BtnCancel}) {
+        buttons->addWidget(b);
+    }
+    root->addLayout(buttons);
+
+    connect(ListBox1, &QListWidget::currentRowChanged, this, [this](int) { ListBox1Click(); });
+    connect(Button6, &QPushButton::clicked, this, &TFrmPg1::Button6Click);
+    connect(BtnDel, &QPushButton::clicked, this, &TFrmPg1::BtnDelClick);
+    connect(BtInit, &QPushButton::clicked, this, &TFrmPg1::BtInitClick);
+    connect(Button2, &QPushButton::clicked, this, &TFrmPg1::Button2Click);
+    connect(Button1, &QPushButton::clicked, this, &TFrmPg1::Button1Click);
+    connect(cPName, &QComboBox::activated, this, &TFrmPg1::cPNameChange);
+    connect(cbOut, &QCheckBox::clicked, this, &TFrmPg1::cbOutClick);
+    connect(CbFu1, &QCheckBox::clicked, this, &TFrmPg1::CbFu1Click);
+    connect(BtnPrt, &QPushButton::clicked, this, [this] { BtnPreClick(BtnPrt); });
+    connect(BtnPre, &QPushButton::clicked, this, [this] { BtnPreClick(BtnPre); });
+    connect(BtnOk, &QPushButton::clicked, this, &TFrmPg1::BtnOkClick);
+    connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    FormCreate();
+}
+
+void TFrmPg1::FormCreate() {
+    for (RepSlot& slot : RepGrd1) {
+        slot = RepSlot{};
+    }
+    ReportKind = host_.MaterialPageActive() ? '2' : '1';
+    db::Table& header = host_.HeaderTable();
+    ListBox1->clear();
+    for (int n = 1; n <= SlotCount; ++n) {
+        const std::string name = header.field(headerFieldIndex(header, "fPPat1", n - 1)).asString();
+        ListBox1->addItem(qs(SlotLine(n, name)));
+        RepGrd1[static_cast<std::size_t>(n - 1)].name = name;
+        RepSaveFlags[static_cast<std::size_t>(n - 1)] =
+            header.field(headerFieldIndex(header, "fPPatS1", n - 1)).asBool();
+    }
+    ListBox1->setCurrentRow(-1);
+    ShowPrinterPapers();
+    const int dpi = logicalDpiX();
+    if (dpi == 120) {
+        CbFPixel->setText(qs("小さいﾌｫﾝﾄ(96dpi)で設計したﾚﾎﾟｰﾄ"));
+    } else if (dpi != 96) {
+        CbFPixel->setEnabled(false);
+    }
+}
+
+void TFrmPg1::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (showHandlerAttached_) {
+        FormShow();
+    }
+}
+
+void TFrmPg1::FormShow() {
+    setWindowTitle(qs(KindCaption(ReportKind)));
+    std::optional<int> slot;
+    db::Table& header = host_.HeaderTable();
+    switch (ReportKind) {
+        case '1':
+            slot = SlotFromStored(header.field("fPPatNo").asString());
+            break;
+        case '2':
+            slot = SlotFromStored(header.field("fZPatNo").asString());
+            break;
+        case '3':
+            slot = SlotFromStored(header.field("fGPatNo").asString());
+            break;
+        default:
+            if (SelectedSlot() > 0) {
+                slot = SelectedSlot();
+            }
+            break;
+    }
+    {
+        const QSignalBlocker block(ListBox1);
+        ListBox1->setCurrentRow(slot ? *slot - 1 : -1);
+    }
+    if (!slot) {
+        BtnPrt->setEnabled(false);
+        BtnPre->setEnabled(false);
+    }
+    RefreshFileInfo();
+    if (slot) {
+        ListBox1Click();
+    }
+    RgKou->setEnabled(ReportKind == '1');
+}
+
+int TFrmPg1::SelectedSlot() const {
+    return ListBox1->currentRow() + 1;
+}
+
+void TFrmPg1::RefreshFileInfo() {
+    printing::RefreshFileInfo(RepGrd1, host_.LayoutFolder(), ReportKind);
+    for (int i = 0; i < SlotCount; ++i) {
+        QListWidgetItem* item = ListBox1->item(i);
+        const bool grey = !SlotPrintable(RepGrd1[static_cast<std::size_t>(i)], ReportKind);
+        item->setForeground(grey ? palette().color(QPalette::Disabled, QPalette::Text)
+                                 : palette().color(QPalette::Active, QPalette::Text));
+    }
+}
+
+void TFrmPg1::ShowPrinterPapers() {
+    QPrinter& printer = print::currentPrinter();
+    const std::string name = print::printerName(printer);
+    LPrtName->setText(qs(name));
+    print::SystemPrinters printers;
+    const auto papers = printers.paperSizes(name);
+    const QSignalBlocker block(cPName);
+    cPName->clear();
+    paperCodes_.clear();
+    const int current = printer.pageLayout().pageSize().id();
+    int selected = -1;
+    for (const auto& p : papers) {
+        if (p.id == current && selected < 0) {
+            selected = static_cast<int>(paperCodes_.size());
+        }
+        cPName->addItem(qs(p.name));
+        paperCodes_.push_back(p.id);
+    }
+    cPName->setCurrentIndex(selected);
+}
+
+void TFrmPg1::cPNameChange(int index) {
+    if (index < 0 || index >= static_cast<int>(paperCodes_.size())) {
+        return;
+    }
+    print::currentPrinter().setPageSize(
+        QPageSize(static_cast<QPageSize::PageSizeId>(paperCodes_[static_cast<std::size_t>(index)])));
+}
+
+void TFrmPg1::ListBox1Click() {
+    const int slot = SelectedSlot();
+    if (slot <= 0) {
+        return;
+    }
+    const RepSlot& s = RepGrd1[static_cast<std::size_t>(slot - 1)];
+    const SlotButtons b = ButtonsForSlot(s, ReportKind, cbOut->isChecked());
+    BtnPrt->setEnabled(b.print);
+    BtnPre->setEnabled(b.preview);
+    if (b.print) {
+        CbFPixel->setEnabled(b.pixel);
+    }
+    BtnDel->setEnabled(b.remove);
+    if (!s.exists) {
+        LbKami->clear();
+        LbKind->clear();
+    } else {
+        LbKami->setText(qs(s.paper));
+        if (const std::string word = KindWord(s.kind); !word.empty()) {
+            LbKind->setText(qs(word));
+        }
+    }
+}
+
+void TFrmPg1::setSlotLine(int slot, const std::string& name) {
+    ListBox1->item(slot - 1)->setText(qs(SlotLine(slot, name)));
+    RepGrd1[static_cast<std::size_t>(slot - 1)].name = name;
+}
+
+void TFrmPg1::selectSlot(int slot) {
+    ListBox1->setCurrentRow(slot - 1);
+    ListBox1->setFocus();
+    ListBox1Click();
+}
+
+void TFrmPg1::Button6Click() {
+    const int slot = SelectedSlot();
+    if (slot <= 0) {
+        return;
+    }
+    const std::string folder = host_.LayoutFolder();
+    std::string chosen;
+    if (ChooseLayoutFile) {
+        chosen = ChooseLayoutFile(folder);
+    } else {
+        chosen = ui::str(QFileDialog::getOpenFileName(
+            this, qs("ﾚﾎﾟｰﾄﾌｧｲﾙを選択"), qs(folder),
+            qs("見積ｿﾞﾙﾃ 6 ﾚﾎﾟｰﾄﾌｧｲﾙ (*.rp5);;見積ｿﾞﾙﾃ 5 ﾚﾎﾟｰﾄﾌｧｲﾙ (*.rp4);;見積ｿﾞﾙﾃ 4 ﾚﾎﾟｰﾄﾌｧｲﾙ (*.rp2);;"
+               "見積ｿﾞﾙﾃ 1-3 ﾚﾎﾟｰﾄﾌｧｲﾙ (*.mrp);;見積ｿﾞﾙﾃ ﾚﾎﾟｰﾄﾌｧｲﾙ (*.rp5 *.rp4 *.rp2 *.mrp)")));
+    }
+    if (chosen.empty()) {
+        return;
+    }
+    if (const auto error = RegistrationError(RepGrd1, chosen, folder)) {
+        ui::messageBox(*error, ui::MessageKind::Error);
+        return;
+    }
+    setSlotLine(slot, RegisteredName(chosen));
+    RefreshFileInfo();
+    selectSlot(slot);
+}
+
+void TFrmPg1::BtnDelClick() {
+    const int slot = SelectedSlot();
+    if (slot <= 0) {
+        return;
+    }
+    ListBox1->item(slot - 1)->setText(qs(std::to_string(slot)));
+    RepGrd1[static_cast<std::size_t>(slot - 1)] = RepSlot{};
+    BtnDel->setEnabled(false);
+    BtnPrt->setEnabled(false);
+    BtnPre->setEnabled(false);
+    LbKami->clear();
+    LbKind->clear();
+}
+
+void TFrmPg1::BtInitClick() {
+    const int slot = SelectedSlot();
+    std::vector<std::string> names = host_.DefaultSlotNames();
+    names.resize(SlotCount);
+    ListBox1->clear();
+    for (int n = 1; n <= SlotCount; ++n) {
+        ListBox1->addItem(qs(SlotLine(n, names[static_cast<std::size_t>(n - 1)])));
+        RepGrd1[static_cast<std::size_t>(n - 1)].name = names[static_cast<std::size_t>(n - 1)];
+    }
+    RefreshFileInfo();
+    if (slot > 0) {
+        selectSlot(slot);
+    }
+}
+
+void TFrmPg1::Button2Click() {
+    std::vector<std::string> lines;
+    for (int i = 0; i < SlotCount; ++i) {
+        lines.push_back(ui::str(ListBox1->item(i)->text()));
+    }
+    if (SelectSaveFlags) {
+        if (auto flags = SelectSaveFlags(lines, RepSaveFlags)) {
+            RepSaveFlags = *flags;
+        }
+        return;
+    }
+    TFrSelRep sel(this);
+    for (int i = 0; i < SlotCount; ++i) {
+        auto* item = new QListWidgetItem(qs(lines[static_cast<std::size_t>(i)]), sel.CkRep2);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(RepSaveFlags[static_cast<std::size_t>(i)] ? Qt::Checked : Qt::Unchecked);
+    }
+    if (sel.exec() == QDialog::Accepted) {
+        for (int i = 0; i < SlotCount; ++i) {
+            RepSaveFlags[static_cast<std::size_t>(i)] = sel.CkRep2->item(i)->checkState() == Qt::Checked;
+        }
+    }
+}
+
+void TFrmPg1::Button1Click() {
+    showHandlerAttached_ = false;
+    hide();
+    host_.PrtDlg1() = PrintRangeSettings{};
+    try {
+        if (host_.PrinterSetup()) {
+            ShowPrinterPapers();
+        }
+    } catch (...) {
+        show();
+        showHandlerAttached_ = true;
+        throw;
+    }
+    show();
+    showHandlerAttached_ = true;
+}
+
+void TFrmPg1::cbOutClick() {
+    BtnPrt->setText(qs(cbOut->isChecked() ? "出力(&P)" : "印刷(&P)"));
+    ListBox1Click();
+}
+
+void TFrmPg1::CbFu1Click() {
+    RbFu1->setEnabled(CbFu1->isChecked());
+    RbFu2->setEnabled(CbFu1->isChecked());
+}
+
+void TFrmPg1::shFu1MouseUp() {
+    std::optional<unsigned> chosen;
+    if (ChooseColour) {
+        chosen = ChooseColour(negativeColour_);
+    } else {
+        const QColor c = QColorDialog::getColor(QColor::fromRgb(negativeColour_), this);
+        if (c.isValid()) {
+            chosen = c.rgb() & 0xFFFFFF;
+        }
+    }
+    if (chosen) {
+        negativeColour_ = *chosen;
+        paintSwatch(shFu1, negativeColour_);
+    }
+}
+
+void TFrmPg1::BtnOkClick() {
+    db::Table& header = host_.HeaderTable();
+    header.edit();
+    for (int i = 0; i < SlotCount; ++i) {
+        header.field(headerFieldIndex(header, "fPPat1", i))
+            .setString(RepGrd1[static_cast<std::size_t>(i)].name);
+        header.field(headerFieldIndex(header, "fPPatS1", i))
+            .setBool(RepSaveFlags[static_cast<std::size_t>(i)]);
+    }
+    header.post();
+    reject();
+}
+
+void TFrmPg1::storeLastRun(int slot, bool printed) {
+    const char* field = ReportKind == '1'   ? "fPPatNo"
+                        : ReportKind == '2' ? "fZPatNo"
+                        : ReportKind == '3' ? "fGPatNo"
+                                            : nullptr;
+    if (field == nullptr) {
+        return;
+    }
+    db::Table& header = host_.HeaderTable();
+    header.edit();
+    header.field(field).setString(StoredSlot(slot));
+    if (ReportKind == '1' && printed) {
+        const double when = text::now();
+        header.field("fPrDate").setFloat(when);
+        host_.ShowStatusPrintDate("印刷　" + text::formatDateTime("yyyy/mm/dd", when));
+    }
+    header.post();
+}
+
+void TFrmPg1::BtnPreClick(QPushButton* sender) {
+    const int slot = SelectedSlot();
+    if (slot <= 0) {
+        return;
+    }
+    const bool print = sender == BtnPrt;
+    const RepSlot& s = RepGrd1[static_cast<std::size_t>(slot - 1)];
+    const std::string folder = host_.LayoutFolder();
+    const std::optional<std::string> path = SlotFilePath(s, folder);
+    if (!path) {
+        ui::messageBox("\r\nﾚﾎﾟｰﾄﾌｧｲﾙが見つかりません", ui::MessageKind::Warning);
+        return;
+    }
+    std::string imageFile;
+    if (print && cbOut->isChecked()) {
+        const std::string suggested = host_.WindowCaption() + ".pdf";
+        imageFile =
+            ChooseImageFile
+                ? ChooseImageFile(suggested)
+                : ui::str(QFileDialog::getSaveFileName(this, {}, qs(suggested), qs("印刷ｲﾒｰｼﾞﾌｧｲﾙ (*.pdf)")));
+        if (imageFile.empty()) {
+            return;
+        }
+    }
+
+    DialogOptions o;
+    o.previewSender = !print;
+    o.imageOutput = cbOut->isChecked() && print;
+    o.imageFileName = imageFile;
+    o.usePrinterPaper = cbDefault->isChecked();
+    o.noSubmitDate = CbDate->isChecked();
+    o.groupItemNames = CbGroup->isChecked();
+    o.colourNegatives = CbFu1->isChecked();
+    o.wholeLine = RbFu1->isChecked();
+    o.negativeColour = negativeColour_;
+    o.labourFactorMode = RbBukake1Items->checkedId() < 0 ? 0 : RbBukake1Items->checkedId();
+
+    ReportRunRequest request;
+    request.ReportKind = ReportKind;
+    request.LayoutFile = *path;
+    int dpi = logicalDpiX();
+    if (CbFPixel->isEnabled() && CbFPixel->isChecked()) {
+        dpi = dpi == 96 ? 120 : dpi == 120 ? 96 : dpi;
+    }
+    request.DesignDpi = dpi;
+    request.PrinterTitle = host_.WindowCaption() + KindTitleSuffix(ReportKind);
+    request.Settings = SettingsForKind(ReportKind, o);
+    request.Range = host_.PrtDlg1();
+    request.AllItems = RgKouItems->checkedId() == 1;
+
+    hide();
+    Tag = 0;
+    try {
+        Tag = host_.RunReport(request);
+    } catch (...) {
+        show();
+        host_.PrtDlg1() = PrintRangeSettings{};
+        throw;
+    }
+    // The slot is remembered after every run that returns, a cancelled one included; the print
+    // date only for a print that reached its end.
+    storeLastRun(slot, print && !o.imageOutput && Tag == 0);
+    show();
+    if (Tag == 4) {
+        // Print asked from the preview: the same range and copies print once more.
+        BtnPreClick(BtnPrt);
+        return;
+    }
+    host_.PrtDlg1() = PrintRangeSettings{};
+}
+
+}  // namespace printing

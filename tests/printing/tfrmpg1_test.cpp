@@ -1,0 +1,182 @@
+#include "printing/tfrmpg1.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QListWidget>
+#include <QPushButton>
+#include <string>
+#include <vector>
+
+#include "platform/ui/messagebox.h"
+#include "reporttables.h"
+#include "tests/support/tempdir.h"
+
+namespace {
+
+using printing::PrintRangeSettings;
+using printing::ReportRunRequest;
+
+// First record of a 225-byte layout of the given report kind on A4.
+std::string pg1Layout(char kind) {
+    std::string b(225, '\0');
+    b[3] = kind;
+    b[4] = 1;
+    return b;
+}
+
+class Pg1Host final : public printing::PrintDialogHost {
+public:
+    Pg1Host(db::Table& header, std::string folder) : header_(header), folder_(std::move(folder)) {}
+    db::Table& HeaderTable() override { return header_; }
+    bool MaterialPageActive() const override { return false; }
+    std::string WindowCaption() const override { return "見積1"; }
+    void ShowStatusPrintDate(const std::string& text) override { status = text; }
+    std::vector<std::string> DefaultSlotNames() override { return defaults; }
+    std::string LayoutFolder() override { return folder_; }
+    PrintRangeSettings& PrtDlg1() override { return range; }
+    bool PrinterSetup() override { return false; }
+    int RunReport(const ReportRunRequest& request) override {
+        runs.push_back(request);
+        const int tag = tags.empty() ? 0 : tags.front();
+        if (!tags.empty()) {
+            tags.erase(tags.begin());
+        }
+        return tag;
+    }
+
+    std::vector<ReportRunRequest> runs;
+    std::vector<int> tags;
+    PrintRangeSettings range;
+    std::string status;
+    std::vector<std::string> defaults;
+
+private:
+    db::Table& header_;
+    std::string folder_;
+};
+
+class PrintDialog : public printing_test::ReportTablesTest {
+protected:
+    PrintDialog() {
+        testsupport::EnsureApplication("test_printing_ui");
+        writeBytes(dir_ / "mitsu.rp5", pg1Layout('1'));
+        writeBytes(dir_ / "genka.rp5", pg1Layout('3'));
+        addRow("M8KENMEI.DB", {{"fMisNo", std::string("K1")},
+                               {"fPPat1", std::string("mitsu")},
+                               {"fPPat2", std::string("genka")},
+                               {"fPPat10", std::string("mitsu")},
+                               {"fPPatNo", std::string("1")}});
+        header_->open();
+        previous_ = ui::setMessagePresenter([this](const ui::Message& m) {
+            messages_.push_back(m.text);
+            return ui::Answer::Ok;
+        });
+    }
+    ~PrintDialog() override { ui::setMessagePresenter(previous_); }
+
+    TempDir dir_;
+    std::unique_ptr<db::Table> header_ = table("M8KENMEI.DB");
+    Pg1Host host_{*header_, dir_.path().string()};
+    std::vector<std::string> messages_;
+    ui::MessagePresenter previous_;
+};
+
+TEST_F(PrintDialog, SelectsStoredSlotAndEnablesByKindAndImageOutput) {
+    printing::TFrmPg1 dlg(host_);
+    dlg.FormShow();
+    EXPECT_EQ(dlg.SelectedSlot(), 1);
+    EXPECT_TRUE(dlg.BtnPrt->isEnabled());
+    EXPECT_TRUE(dlg.BtnPre->isEnabled());
+    dlg.cbOut->setChecked(true);
+    dlg.cbOutClick();
+    EXPECT_EQ(dlg.BtnPrt->text().toStdString(), "出力(&P)");
+    EXPECT_FALSE(dlg.BtnPre->isEnabled());
+    dlg.ListBox1->setCurrentRow(1);  // a cost-detail layout
+    EXPECT_FALSE(dlg.BtnPrt->isEnabled());
+    dlg.cbOut->setChecked(false);
+    dlg.cbOutClick();
+    EXPECT_FALSE(dlg.BtnPre->isEnabled());
+
+    header_->edit();
+    header_->field("fPPatNo").setString("0");
+    header_->post();
+    printing::TFrmPg1 none(host_);
+    none.FormShow();
+    EXPECT_EQ(none.SelectedSlot(), 0);
+    EXPECT_FALSE(none.BtnPrt->isEnabled());
+}
+
+TEST_F(PrintDialog, PrintFromPreviewRunsOnceMoreWithTheSameRange) {
+    host_.range = PrintRangeSettings{3, 4, 2};
+    host_.tags = {4, 0};
+    printing::TFrmPg1 dlg(host_);
+    dlg.FormShow();
+    dlg.ListBox1->setCurrentRow(9);
+    dlg.BtnPreClick(dlg.BtnPre);
+    ASSERT_EQ(host_.runs.size(), 2u);
+    EXPECT_TRUE(host_.runs[0].Settings.PreviewMode);
+    EXPECT_FALSE(host_.runs[1].Settings.PreviewMode);
+    for (const auto& run : host_.runs) {
+        EXPECT_EQ(run.Range.FromPage, 3);
+        EXPECT_EQ(run.Range.ToPage, 4);
+        EXPECT_EQ(run.Range.Copies, 2);
+        EXPECT_EQ(run.PrinterTitle, "見積1：見積書");
+    }
+    EXPECT_EQ(host_.range.Copies, 1);  // reset after the last run
+    EXPECT_EQ(host_.range.FromPage, 0);
+    header_->refresh();
+    EXPECT_EQ(header_->field("fPPatNo").asString(), "A");
+    EXPECT_FALSE(header_->field("fPrDate").isNull());
+    EXPECT_NE(host_.status.find("印刷　"), std::string::npos);
+}
+
+TEST_F(PrintDialog, CancelledPrintKeepsPrintDateButStoresSlot) {
+    host_.tags = {1};
+    printing::TFrmPg1 dlg(host_);
+    dlg.FormShow();
+    dlg.ListBox1->setCurrentRow(9);
+    dlg.BtnPreClick(dlg.BtnPrt);
+    ASSERT_EQ(host_.runs.size(), 1u);
+    header_->refresh();
+    EXPECT_TRUE(header_->field("fPrDate").isNull());
+    EXPECT_EQ(header_->field("fPPatNo").asString(), "A");
+    EXPECT_TRUE(host_.status.empty());
+}
+
+TEST_F(PrintDialog, MissingFileWarnsAndRunsNothing) {
+    printing::TFrmPg1 dlg(host_);
+    dlg.FormShow();
+    std::filesystem::remove(dir_ / "mitsu.rp5");
+    dlg.BtnPreClick(dlg.BtnPrt);
+    EXPECT_TRUE(host_.runs.empty());
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0], "\r\nﾚﾎﾟｰﾄﾌｧｲﾙが見つかりません");
+}
+
+TEST_F(PrintDialog, RegisterDeleteAndStoreSlots) {
+    printing::TFrmPg1 dlg(host_);
+    dlg.FormShow();
+    writeBytes(dir_ / "extra.rp5", pg1Layout('1'));
+    dlg.ListBox1->setCurrentRow(2);
+    dlg.ChooseLayoutFile = [this](const std::string&) { return (dir_ / "mitsu.rp5").string(); };
+    dlg.Button6Click();
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0], "\r\nmitsuは既に登録されています");
+    dlg.ChooseLayoutFile = [this](const std::string&) { return (dir_ / "extra.rp5").string(); };
+    dlg.Button6Click();
+    EXPECT_EQ(dlg.ListBox1->item(2)->text().toStdString(), "3 extra");
+    EXPECT_TRUE(dlg.BtnPrt->isEnabled());
+    dlg.ListBox1->setCurrentRow(1);
+    dlg.BtnDelClick();
+    EXPECT_EQ(dlg.ListBox1->item(1)->text().toStdString(), "2");
+    dlg.RepSaveFlags[2] = true;
+    dlg.BtnOkClick();
+    header_->refresh();
+    EXPECT_EQ(header_->field("fPPat3").asString(), "extra");
+    EXPECT_EQ(header_->field("fPPat2").asString(), "");
+    EXPECT_TRUE(header_->field("fPPatS3").asBool());
+    EXPECT_EQ(header_->field("fPPat10").asString(), "mitsu");
+}
+
+}  // namespace
