@@ -129,6 +129,17 @@ void TFrmMis::UpdateItemLabels() {
     }
 }
 
+void TFrmMis::SetItemPrintFlag(int kouNo, int flag) {
+    TreeWidgetView view(Tree1);
+    if (kouNo > 0) {
+        view.markItemNode(kouNo, flag != 0);
+    }
+    const std::vector<int> repeated = core::SetSubtreePrintFlag(calcTables(), key(), kouNo, flag, &view);
+    if (!repeated.empty()) {
+        ui::messageBox(core::TreeDamageMessage(Caption, repeated), ui::MessageKind::Warning);
+    }
+}
+
 void TFrmMis::BuildTree() {
     treeChanging_ = true;
     Tree1->clear();
