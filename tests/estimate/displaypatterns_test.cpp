@@ -19,6 +19,7 @@
 #include "estimate/tfrinpmei.h"
 #include "estimate/tfrmlay.h"
 #include "estimate/tfrmmis.h"
+#include "masters/tfrmprh.h"
 #include "platform/db/database.h"
 #include "platform/ui/messagebox.h"
 #include "tests/support/estimaterows.h"
@@ -340,6 +341,25 @@ TEST_F(DisplayPatternTest, TheLayoutChoiceStoresTheItemsLayout) {
     w_->PgcMis->setCurrentWidget(w_->Tbs1);
     w_->K1Click();
     EXPECT_FALSE(w_->action("MnHSet")->isEnabled());
+}
+
+TEST_F(DisplayPatternTest, ThePrintHeaderChoiceStoresTheItemsHeader) {
+    addMaster("M8PRH.db", {{"fCD", 5}});
+    show(3);
+    std::string caption;
+    w_->execDialog = [&caption](QDialog& d) {
+        auto& prh = dynamic_cast<masters::TFrmPrh&>(d);
+        caption = prh.windowTitle().toStdString();
+        EXPECT_TRUE(prh.TblPrh.locate("fCD", db::Value(5)));
+        prh.BtnOk->click();
+        return d.result();
+    };
+    w_->MnHSetClick();
+    EXPECT_EQ(caption, "明細印刷ﾍｯﾀﾞ選択");
+    db::Table kbn(*session_, "ZOLTINI6", "M8KBN.DB");
+    kbn.open();
+    ASSERT_TRUE(kbn.findKey({db::Value(w_->key()), db::Value(3)}));
+    EXPECT_EQ(kbn.field("fPNo").asInteger(), 5);
 }
 
 TEST_F(DisplayPatternTest, PrinterSetUpGoesToTheMainWindow) {
