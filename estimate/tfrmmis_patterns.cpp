@@ -73,10 +73,7 @@ void TFrmMis::createPatternCommands() {
     connect(yes2, &QAction::triggered, this, [this] { runGuarded([this] { MnPrtYes2Click(); }); });
     connect(no2, &QAction::triggered, this, [this] { runGuarded([this] { MnPrtNo2Click(); }); });
     connect(PopMn3, &QMenu::aboutToShow, this, [this] { runGuarded([this] { PopMn3Popup(); }); });
-    // The popup acts on the item shown; a right-click leaves the selected node as it is.
-    Tree1->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(Tree1, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& at) { PopMn3->popup(Tree1->viewport()->mapToGlobal(at)); });
+    // The tree's right-click opens PopMn3 (eventFilter).
 }
 
 // --- display patterns ---

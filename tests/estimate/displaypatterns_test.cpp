@@ -298,6 +298,14 @@ TEST_F(DisplayPatternTest, NotPrintingAnItemMarksItsSubtreeAndPrintAllClearsEver
     EXPECT_TRUE(w_->action("MnPrtNo")->isChecked());
     EXPECT_FALSE(w_->action("MnPrtYes")->isChecked());
 
+    // A right-click on another node opens the popup for the item shown and selects nothing.
+    const QRect other = w_->Tree1->visualItemRect(w_->nodeOfItem(3));
+    QTest::mouseClick(w_->Tree1->viewport(), Qt::RightButton, {}, other.center());
+    EXPECT_TRUE(w_->PopMn3->isVisible());
+    EXPECT_TRUE(w_->action("MnPrtNo2")->isChecked());
+    w_->PopMn3->hide();
+    EXPECT_EQ(w_->shownItem(), 1);
+
     // The popup acts on the item shown, through the menu's items.
     show(3);
     w_->PopMn3Popup();
