@@ -79,6 +79,10 @@ public:
     // TFrmMain.StoreGridLayout and TFrmMain.LoadGridLayout on the current estimate window.
     virtual void StoreGridLayout(int /*pattern*/) {}
     virtual void LoadGridLayout(int /*pattern*/) {}
+    // TFrmMain.ImportGridPatternFile with the work folder's pattern file of display pattern
+    // `pattern` (found without regard to case) for the current estimate window. A file that
+    // cannot be read throws and leaves the stored rows as they were.
+    virtual void ImportGridPatternOfKind(int /*pattern*/) {}
     // The column dialog (TFrmMIni) in view mode for display pattern `pattern` of the current estimate
     // window; `patternName` names a user pattern (empty for the others).
     virtual void ShowColumnDialog(int /*pattern*/, const std::string& /*patternName*/) {}
@@ -92,6 +96,9 @@ public:
     // The printer set-up (TFrmMain.PrinterSetup) after the print dialog was set to every page and
     // one copy; true when confirmed. What is printed then goes to print::currentPrinter().
     virtual bool PrinterSetupAllPages() { return false; }
+    // The printer set-up after the print dialog was reset to from-page 0, to-page 0 and all
+    // pages (the copies kept); true when confirmed.
+    virtual bool PrinterSetupFromStart() { return false; }
     // Both guides hidden (automatic guides on).
     virtual void hideGuides() {}
     // The material guide hidden (automatic guides on).

@@ -654,6 +654,7 @@ void TFrmMis::createMenus() {
             }
         });
     }
+    createPatternCommands();
     connect(K1, &QMenu::aboutToShow, this, [this] { runGuarded([this] { K1Click(); }); });
     connect(file1, &QMenu::aboutToShow, this, [this] { runGuarded([this] { file1Click(); }); });
 }
@@ -872,6 +873,9 @@ void TFrmMis::FormActivate() {
         }
     }
     press("SpFuku", action("MnFuk")->isChecked());
+    if (action("MnFuEdit")->isChecked() && core::FrmDbm != nullptr && !core::FrmDbm->TblFuk.active()) {
+        compositeFormulas_.emplace(core::FrmDbm->TblFuk);
+    }
     if (QAction* spAuto = main_.mainAction("SpAuto")) {
         action("MnAuto")->setChecked(spAuto->isChecked());
     }
@@ -1030,6 +1034,7 @@ void TFrmMis::FormDestroy() {
         return;
     }
     destroyed_ = true;
+    compositeFormulas_.reset();
     detail_.reset();
     // The views let go of the table objects before the rows go.
     delete DBGrd1;

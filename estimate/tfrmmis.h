@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "core/amountrows.h"
+#include "docfiles/gridrows.h"
 #include "estimate/coversheet.h"
 #include "estimate/detailentrystate.h"
 #include "estimate/materialsummary.h"
 #include "estimate/misdocument.h"
 #include "estimate/mismainwindow.h"
+#include "platform/db/openforscope.h"
 
 class QAction;
 class QComboBox;
@@ -134,6 +136,30 @@ public:
     void MnFukClick();
     // The titles of the unit-price and cost columns for the composite view.
     void RetitleColumns();
+    // 明細表示切換: display pattern MnPat0..MnPat5 (`sender`), the layout left stored first.
+    void MnPat0Click(QAction* sender);
+    // 複合単価一括修正: the composite-price bulk edit mode switched, with its own layout.
+    void MnFuEditClick();
+    // The list-price total panel follows the grid's list-price amount column.
+    void ShowListPricePanel();
+    // 工事項目内訳印刷設定: the breakdown print flag of the item shown, from the menu and the tree's
+    // popup; A1 (全て印刷する) clears every item's flag.
+    void MnPrtFlgClick();
+    void PopMn3Popup();
+    void MnPrtYesClick(QAction* sender);
+    void MnPrtYes2Click();
+    void MnPrtNo2Click();
+    void A1Click();
+    // 明細ﾍｯﾀﾞ選択 and 明細ﾚｲｱｳﾄ選択: the print header and layout of the item shown.
+    void MnHSetClick();
+    void MnLayoutClick();
+    // ﾌﾟﾘﾝﾀ設定: the main window's print dialog reset to every page, then its printer set-up.
+    void Print1Click();
+    // 見積明細ﾃｷｽﾄ入力: the file choice, the import dialog, the item shown again after OK.
+    void MnInpMeiClick();
+    // Chooses the file of the line import in place of the file dialog (for running the command
+    // without a person); empty: the import dialog's own file dialog.
+    std::function<std::optional<std::string>()> chooseImportFile;
     // 範囲指定: marks the lines of a line-number range.
     void MnHani2Click();
     // 範囲処理: the range sort, the bulk conversions and the supplier bulk entry. `sender` is the
@@ -321,6 +347,14 @@ private:
     void recalculate() override { K11Click(nullptr); }
 
     void FormCreate();
+    void createPatternCommands();
+    // The stored layout rows of display pattern `pattern` of this estimate.
+    std::vector<docfiles::LayoutRow> ReadGridLayoutRowsOf(int pattern) const;
+    // The node of `kouNo` (none for 0) and every item below it get breakdown print flag `flag`,
+    // rows and node pictures.
+    void SetItemPrintFlag(int kouNo, int flag);
+    // In tax mode 3 the tax-included unit price and amount columns the layout lacks.
+    void addTaxIncludedColumns();
     void specialLine(int code, bool needsLines);
     void createPriceMenu();
     void createRangeMenu();
@@ -370,6 +404,8 @@ private:
     std::array<std::string, 2> costGroupNames_;
     // The material summary the grid shows.
     MaterialSummary matSummary_;
+    // The composite formulas stay open while the composite-price bulk edit mode is on.
+    std::optional<db::OpenForScope> compositeFormulas_;
 };
 
 // The current estimate window; null when none is open.

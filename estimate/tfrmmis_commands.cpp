@@ -95,6 +95,8 @@ void TFrmMis::K1Click() {
     action("MnTou")->setEnabled(action("MnHani1")->isEnabled() && number && *number >= 1000);
     action("MnKuri")->setEnabled(TblKen.field("fPHyo").asString() == "2");
     action("MnZaiTan")->setEnabled(PgcMis->currentWidget() == Tbs4 && BtnTan1->isEnabled());
+    action("MnHSet")->setEnabled(detail);
+    action("MnLayout")->setEnabled(detail && shownItem() > 0);
 }
 
 void TFrmMis::K11Click(QObject* sender) {
@@ -234,6 +236,7 @@ void TFrmMis::file1Click() {
     // The purchase-order and material text outputs are not built yet.
     action("MnExp2")->setEnabled(false);
     action("MnExp3")->setEnabled(false);
+    action("MnInpMei")->setEnabled(PgcMis->currentWidget() == Tbs2 && !LineEditing());
 }
 
 void TFrmMis::MnYokoMaxClick() {

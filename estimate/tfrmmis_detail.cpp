@@ -240,11 +240,7 @@ public:
     // --- DetailGridHost ---
     bool detailPageShown() override { return w_.PgcMis->currentWidget() == w_.Tbs2; }
     QAction* windowAction(std::string_view name) override { return w_.action(name); }
-    // The composite-price bulk edit (複合修正) is not part of this window yet: the grid neither
-    // enables nor runs it.
-    QAction* mainAction(std::string_view name) override {
-        return name == "SpFuEdit" ? nullptr : w_.mainWindow().mainAction(name);
-    }
+    QAction* mainAction(std::string_view name) override { return w_.mainWindow().mainAction(name); }
     // The range and price tool bars follow the grid; the special-line buttons are enabled one by
     // one.
     bool toolBarEnabled(int bar) override {

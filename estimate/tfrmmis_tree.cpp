@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -126,6 +127,17 @@ void TFrmMis::UpdateItemLabels() {
     LPNo->setVisible(labels.LPNoVisible);
     if (labels.LPNoVisible) {
         LPNo->setText(ui::qs(labels.LPNo));
+    }
+}
+
+void TFrmMis::SetItemPrintFlag(int kouNo, int flag) {
+    TreeWidgetView view(Tree1);
+    if (kouNo > 0) {
+        view.markItemNode(kouNo, flag != 0);
+    }
+    const std::vector<int> repeated = core::SetSubtreePrintFlag(calcTables(), key(), kouNo, flag, &view);
+    if (!repeated.empty()) {
+        ui::messageBox(core::TreeDamageMessage(Caption, repeated), ui::MessageKind::Warning);
     }
 }
 
@@ -253,6 +265,12 @@ void TFrmMis::MnSitaKaiClick() {
 }
 
 bool TFrmMis::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Tree1->viewport() && event->type() == QEvent::MouseButtonPress &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
+        // The popup acts on the item shown: a right-click leaves the selected node where it is.
+        PopMn3->popup(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
+        return true;
+    }
     if ((watched == Tree1 || watched == Tree1->viewport()) && LineEditing()) {
         if (event->type() == QEvent::MouseButtonPress) {
             // Tree1MouseDown: the line being typed keeps the focus.

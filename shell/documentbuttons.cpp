@@ -29,7 +29,7 @@ constexpr DocumentButton kDocumentButtons[] = {
     {"SpDEdit", "MnDEditClick", "", B::Always, [](W& w, QObject*) { w.MnDEditClick(); }},
     {"SpPEdit", "MnMEditClick", "", B::DetailPage, [](W& w, QObject*) { w.MnMEditClick(); }},
     {"SpFuku", "MnFukClick", "", B::Always, [](W& w, QObject*) { w.MnFukClick(); }},
-    {"SpFuEdit", "MnFuEditClick", "", B::Always, nullptr},
+    {"SpFuEdit", "MnFuEditClick", "", B::Always, [](W& w, QObject*) { w.MnFuEditClick(); }},
     // 範囲処理
     {"SpSort", "SMnSort1Click", "", B::Always, [](W& w, QObject*) { w.SMnSort1Click(); }},
     {"SpTanHen", "MnTanHenClick", "MnTanHen", B::Always, [](W& w, QObject* s) { w.MnTanHenClick(s); }},

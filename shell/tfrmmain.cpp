@@ -1040,6 +1040,12 @@ bool TFrmMain::PrinterSetupAllPages() {
     return PrinterSetup();
 }
 
+bool TFrmMain::PrinterSetupFromStart() {
+    PrtDlg1.FromPage = 0;
+    PrtDlg1.ToPage = 0;
+    return PrinterSetup();
+}
+
 bool TFrmMain::IsValidFileName(const std::string& name) const {
     return isValidFileName(name);
 }

@@ -121,6 +121,7 @@ public:
     std::int16_t SendMailto(const std::vector<std::string>& lines, const std::string& subject);
     bool PrinterSetup();
     bool PrinterSetupAllPages() override;
+    bool PrinterSetupFromStart() override;
     bool IsValidFileName(const std::string& name) const;
     void AppExceptionHook(QObject* sender, std::exception_ptr error);
 
@@ -211,6 +212,7 @@ public:
     // --- the detail grid's column layouts of the current estimate window ---
 
     void ImportGridPatternFile(const std::string& file, std::int16_t pattern);
+    void ImportGridPatternOfKind(int pattern) override;
     void LoadGridLayout(int pattern) override;
     void StoreGridLayout(int pattern) override;
     // "明細表示設定(&V)...": the column dialog in view mode for the current estimate window.
@@ -330,7 +332,6 @@ private:
     void showWindow(estimate::TFrmMis* window);
     void setCaption(estimate::TFrmMis* window, const std::string& caption);
     void checkDisplayPattern(estimate::TFrmMis* window, int pattern);
-    void showListPricePanel(estimate::TFrmMis* window);
     void createToolsMenu();
     void connectSaveDialog();
     void startToolProgram(std::string_view item);

@@ -248,13 +248,6 @@ void TFrmMain::checkDisplayPattern(estimate::TFrmMis* window, int pattern) {
     }
 }
 
-void TFrmMain::showListPricePanel(estimate::TFrmMis* window) {
-    const auto& columns = window->DBGrd1->Model()->columns();
-    const bool listPrice = std::any_of(columns.begin(), columns.end(),
-                                       [](const ui::GridColumn& c) { return c.FieldName == "fTeiKin"; });
-    window->PnTei->setVisible(listPrice);
-}
-
 // --- opening ---
 
 void TFrmMain::Open1Click(QObject* /*sender*/) {
@@ -378,7 +371,7 @@ estimate::TFrmMis* TFrmMain::OpenEstimateFile(std::int16_t mode) {
             StoreGridLayout(window->GridPatternNo());
             DeleteGridLayoutRow(workTables(), window->key(), kPatternInvoice, 1);
         }
-        showListPricePanel(window);
+        window->ShowListPricePanel();
         window->FormActivate();
     } catch (...) {
         olderFileOpening_ = false;
@@ -481,7 +474,7 @@ estimate::TFrmMis* TFrmMain::NewEstimate() {
         ImportGridPatternOrDefault(workTables(), window->key(), work, kPatternInvoice);
         LoadGridLayout(kPatternEstimate);
         window->ShowDocument("無題" + std::to_string(NewDocCount + 1));
-        showListPricePanel(window);
+        window->ShowListPricePanel();
     } catch (...) {
         reportError(std::current_exception());
     }
@@ -520,7 +513,7 @@ void TFrmMain::NewEstimateFromRows(const std::string& sourceKey) {
         LoadGridLayout(window->GridPatternNo());
         window->ShowDocument("無題" + std::to_string(NewDocCount + 1));
         window->FModified = true;
-        showListPricePanel(window);
+        window->ShowListPricePanel();
     } catch (...) {
         reportError(std::current_exception());
     }
@@ -592,6 +585,15 @@ void TFrmMain::ImportGridPatternFile(const std::string& file, std::int16_t patte
         return;
     }
     ImportGridPattern(workTables(), estimate::FrmMis->key(), file, pattern);
+}
+
+void TFrmMain::ImportGridPatternOfKind(int pattern) {
+    if (estimate::FrmMis == nullptr) {
+        return;
+    }
+    const std::string work = workTables().session.resolveFolder(core::kAliasIni);
+    ImportGridPatternFile(PatternFilePath(os::includeTrailingSeparator(work), pattern),
+                          static_cast<std::int16_t>(pattern));
 }
 
 void TFrmMain::LoadGridLayout(int pattern) {
@@ -677,7 +679,7 @@ void TFrmMain::ShowColumnDialog(int pattern, const std::string& patternName) {
     host.applyPatternFile = [this, window](const std::string& file, int kind) {
         ImportGridPatternFile(file, static_cast<std::int16_t>(kind));
         LoadGridLayout(kind);
-        showListPricePanel(window);
+        window->ShowListPricePanel();
     };
     dialog.ShowCurrentColumns(pattern, std::move(host));
     dialog.exec();

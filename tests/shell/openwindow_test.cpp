@@ -753,6 +753,34 @@ TEST_F(OpenWindow, StoredLayoutsFollowTheTaxModeAndTheGrid) {
     core::SettingsRegistry().setGyoBold(false);
 }
 
+TEST_F(OpenWindow, AUserPatternComesFromItsFileWhateverItsCaseAndOnlyOnce) {
+    TFrmMis* w = frame_->NewEstimate();
+    ASSERT_NE(w, nullptr);
+    const std::string work = os::includeTrailingSeparator(session_->resolveFolder("ZOLTINI6"));
+    const std::string lower = work + "m8drv2b12.dat";
+    shell::WritePatternFile(lower,
+                            std::vector<shell::PatternColumn>{{"fGyoNo", 30}, {"fMei", 160}, {"fKin", 90}});
+    w->action("MnPat2")->trigger();
+    EXPECT_EQ(w->GridPatternNo(), 12);
+    EXPECT_EQ(columnsOf(w), (std::vector<std::string>{"fGyoNo", "fMei", "fKin"}));
+    EXPECT_EQ(w->DBGrd1->columnWidth(1), 160);
+
+    // Later switches use the estimate's own rows: the file is not read again.
+    w->DBGrd1->setColumnWidth(1, 111);
+    shell::WritePatternFile(lower, std::vector<shell::PatternColumn>{{"fGyoNo", 30}});
+    w->action("MnPat0")->trigger();
+    w->action("MnPat2")->trigger();
+    EXPECT_EQ(columnsOf(w), (std::vector<std::string>{"fGyoNo", "fMei", "fKin"}));
+    EXPECT_EQ(w->DBGrd1->columnWidth(1), 111);
+
+    // A user pattern without a file starts from the layout shown.
+    boxes_.clear();
+    w->action("MnPat3")->trigger();
+    EXPECT_TRUE(boxes_.empty());
+    EXPECT_EQ(w->GridPatternNo(), 13);
+    EXPECT_EQ(columnsOf(w), (std::vector<std::string>{"fGyoNo", "fMei", "fKin"}));
+}
+
 // --- the column dialog ---
 
 TEST_F(OpenWindow, ColumnDialogInSettingsModeWritesTheKindsPatternFile) {

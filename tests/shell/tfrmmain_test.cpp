@@ -576,6 +576,26 @@ TEST_F(Frame, PrinterSetupKeepsRangeAndCopiesAndChangesNothingWhenCancelled) {
     (void)printerBefore;
 }
 
+TEST_F(Frame, PrinterSetupFromTheEstimateWindowStartsFromEveryPage) {
+    shell::TFrmMain frame(host_);
+    frame.PrtDlg1 = shell::PrintSettings{2, 5, 3};
+    int from = -1, to = -1, copies = -1;
+    QTimer::singleShot(50, [&] {
+        auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        from = dialog->printer()->fromPage();
+        to = dialog->printer()->toPage();
+        copies = dialog->printer()->copyCount();
+        dialog->reject();
+    });
+    EXPECT_FALSE(frame.PrinterSetupFromStart());
+    EXPECT_EQ(from, 0);
+    EXPECT_EQ(to, 0);
+    EXPECT_EQ(copies, 3);
+    EXPECT_EQ(frame.PrtDlg1.FromPage, 0);
+    EXPECT_EQ(frame.PrtDlg1.ToPage, 0);
+}
+
 class NoPrinters : public print::PrinterCatalog {
 public:
     std::vector<std::string> printerNames() const override { return {}; }
