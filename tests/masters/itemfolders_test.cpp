@@ -2,6 +2,7 @@
 // and the bulk-command dialogs of the item master window.
 
 #include <gtest/gtest.h>
+#include <QToolButton>
 
 #include <QApplication>
 #include <QCheckBox>
