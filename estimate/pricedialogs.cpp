@@ -5,7 +5,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -14,6 +13,7 @@
 
 #include "core/formulas.h"
 #include "core/money.h"
+#include "estimate/numberkeyfilter.h"
 #include "platform/db/table.h"
 #include "platform/text/format.h"
 #include "platform/ui/messagebox.h"
@@ -26,47 +26,6 @@ namespace {
 std::string entryText(const QLineEdit* edit) {
     return edit->text().toStdString();
 }
-
-// The keys a number entry of the calculators takes: digits, "-", ".", Backspace, Enter and
-// Escape; with `onePoint` a second "." is refused too. Any other character beeps and is dropped.
-class PriceKeyFilter : public QObject {
-public:
-    PriceKeyFilter(QLineEdit* edit, bool onePoint) : QObject(edit), onePoint_(onePoint) {
-        edit->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::KeyPress) {
-            return false;
-        }
-        const auto* key = static_cast<QKeyEvent*>(event);
-        const QString text = key->text();
-        if (text.isEmpty() || key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Return ||
-            key->key() == Qt::Key_Enter || key->key() == Qt::Key_Escape || key->key() == Qt::Key_Tab ||
-            key->key() == Qt::Key_Backtab) {
-            return false;
-        }
-        const QChar c = text.at(0);
-        bool allowed = text.size() == 1 && ((c >= '0' && c <= '9') || c == '-' || c == '.');
-        if (allowed && c == '.' && onePoint_) {
-            const auto* edit = static_cast<QLineEdit*>(watched);
-            QString rest = edit->text();
-            if (edit->hasSelectedText()) {
-                rest.remove(edit->selectionStart(), edit->selectedText().size());
-            }
-            allowed = !rest.contains('.');
-        }
-        if (!allowed) {
-            QApplication::beep();
-            return true;
-        }
-        return false;
-    }
-
-private:
-    bool onePoint_;
-};
 
 QPushButton* priceButton(const char* caption, QWidget* parent) {
     return new QPushButton(QString::fromUtf8(caption), parent);
@@ -234,7 +193,7 @@ TFrmKei1::TFrmKei1(int fHasu, QWidget* parent) : PriceCalcDialog(fHasu, parent) 
     Edit3 = new QLineEdit(this);
     Edit3->setMaxLength(5);
     Edit3->setFixedWidth(60);
-    new PriceKeyFilter(Edit3, false);
+    new NumberKeyFilter(Edit3, true, true, false);
     LKin = new QLabel(this);
     LKin->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     LKin->setMinimumWidth(110);
@@ -328,7 +287,7 @@ TFrmKei2::TFrmKei2(int fHasu, const std::string& bunMei1, const std::string& bun
     Edit3 = new QLineEdit(this);
     Edit3->setMaxLength(5);
     Edit3->setFixedWidth(60);
-    new PriceKeyFilter(Edit3, false);
+    new NumberKeyFilter(Edit3, true, true, false);
     LKin = new QLabel(this);
     LKin->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     LKin->setMinimumWidth(110);
@@ -374,7 +333,7 @@ TFrmRoum1::TFrmRoum1(int fHasu, QWidget* parent) : PriceCalcDialog(fHasu, parent
     Edit2 = new QLineEdit(this);
     for (QLineEdit* e : {Edit1, Edit2}) {
         e->setAlignment(Qt::AlignRight);
-        new PriceKeyFilter(e, false);
+        new NumberKeyFilter(e, true, true, false);
     }
     LKin = new QLabel(this);
     LKin->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -455,7 +414,7 @@ TFrmKei3::TFrmKei3(int fHasu, QWidget* parent) : PriceCalcDialog(fHasu, parent) 
     for (QLineEdit* e : {Edit1, Edit2}) {
         e->setMaxLength(12);
         e->setAlignment(Qt::AlignRight);
-        new PriceKeyFilter(e, true);
+        new NumberKeyFilter(e, true, true, true);
     }
     Edit1->setReadOnly(true);
     Edit1->setFocusPolicy(Qt::NoFocus);

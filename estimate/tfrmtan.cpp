@@ -3,11 +3,9 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
-#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -17,6 +15,7 @@
 #include "core/rounding.h"
 #include "core/tfrmdbm.h"
 #include "estimate/bulkconvert.h"
+#include "estimate/numberkeyfilter.h"
 #include "estimate/tfrmmis.h"
 #include "estimate/windowtotalshost.h"
 #include "platform/db/openforscope.h"
@@ -25,50 +24,6 @@
 namespace estimate {
 
 namespace {
-
-// The keys an entry of the conversion dialogs takes: digits, Backspace, Enter and Escape; with
-// `minus` also "-", with `point` also one ".". Any other character beeps and is dropped.
-class ConversionKeyFilter : public QObject {
-public:
-    ConversionKeyFilter(QLineEdit* edit, bool minus, bool point)
-        : QObject(edit), minus_(minus), point_(point) {
-        edit->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::KeyPress) {
-            return false;
-        }
-        const auto* key = static_cast<QKeyEvent*>(event);
-        const QString text = key->text();
-        if (text.isEmpty() || key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Return ||
-            key->key() == Qt::Key_Enter || key->key() == Qt::Key_Escape || key->key() == Qt::Key_Tab ||
-            key->key() == Qt::Key_Backtab) {
-            return false;
-        }
-        const QChar c = text.at(0);
-        bool allowed =
-            text.size() == 1 && ((c >= '0' && c <= '9') || (minus_ && c == '-') || (point_ && c == '.'));
-        if (allowed && c == '.') {
-            const auto* edit = static_cast<QLineEdit*>(watched);
-            QString rest = edit->text();
-            if (edit->hasSelectedText()) {
-                rest.remove(edit->selectionStart(), edit->selectedText().size());
-            }
-            allowed = !rest.contains('.');
-        }
-        if (!allowed) {
-            QApplication::beep();
-            return true;
-        }
-        return false;
-    }
-
-private:
-    bool minus_;
-    bool point_;
-};
 
 QLineEdit* conversionEdit(const char* name, int maxLength, QWidget* parent) {
     auto* e = new QLineEdit(parent);
@@ -125,10 +80,10 @@ TFrmTan::TFrmTan(TFrmMis& window, const QString& caption, bool rateTakesMinus)
     Button2->setDefault(true);
     Button1 = new QPushButton(QStringLiteral("ｷｬﾝｾﾙ"), this);
     Button1->setObjectName("Button1");
-    new ConversionKeyFilter(Edit1, false, false);
-    new ConversionKeyFilter(Edit2, false, false);
-    new ConversionKeyFilter(Edit4, false, false);
-    new ConversionKeyFilter(Edit3, rateTakesMinus, true);
+    new NumberKeyFilter(Edit1, false, false, true);
+    new NumberKeyFilter(Edit2, false, false, true);
+    new NumberKeyFilter(Edit4, false, false, true);
+    new NumberKeyFilter(Edit3, rateTakesMinus, true, true);
     connect(Edit1, &QLineEdit::editingFinished, this, [this] {
         if (Edit1->text().isEmpty()) {
             Edit1->setText("1");
