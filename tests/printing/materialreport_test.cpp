@@ -19,6 +19,7 @@
 #include "tests/support/application.h"
 #include "tests/support/calcsettingsguard.h"
 #include "tests/support/layoutbytes.h"
+#include "tests/support/pdftools.h"
 #include "tests/support/tempdir.h"
 
 namespace {
@@ -617,6 +618,25 @@ TEST_F(MaterialReports, APurchaseOrderFromItsLayoutFile) {
               pages[0])
         << "page number, then row number, name and code of three rows, and the running totals";
     EXPECT_EQ((std::vector<std::string>{"2", "4", "バルブ", "1204", "620", "1.5000"}), pages[1]);
+}
+
+TEST_F(MaterialReports, APurchaseOrderSavedAsAPdfFile) {
+    TempDir dir;
+    const MaterialGrid grid = gridOf({itemRow("1201", "エルボ", "2", "100", "200", "120"),
+                                      itemRow("1202", "チーズ", "1", "300", "300", "80")});
+    TFrmQr6 form(grid);
+    form.Printer = &printer_;
+    form.PreviewMode = true;
+    form.ImageFileOutput = true;
+    form.ImageFileName = (dir.path() / "発注書.pdf").string();
+    form.LoadLayout(orderLayoutFile(dir.path()), 96);
+    form.PrintPages();
+    EXPECT_EQ(0, form.Tag);
+    EXPECT_EQ("1", testsupport::PdfInfoValue(form.ImageFileName, "Pages"));
+    const std::string text = testsupport::PdfPlainText(form.ImageFileName);
+    for (const char* shown : {"エルボ", "1202", "チーズ", "500"}) {
+        EXPECT_NE(std::string::npos, text.find(testsupport::PlainText(shown))) << shown << " in " << text;
+    }
 }
 
 TEST_F(MaterialReports, EnterOnTheProgressDialogCancelsBetweenRows) {
