@@ -571,6 +571,41 @@ TEST_F(MaterialReports, NothingToOrderPrintsNoPageAndARowlessLaterPageEndsTheRun
     EXPECT_EQ(1u, sheets().size());
 }
 
+// The y of the first text `text` drawn on a sheet; -1 when there is none.
+int textTop(const std::string& sheet, const std::string& text) {
+    const std::size_t at = sheet.find("\"" + text + "\"");
+    if (at == std::string::npos) {
+        return -1;
+    }
+    const std::size_t line = sheet.rfind('\n', at) + 1;
+    const std::size_t comma = sheet.find(',', line);
+    return std::stoi(sheet.substr(comma + 1));
+}
+
+TEST_F(MaterialReports, LaterPagesMoveTheFirstPagesColumnHeaderUnderTheirShorterHeader) {
+    std::vector<MaterialGridRow> rows(4, itemRow("1001", "管", "1", "10", "10"));
+    const MaterialGrid grid = gridOf(rows);
+    TFrmQr2 form(grid);
+    prepare(form, 2);
+    // A page header of its own on later pages, 10 mm shorter; no column header of their own.
+    form.BandHeights[printing::kPageHeaderSlot][2] = 100;
+    form.OwnDesignFlags[printing::kPageHeaderSlot][2] = 1;
+    printing::FinishPageDesigns(form);
+    auto& title = form.Add<printables::TZEQRLabel>("LPr4101", &form.QRBand1);
+    printables::TZEPrintableSize size;
+    size.SetDimension(printables::TZEPrintableSize::kTop, 210);
+    size.SetDimension(printables::TZEPrintableSize::kWidth, 300);
+    size.SetDimension(printables::TZEPrintableSize::kHeight, 40);
+    title.SetSize(size);
+    title.SetCaption("品名見出し");
+    form.PrintPages();
+    const std::vector<std::string> pages = sink_.pages();
+    ASSERT_EQ(2u, pages.size());
+    const int shift = textTop(pages[0], "品名見出し") - textTop(pages[1], "品名見出し");
+    EXPECT_NEAR(118, shift, 1) << "10 mm at 300 dpi";
+    EXPECT_NEAR(118, textTop(pages[0], "|") - textTop(pages[1], "|"), 1) << "the rows follow the header";
+}
+
 // A purchase-order layout file as the editor writes it: a 225-byte header (kind '5', A4, three rows
 // a page) and print items in kind-7 records of three slots each.
 std::string orderLayoutFile(const std::filesystem::path& folder) {
