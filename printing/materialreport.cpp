@@ -21,30 +21,7 @@ using core::Money;
 using printables::TAlignment;
 using printables::TZEQRLabel;
 
-// Grid columns the reports read.
-enum : std::size_t {
-    kCode = 0,
-    kName = 1,
-    kQty = 2,
-    kCostQty = 3,
-    kUnit = 4,
-    kPrice = 5,
-    kAmount = 6,
-    kCostPrice = 7,
-    kCostAmount = 8,
-    kProfit = 9,
-    kRate = 10,
-    kHours = 11,
-    kMasterPrice = 12,
-    kMasterCost = 13,
-    kItemNumber = 14,
-    kExpCD1 = 15,
-    kExpCD2 = 16,
-    kListPrice = 17,
-    kListAmount = 18,
-};
-
-std::string rowPrefix(int gridRow) {
+std::string gridRowPrefix(int gridRow) {
     return "材料集計 " + std::to_string(gridRow) + " 行目: ";
 }
 
@@ -64,44 +41,44 @@ TAlignment designedAlignment(int tag) {
     }
 }
 
-void setCaption(TFrmQr0& form, int design, int item, const std::string& text) {
+void setDetailCaption(TFrmQr0& form, int design, int item, const std::string& text) {
     if (auto* label = form.Find<TZEQRLabel>(ItemLabelName(20 + design, item))) {
         label->SetCaption(text);
     }
 }
 
-int pixelX(const TFrmQr0& form, long double tenths) {
+int pagePixelX(const TFrmQr0& form, long double tenths) {
     return TenthMmToPixelX(form.DpiX, tenths) - form.PageOffsetX;
 }
-int pixelY(const TFrmQr0& form, long double tenths) {
+int pagePixelY(const TFrmQr0& form, long double tenths) {
     return TenthMmToPixelY(form.DpiY, tenths) - form.PageOffsetY;
 }
 
 }  // namespace
 
 bool IsSummaryHeadingRow(const MaterialGridRow& row) {
-    return row[kQty].empty() && row[kPrice].empty() && row[kAmount].empty();
+    return row[kMatQty].empty() && row[kMatPrice].empty() && row[kMatAmount].empty();
 }
 
 OrderRowClass ClassifyOrderRow(const MaterialGridRow& row) {
-    if (row[kQty].empty() && row[kPrice].empty()) {
+    if (row[kMatQty].empty() && row[kMatPrice].empty()) {
         return OrderRowClass::Heading;
     }
-    if (text::trimBlanks(row[kCode]).empty()) {
+    if (text::trimBlanks(row[kMatCode]).empty()) {
         return OrderRowClass::NoCode;
     }
     return OrderRowClass::Item;
 }
 
 std::int16_t HeadingCategory(const MaterialGridRow& row, int gridRow) {
-    const std::string_view code = row[kCode];
+    const std::string_view code = row[kMatCode];
     if (text::trimBlanks(code).empty()) {
         return 0;
     }
     const std::optional<int> value = text::parseInt(code);
     if (!value || *value < std::numeric_limits<std::int16_t>::min() ||
         *value > std::numeric_limits<std::int16_t>::max()) {
-        notAnInteger(code, rowPrefix(gridRow));
+        notAnInteger(code, gridRowPrefix(gridRow));
     }
     return static_cast<std::int16_t>(*value);
 }
@@ -119,14 +96,14 @@ Money GridAmount(std::string_view cell, int gridRow) {
     try {
         return ParseAmountText(cell);
     } catch (const AmountTextError& e) {
-        throw ReportDataError(rowPrefix(gridRow) + e.what());
+        throw ReportDataError(gridRowPrefix(gridRow) + e.what());
     }
 }
 
 void OrderTotals::Add(const MaterialGridRow& row, int gridRow) {
-    Amount += GridAmount(row[kAmount], gridRow);
-    CostAmount += GridAmount(row[kCostAmount], gridRow);
-    Hours += GridAmount(row[kHours], gridRow);
+    Amount += GridAmount(row[kMatAmount], gridRow);
+    CostAmount += GridAmount(row[kMatCostAmount], gridRow);
+    Hours += GridAmount(row[kMatHours], gridRow);
 }
 
 std::vector<std::pair<int, std::string>> RunningTotalTexts(const OrderTotals& totals, bool amountZeroBlank) {
@@ -191,25 +168,25 @@ void FillGridRowLabels(TFrmQr0& form, int design, const MaterialGridRow& row, in
     const bool qtyZeroBlank = form.ReportOptions[2] != 0;
     const bool priceZeroBlank = form.ReportOptions[3] != 0;
     // The quantity-one rule of the estimate reports does not apply to summary rows.
-    for (const auto& [item, column] : {std::pair{27, kQty}, std::pair{45, kCostQty}}) {
+    for (const auto& [item, column] : {std::pair{27, kMatQty}, std::pair{45, kMatCostQty}}) {
         FormatNumberItem(form, prefix, item, GridAmount(row[column], gridRow), form.DecimalAlign,
                          core::QtyDecimals, dropZero, qtyZeroBlank);
     }
     std::vector<std::pair<int, std::size_t>> prices{
-        {29, kPrice}, {46, kCostPrice}, {51, kMasterPrice}, {52, kMasterCost}};
-    std::vector<std::pair<int, std::size_t>> texts{{28, kUnit},       {30, kAmount},  {47, kCostAmount},
-                                                   {48, kProfit},     {49, kRate},    {50, kHours},
-                                                   {25, kItemNumber}, {177, kExpCD1}, {301, kExpCD2}};
+        {29, kMatPrice}, {46, kMatCostPrice}, {51, kMatMasterPrice}, {52, kMatMasterCost}};
+    std::vector<std::pair<int, std::size_t>> texts{
+        {28, kMatUnit},  {30, kMatAmount},     {47, kMatCostAmount}, {48, kMatProfit}, {49, kMatRate},
+        {50, kMatHours}, {25, kMatItemNumber}, {177, kMatExpCD1},    {301, kMatExpCD2}};
     if (listPrice) {
-        prices.emplace_back(325, kListPrice);
-        texts.emplace_back(326, kListAmount);
+        prices.emplace_back(325, kMatListPrice);
+        texts.emplace_back(326, kMatListAmount);
     }
     for (const auto& [item, column] : prices) {
         FormatNumberItem(form, prefix, item, GridAmount(row[column], gridRow), form.DecimalAlign,
                          core::PriceDecimals, dropZero, priceZeroBlank);
     }
     for (const auto& [item, column] : texts) {
-        setCaption(form, design, item, row[column]);
+        setDetailCaption(form, design, item, row[column]);
     }
 }
 
@@ -228,8 +205,8 @@ void DrawMaterialHeader(TFrmQr0& form, long double top) {
         form.BandHeights[kPageHeaderSlot][d.header] + form.BandHeights[kColumnHeaderSlot][d.title];
     print::Canvas& canvas = *form.PageCanvas;
     canvas.setBrush({print::kWhite, print::BrushStyle::Solid});
-    canvas.setClipRect(print::Rect{pixelX(form, form.QR0.Page.LeftMargin), pixelY(form, top), form.PageWidth,
-                                   pixelY(form, top + height)});
+    canvas.setClipRect(print::Rect{pagePixelX(form, form.QR0.Page.LeftMargin), pagePixelY(form, top),
+                                   form.PageWidth, pagePixelY(form, top + height)});
     form.PrintBand(form.QRBand1, 1, top, d.header);
     long double titleTop = top;
     // A later page without column-header objects of its own draws the first page's, moved by the
@@ -251,9 +228,9 @@ void DrawClippedBand(TFrmQr0& form, const TQRContainer& band, int bandNo, int de
     }
     print::Canvas& canvas = *form.PageCanvas;
     canvas.setBrush({print::kWhite, print::BrushStyle::Solid});
-    const int bottom = height < 0 ? form.PageHeight : pixelY(form, top + height);
-    canvas.setClipRect(
-        print::Rect{pixelX(form, form.QR0.Page.LeftMargin), pixelY(form, top), form.PageWidth, bottom});
+    const int bottom = height < 0 ? form.PageHeight : pagePixelY(form, top + height);
+    canvas.setClipRect(print::Rect{pagePixelX(form, form.QR0.Page.LeftMargin), pagePixelY(form, top),
+                                   form.PageWidth, bottom});
     form.PrintBand(band, bandNo, top, design);
     canvas.setClipRect(std::nullopt);
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -20,8 +22,30 @@ class Table;
 namespace printing {
 
 inline constexpr int kMaterialGridColumns = 20;
-// One row of the material grid, cells by column number (0 code ... 19 category).
+// One row of the material grid, cells by column number.
 using MaterialGridRow = std::array<std::string, kMaterialGridColumns>;
+// The columns the reports read.
+enum MaterialGridColumn : std::size_t {
+    kMatCode = 0,  // item code; category code on headings
+    kMatName = 1,
+    kMatQty = 2,
+    kMatCostQty = 3,
+    kMatUnit = 4,
+    kMatPrice = 5,
+    kMatAmount = 6,
+    kMatCostPrice = 7,
+    kMatCostAmount = 8,
+    kMatProfit = 9,
+    kMatRate = 10,
+    kMatHours = 11,
+    kMatMasterPrice = 12,
+    kMatMasterCost = 13,
+    kMatItemNumber = 14,
+    kMatExpCD1 = 15,
+    kMatExpCD2 = 16,
+    kMatListPrice = 17,
+    kMatListAmount = 18,
+};
 
 // The estimate window's material page as the two reports read it. Read only during a run.
 struct MaterialGrid {

@@ -71,9 +71,9 @@ void TFrmQr2::FillDetailLabels() {
     const MaterialGridRow& row = grid_.Rows[static_cast<std::size_t>(GridRow)];
     const int r = DesignsOfPage(*this).detail;
     if (auto* code = Find<printables::TZEQRLabel>(ItemLabelName(20 + r, 68))) {
-        code->SetCaption(row[0]);
+        code->SetCaption(row[kMatCode]);
     }
-    FillItemNameLabels(*this, r, row[1]);
+    FillItemNameLabels(*this, r, row[kMatName]);
     if (IsSummaryHeadingRow(row)) {
         return;
     }

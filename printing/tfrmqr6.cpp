@@ -10,7 +10,7 @@ namespace printing {
 
 namespace {
 
-void setLabel(TFrmQr0& form, int prefix, int item, const std::string& text) {
+void setOrderLabel(TFrmQr0& form, int prefix, int item, const std::string& text) {
     if (auto* label = form.Find<printables::TZEQRLabel>(ItemLabelName(prefix, item))) {
         label->SetCaption(text);
     }
@@ -100,8 +100,8 @@ void TFrmQr6::PrintPageHeader(long double top) {
         db::OpenForScope open(suppliers);
         if (suppliers.locate("fCD", db::Value(code))) {
             const int prefix = 10 + DesignsOfPage(*this).header;
-            setLabel(*this, prefix, 142, std::to_string(suppliers.field("fCD").asInteger()));
-            setLabel(*this, prefix, 143, suppliers.field("fMei").asString());
+            setOrderLabel(*this, prefix, 142, std::to_string(suppliers.field("fCD").asInteger()));
+            setOrderLabel(*this, prefix, 143, suppliers.field("fMei").asString());
         }
     }
     DrawMaterialHeader(*this, top);
@@ -122,12 +122,12 @@ void TFrmQr6::FillDetailLabels() {
     const MaterialGridRow& row = grid_.Rows[static_cast<std::size_t>(GridRow)];
     const int r = DesignsOfPage(*this).detail;
     const int prefix = 20 + r;
-    setLabel(*this, prefix, 24, std::to_string(RowNumber));
+    setOrderLabel(*this, prefix, 24, std::to_string(RowNumber));
     if (CurrentCategory != 0) {
-        setLabel(*this, prefix, 67, std::to_string(CurrentCategory));
+        setOrderLabel(*this, prefix, 67, std::to_string(CurrentCategory));
     }
-    setLabel(*this, prefix, 68, row[0]);
-    FillItemNameLabels(*this, r, row[1]);
+    setOrderLabel(*this, prefix, 68, row[kMatCode]);
+    FillItemNameLabels(*this, r, row[kMatName]);
     // The rows are summaries: item 293 (a line's picture) and 092 have nothing to show and stay
     // blank, as do the estimate layouts' page totals 032-034 and 141 that the footer does not fill.
     FillGridRowLabels(*this, r, row, GridRow, false);
@@ -143,7 +143,7 @@ void TFrmQr6::FillRunningTotals() {
     const int prefix = 30 + DesignsOfPage(*this).footer;
     for (const auto& [item, text] : RunningTotalTexts(Totals, ReportOptions[4] != 0)) {
         // An item that prints nothing is blanked, so no value of an earlier page stays.
-        setLabel(*this, prefix, item, text.empty() ? std::string(" ") : text);
+        setOrderLabel(*this, prefix, item, text.empty() ? std::string(" ") : text);
     }
 }
 
