@@ -32,9 +32,9 @@ using printing::TFrmQr2;
 using printing::TFrmQr6;
 
 // Rows as the material page shows them (texts ready for display).
-MaterialGridRow itemRow(const std::string& code, const std::string& name, const std::string& qty,
-                        const std::string& price, const std::string& amount,
-                        const std::string& costAmount = "", const std::string& hours = "") {
+MaterialGridRow matItemRow(const std::string& code, const std::string& name, const std::string& qty,
+                           const std::string& price, const std::string& amount,
+                           const std::string& costAmount = "", const std::string& hours = "") {
     MaterialGridRow r{};
     r[0] = code;
     r[1] = name;
@@ -48,13 +48,13 @@ MaterialGridRow itemRow(const std::string& code, const std::string& name, const 
     r[11] = hours;
     return r;
 }
-MaterialGridRow headingRow(const std::string& code, const std::string& name) {
+MaterialGridRow matHeadingRow(const std::string& code, const std::string& name) {
     MaterialGridRow r{};
     r[0] = code;
     r[1] = name;
     return r;
 }
-MaterialGridRow subtotalRow(const std::string& name, const std::string& amount) {
+MaterialGridRow matSubtotalRow(const std::string& name, const std::string& amount) {
     MaterialGridRow r{};
     r[1] = name;
     r[6] = amount;
@@ -65,7 +65,7 @@ MaterialGridRow subtotalRow(const std::string& name, const std::string& amount) 
     r[18] = amount;
     return r;
 }
-MaterialGrid gridOf(std::vector<MaterialGridRow> rows) {
+MaterialGrid matGridOf(std::vector<MaterialGridRow> rows) {
     MaterialGrid g;
     g.Rows.push_back(MaterialGridRow{"コード", "名    称"});
     g.Rows.insert(g.Rows.end(), rows.begin(), rows.end());
@@ -74,7 +74,7 @@ MaterialGrid gridOf(std::vector<MaterialGridRow> rows) {
 }
 
 // The texts drawn on a sheet, in order.
-std::vector<std::string> textsOf(const std::string& sheet) {
+std::vector<std::string> matSheetTexts(const std::string& sheet) {
     std::vector<std::string> texts;
     std::size_t start = 0;
     while (start < sheet.size()) {
@@ -91,13 +91,13 @@ std::vector<std::string> textsOf(const std::string& sheet) {
     }
     return texts;
 }
-long countOf(const std::vector<std::string>& texts, const std::string& text) {
+long matCount(const std::vector<std::string>& texts, const std::string& text) {
     return std::count(texts.begin(), texts.end(), text);
 }
 
 // A small material layout put together on the form: a page header with the page number and the
 // supplier, detail rows with a marker drawn on every row, and a footer with the running totals.
-void buildLayout(TFrmQr0& form, int rowsPerPage) {
+void buildMaterialLayout(TFrmQr0& form, int rowsPerPage) {
     using namespace printing;
     form.QR0.Page.TopMargin = 100;
     form.QR0.Page.LeftMargin = 100;
@@ -145,14 +145,14 @@ protected:
 
     // Sets up a form for a printer run on the recording sink.
     void prepare(TFrmQr0& form, int rowsPerPage) {
-        buildLayout(form, rowsPerPage);
+        buildMaterialLayout(form, rowsPerPage);
         form.Printer = &printer_;
         form.MakePrinterSink = [this] { return std::make_unique<printing_test::SharedSink>(sink_); };
     }
     std::vector<std::vector<std::string>> sheets() const {
         std::vector<std::vector<std::string>> all;
         for (const std::string& page : sink_.pages()) {
-            all.push_back(textsOf(page));
+            all.push_back(matSheetTexts(page));
         }
         return all;
     }
@@ -163,31 +163,31 @@ protected:
 };
 
 TEST(MaterialRows, RowClassesCategoriesAndSupplierCodes) {
-    EXPECT_TRUE(printing::IsSummaryHeadingRow(headingRow("1200", "配管材")));
-    EXPECT_FALSE(printing::IsSummaryHeadingRow(subtotalRow("品  種  小  計", "1,000")));
-    EXPECT_FALSE(printing::IsSummaryHeadingRow(itemRow("1001", "管", "1", "", "")));
+    EXPECT_TRUE(printing::IsSummaryHeadingRow(matHeadingRow("1200", "配管材")));
+    EXPECT_FALSE(printing::IsSummaryHeadingRow(matSubtotalRow("品  種  小  計", "1,000")));
+    EXPECT_FALSE(printing::IsSummaryHeadingRow(matItemRow("1001", "管", "1", "", "")));
 
     struct Case {
         MaterialGridRow row;
         OrderRowClass kind;
     };
     const Case cases[] = {
-        {headingRow("1200", "配管材"), OrderRowClass::Heading},
+        {matHeadingRow("1200", "配管材"), OrderRowClass::Heading},
         // A subtotal has amounts but no quantity or unit price: a heading to the purchase order.
-        {subtotalRow("品  種  小  計", "1,000"), OrderRowClass::Heading},
-        {itemRow("  ", "名だけ", "1", "100", "100"), OrderRowClass::NoCode},
-        {itemRow("1001", "管", "1", "", "100"), OrderRowClass::Item},
-        {itemRow("1001", "管", "", "100", "100"), OrderRowClass::Item},
+        {matSubtotalRow("品  種  小  計", "1,000"), OrderRowClass::Heading},
+        {matItemRow("  ", "名だけ", "1", "100", "100"), OrderRowClass::NoCode},
+        {matItemRow("1001", "管", "1", "", "100"), OrderRowClass::Item},
+        {matItemRow("1001", "管", "", "100", "100"), OrderRowClass::Item},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.row[1]);
         EXPECT_EQ(c.kind, printing::ClassifyOrderRow(c.row));
     }
 
-    EXPECT_EQ(1200, printing::HeadingCategory(headingRow("1200", "配管材"), 3));
-    EXPECT_EQ(0, printing::HeadingCategory(subtotalRow("品  種  小  計", "1"), 3));
+    EXPECT_EQ(1200, printing::HeadingCategory(matHeadingRow("1200", "配管材"), 3));
+    EXPECT_EQ(0, printing::HeadingCategory(matSubtotalRow("品  種  小  計", "1"), 3));
     try {
-        printing::HeadingCategory(headingRow("12A", "?"), 4);
+        printing::HeadingCategory(matHeadingRow("12A", "?"), 4);
         ADD_FAILURE() << "a code that is no whole number";
     } catch (const printing::ReportDataError& e) {
         EXPECT_STREQ("材料集計 4 行目: '12A' は有効な整数値ではありません。", e.what());
@@ -216,19 +216,19 @@ TEST(MaterialRows, RunningTotalTexts) {
         Texts expected;
     };
     const Case cases[] = {
-        {{itemRow("1001", "a", "1", "1", "1,000", "600", "1.2500"),
-          itemRow("1002", "b", "1", "1", "500", "", "")},
+        {{matItemRow("1001", "a", "1", "1", "1,000", "600", "1.2500"),
+          matItemRow("1002", "b", "1", "1", "500", "", "")},
          false,
          {{103, "1500"}, {104, "600"}, {105, "900"}, {106, "60.0"}, {107, "1.2500"}}},
         // No amount: no rate; zeros print as zeros ...
-        {{itemRow("1001", "a", "1", "1", "0", "0", "")},
+        {{matItemRow("1001", "a", "1", "1", "0", "0", "")},
          false,
          {{103, "0"}, {104, "0"}, {105, "0"}, {106, ""}, {107, "0.0000"}}},
         // ... or nothing under 金額 ｾﾞﾛ 印刷しない, man-hours included.
-        {{itemRow("1001", "a", "1", "1", "0", "0", "")},
+        {{matItemRow("1001", "a", "1", "1", "0", "0", "")},
          true,
          {{103, ""}, {104, ""}, {105, ""}, {106, ""}, {107, ""}}},
-        {{itemRow("1001", "a", "1", "1", "-200", "100", "0.5")},
+        {{matItemRow("1001", "a", "1", "1", "-200", "100", "0.5")},
          true,
          {{103, "-200"}, {104, "100"}, {105, "-300"}, {106, "150.0"}, {107, "0.5000"}}},
     };
@@ -271,11 +271,11 @@ protected:
     }
 
     testsupport::CalcSettingsGuard calc_;
-    MaterialGrid grid_ = gridOf({
-        headingRow("1200", "配管材_継手"),
+    MaterialGrid grid_ = matGridOf({
+        matHeadingRow("1200", "配管材_継手"),
         [] {
             MaterialGridRow r =
-                itemRow("1201", "エルボ_20A", "1,234.5", "1,200", "1,481,400", "900,000", "2.5000");
+                matItemRow("1201", "エルボ_20A", "1,234.5", "1,200", "1,481,400", "900,000", "2.5000");
             r[12] = "1,300.0";
             r[13] = "1,000.0";
             r[14] = "EL-20";
@@ -287,8 +287,8 @@ protected:
             r[10] = "39.2";
             return r;
         }(),
-        itemRow("1202", "エルボ_20A", "1", "0", "0"),
-        subtotalRow("小　分　類  計", "1,481,400"),
+        matItemRow("1202", "エルボ_20A", "1", "0", "0"),
+        matSubtotalRow("小　分　類  計", "1,481,400"),
     });
     TFrmQr2 form_{grid_};
 };
@@ -361,9 +361,9 @@ TEST_F(SummaryLabels, ACellOfDigitsThatIsNoNumberEndsTheRunNamingTheRow) {
 TEST_F(MaterialReports, SummaryOf45RowsOnThreePagesTheLastFilledUp) {
     std::vector<MaterialGridRow> rows;
     for (int i = 1; i <= 45; ++i) {
-        rows.push_back(itemRow(std::to_string(1000 + i), "品" + std::to_string(i), "1", "10", "10"));
+        rows.push_back(matItemRow(std::to_string(1000 + i), "品" + std::to_string(i), "1", "10", "10"));
     }
-    const MaterialGrid grid = gridOf(rows);
+    const MaterialGrid grid = matGridOf(rows);
     TFrmQr2 form(grid);
     prepare(form, 20);
     form.PrintPages();
@@ -375,51 +375,51 @@ TEST_F(MaterialReports, SummaryOf45RowsOnThreePagesTheLastFilledUp) {
     ASSERT_EQ(3u, pages.size());
     for (std::size_t p = 0; p < pages.size(); ++p) {
         SCOPED_TRACE(p);
-        EXPECT_EQ(20, countOf(pages[p], "|")) << "every row slot is drawn";
-        EXPECT_EQ(1, countOf(pages[p], std::to_string(p + 1))) << "page number";
+        EXPECT_EQ(20, matCount(pages[p], "|")) << "every row slot is drawn";
+        EXPECT_EQ(1, matCount(pages[p], std::to_string(p + 1))) << "page number";
     }
-    EXPECT_EQ(1, countOf(pages[2], "1041"));
-    EXPECT_EQ(1, countOf(pages[2], "1045"));
-    EXPECT_EQ(0, countOf(pages[2], "1040"));
-    EXPECT_EQ(5, countOf(pages[2], "10"));
+    EXPECT_EQ(1, matCount(pages[2], "1041"));
+    EXPECT_EQ(1, matCount(pages[2], "1045"));
+    EXPECT_EQ(0, matCount(pages[2], "1040"));
+    EXPECT_EQ(5, matCount(pages[2], "10"));
     EXPECT_EQ(61, form.GridRow) << "the empty rows of the last page move on past the grid";
 }
 
 TEST_F(MaterialReports, SummaryPrintsHeadingsAndSubtotalsButNoTotalsInTheFooter) {
     const MaterialGrid grid =
-        gridOf({headingRow("1200", "配管材"), itemRow("1201", "エルボ", "3", "100", "300"),
-                subtotalRow("品  種  小  計", "300")});
+        matGridOf({matHeadingRow("1200", "配管材"), matItemRow("1201", "エルボ", "3", "100", "300"),
+                   matSubtotalRow("品  種  小  計", "300")});
     TFrmQr2 form(grid);
     prepare(form, 5);
     form.PrintPages();
     const auto pages = sheets();
     ASSERT_EQ(1u, pages.size());
     const std::vector<std::string>& t = pages[0];
-    EXPECT_EQ(1, countOf(t, "配管材"));
-    EXPECT_EQ(1, countOf(t, "1200"));
-    EXPECT_EQ(1, countOf(t, "品  種  小  計"));
-    EXPECT_EQ(2, countOf(t, "300"));
-    EXPECT_EQ(5, countOf(t, "|"));
+    EXPECT_EQ(1, matCount(t, "配管材"));
+    EXPECT_EQ(1, matCount(t, "1200"));
+    EXPECT_EQ(1, matCount(t, "品  種  小  計"));
+    EXPECT_EQ(2, matCount(t, "300"));
+    EXPECT_EQ(5, matCount(t, "|"));
     // The footer's items are left to the values the layout reader gave them.
-    EXPECT_EQ(0, countOf(t, "600"));
+    EXPECT_EQ(0, matCount(t, "600"));
     // The page header's supplier items keep their captions in the summary.
-    EXPECT_EQ(1, countOf(t, "発注先No."));
+    EXPECT_EQ(1, matCount(t, "発注先No."));
 }
 
 TEST_F(MaterialReports, PurchaseOrderRowsCategoriesAndRunningTotals) {
-    const MaterialGrid grid = gridOf({
-        itemRow("1001", "前", "1", "10", "10", "6", "0.5"),  // before any heading: no category
-        headingRow("1200", "配管材"),
-        headingRow("1210", "継手"),
-        itemRow("1211", "エルボ", "2", "100", "200", "150", "1"),
-        itemRow("1212", "チーズ", "1", "300", "300", "200", ""),
-        subtotalRow("小　分　類  計", "500"),
-        itemRow("  ", "コード無し", "1", "1", "1"),
-        itemRow("1213", "ソケット", "1", "50", "50", "20", ""),  // after a subtotal: no category
-        headingRow("1300", "電材"),
-        itemRow("1301", "ケーブル", "10", "100", "1,000", "800", "2.5"),
-        subtotalRow("合　  　    計", "1,560"),
-        headingRow("1400", "末尾"),
+    const MaterialGrid grid = matGridOf({
+        matItemRow("1001", "前", "1", "10", "10", "6", "0.5"),  // before any heading: no category
+        matHeadingRow("1200", "配管材"),
+        matHeadingRow("1210", "継手"),
+        matItemRow("1211", "エルボ", "2", "100", "200", "150", "1"),
+        matItemRow("1212", "チーズ", "1", "300", "300", "200", ""),
+        matSubtotalRow("小　分　類  計", "500"),
+        matItemRow("  ", "コード無し", "1", "1", "1"),
+        matItemRow("1213", "ソケット", "1", "50", "50", "20", ""),  // after a subtotal: no category
+        matHeadingRow("1300", "電材"),
+        matItemRow("1301", "ケーブル", "10", "100", "1,000", "800", "2.5"),
+        matSubtotalRow("合　  　    計", "1,560"),
+        matHeadingRow("1400", "末尾"),
     });
     TFrmQr6 form(grid);
     prepare(form, 2);
@@ -436,41 +436,41 @@ TEST_F(MaterialReports, PurchaseOrderRowsCategoriesAndRunningTotals) {
     for (std::size_t p = 0; p < pages.size(); ++p) {
         SCOPED_TRACE(p);
         for (const std::string& expected : rowsOnPage[p]) {
-            EXPECT_NE(0, countOf(pages[p], expected)) << expected;
+            EXPECT_NE(0, matCount(pages[p], expected)) << expected;
         }
-        EXPECT_EQ(2, countOf(pages[p], "|")) << "headings take no slot; the last page is filled up";
-        EXPECT_EQ(0, countOf(pages[p], "小　分　類  計"));
-        EXPECT_EQ(0, countOf(pages[p], "合　  　    計"));
-        EXPECT_EQ(0, countOf(pages[p], "コード無し"));
+        EXPECT_EQ(2, matCount(pages[p], "|")) << "headings take no slot; the last page is filled up";
+        EXPECT_EQ(0, matCount(pages[p], "小　分　類  計"));
+        EXPECT_EQ(0, matCount(pages[p], "合　  　    計"));
+        EXPECT_EQ(0, matCount(pages[p], "コード無し"));
         // The supplier of the box is not in a master here: the items keep their captions.
-        EXPECT_EQ(1, countOf(pages[p], "発注先名"));
+        EXPECT_EQ(1, matCount(pages[p], "発注先名"));
     }
     // Cumulative footers: 10+200, then +300+50, then +1000.
-    EXPECT_EQ(1, countOf(pages[0], "210"));
-    EXPECT_EQ(1, countOf(pages[0], "156"));
-    EXPECT_EQ(1, countOf(pages[1], "560"));
-    EXPECT_EQ(1, countOf(pages[1], "376"));
-    EXPECT_EQ(1, countOf(pages[1], "1.5000"));
-    EXPECT_EQ(1, countOf(pages[2], "1560"));
-    EXPECT_EQ(1, countOf(pages[2], "1176"));
-    EXPECT_EQ(1, countOf(pages[2], "4.0000"));
+    EXPECT_EQ(1, matCount(pages[0], "210"));
+    EXPECT_EQ(1, matCount(pages[0], "156"));
+    EXPECT_EQ(1, matCount(pages[1], "560"));
+    EXPECT_EQ(1, matCount(pages[1], "376"));
+    EXPECT_EQ(1, matCount(pages[1], "1.5000"));
+    EXPECT_EQ(1, matCount(pages[2], "1560"));
+    EXPECT_EQ(1, matCount(pages[2], "1176"));
+    EXPECT_EQ(1, matCount(pages[2], "4.0000"));
     // 1211 and 1212 under 1210; 1213 follows a subtotal and has none.
-    EXPECT_EQ(1, countOf(pages[0], "1210"));
-    EXPECT_EQ(1, countOf(pages[1], "1210"));
+    EXPECT_EQ(1, matCount(pages[0], "1210"));
+    EXPECT_EQ(1, matCount(pages[1], "1210"));
     EXPECT_EQ(7, form.RowNumber) << "five rows and the filler of the last page";
 }
 
 TEST_F(MaterialReports, PurchaseOrderCategoryColumnPerRow) {
     // Each printed row's category (067) beside its code (068), read from the detail labels.
-    const MaterialGrid grid = gridOf({
-        itemRow("1001", "前", "1", "10", "10"),
-        headingRow("1200", "配管材"),
-        itemRow("1201", "管", "1", "10", "10"),
-        subtotalRow("品  種  小  計", "10"),
-        itemRow("1202", "後", "1", "10", "10"),
+    const MaterialGrid grid = matGridOf({
+        matItemRow("1001", "前", "1", "10", "10"),
+        matHeadingRow("1200", "配管材"),
+        matItemRow("1201", "管", "1", "10", "10"),
+        matSubtotalRow("品  種  小  計", "10"),
+        matItemRow("1202", "後", "1", "10", "10"),
     });
     TFrmQr6 form(grid);
-    buildLayout(form, 10);
+    buildMaterialLayout(form, 10);
     std::vector<std::pair<std::string, std::string>> seen;
     for (form.GridRow = 1; form.GridRow <= grid.LastRow(); ++form.GridRow) {
         const MaterialGridRow& row = grid.Rows[static_cast<std::size_t>(form.GridRow)];
@@ -529,7 +529,7 @@ TEST_F(PurchaseOrderSupplier, FoundMissingOrUnreadable) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.box);
         sink_ = print::RecordingSink{300, {2480, 3508}, {50, 60}};
-        MaterialGrid grid = gridOf({itemRow("1001", "管", "1", "10", "10")});
+        MaterialGrid grid = matGridOf({matItemRow("1001", "管", "1", "10", "10")});
         grid.SupplierText = c.box;
         grid.Suppliers = suppliers_.get();
         TFrmQr6 form(grid);
@@ -538,12 +538,12 @@ TEST_F(PurchaseOrderSupplier, FoundMissingOrUnreadable) {
         const auto pages = sheets();
         ASSERT_EQ(1u, pages.size());
         for (const std::string& text : c.shown) {
-            EXPECT_EQ(1, countOf(pages[0], text)) << text;
+            EXPECT_EQ(1, matCount(pages[0], text)) << text;
         }
         EXPECT_FALSE(suppliers_->active()) << "the master is closed again";
     }
 
-    MaterialGrid grid = gridOf({itemRow("1001", "管", "1", "10", "10")});
+    MaterialGrid grid = matGridOf({matItemRow("1001", "管", "1", "10", "10")});
     grid.SupplierText = "指定無し";
     grid.Suppliers = suppliers_.get();
     TFrmQr6 form(grid);
@@ -553,7 +553,7 @@ TEST_F(PurchaseOrderSupplier, FoundMissingOrUnreadable) {
 
 TEST_F(MaterialReports, NothingToOrderPrintsNoPageAndARowlessLaterPageEndsTheRun) {
     const MaterialGrid headingsOnly =
-        gridOf({headingRow("1200", "配管材"), subtotalRow("合　  　    計", "0")});
+        matGridOf({matHeadingRow("1200", "配管材"), matSubtotalRow("合　  　    計", "0")});
     TFrmQr6 order(headingsOnly);
     prepare(order, 3);
     order.PrintPages();
@@ -562,8 +562,8 @@ TEST_F(MaterialReports, NothingToOrderPrintsNoPageAndARowlessLaterPageEndsTheRun
 
     // A layout whose later pages take no rows: the first page prints, then the run ends.
     sink_ = print::RecordingSink{300, {2480, 3508}, {50, 60}};
-    std::vector<MaterialGridRow> rows(5, itemRow("1001", "管", "1", "10", "10"));
-    const MaterialGrid grid = gridOf(rows);
+    std::vector<MaterialGridRow> rows(5, matItemRow("1001", "管", "1", "10", "10"));
+    const MaterialGrid grid = matGridOf(rows);
     TFrmQr2 summary(grid);
     prepare(summary, 2);
     summary.DetailRows[2] = 0;
@@ -572,7 +572,7 @@ TEST_F(MaterialReports, NothingToOrderPrintsNoPageAndARowlessLaterPageEndsTheRun
 }
 
 // The y of the first text `text` drawn on a sheet; -1 when there is none.
-int textTop(const std::string& sheet, const std::string& text) {
+int matTextTop(const std::string& sheet, const std::string& text) {
     const std::size_t at = sheet.find("\"" + text + "\"");
     if (at == std::string::npos) {
         return -1;
@@ -583,8 +583,8 @@ int textTop(const std::string& sheet, const std::string& text) {
 }
 
 TEST_F(MaterialReports, LaterPagesMoveTheFirstPagesColumnHeaderUnderTheirShorterHeader) {
-    std::vector<MaterialGridRow> rows(4, itemRow("1001", "管", "1", "10", "10"));
-    const MaterialGrid grid = gridOf(rows);
+    std::vector<MaterialGridRow> rows(4, matItemRow("1001", "管", "1", "10", "10"));
+    const MaterialGrid grid = matGridOf(rows);
     TFrmQr2 form(grid);
     prepare(form, 2);
     // A page header of its own on later pages, 10 mm shorter; no column header of their own.
@@ -601,14 +601,15 @@ TEST_F(MaterialReports, LaterPagesMoveTheFirstPagesColumnHeaderUnderTheirShorter
     form.PrintPages();
     const std::vector<std::string> pages = sink_.pages();
     ASSERT_EQ(2u, pages.size());
-    const int shift = textTop(pages[0], "品名見出し") - textTop(pages[1], "品名見出し");
+    const int shift = matTextTop(pages[0], "品名見出し") - matTextTop(pages[1], "品名見出し");
     EXPECT_NEAR(118, shift, 1) << "10 mm at 300 dpi";
-    EXPECT_NEAR(118, textTop(pages[0], "|") - textTop(pages[1], "|"), 1) << "the rows follow the header";
+    EXPECT_NEAR(118, matTextTop(pages[0], "|") - matTextTop(pages[1], "|"), 1)
+        << "the rows follow the header";
 }
 
 // A purchase-order layout file as the editor writes it: a 225-byte header (kind '5', A4, three rows
 // a page) and print items in kind-7 records of three slots each.
-std::string orderLayoutFile(const std::filesystem::path& folder) {
+std::string purchaseOrderLayoutFile(const std::filesystem::path& folder) {
     LayoutRecordBytes header(225, 0);
     header.i16(1, 500).u8(3, '5').i16(4, 1).i16(10, 150).i16(12, 120).i16(14, 80).i16(16, 60);
     header.i16(18, 300).i16(20, 300).i16(22, 0).i16(24, 0).i16(26, 60).i16(28, 60).i16(30, 200).i16(32, 200);
@@ -637,14 +638,14 @@ std::string orderLayoutFile(const std::filesystem::path& folder) {
 
 TEST_F(MaterialReports, APurchaseOrderFromItsLayoutFile) {
     TempDir dir;
-    MaterialGrid grid =
-        gridOf({headingRow("1200", "配管材"), itemRow("1201", "エルボ", "2", "100", "200", "", "1.5"),
-                itemRow("1202", "チーズ", "1", "300", "300"), itemRow("1203", "ソケット", "1", "50", "50"),
-                itemRow("1204", "バルブ", "1", "70", "70")});
+    MaterialGrid grid = matGridOf(
+        {matHeadingRow("1200", "配管材"), matItemRow("1201", "エルボ", "2", "100", "200", "", "1.5"),
+         matItemRow("1202", "チーズ", "1", "300", "300"), matItemRow("1203", "ソケット", "1", "50", "50"),
+         matItemRow("1204", "バルブ", "1", "70", "70")});
     TFrmQr6 form(grid);
     form.Printer = &printer_;
     form.MakePrinterSink = [this] { return std::make_unique<printing_test::SharedSink>(sink_); };
-    form.LoadLayout(orderLayoutFile(dir.path()), 96);
+    form.LoadLayout(purchaseOrderLayoutFile(dir.path()), 96);
     form.PrintPages();
     const auto pages = sheets();
     ASSERT_EQ(2u, pages.size());
@@ -657,14 +658,14 @@ TEST_F(MaterialReports, APurchaseOrderFromItsLayoutFile) {
 
 TEST_F(MaterialReports, APurchaseOrderSavedAsAPdfFile) {
     TempDir dir;
-    const MaterialGrid grid = gridOf({itemRow("1201", "エルボ", "2", "100", "200", "120"),
-                                      itemRow("1202", "チーズ", "1", "300", "300", "80")});
+    const MaterialGrid grid = matGridOf({matItemRow("1201", "エルボ", "2", "100", "200", "120"),
+                                         matItemRow("1202", "チーズ", "1", "300", "300", "80")});
     TFrmQr6 form(grid);
     form.Printer = &printer_;
     form.PreviewMode = true;
     form.ImageFileOutput = true;
     form.ImageFileName = (dir.path() / "発注書.pdf").string();
-    form.LoadLayout(orderLayoutFile(dir.path()), 96);
+    form.LoadLayout(purchaseOrderLayoutFile(dir.path()), 96);
     form.PrintPages();
     EXPECT_EQ(0, form.Tag);
     EXPECT_EQ("1", testsupport::PdfInfoValue(form.ImageFileName, "Pages"));
@@ -675,8 +676,8 @@ TEST_F(MaterialReports, APurchaseOrderSavedAsAPdfFile) {
 }
 
 TEST_F(MaterialReports, EnterOnTheProgressDialogCancelsBetweenRows) {
-    std::vector<MaterialGridRow> rows(30, itemRow("1001", "管", "1", "10", "10"));
-    const MaterialGrid grid = gridOf(rows);
+    std::vector<MaterialGridRow> rows(30, matItemRow("1001", "管", "1", "10", "10"));
+    const MaterialGrid grid = matGridOf(rows);
     TFrmQr6 form(grid);
     prepare(form, 10);
     printing_test::FakeProgress progress;
