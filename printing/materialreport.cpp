@@ -100,13 +100,14 @@ Money GridAmount(std::string_view cell, int gridRow) {
     }
 }
 
-void OrderTotals::Add(const MaterialGridRow& row, int gridRow) {
+void OrderTotalSums::Add(const MaterialGridRow& row, int gridRow) {
     Amount += GridAmount(row[kMatAmount], gridRow);
     CostAmount += GridAmount(row[kMatCostAmount], gridRow);
     Hours += GridAmount(row[kMatHours], gridRow);
 }
 
-std::vector<std::pair<int, std::string>> RunningTotalTexts(const OrderTotals& totals, bool amountZeroBlank) {
+std::vector<std::pair<int, std::string>> RunningTotalTexts(const OrderTotalSums& totals,
+                                                           bool amountZeroBlank) {
     const std::string amount = amountZeroBlank ? "#" : "#0";
     const Money profit = totals.Amount - totals.CostAmount;
     std::string rate;

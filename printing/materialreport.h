@@ -92,7 +92,7 @@ public:
 core::Money GridAmount(std::string_view cell, int gridRow);
 
 // The purchase order's sums over the rows printed so far, four decimals each.
-struct OrderTotals {
+struct OrderTotalSums {
     core::Money Amount;      // column 6
     core::Money CostAmount;  // column 8
     core::Money Hours;       // column 11
@@ -103,7 +103,8 @@ struct OrderTotals {
 // The footer's running totals (items 103-107) as label texts, in item order. An item whose value
 // prints nothing has an empty text (106 while the amount sum is 0, zeros when `amountZeroBlank`,
 // the report option 金額 ｾﾞﾛ 印刷 being set).
-std::vector<std::pair<int, std::string>> RunningTotalTexts(const OrderTotals& totals, bool amountZeroBlank);
+std::vector<std::pair<int, std::string>> RunningTotalTexts(const OrderTotalSums& totals,
+                                                           bool amountZeroBlank);
 
 // Every label whose name begins "KPr2" (the detail band, any design, companions included) is set
 // to a single blank, so an item a row does not fill is not drawn.

@@ -131,7 +131,7 @@ void TFrmQr6::FillDetailLabels() {
     // The rows are summaries: item 293 (a line's picture) and 092 have nothing to show and stay
     // blank, as do the estimate layouts' page totals 032-034 and 141 that the footer does not fill.
     FillGridRowLabels(*this, r, row, GridRow, false);
-    Totals.Add(row, GridRow);
+    OrderTotals.Add(row, GridRow);
 }
 
 void TFrmQr6::PrintPageFooter(long double top) {
@@ -141,7 +141,7 @@ void TFrmQr6::PrintPageFooter(long double top) {
 
 void TFrmQr6::FillRunningTotals() {
     const int prefix = 30 + DesignsOfPage(*this).footer;
-    for (const auto& [item, text] : RunningTotalTexts(Totals, ReportOptions[4] != 0)) {
+    for (const auto& [item, text] : RunningTotalTexts(OrderTotals, ReportOptions[4] != 0)) {
         // An item that prints nothing is blanked, so no value of an earlier page stays.
         setOrderLabel(*this, prefix, item, text.empty() ? std::string(" ") : text);
     }

@@ -23,7 +23,7 @@ public:
     // The category of the last heading row passed; 0 at the start and after a subtotal.
     std::int16_t CurrentCategory = 0;
     // Sums over the rows printed so far.
-    OrderTotals Totals;
+    OrderTotalSums OrderTotals;
 
     void FormCreate();
     // The page loop: headings and rows without code take no row and start no page; the last page

@@ -233,7 +233,7 @@ TEST(MaterialRows, RunningTotalTexts) {
          {{103, "-200"}, {104, "100"}, {105, "-300"}, {106, "150.0"}, {107, "0.5000"}}},
     };
     for (const Case& c : cases) {
-        printing::OrderTotals totals;
+        printing::OrderTotalSums totals;
         for (const MaterialGridRow& r : c.rows) {
             totals.Add(r, 1);
         }
@@ -458,6 +458,9 @@ TEST_F(MaterialReports, PurchaseOrderRowsCategoriesAndRunningTotals) {
     EXPECT_EQ(1, matCount(pages[0], "1210"));
     EXPECT_EQ(1, matCount(pages[1], "1210"));
     EXPECT_EQ(7, form.RowNumber) << "five rows and the filler of the last page";
+    EXPECT_EQ(core::Money::fromTicks(1560 * core::Money::kScale), form.OrderTotals.Amount);
+    EXPECT_EQ(core::Money::fromTicks(1176 * core::Money::kScale), form.OrderTotals.CostAmount);
+    EXPECT_EQ(core::Money::fromTicks(4 * core::Money::kScale), form.OrderTotals.Hours);
 }
 
 TEST_F(MaterialReports, PurchaseOrderCategoryColumnPerRow) {
