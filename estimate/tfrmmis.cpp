@@ -615,6 +615,7 @@ void TFrmMis::createMenus() {
     on("K4", &TFrmMis::K4Click);
     on("MnKuri", &TFrmMis::MnKuriClick);
     on("MnZaiTan", &TFrmMis::MnZaiTanClick);
+    on("PrintSetup1", &TFrmMis::PrintSetup1Click);
     if (core::FrmDbm != nullptr) {
         on("MnJyo", &TFrmMis::MnJyoClick);
         on("MnSyou", &TFrmMis::MnSyouClick);

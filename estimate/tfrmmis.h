@@ -243,6 +243,13 @@ public:
     void MnZaiTanClick();
     // ｸﾞﾗﾌ...: the cost breakdown chart.
     void Button1Click();
+    // 印刷...: the print dialog, which takes the material summary from the active page.
+    void BtnPrt1Click();
+    // 発注書印刷...: the main window's 発注書 command, enabled for the click.
+    void BtPrtHatClick();
+    // 印刷(&P)...: after the totals check, the print dialog of the active page's report; the process's
+    // current folder is kept across it.
+    void PrintSetup1Click();
     // The last summary, as the grid shows it; read by the reports and exports.
     const MaterialSummary& materialSummary() const { return matSummary_; }
 
