@@ -70,8 +70,9 @@ public:
     // Asks for the file, writes it in the chosen kind and stores the settings; false when the save
     // dialog was cancelled.
     bool ExportToFile();
-    void WriteTextFile(const std::string& path);
-    void WriteHtmlFile(const std::string& path);
+    // The writers of the kinds; a derived dialog writes its own files.
+    virtual void WriteTextFile(const std::string& path);
+    virtual void WriteHtmlFile(const std::string& path);
     virtual void WriteExcelFile(const std::string& path);
 
     // The Send command's set-up of the dialog as the mail settings: caption, the mail button in the
