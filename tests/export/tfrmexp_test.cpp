@@ -18,6 +18,7 @@
 #include "export/fieldlistmodels.h"
 #include "platform/text/cp932.h"
 #include "platform/ui/messagebox.h"
+#include "platform/ui/tablemodel.h"
 #include "tests/support/application.h"
 #include "tests/support/estimaterows.h"
 #include "tests/support/fakemismain.h"
@@ -68,7 +69,13 @@ protected:
         addThreeLevelEstimate(w_->key());
         w_->show();
         w_->ShowDocument("見積");
-        w_->DBGrd1->setColumns({{"fGyoNo", "行"}, {"fHinCD", "ｺｰﾄﾞ"}, {"fMei", "名称"}, {"fKin", "金額"}});
+        std::vector<ui::GridColumn> columns;
+        for (const char* field : {"fGyoNo", "fHinCD", "fMei", "fKin"}) {
+            ui::GridColumn c;
+            c.FieldName = field;
+            columns.push_back(c);
+        }
+        w_->DBGrd1->setColumns(columns);
         asked_.clear();
     }
     void TearDown() override {
