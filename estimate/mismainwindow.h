@@ -19,6 +19,8 @@ class QWidget;
 // window it creates.
 namespace estimate {
 
+class TFrmMis;
+
 class MisMainWindow {
 public:
     virtual ~MisMainWindow() = default;
@@ -107,6 +109,9 @@ public:
     virtual void hideGuides() {}
     // The material guide hidden (automatic guides on).
     virtual void hideMaterialGuide() {}
+    // The estimate export dialog on `window`, in export mode with its saved choices, shown modally
+    // and freed.
+    virtual void ShowTextExport(TFrmMis& /*window*/) {}
 };
 
 }  // namespace estimate

@@ -91,6 +91,8 @@ public:
     void N11Click();
     // ﾚﾎﾟｰﾄﾌｧｲﾙを展開: the layouts embedded in the stored file.
     void N15Click();
+    // 見積書ﾃｷｽﾄ出力: pending edits posted; after the totals check, the main window's export dialog.
+    void MnExpClick();
     // Runs the conversion dialog N11Click shows in place of showing it modally (for running the
     // command without a person); empty: shown modally.
     std::function<void(docfiles::TFrmCvt1&)> showConvertDialog;

@@ -232,6 +232,7 @@ public:
     void StoreGridLayout(int pattern) override;
     // "明細表示設定(&V)...": the column dialog in view mode for the current estimate window.
     void ShowColumnDialog(int pattern, const std::string& patternName) override;
+    void ShowTextExport(estimate::TFrmMis& window) override;
 
     // --- estimate::MisMainWindow ---
     QMdiArea* mdiArea() override { return MdiArea; }
