@@ -37,6 +37,9 @@ class TFrmMis;
 namespace docfiles {
 struct WorkTables;
 }
+namespace printing {
+class PrintDialogHost;
+}
 
 namespace shell {
 
@@ -209,6 +212,17 @@ public:
     void N19Click();
     core::TFileOperation FileOperation1;
 
+    // --- the 帳票 menu's estimate reports ---
+
+    // The print dialog's host for an estimate window: its tables, layouts and report runs. While
+    // unset the estimate reports of the menu stay disabled.
+    std::function<std::unique_ptr<printing::PrintDialogHost>(estimate::TFrmMis& window)> PrintDialogHostFor;
+    // The menu opens: "原価明細表(&G)" is enabled while the active window is the current estimate.
+    void KR1Click();
+    // "原価明細表(&G)": after the current estimate's totals check, the print dialog for the cost
+    // details with its labour-factor option shown.
+    void MnLstGenClick();
+
     // --- the detail grid's column layouts of the current estimate window ---
 
     void ImportGridPatternFile(const std::string& file, std::int16_t pattern);
@@ -333,6 +347,7 @@ private:
     void setCaption(estimate::TFrmMis* window, const std::string& caption);
     void checkDisplayPattern(estimate::TFrmMis* window, int pattern);
     void createToolsMenu();
+    void createReportMenu();
     void connectSaveDialog();
     void startToolProgram(std::string_view item);
     // True when an estimate window is open; then the repairs' warning has been shown.
