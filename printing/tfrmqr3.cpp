@@ -4,11 +4,14 @@
 #include <QImage>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "core/amountrows.h"
 #include "core/linecode.h"
 #include "core/money.h"
 #include "core/rounding.h"
+#include "core/settingsrecord.h"
+#include "core/tfrmdbm.h"
 #include "platform/text/datetime.h"
 #include "platform/text/format.h"
 #include "printables/tzeprintablesize.h"
@@ -119,6 +122,16 @@ std::optional<PicturePlace> FitPicture(int pictureWidth, int pictureHeight, int 
             break;
     }
     return p;
+}
+
+CostReportTables CostReportTablesOf(core::TFrmDbm& dbm, std::string misNo) {
+    std::optional<int> hikCD;
+    if (dbm.TblDrv.active() && !dbm.TblDrv.isEmpty()) {
+        hikCD = core::SettingsRecord(dbm.TblDrv).fHikCD();
+    }
+    return CostReportTables{dbm.TblKbn,       dbm.TblMei, dbm.TblHat,   dbm.TblHme,
+                            dbm.TblHsy,       dbm.TblPrh, dbm.Session0, std::string(core::kAliasIni),
+                            std::move(misNo), hikCD};
 }
 
 TFrmQr3::TFrmQr3(const CostReportTables& tables)

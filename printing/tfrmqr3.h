@@ -8,6 +8,10 @@
 #include "platform/db/table.h"
 #include "printing/tfrmqr0.h"
 
+namespace core {
+class TFrmDbm;
+}
+
 // The cost-detail report (原価明細書): the estimate's detail lines item by item, with the estimate
 // and the cost side of every line, their differences and ratios, master-price comparisons,
 // labour-factor products, surcharges, the amount breakdown and the item's running totals in the
@@ -36,6 +40,10 @@ struct CostReportTables {
     // "品名ﾏｽﾀNo." of the settings record (`fHikCD`); unset prints nothing.
     std::optional<int> HikCD;
 };
+
+// The data module's tables for a run on the estimate `misNo`; the host sets the item table's index
+// and filter, and positions the header, before the form is made.
+CostReportTables CostReportTablesOf(core::TFrmDbm& dbm, std::string misNo);
 
 // Where ItemTotals keeps each running total.
 enum ItemTotal {

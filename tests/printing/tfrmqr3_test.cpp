@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -17,6 +18,7 @@
 #include "tests/printing/reporttables.h"
 #include "tests/printing/runfakes.h"
 #include "tests/support/calcsettingsguard.h"
+#include "tests/support/pdftools.h"
 
 namespace {
 
@@ -432,6 +434,10 @@ TEST_F(CostReport, CodesLookedUpInTheMasters) {
     EXPECT_EQ(ordinary.at(299), "2023/12/31 12:00:00");
     EXPECT_EQ(ordinary.at(302), "2023/12/31 12:00:00");
     EXPECT_EQ(detailOf(*form, 1, 3).at(67), " ");  // no class 13
+    // The item-class table's controls wait until the report is gone.
+    EXPECT_TRUE(hme_->controlsDisabled());
+    form.reset();
+    EXPECT_FALSE(hme_->controlsDisabled());
 }
 
 // The page loop: every item with lines from a new page, its last page filled with empty rows, no
@@ -518,6 +524,38 @@ TEST_F(CostReport, CancelStopsTheRowsAndShowsNothing) {
     form->PrintPages();
     EXPECT_EQ(form->Tag, printing::kRunCancelled);
     EXPECT_FALSE(shown);
+}
+
+// What a user gets on paper: the report written as a PDF file, a page per sheet.
+TEST_F(CostReport, WrittenAsAPdfFile) {
+    item(0);
+    item(1);
+    line(0, 1,
+         {{"fGyoKu", 0},
+          {"fHinCD", std::string("1")},
+          {"fMei", std::string("設備工事")},
+          {"fKin", std::string("1250")}});
+    for (int n = 1; n <= 5; ++n) {
+        line(1, n,
+             {{"fGyoKu", 0},
+              {"fHinCD", std::string("1001")},
+              {"fMei", "配管" + std::to_string(n)},
+              {"fKin", std::string("250")}});
+    }
+    auto form = pageLayout();
+    const std::filesystem::path pdf = root_ / "原価明細.pdf";
+    form->PreviewMode = true;
+    form->ImageFileOutput = true;
+    form->ImageFileName = pdf.string();
+    finish(*form);
+    form->PrintPages();
+    EXPECT_EQ(form->Tag, 0);
+    EXPECT_EQ(testsupport::PdfInfoValue(pdf, "Pages"), "3");
+    const std::string text = testsupport::PdfPlainText(pdf);
+    for (const char* expected :
+         {"(1)1設備工事1250", "設備工事1配管12配管23配管34配管41000", "(2)", "設備工事5配管51250", "(3)"}) {
+        EXPECT_NE(text.find(testsupport::PlainText(expected)), std::string::npos) << expected << "\n" << text;
+    }
 }
 
 TEST(CostReportPicture, FittedIntoTheBoxByAlignment) {
