@@ -749,6 +749,9 @@ void TFrmQr3::FillRunningTotals() {
     set(105, amountFormat.c_str(), moneyDifference(kin, total(kTotalGen)));
     if (kin != 0) {
         set(106, kRatioFormat, (kin - total(kTotalGen)) / kin * 100);
+    } else if (auto* ratio = Find<TZEQRLabel>(ItemLabelName(prefix, 106))) {
+        // No ratio without an amount; the label would otherwise keep an earlier item's.
+        ratio->SetCaption(" ");
     }
     set(107, kFactorFormat, total(kTotalFactorEst));
     set(108, kFactorFormat, total(kTotalFactorCost));

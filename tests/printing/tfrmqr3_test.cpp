@@ -558,6 +558,24 @@ TEST_F(CostReport, WrittenAsAPdfFile) {
     }
 }
 
+TEST_F(CostReport, FooterRatioOnlyWithAnAmount) {
+    auto form = makeForm();
+    finish(*form);
+    form->ItemTotals[printing::kTotalKin] = 400;
+    form->ItemTotals[printing::kTotalGen] = 300;
+    form->FillRunningTotals();
+    const auto caption = [&](int item) {
+        return form->Find<printables::TZEQRLabel>(printing::ItemLabelName(31, item))->Caption();
+    };
+    EXPECT_EQ(caption(105), "100");
+    EXPECT_EQ(caption(106), "25.0");
+    // The next item's first page, no amount yet: no ratio rather than the last item's.
+    form->ItemTotals.fill(0);
+    form->FillRunningTotals();
+    EXPECT_EQ(caption(103), "0");
+    EXPECT_EQ(caption(106), " ");
+}
+
 TEST(CostReportPicture, FittedIntoTheBoxByAlignment) {
     using printing::FitPicture;
     using printing::PicturePlace;
