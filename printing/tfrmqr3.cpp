@@ -29,37 +29,37 @@ using printables::TZEQRLabel;
 
 // The twelve breakdown fields, read by position from three anchors of the line table's field
 // order: fZai .. fKGen, fEKei1 .. fEGen2, fEKei, fEGen (items 080-091, totals 111-122).
-struct BreakdownRun {
+struct CostBreakdownRun {
     const char* first;
     int count;
 };
-constexpr BreakdownRun kBreakdownRuns[] = {{"fZai", 6}, {"fEKei1", 4}, {"fEKei", 2}};
+constexpr CostBreakdownRun kCostBreakdownRuns[] = {{"fZai", 6}, {"fEKei1", 4}, {"fEKei", 2}};
 
 // Column titles of the header and column-header bands from the print-header table.
-struct TitleItem {
+struct CostTitleItem {
     int item;
     const char* field;
 };
-constexpr TitleItem kColumnTitles[] = {{133, "fGyoM"},  {134, "fHBanM"}, {135, "fHinM"}, {136, "fSuM"},
-                                       {137, "fTaniM"}, {138, "fTanM"},  {139, "fKinM"}, {140, "fBiM"},
-                                       {294, "fImgM"},  {308, "fYMDM"}};
+constexpr CostTitleItem kCostColumnTitles[] = {
+    {133, "fGyoM"}, {134, "fHBanM"}, {135, "fHinM"}, {136, "fSuM"},  {137, "fTaniM"},
+    {138, "fTanM"}, {139, "fKinM"},  {140, "fBiM"},  {294, "fImgM"}, {308, "fYMDM"}};
 
 // The footer items of the running totals that print as amounts, with their total.
-struct FooterAmount {
+struct CostFooterAmount {
     int item;
     int total;
 };
-constexpr FooterAmount kFooterAmounts[] = {
+constexpr CostFooterAmount kCostFooterAmounts[] = {
     {103, kTotalKin},        {104, kTotalGen},       {109, kTotalSurcharge1},
     {110, kTotalSurcharge2}, {123, kTotalMasterEst}, {124, kTotalMasterCost},
     {125, kTotalDiffEst},    {126, kTotalDiffCost},  {328, kTotalTeiKin},
 };
 
-constexpr const char* kFactorFormat = "0.0000";
-constexpr const char* kRatioFormat = "0.0";
+constexpr const char* kCostFactorFormat = "0.0000";
+constexpr const char* kCostRatioFormat = "0.0";
 
 // The designed alignment of the name item, kept by the layout reader in the component's tag.
-TAlignment designedAlignment(int tag) {
+TAlignment costNameAlignment(int tag) {
     switch (tag) {
         case 1:
             return TAlignment::taRightJustify;
@@ -71,22 +71,22 @@ TAlignment designedAlignment(int tag) {
 }
 
 // Exact sum of two values of the money form.
-double moneySum(double a, double b) {
+double costMoneySum(double a, double b) {
     return (core::Money::fromReal(a) + core::Money::fromReal(b)).toReal();
 }
 
-double moneyDifference(double a, double b) {
+double costMoneyDifference(double a, double b) {
     return (core::Money::fromReal(a) - core::Money::fromReal(b)).toReal();
 }
 
 // A product of line values as an amount: to the money form, then rounded to whole units in the
 // settings' amount rounding.
-double roundedAmount(double product) {
+double costRoundedAmount(double product) {
     return core::RoundAmount(core::AmountRounding, 0, product);
 }
 
 // A labour-factor product of a line: half away from zero to four places.
-double roundedFactor(double product) {
+double costRoundedFactor(double product) {
     return core::RoundAmount(1, 4, product);
 }
 
@@ -168,7 +168,7 @@ int TFrmQr3::DesignFor(int slot, int kind) const {
 
 void TFrmQr3::addTotal(int index, double value) {
     double& total = ItemTotals[static_cast<std::size_t>(index)];
-    total = moneySum(total, value);
+    total = costMoneySum(total, value);
 }
 
 bool TFrmQr3::lookUp(db::Table& table, int code) {
@@ -331,7 +331,7 @@ void TFrmQr3::PrintPageHeader(long double top) {
     if (prh.active()) {
         prh.first();
         if (!prh.eof()) {
-            for (const TitleItem& t : kColumnTitles) {
+            for (const CostTitleItem& t : kCostColumnTitles) {
                 const std::string title = prh.field(t.field).asString();
                 for (const int prefix : {10 + a, 40 + b}) {
                     if (auto* l = Find<TZEQRLabel>(ItemLabelName(prefix, t.item))) {
@@ -434,7 +434,7 @@ void TFrmQr3::fillItemName(int c) {
         return;
     }
     name->SetCaption(parts.name);
-    name->SetAlignment(designedAlignment(nameItem->Tag));
+    name->SetAlignment(costNameAlignment(nameItem->Tag));
     if (!GroupItemNames) {
         LastItemName = "?";
     } else if (parts.name == LastItemName) {
@@ -546,13 +546,13 @@ void TFrmQr3::FillDetailLabels() {
     if (priced) {
         price(71);
         if (mGen != 0) {
-            fixed(72, kRatioFormat, mTan / mGen * 100);
+            fixed(72, kCostRatioFormat, mTan / mGen * 100);
         }
         if (!link) {
             price(94);
             price(95);
-            const double diffEst = roundedAmount(mSu * (mTan - masTan));
-            const double diffCost = roundedAmount(gSu * (mGen - masGen));
+            const double diffEst = costRoundedAmount(mSu * (mTan - masTan));
+            const double diffCost = costRoundedAmount(gSu * (mGen - masGen));
             amount(96, diffEst);
             amount(97, diffCost);
             addTotal(kTotalDiffEst, diffEst);
@@ -562,21 +562,21 @@ void TFrmQr3::FillDetailLabels() {
     if (priced || priceWord) {
         quantity(69);
         if (gSu != 0) {
-            fixed(70, kRatioFormat, mSu / gSu * 100);
+            fixed(70, kCostRatioFormat, mSu / gSu * 100);
         }
         double factorEst = 0;
         double factorCost = 0;
         if (!link) {
             price(51);
             price(52);
-            const double masterEst = roundedAmount(mSu * masTan);
-            const double masterCost = roundedAmount(gSu * masGen);
+            const double masterEst = costRoundedAmount(mSu * masTan);
+            const double masterCost = costRoundedAmount(gSu * masGen);
             amount(92, masterEst);
             amount(93, masterCost);
             addTotal(kTotalMasterEst, masterEst);
             addTotal(kTotalMasterCost, masterCost);
-            factorEst = roundedFactor(kake * mSu);
-            factorCost = roundedFactor(kake * gSu);
+            factorEst = costRoundedFactor(kake * mSu);
+            factorCost = costRoundedFactor(kake * gSu);
         } else if (LabourFactorMode == 1) {
             factorEst = number("fMKake4");
             factorCost = number("fMKake5");
@@ -584,8 +584,8 @@ void TFrmQr3::FillDetailLabels() {
             factorEst = masTan;
             factorCost = masGen;
         }
-        fixed(74, kFactorFormat, factorEst);
-        fixed(75, kFactorFormat, factorCost);
+        fixed(74, kCostFactorFormat, factorEst);
+        fixed(75, kCostFactorFormat, factorCost);
         addTotal(kTotalFactorEst, factorEst);
         addTotal(kTotalFactorCost, factorCost);
     }
@@ -597,25 +597,25 @@ void TFrmQr3::FillDetailLabels() {
         amount(326, teiKin);
     }
     if (!comment && !payment) {
-        amount(48, moneyDifference(kin, gen));
+        amount(48, costMoneyDifference(kin, gen));
         if (kin != 0) {
-            fixed(49, kRatioFormat, (kin - gen) / kin * 100);
+            fixed(49, kCostRatioFormat, (kin - gen) / kin * 100);
         }
     }
     if (!subtotal && !comment && !payment) {
-        fixed(73, kFactorFormat, kake);
+        fixed(73, kCostFactorFormat, kake);
         const double ritsu1 = number("fRitsu1");
         const double ritsu2 = number("fRitsu2");
         amount(76, ritsu1);
         amount(78, ritsu2);
-        const double surcharge1 = roundedAmount(ritsu1 * kin / 100);
-        const double surcharge2 = roundedAmount(ritsu2 * kin / 100);
+        const double surcharge1 = costRoundedAmount(ritsu1 * kin / 100);
+        const double surcharge2 = costRoundedAmount(ritsu2 * kin / 100);
         amount(77, surcharge1);
         amount(79, surcharge2);
         addTotal(kTotalSurcharge1, surcharge1);
         addTotal(kTotalSurcharge2, surcharge2);
         int item = 80;
-        for (const BreakdownRun& run : kBreakdownRuns) {
+        for (const CostBreakdownRun& run : kCostBreakdownRuns) {
             const int first = mei.field(run.first).index();
             for (int i = 0; i < run.count; ++i, ++item) {
                 amount(item, core::NumberOf(mei.field(first + i)));
@@ -624,18 +624,18 @@ void TFrmQr3::FillDetailLabels() {
     }
     if (subtotal) {
         SumSubtotalRange();
-        fixed(74, kFactorFormat, roundedFactor(SubtotalRangeSums[0]));
-        fixed(75, kFactorFormat, roundedFactor(SubtotalRangeSums[1]));
+        fixed(74, kCostFactorFormat, costRoundedFactor(SubtotalRangeSums[0]));
+        fixed(75, kCostFactorFormat, costRoundedFactor(SubtotalRangeSums[1]));
         const int amountItems[] = {77, 79, 92, 93, 96, 97};
         for (std::size_t i = 0; i < std::size(amountItems); ++i) {
-            amount(amountItems[i], roundedAmount(SubtotalRangeSums[i + 2]));
+            amount(amountItems[i], costRoundedAmount(SubtotalRangeSums[i + 2]));
         }
     }
     if (priced) {
         addTotal(kTotalKin, kin);
         addTotal(kTotalGen, gen);
         int total = kTotalBreakdown;
-        for (const BreakdownRun& run : kBreakdownRuns) {
+        for (const CostBreakdownRun& run : kCostBreakdownRuns) {
             const int first = mei.field(run.first).index();
             for (int i = 0; i < run.count; ++i, ++total) {
                 addTotal(total, core::NumberOf(mei.field(first + i)));
@@ -688,7 +688,7 @@ void TFrmQr3::SumSubtotalRange() {
     TblMei9.open();
     TblMei9.setRange({misNo, kouNo, db::Value(from)}, {misNo, kouNo, db::Value(to)});
     const auto add = [this](std::size_t sum, double v) {
-        SubtotalRangeSums[sum] = moneySum(SubtotalRangeSums[sum], v);
+        SubtotalRangeSums[sum] = costMoneySum(SubtotalRangeSums[sum], v);
     };
     const auto number = [this](const char* field) { return core::NumberOf(TblMei9.field(field)); };
     for (TblMei9.first(); !TblMei9.eof(); TblMei9.next()) {
@@ -709,14 +709,14 @@ void TFrmQr3::SumSubtotalRange() {
             const double masGen = number("fMasGen");
             add(0, core::RoundAmount(1, 3, kake * mSu));
             add(1, core::RoundAmount(1, 3, kake * gSu));
-            add(4, roundedAmount(mSu * masTan));
-            add(5, roundedAmount(gSu * masGen));
-            add(6, roundedAmount(mSu * (mTan - masTan)));
-            add(7, roundedAmount(gSu * (mGen - masGen)));
+            add(4, costRoundedAmount(mSu * masTan));
+            add(5, costRoundedAmount(gSu * masGen));
+            add(6, costRoundedAmount(mSu * (mTan - masTan)));
+            add(7, costRoundedAmount(gSu * (mGen - masGen)));
         }
         const double kin = number("fKin");
-        add(2, roundedAmount(number("fRitsu1") * kin / 100));
-        add(3, roundedAmount(number("fRitsu2") * kin / 100));
+        add(2, costRoundedAmount(number("fRitsu1") * kin / 100));
+        add(3, costRoundedAmount(number("fRitsu2") * kin / 100));
     }
 }
 
@@ -742,19 +742,19 @@ void TFrmQr3::FillRunningTotals() {
         }
     };
     const auto total = [this](int index) { return ItemTotals[static_cast<std::size_t>(index)]; };
-    for (const FooterAmount& a : kFooterAmounts) {
+    for (const CostFooterAmount& a : kCostFooterAmounts) {
         set(a.item, amountFormat.c_str(), total(a.total));
     }
     const double kin = total(kTotalKin);
-    set(105, amountFormat.c_str(), moneyDifference(kin, total(kTotalGen)));
+    set(105, amountFormat.c_str(), costMoneyDifference(kin, total(kTotalGen)));
     if (kin != 0) {
-        set(106, kRatioFormat, (kin - total(kTotalGen)) / kin * 100);
+        set(106, kCostRatioFormat, (kin - total(kTotalGen)) / kin * 100);
     } else if (auto* ratio = Find<TZEQRLabel>(ItemLabelName(prefix, 106))) {
         // No ratio without an amount; the label would otherwise keep an earlier item's.
         ratio->SetCaption(" ");
     }
-    set(107, kFactorFormat, total(kTotalFactorEst));
-    set(108, kFactorFormat, total(kTotalFactorCost));
+    set(107, kCostFactorFormat, total(kTotalFactorEst));
+    set(108, kCostFactorFormat, total(kTotalFactorCost));
     for (int i = 0; i < 12; ++i) {
         set(111 + i, amountFormat.c_str(), total(kTotalBreakdown + i));
     }
