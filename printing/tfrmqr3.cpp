@@ -244,7 +244,8 @@ void TFrmQr3::PrintPages() {
             if (itemNo_ == 0) {
                 PageKind = 2;
             }
-            if (Tag != 0 || counted > lineCount) {
+            // Past the last line the item is done even when its line count changed meanwhile.
+            if (Tag != 0 || counted > lineCount || mei.eof()) {
                 ended = Tag != 0;
                 break;
             }
