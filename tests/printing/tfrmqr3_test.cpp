@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QByteArray>
 #include <QImage>
+#include <array>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -574,6 +576,43 @@ TEST_F(CostReport, FooterRatioOnlyWithAnAmount) {
     form->FillRunningTotals();
     EXPECT_EQ(caption(103), "0");
     EXPECT_EQ(caption(106), " ");
+}
+
+// A line's picture goes into the picture item, fitted to its label's box; a line without one
+// leaves the item empty.
+TEST_F(CostReport, LinePictureFittedToItsBox) {
+    item(1);
+    QImage tall(20, 40, QImage::Format_RGB32);
+    tall.fill(Qt::blue);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(tall.save(&buffer, "JPG"));
+    line(1, 1, {{"fGyoKu", 0}, {"fHinCD", std::string("1001")}});
+    {
+        auto t = table("M8MEISAI.DB");
+        t->open();
+        ASSERT_TRUE(t->findKey({db::Value(kKey), db::Value(1), db::Value(1)}));
+        t->edit();
+        t->field("fImage").setBlob(std::string_view(jpeg.constData(), static_cast<std::size_t>(jpeg.size())));
+        t->post();
+    }
+    line(1, 2, {{"fGyoKu", 0}, {"fHinCD", std::string("1001")}});
+    auto form = makeForm();
+    auto& box = label(*form, &form->QRBand2, "KPr21293", 0, 0);
+    box.SetBounds(100, 10, 96, 96);
+    box.SetAlignment(TAlignment::taRightJustify);
+    auto& picture = form->Add<printing::TQRImage>("IPr21293", &form->QRBand2);
+    picture.SetBounds(5, 10, 96, 96);
+    finish(*form);
+    ASSERT_TRUE(form->OpenNextItem());
+    detailOf(*form, 1, 1);
+    ASSERT_TRUE(picture.HasGraphic());
+    EXPECT_EQ(picture.Picture.size(), QSize(20, 40));
+    EXPECT_EQ((std::array{picture.Left(), picture.Top(), picture.Width(), picture.Height()}),
+              (std::array{148, 10, 48, 96}));  // as high as the box, at its right edge
+    detailOf(*form, 1, 2);
+    EXPECT_FALSE(picture.HasGraphic());
 }
 
 TEST(CostReportPicture, FittedIntoTheBoxByAlignment) {
