@@ -268,6 +268,8 @@ public:
     void AbortPrinterJob();
     // True between BeginRun and EndRun.
     bool Running() const { return sink_ != nullptr; }
+    // Printer output on a page before the first one to print: nothing may be drawn.
+    bool SkippingPage() const;
 
     // The progress dialog of the run; null: none. Set to null when it is dismissed.
     ReportProgress* Progress = nullptr;
@@ -282,7 +284,6 @@ public:
 private:
     friend class LayoutReading;
 
-    bool SkippingPage() const;
     int PageKindIndex() const;
     void FillPageWhite();
     void ReleaseRun();

@@ -37,6 +37,9 @@ class TFrmMis;
 namespace docfiles {
 struct WorkTables;
 }
+namespace printing {
+class PrintDialogHost;
+}
 
 namespace shell {
 
@@ -188,8 +191,9 @@ public:
 
     // --- the estimate reports of the 帳票 menu ---
 
-    // The menu opens: 材料集計表 is enabled while the active window is the current estimate, 発注書
-    // only while that window shows its material page with its 発注書印刷... enabled.
+    // The menu opens: 原価明細表 and 材料集計表 are enabled while the active window is the current
+    // estimate (原価明細表 only with a print-dialog host), 発注書 only while that window shows its
+    // material page with its 発注書印刷... enabled.
     void KR1Click();
     // "材料集計表(&Z)": the current estimate's material page shown (its summary run when it has
     // none), then its print button.
@@ -223,6 +227,15 @@ public:
     void GRD1Click();
     void N19Click();
     core::TFileOperation FileOperation1;
+
+    // --- the 帳票 menu's estimate reports ---
+
+    // The print dialog's host for an estimate window: its tables, layouts and report runs. While
+    // unset the estimate reports of the menu stay disabled.
+    std::function<std::unique_ptr<printing::PrintDialogHost>(estimate::TFrmMis& window)> PrintDialogHostFor;
+    // "原価明細表(&G)": after the current estimate's totals check, the print dialog for the cost
+    // details with its labour-factor option shown.
+    void MnLstGenClick();
 
     // --- the detail grid's column layouts of the current estimate window ---
 

@@ -1,14 +1,16 @@
-// TFrmMain: the estimate reports of the 帳票 menu that print from the current estimate window's
-// material page.
+// TFrmMain: the estimate reports of the 帳票 menu.
 #include <QAction>
+#include <QGroupBox>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
+#include <memory>
 #include <optional>
 
 #include "estimate/tfrmmis.h"
+#include "printing/tfrmpg1.h"
 #include "shell/tfrmmain.h"
 
 namespace shell {
@@ -26,14 +28,28 @@ estimate::TFrmMis* activeCurrentDocument(QMdiArea* area) {
 
 void TFrmMain::createReportMenu() {
     connect(KR1, &QMenu::aboutToShow, this, &TFrmMain::KR1Click);
+    connect(MnLstGen, &QAction::triggered, this, [this] { MnLstGenClick(); });
     connect(MnLstZai, &QAction::triggered, this, [this] { MnLstZaiClick(); });
     connect(MnLstHat, &QAction::triggered, this, [this] { MnLstHatClick(); });
 }
 
 void TFrmMain::KR1Click() {
     const estimate::TFrmMis* w = activeCurrentDocument(MdiArea);
+    MnLstGen->setEnabled(w != nullptr && PrintDialogHostFor);
     MnLstZai->setEnabled(w != nullptr);
     MnLstHat->setEnabled(w != nullptr && w->PgcMis->currentWidget() == w->Tbs4 && w->BtPrtHat->isEnabled());
+}
+
+void TFrmMain::MnLstGenClick() {
+    estimate::TFrmMis* window = estimate::FrmMis;
+    if (window == nullptr || !PrintDialogHostFor || window->CheckTotals()) {
+        return;
+    }
+    const std::unique_ptr<printing::PrintDialogHost> host = PrintDialogHostFor(*window);
+    printing::TFrmPg1 dialog(*host, this);
+    dialog.ReportKind = '3';
+    dialog.RbBukake1->setVisible(true);
+    window->runDialog(dialog);
 }
 
 void TFrmMain::MnLstZaiClick() {

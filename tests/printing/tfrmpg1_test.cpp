@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QListWidget>
 #include <QPushButton>
@@ -148,6 +150,37 @@ TEST_F(PrintDialog, CancelledPrintKeepsPrintDateButStoresSlot) {
     EXPECT_TRUE(header_->field("fPrDate").isNull());
     EXPECT_EQ(header_->field("fPPatNo").asString(), "A");
     EXPECT_TRUE(host_.status.empty());
+}
+
+TEST_F(PrintDialog, CostDetailsKeepTheirOwnSlotAndHandOverTheLabourFactorMode) {
+    header_->edit();
+    header_->field("fGPatNo").setString("2");
+    header_->post();
+    printing::TFrmPg1 dlg(host_);
+    dlg.ReportKind = '3';
+    dlg.RbBukake1->setVisible(true);
+    dlg.FormShow();
+    EXPECT_EQ(dlg.windowTitle().toStdString(), "原価明細表 印刷");
+    EXPECT_EQ(dlg.SelectedSlot(), 2);
+    EXPECT_TRUE(dlg.BtnPre->isEnabled());
+    EXPECT_EQ(dlg.RbBukake1Items->checkedId(), 0);
+    dlg.RbBukake1Items->button(1)->setChecked(true);
+    dlg.CbDate->setChecked(true);
+    dlg.BtnPreClick(dlg.BtnPre);
+    ASSERT_EQ(host_.runs.size(), 1u);
+    const ReportRunRequest& run = host_.runs[0];
+    EXPECT_EQ(run.ReportKind, '3');
+    EXPECT_EQ(run.PrinterTitle, "見積1：原価明細書");
+    EXPECT_EQ(run.Settings.LabourFactorMode, 1);
+    EXPECT_EQ(run.Settings.PrintSubmitDate, false);
+    EXPECT_TRUE(run.Settings.PreviewMode);
+    header_->refresh();
+    EXPECT_EQ(header_->field("fGPatNo").asString(), "2");
+    EXPECT_EQ(header_->field("fPPatNo").asString(), "1");
+    EXPECT_TRUE(header_->field("fPrDate").isNull());
+
+    dlg.ListBox1->setCurrentRow(0);  // an estimate layout cannot print as cost details
+    EXPECT_FALSE(dlg.BtnPrt->isEnabled());
 }
 
 TEST_F(PrintDialog, MissingFileWarnsAndRunsNothing) {

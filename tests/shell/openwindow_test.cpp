@@ -49,6 +49,7 @@
 #include "platform/settings/inifile.h"
 #include "platform/settings/registry.h"
 #include "platform/ui/messagebox.h"
+#include "printing/tfrmpg1.h"
 #include "shell/documentbuttons.h"
 #include "shell/gridlayout.h"
 #include "shell/gridpattern.h"
@@ -1918,6 +1919,74 @@ TEST_F(OpenWindow, SettingsDialogSwitchesToAValidMasterFolderOnly) {
     dbm->module->TblTis.open();
     EXPECT_EQ(dbm->module->TblTis.recordCount(), 1);
     EXPECT_EQ(dbm->module->TblTis.field("fTei1").asString(), "新ﾏｽﾀの提出先");
+}
+
+// The print dialog's host as the estimate window will offer it: its header row, no layouts.
+class CostPrintHost final : public printing::PrintDialogHost {
+public:
+    CostPrintHost(db::Session& session, const std::string& key)
+        : header_(session, "ZOLTINI6", "M8KENMEI.DB") {
+        header_.open();
+        header_.locate("fMisNo", db::Value(key));
+    }
+    db::Table& HeaderTable() override { return header_; }
+    bool MaterialPageActive() const override { return false; }
+    std::string WindowCaption() const override { return "keiku"; }
+    void ShowStatusPrintDate(const std::string&) override {}
+    std::vector<std::string> DefaultSlotNames() override { return {}; }
+    std::string LayoutFolder() override { return {}; }
+    printing::PrintRangeSettings& PrtDlg1() override { return range_; }
+    bool PrinterSetup() override { return false; }
+    int RunReport(const printing::ReportRunRequest&) override { return 0; }
+
+private:
+    db::Table header_;
+    printing::PrintRangeSettings range_;
+};
+
+TEST_F(OpenWindow, CostDetailsOpenTheirPrintDialogOnlyWhenTheTotalsAgree) {
+    TFrmMis* small = openActive();
+    ASSERT_NE(small, nullptr);
+    emit frame_->KR1->aboutToShow();
+    EXPECT_FALSE(frame_->MnLstGen->isEnabled()) << "no report runs connected yet";
+
+    int hosts = 0;
+    frame_->PrintDialogHostFor = [&](TFrmMis& window) {
+        ++hosts;
+        return std::make_unique<CostPrintHost>(*session_, window.key());
+    };
+    emit frame_->KR1->aboutToShow();
+    EXPECT_TRUE(frame_->MnLstGen->isEnabled());
+
+    std::vector<std::string> dialogs;
+    const auto record = [&](QDialog& dialog) {
+        auto& pg1 = dynamic_cast<printing::TFrmPg1&>(dialog);
+        pg1.FormShow();
+        dialogs.push_back(pg1.windowTitle().toStdString() +
+                          (pg1.RbBukake1->isVisibleTo(&pg1) ? " +歩掛" : ""));
+        return 0;
+    };
+    // The stored header total leaves out the tax line: the check's message, and no dialog.
+    small->execDialog = record;
+    boxes_.clear();
+    frame_->MnLstGen->trigger();
+    EXPECT_EQ(hosts, 0);
+    EXPECT_TRUE(dialogs.empty());
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_NE(boxes_[0].text.find("総合計と明細の合計が違います。"), std::string::npos);
+
+    auto records = smallEstimate();
+    records[2][8] = 1;  // recalculated when opened: the totals agree
+    writeBytes(file("keiku.mi6"), join(records));
+    TFrmMis* agreed = open(file("keiku.mi6"));
+    ASSERT_NE(agreed, nullptr);
+    frame_->MdiArea->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(agreed->parentWidget()));
+    agreed->execDialog = record;
+    boxes_.clear();
+    frame_->MnLstGen->trigger();
+    EXPECT_EQ(hosts, 1);
+    EXPECT_EQ(dialogs, (std::vector<std::string>{"原価明細表 印刷 +歩掛"}));
+    EXPECT_TRUE(boxes_.empty());
 }
 
 }  // namespace
