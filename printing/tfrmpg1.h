@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "printing/layoutslots.h"
+#include "printing/reportrun.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -26,24 +27,6 @@ class Table;
 }
 
 namespace printing {
-
-// The page range and copies of the main window's print settings (`PrtDlg1`).
-struct PrintRangeSettings {
-    int FromPage = 0;
-    int ToPage = 0;
-    int Copies = 1;
-};
-
-// One run of a report form as the dialog asks it.
-struct ReportRunRequest {
-    char ReportKind = '1';
-    std::string LayoutFile;  // the slot's file in the layout folder
-    int DesignDpi = 96;
-    std::string PrinterTitle;  // the window caption + the kind's suffix
-    ReportSettings Settings;
-    PrintRangeSettings Range;
-    bool AllItems = false;  // "全ての工事項目を印刷する"
-};
 
 // What the dialog needs of the estimate window and the main window.
 class PrintDialogHost {

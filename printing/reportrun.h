@@ -1,0 +1,118 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/amountrows.h"
+#include "printing/layoutslots.h"
+#include "printing/printrange.h"
+#include "printing/reportform.h"
+
+namespace core {
+class SettingsRecord;
+}  // namespace core
+namespace db {
+class Table;
+}  // namespace db
+namespace print {
+class PageSink;
+class PreviewStore;
+class PrinterPage;
+}  // namespace print
+
+// One run of an estimate report as the print dialog asks it: the tables made ready for the kind,
+// the kind's report form, its layout and its page loop, and the tables put back afterwards.
+namespace printing {
+
+class MaterialSummarySource;
+class ReportProgress;
+
+// One run of a report form as the dialog asks it.
+struct ReportRunRequest {
+    char ReportKind = '1';
+    std::string LayoutFile;  // the slot's file in the layout folder
+    int DesignDpi = 96;
+    std::string PrinterTitle;  // the window caption + the kind's suffix
+    ReportSettings Settings;
+    PrintRangeSettings Range;
+    bool AllItems = false;  // "全ての工事項目を印刷する"
+};
+
+// A report kind whose form this program does not have.
+class ReportNotAvailable : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A layout that cannot print the estimate (a page kind that takes lines has no detail rows).
+class LayoutRefused : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The form of a report kind ('1' estimate, '2' material summary, '3' cost details, '5' purchase
+// orders); null for a kind whose form does not exist yet.
+using ReportFormMaker = std::unique_ptr<EstimateReportForm> (*)(const EstimateReportTables& tables);
+ReportFormMaker ReportFormFor(char kind);
+
+// The data module's table objects a run uses.
+struct ReportRunTables {
+    db::Table& Ken;  // "M8KENMEI.DB"
+    db::Table& Kbn;  // "M8KBN.DB"
+    db::Table& Mei;  // "M8MEISAI.DB"
+    db::Table& Prh;  // "M8PRH.db"
+    db::Table& Mem;  // "M6memo.db"
+    db::Table& Hat;  // "M6HAT.db"
+    db::Table& Sya;  // "M8SYA.db"
+    const core::SettingsRecord& Settings;
+    core::CalcTables Calc;  // for the print order
+    std::string MisNo;
+    // The estimate window's material summary for the header items; null: none.
+    const MaterialSummarySource* Materials = nullptr;
+};
+
+// What the run's output talks to besides the tables.
+struct ReportRunOutput {
+    ReportProgress* Progress = nullptr;
+    std::function<int(const print::PreviewStore&)> ShowPreview;
+    std::function<std::unique_ptr<print::PageSink>()> MakePrinterSink;  // null: the current printer
+    print::PrinterPage* Printer = nullptr;                              // null: the current printer
+    std::string PreviewRoot;                                            // empty: the cache folder
+    // Called once the form exists and has its settings, before its layout is read (the progress
+    // dialog links it here).
+    std::function<void(TFrmQr0&)> FormReady;
+};
+
+// Makes the tables ready for a report of `kind` and puts them back when it goes, whatever happened
+// in between: the header on the estimate; the items numbered in print order (settings "fJyun" 0)
+// or ordered by item number, ranged to the estimate and filtered to the linked items (and, for the
+// estimate unless every item is to print, to those whose print flag is 0); the lines ranged to
+// the first item; print headers and memos open, the suppliers as they were.
+class PreparedReportTables {
+public:
+    PreparedReportTables(ReportRunTables& tables, char kind, bool allItems);
+    ~PreparedReportTables();
+    PreparedReportTables(const PreparedReportTables&) = delete;
+    PreparedReportTables& operator=(const PreparedReportTables&) = delete;
+
+    const EstimateReportTables& Tables() const { return context_; }
+    // The page designs the printed items chose (`fLayout`), the item table back on its first item.
+    std::vector<int> ItemDesigns();
+
+private:
+    void restore();
+
+    ReportRunTables& tables_;
+    bool hatWasOpen_ = false;
+    EstimateReportTables context_;
+};
+
+// Runs the report of `request` and returns the form's tag: 0 done, 1 cancelled, 4 print asked from
+// the preview. Throws ReportNotAvailable, LayoutRefused, the layout reader's and the output's
+// errors; the tables are put back in every case.
+int RunEstimateReport(const ReportRunRequest& request, ReportRunTables& tables,
+                      const ReportRunOutput& output);
+
+}  // namespace printing
