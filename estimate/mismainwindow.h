@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "estimate/misdocument.h"
+#include "printing/printrange.h"
 
 class QAction;
 class QMdiArea;
@@ -99,6 +100,8 @@ public:
     // The printer set-up after the print dialog was reset to from-page 0, to-page 0 and all
     // pages (the copies kept); true when confirmed.
     virtual bool PrinterSetupFromStart() { return false; }
+    // The print dialogs' page range and copies (PrtDlg1); null: the main window keeps none.
+    virtual printing::PrintRangeSettings* printRange() { return nullptr; }
     // Both guides hidden (automatic guides on).
     virtual void hideGuides() {}
     // The material guide hidden (automatic guides on).

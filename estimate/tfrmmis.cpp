@@ -886,6 +886,7 @@ void TFrmMis::FormActivate() {
         enable(name, true);
     }
     enable("SpKinSet", PgcMis->currentWidget() == Tbs2);
+    UpdatePrintCommand();
     press("SpTree", Tree1->isVisibleTo(Splitter1));
     if (QAction* mnTree = main_.mainAction("MnTree")) {
         mnTree->setChecked(Tree1->isVisibleTo(Splitter1));
@@ -954,6 +955,7 @@ void TFrmMis::PgcMisChange() {
         a->setEnabled(page == Tbs2);
     }
     pageShown_ = page;
+    UpdatePrintCommand();
 }
 
 void TFrmMis::N11Click() {

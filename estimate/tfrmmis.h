@@ -155,6 +155,10 @@ public:
     void MnLayoutClick();
     // ﾌﾟﾘﾝﾀ設定: the main window's print dialog reset to every page, then its printer set-up.
     void Print1Click();
+    // "印刷(&P)...": after the totals check, the print dialog for the report of the page shown.
+    void PrintSetup1Click();
+    // The print command and button are enabled while the page shown has a report to print.
+    void UpdatePrintCommand();
     // 見積明細ﾃｷｽﾄ入力: the file choice, the import dialog, the item shown again after OK.
     void MnInpMeiClick();
     // Chooses the file of the line import in place of the file dialog (for running the command

@@ -15,6 +15,7 @@
 #include "core/guidance.h"
 #include "core/tfileoperation.h"
 #include "estimate/mismainwindow.h"
+#include "printing/printrange.h"
 #include "shell/barinfo.h"
 #include "shell/datamodulehost.h"
 #include "shell/documentbuttons.h"
@@ -43,11 +44,7 @@ namespace shell {
 class DocumentWindow;
 
 // Page range and copies that the printer set-up keeps for the print dialogs.
-struct PrintSettings {
-    int FromPage = 0;
-    int ToPage = 0;
-    int Copies = 1;
-};
+using PrintSettings = printing::PrintRangeSettings;
 
 // The MDI main window of the estimating program. Its estimate windows (TFrmMis) reach it through
 // estimate::MisMainWindow.
@@ -122,6 +119,7 @@ public:
     bool PrinterSetup();
     bool PrinterSetupAllPages() override;
     bool PrinterSetupFromStart() override;
+    printing::PrintRangeSettings* printRange() override { return &PrtDlg1; }
     bool IsValidFileName(const std::string& name) const;
     void AppExceptionHook(QObject* sender, std::exception_ptr error);
 
