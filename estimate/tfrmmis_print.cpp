@@ -11,6 +11,7 @@
 #include "core/tfrmdbm.h"
 #include "estimate/tfrmmis.h"
 #include "platform/db/table.h"
+#include "platform/print/printers.h"
 #include "platform/ui/qtconvert.h"
 #include "printing/reportrunhost.h"
 #include "printing/tfrmpg1.h"
@@ -50,6 +51,9 @@ public:
     }
     // The dialog has set the range to every page and one copy before it asks.
     bool PrinterSetup() override { return window_.mainWindow().PrinterSetupAllPages(); }
+    bool PrinterIsFile() override {
+        return print::printerName(print::currentPrinter()) == print::kPdfPrinterName;
+    }
     int RunReport(const printing::ReportRunRequest& request) override {
         if (core::FrmDbm == nullptr) {
             throw std::runtime_error("印刷に使う表が開かれていません");

@@ -45,6 +45,8 @@ public:
     virtual PrintRangeSettings& PrtDlg1() = 0;
     // The printer set-up; true when confirmed.
     virtual bool PrinterSetup() = 0;
+    // The current printer writes a file (the PDF-file printer): a print asks for the file's name.
+    virtual bool PrinterIsFile() { return false; }
     // Prepares the tables, runs the kind's report form and returns its tag (0 done, 1 cancelled,
     // 4 print asked from the preview). Throws on failure.
     virtual int RunReport(const ReportRunRequest& request) = 0;
@@ -138,6 +140,8 @@ private:
     void selectSlot(int slot);
     void setSlotLine(int slot, const std::string& name);
     void storeLastRun(int slot, bool printed);
+    // Hides the dialog for a run or the printer set-up, and shows it again.
+    void stepAside(bool aside);
 
     PrintDialogHost& host_;
     unsigned negativeColour_ = 0xFF0000;
