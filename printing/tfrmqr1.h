@@ -1,3 +1,4 @@
+// The estimate report (見積書): the report form that prints an estimate through a layout of kind 1.
 #pragma once
 
 #include <string>
