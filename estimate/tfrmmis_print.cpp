@@ -88,6 +88,8 @@ void TFrmMis::PrintSetup1Click() {
     if (!action("PrintSetup1")->isEnabled()) {
         return;
     }
+    // What is being typed belongs in the print.
+    PostPendingEdits();
     if (CheckTotals()) {
         return;
     }

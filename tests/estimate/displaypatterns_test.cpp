@@ -472,6 +472,11 @@ TEST_F(DisplayPatternTest, TheShippedLayoutPrintsTheEstimateToAPdfFromTheDialog)
     w_->TblKen.field("fPPat1").setString("見積書A4");
     w_->TblKen.field("fPPatNo").setString("1");
     w_->TblKen.post();
+    // A line still being edited is printed too.
+    w_->ShowKouItem(2);
+    w_->TblMei.first();
+    w_->TblMei.edit();
+    w_->TblMei.field("fMei").setString("クロス貼替");
     main_.range = {0, 0, 2};
 
     const fs::path pdf = root_ / "files" / "見積.pdf";
@@ -495,7 +500,7 @@ TEST_F(DisplayPatternTest, TheShippedLayoutPrintsTheEstimateToAPdfFromTheDialog)
     // The cover and the pages of items 0, 1, 2 and 3 (each with lines).
     EXPECT_EQ(testsupport::PdfInfoValue(pdf, "Pages"), "5");
     const std::string text = testsupport::PdfPlainText(pdf);
-    for (const char* shown : {"本社改修工事", "内訳明細書", "建築工事", "クロス", "45,000"}) {
+    for (const char* shown : {"本社改修工事", "内訳明細書", "建築工事", "クロス貼替", "45,000"}) {
         EXPECT_NE(text.find(testsupport::PlainText(shown)), std::string::npos) << shown << "\n" << text;
     }
     // The slot is remembered; a PDF is no print, so the print date stays unset; the range is reset.
