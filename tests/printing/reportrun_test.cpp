@@ -15,6 +15,7 @@
 #include "printing/reportrun.h"
 #include "tests/printing/reporttables.h"
 #include "tests/printing/runfakes.h"
+#include "tests/support/application.h"
 #include "tests/support/layoutbytes.h"
 
 namespace {
@@ -112,6 +113,7 @@ TEST(LayoutDescription, ErrorsNameTheLine) {
 class ReportRun : public printing_test::ReportTablesTest {
 protected:
     ReportRun() {
+        testsupport::EnsureApplication("test_printing");
         core::CreateMissingTables(
             *session_->database("ZOLTINI6"),
             {core::findTableDef(core::tablefile::M8PRH), core::findTableDef(core::tablefile::M6HAT)});

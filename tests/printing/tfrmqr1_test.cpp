@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "core/settingsrecord.h"
+#include "platform/print/previewstore.h"
 #include "printing/tfrmqr1.h"
 #include "tests/printing/reporttables.h"
 #include "tests/printing/runfakes.h"
+#include "tests/support/application.h"
 
 namespace {
 
@@ -74,6 +76,7 @@ std::vector<Drawn> drawnTexts(const std::string& page) {
 class EstimateReport : public printing_test::ReportTablesTest {
 protected:
     EstimateReport() {
+        testsupport::EnsureApplication("test_printing");
         core::CreateMissingTables(
             *session_->database("ZOLTINI6"),
             {core::findTableDef(core::tablefile::M8PRH), core::findTableDef(core::tablefile::M6HAT)});
@@ -510,6 +513,46 @@ TEST_F(EstimateReport, APageKindWithoutRowsStopsTheRunInsteadOfLooping) {
     f->Printer = &printer_;
     f->MakePrinterSink = [this] { return std::make_unique<SharedSink>(sink_); };
     EXPECT_THROW(f->PrintPages(), std::runtime_error);
+}
+
+TEST_F(EstimateReport, PreviewShowsEveryPageAndACancelledOneShowsNothing) {
+    for (int i = 0; i < 7; ++i) {
+        line(0, "x", "1");
+    }
+    struct Case {
+        int cancelAtCheck;
+        int previews;
+        int tag;
+    };
+    // Checks: one per section and one per row; the third page's rows start at check 8.
+    for (const Case c : {Case{0, 1, 0}, Case{8, 0, printing::kRunCancelled}}) {
+        SCOPED_TRACE(c.cancelAtCheck);
+        ken_->close();
+        kbn_->close();
+        mei_->close();
+        auto f = makeForm();
+        printing_test::FakeProgress progress;
+        progress.cancelAtCheck = c.cancelAtCheck;
+        int previews = 0;
+        int pages = 0;
+        f->PreviewMode = true;
+        f->PreviewRoot = (root_ / "preview").string();
+        f->Printer = &printer_;
+        f->Progress = &progress;
+        f->ShowPreview = [&](const print::PreviewStore& store) {
+            ++previews;
+            pages = store.pageCount();
+            return 0;
+        };
+        f->PrintPages();
+        EXPECT_EQ(f->Tag, c.tag);
+        EXPECT_EQ(previews, c.previews);
+        if (c.previews > 0) {
+            EXPECT_EQ(pages, 3);
+            EXPECT_EQ(progress.shown, (std::vector<int>{2, 3}));
+            EXPECT_EQ(progress.dismissed, 1);
+        }
+    }
 }
 
 }  // namespace
