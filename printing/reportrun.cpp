@@ -36,6 +36,11 @@ std::string lowerExtension(const std::string& path) {
 
 }  // namespace
 
+print::Color ColourOfRgb(unsigned rgb) {
+    // The pages take colours with red in the low byte.
+    return static_cast<print::Color>(((rgb & 0xFFu) << 16) | (rgb & 0xFF00u) | ((rgb >> 16) & 0xFFu));
+}
+
 ReportFormMaker ReportFormFor(char kind) {
     for (const KindForm& k : kKindForms) {
         if (k.kind == kind) {
@@ -151,7 +156,7 @@ int RunEstimateReport(const ReportRunRequest& request, ReportRunTables& tables,
         form->NegativeMode = *s.NegativeMode;
     }
     if (s.NegativeColour) {
-        form->NegativeColour = static_cast<print::Color>(*s.NegativeColour);
+        form->NegativeColour = ColourOfRgb(*s.NegativeColour);
     }
     form->QR0.ReportTitle = request.PrinterTitle;
     form->QR0.PrinterSettings.FirstPage = request.Range.FromPage;

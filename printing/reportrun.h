@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/amountrows.h"
+#include "platform/print/canvas.h"
 #include "printing/layoutslots.h"
 #include "printing/printrange.h"
 #include "printing/reportform.h"
@@ -108,6 +109,9 @@ private:
     bool hatWasOpen_ = false;
     EstimateReportTables context_;
 };
+
+// A dialog's colour (0xRRGGBB, as the colour swatch keeps it) as the pages take it.
+print::Color ColourOfRgb(unsigned rgb);
 
 // Runs the report of `request` and returns the form's tag: 0 done, 1 cancelled, 4 print asked from
 // the preview. Throws ReportNotAvailable, LayoutRefused, the layout reader's and the output's

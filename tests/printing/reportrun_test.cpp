@@ -252,4 +252,26 @@ TEST_F(ReportRun, ADamagedLayoutReachesTheCallerWithTheTablesPutBack) {
     EXPECT_FALSE(tables_[2]->active());
 }
 
+TEST_F(ReportRun, NegativeNumbersTakeTheDialogsColour) {
+    tables_[2]->open();
+    ASSERT_TRUE(tables_[2]->findKey({"E1", 1, 1}));
+    tables_[2]->edit();
+    tables_[2]->field("fKin").setString("-1000");
+    tables_[2]->field("fMTan").setString("-1000");
+    tables_[2]->post();
+    tables_[2]->close();
+    auto r = request();
+    r.Settings.NegativeMode = 2;
+    r.Settings.NegativeColour = 0xFF0000;  // red, as the swatch keeps it
+    EXPECT_EQ(run(r), 0);
+    const auto pages = sink_.pages();
+    ASSERT_EQ(pages.size(), 3u);
+    const auto amount = pages[2].find("\"-1,000\"");
+    ASSERT_NE(amount, std::string::npos) << pages[2];
+    const auto font = pages[2].rfind("font ", amount);
+    ASSERT_NE(font, std::string::npos);
+    EXPECT_NE(pages[2].substr(font, pages[2].find('\n', font) - font).find("#FF0000"), std::string::npos)
+        << pages[2].substr(font, 120);
+}
+
 }  // namespace
