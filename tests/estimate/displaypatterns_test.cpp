@@ -473,10 +473,11 @@ TEST_F(DisplayPatternTest, TheShippedLayoutPrintsTheEstimateToAPdfFromTheDialog)
     w_->TblKen.field("fPPatNo").setString("1");
     w_->TblKen.post();
     // A line still being edited is printed too.
-    w_->ShowKouItem(2);
+    show(3);
     w_->TblMei.first();
+    ASSERT_EQ(w_->TblMei.field("fMei").asString(), "照明");
     w_->TblMei.edit();
-    w_->TblMei.field("fMei").setString("クロス貼替");
+    w_->TblMei.field("fMei").setString("照明器具");
     main_.range = {0, 0, 2};
 
     const fs::path pdf = root_ / "files" / "見積.pdf";
@@ -496,11 +497,11 @@ TEST_F(DisplayPatternTest, TheShippedLayoutPrintsTheEstimateToAPdfFromTheDialog)
     };
     w_->PrintSetup1Click();
 
-    ASSERT_TRUE(fs::exists(pdf));
+    ASSERT_TRUE(fs::exists(pdf)) << (asked_.empty() ? std::string() : asked_.back());
     // The cover and the pages of items 0, 1, 2 and 3 (each with lines).
     EXPECT_EQ(testsupport::PdfInfoValue(pdf, "Pages"), "5");
     const std::string text = testsupport::PdfPlainText(pdf);
-    for (const char* shown : {"本社改修工事", "内訳明細書", "建築工事", "クロス貼替", "45,000"}) {
+    for (const char* shown : {"本社改修工事", "内訳明細書", "建築工事", "クロス", "照明器具", "45,000"}) {
         EXPECT_NE(text.find(testsupport::PlainText(shown)), std::string::npos) << shown << "\n" << text;
     }
     // The slot is remembered; a PDF is no print, so the print date stays unset; the range is reset.
