@@ -1,5 +1,7 @@
 #include "core/starterset.h"
 
+#include <algorithm>
+#include <fstream>
 #include <iterator>
 #include <set>
 #include <string>
@@ -140,6 +142,82 @@ int SeedNewInstallation(const InstallationFolders& folders) {
     };
     return seedMaster(absolute(folders.master)) + seedItems(absolute(folders.items)) +
            seedWork(absolute(folders.work));
+}
+
+namespace {
+
+std::string lowerAscii(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+bool hasLayoutNamed(const std::filesystem::path& folder, const std::string& stem) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        const std::filesystem::path& p = entry.path();
+        const std::string ext = lowerAscii(p.extension().string());
+        if ((ext == ".rp5" || ext == ".rp4" || ext == ".rp2" || ext == ".mrp") &&
+            lowerAscii(p.stem().string()) == lowerAscii(stem)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+int InstallDefaultLayouts(const std::filesystem::path& defaults, const std::filesystem::path& layoutFolder,
+                          const std::filesystem::path& workFolder) {
+    std::vector<std::filesystem::path> files;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(defaults, ec)) {
+        if (entry.is_regular_file()) {
+            files.push_back(entry.path());
+        }
+    }
+    std::sort(files.begin(), files.end());
+    int copied = 0;
+    for (const auto& file : files) {
+        if (!hasLayoutNamed(layoutFolder, file.stem().string())) {
+            // Beside the target first: a failed copy leaves no half file under the layout's name.
+            const std::filesystem::path target = layoutFolder / file.filename();
+            const std::filesystem::path partial = layoutFolder / (file.filename().string() + ".tmp");
+            std::filesystem::copy_file(file, partial, std::filesystem::copy_options::overwrite_existing);
+            std::filesystem::rename(partial, target);
+            ++copied;
+        }
+    }
+    // Slot 1 is the estimate's: the first layout of report kind 1 (byte 3 of the first record of
+    // a 225-byte layout).
+    const auto estimateLayout = std::find_if(files.begin(), files.end(), [](const std::filesystem::path& f) {
+        const std::string ext = lowerAscii(f.extension().string());
+        if (ext != ".rp5" && ext != ".rp4" && ext != ".rp2") {
+            return false;
+        }
+        std::ifstream in(f, std::ios::binary);
+        char head[4] = {};
+        return in.read(head, sizeof head) && head[3] == '1';
+    });
+    if (estimateLayout == files.end()) {
+        return copied;
+    }
+    const auto work = std::filesystem::absolute(workFolder).lexically_normal();
+    db::Session session("StarterLayouts");
+    db::Table drv(session, (work / "").string(), std::string(tablefile::M8drv));
+    drv.open();
+    if (drv.isEmpty()) {
+        drv.append();
+    } else {
+        drv.first();
+        if (!drv.field(kDrvPPatFirstField).asString().empty()) {
+            return copied;
+        }
+        drv.edit();
+    }
+    drv.field(kDrvPPatFirstField).setString(estimateLayout->stem().string());
+    drv.post();
+    return copied;
 }
 
 }  // namespace core

@@ -27,4 +27,13 @@ inline constexpr int kStarterTaxRounding = 2;
 // state. Returns the number of tables filled. Throws db::Error when a folder cannot be opened.
 int SeedNewInstallation(const InstallationFolders& folders);
 
+// The report layouts an installation ships: every file of `defaults` is copied into
+// `layoutFolder` unless that folder already holds a layout of its base name (".rp5", ".rp4",
+// ".rp2" or ".mrp", without regard to case), and the first estimate layout among them (by name;
+// report kind 1) becomes the settings record's slot 1 (`fPPat1`, which new estimates copy) when
+// that slot is empty. Returns the number
+// of files copied. Throws std::filesystem::filesystem_error when a file cannot be copied.
+int InstallDefaultLayouts(const std::filesystem::path& defaults, const std::filesystem::path& layoutFolder,
+                          const std::filesystem::path& workFolder);
+
 }  // namespace core

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "estimate/misdocument.h"
+#include "printing/printrange.h"
 
 class QAction;
 class QMdiArea;
@@ -105,6 +106,8 @@ public:
     // `kind` ('5' the purchase order) is set before it shows; without one it takes the kind of the
     // window's active page ('2' on the material page, else '1').
     virtual void ShowPrintDialog(std::optional<char> /*kind*/) {}
+    // The print dialogs' page range and copies (PrtDlg1); null: the main window keeps none.
+    virtual printing::PrintRangeSettings* printRange() { return nullptr; }
     // Both guides hidden (automatic guides on).
     virtual void hideGuides() {}
     // The material guide hidden (automatic guides on).

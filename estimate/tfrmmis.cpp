@@ -616,7 +616,6 @@ void TFrmMis::createMenus() {
     on("K4", &TFrmMis::K4Click);
     on("MnKuri", &TFrmMis::MnKuriClick);
     on("MnZaiTan", &TFrmMis::MnZaiTanClick);
-    on("PrintSetup1", &TFrmMis::PrintSetup1Click);
     if (core::FrmDbm != nullptr) {
         on("MnJyo", &TFrmMis::MnJyoClick);
         on("MnSyou", &TFrmMis::MnSyouClick);
@@ -888,6 +887,7 @@ void TFrmMis::FormActivate() {
         enable(name, true);
     }
     enable("SpKinSet", PgcMis->currentWidget() == Tbs2);
+    UpdatePrintCommand();
     press("SpTree", Tree1->isVisibleTo(Splitter1));
     if (QAction* mnTree = main_.mainAction("MnTree")) {
         mnTree->setChecked(Tree1->isVisibleTo(Splitter1));
@@ -956,6 +956,7 @@ void TFrmMis::PgcMisChange() {
         a->setEnabled(page == Tbs2);
     }
     pageShown_ = page;
+    UpdatePrintCommand();
 }
 
 void TFrmMis::N11Click() {

@@ -38,6 +38,9 @@ class QTreeWidgetItem;
 class QFrame;
 class TZEGrid;
 
+namespace printing {
+class PrintDialogHost;
+}
 namespace docfiles {
 class TFrmCvt1;
 }  // namespace docfiles
@@ -157,6 +160,15 @@ public:
     void MnLayoutClick();
     // ﾌﾟﾘﾝﾀ設定: the main window's print dialog reset to every page, then its printer set-up.
     void Print1Click();
+    // "印刷(&P)...": a line being typed posted, the totals check, then the print dialog for the report
+    // of the page shown.
+    void PrintSetup1Click();
+    // The print dialog (TFrmPg1) on this estimate, run modally with the data module's tables; `kind`
+    // is set before it shows ('3' with its labour-factor option), else the dialog takes the page's.
+    // The process's current folder is kept across it.
+    void OpenPrintDialog(std::optional<char> kind);
+    // The print command and button are enabled while the page shown has a report to print.
+    void UpdatePrintCommand();
     // 見積明細ﾃｷｽﾄ入力: the file choice, the import dialog, the item shown again after OK.
     void MnInpMeiClick();
     // Chooses the file of the line import in place of the file dialog (for running the command
@@ -249,9 +261,6 @@ public:
     void BtnPrt1Click();
     // 発注書印刷...: the main window's 発注書 command, enabled for the click.
     void BtPrtHatClick();
-    // 印刷(&P)...: after the totals check, the print dialog of the active page's report; the process's
-    // current folder is kept across it.
-    void PrintSetup1Click();
     // The last summary, as the grid shows it; read by the reports and exports.
     const MaterialSummary& materialSummary() const { return matSummary_; }
 
@@ -419,5 +428,9 @@ private:
 
 // The current estimate window; null when none is open.
 inline TFrmMis* FrmMis = nullptr;
+
+// The print dialog's host on `window`: its header, layout slots and report runs on the data
+// module's tables.
+std::unique_ptr<printing::PrintDialogHost> MakePrintDialogHost(TFrmMis& window);
 
 }  // namespace estimate

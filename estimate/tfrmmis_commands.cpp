@@ -240,18 +240,6 @@ void TFrmMis::file1Click() {
     action("MnInpMei")->setEnabled(PgcMis->currentWidget() == Tbs2 && !LineEditing());
 }
 
-void TFrmMis::PrintSetup1Click() {
-    if (CheckTotals()) {
-        return;
-    }
-    // The dialog's file choosers may move the process's current folder.
-    struct KeepFolder {
-        QString folder = QDir::currentPath();
-        ~KeepFolder() { QDir::setCurrent(folder); }
-    } keep;
-    main_.ShowPrintDialog(std::nullopt);
-}
-
 void TFrmMis::MnYokoMaxClick() {
     QMdiArea* area = main_.mdiArea();
     QWidget* frame = parentWidget() != nullptr ? parentWidget() : this;

@@ -309,7 +309,7 @@ void TFrmMis::MnZaiTanClick() {
 }
 
 void TFrmMis::BtnPrt1Click() {
-    main_.ShowPrintDialog(std::nullopt);
+    OpenPrintDialog(std::nullopt);
 }
 
 void TFrmMis::BtPrtHatClick() {

@@ -43,6 +43,7 @@ void TFrmMis::createPatternCommands() {
     on("MnHSet", &TFrmMis::MnHSetClick);
     on("MnLayout", &TFrmMis::MnLayoutClick);
     on("Print1", &TFrmMis::Print1Click);
+    on("PrintSetup1", &TFrmMis::PrintSetup1Click);
     on("MnInpMei", &TFrmMis::MnInpMeiClick);
 
     // 工事項目内訳印刷設定 is a submenu of its own item.

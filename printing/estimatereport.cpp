@@ -51,4 +51,15 @@ bool RunningTotalsOnPage(const ReportLayoutState& state, bool lastPage) {
     return state.RuiKu != 1 || lastPage;
 }
 
+printables::TAlignment DesignedAlignment(int tag) {
+    switch (tag) {
+        case 1:
+            return printables::TAlignment::taRightJustify;
+        case 2:
+            return printables::TAlignment::taCenter;
+        default:
+            return printables::TAlignment::taLeftJustify;
+    }
+}
+
 }  // namespace printing

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "printables/textprintable.h"
 #include "printing/reportstate.h"
 
 // Rules of the estimate report's page loop that need no table or printable: page kinds, page
@@ -35,5 +36,9 @@ std::string FooterCarryText(const ReportLayoutState& state, bool lastPage, bool 
 // Whether footer items 033 and 328 (running totals) print on this page: always, unless the layout
 // prints them only on the item's last page (`RuiKu` 1).
 bool RunningTotalsOnPage(const ReportLayoutState& state, bool lastPage);
+
+// The designed alignment of an item-name label, which the layout reader keeps in the component's
+// tag: 1 right, 2 centred, anything else left.
+printables::TAlignment DesignedAlignment(int tag);
 
 }  // namespace printing

@@ -29,18 +29,6 @@ std::string gridRowPrefix(int gridRow) {
     throw ReportDataError(where + "'" + std::string(text) + "' は有効な整数値ではありません。");
 }
 
-// The designed alignment the layout reader keeps in the name label's tag.
-TAlignment designedAlignment(int tag) {
-    switch (tag) {
-        case 1:
-            return TAlignment::taRightJustify;
-        case 2:
-            return TAlignment::taCenter;
-        default:
-            return TAlignment::taLeftJustify;
-    }
-}
-
 void setDetailCaption(TFrmQr0& form, int design, int item, const std::string& text) {
     if (auto* label = form.Find<TZEQRLabel>(ItemLabelName(20 + design, item))) {
         label->SetCaption(text);
@@ -142,7 +130,7 @@ void FillItemNameLabels(TFrmQr0& form, int design, const std::string& name) {
     auto* label323 = form.Find<TZEQRLabel>(ItemLabelName(prefix, 323));
     const ItemNameParts parts = SplitItemName(name, label150 != nullptr, label323 != nullptr, form.HinUBFlg);
     if (label026 != nullptr) {
-        label026->SetAlignment(designedAlignment(nameLabel->Tag));
+        label026->SetAlignment(DesignedAlignment(nameLabel->Tag));
         label026->SetCaption(parts.name);
     }
     if (label150 != nullptr) {

@@ -114,6 +114,10 @@ TFrmPg1::TFrmPg1(PrintDialogHost& host, QWidget* parent) : QDialog(parent), host
     sg->addWidget(BtnDel, 3, 1, 1, 2);
     sg->addWidget(BtInit, 4, 1, 1, 2);
     sg->addWidget(Button2, 6, 0, 1, 3);
+    sg->setColumnStretch(0, 1);
+    // The kind and paper are set after the layout has sized the dialog: room for the longest.
+    LbKind->setMinimumWidth(LbKind->fontMetrics().horizontalAdvance(qs("材料集計表")) + 4);
+    LbKami->setMinimumWidth(LbKami->fontMetrics().horizontalAdvance(qs("ｶｽﾀﾑ 1000×1000")) + 4);
     root->addWidget(slotBox);
 
     cbDefault = new QCheckBox(qs("ﾌﾟﾘﾝﾀの用紙設定に合わせて印刷する"), this);
@@ -419,19 +423,31 @@ void TFrmPg1::Button2Click() {
 
 void TFrmPg1::Button1Click() {
     showHandlerAttached_ = false;
-    hide();
+    stepAside(true);
     host_.PrtDlg1() = PrintRangeSettings{};
     try {
         if (host_.PrinterSetup()) {
             ShowPrinterPapers();
         }
     } catch (...) {
-        show();
+        stepAside(false);
         showHandlerAttached_ = true;
         throw;
     }
-    show();
+    stepAside(false);
     showHandlerAttached_ = true;
+}
+
+void TFrmPg1::stepAside(bool aside) {
+    // QDialog::hide() would end the modal loop of exec(): the dialog is to come back after the run
+    // or the printer set-up, so only the window goes.
+    if (aside) {
+        QWidget::setVisible(false);
+    } else {
+        show();
+        raise();
+        activateWindow();
+    }
 }
 
 void TFrmPg1::cbOutClick() {
@@ -506,7 +522,10 @@ void TFrmPg1::BtnPreClick(QPushButton* sender) {
         return;
     }
     std::string imageFile;
-    if (print && cbOut->isChecked()) {
+    // The PDF-file printer (the one there is when no printer is installed) prints into a file the
+    // user names, as the image output does.
+    const bool pdfPrinter = print && !cbOut->isChecked() && host_.PrinterIsFile();
+    if (print && (cbOut->isChecked() || pdfPrinter)) {
         const std::string suggested = host_.WindowCaption() + ".pdf";
         imageFile =
             ChooseImageFile
@@ -519,7 +538,7 @@ void TFrmPg1::BtnPreClick(QPushButton* sender) {
 
     DialogOptions o;
     o.previewSender = !print;
-    o.imageOutput = cbOut->isChecked() && print;
+    o.imageOutput = (cbOut->isChecked() && print) || pdfPrinter;
     o.imageFileName = imageFile;
     o.usePrinterPaper = cbDefault->isChecked();
     o.noSubmitDate = CbDate->isChecked();
@@ -542,19 +561,19 @@ void TFrmPg1::BtnPreClick(QPushButton* sender) {
     request.Range = host_.PrtDlg1();
     request.AllItems = RgKouItems->checkedId() == 1;
 
-    hide();
+    stepAside(true);
     Tag = 0;
     try {
         Tag = host_.RunReport(request);
     } catch (...) {
-        show();
+        stepAside(false);
         host_.PrtDlg1() = PrintRangeSettings{};
         throw;
     }
     // The slot is remembered after every run that returns, a cancelled one included; the print
     // date only for a print that reached its end.
-    storeLastRun(slot, print && !o.imageOutput && Tag == 0);
-    show();
+    storeLastRun(slot, print && !cbOut->isChecked() && Tag == 0);
+    stepAside(false);
     if (Tag == 4) {
         // Print asked from the preview: the same range and copies print once more.
         BtnPreClick(BtnPrt);

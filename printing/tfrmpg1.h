@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "printing/layoutslots.h"
+#include "printing/reportrun.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -27,24 +28,6 @@ class Table;
 
 namespace printing {
 
-// The page range and copies of the main window's print settings (`PrtDlg1`).
-struct PrintRangeSettings {
-    int FromPage = 0;
-    int ToPage = 0;
-    int Copies = 1;
-};
-
-// One run of a report form as the dialog asks it.
-struct ReportRunRequest {
-    char ReportKind = '1';
-    std::string LayoutFile;  // the slot's file in the layout folder
-    int DesignDpi = 96;
-    std::string PrinterTitle;  // the window caption + the kind's suffix
-    ReportSettings Settings;
-    PrintRangeSettings Range;
-    bool AllItems = false;  // "全ての工事項目を印刷する"
-};
-
 // What the dialog needs of the estimate window and the main window.
 class PrintDialogHost {
 public:
@@ -62,6 +45,8 @@ public:
     virtual PrintRangeSettings& PrtDlg1() = 0;
     // The printer set-up; true when confirmed.
     virtual bool PrinterSetup() = 0;
+    // The current printer writes a file (the PDF-file printer): a print asks for the file's name.
+    virtual bool PrinterIsFile() { return false; }
     // Prepares the tables, runs the kind's report form and returns its tag (0 done, 1 cancelled,
     // 4 print asked from the preview). Throws on failure.
     virtual int RunReport(const ReportRunRequest& request) = 0;
@@ -155,6 +140,8 @@ private:
     void selectSlot(int slot);
     void setSlotLine(int slot, const std::string& name);
     void storeLastRun(int slot, bool printed);
+    // Hides the dialog for a run or the printer set-up, and shows it again.
+    void stepAside(bool aside);
 
     PrintDialogHost& host_;
     unsigned negativeColour_ = 0xFF0000;

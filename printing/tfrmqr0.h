@@ -146,7 +146,7 @@ inline constexpr int kPreviewDpi = 96;
 class TFrmQr0 : public ReportLayoutState {
 public:
     TFrmQr0();  // runs FormCreate
-    ~TFrmQr0();
+    virtual ~TFrmQr0();
     TFrmQr0(const TFrmQr0&) = delete;
     TFrmQr0& operator=(const TFrmQr0&) = delete;
 

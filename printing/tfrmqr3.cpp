@@ -58,18 +58,6 @@ constexpr CostFooterAmount kCostFooterAmounts[] = {
 constexpr const char* kCostFactorFormat = "0.0000";
 constexpr const char* kCostRatioFormat = "0.0";
 
-// The designed alignment of the name item, kept by the layout reader in the component's tag.
-TAlignment costNameAlignment(int tag) {
-    switch (tag) {
-        case 1:
-            return TAlignment::taRightJustify;
-        case 2:
-            return TAlignment::taCenter;
-        default:
-            return TAlignment::taLeftJustify;
-    }
-}
-
 // Exact sum of two values of the money form.
 double costMoneySum(double a, double b) {
     return (core::Money::fromReal(a) + core::Money::fromReal(b)).toReal();
@@ -435,7 +423,7 @@ void TFrmQr3::fillItemName(int c) {
         return;
     }
     name->SetCaption(parts.name);
-    name->SetAlignment(costNameAlignment(nameItem->Tag));
+    name->SetAlignment(DesignedAlignment(nameItem->Tag));
     if (!GroupItemNames) {
         LastItemName = "?";
     } else if (parts.name == LastItemName) {

@@ -4,7 +4,9 @@
 #
 # On the first run (no ze80.ini there yet) this does the installer's part: it writes a ze80.ini
 # whose folders lie under bin/data/, creates those folders and fills them with the starter rows
-# (zolseed: units, item categories and classes, a settings record with the consumption tax).
+# (zolseed: units, item categories and classes, a settings record with the consumption tax) and
+# copies the report layouts the build made (bin/layouts/) into the layout folder, the estimate
+# layout becoming slot 1 of new estimates.
 # "AliasHin" hands the item-master folder over once at the program's first start, as an installer
 # does. The settings file is put in place only once the folders are ready, so a failed first run
 # is tried again next time; a folder that already holds tables is left as it is.
@@ -20,7 +22,7 @@ if [[ ! -e "$ini" ]]; then
     printf '[Path]\r\nAliasIni=%s\r\nAliasTbl=%s\r\nAliasHin=%s\r\nDatDir=%s\r\nRepDir=%s\r\nHbkDir=%s\r\n' \
         "$data/work/" "$data/master/" "$data/item/" "$data/estimates/" "$data/reports/" "$data/itembackup/" |
         iconv -f UTF-8 -t CP932 >"$ini.tmp"
-    "$bin/zolseed" "$ini.tmp"
+    "$bin/zolseed" "$ini.tmp" "$bin/layouts"
     mv "$ini.tmp" "$ini"
     echo "wrote $ini (folders under $data)"
 fi

@@ -15,6 +15,7 @@
 #include "core/guidance.h"
 #include "core/tfileoperation.h"
 #include "estimate/mismainwindow.h"
+#include "printing/printrange.h"
 #include "shell/barinfo.h"
 #include "shell/datamodulehost.h"
 #include "shell/documentbuttons.h"
@@ -46,11 +47,7 @@ namespace shell {
 class DocumentWindow;
 
 // Page range and copies that the printer set-up keeps for the print dialogs.
-struct PrintSettings {
-    int FromPage = 0;
-    int ToPage = 0;
-    int Copies = 1;
-};
+using PrintSettings = printing::PrintRangeSettings;
 
 // The MDI main window of the estimating program. Its estimate windows (TFrmMis) reach it through
 // estimate::MisMainWindow.
@@ -125,6 +122,7 @@ public:
     bool PrinterSetup();
     bool PrinterSetupAllPages() override;
     bool PrinterSetupFromStart() override;
+    printing::PrintRangeSettings* printRange() override { return &PrtDlg1; }
     bool IsValidFileName(const std::string& name) const;
     void AppExceptionHook(QObject* sender, std::exception_ptr error);
 
@@ -201,8 +199,8 @@ public:
     // "発注書(&L)": the print dialog for the purchase order.
     void MnLstHatClick();
     void ShowPrintDialog(std::optional<char> kind) override;
-    // Shows the estimate print dialog on the current estimate window with the kind as
-    // ShowPrintDialog takes it; the report run host is connected here. Empty: nothing is opened.
+    // Takes ShowPrintDialog's place when set (tests); empty: the current estimate window's print
+    // dialog opens.
     std::function<void(std::optional<char> kind)> PrintDialog;
 
     // --- the ﾂｰﾙ menu ---
@@ -230,8 +228,9 @@ public:
 
     // --- the 帳票 menu's estimate reports ---
 
-    // The print dialog's host for an estimate window: its tables, layouts and report runs. While
-    // unset the estimate reports of the menu stay disabled.
+    // The print dialog's host for an estimate window: its tables, layouts and report runs (the
+    // estimate window's own host unless replaced). While unset the estimate reports of the menu
+    // stay disabled.
     std::function<std::unique_ptr<printing::PrintDialogHost>(estimate::TFrmMis& window)> PrintDialogHostFor;
     // "原価明細表(&G)": after the current estimate's totals check, the print dialog for the cost
     // details with its labour-factor option shown.

@@ -27,6 +27,7 @@ estimate::TFrmMis* activeCurrentDocument(QMdiArea* area) {
 }  // namespace
 
 void TFrmMain::createReportMenu() {
+    PrintDialogHostFor = [](estimate::TFrmMis& window) { return estimate::MakePrintDialogHost(window); };
     connect(KR1, &QMenu::aboutToShow, this, &TFrmMain::KR1Click);
     connect(MnLstGen, &QAction::triggered, this, [this] { MnLstGenClick(); });
     connect(MnLstZai, &QAction::triggered, this, [this] { MnLstZaiClick(); });
@@ -70,7 +71,8 @@ void TFrmMain::MnLstZaiClick() {
             return;
         }
     }
-    w->BtnPrt1Click();
+    // The page's 印刷... button.
+    ShowPrintDialog(std::nullopt);
 }
 
 void TFrmMain::MnLstHatClick() {
@@ -80,6 +82,8 @@ void TFrmMain::MnLstHatClick() {
 void TFrmMain::ShowPrintDialog(std::optional<char> kind) {
     if (PrintDialog) {
         PrintDialog(kind);
+    } else if (estimate::TFrmMis* w = estimate::FrmMis) {
+        w->OpenPrintDialog(kind);
     }
 }
 

@@ -2,7 +2,10 @@
 // starter rows (units, item categories and classes, the settings record). Folders that already
 // hold tables keep them as they are.
 //
-//   zolseed <ze80.ini>
+//   zolseed <ze80.ini> [<default layouts folder>]
+//
+// With the folder of the layouts the program ships, those the layout folder ("RepDir") lacks are
+// copied into it and the first becomes slot 1 of the settings record when that slot is empty.
 
 #include <cstdio>
 #include <exception>
@@ -27,8 +30,8 @@ fs::path folderOf(const fs::path& ini, const std::string& value) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: zolseed <ze80.ini>\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: zolseed <ze80.ini> [<default layouts folder>]\n");
         return 2;
     }
     try {
@@ -51,6 +54,17 @@ int main(int argc, char* argv[]) {
         }
         const int filled = core::SeedNewInstallation(folders);
         std::printf("zolseed: %d starter tables filled\n", filled);
+        if (argc == 3) {
+            const std::string layouts = ini.RepDir();
+            std::error_code ec;
+            if (layouts.empty() || !fs::is_directory(folderOf(iniPath, layouts), ec)) {
+                std::fprintf(stderr, "zolseed: %s: [Path] RepDir names no folder: %s\n", iniPath.c_str(),
+                             layouts.c_str());
+                return 1;
+            }
+            const int copied = core::InstallDefaultLayouts(argv[2], folderOf(iniPath, layouts), folders.work);
+            std::printf("zolseed: %d report layouts installed\n", copied);
+        }
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "zolseed: %s\n", e.what());

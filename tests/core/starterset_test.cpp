@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "core/schema.h"
@@ -140,6 +142,57 @@ TEST_F(StarterSetTest, FirstStartKeepsTheStarterSettings) {
     EXPECT_EQ(dbm.AliasToFolder(core::kAliasHin), folder("item"));
     dbm.TblHme.open();
     EXPECT_TRUE(dbm.TblHme.findKey({db::Value(core::kStarterDefaultCode / 1000)}));
+}
+
+}  // namespace
+
+namespace {
+
+void writeFile(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(StarterSetTest, ShippedLayoutsFillTheLayoutFolderAndSlotOneOnce) {
+    using namespace std::string_literals;
+    core::SeedNewInstallation(folders());
+    fs::create_directories(dir_ / "shipped");
+    fs::create_directories(dir_ / "reports");
+    // Byte 3 of a layout's first record is its report kind.
+    writeFile(dir_ / "shipped" / "見積書A4.rp5",
+              "\0\0\0"
+              "1 new estimate layout"s);
+    writeFile(dir_ / "shipped" / "発注書A4.rp5",
+              "\0\0\0"
+              "5 new order layout"s);
+    // The user's own file of that name, under another extension and case, stays.
+    writeFile(dir_ / "reports" / "発注書a4.RP4", "the user's");
+
+    EXPECT_EQ(core::InstallDefaultLayouts(dir_ / "shipped", dir_ / "reports", dir_ / "work"), 1);
+    EXPECT_EQ(readFile(dir_ / "reports" / "見積書A4.rp5"),
+              "\0\0\0"
+              "1 new estimate layout"s);
+    EXPECT_FALSE(fs::exists(dir_ / "reports" / "発注書A4.rp5"));
+    EXPECT_EQ(readFile(dir_ / "reports" / "発注書a4.RP4"), "the user's");
+    {
+        auto drv = table("work", core::tablefile::M8drv);
+        EXPECT_EQ(core::SettingsRecord(*drv).fPPat(1), "見積書A4");
+    }
+
+    // A second start changes nothing: the file is there and slot 1 is taken.
+    writeFile(dir_ / "reports" / "見積書A4.rp5", "edited by the user");
+    auto drv = table("work", core::tablefile::M8drv);
+    drv->edit();
+    drv->field("fPPat1").setString("自社見積");
+    drv->post();
+    EXPECT_EQ(core::InstallDefaultLayouts(dir_ / "shipped", dir_ / "reports", dir_ / "work"), 0);
+    EXPECT_EQ(readFile(dir_ / "reports" / "見積書A4.rp5"), "edited by the user");
+    drv->refresh();
+    EXPECT_EQ(core::SettingsRecord(*drv).fPPat(1), "自社見積");
 }
 
 }  // namespace

@@ -8,8 +8,12 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <sstream>
 
 #include "core/itemtree.h"
 #include "core/schema.h"
@@ -18,12 +22,16 @@
 #include "core/ui/tzegrid.h"
 #include "docfiles/gridrows.h"
 #include "estimate/tfrinpmei.h"
+#include "estimate/tfrmjyou.h"
 #include "estimate/tfrmlay.h"
 #include "estimate/tfrmmis.h"
+#include "layouteditor/layoutdescription.h"
 #include "masters/tfrmprh.h"
 #include "platform/db/database.h"
 #include "platform/ui/messagebox.h"
+#include "printing/tfrmpg1.h"
 #include "tests/support/estimaterows.h"
+#include "tests/support/pdftools.h"
 
 namespace {
 
@@ -37,7 +45,7 @@ class PatternMain : public estimate::MisMainWindow {
 public:
     PatternMain() {
         frame.setCentralWidget(area);
-        for (const char* name : {"SpFuEdit", "SpFuku"}) {
+        for (const char* name : {"SpFuEdit", "SpFuku", "SpPrt"}) {
             auto* a = new QAction(name, &frame);
             a->setCheckable(true);
             actions[name] = a;
@@ -87,6 +95,8 @@ public:
         ++printerSetups;
         return true;
     }
+    std::string repDir() const override { return layoutFolder; }
+    printing::PrintRangeSettings* printRange() override { return &range; }
 
     QMainWindow frame;
     QMdiArea* area = new QMdiArea;
@@ -97,6 +107,8 @@ public:
     bool failImport = false;
     int loads = 0;
     int printerSetups = 0;
+    std::string layoutFolder;
+    printing::PrintRangeSettings range;
 };
 
 // The three-level estimate (items 0 → 1 → 2, 0 → 3) shown on the detail page.
@@ -400,6 +412,103 @@ TEST_F(DisplayPatternTest, LineImportOffersItselfOnTheDetailPageAndShowsTheDialo
     EXPECT_EQ(chosen, 1);
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(w_->shownItem(), 3);
+}
+
+TEST_F(DisplayPatternTest, PrintOpensTheEstimatePrintDialogAndKeepsTheCurrentFolder) {
+    const fs::path before = fs::current_path();
+    fs::current_path(root_ / "files");
+    std::string caption;
+    w_->execDialog = [&caption, this](QDialog& d) {
+        d.show();
+        caption = dynamic_cast<printing::TFrmPg1&>(d).windowTitle().toStdString();
+        fs::current_path(root_ / "work");
+        return static_cast<int>(QDialog::Rejected);
+    };
+    w_->action("PrintSetup1")->trigger();
+    EXPECT_EQ(caption, "見積書 印刷");
+    EXPECT_EQ(fs::current_path(), root_ / "files");
+    fs::current_path(before);
+}
+
+TEST_F(DisplayPatternTest, PrintChecksTheTotalsFirst) {
+    w_->TblKen.edit();
+    w_->TblKen.field("fKin").setFloat(1);
+    w_->TblKen.post();
+    int shown = 0;
+    w_->execDialog = [&shown](QDialog&) {
+        ++shown;
+        return static_cast<int>(QDialog::Rejected);
+    };
+    w_->PrintSetup1Click();
+    EXPECT_EQ(shown, 0);
+    ASSERT_FALSE(asked_.empty());
+}
+
+TEST_F(DisplayPatternTest, PrintIsOfferedOnTheDetailAndTheMaterialPage) {
+    QTimer::singleShot(0, [] {
+        auto* d = qobject_cast<estimate::TFrmJyou*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        d->Button1->click();
+    });
+    w_->K2Click(w_->action("K5"));
+    ASSERT_EQ(w_->PgcMis->currentWidget(), w_->Tbs4);
+    EXPECT_TRUE(w_->action("PrintSetup1")->isEnabled());
+    EXPECT_TRUE(main_.actions["SpPrt"]->isEnabled());
+    w_->PgcMis->setCurrentWidget(w_->Tbs2);
+    EXPECT_TRUE(w_->action("PrintSetup1")->isEnabled());
+    EXPECT_TRUE(main_.actions["SpPrt"]->isEnabled());
+}
+
+TEST_F(DisplayPatternTest, TheShippedLayoutPrintsTheEstimateToAPdfFromTheDialog) {
+    fs::create_directories(root_ / "reports");
+    main_.layoutFolder = (root_ / "reports").string() + "/";
+    std::ifstream in(fs::path(ZOLT_TEST_FIXTURES) / ".." / ".." / "printing" / "defaultlayouts" /
+                     "estimate-a4.txt");
+    std::ostringstream description;
+    description << in.rdbuf();
+    layouteditor::WriteLayoutFile(layouteditor::LayoutRecordsFromDescription(description.str()),
+                                  (root_ / "reports" / "見積書A4.rp5").string());
+    w_->TblKen.edit();
+    w_->TblKen.field("fPPat1").setString("見積書A4");
+    w_->TblKen.field("fPPatNo").setString("1");
+    w_->TblKen.post();
+    // A line still being edited is printed too.
+    show(3);
+    w_->TblMei.first();
+    ASSERT_EQ(w_->TblMei.field("fMei").asString(), "照明");
+    w_->TblMei.edit();
+    w_->TblMei.field("fMei").setString("照明器具");
+    main_.range = {0, 0, 2};
+
+    const fs::path pdf = root_ / "files" / "見積.pdf";
+    w_->execDialog = [&pdf](QDialog& d) {
+        auto& dialog = dynamic_cast<printing::TFrmPg1&>(d);
+        dialog.show();
+        EXPECT_TRUE(dialog.BtnPrt->isEnabled());
+        dialog.cbOut->setChecked(true);
+        dialog.cbOutClick();
+        dialog.ChooseImageFile = [&pdf](const std::string& suggested) {
+            EXPECT_EQ(suggested, "見積.pdf");
+            return pdf.string();
+        };
+        dialog.BtnPreClick(dialog.BtnPrt);
+        EXPECT_EQ(dialog.Tag, 0);
+        return static_cast<int>(QDialog::Rejected);
+    };
+    w_->PrintSetup1Click();
+
+    ASSERT_TRUE(fs::exists(pdf)) << (asked_.empty() ? std::string() : asked_.back());
+    // The cover and the pages of items 0, 1, 2 and 3 (each with lines).
+    EXPECT_EQ(testsupport::PdfInfoValue(pdf, "Pages"), "5");
+    const std::string text = testsupport::PdfPlainText(pdf);
+    for (const char* shown : {"本社改修工事", "内訳明細書", "建築工事", "クロス", "照明器具", "45,000"}) {
+        EXPECT_NE(text.find(testsupport::PlainText(shown)), std::string::npos) << shown << "\n" << text;
+    }
+    // The slot is remembered; a PDF is no print, so the print date stays unset; the range is reset.
+    w_->TblKen.refresh();
+    EXPECT_EQ(w_->TblKen.field("fPPatNo").asString(), "1");
+    EXPECT_TRUE(w_->TblKen.field("fPrDate").isNull());
+    EXPECT_EQ(main_.range.Copies, 1);
 }
 
 }  // namespace

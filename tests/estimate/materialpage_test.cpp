@@ -33,6 +33,7 @@
 #include "estimate/tfrmchr.h"
 #include "estimate/tfrmjyou.h"
 #include "estimate/tfrmmis.h"
+#include "printing/tfrmpg1.h"
 #include "estimate/tfrzaitan1.h"
 #include "platform/print/printers.h"
 #include "platform/ui/messagebox.h"
@@ -168,11 +169,9 @@ public:
         return std::nullopt;
     }
     bool PrinterSetupAllPages() override { return printerSetup ? printerSetup() : false; }
-    void ShowPrintDialog(std::optional<char> kind) override { printDialogs.push_back(kind); }
 
     QMainWindow frame;
     QAction MnLstHat{"発注書(&L)"};
-    std::vector<std::optional<char>> printDialogs;
     QMdiArea* area = new QMdiArea;
     bool undo = false;
     std::function<bool()> printerSetup;
@@ -306,10 +305,17 @@ TEST_F(MaterialPageTest, PrintButtonsOpenThePrintDialogAndFollowTheSupplier) {
     enterPage();
     EXPECT_TRUE(w_->BtnPrt1->isEnabled());
     EXPECT_FALSE(w_->BtPrtHat->isEnabled());
+    std::vector<char> kinds;
+    w_->execDialog = [&kinds](QDialog& d) {
+        auto& dialog = dynamic_cast<printing::TFrmPg1&>(d);
+        dialog.show();  // the dialog takes its kind from the page when it shows
+        kinds.push_back(dialog.ReportKind);
+        return static_cast<int>(QDialog::Rejected);
+    };
     w_->BtnPrt1->click();
     // The window's print command on this page: the dialog takes the material summary from the page.
     w_->action("PrintSetup1")->trigger();
-    EXPECT_EQ(main_.printDialogs, (std::vector<std::optional<char>>{std::nullopt, std::nullopt}));
+    EXPECT_EQ(kinds, (std::vector<char>{'2', '2'}));
 
     // 発注書印刷... follows the supplier: enabled for a chosen one, never for 指定無し.
     w_->CbHat->setCurrentIndex(1);

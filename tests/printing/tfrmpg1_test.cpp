@@ -4,6 +4,8 @@
 
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QTimer>
+
 #include <QCheckBox>
 #include <QListWidget>
 #include <QPushButton>
@@ -38,6 +40,7 @@ public:
     std::string LayoutFolder() override { return folder_; }
     PrintRangeSettings& PrtDlg1() override { return range; }
     bool PrinterSetup() override { return false; }
+    bool PrinterIsFile() override { return printsToFile; }
     int RunReport(const ReportRunRequest& request) override {
         runs.push_back(request);
         const int tag = tags.empty() ? 0 : tags.front();
@@ -53,6 +56,7 @@ public:
     PrintRangeSettings range;
     std::string status;
     std::vector<std::string> defaults;
+    bool printsToFile = false;
 
 private:
     db::Table& header_;
@@ -266,6 +270,46 @@ TEST_F(PrintDialog, PurchaseOrderOpensWithoutASlotAndRemembersNone) {
     header_->refresh();
     EXPECT_EQ(header_->field("fZPatNo").asString(), "4");
     EXPECT_EQ(header_->field("fPPatNo").asString(), "1");
+}
+
+TEST_F(PrintDialog, APrinterThatWritesAFileAsksForItsNameAndCountsAsAPrint) {
+    host_.printsToFile = true;
+    host_.tags = {0};
+    printing::TFrmPg1 dlg(host_);
+    dlg.FormShow();
+    std::string suggested;
+    dlg.ChooseImageFile = [&suggested](const std::string& s) {
+        suggested = s;
+        return std::string();
+    };
+    dlg.BtnPreClick(dlg.BtnPrt);
+    EXPECT_EQ(suggested, "見積1.pdf");
+    EXPECT_TRUE(host_.runs.empty());  // cancelled: nothing printed
+
+    dlg.ChooseImageFile = [this](const std::string&) { return (dir_ / "out.pdf").string(); };
+    dlg.BtnPreClick(dlg.BtnPrt);
+    ASSERT_EQ(host_.runs.size(), 1u);
+    EXPECT_TRUE(host_.runs[0].Settings.ImageFileOutput);
+    EXPECT_EQ(host_.runs[0].Settings.ImageFileName, (dir_ / "out.pdf").string());
+    header_->refresh();
+    EXPECT_FALSE(header_->field("fPrDate").isNull());
+}
+
+TEST_F(PrintDialog, TheDialogComesBackAfterARunAndAPrinterSetUp) {
+    printing::TFrmPg1 dlg(host_);
+    bool stillRunning = false;
+    QTimer::singleShot(0, [&] {
+        dlg.BtnPreClick(dlg.BtnPre);
+        dlg.Button1Click();
+        // Only a modal loop that is still running takes this timer.
+        QTimer::singleShot(0, [&] {
+            stillRunning = dlg.isVisible();
+            dlg.reject();
+        });
+    });
+    dlg.exec();
+    EXPECT_EQ(host_.runs.size(), 1u);
+    EXPECT_TRUE(stillRunning);
 }
 
 }  // namespace

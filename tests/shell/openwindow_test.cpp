@@ -54,7 +54,7 @@
 #include "shell/gridlayout.h"
 #include "shell/gridpattern.h"
 #include "shell/maintenance.h"
-#include "shell/materialprint.h"
+#include "estimate/materialprint.h"
 #include "shell/openestimate.h"
 #include "shell/tfrdbmei.h"
 #include "shell/tfrmdrv.h"
@@ -1088,12 +1088,12 @@ TEST_F(OpenWindow, ReportMenuPrintsTheMaterialSummaryAndThePurchaseOrder) {
     EXPECT_EQ(dialogs.back(), std::optional<char>('5'));
 
     // What the reports read of the window: the grid under its titles and the supplier box.
-    const printing::MaterialGrid grid = shell::MaterialGridOf(*w, nullptr);
+    const printing::MaterialGrid grid = estimate::MaterialGridOf(*w, nullptr);
     ASSERT_EQ(grid.Rows.size(), w->materialSummary().rows.size() + 1);
     EXPECT_EQ(grid.Rows[0][1], "名    称");
     EXPECT_EQ(grid.Rows[1], w->materialSummary().rows[0]);
     EXPECT_EQ(grid.SupplierText, "指定無し");
-    const shell::MaterialGridSummary header(grid, *w);
+    const estimate::MaterialGridSummary header(grid, *w);
     EXPECT_EQ(header.LastRowText(6), w->materialSummary().rows.back()[6]) << "the grand total's amount";
     EXPECT_TRUE(header.FMatItems().empty()) << "the whole estimate";
 
@@ -1948,7 +1948,10 @@ TEST_F(OpenWindow, CostDetailsOpenTheirPrintDialogOnlyWhenTheTotalsAgree) {
     TFrmMis* small = openActive();
     ASSERT_NE(small, nullptr);
     emit frame_->KR1->aboutToShow();
-    EXPECT_FALSE(frame_->MnLstGen->isEnabled()) << "no report runs connected yet";
+    EXPECT_TRUE(frame_->MnLstGen->isEnabled()) << "the estimate window's own report runs";
+    frame_->PrintDialogHostFor = nullptr;
+    emit frame_->KR1->aboutToShow();
+    EXPECT_FALSE(frame_->MnLstGen->isEnabled()) << "no report runs";
 
     int hosts = 0;
     frame_->PrintDialogHostFor = [&](TFrmMis& window) {

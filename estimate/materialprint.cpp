@@ -1,4 +1,4 @@
-#include "shell/materialprint.h"
+#include "estimate/materialprint.h"
 
 #include <QComboBox>
 #include <optional>
@@ -8,16 +8,16 @@
 #include "platform/text/format.h"
 #include "platform/ui/qtconvert.h"
 
-namespace shell {
+namespace estimate {
 
-printing::MaterialGrid MaterialGridOf(const estimate::TFrmMis& window, db::Table* suppliers) {
-    static_assert(printing::kMaterialGridColumns == estimate::kSummaryColumnCount);
+printing::MaterialGrid MaterialGridOf(const TFrmMis& window, db::Table* suppliers) {
+    static_assert(printing::kMaterialGridColumns == kSummaryColumnCount);
     printing::MaterialGrid grid;
-    const estimate::MaterialSummary& summary = window.materialSummary();
+    const MaterialSummary& summary = window.materialSummary();
     grid.Rows.reserve(summary.rows.size() + 1);
     printing::MaterialGridRow titles;
     for (std::size_t c = 0; c < titles.size(); ++c) {
-        titles[c] = estimate::kSummaryTitles[c];
+        titles[c] = kSummaryTitles[c];
     }
     grid.Rows.push_back(titles);
     grid.Rows.insert(grid.Rows.end(), summary.rows.begin(), summary.rows.end());
@@ -26,7 +26,7 @@ printing::MaterialGrid MaterialGridOf(const estimate::TFrmMis& window, db::Table
     return grid;
 }
 
-MaterialGridSummary::MaterialGridSummary(const printing::MaterialGrid& grid, const estimate::TFrmMis& window)
+MaterialGridSummary::MaterialGridSummary(const printing::MaterialGrid& grid, const TFrmMis& window)
     : grid_(grid) {
     for (const std::string& item : window.FMatItems) {
         if (const std::optional<int> number = text::parseInt(item)) {
@@ -42,4 +42,4 @@ std::string MaterialGridSummary::LastRowText(int Column) const {
     return grid_.Rows.back()[static_cast<std::size_t>(Column)];
 }
 
-}  // namespace shell
+}  // namespace estimate
