@@ -33,10 +33,10 @@
 #include "estimate/tfrmchr.h"
 #include "estimate/tfrmjyou.h"
 #include "estimate/tfrmmis.h"
-#include "printing/tfrmpg1.h"
 #include "estimate/tfrzaitan1.h"
 #include "platform/print/printers.h"
 #include "platform/ui/messagebox.h"
+#include "printing/tfrmpg1.h"
 #include "tests/support/estimaterows.h"
 
 namespace {
