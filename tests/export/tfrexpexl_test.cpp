@@ -17,6 +17,14 @@
 
 using namespace exporting;
 
+// Qt's fontconfig font engine keeps the fallback-font patterns it matched for Japanese text and
+// never frees them; the leak checker ignores allocations made inside fontconfig only.
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+#endif
+
 namespace {
 
 class FakeExcelHost : public ExcelExportHost {
