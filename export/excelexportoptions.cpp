@@ -5,7 +5,7 @@
 #include "platform/settings/safefile.h"
 #include "platform/text/cp932.h"
 
-namespace exporting {
+namespace exports {
 
 namespace {
 
@@ -92,4 +92,4 @@ void saveExcelSettings(const std::filesystem::path& workFolder, const ExcelExpor
     settings::replaceFile(workFolder / std::string(kExcelSettingsFile), excelSettingsBytes(options));
 }
 
-}  // namespace exporting
+}  // namespace exports

@@ -6,7 +6,7 @@
 
 // The choices of the fixed-layout spreadsheet export dialog (TFrExpExl) as the sheet writers read
 // them, and their settings file "M7expexl.dat" in the work folder.
-namespace exporting {
+namespace exports {
 
 inline constexpr std::string_view kExcelSettingsFile = "M7expexl.dat";
 inline constexpr int kExcelLayoutCount = 8;
@@ -50,4 +50,4 @@ std::string excelSettingsBytes(const ExcelExportOptions& options);
 void loadExcelSettings(const std::filesystem::path& workFolder, ExcelExportOptions& options);
 void saveExcelSettings(const std::filesystem::path& workFolder, const ExcelExportOptions& options);
 
-}  // namespace exporting
+}  // namespace exports

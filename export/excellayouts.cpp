@@ -1,6 +1,6 @@
 #include "export/excellayouts.h"
 
-namespace exporting {
+namespace exports {
 
 ExcelWriterFn excelWriter(ExcelWriter writer) {
     // The layouts' writers join here as they are built.
@@ -16,4 +16,4 @@ ExcelWriterFn excelWriter(ExcelWriter writer) {
     return {};
 }
 
-}  // namespace exporting
+}  // namespace exports

@@ -13,7 +13,7 @@ class TFrmDbm;
 }
 
 // The eight fixed page layouts of the spreadsheet export and the writer each one runs.
-namespace exporting {
+namespace exports {
 
 enum class ExcelWriter {
     A4Landscape,
@@ -67,4 +67,4 @@ using ExcelWriterFn = std::function<void(const ExcelExportJob& job, int splitNam
 // The writer of a layout; empty while it is not built.
 ExcelWriterFn excelWriter(ExcelWriter writer);
 
-}  // namespace exporting
+}  // namespace exports

@@ -16,7 +16,7 @@
 #include "platform/ui/messagebox.h"
 #include "platform/ui/qtconvert.h"
 
-namespace exporting {
+namespace exports {
 
 using ui::qs;
 
@@ -268,4 +268,4 @@ void TFrExpExl::WriteByLayout(const std::string& fileName) {
     writer(job, layout.splitNameSpec);
 }
 
-}  // namespace exporting
+}  // namespace exports

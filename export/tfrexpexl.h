@@ -17,7 +17,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-namespace exporting {
+namespace exports {
 
 // The save dialog's request (the main window's SaveDlg1).
 struct ExcelFileRequest {
@@ -82,4 +82,4 @@ private:
     ExcelExportHost& host_;
 };
 
-}  // namespace exporting
+}  // namespace exports

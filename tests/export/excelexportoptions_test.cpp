@@ -6,7 +6,7 @@
 #include "platform/text/cp932.h"
 #include "tests/support/tempdir.h"
 
-using exporting::ExcelExportOptions;
+using exports::ExcelExportOptions;
 
 namespace {
 
@@ -92,7 +92,7 @@ TEST(ExcelSettings, LoadsLineByLine) {
     };
     for (const LoadCase& c : cases) {
         ExcelExportOptions o;
-        exporting::applyExcelSettings(c.file, o);
+        exports::applyExcelSettings(c.file, o);
         EXPECT_EQ(o, c.expected) << c.name;
     }
 }
@@ -117,7 +117,7 @@ TEST(ExcelSettings, WritesEightCp932Lines) {
     const std::string expected = "211000\r\n" + text::toSjis("下記の通りお見積り申し上げます。") +
                                  "\r\n\r\n\r\n" + text::toSjis("次　葉　繰　越") + "\r\n" +
                                  text::toSjis("合　　計") + "\r\n\r\n0" + "\x93\xe0\x96\xf3" + "\r\n";
-    EXPECT_EQ(exporting::excelSettingsBytes(o), expected);
+    EXPECT_EQ(exports::excelSettingsBytes(o), expected);
 }
 
 TEST(ExcelSettings, RoundTripAtTheByteLimits) {
@@ -133,21 +133,21 @@ TEST(ExcelSettings, RoundTripAtTheByteLimits) {
     o.jiyo = "次葉へ繰り越します次葉へ繰り越";  // 30 bytes
     o.kei = "合計";
     o.zenyo = "前葉より";
-    ASSERT_EQ(text::sjisWidth(o.hyodaiText), exporting::kHyodaiBytes);
-    ASSERT_EQ(text::sjisWidth(o.mMoji1), exporting::kMMojiBytes);
-    ASSERT_EQ(text::sjisWidth(o.jiyo), exporting::kFootTextBytes);
-    exporting::saveExcelSettings(dir.path(), o);
+    ASSERT_EQ(text::sjisWidth(o.hyodaiText), exports::kHyodaiBytes);
+    ASSERT_EQ(text::sjisWidth(o.mMoji1), exports::kMMojiBytes);
+    ASSERT_EQ(text::sjisWidth(o.jiyo), exports::kFootTextBytes);
+    exports::saveExcelSettings(dir.path(), o);
     ExcelExportOptions read;
-    exporting::loadExcelSettings(dir.path(), read);
+    exports::loadExcelSettings(dir.path(), read);
     EXPECT_EQ(read, o);
 
     ExcelExportOptions untouched;
-    exporting::loadExcelSettings(dir / "missing", untouched);
+    exports::loadExcelSettings(dir / "missing", untouched);
     EXPECT_EQ(untouched, ExcelExportOptions{});
 }
 
 TEST(ExcelLayouts, TheEightLayouts) {
-    using exporting::ExcelWriter;
+    using exports::ExcelWriter;
     const struct {
         ExcelWriter writer;
         int argument;
@@ -163,14 +163,14 @@ TEST(ExcelLayouts, TheEightLayouts) {
         {ExcelWriter::B5LandscapeCover, -1, 13, sheet::Orientation::Landscape},
         {ExcelWriter::B5Landscape, 1, 13, sheet::Orientation::Landscape},
     };
-    for (int i = 0; i < exporting::kExcelLayoutCount; ++i) {
-        const auto& layout = exporting::kExcelLayouts[i];
+    for (int i = 0; i < exports::kExcelLayoutCount; ++i) {
+        const auto& layout = exports::kExcelLayouts[i];
         EXPECT_EQ(layout.writer, expected[i].writer) << i;
         EXPECT_EQ(layout.splitNameSpec, expected[i].argument) << i;
         EXPECT_EQ(layout.paper, expected[i].paper) << i;
         EXPECT_EQ(layout.orientation, expected[i].orientation) << i;
     }
-    EXPECT_EQ(exporting::kExcelLayouts[6].caption, "Ｂ5横備考つき（表紙別）");
+    EXPECT_EQ(exports::kExcelLayouts[6].caption, "Ｂ5横備考つき（表紙別）");
 }
 
 }  // namespace

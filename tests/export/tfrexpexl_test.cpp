@@ -15,7 +15,7 @@
 #include "tests/support/application.h"
 #include "tests/support/tempdir.h"
 
-using namespace exporting;
+using namespace exports;
 
 // Qt's fontconfig font engine keeps the fallback-font patterns it matched for Japanese text and
 // never frees them; the leak checker ignores allocations made inside fontconfig only.
