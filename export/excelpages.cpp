@@ -13,26 +13,14 @@ namespace {
 constexpr int kNoHeadYet = 99;
 constexpr int kNewSheet = 90;
 
-std::string_view trimAllBlanks(std::string_view s) {
-    constexpr std::string_view ideographic = "\u3000";
-    for (bool changed = true; changed;) {
-        changed = false;
-        while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) {
-            s.remove_prefix(1);
-            changed = true;
-        }
-        while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) {
-            s.remove_suffix(1);
-            changed = true;
-        }
-        if (s.starts_with(ideographic)) {
-            s.remove_prefix(ideographic.size());
-            changed = true;
-        }
-        if (s.ends_with(ideographic)) {
-            s.remove_suffix(ideographic.size());
-            changed = true;
-        }
+// The run-time library's Trim: every character up to the blank at either end; an ideographic
+// space is kept.
+std::string_view trimControlsAndBlanks(std::string_view s) {
+    while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') {
+        s.remove_prefix(1);
+    }
+    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') {
+        s.remove_suffix(1);
     }
     return s;
 }
@@ -62,7 +50,7 @@ bool BlankUnitPrice(bool siki, std::string_view quantityText, std::string_view u
     }
     const std::optional<double> quantity = text::parseFloat(quantityText);
     return quantity && core::Money::fromReal(*quantity) == core::Money::fromTicks(core::Money::kScale) &&
-           trimAllBlanks(unit) == "式";
+           trimControlsAndBlanks(unit) == "式";
 }
 
 NameSpec NameSpecCells(const std::string& mei, int splitNameSpec, bool hinUBFlg) {
@@ -127,8 +115,9 @@ PlannedItem PagePlanner::planItem(int kouNo, const std::vector<core::Money>& car
             if (params_.pageBreak) {
                 page.pageNumberRow = row_ - 1;
             }
-            page.titleRow = row_++;
-            page.itemNameRow = row_++;
+            page.titleRow = row_;
+            page.itemNameRow = row_ + params_.itemNameGap;
+            row_ = *page.itemNameRow + 1;
             capacity_ = params_.laterCapacity;
         }
         page.headingRow = row_++;

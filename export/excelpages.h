@@ -27,8 +27,8 @@ std::string DetailNumberCell(std::string_view pattern, std::string_view fieldTex
 // non-numeric field adds 0.
 core::Money CarryAmountOf(std::string_view fieldText);
 
-// CbSiki: the unit price stays empty when the quantity is exactly 1 and the unit, blanks trimmed
-// (single-byte and ideographic), is "式".
+// CbSiki: the unit price stays empty when the quantity is exactly 1 and the unit, single-byte blanks
+// trimmed, is "式" ("式" followed by an ideographic space keeps its price).
 bool BlankUnitPrice(bool siki, std::string_view quantityText, std::string_view unit);
 
 // The name and specification cells of a line (fMei): with `splitNameSpec` 1 the first "_" splits
@@ -57,6 +57,7 @@ struct PagePlanParams {
     bool sheetPerItem = false;  // CbSheet
     bool carryIn = false;       // EdZenyo is not empty
     bool coverOwnPage = false;  // the cover ends its own page: the first detail page gets a head
+    int itemNameGap = 1;        // rows from a page head's title row to its item-name row
 };
 
 struct PlannedPage {

@@ -84,7 +84,7 @@ TEST(ExcelLines, BlankUnitPriceForOneShiki) {
         const char* unit;
         bool blank;
     } cases[] = {
-        {"1", "式", true},   {"1", " 式 ", true},  {"1", "式\u3000", true},
+        {"1", "式", true},   {"1", " 式 ", true},  {"1", "式\u3000", false},
         {"1.0", "式", true}, {"1", "１式", false}, {"1.5", "式", false},
         {"2", "式", false},  {"1", "m", false},    {"", "式", false},
     };
