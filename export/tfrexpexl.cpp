@@ -13,6 +13,7 @@
 
 #include "core/settingsregistry.h"
 #include "platform/text/cp932.h"
+#include "platform/ui/hourglass.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/qtconvert.h"
 
@@ -265,6 +266,7 @@ void TFrExpExl::WriteByLayout(const std::string& fileName) {
     job.window = host_.estimateWindow();
     job.fileName = fileName;
     job.dbm = host_.dataModule();
+    const ui::HourGlass busy;
     writer(job, layout.splitNameSpec);
 }
 

@@ -442,13 +442,23 @@ void Worksheet::merge(const Range& range) {
     if (range.firstRow == range.lastRow && range.firstCol == range.lastCol) {
         throw SheetError("セル結合 " + name + " は一つのセルです");
     }
-    for (const Range& m : merges_) {
-        if (m.overlaps(range)) {
-            throw SheetError("セル結合 " + name + " が結合済みの " + cellName(m.firstRow, m.firstCol) + ":" +
-                             cellName(m.lastRow, m.lastCol) + " と重なります");
+    for (int r = range.firstRow; r <= range.lastRow; ++r) {
+        const auto row = mergesByRow_.find(r);
+        if (row == mergesByRow_.end()) {
+            continue;
+        }
+        for (const std::size_t i : row->second) {
+            const Range& m = merges_[i];
+            if (m.overlaps(range)) {
+                throw SheetError("セル結合 " + name + " が結合済みの " + cellName(m.firstRow, m.firstCol) +
+                                 ":" + cellName(m.lastRow, m.lastCol) + " と重なります");
+            }
         }
     }
     merges_.push_back(range);
+    for (int r = range.firstRow; r <= range.lastRow; ++r) {
+        mergesByRow_[r].push_back(merges_.size() - 1);
+    }
 }
 
 void Worksheet::setColumnWidth(int col, double width) {

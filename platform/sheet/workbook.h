@@ -148,6 +148,7 @@ private:
     std::string name_;
     std::map<std::uint64_t, Cell> cells_;
     std::vector<Range> merges_;
+    std::map<int, std::vector<std::size_t>> mergesByRow_;  // row -> merges_ spanning it
     std::map<int, double> columnWidths_;
     std::map<int, double> rowHeights_;
     double defaultRowHeight_ = kDefaultRowHeight;
