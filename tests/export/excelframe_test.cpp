@@ -297,6 +297,81 @@ TEST_F(ExcelFrameTest, WithoutPageBreaksOrMergesAndASheetPerItem) {
     EXPECT_EQ(second.value("paper").toInt(), 9) << "the set-up on every sheet";
 }
 
+TEST_F(ExcelFrameTest, PrintOrderTaxInclusivePricesAndLineKinds) {
+    // Item 3 hangs under item 0 too, linked by line 1 before item 1 (line 3): in print order it
+    // comes first, in parent order last.
+    add(dbm_->TblKbn, {{"fMisNo", kEstimate}, {"fKouNo", 3}, {"fFLG", 1}, {"fOKouNo", 0}});
+    dbm_->TblMei.open();
+    ASSERT_TRUE(dbm_->TblMei.locate("fMisNo;fKouNo;fGyoNo", {kEstimate, 0, 1}));
+    dbm_->TblMei.edit();
+    dbm_->TblMei.field("fHinCD").setString("3");
+    dbm_->TblMei.post();
+    ASSERT_TRUE(dbm_->TblMei.locate("fMisNo;fKouNo;fGyoNo", {kEstimate, 0, 3}));
+    dbm_->TblMei.edit();
+    dbm_->TblMei.field("fHinCD").setString("1");
+    dbm_->TblMei.field("fMei").setString("空調工事");
+    dbm_->TblMei.post();
+    dbm_->TblMei.close();
+    line(3, 1, 4, "消費税", "", "", "", "80", "");
+    line(3, 2, 8, "工事項目", "1", "式", "5", "9", "");
+    line(3, 3, 0, "据付", "1", "式", "800", "800", "");
+    line(3, 4, 0, "搬入", "2", "式", "100", "200", "");
+    dbm_->TblDrv.open();
+    dbm_->TblDrv.first();
+    dbm_->TblDrv.edit();
+    dbm_->TblDrv.field("fJyun").setString("0");
+    dbm_->TblDrv.post();
+    dbm_->TblKen.open();
+    dbm_->TblKen.first();
+    dbm_->TblKen.edit();
+    dbm_->TblKen.field("fZSyori").setString("3");
+    dbm_->TblKen.field("fSouKin").setFloat(11000);
+    dbm_->TblKen.post();
+    dbm_->TblKen.close();
+    {
+        // With prices including tax the amounts come from fSouKin and the prices from fSouTan.
+        db::Table& mei = dbm_->TblMei;
+        mei.open();
+        ASSERT_TRUE(mei.locate("fMisNo;fKouNo;fGyoNo", {kEstimate, 3, 3}));
+        mei.edit();
+        mei.field("fSouTan").setFloat(880);
+        mei.field("fSouKin").setFloat(880);
+        mei.post();
+        ASSERT_TRUE(mei.locate("fMisNo;fKouNo;fGyoNo", {kEstimate, 3, 1}));
+        mei.edit();
+        mei.field("fSouKin").setFloat(88);
+        mei.post();
+        mei.close();
+    }
+    job_.options.sheetPerItem = true;
+    job_.options.siki = true;
+    const QJsonObject dump = run();
+    ASSERT_EQ(dump.value("sheets").toArray().size(), 3);
+    const QJsonObject s = XlsxSheet(dump, 0);
+    EXPECT_EQ(XlsxCell(s, "C11").value("value").toDouble(), 11000);
+    EXPECT_EQ(XlsxCell(s, "C9").value("value").toDouble(), 10000);
+    EXPECT_EQ(XlsxCell(s, "C10").value("value").toDouble(), 1000);
+    const QJsonObject aircon = XlsxSheet(dump, 1);
+    EXPECT_EQ(text(aircon, "B4"), "電気工事") << "item 3 before item 1";
+    EXPECT_EQ(text(XlsxSheet(dump, 2), "B4"), "空調工事");
+    // Row 6: the tax line, amount only; row 7: an item-name line, name only.
+    EXPECT_EQ(text(aircon, "H6"), "88");
+    EXPECT_EQ(Str(XlsxCell(aircon, "E6").value("type")), "blank");
+    EXPECT_EQ(text(aircon, "B7"), "工事項目");
+    EXPECT_EQ(Str(XlsxCell(aircon, "E7").value("type")), "blank");
+    EXPECT_EQ(Str(XlsxCell(aircon, "H7").value("type")), "blank");
+    EXPECT_EQ(text(aircon, "E8"), "1");
+    EXPECT_EQ(Str(XlsxCell(aircon, "G8").value("type")), "blank") << "1 式: no unit price";
+    EXPECT_EQ(text(aircon, "H8"), "880");
+    EXPECT_EQ(text(aircon, "G9"), "") << "fSouTan of this line is 0";
+    // Page 1 of the sheet holds 4 slots: the foot carries tax 88 + 880 + fSouKin 0 of line 4.
+    EXPECT_EQ(text(aircon, "H10"), "968");
+    // The print order stays in the item table.
+    dbm_->TblKbn.open();
+    ASSERT_TRUE(dbm_->TblKbn.locate("fMisNo;fKouNo", {kEstimate, 3}));
+    EXPECT_EQ(dbm_->TblKbn.field("fPrtCD").asInteger(), 1);
+}
+
 TEST_F(ExcelFrameTest, FindPrintHeaderFallsBackToTheDefaults) {
     add(dbm_->TblPrh, {{"fCD", 99}, {"fHyoM", "九十九"}});
     ExcelSheetFrame frame(job_, layout_);
