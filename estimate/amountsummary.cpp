@@ -3,7 +3,9 @@
 #include <optional>
 
 #include "core/amountrows.h"
+#include "core/money.h"
 #include "core/rounding.h"
+#include "core/taxtotals.h"
 #include "platform/db/table.h"
 #include "platform/text/format.h"
 
@@ -57,21 +59,11 @@ std::vector<AmountSummaryRow> AmountSummaryRows(const AmountSummaryHeader& h, st
     }
     std::optional<double> tax;
     std::optional<double> total;
-    switch (h.fZSyori) {
-        case 1:
-            tax = core::RoundAmount(h.fZHasu, 0, h.fKin * h.fZRitsu / 100);
-            total = h.fKin + *tax;
-            break;
-        case 2:
-            tax = h.fZei;
-            total = h.fKin;
-            break;
-        case 3:
-            tax = h.fSouKin - core::RoundAmount(h.fZHasu, 0, h.fSouKin * 100 / (h.fZRitsu + 100));
-            total = h.fSouKin;
-            break;
-        default:
-            break;
+    if (const auto t =
+            core::HeaderTaxTotals(h.fZSyori, h.fZRitsu, h.fZHasu, core::Money::fromReal(h.fKin),
+                                  core::Money::fromReal(h.fZei), core::Money::fromReal(h.fSouKin))) {
+        tax = t->tax.toReal();
+        total = t->including.toReal();
     }
     const double profit = estimate - h.fGenka;
     std::vector<AmountSummaryRow> rows = {

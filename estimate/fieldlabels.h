@@ -11,4 +11,10 @@ namespace estimate {
 // a label of its own, which the caller names from its column catalogue.
 std::string LineFieldLabel(std::string_view field, std::string_view bunMei1, std::string_view bunMei2);
 
+// The display label of every field of the window's line table, as LineFieldLabel where that gives
+// one and the table's own label otherwise ("品　番", "ﾏｽﾀ歩掛3"); `fHatMei` is the supplier name the
+// table looks up. Empty for the fields that are never shown (the key, the picture, the hidden
+// bookkeeping fields) and for a name that is no field of the table.
+std::string LineTableFieldLabel(std::string_view field, std::string_view bunMei1, std::string_view bunMei2);
+
 }  // namespace estimate

@@ -97,6 +97,7 @@ struct SaveAsRequest {
     std::string filter;            // kSaveFilter
     std::string defaultExtension;  // "mi6"
     std::string fileName;          // the proposal
+    int filterIndex = 1;           // the filter entry shown first, from 1
 };
 
 // What the document needs of its window and of the main window.

@@ -19,6 +19,8 @@ class QWidget;
 // window it creates.
 namespace estimate {
 
+class TFrmMis;
+
 class MisMainWindow {
 public:
     virtual ~MisMainWindow() = default;
@@ -99,10 +101,17 @@ public:
     // The printer set-up after the print dialog was reset to from-page 0, to-page 0 and all
     // pages (the copies kept); true when confirmed.
     virtual bool PrinterSetupFromStart() { return false; }
+    // The estimate print dialog (TFrmPg1) on the current estimate window, shown modally and freed.
+    // `kind` ('5' the purchase order) is set before it shows; without one it takes the kind of the
+    // window's active page ('2' on the material page, else '1').
+    virtual void ShowPrintDialog(std::optional<char> /*kind*/) {}
     // Both guides hidden (automatic guides on).
     virtual void hideGuides() {}
     // The material guide hidden (automatic guides on).
     virtual void hideMaterialGuide() {}
+    // The estimate export dialog on `window`, in export mode with its saved choices, shown modally
+    // and freed.
+    virtual void ShowTextExport(TFrmMis& /*window*/) {}
 };
 
 }  // namespace estimate

@@ -609,12 +609,14 @@ void TFrmMis::createMenus() {
     on("MnCopy2", &TFrmMis::MnCopy2Click);
     on("N11", &TFrmMis::N11Click);
     on("N15", &TFrmMis::N15Click);
+    on("MnExp", &TFrmMis::MnExpClick);
     on("MnYokoMax", &TFrmMis::MnYokoMaxClick);
     on("MnUeKai", &TFrmMis::MnUeKaiClick);
     on("MnSitaKai", &TFrmMis::MnSitaKaiClick);
     on("K4", &TFrmMis::K4Click);
     on("MnKuri", &TFrmMis::MnKuriClick);
     on("MnZaiTan", &TFrmMis::MnZaiTanClick);
+    on("PrintSetup1", &TFrmMis::PrintSetup1Click);
     if (core::FrmDbm != nullptr) {
         on("MnJyo", &TFrmMis::MnJyoClick);
         on("MnSyou", &TFrmMis::MnSyouClick);
@@ -981,6 +983,14 @@ void TFrmMis::N15Click() {
     docfiles::TFrExpRep dialog(TblKen.field("fPass").asString(), repDir(), this);
     dialog.FormCreate();
     dialog.exec();
+}
+
+void TFrmMis::MnExpClick() {
+    PostPendingEdits();
+    if (CheckTotals()) {
+        return;
+    }
+    main_.ShowTextExport(*this);
 }
 
 // --- closing ---

@@ -91,6 +91,8 @@ public:
     void N11Click();
     // ﾚﾎﾟｰﾄﾌｧｲﾙを展開: the layouts embedded in the stored file.
     void N15Click();
+    // 見積書ﾃｷｽﾄ出力: pending edits posted; after the totals check, the main window's export dialog.
+    void MnExpClick();
     // Runs the conversion dialog N11Click shows in place of showing it modally (for running the
     // command without a person); empty: shown modally.
     std::function<void(docfiles::TFrmCvt1&)> showConvertDialog;
@@ -243,6 +245,13 @@ public:
     void MnZaiTanClick();
     // ｸﾞﾗﾌ...: the cost breakdown chart.
     void Button1Click();
+    // 印刷...: the print dialog, which takes the material summary from the active page.
+    void BtnPrt1Click();
+    // 発注書印刷...: the main window's 発注書 command, enabled for the click.
+    void BtPrtHatClick();
+    // 印刷(&P)...: after the totals check, the print dialog of the active page's report; the process's
+    // current folder is kept across it.
+    void PrintSetup1Click();
     // The last summary, as the grid shows it; read by the reports and exports.
     const MaterialSummary& materialSummary() const { return matSummary_; }
 

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDir>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenu>
@@ -237,6 +238,18 @@ void TFrmMis::file1Click() {
     action("MnExp2")->setEnabled(false);
     action("MnExp3")->setEnabled(false);
     action("MnInpMei")->setEnabled(PgcMis->currentWidget() == Tbs2 && !LineEditing());
+}
+
+void TFrmMis::PrintSetup1Click() {
+    if (CheckTotals()) {
+        return;
+    }
+    // The dialog's file choosers may move the process's current folder.
+    struct KeepFolder {
+        QString folder = QDir::currentPath();
+        ~KeepFolder() { QDir::setCurrent(folder); }
+    } keep;
+    main_.ShowPrintDialog(std::nullopt);
 }
 
 void TFrmMis::MnYokoMaxClick() {

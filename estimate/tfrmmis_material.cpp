@@ -95,10 +95,10 @@ void TFrmMis::createMaterialPage() {
     button(BtPrtHat, "BtPrtHat", "発注書印刷...");
     button(BtnTan1, "BtnTan1", "単価変更...");
     button(BtnTxt1, "BtnTxt1", "ﾃｷｽﾄ出力...");
-    // The material report, the purchase order and the text output are not built yet.
-    for (QPushButton* b : {BtnPrt1, BtPrtHat, BtnTxt1}) {
-        b->setEnabled(false);
-    }
+    // The text output is not built yet.
+    BtnTxt1->setEnabled(false);
+    // Enabled while a supplier is chosen.
+    BtPrtHat->setEnabled(false);
     BtnTan1->setEnabled(false);
     bar->addStretch();
     layout->addLayout(bar);
@@ -161,6 +161,8 @@ void TFrmMis::createMaterialPage() {
             [this](int) { runGuarded([this] { BtnMeisaiClick(CbHat); }); });
     connect(Button1, &QPushButton::clicked, this, [this] { runGuarded([this] { Button1Click(); }); });
     connect(BtnTan1, &QPushButton::clicked, this, [this] { runGuarded([this] { MnZaiTanClick(); }); });
+    connect(BtnPrt1, &QPushButton::clicked, this, [this] { runGuarded([this] { BtnPrt1Click(); }); });
+    connect(BtPrtHat, &QPushButton::clicked, this, [this] { runGuarded([this] { BtPrtHatClick(); }); });
     connect(StrGrd1, &QTableWidget::currentCellChanged, this,
             [this](int row, int, int, int) { StrGrd1Click(row); });
 }
@@ -183,6 +185,7 @@ void TFrmMis::BtnMeisaiClick(QObject* sender) {
     if (CbHat->currentIndex() > 0) {
         conditions.supplier = SupplierCodeOf(CbHat->currentText().toStdString());
     }
+    BtPrtHat->setEnabled(conditions.supplier.has_value());
     {
         ui::HourGlass hourGlass;
         matSummary_ = SummariseMaterials(calcTables(), key(), conditions);
@@ -211,6 +214,7 @@ void TFrmMis::FillSupplierList() {
     CbHat->clear();
     CbHat->addItem("指定無し");
     CbHat->setCurrentIndex(0);
+    BtPrtHat->setEnabled(false);
     for (const std::string& entry : SupplierEntries(calcTables(), key())) {
         CbHat->addItem(ui::qs(entry));
     }
@@ -302,6 +306,17 @@ void TFrmMis::MnZaiTanClick() {
     }
     docfiles::CopyUndoSnapshot(tables, kPriceUndoSlot, 1);
     BtnMeisaiClick(BtnMeisai);
+}
+
+void TFrmMis::BtnPrt1Click() {
+    main_.ShowPrintDialog(std::nullopt);
+}
+
+void TFrmMis::BtPrtHatClick() {
+    if (QAction* order = main_.mainAction("MnLstHat")) {
+        order->setEnabled(true);
+        order->trigger();
+    }
 }
 
 void TFrmMis::Button1Click() {

@@ -210,17 +210,8 @@ std::string BuildDelimitedFile(db::Table& items, const std::vector<HinOutColumn>
                                       hinOutLabel(columns[i].field) +
                                       "」にﾀﾌﾞか改行が含まれているため、ﾀﾌﾞ区切りでは出力できません");
                 }
-            } else if (value.find_first_of(",\"\r\n") != std::string::npos) {
-                std::string quoted = "\"";
-                for (std::size_t p = 0; p < value.size();) {
-                    const std::size_t n = text::sjisCharLength(value, p);
-                    if (n == 1 && value[p] == '"') {
-                        quoted += '"';
-                    }
-                    quoted.append(value, p, n);
-                    p += n;
-                }
-                value = quoted + "\"";
+            } else {
+                value = text::csvValue(value);
             }
             if (i > 0) {
                 line += separator;

@@ -17,7 +17,7 @@ constexpr DocumentButton kDocumentButtons[] = {
     // 標準のﾎﾞﾀﾝ
     {"SpSave", "Save1Click", "", B::Always, [](W& w, QObject*) { w.Save1Click(); }},
     {"SpMail", "Send1Click", "", B::Always, nullptr},
-    {"SpPrt", "PrintSetup1Click", "PrintSetup1", B::Always, nullptr},
+    {"SpPrt", "PrintSetup1Click", "PrintSetup1", B::Always, [](W& w, QObject*) { w.PrintSetup1Click(); }},
     // 階層移動
     {"SpUekai", "MnUeKaiClick", "", B::Always, [](W& w, QObject*) { w.MnUeKaiClick(); }},
     {"SpSitakai", "MnSitaKaiClick", "", B::Always, [](W& w, QObject*) { w.MnSitaKaiClick(); }},

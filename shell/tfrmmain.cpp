@@ -326,6 +326,7 @@ void TFrmMain::createMenus() {
         MIGide2Click();
     });
     createToolsMenu();
+    createReportMenu();
 }
 
 namespace {

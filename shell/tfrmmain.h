@@ -186,6 +186,21 @@ public:
     void SaveDlg1TypeChange(int filterIndex);
     QWidget* FSaveDlgWnd = nullptr;
 
+    // --- the estimate reports of the 帳票 menu ---
+
+    // The menu opens: 材料集計表 is enabled while the active window is the current estimate, 発注書
+    // only while that window shows its material page with its 発注書印刷... enabled.
+    void KR1Click();
+    // "材料集計表(&Z)": the current estimate's material page shown (its summary run when it has
+    // none), then its print button.
+    void MnLstZaiClick();
+    // "発注書(&L)": the print dialog for the purchase order.
+    void MnLstHatClick();
+    void ShowPrintDialog(std::optional<char> kind) override;
+    // Shows the estimate print dialog on the current estimate window with the kind as
+    // ShowPrintDialog takes it; the report run host is connected here. Empty: nothing is opened.
+    std::function<void(std::optional<char> kind)> PrintDialog;
+
     // --- the ﾂｰﾙ menu ---
 
     // The report layout editor; the three converters after the question and the main window's
@@ -217,6 +232,7 @@ public:
     void StoreGridLayout(int pattern) override;
     // "明細表示設定(&V)...": the column dialog in view mode for the current estimate window.
     void ShowColumnDialog(int pattern, const std::string& patternName) override;
+    void ShowTextExport(estimate::TFrmMis& window) override;
 
     // --- estimate::MisMainWindow ---
     QMdiArea* mdiArea() override { return MdiArea; }
@@ -333,6 +349,7 @@ private:
     void setCaption(estimate::TFrmMis* window, const std::string& caption);
     void checkDisplayPattern(estimate::TFrmMis* window, int pattern);
     void createToolsMenu();
+    void createReportMenu();
     void connectSaveDialog();
     void startToolProgram(std::string_view item);
     // True when an estimate window is open; then the repairs' warning has been shown.

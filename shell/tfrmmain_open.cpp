@@ -25,6 +25,7 @@
 #include "estimate/amountsetting.h"
 #include "estimate/misdocument.h"
 #include "estimate/tfrmmis.h"
+#include "export/tfrmexp.h"
 #include "platform/os/folders.h"
 #include "platform/settings/inifile.h"
 #include "platform/text/datetime.h"
@@ -659,6 +660,12 @@ void TFrmMain::StoreGridLayout(int pattern) {
     StoreGridLayoutRows(workTables(), window->key(), pattern, rows);
 }
 
+void TFrmMain::ShowTextExport(estimate::TFrmMis& window) {
+    exports::TFrmExp dialog(window);
+    dialog.LoadSaveSettings(true);
+    dialog.exec();
+}
+
 void TFrmMain::ShowColumnDialog(int pattern, const std::string& patternName) {
     estimate::TFrmMis* window = estimate::FrmMis;
     if (window == nullptr) {
@@ -768,7 +775,11 @@ std::string TFrmMain::backupDir() const {
 std::optional<std::string> TFrmMain::chooseSaveAsName(const estimate::SaveAsRequest& request) {
     SaveDlg1->setFileMode(QFileDialog::AnyFile);
     SaveDlg1->setAcceptMode(QFileDialog::AcceptSave);
-    SaveDlg1->setNameFilters(ui::fileDialogFilters(request.filter));
+    const QStringList filters = ui::fileDialogFilters(request.filter);
+    SaveDlg1->setNameFilters(filters);
+    if (request.filterIndex >= 1 && request.filterIndex <= filters.size()) {
+        SaveDlg1->selectNameFilter(filters[request.filterIndex - 1]);
+    }
     SaveDlg1->setDefaultSuffix(qs(request.defaultExtension));
     if (!request.initialFolder.empty()) {
         SaveDlg1->setDirectory(qs(request.initialFolder));

@@ -761,6 +761,18 @@ bool Table::hasRange() const {
     return d_->hasRange;
 }
 
+const std::vector<Value>& Table::rangeLow() const {
+    return d_->lo;
+}
+
+const std::vector<Value>& Table::rangeHigh() const {
+    return d_->hi;
+}
+
+const std::function<bool(Table&)>& Table::filter() const {
+    return d_->filter;
+}
+
 void Table::setFilter(std::function<bool(Table&)> predicate) {
     d_->filter = std::move(predicate);
     if (active() && d_->filtered)

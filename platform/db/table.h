@@ -120,10 +120,15 @@ public:
     void setRange(const std::vector<Value>& low, const std::vector<Value>& high);
     void cancelRange();
     bool hasRange() const;
+    // The bounds of the current range as the table keeps them (empty without a range), so that a
+    // caller can put a range back after borrowing the table object.
+    const std::vector<Value>& rangeLow() const;
+    const std::vector<Value>& rangeHigh() const;
     // The predicate reads the candidate row through this table object's fields.
     void setFilter(std::function<bool(Table&)> predicate);
     void setFiltered(bool on);  // goes to the first row
     bool filtered() const;
+    const std::function<bool(Table&)>& filter() const;
 
     // --- editing ---
     TableState state() const;

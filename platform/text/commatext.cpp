@@ -101,6 +101,22 @@ std::string joinCommaText(const std::vector<std::string>& items) {
     return line;
 }
 
+std::string csvValue(std::string_view sjis) {
+    if (sjis.find_first_of(",\"\r\n") == std::string_view::npos) {
+        return std::string(sjis);
+    }
+    std::string quoted = "\"";
+    for (std::size_t p = 0; p < sjis.size();) {
+        const std::size_t n = sjisCharLength(sjis, p);
+        if (n == 1 && sjis[p] == '"') {
+            quoted += '"';
+        }
+        quoted.append(sjis, p, n);
+        p += n;
+    }
+    return quoted + "\"";
+}
+
 std::vector<std::vector<std::string>> readCommaTextLines(std::string_view sjisFile) {
     std::vector<std::vector<std::string>> lines;
     std::size_t start = 0;

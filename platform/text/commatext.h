@@ -21,6 +21,10 @@ std::vector<std::string> splitCommaText(std::string_view line);
 // written as nothing, except that a list of exactly one empty item is written as two quotes.
 std::string joinCommaText(const std::vector<std::string>& items);
 
+// A value of a CSV record (CP932 bytes): one holding a comma, a double quote, a CR or a LF is
+// enclosed in double quotes with its inner quotes doubled; any other stays as it is.
+std::string csvValue(std::string_view sjis);
+
 // The lines of a small settings file (CP932, lines ending in CR LF or LF), each split into its
 // items and converted to UTF-8.
 std::vector<std::vector<std::string>> readCommaTextLines(std::string_view sjisFile);

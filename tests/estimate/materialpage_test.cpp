@@ -159,7 +159,7 @@ public:
         frame.resize(1200, 800);
     }
     QMdiArea* mdiArea() override { return area; }
-    QAction* mainAction(std::string_view) override { return nullptr; }
+    QAction* mainAction(std::string_view name) override { return name == "MnLstHat" ? &MnLstHat : nullptr; }
     void setStatusPanel(int, const QString&) override {}
     void setDocumentMenus(const QList<QMenu*>&) override {}
     bool undoAvailable() const override { return undo; }
@@ -168,8 +168,11 @@ public:
         return std::nullopt;
     }
     bool PrinterSetupAllPages() override { return printerSetup ? printerSetup() : false; }
+    void ShowPrintDialog(std::optional<char> kind) override { printDialogs.push_back(kind); }
 
     QMainWindow frame;
+    QAction MnLstHat{"発注書(&L)"};
+    std::vector<std::optional<char>> printDialogs;
     QMdiArea* area = new QMdiArea;
     bool undo = false;
     std::function<bool()> printerSetup;
@@ -297,6 +300,37 @@ TEST_F(MaterialPageTest, EnteringThePageSummarisesByItemAndRepeatsTheLastView) {
     EXPECT_EQ(rowOfCode("1001"), -1);
     EXPECT_GE(rowOfCode("1003"), 0);
     EXPECT_EQ(w_->LKin2->text(), "15,000");
+}
+
+TEST_F(MaterialPageTest, PrintButtonsOpenThePrintDialogAndFollowTheSupplier) {
+    enterPage();
+    EXPECT_TRUE(w_->BtnPrt1->isEnabled());
+    EXPECT_FALSE(w_->BtPrtHat->isEnabled());
+    w_->BtnPrt1->click();
+    // The window's print command on this page: the dialog takes the material summary from the page.
+    w_->action("PrintSetup1")->trigger();
+    EXPECT_EQ(main_.printDialogs, (std::vector<std::optional<char>>{std::nullopt, std::nullopt}));
+
+    // 発注書印刷... follows the supplier: enabled for a chosen one, never for 指定無し.
+    w_->CbHat->setCurrentIndex(1);
+    w_->BtnMeisaiClick(w_->CbHat);
+    EXPECT_TRUE(w_->BtPrtHat->isEnabled());
+    int orders = 0;
+    QObject::connect(&main_.MnLstHat, &QAction::triggered, [&orders] { ++orders; });
+    main_.MnLstHat.setEnabled(false);
+    w_->BtPrtHat->click();
+    EXPECT_EQ(orders, 1) << "the main window's command is enabled and clicked";
+    EXPECT_TRUE(main_.MnLstHat.isEnabled());
+    w_->CbHat->setCurrentIndex(0);
+    w_->BtnMeisaiClick(w_->CbHat);
+    EXPECT_FALSE(w_->BtPrtHat->isEnabled());
+    // Entering the page again starts without a supplier, and without the button.
+    w_->CbHat->setCurrentIndex(2);
+    w_->BtnMeisaiClick(w_->CbHat);
+    w_->K2Click(w_->action("K3"));
+    w_->K2Click(w_->action("K5"));
+    EXPECT_EQ(w_->CbHat->currentIndex(), 0);
+    EXPECT_FALSE(w_->BtPrtHat->isEnabled());
 }
 
 TEST_F(MaterialPageTest, UnitPriceChangeWritesTheLinesAndRecalculates) {

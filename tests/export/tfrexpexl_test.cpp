@@ -17,13 +17,7 @@
 
 using namespace exports;
 
-// Qt's fontconfig font engine keeps the fallback-font patterns it matched for Japanese text and
-// never frees them; the leak checker ignores allocations made inside fontconfig only.
-#if defined(__SANITIZE_ADDRESS__)
-extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\n";
-}
-#endif
+// The leak checker's fontconfig suppression comes with tfrmexp_test.cpp of this program.
 
 namespace {
 

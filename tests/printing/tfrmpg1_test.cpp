@@ -29,7 +29,7 @@ class Pg1Host final : public printing::PrintDialogHost {
 public:
     Pg1Host(db::Table& header, std::string folder) : header_(header), folder_(std::move(folder)) {}
     db::Table& HeaderTable() override { return header_; }
-    bool MaterialPageActive() const override { return false; }
+    bool MaterialPageActive() const override { return materialPage; }
     std::string WindowCaption() const override { return "見積1"; }
     void ShowStatusPrintDate(const std::string& text) override { status = text; }
     std::vector<std::string> DefaultSlotNames() override { return defaults; }
@@ -47,6 +47,7 @@ public:
 
     std::vector<ReportRunRequest> runs;
     std::vector<int> tags;
+    bool materialPage = false;
     PrintRangeSettings range;
     std::string status;
     std::vector<std::string> defaults;
@@ -62,11 +63,16 @@ protected:
         testsupport::EnsureApplication("test_printing_ui");
         writeBytes(dir_ / "mitsu.rp5", pg1Layout('1'));
         writeBytes(dir_ / "genka.rp5", pg1Layout('3'));
+        writeBytes(dir_ / "zai.rp5", pg1Layout('2'));
+        writeBytes(dir_ / "hat.rp5", pg1Layout('5'));
         addRow("M8KENMEI.DB", {{"fMisNo", std::string("K1")},
                                {"fPPat1", std::string("mitsu")},
                                {"fPPat2", std::string("genka")},
                                {"fPPat10", std::string("mitsu")},
-                               {"fPPatNo", std::string("1")}});
+                               {"fPPat4", std::string("zai")},
+                               {"fPPat5", std::string("hat")},
+                               {"fPPatNo", std::string("1")},
+                               {"fZPatNo", std::string("4")}});
         header_->open();
         previous_ = ui::setMessagePresenter([this](const ui::Message& m) {
             messages_.push_back(m.text);
@@ -177,6 +183,56 @@ TEST_F(PrintDialog, RegisterDeleteAndStoreSlots) {
     EXPECT_EQ(header_->field("fPPat2").asString(), "");
     EXPECT_TRUE(header_->field("fPPatS3").asBool());
     EXPECT_EQ(header_->field("fPPat10").asString(), "mitsu");
+}
+
+TEST_F(PrintDialog, MaterialSummaryFromTheMaterialPage) {
+    host_.materialPage = true;
+    printing::TFrmPg1 dlg(host_);
+    EXPECT_EQ(dlg.ReportKind, '2');
+    dlg.FormShow();
+    EXPECT_EQ(dlg.windowTitle().toStdString(), "材料集計表 印刷");
+    EXPECT_EQ(dlg.SelectedSlot(), 4);
+    EXPECT_TRUE(dlg.BtnPre->isEnabled());
+    dlg.ListBox1->setCurrentRow(0);  // an estimate layout
+    EXPECT_FALSE(dlg.BtnPrt->isEnabled());
+    dlg.ListBox1->setCurrentRow(3);
+    dlg.BtnPreClick(dlg.BtnPrt);
+    ASSERT_EQ(host_.runs.size(), 1u);
+    EXPECT_EQ(host_.runs[0].ReportKind, '2');
+    EXPECT_EQ(host_.runs[0].PrinterTitle, "見積1：材料集計表");
+    EXPECT_TRUE(host_.runs[0].Settings.PrintSubmitDate.has_value());
+    header_->refresh();
+    EXPECT_EQ(header_->field("fZPatNo").asString(), "4");
+    EXPECT_EQ(header_->field("fPPatNo").asString(), "1");
+    EXPECT_TRUE(header_->field("fPrDate").isNull()) << "only the estimate's print is dated";
+}
+
+TEST_F(PrintDialog, PurchaseOrderOpensWithoutASlotAndRemembersNone) {
+    host_.materialPage = true;
+    printing::TFrmPg1 dlg(host_);
+    dlg.ReportKind = '5';
+    dlg.FormShow();
+    EXPECT_EQ(dlg.windowTitle().toStdString(), "発注書 印刷");
+    EXPECT_EQ(dlg.SelectedSlot(), 0);
+    EXPECT_FALSE(dlg.BtnPrt->isEnabled());
+    EXPECT_FALSE(dlg.BtnPre->isEnabled());
+    dlg.ListBox1->setCurrentRow(3);  // the material summary's layout is no purchase order
+    EXPECT_FALSE(dlg.BtnPrt->isEnabled());
+    dlg.ListBox1->setCurrentRow(4);
+    EXPECT_TRUE(dlg.BtnPre->isEnabled());
+    dlg.CbDate->setChecked(true);
+    dlg.CbFu1->setChecked(true);
+    dlg.BtnPreClick(dlg.BtnPre);
+    ASSERT_EQ(host_.runs.size(), 1u);
+    const ReportRunRequest& run = host_.runs[0];
+    EXPECT_EQ(run.ReportKind, '5');
+    EXPECT_EQ(run.PrinterTitle, "見積1：発注書");
+    EXPECT_TRUE(run.Settings.PreviewMode);
+    EXPECT_FALSE(run.Settings.PrintSubmitDate.has_value()) << "no submission-date setting";
+    EXPECT_FALSE(run.Settings.NegativeMode.has_value()) << "no negative colour";
+    header_->refresh();
+    EXPECT_EQ(header_->field("fZPatNo").asString(), "4");
+    EXPECT_EQ(header_->field("fPPatNo").asString(), "1");
 }
 
 }  // namespace

@@ -40,6 +40,7 @@
 #include "core/ui/tzegrid.h"
 #include "docfiles/olderfiles.h"
 #include "estimate/coveredit.h"
+#include "estimate/tfrmjyou.h"
 #include "estimate/tfrmmis.h"
 #include "guides/tfrmgid.h"
 #include "guides/tfrmgid2.h"
@@ -52,6 +53,7 @@
 #include "shell/gridlayout.h"
 #include "shell/gridpattern.h"
 #include "shell/maintenance.h"
+#include "shell/materialprint.h"
 #include "shell/openestimate.h"
 #include "shell/tfrdbmei.h"
 #include "shell/tfrmdrv.h"
@@ -1043,6 +1045,57 @@ TEST_F(OpenWindow, GuidesStayBelowTheDialogsOpenedOverTheMainWindow) {
         EXPECT_EQ(guide->windowType(), Qt::Tool);
         EXPECT_FALSE(guide->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     }
+    closeFrame();
+}
+
+TEST_F(OpenWindow, ReportMenuPrintsTheMaterialSummaryAndThePurchaseOrder) {
+    std::vector<std::optional<char>> dialogs;
+    frame_->PrintDialog = [&dialogs](std::optional<char> kind) { dialogs.push_back(kind); };
+    frame_->KR1Click();
+    EXPECT_FALSE(frame_->MnLstZai->isEnabled()) << "no estimate";
+    EXPECT_FALSE(frame_->MnLstHat->isEnabled());
+
+    TFrmMis* w = openActive();
+    ASSERT_NE(w, nullptr);
+    frame_->KR1Click();
+    EXPECT_TRUE(frame_->MnLstZai->isEnabled());
+    EXPECT_FALSE(frame_->MnLstHat->isEnabled()) << "not on the material page";
+
+    // From the detail page: the material page is entered, its conditions asked, then printed.
+    bool asked = false;
+    QTimer::singleShot(0, [&asked] {
+        auto* d = qobject_cast<estimate::TFrmJyou*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        asked = true;
+        d->Button1->click();
+    });
+    frame_->MnLstZai->trigger();
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(w->PgcMis->currentWidget(), w->Tbs4);
+    ASSERT_FALSE(w->materialSummary().empty());
+    EXPECT_EQ(dialogs, (std::vector<std::optional<char>>{std::nullopt}));
+    // On the page with a result: printed at once.
+    frame_->MnLstZai->trigger();
+    EXPECT_EQ(dialogs.size(), 2u);
+
+    frame_->KR1Click();
+    EXPECT_FALSE(frame_->MnLstHat->isEnabled()) << "no supplier chosen";
+    w->BtPrtHat->setEnabled(true);
+    frame_->KR1Click();
+    EXPECT_TRUE(frame_->MnLstHat->isEnabled());
+    frame_->MnLstHat->trigger();
+    EXPECT_EQ(dialogs.back(), std::optional<char>('5'));
+
+    // What the reports read of the window: the grid under its titles and the supplier box.
+    const printing::MaterialGrid grid = shell::MaterialGridOf(*w, nullptr);
+    ASSERT_EQ(grid.Rows.size(), w->materialSummary().rows.size() + 1);
+    EXPECT_EQ(grid.Rows[0][1], "名    称");
+    EXPECT_EQ(grid.Rows[1], w->materialSummary().rows[0]);
+    EXPECT_EQ(grid.SupplierText, "指定無し");
+    const shell::MaterialGridSummary header(grid, *w);
+    EXPECT_EQ(header.LastRowText(6), w->materialSummary().rows.back()[6]) << "the grand total's amount";
+    EXPECT_TRUE(header.FMatItems().empty()) << "the whole estimate";
+
     closeFrame();
 }
 

@@ -1,0 +1,114 @@
+#pragma once
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/amountrows.h"
+#include "core/taxtotals.h"
+#include "export/exportscope.h"
+#include "export/fieldlists.h"
+
+namespace core {
+class TFrmDbm;
+}  // namespace core
+namespace db {
+class Table;
+}  // namespace db
+
+// The estimate export to tab text, CSV and a web page, without its dialog: the preparation of the
+// data module's tables that every estimate export shares, the values of header and line fields,
+// and the two writers. Files are CP932 with CR LF; each is built whole and then put in place of the
+// target, so a failure leaves an existing file as it was.
+namespace exports {
+
+// The output kinds, numbered as the kind choice numbers them.
+enum class ExportKind { Tab = 0, Csv = 1, Html = 2, Excel = 3 };
+
+// The file extension of a kind (".txt", ".csv", ".htm", ".xls").
+std::string_view KindExtension(int kind);
+// A chosen name without an extension gets the kind's; a name with any extension keeps it.
+std::string WithKindExtension(const std::string& path, int kind);
+
+// The data module's table objects an estimate export reads.
+struct ExportTables {
+    db::Table& ken;  // "M8KENMEI.DB"
+    db::Table& kbn;  // "M8KBN.DB"
+    db::Table& mei;  // "M8MEISAI.DB"
+    db::Table& hat;  // "M6HAT.db"
+    db::Table& drv;  // "M8drv.DB", the settings record
+    std::vector<db::Table*> borrowed() const { return {&ken, &kbn, &mei, &hat}; }
+};
+ExportTables ExportTablesOf(core::TFrmDbm& dbm);
+
+// An export that cannot be written as asked; the text is the message for the user. Nothing has
+// been written when it is thrown.
+class ExportError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Readies the tables for a walk of estimate `misNo`, inside an ExportScope over
+// ExportTables::borrowed(): the suppliers open, the header on the estimate's row, the construction
+// items in print order (the settings record's `fJyun` "0": numbered afresh with
+// core::NumberPrintOrder and read by "KbnIX3") or grouped by parent ("KbnIX2"), ranged to the
+// estimate and filtered to the items of its tree (`fFLG` 1), the lines open. Throws ExportError
+// when the estimate has no header row.
+void PrepareEstimateExport(const ExportTables& tables, const core::CalcTables& calc, std::string_view misNo);
+
+// The lines of item `kouNo` of estimate `misNo`, in line order: ranges `tables.mei` to them.
+void RangeItemLines(const ExportTables& tables, std::string_view misNo, int kouNo);
+
+// What the cover page shows for the header fields that hold codes, as the export writes them.
+struct CoverTexts {
+    std::string submissionDate;  // era + year + "年" + month + "月" + day + "日"
+    std::string hasu;            // the unit-price rounding word
+    std::string jyuKu;           // the order status word
+    std::string zSyori;          // the tax processing word
+    std::string zHasu;           // the tax rounding word
+    std::string ownCompany;      // the own-company name
+    std::string tanKu;           // the unit-price kind word
+};
+// From the header row `ken` stands on; `ownCompanyName` looks the company code up.
+CoverTexts CoverTextsOf(db::Table& ken, const std::function<std::string(int)>& ownCompanyName);
+
+// The three amounts of the header block: tax mode 1 computes the tax, 3 derives it from the total
+// with tax, 2 and every other mode take the tax lines' `fZei` out of `fKin`.
+core::TaxTotals ExportHeaderAmounts(db::Table& ken);
+
+// The text of a field as the export writes it: blank as empty, integers in decimal, reals in the
+// shortest form of up to 15 digits, date-times as "yyyy/mm/dd" with " h:nn:ss" unless midnight.
+std::string FieldText(db::Table& table, std::string_view field);
+
+// What one export writes.
+struct EstimateExportJob {
+    ExportTables tables;
+    core::CalcTables calc;
+    std::string misNo;
+    int kind = 0;
+    bool cover = true;
+    std::vector<ExportField> headerFields;  // the chosen header rows that have an id
+    std::vector<ExportField> lineFields;    // the chosen line rows that have an id
+    CoverTexts coverTexts;
+    BusyCursorFactory busy;
+};
+
+// The tab text (kind 0) or CSV (any other kind) as bytes: the header values one per line when
+// `cover` and there are header fields, then one line per detail line of the items in order,
+// subtotal, tax and comment lines left out. CSV quotes a value holding a comma, a double quote or
+// a line break; in tab text such a value (a tab or a line break) stops the export with an
+// ExportError naming the item, the line and the field.
+std::string BuildTextFile(const EstimateExportJob& job);
+// The web page as bytes: the header table, then per item its heading (when a line links to it), a
+// caption row and a row for every line. Values, captions, title and headings are escaped.
+std::string BuildHtmlFile(const EstimateExportJob& job);
+
+// Builds the file of the job's kind (tab text and CSV by BuildTextFile, the web page by
+// BuildHtmlFile) and puts it in place of `path`. Throws ExportError, or std::runtime_error when the
+// file cannot be written; the target is then as it was.
+void WriteTextFile(const EstimateExportJob& job, const std::string& path);
+void WriteHtmlFile(const EstimateExportJob& job, const std::string& path);
+
+}  // namespace exports

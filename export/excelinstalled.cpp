@@ -1,0 +1,9 @@
+#include "export/excelinstalled.h"
+
+namespace exports {
+
+bool IsExcelInstalled() {
+    return false;
+}
+
+}  // namespace exports

@@ -1,0 +1,290 @@
+#include "export/estimateexport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "core/amountrows.h"
+#include "platform/text/cp932.h"
+#include "tests/export/export_fixture.h"
+
+namespace {
+
+using exports::EstimateExportJob;
+using exports::ExportField;
+
+constexpr const char* kKey = "FrmMis";
+
+// An estimate of items 0, 1, 5 and 3 (item 0 links 5, then 1; item 1 links 3) and an item 2 that
+// nothing links (fFLG 0); a line of every kind the writers treat apart.
+class EstimateExportTest : public ::testing::Test, protected ExportFixture {
+protected:
+    void SetUp() override {
+        addWork("M8KENMEI.DB", {{"fMisNo", kKey},
+                                {"fMisNo2", "A-001"},
+                                {"fKMei", "本社<改修> & \"別館\""},
+                                {"fNengo2", "令和"},
+                                {"fYY2", 6},
+                                {"fMM2", 4},
+                                {"fDD2", 1},
+                                {"fHasu", 1},
+                                {"fJyuKu", "2"},
+                                {"fTanKu", "1"},
+                                {"fZSyori", "1"},
+                                {"fZRitsu", 5},
+                                {"fZHasu", "1"},
+                                {"fKin", 10000.0},
+                                {"fZei", 0.0},
+                                {"fSouKin", 0.0},
+                                {"fSyaCD", 1}});
+        const auto item = [&](int kouNo, int flg, int parent) {
+            addWork("M8KBN.DB", {{"fMisNo", kKey}, {"fKouNo", kouNo}, {"fFLG", flg}, {"fOKouNo", parent}});
+        };
+        item(0, 1, 0);
+        item(1, 1, 0);
+        item(2, 0, 1000);
+        item(3, 1, 1);
+        item(5, 1, 0);
+        line(0, 1, "5", 0, "仮設", {{"fMasTan", 12.5}, {"fMKake4", 3.0}, {"fKin", "2000"}});
+        line(0, 2, "1", 0, "電気工事", {{"fMSu", "1"}, {"fMTan", "8000"}, {"fKin", "8000"}});
+        line(0, 3, "91001", 5, "小計", {{"fMSu", "1"}, {"fGSu", "2"}, {"fKin", "10000"}});
+        line(1, 1, "3", 0, "配線", {{"fKin", "3000"}});
+        line(1, 2, "1001", 0, "ケーブル, \"VVF\"",
+             {{"fMSu", "10"},
+              {"fMTan", "1234.5"},
+              {"fKin", "12345"},
+              {"fMasTan", 1200.0},
+              {"fHatCD", 3},
+              {"fDate", 45383.375},
+              {"fBikou", "<b>&"}});
+        line(1, 3, "91003", 6, "注釈", {});
+        line(1, 4, "1002", 7, "撤去", {{"fMSu", "1"}, {"fMTan", "一式"}, {"fKin", "5000"}});
+        line(1, 5, "91002", 4, "消費税", {{"fKin", "500"}});
+        line(2, 1, "1003", 0, "使われない", {{"fKin", "1"}});
+        line(3, 1, "1004", 0, "電線", {{"fMSu", "2.5"}, {"fKin", "3000"}, {"fDate", 45383.0}});
+        line(5, 1, "1005", 0, "足場", {{"fMSu", "1"}, {"fKin", "2000"}});
+        addMaster("M6HAT.db", {{"fCD", 3}, {"fMei", "山田商店"}});
+    }
+
+    void line(int kouNo, int gyoNo, const char* code, int kind, const char* name, const Values& more) {
+        Values v = {{"fMisNo", kKey}, {"fKouNo", kouNo}, {"fGyoNo", gyoNo},
+                    {"fHinCD", code}, {"fGyoKu", kind},  {"fMei", name}};
+        v.insert(v.end(), more.begin(), more.end());
+        addWork("M8MEISAI.DB", v);
+    }
+
+    void setOrder(const char* jyun) {
+        db::Table drv(dbm_->Session0, "ZOLTINI6", "M8drv.DB");
+        drv.open();
+        if (drv.isEmpty()) {
+            drv.append();
+        } else {
+            drv.edit();
+        }
+        drv.field("fJyun").setString(jyun);
+        drv.post();
+    }
+
+    void setHeader(const Values& values) {
+        db::Table ken(dbm_->Session0, "ZOLTINI6", "M8KENMEI.DB");
+        ken.open();
+        ASSERT_TRUE(ken.locate("fMisNo", db::Value(kKey)));
+        ken.edit();
+        for (const auto& [name, value] : values) {
+            ken.field(name).setValue(value);
+        }
+        ken.post();
+    }
+
+    EstimateExportJob job(int kind, std::vector<ExportField> header, std::vector<ExportField> lines) {
+        exports::CoverTexts cover;
+        cover.submissionDate = "令和6年4月1日";
+        cover.zSyori = "自動計算する";
+        cover.ownCompany = "ゾルテ建設";
+        return {exports::ExportTablesOf(*dbm_),
+                core::CalcTablesOf(*dbm_),
+                kKey,
+                kind,
+                true,
+                std::move(header),
+                std::move(lines),
+                cover,
+                {}};
+    }
+
+    static std::string utf8(const std::string& sjis) { return text::fromSjis(sjis); }
+    static std::string readFile(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+};
+
+const std::vector<ExportField> kLineFields = {
+    {"行", "fGyoNo"},        {"コード", "fHinCD"},    {"名称", "fMei"},
+    {"見積数", "fMSu"},      {"単価", "fMTan"},       {"ﾏｽﾀ単価", "fMasTan"},
+    {"ﾏｽﾀ歩掛4", "fMKake4"}, {"発注先名", "fHatMei"}, {"日付", "fDate"}};
+
+TEST_F(EstimateExportTest, TabTextInParentOrder) {
+    const std::string out = exports::BuildTextFile(
+        job(0, {{"見積No.", "fMisNo2"}, {"提出日付", "fNengo2"}, {"自社名", "fSyaCD"}}, kLineFields));
+    // Items grouped by parent (0, 1, 5, then 3 under 1); subtotal, comment and tax lines left out;
+    // link lines write 0 in their bookkeeping fields; a price word as it stands.
+    EXPECT_EQ(utf8(out),
+              "A-001\r\n"
+              "令和6年4月1日\r\n"
+              "ゾルテ建設\r\n"
+              "1\t5\t仮設\t\t\t0\t0\t\t\r\n"
+              "2\t1\t電気工事\t1\t8000\t0\t0\t\t\r\n"
+              "1\t3\t配線\t\t\t0\t0\t\t\r\n"
+              "2\t1001\tケーブル, \"VVF\"\t10\t1234.5\t1200\t\t山田商店\t2024/04/01 9:00:00\r\n"
+              "4\t1002\t撤去\t1\t一式\t\t\t\t\r\n"
+              "1\t1005\t足場\t1\t\t\t\t\t\r\n"
+              "1\t1004\t電線\t2.5\t\t\t\t\t2024/04/01\r\n");
+}
+
+TEST_F(EstimateExportTest, CsvInPrintOrderQuotesWhatNeedsIt) {
+    setOrder("0");
+    const std::string out =
+        exports::BuildTextFile(job(1, {{"工事名", "fKMei"}}, {{"名称", "fMei"}, {"備考", "fBikou"}}));
+    EXPECT_EQ(utf8(out),
+              "\"本社<改修> & \"\"別館\"\"\"\r\n"
+              "仮設,\r\n"
+              "電気工事,\r\n"
+              "足場,\r\n"  // item 5 before item 1: the order the lines link them in
+              "配線,\r\n"
+              "\"ケーブル, \"\"VVF\"\"\",<b>&\r\n"
+              "撤去,\r\n"
+              "電線,\r\n");
+}
+
+TEST_F(EstimateExportTest, HeaderAmountsByTaxMode) {
+    struct Case {
+        const char* mode;
+        double kin, zei, sou;
+        int rate;
+        const char* expected;  // excluding, including, tax
+    };
+    const Case cases[] = {
+        {"1", 10000, 0, 0, 5, "10000\r\n10500\r\n500\r\n"},
+        {"2", 10500, 500, 0, 5, "10000\r\n10500\r\n500\r\n"},
+        {"3", 11000, 0, 11000, 10, "10000\r\n11000\r\n1000\r\n"},
+        {"9", 10500, 500, 0, 5, "10000\r\n10500\r\n500\r\n"},
+        {"1", 12345.5, 0, 0, 8, "12345.5\r\n13333.5\r\n988\r\n"},
+    };
+    for (const Case& c : cases) {
+        setHeader(
+            {{"fZSyori", c.mode}, {"fKin", c.kin}, {"fZei", c.zei}, {"fSouKin", c.sou}, {"fZRitsu", c.rate}});
+        const std::string out = exports::BuildTextFile(
+            job(0, {{"税抜金額", "fKin"}, {"税込金額", "fGenka"}, {"消費税", "fZei"}}, {}));
+        // Without line fields every exported line is an empty line.
+        EXPECT_EQ(utf8(out), std::string(c.expected) + "\r\n\r\n\r\n\r\n\r\n\r\n\r\n") << "mode " << c.mode;
+    }
+}
+
+TEST_F(EstimateExportTest, CoverOffWritesNoHeaderLines) {
+    EstimateExportJob j = job(0, {{"見積No.", "fMisNo2"}}, {{"名称", "fMei"}});
+    j.cover = false;
+    EXPECT_TRUE(utf8(exports::BuildTextFile(j)).starts_with("仮設\r\n"));
+}
+
+TEST_F(EstimateExportTest, WebPage) {
+    const std::string out = exports::BuildHtmlFile(job(2, {{"工事名", "fKMei"}, {"税込金額", "fGenka"}},
+                                                       {{"名<称>", "fMei"},
+                                                        {"単価", "fMTan"},
+                                                        {"ﾏｽﾀ単価", "fMasTan"},
+                                                        {"区", "fGyoKu"},
+                                                        {"備考", "fBikou"}}));
+    const std::string cols =
+        "<tr><th width=300>名&lt;称&gt;</th><th width=80>単価</th><th width=80>ﾏｽﾀ単価</th>"
+        "<th width=10>区</th><th width=200>備考</th></tr>\r\n";
+    const auto row = [](const std::string& name, const std::string& tan, const std::string& mas, int kind,
+                        const std::string& bikou) {
+        return "<tr><td ALIGN=left width=300>" + name + "</td><td ALIGN=right width=80>" + tan +
+               "</td><td ALIGN=right width=80>" + mas + "</td><td ALIGN=left width=10>" +
+               std::to_string(kind) + "</td><td ALIGN=left width=200>" + bikou + "</td></tr>\r\n";
+    };
+    const std::string table = "<table border=\"1\" width=\"100%\">\r\n";
+    EXPECT_EQ(utf8(out),
+              "<html><title>本社&lt;改修&gt; &amp; &quot;別館&quot;</title><body>\r\n" + table +
+                  "<tr><th>工事名</th><td>本社&lt;改修&gt; &amp; &quot;別館&quot;</td></tr>\r\n"
+                  "<tr><th>税込金額</th><td>10,500</td></tr>\r\n"
+                  "</table><br>\r\n" +
+                  // item 0: no heading; every line kind, a link line's bookkeeping as 0
+                  table + cols + row("仮設", "", "0", 0, "") + row("電気工事", "8,000", "0", 0, "") +
+                  row("小計", "", "0", 5, "") + "</table><br>\r\n" + "1 電気工事<br>\r\n" + table + cols +
+                  row("配線", "", "0", 0, "") +
+                  row("ケーブル, &quot;VVF&quot;", "1,235", "1,200", 0, "&lt;b&gt;&amp;") +
+                  row("注釈", "", "0", 6, "") + row("撤去", "一式", "0", 7, "") +
+                  row("消費税", "", "0", 4, "") + "</table><br>\r\n" + "5 仮設<br>\r\n" + table + cols +
+                  row("足場", "", "0", 0, "") + "</table><br>\r\n" + "3 配線<br>\r\n" + table + cols +
+                  row("電線", "", "0", 0, "") + "</table><br>\r\n" + "</body></html>\r\n");
+}
+
+TEST_F(EstimateExportTest, WebPageWithoutHeaderBlockKeepsAnEmptyFirstTable) {
+    EstimateExportJob j = job(2, {{"工事名", "fKMei"}}, {});
+    j.cover = false;
+    EXPECT_TRUE(utf8(exports::BuildHtmlFile(j))
+                    .starts_with("<html><title>本社&lt;改修&gt; &amp; &quot;別館&quot;</title><body>\r\n"
+                                 "<table border=\"1\" width=\"100%\">\r\n</table><br>\r\n<table"));
+}
+
+// A failure leaves the old file and every borrowed table as found.
+TEST_F(EstimateExportTest, FailuresLeaveTheTargetAndTheTables) {
+    const std::string target = out("old.txt");
+    std::ofstream(target, std::ios::binary) << "old";
+    db::Table& kbn = dbm_->TblKbn;
+    kbn.setIndexName("");
+    kbn.open();
+    kbn.setRange({db::Value("X")}, {db::Value("X")});
+    db::Table& hat = dbm_->TblHat;
+
+    setHeader({});
+    {
+        db::Table mei(dbm_->Session0, "ZOLTINI6", "M8MEISAI.DB");
+        mei.open();
+        ASSERT_TRUE(mei.findKey({db::Value(kKey), db::Value(1), db::Value(2)}));
+        mei.edit();
+        mei.field("fBikou").setString("a\tb");
+        mei.post();
+    }
+    try {
+        exports::WriteTextFile(job(0, {}, {{"備考", "fBikou"}}), target);
+        FAIL() << "a tab in a value must stop tab text";
+    } catch (const exports::ExportError& e) {
+        EXPECT_NE(std::string(e.what()).find("工事項目 1 の 2 行目の「備考」"), std::string::npos)
+            << e.what();
+    }
+    try {
+        exports::WriteTextFile(job(0, {{"工事名", "fKMei"}}, {}), out("missing/new.txt"));
+        FAIL() << "a folder that does not exist cannot take the file";
+    } catch (const std::runtime_error&) {
+    }
+    setHeader({{"fKMei", "工事🏗"}});
+    EXPECT_THROW(exports::WriteHtmlFile(job(2, {}, {}), target), exports::ExportError);
+
+    EXPECT_EQ(readFile(target), "old");
+    EXPECT_TRUE(kbn.active());
+    EXPECT_EQ(kbn.indexName(), "");
+    EXPECT_TRUE(kbn.hasRange());
+    EXPECT_FALSE(kbn.filtered());
+    EXPECT_FALSE(hat.active());
+    EXPECT_FALSE(dbm_->TblKen.active());
+    EXPECT_FALSE(dbm_->TblMei.active());
+
+    // CSV takes the tab as it is and writes the file.
+    exports::WriteTextFile(job(1, {}, {{"備考", "fBikou"}}), target);
+    EXPECT_EQ(utf8(readFile(target)), "\r\n\r\n\r\na\tb\r\n\r\n\r\n\r\n");
+}
+
+TEST(ExportFileNames, TheKindsExtensionOnlyWhenTheNameHasNone) {
+    EXPECT_EQ(exports::WithKindExtension("/tmp/a/見積", 0), "/tmp/a/見積.txt");
+    EXPECT_EQ(exports::WithKindExtension("/tmp/a/見積", 1), "/tmp/a/見積.csv");
+    EXPECT_EQ(exports::WithKindExtension("/tmp/a/見積", 2), "/tmp/a/見積.htm");
+    EXPECT_EQ(exports::WithKindExtension("/tmp/a/見積", 3), "/tmp/a/見積.xls");
+    EXPECT_EQ(exports::WithKindExtension("/tmp/a/見積.dat", 2), "/tmp/a/見積.dat");
+    EXPECT_EQ(exports::WithKindExtension("/tmp/a.b/見積", 1), "/tmp/a.b/見積.csv");
+}
+
+}  // namespace
