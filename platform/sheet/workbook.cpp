@@ -1,6 +1,7 @@
 #include "platform/sheet/workbook.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -575,6 +576,17 @@ void Workbook::save(const std::string& path) const {
         if (error != LXW_NO_ERROR) {
             throw SheetError("ファイルを保存できません: " + path + " (" + lxw_strerror(error) + ")");
         }
+        // On disk before it takes the target's name, so that a crash never leaves an empty workbook
+        // in place of the old one.
+        const int written = ::open(temp.c_str(), O_RDONLY);
+        if (written < 0 || ::fsync(written) != 0) {
+            const int err = errno;
+            if (written >= 0) {
+                ::close(written);
+            }
+            throw SheetError("ファイルを保存できません: " + path + " (" + ::strerror(err) + ")");
+        }
+        ::close(written);
         std::error_code ec;
         fs::rename(temp, target, ec);
         if (ec) {
