@@ -52,8 +52,10 @@ struct PagePlanParams {
     bool pageBreak = true;      // CbPageBreak
     bool sheetPerItem = false;  // CbSheet
     bool carryIn = false;       // EdZenyo is not empty
-    bool coverOwnPage = false;  // the cover ends its own page: the first detail page gets a head
-    int itemNameGap = 1;        // rows from a page head's title row to its item-name row
+    // The cover ends its own page: the first detail page gets a head, whose title row is then
+    // firstHeadingRow.
+    bool coverOwnPage = false;
+    int itemNameGap = 1;  // rows from a page head's title row to its item-name row
 };
 
 struct PlannedPage {
