@@ -219,4 +219,19 @@ TEST(ExcelPagePlanner, PageNumbersRunOnAcrossItemsAndSheets) {
     EXPECT_EQ(planner.sheetCount(), 3u);
 }
 
+TEST(ExcelPagePlanner, CoverOfItsOwnGivesTheFirstPageAHead) {
+    PagePlanner planner({.firstHeadingRow = 40,
+                         .firstCapacity = 24,
+                         .laterCapacity = 2,
+                         .coverOwnPage = true,
+                         .itemNameGap = 2});
+    const PlannedItem item = planner.planItem(0, ones(2));
+    ASSERT_EQ(item.pages.size(), 1u);
+    EXPECT_EQ(item.pages[0].pageNumberRow, 39);
+    EXPECT_EQ(item.pages[0].titleRow, 40);
+    EXPECT_EQ(item.pages[0].itemNameRow, 42);
+    EXPECT_EQ(item.pages[0].headingRow, 43);
+    EXPECT_EQ(item.pages[0].footRow, 43 + 2 + 1) << "the later pages' capacity from the first head on";
+}
+
 }  // namespace
