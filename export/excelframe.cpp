@@ -1,0 +1,441 @@
+#include "export/excelframe.h"
+
+#include "core/amountrows.h"
+#include "core/tfrmdbm.h"
+#include "export/estimateexport.h"
+#include "export/exportscope.h"
+#include "platform/text/format.h"
+#include "printing/estimatereport.h"
+
+namespace exports {
+
+namespace {
+
+constexpr double kSealSize = 37;
+constexpr double kSealStep = 36;
+
+// WriteNameSpecCells: the last column and the column offset of each layout of CbPaper.
+constexpr int kHeadingLastColumn[kExcelLayoutCount] = {10, 10, 9, 8, 8, 9, 11, 9};
+
+std::string moneyText(std::string_view pattern, core::Money value) {
+    return ExcelNumberText(pattern, value.toReal());
+}
+
+int integerOf(const db::Field& field) {
+    const std::optional<int> value = text::parseInt(text::trimBlanks(field.asString()));
+    return value.value_or(0);
+}
+
+}  // namespace
+
+// A detail line as the page writer needs it.
+struct ExcelSheetFrame::Line {
+    int kind = 0;
+    std::string mei;
+    std::string quantity;  // fMSu
+    std::string unit;      // fTani
+    std::string price;     // fMTan, or fSouTan with prices including tax
+    std::string amount;    // fKin, or fSouKin
+    std::string remarks;   // fBikou
+    std::string tanStr, kinStr;
+    core::Money carry;  // what the line adds to the carry total
+};
+
+ExcelSheetFrame::ExcelSheetFrame(const ExcelExportJob& job, const ExcelLayoutSpec& layout, int splitNameSpec)
+    : job_(job), layout_(layout), splitNameSpec_(splitNameSpec) {
+    if (job_.dbm == nullptr) {
+        throw std::invalid_argument("ExcelSheetFrame: no data module");
+    }
+}
+
+void ExcelSheetFrame::Run() {
+    core::TFrmDbm& dbm = *job_.dbm;
+    // Every table the writer moves is put back as it was found, also when the run fails.
+    std::vector<db::Table*> borrowed = ExportTablesOf(dbm).borrowed();
+    borrowed.push_back(&dbm.TblPrh);
+    borrowed.push_back(&dbm.TblSya);
+    const ExportScope scope(job_.busy, borrowed);
+    {
+        Prepare();
+        sheet_ = &book_.addSheet("Sheet1");
+        SetUp(*sheet_);
+        WriteCover(*sheet_);
+        const ExcelDetailLayout& d = layout_.detail;
+        PagePlanner planner({.firstHeadingRow = d.firstHeadingRow,
+                             .firstCapacity = d.firstCapacity,
+                             .laterCapacity = d.laterCapacity,
+                             .pageBreak = job_.options.pageBreak,
+                             .sheetPerItem = job_.options.sheetPerItem,
+                             .carryIn = !job_.options.zenyo.empty(),
+                             .coverOwnPage = layout_.cover.ownPageBreakRow != 0,
+                             .itemNameGap = d.itemNameGap});
+        for (dbm.TblKbn.first(); !dbm.TblKbn.eof(); dbm.TblKbn.next()) {
+            WriteItem(planner);
+        }
+        book_.save(job_.fileName);
+    }
+}
+
+void ExcelSheetFrame::Prepare() {
+    core::TFrmDbm& dbm = *job_.dbm;
+    misNo_ = job_.window.misNo;
+    PrepareEstimateExport(ExportTablesOf(dbm), core::CalcTablesOf(dbm), misNo_);
+    zSyori_ = integerOf(dbm.TblKen.field("fZSyori"));
+    dbm.TblSya.open();
+    dbm.TblPrh.open();
+    dbm.TblDrv.open();
+    dbm.TblKbn.first();
+}
+
+void ExcelSheetFrame::SetUp(sheet::Worksheet& ws) const {
+    sheet::PageSetup& page = ws.pageSetup();
+    page.paper = layout_.paper;
+    page.orientation = layout_.orientation;
+    page.leftMargin = layout_.leftMargin;
+    page.rightMargin = layout_.rightMargin;
+    page.topMargin = layout_.topMargin;
+    page.bottomMargin = layout_.bottomMargin;
+    for (const auto& [col, width] : layout_.columnWidths) {
+        ws.setColumnWidth(col, width);
+    }
+    if (layout_.sheetFontSize > 0) {
+        ws.setFontSize(layout_.sheetFontSize);
+    }
+}
+
+void ExcelSheetFrame::put(sheet::Worksheet& ws, const ExcelPlaced& at, const std::string& text) const {
+    if (at.row == 0) {
+        return;
+    }
+    ws.setText(at.row, at.col, text);
+    sheet::Style& style = ws.style(at.row, at.col);
+    if (at.fontSize > 0) {
+        style.fontSize = at.fontSize;
+    }
+    if (at.align != sheet::HAlign::General) {
+        style.hAlign = at.align;
+    }
+    if (at.merge && !job_.options.speed1) {
+        ws.merge(*at.merge);
+    }
+}
+
+std::string ExcelSheetFrame::kenText(const char* field) {
+    return job_.dbm->TblKen.field(field).asString();
+}
+
+std::string ExcelSheetFrame::prhText(const char* field) {
+    db::Table& prh = job_.dbm->TblPrh;
+    return prh.bookmark().isNull() ? std::string() : prh.field(field).asString();
+}
+
+void ExcelSheetFrame::WriteCover(sheet::Worksheet& ws) {
+    const ExcelCoverLayout& c = layout_.cover;
+    core::TFrmDbm& dbm = *job_.dbm;
+    const ExcelEstimateWindow& w = job_.window;
+    const bool speed = job_.options.speed1;
+    for (const auto& [row, height] : c.rowHeights) {
+        ws.setRowHeight(row, height);
+    }
+    if (job_.options.pageBreak && c.pageNumberCol > 0) {
+        ws.setText(1, c.pageNumberCol, "P. 1");
+        ws.style(1, c.pageNumberCol).hAlign = sheet::HAlign::Right;
+    }
+    put(ws, c.title, kenText("fHyodai"));
+    put(ws, c.date, w.dateText);
+    if (w.fTei2.empty()) {
+        put(ws, c.customer2, w.fTei1 + " " + w.fKeisyo);
+    } else {
+        put(ws, c.customer1, w.fTei1);
+        put(ws, c.customer2, w.fTei2 + " " + w.fKeisyo);
+    }
+    if (!speed) {
+        for (const sheet::Range& m : c.customerMerges) {
+            ws.merge(m);
+        }
+    }
+    put(ws, c.misNoLabel, "No.");
+    put(ws, c.misNo, w.fMisNo2);
+    const std::string greetings[] = {job_.options.mMoji1, job_.options.mMoji2, job_.options.mMoji3};
+    for (std::size_t i = 0; i < 3; ++i) {
+        put(ws, c.greetings[i], greetings[i]);
+    }
+    const char* labels[] = {"金　　額", "消費税", "合　　計"};
+    const core::TaxTotals amounts =
+        CoverAmountsOf(zSyori_, integerOf(dbm.TblKen.field("fZHasu")), integerOf(dbm.TblKen.field("fZRitsu")),
+                       dbm.TblKen.field("fKin").asFloat(), dbm.TblKen.field("fZei").asFloat(),
+                       dbm.TblKen.field("fSouKin").asFloat());
+    const core::Money values[] = {amounts.excluding, amounts.tax, amounts.including};
+    for (std::size_t i = 0; i < 3; ++i) {
+        put(ws, c.amountLabels[i], labels[i]);
+        const ExcelPlaced& at = c.amounts[i];
+        if (at.row != 0) {
+            put(ws, at, "");
+            ws.setNumber(at.row, at.col, values[i].toReal());
+            ws.style(at.row, at.col).numberFormat = std::string(kCoverAmountFormat);
+        }
+    }
+    if (dbm.TblSya.locate("fCD", w.fSyaCD)) {
+        const auto sya = [&dbm](const char* f) { return dbm.TblSya.field(f).asString(); };
+        put(ws, c.mei2, sya("fMei2"));
+        put(ws, c.mei1, sya("fMei1"));
+        put(ws, c.mei3, sya("fMei3"));
+        const std::string yubin = sya("fYubin");
+        put(ws, c.yubin, "〒" + (yubin.empty() ? std::string(8, ' ') : yubin));
+        put(ws, c.add1, sya("fAdd1"));
+        put(ws, c.add2, sya("fAdd2"));
+        if (c.fax.row != 0) {
+            put(ws, c.tel, "TEL " + sya("fTel1"));
+            put(ws, c.fax, "FAX " + sya("fTel2"));
+        } else {
+            put(ws, c.tel, "TEL " + sya("fTel1") + "  FAX " + sya("fTel2"));
+        }
+        if (!speed) {
+            for (const sheet::Range& m : c.companyMerges) {
+                ws.merge(m);
+            }
+        }
+    }
+    put(ws, c.tantoLabel, "担当：");
+    put(ws, c.tanto, kenText("fTMei"));
+    const char* values6[] = {"fKMei", "fKBasyo", "fKigen", "fBikou", "fGaiyo", "fHarai"};
+    for (std::size_t i = 0; i < 6; ++i) {
+        put(ws, c.conditionTitles[i], kenText(("fJyo" + std::to_string(i + 1)).c_str()));
+        put(ws, c.conditionValues[i], kenText(values6[i]));
+    }
+    if (c.sealTop > 0 || c.sealLeft > 0) {
+        for (int i = 0; i < 3; ++i) {
+            ws.addRectangle({c.sealLeft + kSealStep * i, c.sealTop, kSealSize, kSealSize});
+        }
+    }
+    if (job_.options.keisen) {
+        for (const ExcelEdgeRule& rule : c.rules) {
+            ws.formatRange(rule.range, [&rule](sheet::Style& s) { s.edge(rule.edge) = rule.weight; });
+        }
+    }
+    for (const sheet::Range& r : c.textRanges) {
+        ws.formatRange(r, [](sheet::Style& s) { s.numberFormat = "@"; });
+    }
+    if (c.ownPageBreakRow > 0) {
+        ws.addRowBreak(c.ownPageBreakRow);
+    }
+}
+
+void ExcelSheetFrame::FindPrintHeader() {
+    core::TFrmDbm& dbm = *job_.dbm;
+    FPrhFound = false;
+    const int pNo = integerOf(dbm.TblKbn.field("fPNo"));
+    if (pNo != 0 && dbm.TblPrh.locate("fCD", pNo)) {
+        FPrhFound = true;
+        return;
+    }
+    std::optional<int> firstLine;
+    if (!dbm.TblMei.isEmpty()) {
+        dbm.TblMei.first();
+        firstLine = text::parseInt(text::trimBlanks(dbm.TblMei.field("fHinCD").asString())).value_or(0);
+    }
+    const bool itemsFirst = !dbm.TblDrv.isEmpty() && integerOf(dbm.TblDrv.field("fYusen")) == 1;
+    const int code =
+        printing::DefaultPrintHeaderCode(integerOf(dbm.TblKbn.field("fKouNo")), firstLine, itemsFirst);
+    FPrhFound = dbm.TblPrh.locate("fCD", code);
+}
+
+void ExcelSheetFrame::WriteNameSpecCells(sheet::Worksheet& ws, int row) {
+    const int index = job_.layout;
+    const int last = kHeadingLastColumn[index];
+    const int offset = index == 6 ? 2 : 0;
+    // Without a print header the headings stay empty, whatever record the table stands on.
+    const auto heading = [this](const char* field) { return FPrhFound ? prhText(field) : std::string(); };
+    ws.setText(row, 2, heading("fHinM"));
+    if (index == 0 || index == 7) {
+        ws.setText(row, 4, "仕 様");
+    }
+    ws.formatRange({row, 2, row, last}, [](sheet::Style& s) { s.hAlign = sheet::HAlign::Center; });
+    if (job_.options.speed1) {
+        ws.style(row, 2).hAlign = sheet::HAlign::Left;
+    }
+    ws.setText(row, 5 + offset, heading("fSuM"));
+    ws.setText(row, 6 + offset, heading("fTaniM"));
+    ws.setText(row, 7 + offset, heading("fTanM"));
+    ws.setText(row, index == 6 ? 10 : 8, heading("fKinM"));
+    if (index != 3 && index != 4) {
+        ws.setText(row, last, heading("fBiM"));
+    }
+    if (job_.options.keisen) {
+        ws.borderAround({row, 2, row, last}, 2);
+    }
+}
+
+void ExcelSheetFrame::WriteItem(PagePlanner& planner) {
+    core::TFrmDbm& dbm = *job_.dbm;
+    const int kouNo = integerOf(dbm.TblKbn.field("fKouNo"));
+    if (kouNo != 0) {
+        itemName_.clear();
+        dbm.TblMei.cancelRange();
+        if (dbm.TblMei.locate("fMisNo;fHinCD", {misNo_, std::to_string(kouNo)})) {
+            itemName_ = dbm.TblMei.field("fMei").asString();
+        }
+    }
+    dbm.TblMei.setRange({misNo_, kouNo}, {misNo_, kouNo});
+    dbm.TblMei.first();
+    FindPrintHeader();
+
+    std::vector<Line> lines;
+    const bool withTax = zSyori_ == 3;
+    for (dbm.TblMei.first(); !dbm.TblMei.eof(); dbm.TblMei.next()) {
+        const auto f = [&dbm](const char* name) { return dbm.TblMei.field(name).asString(); };
+        Line line;
+        line.kind = integerOf(dbm.TblMei.field("fGyoKu"));
+        line.mei = f("fMei");
+        line.quantity = f("fMSu");
+        line.unit = f("fTani");
+        line.price = withTax ? text::floatToStr(dbm.TblMei.field("fSouTan").asFloat()) : f("fMTan");
+        line.amount = withTax ? text::floatToStr(dbm.TblMei.field("fSouKin").asFloat()) : f("fKin");
+        line.remarks = f("fBikou");
+        line.tanStr = f("fTanStr");
+        line.kinStr = f("fKinStr");
+        if (line.kind != 5 && line.kind != 6 && line.kind < 8) {
+            line.carry = CarryAmountOf(line.amount);
+        }
+        lines.push_back(std::move(line));
+    }
+    std::vector<core::Money> carry;
+    for (const Line& l : lines) {
+        carry.push_back(l.carry);
+    }
+    const PlannedItem plan = planner.planItem(kouNo, carry);
+    if (plan.newSheet) {
+        sheet_ = &book_.addSheet("Sheet" + std::to_string(book_.sheetCount() + 1));
+        SetUp(*sheet_);
+    }
+    for (const PlannedPage& page : plan.pages) {
+        WritePage(*sheet_, page, lines);
+    }
+}
+
+void ExcelSheetFrame::WritePage(sheet::Worksheet& ws, const PlannedPage& page,
+                                const std::vector<Line>& lines) {
+    const ExcelDetailLayout& d = layout_.detail;
+    const ExcelExportOptions& o = job_.options;
+    const auto mergeCols = [&ws, &o](int row, const ExcelColumns& cols) {
+        if (!o.speed1 && cols.first > 0 && cols.last > cols.first) {
+            ws.merge({row, cols.first, row, cols.last});
+        }
+    };
+    if (page.pageNumberRow) {
+        ws.setText(*page.pageNumberRow, d.pageNumberCol, "P. " + std::to_string(page.pageNumber));
+        ws.style(*page.pageNumberRow, d.pageNumberCol).hAlign = sheet::HAlign::Right;
+    }
+    if (page.titleRow) {
+        std::string title(kDefaultDetailTitle);
+        if (o.hyodai == 0) {
+            title = o.hyodaiText;
+        } else if (o.hyodai == 1) {
+            title = kenText("fHyodai");
+        } else if (o.hyodai == 2 && FPrhFound) {
+            title = prhText("fHyoM");
+        }
+        const int row = *page.titleRow;
+        ws.setText(row, d.titleCol, title);
+        ws.style(row, d.titleCol).fontSize = d.titleFontSize;
+        ws.style(row, d.titleCol).hAlign = sheet::HAlign::Center;
+        if (d.titleRowHeight > 0) {
+            ws.setRowHeight(row, d.titleRowHeight);
+        }
+        mergeCols(row, d.titleMerge);
+        ws.setText(*page.itemNameRow, d.itemNameCol, itemName_);
+        mergeCols(*page.itemNameRow, d.itemNameMerge);
+    }
+    WriteNameSpecCells(ws, page.headingRow);
+    if (page.carryInRow) {
+        ws.setText(*page.carryInRow, d.footLabelCol, o.zenyo);
+        ws.style(*page.carryInRow, d.footLabelCol).hAlign = sheet::HAlign::Center;
+        ws.setText(*page.carryInRow, d.amountCol, moneyText(kAmountPattern, page.carryIn));
+    }
+    for (const auto& [index, row] : page.lines) {
+        WriteLine(ws, row, lines[index]);
+    }
+
+    const int foot = page.footRow;
+    mergeCols(foot, d.footLabelMerge);
+    std::string label = page.itemEnds ? o.kei : o.jiyo;
+    if (FPrhFound) {
+        const std::string own = prhText(page.itemEnds ? "fMoji2" : "fMoji1");
+        if (!own.empty()) {
+            label = own;
+        }
+    }
+    ws.setText(foot, d.footLabelCol, label);
+    ws.style(foot, d.footLabelCol).hAlign = sheet::HAlign::Center;
+    ws.setText(foot, d.amountCol, moneyText(kAmountPattern, page.footTotal));
+    if (o.keisen) {
+        if (d.footBox.first > 0) {
+            ws.borderAround({foot, d.footBox.first, foot, d.footBox.last}, 2);
+        }
+        for (const int col : d.footHairlineCols) {
+            ws.style(foot, col).left = 1;
+        }
+    }
+    const int heading = page.headingRow;
+    const int firstLine = heading + 1;
+    for (int row = heading; row < foot; ++row) {
+        mergeCols(row, d.nameMerge);
+        mergeCols(row, d.remarksMerge);
+    }
+    if (d.bodyRowHeight > 0) {
+        for (int row = heading; row <= foot + d.bodyRowsBelowFoot; ++row) {
+            ws.setRowHeight(row, d.bodyRowHeight);
+        }
+    }
+    if (o.keisen) {
+        for (int row = firstLine; row < foot; ++row) {
+            ws.style(row, d.ruleFirstCol).left = 2;
+            ws.style(row, d.lastColumn).right = 2;
+        }
+        if (d.innerFirstCol > 0 && foot - 1 >= heading) {
+            ws.formatRange({heading, d.innerFirstCol, foot - 1, d.lastColumn},
+                           [](sheet::Style& s) { s.left = 1; });
+        }
+        if (foot - 2 >= firstLine) {
+            ws.formatRange({firstLine, d.ruleFirstCol, foot - 2, d.lastColumn},
+                           [](sheet::Style& s) { s.bottom = 1; });
+        }
+    }
+    ws.formatRange({heading, 2, foot, d.lastColumn},
+                   [](sheet::Style& s) { s.vAlign = sheet::VAlign::Center; });
+    for (const int col : d.textColumns) {
+        ws.formatRange({heading, col, foot, col}, [](sheet::Style& s) { s.numberFormat = "@"; });
+    }
+    if (page.breakRow) {
+        ws.addRowBreak(*page.breakRow);
+    }
+}
+
+void ExcelSheetFrame::WriteLine(sheet::Worksheet& ws, int row, const Line& line) {
+    const ExcelDetailLayout& d = layout_.detail;
+    const NameSpec cells = NameSpecCells(line.mei, splitNameSpec_, job_.FHinUBFlg);
+    ws.setText(row, d.nameCol, cells.name);
+    if (splitNameSpec_ == 1 && d.specCol > 0) {
+        ws.setText(row, d.specCol, cells.spec);
+    }
+    if (line.kind >= 8) {
+        return;
+    }
+    ws.setText(row, d.amountCol, DetailNumberCell(kAmountPattern, line.amount));
+    if (d.remarksCol > 0) {
+        ws.setText(row, d.remarksCol, line.remarks);
+    }
+    if (line.kind != 4 && line.kind != 5) {
+        ws.setText(row, d.qtyCol, DetailNumberCell(kQuantityPattern, line.quantity));
+        ws.setText(row, d.unitCol, line.unit);
+        if (!BlankUnitPrice(job_.options.siki, line.quantity, line.unit)) {
+            ws.setText(row, d.priceCol, DetailNumberCell(kPricePattern, line.price));
+        }
+    }
+    if (line.kind == 7) {
+        ws.setText(row, d.priceCol, line.tanStr);
+        ws.setText(row, d.amountCol, line.kinStr);
+    }
+}
+
+}  // namespace exports

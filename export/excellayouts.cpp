@@ -1,0 +1,19 @@
+#include "export/excellayouts.h"
+
+namespace exports {
+
+ExcelWriterFn excelWriter(ExcelWriter writer) {
+    // The layouts' writers join here as they are built.
+    switch (writer) {
+        case ExcelWriter::A4Landscape:
+        case ExcelWriter::A4PortraitRemarks:
+        case ExcelWriter::A4Portrait:
+        case ExcelWriter::B5Portrait:
+        case ExcelWriter::B5Landscape:
+        case ExcelWriter::B5LandscapeCover:
+            break;
+    }
+    return {};
+}
+
+}  // namespace exports

@@ -1,0 +1,134 @@
+#include "export/excelpages.h"
+
+#include "platform/text/format.h"
+#include "printing/layoutslots.h"
+
+namespace exports {
+
+namespace {
+
+// Lines-used marks: before the first page of the first worksheet (no page head) and on a new
+// worksheet (a page head follows).
+constexpr int kNoHeadYet = 99;
+constexpr int kNewSheet = 90;
+
+// The run-time library's Trim: every character up to the blank at either end; an ideographic
+// space is kept.
+std::string_view trimControlsAndBlanks(std::string_view s) {
+    while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') {
+        s.remove_prefix(1);
+    }
+    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') {
+        s.remove_suffix(1);
+    }
+    return s;
+}
+
+}  // namespace
+
+std::string ExcelNumberText(std::string_view pattern, double value) {
+    return text::formatFloat(pattern, core::Money::fromReal(value).toReal());
+}
+
+std::string DetailNumberCell(std::string_view pattern, std::string_view fieldText) {
+    if (text::trimBlanks(fieldText).empty()) {
+        return {};
+    }
+    const std::optional<double> value = text::parseFloat(fieldText);
+    return value ? ExcelNumberText(pattern, *value) : std::string(fieldText);
+}
+
+core::Money CarryAmountOf(std::string_view fieldText) {
+    const std::optional<double> value = text::parseFloat(fieldText);
+    return value ? core::Money::fromReal(*value) : core::Money{};
+}
+
+bool BlankUnitPrice(bool siki, std::string_view quantityText, std::string_view unit) {
+    if (!siki) {
+        return false;
+    }
+    const std::optional<double> quantity = text::parseFloat(quantityText);
+    return quantity && core::Money::fromReal(*quantity) == core::Money::fromTicks(core::Money::kScale) &&
+           trimControlsAndBlanks(unit) == "式";
+}
+
+NameSpec NameSpecCells(const std::string& mei, int splitNameSpec, bool hinUBFlg) {
+    const bool underscore = mei.find('_') != std::string::npos;
+    const printing::ItemNameParts parts = printing::SplitItemName(mei, true, false, false);
+    if (splitNameSpec == 1) {
+        return {parts.name, parts.name2};
+    }
+    if (hinUBFlg && underscore) {
+        return {parts.name + " " + parts.name2, {}};
+    }
+    return {mei, {}};
+}
+
+core::TaxTotals CoverAmountsOf(int zSyori, int zHasu, int zRitsu, double kin, double zei, double souKin) {
+    return core::HeaderTaxTotals(zSyori, zRitsu, zHasu, core::Money::fromReal(kin),
+                                 core::Money::fromReal(zei), core::Money::fromReal(souKin))
+        .value_or(core::TaxTotals{});
+}
+
+PagePlanner::PagePlanner(PagePlanParams params)
+    : params_(params),
+      row_(params.firstHeadingRow),
+      linesUsed_(params.coverOwnPage ? 0 : kNoHeadYet),
+      capacity_(params.firstCapacity) {}
+
+PlannedItem PagePlanner::planItem(int kouNo, const std::vector<core::Money>& carry) {
+    PlannedItem item;
+    if (params_.sheetPerItem && kouNo >= 1) {
+        ++sheet_;
+        item.newSheet = true;
+        row_ = 2;
+        linesUsed_ = kNewSheet;
+    }
+    item.sheet = sheet_;
+    core::Money total;
+    std::size_t next = 0;
+    while (next < carry.size()) {
+        PlannedPage page;
+        page.sheet = sheet_;
+        page.pageNumber = pageNumber_;
+        if (linesUsed_ != kNoHeadYet) {
+            if (params_.pageBreak) {
+                page.pageNumberRow = row_ - 1;
+            }
+            page.titleRow = row_;
+            page.itemNameRow = row_ + params_.itemNameGap;
+            row_ = *page.itemNameRow + 1;
+            capacity_ = params_.laterCapacity;
+        }
+        page.headingRow = row_++;
+        linesUsed_ = 1;
+        if (params_.carryIn && total != core::Money{}) {
+            page.carryInRow = row_++;
+            page.carryIn = total;
+            ++linesUsed_;
+        }
+        while (next < carry.size() && linesUsed_ <= capacity_) {
+            page.lines.emplace_back(next, row_++);
+            total += carry[next];
+            ++next;
+            if (params_.pageBreak) {
+                ++linesUsed_;
+            }
+        }
+        if (params_.pageBreak) {
+            row_ += capacity_ - linesUsed_ + 1;
+        }
+        page.footRow = row_;
+        page.itemEnds = next == carry.size();
+        page.footTotal = total;
+        if (params_.pageBreak) {
+            page.breakRow = page.footRow + 2;
+            ++pageNumber_;
+        }
+        row_ = page.footRow + 3;
+        item.pages.push_back(std::move(page));
+    }
+    return item;
+}
+
+}  // namespace exports

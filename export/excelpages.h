@@ -1,0 +1,106 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/money.h"
+#include "core/taxtotals.h"
+
+// The page plan and the cell texts of the fixed-layout spreadsheet export, without a workbook: where
+// each page's head, heading row, carry-in row, lines and foot row go, and what a number looks like.
+namespace exports {
+
+// The number texts of the detail pages: ",#" amounts, ",#.###" quantities, ",#.#" prices; the value
+// is taken to four decimals first. Zero gives the empty text.
+inline constexpr std::string_view kAmountPattern = ",#";
+inline constexpr std::string_view kQuantityPattern = ",#.###";
+inline constexpr std::string_view kPricePattern = ",#.#";
+std::string ExcelNumberText(std::string_view pattern, double value);
+
+// A quantity, price or amount field of a line as its cell shows it: the number text of a number,
+// a text that is no number as it stands, the empty text for an empty field.
+std::string DetailNumberCell(std::string_view pattern, std::string_view fieldText);
+
+// The amount a line adds to the carry total: its amount field as a number; an empty or
+// non-numeric field adds 0.
+core::Money CarryAmountOf(std::string_view fieldText);
+
+// CbSiki: the unit price stays empty when the quantity is exactly 1 and the unit, single-byte blanks
+// trimmed, is "式" ("式" followed by an ideographic space keeps its price).
+bool BlankUnitPrice(bool siki, std::string_view quantityText, std::string_view unit);
+
+// The name and specification cells of a line (fMei): with `splitNameSpec` 1 the first "_" splits
+// name and specification; with 0 and "HinUBFlg" the first "_" shows as a blank.
+struct NameSpec {
+    std::string name;
+    std::string spec;
+};
+NameSpec NameSpecCells(const std::string& mei, int splitNameSpec, bool hinUBFlg);
+
+// The cover's amount, tax and total by the tax mode fZSyori (core::HeaderTaxTotals); any mode
+// other than 1 to 3 shows 0 for all three.
+core::TaxTotals CoverAmountsOf(int zSyori, int zHasu, int zRitsu, double kin, double zei, double souKin);
+
+// The geometry of the detail pages (layout parameters 3, 4 and 11) and the options that shape them.
+struct PagePlanParams {
+    int firstHeadingRow = 1;
+    int firstCapacity = 1;  // line slots of the first page, the carry-in row included
+    int laterCapacity = 1;
+    bool pageBreak = true;      // CbPageBreak
+    bool sheetPerItem = false;  // CbSheet
+    bool carryIn = false;       // EdZenyo is not empty
+    // The cover ends its own page: the first detail page gets a head, whose title row is then
+    // firstHeadingRow.
+    bool coverOwnPage = false;
+    int itemNameGap = 1;  // rows from a page head's title row to its item-name row
+};
+
+struct PlannedPage {
+    std::size_t sheet = 0;  // 0 the first worksheet
+    int pageNumber = 1;
+    std::optional<int> pageNumberRow;  // "P. " + number (with page breaks)
+    std::optional<int> titleRow;       // the page head: title row, then the item-name row
+    std::optional<int> itemNameRow;
+    int headingRow = 0;
+    std::optional<int> carryInRow;
+    core::Money carryIn;
+    // The lines of the page: index into the item's lines and their row.
+    std::vector<std::pair<std::size_t, int>> lines;
+    int footRow = 0;
+    bool itemEnds = false;        // the foot row closes the item (total) or carries on (次葉)
+    core::Money footTotal;        // the item's running total up to this page
+    std::optional<int> breakRow;  // the manual break above this row (column A, foot + 2)
+};
+
+struct PlannedItem {
+    bool newSheet = false;  // a worksheet is added for the item, its page number in row 1
+    std::size_t sheet = 0;
+    std::vector<PlannedPage> pages;
+};
+
+// Lays construction items out on pages one after another, keeping the row cursor, the page number
+// and the current worksheet from item to item.
+class PagePlanner {
+public:
+    explicit PagePlanner(PagePlanParams params);
+
+    // The pages of an item with these lines; `carry` is what each line adds to the carry total (0
+    // for lines that do not count). `kouNo` 1 or more starts a worksheet with CbSheet.
+    PlannedItem planItem(int kouNo, const std::vector<core::Money>& carry);
+
+    int pageNumber() const { return pageNumber_; }
+    std::size_t sheetCount() const { return sheet_ + 1; }
+
+private:
+    PagePlanParams params_;
+    int row_;
+    int linesUsed_;
+    int capacity_;
+    int pageNumber_ = 1;
+    std::size_t sheet_ = 0;
+};
+
+}  // namespace exports

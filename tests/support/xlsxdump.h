@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+#include "tests/support/pdftools.h"
+
+// Reading a saved .xlsx back as a spreadsheet program reads it (openpyxl, through xlsxdump.py).
+#ifndef ZOLT_XLSX_PYTHON
+#define ZOLT_XLSX_PYTHON "python3"
+#endif
+
+namespace testsupport {
+
+// {"sheets": [{"name", "cells": {"A1": {"value", "type", "format", "font", "size", "bold", "h",
+// "v", "left", "right", "top", "bottom"}}, "merges", "widths", "heights", "defaultRow", "paper",
+// "orientation", "margins", "rowBreaks", "images"}]}; throws when the file cannot be read.
+inline QJsonObject DumpXlsx(const std::filesystem::path& xlsx) {
+    // The script stands beside this header.
+    const std::filesystem::path script = std::filesystem::path(__FILE__).parent_path() / "xlsxdump.py";
+    const std::string out = CommandOutput(std::string(ZOLT_XLSX_PYTHON) + " " + ShellQuoted(script) + " " +
+                                          ShellQuoted(xlsx) + " 2>&1");
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(out), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject()) {
+        throw std::runtime_error("xlsxdump failed: " + out);
+    }
+    return doc.object();
+}
+
+inline QJsonObject XlsxSheet(const QJsonObject& dump, int index) {
+    return dump.value("sheets").toArray().at(index).toObject();
+}
+
+inline QJsonObject XlsxCell(const QJsonObject& sheet, const char* ref) {
+    return sheet.value("cells").toObject().value(ref).toObject();
+}
+
+inline std::string Str(const QJsonValue& v) {
+    return v.toString().toStdString();
+}
+
+}  // namespace testsupport
