@@ -144,27 +144,8 @@ public:
     HeaderValues(const EstimateExportJob& job) : job_(job) {}
 
     std::string value(std::string_view id, bool html) {
-        const CoverTexts& c = job_.coverTexts;
-        if (id == "fNengo2") {
-            return c.submissionDate;
-        }
-        if (id == "fHasu") {
-            return c.hasu;
-        }
-        if (id == "fJyuKu") {
-            return c.jyuKu;
-        }
-        if (id == "fZSyori") {
-            return c.zSyori;
-        }
-        if (id == "fZHasu") {
-            return c.zHasu;
-        }
-        if (id == "fSyaCD") {
-            return c.ownCompany;
-        }
-        if (id == "fTanKu") {
-            return c.tanKu;
+        if (std::optional<std::string> word = CoverTextValue(job_.coverTexts, id)) {
+            return *word;
         }
         if (id == "fKin" || id == "fGenka" || id == "fZei") {
             if (!amounts_) {
@@ -192,7 +173,7 @@ std::string LineValue(const ExportTables& t, std::string_view id, bool html) {
         }
         return t.hat.field("fMei").asString();
     }
-    if (IsLinkBookkeeping(id) && core::LinkedItemNo(t.mei.field("fHinCD"))) {
+    if (LinkLineZero(t, id)) {
         return "0";
     }
     if (html && HtmlColumnOf(id).grouped) {
@@ -240,6 +221,39 @@ void ForEachItem(const EstimateExportJob& job, Body body) {
 
 }  // namespace
 
+std::optional<std::string> CoverTextValue(const CoverTexts& c, std::string_view id) {
+    if (id == "fNengo2") {
+        return c.submissionDate;
+    }
+    if (id == "fHasu") {
+        return c.hasu;
+    }
+    if (id == "fJyuKu") {
+        return c.jyuKu;
+    }
+    if (id == "fZSyori") {
+        return c.zSyori;
+    }
+    if (id == "fZHasu") {
+        return c.zHasu;
+    }
+    if (id == "fSyaCD") {
+        return c.ownCompany;
+    }
+    if (id == "fTanKu") {
+        return c.tanKu;
+    }
+    return std::nullopt;
+}
+
+bool LinkLineZero(const ExportTables& t, std::string_view id) {
+    return IsLinkBookkeeping(id) && core::LinkedItemNo(t.mei.field("fHinCD"));
+}
+
+std::string LineFieldText(const ExportTables& tables, std::string_view id) {
+    return LineValue(tables, id, false);
+}
+
 std::string_view KindExtension(int kind) {
     switch (kind) {
         case 0:
@@ -249,7 +263,7 @@ std::string_view KindExtension(int kind) {
         case 2:
             return ".htm";
         default:
-            return ".xls";
+            return ".xlsx";
     }
 }
 

@@ -152,8 +152,8 @@ TEST_F(TFrmExpTest, OpensWithTheCataloguesAndTheDefaultLists) {
     EXPECT_EQ(ids(d.lineList()), (std::vector<std::string>{"fGyoNo", "fHinCD", "fMei", "fKin"}));
     EXPECT_EQ(d.Kind(), 0);
     EXPECT_TRUE(d.CbHyousi->isChecked());
-    EXPECT_FALSE(d.rKindItems[3]->isEnabled());  // no workbook writer
-    EXPECT_TRUE(d.rKindItems[3]->isVisible() || !d.isVisible());
+    EXPECT_TRUE(d.rKindItems[3]->isEnabled());
+    EXPECT_EQ(d.rKindItems[3]->text(), "ｴｸｾﾙﾌｧｲﾙ .xlsx");
     EXPECT_FALSE(std::filesystem::exists(settingsPath()));
 }
 
@@ -220,6 +220,19 @@ TEST_F(TFrmExpTest, ExportsWritesTheFileAndKeepsTheChoices) {
     EXPECT_EQ(ids(again.lineList()), ids(d.lineList()));
 }
 
+TEST_F(TFrmExpTest, WorkbookKindWritesAnXlsxWorkbook) {
+    TFrmExp d(*w_);
+    d.setKind(3);
+    main_.chosen = (root_ / "files" / "見積").string();
+    d.BtnOkClick();
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    ASSERT_TRUE(main_.request);
+    EXPECT_EQ(main_.request->filterIndex, 4);
+    EXPECT_NE(main_.request->filter.find("ｴｸｾﾙﾌｧｲﾙ (*.xlsx)|*.xlsx"), std::string::npos);
+    EXPECT_TRUE(readBytes(file("見積.xlsx")).starts_with("PK")) << "a zip container";
+    EXPECT_TRUE(asked_.empty());
+}
+
 TEST_F(TFrmExpTest, CancelledSaveDialogWritesNothing) {
     TFrmExp d(*w_);
     main_.chosen.reset();
@@ -227,11 +240,10 @@ TEST_F(TFrmExpTest, CancelledSaveDialogWritesNothing) {
     EXPECT_FALSE(std::filesystem::exists(settingsPath()));
 }
 
-TEST_F(TFrmExpTest, SavedWorkbookKindOpensAsCsv) {
+TEST_F(TFrmExpTest, SavedWorkbookKindOpensAsTheWorkbook) {
     writeBytes(settingsPath(), "3,1\r\n");
     TFrmExp d(*w_);
-    EXPECT_EQ(d.Kind(), 1);
-    EXPECT_FALSE(d.rKindItems[3]->isEnabled());
+    EXPECT_EQ(d.Kind(), 3);
 }
 
 // A damaged file is named in a message and left alone; the dialog opens with its own lists.
@@ -499,20 +511,30 @@ TEST_F(MailFlowTest, NewEstimateIsSavedFirstAndACancelledSaveSendsNothing) {
     EXPECT_TRUE(std::filesystem::exists(file("新規.mi6")));
 }
 
-TEST_F(MailFlowTest, ExcelKindMailsCsvAsTheBody) {
-    answerMethod(0);
-    TFrmExp d(*w_);
-    d.rKindItems[3]->setEnabled(true);
-    d.setKind(3);
-    ASSERT_EQ(d.Kind(), 3);
-    d.BtnMailClick();
+// The workbook kind: an attachment is the workbook written first; a body is CSV text.
+TEST_F(MailFlowTest, WorkbookKindAttachesTheWorkbookAndMailsCsvAsTheBody) {
+    answerMethod(1);
+    main_.chosen = file("出力");
+    TFrmExp attach(*w_);
+    attach.setKind(3);
+    attach.BtnMailClick();
     ASSERT_EQ(main_.mails.size(), 1u);
-    const std::vector<std::string>& lines = main_.mails[0].lines;
+    EXPECT_EQ(main_.mails[0].route, "mapi");
+    EXPECT_EQ(main_.mails[0].attachment, file("出力.xlsx"));
+    EXPECT_TRUE(readBytes(file("出力.xlsx")).starts_with("PK"));
+
+    answerMethod(0);
+    TFrmExp body(*w_);
+    ASSERT_EQ(body.Kind(), 3);  // kept from the export before
+    body.BtnMailClick();
+    ASSERT_EQ(main_.mails.size(), 2u);
+    const std::vector<std::string>& lines = main_.mails[1].lines;
+    EXPECT_EQ(main_.mails[1].route, "mailto");
+    // The header values one per line, then the detail lines as CSV rows of the four line fields.
     ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(main_.mails[0].route, "mailto");
-    EXPECT_NE(std::find_if(lines.begin(), lines.end(),
-                           [](const std::string& l) { return l.find(',') != std::string::npos; }),
-              lines.end());
+    EXPECT_EQ(lines[0], "M-001");
+    EXPECT_EQ(std::count(lines.back().begin(), lines.back().end(), ','), 3) << lines.back();
+    EXPECT_EQ(tempFiles(), 0);
 }
 
 TEST_F(MailFlowTest, ThrowingWriterLeavesNoTemporaryFileAndSendsNothing) {
