@@ -53,8 +53,7 @@ void TFrmExp2::FormCreate() {
     lineList().setList(ChosenFieldList());
     for (QTableView* grid : {InGrd1, InGrd2}) {
         grid->setCurrentIndex(grid->model()->index(0, 0));
-        grid->horizontalHeader()->setStretchLastSection(false);
-        grid->horizontalHeader()->resizeSection(0, 90);
+        grid->setFixedWidth(110);  // a caption column of 90 and the scroll bar
     }
     for (QTableView* grid : {ExpGrd1, ExpGrd2}) {
         grid->setCurrentIndex(grid->model()->index(0, ChosenListModel::CaptionColumn));

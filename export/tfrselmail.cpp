@@ -109,7 +109,7 @@ TFrDummy::TFrDummy(estimate::TFrmMis& window, TFrmExp& exportDialog, QWidget* pa
     auto* top = new QVBoxLayout(this);
     top->addWidget(Label1);
     top->addLayout(buttons);
-    setFixedSize(sizeHint());
+    setFixedSize(sizeHint().expandedTo(QSize(340, 0)));
     connect(Button1, &QPushButton::clicked, this, [this] { RunMailStep([this] { Button1Click(); }); });
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
 }
