@@ -1,10 +1,14 @@
 #include "export/tfrmexp.h"
 
 #include <gtest/gtest.h>
+#include <QAction>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
+#include <QTabWidget>
 #include <QTableView>
 
 #include <cstdlib>
@@ -592,6 +596,33 @@ TEST_F(TFrmExpTest, PurchaseOrderDialogKeepsItsOwnSettings) {
     EXPECT_EQ(again.Kind(), 2);
     EXPECT_EQ(ids(again.headerList()), std::vector<std::string>{"1"});
     EXPECT_TRUE(again.lineList().list().empty());
+}
+
+// 発注書ﾃｷｽﾄ出力 is offered on the material page once a supplier is chosen.
+TEST_F(TFrmExpTest, PurchaseOrderCommandNeedsTheMaterialPageAndASupplier) {
+    QAction* command = w_->action("MnExp2");
+    std::vector<std::string> dialogs;
+    w_->execDialog = [&dialogs](QDialog& d) {
+        dialogs.push_back(d.objectName().toStdString());
+        return static_cast<int>(QDialog::Rejected);
+    };
+    w_->file1Click();
+    EXPECT_FALSE(command->isEnabled());
+    {
+        // The page alone: its summary conditions dialog is not what this is about.
+        const QSignalBlocker quiet(w_->PgcMis);
+        w_->PgcMis->setCurrentWidget(w_->Tbs4);
+    }
+    w_->file1Click();
+    EXPECT_FALSE(command->isEnabled());  // 指定無し
+    if (w_->CbHat->count() == 0) {
+        w_->CbHat->addItem(QStringLiteral("指定無し"));
+    }
+    w_->CbHat->addItem(QStringLiteral("3 山田商店"));
+    w_->CbHat->setCurrentIndex(w_->CbHat->count() - 1);
+    w_->file1Click();
+    EXPECT_TRUE(command->isEnabled());
+    EXPECT_TRUE(dialogs.empty()) << ::testing::PrintToString(dialogs);
 }
 
 }  // namespace
