@@ -2,9 +2,11 @@
 
 #include <QList>
 #include <QString>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "estimate/misdocument.h"
 #include "printing/printrange.h"
@@ -115,6 +117,22 @@ public:
     // The estimate export dialog on `window`, in export mode with its saved choices, shown modally
     // and freed.
     virtual void ShowTextExport(TFrmMis& /*window*/) {}
+    // The purchase-order export dialog on `window`'s material summary as shown, modally, then freed.
+    virtual void ShowPurchaseOrderExport(TFrmMis& /*window*/) {}
+    // The Send command's dialogs on `window`: the mail method, then the save confirmation or the
+    // export dialog in mail mode.
+    virtual void ShowMailDialogs(TFrmMis& /*window*/) {}
+
+    // The mail routines of the main window. SendMapiMail hands `lines` as the body (`mode` 0) or
+    // `attachment` as an attached file (`mode` 1) to the mail program; SendMailto opens a mailto:
+    // link with the body lines. mailProgramPresent: a mail program can take an attachment.
+    virtual bool mailProgramPresent() const { return false; }
+    virtual void SendMapiMail(const std::vector<std::string>& /*lines*/, const std::string& /*subject*/,
+                              std::int16_t /*mode*/, const std::string& /*attachment*/) {}
+    virtual std::int16_t SendMailto(const std::vector<std::string>& /*lines*/,
+                                    const std::string& /*subject*/) {
+        return 0;
+    }
 };
 
 }  // namespace estimate

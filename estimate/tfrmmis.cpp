@@ -610,6 +610,8 @@ void TFrmMis::createMenus() {
     on("N11", &TFrmMis::N11Click);
     on("N15", &TFrmMis::N15Click);
     on("MnExp", &TFrmMis::MnExpClick);
+    on("MnExp2", &TFrmMis::MnExp2Click);
+    on("Send1", &TFrmMis::Send1Click);
     on("MnYokoMax", &TFrmMis::MnYokoMaxClick);
     on("MnUeKai", &TFrmMis::MnUeKaiClick);
     on("MnSitaKai", &TFrmMis::MnSitaKaiClick);
@@ -992,6 +994,14 @@ void TFrmMis::MnExpClick() {
         return;
     }
     main_.ShowTextExport(*this);
+}
+
+void TFrmMis::MnExp2Click() {
+    main_.ShowPurchaseOrderExport(*this);
+}
+
+void TFrmMis::Send1Click() {
+    main_.ShowMailDialogs(*this);
 }
 
 // --- closing ---

@@ -234,8 +234,8 @@ void TFrmMis::K4Click() {
 }
 
 void TFrmMis::file1Click() {
-    // The purchase-order and material text outputs are not built yet.
-    action("MnExp2")->setEnabled(false);
+    action("MnExp2")->setEnabled(PgcMis->currentWidget() == Tbs4 && CbHat->currentIndex() > 0);
+    // The material text output is not built yet.
     action("MnExp3")->setEnabled(false);
     action("MnInpMei")->setEnabled(PgcMis->currentWidget() == Tbs2 && !LineEditing());
 }

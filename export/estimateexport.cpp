@@ -71,6 +71,8 @@ HtmlColumn HtmlColumnOf(std::string_view id) {
     return {200, false, false};
 }
 
+}  // namespace
+
 std::string EscapeHtml(std::string_view s) {
     std::string out;
     out.reserve(s.size());
@@ -105,6 +107,8 @@ std::string Encode(std::string_view utf8, const std::string& where) {
     }
 }
 
+namespace {
+
 std::string LineWhere(int kouNo, int gyoNo, std::string_view caption) {
     return "工事項目 " + std::to_string(kouNo) + " の " + std::to_string(gyoNo) + " 行目の「" +
            std::string(caption) + "」";
@@ -113,6 +117,8 @@ std::string LineWhere(int kouNo, int gyoNo, std::string_view caption) {
 std::string HeaderWhere(std::string_view caption) {
     return "件名の「" + std::string(caption) + "」";
 }
+
+}  // namespace
 
 // A value of a delimited line as written: quoted for CSV where needed, refused in tab text where it
 // would break the line.
@@ -125,6 +131,8 @@ std::string Delimited(std::string sjis, bool tab, const std::string& where) {
     }
     return sjis;
 }
+
+namespace {
 
 std::string AmountText(core::Money m, bool html) {
     return html ? text::formatFloat(",0", m.toReal()) : text::floatToStr(m.toReal());

@@ -79,6 +79,14 @@ CoverTexts CoverTextsOf(db::Table& ken, const std::function<std::string(int)>& o
 // with tax, 2 and every other mode take the tax lines' `fZei` out of `fKin`.
 core::TaxTotals ExportHeaderAmounts(db::Table& ken);
 
+// `s` with "&", "<", ">" and the double quote written as entities.
+std::string EscapeHtml(std::string_view s);
+// `utf8` as CP932; a character without a CP932 form throws ExportError naming `where`.
+std::string Encode(std::string_view utf8, const std::string& where);
+// A CP932 value of a delimited line as written: quoted for CSV where needed; in tab text (`tab`) a
+// tab or a line break throws ExportError naming `where`.
+std::string Delimited(std::string sjis, bool tab, const std::string& where);
+
 // The text of a field as the export writes it: blank as empty, integers in decimal, reals in the
 // shortest form of up to 15 digits, date-times as "yyyy/mm/dd" with " h:nn:ss" unless midnight.
 std::string FieldText(db::Table& table, std::string_view field);

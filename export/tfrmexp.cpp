@@ -25,6 +25,8 @@
 #include "export/excelinstalled.h"
 #include "export/fieldlistmodels.h"
 #include "export/fieldworkbook.h"
+#include "export/mailflows.h"
+#include "export/tfrselmail.h"
 #include "platform/settings/safefile.h"
 #include "platform/ui/abort.h"
 #include "platform/ui/hourglass.h"
@@ -153,8 +155,6 @@ void TFrmExp::createControls() {
     (new QVBoxLayout(GroupBox1))->addWidget(CbHyousi);
     BtnMail = new QPushButton(QStringLiteral("ﾒｰﾙ送信..."), this);
     BtnMail->setObjectName("BtnMail");
-    // The mail flow is not part of the program yet.
-    BtnMail->setEnabled(false);
 
     buttonRow_ = new QGridLayout;
     buttonRow_->addWidget(BtnOk, 0, 0);
@@ -194,6 +194,7 @@ void TFrmExp::createControls() {
     };
     connect(BtnOk, &QPushButton::clicked, this, guarded(&TFrmExp::BtnOkClick));
     connect(Button1, &QPushButton::clicked, this, &QDialog::reject);
+    connect(BtnMail, &QPushButton::clicked, this, guarded(&TFrmExp::BtnMailClick));
     connect(BtnAdd, &QPushButton::clicked, this, guarded(&TFrmExp::BtnAddClick));
     connect(BtnDel, &QPushButton::clicked, this, guarded(&TFrmExp::BtnDelClick));
     connect(InGrd1, &QTableView::doubleClicked, this, guarded(&TFrmExp::BtnAddClick));
@@ -364,6 +365,7 @@ bool TFrmExp::ExportToFile() {
         return false;
     }
     const std::string path = WithKindExtension(*chosen, Kind());
+    FExportedPath = path;
     switch (Kind()) {
         case 0:
         case 1:
@@ -421,14 +423,70 @@ void TFrmExp::UseMailMode() {
     BtnMail->setDefault(true);
     setTabOrder(BtnMail, Button1);
     const bool other = Kind() >= 2;
-    for (int i : {3, 2}) {
-        QRadioButton* item = rKindItems[static_cast<std::size_t>(i)];
-        kindGroup_->removeButton(item);
-        item->hide();
-    }
+    RemoveKind(3);
+    RemoveKind(2);
     if (other) {
         rKindItems[1]->setChecked(true);
     }
+}
+
+void TFrmExp::RemoveKind(int item) {
+    QRadioButton* button = rKindItems[static_cast<std::size_t>(item)];
+    kindGroup_->removeButton(button);
+    button->hide();
+}
+
+std::string TFrmExp::MailSubject() const {
+    return window_.TblKen.field("fMisNo2").asString();
+}
+
+void TFrmExp::BtnMailClick() {
+    std::unique_ptr<TFrSelMail> own;
+    TFrSelMail* method = FSelMail;
+    if (FMode == 0 || method == nullptr) {
+        own = std::make_unique<TFrSelMail>(this);
+        own->FAskSave = 0;
+        if (window_.runDialog(*own) != QDialog::Accepted) {
+            return;
+        }
+        method = own.get();
+    }
+    estimate::MisMainWindow& main = window_.mainWindow();
+    const std::string subject = MailSubject();
+    if (method->Method() == 1) {
+        std::string attachment;
+        if (FMode == 1) {
+            attachment = window_.TblKen.field("fPass").asString();
+        } else {
+            if (!ExportToFile()) {
+                return;
+            }
+            attachment = FExportedPath;
+        }
+        if (main.mailProgramPresent()) {
+            main.SendMapiMail({}, subject, 1, attachment);
+        } else {
+            // A mailto: link cannot carry the file; the user is told which one to attach by hand.
+            ui::messageBox({"\r\nﾒｰﾙｿﾌﾄが見つからないため、ﾌｧｲﾙを添付できません。\r\n" + attachment +
+                                "\r\nを手動で添付してください。",
+                            {},
+                            ui::MessageKind::Warning,
+                            ui::Buttons::Ok,
+                            true});
+            main.SendMailto({}, subject);
+        }
+    } else {
+        const std::vector<std::string> body = MailBodyLines([this](const std::string& path) {
+            if (Kind() == 2) {
+                WriteHtmlFile(path);
+            } else {
+                WriteTextFile(path);
+            }
+        });
+        main.SendMailto(body, subject);
+    }
+    LoadSaveSettings(false);
+    accept();
 }
 
 }  // namespace exports

@@ -27,6 +27,7 @@ namespace exports {
 
 class CatalogueModel;
 class ChosenListModel;
+class TFrSelMail;
 
 // "見積書ﾃｷｽﾄ出力設定": exports the estimate of `window` field by field as tab text, CSV or a web
 // page, and keeps the choices in "ExpMei50.dat" of the work folder. The base of the purchase-order
@@ -57,6 +58,10 @@ public:
     std::int16_t FMode = 0;
     // The settings file LoadSaveSettings reads and writes.
     std::string FSettingsPath;
+    // In mail mode: the mail-method dialog the Send command showed, already answered.
+    TFrSelMail* FSelMail = nullptr;
+    // The file the last ExportToFile wrote.
+    std::string FExportedPath;
 
     void FormCreate();
     void BtnAddClick();
@@ -66,10 +71,13 @@ public:
     // Reads (`read`) or writes the settings file; nothing at all in mail mode. A file that cannot
     // be read is left alone after a message naming it; the lists stay as built.
     void LoadSaveSettings(bool read);
-    void BtnOkClick();
+    virtual void BtnOkClick();
     // Asks for the file, writes it in the chosen kind and stores the settings; false when the save
     // dialog was cancelled.
     bool ExportToFile();
+    // "ﾒｰﾙ送信...": mails the export, as the text of the mail or as an attached file (in mail mode
+    // the estimate's saved file), through the dialog's own writers.
+    virtual void BtnMailClick();
     // The writers of the kinds; a derived dialog writes its own files.
     virtual void WriteTextFile(const std::string& path);
     virtual void WriteHtmlFile(const std::string& path);
@@ -97,6 +105,10 @@ protected:
     TFrmExp(estimate::TFrmMis& window, ControlsOnly, QWidget* parent);
 
     estimate::TFrmMis& window() { return window_; }
+    // Takes output kind `item` off the kind choice.
+    void RemoveKind(int item);
+    // The mail's subject: the estimate number.
+    std::string MailSubject() const;
     // The export as the writers take it, from the dialog's current choices.
     EstimateExportJob Job() const;
 

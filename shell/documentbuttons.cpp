@@ -16,7 +16,7 @@ using B = ButtonWhen;
 constexpr DocumentButton kDocumentButtons[] = {
     // 標準のﾎﾞﾀﾝ
     {"SpSave", "Save1Click", "", B::Always, [](W& w, QObject*) { w.Save1Click(); }},
-    {"SpMail", "Send1Click", "", B::Always, nullptr},
+    {"SpMail", "Send1Click", "", B::Always, [](W& w, QObject*) { w.Send1Click(); }},
     {"SpPrt", "PrintSetup1Click", "PrintSetup1", B::Always, [](W& w, QObject*) { w.PrintSetup1Click(); }},
     // 階層移動
     {"SpUekai", "MnUeKaiClick", "", B::Always, [](W& w, QObject*) { w.MnUeKaiClick(); }},

@@ -986,6 +986,10 @@ void TFrmMain::SendMapiMail(const std::vector<std::string>& lines, const std::st
     }
 }
 
+bool TFrmMain::mailProgramPresent() const {
+    return mail_->present();
+}
+
 std::int16_t TFrmMain::SendMailto(const std::vector<std::string>& lines, const std::string& subject) {
     if (!mail_->openUrl(mail::buildMailto(subject, lines))) {
         ui::messageBox("メール送信に失敗しました。", ui::MessageKind::Error);

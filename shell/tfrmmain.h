@@ -117,8 +117,9 @@ public:
     void MnShowCapClick(QAction* sender);
     void MnStatusClick(QAction* sender);
     void SendMapiMail(const std::vector<std::string>& lines, const std::string& subject, std::int16_t mode,
-                      const std::string& attachment);
-    std::int16_t SendMailto(const std::vector<std::string>& lines, const std::string& subject);
+                      const std::string& attachment) override;
+    std::int16_t SendMailto(const std::vector<std::string>& lines, const std::string& subject) override;
+    bool mailProgramPresent() const override;
     bool PrinterSetup();
     bool PrinterSetupAllPages() override;
     bool PrinterSetupFromStart() override;
@@ -245,6 +246,8 @@ public:
     // "明細表示設定(&V)...": the column dialog in view mode for the current estimate window.
     void ShowColumnDialog(int pattern, const std::string& patternName) override;
     void ShowTextExport(estimate::TFrmMis& window) override;
+    void ShowPurchaseOrderExport(estimate::TFrmMis& window) override;
+    void ShowMailDialogs(estimate::TFrmMis& window) override;
 
     // --- estimate::MisMainWindow ---
     QMdiArea* mdiArea() override { return MdiArea; }

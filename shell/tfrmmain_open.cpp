@@ -25,7 +25,9 @@
 #include "estimate/amountsetting.h"
 #include "estimate/misdocument.h"
 #include "estimate/tfrmmis.h"
+#include "export/mailflows.h"
 #include "export/tfrmexp.h"
+#include "export/tfrmexp2.h"
 #include "platform/os/folders.h"
 #include "platform/settings/inifile.h"
 #include "platform/text/datetime.h"
@@ -37,6 +39,7 @@
 #include "platform/ui/qtconvert.h"
 #include "shell/gridlayout.h"
 #include "shell/gridpattern.h"
+#include "shell/materialprint.h"
 #include "shell/openestimate.h"
 #include "shell/tfrmhyo3.h"
 #include "shell/tfrmmain.h"
@@ -664,6 +667,16 @@ void TFrmMain::ShowTextExport(estimate::TFrmMis& window) {
     exports::TFrmExp dialog(window);
     dialog.LoadSaveSettings(true);
     dialog.exec();
+}
+
+void TFrmMain::ShowPurchaseOrderExport(estimate::TFrmMis& window) {
+    db::Table* suppliers = core::FrmDbm != nullptr ? &core::FrmDbm->TblHat : nullptr;
+    exports::TFrmExp2 dialog(window, MaterialGridOf(window, suppliers));
+    window.runDialog(dialog);
+}
+
+void TFrmMain::ShowMailDialogs(estimate::TFrmMis& window) {
+    exports::SendEstimateByMail(window);
 }
 
 void TFrmMain::ShowColumnDialog(int pattern, const std::string& patternName) {

@@ -1,13 +1,20 @@
 #include "export/tfrmexp.h"
 
 #include <gtest/gtest.h>
+#include <QAction>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
+#include <QTabWidget>
 #include <QTableView>
 
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
 
 #include "core/schema.h"
@@ -16,6 +23,10 @@
 #include "core/ui/tzegrid.h"
 #include "estimate/tfrmmis.h"
 #include "export/fieldlistmodels.h"
+#include "export/mailflows.h"
+#include "export/tfrmexp2.h"
+#include "export/tfrselmail.h"
+#include "platform/mail/mail.h"
 #include "platform/text/cp932.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/tablemodel.h"
@@ -44,8 +55,26 @@ public:
         return chosen;
     }
     void ShowTextExport(estimate::TFrmMis&) override { ++exportsShown; }
+    bool mailProgramPresent() const override { return mailPresent; }
+    void SendMapiMail(const std::vector<std::string>& lines, const std::string& subject, std::int16_t mode,
+                      const std::string& attachment) override {
+        mails.push_back({"mapi", lines, subject, mode, attachment});
+    }
+    std::int16_t SendMailto(const std::vector<std::string>& lines, const std::string& subject) override {
+        mails.push_back({"mailto", lines, subject, 0, ""});
+        return 0;
+    }
+    struct Mail {
+        std::string route;
+        std::vector<std::string> lines;
+        std::string subject;
+        int mode = 0;
+        std::string attachment;
+    };
     std::optional<estimate::SaveAsRequest> request;
     int exportsShown = 0;
+    bool mailPresent = true;
+    std::vector<Mail> mails;
 };
 
 // The three-level estimate open in its window, with a data module over the same folders.
@@ -191,6 +220,7 @@ TEST_F(TFrmExpTest, ExportsWritesTheFileAndKeepsTheChoices) {
     TFrmExp again(*w_);
     EXPECT_EQ(again.Kind(), 2);
     EXPECT_FALSE(again.CbHyousi->isChecked());
+    EXPECT_FALSE(again.CbHyousi->isChecked());
     EXPECT_EQ(ids(again.lineList()), ids(d.lineList()));
 }
 
@@ -262,6 +292,337 @@ TEST_F(TFrmExpTest, ExportCommandChecksTheTotalsFirst) {
     EXPECT_EQ(main_.exportsShown, 1);
     ASSERT_EQ(asked_.size(), 1u);
     EXPECT_NE(asked_[0].find("総合計と明細の合計が違います"), std::string::npos) << asked_[0];
+}
+
+// The mail flows with the mail program replaced and the dialogs answered by script: what a dialog
+// does when shown is looked up by its object name; the names shown are recorded.
+class MailFlowTest : public TFrmExpTest {
+protected:
+    void SetUp() override {
+        TFrmExpTest::SetUp();
+        tmp_ = root_ / "tmp";
+        std::filesystem::create_directories(tmp_);
+        const char* old = std::getenv("TMPDIR");
+        oldTmp_ = old != nullptr ? std::optional<std::string>(old) : std::nullopt;
+        setenv("TMPDIR", tmp_.c_str(), 1);
+        w_->execDialog = [this](QDialog& d) {
+            const std::string name = d.objectName().toStdString();
+            shown_.push_back(name);
+            const auto it = answers_.find(name);
+            if (it == answers_.end()) {
+                return static_cast<int>(QDialog::Rejected);
+            }
+            it->second(d);
+            return d.result();
+        };
+        std::filesystem::create_directories(root_ / "files");
+    }
+    void TearDown() override {
+        if (oldTmp_) {
+            setenv("TMPDIR", oldTmp_->c_str(), 1);
+        } else {
+            unsetenv("TMPDIR");
+        }
+        TFrmExpTest::TearDown();
+    }
+
+    // The method dialog answers `method` and presses OK (once; shown again it cancels).
+    void answerMethod(int method) {
+        answers_["FrSelMail"] = [method, pressed = false](QDialog& d) mutable {
+            if (pressed) {
+                d.reject();
+                return;
+            }
+            pressed = true;
+            auto& m = dynamic_cast<exports::TFrSelMail&>(d);
+            m.setMethod(method);
+            m.Button1Click();
+            if (m.result() != QDialog::Accepted) {
+                m.reject();  // the confirmation was cancelled: the user cancels this one too
+            }
+        };
+    }
+    void pressConfirmation() {
+        answers_["FrDummy"] = [](QDialog& d) {
+            auto& c = dynamic_cast<exports::TFrDummy&>(d);
+            c.Button1Click();
+            if (c.result() != QDialog::Accepted) {
+                c.reject();
+            }
+        };
+    }
+    int tempFiles() const {
+        return static_cast<int>(std::distance(std::filesystem::directory_iterator(tmp_), {}));
+    }
+    void setEstimateNumber(const char* number) {
+        w_->TblKen.edit();
+        w_->TblKen.field("fMisNo2").setString(number);
+        w_->TblKen.post();
+    }
+
+    static printing::MaterialGrid orderGrid() {
+        printing::MaterialGrid grid;
+        grid.Rows.resize(4);
+        grid.Rows[1][0] = "1001";
+        grid.Rows[1][1] = "杉板";
+        grid.Rows[1][2] = "1,200";
+        grid.Rows[1][19] = "101";
+        grid.Rows[2][1] = "小計";
+        grid.Rows[2][6] = "5,000";
+        grid.Rows[3][1] = "合計";
+        grid.Rows[3][6] = "5,000";
+        return grid;
+    }
+    std::string orderSettingsPath() const { return (root_ / "work" / "ExpHat30.dat").string(); }
+
+    std::filesystem::path tmp_;
+    std::optional<std::string> oldTmp_;
+    std::map<std::string, std::function<void(QDialog&)>> answers_;
+    std::vector<std::string> shown_;
+};
+
+TEST_F(MailFlowTest, EveryStartMethodAndMailProgram) {
+    const std::string saved = file("見積.mi6");
+    enum Start { Send, Export, Order };
+    const struct {
+        Start start;
+        int method;
+        bool present;
+        const char* route;
+        bool withBody;  // the mail carries lines
+        bool attached;  // the mail carries a file
+        bool settingsWritten;
+        bool warned;  // the file that could not be attached is named first
+    } cases[] = {
+        {Send, 0, true, "mailto", true, false, false, false},
+        {Send, 0, false, "mailto", true, false, false, false},
+        {Send, 1, true, "mapi", false, true, false, false},
+        {Send, 1, false, "mailto", false, false, false, true},
+        {Export, 0, true, "mailto", true, false, true, false},
+        {Export, 0, false, "mailto", true, false, true, false},
+        {Export, 1, true, "mapi", false, true, true, false},
+        {Export, 1, false, "mailto", false, false, true, true},
+        {Order, 0, true, "mapi", true, false, true, false},
+        {Order, 0, false, "mapi", true, false, true, false},
+        {Order, 1, true, "mapi", false, true, true, false},
+        {Order, 1, false, "mapi", false, true, true, false},
+    };
+    setEstimateNumber("A&B#1%");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(&c - cases) + ": start " + std::to_string(c.start) + " method " +
+                     std::to_string(c.method) + (c.present ? " present" : " absent"));
+        main_.mails.clear();
+        main_.mailPresent = c.present;
+        asked_.clear();
+        answers_.clear();
+        std::filesystem::remove(settingsPath());
+        std::filesystem::remove(orderSettingsPath());
+        answerMethod(c.method);
+        pressConfirmation();
+        std::string exported;
+        std::string settings = settingsPath();
+        if (c.start == Send) {
+            main_.chosen = saved;
+            answers_["FrmExp"] = [](QDialog& d) { dynamic_cast<TFrmExp&>(d).BtnMailClick(); };
+            exports::SendEstimateByMail(*w_);
+        } else if (c.start == Export) {
+            exported = file("出力.csv");
+            main_.chosen = exported;
+            TFrmExp d(*w_);
+            d.setKind(1);
+            d.BtnMailClick();
+            EXPECT_EQ(d.result(), QDialog::Accepted);
+        } else {
+            exported = file("発注.txt");
+            main_.chosen = exported;
+            settings = orderSettingsPath();
+            exports::TFrmExp2 d(*w_, orderGrid());
+            d.PgCtrl1->setCurrentWidget(d.TabSheet2);
+            d.InGrd1->setCurrentIndex(d.lineCatalogue().index(5, 0));  // 品名
+            d.BtnAddClick();
+            d.BtnMailClick();
+            EXPECT_EQ(d.result(), QDialog::Accepted);
+        }
+        ASSERT_EQ(main_.mails.size(), 1u);
+        const ExportMain::Mail& mail = main_.mails[0];
+        EXPECT_EQ(mail.route, c.route);
+        EXPECT_EQ(mail.subject, "A&B#1%");
+        EXPECT_EQ(!mail.lines.empty(), c.withBody);
+        EXPECT_EQ(!mail.attachment.empty(), c.attached);
+        if (c.attached) {
+            EXPECT_EQ(mail.mode, 1);
+            EXPECT_EQ(mail.attachment, c.start == Send ? saved : exported);
+            EXPECT_TRUE(std::filesystem::exists(mail.attachment));
+        }
+        if (c.start == Order && c.withBody) {
+            EXPECT_EQ(mail.lines, std::vector<std::string>{"杉板"});
+        }
+        EXPECT_EQ(std::filesystem::exists(settings), c.settingsWritten);
+        ASSERT_EQ(asked_.size(), c.warned ? 1u : 0u);
+        if (c.warned) {
+            EXPECT_NE(asked_[0].find(c.start == Send ? saved : exported), std::string::npos) << asked_[0];
+        }
+        EXPECT_EQ(tempFiles(), 0);
+    }
+    // What the mailto: link makes of the subject.
+    EXPECT_NE(mail::buildMailto("A&B#1%", {}).find("subject=A%26B%231%25"), std::string::npos);
+}
+
+TEST_F(MailFlowTest, SendBodyMailsTheExportOfTheChosenFields) {
+    answerMethod(0);
+    answers_["FrmExp"] = [](QDialog& d) {
+        auto& e = dynamic_cast<TFrmExp&>(d);
+        EXPECT_EQ(e.windowTitle(), "ﾒｰﾙ送信設定");
+        e.setKind(0);
+        e.BtnMailClick();
+    };
+    exports::SendEstimateByMail(*w_);
+    EXPECT_EQ(shown_, (std::vector<std::string>{"FrSelMail", "FrmExp"}));
+    ASSERT_EQ(main_.mails.size(), 1u);
+    const std::vector<std::string>& lines = main_.mails[0].lines;
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "本社改修工事"), lines.end());
+    EXPECT_EQ(main_.mails[0].subject, "M-001");
+}
+
+TEST_F(MailFlowTest, CancelledConfirmationReturnsToTheMethodDialog) {
+    answerMethod(1);
+    answers_["FrDummy"] = [](QDialog& d) { d.reject(); };
+    exports::SendEstimateByMail(*w_);
+    EXPECT_EQ(shown_, (std::vector<std::string>{"FrSelMail", "FrDummy"}));
+    EXPECT_TRUE(main_.mails.empty());
+    EXPECT_FALSE(main_.request);  // nothing saved
+}
+
+// A new estimate, even unchanged, has no file to attach: it goes through Save As, and a cancelled
+// Save As keeps the confirmation open and sends nothing.
+TEST_F(MailFlowTest, NewEstimateIsSavedFirstAndACancelledSaveSendsNothing) {
+    ASSERT_EQ(w_->TblKen.field("fPass").asString(), "");
+    w_->FModified = false;
+    answerMethod(1);
+    pressConfirmation();
+    main_.chosen.reset();
+    exports::SendEstimateByMail(*w_);
+    EXPECT_TRUE(main_.request);
+    EXPECT_TRUE(main_.mails.empty());
+
+    main_.request.reset();
+    main_.chosen = file("新規.mi6");
+    answerMethod(1);
+    exports::SendEstimateByMail(*w_);
+    EXPECT_TRUE(main_.request);
+    ASSERT_EQ(main_.mails.size(), 1u);
+    EXPECT_EQ(main_.mails[0].attachment, file("新規.mi6"));
+    EXPECT_TRUE(std::filesystem::exists(file("新規.mi6")));
+}
+
+// The workbook kind: an attachment is the workbook written first; a body is CSV text.
+TEST_F(MailFlowTest, WorkbookKindAttachesTheWorkbookAndMailsCsvAsTheBody) {
+    answerMethod(1);
+    main_.chosen = file("出力");
+    TFrmExp attach(*w_);
+    attach.setKind(3);
+    attach.BtnMailClick();
+    ASSERT_EQ(main_.mails.size(), 1u);
+    EXPECT_EQ(main_.mails[0].route, "mapi");
+    EXPECT_EQ(main_.mails[0].attachment, file("出力.xlsx"));
+    EXPECT_TRUE(readBytes(file("出力.xlsx")).starts_with("PK"));
+
+    answerMethod(0);
+    TFrmExp body(*w_);
+    ASSERT_EQ(body.Kind(), 3);  // kept from the export before
+    body.BtnMailClick();
+    ASSERT_EQ(main_.mails.size(), 2u);
+    const std::vector<std::string>& lines = main_.mails[1].lines;
+    EXPECT_EQ(main_.mails[1].route, "mailto");
+    // The header values one per line, then the detail lines as CSV rows of the four line fields.
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "M-001");
+    EXPECT_EQ(std::count(lines.back().begin(), lines.back().end(), ','), 3) << lines.back();
+    EXPECT_EQ(tempFiles(), 0);
+}
+
+TEST_F(MailFlowTest, ThrowingWriterLeavesNoTemporaryFileAndSendsNothing) {
+    answerMethod(0);
+    printing::MaterialGrid grid = orderGrid();
+    grid.Rows[1][19] = "X";  // no category number
+    exports::TFrmExp2 d(*w_, grid);
+    d.PgCtrl1->setCurrentWidget(d.TabSheet2);
+    d.InGrd1->setCurrentIndex(d.lineCatalogue().index(2, 0));  // 品種名
+    d.BtnAddClick();
+    EXPECT_THROW(d.BtnMailClick(), exports::ExportError);
+    EXPECT_TRUE(main_.mails.empty());
+    EXPECT_EQ(tempFiles(), 0);
+    EXPECT_NE(d.result(), QDialog::Accepted);
+}
+
+TEST_F(MailFlowTest, MethodDialogCancelledSendsNothing) {
+    TFrmExp d(*w_);
+    d.BtnMailClick();
+    exports::TFrmExp2 order(*w_, orderGrid());
+    order.BtnMailClick();
+    exports::SendEstimateByMail(*w_);
+    EXPECT_EQ(shown_, (std::vector<std::string>{"FrSelMail", "FrSelMail", "FrSelMail"}));
+    EXPECT_TRUE(main_.mails.empty());
+    EXPECT_FALSE(std::filesystem::exists(settingsPath()));
+}
+
+TEST_F(TFrmExpTest, PurchaseOrderDialogKeepsItsOwnSettings) {
+    const std::string path = (root_ / "work" / "ExpHat30.dat").string();
+    {
+        exports::TFrmExp2 d(*w_, {});
+        EXPECT_EQ(d.windowTitle(), "発注書ﾃｷｽﾄ出力");
+        EXPECT_EQ(d.FSettingsPath, path);
+        EXPECT_EQ(d.lineCatalogue().rowCount(), 20);
+        EXPECT_EQ(d.headerCatalogue().rowCount(), 35);
+        EXPECT_TRUE(d.headerList().list().empty());
+        EXPECT_TRUE(d.lineList().list().empty());
+        EXPECT_FALSE(d.rKindItems[3]->isVisibleTo(&d));
+        d.setKind(2);
+        d.InGrd2->setCurrentIndex(d.headerCatalogue().index(11, 0));  // 見積No.
+        d.BtnAddClick();
+        d.CbHyousi->setChecked(false);  // kept, but the header lines are written all the same
+        main_.chosen = file("発注");
+        std::filesystem::create_directories(root_ / "files");
+        d.BtnOkClick();
+        EXPECT_EQ(d.result(), QDialog::Accepted);
+        ASSERT_TRUE(main_.request);
+        EXPECT_EQ(main_.request->filterIndex, 3);
+        EXPECT_NE(text::fromSjis(readBytes(file("発注.htm"))).find("<tr><th>見積No.</th><td>M-001</td></tr>"),
+                  std::string::npos);
+    }
+    EXPECT_TRUE(std::filesystem::exists(path));
+    EXPECT_FALSE(std::filesystem::exists(settingsPath()));
+    exports::TFrmExp2 again(*w_, {});
+    EXPECT_EQ(again.Kind(), 2);
+    EXPECT_EQ(ids(again.headerList()), std::vector<std::string>{"1"});
+    EXPECT_TRUE(again.lineList().list().empty());
+}
+
+// 発注書ﾃｷｽﾄ出力 is offered on the material page once a supplier is chosen.
+TEST_F(TFrmExpTest, PurchaseOrderCommandNeedsTheMaterialPageAndASupplier) {
+    QAction* command = w_->action("MnExp2");
+    std::vector<std::string> dialogs;
+    w_->execDialog = [&dialogs](QDialog& d) {
+        dialogs.push_back(d.objectName().toStdString());
+        return static_cast<int>(QDialog::Rejected);
+    };
+    w_->file1Click();
+    EXPECT_FALSE(command->isEnabled());
+    {
+        // The page alone: its summary conditions dialog is not what this is about.
+        const QSignalBlocker quiet(w_->PgcMis);
+        w_->PgcMis->setCurrentWidget(w_->Tbs4);
+    }
+    w_->file1Click();
+    EXPECT_FALSE(command->isEnabled());  // 指定無し
+    if (w_->CbHat->count() == 0) {
+        w_->CbHat->addItem(QStringLiteral("指定無し"));
+    }
+    w_->CbHat->addItem(QStringLiteral("3 山田商店"));
+    w_->CbHat->setCurrentIndex(w_->CbHat->count() - 1);
+    w_->file1Click();
+    EXPECT_TRUE(command->isEnabled());
+    EXPECT_TRUE(dialogs.empty()) << ::testing::PrintToString(dialogs);
 }
 
 }  // namespace

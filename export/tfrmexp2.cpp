@@ -1,0 +1,136 @@
+#include "export/tfrmexp2.h"
+
+#include <QHeaderView>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "core/tfrmdbm.h"
+#include "estimate/mismainwindow.h"
+#include "estimate/tfrmmis.h"
+#include "export/estimateexport.h"
+#include "export/fieldlistmodels.h"
+#include "export/mailflows.h"
+#include "export/tfrselmail.h"
+#include "platform/ui/abort.h"
+#include "platform/ui/hourglass.h"
+#include "platform/ui/messagebox.h"
+
+namespace exports {
+
+namespace {
+
+constexpr std::string_view kOrderSaveFilter =
+    "ﾃｷｽﾄ (ﾀﾌﾞ区切り) (*.txt)|*.txt|CSV (ｶﾝﾏ区切り) (*.csv)|*.csv|webﾍﾟｰｼﾞ (*.htm)|*.htm|全てのﾌｧｲﾙ "
+    "(*.*)|*.*";
+
+struct OrderHourGlass : BusyCursor {
+    ui::HourGlass glass;
+};
+
+}  // namespace
+
+TFrmExp2::TFrmExp2(estimate::TFrmMis& window, printing::MaterialGrid grid, QWidget* parent)
+    : TFrmExp(window, ControlsOnly{}, parent), grid_(std::move(grid)) {
+    FormCreate();
+}
+
+void TFrmExp2::FormCreate() {
+    setObjectName("FrmExp2");
+    setWindowTitle(QStringLiteral("発注書ﾃｷｽﾄ出力"));
+    resize(543, 344);
+    RemoveKind(3);
+    if (core::FrmDbm != nullptr) {
+        FSettingsPath = core::FrmDbm->AliasToFolder("ZOLTINI6") + "ExpHat30.dat";
+    }
+    headerCatalogue().setFields(PurchaseOrderHeaderCatalogue());
+    lineCatalogue().setFields(PurchaseOrderLineCatalogue());
+    headerList().setList(ChosenFieldList());
+    lineList().setList(ChosenFieldList());
+    for (QTableView* grid : {InGrd1, InGrd2}) {
+        grid->setCurrentIndex(grid->model()->index(0, 0));
+        grid->setFixedWidth(110);  // a caption column of 90 and the scroll bar
+    }
+    for (QTableView* grid : {ExpGrd1, ExpGrd2}) {
+        grid->setCurrentIndex(grid->model()->index(0, ChosenListModel::CaptionColumn));
+    }
+    LoadSaveSettings(true);
+    BtnDel->setEnabled(!headerList().list().empty() || !lineList().list().empty());
+}
+
+void TFrmExp2::BtnOkClick() {
+    estimate::SaveAsRequest request;
+    request.filter = std::string(kOrderSaveFilter);
+    request.filterIndex = Kind() + 1;
+    const std::optional<std::string> chosen = window().mainWindow().chooseSaveAsName(request);
+    if (!chosen) {
+        return;
+    }
+    const std::string path = WithKindExtension(*chosen, Kind());
+    FExportedPath = path;
+    if (Kind() == 2) {
+        WriteHtmlFile(path);
+        LoadSaveSettings(false);
+    } else {
+        WriteTextFile(path);
+        accept();
+    }
+}
+
+void TFrmExp2::WriteTextFile(const std::string& name) {
+    const std::string path = WithKindExtension(name, Kind());
+    if (Kind() == 2) {
+        WriteHtmlFile(path);
+        return;
+    }
+    WritePurchaseOrderText(OrderJob(), path);
+    LoadSaveSettings(false);
+}
+
+void TFrmExp2::WriteHtmlFile(const std::string& path) {
+    WritePurchaseOrderHtml(OrderJob(), path);
+    accept();
+}
+
+PurchaseOrderJob TFrmExp2::OrderJob() {
+    if (core::FrmDbm == nullptr) {
+        throw ExportError("\r\nデータモジュールがありません");
+    }
+    core::TFrmDbm& dbm = *core::FrmDbm;
+    estimate::TFrmMis& w = window();
+    return {{dbm.TblKen, dbm.TblHat, dbm.TblSya, dbm.TblHsy},
+            grid_,
+            w.key(),
+            Kind(),
+            headerList().list().fields(),
+            lineList().list().fields(),
+            CoverTextsOf(w.TblKen, [&w](int code) { return w.cover().OwnCompanyName(code); }).submissionDate,
+            [] { return std::make_unique<OrderHourGlass>(); }};
+}
+
+void TFrmExp2::BtnMailClick() {
+    TFrSelMail method(this);
+    method.FAskSave = 0;
+    if (window().runDialog(method) != QDialog::Accepted) {
+        return;
+    }
+    estimate::MisMainWindow& main = window().mainWindow();
+    const std::string subject = MailSubject();
+    if (method.Method() == 1) {
+        BtnOkClick();
+        if (result() == QDialog::Accepted) {
+            main.SendMapiMail({}, subject, 1, FExportedPath);
+        }
+        return;
+    }
+    const std::vector<std::string> body =
+        MailBodyLines([this](const std::string& path) { WriteTextFile(path); });
+    main.SendMapiMail(body, subject, 0, {});
+    accept();
+}
+
+}  // namespace exports
