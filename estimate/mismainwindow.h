@@ -112,6 +112,8 @@ public:
     // The estimate export dialog on `window`, in export mode with its saved choices, shown modally
     // and freed.
     virtual void ShowTextExport(TFrmMis& /*window*/) {}
+    // The material-totals export dialog on `window`'s material summary, shown modally and freed.
+    virtual void ShowMaterialExport(TFrmMis& /*window*/) {}
 };
 
 }  // namespace estimate

@@ -610,6 +610,7 @@ void TFrmMis::createMenus() {
     on("N11", &TFrmMis::N11Click);
     on("N15", &TFrmMis::N15Click);
     on("MnExp", &TFrmMis::MnExpClick);
+    on("MnExp3", &TFrmMis::MnExp3Click);
     on("MnYokoMax", &TFrmMis::MnYokoMaxClick);
     on("MnUeKai", &TFrmMis::MnUeKaiClick);
     on("MnSitaKai", &TFrmMis::MnSitaKaiClick);

@@ -249,6 +249,9 @@ public:
     void BtnPrt1Click();
     // 発注書印刷...: the main window's 発注書 command, enabled for the click.
     void BtPrtHatClick();
+    // 材料集計表ﾃｷｽﾄ出力 and ﾃｷｽﾄ出力...: the main window's material-totals export dialog, only
+    // while the material page is shown.
+    void MnExp3Click();
     // 印刷(&P)...: after the totals check, the print dialog of the active page's report; the process's
     // current folder is kept across it.
     void PrintSetup1Click();

@@ -234,9 +234,9 @@ void TFrmMis::K4Click() {
 }
 
 void TFrmMis::file1Click() {
-    // The purchase-order and material text outputs are not built yet.
+    // The purchase-order text output is not built yet.
     action("MnExp2")->setEnabled(false);
-    action("MnExp3")->setEnabled(false);
+    action("MnExp3")->setEnabled(PgcMis->currentWidget() == Tbs4);
     action("MnInpMei")->setEnabled(PgcMis->currentWidget() == Tbs2 && !LineEditing());
 }
 

@@ -71,6 +71,8 @@ HtmlColumn HtmlColumnOf(std::string_view id) {
     return {200, false, false};
 }
 
+}  // namespace
+
 std::string EscapeHtml(std::string_view s) {
     std::string out;
     out.reserve(s.size());
@@ -95,7 +97,6 @@ std::string EscapeHtml(std::string_view s) {
     return out;
 }
 
-// `utf8` as CP932; a character without a CP932 form stops the export naming `where`.
 std::string Encode(std::string_view utf8, const std::string& where) {
     try {
         return text::toSjis(utf8);
@@ -114,8 +115,6 @@ std::string HeaderWhere(std::string_view caption) {
     return "件名の「" + std::string(caption) + "」";
 }
 
-// A value of a delimited line as written: quoted for CSV where needed, refused in tab text where it
-// would break the line.
 std::string Delimited(std::string sjis, bool tab, const std::string& where) {
     if (!tab) {
         return text::csvValue(sjis);
@@ -125,6 +124,8 @@ std::string Delimited(std::string sjis, bool tab, const std::string& where) {
     }
     return sjis;
 }
+
+namespace {
 
 std::string AmountText(core::Money m, bool html) {
     return html ? text::formatFloat(",0", m.toReal()) : text::floatToStr(m.toReal());
@@ -136,27 +137,8 @@ public:
     HeaderValues(const EstimateExportJob& job) : job_(job) {}
 
     std::string value(std::string_view id, bool html) {
-        const CoverTexts& c = job_.coverTexts;
-        if (id == "fNengo2") {
-            return c.submissionDate;
-        }
-        if (id == "fHasu") {
-            return c.hasu;
-        }
-        if (id == "fJyuKu") {
-            return c.jyuKu;
-        }
-        if (id == "fZSyori") {
-            return c.zSyori;
-        }
-        if (id == "fZHasu") {
-            return c.zHasu;
-        }
-        if (id == "fSyaCD") {
-            return c.ownCompany;
-        }
-        if (id == "fTanKu") {
-            return c.tanKu;
+        if (std::optional<std::string> word = CoverTextValue(job_.coverTexts, id)) {
+            return *word;
         }
         if (id == "fKin" || id == "fGenka" || id == "fZei") {
             if (!amounts_) {
@@ -231,6 +213,31 @@ void ForEachItem(const EstimateExportJob& job, Body body) {
 }
 
 }  // namespace
+
+std::optional<std::string> CoverTextValue(const CoverTexts& c, std::string_view id) {
+    if (id == "fNengo2") {
+        return c.submissionDate;
+    }
+    if (id == "fHasu") {
+        return c.hasu;
+    }
+    if (id == "fJyuKu") {
+        return c.jyuKu;
+    }
+    if (id == "fZSyori") {
+        return c.zSyori;
+    }
+    if (id == "fZHasu") {
+        return c.zHasu;
+    }
+    if (id == "fSyaCD") {
+        return c.ownCompany;
+    }
+    if (id == "fTanKu") {
+        return c.tanKu;
+    }
+    return std::nullopt;
+}
 
 std::string_view KindExtension(int kind) {
     switch (kind) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -82,6 +83,10 @@ core::TaxTotals ExportHeaderAmounts(db::Table& ken);
 // shortest form of up to 15 digits, date-times as "yyyy/mm/dd" with " h:nn:ss" unless midnight.
 std::string FieldText(db::Table& table, std::string_view field);
 
+// The header value of `id` that the cover shows as a word or a date rather than as stored
+// (fNengo2, fHasu, fJyuKu, fZSyori, fZHasu, fSyaCD, fTanKu); nothing for any other id.
+std::optional<std::string> CoverTextValue(const CoverTexts& cover, std::string_view id);
+
 // What one export writes.
 struct EstimateExportJob {
     ExportTables tables;
@@ -104,6 +109,15 @@ std::string BuildTextFile(const EstimateExportJob& job);
 // The web page as bytes: the header table, then per item its heading (when a line links to it), a
 // caption row and a row for every line. Values, captions, title and headings are escaped.
 std::string BuildHtmlFile(const EstimateExportJob& job);
+
+// The pieces of every text writer of the exports.
+// `s` with "&", "<", ">" and '"' written as their web-page entities.
+std::string EscapeHtml(std::string_view s);
+// `utf8` as CP932; a character without a CP932 form stops the export (ExportError naming `where`).
+std::string Encode(std::string_view utf8, const std::string& where);
+// A CP932 value of a delimited line as written: for CSV (`tab` false) quoted where needed, in tab
+// text refused with an ExportError naming `where` when it holds a tab or a line break.
+std::string Delimited(std::string sjis, bool tab, const std::string& where);
 
 // Builds the file of the job's kind (tab text and CSV by BuildTextFile, the web page by
 // BuildHtmlFile) and puts it in place of `path`. Throws ExportError, or std::runtime_error when the

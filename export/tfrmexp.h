@@ -66,7 +66,7 @@ public:
     // Reads (`read`) or writes the settings file; nothing at all in mail mode. A file that cannot
     // be read is left alone after a message naming it; the lists stay as built.
     void LoadSaveSettings(bool read);
-    void BtnOkClick();
+    virtual void BtnOkClick();
     // Asks for the file, writes it in the chosen kind and stores the settings; false when the save
     // dialog was cancelled.
     bool ExportToFile();

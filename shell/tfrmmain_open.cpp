@@ -26,6 +26,7 @@
 #include "estimate/misdocument.h"
 #include "estimate/tfrmmis.h"
 #include "export/tfrmexp.h"
+#include "export/tfrmexp3.h"
 #include "platform/os/folders.h"
 #include "platform/settings/inifile.h"
 #include "platform/text/datetime.h"
@@ -37,6 +38,7 @@
 #include "platform/ui/qtconvert.h"
 #include "shell/gridlayout.h"
 #include "shell/gridpattern.h"
+#include "shell/materialprint.h"
 #include "shell/openestimate.h"
 #include "shell/tfrmhyo3.h"
 #include "shell/tfrmmain.h"
@@ -663,6 +665,11 @@ void TFrmMain::StoreGridLayout(int pattern) {
 void TFrmMain::ShowTextExport(estimate::TFrmMis& window) {
     exports::TFrmExp dialog(window);
     dialog.LoadSaveSettings(true);
+    dialog.exec();
+}
+
+void TFrmMain::ShowMaterialExport(estimate::TFrmMis& window) {
+    exports::TFrmExp3 dialog(window, MaterialGridOf(window, nullptr));
     dialog.exec();
 }
 
