@@ -295,6 +295,11 @@ void WriteSummaryRows(sheet::Worksheet& ws, const MaterialExport& job) {
     });
 }
 
+// The busy cursor also over the writing of the file, which follows the build.
+std::unique_ptr<BusyCursor> BusyWhileWriting(const MaterialExport& job) {
+    return job.busy ? job.busy() : nullptr;
+}
+
 template <typename Build>
 auto InHeaderScope(const MaterialExport& job, Build build) -> decltype(build()) {
     ExportScope scope(job.busy, {&job.ken});
@@ -447,6 +452,7 @@ std::unique_ptr<sheet::Workbook> BuildMaterialWorkbook(const MaterialExport& job
 }
 
 bool WriteText(const MaterialExport& job, const std::string& path) {
+    const std::unique_ptr<BusyCursor> busy = BusyWhileWriting(job);
     const std::optional<std::string> bytes = BuildMaterialText(job);
     if (bytes) {
         settings::replaceFile(path, *bytes);
@@ -455,6 +461,7 @@ bool WriteText(const MaterialExport& job, const std::string& path) {
 }
 
 bool WriteHtml(const MaterialExport& job, const std::string& path) {
+    const std::unique_ptr<BusyCursor> busy = BusyWhileWriting(job);
     const std::optional<std::string> bytes = BuildMaterialHtml(job);
     if (bytes) {
         settings::replaceFile(path, *bytes);
@@ -463,6 +470,7 @@ bool WriteHtml(const MaterialExport& job, const std::string& path) {
 }
 
 bool WriteExcel(const MaterialExport& job, const std::string& path) {
+    const std::unique_ptr<BusyCursor> busy = BusyWhileWriting(job);
     const std::unique_ptr<sheet::Workbook> book = BuildMaterialWorkbook(job);
     if (book) {
         book->save(path);
