@@ -1,6 +1,7 @@
-// A 10,000-line estimate written as a fixed-layout workbook through the export frame (tables read,
-// pages planned, cells styled, merged and ruled, saved), against bare libxlsxwriter writing the
-// same detail texts with one format (the floor), measured in the same run.
+// A 10,000-line estimate written as a workbook two ways, each against bare libxlsxwriter writing the
+// same cells with one format (the floor), measured in the same run: the estimate export's workbook
+// kind (chosen fields, one row per line) and the fixed-layout frame (tables read, pages planned,
+// cells styled, merged and ruled).
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -13,10 +14,12 @@
 #include <vector>
 
 #include "bench/ratioreporter.h"
+#include "core/amountrows.h"
 #include "core/schema.h"
 #include "core/tablesetup.h"
 #include "core/tfrmdbm.h"
 #include "export/excelframe.h"
+#include "export/fieldworkbook.h"
 #include "platform/db/database.h"
 
 namespace {
@@ -161,15 +164,60 @@ void BM_BareLibxlsxwriter(benchmark::State& state) {
 }
 BENCHMARK(BM_BareLibxlsxwriter)->Unit(benchmark::kMillisecond);
 
+void BM_FieldWorkbook(benchmark::State& state) {
+    Estimate& e = estimate();
+    exports::EstimateExportJob job{
+        exports::ExportTablesOf(*e.dbm),
+        core::CalcTablesOf(*e.dbm),
+        kMisNo,
+        3,
+        false,
+        {},
+        {{"名称", "fMei"}, {"数量", "fMSu"}, {"単位", "fTani"}, {"単価", "fMTan"}, {"金額", "fKin"}},
+        {},
+        {}};
+    for (auto _ : state) {
+        exports::WriteFieldWorkbook(job, e.floorFile() + ".fields.xlsx");
+    }
+}
+BENCHMARK(BM_FieldWorkbook)->Unit(benchmark::kMillisecond);
+
+// The floor of the field workbook: a text and four numbers a row.
+void BM_BareFieldCells(benchmark::State& state) {
+    Estimate& e = estimate();
+    for (auto _ : state) {
+        lxw_workbook* book = workbook_new(e.floorFile().c_str());
+        lxw_worksheet* ws = workbook_add_worksheet(book, nullptr);
+        lxw_format* format = workbook_add_format(book);
+        lxw_row_t row = 1;
+        for (const auto& line : e.texts) {
+            worksheet_write_string(ws, row, 0, line[0].c_str(), format);
+            worksheet_write_number(ws, row, 1, std::stod(line[1]), format);
+            worksheet_write_string(ws, row, 2, line[2].c_str(), format);
+            worksheet_write_number(ws, row, 3, std::stod(line[3]), format);
+            worksheet_write_number(ws, row, 4, std::stod(line[4]), format);
+            ++row;
+        }
+        if (workbook_close(book) != LXW_NO_ERROR) {
+            state.SkipWithError("workbook_close failed");
+        }
+    }
+}
+BENCHMARK(BM_BareFieldCells)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double ratio = reporter.ratio("BM_FrameWorkbook", "BM_BareLibxlsxwriter");
-    if (ratio > 0) {
-        std::printf("export frame / bare libxlsxwriter: %.2f\n", ratio);
+    const double fields = reporter.ratio("BM_FieldWorkbook", "BM_BareFieldCells");
+    if (fields > 0) {
+        std::printf("field workbook / bare libxlsxwriter: %.2f\n", fields);
+    }
+    const double frame = reporter.ratio("BM_FrameWorkbook", "BM_BareLibxlsxwriter");
+    if (frame > 0) {
+        std::printf("export frame / bare libxlsxwriter: %.2f\n", frame);
     }
     benchmark::Shutdown();
     return 0;

@@ -166,7 +166,7 @@ std::string LineValue(const ExportTables& t, std::string_view id, bool html) {
         }
         return t.hat.field("fMei").asString();
     }
-    if (IsLinkBookkeeping(id) && core::LinkedItemNo(t.mei.field("fHinCD"))) {
+    if (LinkLineZero(t, id)) {
         return "0";
     }
     if (html && HtmlColumnOf(id).grouped) {
@@ -239,6 +239,14 @@ std::optional<std::string> CoverTextValue(const CoverTexts& c, std::string_view 
     return std::nullopt;
 }
 
+bool LinkLineZero(const ExportTables& t, std::string_view id) {
+    return IsLinkBookkeeping(id) && core::LinkedItemNo(t.mei.field("fHinCD"));
+}
+
+std::string LineFieldText(const ExportTables& tables, std::string_view id) {
+    return LineValue(tables, id, false);
+}
+
 std::string_view KindExtension(int kind) {
     switch (kind) {
         case 0:
@@ -248,7 +256,7 @@ std::string_view KindExtension(int kind) {
         case 2:
             return ".htm";
         default:
-            return ".xls";
+            return ".xlsx";
     }
 }
 

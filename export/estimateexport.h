@@ -28,7 +28,7 @@ namespace exports {
 // The output kinds, numbered as the kind choice numbers them.
 enum class ExportKind { Tab = 0, Csv = 1, Html = 2, Excel = 3 };
 
-// The file extension of a kind (".txt", ".csv", ".htm", ".xls").
+// The file extension of a kind (".txt", ".csv", ".htm", ".xlsx").
 std::string_view KindExtension(int kind);
 // A chosen name without an extension gets the kind's; a name with any extension keeps it.
 std::string WithKindExtension(const std::string& path, int kind);
@@ -86,6 +86,15 @@ std::string FieldText(db::Table& table, std::string_view field);
 // The header value of `id` that the cover shows as a word or a date rather than as stored
 // (fNengo2, fHasu, fJyuKu, fZSyori, fZHasu, fSyaCD, fTanKu); nothing for any other id.
 std::optional<std::string> CoverTextValue(const CoverTexts& cover, std::string_view id);
+
+// The text of line field `id` on the line `tables.mei` stands on, as the text writer writes it:
+// fHatMei the supplier's name, the bookkeeping fields of a link line "0", any other field
+// FieldText.
+std::string LineFieldText(const ExportTables& tables, std::string_view id);
+
+// Whether `id` is a bookkeeping field of a link line that the exports write as "0" there (the
+// line `tables.mei` stands on links a sub-item).
+bool LinkLineZero(const ExportTables& tables, std::string_view id);
 
 // What one export writes.
 struct EstimateExportJob {

@@ -1,8 +1,9 @@
 #include "export/excelframe.h"
 
 #include "core/amountrows.h"
-#include "core/itemtree.h"
 #include "core/tfrmdbm.h"
+#include "export/estimateexport.h"
+#include "export/exportscope.h"
 #include "platform/text/format.h"
 #include "printing/estimatereport.h"
 
@@ -48,7 +49,13 @@ ExcelSheetFrame::ExcelSheetFrame(const ExcelExportJob& job, const ExcelLayoutSpe
 }
 
 void ExcelSheetFrame::Run() {
-    try {
+    core::TFrmDbm& dbm = *job_.dbm;
+    // Every table the writer moves is put back as it was found, also when the run fails.
+    std::vector<db::Table*> borrowed = ExportTablesOf(dbm).borrowed();
+    borrowed.push_back(&dbm.TblPrh);
+    borrowed.push_back(&dbm.TblSya);
+    const ExportScope scope(job_.busy, borrowed);
+    {
         Prepare();
         sheet_ = &book_.addSheet("Sheet1");
         SetUp(*sheet_);
@@ -62,61 +69,22 @@ void ExcelSheetFrame::Run() {
                              .carryIn = !job_.options.zenyo.empty(),
                              .coverOwnPage = layout_.cover.ownPageBreakRow != 0,
                              .itemNameGap = d.itemNameGap});
-        core::TFrmDbm& dbm = *job_.dbm;
         for (dbm.TblKbn.first(); !dbm.TblKbn.eof(); dbm.TblKbn.next()) {
             WriteItem(planner);
         }
         book_.save(job_.fileName);
-    } catch (...) {
-        CleanUp();
-        throw;
     }
-    CleanUp();
 }
 
 void ExcelSheetFrame::Prepare() {
     core::TFrmDbm& dbm = *job_.dbm;
-    hatWasOpen_ = dbm.TblHat.active();
-    dbm.TblHat.open();
-    dbm.TblSya.open();
-    dbm.TblKen.open();
     misNo_ = job_.window.misNo;
-    if (!dbm.TblKen.locate("fMisNo", misNo_)) {
-        throw std::runtime_error("見積書 " + misNo_ + " の表紙がありません");
-    }
+    PrepareEstimateExport(ExportTablesOf(dbm), core::CalcTablesOf(dbm), misNo_);
     zSyori_ = integerOf(dbm.TblKen.field("fZSyori"));
-
-    dbm.TblDrv.open();
-    const bool printOrder = dbm.TblDrv.isEmpty() ? false : dbm.TblDrv.field("fJyun").asString() == "0";
-    dbm.TblKbn.close();
-    if (printOrder) {
-        int counter = 0;
-        core::NumberPrintOrder(core::CalcTablesOf(dbm), misNo_, 0, counter);
-        dbm.TblKbn.setIndexName("KbnIX3");
-    } else {
-        dbm.TblKbn.setIndexName("KbnIX2");
-    }
-    dbm.TblKbn.open();
-    dbm.TblKbn.setRange({misNo_}, {misNo_});
-    dbm.TblKbn.setFilter([](db::Table& t) { return integerOf(t.field("fFLG")) == 1; });
-    dbm.TblKbn.setFiltered(true);
-    dbm.TblKbn.first();
-    dbm.TblMei.open();
+    dbm.TblSya.open();
     dbm.TblPrh.open();
-}
-
-void ExcelSheetFrame::CleanUp() {
-    core::TFrmDbm& dbm = *job_.dbm;
-    dbm.TblKen.close();
-    dbm.TblKbn.close();
-    dbm.TblKbn.setIndexName("");
-    dbm.TblKbn.setFilter(nullptr);
-    dbm.TblKbn.setFiltered(false);
-    dbm.TblMei.close();
-    if (!hatWasOpen_) {
-        dbm.TblHat.close();
-    }
-    dbm.TblPrh.close();
+    dbm.TblDrv.open();
+    dbm.TblKbn.first();
 }
 
 void ExcelSheetFrame::SetUp(sheet::Worksheet& ws) const {
@@ -193,11 +161,11 @@ void ExcelSheetFrame::WriteCover(sheet::Worksheet& ws) {
         put(ws, c.greetings[i], greetings[i]);
     }
     const char* labels[] = {"金　　額", "消費税", "合　　計"};
-    const CoverAmounts amounts =
+    const core::TaxTotals amounts =
         CoverAmountsOf(zSyori_, integerOf(dbm.TblKen.field("fZHasu")), integerOf(dbm.TblKen.field("fZRitsu")),
                        dbm.TblKen.field("fKin").asFloat(), dbm.TblKen.field("fZei").asFloat(),
                        dbm.TblKen.field("fSouKin").asFloat());
-    const core::Money values[] = {amounts.amount, amounts.tax, amounts.total};
+    const core::Money values[] = {amounts.excluding, amounts.tax, amounts.including};
     for (std::size_t i = 0; i < 3; ++i) {
         put(ws, c.amountLabels[i], labels[i]);
         const ExcelPlaced& at = c.amounts[i];

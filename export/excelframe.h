@@ -106,9 +106,10 @@ struct ExcelLayoutSpec {
 inline constexpr std::string_view kCoverAmountFormat = "\"¥\"#,##0;\"¥\"\\-#,##0";
 inline constexpr std::string_view kDefaultDetailTitle = "内訳明細書";
 
-// One run of a sheet writer. The data module's tables are read and left as the frame's clean-up
-// leaves them (closed; TblHat as found); the workbook is written only when every page was laid
-// out, so a failure leaves no file and an existing one whole.
+// One run of a sheet writer. The data module's tables it moves are put back as they were found,
+// also when the run fails (ExportScope); the print order it numbers (fJyun "0") stays. The
+// workbook is written only when every page was laid out, so a failure leaves no file and an
+// existing one whole.
 class ExcelSheetFrame {
 public:
     ExcelSheetFrame(const ExcelExportJob& job, const ExcelLayoutSpec& layout, int splitNameSpec = -1);
@@ -133,7 +134,6 @@ private:
     void WriteItem(PagePlanner& planner);
     void WritePage(sheet::Worksheet& ws, const PlannedPage& page, const std::vector<Line>& lines);
     void WriteLine(sheet::Worksheet& ws, int row, const Line& line);
-    void CleanUp();
     void put(sheet::Worksheet& ws, const ExcelPlaced& at, const std::string& text) const;
     std::string prhText(const char* field);
     std::string kenText(const char* field);
@@ -146,7 +146,6 @@ private:
     std::string misNo_;
     int zSyori_ = 0;
     std::string itemName_;
-    bool hatWasOpen_ = false;
 };
 
 }  // namespace exports

@@ -3,7 +3,7 @@
 namespace exports {
 
 bool IsExcelInstalled() {
-    return false;
+    return true;
 }
 
 }  // namespace exports

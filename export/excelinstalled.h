@@ -2,8 +2,8 @@
 
 namespace exports {
 
-// Whether the spreadsheet export can be offered. False until a workbook writer is part of the
-// program: the export dialogs grey the workbook kind and its command refuses to start.
+// Whether the spreadsheet export can be offered: the workbooks are written by the program itself
+// (.xlsx), so always. The export dialogs grey the workbook kind when it is false.
 bool IsExcelInstalled();
 
 }  // namespace exports

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "export/excelexportoptions.h"
+#include "export/exportscope.h"
 #include "platform/sheet/workbook.h"
 
 namespace core {
@@ -60,6 +61,7 @@ struct ExcelExportJob {
     ExcelEstimateWindow window;
     std::string fileName;  // the workbook to write
     core::TFrmDbm* dbm = nullptr;
+    BusyCursorFactory busy;  // shown while the writer runs
 };
 
 using ExcelWriterFn = std::function<void(const ExcelExportJob& job, int splitNameSpec)>;

@@ -1,6 +1,5 @@
 #include "export/excelpages.h"
 
-#include "core/rounding.h"
 #include "platform/text/format.h"
 #include "printing/layoutslots.h"
 
@@ -65,29 +64,10 @@ NameSpec NameSpecCells(const std::string& mei, int splitNameSpec, bool hinUBFlg)
     return {mei, {}};
 }
 
-CoverAmounts CoverAmountsOf(int zSyori, int zHasu, int zRitsu, double kin, double zei, double souKin) {
-    CoverAmounts a;
-    const core::Money k = core::Money::fromReal(kin);
-    switch (zSyori) {
-        case 1:
-            a.amount = k;
-            a.tax = core::Money::fromReal(core::RoundAmount(zHasu, 0, kin * zRitsu / 100.0));
-            a.total = k + a.tax;
-            break;
-        case 2:
-            a.tax = core::Money::fromReal(zei);
-            a.total = k;
-            a.amount = k - a.tax;
-            break;
-        case 3:
-            a.total = core::Money::fromReal(souKin);
-            a.amount = core::Money::fromReal(core::RoundAmount(zHasu, 0, souKin * 100.0 / (100 + zRitsu)));
-            a.tax = a.total - a.amount;
-            break;
-        default:
-            break;
-    }
-    return a;
+core::TaxTotals CoverAmountsOf(int zSyori, int zHasu, int zRitsu, double kin, double zei, double souKin) {
+    return core::HeaderTaxTotals(zSyori, zRitsu, zHasu, core::Money::fromReal(kin),
+                                 core::Money::fromReal(zei), core::Money::fromReal(souKin))
+        .value_or(core::TaxTotals{});
 }
 
 PagePlanner::PagePlanner(PagePlanParams params)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/money.h"
+#include "core/taxtotals.h"
 
 // The page plan and the cell texts of the fixed-layout spreadsheet export, without a workbook: where
 // each page's head, heading row, carry-in row, lines and foot row go, and what a number looks like.
@@ -39,14 +40,9 @@ struct NameSpec {
 };
 NameSpec NameSpecCells(const std::string& mei, int splitNameSpec, bool hinUBFlg);
 
-// The cover's amount, tax and total by the tax mode fZSyori (1 tax computed, 2 tax lines, 3 prices
-// with tax; any other value all 0), the tax rounded by fZHasu to whole units.
-struct CoverAmounts {
-    core::Money amount;
-    core::Money tax;
-    core::Money total;
-};
-CoverAmounts CoverAmountsOf(int zSyori, int zHasu, int zRitsu, double kin, double zei, double souKin);
+// The cover's amount, tax and total by the tax mode fZSyori (core::HeaderTaxTotals); any mode
+// other than 1 to 3 shows 0 for all three.
+core::TaxTotals CoverAmountsOf(int zSyori, int zHasu, int zRitsu, double kin, double zei, double souKin);
 
 // The geometry of the detail pages (layout parameters 3, 4 and 11) and the options that shape them.
 struct PagePlanParams {
@@ -56,8 +52,10 @@ struct PagePlanParams {
     bool pageBreak = true;      // CbPageBreak
     bool sheetPerItem = false;  // CbSheet
     bool carryIn = false;       // EdZenyo is not empty
-    bool coverOwnPage = false;  // the cover ends its own page: the first detail page gets a head
-    int itemNameGap = 1;        // rows from a page head's title row to its item-name row
+    // The cover ends its own page: the first detail page gets a head, whose title row is then
+    // firstHeadingRow.
+    bool coverOwnPage = false;
+    int itemNameGap = 1;  // rows from a page head's title row to its item-name row
 };
 
 struct PlannedPage {

@@ -45,6 +45,10 @@ QLineEdit* byteLimitedEdit(QWidget* parent, const char* name, std::size_t maxByt
     return edit;
 }
 
+struct ExcelHourGlass : BusyCursor {
+    ui::HourGlass glass;
+};
+
 std::string withExtension(const std::string& path, std::string_view extension) {
     const std::filesystem::path p(path);
     return p.has_extension() ? path : path + "." + std::string(extension);
@@ -266,7 +270,7 @@ void TFrExpExl::WriteByLayout(const std::string& fileName) {
     job.window = host_.estimateWindow();
     job.fileName = fileName;
     job.dbm = host_.dataModule();
-    const ui::HourGlass busy;
+    job.busy = [] { return std::make_unique<ExcelHourGlass>(); };
     writer(job, layout.splitNameSpec);
 }
 

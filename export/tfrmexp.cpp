@@ -24,6 +24,7 @@
 #include "estimate/tfrmmis.h"
 #include "export/excelinstalled.h"
 #include "export/fieldlistmodels.h"
+#include "export/fieldworkbook.h"
 #include "platform/settings/safefile.h"
 #include "platform/ui/abort.h"
 #include "platform/ui/hourglass.h"
@@ -36,10 +37,10 @@ namespace {
 
 constexpr std::string_view kSaveFilter =
     "ﾃｷｽﾄ (ﾀﾌﾞ区切り) (*.txt)|*.txt|CSV (ｶﾝﾏ区切り) (*.csv)|*.csv|webﾍﾟｰｼﾞ (*.htm)|*.htm|"
-    "ｴｸｾﾙﾌｧｲﾙ (*.xls)|*.xls|全てのﾌｧｲﾙ (*.*)|*.*";
+    "ｴｸｾﾙﾌｧｲﾙ (*.xlsx)|*.xlsx|全てのﾌｧｲﾙ (*.*)|*.*";
 
 constexpr const char* kKindCaptions[] = {"ﾃｷｽﾄ（ﾀﾌﾞ区切り) .txt", "CSV（ｶﾝﾏ区切り) .csv", "Webﾍﾟｰｼﾞ .htm",
-                                         "ｴｸｾﾙﾌｧｲﾙ .xls"};
+                                         "ｴｸｾﾙﾌｧｲﾙ .xlsx"};
 
 struct HourGlassCursor : BusyCursor {
     ui::HourGlass glass;
@@ -403,8 +404,8 @@ void TFrmExp::WriteHtmlFile(const std::string& path) {
     exports::WriteHtmlFile(Job(), path);
 }
 
-void TFrmExp::WriteExcelFile(const std::string& /*path*/) {
-    throw ExportError("\r\nエクセルがインストールされていません。");
+void TFrmExp::WriteExcelFile(const std::string& path) {
+    WriteFieldWorkbook(Job(), path);
 }
 
 void TFrmExp::UseMailMode() {

@@ -1,6 +1,7 @@
 #include "platform/sheet/workbook.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -180,10 +181,12 @@ QByteArray rectanglePng(int widthPx, int heightPx) {
     return png;
 }
 
-// The cells as saved: a merge whose one value stands off its top-left cell shows that value
-// there, with the value's font and alignment.
-std::map<std::uint64_t, Cell> cellsAsSaved(const Worksheet& ws) {
-    std::map<std::uint64_t, Cell> cells = ws.cells();
+// The cells that differ from the sheet's when saved: a merge whose one value stands off its
+// top-left cell shows that value there, with the value's font and alignment, and the value's own
+// cell is left blank.
+std::map<std::uint64_t, Cell> mergeOverrides(const Worksheet& ws) {
+    const std::map<std::uint64_t, Cell>& cells = ws.cells();
+    std::map<std::uint64_t, Cell> overrides;
     for (const Range& m : ws.merges()) {
         const std::uint64_t topLeft = Worksheet::key(m.firstRow, m.firstCol);
         const auto first = cells.find(topLeft);
@@ -202,8 +205,8 @@ std::map<std::uint64_t, Cell> cellsAsSaved(const Worksheet& ws) {
         if (valued.size() != 1) {
             continue;
         }
-        Cell moved = cells[valued.front()];
-        Cell& target = cells[topLeft];
+        const Cell& moved = cells.at(valued.front());
+        Cell target = first != cells.end() ? first->second : Cell{};
         target.kind = moved.kind;
         target.text = moved.text;
         target.number = moved.number;
@@ -213,11 +216,13 @@ std::map<std::uint64_t, Cell> cellsAsSaved(const Worksheet& ws) {
         target.style.hAlign = moved.style.hAlign;
         target.style.vAlign = moved.style.vAlign;
         target.style.numberFormat = moved.style.numberFormat;
-        Cell& source = cells[valued.front()];
+        overrides[topLeft] = std::move(target);
+        Cell source = moved;
         source.kind = CellKind::Blank;
         source.text.clear();
+        overrides[valued.front()] = std::move(source);
     }
-    return cells;
+    return overrides;
 }
 
 void writeSheet(lxw_workbook* book, lxw_worksheet* out, const Worksheet& ws, FormatCache& formats) {
@@ -248,10 +253,17 @@ void writeSheet(lxw_workbook* book, lxw_worksheet* out, const Worksheet& ws, For
         check(worksheet_set_row(out, static_cast<lxw_row_t>(row - 1), height, nullptr), where);
     }
 
-    const std::map<std::uint64_t, Cell> cells = cellsAsSaved(ws);
+    const std::map<std::uint64_t, Cell> overrides = mergeOverrides(ws);
+    const auto savedCell = [&](std::uint64_t key) -> const Cell* {
+        if (const auto it = overrides.find(key); it != overrides.end()) {
+            return &it->second;
+        }
+        const auto it = ws.cells().find(key);
+        return it != ws.cells().end() ? &it->second : nullptr;
+    };
     const auto formatAt = [&](int row, int col) {
-        const auto it = cells.find(Worksheet::key(row, col));
-        return formats.get(effective(it != cells.end() ? it->second.style : Style{}, size));
+        const Cell* c = savedCell(Worksheet::key(row, col));
+        return formats.get(effective(c != nullptr ? c->style : Style{}, size));
     };
     for (const Range& m : ws.merges()) {
         check(worksheet_merge_range(
@@ -261,7 +273,7 @@ void writeSheet(lxw_workbook* book, lxw_worksheet* out, const Worksheet& ws, For
               where + " " + cellName(m.firstRow, m.firstCol));
     }
     // Every cell after the merges, so that each cell of a merge keeps its own borders.
-    for (const auto& [key, cell] : cells) {
+    const auto writeCell = [&](std::uint64_t key, const Cell& cell) {
         const auto row = static_cast<lxw_row_t>((key >> 16) - 1);
         const auto col = static_cast<lxw_col_t>((key & 0xFFFF) - 1);
         lxw_format* format = formats.get(effective(cell.style, size));
@@ -279,6 +291,15 @@ void writeSheet(lxw_workbook* book, lxw_worksheet* out, const Worksheet& ws, For
                 break;
         }
         check(error, where + " " + cellName(static_cast<int>(row) + 1, static_cast<int>(col) + 1));
+    };
+    for (const auto& [key, cell] : ws.cells()) {
+        const auto o = overrides.find(key);
+        writeCell(key, o != overrides.end() ? o->second : cell);
+    }
+    for (const auto& [key, cell] : overrides) {
+        if (ws.cells().find(key) == ws.cells().end()) {
+            writeCell(key, cell);
+        }
     }
 
     const PageSetup& page = ws.pageSetup();
@@ -555,6 +576,17 @@ void Workbook::save(const std::string& path) const {
         if (error != LXW_NO_ERROR) {
             throw SheetError("ファイルを保存できません: " + path + " (" + lxw_strerror(error) + ")");
         }
+        // On disk before it takes the target's name, so that a crash never leaves an empty workbook
+        // in place of the old one.
+        const int written = ::open(temp.c_str(), O_RDONLY);
+        if (written < 0 || ::fsync(written) != 0) {
+            const int err = errno;
+            if (written >= 0) {
+                ::close(written);
+            }
+            throw SheetError("ファイルを保存できません: " + path + " (" + ::strerror(err) + ")");
+        }
+        ::close(written);
         std::error_code ec;
         fs::rename(temp, target, ec);
         if (ec) {

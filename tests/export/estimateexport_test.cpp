@@ -7,8 +7,12 @@
 #include <string>
 
 #include "core/amountrows.h"
+#include "export/fieldworkbook.h"
+#include "platform/sheet/workbook.h"
 #include "platform/text/cp932.h"
 #include "tests/export/export_fixture.h"
+#include "tests/support/tempdir.h"
+#include "tests/support/xlsxdump.h"
 
 namespace {
 
@@ -282,9 +286,155 @@ TEST(ExportFileNames, TheKindsExtensionOnlyWhenTheNameHasNone) {
     EXPECT_EQ(exports::WithKindExtension("/tmp/a/見積", 0), "/tmp/a/見積.txt");
     EXPECT_EQ(exports::WithKindExtension("/tmp/a/見積", 1), "/tmp/a/見積.csv");
     EXPECT_EQ(exports::WithKindExtension("/tmp/a/見積", 2), "/tmp/a/見積.htm");
-    EXPECT_EQ(exports::WithKindExtension("/tmp/a/見積", 3), "/tmp/a/見積.xls");
+    EXPECT_EQ(exports::WithKindExtension("/tmp/a/見積", 3), "/tmp/a/見積.xlsx");
     EXPECT_EQ(exports::WithKindExtension("/tmp/a/見積.dat", 2), "/tmp/a/見積.dat");
     EXPECT_EQ(exports::WithKindExtension("/tmp/a.b/見積", 1), "/tmp/a.b/見積.csv");
+}
+
+// The workbook kind on the same estimate, read back as a spreadsheet program reads it.
+class FieldWorkbookTest : public EstimateExportTest {
+protected:
+    QJsonObject write(bool cover, std::vector<ExportField> header, std::vector<ExportField> lines) {
+        EstimateExportJob j = job(3, std::move(header), std::move(lines));
+        j.cover = cover;
+        const std::string path = out("見積.xlsx");
+        exports::WriteFieldWorkbook(j, path);
+        return testsupport::DumpXlsx(path);
+    }
+    static std::vector<std::string> names(const QJsonObject& dump) {
+        std::vector<std::string> out;
+        for (const QJsonValue& s : dump.value("sheets").toArray()) {
+            out.push_back(s.toObject().value("name").toString().toStdString());
+        }
+        return out;
+    }
+    static QJsonObject cell(const QJsonObject& dump, int sheet, const char* ref) {
+        return testsupport::XlsxCell(testsupport::XlsxSheet(dump, sheet), ref);
+    }
+    // No value: the cell is absent or blank.
+    static bool empty(const QJsonObject& dump, int sheet, const char* ref) {
+        const QJsonValue v = cell(dump, sheet, ref).value("value");
+        return !v.isString() && !v.isDouble();
+    }
+    static std::string type(const QJsonObject& dump, int sheet, const char* ref) {
+        return testsupport::Str(cell(dump, sheet, ref).value("type"));
+    }
+};
+
+TEST_F(FieldWorkbookTest, SheetsWithAndWithoutTheCover) {
+    // Item 7 under item 5 has no lines: its sheet holds the caption row alone.
+    addWork("M8KBN.DB", {{"fMisNo", kKey}, {"fKouNo", 7}, {"fFLG", 1}, {"fOKouNo", 5}});
+    const QJsonObject bare = write(false, {{"見積No.", "fMisNo2"}}, kLineFields);
+    EXPECT_EQ(names(bare), (std::vector<std::string>{"明細1", "明細2", "明細3", "明細4", "明細5"}));
+    EXPECT_EQ(cell(bare, 0, "C2").value("value").toString(), "仮設") << "item 0 on the first sheet";
+    EXPECT_EQ(cell(bare, 0, "A1").value("value").toString(), "行");
+    EXPECT_EQ(cell(bare, 4, "A1").value("value").toString(), "行");
+    EXPECT_EQ(testsupport::XlsxSheet(bare, 4).value("cells").toObject().size(), kLineFields.size());
+
+    const QJsonObject empty = write(true, {}, kLineFields);
+    EXPECT_EQ(names(empty).front(), "件名");
+    EXPECT_TRUE(testsupport::XlsxSheet(empty, 0).value("cells").toObject().isEmpty());
+    EXPECT_EQ(names(empty).size(), 6u);
+}
+
+TEST_F(FieldWorkbookTest, TextsStayTextsNumbersAreNumbers) {
+    line(5, 2, "1010", 0, "継手_A",
+         {{"fHinban", "0012"}, {"fBikou", "1-2"}, {"fMSu", "0"}, {"fMTan", "1234.55"}, {"fKin", "1500.5"}});
+    line(5, 3, "1011", 0, "管", {{"fMSu", "0.25"}, {"fMTan", "0.04"}, {"fKin", "0"}});
+    line(5, 4, "1012", 0, "弁", {{"fMSu", "1234.567"}, {"fKin", "-1500.5"}});
+    const QJsonObject dump = write(false, {},
+                                   {{"品番", "fHinban"},
+                                    {"備考", "fBikou"},
+                                    {"数量", "fMSu"},
+                                    {"単価", "fMTan"},
+                                    {"金額", "fKin"},
+                                    {"掛率", "fKake"},
+                                    {"名称", "fMei"},
+                                    {"日付", "fDate"}});
+    // Item 5's sheet: its first line (仮設 足場) then the three lines above.
+    const int s = 2;
+    EXPECT_EQ(type(dump, s, "A3"), "str");
+    EXPECT_EQ(cell(dump, s, "A3").value("value").toString(), "0012");
+    EXPECT_EQ(cell(dump, s, "B3").value("value").toString(), "1-2");
+    EXPECT_TRUE(empty(dump, s, "C3")) << "zero under a mask: empty";
+    EXPECT_EQ(cell(dump, s, "D3").value("value").toDouble(), 1234.6);
+    EXPECT_EQ(testsupport::Str(cell(dump, s, "D3").value("format")), "#,##0.0");
+    EXPECT_EQ(cell(dump, s, "E3").value("value").toDouble(), 1501);
+    EXPECT_EQ(testsupport::Str(cell(dump, s, "E3").value("format")), "#,##0");
+    EXPECT_EQ(cell(dump, s, "C4").value("value").toDouble(), 0.25);
+    EXPECT_EQ(testsupport::Str(cell(dump, s, "C4").value("format")), "#,##0.00");
+    EXPECT_TRUE(empty(dump, s, "D4")) << "0.04 rounds to nothing at one decimal";
+    EXPECT_TRUE(empty(dump, s, "E4"));
+    EXPECT_EQ(cell(dump, s, "C5").value("value").toDouble(), 1234.57);
+    EXPECT_EQ(cell(dump, s, "E5").value("value").toDouble(), -1501) << "half away from zero";
+    EXPECT_TRUE(empty(dump, s, "F5")) << "an empty real stays empty";
+    // Widths: a text field its bytes, fMei 40, fDate 18, a real 10.
+    const QJsonObject widths = testsupport::XlsxSheet(dump, s).value("widths").toObject();
+    EXPECT_NEAR(widths.value("A").toDouble(), 64, 0.8);
+    EXPECT_NEAR(widths.value("B").toDouble(), 30, 0.8);
+    EXPECT_NEAR(widths.value("F").toDouble(), 10, 0.8);
+    EXPECT_NEAR(widths.value("G").toDouble(), 40, 0.8);
+    EXPECT_NEAR(widths.value("H").toDouble(), 18, 0.8);
+}
+
+TEST_F(FieldWorkbookTest, LineValuesOfItemOne) {
+    const QJsonObject dump = write(false, {}, kLineFields);
+    // Item 1: the link line, the ordinary line, the price-word line; comment and tax lines left out.
+    const int s = 1;
+    EXPECT_EQ(cell(dump, s, "F2").value("value").toDouble(), 0) << "link line: 0";
+    EXPECT_EQ(type(dump, s, "F2"), "int");
+    EXPECT_EQ(cell(dump, s, "B3").value("value").toString(), "1001") << "a text field holding digits";
+    EXPECT_EQ(cell(dump, s, "D3").value("value").toDouble(), 10);
+    EXPECT_EQ(cell(dump, s, "E3").value("value").toDouble(), 1234.5);
+    EXPECT_EQ(cell(dump, s, "F3").value("value").toDouble(), 1200);
+    EXPECT_EQ(cell(dump, s, "H3").value("value").toString(), "山田商店");
+    EXPECT_EQ(type(dump, s, "I3"), "datetime");
+    EXPECT_EQ(cell(dump, s, "I3").value("value").toString(), "2024-04-01T09:00:00");
+    EXPECT_EQ(testsupport::Str(cell(dump, s, "I3").value("format")), "yyyy/mm/dd h:mm:ss");
+    EXPECT_EQ(cell(dump, s, "E4").value("value").toString(), "一式") << "a price word stays text";
+    EXPECT_EQ(cell(dump, s, "C4").value("value").toString(), "撤去");
+    EXPECT_EQ(testsupport::XlsxSheet(dump, s).value("cells").toObject().contains("A5"), false);
+}
+
+TEST_F(FieldWorkbookTest, CoverValues) {
+    const std::vector<ExportField> header = {
+        {"見積No.", "fMisNo2"}, {"提出日付", "fNengo2"}, {"労務単価", "fRoumu1"}, {"金額", "fKin"},
+        {"消費税", "fZei"},     {"合計", "fGenka"},      {"税率", "fZRitsu"}};
+    QJsonObject dump = write(true, header, {});
+    EXPECT_EQ(cell(dump, 0, "A1").value("value").toString(), "見積No.");
+    EXPECT_EQ(cell(dump, 0, "B1").value("value").toString(), "A-001");
+    EXPECT_EQ(cell(dump, 0, "B2").value("value").toString(), "令和6年4月1日");
+    EXPECT_TRUE(empty(dump, 0, "B3")) << "an empty fRoumu1 does not stop the export";
+    EXPECT_EQ(cell(dump, 0, "B4").value("value").toDouble(), 10000);
+    EXPECT_EQ(cell(dump, 0, "B5").value("value").toDouble(), 500);
+    EXPECT_EQ(cell(dump, 0, "B6").value("value").toDouble(), 10500);
+    EXPECT_EQ(testsupport::Str(cell(dump, 0, "B6").value("format")), "#,##0");
+    EXPECT_EQ(cell(dump, 0, "B7").value("value").toDouble(), 5);
+    const QJsonObject widths = testsupport::XlsxSheet(dump, 0).value("widths").toObject();
+    EXPECT_NEAR(widths.value("A").toDouble(), 15, 0.8);
+    EXPECT_NEAR(widths.value("B").toDouble(), 30, 0.8);
+
+    // Prices with tax (mode 3): the total with tax is fSouKin; a labour price as a number; a word.
+    setHeader({{"fZSyori", "3"}, {"fSouKin", 21000.0}, {"fRoumu1", "12000"}});
+    dump = write(true, header, {});
+    EXPECT_EQ(cell(dump, 0, "B3").value("value").toDouble(), 12000);
+    EXPECT_EQ(cell(dump, 0, "B4").value("value").toDouble(), 20000);
+    EXPECT_EQ(cell(dump, 0, "B5").value("value").toDouble(), 1000);
+    EXPECT_EQ(cell(dump, 0, "B6").value("value").toDouble(), 21000);
+    setHeader({{"fRoumu1", "未定"}});
+    dump = write(true, header, {});
+    EXPECT_EQ(cell(dump, 0, "B3").value("value").toString(), "未定");
+}
+
+TEST_F(FieldWorkbookTest, FailedSaveKeepsTheOldFileAndTheTables) {
+    const std::string path = out("見積.xlsx");
+    writeBytes(path, "old");
+    std::filesystem::create_directory(out("dir.xlsx"));
+    EstimateExportJob j = job(3, {}, kLineFields);
+    EXPECT_THROW(exports::WriteFieldWorkbook(j, out("dir.xlsx")), sheet::SheetError);
+    EXPECT_EQ(readFile(path), "old");
+    EXPECT_FALSE(dbm_->TblKbn.active());
+    EXPECT_EQ(dbm_->TblKbn.indexName(), "");
 }
 
 }  // namespace

@@ -263,14 +263,6 @@ TEST_F(ExcelFrameTest, CoverAndPagesWithPageBreaks) {
     EXPECT_EQ(Str(XlsxCell(s, "F36").value("format")), "@");
     EXPECT_EQ(s.value("heights").toObject().value("36").toDouble(), 17.25);
     EXPECT_EQ(s.value("paper").toInt(), 9);
-
-    // The frame's clean-up: the tables it used are closed, the item table without its order.
-    EXPECT_FALSE(dbm_->TblKen.active());
-    EXPECT_FALSE(dbm_->TblKbn.active());
-    EXPECT_EQ(dbm_->TblKbn.indexName(), "");
-    EXPECT_FALSE(dbm_->TblMei.active());
-    EXPECT_FALSE(dbm_->TblPrh.active());
-    EXPECT_FALSE(dbm_->TblHat.active());
 }
 
 TEST_F(ExcelFrameTest, WithoutPageBreaksOrMergesAndASheetPerItem) {
@@ -392,7 +384,30 @@ TEST_F(ExcelFrameTest, FindPrintHeaderFallsBackToTheDefaults) {
     EXPECT_EQ(find(2), (std::pair<bool, int>{true, 99}));
 }
 
-TEST_F(ExcelFrameTest, FailedRunWritesNothingAndCleansUp) {
+TEST_F(ExcelFrameTest, TablesAsFoundAfterARunAndAfterAFailingOne) {
+    // The estimate window's state of the shared tables: lines of item 1 on line 2, suppliers open.
+    const auto borrow = [this] {
+        dbm_->TblMei.open();
+        dbm_->TblMei.setRange({kEstimate, 1}, {kEstimate, 1});
+        dbm_->TblMei.last();
+        dbm_->TblHat.open();
+    };
+    const auto expectAsFound = [this](const char* when) {
+        EXPECT_TRUE(dbm_->TblMei.active()) << when;
+        EXPECT_TRUE(dbm_->TblMei.hasRange()) << when;
+        EXPECT_EQ(dbm_->TblMei.field("fGyoNo").asInteger(), 2) << when;
+        EXPECT_EQ(dbm_->TblMei.recordCount(), 2) << when;
+        EXPECT_TRUE(dbm_->TblHat.active()) << when;
+        EXPECT_FALSE(dbm_->TblKbn.active()) << when;
+        EXPECT_EQ(dbm_->TblKbn.indexName(), "") << when;
+        EXPECT_FALSE(dbm_->TblKbn.filtered()) << when;
+        EXPECT_FALSE(dbm_->TblPrh.active()) << when;
+        EXPECT_FALSE(dbm_->TblKen.active()) << when;
+    };
+    borrow();
+    run();
+    expectAsFound("after a run");
+
     writeBytes(job_.fileName, "old workbook");
     layout_.detail.firstHeadingRow = sheet::kMaxRows - 2;
     ExcelSheetFrame frame(job_, layout_);
@@ -403,9 +418,7 @@ TEST_F(ExcelFrameTest, FailedRunWritesNothingAndCleansUp) {
         EXPECT_NE(std::string(e.what()).find("1048577"), std::string::npos) << e.what();
     }
     EXPECT_EQ(readBytes(job_.fileName), "old workbook");
-    EXPECT_FALSE(dbm_->TblKbn.active());
-    EXPECT_FALSE(dbm_->TblMei.active());
-    EXPECT_FALSE(dbm_->TblKen.active());
+    expectAsFound("after a failing run");
 }
 
 }  // namespace

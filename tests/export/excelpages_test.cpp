@@ -68,10 +68,10 @@ TEST(ExcelCover, AmountsByTaxModeAndRounding) {
         {3, 3, 0, 0, 10001, 9261, 740, 10001},
     };
     for (const auto& c : cases) {
-        const CoverAmounts a = CoverAmountsOf(c.zSyori, c.zHasu, 8, c.kin, c.zei, c.souKin);
-        EXPECT_EQ(a.amount, yen(c.amount)) << c.zSyori << "/" << c.zHasu << " " << c.kin;
+        const core::TaxTotals a = CoverAmountsOf(c.zSyori, c.zHasu, 8, c.kin, c.zei, c.souKin);
+        EXPECT_EQ(a.excluding, yen(c.amount)) << c.zSyori << "/" << c.zHasu << " " << c.kin;
         EXPECT_EQ(a.tax, yen(c.tax)) << c.zSyori << "/" << c.zHasu << " " << c.kin;
-        EXPECT_EQ(a.total, yen(c.total)) << c.zSyori << "/" << c.zHasu << " " << c.kin;
+        EXPECT_EQ(a.including, yen(c.total)) << c.zSyori << "/" << c.zHasu << " " << c.kin;
     }
     // 5005 × 10 % = 500.5: half away from zero in mode 0, truncated in mode 2.
     EXPECT_EQ(CoverAmountsOf(1, 0, 10, 5005, 0, 0).tax, yen(501));
@@ -217,6 +217,21 @@ TEST(ExcelPagePlanner, PageNumbersRunOnAcrossItemsAndSheets) {
     EXPECT_EQ(third.pages[0].titleRow, 2);
     EXPECT_EQ(third.pages[0].headingRow, 4);
     EXPECT_EQ(planner.sheetCount(), 3u);
+}
+
+TEST(ExcelPagePlanner, CoverOfItsOwnGivesTheFirstPageAHead) {
+    PagePlanner planner({.firstHeadingRow = 40,
+                         .firstCapacity = 24,
+                         .laterCapacity = 2,
+                         .coverOwnPage = true,
+                         .itemNameGap = 2});
+    const PlannedItem item = planner.planItem(0, ones(2));
+    ASSERT_EQ(item.pages.size(), 1u);
+    EXPECT_EQ(item.pages[0].pageNumberRow, 39);
+    EXPECT_EQ(item.pages[0].titleRow, 40);
+    EXPECT_EQ(item.pages[0].itemNameRow, 42);
+    EXPECT_EQ(item.pages[0].headingRow, 43);
+    EXPECT_EQ(item.pages[0].footRow, 43 + 2 + 1) << "the later pages' capacity from the first head on";
 }
 
 }  // namespace

@@ -127,8 +127,8 @@ TEST_F(TFrmExpTest, OpensWithTheCataloguesAndTheDefaultLists) {
     EXPECT_EQ(ids(d.lineList()), (std::vector<std::string>{"fGyoNo", "fHinCD", "fMei", "fKin"}));
     EXPECT_EQ(d.Kind(), 0);
     EXPECT_TRUE(d.CbHyousi->isChecked());
-    EXPECT_FALSE(d.rKindItems[3]->isEnabled());  // no workbook writer
-    EXPECT_TRUE(d.rKindItems[3]->isVisible() || !d.isVisible());
+    EXPECT_TRUE(d.rKindItems[3]->isEnabled());
+    EXPECT_EQ(d.rKindItems[3]->text(), "ｴｸｾﾙﾌｧｲﾙ .xlsx");
     EXPECT_FALSE(std::filesystem::exists(settingsPath()));
 }
 
@@ -194,6 +194,19 @@ TEST_F(TFrmExpTest, ExportsWritesTheFileAndKeepsTheChoices) {
     EXPECT_EQ(ids(again.lineList()), ids(d.lineList()));
 }
 
+TEST_F(TFrmExpTest, WorkbookKindWritesAnXlsxWorkbook) {
+    TFrmExp d(*w_);
+    d.setKind(3);
+    main_.chosen = (root_ / "files" / "見積").string();
+    d.BtnOkClick();
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    ASSERT_TRUE(main_.request);
+    EXPECT_EQ(main_.request->filterIndex, 4);
+    EXPECT_NE(main_.request->filter.find("ｴｸｾﾙﾌｧｲﾙ (*.xlsx)|*.xlsx"), std::string::npos);
+    EXPECT_TRUE(readBytes(file("見積.xlsx")).starts_with("PK")) << "a zip container";
+    EXPECT_TRUE(asked_.empty());
+}
+
 TEST_F(TFrmExpTest, CancelledSaveDialogWritesNothing) {
     TFrmExp d(*w_);
     main_.chosen.reset();
@@ -201,11 +214,10 @@ TEST_F(TFrmExpTest, CancelledSaveDialogWritesNothing) {
     EXPECT_FALSE(std::filesystem::exists(settingsPath()));
 }
 
-TEST_F(TFrmExpTest, SavedWorkbookKindOpensAsCsv) {
+TEST_F(TFrmExpTest, SavedWorkbookKindOpensAsTheWorkbook) {
     writeBytes(settingsPath(), "3,1\r\n");
     TFrmExp d(*w_);
-    EXPECT_EQ(d.Kind(), 1);
-    EXPECT_FALSE(d.rKindItems[3]->isEnabled());
+    EXPECT_EQ(d.Kind(), 3);
 }
 
 // A damaged file is named in a message and left alone; the dialog opens with its own lists.
