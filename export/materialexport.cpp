@@ -391,12 +391,7 @@ int MaterialSheetWidth(int pixels) {
 }
 
 std::string MaterialExportName(const std::string& chosen, int kind) {
-    if (kind != static_cast<int>(ExportKind::Excel)) {
-        return WithKindExtension(chosen, kind);
-    }
-    // The workbook is an .xlsx whatever extension the other exports give the kind.
-    const std::string withExtension = WithKindExtension(chosen, kind);
-    return withExtension == chosen ? chosen : chosen + ".xlsx";
+    return WithKindExtension(chosen, kind);
 }
 
 std::string PlainNumberText(core::Money amount) {

@@ -39,8 +39,6 @@ TFrmExp3::TFrmExp3(estimate::TFrmMis& window, printing::MaterialGrid grid, QWidg
 void TFrmExp3::FormCreate() {
     setObjectName("FrmExp3");
     setWindowTitle(QStringLiteral("材料集計表ﾃｷｽﾄ出力"));
-    // The workbook is written as .xlsx.
-    rKindItems[3]->setText(QStringLiteral("ｴｸｾﾙﾌｧｲﾙ .xlsx"));
     // The base dialog's mail routine exports detail-table fields by the line ids, which here name
     // summary columns; the button is not offered.
     BtnMail->hide();
