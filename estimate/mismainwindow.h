@@ -133,6 +133,8 @@ public:
                                     const std::string& /*subject*/) {
         return 0;
     }
+    // The material-totals export dialog on `window`'s material summary, shown modally and freed.
+    virtual void ShowMaterialExport(TFrmMis& /*window*/) {}
 };
 
 }  // namespace estimate

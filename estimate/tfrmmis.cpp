@@ -612,6 +612,7 @@ void TFrmMis::createMenus() {
     on("MnExp", &TFrmMis::MnExpClick);
     on("MnExp2", &TFrmMis::MnExp2Click);
     on("Send1", &TFrmMis::Send1Click);
+    on("MnExp3", &TFrmMis::MnExp3Click);
     on("MnYokoMax", &TFrmMis::MnYokoMaxClick);
     on("MnUeKai", &TFrmMis::MnUeKaiClick);
     on("MnSitaKai", &TFrmMis::MnSitaKaiClick);

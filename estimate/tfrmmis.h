@@ -265,6 +265,9 @@ public:
     void BtnPrt1Click();
     // 発注書印刷...: the main window's 発注書 command, enabled for the click.
     void BtPrtHatClick();
+    // 材料集計表ﾃｷｽﾄ出力 and ﾃｷｽﾄ出力...: the main window's material-totals export dialog, only
+    // while the material page is shown.
+    void MnExp3Click();
     // The last summary, as the grid shows it; read by the reports and exports.
     const MaterialSummary& materialSummary() const { return matSummary_; }
 

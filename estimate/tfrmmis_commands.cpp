@@ -235,8 +235,7 @@ void TFrmMis::K4Click() {
 
 void TFrmMis::file1Click() {
     action("MnExp2")->setEnabled(PgcMis->currentWidget() == Tbs4 && CbHat->currentIndex() > 0);
-    // The material text output is not built yet.
-    action("MnExp3")->setEnabled(false);
+    action("MnExp3")->setEnabled(PgcMis->currentWidget() == Tbs4);
     action("MnInpMei")->setEnabled(PgcMis->currentWidget() == Tbs2 && !LineEditing());
 }
 

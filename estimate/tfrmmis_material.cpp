@@ -95,8 +95,6 @@ void TFrmMis::createMaterialPage() {
     button(BtPrtHat, "BtPrtHat", "発注書印刷...");
     button(BtnTan1, "BtnTan1", "単価変更...");
     button(BtnTxt1, "BtnTxt1", "ﾃｷｽﾄ出力...");
-    // The text output is not built yet.
-    BtnTxt1->setEnabled(false);
     // Enabled while a supplier is chosen.
     BtPrtHat->setEnabled(false);
     BtnTan1->setEnabled(false);
@@ -163,6 +161,7 @@ void TFrmMis::createMaterialPage() {
     connect(BtnTan1, &QPushButton::clicked, this, [this] { runGuarded([this] { MnZaiTanClick(); }); });
     connect(BtnPrt1, &QPushButton::clicked, this, [this] { runGuarded([this] { BtnPrt1Click(); }); });
     connect(BtPrtHat, &QPushButton::clicked, this, [this] { runGuarded([this] { BtPrtHatClick(); }); });
+    connect(BtnTxt1, &QPushButton::clicked, this, [this] { runGuarded([this] { MnExp3Click(); }); });
     connect(StrGrd1, &QTableWidget::currentCellChanged, this,
             [this](int row, int, int, int) { StrGrd1Click(row); });
 }
@@ -310,6 +309,13 @@ void TFrmMis::MnZaiTanClick() {
 
 void TFrmMis::BtnPrt1Click() {
     OpenPrintDialog(std::nullopt);
+}
+
+void TFrmMis::MnExp3Click() {
+    if (PgcMis->currentWidget() != Tbs4) {
+        return;
+    }
+    main_.ShowMaterialExport(*this);
 }
 
 void TFrmMis::BtPrtHatClick() {

@@ -97,7 +97,6 @@ std::string EscapeHtml(std::string_view s) {
     return out;
 }
 
-// `utf8` as CP932; a character without a CP932 form stops the export naming `where`.
 std::string Encode(std::string_view utf8, const std::string& where) {
     try {
         return text::toSjis(utf8);

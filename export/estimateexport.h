@@ -127,6 +127,15 @@ std::string BuildTextFile(const EstimateExportJob& job);
 // caption row and a row for every line. Values, captions, title and headings are escaped.
 std::string BuildHtmlFile(const EstimateExportJob& job);
 
+// The pieces of every text writer of the exports.
+// `s` with "&", "<", ">" and '"' written as their web-page entities.
+std::string EscapeHtml(std::string_view s);
+// `utf8` as CP932; a character without a CP932 form stops the export (ExportError naming `where`).
+std::string Encode(std::string_view utf8, const std::string& where);
+// A CP932 value of a delimited line as written: for CSV (`tab` false) quoted where needed, in tab
+// text refused with an ExportError naming `where` when it holds a tab or a line break.
+std::string Delimited(std::string sjis, bool tab, const std::string& where);
+
 // Builds the file of the job's kind (tab text and CSV by BuildTextFile, the web page by
 // BuildHtmlFile) and puts it in place of `path`. Throws ExportError, or std::runtime_error when the
 // file cannot be written; the target is then as it was.

@@ -248,6 +248,7 @@ public:
     void ShowTextExport(estimate::TFrmMis& window) override;
     void ShowPurchaseOrderExport(estimate::TFrmMis& window) override;
     void ShowMailDialogs(estimate::TFrmMis& window) override;
+    void ShowMaterialExport(estimate::TFrmMis& window) override;
 
     // --- estimate::MisMainWindow ---
     QMdiArea* mdiArea() override { return MdiArea; }

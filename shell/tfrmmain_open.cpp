@@ -23,11 +23,13 @@
 #include "core/tfrmdbm.h"
 #include "core/ui/tzegrid.h"
 #include "estimate/amountsetting.h"
+#include "estimate/materialprint.h"
 #include "estimate/misdocument.h"
 #include "estimate/tfrmmis.h"
 #include "export/mailflows.h"
 #include "export/tfrmexp.h"
 #include "export/tfrmexp2.h"
+#include "export/tfrmexp3.h"
 #include "platform/os/folders.h"
 #include "platform/settings/inifile.h"
 #include "platform/text/datetime.h"
@@ -39,7 +41,6 @@
 #include "platform/ui/qtconvert.h"
 #include "shell/gridlayout.h"
 #include "shell/gridpattern.h"
-#include "shell/materialprint.h"
 #include "shell/openestimate.h"
 #include "shell/tfrmhyo3.h"
 #include "shell/tfrmmain.h"
@@ -671,12 +672,17 @@ void TFrmMain::ShowTextExport(estimate::TFrmMis& window) {
 
 void TFrmMain::ShowPurchaseOrderExport(estimate::TFrmMis& window) {
     db::Table* suppliers = core::FrmDbm != nullptr ? &core::FrmDbm->TblHat : nullptr;
-    exports::TFrmExp2 dialog(window, MaterialGridOf(window, suppliers));
+    exports::TFrmExp2 dialog(window, estimate::MaterialGridOf(window, suppliers));
     window.runDialog(dialog);
 }
 
 void TFrmMain::ShowMailDialogs(estimate::TFrmMis& window) {
     exports::SendEstimateByMail(window);
+}
+
+void TFrmMain::ShowMaterialExport(estimate::TFrmMis& window) {
+    exports::TFrmExp3 dialog(window, estimate::MaterialGridOf(window, nullptr));
+    dialog.exec();
 }
 
 void TFrmMain::ShowColumnDialog(int pattern, const std::string& patternName) {

@@ -23,8 +23,13 @@ namespace testsupport {
 // "v", "left", "right", "top", "bottom"}}, "merges", "widths", "heights", "defaultRow", "paper",
 // "orientation", "margins", "rowBreaks", "images"}]}; throws when the file cannot be read.
 inline QJsonObject DumpXlsx(const std::filesystem::path& xlsx) {
-    // The script stands beside this header.
+    // The build names the script by its absolute path: __FILE__ may be relative to a compiler
+    // cache's base folder.
+#ifdef ZOLT_XLSX_DUMPER
+    const std::filesystem::path script = ZOLT_XLSX_DUMPER;
+#else
     const std::filesystem::path script = std::filesystem::path(__FILE__).parent_path() / "xlsxdump.py";
+#endif
     const std::string out = CommandOutput(std::string(ZOLT_XLSX_PYTHON) + " " + ShellQuoted(script) + " " +
                                           ShellQuoted(xlsx) + " 2>&1");
     QJsonParseError error{};
