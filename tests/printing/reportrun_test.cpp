@@ -12,6 +12,7 @@
 #include "layouteditor/layoutrecords.h"
 #include "platform/text/cp932.h"
 #include "printing/layoutslots.h"
+#include "printing/materialreport.h"
 #include "printing/reportrun.h"
 #include "tests/printing/reporttables.h"
 #include "tests/printing/runfakes.h"
@@ -246,6 +247,32 @@ TEST_F(ReportRun, KindsWithoutTheirFormOrSourcesSaySoAndTouchNothing) {
     }
     EXPECT_NE(printing::ReportFormFor('1'), nullptr);
     EXPECT_EQ(sink_.sheetCount(), 0);
+}
+
+TEST_F(ReportRun, TheMaterialSummaryPrintsTheGridItIsHanded) {
+    printing::MaterialGrid grid;
+    printing::MaterialGridRow titles{};
+    titles[printing::kMatName] = "名    称";
+    printing::MaterialGridRow steel{};
+    steel[printing::kMatCode] = "1001";
+    steel[printing::kMatName] = "異形鉄筋";
+    steel[printing::kMatQty] = "12.5";
+    steel[printing::kMatUnit] = "t";
+    steel[printing::kMatPrice] = "98,000";
+    steel[printing::kMatAmount] = "1,225,000";
+    grid.Rows = {titles, steel};
+    grid.SupplierText = "指定無し";
+    run_->Grid = &grid;
+    EXPECT_EQ(run(request('2')), 0);
+    const auto pages = sink_.pages();
+    ASSERT_FALSE(pages.empty());
+    bool named = false;
+    for (const std::string& page : pages) {
+        named = named || page.find("\"異形鉄筋\"") != std::string::npos;
+    }
+    EXPECT_TRUE(named) << "the grid's row is on a page";
+    EXPECT_FALSE(tables_[1]->active()) << "the tables are put back";
+    run_->Grid = nullptr;
 }
 
 TEST_F(ReportRun, ADamagedLayoutReachesTheCallerWithTheTablesPutBack) {
