@@ -511,4 +511,46 @@ TEST_F(DisplayPatternTest, TheShippedLayoutPrintsTheEstimateToAPdfFromTheDialog)
     EXPECT_EQ(main_.range.Copies, 1);
 }
 
+TEST_F(DisplayPatternTest, TheCostDetailsPrintToAPdfThroughTheWindowsRun) {
+    fs::create_directories(root_ / "reports");
+    main_.layoutFolder = (root_ / "reports").string() + "/";
+    std::ifstream in(fs::path(ZOLT_TEST_FIXTURES) / ".." / ".." / "printing" / "defaultlayouts" /
+                     "estimate-a4.txt");
+    std::ostringstream description;
+    description << in.rdbuf();
+    std::string costLayout = description.str();
+    const std::size_t kind = costLayout.find("layout kind=1");
+    ASSERT_NE(kind, std::string::npos);
+    costLayout.replace(kind, 13, "layout kind=3");
+    layouteditor::WriteLayoutFile(layouteditor::LayoutRecordsFromDescription(costLayout),
+                                  (root_ / "reports" / "原価A4.rp5").string());
+    w_->TblKen.edit();
+    w_->TblKen.field("fPPat2").setString("原価A4");
+    w_->TblKen.field("fGPatNo").setString("2");
+    w_->TblKen.post();
+
+    const fs::path pdf = root_ / "files" / "原価.pdf";
+    int shown = 0;
+    w_->execDialog = [&pdf, &shown](QDialog& d) {
+        auto& dialog = dynamic_cast<printing::TFrmPg1&>(d);
+        dialog.show();
+        ++shown;
+        EXPECT_EQ(dialog.windowTitle().toStdString(), "原価明細表 印刷");
+        EXPECT_TRUE(dialog.RbBukake1->isVisibleTo(&dialog));
+        EXPECT_EQ(dialog.SelectedSlot(), 2);
+        EXPECT_TRUE(dialog.BtnPrt->isEnabled());
+        dialog.cbOut->setChecked(true);
+        dialog.cbOutClick();
+        dialog.ChooseImageFile = [&pdf](const std::string&) { return pdf.string(); };
+        dialog.BtnPreClick(dialog.BtnPrt);
+        EXPECT_EQ(dialog.Tag, 0);
+        return static_cast<int>(QDialog::Rejected);
+    };
+    w_->OpenPrintDialog('3');
+    EXPECT_EQ(shown, 1);
+    ASSERT_TRUE(fs::exists(pdf)) << "the run had the cost tables it reads";
+    const std::string text = testsupport::PdfPlainText(pdf);
+    EXPECT_NE(text.find(testsupport::PlainText("建築工事")), std::string::npos) << text;
+}
+
 }  // namespace
