@@ -37,10 +37,6 @@ namespace exports {
 
 namespace {
 
-constexpr std::string_view kSaveFilter =
-    "ﾃｷｽﾄ (ﾀﾌﾞ区切り) (*.txt)|*.txt|CSV (ｶﾝﾏ区切り) (*.csv)|*.csv|webﾍﾟｰｼﾞ (*.htm)|*.htm|"
-    "ｴｸｾﾙﾌｧｲﾙ (*.xlsx)|*.xlsx|全てのﾌｧｲﾙ (*.*)|*.*";
-
 constexpr const char* kKindCaptions[] = {"ﾃｷｽﾄ（ﾀﾌﾞ区切り) .txt", "CSV（ｶﾝﾏ区切り) .csv", "Webﾍﾟｰｼﾞ .htm",
                                          "ｴｸｾﾙﾌｧｲﾙ .xlsx"};
 

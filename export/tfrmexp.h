@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "export/estimateexport.h"
 #include "export/fieldlists.h"
@@ -100,6 +101,10 @@ public:
     ChosenListModel& lineList() { return *lineList_; }
 
 protected:
+    // The save dialog's filter of the four export kinds, in kind order.
+    static constexpr std::string_view kSaveFilter =
+        "ﾃｷｽﾄ (ﾀﾌﾞ区切り) (*.txt)|*.txt|CSV (ｶﾝﾏ区切り) (*.csv)|*.csv|webﾍﾟｰｼﾞ (*.htm)|*.htm|"
+        "ｴｸｾﾙﾌｧｲﾙ (*.xlsx)|*.xlsx|全てのﾌｧｲﾙ (*.*)|*.*";
     // The controls only, for a derived dialog that builds its own lists.
     struct ControlsOnly {};
     TFrmExp(estimate::TFrmMis& window, ControlsOnly, QWidget* parent);

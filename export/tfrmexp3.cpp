@@ -21,10 +21,6 @@ namespace exports {
 
 namespace {
 
-constexpr std::string_view kMaterialSaveFilter =
-    "ﾃｷｽﾄ (ﾀﾌﾞ区切り) (*.txt)|*.txt|CSV (ｶﾝﾏ区切り) (*.csv)|*.csv|webﾍﾟｰｼﾞ (*.htm)|*.htm|"
-    "ｴｸｾﾙﾌｧｲﾙ (*.xlsx)|*.xlsx|全てのﾌｧｲﾙ (*.*)|*.*";
-
 struct MaterialHourGlass : BusyCursor {
     ui::HourGlass glass;
 };
@@ -64,7 +60,7 @@ void TFrmExp3::FormCreate() {
 
 void TFrmExp3::BtnOkClick() {
     estimate::SaveAsRequest request;
-    request.filter = std::string(kMaterialSaveFilter);
+    request.filter = std::string(kSaveFilter);
     request.filterIndex = Kind() + 1;
     const std::optional<std::string> chosen = window().mainWindow().chooseSaveAsName(request);
     if (!chosen) {
