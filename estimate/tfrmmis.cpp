@@ -1056,6 +1056,18 @@ void TFrmMis::FormDestroy() {
         return;
     }
     destroyed_ = true;
+    // An edit still open goes with the window (its rows are deleted below). Cancelled now, while
+    // the handlers that watch these tables still exist: leaving it open would let the range reset
+    // of DeleteRows post it into handlers already destroyed.
+    for (db::Table* t : {&TblMei, &TblKen, &TblMem}) {
+        if (t->editing()) {
+            try {
+                t->cancel();
+            } catch (const std::exception&) {
+                // A failing cancel leaves nothing to keep: the rows go either way.
+            }
+        }
+    }
     compositeFormulas_.reset();
     detail_.reset();
     // The views let go of the table objects before the rows go.

@@ -442,7 +442,14 @@ TEST_F(TFrmMisTest, ALineTypedFromItsCodeIsPricedPostedAndCounted) {
     w->MnRemClick();
     EXPECT_EQ(w->TblMei.field("fHinCD").asString(), "91003");
     EXPECT_EQ(w->TblMei.field("fGyoKu").asInteger(), 6);
-    w->TblMei.cancel();
+
+    // Closed without saving while the line is still open: the line goes with the estimate's rows.
+    const std::string key = w->key();
+    w->FModified = true;
+    answers_ = {ui::Answer::No};
+    ASSERT_TRUE(w->parentWidget()->close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(rowCountOfKey(key), 0u);
 }
 
 TEST_F(TFrmMisTest, DownIntoAnItemWithoutLinesStartsALine) {
