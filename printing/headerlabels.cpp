@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "core/money.h"
-#include "core/rounding.h"
 #include "core/settingsrecord.h"
+#include "core/taxtotals.h"
 #include "platform/db/openforscope.h"
 #include "platform/db/table.h"
 #include "platform/text/datetime.h"
@@ -41,37 +41,19 @@ std::string plainText(Money value) {
     return text::floatToStr(value.toReal());
 }
 
-// Tax and the two totals of the header row, by its tax processing mode: 1 tax computed from the
-// total, 2 tax lines in the details (the header's fZei), 3 prices including tax (fSouKin).
-struct TaxTotals {
-    Money tax;
-    Money including;
-    Money excluding;
-};
-
-TaxTotals taxTotalsOf(db::Table& ken) {
+// Tax and the two totals of the header row by its tax processing mode; an unknown mode is the
+// default one, computed tax.
+core::TaxTotals taxTotalsOf(db::Table& ken) {
     const int mode = ken.field("fZSyori").asInteger();
     const int rate = ken.field("fZRitsu").asInteger();
     const int hasu = ken.field("fZHasu").asInteger();
     const Money kin = AmountOf(ken, "fKin");
-    TaxTotals t;
-    if (mode == 2) {
-        t.tax = AmountOf(ken, "fZei");
-        t.including = kin;
-        t.excluding = kin - t.tax;
-    } else if (mode == 3) {
-        const Money sou = AmountOf(ken, "fSouKin");
-        t.excluding = Money::fromReal(
-            core::RoundAmount(hasu, 0, sou.toReal() * 100 / (100 + static_cast<double>(rate))));
-        t.tax = sou - t.excluding;
-        t.including = sou;
-    } else {
-        // An unknown mode is the default one, computed tax.
-        t.tax = Money::fromReal(core::RoundAmount(hasu, 0, kin.toReal() * rate / 100));
-        t.including = kin + t.tax;
-        t.excluding = kin;
+    const Money zei = AmountOf(ken, "fZei");
+    const Money sou = AmountOf(ken, "fSouKin");
+    if (const auto t = core::HeaderTaxTotals(mode, rate, hasu, kin, zei, sou)) {
+        return *t;
     }
-    return t;
+    return *core::HeaderTaxTotals(1, rate, hasu, kin, zei, sou);
 }
 
 // The own company's row of the header's fSyaCD, read once for every design.
@@ -174,7 +156,7 @@ void FillHeaderLabels(TFrmQr0& Form, const HeaderLabelSources& Sources, int Repo
     }
     const auto str = [&ken](const char* name) { return ken.field(name).asString(); };
 
-    TaxTotals totals;
+    core::TaxTotals totals;
     if (ReportKind != 4) {
         totals = taxTotalsOf(ken);
     }
