@@ -45,8 +45,12 @@ void TZEHiroiGrid::FitColumnsToWidth() {
         SetColWidth(0, w);
         return;
     }
-    const long double a = columns_[0].Width;
-    const long double b = columns_[1].Width;
+    long double a = columns_[0].Width;
+    long double b = columns_[1].Width;
+    if (a + b <= 0) {
+        // Two columns dragged to nothing keep no proportion: they share the width evenly.
+        a = b = 1;
+    }
     const long double n = hColCount_;
     SetColWidth(0, w / ((a + b) * n) * a);
     SetColWidth(1, w / n - columns_[0].Width);

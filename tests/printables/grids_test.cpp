@@ -283,6 +283,7 @@ TEST(Grids, TakeOffGridRefitsItsPairs) {
     const std::vector<Case> cases = {
         {20, 20, 80, 120, 30, 30},
         {10, 30, 80, 120, 15, 45},
+        {0, 0, 0, 120, 30, 30},  // no proportion left: an even share, not a division by zero
     };
     for (const Case& c : cases) {
         TZEHiroiGrid grid;
@@ -295,8 +296,10 @@ TEST(Grids, TakeOffGridRefitsItsPairs) {
             EXPECT_NEAR(static_cast<double>(grid.GetColWidth(i)),
                         static_cast<double>(i % 2 == 0 ? c.wantA : c.wantB), 0.05);
         }
-        EXPECT_NEAR(static_cast<double>(grid.GetColWidth(0) / grid.GetColWidth(1)),
-                    static_cast<double>(c.a / c.b), 1e-9);
+        if (c.a + c.b > 0) {
+            EXPECT_NEAR(static_cast<double>(grid.GetColWidth(0) / grid.GetColWidth(1)),
+                        static_cast<double>(c.a / c.b), 1e-9);
+        }
     }
 
     // One column and no pair: the column takes the whole width rather than dividing by zero pairs.
