@@ -169,7 +169,7 @@ void TFrmMis::createMaterialPage() {
 void TFrmMis::BtnSyukeiClick() {
     const ItemBranch tree = ReadItemBranches(calcTables(), key());
     TFrmJyou dialog({FMatHoursByCost, FMatMasterPrice, FMatItems}, tree, this);
-    if (dialog.exec() != QDialog::Accepted) {
+    if (runDialog(dialog) != QDialog::Accepted) {
         return;
     }
     BtnMeisaiClick(BtnSyukei);
