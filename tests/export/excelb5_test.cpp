@@ -7,7 +7,8 @@
 
 using namespace testsupport;
 
-namespace {
+// A namespace of its own: the test program is built as one unit with the other layouts' tests.
+namespace excelb5_test {
 
 constexpr int kB5Portrait = 4;
 constexpr int kB5Landscape = 5;
@@ -581,4 +582,4 @@ TEST_F(B5LandscapeTest, SheetPerItemStartsItemOneOnASheetOfItsOwn) {
     EXPECT_DOUBLE_EQ(heights.value("2").toDouble(), 28.5);
 }
 
-}  // namespace
+}  // namespace excelb5_test
