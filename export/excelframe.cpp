@@ -21,6 +21,12 @@ std::string moneyText(std::string_view pattern, core::Money value) {
     return ExcelNumberText(pattern, value.toReal());
 }
 
+void setFontSizes(sheet::Worksheet& ws, const std::vector<ExcelFontRange>& ranges) {
+    for (const ExcelFontRange& f : ranges) {
+        ws.formatRange(f.range, [&f](sheet::Style& s) { s.fontSize = f.size; });
+    }
+}
+
 int integerOf(const db::Field& field) {
     const std::optional<int> value = text::parseInt(text::trimBlanks(field.asString()));
     return value.value_or(0);
@@ -137,13 +143,16 @@ void ExcelSheetFrame::WriteCover(sheet::Worksheet& ws) {
     for (const auto& [row, height] : c.rowHeights) {
         ws.setRowHeight(row, height);
     }
+    if (c.firstSheetFontSize > 0) {
+        ws.setFontSize(c.firstSheetFontSize);
+    }
     if (job_.options.pageBreak && c.pageNumberCol > 0) {
         ws.setText(1, c.pageNumberCol, "P. 1");
         ws.style(1, c.pageNumberCol).hAlign = sheet::HAlign::Right;
     }
     put(ws, c.title, kenText("fHyodai"));
     put(ws, c.date, w.dateText);
-    if (w.fTei2.empty()) {
+    if (w.fTei2.empty() && c.customerMovesDown) {
         put(ws, c.customer2, w.fTei1 + " " + w.fKeisyo);
     } else {
         put(ws, c.customer1, w.fTei1);
@@ -160,7 +169,10 @@ void ExcelSheetFrame::WriteCover(sheet::Worksheet& ws) {
     for (std::size_t i = 0; i < 3; ++i) {
         put(ws, c.greetings[i], greetings[i]);
     }
-    const char* labels[] = {"金　　額", "消費税", "合　　計"};
+    const std::string labels[] = {
+        c.amountLabelTexts[0].empty() ? std::string("金　　額") : c.amountLabelTexts[0],
+        c.amountLabelTexts[1].empty() ? std::string("消費税") : c.amountLabelTexts[1],
+        c.amountLabelTexts[2].empty() ? std::string("合　　計") : c.amountLabelTexts[2]};
     const core::TaxTotals amounts =
         CoverAmountsOf(zSyori_, integerOf(dbm.TblKen.field("fZHasu")), integerOf(dbm.TblKen.field("fZRitsu")),
                        dbm.TblKen.field("fKin").asFloat(), dbm.TblKen.field("fZei").asFloat(),
@@ -188,13 +200,14 @@ void ExcelSheetFrame::WriteCover(sheet::Worksheet& ws) {
             put(ws, c.tel, "TEL " + sya("fTel1"));
             put(ws, c.fax, "FAX " + sya("fTel2"));
         } else {
-            put(ws, c.tel, "TEL " + sya("fTel1") + "  FAX " + sya("fTel2"));
+            put(ws, c.tel, "TEL " + sya("fTel1") + c.telFaxJoin + "FAX " + sya("fTel2"));
         }
         if (!speed) {
             for (const sheet::Range& m : c.companyMerges) {
                 ws.merge(m);
             }
         }
+        setFontSizes(ws, c.companyFontRanges);
     }
     put(ws, c.tantoLabel, "担当：");
     put(ws, c.tanto, kenText("fTMei"));
@@ -203,8 +216,9 @@ void ExcelSheetFrame::WriteCover(sheet::Worksheet& ws) {
         put(ws, c.conditionTitles[i], kenText(("fJyo" + std::to_string(i + 1)).c_str()));
         put(ws, c.conditionValues[i], kenText(values6[i]));
     }
+    setFontSizes(ws, c.fontRanges);
     if (c.sealTop > 0 || c.sealLeft > 0) {
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < c.sealCount; ++i) {
             ws.addRectangle({c.sealLeft + kSealStep * i, c.sealTop, kSealSize, kSealSize});
         }
     }
@@ -347,6 +361,10 @@ void ExcelSheetFrame::WritePage(sheet::Worksheet& ws, const PlannedPage& page,
         mergeCols(*page.itemNameRow, d.itemNameMerge);
     }
     WriteNameSpecCells(ws, page.headingRow);
+    if (d.headingFontSize > 0) {
+        ws.formatRange({page.headingRow, 2, page.headingRow, d.lastColumn},
+                       [&d](sheet::Style& s) { s.fontSize = d.headingFontSize; });
+    }
     if (page.carryInRow) {
         ws.setText(*page.carryInRow, d.footLabelCol, o.zenyo);
         ws.style(*page.carryInRow, d.footLabelCol).hAlign = sheet::HAlign::Center;
@@ -368,6 +386,12 @@ void ExcelSheetFrame::WritePage(sheet::Worksheet& ws, const PlannedPage& page,
     ws.setText(foot, d.footLabelCol, label);
     ws.style(foot, d.footLabelCol).hAlign = sheet::HAlign::Center;
     ws.setText(foot, d.amountCol, moneyText(kAmountPattern, page.footTotal));
+    if (d.footLabelFontSize > 0) {
+        ws.style(foot, d.footLabelCol).fontSize = d.footLabelFontSize;
+    }
+    if (d.footAmountFontSize > 0) {
+        ws.style(foot, d.amountCol).fontSize = d.footAmountFontSize;
+    }
     if (o.keisen) {
         if (d.footBox.first > 0) {
             ws.borderAround({foot, d.footBox.first, foot, d.footBox.last}, 2);
@@ -386,6 +410,10 @@ void ExcelSheetFrame::WritePage(sheet::Worksheet& ws, const PlannedPage& page,
         for (int row = heading; row <= foot + d.bodyRowsBelowFoot; ++row) {
             ws.setRowHeight(row, d.bodyRowHeight);
         }
+    }
+    if (d.bodyFontSize > 0 && foot - 1 >= firstLine) {
+        ws.formatRange({firstLine, 2, foot - 1, d.lastColumn},
+                       [&d](sheet::Style& s) { s.fontSize = d.bodyFontSize; });
     }
     if (o.keisen) {
         for (int row = firstLine; row < foot; ++row) {

@@ -39,6 +39,12 @@ struct ExcelEdgeRule {
     std::uint8_t weight = 2;
 };
 
+// A font size over every cell of a range.
+struct ExcelFontRange {
+    sheet::Range range;
+    double size = 0;
+};
+
 // Layout parameter 2: the cover block on the first worksheet.
 struct ExcelCoverLayout {
     std::map<int, double> rowHeights;
@@ -62,6 +68,20 @@ struct ExcelCoverLayout {
     // The cover fills a page of its own: a manual break above this row, and the first detail
     // page gets a page head (0: the first page continues below the cover).
     int ownPageBreakRow = 0;
+    // A sheet-wide font size for the first worksheet only, set after the row heights and before
+    // any cell (0: none); worksheets added later keep the layout's own size.
+    double firstSheetFontSize = 0;
+    // The amount labels where a layout words them apart (empty: 金　　額, 消費税, 合　　計).
+    std::array<std::string, 3> amountLabelTexts;
+    // Telephone and fax in the one cell of a layout without a fax cell are joined by this.
+    std::string telFaxJoin = "  ";
+    // An empty fTei2 moves fTei1 to the second customer row; false writes both rows as they are.
+    bool customerMovesDown = true;
+    int sealCount = 3;
+    // Font sizes set over whole ranges: always (after the cover's cells), and only when the own
+    // company is found (right after its cells, so the cells written later keep them).
+    std::vector<ExcelFontRange> fontRanges;
+    std::vector<ExcelFontRange> companyFontRanges;
 };
 
 // Layout parameters 3 to 11: the detail pages.
@@ -89,6 +109,13 @@ struct ExcelDetailLayout {
     double bodyRowHeight = 0;
     int bodyRowsBelowFoot = 1;  // rows below the foot row that take the body height
     std::vector<int> textColumns;
+    // Font sizes of a page's parts (0: the sheet's): the heading row from B to the last column,
+    // the rows from the first line row to the row above the foot row (B to the last column), and
+    // the foot row's label and amount cells.
+    double headingFontSize = 0;
+    double bodyFontSize = 0;
+    double footLabelFontSize = 0;
+    double footAmountFontSize = 0;
 };
 
 struct ExcelLayoutSpec {

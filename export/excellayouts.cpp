@@ -1,5 +1,8 @@
 #include "export/excellayouts.h"
 
+#include "export/excelb5landscape.h"
+#include "export/excelb5portrait.h"
+
 namespace exports {
 
 ExcelWriterFn excelWriter(ExcelWriter writer) {
@@ -8,8 +11,11 @@ ExcelWriterFn excelWriter(ExcelWriter writer) {
         case ExcelWriter::A4Landscape:
         case ExcelWriter::A4PortraitRemarks:
         case ExcelWriter::A4Portrait:
+            break;
         case ExcelWriter::B5Portrait:
+            return WriteB5Portrait;
         case ExcelWriter::B5Landscape:
+            return WriteB5Landscape;
         case ExcelWriter::B5LandscapeCover:
             break;
     }

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <set>
 
 namespace sheet {
 
@@ -250,7 +251,31 @@ void writeSheet(lxw_workbook* book, lxw_worksheet* out, const Worksheet& ws, For
     }
     worksheet_set_default_row(out, ws.defaultRowHeight(), LXW_FALSE);
     for (const auto& [row, height] : ws.rowHeights()) {
-        check(worksheet_set_row(out, static_cast<lxw_row_t>(row - 1), height, nullptr), where);
+        // The library leaves out the height of a row of exactly its own default (15 points), which
+        // would then show in the sheet's default height; a hair above 15 is written as "15".
+        const double written = height == LXW_DEF_ROW_HEIGHT && ws.defaultRowHeight() != LXW_DEF_ROW_HEIGHT
+                                   ? std::nextafter(height, LXW_DEF_ROW_HEIGHT + 1)
+                                   : height;
+        check(worksheet_set_row(out, static_cast<lxw_row_t>(row - 1), written, nullptr), where);
+    }
+    if (ws.defaultRowHeight() != LXW_DEF_ROW_HEIGHT) {
+        // The library places pictures as if a row with cells but no height of its own were of its
+        // own default height, not the sheet's: give such rows the sheet's height outright.
+        std::set<int> rows;
+        for (const auto& [key, cell] : ws.cells()) {
+            rows.insert(static_cast<int>(key >> 16));
+        }
+        for (const Range& m : ws.merges()) {
+            for (int r = m.firstRow; r <= m.lastRow; ++r) {
+                rows.insert(r);
+            }
+        }
+        for (const int row : rows) {
+            if (!ws.rowHeights().contains(row)) {
+                check(worksheet_set_row(out, static_cast<lxw_row_t>(row - 1), ws.defaultRowHeight(), nullptr),
+                      where);
+            }
+        }
     }
 
     const std::map<std::uint64_t, Cell> overrides = mergeOverrides(ws);

@@ -212,6 +212,8 @@ TEST_F(ExcelDialog, DispatchesEveryLayoutWithItsArgument) {
 
 TEST_F(ExcelDialog, LayoutWithoutWriterSaysSoBeforeAskingForTheFile) {
     auto d = std::make_unique<TFrExpExl>(host, nullptr);
+    // A layout whose writer is not there, whichever layouts are built.
+    d->writerFor = [](ExcelWriter) -> ExcelWriterFn { return {}; };
     d->FormCreate();
     d->CbPaper->setCurrentIndex(4);
     host.answer = (dir / "x.xlsx").string();
