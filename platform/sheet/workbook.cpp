@@ -250,7 +250,26 @@ void writeSheet(lxw_workbook* book, lxw_worksheet* out, const Worksheet& ws, For
     }
     worksheet_set_default_row(out, ws.defaultRowHeight(), LXW_FALSE);
     for (const auto& [row, height] : ws.rowHeights()) {
-        check(worksheet_set_row(out, static_cast<lxw_row_t>(row - 1), height, nullptr), where);
+        // The library leaves out a height equal to its own default of 15 points, so the row would
+        // take the sheet's default instead; the next double above is written as "15" all the same.
+        const double written = height == LXW_DEF_ROW_HEIGHT && ws.defaultRowHeight() != LXW_DEF_ROW_HEIGHT
+                                   ? std::nextafter(LXW_DEF_ROW_HEIGHT, 16.0)
+                                   : height;
+        check(worksheet_set_row(out, static_cast<lxw_row_t>(row - 1), written, nullptr), where);
+    }
+    // The library places pictures as if a row that holds cells but has no height of its own were
+    // 15 points high, whatever the sheet's default; such rows get the default (which the file
+    // gives them all the same) so that the boxes sit where they were put.
+    if (!ws.rectangles().empty() && ws.defaultRowHeight() != LXW_DEF_ROW_HEIGHT) {
+        int last = 0;
+        for (const auto& [key, cell] : ws.cells()) {
+            const int row = static_cast<int>(key >> 16);
+            if (row != last && ws.rowHeights().find(row) == ws.rowHeights().end()) {
+                check(worksheet_set_row(out, static_cast<lxw_row_t>(row - 1), ws.defaultRowHeight(), nullptr),
+                      where);
+            }
+            last = row;
+        }
     }
 
     const std::map<std::uint64_t, Cell> overrides = mergeOverrides(ws);
@@ -318,6 +337,14 @@ void writeSheet(lxw_workbook* book, lxw_worksheet* out, const Worksheet& ws, For
         };
         worksheet_set_margins(out, inches(page.leftMargin, 0.7), inches(page.rightMargin, 0.7),
                               inches(page.topMargin, 0.75), inches(page.bottomMargin, 0.75));
+    }
+    // The library sets these only through a header or footer text and refuses 0; the fields are
+    // its public state and are written as they stand.
+    if (page.headerMargin) {
+        out->margin_header = *page.headerMargin / 72.0;
+    }
+    if (page.footerMargin) {
+        out->margin_footer = *page.footerMargin / 72.0;
     }
     std::vector<int> rows = ws.rowBreaks();
     std::sort(rows.begin(), rows.end());

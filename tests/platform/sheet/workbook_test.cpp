@@ -64,6 +64,7 @@ TEST(SheetWorkbook, LayoutPropertiesReadBack) {
     ws.style(1, 1).hAlign = sheet::HAlign::Center;
     ws.merge({1, 1, 1, 4});
     ws.setRowHeight(1, 30);
+    ws.setRowHeight(2, 15);  // the library's own default, not the sheet's
     // Borders inside a merge stay on their cells.
     ws.merge({3, 2, 4, 3});
     ws.borderAround({3, 2, 4, 3}, 2);
@@ -82,6 +83,8 @@ TEST(SheetWorkbook, LayoutPropertiesReadBack) {
     ws.pageSetup().orientation = sheet::Orientation::Landscape;
     ws.pageSetup().leftMargin = 36;  // half an inch
     ws.pageSetup().topMargin = 72;
+    ws.pageSetup().headerMargin = 0;
+    ws.pageSetup().footerMargin = 36;
     ws.addRowBreak(40);
     ws.addRowBreak(80);
     ws.addRectangle({100, 50, 37, 37});
@@ -113,11 +116,13 @@ TEST(SheetWorkbook, LayoutPropertiesReadBack) {
     EXPECT_EQ(XlsxCell(s, "B6").value("size").toDouble(), 9);
     EXPECT_FALSE(XlsxCell(s, "C6").value("value").isString());
     EXPECT_EQ(s.value("heights").toObject().value("1").toDouble(), 30);
+    EXPECT_EQ(s.value("heights").toObject().value("2").toDouble(), 15);
     EXPECT_EQ(s.value("defaultRow").toDouble(), 13.5);
     EXPECT_EQ(s.value("paper").toInt(), 13);
     EXPECT_EQ(Str(s.value("orientation")), "landscape");
     EXPECT_DOUBLE_EQ(s.value("margins").toObject().value("left").toDouble(), 0.5);
     EXPECT_DOUBLE_EQ(s.value("margins").toObject().value("top").toDouble(), 1.0);
+    EXPECT_EQ(XlsxHeaderFooterMargins(dir / "b.xlsx", 0), std::make_pair(0.0, 0.5)) << "0 is kept";
     // A break above row 40 is the break after row 39.
     EXPECT_EQ(s.value("rowBreaks").toArray(), (QJsonArray{39, 79}));
     const QJsonArray images = s.value("images").toArray();
@@ -128,6 +133,21 @@ TEST(SheetWorkbook, LayoutPropertiesReadBack) {
     // 37 points wide (12700 EMU a point); the second box 36 points (48 px) further right.
     EXPECT_NEAR(images[0].toObject().value("cx").toInt(), 37 * 12700, 9525);
     EXPECT_EQ(images[1].toObject().value("colOff").toInt(), (181 - 64) * 9525);
+}
+
+TEST(SheetWorkbook, BoxesBelowRowsOfTheDefaultHeight) {
+    TempDir dir;
+    sheet::Workbook book;
+    sheet::Worksheet& ws = book.addSheet("表紙");
+    ws.setDefaultRowHeight(13.5);
+    ws.setRowHeight(1, 30);
+    ws.setText(2, 1, "a");  // rows of 13.5 points (18 px) from row 2, one of them holding a cell
+    ws.addRectangle({0, 75, 37, 37});
+    book.save((dir / "c.xlsx").string());
+    const QJsonObject box = XlsxSheet(DumpXlsx(dir / "c.xlsx"), 0).value("images").toArray().at(0).toObject();
+    // 75 points = 100 px: row 1 40 px, rows 2 to 4 18 px each, 6 px into row 5 (index 4).
+    EXPECT_EQ(box.value("row").toInt(), 4);
+    EXPECT_EQ(box.value("rowOff").toInt(), 6 * 9525);
 }
 
 TEST(SheetWorkbook, RefusesWhatTheSheetCannotHold) {
