@@ -89,6 +89,9 @@ struct ExcelDetailLayout {
     double bodyRowHeight = 0;
     int bodyRowsBelowFoot = 1;  // rows below the foot row that take the body height
     std::vector<int> textColumns;
+    // The inner left hairlines end at this column (0: the last column); a remarks cell merged over
+    // the last two columns has no separator inside it.
+    int innerLastCol = 0;
 };
 
 struct ExcelLayoutSpec {
@@ -100,6 +103,8 @@ struct ExcelLayoutSpec {
     double sheetFontSize = 0;
     ExcelCoverLayout cover;
     ExcelDetailLayout detail;
+    // Header and footer margins in points; unset ones keep the workbook's defaults.
+    std::optional<double> headerMargin, footerMargin;
 };
 
 // The cover's amount format: yen amounts, minus after the yen mark.
