@@ -1,13 +1,18 @@
 #include "export/excellayouts.h"
 
+#include "export/excela4landscape.h"
+#include "export/excela4portrait.h"
+
 namespace exports {
 
 ExcelWriterFn excelWriter(ExcelWriter writer) {
     // The layouts' writers join here as they are built.
     switch (writer) {
         case ExcelWriter::A4Landscape:
-        case ExcelWriter::A4PortraitRemarks:
+            return WriteA4Landscape;
         case ExcelWriter::A4Portrait:
+            return [](const ExcelExportJob& job, int) { WriteA4Portrait(job); };
+        case ExcelWriter::A4PortraitRemarks:
         case ExcelWriter::B5Portrait:
         case ExcelWriter::B5Landscape:
         case ExcelWriter::B5LandscapeCover:
