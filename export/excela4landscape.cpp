@@ -65,7 +65,7 @@ ExcelLayoutSpec SetupA4Landscape(int splitNameSpec) {
     }
     c.sealLeft = 640;
     c.sealTop = 248;
-    // The dashed condition rules are drawn as thin lines, as every layout's.
+    // The condition rules were dashed; the sheet layer draws every rule as a continuous line.
     c.rules = {{{5, kB, 5, kD}, sheet::Edge::Bottom, 3},
                {{9, kB, 11, kC}, sheet::Edge::Bottom, 2},
                {{18, kB, 18, kJ}, sheet::Edge::Bottom, 2},

@@ -61,7 +61,7 @@ ExcelLayoutSpec SetupA4Portrait() {
     }
     c.sealLeft = 415;
     c.sealTop = 245;
-    // The dashed condition rules are drawn as thin lines, as every layout's.
+    // The condition rules were dashed; the sheet layer draws every rule as a continuous line.
     c.rules = {{{5, kB, 5, kD}, sheet::Edge::Bottom, 3},
                {{9, kB, 11, kC}, sheet::Edge::Bottom, 2},
                {{15, kB, 19, kE}, sheet::Edge::Bottom, 2}};
