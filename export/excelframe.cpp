@@ -101,6 +101,8 @@ void ExcelSheetFrame::SetUp(sheet::Worksheet& ws) const {
     page.rightMargin = layout_.rightMargin;
     page.topMargin = layout_.topMargin;
     page.bottomMargin = layout_.bottomMargin;
+    page.headerMargin = layout_.headerMargin;
+    page.footerMargin = layout_.footerMargin;
     for (const auto& [col, width] : layout_.columnWidths) {
         ws.setColumnWidth(col, width);
     }
@@ -420,8 +422,9 @@ void ExcelSheetFrame::WritePage(sheet::Worksheet& ws, const PlannedPage& page,
             ws.style(row, d.ruleFirstCol).left = 2;
             ws.style(row, d.lastColumn).right = 2;
         }
+        const int innerLast = d.innerLastCol > 0 ? d.innerLastCol : d.lastColumn;
         if (d.innerFirstCol > 0 && foot - 1 >= heading) {
-            ws.formatRange({heading, d.innerFirstCol, foot - 1, d.lastColumn},
+            ws.formatRange({heading, d.innerFirstCol, foot - 1, innerLast},
                            [](sheet::Style& s) { s.left = 1; });
         }
         if (foot - 2 >= firstLine) {

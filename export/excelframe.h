@@ -116,6 +116,9 @@ struct ExcelDetailLayout {
     double bodyFontSize = 0;
     double footLabelFontSize = 0;
     double footAmountFontSize = 0;
+    // The inner left hairlines end at this column (0: the last column); a remarks cell merged over
+    // the last two columns has no separator inside it.
+    int innerLastCol = 0;
 };
 
 struct ExcelLayoutSpec {
@@ -127,6 +130,8 @@ struct ExcelLayoutSpec {
     double sheetFontSize = 0;
     ExcelCoverLayout cover;
     ExcelDetailLayout detail;
+    // Header and footer margins in points; unset ones keep the workbook's defaults.
+    std::optional<double> headerMargin, footerMargin;
 };
 
 // The cover's amount format: yen amounts, minus after the yen mark.

@@ -1,5 +1,7 @@
 #include "export/excellayouts.h"
 
+#include "export/excela4landscape.h"
+#include "export/excela4portrait.h"
 #include "export/excelb5landscape.h"
 #include "export/excelb5portrait.h"
 
@@ -9,8 +11,10 @@ ExcelWriterFn excelWriter(ExcelWriter writer) {
     // The layouts' writers join here as they are built.
     switch (writer) {
         case ExcelWriter::A4Landscape:
-        case ExcelWriter::A4PortraitRemarks:
+            return WriteA4Landscape;
         case ExcelWriter::A4Portrait:
+            return [](const ExcelExportJob& job, int) { WriteA4Portrait(job); };
+        case ExcelWriter::A4PortraitRemarks:
             break;
         case ExcelWriter::B5Portrait:
             return WriteB5Portrait;

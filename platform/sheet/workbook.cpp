@@ -344,6 +344,14 @@ void writeSheet(lxw_workbook* book, lxw_worksheet* out, const Worksheet& ws, For
         worksheet_set_margins(out, inches(page.leftMargin, 0.7), inches(page.rightMargin, 0.7),
                               inches(page.topMargin, 0.75), inches(page.bottomMargin, 0.75));
     }
+    // The library sets these only through a header or footer text and refuses 0; the fields are
+    // its public state and are written as they stand.
+    if (page.headerMargin) {
+        out->margin_header = *page.headerMargin / 72.0;
+    }
+    if (page.footerMargin) {
+        out->margin_footer = *page.footerMargin / 72.0;
+    }
     std::vector<int> rows = ws.rowBreaks();
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());

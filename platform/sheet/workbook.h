@@ -76,6 +76,8 @@ struct PageSetup {
     Orientation orientation = Orientation::Default;
     // Margins in points; unset ones keep the library's defaults.
     std::optional<double> leftMargin, rightMargin, topMargin, bottomMargin;
+    // Header and footer margins in points (0 allowed); unset ones keep the library's 0.3 inch.
+    std::optional<double> headerMargin, footerMargin;
 };
 
 // A framed box with a white fill, placed in points from the sheet's top-left corner.

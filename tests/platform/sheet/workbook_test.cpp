@@ -83,6 +83,8 @@ TEST(SheetWorkbook, LayoutPropertiesReadBack) {
     ws.pageSetup().orientation = sheet::Orientation::Landscape;
     ws.pageSetup().leftMargin = 36;  // half an inch
     ws.pageSetup().topMargin = 72;
+    ws.pageSetup().headerMargin = 0;
+    ws.pageSetup().footerMargin = 36;
     ws.addRowBreak(40);
     ws.addRowBreak(80);
     ws.addRectangle({100, 50, 37, 37});
@@ -120,6 +122,7 @@ TEST(SheetWorkbook, LayoutPropertiesReadBack) {
     EXPECT_EQ(Str(s.value("orientation")), "landscape");
     EXPECT_DOUBLE_EQ(s.value("margins").toObject().value("left").toDouble(), 0.5);
     EXPECT_DOUBLE_EQ(s.value("margins").toObject().value("top").toDouble(), 1.0);
+    EXPECT_EQ(XlsxHeaderFooterMargins(dir / "b.xlsx", 0), std::make_pair(0.0, 0.5)) << "0 is kept";
     // A break above row 40 is the break after row 39.
     EXPECT_EQ(s.value("rowBreaks").toArray(), (QJsonArray{39, 79}));
     const QJsonArray images = s.value("images").toArray();
