@@ -15,9 +15,11 @@ ExcelLayoutSpec SetupB5Landscape(int splitNameSpec) {
     ExcelLayoutSpec l;
     l.paper = 13;
     l.orientation = sheet::Orientation::Landscape;
+    l.headerMargin = 0;
     l.topMargin = 34;
     l.leftMargin = 40;
     l.rightMargin = 40;
+    l.footerMargin = 0;
     l.bottomMargin = 28;
     l.sheetFontSize = 11;
     l.columnWidths = {{1, 1.13},  {kB, 8},    {kC, 19},   {kD, 27},  {kE, 8.25},

@@ -13,9 +13,11 @@ ExcelLayoutSpec SetupB5Portrait() {
     ExcelLayoutSpec l;
     l.paper = 13;
     l.orientation = sheet::Orientation::Portrait;
+    l.headerMargin = 0;
     l.topMargin = 57;
     l.leftMargin = 28;
     l.rightMargin = 28;
+    l.footerMargin = 0;
     l.bottomMargin = 57;
     l.columnWidths = {{1, 1.13}, {kB, 10.5}, {kC, 17.5}, {kD, 10}, {kE, 7.5}, {kF, 4}, {kG, 7.5}, {kH, 14.5}};
 

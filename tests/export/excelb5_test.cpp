@@ -85,6 +85,7 @@ TEST_F(B5PortraitTest, SetUpAndCoverOfTheFirstSheet) {
     EXPECT_NEAR(margins.value("right").toDouble() * 72, 28, 1e-6);
     EXPECT_NEAR(margins.value("top").toDouble() * 72, 57, 1e-6);
     EXPECT_NEAR(margins.value("bottom").toDouble() * 72, 57, 1e-6);
+    EXPECT_EQ(testsupport::XlsxHeaderFooterMargins(job_.fileName, 0), std::make_pair(0.0, 0.0));
     const QJsonObject widths = s.value("widths").toObject();
     const std::pair<const char*, double> expectedWidths[] = {{"B", 10.5}, {"C", 17.5}, {"D", 10},  {"E", 7.5},
                                                              {"F", 4},    {"G", 7.5},  {"H", 14.5}};
@@ -320,6 +321,7 @@ TEST_F(B5LandscapeTest, SetUpAndCoverOfTheFirstSheet) {
     EXPECT_NEAR(margins.value("right").toDouble() * 72, 40, 1e-6);
     EXPECT_NEAR(margins.value("top").toDouble() * 72, 34, 1e-6);
     EXPECT_NEAR(margins.value("bottom").toDouble() * 72, 28, 1e-6);
+    EXPECT_EQ(testsupport::XlsxHeaderFooterMargins(job_.fileName, 0), std::make_pair(0.0, 0.0));
     const QJsonObject widths = s.value("widths").toObject();
     const std::pair<const char*, double> expectedWidths[] = {
         {"B", 8}, {"C", 19}, {"D", 27}, {"E", 8.25}, {"F", 4.25}, {"G", 9.38}, {"H", 11.5}, {"I", 21.5}};
