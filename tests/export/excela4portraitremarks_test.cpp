@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <cmath>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -407,12 +408,26 @@ TEST_F(A4PortraitRemarksTest, SpeedFirstMergesNothingAndKeepsTheValues) {
 }
 
 TEST_F(A4PortraitRemarksTest, FailingWriteLeavesNoFileAndTheTablesAsFound) {
+    // The busy cursor counts itself while it is shown.
+    struct CountedCursor : exports::BusyCursor {
+        explicit CountedCursor(int& shown) : shown_(shown) { ++shown_; }
+        ~CountedCursor() override { --shown_; }
+        int& shown_;
+    };
+    int shown = 0;
+    int made = 0;
+    job_.busy = [&shown, &made] {
+        ++made;
+        return std::make_unique<CountedCursor>(shown);
+    };
     job_.fileName = (root_ / "missing" / "out.xlsx").string();
     dbm_->TblMei.open();
     dbm_->TblMei.setRange({kEstimate, 1}, {kEstimate, 1});
     dbm_->TblMei.last();
     EXPECT_THROW(exports::WriteA4PortraitRemarks(job_, -1), sheet::SheetError);
     EXPECT_FALSE(std::filesystem::exists(root_ / "missing"));
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(shown, 0) << "the hour-glass is gone";
     EXPECT_TRUE(dbm_->TblMei.hasRange());
     EXPECT_EQ(dbm_->TblMei.field("fGyoNo").asInteger(), 2);
     EXPECT_FALSE(dbm_->TblKbn.active());
