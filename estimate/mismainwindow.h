@@ -117,6 +117,8 @@ public:
     // The estimate export dialog on `window`, in export mode with its saved choices, shown modally
     // and freed.
     virtual void ShowTextExport(TFrmMis& /*window*/) {}
+    // The fixed-layout spreadsheet export dialog (TFrExpExl) on `window`, shown modally and freed.
+    virtual void ShowExcelExport(TFrmMis& /*window*/) {}
     // The purchase-order export dialog on `window`'s material summary as shown, modally, then freed.
     virtual void ShowPurchaseOrderExport(TFrmMis& /*window*/) {}
     // The Send command's dialogs on `window`: the mail method, then the save confirmation or the

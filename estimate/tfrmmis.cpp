@@ -610,6 +610,7 @@ void TFrmMis::createMenus() {
     on("N11", &TFrmMis::N11Click);
     on("N15", &TFrmMis::N15Click);
     on("MnExp", &TFrmMis::MnExpClick);
+    on("N16", &TFrmMis::N16Click);
     on("MnExp2", &TFrmMis::MnExp2Click);
     on("Send1", &TFrmMis::Send1Click);
     on("MnExp3", &TFrmMis::MnExp3Click);
@@ -995,6 +996,11 @@ void TFrmMis::MnExpClick() {
         return;
     }
     main_.ShowTextExport(*this);
+}
+
+void TFrmMis::N16Click() {
+    PostPendingEdits();
+    main_.ShowExcelExport(*this);
 }
 
 void TFrmMis::MnExp2Click() {

@@ -96,6 +96,8 @@ public:
     void N15Click();
     // 見積書ﾃｷｽﾄ出力: pending edits posted; after the totals check, the main window's export dialog.
     void MnExpClick();
+    // ｴｸｾﾙﾌｧｲﾙ出力: pending edits posted; the main window's spreadsheet export dialog.
+    void N16Click();
     // 発注書ﾃｷｽﾄ出力: the purchase-order export of the material page's summary.
     void MnExp2Click();
     // 送信: mails the estimate, as its saved file or as text in the mail.

@@ -2,6 +2,7 @@
 
 #include "export/excela4landscape.h"
 #include "export/excela4portrait.h"
+#include "export/excela4portraitremarks.h"
 #include "export/excelb5landscape.h"
 #include "export/excelb5portrait.h"
 
@@ -15,7 +16,7 @@ ExcelWriterFn excelWriter(ExcelWriter writer) {
         case ExcelWriter::A4Portrait:
             return [](const ExcelExportJob& job, int) { WriteA4Portrait(job); };
         case ExcelWriter::A4PortraitRemarks:
-            break;
+            return WriteA4PortraitRemarks;
         case ExcelWriter::B5Portrait:
             return WriteB5Portrait;
         case ExcelWriter::B5Landscape:

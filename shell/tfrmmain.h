@@ -246,6 +246,7 @@ public:
     // "明細表示設定(&V)...": the column dialog in view mode for the current estimate window.
     void ShowColumnDialog(int pattern, const std::string& patternName) override;
     void ShowTextExport(estimate::TFrmMis& window) override;
+    void ShowExcelExport(estimate::TFrmMis& window) override;
     void ShowPurchaseOrderExport(estimate::TFrmMis& window) override;
     void ShowMailDialogs(estimate::TFrmMis& window) override;
     void ShowMaterialExport(estimate::TFrmMis& window) override;

@@ -26,6 +26,7 @@
 #include "estimate/materialprint.h"
 #include "estimate/misdocument.h"
 #include "estimate/tfrmmis.h"
+#include "export/excelexporthost.h"
 #include "export/mailflows.h"
 #include "export/tfrmexp.h"
 #include "export/tfrmexp2.h"
@@ -668,6 +669,10 @@ void TFrmMain::ShowTextExport(estimate::TFrmMis& window) {
     exports::TFrmExp dialog(window);
     dialog.LoadSaveSettings(true);
     dialog.exec();
+}
+
+void TFrmMain::ShowExcelExport(estimate::TFrmMis& window) {
+    exports::ShowExcelExportDialog(window, core::FrmDbm);
 }
 
 void TFrmMain::ShowPurchaseOrderExport(estimate::TFrmMis& window) {

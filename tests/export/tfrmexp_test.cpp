@@ -21,7 +21,9 @@
 #include "core/tablesetup.h"
 #include "core/tfrmdbm.h"
 #include "core/ui/tzegrid.h"
+#include "estimate/coveredit.h"
 #include "estimate/tfrmmis.h"
+#include "export/excelexporthost.h"
 #include "export/fieldlistmodels.h"
 #include "export/mailflows.h"
 #include "export/tfrmexp2.h"
@@ -33,6 +35,7 @@
 #include "tests/support/application.h"
 #include "tests/support/estimaterows.h"
 #include "tests/support/fakemismain.h"
+#include "tests/support/xlsxdump.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // Qt's fontconfig font engine keeps the fallback-font patterns it matched for Japanese text and
@@ -55,6 +58,13 @@ public:
         return chosen;
     }
     void ShowTextExport(estimate::TFrmMis&) override { ++exportsShown; }
+    void ShowExcelExport(estimate::TFrmMis& w) override {
+        excelHeaderPosted.push_back(w.TblKen.state() == db::TableState::Browse &&
+                                    w.TblMei.state() == db::TableState::Browse);
+        if (runExcelDialog) {
+            exports::ShowExcelExportDialog(w, core::FrmDbm);
+        }
+    }
     bool mailProgramPresent() const override { return mailPresent; }
     void SendMapiMail(const std::vector<std::string>& lines, const std::string& subject, std::int16_t mode,
                       const std::string& attachment) override {
@@ -73,6 +83,8 @@ public:
     };
     std::optional<estimate::SaveAsRequest> request;
     int exportsShown = 0;
+    std::vector<bool> excelHeaderPosted;  // per ShowExcelExport: the window's tables posted
+    bool runExcelDialog = false;
     bool mailPresent = true;
     std::vector<Mail> mails;
 };
@@ -292,6 +304,54 @@ TEST_F(TFrmExpTest, ExportCommandChecksTheTotalsFirst) {
     EXPECT_EQ(main_.exportsShown, 1);
     ASSERT_EQ(asked_.size(), 1u);
     EXPECT_NE(asked_[0].find("総合計と明細の合計が違います"), std::string::npos) << asked_[0];
+}
+
+TEST_F(TFrmExpTest, ExcelMenuPostsTheEditsAndWritesTheWindowsEstimate) {
+    w_->TblKen.edit();
+    w_->TblKen.field("fTei1").setString("大阪建設");
+    w_->TblKen.field("fKeisyo").setString("様");
+    w_->action("N16")->trigger();
+    ASSERT_EQ(main_.excelHeaderPosted, std::vector<bool>{true});
+    {
+        db::Table ken(*session_, "ZOLTINI6", "M8KENMEI.DB");
+        ken.open();
+        ASSERT_TRUE(ken.locate("fMisNo", db::Value(w_->key())));
+        EXPECT_EQ(ken.field("fTei1").asString(), "大阪建設");
+    }
+
+    // The dialog on the window: layout "Ａ4縦備考つき", OK, the main window's save dialog.
+    main_.runExcelDialog = true;
+    main_.chosen = (root_ / "見積").string();
+    w_->EditTeiNengou->setText("令和");
+    w_->EditTeiYY->setText("7");
+    w_->EditTeiMM->setText("5");
+    w_->EditTeiDD->setText("20");
+    std::vector<std::string> shown;
+    w_->execDialog = [&shown](QDialog& d) {
+        shown.push_back(d.objectName().toStdString());
+        auto* dialog = dynamic_cast<exports::TFrExpExl*>(&d);
+        if (dialog == nullptr) {
+            return static_cast<int>(QDialog::Rejected);
+        }
+        dialog->CbPaper->setCurrentIndex(2);
+        dialog->BtOk->click();
+        return dialog->result();
+    };
+    w_->action("N16")->trigger();
+    EXPECT_EQ(shown, std::vector<std::string>{"FrExpExl"});
+    ASSERT_TRUE(main_.request.has_value());
+    EXPECT_EQ(main_.request->filter, "ｴｸｾﾙﾌｧｲﾙ (*.xlsx)|*.xlsx");
+    EXPECT_EQ(main_.request->fileName, w_->Caption);
+    EXPECT_TRUE(std::filesystem::exists(root_ / "work" / "M7expexl.dat"));
+    const QJsonObject s = testsupport::XlsxSheet(testsupport::DumpXlsx(root_ / "見積.xlsx"), 0);
+    const auto cell = [&s](const char* ref) {
+        return testsupport::Str(testsupport::XlsxCell(s, ref).value("value"));
+    };
+    EXPECT_EQ(cell("I2"), "令和7年5月20日");
+    EXPECT_EQ(cell("B5"), "大阪建設 様");
+    EXPECT_EQ(cell("I4"), "M-001");
+    EXPECT_EQ(testsupport::XlsxCell(s, "C9").value("value").toDouble(), 45000);
+    EXPECT_EQ(cell("B22"), "建築工事");
 }
 
 // The mail flows with the mail program replaced and the dialogs answered by script: what a dialog

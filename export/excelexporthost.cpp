@@ -1,0 +1,59 @@
+#include "export/excelexporthost.h"
+
+#include "core/tfrmdbm.h"
+#include "estimate/coveredit.h"
+#include "estimate/mismainwindow.h"
+#include "estimate/tfrmmis.h"
+#include "export/excelinstalled.h"
+#include "platform/ui/messagebox.h"
+
+namespace exports {
+
+MisExcelExportHost::MisExcelExportHost(estimate::TFrmMis& window, core::TFrmDbm* dbm)
+    : window_(window), dbm_(dbm) {}
+
+std::filesystem::path MisExcelExportHost::workFolder() const {
+    const docfiles::WorkTables tables = window_.workTables();
+    return tables.session.resolveFolder(tables.database);
+}
+
+std::optional<std::string> MisExcelExportHost::chooseFile(const ExcelFileRequest& request) {
+    estimate::SaveAsRequest save;
+    save.filter = request.filter;
+    save.defaultExtension = request.defaultExtension;
+    save.fileName = request.fileName;
+    return window_.mainWindow().chooseSaveAsName(save);
+}
+
+ExcelEstimateWindow MisExcelExportHost::estimateWindow() const {
+    ExcelEstimateWindow w;
+    w.misNo = window_.key();
+    w.caption = window_.Caption;
+    const auto shown = [](const estimate::CoverEdit* edit) {
+        return edit != nullptr ? edit->text().toStdString() : std::string();
+    };
+    w.dateText = shown(window_.EditTeiNengou) + shown(window_.EditTeiYY) + "年" + shown(window_.EditTeiMM) +
+                 "月" + shown(window_.EditTeiDD) + "日";
+    db::Table& ken = window_.TblKen;
+    if (ken.active() && !ken.isEmpty()) {
+        w.fTei1 = ken.field("fTei1").asString();
+        w.fTei2 = ken.field("fTei2").asString();
+        w.fKeisyo = ken.field("fKeisyo").asString();
+        w.fMisNo2 = ken.field("fMisNo2").asString();
+        w.fSyaCD = ken.field("fSyaCD").asInteger();
+    }
+    return w;
+}
+
+void ShowExcelExportDialog(estimate::TFrmMis& window, core::TFrmDbm* dbm) {
+    if (!IsExcelInstalled()) {
+        ui::messageBox("\r\nエクセルがインストールされていません。", ui::MessageKind::Error);
+        return;
+    }
+    MisExcelExportHost host(window, dbm);
+    TFrExpExl dialog(host, &window);
+    dialog.FormCreate();
+    window.runDialog(dialog);
+}
+
+}  // namespace exports
