@@ -250,7 +250,13 @@ void writeSheet(lxw_workbook* book, lxw_worksheet* out, const Worksheet& ws, For
     }
     worksheet_set_default_row(out, ws.defaultRowHeight(), LXW_FALSE);
     for (const auto& [row, height] : ws.rowHeights()) {
-        check(worksheet_set_row(out, static_cast<lxw_row_t>(row - 1), height, nullptr), where);
+        // The library leaves out a row height equal to its own default of 15 points, as if the sheet's
+        // default were 15; on a sheet of another default such a row would shrink. The next double
+        // above 15 is written as "15" all the same.
+        const double written = height == LXW_DEF_ROW_HEIGHT && ws.defaultRowHeight() != LXW_DEF_ROW_HEIGHT
+                                   ? std::nextafter(height, LXW_DEF_ROW_HEIGHT + 1)
+                                   : height;
+        check(worksheet_set_row(out, static_cast<lxw_row_t>(row - 1), written, nullptr), where);
     }
 
     const std::map<std::uint64_t, Cell> overrides = mergeOverrides(ws);
@@ -318,6 +324,14 @@ void writeSheet(lxw_workbook* book, lxw_worksheet* out, const Worksheet& ws, For
         };
         worksheet_set_margins(out, inches(page.leftMargin, 0.7), inches(page.rightMargin, 0.7),
                               inches(page.topMargin, 0.75), inches(page.bottomMargin, 0.75));
+    }
+    // The library's header and footer options refuse a margin of 0, which the layouts use; its
+    // worksheet keeps both margins as plain fields that it writes with the others.
+    if (page.headerMargin) {
+        out->margin_header = *page.headerMargin / 72.0;
+    }
+    if (page.footerMargin) {
+        out->margin_footer = *page.footerMargin / 72.0;
     }
     std::vector<int> rows = ws.rowBreaks();
     std::sort(rows.begin(), rows.end());

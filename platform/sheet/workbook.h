@@ -76,6 +76,8 @@ struct PageSetup {
     Orientation orientation = Orientation::Default;
     // Margins in points; unset ones keep the library's defaults.
     std::optional<double> leftMargin, rightMargin, topMargin, bottomMargin;
+    // The distance of the (empty) page header and footer from the paper's edge, in points.
+    std::optional<double> headerMargin, footerMargin;
 };
 
 // A framed box with a white fill, placed in points from the sheet's top-left corner.

@@ -7,8 +7,10 @@
 #include <QJsonValue>
 #include <QString>
 #include <filesystem>
+#include <sstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "tests/support/pdftools.h"
 
@@ -38,6 +40,22 @@ inline QJsonObject DumpXlsx(const std::filesystem::path& xlsx) {
         throw std::runtime_error("xlsxdump failed: " + out);
     }
     return doc.object();
+}
+
+// The header and footer margins of sheet `index` in inches, which the dump leaves out; throws when
+// the file cannot be read.
+inline std::pair<double, double> XlsxHeaderFooterMargins(const std::filesystem::path& xlsx, int index) {
+    const std::string out = CommandOutput(
+        std::string(ZOLT_XLSX_PYTHON) +
+        " -c 'import sys, openpyxl; m = openpyxl.load_workbook(sys.argv[1]).worksheets[int(sys.argv[2])]"
+        ".page_margins; print(m.header, m.footer)' " +
+        ShellQuoted(xlsx) + " " + std::to_string(index) + " 2>&1");
+    std::istringstream in(out);
+    double header = 0, footer = 0;
+    if (!(in >> header >> footer)) {
+        throw std::runtime_error("xlsx margins unreadable: " + out);
+    }
+    return {header, footer};
 }
 
 inline QJsonObject XlsxSheet(const QJsonObject& dump, int index) {

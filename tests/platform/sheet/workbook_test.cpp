@@ -78,10 +78,13 @@ TEST(SheetWorkbook, LayoutPropertiesReadBack) {
     ws.style(7, 1).vAlign = sheet::VAlign::Center;
     ws.style(7, 1).bottom = 3;
     ws.setColumnWidth(2, 20);
+    ws.setRowHeight(9, 15);
     ws.pageSetup().paper = 13;
     ws.pageSetup().orientation = sheet::Orientation::Landscape;
     ws.pageSetup().leftMargin = 36;  // half an inch
     ws.pageSetup().topMargin = 72;
+    ws.pageSetup().headerMargin = 0;
+    ws.pageSetup().footerMargin = 9;
     ws.addRowBreak(40);
     ws.addRowBreak(80);
     ws.addRectangle({100, 50, 37, 37});
@@ -113,11 +116,14 @@ TEST(SheetWorkbook, LayoutPropertiesReadBack) {
     EXPECT_EQ(XlsxCell(s, "B6").value("size").toDouble(), 9);
     EXPECT_FALSE(XlsxCell(s, "C6").value("value").isString());
     EXPECT_EQ(s.value("heights").toObject().value("1").toDouble(), 30);
+    EXPECT_EQ(s.value("heights").toObject().value("9").toDouble(), 15) << "the library's own default height";
     EXPECT_EQ(s.value("defaultRow").toDouble(), 13.5);
     EXPECT_EQ(s.value("paper").toInt(), 13);
     EXPECT_EQ(Str(s.value("orientation")), "landscape");
     EXPECT_DOUBLE_EQ(s.value("margins").toObject().value("left").toDouble(), 0.5);
     EXPECT_DOUBLE_EQ(s.value("margins").toObject().value("top").toDouble(), 1.0);
+    EXPECT_EQ(XlsxHeaderFooterMargins(dir / "b.xlsx", 0), (std::pair<double, double>{0, 0.125}))
+        << "a header margin of 0 is kept";
     // A break above row 40 is the break after row 39.
     EXPECT_EQ(s.value("rowBreaks").toArray(), (QJsonArray{39, 79}));
     const QJsonArray images = s.value("images").toArray();
