@@ -21,6 +21,19 @@ std::string moneyText(std::string_view pattern, core::Money value) {
     return ExcelNumberText(pattern, value.toReal());
 }
 
+void applyRangeFormats(sheet::Worksheet& ws, const std::vector<ExcelRangeFormat>& formats) {
+    for (const ExcelRangeFormat& f : formats) {
+        ws.formatRange(f.range, [&f](sheet::Style& s) {
+            if (f.fontSize > 0) {
+                s.fontSize = f.fontSize;
+            }
+            if (f.align != sheet::HAlign::General) {
+                s.hAlign = f.align;
+            }
+        });
+    }
+}
+
 int integerOf(const db::Field& field) {
     const std::optional<int> value = text::parseInt(text::trimBlanks(field.asString()));
     return value.value_or(0);
@@ -95,6 +108,8 @@ void ExcelSheetFrame::SetUp(sheet::Worksheet& ws) const {
     page.rightMargin = layout_.rightMargin;
     page.topMargin = layout_.topMargin;
     page.bottomMargin = layout_.bottomMargin;
+    page.headerMargin = layout_.headerMargin;
+    page.footerMargin = layout_.footerMargin;
     for (const auto& [col, width] : layout_.columnWidths) {
         ws.setColumnWidth(col, width);
     }
@@ -160,20 +175,22 @@ void ExcelSheetFrame::WriteCover(sheet::Worksheet& ws) {
     for (std::size_t i = 0; i < 3; ++i) {
         put(ws, c.greetings[i], greetings[i]);
     }
-    const char* labels[] = {"金　　額", "消費税", "合　　計"};
     const core::TaxTotals amounts =
         CoverAmountsOf(zSyori_, integerOf(dbm.TblKen.field("fZHasu")), integerOf(dbm.TblKen.field("fZRitsu")),
                        dbm.TblKen.field("fKin").asFloat(), dbm.TblKen.field("fZei").asFloat(),
                        dbm.TblKen.field("fSouKin").asFloat());
     const core::Money values[] = {amounts.excluding, amounts.tax, amounts.including};
     for (std::size_t i = 0; i < 3; ++i) {
-        put(ws, c.amountLabels[i], labels[i]);
+        put(ws, c.amountLabels[i], c.amountLabelTexts[i]);
         const ExcelPlaced& at = c.amounts[i];
         if (at.row != 0) {
             put(ws, at, "");
             ws.setNumber(at.row, at.col, values[i].toReal());
             ws.style(at.row, at.col).numberFormat = std::string(kCoverAmountFormat);
         }
+    }
+    for (const sheet::Range& m : c.fixedMerges) {
+        ws.merge(m);
     }
     if (dbm.TblSya.locate("fCD", w.fSyaCD)) {
         const auto sya = [&dbm](const char* f) { return dbm.TblSya.field(f).asString(); };
@@ -195,6 +212,7 @@ void ExcelSheetFrame::WriteCover(sheet::Worksheet& ws) {
                 ws.merge(m);
             }
         }
+        applyRangeFormats(ws, c.companyFormats);
     }
     put(ws, c.tantoLabel, "担当：");
     put(ws, c.tanto, kenText("fTMei"));
@@ -213,8 +231,14 @@ void ExcelSheetFrame::WriteCover(sheet::Worksheet& ws) {
             ws.formatRange(rule.range, [&rule](sheet::Style& s) { s.edge(rule.edge) = rule.weight; });
         }
     }
+    applyRangeFormats(ws, c.formats);
     for (const sheet::Range& r : c.textRanges) {
         ws.formatRange(r, [](sheet::Style& s) { s.numberFormat = "@"; });
+    }
+    if (!speed) {
+        for (const sheet::Range& r : c.textRangesUnlessSpeed) {
+            ws.formatRange(r, [](sheet::Style& s) { s.numberFormat = "@"; });
+        }
     }
     if (c.ownPageBreakRow > 0) {
         ws.addRowBreak(c.ownPageBreakRow);
@@ -401,7 +425,7 @@ void ExcelSheetFrame::WritePage(sheet::Worksheet& ws, const PlannedPage& page,
                            [](sheet::Style& s) { s.bottom = 1; });
         }
     }
-    ws.formatRange({heading, 2, foot, d.lastColumn},
+    ws.formatRange({heading, 2, foot, d.centredLastCol > 0 ? d.centredLastCol : d.lastColumn},
                    [](sheet::Style& s) { s.vAlign = sheet::VAlign::Center; });
     for (const int col : d.textColumns) {
         ws.formatRange({heading, col, foot, col}, [](sheet::Style& s) { s.numberFormat = "@"; });

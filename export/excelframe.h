@@ -39,6 +39,13 @@ struct ExcelEdgeRule {
     std::uint8_t weight = 2;
 };
 
+// A font size and alignment given to every cell of a range, written or not (0 and General: keep).
+struct ExcelRangeFormat {
+    sheet::Range range;
+    double fontSize = 0;
+    sheet::HAlign align = sheet::HAlign::General;
+};
+
 // Layout parameter 2: the cover block on the first worksheet.
 struct ExcelCoverLayout {
     std::map<int, double> rowHeights;
@@ -62,6 +69,14 @@ struct ExcelCoverLayout {
     // The cover fills a page of its own: a manual break above this row, and the first detail
     // page gets a page head (0: the first page continues below the cover).
     int ownPageBreakRow = 0;
+    // The labels of the amount block, for a layout that spells them its own way.
+    std::array<std::string, 3> amountLabelTexts = {"金　　額", "消費税", "合　　計"};
+    // Merges made also with CbSpeed1.
+    std::vector<sheet::Range> fixedMerges;
+    // Range formats of the cover, and those of the company block, made only when it is found.
+    std::vector<ExcelRangeFormat> formats, companyFormats;
+    // Text format "@" on these ranges only without CbSpeed1.
+    std::vector<sheet::Range> textRangesUnlessSpeed;
 };
 
 // Layout parameters 3 to 11: the detail pages.
@@ -89,6 +104,8 @@ struct ExcelDetailLayout {
     double bodyRowHeight = 0;
     int bodyRowsBelowFoot = 1;  // rows below the foot row that take the body height
     std::vector<int> textColumns;
+    // The vertical centring of a page block ends at this column (0: the last column).
+    int centredLastCol = 0;
 };
 
 struct ExcelLayoutSpec {
@@ -100,6 +117,8 @@ struct ExcelLayoutSpec {
     double sheetFontSize = 0;
     ExcelCoverLayout cover;
     ExcelDetailLayout detail;
+    // The page header's and footer's margins in points (unset: the spreadsheet's defaults).
+    std::optional<double> headerMargin, footerMargin;
 };
 
 // The cover's amount format: yen amounts, minus after the yen mark.

@@ -1,5 +1,7 @@
 #include "export/excellayouts.h"
 
+#include "export/excelb5landscapecover.h"
+
 namespace exports {
 
 ExcelWriterFn excelWriter(ExcelWriter writer) {
@@ -10,8 +12,9 @@ ExcelWriterFn excelWriter(ExcelWriter writer) {
         case ExcelWriter::A4Portrait:
         case ExcelWriter::B5Portrait:
         case ExcelWriter::B5Landscape:
-        case ExcelWriter::B5LandscapeCover:
             break;
+        case ExcelWriter::B5LandscapeCover:
+            return WriteB5LandscapeCover;
     }
     return {};
 }
