@@ -46,8 +46,9 @@ void coverOf(ExcelCoverLayout& c) {
     c.amounts = {{{8, G, 16}, {9, G, 16}, {10, G, 20}}};
     c.fixedMerges = {row(8, G, I), row(9, G, I), row(10, G, I)};
 
-    // The company's texts stand inside the merges, not at their first cells; the postcode is
-    // right-aligned as every layout shows it, which D24 of the merge D24:E24 asks for too.
+    // The company's texts stand inside the merges, not at their first cells, and show there with
+    // their own fonts and alignments. The postcode is right-aligned as on every layout, which is
+    // what right-aligning D24, the first cell of its merge, is for.
     c.mei2 = {20, H, 0, HAlign::Center, {}};
     c.mei1 = {21, H, 14, HAlign::Center, {}};
     c.mei3 = {22, H, 0, HAlign::Center, {}};
@@ -58,7 +59,7 @@ void coverOf(ExcelCoverLayout& c) {
     c.fax = {26, I, 0, HAlign::Center, {}};
     c.companyMerges = {row(20, E, J), row(21, E, J), row(22, E, J), row(24, D, E),
                        row(24, F, J), row(25, G, J), row(26, E, G), row(26, H, J)};
-    c.companyFormats = {{row(26, E, H), 10, HAlign::General}, {row(24, D, D), 0, HAlign::Right}};
+    c.companyFontRanges = {{row(26, E, H), 10}};
 
     c.tantoLabel = {27, F, 0, HAlign::Right, {}};
     c.tanto = {27, G, 0, HAlign::General, row(27, G, I)};
@@ -72,7 +73,7 @@ void coverOf(ExcelCoverLayout& c) {
     c.rules = {{Range{4, B, 4, G}, sheet::Edge::Bottom, 3},
                {Range{8, E, 10, I}, sheet::Edge::Bottom, 2},
                {Range{13, C, 18, J}, sheet::Edge::Bottom, 2}};
-    c.formats = {{Range{3, B, 4, B}, 14, HAlign::General}};
+    c.fontRanges = {{Range{3, B, 4, B}, 14}};
     c.textRanges = {Range{3, B, 7, B},   row(12, C, C),       Range{13, E, 18, E},
                     Range{20, H, 22, H}, Range{24, I, 25, I}, row(27, G, G)};
     c.textRangesUnlessSpeed = {Range{20, E, 22, E}, row(24, F, F), row(25, G, G)};

@@ -21,16 +21,9 @@ std::string moneyText(std::string_view pattern, core::Money value) {
     return ExcelNumberText(pattern, value.toReal());
 }
 
-void applyRangeFormats(sheet::Worksheet& ws, const std::vector<ExcelRangeFormat>& formats) {
-    for (const ExcelRangeFormat& f : formats) {
-        ws.formatRange(f.range, [&f](sheet::Style& s) {
-            if (f.fontSize > 0) {
-                s.fontSize = f.fontSize;
-            }
-            if (f.align != sheet::HAlign::General) {
-                s.hAlign = f.align;
-            }
-        });
+void setFontSizes(sheet::Worksheet& ws, const std::vector<ExcelFontRange>& ranges) {
+    for (const ExcelFontRange& f : ranges) {
+        ws.formatRange(f.range, [&f](sheet::Style& s) { s.fontSize = f.size; });
     }
 }
 
@@ -152,13 +145,16 @@ void ExcelSheetFrame::WriteCover(sheet::Worksheet& ws) {
     for (const auto& [row, height] : c.rowHeights) {
         ws.setRowHeight(row, height);
     }
+    if (c.firstSheetFontSize > 0) {
+        ws.setFontSize(c.firstSheetFontSize);
+    }
     if (job_.options.pageBreak && c.pageNumberCol > 0) {
         ws.setText(1, c.pageNumberCol, "P. 1");
         ws.style(1, c.pageNumberCol).hAlign = sheet::HAlign::Right;
     }
     put(ws, c.title, kenText("fHyodai"));
     put(ws, c.date, w.dateText);
-    if (w.fTei2.empty()) {
+    if (w.fTei2.empty() && c.customerMovesDown) {
         put(ws, c.customer2, w.fTei1 + " " + w.fKeisyo);
     } else {
         put(ws, c.customer1, w.fTei1);
@@ -175,13 +171,17 @@ void ExcelSheetFrame::WriteCover(sheet::Worksheet& ws) {
     for (std::size_t i = 0; i < 3; ++i) {
         put(ws, c.greetings[i], greetings[i]);
     }
+    const std::string labels[] = {
+        c.amountLabelTexts[0].empty() ? std::string("金　　額") : c.amountLabelTexts[0],
+        c.amountLabelTexts[1].empty() ? std::string("消費税") : c.amountLabelTexts[1],
+        c.amountLabelTexts[2].empty() ? std::string("合　　計") : c.amountLabelTexts[2]};
     const core::TaxTotals amounts =
         CoverAmountsOf(zSyori_, integerOf(dbm.TblKen.field("fZHasu")), integerOf(dbm.TblKen.field("fZRitsu")),
                        dbm.TblKen.field("fKin").asFloat(), dbm.TblKen.field("fZei").asFloat(),
                        dbm.TblKen.field("fSouKin").asFloat());
     const core::Money values[] = {amounts.excluding, amounts.tax, amounts.including};
     for (std::size_t i = 0; i < 3; ++i) {
-        put(ws, c.amountLabels[i], c.amountLabelTexts[i]);
+        put(ws, c.amountLabels[i], labels[i]);
         const ExcelPlaced& at = c.amounts[i];
         if (at.row != 0) {
             put(ws, at, "");
@@ -205,14 +205,14 @@ void ExcelSheetFrame::WriteCover(sheet::Worksheet& ws) {
             put(ws, c.tel, "TEL " + sya("fTel1"));
             put(ws, c.fax, "FAX " + sya("fTel2"));
         } else {
-            put(ws, c.tel, "TEL " + sya("fTel1") + "  FAX " + sya("fTel2"));
+            put(ws, c.tel, "TEL " + sya("fTel1") + c.telFaxJoin + "FAX " + sya("fTel2"));
         }
         if (!speed) {
             for (const sheet::Range& m : c.companyMerges) {
                 ws.merge(m);
             }
         }
-        applyRangeFormats(ws, c.companyFormats);
+        setFontSizes(ws, c.companyFontRanges);
     }
     put(ws, c.tantoLabel, "担当：");
     put(ws, c.tanto, kenText("fTMei"));
@@ -221,8 +221,9 @@ void ExcelSheetFrame::WriteCover(sheet::Worksheet& ws) {
         put(ws, c.conditionTitles[i], kenText(("fJyo" + std::to_string(i + 1)).c_str()));
         put(ws, c.conditionValues[i], kenText(values6[i]));
     }
+    setFontSizes(ws, c.fontRanges);
     if (c.sealTop > 0 || c.sealLeft > 0) {
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < c.sealCount; ++i) {
             ws.addRectangle({c.sealLeft + kSealStep * i, c.sealTop, kSealSize, kSealSize});
         }
     }
@@ -231,7 +232,6 @@ void ExcelSheetFrame::WriteCover(sheet::Worksheet& ws) {
             ws.formatRange(rule.range, [&rule](sheet::Style& s) { s.edge(rule.edge) = rule.weight; });
         }
     }
-    applyRangeFormats(ws, c.formats);
     for (const sheet::Range& r : c.textRanges) {
         ws.formatRange(r, [](sheet::Style& s) { s.numberFormat = "@"; });
     }
@@ -371,6 +371,10 @@ void ExcelSheetFrame::WritePage(sheet::Worksheet& ws, const PlannedPage& page,
         mergeCols(*page.itemNameRow, d.itemNameMerge);
     }
     WriteNameSpecCells(ws, page.headingRow);
+    if (d.headingFontSize > 0) {
+        ws.formatRange({page.headingRow, 2, page.headingRow, d.lastColumn},
+                       [&d](sheet::Style& s) { s.fontSize = d.headingFontSize; });
+    }
     if (page.carryInRow) {
         ws.setText(*page.carryInRow, d.footLabelCol, o.zenyo);
         ws.style(*page.carryInRow, d.footLabelCol).hAlign = sheet::HAlign::Center;
@@ -392,6 +396,12 @@ void ExcelSheetFrame::WritePage(sheet::Worksheet& ws, const PlannedPage& page,
     ws.setText(foot, d.footLabelCol, label);
     ws.style(foot, d.footLabelCol).hAlign = sheet::HAlign::Center;
     ws.setText(foot, d.amountCol, moneyText(kAmountPattern, page.footTotal));
+    if (d.footLabelFontSize > 0) {
+        ws.style(foot, d.footLabelCol).fontSize = d.footLabelFontSize;
+    }
+    if (d.footAmountFontSize > 0) {
+        ws.style(foot, d.amountCol).fontSize = d.footAmountFontSize;
+    }
     if (o.keisen) {
         if (d.footBox.first > 0) {
             ws.borderAround({foot, d.footBox.first, foot, d.footBox.last}, 2);
@@ -411,13 +421,18 @@ void ExcelSheetFrame::WritePage(sheet::Worksheet& ws, const PlannedPage& page,
             ws.setRowHeight(row, d.bodyRowHeight);
         }
     }
+    if (d.bodyFontSize > 0 && foot - 1 >= firstLine) {
+        ws.formatRange({firstLine, 2, foot - 1, d.lastColumn},
+                       [&d](sheet::Style& s) { s.fontSize = d.bodyFontSize; });
+    }
     if (o.keisen) {
         for (int row = firstLine; row < foot; ++row) {
             ws.style(row, d.ruleFirstCol).left = 2;
             ws.style(row, d.lastColumn).right = 2;
         }
+        const int innerLast = d.innerLastCol > 0 ? d.innerLastCol : d.lastColumn;
         if (d.innerFirstCol > 0 && foot - 1 >= heading) {
-            ws.formatRange({heading, d.innerFirstCol, foot - 1, d.lastColumn},
+            ws.formatRange({heading, d.innerFirstCol, foot - 1, innerLast},
                            [](sheet::Style& s) { s.left = 1; });
         }
         if (foot - 2 >= firstLine) {

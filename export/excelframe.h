@@ -39,11 +39,10 @@ struct ExcelEdgeRule {
     std::uint8_t weight = 2;
 };
 
-// A font size and alignment given to every cell of a range, written or not (0 and General: keep).
-struct ExcelRangeFormat {
+// A font size over every cell of a range.
+struct ExcelFontRange {
     sheet::Range range;
-    double fontSize = 0;
-    sheet::HAlign align = sheet::HAlign::General;
+    double size = 0;
 };
 
 // Layout parameter 2: the cover block on the first worksheet.
@@ -69,13 +68,22 @@ struct ExcelCoverLayout {
     // The cover fills a page of its own: a manual break above this row, and the first detail
     // page gets a page head (0: the first page continues below the cover).
     int ownPageBreakRow = 0;
-    // The labels of the amount block, for a layout that spells them its own way.
-    std::array<std::string, 3> amountLabelTexts = {"金　　額", "消費税", "合　　計"};
-    // Merges made also with CbSpeed1.
+    // A sheet-wide font size for the first worksheet only, set after the row heights and before
+    // any cell (0: none); worksheets added later keep the layout's own size.
+    double firstSheetFontSize = 0;
+    // The amount labels where a layout words them apart (empty: 金　　額, 消費税, 合　　計).
+    std::array<std::string, 3> amountLabelTexts;
+    // Telephone and fax in the one cell of a layout without a fax cell are joined by this.
+    std::string telFaxJoin = "  ";
+    // An empty fTei2 moves fTei1 to the second customer row; false writes both rows as they are.
+    bool customerMovesDown = true;
+    int sealCount = 3;
+    // Font sizes set over whole ranges: always (after the cover's cells), and only when the own
+    // company is found (right after its cells, so the cells written later keep them).
+    std::vector<ExcelFontRange> fontRanges;
+    std::vector<ExcelFontRange> companyFontRanges;
+    // Merges made also with CbSpeed1, and text formats "@" made only without it.
     std::vector<sheet::Range> fixedMerges;
-    // Range formats of the cover, and those of the company block, made only when it is found.
-    std::vector<ExcelRangeFormat> formats, companyFormats;
-    // Text format "@" on these ranges only without CbSpeed1.
     std::vector<sheet::Range> textRangesUnlessSpeed;
 };
 
@@ -104,7 +112,17 @@ struct ExcelDetailLayout {
     double bodyRowHeight = 0;
     int bodyRowsBelowFoot = 1;  // rows below the foot row that take the body height
     std::vector<int> textColumns;
-    // The vertical centring of a page block ends at this column (0: the last column).
+    // Font sizes of a page's parts (0: the sheet's): the heading row from B to the last column,
+    // the rows from the first line row to the row above the foot row (B to the last column), and
+    // the foot row's label and amount cells.
+    double headingFontSize = 0;
+    double bodyFontSize = 0;
+    double footLabelFontSize = 0;
+    double footAmountFontSize = 0;
+    // The inner left hairlines end at this column (0: the last column); a remarks cell merged over
+    // the last two columns has no separator inside it.
+    int innerLastCol = 0;
+    // The vertical centring of a page ends at this column (0: the last column).
     int centredLastCol = 0;
 };
 
@@ -117,7 +135,7 @@ struct ExcelLayoutSpec {
     double sheetFontSize = 0;
     ExcelCoverLayout cover;
     ExcelDetailLayout detail;
-    // The page header's and footer's margins in points (unset: the spreadsheet's defaults).
+    // Header and footer margins in points; unset ones keep the workbook's defaults.
     std::optional<double> headerMargin, footerMargin;
 };
 

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <set>
 
 namespace sheet {
 
@@ -250,13 +251,31 @@ void writeSheet(lxw_workbook* book, lxw_worksheet* out, const Worksheet& ws, For
     }
     worksheet_set_default_row(out, ws.defaultRowHeight(), LXW_FALSE);
     for (const auto& [row, height] : ws.rowHeights()) {
-        // The library leaves out a row height equal to its own default of 15 points, as if the sheet's
-        // default were 15; on a sheet of another default such a row would shrink. The next double
-        // above 15 is written as "15" all the same.
+        // The library leaves out the height of a row of exactly its own default (15 points), which
+        // would then show in the sheet's default height; a hair above 15 is written as "15".
         const double written = height == LXW_DEF_ROW_HEIGHT && ws.defaultRowHeight() != LXW_DEF_ROW_HEIGHT
                                    ? std::nextafter(height, LXW_DEF_ROW_HEIGHT + 1)
                                    : height;
         check(worksheet_set_row(out, static_cast<lxw_row_t>(row - 1), written, nullptr), where);
+    }
+    if (ws.defaultRowHeight() != LXW_DEF_ROW_HEIGHT) {
+        // The library places pictures as if a row with cells but no height of its own were of its
+        // own default height, not the sheet's: give such rows the sheet's height outright.
+        std::set<int> rows;
+        for (const auto& [key, cell] : ws.cells()) {
+            rows.insert(static_cast<int>(key >> 16));
+        }
+        for (const Range& m : ws.merges()) {
+            for (int r = m.firstRow; r <= m.lastRow; ++r) {
+                rows.insert(r);
+            }
+        }
+        for (const int row : rows) {
+            if (!ws.rowHeights().contains(row)) {
+                check(worksheet_set_row(out, static_cast<lxw_row_t>(row - 1), ws.defaultRowHeight(), nullptr),
+                      where);
+            }
+        }
     }
 
     const std::map<std::uint64_t, Cell> overrides = mergeOverrides(ws);
@@ -325,8 +344,8 @@ void writeSheet(lxw_workbook* book, lxw_worksheet* out, const Worksheet& ws, For
         worksheet_set_margins(out, inches(page.leftMargin, 0.7), inches(page.rightMargin, 0.7),
                               inches(page.topMargin, 0.75), inches(page.bottomMargin, 0.75));
     }
-    // The library's header and footer options refuse a margin of 0, which the layouts use; its
-    // worksheet keeps both margins as plain fields that it writes with the others.
+    // The library sets these only through a header or footer text and refuses 0; the fields are
+    // its public state and are written as they stand.
     if (page.headerMargin) {
         out->margin_header = *page.headerMargin / 72.0;
     }

@@ -76,7 +76,7 @@ struct PageSetup {
     Orientation orientation = Orientation::Default;
     // Margins in points; unset ones keep the library's defaults.
     std::optional<double> leftMargin, rightMargin, topMargin, bottomMargin;
-    // The distance of the (empty) page header and footer from the paper's edge, in points.
+    // Header and footer margins in points (0 allowed); unset ones keep the library's 0.3 inch.
     std::optional<double> headerMargin, footerMargin;
 };
 

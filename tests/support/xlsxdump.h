@@ -6,8 +6,8 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
+#include <cstdio>
 #include <filesystem>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -42,17 +42,16 @@ inline QJsonObject DumpXlsx(const std::filesystem::path& xlsx) {
     return doc.object();
 }
 
-// The header and footer margins of sheet `index` in inches, which the dump leaves out; throws when
-// the file cannot be read.
-inline std::pair<double, double> XlsxHeaderFooterMargins(const std::filesystem::path& xlsx, int index) {
-    const std::string out = CommandOutput(
-        std::string(ZOLT_XLSX_PYTHON) +
-        " -c 'import sys, openpyxl; m = openpyxl.load_workbook(sys.argv[1]).worksheets[int(sys.argv[2])]"
-        ".page_margins; print(m.header, m.footer)' " +
-        ShellQuoted(xlsx) + " " + std::to_string(index) + " 2>&1");
-    std::istringstream in(out);
-    double header = 0, footer = 0;
-    if (!(in >> header >> footer)) {
+// The header and footer margins (inches) of a sheet, which the dump leaves out.
+inline std::pair<double, double> XlsxHeaderFooterMargins(const std::filesystem::path& xlsx, int sheet) {
+    const std::string script =
+        "import sys, openpyxl; m = openpyxl.load_workbook(sys.argv[1]).worksheets[int(sys.argv[2])]"
+        ".page_margins; print(m.header, m.footer)";
+    const std::string out = CommandOutput(std::string(ZOLT_XLSX_PYTHON) + " -c '" + script + "' " +
+                                          ShellQuoted(xlsx) + " " + std::to_string(sheet) + " 2>&1");
+    double header = 0;
+    double footer = 0;
+    if (std::sscanf(out.c_str(), "%lf %lf", &header, &footer) != 2) {
         throw std::runtime_error("xlsx margins unreadable: " + out);
     }
     return {header, footer};

@@ -64,6 +64,7 @@ TEST(SheetWorkbook, LayoutPropertiesReadBack) {
     ws.style(1, 1).hAlign = sheet::HAlign::Center;
     ws.merge({1, 1, 1, 4});
     ws.setRowHeight(1, 30);
+    ws.setRowHeight(2, 15);  // the library's own default height, not the sheet's 13.5
     // Borders inside a merge stay on their cells.
     ws.merge({3, 2, 4, 3});
     ws.borderAround({3, 2, 4, 3}, 2);
@@ -78,13 +79,12 @@ TEST(SheetWorkbook, LayoutPropertiesReadBack) {
     ws.style(7, 1).vAlign = sheet::VAlign::Center;
     ws.style(7, 1).bottom = 3;
     ws.setColumnWidth(2, 20);
-    ws.setRowHeight(9, 15);
     ws.pageSetup().paper = 13;
     ws.pageSetup().orientation = sheet::Orientation::Landscape;
     ws.pageSetup().leftMargin = 36;  // half an inch
     ws.pageSetup().topMargin = 72;
     ws.pageSetup().headerMargin = 0;
-    ws.pageSetup().footerMargin = 9;
+    ws.pageSetup().footerMargin = 36;
     ws.addRowBreak(40);
     ws.addRowBreak(80);
     ws.addRectangle({100, 50, 37, 37});
@@ -116,14 +116,13 @@ TEST(SheetWorkbook, LayoutPropertiesReadBack) {
     EXPECT_EQ(XlsxCell(s, "B6").value("size").toDouble(), 9);
     EXPECT_FALSE(XlsxCell(s, "C6").value("value").isString());
     EXPECT_EQ(s.value("heights").toObject().value("1").toDouble(), 30);
-    EXPECT_EQ(s.value("heights").toObject().value("9").toDouble(), 15) << "the library's own default height";
+    EXPECT_EQ(s.value("heights").toObject().value("2").toDouble(), 15);
     EXPECT_EQ(s.value("defaultRow").toDouble(), 13.5);
     EXPECT_EQ(s.value("paper").toInt(), 13);
     EXPECT_EQ(Str(s.value("orientation")), "landscape");
     EXPECT_DOUBLE_EQ(s.value("margins").toObject().value("left").toDouble(), 0.5);
     EXPECT_DOUBLE_EQ(s.value("margins").toObject().value("top").toDouble(), 1.0);
-    EXPECT_EQ(XlsxHeaderFooterMargins(dir / "b.xlsx", 0), (std::pair<double, double>{0, 0.125}))
-        << "a header margin of 0 is kept";
+    EXPECT_EQ(XlsxHeaderFooterMargins(dir / "b.xlsx", 0), std::make_pair(0.0, 0.5)) << "0 is kept";
     // A break above row 40 is the break after row 39.
     EXPECT_EQ(s.value("rowBreaks").toArray(), (QJsonArray{39, 79}));
     const QJsonArray images = s.value("images").toArray();
@@ -134,6 +133,25 @@ TEST(SheetWorkbook, LayoutPropertiesReadBack) {
     // 37 points wide (12700 EMU a point); the second box 36 points (48 px) further right.
     EXPECT_NEAR(images[0].toObject().value("cx").toInt(), 37 * 12700, 9525);
     EXPECT_EQ(images[1].toObject().value("colOff").toInt(), (181 - 64) * 9525);
+}
+
+TEST(SheetWorkbook, PicturesStandWhereRowsOfTheSheetsDefaultHeightPutThem) {
+    TempDir dir;
+    sheet::Workbook book;
+    sheet::Worksheet& ws = book.addSheet("表紙");
+    ws.setDefaultRowHeight(13.5);  // 18 px
+    ws.setRowHeight(1, 30);        // 40 px
+    ws.setText(2, 1, "様");
+    ws.merge({3, 2, 4, 3});
+    ws.setText(6, 1, "担当");
+    ws.addRectangle({0, 100, 37, 37});  // 133 px from the top
+    book.save((dir / "c.xlsx").string());
+
+    const QJsonArray images = XlsxSheet(DumpXlsx(dir / "c.xlsx"), 0).value("images").toArray();
+    ASSERT_EQ(images.size(), 1);
+    // Rows 2 to 6 of 18 px each, with cells or not: 3 px into row 7.
+    EXPECT_EQ(images[0].toObject().value("row").toInt(), 6);
+    EXPECT_EQ(images[0].toObject().value("rowOff").toInt(), 3 * 9525);
 }
 
 TEST(SheetWorkbook, RefusesWhatTheSheetCannotHold) {
