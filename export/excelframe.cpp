@@ -189,6 +189,9 @@ void ExcelSheetFrame::WriteCover(sheet::Worksheet& ws) {
             ws.style(at.row, at.col).numberFormat = std::string(kCoverAmountFormat);
         }
     }
+    for (const sheet::Range& m : c.fixedMerges) {
+        ws.merge(m);
+    }
     if (dbm.TblSya.locate("fCD", w.fSyaCD)) {
         const auto sya = [&dbm](const char* f) { return dbm.TblSya.field(f).asString(); };
         put(ws, c.mei2, sya("fMei2"));
@@ -231,6 +234,11 @@ void ExcelSheetFrame::WriteCover(sheet::Worksheet& ws) {
     }
     for (const sheet::Range& r : c.textRanges) {
         ws.formatRange(r, [](sheet::Style& s) { s.numberFormat = "@"; });
+    }
+    if (!speed) {
+        for (const sheet::Range& r : c.textRangesUnlessSpeed) {
+            ws.formatRange(r, [](sheet::Style& s) { s.numberFormat = "@"; });
+        }
     }
     if (c.ownPageBreakRow > 0) {
         ws.addRowBreak(c.ownPageBreakRow);
@@ -432,7 +440,7 @@ void ExcelSheetFrame::WritePage(sheet::Worksheet& ws, const PlannedPage& page,
                            [](sheet::Style& s) { s.bottom = 1; });
         }
     }
-    ws.formatRange({heading, 2, foot, d.lastColumn},
+    ws.formatRange({heading, 2, foot, d.centredLastCol > 0 ? d.centredLastCol : d.lastColumn},
                    [](sheet::Style& s) { s.vAlign = sheet::VAlign::Center; });
     for (const int col : d.textColumns) {
         ws.formatRange({heading, col, foot, col}, [](sheet::Style& s) { s.numberFormat = "@"; });

@@ -82,6 +82,9 @@ struct ExcelCoverLayout {
     // company is found (right after its cells, so the cells written later keep them).
     std::vector<ExcelFontRange> fontRanges;
     std::vector<ExcelFontRange> companyFontRanges;
+    // Merges made also with CbSpeed1, and text formats "@" made only without it.
+    std::vector<sheet::Range> fixedMerges;
+    std::vector<sheet::Range> textRangesUnlessSpeed;
 };
 
 // Layout parameters 3 to 11: the detail pages.
@@ -119,6 +122,8 @@ struct ExcelDetailLayout {
     // The inner left hairlines end at this column (0: the last column); a remarks cell merged over
     // the last two columns has no separator inside it.
     int innerLastCol = 0;
+    // The vertical centring of a page ends at this column (0: the last column).
+    int centredLastCol = 0;
 };
 
 struct ExcelLayoutSpec {

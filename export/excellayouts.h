@@ -66,7 +66,7 @@ struct ExcelExportJob {
 
 using ExcelWriterFn = std::function<void(const ExcelExportJob& job, int splitNameSpec)>;
 
-// The writer of a layout; empty while it is not built.
+// The writer of a layout.
 ExcelWriterFn excelWriter(ExcelWriter writer);
 
 }  // namespace exports
