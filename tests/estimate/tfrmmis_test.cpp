@@ -601,17 +601,6 @@ TEST_F(TFrmMisTest, OrderStatusAndHonorificMoveTheFocus) {
     EXPECT_TRUE(w->EditTanRistu->hasFocus());
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    ui::Application app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
-
 // --- the Edit menu's line commands ---
 
 class RowCommandsTest : public TFrmMisTest {
@@ -858,4 +847,15 @@ TEST_F(RowCommandsTest, ZeroLinesOfItemsLinkedInACircleAreVisitedOnce) {
     w->DeleteZeroLines(1, false, true);
     EXPECT_EQ(linesOf(w, 1), (std::vector<std::string>{"1:内装", "2:配管"}));
     EXPECT_EQ(linesOf(w, 2), (std::vector<std::string>{"1:クロス", "2:循環"}));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    ui::Application app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
 }
