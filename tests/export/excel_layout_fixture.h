@@ -6,41 +6,26 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "core/schema.h"
-#include "core/tablesetup.h"
 #include "core/tfrmdbm.h"
 #include "export/excellayouts.h"
-#include "platform/db/database.h"
 #include "platform/db/table.h"
-#include "tests/support/application.h"
+#include "tests/export/export_fixture.h"
 #include "tests/support/golden.h"
-#include "tests/support/tempdir.h"
 #include "tests/support/xlsxdump.h"
 
 // An estimate for the fixed spreadsheet layouts: two printed items (item 1 linked from line 1 of
 // item 0, with print header 5), every line kind a sheet treats apart (tax 4, subtotal 5, comment
 // 6, price words 7, item name 8), a customer on two lines and an own company. Tests reshape it
 // (more lines, no second customer line, no company) before they run a layout.
-class ExcelLayoutFixture : public ::testing::Test {
+class ExcelLayoutFixture : public ::testing::Test, protected ExportFixture {
 protected:
-    using Values = std::vector<std::pair<const char*, db::Value>>;
     static constexpr const char* kEstimate = "FrmMis1";
 
     void SetUp() override {
-        root_ = testsupport::FreshTestFolder("excellayout-");
-        std::filesystem::create_directories(root_ / "work");
-        std::filesystem::create_directories(root_ / "master");
-        core::CreateWorkTables(*db::Database::open(root_ / "work"));
-        core::CreateMissingTables(*db::Database::open(root_ / "work"), core::adminTableDefs());
-        core::CreateMissingTables(*db::Database::open(root_ / "master"), core::masterTableDefs());
-        dbm_ = std::make_unique<core::TFrmDbm>(core::TFrmDbm::Environment{root_, {}}, core::TFrmDbm::Hooks{});
-        dbm_->Session0.addAlias("ZOLTINI6", (root_ / "work").string() + "/");
-        dbm_->Session1.addAlias("ZOLTTBL6", (root_ / "master").string() + "/");
         add(dbm_->TblDrv, {{"fJyun", "1"}, {"fYusen", "2"}});
         add(dbm_->TblKen, {{"fMisNo", kEstimate},
                            {"fHyodai", "御見積書"},
@@ -89,24 +74,6 @@ protected:
         job_.dbm = dbm_.get();
         job_.options.zenyo = "前葉より";
         job_.window = {kEstimate, "見積A", "令和6年4月1日", "東京商事", "営業部", "御中", "A-001", 1};
-    }
-    void TearDown() override {
-        dbm_.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(root_, ec);
-    }
-
-    static void add(db::Table& t, const Values& values) {
-        const bool wasOpen = t.active();
-        t.open();
-        t.append();
-        for (const auto& [name, value] : values) {
-            t.field(name).setValue(value);
-        }
-        t.post();
-        if (!wasOpen) {
-            t.close();
-        }
     }
     void line(int kouNo, int gyoNo, int kind, const char* mei, const char* qty, const char* unit,
               const char* price, const char* amount, const char* hinCD, const char* tanStr = "",
@@ -171,7 +138,5 @@ protected:
         return sheet.value("merges").toArray().contains(QJsonValue(range));
     }
 
-    std::filesystem::path root_;
-    std::unique_ptr<core::TFrmDbm> dbm_;
     exports::ExcelExportJob job_;
 };

@@ -3,19 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <memory>
 
-#include "core/schema.h"
-#include "core/tablesetup.h"
 #include "core/tfrmdbm.h"
-#include "platform/db/database.h"
-#include "tests/support/application.h"
-#include "tests/support/tempdir.h"
+#include "tests/export/export_fixture.h"
 #include "tests/support/xlsxdump.h"
 
 using namespace exports;
 using namespace testsupport;
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -86,18 +80,9 @@ ExcelLayoutSpec testLayout() {
     return l;
 }
 
-class ExcelFrameTest : public ::testing::Test {
+class ExcelFrameTest : public ::testing::Test, protected ExportFixture {
 protected:
     void SetUp() override {
-        root_ = FreshTestFolder("excelframe-");
-        fs::create_directories(root_ / "work");
-        fs::create_directories(root_ / "master");
-        core::CreateWorkTables(*db::Database::open(root_ / "work"));
-        core::CreateMissingTables(*db::Database::open(root_ / "work"), core::adminTableDefs());
-        core::CreateMissingTables(*db::Database::open(root_ / "master"), core::masterTableDefs());
-        dbm_ = std::make_unique<core::TFrmDbm>(core::TFrmDbm::Environment{root_, {}}, core::TFrmDbm::Hooks{});
-        dbm_->Session0.addAlias("ZOLTINI6", (root_ / "work").string() + "/");
-        dbm_->Session1.addAlias("ZOLTTBL6", (root_ / "master").string() + "/");
         add(dbm_->TblDrv, {{"fJyun", "1"}, {"fYusen", "2"}});
         add(dbm_->TblKen, {{"fMisNo", kEstimate},
                            {"fHyodai", "御見積書"},
@@ -137,24 +122,6 @@ protected:
         job_.dbm = dbm_.get();
         job_.window = {kEstimate, "見積A", "令和6年4月1日", "東京商事", "", "御中", "A-001", 1};
     }
-    void TearDown() override {
-        dbm_.reset();
-        std::error_code ec;
-        fs::remove_all(root_, ec);
-    }
-
-    static void add(db::Table& t, const std::vector<std::pair<const char*, db::Value>>& values) {
-        const bool wasOpen = t.active();
-        t.open();
-        t.append();
-        for (const auto& [name, value] : values) {
-            t.field(name).setValue(value);
-        }
-        t.post();
-        if (!wasOpen) {
-            t.close();
-        }
-    }
     void line(int kouNo, int gyoNo, int kind, const char* mei, const char* qty, const char* unit,
               const char* price, const char* amount, const char* hinCD, const char* tanStr = "",
               const char* kinStr = "") {
@@ -178,8 +145,6 @@ protected:
         return DumpXlsx(job_.fileName);
     }
 
-    fs::path root_;
-    std::unique_ptr<core::TFrmDbm> dbm_;
     ExcelExportJob job_;
     ExcelLayoutSpec layout_ = testLayout();
 };

@@ -45,6 +45,20 @@ public:
         addRow(dbm_->Session1, "ZOLTTBL6", table, values);
     }
     std::string out(const std::string& name) const { return (root_ / "out" / name).string(); }
+    // Appends a row through one of the data module's own table objects, leaving it open or closed
+    // as it was.
+    static void add(db::Table& t, const Values& values) {
+        const bool wasOpen = t.active();
+        t.open();
+        t.append();
+        for (const auto& [name, value] : values) {
+            t.field(name).setValue(value);
+        }
+        t.post();
+        if (!wasOpen) {
+            t.close();
+        }
+    }
 
     std::filesystem::path root_;
     std::unique_ptr<core::TFrmDbm> dbm_;
