@@ -1,7 +1,7 @@
 // A 10,000-line estimate written as a workbook two ways, each against bare libxlsxwriter writing the
 // same cells with one format (the floor), measured in the same run: the estimate export's workbook
-// kind (chosen fields, one row per line) and the fixed-layout frame (tables read, pages planned,
-// cells styled, merged and ruled).
+// kind (chosen fields, one row per line) and the fixed-layout frame (the A4 portrait layout: tables read,
+// pages planned, cells styled, merged and ruled).
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -18,6 +18,7 @@
 #include "core/schema.h"
 #include "core/tablesetup.h"
 #include "core/tfrmdbm.h"
+#include "export/excela4portrait.h"
 #include "export/excelframe.h"
 #include "export/fieldworkbook.h"
 #include "platform/db/database.h"
@@ -28,37 +29,6 @@ namespace fs = std::filesystem;
 
 constexpr int kLines = 10000;
 constexpr const char* kMisNo = "FrmMis";
-
-exports::ExcelLayoutSpec benchLayout() {
-    exports::ExcelLayoutSpec l;
-    l.columnWidths = {{1, 1.13}, {2, 10.25}, {3, 21}, {4, 18}, {5, 8}, {6, 5}, {7, 9.25}, {8, 13.88}};
-    l.cover.title = {2, 4, 24, sheet::HAlign::Center, sheet::Range{2, 4, 2, 5}};
-    l.cover.pageNumberCol = 8;
-    exports::ExcelDetailLayout& d = l.detail;
-    d.firstHeadingRow = 21;
-    d.firstCapacity = 24;
-    d.laterCapacity = 39;
-    d.lastColumn = 8;
-    d.pageNumberCol = 8;
-    d.titleCol = 4;
-    d.titleMerge = {4, 5};
-    d.titleFontSize = 24;
-    d.titleRowHeight = 28.5;
-    d.itemNameGap = 2;
-    d.itemNameMerge = {2, 3};
-    d.qtyCol = 5;
-    d.unitCol = 6;
-    d.priceCol = 7;
-    d.amountCol = 8;
-    d.nameMerge = {2, 4};
-    d.footLabelMerge = {2, 4};
-    d.footBox = {2, 8};
-    d.footHairlineCols = {8};
-    d.innerFirstCol = 5;
-    d.bodyRowHeight = 17.25;
-    d.textColumns = {2, 6};
-    return l;
-}
 
 class Estimate {
 public:
@@ -134,7 +104,7 @@ Estimate& estimate() {
 
 void BM_FrameWorkbook(benchmark::State& state) {
     Estimate& e = estimate();
-    const exports::ExcelLayoutSpec layout = benchLayout();
+    const exports::ExcelLayoutSpec layout = exports::SetupA4Portrait();
     for (auto _ : state) {
         exports::ExcelSheetFrame frame(e.job, layout, -1);
         frame.Run();
