@@ -104,7 +104,15 @@ int Table::Impl::pinnedMatch(const std::vector<Value>& key, int upTo) const {
 bool Table::Impl::segmentOutsideRange(const Segment& seg, const std::vector<Value>& key) const {
     bool strict =
         seg.cond == Cond::Gt || seg.cond == Cond::Lt || seg.cond == Cond::IsNull || seg.cond == Cond::NotNull;
-    return strict && seg.eq < rangePinned && pinnedMatch(key, seg.eq + 1) == seg.eq + 1;
+    if (strict && seg.eq < rangePinned && pinnedMatch(key, seg.eq + 1) == seg.eq + 1)
+        return true;
+    // Blanks sort first, so a range whose first free column starts at a value holds no blank there.
+    if (seg.cond == Cond::IsNull && seg.eq == rangePinned && seg.eq < static_cast<int>(lo.size()) &&
+        pinnedMatch(key, seg.eq) == seg.eq) {
+        const auto i = static_cast<std::size_t>(seg.eq);
+        return !(ix->descending ? hi[i] : lo[i]).isNull();
+    }
+    return false;
 }
 
 std::shared_ptr<Statement> Table::Impl::segmentStatement(Dir dir, const Segment& seg,
@@ -186,7 +194,11 @@ std::vector<Table::Impl::Segment> Table::Impl::segments(Dir dir, const std::vect
     int level = k;
     if (inclusive) {
         const Value& v = key[static_cast<std::size_t>(k - 1)];
-        if (up) {
+        if (k - 1 < rangePinned && pinnedMatch(key, k) == k) {
+            // The range already fixes this column to the key's value: a bound beside that equality
+            // only makes SQLite walk and sort the rows of every later value of the column.
+            segs.push_back({k - 1, Cond::None});
+        } else if (up) {
             segs.push_back({k - 1, v.isNull() ? Cond::None : Cond::Ge});
         } else {
             if (v.isNull()) {

@@ -1,5 +1,6 @@
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -288,6 +289,88 @@ TEST_F(Navigation, AnotherConnectionsCommitsAreSeen) {
     w->prior();
     EXPECT_EQ(w->field("fHinCD").asString(), "2001");
     sqlite3_close(other);
+}
+
+// Every statement the table object prepares during a walk, as SQLite was given it.
+class StatementLog {
+public:
+    explicit StatementLog(sqlite3* handle) : handle_(handle) {
+        sqlite3_trace_v2(handle_, SQLITE_TRACE_STMT, &StatementLog::onStatement, this);
+    }
+    ~StatementLog() { sqlite3_trace_v2(handle_, 0, nullptr, nullptr); }
+    StatementLog(const StatementLog&) = delete;
+    StatementLog& operator=(const StatementLog&) = delete;
+
+    // The query plan of every SELECT seen, one text per statement.
+    std::vector<std::string> plans() const {
+        std::vector<std::string> out;
+        for (const std::string& sql : sql_) {
+            if (sql.rfind("SELECT", 0) != 0)
+                continue;
+            sqlite3_stmt* s = nullptr;
+            std::string explain = "EXPLAIN QUERY PLAN " + sql;
+            EXPECT_EQ(sqlite3_prepare_v2(handle_, explain.c_str(), -1, &s, nullptr), SQLITE_OK) << sql;
+            std::string plan;
+            while (s && sqlite3_step(s) == SQLITE_ROW)
+                plan += std::string(reinterpret_cast<const char*>(sqlite3_column_text(s, 3))) + "; ";
+            sqlite3_finalize(s);
+            out.push_back(plan + "<- " + sql);
+        }
+        return out;
+    }
+
+private:
+    static int onStatement(unsigned, void* self, void* stmt, void*) {
+        const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(stmt));
+        auto& log = static_cast<StatementLog*>(self)->sql_;
+        if (sql && std::find(log.begin(), log.end(), sql) == log.end())
+            log.emplace_back(sql);
+        return 0;
+    }
+    sqlite3* handle_;
+    std::vector<std::string> sql_;
+};
+
+// A walk inside a range asks SQLite only for the range's rows in index order: a search on the
+// range's equal columns, no temporary sort and no scan of the whole table. A redundant bound beside
+// such an equality once made every ranged walk read and sort the rows of all later items.
+TEST_F(Navigation, RangedWalksSearchOnlyTheRangeInIndexOrder) {
+    struct Case {
+        std::string index;
+        V low, high;
+        std::size_t rows;
+    };
+    const std::vector<Case> cases = {
+        {"", {"FrmMis1", 1}, {"FrmMis1", 1}, 3},       {"", {"FrmMis1"}, {"FrmMis1"}, 6},
+        {"", {"FrmMis1", 0}, {"FrmMis1", 1}, 6},       {"MeiIX4", {"FrmMis1", 1}, {"FrmMis1", 1}, 3},
+        {"MeiIX3", {"FrmMis1", 0}, {"FrmMis1", 0}, 3},
+    };
+    auto db = database();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.index + " " + std::to_string(c.low.size()) + "/" + std::to_string(c.high.size()));
+        auto t = lines(c.index);
+        StatementLog log(db->handle());
+        t->setRange(c.low, c.high);
+        t->first();
+        EXPECT_EQ(walk(*t).size(), c.rows);
+        t->last();
+        std::size_t back = 0;
+        for (; !t->bof(); t->prior())
+            ++back;
+        EXPECT_EQ(back, c.rows);
+        auto plans = log.plans();
+        EXPECT_FALSE(plans.empty());
+        for (const std::string& plan : plans) {
+            EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << plan;
+            EXPECT_EQ(plan.find("SCAN"), std::string::npos) << plan;
+            // The range's own columns are searched by equality, never by a bound that reaches past them.
+            if (c.low == c.high && plan.find("rowid") == std::string::npos) {
+                std::string searched = plan.substr(0, plan.find("<-"));
+                EXPECT_EQ(searched.find(">"), std::string::npos) << plan;
+                EXPECT_EQ(searched.find("<"), std::string::npos) << plan;
+            }
+        }
+    }
 }
 
 TEST_F(Navigation, LongWalksCrossBufferedChunks) {
