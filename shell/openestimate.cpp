@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <filesystem>
 
 #include "core/itemtree.h"
@@ -11,8 +10,7 @@
 #include "core/recalc.h"
 #include "core/rounding.h"
 #include "core/settingsrecord.h"
-#include "docfiles/dosestimatefile.h"
-#include "docfiles/olderfiles.h"
+#include "docfiles/estimateformat.h"
 #include "estimate/rowdefaults.h"
 #include "platform/db/database.h"
 #include "platform/db/session.h"
@@ -59,66 +57,6 @@ void appendRootItem(db::Table& items, std::string_view key) {
 
 }  // namespace
 
-EstimateFormat FormatOfPath(std::string_view path) {
-    const std::string ext = LowerExtension(path);
-    if (ext == ".mi6") {
-        return EstimateFormat::Mi6;
-    }
-    if (ext == ".mi5") {
-        return EstimateFormat::Mi5;
-    }
-    if (ext == ".mi4") {
-        return EstimateFormat::Mi4;
-    }
-    if (ext == ".mv4") {
-        return EstimateFormat::Dos;
-    }
-    return EstimateFormat::Old;
-}
-
-std::string LowerExtension(std::string_view path) {
-    const std::string name = fileNameOf(path);
-    const auto dot = name.find_last_of('.');
-    if (dot == std::string::npos) {
-        return {};
-    }
-    std::string ext = name.substr(dot);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-    return ext;
-}
-
-EstimateReader ReaderFor(EstimateFormat format) {
-    using docfiles::FileWarning, docfiles::GridColumn, docfiles::Mi6WindowState, docfiles::WorkTables;
-    switch (format) {
-        case EstimateFormat::Mi6:
-            return [](const std::string& path, const WorkTables& tables, std::string_view key,
-                      const FileWarning& warn, Mi6WindowState* window, std::vector<GridColumn>*) {
-                return docfiles::ReadMi6File(path, tables, key, warn, window);
-            };
-        case EstimateFormat::Mi5:
-            return [](const std::string& path, const WorkTables& tables, std::string_view key,
-                      const FileWarning& warn, Mi6WindowState*,
-                      std::vector<GridColumn>*) { return docfiles::ReadMi5File(path, tables, key, warn); };
-        case EstimateFormat::Mi4:
-            return [](const std::string& path, const WorkTables& tables, std::string_view key,
-                      const FileWarning& warn, Mi6WindowState*, std::vector<GridColumn>* gridColumns) {
-                return docfiles::ReadMi4File(path, tables, key, warn, gridColumns);
-            };
-        case EstimateFormat::Dos:
-            return [](const std::string& path, const WorkTables& tables, std::string_view key,
-                      const FileWarning& warn, Mi6WindowState*, std::vector<GridColumn>*) {
-                return docfiles::ReadDosEstimateFile(path, tables, key, core::AmountRounding,
-                                                     core::CostQtyMode, warn);
-            };
-        case EstimateFormat::Old:
-            break;
-    }
-    return [](const std::string& path, const WorkTables& tables, std::string_view key,
-              const FileWarning& warn, Mi6WindowState*, std::vector<GridColumn>* gridColumns) {
-        return docfiles::ReadOldEstimateFile(path, tables, key, warn, gridColumns);
-    };
-}
-
 std::string CanonicalPath(std::string_view path) {
     std::error_code ec;
     const fs::path absolute = fs::absolute(fs::path(path), ec);
@@ -160,7 +98,7 @@ std::optional<CommandLineOpen> CommandLineFile(const std::vector<std::string>& a
     }
     static constexpr std::array<std::string_view, 7> kExtensions = {".mi6", ".mi5", ".mi4", ".mi3",
                                                                     ".zlv", ".zlt", ".mv4"};
-    const std::string ext = LowerExtension(arguments[0]);
+    const std::string ext = docfiles::LowerExtension(arguments[0]);
     if (std::find(kExtensions.begin(), kExtensions.end(), ext) == kExtensions.end()) {
         return std::nullopt;
     }

@@ -33,24 +33,6 @@ inline constexpr int kOtherVersion = 2;
 inline constexpr std::string_view kOtherVersionMessage =
     "選択した見積ｿﾞﾙﾃのﾌｧｲﾙはﾊﾞｰｼﾞｮﾝが違います。このｱﾌﾟﾘｹｰｼｮﾝでは使用できません。";
 
-// The estimate file formats by extension; every extension that is not one of the others goes to
-// the reader of the oldest formats (".mi3", ".zlv", ".zlt").
-enum class EstimateFormat { Mi6, Mi5, Mi4, Old, Dos };
-EstimateFormat FormatOfPath(std::string_view path);
-// The lower-cased extension with its dot (empty when the file name has none).
-std::string LowerExtension(std::string_view path);
-
-// A reader of one format: appends the file's rows under `key` and returns the version word.
-// `window` receives the current format's window state; `gridColumns` the columns that a file of
-// version 4 or older gives the window's detail grid (empty when it gives none).
-using EstimateReader =
-    std::function<int(const std::string& path, const docfiles::WorkTables& tables, std::string_view key,
-                      const docfiles::FileWarning& warn, docfiles::Mi6WindowState* window,
-                      std::vector<docfiles::GridColumn>* gridColumns)>;
-// The reader of a format. The DOS reader derives its item totals by the calculation settings
-// AmountRounding and CostQtyMode.
-EstimateReader ReaderFor(EstimateFormat format);
-
 // The file an open names, as the already-open test and the stored path see it: absolute, with
 // "." and ".." and symbolic links resolved as far as the file exists.
 std::string CanonicalPath(std::string_view path);

@@ -22,6 +22,7 @@
 #include "core/settingsregistry.h"
 #include "core/tfrmdbm.h"
 #include "core/ui/tzegrid.h"
+#include "docfiles/estimateformat.h"
 #include "estimate/amountsetting.h"
 #include "estimate/materialprint.h"
 #include "estimate/misdocument.h"
@@ -283,7 +284,7 @@ estimate::TFrmMis* TFrmMain::OpenEstimateFile(std::int16_t mode) {
     ui::HourGlass hourGlass;
     estimate::TFrmMis* window = nullptr;
     int version = 0;
-    EstimateFormat format = EstimateFormat::Old;
+    docfiles::EstimateFormat format = docfiles::EstimateFormat::Old;
     try {
         const docfiles::WorkTables tables = workTables();
         const std::string path = CanonicalPath(openFileName_);
@@ -291,7 +292,7 @@ estimate::TFrmMis* TFrmMain::OpenEstimateFile(std::int16_t mode) {
             warnYes(AlreadyOpenMessage(path));
             return nullptr;
         }
-        format = FormatOfPath(path);
+        format = docfiles::FormatOfPath(path);
         const estimate::CoverMasters masters = coverMasters();
         createGuides();
         cascadeOverMaximised();
@@ -305,7 +306,7 @@ estimate::TFrmMis* TFrmMain::OpenEstimateFile(std::int16_t mode) {
         state.displayPattern = FDisplayPattern;
         state.treeHidden = FTreeHidden == 1;
         std::vector<docfiles::GridColumn> fileColumns;
-        version = ReaderFor(format)(path, tables, key, warnYes, &state, &fileColumns);
+        version = docfiles::ReaderFor(format)(path, tables, key, warnYes, &state, &fileColumns);
         if (version == kReaderRefused || version == kOtherVersion) {
             if (version == kOtherVersion) {
                 ui::messageBox(kOtherVersionMessage, ui::MessageKind::Warning);
@@ -314,12 +315,12 @@ estimate::TFrmMis* TFrmMain::OpenEstimateFile(std::int16_t mode) {
             QCoreApplication::processEvents();
             return nullptr;
         }
-        if (format == EstimateFormat::Mi6) {
+        if (format == docfiles::EstimateFormat::Mi6) {
             FTreeHidden = state.treeHidden ? 1 : 0;
             FDisplayPattern = state.displayPattern;
         }
         applyFileColumns(*window, fileColumns);
-        if (format == EstimateFormat::Dos) {
+        if (format == docfiles::EstimateFormat::Dos) {
             ImportDosGridLayout(tables, key, window->GridPatternNo());
         }
         AdaptEstimate(tables, key, version, std::to_string(core::SettingsRecord(masters.TblDrv).fYusen()));
@@ -366,7 +367,7 @@ estimate::TFrmMis* TFrmMain::OpenEstimateFile(std::int16_t mode) {
             window->PgcMis->setCurrentWidget(window->Tbs2);
             window->PgcMis->setCurrentWidget(window->Tbs1);
         }
-        if (format == EstimateFormat::Dos) {
+        if (format == docfiles::EstimateFormat::Dos) {
             window->PgcMis->setCurrentWidget(window->Tbs2);
             window->PgcMis->setCurrentWidget(window->Tbs1);
             LoadGridLayout(window->GridPatternNo());  // the columns stored after reading

@@ -37,18 +37,7 @@ protected:
     std::vector<Row> rows_;
 };
 
-TEST(OpenDispatch, FormatsAndTheCommandLine) {
-    EXPECT_EQ(shell::FormatOfPath("/a/b.MI6"), shell::EstimateFormat::Mi6);
-    EXPECT_EQ(shell::FormatOfPath("b.mi5"), shell::EstimateFormat::Mi5);
-    EXPECT_EQ(shell::FormatOfPath("b.Mi4"), shell::EstimateFormat::Mi4);
-    EXPECT_EQ(shell::FormatOfPath("b.mv4"), shell::EstimateFormat::Dos);
-    EXPECT_EQ(shell::FormatOfPath("b.zlv"), shell::EstimateFormat::Old);
-    EXPECT_EQ(shell::FormatOfPath("/a.mi6/b"), shell::EstimateFormat::Old);
-    for (auto f : {shell::EstimateFormat::Mi6, shell::EstimateFormat::Mi5, shell::EstimateFormat::Mi4,
-                   shell::EstimateFormat::Old, shell::EstimateFormat::Dos}) {
-        EXPECT_TRUE(shell::ReaderFor(f));
-    }
-
+TEST(OpenDispatch, TheCommandLine) {
     struct Case {
         std::vector<std::string> args;
         bool opens;
