@@ -12,8 +12,6 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
-#include <QPageSize>
-#include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -21,7 +19,6 @@
 #include <filesystem>
 
 #include "platform/db/table.h"
-#include "platform/print/printers.h"
 #include "platform/text/datetime.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/qtconvert.h"
@@ -88,6 +85,7 @@ TFrmPg1::TFrmPg1(PrintDialogHost& host, QWidget* parent) : QDialog(parent), host
     auto* pg = new QGridLayout(printerBox);
     LPrtName = new QLabel(printerBox);
     cPName = new QComboBox(printerBox);
+    paperBox_ = std::make_unique<PrinterPaperBox>(*LPrtName, *cPName);
     Button1 = new QPushButton(qs("ﾌﾟﾘﾝﾀの設定(&T)..."), printerBox);
     pg->addWidget(new QLabel(qs("ﾌﾟﾘﾝﾀ名"), printerBox), 0, 0);
     pg->addWidget(LPrtName, 0, 1);
@@ -278,32 +276,11 @@ void TFrmPg1::RefreshFileInfo() {
 }
 
 void TFrmPg1::ShowPrinterPapers() {
-    QPrinter& printer = print::currentPrinter();
-    const std::string name = print::printerName(printer);
-    LPrtName->setText(qs(name));
-    print::SystemPrinters printers;
-    const auto papers = printers.paperSizes(name);
-    const QSignalBlocker block(cPName);
-    cPName->clear();
-    paperCodes_.clear();
-    const int current = printer.pageLayout().pageSize().id();
-    int selected = -1;
-    for (const auto& p : papers) {
-        if (p.id == current && selected < 0) {
-            selected = static_cast<int>(paperCodes_.size());
-        }
-        cPName->addItem(qs(p.name));
-        paperCodes_.push_back(p.id);
-    }
-    cPName->setCurrentIndex(selected);
+    paperBox_->Show();
 }
 
 void TFrmPg1::cPNameChange(int index) {
-    if (index < 0 || index >= static_cast<int>(paperCodes_.size())) {
-        return;
-    }
-    print::currentPrinter().setPageSize(
-        QPageSize(static_cast<QPageSize::PageSizeId>(paperCodes_[static_cast<std::size_t>(index)])));
+    paperBox_->Change(index);
 }
 
 void TFrmPg1::ListBox1Click() {

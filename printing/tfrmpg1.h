@@ -5,10 +5,12 @@
 #include <QDialog>
 #include <array>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "printing/layoutslots.h"
+#include "printing/printerpaperbox.h"
 #include "printing/reportrun.h"
 
 class QButtonGroup;
@@ -145,7 +147,7 @@ private:
 
     PrintDialogHost& host_;
     unsigned negativeColour_ = 0xFF0000;
-    std::vector<int> paperCodes_;
+    std::unique_ptr<PrinterPaperBox> paperBox_;
     bool showHandlerAttached_ = true;
 };
 

@@ -1,0 +1,39 @@
+#include "printing/printerpaperbox.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QSignalBlocker>
+
+#include "platform/ui/qtconvert.h"
+
+namespace printing {
+
+PrinterPaperBox::PrinterPaperBox(QLabel& name, QComboBox& papers, const print::PrinterCatalog* catalog,
+                                 QPrinter* printer)
+    : name_(name), papers_(papers) {
+    if (catalog == nullptr) {
+        ownCatalog_ = std::make_unique<print::SystemPrinters>();
+        catalog = ownCatalog_.get();
+    }
+    list_ =
+        std::make_unique<PrinterPaperList>(*catalog, printer != nullptr ? *printer : print::currentPrinter());
+}
+
+PrinterPaperBox::~PrinterPaperBox() = default;
+
+void PrinterPaperBox::Show() {
+    list_->Refresh();
+    name_.setText(ui::qs(list_->PrinterName()));
+    const QSignalBlocker block(&papers_);
+    papers_.clear();
+    for (const print::PaperSize& p : list_->Papers()) {
+        papers_.addItem(ui::qs(p.name));
+    }
+    papers_.setCurrentIndex(list_->Selected());
+}
+
+void PrinterPaperBox::Change(int index) {
+    list_->Choose(index);
+}
+
+}  // namespace printing

@@ -1,0 +1,39 @@
+// The printer name and paper list of the print dialogs: a label and a drop-down list kept in step
+// with a PrinterPaperList.
+#pragma once
+
+#include <memory>
+
+#include "printing/printerpapers.h"
+
+class QComboBox;
+class QLabel;
+class QPrinter;
+
+namespace printing {
+
+class PrinterPaperBox {
+public:
+    // The dialog's own label and list (they outlive the box). Without a catalog the machine's
+    // printers, without a printer the program's current printer.
+    PrinterPaperBox(QLabel& name, QComboBox& papers, const print::PrinterCatalog* catalog = nullptr,
+                    QPrinter* printer = nullptr);
+    ~PrinterPaperBox();
+    PrinterPaperBox(const PrinterPaperBox&) = delete;
+    PrinterPaperBox& operator=(const PrinterPaperBox&) = delete;
+
+    // Fills the label and the list from the printer (ShowPrinterPapers).
+    void Show();
+    // The user chose the entry at `index` (cPNameChange).
+    void Change(int index);
+
+    const PrinterPaperList& List() const { return *list_; }
+
+private:
+    QLabel& name_;
+    QComboBox& papers_;
+    std::unique_ptr<print::PrinterCatalog> ownCatalog_;
+    std::unique_ptr<PrinterPaperList> list_;
+};
+
+}  // namespace printing

@@ -1,0 +1,693 @@
+// The master lists in fixed layouts, drawn on a 600-dpi recording: the layouts against the table
+// layouts, one page of every form against its reference, and the engine's page, column and range
+// rules over small master tables.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <regex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/schema.h"
+#include "core/tablesetup.h"
+#include "core/tfrmdbm.h"
+#include "platform/db/database.h"
+#include "platform/print/recordingsink.h"
+#include "platform/text/datetime.h"
+#include "printing/masterlist.h"
+#include "tests/printing/runfakes.h"
+#include "tests/support/application.h"
+#include "tests/support/golden.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using printing::MasterListBase;
+using printing::MasterListForm;
+using printing_test::FakeProgress;
+using printing_test::SharedSink;
+using Values = std::vector<std::pair<const char*, db::Value>>;
+
+constexpr int kDpi = 600;
+
+// A printer of any sheet (tenths of a millimetre as it lies) that follows the orientation a run sets.
+class SheetPrinter final : public print::PrinterPage {
+public:
+    SheetPrinter(double width, double height) : width_(width), height_(height) {}
+    bool isLandscape() const override { return landscape; }
+    double pageWidth() const override { return sheet().widthTenthMm; }
+    double pageHeight() const override { return sheet().heightTenthMm; }
+    void setLandscape() override { landscape = true; }
+    void setPortrait() override { landscape = false; }
+    print::SheetSize sheet() const override {
+        const double shortSide = std::min(width_, height_);
+        const double longSide = std::max(width_, height_);
+        return landscape ? print::SheetSize{longSide, shortSide} : print::SheetSize{shortSide, longSide};
+    }
+    bool landscape = false;
+
+private:
+    double width_;
+    double height_;
+};
+
+print::Extent pixels(const print::SheetSize& s) {
+    return {print::tenthMmToPixels(s.widthTenthMm, kDpi), print::tenthMmToPixels(s.heightTenthMm, kDpi)};
+}
+
+int count(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) {
+        ++n;
+    }
+    return n;
+}
+
+std::vector<std::string> matching(const std::string& page, const std::string& prefix) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    while (start < page.size()) {
+        const std::size_t end = page.find('\n', start);
+        const std::string line = page.substr(start, end - start);
+        if (line.rfind(prefix, 0) == 0) {
+            out.push_back(line);
+        }
+        start = end == std::string::npos ? page.size() : end + 1;
+    }
+    return out;
+}
+
+class MasterListTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { testsupport::EnsureApplication("test_masterlist"); }
+
+    MasterListTest() {
+        root_ = testsupport::FreshTestFolder("masterlist-");
+        for (const char* d : {"master", "items", "work"}) {
+            fs::create_directories(root_ / d);
+        }
+        core::CreateMissingTables(*db::Database::open(root_ / "master"), core::masterTableDefs());
+        core::CreateMissingTables(*db::Database::open(root_ / "items"), core::itemMasterTableDefs());
+        dbm_ = std::make_unique<core::TFrmDbm>(core::TFrmDbm::Environment{root_, {}}, core::TFrmDbm::Hooks{});
+        dbm_->Session0.addAlias("ZOLTINI6", (root_ / "work").string() + "/");
+        dbm_->Session1.addAlias("ZOLTTBL6", (root_ / "master").string() + "/");
+        dbm_->Session2.addAlias("ZOLTHIN6", (root_ / "items").string() + "/");
+    }
+
+    ~MasterListTest() override {
+        dbm_.reset();
+        std::error_code ec;
+        fs::remove_all(root_, ec);
+    }
+
+    void add(std::string_view table, const Values& values) {
+        const bool items = table == core::tablefile::M8HINMEI || table == core::tablefile::M6HINSET ||
+                           table == core::tablefile::M7HIMST;
+        db::Table t(items ? dbm_->Session2 : dbm_->Session1, items ? "ZOLTHIN6" : "ZOLTTBL6",
+                    std::string(table));
+        t.open();
+        t.append();
+        for (const auto& [name, value] : values) {
+            t.field(name).setValue(value);
+        }
+        t.post();
+    }
+
+    // Persons 1 to n, "担当1" ..., in one transaction.
+    void addPersons(int n) {
+        db::Table t(dbm_->Session1, "ZOLTTBL6", std::string(core::tablefile::M6TNT));
+        t.open();
+        db::Transaction tx(t.database());
+        for (int i = 1; i <= n; ++i) {
+            t.append();
+            t.field("fTanCD").setInteger(i);
+            t.field("fTMei").setString("担当" + std::to_string(i));
+            t.post();
+        }
+        tx.commit();
+    }
+
+    // Small tables of every list.
+    void addMasters() {
+        const auto master = db::Database::open(root_ / "master");
+        const auto items = db::Database::open(root_ / "items");
+        db::Transaction masterTx(*master);
+        db::Transaction itemsTx(*items);
+        addPersons(3);
+        add(core::tablefile::M6TNT, {{"fTanCD", 4}, {"fTMei", "とても長い名前の担当者さんです"}});
+        add(core::tablefile::M6BCO, {{"fBikCD", 1}, {"fBikou", "現場搬入費別途"}});
+        add(core::tablefile::M6KOM, {{"fCD", 1}, {"fMei", "仮設工事"}});
+        add(core::tablefile::M6TANI, {{"fCode", 1}, {"fMei", "ｍ２"}});
+        add(core::tablefile::M6HAT, {{"fCD", 1}, {"fMei", "東西建材"}});
+        add(core::tablefile::M8GRP, {{"fCD", 1}, {"fMei", "Aグループ"}});
+        add(core::tablefile::M8TIS, {{"fTeiCD", 1},
+                                     {"fTei1", "山田建設"},
+                                     {"fTei2", "御中"},
+                                     {"fAdd1", "東京都"},
+                                     {"fAdd2", "一丁目"},
+                                     {"fTel1", "03-1111"},
+                                     {"fTel2", "03-2222"},
+                                     {"fYubin", "100-0001"},
+                                     {"fTRitsu", 95},
+                                     {"fHasu", 1},
+                                     {"fPNo", 2},
+                                     {"fCD2", 1}});
+        add(core::tablefile::M8TIS, {{"fTeiCD", 2}, {"fTei1", "川口工務店"}, {"fTRitsu", 100}, {"fCD2", 0}});
+        add(core::tablefile::M8TIS, {{"fTeiCD", 20}, {"fTei1", "海野商事"}, {"fHasu", 3}, {"fCD2", 7}});
+        add(core::tablefile::M6FUK, {{"fCD", 1},
+                                     {"fMei", "材工共"},
+                                     {"fSiki1", "A+B"},
+                                     {"fSiki2", "A*0.8"},
+                                     {"fMaru1", 0},
+                                     {"fMaru2", 2}});
+        add(core::tablefile::M6KIS, {{"fCD1", 1},
+                                     {"fCD2", 10},
+                                     {"fMei", "面積"},
+                                     {"fSyuTai", 2},
+                                     {"fHSyuS", 1},
+                                     {"fHSyuE", 9},
+                                     {"fHinS1", 100},
+                                     {"fHinE1", 200},
+                                     {"fSiki1", "A*B"},
+                                     {"fMaru1", 1},
+                                     {"fKeiKu", 3}});
+        add(core::tablefile::M6KIS,
+            {{"fCD1", 2}, {"fCD2", 1}, {"fMei", "外"}, {"fSyuTai", 4}, {"fKeiKu", 9}});
+        add(core::tablefile::M6JYOMEI,
+            {{"fCD", 1}, {"fMei", "標準"}, {"fMei1", "工事名"}, {"fMei6", "月末"}});
+        add(core::tablefile::M7HINCD, {{"fCD", 1},
+                                       {"fMei", "内装"},
+                                       {"fRi1", 80},
+                                       {"fRi2", 70},
+                                       {"fFTanCD", 1},
+                                       {"fKakeMei1", "大工"},
+                                       {"fKakeMei5", "雑工"},
+                                       {"fHokyu", 1.05}});
+        add(core::tablefile::M7HINCD, {{"fCD", 2}, {"fMei", "外装"}, {"fFTanCD", 5}});
+        add(core::tablefile::M8PRH,
+            {{"fCD", 1}, {"fMei", "標準"}, {"fHinM", "品名"}, {"fSuM", "数量"}, {"fMoji2", "合計"}});
+        add(core::tablefile::M8SYA, {{"fCD", 1},
+                                     {"fMei1", "株式会社ゾルト"},
+                                     {"fAdd1", "大阪市"},
+                                     {"fTel1", "06-1"},
+                                     {"fTel2", "06-2"},
+                                     {"fYubin", "530-0001"}});
+        add(core::tablefile::M7HIMST, {{"fCD", 1}, {"fMei", "床材"}, {"fHinsyu", 3}});
+        add(core::tablefile::M8HINMEI, {{"fCD", 10}, {"fMei", "床セット"}, {"fSetFlg", "1"}});
+        add(core::tablefile::M8HINMEI, {{"fCD", 11}, {"fMei", "合板"}});
+        add(core::tablefile::M8HINMEI, {{"fCD", 12}, {"fMei", "釘"}});
+        add(core::tablefile::M6HINSET, {{"fCD", 10}, {"fGyo", 1}, {"fHinCD", 11}, {"fbai", 2}});
+        add(core::tablefile::M6HINSET, {{"fCD", 10}, {"fGyo", 2}, {"fHinCD", 99}, {"fbai", 30}});
+        masterTx.commit();
+        itemsTx.commit();
+    }
+
+    std::unique_ptr<MasterListBase> make(MasterListForm form, print::PrinterPage* printer) {
+        using enum MasterListForm;
+        core::TFrmDbm& d = *dbm_;
+        switch (form) {
+            case TFrmQrTnt2:
+                return std::make_unique<printing::TFrmQrTnt2>(d, printer);
+            case TFrmQrTis:
+                return std::make_unique<printing::TFrmQrTis>(d, printer);
+            case TFrmQrFuk:
+                return std::make_unique<printing::TFrmQrFuk>(d, printer);
+            case TFrmQrKis:
+                return std::make_unique<printing::TFrmQrKis>(d, printer);
+            case TFrmQrJMe:
+                return std::make_unique<printing::TFrmQrJMe>(d, printer);
+            case TFrmQrHsy:
+                return std::make_unique<printing::TFrmQrHsy>(d, printer);
+            case TFrmQRPrh:
+                return std::make_unique<printing::TFrmQRPrh>(d, printer);
+            case TFrmQrSet:
+                return std::make_unique<printing::TFrmQrSet>(d, printer);
+            case TFrmQrSya:
+                return std::make_unique<printing::TFrmQrSya>(d, printer);
+            case TFrQrTisB4:
+                return std::make_unique<printing::TFrQrTisB4>(d, printer);
+            case TFrQrHsyB4:
+                return std::make_unique<printing::TFrQrHsyB4>(d, printer);
+            case TFrmQrHme:
+                return std::make_unique<printing::TFrmQrHme>(d, printer);
+        }
+        return nullptr;
+    }
+
+    // Hands the form the recording sink and a fixed date; the sink follows the printer's sheet.
+    void wire(MasterListBase& form, print::PrinterPage& printer) {
+        sink_ = std::make_unique<print::RecordingSink>(kDpi, pixels(printer.sheet()));
+        form.MakePrinterSink = [this] { return std::make_unique<SharedSink>(*sink_); };
+        form.Today = [] { return *text::encodeDate(2026, 12, 15); };
+        form.Progress = &progress_;
+    }
+
+    static void setRange(MasterListBase& form, int first, int last, int columns, int list = 5) {
+        if (auto* tnt = dynamic_cast<printing::TFrmQrTnt2*>(&form)) {
+            tnt->SetRange(first, last, static_cast<std::int16_t>(list), columns);
+        } else {
+            form.SetRange(first, last, columns);
+        }
+    }
+
+    fs::path root_;
+    std::unique_ptr<core::TFrmDbm> dbm_;
+    std::unique_ptr<print::RecordingSink> sink_;
+    FakeProgress progress_;
+};
+
+// ---- The layouts ----
+
+TEST(MasterListLayouts, RowFieldsNameFieldsOfTheirTables) {
+    using enum MasterListForm;
+    const std::vector<std::pair<MasterListForm, std::string_view>> tables = {
+        {TFrmQrTis, core::tablefile::M8TIS},    {TFrmQrFuk, core::tablefile::M6FUK},
+        {TFrmQrKis, core::tablefile::M6KIS},    {TFrmQrJMe, core::tablefile::M6JYOMEI},
+        {TFrmQrHsy, core::tablefile::M7HINCD},  {TFrmQRPrh, core::tablefile::M8PRH},
+        {TFrmQrSet, core::tablefile::M6HINSET}, {TFrmQrSya, core::tablefile::M8SYA},
+        {TFrQrTisB4, core::tablefile::M8TIS},   {TFrQrHsyB4, core::tablefile::M7HINCD},
+        {TFrmQrHme, core::tablefile::M7HIMST},
+    };
+    for (const auto& [form, file] : tables) {
+        const printing::ListLayout& layout = printing::listLayout(form);
+        const db::TableDef& def = core::tableDef(file);
+        for (const printing::ListLabelDef& label : layout.rows) {
+            if (label.text.empty()) {
+                continue;
+            }
+            const bool known = std::any_of(def.fields.begin(), def.fields.end(), [&](const db::FieldDef& f) {
+                return std::equal(f.name.begin(), f.name.end(), label.text.begin(), label.text.end(),
+                                  [](char a, char b) { return std::tolower(a) == std::tolower(b); });
+            });
+            EXPECT_TRUE(known) << layout.formName << " " << label.text << " is no field of " << file;
+        }
+        EXPECT_FALSE(layout.header.empty()) << layout.formName;
+    }
+}
+
+TEST_F(MasterListTest, LabelsAreTheirDesignPixelsInTenthsOfAMillimetre) {
+    printing_test::A4Printer printer;
+    struct Case {
+        MasterListForm form;
+        const char* label;
+        int left, top, width, height;
+    };
+    // x 254 / 96, halves away from zero: 492 -> 1301.75, 1128 -> 2984.5, 16 -> 42.33.
+    const Case cases[] = {
+        {MasterListForm::TFrmQrTis, "LRow3", 1302, 5, 122, 42},
+        {MasterListForm::TFrmQrTis, "LHead5", 132, 48, 209, 42},
+        {MasterListForm::TFrQrTisB4, "LRow11", 2985, 48, 66, 42},
+        {MasterListForm::TFrQrHsyB4, "LRow12", 2773, 64, 595, 42},
+        {MasterListForm::TFrmQrSet, "LHead4", 445, 48, 130, 42},
+        {MasterListForm::TFrmQrTnt2, "LTitle", 21, 5, 378, 42},
+        {MasterListForm::TFrmQrSya, "LPage", 1730, 5, 0, 42},
+    };
+    for (const Case& c : cases) {
+        auto form = make(c.form, &printer);
+        const auto* label = form->Find<printables::TZEQRLabel>(c.label);
+        ASSERT_NE(label, nullptr) << c.label;
+        EXPECT_EQ(label->Size().Left(), c.left) << form->Layout.formName << " " << c.label;
+        EXPECT_EQ(label->Size().Top(), c.top) << c.label;
+        EXPECT_EQ(label->Size().Width(), c.width) << c.label;
+        EXPECT_EQ(label->Size().Height(), c.height) << c.label;
+        EXPECT_EQ(label->Font().name, "ＭＳ Ｐゴシック");
+        EXPECT_EQ(label->Font().size, 11);
+        EXPECT_EQ(label->Font().bold, std::string(c.label) == "LTitle");
+    }
+}
+
+// ---- One page of every form ----
+
+TEST_F(MasterListTest, EveryFormDrawsItsPageAsRecorded) {
+    addMasters();
+    using enum MasterListForm;
+    const std::vector<std::pair<MasterListForm, const char*>> forms = {
+        {TFrmQrTnt2, "tnt2"}, {TFrmQrTis, "tis"},    {TFrmQrFuk, "fuk"},    {TFrmQrKis, "kis"},
+        {TFrmQrJMe, "jme"},   {TFrmQrHsy, "hsy"},    {TFrmQRPrh, "prh"},    {TFrmQrSet, "set"},
+        {TFrmQrSya, "sya"},   {TFrQrTisB4, "tisb4"}, {TFrQrHsyB4, "hsyb4"}, {TFrmQrHme, "hme"},
+    };
+    for (const auto& [kind, name] : forms) {
+        // A4, turned by the B4 forms; B4 (3640 x 2570) for those.
+        const bool b4 = kind == TFrQrTisB4 || kind == TFrQrHsyB4;
+        SheetPrinter printer(b4 ? 2570 : 2100, b4 ? 3640 : 2970);
+        auto form = make(kind, &printer);
+        wire(*form, printer);
+        setRange(*form, 0, 0, kind == TFrmQrTnt2 ? 2 : 1);
+        form->PrintList();
+        EXPECT_EQ(form->Tag, 0) << name;
+        ASSERT_EQ(sink_->sheetCount(), 1) << name;
+        testsupport::ExpectGoldenFile(
+            std::string(ZOLT_TEST_FIXTURES) + "/printing/masterlist_" + name + ".txt",
+            sink_->pages().front());
+    }
+}
+
+// ---- Range, columns, pages ----
+
+TEST_F(MasterListTest, RangeNoteAndTopCode) {
+    addMasters();
+    printing_test::A4Printer printer;
+    struct Case {
+        MasterListForm form;
+        int first, last;
+        int lastAfter;
+        const char* note;
+    };
+    const Case cases[] = {
+        {MasterListForm::TFrmQrTis, 0, 0, 9999, "[範囲指定：全件  件数：3]"},
+        {MasterListForm::TFrmQrTis, 1, 20, 20, "[範囲指定：1 ～ 20  件数：3]"},
+        {MasterListForm::TFrmQrTis, 2, 0, 9999, "[範囲指定：2 ～ 9999  件数：2]"},
+        {MasterListForm::TFrmQrKis, 1, 1, 1, "[範囲指定：1 ～ 1  件数：1]"},
+        {MasterListForm::TFrmQrSet, 0, 0, 99999, "[範囲指定：全件  件数：1] "},
+    };
+    for (const Case& c : cases) {
+        auto form = make(c.form, &printer);
+        int last = c.last;
+        form->SetRange(c.first, last, 1);
+        EXPECT_EQ(last, c.lastAfter);
+        EXPECT_EQ(form->RangeNote(), c.note);
+    }
+}
+
+TEST_F(MasterListTest, CaptionsRepeatPerColumnHeaderRulesSpanThePageRowRulesTheColumn) {
+    addPersons(200);
+    printing_test::A4Printer printer;
+    const int left = print::tenthMmToPixels(100, kDpi);
+    const int width = print::tenthMmToPixels(2100, kDpi);
+    const int right = width - print::tenthMmToPixels(100, kDpi);
+    const int gap = print::tenthMmToPixels(50, kDpi);
+    for (int columns = 1; columns <= 9; ++columns) {
+        printing::TFrmQrTnt2 form(*dbm_, &printer);
+        wire(form, printer);
+        int last = 0;
+        form.SetRange(0, last, 5, columns);
+        form.PrintList();
+        const std::string page = sink_->pages().front();
+        EXPECT_EQ(count(page, "\"ｺｰﾄﾞ\""), columns) << columns;
+        EXPECT_EQ(count(page, "\"担当者名\""), columns) << columns;
+        EXPECT_EQ(count(page, "\"担当者マスターリスト\""), 1);
+        // The two rules under the title run across the page.
+        const std::string across = " " + std::to_string(left) + ",";
+        const auto rules = matching(page, "polyline");
+        ASSERT_GE(rules.size(), 2U);
+        EXPECT_NE(rules[0].find(across), std::string::npos) << rules[0];
+        EXPECT_NE(rules[0].find(" " + std::to_string(right) + ","), std::string::npos) << rules[0];
+        // Row rules are cut to their column: one clip per column of rows, columns side by side.
+        const int columnWidth = (width - 2 * left - (columns - 1) * gap) / columns;
+        const auto clips = matching(page, "clip ");
+        for (int c = 1; c <= columns; ++c) {
+            const int x = left + (c - 1) * (columnWidth + gap);
+            const std::string want = "clip " + std::to_string(x) + ",";
+            const std::string edge = "," + std::to_string(x + columnWidth) + ",";
+            EXPECT_TRUE(std::any_of(clips.begin(), clips.end(),
+                                    [&](const std::string& l) {
+                                        return l.rfind(want, 0) == 0 && l.find(edge) != std::string::npos;
+                                    }))
+                << columns << " columns, column " << c;
+        }
+        EXPECT_EQ(form.ColumnWidth, columnWidth);
+    }
+}
+
+TEST_F(MasterListTest, RowsFillAColumnToTheBottomLimitThenTheNext) {
+    addPersons(200);
+    printing_test::A4Printer printer;
+    printing::TFrmQrTnt2 form(*dbm_, &printer);
+    wire(form, printer);
+    int last = 0;
+    form.SetRange(0, last, 5, 2);
+    form.PrintList();
+    const std::string page = sink_->pages().front();
+    // Rows of 19 design pixels (50.27 tenths) from 100 + 2 x 50.27 down to 2970 - 100.
+    const int rowsTop = print::tenthMmToPixels(100 + 2 * 19 * 254 / 96.0, kDpi);
+    const int bottom = print::tenthMmToPixels(2970, kDpi) - print::tenthMmToPixels(100, kDpi);
+    const int row = form.RowHeight;
+    const int perColumn = (bottom - rowsTop - 1) / row;
+    EXPECT_EQ(perColumn, 52);
+    EXPECT_EQ(form.BottomLimit, bottom);
+    // The first column ends with the last row that fits, the second starts with the next code.
+    EXPECT_NE(page.find("\"担当" + std::to_string(perColumn) + "\""), std::string::npos);
+    EXPECT_NE(page.find("\"担当" + std::to_string(2 * perColumn) + "\""), std::string::npos);
+    EXPECT_EQ(page.find("\"担当" + std::to_string(2 * perColumn + 1) + "\""), std::string::npos);
+    EXPECT_NE(sink_->pages().at(1).find("\"担当" + std::to_string(2 * perColumn + 1) + "\""),
+              std::string::npos);
+    EXPECT_EQ(sink_->sheetCount(), 2);
+    EXPECT_EQ(progress_.shown, std::vector<int>{2});
+}
+
+TEST_F(MasterListTest, PagesThreeToFiveOfALongList) {
+    addPersons(600);
+    printing_test::A4Printer printer;
+    printing::TFrmQrTnt2 form(*dbm_, &printer);
+    wire(form, printer);
+    int last = 0;
+    form.SetRange(0, last, 5, 1);
+    form.QR0.PrinterSettings.FirstPage = 3;
+    form.QR0.PrinterSettings.LastPage = 5;
+    form.PrintList();
+    EXPECT_EQ(form.Tag, 0);
+    const auto pages = sink_->pages();
+    ASSERT_EQ(pages.size(), 3U);
+    EXPECT_NE(pages[0].find("\"P.3\""), std::string::npos);
+    for (const char* absent : {"\"P.1\"", "\"P.2\"", "\"担当1\"", "\"担当53\""}) {
+        EXPECT_EQ(pages[0].find(absent), std::string::npos) << absent;
+    }
+    EXPECT_NE(pages[0].find("\"担当107\""), std::string::npos);
+    EXPECT_NE(pages[2].find("\"P.5\""), std::string::npos);
+    EXPECT_EQ(sink_->calls().back(), "finish");
+    EXPECT_FALSE(form.TblPrt1.active());
+
+    // From page 3 to the end: no blank sheets for pages 1 and 2 either.
+    printing::TFrmQrTnt2 rest(*dbm_, &printer);
+    wire(rest, printer);
+    last = 0;
+    rest.SetRange(0, last, 5, 1);
+    rest.QR0.PrinterSettings.FirstPage = 3;
+    rest.PrintList();
+    ASSERT_EQ(sink_->sheetCount(), 10);  // 600 rows of 52 a page: pages 3 to 12
+    EXPECT_NE(sink_->pages().front().find("\"P.3\""), std::string::npos);
+    EXPECT_NE(sink_->pages().back().find("\"担当600\""), std::string::npos);
+}
+
+TEST_F(MasterListTest, ASetGoesOnInTheNextColumnWithoutItsHeadRow) {
+    const auto items = db::Database::open(root_ / "items");
+    db::Transaction tx(*items);
+    add(core::tablefile::M8HINMEI, {{"fCD", 500}, {"fMei", "大セット"}, {"fSetFlg", "1"}});
+    add(core::tablefile::M8HINMEI, {{"fCD", 501}, {"fMei", "部品"}});
+    for (int i = 1; i <= 70; ++i) {
+        add(core::tablefile::M6HINSET, {{"fCD", 500}, {"fGyo", i}, {"fHinCD", 501}, {"fbai", i}});
+    }
+    add(core::tablefile::M6HINSET, {{"fCD", 600}, {"fGyo", 1}, {"fHinCD", 777}, {"fbai", 1}});
+    tx.commit();
+    printing_test::A4Printer printer;
+    printing::TFrmQrSet form(*dbm_, &printer);
+    wire(form, printer);
+    int last = 0;
+    form.SetRange(0, last, 2);
+    EXPECT_EQ(form.RangeNote(), "[範囲指定：全件  件数：1] ");
+    form.PrintList();
+    ASSERT_EQ(sink_->sheetCount(), 1);
+    const std::string page = sink_->pages().front();
+    // One head row per set: set 500 with its item's name, set 600 (no item) with a blank name.
+    EXPECT_EQ(count(page, "\"500\""), 1) << page;
+    EXPECT_EQ(count(page, "\"大セット\""), 1);
+    EXPECT_EQ(count(page, "\"600\""), 1);
+    EXPECT_EQ(count(page, "\"部品\""), 70);
+    EXPECT_EQ(count(page, "\"70\""), 2);  // row number and multiplier of the last part
+    EXPECT_EQ(form.TblHin9.filtered(), false);
+    EXPECT_FALSE(dbm_->TblSet.hasRange());
+}
+
+TEST_F(MasterListTest, CodedValuesOutsideTheirCodesPrintEmpty) {
+    addMasters();
+    printing_test::A4Printer printer;
+    {
+        printing::TFrmQrKis form(*dbm_, &printer);
+        wire(form, printer);
+        int last = 0;
+        form.SetRange(0, last, 1);
+        form.PrintList();
+        const std::string page = sink_->pages().front();
+        EXPECT_NE(page.find("\"2.材料\""), std::string::npos);
+        EXPECT_NE(page.find("\"3.自動計算\""), std::string::npos);
+        // The last row (range kind 4, recalculation 9) left its labels empty.
+        EXPECT_EQ(form.Find<printables::TZEQRLabel>("LRow4")->Caption(), "");
+        EXPECT_EQ(form.Find<printables::TZEQRLabel>("LRow15")->Caption(), "");
+    }
+    for (const bool b4 : {false, true}) {
+        SheetPrinter paper(2100, 2970);
+        auto form = make(b4 ? MasterListForm::TFrQrTisB4 : MasterListForm::TFrmQrTis, &paper);
+        wire(*form, paper);
+        int first = 2;
+        int last = 2;
+        form->SetRange(first, last, 1);
+        form->PrintList();
+        // Customer 2 has no rounding code.
+        EXPECT_EQ(form->Find<printables::TZEQRLabel>(b4 ? "LRow10" : "LRow5")->Caption(), "") << b4;
+    }
+}
+
+TEST_F(MasterListTest, TheB4CustomerListNamesOnlyExistingGroups) {
+    addMasters();
+    SheetPrinter printer(2570, 3640);
+    printing::TFrQrTisB4 form(*dbm_, &printer);
+    EXPECT_TRUE(printer.landscape);
+    wire(form, printer);
+    int last = 0;
+    form.SetRange(0, last, 1);
+    form.PrintList();
+    const std::string page = sink_->pages().front();
+    EXPECT_EQ(count(page, "\"Aグループ\""), 1);
+    // Customers 2 (group 0) and 20 (group 7, none such) keep a blank group cell.
+    EXPECT_EQ(form.Find<printables::TZEQRLabel>("LRow12")->Caption(), " ");
+    EXPECT_EQ(count(page, "\"四捨五入\""), 1);
+    EXPECT_EQ(count(page, "\"切り上げ\""), 1);
+}
+
+TEST_F(MasterListTest, DateAndPageFollowTheRightEdgeOnA4NotOnB4) {
+    addMasters();
+    auto datePlace = [this](MasterListForm kind, double width, double height) {
+        SheetPrinter printer(width, height);
+        auto form = make(kind, &printer);
+        wire(*form, printer);
+        setRange(*form, 0, 0, 1);
+        form->PrintList();
+        const auto texts = matching(sink_->pages().front(), "drawText");
+        for (const std::string& l : texts) {
+            if (l.find("\"2026/12/15\"") != std::string::npos) {
+                return std::stoi(l.substr(9));
+            }
+        }
+        ADD_FAILURE() << "no date";
+        return 0;
+    };
+    // A4 is the design width; B4 upright (2570) is 470 tenths wider: the date moves by 470 tenths.
+    const int a4 = datePlace(MasterListForm::TFrmQrTis, 2100, 2970);
+    const int wide = datePlace(MasterListForm::TFrmQrTis, 2570, 3640);
+    EXPECT_EQ(wide - a4, print::tenthMmToPixels(470, kDpi));
+    const int b4 = datePlace(MasterListForm::TFrQrTisB4, 2570, 3640);
+    const int a3 = datePlace(MasterListForm::TFrQrTisB4, 2970, 4200);
+    EXPECT_EQ(b4, a3);
+}
+
+TEST_F(MasterListTest, AnEmptyRangeBeginsNoJobAndNoPreview) {
+    addMasters();
+    printing_test::A4Printer printer;
+    for (const bool preview : {false, true}) {
+        printing::TFrmQrTis form(*dbm_, &printer);
+        wire(form, printer);
+        int shown = 0;
+        form.ShowPreview = [&shown](const print::PreviewStore&) { return ++shown, 0; };
+        form.PreviewMode = preview;
+        form.PreviewRoot = (root_ / "preview").string();
+        int last = 50;
+        form.SetRange(30, last, 1);
+        form.PrintList();
+        EXPECT_EQ(form.Tag, 0);
+        EXPECT_TRUE(sink_->calls().empty());
+        EXPECT_EQ(shown, 0);
+        EXPECT_TRUE(dbm_->TblTis.active());
+        EXPECT_FALSE(dbm_->TblTis.hasRange());
+    }
+}
+
+TEST_F(MasterListTest, APreviewIsShownAndItsPrintCommandIsTagFour) {
+    addPersons(80);
+    printing_test::A4Printer printer;
+    printing::TFrmQrTnt2 form(*dbm_, &printer);
+    wire(form, printer);
+    form.PreviewMode = true;
+    form.PreviewRoot = (root_ / "preview").string();
+    int pages = 0;
+    form.ShowPreview = [&pages](const print::PreviewStore& store) {
+        pages = store.pageCount();
+        return printing::kPrintFromPreview;
+    };
+    int last = 0;
+    form.SetRange(0, last, 5, 1);
+    form.PrintList();
+    EXPECT_EQ(pages, 2);
+    EXPECT_EQ(form.Tag, printing::kPrintFromPreview);
+    EXPECT_EQ(progress_.dismissed, 1);
+    EXPECT_TRUE(sink_->calls().empty());
+}
+
+TEST_F(MasterListTest, CancelAtARowEndsTheRunAndCancelsTheRange) {
+    addMasters();
+    printing_test::A4Printer printer;
+    printing::TFrmQrTis form(*dbm_, &printer);
+    wire(form, printer);
+    progress_.cancelAtCheck = 3;  // the page, the first row, the second row
+    int last = 0;
+    form.SetRange(0, last, 1);
+    form.PrintList();
+    EXPECT_EQ(form.Tag, printing::kRunCancelled);
+    EXPECT_EQ(sink_->calls().back(), "abort");
+    EXPECT_TRUE(dbm_->TblTis.active());
+    EXPECT_FALSE(dbm_->TblTis.hasRange());
+    EXPECT_NE(sink_->pages().front().find("\"山田建設\""), std::string::npos);
+    EXPECT_EQ(sink_->pages().front().find("\"川口工務店\""), std::string::npos);
+}
+
+TEST_F(MasterListTest, PaperTooSmallAndColumnCountsOutsideOneToNineAreRefused) {
+    addMasters();
+    printing_test::A4Printer a4;
+    for (const int columns : {0, 10, -1}) {
+        printing::TFrmQrTis form(*dbm_, &a4);
+        int last = 0;
+        EXPECT_THROW(form.SetRange(0, last, columns), printing::MasterListError) << columns;
+        EXPECT_FALSE(dbm_->TblTis.hasRange());
+    }
+    // The own-company list needs 100 tenths and 19 + 52 + 52 design pixels above the bottom margin:
+    // 425 tenths, on a card 420 high.
+    SheetPrinter card(400, 420);
+    printing::TFrmQrSya form(*dbm_, &card);
+    wire(form, card);
+    int last = 0;
+    form.SetRange(0, last, 1);
+    try {
+        form.PrintList();
+        ADD_FAILURE() << "printed on a card";
+    } catch (const printing::MasterListError& e) {
+        EXPECT_EQ(std::string(e.what()), "\r\n用紙が小さすぎて印刷できません");
+    }
+    EXPECT_TRUE(sink_->calls().empty());
+    EXPECT_FALSE(dbm_->TblSya.hasRange());
+}
+
+TEST_F(MasterListTest, TablesAreLeftAsTheFormsPromise) {
+    addMasters();
+    SheetPrinter printer(2100, 2970);
+    for (int list : {5, 6, 7, 8, 16, 19}) {
+        printing::TFrmQrTnt2 form(*dbm_, &printer);
+        wire(form, printer);
+        int last = 0;
+        form.SetRange(0, last, static_cast<std::int16_t>(list), 3);
+        form.PrintList();
+        EXPECT_EQ(sink_->sheetCount(), 1) << list;
+        EXPECT_FALSE(form.TblPrt1.active()) << list;
+    }
+    {
+        printing::TFrmQrHsy form(*dbm_, &printer);
+        EXPECT_TRUE(dbm_->TblFuk.active());
+    }
+    EXPECT_FALSE(dbm_->TblFuk.active());
+    {
+        printing::TFrQrTisB4 form(*dbm_, &printer);
+        EXPECT_TRUE(dbm_->TblTis.active());
+        EXPECT_TRUE(dbm_->TblGrp.active());
+    }
+    EXPECT_FALSE(dbm_->TblTis.active());
+    EXPECT_FALSE(dbm_->TblGrp.active());
+    // The printer stays landscape after a B4 form.
+    EXPECT_TRUE(printer.landscape);
+    printing::TFrmQrTnt2 form(*dbm_, &printer);
+    int last = 0;
+    EXPECT_THROW(form.SetRange(0, last, 9, 1), std::invalid_argument);
+}
+
+}  // namespace
