@@ -280,7 +280,7 @@ void TFrConv3::BtOkClick() {
     }
     running_ = false;
     Session1.closeAllTables();
-    if (!finished) {
+    if (!finished || closeAfterRun_) {
         // Stopped by Cancel or the close box: the window goes.
         BtOk->setEnabled(true);
         QTimer::singleShot(0, this, &QWidget::close);
