@@ -145,7 +145,7 @@ void FillCreationDate(db::Table& header) {
 }
 
 std::vector<int> AdaptOlderEstimate(const docfiles::WorkTables& tables, std::string_view key, int version,
-                                    std::string_view settingsYusen) {
+                                    std::string_view settingsYusen, HeaderDefaults defaults) {
     std::vector<int> unlinked;
     db::Transaction transaction(tables.session.database(tables.database));
     {
@@ -156,6 +156,16 @@ std::vector<int> AdaptOlderEstimate(const docfiles::WorkTables& tables, std::str
         header.field("fTanKu").setString("1");
         if (AdaptationFor(version).creationDate) {
             FillCreationDate(header);
+        }
+        if (defaults == HeaderDefaults::Fill) {
+            for (const char* name : {"fPPatNo", "fZSyori", "fPHyo", "fZHasu"}) {
+                if (header.field(name).asString().empty()) {
+                    header.field(name).setString("1");
+                }
+            }
+            if (header.field("fHasu").asInteger() == 0) {
+                header.field("fHasu").setInteger(1);
+            }
         }
         estimate::ZeroNullNumbers(header);
         header.post();
@@ -177,7 +187,7 @@ std::vector<int> AdaptOlderEstimate(const docfiles::WorkTables& tables, std::str
 }
 
 void AdaptEstimate(const docfiles::WorkTables& tables, std::string_view key, int version,
-                   std::string_view settingsYusen) {
+                   std::string_view settingsYusen, HeaderDefaults defaults) {
     EnsureRootItem(tables, key);
     const VersionAdaptation adapt = AdaptationFor(version);
     // The tree walks read only the work folder; the master alias is named for completeness.
@@ -186,7 +196,7 @@ void AdaptEstimate(const docfiles::WorkTables& tables, std::string_view key, int
         core::TreeRecalc(calc).RecalcItemTree(key, 0);
     }
     if (adapt.olderHeader) {
-        for (int item : AdaptOlderEstimate(tables, key, version, settingsYusen)) {
+        for (int item : AdaptOlderEstimate(tables, key, version, settingsYusen, defaults)) {
             core::SetSubtreeFlag(calc, key, item, 0);
         }
     }

@@ -74,19 +74,26 @@ VersionAdaptation AdaptationFor(int version);
 // it is a valid date of the years 1-9999; otherwise `fCrDate` stays. `header` is in edit state.
 void FillCreationDate(db::Table& header);
 
+// Whether the header of an older file also gets the print and tax defaults: `fPPatNo`, `fZSyori`,
+// `fPHyo` and `fZHasu` "1" when blank, `fHasu` 1 when 0 or blank. The document converter sets them,
+// since its files are saved without a window that would fill them; the open routine leaves them to
+// the estimate window.
+enum class HeaderDefaults { Keep, Fill };
+
 // The header of an estimate from an older file: `fYusen` from the settings record, `fTanKu` "1",
-// the creation date below version 500, every blank number 0. Then the items whose parent is the
-// old "not linked" number 999 get 1000; their numbers are returned in key order, so that the
-// caller clears the link flags of their descendants.
+// the creation date below version 500, the defaults above when asked, every blank number 0. Then
+// the items whose parent is the old "not linked" number 999 get 1000; their numbers are returned
+// in key order, so that the caller clears the link flags of their descendants.
 std::vector<int> AdaptOlderEstimate(const docfiles::WorkTables& tables, std::string_view key, int version,
-                                    std::string_view settingsYusen);
+                                    std::string_view settingsYusen,
+                                    HeaderDefaults defaults = HeaderDefaults::Keep);
 
 // Steps of the open routine after a reader, by the version word: the root item when missing; the
 // whole tree recalculated (100-109); the older header with the unlinked items' descendants made
 // unlinked too (below 600); the labour-factor totals rebuilt (below 500). Throws
 // core::ItemTreeError for an item tree that links an item into itself.
 void AdaptEstimate(const docfiles::WorkTables& tables, std::string_view key, int version,
-                   std::string_view settingsYusen);
+                   std::string_view settingsYusen, HeaderDefaults defaults = HeaderDefaults::Keep);
 
 // The header's `fPass` keeps a path as text::pathToText writes it, so that a file name that is not
 // UTF-8 is reopened and saved under its own bytes.

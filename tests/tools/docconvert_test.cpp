@@ -1,0 +1,236 @@
+#include "tools/docconvert.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "convertfixture.h"
+#include "platform/db/errors.h"
+#include "tests/support/dosestimatebytes.h"
+
+// The batch run over folders of old estimate files built in the test.
+namespace {
+
+using convert_test::ConvertTest;
+using convert_test::joined;
+using convert_test::Row;
+namespace fs = std::filesystem;
+
+using Lines = std::vector<std::string>;
+
+std::string mi4Bytes() {
+    return joined(olderfile_test::fixture(convert_test::mi4Format()));
+}
+
+TEST(ConvertChecks, FiveChecksInOrder) {
+    const fs::path root = testsupport::FreshTestFolder("convert-checks-");
+    fs::create_directories(root / "a");
+    fs::create_directories(root / "b");
+    fs::create_directory_symlink(root / "a", root / "link");
+    const std::string a = (root / "a").string();
+    const std::string b = (root / "b").string();
+    struct Case {
+        std::string source, target;
+        std::optional<std::string> message;
+    };
+    const Case cases[] = {
+        {"", "", "変換元フォルダを指定してください。"},
+        {a, "", "変換先フォルダを指定してください。"},
+        {a, a, "変換元と変換先は別のフォルダを指定してください。"},
+        {a, a + "/", "変換元と変換先は別のフォルダを指定してください。"},
+        {a + "/", (root / "b" / ".." / "a").string(), "変換元と変換先は別のフォルダを指定してください。"},
+        {(root / "link").string(), a, "変換元と変換先は別のフォルダを指定してください。"},
+        {a + "x", b, "変換元フォルダが見つかりません。\r\n" + a + "x"},
+        {a, b + "x/", "変換先フォルダが見つかりません。\r\n" + b + "x/"},
+        {a + "/", b, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source + " | " + c.target);
+        EXPECT_EQ(tools::CheckFolders(c.source, c.target), c.message);
+    }
+    EXPECT_EQ(tools::RunFolder(a + "/"), a);
+    fs::remove_all(root);
+}
+
+TEST(ConvertChecks, SummaryLinesOnlyForCountersAboveZero) {
+    tools::ConvertCounts counts;
+    EXPECT_EQ(tools::SummaryLines(counts), (Lines{"読込件数= 0 件  変換件数= 0 件"}));
+    counts.FReadCount = 12;
+    counts.FConvCount = 4;
+    counts.FErrCount = 2;
+    counts.FDosCount = 1;
+    counts.FVer2Count = 1;
+    counts.FVer5Count = 2;
+    EXPECT_EQ(tools::SummaryLines(counts), (Lines{"読込件数= 12 件  変換件数= 4 件", "エラー件数= 2 件",
+                                                  "DOS= 1 件", "Ver.2= 1 件", "Ver.5= 2 件"}));
+}
+
+TEST_F(ConvertTest, EmptyFolderLogsThreeLines) {
+    EXPECT_TRUE(run());
+    EXPECT_EQ(log, (Lines{"処理開始", "処理終了", "読込件数= 0 件  変換件数= 0 件"}));
+    EXPECT_TRUE(targetNames().empty());
+}
+
+// Other kinds are counted only; names starting with "." and sub-folders are not even counted;
+// 500 bytes is refused by its size, 501 reaches the reader.
+TEST_F(ConvertTest, WhatTheWalkCountsAndRefuses) {
+    writeBytes(src("notes.txt"), "x");
+    writeBytes(src(".hidden.mi4"), mi4Bytes());
+    fs::create_directories(src("sub"));
+    writeBytes(src("sub/inner.mi4"), mi4Bytes());
+    writeBytes(src("small.mi4"), std::string(500, 'x'));
+    writeBytes(src("ragged.mi4"), std::string(501, 'x'));
+
+    EXPECT_TRUE(run());
+    ASSERT_EQ(log.size(), 6u);
+    EXPECT_EQ(log[1].rfind("エラー：[読込失敗] ragged.mi4", 0), 0u) << log[1];
+    EXPECT_EQ(log[2], "エラー：[サイズ0バイト] small.mi4");
+    EXPECT_EQ(log[5], "エラー件数= 2 件");
+    EXPECT_EQ(log[4], "読込件数= 3 件  変換件数= 0 件");
+    EXPECT_TRUE(targetNames().empty());
+}
+
+// A name in capitals keeps them; the extension is ".mi6"; the source stays as it was; the file
+// reads back; the log names each file in name order.
+TEST_F(ConvertTest, ConvertsEachFormatUnderItsOwnName) {
+    const std::string mi5 = joined(olderfile_test::fixture(convert_test::mi5Format()));
+    const std::string mi3 = joined(olderfile_test::fixture(convert_test::mi3Format()));
+    const std::string dos = dosEstimateBytes();
+    writeBytes(src("A.MI5"), mi5);
+    writeBytes(src("b.mi3"), mi3);
+    writeBytes(src("c.Mv4"), dos);
+    writeBytes(src("見積.mi4"), mi4Bytes());
+
+    EXPECT_TRUE(run());
+    EXPECT_EQ(log, (Lines{"処理開始", "A.MI5", "b.mi3", "c.Mv4", "見積.mi4", "処理終了",
+                          "読込件数= 4 件  変換件数= 4 件", "DOS= 1 件", "Ver.3= 1 件", "Ver.4= 1 件",
+                          "Ver.5= 1 件"}));
+    EXPECT_EQ(targetNames(), (Lines{"A.mi6", "b.mi6", "c.mi6", "見積.mi6"}));
+    EXPECT_EQ(readBytes(src("A.MI5")), mi5);
+    EXPECT_EQ(readBytes(src("c.Mv4")), dos);
+
+    readBack(dst("見積.mi6"));
+    const Row h = header("FrmMisBack");
+    EXPECT_EQ(h.at("fKMei"), db::Value("本社改修工事"));
+    EXPECT_EQ(h.at("fTanKu"), db::Value("1"));
+    EXPECT_EQ(rowsOf("M8MEISAI.DB", "FrmMisBack").size(), 4u);
+    EXPECT_EQ(rowsOf("M8KBN.DB", "FrmMisBack").size(), 3u);
+    EXPECT_EQ(rowsOf("M7Grid.DB", "FrmMisBack").size(), 18u);
+}
+
+TEST_F(ConvertTest, AShiftJisNameIsWrittenInUtf8) {
+    writeBytes(src(text::toSjis("見積") + ".mi4"), mi4Bytes());
+    EXPECT_TRUE(run());
+    EXPECT_EQ(log.at(1), "見積.mi4");
+    EXPECT_EQ(targetNames(), (Lines{"見積.mi6"}));
+}
+
+TEST_F(ConvertTest, TakenNamesGetTheNextFreeNumber) {
+    writeBytes(dst("a.mi6"), "mine");
+    writeBytes(dst("a(1).mi6"), "mine too");
+    writeBytes(src("a.mi4"), mi4Bytes());
+    EXPECT_TRUE(run());
+    EXPECT_EQ(targetNames(), (Lines{"a(1).mi6", "a(2).mi6", "a.mi6"}));
+    EXPECT_EQ(readBytes(dst("a.mi6")), "mine");
+    EXPECT_TRUE(errors.empty());
+
+    std::string name = dst("x.mi6");
+    EXPECT_FALSE(tools::ChooseFreeName(name));
+    EXPECT_EQ(name, dst("x.mi6"));
+}
+
+TEST_F(ConvertTest, AllNumbersTakenIsAWriteErrorThatDoesNotStopTheRun) {
+    writeBytes(dst("a.mi6"), "");
+    for (int n = 1; n <= 999; ++n) {
+        writeBytes(dst("a(" + std::to_string(n) + ").mi6"), "");
+    }
+    writeBytes(src("a.mi4"), mi4Bytes());
+    writeBytes(src("b.mi4"), mi4Bytes());
+    std::string name = dst("a.mi6");
+    EXPECT_TRUE(tools::ChooseFreeName(name));
+    EXPECT_EQ(name, dst("a.mi6"));
+
+    EXPECT_TRUE(run());
+    EXPECT_EQ(errors, (Lines{"出力先にファイル名が同じファイルが複数保存します。\r\na.mi6"}));
+    EXPECT_EQ(beeps, (std::vector<bool>{false}));
+    EXPECT_EQ(log, (Lines{"処理開始", "a.mi4", "エラー：[書込み失敗] a.mi6", "b.mi4", "処理終了",
+                          "読込件数= 2 件  変換件数= 2 件", "Ver.4= 2 件"}));
+    EXPECT_TRUE(fs::exists(dst("b.mi6")));
+    EXPECT_FALSE(fs::exists(dst("~=a.mi6")));
+}
+
+TEST_F(ConvertTest, ModificationTimeIsCopiedOnlyWhenAsked) {
+    writeBytes(src("a.mi4"), mi4Bytes());
+    const struct timespec old[2] = {{0, UTIME_NOW}, {978307200, 0}};  // 2001-01-01
+    ASSERT_EQ(::utimensat(AT_FDCWD, src("a.mi4").c_str(), old, 0), 0);
+    const auto modified = [](const std::string& path) {
+        struct stat st {};
+        EXPECT_EQ(::stat(path.c_str(), &st), 0);
+        return st.st_mtim.tv_sec;
+    };
+    EXPECT_TRUE(run(true));
+    EXPECT_EQ(modified(dst("a.mi6")), 978307200);
+    EXPECT_TRUE(run(false));
+    EXPECT_GT(modified(dst("a(1).mi6")), 978307200 + 86400);
+}
+
+// A damaged file, a file of a version the system cannot use and a tree that links an item into
+// itself each get their line and count as errors; the files after them convert.
+TEST_F(ConvertTest, DocumentsThatCannotBeConvertedAreLoggedAndPassedOver) {
+    auto twoCovers = olderfile_test::fixture(convert_test::mi4Format());
+    twoCovers.insert(twoCovers.begin() + 1, twoCovers[0]);
+    writeBytes(src("a.mi4"), joined(twoCovers));
+
+    auto otherVersion = olderfile_test::fixture(convert_test::mi4Format());
+    convert_test::put16(otherVersion[convert_test::kTotals], convert_test::mi4Format().versionAt, 2);
+    writeBytes(src("b.mi4"), joined(otherVersion));
+
+    // Item 1 gets a line that links item 1.
+    auto cycle = olderfile_test::fixture(convert_test::mi4Format());
+    std::string loop = cycle[3];
+    convert_test::put16(loop, 1, 1);
+    convert_test::put16(loop, 3, 1);
+    convert_test::put32(loop, 5, 1);
+    cycle.insert(cycle.begin() + 4, loop);
+    writeBytes(src("c.mi4"), joined(cycle));
+
+    writeBytes(src("d.mi4"), mi4Bytes());
+
+    EXPECT_TRUE(run());
+    ASSERT_EQ(log.size(), 9u);
+    for (std::size_t i = 1; i <= 3; ++i) {
+        EXPECT_EQ(
+            log[i].rfind(std::string("エラー：[読込失敗] ") + static_cast<char>('a' + i - 1) + ".mi4  ", 0),
+            0u)
+            << log[i];
+    }
+    EXPECT_EQ(log[4], "d.mi4");
+    EXPECT_EQ(log[6], "読込件数= 4 件  変換件数= 1 件");
+    EXPECT_EQ(log[7], "エラー件数= 3 件");
+    EXPECT_EQ(log[8], "Ver.4= 1 件");
+    EXPECT_EQ(targetNames(), (Lines{"d.mi6"}));
+}
+
+TEST_F(ConvertTest, StopRequestEndsTheWalkBeforeTheNextFile) {
+    writeBytes(src("a.mi4"), mi4Bytes());
+    writeBytes(src("b.mi4"), mi4Bytes());
+    stopAfter = 2;  // once "処理開始" and the first file are logged
+    EXPECT_FALSE(run());
+    EXPECT_EQ(log, (Lines{"処理開始", "a.mi4"}));
+    EXPECT_EQ(targetNames(), (Lines{"a.mi6"}));
+}
+
+// Every run opens the tables itself: a run whose work tables are gone ends with the table's
+// error, and the next run works again.
+TEST_F(ConvertTest, AFailingWorkTableEndsTheRunAndTheNextRunStartsAfresh) {
+    writeBytes(src("a.mi4"), mi4Bytes());
+    session_->modifyAlias(tools::kConverterAlias, (root_ / "files").string() + "/");
+    EXPECT_THROW(run(), db::Error);
+    session_->modifyAlias(tools::kConverterAlias, workFolder());
+    EXPECT_TRUE(run());
+    EXPECT_EQ(targetNames(), (Lines{"a.mi6"}));
+}
+
+}  // namespace
