@@ -1,6 +1,7 @@
 #include "layouteditor/layoutdocument.h"
 
 #include <algorithm>
+#include <map>
 #include <utility>
 
 namespace layouteditor {
@@ -84,6 +85,32 @@ void LayoutDocument::BringToFront(std::string_view name) {
         auto& names = order(item->Band);
         const auto it = std::find(names.begin(), names.end(), name);
         std::rotate(it, it + 1, names.end());
+    }
+}
+
+void LayoutDocument::BringAllToFront(const std::vector<std::string>& names) {
+    std::map<std::string_view, std::size_t> last;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (Exists(names[i])) {
+            last[names[i]] = i;
+        }
+    }
+    for (auto& band : bands_) {
+        std::vector<std::string> kept;
+        std::vector<std::pair<std::size_t, std::string>> moved;
+        for (std::string& name : band) {
+            const auto it = last.find(name);
+            if (it == last.end()) {
+                kept.push_back(std::move(name));
+            } else {
+                moved.emplace_back(it->second, std::move(name));
+            }
+        }
+        std::sort(moved.begin(), moved.end());
+        for (auto& [order, name] : moved) {
+            kept.push_back(std::move(name));
+        }
+        band = std::move(kept);
     }
 }
 

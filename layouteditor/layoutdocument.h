@@ -135,6 +135,9 @@ public:
     // The object's place in its band's order, 0 the backmost; 0 for a name that is none.
     int ZOrderIndex(std::string_view name) const;
     void BringToFront(std::string_view name);
+    // Brings the named objects of every band to the front one after another, as BringToFront for
+    // each in turn would, in one pass.
+    void BringAllToFront(const std::vector<std::string>& names);
     void SendToBack(std::string_view name);
     // Puts the object on another band, in front of that band's objects.
     void MoveToBand(std::string_view name, int band);
