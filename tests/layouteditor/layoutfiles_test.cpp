@@ -328,6 +328,38 @@ TEST(LayoutWriter, DetailGridColumnsFlattened) {
     EXPECT_EQ(text::fromSjis(grids[3].substr(4, 2)), "計");
 }
 
+TEST(LayoutWriter, TakeOffColumnsFlattenedWithPixelMargins) {
+    le::LayoutDocument layout;
+    layout.ReportKind = 7;
+    auto& grid = place<printables::TZEHiroiGrid>(layout, "HPrt11", le::kDetailBand, {100, 50, 800, 100});
+    grid.SetColItemNo(0, 26);
+    grid.SetColItemNo(1, 27);
+    const auto records = le::LayoutFileRecords(layout, true, 500, false);
+    const auto items = ofKind(records, 7);
+    ASSERT_EQ(items.size(), 2u);
+    // Left: 2 px (0.5 mm) inside each column of 20 mm; width less 4 px (1.1 mm); 9 points are
+    // 12 px, and 14 px are 3.7 mm high; top 2 px under the grid's.
+    const int lefts[] = {105, 305, 505, 705};
+    for (std::size_t j = 0; j < 4; ++j) {
+        const std::string& r = items[j / 3];
+        const std::size_t i = j % 3;
+        EXPECT_EQ(i16(r, 7 + 2 * i), lefts[j]) << j;
+        EXPECT_EQ(i16(r, 13 + 2 * i), 55) << j;
+        EXPECT_EQ(i16(r, 19 + 2 * i), 189) << j;
+        EXPECT_EQ(i16(r, 25 + 2 * i), 37) << j;
+        EXPECT_EQ(i16(r, 31 + 2 * i), j % 2 == 0 ? 26 : 27) << j;
+        EXPECT_EQ(u8(r, 169 + i), 2) << j;
+        // On the detail band the pair's number, elsewhere the column's.
+        EXPECT_EQ(i16(r, 190 + 2 * i), static_cast<int>(j / 2 + 1)) << j;
+    }
+    const auto grids = ofKind(records, 12);
+    ASSERT_EQ(grids.size(), 1u);
+    EXPECT_EQ(u8(grids[0], 33), 4);
+    EXPECT_EQ(i16(grids[0], 57), 26);
+    EXPECT_EQ(i16(grids[0], 59), 27);
+    EXPECT_EQ(i16(grids[0], 43), 1000);
+}
+
 // ---- reading ----
 
 struct Reading {

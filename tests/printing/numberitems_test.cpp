@@ -209,7 +209,7 @@ TEST(ItemClasses, AmountTextsOfGrids) {
 // The layout editor's item classes and the engine's are two sets on purpose: the editor offers
 // separators and the yen mark by its catalogue, the engine formats by its own. Over the engine's
 // items they part only where listed, so neither gets "fixed" into the other.
-TEST(NumberItems, EditorAndEngineClassesPartOnlyWhereListed) {
+TEST(ItemClasses, EditorAndEngineClassesPartOnlyWhereListed) {
     std::vector<int> numericApart;
     std::vector<int> yenApart;
     for (int item = 0; item <= 169; ++item) {
