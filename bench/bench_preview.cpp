@@ -21,6 +21,7 @@
 #include "core/schema.h"
 #include "core/settingsrecord.h"
 #include "layouteditor/layoutdescription.h"
+#include "layouteditor/layoutrecords.h"
 #include "platform/db/database.h"
 #include "platform/db/session.h"
 #include "platform/db/table.h"
@@ -87,7 +88,7 @@ public:
         std::ostringstream text;
         text << in.rdbuf();
         layout = (folder_ / "estimate.rp5").string();
-        layouteditor::WriteLayoutFile(layouteditor::LayoutRecordsFromDescription(text.str()), layout);
+        layouteditor::WriteLayoutRecords(layouteditor::LayoutRecordsFromDescription(text.str()), layout);
     }
     ~Estimate() {
         session.reset();

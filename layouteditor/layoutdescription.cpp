@@ -337,20 +337,4 @@ std::vector<std::string> LayoutRecordsFromDescription(const std::string& descrip
     return records;
 }
 
-void WriteLayoutFile(const std::vector<std::string>& records, const std::string& path) {
-    const std::string temporary = path + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        for (const std::string& r : records) {
-            out.write(r.data(), static_cast<std::streamsize>(r.size()));
-        }
-        out.close();
-        if (!out) {
-            std::filesystem::remove(temporary);
-            throw LayoutFileError("レイアウトファイルを書き込めません: " + path);
-        }
-    }
-    std::filesystem::rename(temporary, path);
-}
-
 }  // namespace layouteditor

@@ -30,7 +30,4 @@ public:
 // The 225-byte records of the description, header first.
 std::vector<std::string> LayoutRecordsFromDescription(const std::string& description);
 
-// Writes the records as a layout file: beside the target first, then renamed over it.
-void WriteLayoutFile(const std::vector<std::string>& records, const std::string& path);
-
 }  // namespace layouteditor

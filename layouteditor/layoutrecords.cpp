@@ -9,6 +9,7 @@
 #include <fstream>
 #include <type_traits>
 
+#include "platform/settings/safefile.h"
 #include "platform/text/cp932.h"
 
 namespace layouteditor {
@@ -615,6 +616,18 @@ std::vector<std::string> readLayoutRecords(const std::string& path, std::size_t 
         records.push_back(bytes.substr(at, recordSize));
     }
     return records;
+}
+
+void WriteLayoutRecords(const std::vector<std::string>& records, const std::string& path) {
+    std::string bytes;
+    for (const std::string& r : records) {
+        bytes += r;
+    }
+    try {
+        settings::replaceFile(path, bytes);
+    } catch (const std::exception& e) {
+        throw LayoutFileError("レイアウトファイルを書き込めません: " + path + " (" + e.what() + ")");
+    }
 }
 
 // ---- 225- and 207-byte records ----

@@ -68,6 +68,10 @@ std::int16_t versionFor(std::string_view fileName);
 // The whole file as records of `recordSize` bytes. Throws LayoutFileError naming the file when it
 // cannot be read or its length is no multiple of the record size.
 std::vector<std::string> readLayoutRecords(const std::string& path, std::size_t recordSize);
+// Replaces the file with the records in one step: written beside it, flushed and renamed over it, so
+// that a failed write leaves the old file whole (its permissions kept). Throws LayoutFileError
+// naming the file.
+void WriteLayoutRecords(const std::vector<std::string>& records, const std::string& path);
 
 inline std::uint8_t recordKind(std::string_view record) {
     return record.empty() ? 0xFF : static_cast<std::uint8_t>(record[0]);

@@ -54,6 +54,10 @@ public:
         Column* c = column(index);
         return c != nullptr ? &c->Font : nullptr;
     }
+    const print::Font* GetColFont(int index) const {
+        const Column* c = column(index);
+        return c != nullptr ? &c->Font : nullptr;
+    }
 
     // Everything but the width and HsyCD back to a new column's values; the font a copy of the
     // grid's in black.

@@ -12,6 +12,8 @@ public:
 
     // Page layout 1..7 the object belongs to.
     std::int16_t LayoutNo = 0;
+    // A print item's text wraps at its right edge when printed; kept for the layout files.
+    bool WordWrap = false;
 
     void SetKanma(bool kanma);  // repaints, no refit
     void SetYen(bool yen);      // repaints, no refit

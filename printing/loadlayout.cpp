@@ -10,6 +10,7 @@
 #include "core/rounding.h"
 #include "core/settingsregistry.h"
 #include "layouteditor/layoutrecords.h"
+#include "layouteditor/layoutrules.h"
 #include "platform/os/folders.h"
 #include "platform/print/paintercanvas.h"
 #include "platform/print/printerpage.h"
@@ -21,6 +22,12 @@
 namespace printing {
 
 namespace le = layouteditor;
+using le::folderOf;
+using le::pictureFileName;
+using le::picturePath;
+using le::tenthsOfMM;
+using le::validBand;
+using le::validDesign;
 using printables::RoundHalfAway;
 
 namespace detail {
@@ -53,13 +60,6 @@ private:
 }  // namespace detail
 
 namespace {
-
-bool validBand(int band) {
-    return band >= 1 && band <= 4;
-}
-bool validDesign(int design) {
-    return design >= 1 && design <= kPageDesigns;
-}
 
 // Stored ordinals outside their range read as the property's default.
 printables::TAlignment alignmentOf(std::uint8_t v) {
@@ -95,15 +95,6 @@ print::Font fontOf(const std::string& name, std::int32_t size, std::uint8_t styl
     return f;
 }
 
-// Millimetres of a ".mrp" length as tenths, kept inside what a stored length can hold.
-std::int16_t tenthsOfMM(float mm) {
-    if (!std::isfinite(mm)) {
-        return 0;
-    }
-    const long double tenths = std::clamp<long double>(static_cast<long double>(mm) * 10, -32768, 32767);
-    return static_cast<std::int16_t>(RoundHalfAway(tenths));
-}
-
 le::Box boxOfMM(const le::BoxMM& b) {
     return {tenthsOfMM(b.left), tenthsOfMM(b.top), tenthsOfMM(b.width), tenthsOfMM(b.height)};
 }
@@ -130,63 +121,6 @@ void setGridLook(printables::RuledGrid& grid, std::int32_t brushColour, std::uin
     grid.SetRightPen(pen(le::kRightPen));
     grid.SetHorPen(pen(le::kRowPen));
     grid.SetVerPen(pen(le::kColumnPen));
-}
-
-// The real path of a picture named in a layout, relative to the layout's folder: "\" reads as a
-// folder separator and every part is matched without regard to case. A name that leads out of the
-// folder (absolute, a drive, or "..") names nothing.
-std::optional<std::string> picturePath(const std::string& folder, std::string name) {
-    std::replace(name.begin(), name.end(), '\\', '/');
-    if (name.empty() || name.front() == '/' || name.find(':') != std::string::npos) {
-        return std::nullopt;
-    }
-    std::string at = folder;
-    std::size_t start = 0;
-    while (start <= name.size()) {
-        const std::size_t slash = std::min(name.find('/', start), name.size());
-        const std::string part = name.substr(start, slash - start);
-        start = slash + 1;
-        if (part.empty() || part == ".") {
-            continue;
-        }
-        if (part == "..") {
-            return std::nullopt;
-        }
-        std::optional<std::string> found;
-        try {
-            found = os::findFile(at, part);
-        } catch (const std::exception&) {
-            return std::nullopt;  // an empty folder name: no picture, the place stays blank
-        }
-        if (!found) {
-            return std::nullopt;
-        }
-        at = *found;
-        if (slash < name.size()) {
-            at += '/';
-        }
-    }
-    if (at == folder || !std::filesystem::is_regular_file(at)) {
-        return std::nullopt;
-    }
-    return at;
-}
-
-std::string folderOf(const std::string& fileName) {
-    const auto slash = fileName.find_last_of('/');
-    return slash == std::string::npos ? std::string("./") : fileName.substr(0, slash + 1);
-}
-
-// The picture file a modern layout names: a lower-case ".bmp" is the bitmap itself, any other
-// name the ".jpg" of that name.
-std::string pictureFileName(const std::string& stored) {
-    const auto slash = stored.find_last_of("/\\");
-    const auto dot = stored.find_last_of('.');
-    const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
-    if (hasExtension && stored.compare(dot, std::string::npos, ".bmp") == 0) {
-        return stored;
-    }
-    return (hasExtension ? stored.substr(0, dot) : stored) + ".jpg";
 }
 
 // Largest side of the blank bitmap a picture without graphic gets, in pixels: enough for any paper
@@ -221,14 +155,7 @@ public:
         form_.OwnDesignFlags = {};
     }
 
-    struct ZKey {
-        int band;
-        int z;
-        std::string name;
-        friend bool operator<(const ZKey& a, const ZKey& b) {
-            return std::tie(a.band, a.z, a.name) < std::tie(b.band, b.z, b.name);
-        }
-    };
+    using ZKey = le::ZKey;
 
     std::array<std::string, 3> titleTexts;
     std::vector<ZKey> zOrder;

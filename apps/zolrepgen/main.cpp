@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "layouteditor/layoutdescription.h"
+#include "layouteditor/layoutrecords.h"
 
 int main(int argc, char* argv[]) {
     if (argc != 3) {
@@ -23,7 +24,7 @@ int main(int argc, char* argv[]) {
         }
         std::ostringstream text;
         text << in.rdbuf();
-        layouteditor::WriteLayoutFile(layouteditor::LayoutRecordsFromDescription(text.str()), argv[2]);
+        layouteditor::WriteLayoutRecords(layouteditor::LayoutRecordsFromDescription(text.str()), argv[2]);
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "zolrepgen: %s: %s\n", argv[1], e.what());

@@ -26,6 +26,7 @@
 #include "estimate/tfrmlay.h"
 #include "estimate/tfrmmis.h"
 #include "layouteditor/layoutdescription.h"
+#include "layouteditor/layoutrecords.h"
 #include "masters/tfrmprh.h"
 #include "platform/db/database.h"
 #include "platform/ui/messagebox.h"
@@ -466,8 +467,8 @@ TEST_F(DisplayPatternTest, TheShippedLayoutPrintsTheEstimateToAPdfFromTheDialog)
                      "estimate-a4.txt");
     std::ostringstream description;
     description << in.rdbuf();
-    layouteditor::WriteLayoutFile(layouteditor::LayoutRecordsFromDescription(description.str()),
-                                  (root_ / "reports" / "見積書A4.rp5").string());
+    layouteditor::WriteLayoutRecords(layouteditor::LayoutRecordsFromDescription(description.str()),
+                                     (root_ / "reports" / "見積書A4.rp5").string());
     w_->TblKen.edit();
     w_->TblKen.field("fPPat1").setString("見積書A4");
     w_->TblKen.field("fPPatNo").setString("1");
@@ -522,8 +523,8 @@ TEST_F(DisplayPatternTest, TheCostDetailsPrintToAPdfThroughTheWindowsRun) {
     const std::size_t kind = costLayout.find("layout kind=1");
     ASSERT_NE(kind, std::string::npos);
     costLayout.replace(kind, 13, "layout kind=3");
-    layouteditor::WriteLayoutFile(layouteditor::LayoutRecordsFromDescription(costLayout),
-                                  (root_ / "reports" / "原価A4.rp5").string());
+    layouteditor::WriteLayoutRecords(layouteditor::LayoutRecordsFromDescription(costLayout),
+                                     (root_ / "reports" / "原価A4.rp5").string());
     w_->TblKen.edit();
     w_->TblKen.field("fPPat2").setString("原価A4");
     w_->TblKen.field("fGPatNo").setString("2");

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/rounding.h"
+#include "layouteditor/itemcatalogue.h"
 #include "printing/numberitems.h"
 #include "reporttables.h"
 
@@ -203,6 +204,27 @@ TEST(ItemClasses, AmountTextsOfGrids) {
         EXPECT_THROW(printing::ParseAmountText(bad), printing::AmountTextError) << bad;
     }
     EXPECT_THROW(printing::ParseAmountText("99999999999999999999"), core::MoneyRangeError);
+}
+
+// The layout editor's item classes and the engine's are two sets on purpose: the editor offers
+// separators and the yen mark by its catalogue, the engine formats by its own. Over the engine's
+// items they part only where listed, so neither gets "fixed" into the other.
+TEST(ItemClasses, EditorAndEngineClassesPartOnlyWhereListed) {
+    std::vector<int> numericApart;
+    std::vector<int> yenApart;
+    for (int item = 0; item <= 169; ++item) {
+        if (printing::IsNumericItem(item) != layouteditor::IsNumericItem(item)) {
+            numericApart.push_back(item);
+        }
+        if (printing::IsAmountItem(item) != layouteditor::IsYenItem(item)) {
+            yenApart.push_back(item);
+        }
+    }
+    EXPECT_EQ(numericApart, (std::vector<int>{106, 166, 167, 168}));
+    EXPECT_TRUE(printing::IsNumericItem(106));
+    EXPECT_FALSE(layouteditor::IsNumericItem(106));
+    EXPECT_TRUE(layouteditor::IsNumericItem(166));
+    EXPECT_TRUE(yenApart.empty());
 }
 
 }  // namespace

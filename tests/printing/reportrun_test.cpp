@@ -152,8 +152,8 @@ protected:
             *tables_[0], *tables_[1], *tables_[2], *tables_[3], *tables_[4], *tables_[5], *tables_[6],
             *settings_, core::CalcTables{*session_, "ZOLTINI6", *session_, "ZOLTINI6"}, "E1", nullptr});
         layoutFile_ = (root_ / "見積書A4.rp5").string();
-        layouteditor::WriteLayoutFile(layouteditor::LayoutRecordsFromDescription(shippedEstimateLayout()),
-                                      layoutFile_);
+        layouteditor::WriteLayoutRecords(layouteditor::LayoutRecordsFromDescription(shippedEstimateLayout()),
+                                         layoutFile_);
     }
 
     printing::ReportRunRequest request(char kind = '1') const {
@@ -226,7 +226,7 @@ TEST_F(ReportRun, ALayoutWhoseLinePagesTakeNoRowsIsRefusedBeforeTheRun) {
     const auto at = description.find("rows=30");
     ASSERT_NE(at, std::string::npos);
     description.replace(at, 7, "rows=0");
-    layouteditor::WriteLayoutFile(layouteditor::LayoutRecordsFromDescription(description), layoutFile_);
+    layouteditor::WriteLayoutRecords(layouteditor::LayoutRecordsFromDescription(description), layoutFile_);
     try {
         run(request());
         ADD_FAILURE() << "printed";

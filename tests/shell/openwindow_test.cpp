@@ -65,6 +65,7 @@
 #include "tests/support/dosestimatebytes.h"
 #include "tests/support/estimatefilebytes.h"
 #include "tests/support/estimaterows.h"
+#include "tests/support/startedprograms.h"
 
 namespace {
 
@@ -1387,6 +1388,22 @@ TEST_F(OpenWindow, DocumentButtonsReachTheirHandlersWithTheirSenders) {
 void writeProgram(const fs::path& file, const fs::path& marker) {
     std::ofstream(file) << "#!/bin/sh\necho started > '" << marker.string() << "'\n";
     fs::permissions(file, fs::perms::owner_all);
+}
+
+// The built layout editor in the program folder is what the Tools menu starts.
+TEST_F(OpenWindow, ToolMenuStartsTheBuiltLayoutEditor) {
+    const fs::path home = root_ / "home";
+    fs::create_directories(home);
+    fs::create_symlink(ZOLREP_PATH, home / "zolrep");
+    StartedProgramMarker started("zolrep-" + root_.filename().string());
+    frame_->show();
+    frame_->N2->trigger();
+    EXPECT_TRUE(boxes_.empty());
+    // Running, offscreen as this test, until the test ends it.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !started.processes().empty(); }, 10000));
+    QTest::qWait(500);
+    EXPECT_FALSE(started.processes().empty());
+    EXPECT_TRUE(frame_->isVisible());
 }
 
 TEST_F(OpenWindow, ToolProgramsStartByPathOrAreNamedWhenMissing) {

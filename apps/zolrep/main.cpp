@@ -1,0 +1,5 @@
+#include "layouteditor/tform1.h"
+
+int main(int argc, char* argv[]) {
+    return layouteditor::RunEditor(argc, argv);
+}

@@ -1,0 +1,720 @@
+// The readers of the 225- and 207-byte layout files: page values and objects rebuilt from the
+// records into a staging copy, which replaces the document's values only when the whole file was
+// read.
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <optional>
+
+#include "layouteditor/itemcatalogue.h"
+#include "layouteditor/layoutfiles.h"
+#include "layouteditor/layoutpage.h"
+#include "layouteditor/layoutrules.h"
+#include "layouteditor/objectattributes.h"
+#include "layouteditor/objectnames.h"
+#include "layouteditor/objectsize.h"
+#include "platform/text/cp932.h"
+#include "printables/tzehiroigrid.h"
+#include "printables/tzeimageex.h"
+#include "printables/tzelabelex.h"
+#include "printables/tzelinegridex.h"
+#include "printables/tzemeisaigridex.h"
+#include "printables/tzeshapeex.h"
+
+namespace layouteditor {
+
+namespace {
+
+using printables::RoundHalfAway;
+
+// Pixel sizes of a band of the design page, for pulling pasted objects into it.
+struct BandGeometry {
+    int usableHeight = 0;
+    int height = 0;
+    int width = 0;
+};
+
+class LayoutReader {
+public:
+    LayoutReader(ReadTarget& target, std::string fileName, bool headerOnly, bool paste)
+        : target_(target), fileName_(std::move(fileName)), headerOnly_(headerOnly), paste_(paste) {
+        page_ = target.layout.Page;
+        reportKind_ = target.layout.ReportKind;
+        font_ = target.layout.DefaultFont;
+        if (!paste_) {
+            for (std::size_t r = 2; r < page_.LayoutTable.size(); ++r) {
+                page_.LayoutTable[r] = {};
+            }
+        }
+        folder_ = target.pictureFolder.empty() ? folderOf(fileName_) : target.pictureFolder;
+        if (!folder_.empty() && folder_.back() != '/') {
+            folder_ += '/';
+        }
+    }
+
+    void read(const std::vector<std::string>& records) {
+        for (const std::string& bytes : records) {
+            const Record r(bytes.data(), bytes.size());
+            switch (recordKind(bytes)) {
+                case kHeaderRecord:
+                    header(decodePageHeader(r));
+                    break;
+                case kEstimateTextRecord:
+                case kInvoiceTextRecord:
+                case kOtherTextRecord:
+                    if (!paste_) {
+                        textLines(static_cast<RecordKind>(recordKind(bytes)), decodeTextLines(r));
+                    }
+                    break;
+                case kExtraDesignRecord:
+                    if (!paste_) {
+                        extraDesigns(decodeExtraDesigns(r));
+                    }
+                    break;
+                case kShapeRecord:
+                    for (const Shape& s : decodeShapes(r)) {
+                        shape(s);
+                    }
+                    break;
+                case kPictureRecord:
+                    for (const Picture& p : decodePictures(r)) {
+                        picture(p);
+                    }
+                    break;
+                case kFreeTextRecord:
+                    freeText(decodeFreeText(r));
+                    break;
+                case kPrintItemRecord:
+                    for (const PrintItem& p : decodePrintItems(r)) {
+                        printItem(p);
+                    }
+                    break;
+                case kRuleGridRecord:
+                    for (const RuleGrid& g : decodeRuleGrids(r)) {
+                        ruleGrid(g);
+                    }
+                    break;
+                case kDetailGridRecord:
+                    detailGridRecord(bytes, r);
+                    break;
+                case kTakeOffGridRecord:
+                    takeOffGrid(decodeTakeOffGrid(r));
+                    break;
+                default:
+                    break;
+            }
+        }
+        if (!headerOnly_) {
+            pairGrids();
+            applyZOrder();
+        }
+    }
+
+    // Everything read goes into the document; nothing can fail from here on.
+    void commit() {
+        LayoutDocument& layout = target_.layout;
+        if (!paste_) {
+            layout.Page = page_;
+            layout.ReportKind = reportKind_;
+            layout.DefaultFont = font_;
+        }
+        std::vector<std::string> names;
+        for (const auto& item : staged_.Components()) {
+            names.push_back(item->Name);
+        }
+        layout.TakeObjectsFrom(staged_);
+        if (paste_) {
+            auto& selection = target_.state.Selection;
+            selection.insert(selection.end(), names.begin(), names.end());
+        }
+    }
+
+private:
+    // ---- page records ----
+
+    void header(const PageHeader& h) {
+        version_ = h.version;
+        const int kind = h.reportKind == 0 ? 1 : h.reportKind - '0';
+        if (kind == 7) {
+            throw LayoutRefused("互換性のないレポートファイルです。（拾い出し表）");
+        }
+        if (paste_) {
+            return;
+        }
+        reportKind_ = static_cast<std::int16_t>(kind >= 1 && kind <= 7 ? kind : 1);
+        if (h.paper >= 0 && h.paper <= 10) {
+            page_.cPgSize = h.paper;
+        }
+        page_.ePgWidth = MillimetreText(h.customWidth, true);
+        page_.ePgHeigh = MillimetreText(h.customHeight, true);
+        page_.eYohaku1 = MillimetreText(h.leftMargin, true);
+        page_.eYohaku2 = MillimetreText(h.topMargin, true);
+        page_.eYohaku3 = MillimetreText(h.rightMargin, true);
+        page_.eYohaku4 = MillimetreText(h.bottomMargin, true);
+        page_.ePgSta = h.printStartPage == 0 ? std::string() : std::to_string(h.printStartPage);
+        page_.ePgInt = h.firstPageNumber == 0 ? std::string() : std::to_string(h.firstPageNumber);
+        page_.Combo2 = h.pageNumberStyle >= 0 && h.pageNumberStyle <= 2 ? h.pageNumberStyle : 0;
+        page_.rSu1 = std::min<int>(h.options[0], 2);
+        page_.rSyou0 = std::min<int>(h.options[1], 1);
+        page_.cSyouSu = h.options[2] != 0;
+        page_.rSu0 = std::min<int>(h.options[3], 1);
+        page_.rTan0 = std::min<int>(h.options[4], 1);
+        page_.rKin0 = std::min<int>(h.options[5], 1);
+        page_.eJiyoM1 = h.headerTexts[0];
+        page_.eJiyoM2 = h.headerTexts[1];
+        page_.eZenM1 = h.headerTexts[2];
+        page_.TitleMode = h.titleMode == '2' ? 2 : h.titleMode == '3' ? 3 : 1;
+        page_.eTitle2 = h.titleText;
+        page_.cRuiKu = h.lastPageTotalOnly == 1;
+        page_.CbGHead = h.titleBandUsed != 0;
+        for (std::size_t d = 0; d < 2; ++d) {
+            LayoutRow& row = page_.LayoutTable[d];
+            row[kHeaderColumn] = MillimetreText(h.headerHeight[d], false);
+            row[kTitleColumn] = MillimetreText(h.titleHeight[d], false);
+            row[kDetailColumn] = MillimetreText(h.detailHeight[d], false);
+            row[kFooterColumn] = MillimetreText(h.footerHeight[d], false);
+            row[kRowsColumn] = std::to_string(h.rowsPerPage[d]);
+            row[kAutoColumn] = h.autoRows[d] != 0 ? "1" : "";
+        }
+        if (h.dateStyle <= 3) {
+            page_.rYMD1 = h.dateStyle;
+        }
+        if (h.dateSeparator != 0) {
+            page_.EdKugiri = text::fromSjis(std::string(1, h.dateSeparator));
+        }
+        if (!h.fontName.empty()) {
+            font_.name = h.fontName;
+        }
+        if (h.fontSize > 0) {
+            font_.size = h.fontSize;
+        }
+    }
+
+    void textLines(RecordKind kind, const TextLines& t) {
+        auto& target = kind == kEstimateTextRecord  ? page_.eMisM
+                       : kind == kInvoiceTextRecord ? page_.eSeiM
+                                                    : page_.eTaM;
+        target = t.lines;
+        if (kind == kEstimateTextRecord) {
+            page_.eRepStr = t.repeatText;
+        }
+    }
+
+    void extraDesigns(const ExtraDesigns& designs) {
+        for (std::size_t j = 0; j < designs.size(); ++j) {
+            const ExtraDesign& d = designs[j];
+            if (d.name.empty()) {
+                continue;
+            }
+            page_.LayoutTable[j + 2] = {d.name,
+                                        MillimetreText(d.headerHeight, false),
+                                        MillimetreText(d.titleHeight, false),
+                                        MillimetreText(d.detailHeight, false),
+                                        MillimetreText(d.footerHeight, false),
+                                        std::to_string(d.rowsPerPage),
+                                        d.autoRows != 0 ? "1" : ""};
+        }
+    }
+
+    // ---- object records ----
+
+    bool exists(const std::string& name) const { return target_.layout.Exists(name) || staged_.Exists(name); }
+
+    std::string newName(std::string_view prefix, int layoutNo) {
+        // A read only adds names, so the smallest free number never goes down: the search goes on
+        // from where it stopped, and a file of many objects costs no more than one pass.
+        int& from = nextNumber_[std::string(prefix)];
+        for (int n = std::max(from, 1); n <= kMaxObjectNumber; ++n) {
+            bool taken = false;
+            for (int d = 1; d <= kLayoutCount && !taken; ++d) {
+                taken = exists(std::string(prefix) + std::to_string(d) + std::to_string(n));
+            }
+            if (!taken) {
+                from = n + 1;
+                return std::string(prefix) + std::to_string(layoutNo) + std::to_string(n);
+            }
+        }
+        throw LayoutFileError(fileName_ + " はオブジェクトが多すぎるため読み込めません。");
+    }
+
+    // The band and layout an object of the record goes to; none for a slot outside the bands or
+    // layouts.
+    std::optional<std::pair<int, int>> place(int band, int layoutNo) const {
+        if (!validBand(band) || !validDesign(layoutNo)) {
+            return std::nullopt;
+        }
+        if (paste_) {
+            return std::pair{target_.state.CurrentBand != 0 ? target_.state.CurrentBand : band,
+                             static_cast<int>(target_.state.CurrentLayout)};
+        }
+        return std::pair{band, layoutNo};
+    }
+
+    BandGeometry geometry(int band) const {
+        const LayoutDocument& layout = target_.layout;
+        const int layoutNo = std::clamp<int>(target_.state.CurrentLayout, 1, kLayoutCount);
+        const LayoutRow& row = layout.Page.LayoutTable[static_cast<std::size_t>(layoutNo - 1)];
+        const int column = band == kHeaderBand   ? kHeaderColumn
+                           : band == kTitleBand  ? kTitleColumn
+                           : band == kDetailBand ? kDetailColumn
+                                                 : kFooterColumn;
+        auto mm = [](const std::string& t) {
+            try {
+                return std::stold(t);
+            } catch (const std::exception&) {
+                return 0.0L;
+            }
+        };
+        const int ppi = target_.ppi;
+        BandGeometry g;
+        const long double height =
+            band == kTitleBand && !layout.Page.CbGHead ? 0 : mm(row[static_cast<std::size_t>(column)]);
+        g.height = printables::MMToPixel(ppi, static_cast<float>(height));
+        g.usableHeight = g.height;
+        if (band == kDetailBand && (reportKind_ == 1 || reportKind_ == 5)) {
+            const long double rows = mm(row[kRowsColumn]);
+            g.height = printables::MMToPixel(ppi, static_cast<float>(rows * height));
+        }
+        long double pageWidth = 0;
+        try {
+            pageWidth = PaperSize(layout).first;
+        } catch (const LayoutEditError&) {
+            pageWidth = 0;
+        }
+        g.width = printables::MMToPixel(ppi, static_cast<float>(pageWidth)) -
+                  printables::MMToPixel(ppi, static_cast<float>(mm(layout.Page.eYohaku1))) -
+                  printables::MMToPixel(ppi, static_cast<float>(mm(layout.Page.eYohaku3)));
+        return g;
+    }
+
+    template <class T>
+    T& add(const std::string& name, int band, const Box& box, int z) {
+        T& o = staged_.Add<T>(name, band);
+        SetObjectSize(o, box.left, box.top, box.width, box.height);
+        if (paste_) {
+            const BandGeometry g = geometry(band);
+            PullIntoBand(o, g.usableHeight, g.width, target_.ppi);
+        }
+        BoundsFromSize(o, SizeFlags::All(), target_.ppi);
+        zOrder_.push_back({band, z, name});
+        return o;
+    }
+
+    void shape(const Shape& s) {
+        const auto at = place(s.band, s.layout);
+        if (!at) {
+            return;
+        }
+        auto& o = add<printables::TZEShapeEx>(newName("SPrt", at->second), at->first, s.box, s.z);
+        o.Page = static_cast<std::int16_t>(at->second);
+        o.SetBrush({static_cast<print::Color>(s.brushColour), attributes::BrushFrom(s.brushStyle)});
+        o.SetPen({static_cast<print::Color>(s.penColour), s.penWidth > 5 ? 0 : s.penWidth,
+                  attributes::PenFrom(s.penStyle)});
+        o.SetShape(s.shape <= 5 ? static_cast<printables::TZEShapeType>(s.shape) : printables::zesRectangle);
+    }
+
+    void picture(const Picture& p) {
+        // The image item's marker and flattened image columns are copies for the printing program.
+        if (p.name.size() == 8 && p.name.starts_with("KPr") && p.name.ends_with("293")) {
+            return;
+        }
+        const auto at = place(p.band, p.layout);
+        if (!at) {
+            return;
+        }
+        auto& o = add<printables::TZEImageEx>(newName("IPrt", at->second), at->first, p.box, p.z);
+        loadPicture(o, p.name);
+        o.SetAutoSize(p.autoSize != 0);
+        o.SetStretch(p.stretch != 0);
+    }
+
+    void loadPicture(printables::TZEImageEx& o, const std::string& stored) {
+        const bool plain =
+            stored.find_first_of("/\\") == std::string::npos && stored.find("..") == std::string::npos;
+        if (!plain || stored.empty()) {
+            o.SetFileName(stored);
+            return;
+        }
+        const std::string file = pictureFileName(stored);
+        o.SetFileName(folder_ + file);
+        if (const auto path = picturePath(folder_, file)) {
+            try {
+                o.LoadFromFile(*path);
+            } catch (const std::exception&) {
+                o.SetFileName(*path);  // no picture in it: the place stays empty, the name stays
+            }
+        }
+    }
+
+    void freeText(const FreeText& t) {
+        if (t.gridText == 1) {
+            return;
+        }
+        const auto at = place(t.band, t.layout);
+        if (!at) {
+            return;
+        }
+        auto& o = add<printables::TZELabelEx>(newName("LPrt", at->second), at->first, t.box, t.z);
+        o.LayoutNo = static_cast<std::int16_t>(at->second);
+        o.SetTransparent(true);
+        o.SetMAuto(false);
+        o.SetCaption(t.text);
+        o.SetAlignment(attributes::AlignmentFrom(t.alignment));
+        o.SetFont(attributes::FontFrom(t.fontName, t.fontSize, t.fontStyle,
+                                       static_cast<print::Color>(t.fontColour)));
+        o.SetMAuto(t.autoSize != 0);
+    }
+
+    void printItem(const PrintItem& p) {
+        if (p.wrap == 2 || p.wrap == 3 || !ReadableItemNo(p.item) || p.item < 0 || p.item > kLastItemNo) {
+            return;
+        }
+        const auto at = place(p.band, p.layout);
+        if (!at) {
+            return;
+        }
+        const std::string name = "KPrt" + std::to_string(at->second) + std::to_string(p.item);
+        if (exists(name)) {
+            return;
+        }
+        auto& o = add<printables::TZELabelEx>(name, at->first, p.box, p.z);
+        o.LayoutNo = static_cast<std::int16_t>(at->second);
+        o.SetTransparent(true);
+        o.SetMAuto(false);
+        o.WordWrap = p.wrap == 1;
+        o.SetCaption(SampleItemText(p.item, sampleLayout()));
+        o.SetAlignment(attributes::AlignmentFrom(p.alignment));
+        o.SetFont(attributes::FontFrom(p.fontName, p.fontSize, p.fontStyle,
+                                       static_cast<print::Color>(p.fontColour)));
+        o.SetCornerColor(print::kRed);
+        o.SetYen(p.yen != 0);
+        o.SetKanma(p.thousands != 0);
+        o.SetSpace(p.spacing);
+        o.HsyCD = p.expenseCategory;
+        o.SetMAuto(p.autoSize != 0);
+    }
+
+    // Sample texts follow the page values being read.
+    const LayoutDocument& sampleLayout() {
+        sample_.Page = paste_ ? target_.layout.Page : page_;
+        sample_.ReportKind = paste_ ? target_.layout.ReportKind : reportKind_;
+        return sample_;
+    }
+
+    int screenBorder(std::int32_t at96) const {
+        return target_.ppi == printables::kScreenPixelsPerInch
+                   ? at96
+                   : RoundHalfAway(static_cast<long double>(at96) * target_.ppi /
+                                   printables::kScreenPixelsPerInch);
+    }
+
+    int rowsOfCurrent() const {
+        const LayoutRow& row = target_.layout.Page.LayoutTable[static_cast<std::size_t>(
+            std::clamp<int>(target_.state.CurrentLayout, 1, 7) - 1)];
+        try {
+            return std::max(1, std::stoi(row[kRowsColumn]));
+        } catch (const std::exception&) {
+            return 1;
+        }
+    }
+
+    // A grid pasted onto the detail band fills it: Top 0, the band's height and the page's rows.
+    void fillDetailBand(printables::DesignObject& o, int band) {
+        if (!paste_ || band != kDetailBand) {
+            return;
+        }
+        const BandGeometry g = geometry(band);
+        const Box b = GetObjectSize(o);
+        const int height =
+            RoundHalfAway(static_cast<long double>(printables::PixelToMM(g.height, target_.ppi)) * 10);
+        SetObjectSize(o, b.left, 0, b.width, height);
+        BoundsFromSize(o, SizeFlags::All(), target_.ppi);
+        if (auto* grid = dynamic_cast<printables::RuledGrid*>(&o)) {
+            grid->SetRowCount(reportKind_ == 1 || reportKind_ == 5 ? rowsOfCurrent() : 1);
+        }
+    }
+
+    void ruleGrid(const RuleGrid& g) {
+        const auto at = place(g.band, g.layout);
+        if (!at) {
+            return;
+        }
+        auto& o = add<printables::TZELineGridEx>(newName("GPrt", at->second), at->first, g.box, g.z);
+        o.LayoutNo = static_cast<std::int16_t>(at->second);
+        attributes::SetGridLook(o, static_cast<print::Color>(g.penColour), g.pens, g.brushColour,
+                                g.brushStyle);
+        o.SetColCount(std::clamp<int>(g.colCount, 1, 20));
+        o.SetRowCount(g.rowCount);
+        fillDetailBand(o, at->first);
+        for (std::size_t k = 0; k < g.borders.size() && static_cast<int>(k) + 1 < o.ColCount(); ++k) {
+            o.SetColPos(static_cast<int>(k), screenBorder(g.borders[k]));
+        }
+    }
+
+    // A grid on the detail band of a report without detail rows per page keeps one row.
+    void oneRowOnDetailBand(printables::DesignObject& o, int band, int storedRows) {
+        if (paste_ || band != kDetailBand || reportKind_ == 1 || reportKind_ == 5) {
+            return;
+        }
+        const Box b = GetObjectSize(o);
+        const int height = RoundHalfAway(static_cast<long double>(b.height) / std::max(storedRows, 1));
+        SetObjectSize(o, b.left, b.top, b.width, height);
+        BoundsFromSize(o, SizeFlags::All(), target_.ppi);
+        if (auto* grid = dynamic_cast<printables::RuledGrid*>(&o)) {
+            grid->SetRowCount(1);
+        }
+    }
+
+    // A column carries an item a label of the layout already shows: the column is cleared.
+    bool itemPlaced(int layoutNo, int item) const {
+        return exists("KPrt" + std::to_string(layoutNo) + std::to_string(item));
+    }
+
+    template <class Grid>
+    void setColumn(Grid& g, int c, const GridColumn& col, int layoutNo, bool clearItemZero) {
+        g.SetColWidth(c, static_cast<decltype(g.GetColWidth(0))>(col.width) / 10);
+        if (itemPlaced(layoutNo, col.item) || (clearItemZero && col.item == 0)) {
+            g.ResetColumn(c);
+            return;
+        }
+        g.SetColItemNo(c, col.item);
+        if (col.item != -1) {
+            g.SetColText(c, SampleItemText(col.item, sampleLayout()));
+        }
+        g.SetColAlign(c, col.alignment <= 2 ? col.alignment : 0);
+        if (print::Font* f = g.GetColFont(c)) {
+            *f = attributes::FontFrom(col.fontName, col.fontSize, col.fontStyle,
+                                      static_cast<print::Color>(col.fontColour));
+        }
+        g.SetColYen(c, col.yen != 0);
+        g.SetColKanma(c, col.thousands != 0);
+        g.SetColSpace(c, col.spacing);
+        g.SetColLayout(c, col.verticalAlignment <= 2 ? col.verticalAlignment : 0);
+        g.SetColHsyCD(c, col.expenseCategory);
+    }
+
+    void detailGridRecord(const std::string& bytes, const Record& r) {
+        const auto part = static_cast<std::uint8_t>(bytes[1]);
+        if (part == kGridFramePart) {
+            detailGrid(decodeDetailGrid(r, version_));
+        } else if (part == kGridColumnsPart) {
+            if (grid_ != nullptr) {
+                for (const GridColumn& col : decodeGridColumns(r)) {
+                    if (col.index >= 0 && col.index < grid_->ColCount()) {
+                        setColumn(*grid_, col.index, col, gridLayout_, false);
+                        grid_->SetColWrap(col.index, col.wrap != 0);
+                    }
+                }
+            }
+        } else if (part == kGridTextPart) {
+            const GridText t = decodeGridText(r);
+            if (grid_ != nullptr && t.column >= 0 && t.column < grid_->ColCount() &&
+                grid_->GetColItemNo(t.column) == -1) {
+                grid_->SetColText(t.column, t.text);
+            }
+        } else {
+            return;
+        }
+        if (grid_ != nullptr && (paste_ || part == kGridFramePart)) {
+            clearDuplicateItems();
+        }
+    }
+
+    void detailGrid(const DetailGrid& d) {
+        grid_ = nullptr;
+        const GridFrame& f = d.frame;
+        const auto at = place(f.band, f.layout);
+        if (!at) {
+            return;
+        }
+        const std::string name = newName("MPrt", at->second);
+        auto& o = add<printables::TZEMeisaiGridEx>(name, at->first, f.box, f.z);
+        o.LayoutNo = static_cast<std::int16_t>(at->second);
+        attributes::SetGridLook(o, static_cast<print::Color>(f.penColour), f.pens, f.brushColour,
+                                f.brushStyle);
+        o.SetColCount(std::clamp<int>(f.colCount, 1, 255));
+        o.SetRowCount(f.rowCount);
+        if (!paste_) {
+            o.LinkNo = static_cast<std::uint16_t>(std::max<std::int16_t>(f.linkNo, 0));
+        }
+        o.Font = font_;
+        if (version_ < 200) {
+            for (const GridColumn& col : d.oldColumns) {
+                if (col.index >= 0 && col.index < o.ColCount()) {
+                    setColumn(o, col.index, col, at->second, true);
+                }
+            }
+        }
+        if (version_ >= 200 || paste_) {
+            o.ColOffLeft = d.margins[0];
+            o.ColOffTop = d.margins[1];
+            o.ColOffRight = d.margins[2];
+            o.ColOffBottom = d.margins[3];
+        }
+        oneRowOnDetailBand(o, at->first, f.rowCount);
+        fillDetailBand(o, at->first);
+        grid_ = &o;
+        gridName_ = name;
+        gridLayout_ = at->second;
+    }
+
+    // Another detail grid of the layout already prints an item: the grid being read drops it.
+    void clearDuplicateItems() {
+        const std::string prefix = "MPrt" + std::to_string(gridLayout_);
+        auto others = [&](const LayoutDocument& layout) {
+            for (const auto& item : layout.Components()) {
+                if (item->Name == gridName_ || !item->Name.starts_with(prefix)) {
+                    continue;
+                }
+                const auto* other = dynamic_cast<const printables::TZEMeisaiGridEx*>(item->Object.get());
+                if (other == nullptr) {
+                    continue;
+                }
+                for (int oc = 0; oc < other->ColCount(); ++oc) {
+                    const int item = other->GetColItemNo(oc);
+                    if (item == -1) {
+                        continue;
+                    }
+                    for (int c = 0; c < grid_->ColCount(); ++c) {
+                        if (grid_->GetColItemNo(c) == item) {
+                            grid_->ResetColumn(c);
+                        }
+                    }
+                }
+            }
+        };
+        others(target_.layout);
+        others(staged_);
+    }
+
+    void takeOffGrid(const TakeOffGrid& t) {
+        const GridFrame& f = t.frame;
+        const auto at = place(f.band, f.layout);
+        if (!at) {
+            return;
+        }
+        auto& o = add<printables::TZEHiroiGrid>(newName("HPrt", at->second), at->first, f.box, f.z);
+        o.LayoutNo = static_cast<std::int16_t>(at->second);
+        attributes::SetGridLook(o, static_cast<print::Color>(f.penColour), f.pens, f.brushColour,
+                                f.brushStyle);
+        o.SetColCount(std::clamp<int>(f.colCount, 2, 254));
+        o.SetRowCount(f.rowCount);
+        o.LinkNo = static_cast<std::uint16_t>(std::max<std::int16_t>(f.linkNo, 0));
+        o.Font = font_;
+        for (int k = 0; k < 2; ++k) {
+            const GridColumn& col = t.columns[static_cast<std::size_t>(k)];
+            for (int j = k; j < o.ColCount(); j += 2) {
+                setColumn(o, j, col, at->second, false);
+            }
+        }
+        oneRowOnDetailBand(o, at->first, f.rowCount);
+        fillDetailBand(o, at->first);
+        if (!paste_) {
+            const BandGeometry g = geometry(at->first);
+            PullIntoBand(o, g.usableHeight, g.width, target_.ppi);
+            BoundsFromSize(o, SizeFlags::All(), target_.ppi);
+        }
+    }
+
+    // ---- after the last record ----
+
+    // A detail-band owner (detail or take-off grid) and the header grid of the same layout and link
+    // number on the page-header or detail-title band become partners.
+    void pairGrids() {
+        auto gridLink = [](printables::DesignObject* o) -> std::pair<std::uint16_t*, std::string*> {
+            if (auto* m = dynamic_cast<printables::TZEMeisaiGridEx*>(o)) {
+                return {&m->LinkNo, &m->LinkObject};
+            }
+            if (auto* h = dynamic_cast<printables::TZEHiroiGrid*>(o)) {
+                return {&h->LinkNo, &h->LinkObject};
+            }
+            return {nullptr, nullptr};
+        };
+        const auto& items = staged_.Components();
+        for (const auto& owner : items) {
+            auto [ownerNo, ownerLink] = gridLink(owner->Object.get());
+            if (ownerNo == nullptr || *ownerNo == 0 || !ownerLink->empty() || owner->Band != kDetailBand) {
+                continue;
+            }
+            for (const auto& header : items) {
+                if (header.get() == owner.get() || !header->Name.starts_with("MPrt") ||
+                    (header->Band != kHeaderBand && header->Band != kTitleBand) ||
+                    LayoutDigitOf(header->Name) != LayoutDigitOf(owner->Name)) {
+                    continue;
+                }
+                auto [headerNo, headerLink] = gridLink(header->Object.get());
+                if (*headerNo == *ownerNo && headerLink->empty()) {
+                    *ownerLink = header->Name;
+                    *headerLink = owner->Name;
+                    break;
+                }
+            }
+        }
+    }
+
+    void applyZOrder() {
+        std::stable_sort(zOrder_.begin(), zOrder_.end());
+        std::vector<std::string> names;
+        for (const ZKey& key : zOrder_) {
+            names.push_back(key.name);
+        }
+        staged_.BringAllToFront(names);
+    }
+
+    ReadTarget& target_;
+    std::string fileName_;
+    bool headerOnly_;
+    bool paste_;
+    std::string folder_;
+    // A file without header record (clipboard, undo) has the current layouts.
+    std::int16_t version_ = 500;
+    PageDesign page_;
+    std::int16_t reportKind_ = 1;
+    print::Font font_;
+    LayoutDocument staged_;
+    LayoutDocument sample_;
+    std::vector<ZKey> zOrder_;
+    std::map<std::string, int> nextNumber_;
+    printables::TZEMeisaiGridEx* grid_ = nullptr;
+    std::string gridName_;
+    int gridLayout_ = 1;
+};
+
+}  // namespace
+
+void PullIntoBand(printables::DesignObject& Control, int usableHeight, int bandWidth, int ppi) {
+    Box b = GetObjectSize(Control);
+    if (printables::MMToPixel(ppi, static_cast<float>(b.top / 10.0L)) > usableHeight - 8) {
+        b.top = 0;
+    }
+    if (printables::MMToPixel(ppi, static_cast<float>(b.left / 10.0L)) > bandWidth - 8) {
+        b.left = static_cast<std::int16_t>(
+            RoundHalfAway(static_cast<long double>(printables::PixelToMM(bandWidth, ppi)) * 10) - b.width);
+    }
+    SetObjectSize(Control, b.left, b.top, b.width, b.height);
+}
+
+void ReadLayoutRecords(ReadTarget target, const std::vector<std::string>& records,
+                       const std::string& fileName, bool headerOnly, bool pasteMode) {
+    LayoutReader reader(target, fileName, headerOnly, pasteMode);
+    try {
+        reader.read(records);
+    } catch (const LayoutFileError&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw LayoutFileError(fileName + ": " + e.what());
+    }
+    reader.commit();
+}
+
+void ReadLayoutFile(ReadTarget target, const std::string& fileName, bool headerOnly, bool pasteMode) {
+    ReadLayoutRecords(target, readLayoutRecords(fileName, kFullRecordSize), fileName, headerOnly, pasteMode);
+}
+
+void ReadCompactLayoutFile(ReadTarget target, const std::string& fileName, bool headerOnly, bool pasteMode) {
+    ReadLayoutRecords(target, readLayoutRecords(fileName, kCompactRecordSize), fileName, headerOnly,
+                      pasteMode);
+}
+
+}  // namespace layouteditor

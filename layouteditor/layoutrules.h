@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <tuple>
+
+// Rules that the editor's layout readers, its preview and the report engine's readers share, so that
+// a layout reads the same everywhere.
+namespace layouteditor {
+
+// A stored band 1-4 and a stored page layout 1-7; anything else is no place for an object.
+bool validBand(int band);
+bool validDesign(int design);
+
+// Millimetres of a ".mrp" length as tenths, kept inside what a stored length can hold: half away
+// from zero, clamped to 16 bits, a value that is no number 0.
+std::int16_t tenthsOfMM(float mm);
+
+// The real path of a picture named in a layout, relative to the layout's folder: "\" reads as a
+// folder separator and every part is matched without regard to case. A name that leads out of the
+// folder (absolute, a drive, or "..") names nothing.
+std::optional<std::string> picturePath(const std::string& folder, std::string name);
+
+// The folder of a file name with its trailing "/"; "./" for a bare name.
+std::string folderOf(const std::string& fileName);
+
+// The picture file a modern layout names: a lower-case ".bmp" is the bitmap itself, any other
+// name the ".jpg" of that name.
+std::string pictureFileName(const std::string& stored);
+
+// The drawing order of a layout's objects: by band, then z, then name, all as numbers and texts
+// compare, so that a z of 10 comes after 9.
+struct ZKey {
+    int band;
+    int z;
+    std::string name;
+    friend bool operator<(const ZKey& a, const ZKey& b) {
+        return std::tie(a.band, a.z, a.name) < std::tie(b.band, b.z, b.name);
+    }
+};
+
+}  // namespace layouteditor

@@ -1,0 +1,770 @@
+// The oldest layout format (".mrp"): its object slots, its writer and its reader.
+
+#include "layouteditor/legacylayout.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <functional>
+#include <map>
+#include <optional>
+
+#include "layouteditor/itemcatalogue.h"
+#include "layouteditor/layoutfiles.h"
+#include "layouteditor/layoutpage.h"
+#include "layouteditor/layoutrules.h"
+#include "layouteditor/objectattributes.h"
+#include "layouteditor/objectnames.h"
+#include "layouteditor/objectsize.h"
+#include "printables/tzeimageex.h"
+#include "printables/tzelabelex.h"
+#include "printables/tzelinegridex.h"
+#include "printables/tzemeisaigridex.h"
+#include "printables/tzeshapeex.h"
+
+namespace layouteditor {
+
+namespace {
+
+using printables::RoundHalfAway;
+
+constexpr std::int16_t kLegacyVersion = 202;
+
+float mmOf(long double tenths) {
+    return static_cast<float>(tenths / 10);
+}
+
+BoxMM boxMMOf(const Box& b) {
+    return {mmOf(b.left), mmOf(b.top), mmOf(b.width), mmOf(b.height)};
+}
+
+Box boxOfLegacy(const BoxMM& b) {
+    return {tenthsOfMM(b.left), tenthsOfMM(b.top), tenthsOfMM(b.width), tenthsOfMM(b.height)};
+}
+
+// Band and Top of an object in this format: the detail-title band is part of the page header.
+bool legacyPlace(const LegacyWriteContext& context, const DesignItem& item, std::uint8_t& band,
+                 std::uint8_t& layoutNo, BoxMM& box) {
+    const int d = LayoutDigitOf(item.Name);
+    if (d < 1 || d > 2) {
+        return false;
+    }
+    layoutNo = static_cast<std::uint8_t>(d);
+    Box b = GetObjectSize(*item.Object);
+    box = boxMMOf(b);
+    if (item.Band == kTitleBand) {
+        band = kHeaderBand;
+        box.top =
+            mmOf(static_cast<long double>(b.top) + context.PageHeaderHeights[static_cast<std::size_t>(d)]);
+    } else {
+        band = static_cast<std::uint8_t>(item.Band);
+    }
+    return true;
+}
+
+// The stored picture name: without folder and without its extension.
+std::string legacyPictureName(const std::string& file) {
+    const auto slash = file.find_last_of("/\\");
+    std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
+    const auto dot = name.find_last_of('.');
+    if (dot != std::string::npos && dot > 0) {
+        name.erase(dot);
+    }
+    return name;
+}
+
+int itemOfName(const std::string& name) {
+    int item = -1;
+    const std::string_view digits = std::string_view(name).substr(std::min<std::size_t>(5, name.size()));
+    if (std::from_chars(digits.data(), digits.data() + digits.size(), item).ec != std::errc()) {
+        return -1;
+    }
+    return item;
+}
+
+std::int32_t borderAt96(int pixels, int ppi) {
+    return ppi == printables::kScreenPixelsPerInch
+               ? pixels
+               : RoundHalfAway(static_cast<long double>(pixels) * printables::kScreenPixelsPerInch / ppi);
+}
+
+}  // namespace
+
+bool PutLegacyShape(const LegacyWriteContext& context, const DesignItem& item, LegacyShape& slot) {
+    const auto* o = dynamic_cast<const printables::TZEShapeEx*>(item.Object.get());
+    if (o == nullptr || !legacyPlace(context, item, slot.band, slot.layout, slot.box)) {
+        return false;
+    }
+    slot.brushColour = static_cast<std::int32_t>(o->Brush().color);
+    slot.brushStyle = static_cast<std::uint8_t>(o->Brush().style);
+    slot.penColour = static_cast<std::int32_t>(o->Pen().color);
+    slot.penStyle = static_cast<std::uint8_t>(o->Pen().style);
+    slot.penWidth = static_cast<std::uint8_t>(std::clamp(o->Pen().width, 0, 255));
+    slot.shape = o->Shape();
+    slot.z = context.layout.ZOrderIndex(item.Name);
+    return true;
+}
+
+bool PutLegacyPicture(const LegacyWriteContext& context, const DesignItem& item, LegacyPicture& slot) {
+    const auto* o = dynamic_cast<const printables::TZEImageEx*>(item.Object.get());
+    if (o == nullptr || !legacyPlace(context, item, slot.band, slot.layout, slot.box)) {
+        return false;
+    }
+    slot.name = legacyPictureName(o->FileName());
+    slot.autoSize = o->AutoSize() ? 1 : 0;
+    slot.stretch = o->Stretch() ? 1 : 0;
+    slot.z = context.layout.ZOrderIndex(item.Name);
+    return true;
+}
+
+bool PutLegacyText(const LegacyWriteContext& context, const DesignItem& item, LegacyFreeText& slot) {
+    const auto* o = dynamic_cast<const printables::TZELabelEx*>(item.Object.get());
+    if (o == nullptr || !legacyPlace(context, item, slot.band, slot.layout, slot.box)) {
+        return false;
+    }
+    slot.text = o->Caption();
+    slot.alignment = static_cast<std::uint8_t>(o->Alignment());
+    slot.fontName = o->Font().name;
+    slot.fontSize = o->Font().size;
+    slot.fontStyle = attributes::FontStyleOf(o->Font());
+    slot.z = context.layout.ZOrderIndex(item.Name);
+    slot.autoSize = o->MAuto() ? 1 : 0;
+    return true;
+}
+
+bool PutLegacyPrintItem(const LegacyWriteContext& context, const DesignItem& item, LegacyPrintItem& slot) {
+    const auto* o = dynamic_cast<const printables::TZELabelEx*>(item.Object.get());
+    const int itemNo = itemOfName(item.Name);
+    if (o == nullptr || itemNo < 0 || itemNo >= 170 ||
+        !legacyPlace(context, item, slot.band, slot.layout, slot.box)) {
+        return false;
+    }
+    slot.item = static_cast<std::int16_t>(itemNo);
+    slot.alignment = static_cast<std::uint8_t>(o->Alignment());
+    slot.fontName = o->Font().name;
+    slot.fontSize = o->Font().size;
+    slot.fontStyle = attributes::FontStyleOf(o->Font());
+    slot.z = context.layout.ZOrderIndex(item.Name);
+    slot.autoSize = o->MAuto() ? 1 : 0;
+    slot.yen = o->Yen() ? 1 : 0;
+    slot.thousands = o->Kanma() ? 1 : 0;
+    slot.spacing = static_cast<std::int8_t>(o->Space());
+    slot.wrap = o->WordWrap ? 1 : 0;
+    return true;
+}
+
+bool PutLegacyRuleGrid(const LegacyWriteContext& context, const DesignItem& item, LegacyRuleGrid& slot) {
+    const auto* o = dynamic_cast<const printables::TZELineGridEx*>(item.Object.get());
+    if (o == nullptr || !legacyPlace(context, item, slot.band, slot.layout, slot.box)) {
+        return false;
+    }
+    slot.brushColour = static_cast<std::int32_t>(o->Brush().color);
+    slot.brushStyle = static_cast<std::uint8_t>(o->Brush().style);
+    slot.pens = attributes::PensOf(*o);
+    slot.colCount = static_cast<std::uint8_t>(o->ColCount());
+    slot.rowCount = static_cast<std::uint8_t>(std::clamp(o->RowCount(), 0, 255));
+    slot.z = context.layout.ZOrderIndex(item.Name);
+    slot.borders.clear();
+    for (int k = 0; k + 1 < o->ColCount(); ++k) {
+        slot.borders.push_back(borderAt96(o->GetColPos(k), context.ppi));
+    }
+    return true;
+}
+
+void BuildLegacyShape(LayoutDocument& into, const std::string& name, int band, const LegacyShape& s,
+                      int ppi) {
+    auto& o = into.Add<printables::TZEShapeEx>(name, band);
+    const Box b = boxOfLegacy(s.box);
+    SetObjectSize(o, b.left, b.top, b.width, b.height);
+    o.Page = static_cast<std::int16_t>(LayoutDigitOf(name));
+    o.SetBrush({static_cast<print::Color>(s.brushColour), attributes::BrushFrom(s.brushStyle)});
+    o.SetPen({static_cast<print::Color>(s.penColour), s.penWidth > 5 ? 0 : s.penWidth,
+              attributes::PenFrom(s.penStyle)});
+    o.SetShape(s.shape <= 5 ? static_cast<printables::TZEShapeType>(s.shape) : printables::zesRectangle);
+    BoundsFromSize(o, SizeFlags::All(), ppi);
+}
+
+void BuildLegacyPicture(LayoutDocument& into, const std::string& name, int band, const LegacyPicture& p,
+                        const std::string& folder, int ppi) {
+    auto& o = into.Add<printables::TZEImageEx>(name, band);
+    const Box b = boxOfLegacy(p.box);
+    SetObjectSize(o, b.left, b.top, b.width, b.height);
+    const bool plain = !p.name.empty() && p.name.find_first_of("/\\") == std::string::npos &&
+                       p.name.find("..") == std::string::npos;
+    if (plain) {
+        const std::string file = p.name + ".bmp";
+        o.SetFileName(folder + file);
+        if (const auto path = picturePath(folder, file)) {
+            try {
+                o.LoadFromFile(*path);
+            } catch (const std::exception&) {
+                o.SetFileName(*path);  // no picture in it: the place stays empty, the name stays
+            }
+        }
+    } else {
+        o.SetFileName(p.name);
+    }
+    o.SetAutoSize(p.autoSize != 0);
+    o.SetStretch(p.stretch != 0);
+    BoundsFromSize(o, SizeFlags::All(), ppi);
+}
+
+void BuildLegacyText(LayoutDocument& into, const std::string& name, int band, const LegacyFreeText& t,
+                     int ppi) {
+    auto& o = into.Add<printables::TZELabelEx>(name, band);
+    const Box b = boxOfLegacy(t.box);
+    SetObjectSize(o, b.left, b.top, b.width, b.height);
+    o.LayoutNo = static_cast<std::int16_t>(LayoutDigitOf(name));
+    o.SetTransparent(true);
+    o.SetMAuto(false);
+    BoundsFromSize(o, SizeFlags::All(), ppi);
+    o.SetCaption(t.text);
+    o.SetAlignment(attributes::AlignmentFrom(t.alignment));
+    o.SetFont(attributes::FontFrom(t.fontName, t.fontSize, t.fontStyle, print::Font{}.color));
+    o.SetCornerColor(print::kNavy);
+    o.SetMAuto(t.autoSize != 0);
+}
+
+void BuildLegacyPrintItem(LayoutDocument& into, const std::string& name, int band, const LegacyPrintItem& p,
+                          const LayoutDocument& sample, int ppi) {
+    auto& o = into.Add<printables::TZELabelEx>(name, band);
+    const Box b = boxOfLegacy(p.box);
+    SetObjectSize(o, b.left, b.top, b.width, b.height);
+    o.LayoutNo = static_cast<std::int16_t>(LayoutDigitOf(name));
+    o.SetTransparent(true);
+    o.SetMAuto(false);
+    BoundsFromSize(o, SizeFlags::All(), ppi);
+    o.SetCaption(SampleItemText(p.item, sample));
+    o.SetAlignment(attributes::AlignmentFrom(p.alignment));
+    o.SetFont(attributes::FontFrom(p.fontName, p.fontSize, p.fontStyle, print::kBlack));
+    o.SetCornerColor(print::kRed);
+    o.SetYen(p.yen != 0);
+    o.SetKanma(p.thousands != 0);
+    o.SetSpace(p.spacing);
+    o.WordWrap = p.wrap != 0;
+    o.SetMAuto(p.autoSize != 0);
+}
+
+void BuildLegacyRuleGrid(LayoutDocument& into, const std::string& name, int band, const LegacyRuleGrid& g,
+                         int ppi) {
+    auto& o = into.Add<printables::TZELineGridEx>(name, band);
+    const Box b = boxOfLegacy(g.box);
+    SetObjectSize(o, b.left, b.top, b.width, b.height);
+    o.LayoutNo = static_cast<std::int16_t>(LayoutDigitOf(name));
+    attributes::SetGridLook(o, print::kBlack, g.pens, g.brushColour, g.brushStyle);
+    o.SetColCount(std::clamp<int>(g.colCount, 1, 20));
+    o.SetRowCount(g.rowCount);
+    BoundsFromSize(o, SizeFlags::All(), ppi);
+    for (std::size_t k = 0; k < g.borders.size() && static_cast<int>(k) + 1 < o.ColCount(); ++k) {
+        o.SetColPos(static_cast<int>(k), ppi == printables::kScreenPixelsPerInch
+                                             ? g.borders[k]
+                                             : RoundHalfAway(static_cast<long double>(g.borders[k]) * ppi /
+                                                             printables::kScreenPixelsPerInch));
+    }
+}
+
+// ---- the file ----
+
+namespace {
+
+template <class Slot>
+class LegacyPacker {
+public:
+    using Encode = std::function<void(std::span<const Slot>, RecordOut)>;
+    LegacyPacker(std::vector<std::string>& out, std::size_t perRecord, Encode encode)
+        : out_(out), perRecord_(perRecord), encode_(std::move(encode)) {}
+    void add(Slot s) {
+        pending_.push_back(std::move(s));
+        if (pending_.size() == perRecord_) {
+            flush();
+        }
+    }
+    void flush() {
+        if (pending_.empty()) {
+            return;
+        }
+        std::string r(kLegacyRecordSize, '\0');
+        encode_(pending_, RecordOut(r.data(), r.size()));
+        out_.push_back(std::move(r));
+        pending_.clear();
+    }
+
+private:
+    std::vector<std::string>& out_;
+    std::size_t perRecord_;
+    Encode encode_;
+    std::vector<Slot> pending_;
+};
+
+long double cellMM(const std::string& text) {
+    try {
+        return text.empty() ? 0 : std::stold(text);
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+class LegacyWriter {
+public:
+    LegacyWriter(const LayoutDocument& layout, int ppi)
+        : layout_(layout), page_(PageValuesOf(layout)), context_{layout, {}, ppi} {
+        for (std::size_t d = 1; d <= 2; ++d) {
+            context_.PageHeaderHeights[d] = page_.heights[d][kHeaderSlot];
+        }
+    }
+
+    std::vector<std::string> records(bool headerOnly) {
+        header();
+        if (!headerOnly) {
+            expandDetailGrids();
+            objects();
+        }
+        return std::move(out_);
+    }
+
+private:
+    std::vector<const DesignItem*> withPrefix(std::string_view prefix) const {
+        std::vector<const DesignItem*> items;
+        for (const auto& item : layout_.Components()) {
+            if (item->Name.starts_with(prefix)) {
+                items.push_back(item.get());
+            }
+        }
+        return items;
+    }
+
+    void header() {
+        const PageDesign& p = layout_.Page;
+        LegacyHeader h;
+        h.paper = static_cast<std::int16_t>(p.cPgSize);
+        h.customWidth = mmOf(page_.customWidth);
+        h.customHeight = mmOf(page_.customHeight);
+        h.leftMargin = mmOf(page_.margins[0]);
+        h.topMargin = mmOf(page_.margins[1]);
+        h.printStartPage = page_.printStart;
+        h.firstPageNumber = page_.firstNumber;
+        h.pageNumberStyle = static_cast<std::int16_t>(p.Combo2);
+        h.options = {static_cast<std::uint8_t>(p.rSu1),
+                     static_cast<std::uint8_t>(p.rSyou0),
+                     static_cast<std::uint8_t>(p.cSyouSu ? 1 : 0),
+                     static_cast<std::uint8_t>(p.rSu0),
+                     static_cast<std::uint8_t>(p.rTan0),
+                     static_cast<std::uint8_t>(p.rKin0)};
+        h.rowsPerPage = {static_cast<std::int16_t>(page_.rows[1]), static_cast<std::int16_t>(page_.rows[2])};
+        h.detailHeight = static_cast<float>(cellMM(p.LayoutTable[0][kDetailColumn]));
+        for (std::size_t d = 0; d < 2; ++d) {
+            long long sum = RoundHalfAway(cellMM(p.LayoutTable[d][kHeaderColumn]) * 10000);
+            if (p.CbGHead) {
+                sum += RoundHalfAway(cellMM(p.LayoutTable[d][kTitleColumn]) * 10000);
+            }
+            h.headerHeight[d] = static_cast<float>(static_cast<long double>(sum) / 10000);
+        }
+        h.headerTexts = {p.eJiyoM1, p.eJiyoM2, p.eZenM1};
+        h.reportKind = static_cast<char>('0' + std::clamp<int>(layout_.ReportKind, 0, 9));
+        h.version = kLegacyVersion;
+        h.fontName = layout_.DefaultFont.name;
+        h.fontSize = layout_.DefaultFont.size;
+        h.titleMode = static_cast<char>('0' + std::clamp(p.TitleMode, 1, 3));
+        h.titleText = p.eTitle2;
+        h.footerHeight = page_.heights[1][kFooterSlot];
+        std::string r(kLegacyRecordSize, '\0');
+        encodeLegacyHeader(h, RecordOut(r.data(), r.size()));
+        out_.push_back(std::move(r));
+        if (layout_.ReportKind == 1) {
+            const std::array<std::pair<RecordKind, const std::array<std::string, 3>*>, 3> texts = {
+                {{kEstimateTextRecord, &p.eMisM},
+                 {kInvoiceTextRecord, &p.eSeiM},
+                 {kOtherTextRecord, &p.eTaM}}};
+            for (const auto& [kind, lines] : texts) {
+                r.assign(kLegacyRecordSize, '\0');
+                encodeTextLines(kind, {*lines, {}}, RecordOut(r.data(), r.size()));
+                out_.push_back(r);
+            }
+        }
+        r.assign(kLegacyRecordSize, '\0');
+        r[0] = static_cast<char>(kRunningTotalRecord);
+        r[1] = p.cRuiKu ? 1 : 0;
+        out_.push_back(std::move(r));
+    }
+
+    int fontTenths(const print::Font& f) const {
+        const int px = RoundHalfAway(static_cast<long double>(f.size) * context_.ppi / 72);
+        return RoundHalfAway(static_cast<long double>(printables::PixelToMM(px, context_.ppi)) * 10);
+    }
+
+    void expandDetailGrids() {
+        LegacyPacker<LegacyPrintItem> items(
+            out_, kPrintItemSlots,
+            [](std::span<const LegacyPrintItem> s, RecordOut r) { encodeLegacyPrintItems(s, r); });
+        std::vector<LegacyFreeText> texts;
+        std::vector<LegacyRuleGrid> grids;
+        for (const DesignItem* item : withPrefix("MPrt")) {
+            const auto* g = dynamic_cast<const printables::TZEMeisaiGridEx*>(item->Object.get());
+            std::uint8_t band = 0;
+            std::uint8_t layoutNo = 0;
+            BoxMM at;
+            if (g == nullptr || !legacyPlace(context_, *item, band, layoutNo, at)) {
+                continue;
+            }
+            const Box box = GetObjectSize(*g);
+            const long double top =
+                box.top + (item->Band == kTitleBand ? context_.PageHeaderHeights[layoutNo] : 0);
+            const int rows = std::max(g->RowCount(), 1);
+            const int rowH = RoundHalfAway(static_cast<long double>(box.height) / rows);
+            const int mL = g->ColOffLeft;
+            const int mT = g->ColOffTop;
+            const int mR = g->ColOffRight;
+            const int mB = g->ColOffBottom;
+            const int z = layout_.ZOrderIndex(item->Name);
+            long long cum = 0;
+            LegacyRuleGrid rules;
+            rules.band = band;
+            rules.layout = layoutNo;
+            rules.box = at;
+            rules.brushColour = static_cast<std::int32_t>(g->Brush().color);
+            rules.brushStyle = static_cast<std::uint8_t>(g->Brush().style);
+            rules.pens = attributes::PensOf(*g);
+            rules.colCount = static_cast<std::uint8_t>(std::clamp(g->ColCount(), 1, 20));
+            rules.rowCount = static_cast<std::uint8_t>(std::clamp(g->RowCount(), 0, 255));
+            rules.z = z;
+            for (int c = 0; c < g->ColCount(); ++c) {
+                const print::Font font = g->GetColFont(c) != nullptr ? *g->GetColFont(c) : g->Font;
+                const long double left = box.left + RoundHalfAway(static_cast<long double>(cum) * 10 / 10000);
+                const int width = RoundHalfAway(static_cast<long double>(g->GetColWidth(c)) * 10);
+                const int h = fontTenths(font);
+                const int itemNo = g->GetColItemNo(c);
+                const int valign = g->GetColLayout(c);
+                const bool centred = g->GetColAlign(c) == 2;
+                if (itemNo != -1 && itemNo != 293 && itemNo != 294 && itemNo <= 169) {
+                    LegacyPrintItem p;
+                    p.band = band;
+                    p.layout = layoutNo;
+                    const int y = valign == 1   ? RoundHalfAway(static_cast<long double>(rowH - h) / 2)
+                                  : valign == 2 ? rowH - mB - h
+                                                : mT;
+                    p.box = {mmOf(centred ? left : left + mL), mmOf(top + y),
+                             mmOf(centred ? width : width - mL - mR), mmOf(h)};
+                    p.item = static_cast<std::int16_t>(itemNo);
+                    p.alignment = g->GetColAlign(c);
+                    p.fontName = font.name;
+                    p.fontSize = font.size;
+                    p.fontStyle = attributes::FontStyleOf(font);
+                    p.z = z;
+                    p.yen = g->GetColYen(c) ? 1 : 0;
+                    p.thousands = g->GetColKanma(c) ? 1 : 0;
+                    p.spacing = static_cast<std::int8_t>(g->GetColSpace(c));
+                    items.add(std::move(p));
+                } else if (itemNo == -1 && !g->GetColText(c).empty()) {
+                    LegacyFreeText t;
+                    t.band = band;
+                    t.layout = layoutNo;
+                    const int y = valign == 1
+                                      ? RoundHalfAway(static_cast<long double>(rowH + mT - mB - h) / 2)
+                                  : valign == 2 ? rowH - mB - h
+                                                : mT;
+                    t.box = {mmOf(centred ? left : left + mL), mmOf(top + y),
+                             mmOf(centred ? width : width - mL - mR), mmOf(h)};
+                    t.text = g->GetColText(c);
+                    t.alignment = g->GetColAlign(c);
+                    t.fontName = font.name;
+                    t.fontSize = font.size;
+                    t.fontStyle = attributes::FontStyleOf(font);
+                    t.z = z + 1;
+                    texts.push_back(std::move(t));
+                }
+                cum += RoundHalfAway(static_cast<long double>(g->GetColWidth(c)) * 10000);
+                if (c + 1 < g->ColCount() && rules.borders.size() < kMaxGridBorders) {
+                    rules.borders.push_back(
+                        printables::MMToPixel(printables::kScreenPixelsPerInch,
+                                              static_cast<float>(static_cast<long double>(cum) / 10000)));
+                }
+            }
+            grids.push_back(std::move(rules));
+        }
+        items.flush();
+        for (const LegacyFreeText& t : texts) {
+            std::string r(kLegacyRecordSize, '\0');
+            encodeLegacyFreeText(t, RecordOut(r.data(), r.size()));
+            out_.push_back(std::move(r));
+        }
+        LegacyPacker<LegacyRuleGrid> rules(
+            out_, kRuleGridSlots,
+            [](std::span<const LegacyRuleGrid> s, RecordOut r) { encodeLegacyRuleGrids(s, r); });
+        for (LegacyRuleGrid& g : grids) {
+            rules.add(std::move(g));
+        }
+        rules.flush();
+    }
+
+    template <class Slot>
+    void pack(std::string_view prefix, std::size_t perRecord,
+              const std::function<bool(const LegacyWriteContext&, const DesignItem&, Slot&)>& put,
+              const std::function<void(std::span<const Slot>, RecordOut)>& encode) {
+        LegacyPacker<Slot> packer(out_, perRecord, encode);
+        for (const DesignItem* item : withPrefix(prefix)) {
+            Slot s;
+            if (put(context_, *item, s)) {
+                packer.add(std::move(s));
+            }
+        }
+        packer.flush();
+    }
+
+    void objects() {
+        pack<LegacyShape>("SPrt", kLegacyShapeSlots, PutLegacyShape,
+                          [](std::span<const LegacyShape> s, RecordOut r) { encodeLegacyShapes(s, r); });
+        pack<LegacyPicture>(
+            "IPrt", kLegacyPictureSlots, PutLegacyPicture,
+            [](std::span<const LegacyPicture> s, RecordOut r) { encodeLegacyPictures(s, r); });
+        pack<LegacyFreeText>("LPrt", 1, PutLegacyText, [](std::span<const LegacyFreeText> s, RecordOut r) {
+            encodeLegacyFreeText(s.front(), r);
+        });
+        pack<LegacyPrintItem>(
+            "KPrt", kPrintItemSlots, PutLegacyPrintItem,
+            [](std::span<const LegacyPrintItem> s, RecordOut r) { encodeLegacyPrintItems(s, r); });
+        const auto putRuleGrid = [this](const LegacyWriteContext& c, const DesignItem& item,
+                                        LegacyRuleGrid& s) {
+            if (!PutLegacyRuleGrid(c, item, s)) {
+                return false;
+            }
+            if (item.Band == kDetailBand) {
+                const int rows = page_.rows[s.layout];
+                s.rowCount = static_cast<std::uint8_t>(std::clamp(rows, 0, 255));
+                s.box.height = mmOf(static_cast<long double>(rows) * page_.heights[s.layout][kDetailSlot]);
+            }
+            return true;
+        };
+        pack<LegacyRuleGrid>(
+            "GPrt", kRuleGridSlots, putRuleGrid,
+            [](std::span<const LegacyRuleGrid> s, RecordOut r) { encodeLegacyRuleGrids(s, r); });
+    }
+
+    const LayoutDocument& layout_;
+    PageValues page_;
+    LegacyWriteContext context_;
+    std::vector<std::string> out_;
+};
+
+class LegacyReader {
+public:
+    LegacyReader(ReadTarget& target, std::string fileName, bool headerOnly)
+        : target_(target), fileName_(std::move(fileName)), headerOnly_(headerOnly) {
+        page_ = target.layout.Page;
+        reportKind_ = target.layout.ReportKind;
+        font_ = target.layout.DefaultFont;
+        folder_ = target.pictureFolder.empty() ? folderOf(fileName_) : target.pictureFolder;
+        if (!folder_.empty() && folder_.back() != '/') {
+            folder_ += '/';
+        }
+    }
+
+    void read(const std::vector<std::string>& records) {
+        for (const std::string& bytes : records) {
+            const Record r(bytes.data(), bytes.size());
+            switch (recordKind(bytes)) {
+                case kHeaderRecord:
+                    header(decodeLegacyHeader(r));
+                    break;
+                case kEstimateTextRecord:
+                    page_.eMisM = decodeTextLines(r).lines;
+                    break;
+                case kInvoiceTextRecord:
+                    page_.eSeiM = decodeTextLines(r).lines;
+                    break;
+                case kOtherTextRecord:
+                    page_.eTaM = decodeTextLines(r).lines;
+                    break;
+                case kRunningTotalRecord:
+                    page_.cRuiKu = bytes[1] == 1;
+                    break;
+                case kShapeRecord:
+                    for (const LegacyShape& s : decodeLegacyShapes(r)) {
+                        if (const auto band = place(s.band, s.layout, s.z)) {
+                            BuildLegacyShape(staged_, name("SPrt", s.layout), *band, s, target_.ppi);
+                        }
+                    }
+                    break;
+                case kPictureRecord:
+                    for (const LegacyPicture& p : decodeLegacyPictures(r)) {
+                        if (const auto band = place(p.band, p.layout, p.z)) {
+                            BuildLegacyPicture(staged_, name("IPrt", p.layout), *band, p, folder_,
+                                               target_.ppi);
+                        }
+                    }
+                    break;
+                case kFreeTextRecord: {
+                    const LegacyFreeText t = decodeLegacyFreeText(r);
+                    if (const auto band = place(t.band, t.layout, t.z)) {
+                        BuildLegacyText(staged_, name("LPrt", t.layout), *band, t, target_.ppi);
+                    }
+                    break;
+                }
+                case kPrintItemRecord:
+                    for (const LegacyPrintItem& p : decodeLegacyPrintItems(r)) {
+                        printItem(p);
+                    }
+                    break;
+                case kRuleGridRecord:
+                    for (const LegacyRuleGrid& g : decodeLegacyRuleGrids(r)) {
+                        if (const auto band = place(g.band, g.layout, g.z)) {
+                            BuildLegacyRuleGrid(staged_, name("GPrt", g.layout), *band, g, target_.ppi);
+                        }
+                    }
+                    break;
+                default:
+                    break;
+            }
+        }
+        if (!headerOnly_ && version_ > 100) {
+            std::stable_sort(zOrder_.begin(), zOrder_.end());
+            std::vector<std::string> names;
+            for (const ZKey& key : zOrder_) {
+                names.push_back(key.name);
+            }
+            staged_.BringAllToFront(names);
+        }
+    }
+
+    void commit() {
+        LayoutDocument& layout = target_.layout;
+        layout.Page = page_;
+        layout.ReportKind = reportKind_;
+        layout.DefaultFont = font_;
+        layout.TakeObjectsFrom(staged_);
+    }
+
+private:
+    void header(const LegacyHeader& h) {
+        version_ = h.version;
+        const int kind = h.reportKind == 0 ? 1 : h.reportKind - '0';
+        reportKind_ = static_cast<std::int16_t>(kind >= 1 && kind <= 7 ? kind : 1);
+        if (h.paper >= 0 && h.paper <= 10) {
+            page_.cPgSize = h.paper;
+        }
+        page_.ePgWidth = MillimetreText(tenthsOfMM(h.customWidth), true);
+        page_.ePgHeigh = MillimetreText(tenthsOfMM(h.customHeight), true);
+        page_.eYohaku1 = MillimetreText(tenthsOfMM(h.leftMargin), true);
+        page_.eYohaku2 = MillimetreText(tenthsOfMM(h.topMargin), true);
+        page_.ePgSta = h.printStartPage == 0 ? std::string() : std::to_string(h.printStartPage);
+        page_.ePgInt = h.firstPageNumber == 0 ? std::string() : std::to_string(h.firstPageNumber);
+        page_.Combo2 = h.pageNumberStyle >= 0 && h.pageNumberStyle <= 2 ? h.pageNumberStyle : 0;
+        page_.rSu1 = std::min<int>(h.options[0], 2);
+        page_.rSyou0 = std::min<int>(h.options[1], 1);
+        page_.cSyouSu = h.options[2] != 0;
+        page_.rSu0 = std::min<int>(h.options[3], 1);
+        page_.rTan0 = std::min<int>(h.options[4], 1);
+        page_.rKin0 = std::min<int>(h.options[5], 1);
+        page_.eJiyoM1 = h.headerTexts[0];
+        page_.eJiyoM2 = h.headerTexts[1];
+        page_.eZenM1 = h.headerTexts[2];
+        page_.TitleMode = h.titleMode == '2' ? 2 : h.titleMode == '3' ? 3 : 1;
+        page_.eTitle2 = h.titleText;
+        page_.CbGHead = false;
+        for (std::size_t d = 0; d < 2; ++d) {
+            LayoutRow& row = page_.LayoutTable[d];
+            row[kRowsColumn] = std::to_string(h.rowsPerPage[d]);
+            row[kDetailColumn] = MillimetreText(tenthsOfMM(h.detailHeight), false);
+            row[kHeaderColumn] = MillimetreText(tenthsOfMM(h.headerHeight[d]), false);
+            if (h.version > 200) {
+                row[kFooterColumn] = MillimetreText(h.footerHeight, false);
+            }
+            row[kAutoColumn].clear();
+        }
+        if (!h.fontName.empty()) {
+            font_.name = h.fontName;
+        }
+        if (h.fontSize > 0) {
+            font_.size = h.fontSize;
+        }
+    }
+
+    // Band of the slot; objects of a band 4, which this format never wrote, lie on the page header.
+    std::optional<int> place(int band, int layoutNo, int z) {
+        if (!validBand(band) || !validDesign(layoutNo)) {
+            return std::nullopt;
+        }
+        pendingZ_ = {band == kTitleBand ? kHeaderBand : band, z};
+        return pendingZ_.first;
+    }
+
+    bool exists(const std::string& n) const { return target_.layout.Exists(n) || staged_.Exists(n); }
+
+    std::string name(std::string_view prefix, int layoutNo) {
+        // A read only adds names, so the smallest free number never goes down: the search goes on
+        // from where it stopped, and a file of many objects costs no more than one pass.
+        int& from = nextNumber_[std::string(prefix)];
+        for (int n = std::max(from, 1); n <= kMaxObjectNumber; ++n) {
+            bool taken = false;
+            for (int d = 1; d <= kLayoutCount && !taken; ++d) {
+                taken = exists(std::string(prefix) + std::to_string(d) + std::to_string(n));
+            }
+            if (!taken) {
+                from = n + 1;
+                std::string made = std::string(prefix) + std::to_string(layoutNo) + std::to_string(n);
+                zOrder_.push_back({pendingZ_.first, pendingZ_.second, made});
+                return made;
+            }
+        }
+        throw LayoutFileError(fileName_ + " はオブジェクトが多すぎるため読み込めません。");
+    }
+
+    void printItem(const LegacyPrintItem& p) {
+        const auto band = place(p.band, p.layout, p.z);
+        if (!band || p.item < 0 || p.item > kLastItemNo) {
+            return;
+        }
+        const std::string n = "KPrt" + std::to_string(p.layout) + std::to_string(p.item);
+        if (exists(n)) {
+            return;
+        }
+        sample_.Page = page_;
+        sample_.ReportKind = reportKind_;
+        LegacyPrintItem read = p;
+        if (version_ < 200) {
+            read.yen = IsYenItem(p.item) ? 1 : 0;
+            read.thousands = IsNumericItem(p.item) ? 1 : 0;
+        }
+        BuildLegacyPrintItem(staged_, n, *band, read, sample_, target_.ppi);
+        zOrder_.push_back({*band, p.z, n});
+    }
+
+    ReadTarget& target_;
+    std::string fileName_;
+    bool headerOnly_;
+    std::string folder_;
+    std::int16_t version_ = 0;
+    PageDesign page_;
+    std::int16_t reportKind_ = 1;
+    print::Font font_;
+    LayoutDocument staged_;
+    LayoutDocument sample_;
+    std::vector<ZKey> zOrder_;
+    std::map<std::string, int> nextNumber_;
+    std::pair<int, int> pendingZ_{};
+};
+
+}  // namespace
+
+std::vector<std::string> LegacyLayoutFileRecords(const LayoutDocument& layout, bool headerOnly, int ppi) {
+    return LegacyWriter(layout, ppi).records(headerOnly);
+}
+
+void WriteLegacyLayoutFile(const LayoutDocument& layout, const std::string& fileName, bool headerOnly,
+                           int ppi) {
+    WriteLayoutRecords(LegacyLayoutFileRecords(layout, headerOnly, ppi), fileName);
+}
+
+void ReadLegacyLayoutFile(ReadTarget target, const std::string& fileName, bool headerOnly) {
+    const std::vector<std::string> records = readLayoutRecords(fileName, kLegacyRecordSize);
+    LegacyReader reader(target, fileName, headerOnly);
+    try {
+        reader.read(records);
+    } catch (const LayoutFileError&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw LayoutFileError(fileName + ": " + e.what());
+    }
+    reader.commit();
+}
+
+}  // namespace layouteditor

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "layouteditor/layoutdocument.h"
+#include "layouteditor/layoutrecords.h"
+#include "printables/tzeprintablesize.h"
+
+// The object slots of the oldest layout format (".mrp"): one writer per object kind that fills a slot
+// from a design object, and one builder per kind that creates a design object from a slot.
+namespace layouteditor {
+
+// What the writers need of the whole layout.
+struct LegacyWriteContext {
+    const LayoutDocument& layout;
+    // Page-header height of layouts 1 and 2 in 0.1 mm ([1], [2]): the Top shift of the objects of the
+    // detail-title band, which this format puts on the page header.
+    std::array<int, 3> PageHeaderHeights{};
+    int ppi = printables::kScreenPixelsPerInch;
+};
+
+// Each fills `slot` from the object and answers whether it was written: objects of layouts 3-7 and
+// print items above 169 are not.
+bool PutLegacyShape(const LegacyWriteContext& context, const DesignItem& item, LegacyShape& slot);
+bool PutLegacyPicture(const LegacyWriteContext& context, const DesignItem& item, LegacyPicture& slot);
+bool PutLegacyText(const LegacyWriteContext& context, const DesignItem& item, LegacyFreeText& slot);
+bool PutLegacyPrintItem(const LegacyWriteContext& context, const DesignItem& item, LegacyPrintItem& slot);
+bool PutLegacyRuleGrid(const LegacyWriteContext& context, const DesignItem& item, LegacyRuleGrid& slot);
+
+// Each creates the object `name` on `band` of `into` from a slot (sizes RoundHalfAway(mm × 10)).
+void BuildLegacyShape(LayoutDocument& into, const std::string& name, int band, const LegacyShape& s, int ppi);
+// The picture is `folder` + the stored name + ".bmp", loaded when it exists; names that lead out of
+// the folder load nothing.
+void BuildLegacyPicture(LayoutDocument& into, const std::string& name, int band, const LegacyPicture& p,
+                        const std::string& folder, int ppi);
+void BuildLegacyText(LayoutDocument& into, const std::string& name, int band, const LegacyFreeText& t,
+                     int ppi);
+// The caption is the item's sample text in `sample`'s page design.
+void BuildLegacyPrintItem(LayoutDocument& into, const std::string& name, int band, const LegacyPrintItem& p,
+                          const LayoutDocument& sample, int ppi);
+void BuildLegacyRuleGrid(LayoutDocument& into, const std::string& name, int band, const LegacyRuleGrid& g,
+                         int ppi);
+
+}  // namespace layouteditor
