@@ -1,5 +1,6 @@
 #include "printing/layoutslots.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -16,14 +17,6 @@ constexpr std::array<const char*, 4> kSlotExtensions = {".rp5", ".rp4", ".rp2", 
 constexpr std::size_t kRecordSize = 225;
 constexpr std::size_t kLegacyRecordSize = 193;
 constexpr int kLegacyVersionWithoutPixelOption = 202;
-
-std::string readPrefix(const std::string& path, std::size_t size) {
-    std::ifstream in(path, std::ios::binary);
-    std::string bytes(size, '\0');
-    in.read(bytes.data(), static_cast<std::streamsize>(size));
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
-    return bytes;
-}
 
 int le16s(const std::string& b, std::size_t at) {
     const auto v = static_cast<std::uint16_t>(static_cast<unsigned char>(b[at]) |
@@ -100,25 +93,85 @@ void RefreshFileInfo(RepGrid& grid, const std::string& layoutFolder, char report
             continue;
         }
         slot.exists = true;
-        if (slot.ext != ".mrp") {
-            const std::string rec = readPrefix(*path, kRecordSize);
-            if (rec.size() < kRecordSize) {
-                continue;
-            }
-            slot.kind = rec[3];
-            slot.paper = PaperDescription(le16s(rec, 4), le16u(rec, 6) / 10.0, le16u(rec, 8) / 10.0);
-        } else {
-            const std::string rec = readPrefix(*path, kLegacyRecordSize);
-            if (rec.size() < kLegacyRecordSize) {
-                continue;
-            }
-            slot.kind = rec[138];
-            const int version = le16s(rec, 139);
-            slot.legacy120 =
-                (slot.kind == reportKind || slot.kind == 0) && version < kLegacyVersionWithoutPixelOption;
-            slot.paper = PaperDescription(le16s(rec, 1), le32f(rec, 3), le32f(rec, 7));
+        const std::optional<LayoutFileProbe> probe = ProbeLayoutFile(*path, slot.ext == ".mrp");
+        if (!probe) {
+            continue;
+        }
+        slot.kind = probe->kind;
+        slot.paper = probe->paper;
+        slot.legacy120 = probe->olderThan202 && (slot.kind == reportKind || slot.kind == 0);
+    }
+}
+
+std::optional<LayoutFileProbe> ProbeLayoutFile(const std::string& path, bool legacy) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return std::nullopt;
+    }
+    const std::size_t size = legacy ? kLegacyRecordSize : kRecordSize;
+    std::string rec(size, '\0');
+    in.read(rec.data(), static_cast<std::streamsize>(size));
+    if (static_cast<std::size_t>(in.gcount()) < size) {
+        return std::nullopt;
+    }
+    LayoutFileProbe probe;
+    probe.legacy = legacy;
+    if (!legacy) {
+        probe.kind = rec[3];
+        probe.paper = PaperDescription(le16s(rec, 4), le16u(rec, 6) / 10.0, le16u(rec, 8) / 10.0);
+    } else {
+        probe.kind = rec[138];
+        probe.olderThan202 = le16u(rec, 139) < kLegacyVersionWithoutPixelOption;
+        probe.paper = PaperDescription(le16s(rec, 1), le32f(rec, 3), le32f(rec, 7));
+    }
+    return probe;
+}
+
+LayoutListing ListLayoutFiles(const std::string& layoutFolder, int reportKind) {
+    namespace fs = std::filesystem;
+    LayoutListing listing;
+    if (layoutFolder.empty()) {
+        return listing;
+    }
+    std::vector<fs::path> paths;
+    std::error_code ec;
+    for (fs::directory_iterator it(fs::path(layoutFolder), ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code typeError;
+        if (it->is_directory(typeError)) {
+            continue;
+        }
+        const std::string ext = it->path().extension().string();
+        if (std::find(kSlotExtensions.begin(), kSlotExtensions.end(), ext) != kSlotExtensions.end()) {
+            paths.push_back(it->path());
         }
     }
+    std::sort(paths.begin(), paths.end());
+    const char wanted = static_cast<char>('0' + reportKind);
+    for (const fs::path& path : paths) {
+        const std::string name = path.filename().string();
+        const std::optional<LayoutFileProbe> probe =
+            ProbeLayoutFile(path.string(), path.extension() == ".mrp");
+        if (!probe) {
+            listing.skipped.push_back(name);
+            continue;
+        }
+        if (reportKind < 0 || reportKind > 9 || probe->kind != wanted) {
+            continue;
+        }
+        listing.files.push_back({name, (probe->olderThan202 ? "10" : "11") + probe->paper});
+    }
+    return listing;
+}
+
+std::string SkippedLayoutsMessage(const std::vector<std::string>& skipped) {
+    if (skipped.empty()) {
+        return {};
+    }
+    std::string message = "\r\n次のﾚﾎﾟｰﾄﾌｧｲﾙは読めないため一覧に入れていません";
+    for (const std::string& name : skipped) {
+        message += "\r\n" + name;
+    }
+    return message;
 }
 
 std::optional<int> SlotFromStored(std::string_view stored) {
@@ -280,10 +333,13 @@ ItemNameParts SplitItemName(const std::string& name, bool has150, bool has323, b
 
 std::optional<std::string> RowlessPageKindError(const ReportLayoutState& state,
                                                 const std::vector<int>& itemDesigns,
-                                                const std::string& layoutName) {
+                                                const std::string& layoutName, bool firstPageIsCover) {
     auto refuse = [&layoutName](const std::string& page) {
         return "\r\n" + layoutName + "\r\n" + page + "の明細行数が 0 のため印刷できません";
     };
+    if (!firstPageIsCover && state.DetailRows[1] <= 0) {
+        return refuse("1ﾍﾟｰｼﾞ目");
+    }
     if (state.DetailRows[2] <= 0) {
         return refuse(state.FirstPageWithoutRows ? std::string("表紙の次のﾍﾟｰｼﾞ")
                                                  : std::string("2ﾍﾟｰｼﾞ目以降"));

@@ -39,6 +39,38 @@ bool IsPlainSlotName(std::string_view name);
 // first record stays listed as existing but without kind or paper.
 void RefreshFileInfo(RepGrid& grid, const std::string& layoutFolder, char reportKind);
 
+// What the first record of a layout file tells without reading the layout.
+struct LayoutFileProbe {
+    char kind = 0;        // report-kind character
+    std::string paper;    // PaperDescription of its paper
+    bool legacy = false;  // 193-byte records (".mrp")
+    // A legacy layout older than version 202: its rule grids were placed at a design resolution
+    // that the dialogs' resolution option may correct.
+    bool olderThan202 = false;
+};
+// Reads the first record of `path`: 193-byte records when `legacy`, else 225-byte. Nullopt when
+// the file cannot be opened or is shorter than one record.
+std::optional<LayoutFileProbe> ProbeLayoutFile(const std::string& path, bool legacy);
+
+// The layout files of one report kind in the layout folder, as the list print dialogs offer them.
+struct ListedLayout {
+    std::string fileName;  // without folder
+    // "11" or "10" (a legacy layout to which the resolution option applies) and the paper text.
+    std::string attributes;
+};
+struct LayoutListing {
+    std::vector<ListedLayout> files;  // in name order
+    // Files of a layout extension that could not be opened or are shorter than one record.
+    std::vector<std::string> skipped;
+};
+// Every file of the folder whose extension is exactly ".rp5", ".rp4", ".rp2" or ".mrp" (as written,
+// lower case) and whose report-kind character is the decimal text of `reportKind`. An empty or
+// missing folder lists nothing.
+LayoutListing ListLayoutFiles(const std::string& layoutFolder, int reportKind);
+
+// The message naming the files a listing left out; empty when there are none.
+std::string SkippedLayoutsMessage(const std::vector<std::string>& skipped);
+
 // The full path of a slot's file, or nullopt when it is not (any longer) in the layout folder.
 std::optional<std::string> SlotFilePath(const RepSlot& slot, const std::string& layoutFolder);
 
@@ -122,8 +154,10 @@ ItemNameParts SplitItemName(const std::string& name, bool has150, bool has323, b
 // pages of item 0 and every item without its own design; `itemDesigns` are the items' chosen
 // designs (3-7; others are ignored). A first page without rows is the cover and is fine.
 // nullopt when the layout can run; the message names the layout file and the page kind.
+// `firstPageIsCover` false: the report has no cover (the lists), so a first page without rows is
+// refused as well.
 std::optional<std::string> RowlessPageKindError(const ReportLayoutState& state,
                                                 const std::vector<int>& itemDesigns,
-                                                const std::string& layoutName);
+                                                const std::string& layoutName, bool firstPageIsCover = true);
 
 }  // namespace printing

@@ -1,7 +1,5 @@
 #include "printing/tfrmqr3.h"
 
-#include <QByteArray>
-#include <QImage>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -16,6 +14,7 @@
 #include "platform/text/format.h"
 #include "printables/tzeprintablesize.h"
 #include "printing/estimatereport.h"
+#include "printing/itempicture.h"
 #include "printing/layoutslots.h"
 #include "printing/numberitems.h"
 #include "printing/zeqrio.h"
@@ -79,38 +78,6 @@ double costRoundedFactor(double product) {
 }
 
 }  // namespace
-
-std::optional<PicturePlace> FitPicture(int pictureWidth, int pictureHeight, int boxLeft, int boxWidth,
-                                       int boxHeight, TAlignment alignment, int currentLeft) {
-    if (pictureWidth <= 0 || pictureHeight <= 0 || boxWidth <= 0 || boxHeight <= 0) {
-        return std::nullopt;
-    }
-    PicturePlace p;
-    const long double w = pictureWidth;
-    const long double h = pictureHeight;
-    if (static_cast<long double>(boxHeight) >= boxWidth * h / w) {
-        p.width = boxWidth;
-        p.height = printables::RoundHalfEven(boxWidth / w * h);
-    } else {
-        p.height = boxHeight;
-        p.width = printables::RoundHalfEven(boxHeight / h * w);
-    }
-    if (p.width <= 0 || p.height <= 0) {
-        return std::nullopt;
-    }
-    switch (alignment) {
-        case TAlignment::taRightJustify:
-            p.left = boxLeft + boxWidth - p.width;
-            break;
-        case TAlignment::taCenter:
-            p.left = boxLeft + (boxWidth - p.width) / 2;
-            break;
-        default:
-            p.left = currentLeft;
-            break;
-    }
-    return p;
-}
 
 CostReportTables CostReportTablesOf(core::TFrmDbm& dbm, std::string misNo) {
     std::optional<int> hikCD;
@@ -435,28 +402,7 @@ void TFrmQr3::fillItemName(int c) {
 }
 
 void TFrmQr3::fillPicture(int c) {
-    const std::string digits = std::to_string(20 + c) + "293";
-    auto* image = Find<TQRImage>("IPr" + digits);
-    auto* box = Find<TZEQRLabel>("KPr" + digits);
-    if (image == nullptr || box == nullptr) {
-        return;
-    }
-    const std::string bytes = tables_.Mei.field("fImage").asBlob();
-    if (bytes.empty()) {
-        return;
-    }
-    QImage picture;
-    if (!picture.loadFromData(QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())))) {
-        return;
-    }
-    const std::optional<PicturePlace> place =
-        FitPicture(picture.width(), picture.height(), box->Left(), box->Width(), box->Height(),
-                   box->Alignment(), image->Left());
-    if (!place) {
-        return;
-    }
-    image->Picture = picture.copy();
-    image->SetBounds(place->left, image->Top(), place->width, place->height);
+    SetItemPicture(*this, 20 + c, tables_.Mei.field("fImage").asBlob());
 }
 
 void TFrmQr3::FillDetailLabels() {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/db/table.h"
+#include "printing/itempicture.h"
 #include "printing/tfrmqr0.h"
 
 namespace core {
@@ -61,20 +62,6 @@ enum ItemTotal {
     kTotalDiffCost,    // 097 原価数×(原価-ﾏｽﾀ原価)
     kItemTotalCount
 };
-
-// Where a picture of the given size goes in a label's box (both in pixels of the layout's
-// objects), keeping its proportions: as wide as the box when that leaves it no higher than the box,
-// else as high, halves to even. A right-aligned box puts its right edge on the box's, a centred one
-// centres it; a left-aligned one keeps `currentLeft`. Nullopt when the box or the picture has no
-// area, so nothing is drawn.
-struct PicturePlace {
-    int left = 0;
-    int width = 0;
-    int height = 0;
-    friend bool operator==(const PicturePlace&, const PicturePlace&) = default;
-};
-std::optional<PicturePlace> FitPicture(int pictureWidth, int pictureHeight, int boxLeft, int boxWidth,
-                                       int boxHeight, printables::TAlignment alignment, int currentLeft);
 
 class TFrmQr3 : public TFrmQr0 {
 public:

@@ -199,6 +199,8 @@ public:
     void MnLstZaiClick();
     // "発注書(&L)": the print dialog for the purchase order.
     void MnLstHatClick();
+    // "品名ﾏｽﾀ(&H)": the item-master list's print dialog with the list's layouts.
+    void K3Click();
     void ShowPrintDialog(std::optional<char> kind) override;
     // Takes ShowPrintDialog's place when set (tests); empty: the current estimate window's print
     // dialog opens.

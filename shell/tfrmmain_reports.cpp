@@ -9,8 +9,10 @@
 #include <memory>
 #include <optional>
 
+#include "core/tfrmdbm.h"
 #include "estimate/tfrmmis.h"
 #include "printing/tfrmpg1.h"
+#include "printing/tfrmpg2.h"
 #include "shell/tfrmmain.h"
 
 namespace shell {
@@ -24,6 +26,18 @@ estimate::TFrmMis* activeCurrentDocument(QMdiArea* area) {
     return child != nullptr && w != nullptr && child->widget() == w ? w : nullptr;
 }
 
+// What the list print dialogs take from the main window.
+class MainListPrintHost final : public printing::ListPrintHost {
+public:
+    explicit MainListPrintHost(TFrmMain& main) : main_(main) {}
+    std::string LayoutFolder() override { return main_.repDir(); }
+    printing::PrintRangeSettings& PrtDlg1() override { return main_.PrtDlg1; }
+    bool PrinterSetup() override { return main_.PrinterSetup(); }
+
+private:
+    TFrmMain& main_;
+};
+
 }  // namespace
 
 void TFrmMain::createReportMenu() {
@@ -32,6 +46,8 @@ void TFrmMain::createReportMenu() {
     connect(MnLstGen, &QAction::triggered, this, [this] { MnLstGenClick(); });
     connect(MnLstZai, &QAction::triggered, this, [this] { MnLstZaiClick(); });
     connect(MnLstHat, &QAction::triggered, this, [this] { MnLstHatClick(); });
+    connect(K3, &QAction::triggered, this, [this] { K3Click(); });
+    K3->setEnabled(true);
 }
 
 void TFrmMain::KR1Click() {
@@ -77,6 +93,17 @@ void TFrmMain::MnLstZaiClick() {
 
 void TFrmMain::MnLstHatClick() {
     ShowPrintDialog('5');
+}
+
+void TFrmMain::K3Click() {
+    if (core::FrmDbm == nullptr) {
+        return;
+    }
+    MainListPrintHost host(*this);
+    printing::TFrmPg2 dialog(host, *core::FrmDbm, this);
+    dialog.ReportKind = 4;
+    dialog.ListReportFiles();
+    dialog.exec();
 }
 
 void TFrmMain::ShowPrintDialog(std::optional<char> kind) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "tests/support/tempdir.h"
 
@@ -123,6 +124,43 @@ TEST(RefreshFileInfo, NamesLeavingTheFolderCountAsMissing) {
     for (int i = 0; i < 4; ++i) {
         EXPECT_FALSE(grid[static_cast<std::size_t>(i)].exists) << i;
     }
+}
+
+// The list dialogs' listing: the kind's files in name order with their attributes, extensions as
+// written, a file too short or unreadable left out and named.
+TEST(ListLayoutFiles, KindsPapersAndSkippedFiles) {
+    TempDir dir;
+    writeBytes(dir / "b-list.rp5", slotLayoutRecord('4', 1));
+    writeBytes(dir / "a-custom.rp4", slotLayoutRecord('4', 10, 2105, 2970));
+    writeBytes(dir / "c-old.mrp", slotLegacyRecord('4', 200, 7));
+    writeBytes(dir / "d-new.mrp", slotLegacyRecord('4', 202, 99));
+    writeBytes(dir / "e-estimate.rp5", slotLayoutRecord('1', 1));
+    writeBytes(dir / "LIST.RP5", slotLayoutRecord('4', 1));
+    writeBytes(dir / "list.txt", slotLayoutRecord('4', 1));
+    writeBytes(dir / ".hidden.rp2", slotLayoutRecord('4', 4));
+    writeBytes(dir / "short.rp5", std::string(224, '4'));
+    writeBytes(dir / "short.mrp", slotLayoutRecord('4', 1).substr(0, 192));
+    std::filesystem::create_directory(dir / "folder.rp5");
+
+    const printing::LayoutListing listing = printing::ListLayoutFiles(dir.path().string(), 4);
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const auto& f : listing.files) {
+        files.emplace_back(f.fileName, f.attributes);
+    }
+    EXPECT_EQ(files, (std::vector<std::pair<std::string, std::string>>{{".hidden.rp2", "11B5横"},
+                                                                       {"a-custom.rp4", "11ｶｽﾀﾑ 210.5×297"},
+                                                                       {"b-list.rp5", "11A4"},
+                                                                       {"c-old.mrp", "10A3横"},
+                                                                       {"d-new.mrp", "11"}}));
+    EXPECT_EQ(listing.skipped, (std::vector<std::string>{"short.mrp", "short.rp5"}));
+    const std::string message = printing::SkippedLayoutsMessage(listing.skipped);
+    EXPECT_NE(message.find("short.mrp"), std::string::npos);
+    EXPECT_NE(message.find("short.rp5"), std::string::npos);
+    EXPECT_EQ(printing::SkippedLayoutsMessage({}), "");
+
+    EXPECT_EQ(printing::ListLayoutFiles(dir.path().string(), 1).files.size(), 1U);
+    EXPECT_TRUE(printing::ListLayoutFiles("", 4).files.empty());
+    EXPECT_TRUE(printing::ListLayoutFiles((dir / "missing").string(), 4).files.empty());
 }
 
 TEST(SlotNumbers, StoredTextSelectsSlot) {
@@ -251,6 +289,8 @@ TEST(SplitItemName, LabelsAndUnderscores) {
         {"AB_CD_EF_GH", true, true, true, "AB", "CD", "EF GH"},
         {"AB_CD", false, true, true, "AB CD", "", ""},
         {"鋼管＿白_ガス", true, false, false, "鋼管＿白", "ガス", ""},  // full-width "＿" is not a split
+        // "ダ" is 0x83 0x5F in the layout's code page: only a single-byte "_" splits.
+        {"ダクト_角", true, true, true, "ダクト", "角", ""},
         {"", true, true, true, "", "", ""},
     };
     for (const Case& c : cases) {
@@ -287,6 +327,20 @@ TEST(RowlessPageKindError, RefusesPageKindsThatTakeLinesWithoutRows) {
     ASSERT_TRUE(design);
     EXPECT_NE(design->find("4"), std::string::npos);
     EXPECT_EQ(printing::RowlessPageKindError(s, {0, 2, 8, 3}, "est"), std::nullopt);
+
+    // The lists have no cover: a first page without rows is refused as well.
+    s.DetailRows = {0, 0, 25, 25, 25, 25, 25, 25};
+    s.FirstPageWithoutRows = true;
+    EXPECT_EQ(printing::RowlessPageKindError(s, {}, "list"), std::nullopt);
+    const auto first = printing::RowlessPageKindError(s, {}, "list", false);
+    ASSERT_TRUE(first);
+    EXPECT_NE(first->find("1ﾍﾟｰｼﾞ目"), std::string::npos);
+    s.DetailRows[1] = 10;
+    s.DetailRows[2] = 0;
+    s.FirstPageWithoutRows = false;
+    const auto later = printing::RowlessPageKindError(s, {}, "list", false);
+    ASSERT_TRUE(later);
+    EXPECT_NE(later->find("2ﾍﾟｰｼﾞ目以降"), std::string::npos);
 }
 
 }  // namespace

@@ -1,0 +1,168 @@
+// A preview of the item-master list of a 20,000-item master through the shipped list layout into
+// the preview store, against walking the same items through the table layer (the floor of any
+// report of them), both measured in the same run.
+//
+// The master: 20 classes of 1,000 items each.
+// - Preview: RunItemMasterList in preview mode over the whole master, every page recorded.
+// - Walk: every item read field by field as the list's layout reads them.
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+#include <QGuiApplication>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "bench/ratioreporter.h"
+#include "core/schema.h"
+#include "layouteditor/layoutdescription.h"
+#include "platform/db/database.h"
+#include "platform/db/session.h"
+#include "platform/db/table.h"
+#include "printing/tfrmqr4.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kClasses = 20;
+constexpr int kItemsPerClass = 1000;
+
+class ItemMaster {
+public:
+    ItemMaster() {
+        folder_ = fs::temp_directory_path() / ("zolt-bench-itemlist-" + std::to_string(getpid()));
+        fs::create_directories(folder_ / "preview");
+        session = std::make_unique<db::Session>("Session2", std::make_shared<db::Aliases>());
+        session->addAlias("ZOLTHIN6", folder_.string() + "/");
+        auto database = db::Database::open(folder_);
+        for (const char* name : {"M8HINMEI.DB", "M7HIMST.DB", "M6hink.DB"}) {
+            database->createTable(core::tableDef(name));
+        }
+        db::Transaction tx(*database);
+        db::Table hik(*session, "ZOLTHIN6", "M6hink.DB");
+        hik.open();
+        hik.append();
+        hik.field("fCD").setInteger(1);
+        hik.field("fMei").setString("標準");
+        hik.post();
+        db::Table classes(*session, "ZOLTHIN6", "M7HIMST.DB");
+        db::Table items(*session, "ZOLTHIN6", "M8HINMEI.DB");
+        classes.open();
+        items.open();
+        for (int c = 1; c <= kClasses; ++c) {
+            classes.append();
+            classes.field("fCD").setInteger(c);
+            classes.field("fMei").setString("分類" + std::to_string(c));
+            classes.field("fHinsyu").setInteger(c * 10);
+            classes.post();
+            for (int i = 0; i < kItemsPerClass; ++i) {
+                items.append();
+                items.field("fCD").setInteger(c * 1000 + i);
+                items.field("fHinban").setString("HB-" + std::to_string(c * 1000 + i));
+                items.field("fMei").setString("鋼材_規格" + std::to_string(i));
+                items.field("fTani").setString("本");
+                items.field("fTanka").setFloat(1234.5);
+                items.field("fGenka").setFloat(987.0);
+                items.post();
+            }
+        }
+        tx.commit();
+
+        std::ifstream in(fs::path(ZOLT_SOURCE_DIR) / "printing" / "defaultlayouts" / "itemmaster-list.txt");
+        std::ostringstream text;
+        text << in.rdbuf();
+        layout = (folder_ / "list.rp5").string();
+        layouteditor::WriteLayoutFile(layouteditor::LayoutRecordsFromDescription(text.str()), layout);
+    }
+    ~ItemMaster() {
+        session.reset();
+        std::error_code ec;
+        fs::remove_all(folder_, ec);
+    }
+
+    std::string previewRoot() const { return (folder_ / "preview").string(); }
+
+    std::unique_ptr<db::Session> session;
+    std::string layout;
+
+private:
+    fs::path folder_;
+};
+
+ItemMaster& master() {
+    static ItemMaster m;
+    return m;
+}
+
+void BM_Preview(benchmark::State& state) {
+    ItemMaster& m = master();
+    db::Table hme(*m.session, "ZOLTHIN6", "M7HIMST.DB");
+    db::Table hik(*m.session, "ZOLTHIN6", "M6hink.DB");
+    db::Table hin(*m.session, "ZOLTHIN6", "M8HINMEI.DB");
+    hme.open();
+    hin.open();
+    const printing::ItemListTables tables{*m.session, "ZOLTHIN6", hme, hik, hin, 1};
+    printing::ItemListRequest request;
+    request.LayoutFile = m.layout;
+    request.PreviewMode = true;
+    int pages = 0;
+    const auto prepare = [&m, &pages](printing::TFrmQr4& form) {
+        form.PreviewRoot = m.previewRoot();
+        form.ShowPreview = [&pages](const print::PreviewStore& store) {
+            pages = store.pageCount();
+            return 0;
+        };
+    };
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(printing::RunItemMasterList(request, tables, prepare));
+    }
+    state.counters["pages"] = pages;
+}
+
+void BM_Walk(benchmark::State& state) {
+    ItemMaster& m = master();
+    db::Table items(*m.session, "ZOLTHIN6", "M8HINMEI.DB");
+    items.open();
+    for (auto _ : state) {
+        std::size_t bytes = 0;
+        items.setRange({db::Value(0)}, {db::Value(99999)});
+        for (items.first(); !items.eof(); items.next()) {
+            for (const char* f : {"fCD", "fHinban", "fMei", "fTani", "fTanka", "fGenka"}) {
+                bytes += items.field(f).asString().size();
+            }
+        }
+        benchmark::DoNotOptimize(bytes);
+    }
+}
+
+BENCHMARK(BM_Preview)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Walk)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // The report measures its texts with the platform's fonts and takes its sheet from the printer.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    std::printf("item master: %d classes x %d items\n", kClasses, kItemsPerClass);
+    master();
+    bench::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double r = reporter.ratio("BM_Preview", "BM_Walk");
+    if (r > 0) {
+        std::printf("item list: BM_Preview / BM_Walk = %.1f (time over walking the same items)\n", r);
+    }
+    benchmark::Shutdown();
+    return 0;
+}

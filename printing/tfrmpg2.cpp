@@ -1,0 +1,309 @@
+#include "printing/tfrmpg2.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <memory>
+#include <optional>
+
+#include "core/tfrmdbm.h"
+#include "platform/db/table.h"
+#include "platform/text/format.h"
+#include "platform/ui/messagebox.h"
+#include "platform/ui/qtconvert.h"
+#include "printing/layoutslots.h"
+#include "printing/tfrmpmsg.h"
+#include "printing/tfrmprv2.h"
+#include "printing/tfrmqr4.h"
+
+namespace printing {
+
+namespace {
+
+using ui::qs;
+
+// The value of a code edit: empty is 0; nullopt for a text that is no 32-bit number.
+std::optional<std::int32_t> pg2CodeOf(const QLineEdit* edit) {
+    const std::string text = ui::str(edit->text());
+    if (text.empty()) {
+        return 0;
+    }
+    return text::parseInt(text);
+}
+
+}  // namespace
+
+TFrmPg2::TFrmPg2(ListPrintHost& host, core::TFrmDbm& dbm, QWidget* parent)
+    : QDialog(parent), host_(host), dbm_(dbm) {
+    setWindowTitle(qs("印刷"));
+    QFont font(qs("ＭＳ Ｐゴシック"));
+    font.setPixelSize(12);
+    setFont(font);
+    auto* root = new QVBoxLayout(this);
+
+    GroupBox1 = new QGroupBox(qs("範囲指定（品ｺｰﾄﾞ）"), this);
+    auto* range = new QHBoxLayout(GroupBox1);
+    Edit1 = new QLineEdit(GroupBox1);
+    Edit2 = new QLineEdit(GroupBox1);
+    range->addWidget(Edit1);
+    range->addWidget(new QLabel(qs("～"), GroupBox1));
+    range->addWidget(Edit2);
+    root->addWidget(GroupBox1);
+
+    GroupBox2 = new QGroupBox(qs("ﾚﾎﾟｰﾄ ﾌｧｲﾙ"), this);
+    auto* files = new QGridLayout(GroupBox2);
+    LbKami = new QLabel(GroupBox2);
+    ListBox1 = new QListWidget(GroupBox2);
+    files->addWidget(new QLabel(qs("用紙ｻｲｽﾞ"), GroupBox2), 0, 0);
+    files->addWidget(LbKami, 0, 1);
+    files->addWidget(ListBox1, 1, 0, 1, 2);
+    files->setColumnStretch(1, 1);
+    root->addWidget(GroupBox2, 1);
+
+    GroupBox3 = new QGroupBox(qs("ｵﾌﾟｼｮﾝ"), this);
+    auto* options = new QVBoxLayout(GroupBox3);
+    cbDefault = new QCheckBox(qs("ﾌﾟﾘﾝﾀの用紙設定に合わせて印刷する"), GroupBox3);
+    options->addWidget(cbDefault);
+    root->addWidget(GroupBox3);
+
+    GrLGrid = new QGroupBox(qs("罫線 (ｸﾞﾘｯﾄﾞ) ｵﾌﾟｼｮﾝ"), this);
+    auto* grid = new QVBoxLayout(GrLGrid);
+    CbFPixel = new QCheckBox(qs("大きいﾌｫﾝﾄ(120dpi)で設計したﾚﾎﾟｰﾄ"), GrLGrid);
+    grid->addWidget(CbFPixel);
+    root->addWidget(GrLGrid);
+
+    auto* buttons = new QGridLayout;
+    BtnPrt = new QPushButton(qs("印刷(&P)"), this);
+    Button2 = new QPushButton(qs("ｷｬﾝｾﾙ"), this);
+    BtnPre = new QPushButton(qs("ﾌﾟﾚﾋﾞｭｰ(&W)"), this);
+    BtnSet = new QPushButton(qs("ﾌﾟﾘﾝﾀの設定..."), this);
+    buttons->addWidget(BtnPrt, 0, 0);
+    buttons->addWidget(Button2, 0, 1);
+    buttons->addWidget(BtnPre, 1, 0);
+    buttons->addWidget(BtnSet, 1, 1);
+    root->addLayout(buttons);
+    BtnPrt->setDefault(true);
+
+    for (QLineEdit* edit : {Edit1, Edit2}) {
+        edit->installEventFilter(this);
+    }
+    connect(ListBox1, &QListWidget::currentRowChanged, this, [this](int) { ListBox1Click(); });
+    connect(BtnPrt, &QPushButton::clicked, this, [this] { BtnPreClick(BtnPrt); });
+    connect(BtnPre, &QPushButton::clicked, this, [this] { BtnPreClick(BtnPre); });
+    connect(BtnSet, &QPushButton::clicked, this, &TFrmPg2::BtnSetClick);
+    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+
+    // The dialog keeps its designed size whatever the screen's resolution.
+    setFixedSize(sizeHint().expandedTo(QSize(352, 352)));
+    FormCreate();
+}
+
+void TFrmPg2::FormCreate() {
+    Attributes.clear();
+    const int dpi = logicalDpiX();
+    if (dpi == 120) {
+        CbFPixel->setText(qs("小さいﾌｫﾝﾄ(96dpi)で設計したﾚﾎﾟｰﾄ"));
+    } else if (dpi != 96) {
+        CbFPixel->setEnabled(false);
+    }
+}
+
+void TFrmPg2::ListReportFiles() {
+    if (ReportKind == 4) {
+        setWindowTitle(qs("品名ﾏｽﾀ 印刷"));
+    }
+    const LayoutListing listing = ListLayoutFiles(host_.LayoutFolder(), ReportKind);
+    {
+        const QSignalBlocker block(ListBox1);
+        ListBox1->clear();
+        Attributes.clear();
+        for (const ListedLayout& file : listing.files) {
+            ListBox1->addItem(qs(file.fileName));
+            Attributes.push_back(file.attributes);
+        }
+    }
+    if (listing.files.empty()) {
+        BtnPrt->setEnabled(false);
+        BtnPre->setEnabled(false);
+    } else {
+        ListBox1->setCurrentRow(0);
+    }
+    if (const std::string skipped = SkippedLayoutsMessage(listing.skipped); !skipped.empty()) {
+        ui::messageBox(skipped, ui::MessageKind::Warning);
+    }
+}
+
+void TFrmPg2::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (showHandlerAttached_) {
+        FormShow();
+    }
+}
+
+void TFrmPg2::FormShow() {
+    if (ListBox1->currentRow() >= 0) {
+        ListBox1Click();
+    }
+}
+
+void TFrmPg2::ListBox1Click() {
+    const int row = ListBox1->currentRow();
+    if (row < 0 || row >= static_cast<int>(Attributes.size())) {
+        return;
+    }
+    const std::string& attributes = Attributes[static_cast<std::size_t>(row)];
+    BtnPrt->setEnabled(true);
+    BtnPre->setEnabled(true);
+    CbFPixel->setEnabled(attributes.size() > 1 && attributes[1] != '1');
+    LbKami->setText(qs(attributes.size() > 2 ? attributes.substr(2) : std::string()));
+}
+
+bool TFrmPg2::Edit1KeyPress(int key, const QString& text) {
+    // Keys that type nothing (moves, Tab, Delete) are the edit's own business.
+    if (text.isEmpty() || key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+        return true;
+    }
+    const QChar c = text.front();
+    if (c == QChar(u'\b') || c == QChar(u'\r') || c == QChar(u'\x1b') || (c >= u'0' && c <= u'9')) {
+        return true;
+    }
+    QApplication::beep();
+    return false;
+}
+
+bool TFrmPg2::eventFilter(QObject* watched, QEvent* event) {
+    if ((watched == Edit1 || watched == Edit2) && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (!Edit1KeyPress(key->key(), key->text())) {
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TFrmPg2::stepAside(bool aside) {
+    // QDialog::hide() would end the modal loop of exec(): the dialog is to come back after the run
+    // or the printer set-up, so only the window goes.
+    if (aside) {
+        QWidget::setVisible(false);
+    } else {
+        show();
+        raise();
+        activateWindow();
+    }
+}
+
+void TFrmPg2::BtnSetClick() {
+    showHandlerAttached_ = false;
+    struct Back {
+        TFrmPg2& dialog;
+        ~Back() {
+            dialog.stepAside(false);
+            dialog.showHandlerAttached_ = true;
+        }
+    };
+    stepAside(true);
+    const Back back{*this};
+    host_.PrtDlg1() = PrintRangeSettings{};
+    host_.PrinterSetup();
+}
+
+void TFrmPg2::BtnPreClick(QPushButton* sender) {
+    const std::optional<std::int32_t> first = pg2CodeOf(Edit1);
+    const std::optional<std::int32_t> last = pg2CodeOf(Edit2);
+    for (const auto& [code, edit] : {std::pair{first, Edit1}, std::pair{last, Edit2}}) {
+        if (!code) {
+            ui::messageBox("\r\n'" + ui::str(edit->text()) + "' は有効な整数値ではありません。",
+                           ui::MessageKind::Error);
+            return;
+        }
+    }
+    if (*last < *first) {
+        ui::messageBox("\r\n行範囲指定の誤り", ui::MessageKind::Warning);
+        return;
+    }
+    const int row = ListBox1->currentRow();
+    if (row < 0) {
+        return;
+    }
+    const bool preview = sender == BtnPre;
+
+    auto progress = std::make_unique<TFrmPMsg2>(this);
+    progress->setWindowTitle(qs(preview ? "ﾌﾟﾚﾋﾞｭｰ準備中..." : "印刷中..."));
+    progress->LName->setText(qs("'品名マスターリスト '"));
+    progress->Report = nullptr;
+    progress->show();
+    progress->repaint();
+
+    Tag = 0;
+    // Every step from here on is undone in this order, whatever happens: the dialog back, the
+    // report's link gone, the range and copies reset (unless the preview asked for the print),
+    // the progress dialog freed.
+    struct CleanUp {
+        TFrmPg2& dialog;
+        std::unique_ptr<TFrmPMsg2>& progress;
+        ~CleanUp() {
+            dialog.stepAside(false);
+            if (progress) {
+                progress->Report = nullptr;
+            }
+            if (dialog.Tag != kPrintFromPreview) {
+                dialog.host_.PrtDlg1() = PrintRangeSettings{};
+            }
+            progress.reset();
+        }
+    };
+    {
+        const CleanUp cleanUp{*this, progress};
+        stepAside(true);
+
+        ItemListRequest request;
+        std::string folder = host_.LayoutFolder();
+        if (!folder.empty() && folder.back() != '/') {
+            folder += '/';
+        }
+        request.LayoutFile = folder + ui::str(ListBox1->item(row)->text());
+        int dpi = logicalDpiX();
+        if (CbFPixel->isEnabled() && CbFPixel->isChecked()) {
+            dpi = dpi == 96 ? 120 : dpi == 120 ? 96 : dpi;
+        }
+        request.DesignDpi = dpi;
+        request.FromCode = *first;
+        request.ToCode = *last;
+        request.PreviewMode = preview;
+        request.UsePrinterPaper = cbDefault->isChecked();
+        request.Range = host_.PrtDlg1();
+
+        for (db::Table* t : {&dbm_.TblHin, &dbm_.TblHme, &dbm_.TblHsy}) {
+            if (!t->active()) {
+                t->open();
+            }
+        }
+        TFrmPMsg2* shown = progress.get();
+        Tag = RunItemMasterList(request, ItemListTablesOf(dbm_), [this, shown](TFrmQr4& form) {
+            shown->Report = &form;
+            form.Progress = shown;
+            QWidget* owner = parentWidget();
+            form.ShowPreview = [owner](const print::PreviewStore& pages) {
+                return ShowPreviewWindow(pages, owner);
+            };
+            if (PrepareReport) {
+                PrepareReport(form);
+            }
+        });
+    }
+    if (Tag == kPrintFromPreview) {
+        // Print asked from the preview: the same list prints with the same range and copies.
+        BtnPreClick(BtnPrt);
+    }
+}
+
+}  // namespace printing
