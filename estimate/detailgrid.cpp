@@ -344,6 +344,18 @@ bool DetailGrid::guarded(const std::function<bool()>& body) {
     }
 }
 
+void DetailGrid::enterCodeColumn() {
+    const int code = columnOf("fHinCD");
+    if (code < 0) {
+        return;
+    }
+    const bool there = grid_->currentIndex().isValid() && grid_->SelectedIndex() == code;
+    grid_->setSelectedIndex(code);
+    if (there) {
+        DBGrd1ColEnter();
+    }
+}
+
 void DetailGrid::setEditingMode(bool on) {
     grid_->setEditingMode(on);
 }
@@ -476,10 +488,7 @@ bool DetailGrid::rowModeKeys(QKeyEvent* key) {
             host_.entryState().FGridEditing = true;
             setEditingMode(true);
             lines_.edit();
-            const int code = columnOf("fHinCD");
-            if (code >= 0) {
-                grid_->setSelectedIndex(code);
-            }
+            enterCodeColumn();
             grid_->setFocus();
         });
         return true;

@@ -5,13 +5,69 @@
 
 #include <QApplication>
 #include <QInputDialog>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <utility>
 #include <vector>
 
 namespace ui {
 namespace {
+
+// The window a box belongs to: the open modal dialog, else the window whose control has the focus
+// (a tool window over the main window too), else the active window. The box is modal to it and
+// stays above it.
+QWidget* ownerWindow() {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        return modal;
+    }
+    if (QWidget* focus = QApplication::focusWidget()) {
+        return focus->window();
+    }
+    return QApplication::activeWindow();
+}
+
+// Gives the keys back to where they were typed once a box closes: the control that had the focus
+// (or, when it went while the box was open, its nearest remaining parent), in the same child
+// window of a multi-document area, so no other document window becomes the active one.
+class FocusReturn {
+public:
+    FocusReturn() {
+        for (QWidget* w = QApplication::focusWidget(); w != nullptr; w = w->parentWidget()) {
+            chain_.emplace_back(w);
+            if (auto* child = qobject_cast<QMdiSubWindow*>(w); child != nullptr && child_ == nullptr) {
+                child_ = child;
+            }
+            if (w->isWindow()) {
+                break;
+            }
+        }
+    }
+    ~FocusReturn() {
+        if (child_ != nullptr) {
+            if (QMdiArea* area = child_->mdiArea(); area != nullptr && area->activeSubWindow() != child_) {
+                area->setActiveSubWindow(child_);
+            }
+        }
+        for (const QPointer<QWidget>& w : chain_) {
+            if (w != nullptr && w->isVisible() && w->isEnabled()) {
+                w->window()->activateWindow();
+                if (w->focusPolicy() != Qt::NoFocus || w->isWindow()) {
+                    w->setFocus(Qt::OtherFocusReason);
+                }
+                return;
+            }
+        }
+    }
+    FocusReturn(const FocusReturn&) = delete;
+    FocusReturn& operator=(const FocusReturn&) = delete;
+
+private:
+    std::vector<QPointer<QWidget>> chain_;
+    QPointer<QMdiSubWindow> child_;
+};
 
 Answer showDialog(const Message& m) {
     if (m.beep) {
@@ -32,8 +88,10 @@ Answer showDialog(const Message& m) {
             icon = QMessageBox::Question;
             break;
     }
+    const FocusReturn focusReturn;
     QMessageBox box(icon, qs(m.caption.empty() ? defaultCaption(m.kind) : m.caption), qs(m.text),
-                    QMessageBox::NoButton, QApplication::activeWindow());
+                    QMessageBox::NoButton, ownerWindow());
+    box.setWindowModality(Qt::ApplicationModal);
     // The buttons in the order the system shows them; the first is the default.
     std::vector<std::pair<QPushButton*, Answer>> buttons;
     const auto add = [&](const char* text, QMessageBox::ButtonRole role, Answer answer) {
@@ -72,7 +130,8 @@ Answer showDialog(const Message& m) {
 }
 
 std::optional<std::string> showInputDialog(const InputRequest& r) {
-    QInputDialog dialog(QApplication::activeWindow());
+    const FocusReturn focusReturn;
+    QInputDialog dialog(ownerWindow());
     dialog.setWindowTitle(qs(r.caption));
     dialog.setLabelText(qs(r.prompt));
     dialog.setTextValue(qs(r.initial));
