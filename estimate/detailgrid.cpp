@@ -635,7 +635,9 @@ bool DetailGrid::skipped(const std::string& field, int column) {
         return true;
     }
     const bool table = tableInput();
-    if (host_.entryState().FCodeMode == 0 && !table) {
+    // Link-number entry jumps over the price columns of a link line; a line that has taken an item
+    // code meanwhile (the default code given with its name) is priced like any item line.
+    if (host_.entryState().FCodeMode == 0 && !table && currentCode() <= core::code::kLastLink) {
         if (std::find(std::begin(kLinkModeSkipped), std::end(kLinkModeSkipped), field) !=
                 std::end(kLinkModeSkipped) ||
             containsNoCase(field, "fMKake") || containsNoCase(field, "fKaMei")) {

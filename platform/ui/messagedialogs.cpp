@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <utility>
 #include <vector>
 
@@ -46,25 +47,54 @@ public:
         }
     }
     ~FocusReturn() {
-        if (child_ != nullptr) {
-            if (QMdiArea* area = child_->mdiArea(); area != nullptr && area->activeSubWindow() != child_) {
-                area->setActiveSubWindow(child_);
-            }
+        restore(chain_, child_);
+        if (child_ == nullptr) {
+            return;
         }
-        for (const QPointer<QWidget>& w : chain_) {
-            if (w != nullptr && w->isVisible() && w->isEnabled()) {
-                w->window()->activateWindow();
-                if (w->focusPolicy() != Qt::NoFocus || w->isWindow()) {
-                    w->setFocus(Qt::OtherFocusReason);
-                }
-                return;
-            }
-        }
+        // The window system hands the activation back once the box has gone, after this returns,
+        // and the window then focuses its first control when the one that had the focus went
+        // meanwhile (a cell editor): in a multi-document area that may be another document's.
+        // The first such move within a moment is undone.
+        auto* watch = new QObject(qApp);
+        QObject::connect(qApp, &QApplication::focusChanged, watch,
+                         [watch, chain = chain_, child = child_](QWidget*, QWidget* now) {
+                             if (now == nullptr || child == nullptr || child->isAncestorOf(now) ||
+                                 QApplication::activeModalWidget() != nullptr) {
+                                 return;
+                             }
+                             if (now->window() == child->window()) {
+                                 watch->deleteLater();
+                                 restore(chain, child);
+                                 // The child window's activation focuses its first control
+                                 // after this handler: once more when it has.
+                                 QTimer::singleShot(0, [chain, child] { restore(chain, child); });
+                             }
+                         });
+        QTimer::singleShot(500, watch, [watch] { watch->deleteLater(); });
     }
     FocusReturn(const FocusReturn&) = delete;
     FocusReturn& operator=(const FocusReturn&) = delete;
 
 private:
+    static void restore(const std::vector<QPointer<QWidget>>& chain, const QPointer<QMdiSubWindow>& child) {
+        if (QApplication::activeModalWidget() != nullptr) {
+            return;
+        }
+        if (child != nullptr) {
+            if (QMdiArea* area = child->mdiArea(); area != nullptr && area->activeSubWindow() != child) {
+                area->setActiveSubWindow(child);
+            }
+        }
+        for (const QPointer<QWidget>& w : chain) {
+            if (w != nullptr && w->isVisible() && w->isEnabled() &&
+                (w->focusPolicy() != Qt::NoFocus || w->isWindow())) {
+                w->window()->activateWindow();
+                w->setFocus(Qt::OtherFocusReason);
+                return;
+            }
+        }
+    }
+
     std::vector<QPointer<QWidget>> chain_;
     QPointer<QMdiSubWindow> child_;
 };

@@ -8,8 +8,10 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMessageBox>
 #include <QStatusBar>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <deque>
 #include <memory>
@@ -311,6 +313,65 @@ TEST_F(Typing, ItemsFromTheRootAndPricedLinesWithEnter) {
 // (b) With Tab between the cells.
 TEST_F(Typing, ItemsFromTheRootAndPricedLinesWithTab) {
     twoItemsWithPricedLines(Qt::Key_Tab);
+}
+
+// (c) A refused quantity in the second of two estimate windows: the real message box, closed with
+// Enter, gives the keys back to that window's refused cell, and typing goes on there.
+TEST_F(Typing, ARefusedQuantityKeepsTheKeysInItsWindowAndCell) {
+    TFrmMis* first = newEstimateOnLines();
+    ASSERT_NE(first, nullptr);
+    TFrmMis* second = newEstimateOnLines();
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(first, second);
+    ASSERT_EQ(frame_->MdiArea->activeSubWindow()->widget(), second);
+    ASSERT_EQ(focused(), second->DBGrd1) << focusName();
+
+    // The boxes as the program shows them; each is closed with Enter once it is up.
+    ui::setMessagePresenter({});
+    std::vector<std::string> shown;
+    QTimer closer;
+    closer.setInterval(20);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            shown.push_back(box->text().toStdString());
+            shown.push_back(box->parentWidget() != nullptr
+                                ? box->parentWidget()->window()->objectName().toStdString()
+                                : std::string("no owner"));
+            QTest::keyClick(box, Qt::Key_Return);
+        }
+    });
+    closer.start();
+
+    press(Qt::Key_Insert);  // an item without lines: Ins starts the first line
+    ASSERT_TRUE(second->LineEditing());
+    press(Qt::Key_Return);
+    ASSERT_EQ(selectedField(second), "fMei");
+    enter("Glass");
+    ASSERT_EQ(selectedField(second), "fMSu");
+    enter("99999999999999");
+    closer.stop();
+    ASSERT_EQ(shown.size(), 2u) << "one box";
+    EXPECT_NE(shown[0].find("見積数"), std::string::npos) << shown[0];
+    EXPECT_EQ(shown[1], frame_->objectName().toStdString()) << "the box is the main window's own";
+
+    // The same window and cell have the keys.
+    EXPECT_EQ(QApplication::activeWindow(), frame_.get());
+    EXPECT_EQ(frame_->MdiArea->activeSubWindow()->widget(), second);
+    EXPECT_TRUE(focused() == second->DBGrd1 || second->DBGrd1->isAncestorOf(focused())) << focusName();
+    EXPECT_EQ(selectedField(second), "fMSu");
+    press(Qt::Key_A, Qt::ControlModifier);
+    enter("3");
+    EXPECT_EQ(selectedField(second), "fGSu");
+    press(Qt::Key_Return);
+    enter("m2");
+    enter("5000");
+    for (int i = 0; i < 12 && second->LineEditing() && linesOf(second->key()).empty(); ++i) {
+        press(Qt::Key_Return);
+    }
+    const std::vector<Line> expected{{0, 1, "1001", "Glass", "3", "5000", 15000}};
+    EXPECT_EQ(linesOf(second->key()), expected);
+    EXPECT_TRUE(linesOf(first->key()).empty());
+    EXPECT_FALSE(first->LineEditing());
 }
 
 }  // namespace typing_scenario
