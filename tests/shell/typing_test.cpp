@@ -208,6 +208,10 @@ protected:
         const std::size_t before = linesOf(w->key()).size();
         for (const Step& step : steps) {
             ASSERT_EQ(selectedField(w), step.field) << name.toStdString() << " " << guidance();
+            // The cell marked is the cell being typed into.
+            const QModelIndexList marked = w->DBGrd1->selectionModel()->selectedIndexes();
+            EXPECT_TRUE(marked.size() == 1 && marked.front() == w->DBGrd1->currentIndex())
+                << name.toStdString() << " " << step.field << ": " << marked.size() << " cells marked";
             type(step.text);
             press(next);
         }
