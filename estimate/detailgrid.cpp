@@ -344,6 +344,18 @@ bool DetailGrid::guarded(const std::function<bool()>& body) {
     }
 }
 
+void DetailGrid::enterCodeColumn() {
+    const int code = columnOf("fHinCD");
+    if (code < 0) {
+        return;
+    }
+    const bool there = grid_->currentIndex().isValid() && grid_->SelectedIndex() == code;
+    grid_->setSelectedIndex(code);
+    if (there) {
+        DBGrd1ColEnter();
+    }
+}
+
 void DetailGrid::setEditingMode(bool on) {
     grid_->setEditingMode(on);
 }
@@ -476,10 +488,7 @@ bool DetailGrid::rowModeKeys(QKeyEvent* key) {
             host_.entryState().FGridEditing = true;
             setEditingMode(true);
             lines_.edit();
-            const int code = columnOf("fHinCD");
-            if (code >= 0) {
-                grid_->setSelectedIndex(code);
-            }
+            enterCodeColumn();
             grid_->setFocus();
         });
         return true;
@@ -626,7 +635,9 @@ bool DetailGrid::skipped(const std::string& field, int column) {
         return true;
     }
     const bool table = tableInput();
-    if (host_.entryState().FCodeMode == 0 && !table) {
+    // Link-number entry jumps over the price columns of a link line; a line that has taken an item
+    // code meanwhile (the default code given with its name) is priced like any item line.
+    if (host_.entryState().FCodeMode == 0 && !table && currentCode() <= core::code::kLastLink) {
         if (std::find(std::begin(kLinkModeSkipped), std::end(kLinkModeSkipped), field) !=
                 std::end(kLinkModeSkipped) ||
             containsNoCase(field, "fMKake") || containsNoCase(field, "fKaMei")) {

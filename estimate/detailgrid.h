@@ -122,6 +122,9 @@ public:
     void MnTouClick();
     void MnAutoClick();
 
+    // The cursor goes to the code column of the current line, and what entering a column does runs
+    // even when it was there already.
+    void enterCodeColumn();
     // The grid's options for editing mode (cell editing) or row mode (row and multi selection).
     void setEditingMode(bool on);
     // Table-form input (the check of MnDEdit).

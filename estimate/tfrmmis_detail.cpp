@@ -200,15 +200,16 @@ public:
     bool MnAutoChecked() override { return w_.action("MnAuto")->isChecked(); }
     bool MnDEditChecked() override { return tableFormInput(); }
     void SetGridRowMode() override { grid_.setEditingMode(false); }
+    // A new line is typed in editing mode from its code cell, however it was started: the grid's
+    // own append after a link line has taken the window into its sub-item (in row mode) included.
+    // Entering the code cell decides the code-entry mode of the new line, also when the cursor was
+    // in that column already.
     void FocusCodeColumn() override {
-        const auto& columns = w_.DBGrd1->Columns();
-        for (std::size_t i = 0; i < columns.size(); ++i) {
-            if (columns[i].FieldName == "fHinCD") {
-                w_.DBGrd1->setCurrentIndex(
-                    w_.DBGrd1->model()->index(w_.DBGrd1->currentIndex().row(), static_cast<int>(i)));
-                return;
-            }
+        if (!w_.entryState().FGridEditing) {
+            w_.entryState().FGridEditing = true;
+            grid_.setEditingMode(true);
         }
+        grid_.enterCodeColumn();
     }
     void ShowInputGuide(int fieldNo) override { core::ShowInputGuide(fieldNo); }
     void ShowLineCategory(int /*fHinsyu*/) override { w_.DBGrd1->viewport()->update(); }

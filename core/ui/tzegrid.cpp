@@ -393,6 +393,17 @@ bool TZEGrid::atLastColumn() const {
     return true;
 }
 
+void TZEGrid::setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags flags) {
+    // Editing one cell at a time, the cell marked is the current one: a column handler may have
+    // moved the cursor on (over a column to skip) before the view marks the cell it moved to.
+    if (options_.count(dgEditing) != 0 && options_.count(dgRowSelect) == 0 &&
+        options_.count(dgMultiSelect) == 0 && currentIndex().isValid()) {
+        selectionModel()->select(currentIndex(), QItemSelectionModel::ClearAndSelect);
+        return;
+    }
+    QTableView::setSelection(rect, flags);
+}
+
 bool TZEGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
     // An editor opens on the current cell only: a column-enter handler may have sent the cursor
     // back (to a refused cell) while the view was about to edit the cell it had moved to.
@@ -420,8 +431,11 @@ bool TZEGrid::EditorMode() const {
 }
 
 void TZEGrid::setEditorMode(bool on) {
-    if (on && !EditorMode() && currentIndex().isValid()) {
-        edit(currentIndex());
+    // A cell that cannot be edited (read-only, or one the cursor has just been sent away from)
+    // simply opens no editor.
+    if (on && !EditorMode() && model_ && currentIndex().isValid() &&
+        (model_->flags(currentIndex()) & Qt::ItemIsEditable)) {
+        edit(currentIndex(), QAbstractItemView::AllEditTriggers, nullptr);
     } else if (!on && EditorMode()) {
         QLineEdit* editor = delegate_->editor();
         commitData(editor);

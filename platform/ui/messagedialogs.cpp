@@ -5,13 +5,99 @@
 
 #include <QApplication>
 #include <QInputDialog>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <utility>
 #include <vector>
 
 namespace ui {
 namespace {
+
+// The window a box belongs to: the open modal dialog, else the window whose control has the focus
+// (a tool window over the main window too), else the active window. The box is modal to it and
+// stays above it.
+QWidget* ownerWindow() {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        return modal;
+    }
+    if (QWidget* focus = QApplication::focusWidget()) {
+        return focus->window();
+    }
+    return QApplication::activeWindow();
+}
+
+// Gives the keys back to where they were typed once a box closes: the control that had the focus
+// (or, when it went while the box was open, its nearest remaining parent), in the same child
+// window of a multi-document area, so no other document window becomes the active one.
+class FocusReturn {
+public:
+    FocusReturn() {
+        for (QWidget* w = QApplication::focusWidget(); w != nullptr; w = w->parentWidget()) {
+            chain_.emplace_back(w);
+            if (auto* child = qobject_cast<QMdiSubWindow*>(w); child != nullptr && child_ == nullptr) {
+                child_ = child;
+            }
+            if (w->isWindow()) {
+                break;
+            }
+        }
+    }
+    ~FocusReturn() {
+        restore(chain_, child_);
+        if (child_ == nullptr) {
+            return;
+        }
+        // The window system hands the activation back once the box has gone, after this returns,
+        // and the window then focuses its first control when the one that had the focus went
+        // meanwhile (a cell editor): in a multi-document area that may be another document's.
+        // The first such move within a moment is undone.
+        auto* watch = new QObject(qApp);
+        QObject::connect(qApp, &QApplication::focusChanged, watch,
+                         [watch, chain = chain_, child = child_](QWidget*, QWidget* now) {
+                             if (now == nullptr || child == nullptr || child->isAncestorOf(now) ||
+                                 QApplication::activeModalWidget() != nullptr) {
+                                 return;
+                             }
+                             if (now->window() == child->window()) {
+                                 watch->deleteLater();
+                                 restore(chain, child);
+                                 // The child window's activation focuses its first control
+                                 // after this handler: once more when it has.
+                                 QTimer::singleShot(0, [chain, child] { restore(chain, child); });
+                             }
+                         });
+        QTimer::singleShot(500, watch, [watch] { watch->deleteLater(); });
+    }
+    FocusReturn(const FocusReturn&) = delete;
+    FocusReturn& operator=(const FocusReturn&) = delete;
+
+private:
+    static void restore(const std::vector<QPointer<QWidget>>& chain, const QPointer<QMdiSubWindow>& child) {
+        if (QApplication::activeModalWidget() != nullptr) {
+            return;
+        }
+        if (child != nullptr) {
+            if (QMdiArea* area = child->mdiArea(); area != nullptr && area->activeSubWindow() != child) {
+                area->setActiveSubWindow(child);
+            }
+        }
+        for (const QPointer<QWidget>& w : chain) {
+            if (w != nullptr && w->isVisible() && w->isEnabled() &&
+                (w->focusPolicy() != Qt::NoFocus || w->isWindow())) {
+                w->window()->activateWindow();
+                w->setFocus(Qt::OtherFocusReason);
+                return;
+            }
+        }
+    }
+
+    std::vector<QPointer<QWidget>> chain_;
+    QPointer<QMdiSubWindow> child_;
+};
 
 Answer showDialog(const Message& m) {
     if (m.beep) {
@@ -32,8 +118,10 @@ Answer showDialog(const Message& m) {
             icon = QMessageBox::Question;
             break;
     }
+    const FocusReturn focusReturn;
     QMessageBox box(icon, qs(m.caption.empty() ? defaultCaption(m.kind) : m.caption), qs(m.text),
-                    QMessageBox::NoButton, QApplication::activeWindow());
+                    QMessageBox::NoButton, ownerWindow());
+    box.setWindowModality(Qt::ApplicationModal);
     // The buttons in the order the system shows them; the first is the default.
     std::vector<std::pair<QPushButton*, Answer>> buttons;
     const auto add = [&](const char* text, QMessageBox::ButtonRole role, Answer answer) {
@@ -72,7 +160,8 @@ Answer showDialog(const Message& m) {
 }
 
 std::optional<std::string> showInputDialog(const InputRequest& r) {
-    QInputDialog dialog(QApplication::activeWindow());
+    const FocusReturn focusReturn;
+    QInputDialog dialog(ownerWindow());
     dialog.setWindowTitle(qs(r.caption));
     dialog.setLabelText(qs(r.prompt));
     dialog.setTextValue(qs(r.initial));

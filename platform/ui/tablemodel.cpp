@@ -10,6 +10,19 @@
 namespace ui {
 namespace {
 
+// Marks the model's own change of its rows while the views follow it.
+class ModelReshaping {
+public:
+    explicit ModelReshaping(bool& flag) : flag_(flag), was_(flag) { flag_ = true; }
+    ~ModelReshaping() { flag_ = was_; }
+    ModelReshaping(const ModelReshaping&) = delete;
+    ModelReshaping& operator=(const ModelReshaping&) = delete;
+
+private:
+    bool& flag_;
+    bool was_;
+};
+
 // How long a walk waits for a table object whose controls are disabled.
 constexpr int kRetryMilliseconds = 100;
 
@@ -171,7 +184,9 @@ void TableModel::scheduleRefresh() {
 
 void TableModel::moveTo(int row) {
     db::Table* t = table();
-    if (t == nullptr || row == currentRow_ || row == insertRow_) {
+    // A view moves its current cell when the new row comes or goes; that is no move of the user's,
+    // and the table object stays on the row it posted or cancelled for its after-events.
+    if (t == nullptr || reshaping_ || row == currentRow_ || row == insertRow_) {
         return;
     }
     const db::Bookmark mark = bookmarkAt(row);
@@ -259,6 +274,7 @@ void TableModel::onStateChanged() {
         // else before the row that was current.
         const int rows = static_cast<int>(rows_.size());
         const int at = appendPending_ || currentRow_ < 0 ? rows : currentRow_;
+        const ModelReshaping reshaping(reshaping_);
         beginInsertRows({}, at, at);
         insertRow_ = at;
         endInsertRows();
@@ -269,6 +285,7 @@ void TableModel::onStateChanged() {
     }
     if (state != db::TableState::Insert && insertRow_ >= 0) {
         const int at = insertRow_;
+        const ModelReshaping reshaping(reshaping_);
         beginRemoveRows({}, at, at);
         insertRow_ = -1;
         endRemoveRows();

@@ -129,6 +129,7 @@ private:
     int currentRow_ = -1;
     int insertRow_ = -1;
     bool appendPending_ = false;
+    bool reshaping_ = false;  // the new row comes or goes: views' moves are not the user's
     bool refreshPosted_ = false;
     bool readOnly_ = false;
     db::TableState lastState_ = db::TableState::Inactive;

@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QTabWidget>
+#include <QTest>
 #include <QToolButton>
 #include <filesystem>
 #include <fstream>
@@ -158,6 +160,47 @@ TEST_F(HinWindow, UnitPickerWritesAsItMovesAndCancelPutsTheOldUnitBack) {
     EXPECT_EQ(w->TblHin.field("fTani").asString(), "本");
     picker.Button2Click();
     EXPECT_EQ(w->TblHin.field("fTani").asString(), "式");
+}
+
+// Typed as a user does: ＋ on the class page, then the keys into the grid. The first key lands in
+// the new row's code cell and the class is stored as typed.
+TEST_F(HinWindow, AClassTypedAfterPlusIsStoredAsTyped) {
+    auto w = open(ItemMasterPage::Classes);
+    w->show();
+    QApplication::setActiveWindow(w.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    w->DBGrd3->setFocus();
+    QCoreApplication::processEvents();
+    QToolButton* plus = nullptr;
+    for (QToolButton* b : w->DBNav1->findChildren<QToolButton*>()) {
+        if (b->text() == QString::fromUtf8("＋")) {
+            plus = b;
+        }
+    }
+    ASSERT_NE(plus, nullptr);
+    QTest::mouseClick(plus, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    const auto typeInto = [](const QString& text) {
+        for (const QChar c : text) {
+            QTest::keyClicks(QApplication::focusWidget(), QString(c));
+            QCoreApplication::processEvents();
+        }
+    };
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_TRUE(QApplication::focusWidget() == w->DBGrd3 ||
+                w->DBGrd3->isAncestorOf(QApplication::focusWidget()));
+    typeInto("5");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    typeInto("100");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    typeInto("Naisouzai");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(messages_.empty()) << messageTexts().front();
+    EXPECT_EQ(classCodes(), (std::vector<int>{3, 4, 5, 7}));
+    EXPECT_TRUE(QApplication::focusWidget() == w->DBGrd3 ||
+                w->DBGrd3->isAncestorOf(QApplication::focusWidget()));
 }
 
 TEST_F(HinWindow, ClassCodeChange) {

@@ -1,0 +1,390 @@
+// Scenarios of typing estimates as a user does: key events into the focused widget of the real main
+// window and estimate window, then the stored rows and where the focus is.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QStatusBar>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/guidance.h"
+#include "core/schema.h"
+#include "core/tablesetup.h"
+#include "core/tfrmdbm.h"
+#include "core/ui/tzegrid.h"
+#include "estimate/coveredit.h"
+#include "estimate/tfrmmis.h"
+#include "platform/db/database.h"
+#include "platform/ui/application.h"
+#include "platform/ui/messagebox.h"
+#include "shell/tfrmmain.h"
+#include "shell/zemain.h"
+#include "tests/support/estimaterows.h"
+
+namespace typing_scenario {
+
+using estimate::TFrmMis;
+using estimate_test::Row;
+namespace fs = std::filesystem;
+
+// One stored line as a scenario checks it.
+struct Line {
+    int kouNo;
+    int gyoNo;
+    std::string hinCD;
+    std::string mei;
+    std::string mSu;
+    std::string mTan;
+    double kin;
+};
+
+bool operator==(const Line& a, const Line& b) {
+    return a.kouNo == b.kouNo && a.gyoNo == b.gyoNo && a.hinCD == b.hinCD && a.mei == b.mei &&
+           a.mSu == b.mSu && a.mTan == b.mTan && a.kin == b.kin;
+}
+
+std::ostream& operator<<(std::ostream& out, const Line& l) {
+    return out << "{" << l.kouNo << ", " << l.gyoNo << ", '" << l.hinCD << "', '" << l.mei << "', '" << l.mSu
+               << "', '" << l.mTan << "', " << l.kin << "}";
+}
+
+class Typing : public estimate_test::WorkFolderTest {
+protected:
+    void SetUp() override {
+        qputenv("ZOLT6_REGISTRY", (root_ / "registry.ini").string().c_str());
+        qputenv("ZOLT6_RUNTIME", (root_ / "run").string().c_str());
+        qputenv("ZOLT6_HOME", (root_ / "home").string().c_str());
+        previous_ = ui::setMessagePresenter([this](const ui::Message& m) {
+            boxes_.push_back(m.text);
+            return m.buttons == ui::Buttons::Yes ? ui::Answer::Yes : ui::Answer::Ok;
+        });
+        host_.workSession = [this] { return session_.get(); };
+        host_.coverMasters = [this] {
+            return std::optional(estimate::CoverMasters{tis_, tnt_, sya_, grp_, bco_, jme_, drv_});
+        };
+        host_.backupFolder = [this] { return backupDir(); };
+        drv_.open();
+        jme_.open();
+        // As a fresh installation has it: lines typed without a code take class 1's code.
+        drv_.edit();
+        drv_.field("fAHinCD").setInteger(1001);
+        drv_.post();
+        fs::create_directories(root_ / "items");
+        core::CreateMissingTables(*db::Database::open(root_ / "master"), core::masterTableDefs());
+        core::CreateMissingTables(*db::Database::open(root_ / "items"), core::itemMasterTableDefs());
+        dbm_ = std::make_unique<core::TFrmDbm>(core::TFrmDbm::Environment{root_, {}}, core::TFrmDbm::Hooks{});
+        dbm_->Session0.addAlias("ZOLTINI6", (root_ / "work").string() + "/");
+        dbm_->Session1.addAlias("ZOLTTBL6", (root_ / "master").string() + "/");
+        dbm_->Session2.addAlias("ZOLTHIN6", (root_ / "items").string() + "/");
+        for (db::Table* t : {&dbm_->TblTan, &dbm_->TblKom, &dbm_->TblHat, &dbm_->TblHsy, &dbm_->TblFuk,
+                             &dbm_->TblHme, &dbm_->TblDrv}) {
+            t->open();
+        }
+        core::FrmDbm = dbm_.get();
+        frame_ = std::make_unique<shell::TFrmMain>(host_);
+        frame_->CommandLine.clear();
+        frame_->resize(1600, 1000);
+        frame_->show();
+        QApplication::setActiveWindow(frame_.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame_.get()));
+    }
+    void TearDown() override {
+        for (QMdiSubWindow* w : frame_->MdiArea->subWindowList()) {
+            if (auto* mis = qobject_cast<TFrmMis*>(w->widget())) {
+                if (mis->LineEditing()) {
+                    mis->TblMei.cancel();
+                }
+                mis->FModified = false;
+            }
+        }
+        frame_->MdiArea->closeAllSubWindows();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        frame_.reset();
+        core::FrmDbm = nullptr;
+        dbm_.reset();
+        ui::setMessagePresenter(previous_);
+    }
+
+    // A new estimate on its 明細 page, the grid focused, as the page tab leaves it.
+    TFrmMis* newEstimateOnLines() {
+        TFrmMis* w = frame_->NewEstimate();
+        if (w == nullptr) {
+            return nullptr;
+        }
+        // The guides come with the first estimate; the user goes back to the estimate window.
+        QApplication::setActiveWindow(frame_.get());
+        frame_->MdiArea->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(w->parentWidget()));
+        w->action("K3")->trigger();
+        w->DBGrd1->setFocus();
+        settle();
+        return w;
+    }
+
+    static void settle() {
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+    static QWidget* focused() { return QApplication::focusWidget(); }
+    // The focused widget and its window, for failure messages.
+    static std::string focusName() {
+        QWidget* f = focused();
+        if (f == nullptr) {
+            return "nothing";
+        }
+        return std::string(f->metaObject()->className()) + " " + f->objectName().toStdString() + " in " +
+               f->window()->objectName().toStdString() + " '" + f->window()->windowTitle().toStdString() +
+               "'";
+    }
+    // One key into the focused widget.
+    static void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWidget* target = focused();
+        ASSERT_NE(target, nullptr);
+        QTest::keyClick(target, static_cast<Qt::Key>(key), modifiers);
+        settle();
+    }
+    static void presses(int key, int times) {
+        for (int i = 0; i < times; ++i) {
+            press(key);
+        }
+    }
+    // Characters typed one by one into whatever has the focus at each.
+    static void type(const QString& text) {
+        for (const QChar c : text) {
+            QWidget* target = focused();
+            ASSERT_NE(target, nullptr);
+            QTest::keyClicks(target, QString(c));
+            settle();
+        }
+    }
+    // Text typed, then Enter.
+    static void enter(const QString& text) {
+        type(text);
+        press(Qt::Key_Return);
+    }
+
+    static double number(const db::Value& v) {
+        return v.isNull()      ? -1.0
+               : v.isInteger() ? static_cast<double>(v.integer())
+               : v.isReal()    ? v.real()
+                               : std::atof(v.text().c_str());
+    }
+    std::vector<Line> linesOf(const std::string& key) {
+        std::vector<Line> lines;
+        for (const Row& r : rowsOf("M8MEISAI.DB", key)) {
+            const auto text = [&](const char* name) {
+                const db::Value& v = r.at(name);
+                return v.isNull() ? std::string() : v.isText() ? v.text() : estimate_test::show(v);
+            };
+            lines.push_back(Line{static_cast<int>(number(r.at("fKouNo"))),
+                                 static_cast<int>(number(r.at("fGyoNo"))), text("fHinCD"), text("fMei"),
+                                 text("fMSu"), text("fMTan"), number(r.at("fKin"))});
+        }
+        return lines;
+    }
+    std::string selectedField(TFrmMis* w) { return w->DBGrd1->SelectedField(); }
+
+    // Where a line typed from its code cell goes: each step's column as the user sees it.
+    struct Step {
+        QString text;       // typed before the key; empty: the key alone
+        const char* field;  // the column the cursor is in before the text is typed
+    };
+    // A priced line typed from the code cell of a new line, with `next` (Enter or Tab) after each
+    // cell, through to its post at the end of the row. The columns passed are checked in turn.
+    void typeLine(TFrmMis* w, int next, const QString& name, const QString& quantity, const QString& unit,
+                  const QString& price, const QString& cost) {
+        const std::vector<Step> steps{{{}, "fHinCD"},  {name, "fMei"},   {quantity, "fMSu"}, {{}, "fGSu"},
+                                      {unit, "fTani"}, {price, "fMTan"}, {cost, "fMGen"}};
+        const std::size_t before = linesOf(w->key()).size();
+        for (const Step& step : steps) {
+            ASSERT_EQ(selectedField(w), step.field) << name.toStdString() << " " << guidance();
+            // The cell marked is the cell being typed into.
+            const QModelIndexList marked = w->DBGrd1->selectionModel()->selectedIndexes();
+            EXPECT_TRUE(marked.size() == 1 && marked.front() == w->DBGrd1->currentIndex())
+                << name.toStdString() << " " << step.field << ": " << marked.size() << " cells marked";
+            type(step.text);
+            press(next);
+        }
+        // The rest of the row is passed with the same key until the line is stored.
+        for (int i = 0; i < 12 && linesOf(w->key()).size() == before; ++i) {
+            press(next);
+        }
+        ASSERT_EQ(linesOf(w->key()).size(), before + 1)
+            << name.toStdString() << " was not stored; at " << selectedField(w) << ", boxes: " << boxesText();
+    }
+    // A link line typed from the code cell of a new line at the root: its item number and name.
+    void typeLinkLine(TFrmMis* w, int next, const QString& item, const QString& name) {
+        ASSERT_EQ(selectedField(w), "fHinCD");
+        type(item);
+        press(next);
+        ASSERT_EQ(selectedField(w), "fMei");
+        type(name);
+        for (int i = 0; i < 12 && w->shownItem() == 0; ++i) {
+            press(next);
+        }
+        ASSERT_EQ(w->shownItem(), item.toInt()) << "the link line takes the window into its item";
+    }
+    std::string boxesText() const {
+        std::string text;
+        for (const std::string& b : boxes_) {
+            text += "[" + b + "]";
+        }
+        return text;
+    }
+    // The status bar's panels, for failure messages.
+    std::string guidance() {
+        std::string text;
+        for (const QLabel* panel : frame_->StBar1->findChildren<QLabel*>()) {
+            text += "[" + panel->text().toStdString() + "]";
+        }
+        return text;
+    }
+
+    // Scenarios (a) and (b): two items from the root, the second with ↓ on the root's last line,
+    // three priced lines typed into each; every key `next` between the cells.
+    void twoItemsWithPricedLines(int next) {
+        TFrmMis* w = newEstimateOnLines();
+        ASSERT_NE(w, nullptr);
+        ASSERT_EQ(focused(), w->DBGrd1) << focusName();
+
+        press(Qt::Key_Return);
+        typeLinkLine(w, next, "1", "Kiso");
+        ASSERT_TRUE(w->LineEditing());
+        typeLine(w, next, "Concrete 21N", "12.5", "m3", "15000", "12000");
+        typeLine(w, next, "Rebar D13", "2", "t", "90000", "80000");
+        typeLine(w, next, "Formwork", "40", "m2", "3500", "3000");
+
+        press(Qt::Key_Escape);
+        press(Qt::Key_Left);
+        ASSERT_EQ(w->shownItem(), 0);
+        press(Qt::Key_Down);
+        ASSERT_TRUE(w->LineEditing());
+        typeLinkLine(w, next, "2", "Naiso");
+        typeLine(w, next, "Board", "30", "m2", "1200", "900");
+        typeLine(w, next, "Paint", "30", "m2", "800", "500");
+        typeLine(w, next, "Cloth", "60", "m2", "1000", "700");
+
+        const std::vector<Line> expected{
+            {0, 1, "1", "Kiso", "1", "507500", 507500},
+            {0, 2, "2", "Naiso", "1", "120000", 120000},
+            {1, 1, "91000", "Kiso", "0", "0", 0},
+            {1, 2, "1001", "Concrete 21N", "12.5", "15000", 187500},
+            {1, 3, "1001", "Rebar D13", "2", "90000", 180000},
+            {1, 4, "1001", "Formwork", "40", "3500", 140000},
+            {2, 1, "91000", "Naiso", "0", "0", 0},
+            {2, 2, "1001", "Board", "30", "1200", 36000},
+            {2, 3, "1001", "Paint", "30", "800", 24000},
+            {2, 4, "1001", "Cloth", "60", "1000", 60000},
+        };
+        EXPECT_EQ(linesOf(w->key()), expected);
+        // The keys are still the window's: the next line of item 2 waits in its code cell.
+        EXPECT_EQ(QApplication::activeWindow(), frame_.get());
+        EXPECT_EQ(frame_->MdiArea->activeSubWindow()->widget(), w);
+        EXPECT_TRUE(focused() == w->DBGrd1 || w->DBGrd1->isAncestorOf(focused())) << focusName();
+        EXPECT_EQ(w->shownItem(), 2);
+        EXPECT_EQ(selectedField(w), "fHinCD");
+    }
+
+    db::Table drv_{*session_, "ZOLTINI6", "M8drv.DB"};
+    db::Table tis_{*session_, "ZOLTTBL6", "M8TIS.DB"};
+    db::Table tnt_{*session_, "ZOLTTBL6", "M6TNT.DB"};
+    db::Table sya_{*session_, "ZOLTTBL6", "M8SYA.db"};
+    db::Table grp_{*session_, "ZOLTTBL6", "M8GRP.DB"};
+    db::Table bco_{*session_, "ZOLTTBL6", "M6BCO.DB"};
+    db::Table jme_{*session_, "ZOLTTBL6", "M6JYOMEI.DB"};
+    shell::DataModuleHost host_;
+    std::unique_ptr<core::TFrmDbm> dbm_;
+    std::unique_ptr<shell::TFrmMain> frame_;
+    std::vector<std::string> boxes_;
+    ui::MessagePresenter previous_;
+};
+
+// (a) With Enter between the cells.
+TEST_F(Typing, ItemsFromTheRootAndPricedLinesWithEnter) {
+    twoItemsWithPricedLines(Qt::Key_Return);
+}
+
+// (b) With Tab between the cells.
+TEST_F(Typing, ItemsFromTheRootAndPricedLinesWithTab) {
+    twoItemsWithPricedLines(Qt::Key_Tab);
+}
+
+// (c) A refused quantity in the second of two estimate windows: the real message box, closed with
+// Enter, gives the keys back to that window's refused cell, and typing goes on there.
+TEST_F(Typing, ARefusedQuantityKeepsTheKeysInItsWindowAndCell) {
+    TFrmMis* first = newEstimateOnLines();
+    ASSERT_NE(first, nullptr);
+    TFrmMis* second = newEstimateOnLines();
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(first, second);
+    ASSERT_EQ(frame_->MdiArea->activeSubWindow()->widget(), second);
+    ASSERT_EQ(focused(), second->DBGrd1) << focusName();
+
+    // The boxes as the program shows them; each is closed with Enter once it is up.
+    ui::setMessagePresenter({});
+    std::vector<std::string> shown;
+    QTimer closer;
+    closer.setInterval(20);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            shown.push_back(box->text().toStdString());
+            shown.push_back(box->parentWidget() != nullptr
+                                ? box->parentWidget()->window()->objectName().toStdString()
+                                : std::string("no owner"));
+            QTest::keyClick(box, Qt::Key_Return);
+        }
+    });
+    closer.start();
+
+    press(Qt::Key_Insert);  // an item without lines: Ins starts the first line
+    ASSERT_TRUE(second->LineEditing());
+    press(Qt::Key_Return);
+    ASSERT_EQ(selectedField(second), "fMei");
+    enter("Glass");
+    ASSERT_EQ(selectedField(second), "fMSu");
+    enter("99999999999999");
+    closer.stop();
+    ASSERT_EQ(shown.size(), 2u) << "one box";
+    EXPECT_NE(shown[0].find("見積数"), std::string::npos) << shown[0];
+    EXPECT_EQ(shown[1], frame_->objectName().toStdString()) << "the box is the main window's own";
+
+    // The same window and cell have the keys.
+    EXPECT_EQ(QApplication::activeWindow(), frame_.get());
+    EXPECT_EQ(frame_->MdiArea->activeSubWindow()->widget(), second);
+    EXPECT_TRUE(focused() == second->DBGrd1 || second->DBGrd1->isAncestorOf(focused())) << focusName();
+    EXPECT_EQ(selectedField(second), "fMSu");
+    press(Qt::Key_A, Qt::ControlModifier);
+    enter("3");
+    EXPECT_EQ(selectedField(second), "fGSu");
+    press(Qt::Key_Return);
+    enter("m2");
+    enter("5000");
+    for (int i = 0; i < 12 && second->LineEditing() && linesOf(second->key()).empty(); ++i) {
+        press(Qt::Key_Return);
+    }
+    const std::vector<Line> expected{{0, 1, "1001", "Glass", "3", "5000", 15000}};
+    EXPECT_EQ(linesOf(second->key()), expected);
+    EXPECT_TRUE(linesOf(first->key()).empty());
+    EXPECT_FALSE(first->LineEditing());
+}
+
+}  // namespace typing_scenario
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    ui::Application app(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
