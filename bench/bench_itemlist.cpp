@@ -20,6 +20,7 @@
 #include "bench/ratioreporter.h"
 #include "core/schema.h"
 #include "layouteditor/layoutdescription.h"
+#include "layouteditor/layoutrecords.h"
 #include "platform/db/database.h"
 #include "platform/db/session.h"
 #include "platform/db/table.h"
@@ -77,7 +78,7 @@ public:
         std::ostringstream text;
         text << in.rdbuf();
         layout = (folder_ / "list.rp5").string();
-        layouteditor::WriteLayoutFile(layouteditor::LayoutRecordsFromDescription(text.str()), layout);
+        layouteditor::WriteLayoutRecords(layouteditor::LayoutRecordsFromDescription(text.str()), layout);
     }
     ~ItemMaster() {
         session.reset();

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "layouteditor/layoutdescription.h"
+#include "layouteditor/layoutrecords.h"
 #include "printing/tfrmqr4.h"
 #include "tests/printing/runfakes.h"
 #include "tests/support/itemmasterfixture.h"
@@ -72,10 +73,10 @@ protected:
     ItemListDialog() {
         host_.folder = (root_ / "reports").string();
         std::filesystem::create_directories(root_ / "reports");
-        layouteditor::WriteLayoutFile(layouteditor::LayoutRecordsFromDescription(pg2Layout(10)),
-                                      (root_ / "reports" / "list.rp5").string());
-        layouteditor::WriteLayoutFile(layouteditor::LayoutRecordsFromDescription(pg2Layout(0)),
-                                      (root_ / "reports" / "norows.rp5").string());
+        layouteditor::WriteLayoutRecords(layouteditor::LayoutRecordsFromDescription(pg2Layout(10)),
+                                         (root_ / "reports" / "list.rp5").string());
+        layouteditor::WriteLayoutRecords(layouteditor::LayoutRecordsFromDescription(pg2Layout(0)),
+                                         (root_ / "reports" / "norows.rp5").string());
         write("old.mrp", pg2Legacy('4', 200, 2));
         write("estimate.rp5", std::string(3, '\0') + "1" + std::string(221, '\0'));
         write("LIST.RP5", std::string(3, '\0') + "4" + std::string(221, '\0'));

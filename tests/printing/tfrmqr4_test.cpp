@@ -18,6 +18,7 @@
 
 #include "core/rounding.h"
 #include "layouteditor/layoutdescription.h"
+#include "layouteditor/layoutrecords.h"
 #include "platform/text/datetime.h"
 #include "printing/numberitems.h"
 #include "printing/reportstate.h"
@@ -379,7 +380,7 @@ TEST_F(ItemListReport, TheShippedLayoutPrintsTheList) {
     std::ostringstream text;
     text << in.rdbuf();
     const std::string layout = (root_ / "品名ﾏｽﾀA4.rp5").string();
-    layouteditor::WriteLayoutFile(layouteditor::LayoutRecordsFromDescription(text.str()), layout);
+    layouteditor::WriteLayoutRecords(layouteditor::LayoutRecordsFromDescription(text.str()), layout);
     printing::ItemListRequest request;
     request.LayoutFile = layout;
     request.FromCode = 1000;
