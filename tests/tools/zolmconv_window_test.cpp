@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QtTest/QTest>
