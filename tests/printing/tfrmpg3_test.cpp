@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QButtonGroup>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
