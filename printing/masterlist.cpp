@@ -99,7 +99,8 @@ printables::TZEQRLabel& MasterListBase::AddLabel(TQRContainer& band, const std::
     label.SetFont(
         {.name = std::string(kListFontName), .size = kListFontSize, .color = print::kBlack, .bold = bold});
     label.SetTransparent(true);
-    label.SetWordWrap(true);
+    // A fitted box is its text's width: breaking lines in it could only lose the text's end.
+    label.SetWordWrap(!fit);
     label.SetAlignment(right ? printables::TAlignment::taRightJustify
                              : printables::TAlignment::taLeftJustify);
     label.SetMAuto(fit);

@@ -200,21 +200,21 @@ void TFrmMain::createMenus() {
 
     KR1 = bar->addMenu(qs("帳票(&R)"));
     KR1->setObjectName(QStringLiteral("KR1"));
-    MnList9 = addItem(KR1, "MnList9", "提出先ﾏｽﾀ");
-    MnList6 = addItem(KR1, "MnList6", "備考ﾏｽﾀ");
-    MnList7 = addItem(KR1, "MnList7", "工事項目ﾏｽﾀ");
-    MnList8 = addItem(KR1, "MnList8", "単位ﾏｽﾀ");
-    MnList5 = addItem(KR1, "MnList5", "担当者ﾏｽﾀ");
-    MnList10 = addItem(KR1, "MnList10", "複合単価式ﾏｽﾀ");
-    MnList11 = addItem(KR1, "MnList11", "計算式ﾏｽﾀ");
-    MnList12 = addItem(KR1, "MnList12", "条件名ﾏｽﾀ");
-    MnList14 = addItem(KR1, "MnList14", "明細印刷ﾍｯﾀﾞﾌｧｲﾙ");
-    MnList16 = addItem(KR1, "MnList16", "発注先ﾏｽﾀ");
-    MnList17 = addItem(KR1, "MnList17", "自社名ﾏｽﾀ");
-    MnList19 = addItem(KR1, "MnList19", "ｸﾞﾙｰﾌﾟ名ﾏｽﾀ");
-    MnList13 = addItem(KR1, "MnList13", "品種ﾏｽﾀ");
-    MnList15 = addItem(KR1, "MnList15", "ｾｯﾄ品番ﾏｽﾀ");
-    MnList18 = addItem(KR1, "MnList18", "分類ﾏｽﾀ");
+    MnList9 = addItem(KR1, "MnList9", "提出先(&C)");
+    MnList6 = addItem(KR1, "MnList6", "備考(&B)");
+    MnList7 = addItem(KR1, "MnList7", "工事項目名(&K)");
+    MnList8 = addItem(KR1, "MnList8", "単位(&T)");
+    MnList5 = addItem(KR1, "MnList5", "担当者(&P)");
+    MnList10 = addItem(KR1, "MnList10", "複合単価式(&F)");
+    MnList11 = addItem(KR1, "MnList11", "計算式(&D)");
+    MnList12 = addItem(KR1, "MnList12", "条件名(&J)");
+    MnList14 = addItem(KR1, "MnList14", "明細印刷ﾍｯﾀﾞ(&A)");
+    MnList16 = addItem(KR1, "MnList16", "発注先(&N)");
+    MnList17 = addItem(KR1, "MnList17", "自社名(&M)");
+    MnList19 = addItem(KR1, "MnList19", "グループ名(&O)");
+    MnList13 = addItem(KR1, "MnList13", "品種(&S)");
+    MnList15 = addItem(KR1, "MnList15", "ｾｯﾄ品番(&E)");
+    MnList18 = addItem(KR1, "MnList18", "分類(&I)");
     KR1->addSeparator();
     K3 = addItem(KR1, "K3", "品名ﾏｽﾀ(&H)");
     KR1->addSeparator();
@@ -327,6 +327,7 @@ void TFrmMain::createMenus() {
     });
     createToolsMenu();
     createReportMenu();
+    createListMenu();
 }
 
 namespace {

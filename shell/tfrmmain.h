@@ -238,6 +238,8 @@ public:
     // "原価明細表(&G)": after the current estimate's totals check, the print dialog for the cost
     // details with its labour-factor option shown.
     void MnLstGenClick();
+    // A master list entry of the 帳票 menu (MnList5 to MnList19): its list print dialog.
+    void MnList9Click(QAction* item);
 
     // --- the detail grid's column layouts of the current estimate window ---
 
@@ -369,6 +371,8 @@ private:
     void checkDisplayPattern(estimate::TFrmMis* window, int pattern);
     void createToolsMenu();
     void createReportMenu();
+    // The master lists of the 帳票 menu, each opening the list print dialog.
+    void createListMenu();
     void connectSaveDialog();
     void startToolProgram(std::string_view item);
     // True when an estimate window is open; then the repairs' warning has been shown.

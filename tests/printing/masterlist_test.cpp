@@ -556,7 +556,7 @@ TEST_F(MasterListTest, DateAndPageFollowTheRightEdgeOnA4NotOnB4) {
         wire(*form, printer);
         setRange(*form, 0, 0, 1);
         form->PrintList();
-        const auto texts = matching(sink_->pages().front(), "drawText");
+        const auto texts = matching(sink_->pages().front(), "textRect");
         for (const std::string& l : texts) {
             if (l.find("\"2026/12/15\"") != std::string::npos) {
                 return std::stoi(l.substr(9));
