@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QListWidget>
 #include <QPushButton>
 #include <filesystem>
