@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -152,18 +153,39 @@ std::string lowerAscii(std::string s) {
     return s;
 }
 
-bool hasLayoutNamed(const std::filesystem::path& folder, const std::string& stem) {
+std::optional<std::filesystem::path> layoutNamed(const std::filesystem::path& folder,
+                                                 const std::string& stem) {
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
         const std::filesystem::path& p = entry.path();
         const std::string ext = lowerAscii(p.extension().string());
         if ((ext == ".rp5" || ext == ".rp4" || ext == ".rp2" || ext == ".mrp") &&
             lowerAscii(p.stem().string()) == lowerAscii(stem)) {
-            return true;
+            return p;
         }
     }
-    return false;
+    return std::nullopt;
 }
+
+// The report-kind character of a layout file: byte 3 of the first 225-byte record, byte 138 of
+// the first 193-byte record of the oldest format; 0 when the file is too short or unknown.
+char layoutKind(const std::filesystem::path& file) {
+    const std::string ext = lowerAscii(file.extension().string());
+    const std::size_t at = ext == ".mrp" ? 138 : 3;
+    if (ext != ".rp5" && ext != ".rp4" && ext != ".rp2" && ext != ".mrp") {
+        return 0;
+    }
+    std::ifstream in(file, std::ios::binary);
+    std::string head(at + 1, '\0');
+    if (!in.read(head.data(), static_cast<std::streamsize>(head.size()))) {
+        return 0;
+    }
+    return head[at];
+}
+
+// The report kinds the print dialog's slots serve, in the order their first slots are handed out:
+// the estimate first, so that it takes slot 1, which new estimates select.
+constexpr std::string_view kSlotKinds = "1235";
 
 }  // namespace
 
@@ -177,29 +199,29 @@ int InstallDefaultLayouts(const std::filesystem::path& defaults, const std::file
         }
     }
     std::sort(files.begin(), files.end());
-    int copied = 0;
+    std::vector<std::filesystem::path> installed;
     for (const auto& file : files) {
-        if (!hasLayoutNamed(layoutFolder, file.stem().string())) {
+        if (!layoutNamed(layoutFolder, file.stem().string())) {
             // Beside the target first: a failed copy leaves no half file under the layout's name.
             const std::filesystem::path target = layoutFolder / file.filename();
             const std::filesystem::path partial = layoutFolder / (file.filename().string() + ".tmp");
             std::filesystem::copy_file(file, partial, std::filesystem::copy_options::overwrite_existing);
             std::filesystem::rename(partial, target);
-            ++copied;
+            installed.push_back(target);
         }
     }
-    // Slot 1 is the estimate's: the first layout of report kind 1 (byte 3 of the first record of
-    // a 225-byte layout).
-    const auto estimateLayout = std::find_if(files.begin(), files.end(), [](const std::filesystem::path& f) {
-        const std::string ext = lowerAscii(f.extension().string());
-        if (ext != ".rp5" && ext != ".rp4" && ext != ".rp2") {
-            return false;
+    const int copied = static_cast<int>(installed.size());
+    // Only what this start installed is registered: a layout the user took out of the slots, or
+    // replaced by one of their own, is not put back at every start.
+    std::vector<std::filesystem::path> toRegister;
+    for (const char kind : kSlotKinds) {
+        for (const auto& file : installed) {
+            if (layoutKind(file) == kind) {
+                toRegister.push_back(file);
+            }
         }
-        std::ifstream in(f, std::ios::binary);
-        char head[4] = {};
-        return in.read(head, sizeof head) && head[3] == '1';
-    });
-    if (estimateLayout == files.end()) {
+    }
+    if (toRegister.empty()) {
         return copied;
     }
     const auto work = std::filesystem::absolute(workFolder).lexically_normal();
@@ -210,12 +232,32 @@ int InstallDefaultLayouts(const std::filesystem::path& defaults, const std::file
         drv.append();
     } else {
         drv.first();
-        if (!drv.field(kDrvPPatFirstField).asString().empty()) {
-            return copied;
-        }
         drv.edit();
     }
-    drv.field(kDrvPPatFirstField).setString(estimateLayout->stem().string());
+    const int first = drv.field(kDrvPPatFirstField).index();
+    constexpr int kSlots = 10;
+    std::string kindsInSlots;
+    for (int n = 0; n < kSlots; ++n) {
+        const std::string name = drv.field(first + n).asString();
+        if (const auto file = name.empty() ? std::nullopt : layoutNamed(layoutFolder, name)) {
+            kindsInSlots += layoutKind(*file);
+        }
+    }
+    // Each kind that has no layout in the slots yet gets its first shipped one, in the first
+    // empty slot.
+    for (const auto& file : toRegister) {
+        const char kind = layoutKind(file);
+        if (kindsInSlots.find(kind) != std::string::npos) {
+            continue;
+        }
+        for (int n = 0; n < kSlots; ++n) {
+            if (drv.field(first + n).asString().empty()) {
+                drv.field(first + n).setString(file.stem().string());
+                kindsInSlots += kind;
+                break;
+            }
+        }
+    }
     drv.post();
     return copied;
 }

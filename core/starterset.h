@@ -29,10 +29,12 @@ int SeedNewInstallation(const InstallationFolders& folders);
 
 // The report layouts an installation ships: every file of `defaults` is copied into
 // `layoutFolder` unless that folder already holds a layout of its base name (".rp5", ".rp4",
-// ".rp2" or ".mrp", without regard to case), and the first estimate layout among them (by name;
-// report kind 1) becomes the settings record's slot 1 (`fPPat1`, which new estimates copy) when
-// that slot is empty. Returns the number
-// of files copied. Throws std::filesystem::filesystem_error when a file cannot be copied.
+// ".rp2" or ".mrp", without regard to case; an existing file is never replaced). Each layout copied
+// now whose report kind (estimate, material summary, cost details, purchase order) has no layout
+// in the settings record's slots (`fPPat1`-`fPPat10`, which new estimates copy) takes the first
+// empty slot; the kinds are served in that order, so the estimate's takes slot 1 of a fresh
+// installation. Returns the number of files copied. Throws std::filesystem::filesystem_error when
+// a file cannot be copied.
 int InstallDefaultLayouts(const std::filesystem::path& defaults, const std::filesystem::path& layoutFolder,
                           const std::filesystem::path& workFolder);
 

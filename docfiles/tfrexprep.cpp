@@ -52,6 +52,10 @@ TFrExpRep::TFrExpRep(std::string fPass, std::string repDir, QWidget* parent)
     buttons->addWidget(Button2);
     buttons->addStretch();
     grid->addLayout(buttons, 3, 1);
+    LbNone = new QLabel(this);
+    LbNone->setWordWrap(true);
+    LbNone->hide();
+    grid->addWidget(LbNone, 4, 0, 1, 2);
 
     connect(Button1, &QPushButton::clicked, this, &TFrExpRep::Button1Click);
     connect(List1, &QListWidget::itemChanged, this, [this] { List1ClickCheck(); });
@@ -82,6 +86,15 @@ void TFrExpRep::FormCreate() {
     }
     BtOk->setEnabled(List1->count() > 0);
     BtSaveAs->setEnabled(BtOk->isEnabled());
+    // An empty list says why, and how layouts get into an estimate file.
+    if (List1->count() == 0) {
+        LbNone->setText(fPass_.empty()
+                            ? QStringLiteral("この見積書はまだ保存されていません。")
+                            : QStringLiteral("この見積書にはﾚﾎﾟｰﾄﾌｧｲﾙが保存されていません。\n"
+                                             "印刷ﾀﾞｲｱﾛｸﾞの「見積書に保存するﾚﾎﾟｰﾄﾌｧｲﾙを選択...」で"
+                                             "選んでから見積書を保存してください。"));
+        LbNone->show();
+    }
 }
 
 void TFrExpRep::LoadReportList() {

@@ -27,6 +27,7 @@ public:
     QLineEdit* EdFld = nullptr;
     QPushButton* Button1 = nullptr;  // "参照..."
     QLabel* Label2 = nullptr;        // "レポートファイル"
+    QLabel* LbNone = nullptr;        // why the list is empty, shown only then
     QListWidget* List1 = nullptr;
     QPushButton* BtOk = nullptr;      // "展開"
     QPushButton* BtSaveAs = nullptr;  // "名前を付けて保存"

@@ -19,6 +19,9 @@ std::optional<std::string> runSaveDialog(QWidget* owner, const SaveRequest& requ
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilter(QString::fromStdString(request.filter));
     dialog.setDefaultSuffix(QString::fromStdString(request.defaultExt));
+    if (!request.folder.empty()) {
+        dialog.setDirectory(QString::fromStdString(request.folder));
+    }
     dialog.selectFile(QString::fromStdString(request.fileName));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return std::nullopt;
@@ -87,8 +90,8 @@ bool TFrmCvt1::Button1Click() {
     const int kind = selectedKind();
     SaveDialog1FileName = offeredFileName(kind, SaveDialog1FileName);
     const std::string_view ext = kConvertKinds[static_cast<std::size_t>(kind)].extension;
-    const std::optional<std::string> chosen =
-        SaveDialog1(this, {convertFilter(kind), SaveDialog1FileName, std::string(ext.substr(1))});
+    const std::optional<std::string> chosen = SaveDialog1(
+        this, {convertFilter(kind), SaveDialog1FileName, std::string(ext.substr(1)), SaveDialog1Folder});
     if (!chosen) {
         return false;
     }

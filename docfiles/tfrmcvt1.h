@@ -20,6 +20,7 @@ struct SaveRequest {
     std::string filter;      // "見積ゾルテV5 (*.mi5)"
     std::string fileName;    // the offered name
     std::string defaultExt;  // without the dot
+    std::string folder;      // where the dialog starts; empty: the desktop's choice
 };
 // Runs a save dialog; nullopt when the user cancels it. The chosen name comes back as typed.
 using SaveDialogRunner = std::function<std::optional<std::string>(QWidget* owner, const SaveRequest&)>;
@@ -43,6 +44,9 @@ public:
 
     // SaveDialog1's file name: the caller presets the name part of the estimate's stored path.
     std::string SaveDialog1FileName;
+    // The folder SaveDialog1 starts in: the caller presets the estimate's own folder, or the
+    // estimates folder for one never saved.
+    std::string SaveDialog1Folder;
     // The save dialog; replaceable so that the dialog runs without a person.
     SaveDialogRunner SaveDialog1 = runSaveDialog;
 

@@ -976,7 +976,11 @@ void TFrmMis::N11Click() {
     }
     const std::vector<docfiles::GridColumn> columns = liveGridColumns();
     docfiles::TFrmCvt1 dialog({workTables(), key(), columns, repDir()}, this);
-    dialog.SaveDialog1FileName = std::filesystem::path(TblKen.field("fPass").asString()).filename().string();
+    const std::filesystem::path stored(TblKen.field("fPass").asString());
+    dialog.SaveDialog1FileName = stored.filename().string();
+    // Beside the estimate, or in the estimates folder: never the program's working folder.
+    dialog.SaveDialog1Folder =
+        stored.has_parent_path() ? stored.parent_path().string() : main_.currentFolder();
     if (showConvertDialog) {
         showConvertDialog(dialog);
     } else {

@@ -1,6 +1,7 @@
 #include "export/fieldlists.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "core/deletespaces.h"
@@ -138,8 +139,13 @@ std::vector<ExportField> LineFieldCatalogue(std::string_view bunMei1, std::strin
 std::vector<ExportField> DefaultLineList(const std::vector<std::string>& gridFields,
                                          const std::vector<ExportField>& catalogue) {
     std::vector<ExportField> list;
+    // The costs stay out of the default: a first export or mail to a customer must not carry
+    // them. The user adds them to the list when wanted.
+    static constexpr std::string_view kCostFields[] = {"fGSu",  "fMGen", "fMasGen", "fGen",   "fZGen",
+                                                       "fRGen", "fKGen", "fEGen",   "fEGen1", "fEGen2"};
     for (const std::string& field : gridFields) {
-        if (field == "fKouNo" || InCatalogue(list, field)) {
+        if (field == "fKouNo" || InCatalogue(list, field) ||
+            std::find(std::begin(kCostFields), std::end(kCostFields), field) != std::end(kCostFields)) {
             continue;
         }
         const auto f = std::find_if(catalogue.begin(), catalogue.end(),

@@ -29,7 +29,8 @@ std::vector<ExportField> LineFieldCatalogue(std::string_view bunMei1, std::strin
 
 // The line fields of the detail grid's columns in column order, as the default line list: the
 // columns of fields that are not in `catalogue` (the key, the item number, the hidden ones) are
-// left out, and so is a second column of a field.
+// left out, and so are a second column of a field and the cost fields (cost quantity, cost, master
+// cost, cost amount and the cost side of the breakdown), which a customer must not get unasked.
 std::vector<ExportField> DefaultLineList(const std::vector<std::string>& gridFields,
                                          const std::vector<ExportField>& catalogue);
 

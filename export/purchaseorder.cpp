@@ -144,6 +144,22 @@ const std::vector<ExportField>& PurchaseOrderLineCatalogue() {
     return fields;
 }
 
+std::vector<ExportField> PurchaseOrderDefaultLineList() {
+    std::vector<ExportField> list;
+    for (const char* id : {"68", "26", "25", "45", "28", "46", "47"}) {
+        const auto& catalogue = PurchaseOrderLineCatalogue();
+        list.push_back(*std::find_if(catalogue.begin(), catalogue.end(),
+                                     [id](const ExportField& f) { return f.id == id; }));
+    }
+    return list;
+}
+
+void CheckPurchaseOrderFields(const PurchaseOrderJob& job) {
+    if (job.headerFields.empty() && job.lineFields.empty()) {
+        throw ExportError(std::string(kNoOrderFieldMessage));
+    }
+}
+
 const std::vector<ExportField>& PurchaseOrderHeaderCatalogue() {
     static const std::vector<ExportField> fields{
         {"自社名１", "145"},        {"自社名２", "146"},       {"自社名３", "147"},   {"自社住所１", "148"},
@@ -339,10 +355,12 @@ std::string BuildPurchaseOrderHtml(const PurchaseOrderJob& job) {
 }
 
 void WritePurchaseOrderText(const PurchaseOrderJob& job, const std::string& path) {
+    CheckPurchaseOrderFields(job);
     settings::replaceFile(path, BuildPurchaseOrderText(job));
 }
 
 void WritePurchaseOrderHtml(const PurchaseOrderJob& job, const std::string& path) {
+    CheckPurchaseOrderFields(job);
     settings::replaceFile(path, BuildPurchaseOrderHtml(job));
 }
 

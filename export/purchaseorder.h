@@ -24,6 +24,10 @@ namespace exports {
 const std::vector<ExportField>& PurchaseOrderLineCatalogue();
 const std::vector<ExportField>& PurchaseOrderHeaderCatalogue();
 
+// The line list a dialog without saved settings starts with: code, name, item number, and the
+// order's quantity, unit, price and amount at cost (what the supplier is paid).
+std::vector<ExportField> PurchaseOrderDefaultLineList();
+
 // The grid rows (1-based, row 0 holds the titles) that are written: a code and an estimate
 // quantity, unit price or amount, in grid order.
 std::vector<int> PurchaseOrderRows(const printing::MaterialGrid& grid);
@@ -65,7 +69,13 @@ std::string BuildPurchaseOrderText(const PurchaseOrderJob& job);
 // The web page as bytes: the header table, then the line table; texts are escaped.
 std::string BuildPurchaseOrderHtml(const PurchaseOrderJob& job);
 
-// Build the file of their kind and put it in place of `path`. The tables are given back as they
+inline constexpr std::string_view kNoOrderFieldMessage = "\r\n出力する項目が選択されていません。";
+// Throws ExportError (kNoOrderFieldMessage) when neither list holds a field: the file would be
+// blank lines.
+void CheckPurchaseOrderFields(const PurchaseOrderJob& job);
+
+// Build the file of their kind and put it in place of `path`; nothing is written when no field is
+// chosen (CheckPurchaseOrderFields). The tables are given back as they
 // were found, however the run ends.
 void WritePurchaseOrderText(const PurchaseOrderJob& job, const std::string& path);
 void WritePurchaseOrderHtml(const PurchaseOrderJob& job, const std::string& path);

@@ -50,7 +50,7 @@ void TFrmExp2::FormCreate() {
     headerCatalogue().setFields(PurchaseOrderHeaderCatalogue());
     lineCatalogue().setFields(PurchaseOrderLineCatalogue());
     headerList().setList(ChosenFieldList());
-    lineList().setList(ChosenFieldList());
+    lineList().setList(ChosenFieldList(PurchaseOrderDefaultLineList()));
     for (QTableView* grid : {InGrd1, InGrd2}) {
         grid->setCurrentIndex(grid->model()->index(0, 0));
         grid->setFixedWidth(110);  // a caption column of 90 and the scroll bar
@@ -62,7 +62,18 @@ void TFrmExp2::FormCreate() {
     BtnDel->setEnabled(!headerList().list().empty() || !lineList().list().empty());
 }
 
+bool TFrmExp2::FieldsChosen() {
+    if (headerList().list().fields().empty() && lineList().list().fields().empty()) {
+        ui::messageBox(std::string(kNoOrderFieldMessage), ui::MessageKind::Warning);
+        return false;
+    }
+    return true;
+}
+
 void TFrmExp2::BtnOkClick() {
+    if (!FieldsChosen()) {
+        return;
+    }
     estimate::SaveAsRequest request;
     request.filter = std::string(kOrderSaveFilter);
     request.filterIndex = Kind() + 1;
@@ -113,6 +124,9 @@ PurchaseOrderJob TFrmExp2::OrderJob() {
 }
 
 void TFrmExp2::BtnMailClick() {
+    if (!FieldsChosen()) {
+        return;
+    }
     TFrSelMail method(this);
     method.FAskSave = 0;
     if (window().runDialog(method) != QDialog::Accepted) {

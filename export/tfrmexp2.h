@@ -20,6 +20,8 @@ public:
     TFrmExp2(estimate::TFrmMis& window, printing::MaterialGrid grid, QWidget* parent = nullptr);
 
     void FormCreate();
+    // False, after saying so, when neither list holds a field.
+    bool FieldsChosen();
     // "出力": asks for the file and writes it; closes with OK when written.
     void BtnOkClick() override;
     // "ﾒｰﾙ送信...": the purchase order as an attached file or as the text of the mail, always

@@ -217,7 +217,8 @@ std::string FukGuidance(int column) {
 }
 
 std::string ConstantCaption(const db::Field& field) {
-    return field.isNull() ? std::string() : "定数＝ " + text::floatToStr(field.asFloat());
+    // A blank constant still names its row, which otherwise read as an unused letter.
+    return field.isNull() ? std::string("定数（未設定）") : "定数＝ " + text::floatToStr(field.asFloat());
 }
 
 }  // namespace masters

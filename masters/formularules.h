@@ -88,7 +88,8 @@ std::vector<FieldRule> FukFieldRules();
 // The guidance text of a grid column of the composite formulas (status panel 0).
 std::string FukGuidance(int column);
 
-// The caption of the legend row of a constant: "定数＝ " and the value, nothing while it is blank.
+// The caption of the legend row of a constant: "定数＝ " and the value; "定数（未設定）" while it is
+// blank.
 std::string ConstantCaption(const db::Field& field);
 
 }  // namespace masters

@@ -22,6 +22,8 @@ constexpr std::string_view kKeyTooLong = "コードが長すぎます";
 constexpr std::string_view kKeyNotNumber = "コードの先頭6桁が数字ではありません";
 constexpr std::string_view kUnitNotNumber = "単位コードが数値ではありません";
 constexpr std::string_view kPriceNotNumber = "単価が数値ではありません";
+constexpr std::string_view kUnquotedBlank =
+    "（引用符で囲まれていない項目に空白があり、そこで項目が区切られています）";
 
 constexpr std::string_view kIdeographicSpace = "\u3000";
 
@@ -238,7 +240,39 @@ std::optional<int> KBKeyNumber(std::string_view key) {
     return text::parseInt(key.substr(0, 6));
 }
 
+namespace {
+
+// True when an item of a comma line holds a blank outside quotes: the reader splits items there,
+// as the publications' own software did, so every later item moves one place on.
+bool splitAtUnquotedBlank(std::string_view bytes) {
+    std::size_t commaItems = 1;
+    bool quoted = false;
+    for (const char c : bytes) {
+        if (c == '"') {
+            quoted = !quoted;
+        } else if (c == ',' && !quoted) {
+            ++commaItems;
+        }
+    }
+    return text::splitCommaText(bytes).size() != commaItems;
+}
+
+PriceLine parseKBLineFields(KBLayout layout, std::string_view bytes);
+
+}  // namespace
+
 PriceLine ParseKBLine(KBLayout layout, std::string_view bytes) {
+    PriceLine line = parseKBLineFields(layout, bytes);
+    if (!line.reason.empty() && line.reason != kNotSjis &&
+        (layout == KBLayout::CsvShort || layout == KBLayout::CsvLong) && splitAtUnquotedBlank(bytes)) {
+        line.reason += std::string(kUnquotedBlank);
+    }
+    return line;
+}
+
+namespace {
+
+PriceLine parseKBLineFields(KBLayout layout, std::string_view bytes) {
     PriceLine line;
     if (!text::fromSjisStrict(bytes)) {
         line.reason = kNotSjis;
@@ -299,6 +333,8 @@ PriceLine ParseKBLine(KBLayout layout, std::string_view bytes) {
     takeUnitCode(line, unit);
     return line;
 }
+
+}  // namespace
 
 PriceLine ParseSKLine(std::string_view bytes) {
     PriceLine line;

@@ -216,6 +216,13 @@ double TFrmTan5::RoundResult(double v) const {
 
 std::optional<Percentage> TFrmTan5::CheckedPercentage() {
     Percentage p = ParsePercentage(Edit1->text().toStdString());
+    // An empty percentage sets every selected row to 0: asked first, never done in silence.
+    if (!p.value && !p.refusal &&
+        ui::messageBox(std::string(kEmptyPercentageQuestion), ui::MessageKind::Confirmation,
+                       ui::Buttons::OkCancel) != ui::Answer::Ok) {
+        Edit1->setFocus();
+        return std::nullopt;
+    }
     if (p.refusal) {
         ui::messageBox(*p.refusal, ui::MessageKind::Error);
         Edit1->setFocus();

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <array>
 #include <filesystem>
+#include <string_view>
 #include <vector>
 
 #include "masters/itembulk.h"
@@ -17,6 +18,10 @@ class QLineEdit;
 class QRadioButton;
 
 namespace masters {
+
+// The question before an empty percentage sets the selected rows to 0.
+inline constexpr std::string_view kEmptyPercentageQuestion =
+    "\r\n％が入力されていません。\r\n選択した行を 0 にしますか?";
 
 // "品名ｺｰﾄﾞ変更": moves a code range of one class to a new code, optionally renumbered.
 class TFrmHani3 : public TFrmHani2 {

@@ -282,6 +282,31 @@ std::optional<std::string> RegistrationError(const RepGrid& grid, const std::str
     return std::nullopt;
 }
 
+std::optional<std::string> OtherKindNote(const std::string& chosenFile, const std::string& layoutFolder,
+                                         char reportKind) {
+    RepGrid one{};
+    one[0].name = RegisteredName(chosenFile);
+    RefreshFileInfo(one, layoutFolder, reportKind);
+    const RepSlot& slot = one[0];
+    if (!slot.exists || slot.kind == 0 || slot.kind == reportKind) {
+        return std::nullopt;
+    }
+    const std::string wanted = KindWord(reportKind);
+    const std::string found = KindWord(slot.kind);
+    const std::string what = found.empty() ? wanted + "のﾚﾎﾟｰﾄﾌｧｲﾙではありません" : found + "のﾚﾎﾟｰﾄﾌｧｲﾙです";
+    return slot.name + "は" + what + "。\r\n" + wanted + "の印刷には" + wanted +
+           "のﾚﾎﾟｰﾄﾌｧｲﾙを選択してください";
+}
+
+std::optional<int> FirstPrintableSlot(const RepGrid& grid, char reportKind) {
+    for (int n = 1; n <= SlotCount; ++n) {
+        if (SlotPrintable(grid[static_cast<std::size_t>(n - 1)], reportKind)) {
+            return n;
+        }
+    }
+    return std::nullopt;
+}
+
 ReportSettings SettingsForKind(char kind, const DialogOptions& o) {
     ReportSettings s;
     s.PreviewMode = o.previewSender || o.imageOutput;

@@ -107,6 +107,13 @@ bool SlotPrintable(const RepSlot& slot, char reportKind);
 // the base name is stored and it would show as missing.
 std::optional<std::string> RegistrationError(const RepGrid& grid, const std::string& chosenFile,
                                              const std::string& layoutFolder);
+// What registering a chosen file for `reportKind` should tell the user when the layout the slot
+// will use (the file of that base name in the layout folder) is of another report kind: the
+// slot would stay grey. nullopt when the kinds agree or the file cannot be read.
+std::optional<std::string> OtherKindNote(const std::string& chosenFile, const std::string& layoutFolder,
+                                         char reportKind);
+// The first slot (1-10) whose layout prints as `reportKind`; nullopt when there is none.
+std::optional<int> FirstPrintableSlot(const RepGrid& grid, char reportKind);
 // The base name stored for a chosen file: the file name without folder and its last four
 // characters.
 std::string RegisteredName(const std::string& chosenFile);

@@ -246,6 +246,12 @@ void TFrmPg1::FormShow() {
             }
             break;
     }
+    RefreshFileInfo();
+    // An estimate that never printed this kind (a new one, or any estimate for purchase orders)
+    // starts on the first layout that prints it, so a fresh installation prints at once.
+    if (!slot) {
+        slot = FirstPrintableSlot(RepGrd1, ReportKind);
+    }
     {
         const QSignalBlocker block(ListBox1);
         ListBox1->setCurrentRow(slot ? *slot - 1 : -1);
@@ -254,7 +260,6 @@ void TFrmPg1::FormShow() {
         BtnPrt->setEnabled(false);
         BtnPre->setEnabled(false);
     }
-    RefreshFileInfo();
     if (slot) {
         ListBox1Click();
     }
@@ -336,13 +341,19 @@ void TFrmPg1::Button6Click() {
     if (chosen.empty()) {
         return;
     }
+    // A layout of another kind is named as such: "already registered" alone reads as if the
+    // dialog's kind had its layout.
+    const auto otherKind = OtherKindNote(chosen, folder, ReportKind);
     if (const auto error = RegistrationError(RepGrd1, chosen, folder)) {
-        ui::messageBox(*error, ui::MessageKind::Error);
+        ui::messageBox(otherKind ? *error + "\r\n" + *otherKind : *error, ui::MessageKind::Error);
         return;
     }
     setSlotLine(slot, RegisteredName(chosen));
     RefreshFileInfo();
     selectSlot(slot);
+    if (otherKind) {
+        ui::messageBox("\r\n" + *otherKind, ui::MessageKind::Information);
+    }
 }
 
 void TFrmPg1::BtnDelClick() {
@@ -382,6 +393,7 @@ void TFrmPg1::Button2Click() {
     if (SelectSaveFlags) {
         if (auto flags = SelectSaveFlags(lines, RepSaveFlags)) {
             RepSaveFlags = *flags;
+            storeSaveFlags();
         }
         return;
     }
@@ -395,7 +407,25 @@ void TFrmPg1::Button2Click() {
         for (int i = 0; i < SlotCount; ++i) {
             RepSaveFlags[static_cast<std::size_t>(i)] = sel.CkRep2->item(i)->checkState() == Qt::Checked;
         }
+        storeSaveFlags();
     }
+}
+
+void TFrmPg1::storeSaveFlags() {
+    // The ticks are the estimate's from here, whether the print dialog is then closed with OK or
+    // cancelled: a user who ticked and confirmed expects the layouts in the saved file. A ticked
+    // slot keeps the layout it showed.
+    db::Table& header = host_.HeaderTable();
+    header.edit();
+    for (int i = 0; i < SlotCount; ++i) {
+        const bool ticked = RepSaveFlags[static_cast<std::size_t>(i)];
+        header.field(headerFieldIndex(header, "fPPatS1", i)).setBool(ticked);
+        if (ticked) {
+            header.field(headerFieldIndex(header, "fPPat1", i))
+                .setString(RepGrd1[static_cast<std::size_t>(i)].name);
+        }
+    }
+    header.post();
 }
 
 void TFrmPg1::Button1Click() {

@@ -141,6 +141,8 @@ protected:
 private:
     void selectSlot(int slot);
     void setSlotLine(int slot, const std::string& name);
+    // Stores the save ticks (and the names of the ticked slots) in the estimate header.
+    void storeSaveFlags();
     void storeLastRun(int slot, bool printed);
     // Hides the dialog for a run or the printer set-up, and shows it again.
     void stepAside(bool aside);

@@ -5,8 +5,8 @@
 # On the first run (no ze80.ini there yet) this does the installer's part: it writes a ze80.ini
 # whose folders lie under bin/data/, creates those folders and fills them with the starter rows
 # (zolseed: units, item categories and classes, a settings record with the consumption tax) and
-# copies the report layouts the build made (bin/layouts/) into the layout folder, the estimate
-# layout becoming slot 1 of new estimates.
+# copies the report layouts the build made (bin/layouts/) into the layout folder, each report kind
+# taking the first empty slot of new estimates (the estimate slot 1).
 # "AliasHin" hands the item-master folder over once at the program's first start, as an installer
 # does. The settings file is put in place only once the folders are ready, so a failed first run
 # is tried again next time; a folder that already holds tables is left as it is.

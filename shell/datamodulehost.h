@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "estimate/coversheet.h"
 
@@ -28,6 +29,9 @@ struct DataModuleHost {
     std::function<std::string()> backupFolder;
     // The session of the work tables (alias "ZOLTINI6"); null while there is no data module.
     std::function<db::Session*()> workSession;
+    // The work, master and item-master folders, checked at start for a network file system; unset:
+    // not checked.
+    std::function<std::vector<std::string>()> dataFolders;
     // The master tables the estimate windows look codes up in, with the open settings record.
     std::function<std::optional<estimate::CoverMasters>()> coverMasters;
 };

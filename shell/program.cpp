@@ -7,8 +7,11 @@
 #include <stdexcept>
 
 #include "platform/os/instancelock.h"
+#include "platform/os/netfs.h"
 #include "platform/ui/application.h"
+#include "platform/ui/messagebox.h"
 #include "platform/ui/translations.h"
+#include "shell/networkfolders.h"
 #include "shell/tfrmmain.h"
 #include "shell/tfrmspr.h"
 
@@ -62,6 +65,13 @@ int RunProgram(int& argc, char** argv, const DataModuleHost& dataModule) {
         DataModuleLifetime lifetime(dataModule);
         if (status != 0) {
             return status;
+        }
+
+        if (dataModule.dataFolders) {
+            if (const auto warning =
+                    NetworkFolderWarning(dataModule.dataFolders(), os::IsOnNetworkFileSystem)) {
+                ui::messageBox(*warning, ui::MessageKind::Warning);
+            }
         }
 
         TFrmMain main(dataModule);

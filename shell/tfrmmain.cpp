@@ -44,7 +44,9 @@
 #include "platform/ui/messagebox.h"
 #include "platform/ui/qtconvert.h"
 #include "shell/documentwindow.h"
+#include "shell/estimatefiletypes.h"
 #include "shell/filename.h"
+#include "shell/mailbody.h"
 #include "shell/recoverycopies.h"
 #include "shell/tfrmspr.h"
 #include "shell/zemain.h"
@@ -974,17 +976,30 @@ void TFrmMain::AppExceptionHook(QObject* /*sender*/, std::exception_ptr error) {
 
 void TFrmMain::SendMapiMail(const std::vector<std::string>& lines, const std::string& subject,
                             std::int16_t mode, const std::string& attachment) {
-    if (!mail_->present()) {
-        ui::messageBox("MAPIﾛｸﾞｵﾝ ｴﾗｰ", ui::MessageKind::Error);
-        return;
-    }
     const bool attach = mode == 1;
     const std::string file =
         attach ? QFileInfo(qs(attachment)).absoluteFilePath().toStdString() : std::string();
     const std::vector<std::string> noLines;
-    if (!mail_->compose(mail::xdgEmailArguments(subject, attach ? noLines : lines, file))) {
-        ui::messageBox("MAPIﾛｸﾞｵﾝ ｴﾗｰ", ui::MessageKind::Error);
+    if (!mail_->present() ||
+        !mail_->compose(mail::xdgEmailArguments(subject, attach ? noLines : lines, file))) {
+        ui::messageBox("MAPIﾛｸﾞｵﾝ ｴﾗｰ" + mailKeptNote(attach ? noLines : lines, file),
+                       ui::MessageKind::Error);
     }
+}
+
+std::string TFrmMain::mailKeptNote(const std::vector<std::string>& lines,
+                                   const std::string& attachment) const {
+    if (!attachment.empty()) {
+        return "\r\nﾒｰﾙｿﾌﾄに渡せませんでした。ﾌｧｲﾙは\r\n" + attachment + "\r\nに保存されています。";
+    }
+    if (lines.empty()) {
+        return {};
+    }
+    const std::string folder = currentFolder_.empty() ? QDir::homePath().toStdString() : currentFolder_;
+    if (const auto saved = SaveMailBody(folder, lines)) {
+        return "\r\nﾒｰﾙｿﾌﾄに渡せませんでした。本文を\r\n" + *saved + "\r\nに保存しました。";
+    }
+    return "\r\nﾒｰﾙｿﾌﾄに渡せませんでした。本文を " + folder + " に保存できません。";
 }
 
 bool TFrmMain::mailProgramPresent() const {
@@ -993,7 +1008,7 @@ bool TFrmMain::mailProgramPresent() const {
 
 std::int16_t TFrmMain::SendMailto(const std::vector<std::string>& lines, const std::string& subject) {
     if (!mail_->openUrl(mail::buildMailto(subject, lines))) {
-        ui::messageBox("メール送信に失敗しました。", ui::MessageKind::Error);
+        ui::messageBox("メール送信に失敗しました。" + mailKeptNote(lines, {}), ui::MessageKind::Error);
     }
     return 0;
 }

@@ -45,6 +45,7 @@ class PrintDialogHost;
 namespace shell {
 
 class DocumentWindow;
+class EstimateFileTypes;
 
 // Page range and copies that the printer set-up keeps for the print dialogs.
 using PrintSettings = printing::PrintRangeSettings;
@@ -381,6 +382,11 @@ private:
 
     DataModuleHost dataModule_;
     std::unique_ptr<mail::MailTransport> mail_;
+    // The open dialog's file types (the dialog does not own its provider).
+    std::unique_ptr<EstimateFileTypes> fileTypes_;
+    // The line added to a failed mail's message: where its attachment lies, or where its body
+    // was saved (the estimate folder, else the home folder).
+    std::string mailKeptNote(const std::vector<std::string>& lines, const std::string& attachment) const;
     std::unique_ptr<GuideHost> guideHost_;
     std::array<QLabel*, 5> panels_{};
     std::vector<QAction*> windowListItems_;

@@ -5,7 +5,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -13,6 +15,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QToolBar>
+#include <QTreeView>
 #include <algorithm>
 #include <filesystem>
 #include <iterator>
@@ -41,6 +44,7 @@
 #include "platform/ui/hourglass.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/qtconvert.h"
+#include "shell/estimatefiletypes.h"
 #include "shell/gridlayout.h"
 #include "shell/gridpattern.h"
 #include "shell/openestimate.h"
@@ -263,6 +267,17 @@ void TFrmMain::Open1Click(QObject* /*sender*/) {
     OpenDialog1->setDefaultSuffix(QStringLiteral("mi5"));
     OpenDialog1->setDirectory(qs(currentFolder_));
     OpenDialog1->selectFile(QString());
+    // Selecting no file leaves the last name in Qt's box, where a typed path was appended to it.
+    if (auto* name = OpenDialog1->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+        name->clear();
+    }
+    if (!fileTypes_) {
+        fileTypes_ = std::make_unique<EstimateFileTypes>();
+        OpenDialog1->setIconProvider(fileTypes_.get());
+    }
+    if (auto* list = OpenDialog1->findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        list->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);  // sizes in full
+    }
     if (OpenDialog1->exec() != QDialog::Accepted || OpenDialog1->selectedFiles().isEmpty()) {
         return;
     }

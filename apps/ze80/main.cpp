@@ -1,5 +1,6 @@
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/settingsrecord.h"
 #include "core/tfrmdbm.h"
@@ -39,6 +40,15 @@ db::Session* WorkSession() {
     return core::FrmDbm != nullptr ? &core::FrmDbm->Session0 : nullptr;
 }
 
+std::vector<std::string> DataFolders() {
+    if (core::FrmDbm == nullptr) {
+        return {};
+    }
+    core::TFrmDbm& dbm = *core::FrmDbm;
+    return {dbm.AliasToFolder(core::kAliasIni), dbm.AliasToFolder(core::kAliasTbl),
+            dbm.AliasToFolder(core::kAliasHin)};
+}
+
 std::optional<estimate::CoverMasters> CoverMasters() {
     if (core::FrmDbm == nullptr) {
         return std::nullopt;
@@ -59,5 +69,6 @@ int main(int argc, char* argv[]) {
     dataModule.backupFolder = BackupFolder;
     dataModule.workSession = WorkSession;
     dataModule.coverMasters = CoverMasters;
+    dataModule.dataFolders = DataFolders;
     return shell::RunProgram(argc, argv, dataModule);
 }

@@ -5,7 +5,8 @@
 //   zolseed <ze80.ini> [<default layouts folder>]
 //
 // With the folder of the layouts the program ships, those the layout folder ("RepDir") lacks are
-// copied into it and the first becomes slot 1 of the settings record when that slot is empty.
+// copied into it, and each report kind without a layout in the settings record's slots takes the
+// first empty one.
 
 #include <cstdio>
 #include <exception>

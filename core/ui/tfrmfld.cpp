@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QStorageInfo>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -51,6 +52,15 @@ void TDirectoryListBox::setDirectory(std::string_view folder) {
     if (changed) {
         emit Change();
     }
+}
+
+void TDirectoryListBox::keyPressEvent(QKeyEvent* event) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && currentItem() != nullptr) {
+        setDirectory(currentItem()->data(kPathRole).toString().toStdString());
+        event->accept();
+        return;
+    }
+    QListWidget::keyPressEvent(event);
 }
 
 void TDirectoryListBox::Update() {

@@ -28,6 +28,11 @@ public:
 signals:
     void Change();
 
+protected:
+    // Enter opens the current entry and goes no further: the dialog's default button must not
+    // act on a folder the user only meant to open.
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     QString directory_;
 };

@@ -1,10 +1,10 @@
 #include "platform/mail/mail.h"
 
-#include <QDesktopServices>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
 #include <QUrl>
+
+#include "platform/os/programs.h"
 
 namespace mail {
 namespace {
@@ -77,18 +77,15 @@ bool DesktopMail::compose(const std::vector<std::string>& arguments) {
     if (program.isEmpty()) {
         return false;
     }
-    QStringList args;
-    for (const std::string& a : arguments) {
-        args << QString::fromStdString(a);
-    }
-    // Detached: the mail program may stay in the foreground until the user sends or discards.
-    return QProcess::startDetached(program, args);
+    // Waited for a moment: xdg-email with no mail method ends at once with a failure, which a
+    // detached start never saw. A mail program kept in the foreground runs on.
+    return os::HandOff(program.toStdString(), arguments);
 }
 
 bool DesktopMail::openUrl(std::string_view url) {
     const QUrl link =
         QUrl::fromEncoded(QByteArray(url.data(), static_cast<qsizetype>(url.size())), QUrl::StrictMode);
-    return link.isValid() && QDesktopServices::openUrl(link);
+    return link.isValid() && os::openWithDesktop(url);
 }
 
 }  // namespace mail

@@ -1,6 +1,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QUrl>
 
 #include "platform/os/programs.h"
@@ -18,7 +19,17 @@ bool openWithDesktop(std::string_view target) {
     const QUrl url = scheme.match(text).hasMatch()
                          ? QUrl(text, QUrl::TolerantMode)
                          : QUrl::fromLocalFile(QDir::current().absoluteFilePath(text));
-    return url.isValid() && QDesktopServices::openUrl(url);
+    if (!url.isValid()) {
+        return false;
+    }
+    // Qt's desktop services start xdg-open and report only that it started, so a desktop with no
+    // program for the file looked like success.
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (!opener.isEmpty()) {
+        const QString argument = url.isLocalFile() ? url.toLocalFile() : QString::fromUtf8(url.toEncoded());
+        return HandOff(opener.toStdString(), {argument.toStdString()});
+    }
+    return QDesktopServices::openUrl(url);
 }
 
 }  // namespace os

@@ -19,8 +19,16 @@ enum class StartStatus {
 StartStatus startProgram(std::string_view name, const std::vector<std::string>& arguments = {});
 
 // Opens a file (a path) or an address ("https://...", "mailto:...") with the desktop's program for
-// it. A relative path is taken from the current folder. False when the target is empty or the
-// desktop refused it.
+// it: through xdg-open when it is on the PATH (its failure is seen, see HandOff), else through
+// Qt's desktop services. A relative path is taken from the current folder. False when the target
+// is empty or the desktop refused it.
 bool openWithDesktop(std::string_view target);
+
+// Hands something to another program: runs `program` (a path) with `arguments` as an argument
+// list, never through a shell, and waits `waitMs`. A program that ends in that time took it
+// when it ended with status 0 and refused it otherwise (xdg-open or xdg-email with no method for
+// it); one still running has taken it (a mail program kept open) and runs on. False as well when
+// the program cannot be started.
+bool HandOff(const std::string& program, const std::vector<std::string>& arguments, int waitMs = 5000);
 
 }  // namespace os

@@ -4,13 +4,17 @@
 #include "platform/ui/qtconvert.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QInputDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -167,6 +171,11 @@ std::optional<std::string> showInputDialog(const InputRequest& r) {
     dialog.setTextValue(qs(r.initial));
     dialog.setOkButtonText(QStringLiteral("OK"));
     dialog.setCancelButtonText(QStringLiteral("キャンセル"));
+    // Wide enough for the text it starts with (a folder path), within the screen.
+    const int wanted = QFontMetrics(dialog.font()).horizontalAdvance(qs(r.initial)) + 120;
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const int most = screen != nullptr ? screen->availableGeometry().width() * 9 / 10 : 1000;
+    dialog.resize(std::min(std::max(dialog.sizeHint().width(), wanted), most), dialog.sizeHint().height());
     if (dialog.exec() != QDialog::Accepted) {
         return std::nullopt;
     }

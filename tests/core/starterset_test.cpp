@@ -195,4 +195,36 @@ TEST_F(StarterSetTest, ShippedLayoutsFillTheLayoutFolderAndSlotOneOnce) {
     EXPECT_EQ(core::SettingsRecord(*drv).fPPat(1), "自社見積");
 }
 
+TEST_F(StarterSetTest, EachReportKindTakesTheFirstEmptySlotOnlyWhenItHasNone) {
+    using namespace std::string_literals;
+    core::SeedNewInstallation(folders());
+    fs::create_directories(dir_ / "shipped");
+    fs::create_directories(dir_ / "reports");
+    // Names sort against the kinds: the slots follow the kinds (1, 2, 3, 5), not the names.
+    const std::pair<const char*, char> shipped[] = {
+        {"a-order", '5'}, {"b-cost", '3'}, {"c-material", '2'}, {"d-estimate", '1'}, {"e-list", '6'}};
+    for (const auto& [name, kind] : shipped) {
+        writeFile(dir_ / "shipped" / (std::string(name) + ".rp5"), "\0\0\0"s + kind + " layout");
+    }
+    // The user's own cost-detail layout sits in slot 1 already; slot 3 is taken by a name.
+    writeFile(dir_ / "reports" / "自社原価.rp4",
+              "\0\0\0"
+              "3 the user's"s);
+    {
+        auto drv = table("work", core::tablefile::M8drv);
+        drv->edit();
+        drv->field("fPPat1").setString("自社原価");
+        drv->field("fPPat3").setString("消えた帳票");
+        drv->post();
+    }
+    EXPECT_EQ(core::InstallDefaultLayouts(dir_ / "shipped", dir_ / "reports", dir_ / "work"), 5);
+    auto drv = table("work", core::tablefile::M8drv);
+    const core::SettingsRecord settings(*drv);
+    const char* const expected[] = {"自社原価", "d-estimate", "消えた帳票", "c-material", "a-order",
+                                    "",         "",           "",           "",           ""};
+    for (int n = 1; n <= 10; ++n) {
+        EXPECT_EQ(settings.fPPat(n), expected[n - 1]) << "slot " << n;
+    }
+}
+
 }  // namespace

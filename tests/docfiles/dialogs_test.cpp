@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -180,6 +181,17 @@ TEST_F(ExtractDialog, SaveAsAsksForEachNameAndNeverSavedListsNothing) {
     EXPECT_FALSE(never.BtOk->isEnabled());
     EXPECT_FALSE(never.BtSaveAs->isEnabled());
     EXPECT_EQ(never.EdFld->text().toStdString(), out());
+    EXPECT_EQ(never.LbNone->text().toStdString(), "この見積書はまだ保存されていません。");
+    EXPECT_FALSE(dialog.LbNone->isVisibleTo(&dialog));
+
+    // A saved estimate without layouts says how they get in.
+    const std::string bare = file("bare.mi6");
+    docfiles::WriteMi6File(bare, tables(), key, {});
+    docfiles::TFrExpRep none(bare, out());
+    none.FormCreate();
+    EXPECT_EQ(none.List1->count(), 0);
+    EXPECT_TRUE(none.LbNone->isVisibleTo(&none));
+    EXPECT_NE(none.LbNone->text().toStdString().find("見積書に保存するﾚﾎﾟｰﾄﾌｧｲﾙを選択"), std::string::npos);
 
     // A stored file that is gone: a message, an empty list, the dialog still opens.
     AnsweredBoxes boxes(ui::Answer::Ok);

@@ -538,6 +538,7 @@ TEST_F(TFrmMisTest, ConversionWarnsOfItemNumbersAbove199AndStillOpens) {
         preset = dialog.SaveDialog1FileName;
         dialog.selectKind(3);
         dialog.SaveDialog1 = [this](QWidget*, const docfiles::SaveRequest& r) {
+            EXPECT_EQ(fs::path(r.folder), fs::path(file("保存")).parent_path()) << "beside the estimate";
             return std::optional(file(r.fileName));
         };
         EXPECT_TRUE(dialog.Button1Click());

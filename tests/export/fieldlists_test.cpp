@@ -56,12 +56,19 @@ TEST(ExportCatalogues, HeaderAndLineFieldsAsTheDialogOffersThem) {
 }
 
 TEST(ExportCatalogues, DefaultLineListFollowsTheGridColumns) {
-    const auto list = exports::DefaultLineList(
-        {"fGyoNo", "fKouNo", "fHinCD", "fMei", "fImage", "fKin", "fMei"}, lineCatalogue());
-    ASSERT_EQ(list.size(), 4u);
+    const auto list =
+        exports::DefaultLineList({"fGyoNo", "fKouNo", "fHinCD", "fMei", "fImage", "fMSu", "fGSu", "fMTan",
+                                  "fMGen", "fMasGen", "fKin", "fGen", "fZai", "fZGen", "fMei"},
+                                 lineCatalogue());
+    // The costs are left out: a first mail to a customer carries no internal prices.
+    const std::vector<std::string> expected = {"fGyoNo", "fHinCD", "fMei", "fMSu", "fMTan", "fKin", "fZai"};
+    ASSERT_EQ(list.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(list[i].id, expected[i]) << i;
+    }
     EXPECT_EQ(list[0], (ExportField{"行", "fGyoNo"}));
     EXPECT_EQ(list[2], (ExportField{"名称", "fMei"}));
-    EXPECT_EQ(list[3], (ExportField{"金額", "fKin"}));
+    EXPECT_EQ(list[5], (ExportField{"金額", "fKin"}));
 }
 
 TEST(ChosenFieldListTest, AddDeleteAndMove) {

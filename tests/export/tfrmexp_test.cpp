@@ -497,6 +497,7 @@ TEST_F(MailFlowTest, EveryStartMethodAndMailProgram) {
             main_.chosen = exported;
             settings = orderSettingsPath();
             exports::TFrmExp2 d(*w_, orderGrid());
+            d.lineList().setList(exports::ChosenFieldList());
             d.PgCtrl1->setCurrentWidget(d.TabSheet2);
             d.InGrd1->setCurrentIndex(d.lineCatalogue().index(5, 0));  // 品名
             d.BtnAddClick();
@@ -635,7 +636,9 @@ TEST_F(TFrmExpTest, PurchaseOrderDialogKeepsItsOwnSettings) {
         EXPECT_EQ(d.lineCatalogue().rowCount(), 20);
         EXPECT_EQ(d.headerCatalogue().rowCount(), 35);
         EXPECT_TRUE(d.headerList().list().empty());
-        EXPECT_TRUE(d.lineList().list().empty());
+        // A fresh install starts with a useful order: code, name, item number, and quantity,
+        // unit, price and amount at cost.
+        EXPECT_EQ(ids(d.lineList()), (std::vector<std::string>{"68", "26", "25", "45", "28", "46", "47"}));
         EXPECT_FALSE(d.rKindItems[3]->isVisibleTo(&d));
         d.setKind(2);
         d.InGrd2->setCurrentIndex(d.headerCatalogue().index(11, 0));  // 見積No.
@@ -655,7 +658,28 @@ TEST_F(TFrmExpTest, PurchaseOrderDialogKeepsItsOwnSettings) {
     exports::TFrmExp2 again(*w_, {});
     EXPECT_EQ(again.Kind(), 2);
     EXPECT_EQ(ids(again.headerList()), std::vector<std::string>{"1"});
-    EXPECT_TRUE(again.lineList().list().empty());
+    EXPECT_EQ(ids(again.lineList()), (std::vector<std::string>{"68", "26", "25", "45", "28", "46", "47"}));
+}
+
+// With no field chosen the order would be blank lines: it says so and writes nothing, neither to
+// a file nor to a mail.
+TEST_F(MailFlowTest, PurchaseOrderWithoutFieldsSaysSoAndWritesNothing) {
+    exports::TFrmExp2 d(*w_, orderGrid());
+    d.lineList().setList(exports::ChosenFieldList());
+    main_.chosen = file("空");
+    std::filesystem::create_directories(root_ / "files");
+    d.BtnOkClick();
+    ASSERT_EQ(asked_.size(), 1u);
+    EXPECT_EQ(asked_[0], "\r\n出力する項目が選択されていません。");
+    EXPECT_FALSE(main_.request) << "no file asked for";
+    EXPECT_FALSE(std::filesystem::exists(file("空.txt")));
+    EXPECT_NE(d.result(), QDialog::Accepted);
+    d.BtnMailClick();
+    EXPECT_EQ(asked_.size(), 2u);
+    EXPECT_TRUE(main_.mails.empty());
+    // The writer refuses as well, whoever calls it.
+    EXPECT_THROW(d.WriteTextFile(file("空.txt")), exports::ExportError);
+    EXPECT_FALSE(std::filesystem::exists(file("空.txt")));
 }
 
 // 発注書ﾃｷｽﾄ出力 is offered on the material page once a supplier is chosen.

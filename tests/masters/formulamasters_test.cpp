@@ -492,7 +492,7 @@ TEST_F(FukTest, LegendFormulasAndCount) {
     EXPECT_EQ(legend(*dlg.StrGrd1, 17, 0), "U");
     EXPECT_EQ(legend(*dlg.StrGrd1, 17, 1), "補給率");
     EXPECT_EQ(legend(*dlg.StrGrd1, 18, 0), "L");
-    EXPECT_EQ(legend(*dlg.StrGrd1, 18, 1), "");  // L has no value yet
+    EXPECT_EQ(legend(*dlg.StrGrd1, 18, 1), "定数（未設定）");  // L has no value yet: still named
     EXPECT_EQ(legend(*dlg.StrGrd1, 19, 1), "定数＝ 2.25");
 
     db::Table& t = dbm_->TblFuk;
@@ -537,7 +537,7 @@ TEST_F(FukTest, ConstantsAreAskedUntilANumberOrNothing) {
     EXPECT_DOUBLE_EQ(dbm_->TblDrv.field("fFLSu1").asFloat(), 1.5);
     EXPECT_EQ(dbm_->TblDrv.state(), db::TableState::Browse);
     EXPECT_EQ(legend(*dlg.StrGrd1, TFrmFuk1::kRowL, 1), "定数＝ 1.5");
-    EXPECT_EQ(legend(*dlg.StrGrd1, TFrmFuk1::kRowM, 1), "");
+    EXPECT_EQ(legend(*dlg.StrGrd1, TFrmFuk1::kRowM, 1), "定数（未設定）");
     EXPECT_EQ(legend(*dlg.StrGrd1, 17, 1), "補給率");
 
     // An empty answer and a cancel change nothing.
@@ -546,7 +546,7 @@ TEST_F(FukTest, ConstantsAreAskedUntilANumberOrNothing) {
     answers_ = {std::nullopt};
     dlg.fFMSu1->click();
     EXPECT_TRUE(dbm_->TblDrv.field("fFMSu1").isNull());
-    EXPECT_EQ(legend(*dlg.StrGrd1, TFrmFuk1::kRowM, 1), "");
+    EXPECT_EQ(legend(*dlg.StrGrd1, TFrmFuk1::kRowM, 1), "定数（未設定）");
 
     answers_ = {std::string("-0.125")};
     dlg.fFMSu1->click();

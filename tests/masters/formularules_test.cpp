@@ -228,13 +228,13 @@ TEST_F(FormulaRulesTest, GuidanceCoversEveryFieldInTableOrder) {
     EXPECT_EQ(masters::FukGuidance(-1), "");
 }
 
-TEST_F(FormulaRulesTest, ConstantCaptionShowsTheValueOrNothing) {
+TEST_F(FormulaRulesTest, ConstantCaptionShowsTheValueOrThatItIsNotSet) {
     core::CreateMissingTables(*db::Database::open(dir_.path()), core::adminTableDefs());
     db::Table drv(session_, folder(), std::string(core::tablefile::M8drv));
     drv.open();
     drv.append();
     const db::Field l = drv.field("fFLSu1");
-    EXPECT_EQ(masters::ConstantCaption(l), "");
+    EXPECT_EQ(masters::ConstantCaption(l), "定数（未設定）");
     l.setFloat(1.5);
     EXPECT_EQ(masters::ConstantCaption(l), "定数＝ 1.5");
     l.setFloat(2);

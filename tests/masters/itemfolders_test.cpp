@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
@@ -260,6 +261,45 @@ TEST_F(Folders, CopyRefusesTheMasterInUseAndCopiesTablesAndFiles) {
     EXPECT_TRUE(w.TblHin.active());
 }
 
+// As a user works the copy dialog: Enter on a highlighted folder opens it and copies nothing;
+// only OK copies, into the folder the destination label shows.
+TEST_F(Folders, EnterOpensAFolderAndOnlyOkCopiesIntoTheFolderShown) {
+    fs::create_directories(root_ / "p" / "item4");
+    masters::TFrmFld2 d(nullptr, (root_ / "items").string() + "/");
+    d.show();
+    d.DList1->setDirectory((root_ / "other").string());
+    d.DList2->setDirectory((root_ / "p" / "item4").string());
+    const auto entry = [&d](const fs::path& folder) {
+        for (int i = 0; i < d.DList2->count(); ++i) {
+            if (d.DList2->item(i)->data(Qt::UserRole).toString().toStdString() == folder.string()) {
+                return d.DList2->item(i);
+            }
+        }
+        return static_cast<QListWidgetItem*>(nullptr);
+    };
+    QListWidgetItem* parent = entry(root_ / "p");
+    ASSERT_NE(parent, nullptr);
+    d.DList2->setFocus();
+    d.DList2->setCurrentItem(parent);  // a single click highlights the parent
+    EXPECT_EQ(d.LdName2->text().toStdString(), (root_ / "p" / "item4").string());
+    QTest::keyClick(d.DList2, Qt::Key_Return);
+    EXPECT_TRUE(d.isVisible()) << "Enter opened the folder and did not press OK";
+    EXPECT_EQ(d.LdName2->text().toStdString(), (root_ / "p").string());
+    EXPECT_FALSE(masters::FolderHasItemMaster((root_ / "p").string() + "/"));
+
+    // Back into item4 by Enter on its entry, then OK: the master goes where the label says.
+    QListWidgetItem* child = entry(root_ / "p" / "item4");
+    ASSERT_NE(child, nullptr);
+    d.DList2->setCurrentItem(child);
+    QTest::keyClick(d.DList2, Qt::Key_Return);
+    EXPECT_TRUE(d.isVisible());
+    d.DList2->setCurrentItem(entry(root_ / "p"));
+    d.Button1->click();
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_TRUE(masters::FolderHasItemMaster((root_ / "p" / "item4").string() + "/"));
+    EXPECT_FALSE(masters::FolderHasItemMaster((root_ / "p").string() + "/"));
+}
+
 TEST_F(Folders, BackupGoesIntoADatedFolderOfItsOwn) {
     std::tm when{};
     when.tm_year = 2026 - 1900;
@@ -333,6 +373,33 @@ TEST_F(Folders, PriceDialogChecksThePercentageBeforeAnyRow) {
     ASSERT_TRUE(t.findKey({3005}));
     EXPECT_EQ(t.field("fGenka").asFloat(), 110.0);  // the current row, selected for the command
     EXPECT_NE(readFile(root_ / "work" / "hinundo1.dat"), undo);
+    t.close();
+
+    // An empty percentage is read as 0, after a question: cancelled, nothing changes.
+    answer_ = ui::Answer::Cancel;
+    onDialog<masters::TFrmTan5>([this](masters::TFrmTan5& d) {
+        d.Edit1->clear();
+        d.Button1->click();
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_EQ(messageTexts().back(), "\r\n％が入力されていません。\r\n選択した行を 0 にしますか?");
+        d.reject();
+    });
+    w.SpTan1Click(1);
+    settle();
+    t.open();
+    ASSERT_TRUE(t.findKey({3005}));
+    EXPECT_EQ(t.field("fGenka").asFloat(), 110.0);
+    t.close();
+    answer_ = ui::Answer::Ok;
+    onDialog<masters::TFrmTan5>([](masters::TFrmTan5& d) {
+        d.Edit1->clear();
+        d.Button1->click();
+    });
+    w.SpTan1Click(1);
+    settle();
+    t.open();
+    ASSERT_TRUE(t.findKey({3005}));
+    EXPECT_EQ(t.field("fGenka").asFloat(), 0.0);
 }
 
 TEST_F(Folders, CodeChangeDialogPresetsTheRangeAndMovesTheRows) {

@@ -121,6 +121,8 @@ TEST(PriceFiles, MalformedLinesGiveTheirReason) {
         {"too few items", KBLayout::CsvLong, "0102030001,a,b,c,d,e,f,g,h", "項目数が足りません"},
         {"price not a number", KBLayout::CsvShort, "0102030001,a,b,c,1,e,f,12x", "単価が数値ではありません"},
         {"empty price", KBLayout::CsvShort, "0102030001,a,b,c,1,e,f,", "単価が数値ではありません"},
+        {"an unquoted blank moves the price", KBLayout::CsvShort, "0102030001,a b,c,d,1,e,f,100",
+         "単価が数値ではありません（引用符で囲まれていない項目に空白があり、そこで項目が区切られています）"},
         {"key not six digits", KBLayout::CsvShort, "01020A0001,a,b,c,1,e,f,100",
          "コードの先頭6桁が数字ではありません"},
         {"no key", KBLayout::CsvShort, ",a,b,c,1,e,f,100", "コードがありません"},

@@ -7,8 +7,10 @@
 #include <QTimer>
 
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QListWidget>
 #include <QPushButton>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -110,13 +112,21 @@ TEST_F(PrintDialog, SelectsStoredSlotAndEnablesByKindAndImageOutput) {
     dlg.cbOutClick();
     EXPECT_FALSE(dlg.BtnPre->isEnabled());
 
+    // Nothing stored: the first slot that prints the kind, so a fresh estimate prints at once.
     header_->edit();
     header_->field("fPPatNo").setString("0");
     header_->post();
+    printing::TFrmPg1 first(host_);
+    first.FormShow();
+    EXPECT_EQ(first.SelectedSlot(), 1);
+    EXPECT_TRUE(first.BtnPrt->isEnabled());
+    // No slot prints it: nothing selected, nothing to press.
+    std::filesystem::remove(dir_ / "mitsu.rp5");
     printing::TFrmPg1 none(host_);
     none.FormShow();
     EXPECT_EQ(none.SelectedSlot(), 0);
     EXPECT_FALSE(none.BtnPrt->isEnabled());
+    EXPECT_FALSE(none.BtnPre->isEnabled());
 }
 
 TEST_F(PrintDialog, PrintFromPreviewRunsOnceMoreWithTheSameRange) {
@@ -222,6 +232,72 @@ TEST_F(PrintDialog, RegisterDeleteAndStoreSlots) {
     EXPECT_EQ(header_->field("fPPat10").asString(), "mitsu");
 }
 
+// Registering a layout of another kind says which kind it is, whether its name is in a slot
+// already or not.
+TEST_F(PrintDialog, ALayoutOfAnotherKindIsNamedAsSuch) {
+    printing::TFrmPg1 dlg(host_);
+    dlg.ReportKind = '3';
+    dlg.FormShow();
+    dlg.ListBox1->setCurrentRow(5);
+    dlg.ChooseLayoutFile = [this](const std::string&) { return (dir_ / "mitsu.rp5").string(); };
+    dlg.Button6Click();
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0],
+              "\r\nmitsuは既に登録されています\r\nmitsuは見積書のﾚﾎﾟｰﾄﾌｧｲﾙです。\r\n"
+              "原価明細表の印刷には原価明細表のﾚﾎﾟｰﾄﾌｧｲﾙを選択してください");
+    EXPECT_EQ(dlg.ListBox1->item(5)->text().toStdString(), "6");
+
+    writeBytes(dir_ / "odd.rp5", pg1Layout('9'));
+    dlg.ChooseLayoutFile = [this](const std::string&) { return (dir_ / "odd.rp5").string(); };
+    dlg.Button6Click();
+    ASSERT_EQ(messages_.size(), 2u);
+    EXPECT_EQ(messages_[1],
+              "\r\noddは原価明細表のﾚﾎﾟｰﾄﾌｧｲﾙではありません。\r\n"
+              "原価明細表の印刷には原価明細表のﾚﾎﾟｰﾄﾌｧｲﾙを選択してください");
+    EXPECT_EQ(dlg.ListBox1->item(5)->text().toStdString(), "6 odd");  // registered, shown grey
+    EXPECT_FALSE(dlg.BtnPrt->isEnabled());
+
+    // A layout of the dialog's kind registers without a word.
+    writeBytes(dir_ / "genka2.rp5", pg1Layout('3'));
+    dlg.ListBox1->setCurrentRow(6);
+    dlg.ChooseLayoutFile = [this](const std::string&) { return (dir_ / "genka2.rp5").string(); };
+    dlg.Button6Click();
+    EXPECT_EQ(messages_.size(), 2u);
+    EXPECT_TRUE(dlg.BtnPrt->isEnabled());
+}
+
+// The save ticks are the estimate's once the tick dialog's OK is pressed, even when the print
+// dialog is then cancelled; a cancelled tick dialog changes nothing.
+TEST_F(PrintDialog, SaveTicksAreKeptWhenThePrintDialogIsCancelled) {
+    {
+        printing::TFrmPg1 dlg(host_);
+        dlg.FormShow();
+        dlg.SelectSaveFlags = [](const std::vector<std::string>& lines, const std::array<bool, 10>&) {
+            EXPECT_EQ(lines[1], "2 genka");
+            std::array<bool, 10> flags{};
+            flags[0] = flags[1] = true;
+            return std::optional<std::array<bool, 10>>(flags);
+        };
+        dlg.Button2Click();
+        dlg.reject();
+    }
+    header_->refresh();
+    EXPECT_TRUE(header_->field("fPPatS1").asBool());
+    EXPECT_TRUE(header_->field("fPPatS2").asBool());
+    EXPECT_FALSE(header_->field("fPPatS3").asBool());
+    EXPECT_EQ(header_->field("fPPat2").asString(), "genka");
+    {
+        printing::TFrmPg1 dlg(host_);
+        EXPECT_TRUE(dlg.RepSaveFlags[1]);
+        dlg.SelectSaveFlags = [](const std::vector<std::string>&, const std::array<bool, 10>&) {
+            return std::optional<std::array<bool, 10>>();
+        };
+        dlg.Button2Click();
+    }
+    header_->refresh();
+    EXPECT_TRUE(header_->field("fPPatS2").asBool());
+}
+
 TEST_F(PrintDialog, MaterialSummaryFromTheMaterialPage) {
     host_.materialPage = true;
     printing::TFrmPg1 dlg(host_);
@@ -244,15 +320,15 @@ TEST_F(PrintDialog, MaterialSummaryFromTheMaterialPage) {
     EXPECT_TRUE(header_->field("fPrDate").isNull()) << "only the estimate's print is dated";
 }
 
-TEST_F(PrintDialog, PurchaseOrderOpensWithoutASlotAndRemembersNone) {
+TEST_F(PrintDialog, PurchaseOrderOpensOnItsFirstLayoutAndRemembersNone) {
     host_.materialPage = true;
     printing::TFrmPg1 dlg(host_);
     dlg.ReportKind = '5';
     dlg.FormShow();
     EXPECT_EQ(dlg.windowTitle().toStdString(), "発注書 印刷");
-    EXPECT_EQ(dlg.SelectedSlot(), 0);
-    EXPECT_FALSE(dlg.BtnPrt->isEnabled());
-    EXPECT_FALSE(dlg.BtnPre->isEnabled());
+    EXPECT_EQ(dlg.SelectedSlot(), 5);
+    EXPECT_TRUE(dlg.BtnPrt->isEnabled());
+    EXPECT_TRUE(dlg.BtnPre->isEnabled());
     dlg.ListBox1->setCurrentRow(3);  // the material summary's layout is no purchase order
     EXPECT_FALSE(dlg.BtnPrt->isEnabled());
     dlg.ListBox1->setCurrentRow(4);

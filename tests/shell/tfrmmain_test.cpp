@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -32,6 +33,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/messagebox.h"
 #include "shell/documentwindow.h"
+#include "shell/estimatefiletypes.h"
 #include "shell/tfrmspr.h"
 #include "shell/zemain.h"
 
@@ -504,17 +506,30 @@ TEST_F(Frame, MailServices) {
               (std::vector<std::string>{"--utf8", "--subject", "添付", "--attach", path("見積.xlsx")}));
     EXPECT_TRUE(boxes_.empty());
 
+    // A refused hand-off says so and names where the mail is kept: the attachment where it was
+    // saved, a body in a file of its own in the estimate folder (never over an existing one).
+    frame.setCurrentFolder(path(""));
     mail.composeWorks = false;
-    frame.SendMapiMail({"x"}, "s", 0, "");
+    frame.SendMapiMail({"body"}, "添付", 1, path("見積.xlsx"));
     ASSERT_EQ(boxes_.size(), 1u);
-    EXPECT_EQ(boxes_[0].text, "MAPIﾛｸﾞｵﾝ ｴﾗｰ");
+    EXPECT_EQ(boxes_[0].text, "MAPIﾛｸﾞｵﾝ ｴﾗｰ\r\nﾒｰﾙｿﾌﾄに渡せませんでした。ﾌｧｲﾙは\r\n" + path("見積.xlsx") +
+                                  "\r\nに保存されています。");
+    boxes_.clear();
+    frame.SendMapiMail({"x", "原価なし"}, "s", 0, "");
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].text, "MAPIﾛｸﾞｵﾝ ｴﾗｰ\r\nﾒｰﾙｿﾌﾄに渡せませんでした。本文を\r\n" + path("ﾒｰﾙ本文.txt") +
+                                  "\r\nに保存しました。");
+    QFile body(QString::fromStdString(path("ﾒｰﾙ本文.txt")));
+    ASSERT_TRUE(body.open(QIODevice::ReadOnly));
+    EXPECT_EQ(body.readAll(), QByteArray("x\r\n\x8c\xb4\x89\xbf\x82\xc8\x82\xb5\r\n"));  // CP932
 
     boxes_.clear();
     mail.isPresent = false;
     frame.SendMapiMail({"x"}, "s", 0, "");
-    EXPECT_EQ(mail.composed.size(), 3u);  // nothing handed over without a mail program
+    EXPECT_EQ(mail.composed.size(), 4u);  // nothing handed over without a mail program
     ASSERT_EQ(boxes_.size(), 1u);
-    EXPECT_EQ(boxes_[0].text, "MAPIﾛｸﾞｵﾝ ｴﾗｰ");
+    EXPECT_EQ(boxes_[0].text, "MAPIﾛｸﾞｵﾝ ｴﾗｰ\r\nﾒｰﾙｿﾌﾄに渡せませんでした。本文を\r\n" +
+                                  path("ﾒｰﾙ本文(2).txt") + "\r\nに保存しました。");
     EXPECT_EQ(boxes_[0].kind, ui::MessageKind::Error);
 
     boxes_.clear();
@@ -525,7 +540,19 @@ TEST_F(Frame, MailServices) {
     mail.openWorks = false;
     EXPECT_EQ(frame.SendMailto({"a"}, "s"), 0);
     ASSERT_EQ(boxes_.size(), 1u);
-    EXPECT_EQ(boxes_[0].text, "メール送信に失敗しました。");
+    EXPECT_EQ(boxes_[0].text, "メール送信に失敗しました。\r\nﾒｰﾙｿﾌﾄに渡せませんでした。本文を\r\n" +
+                                  path("ﾒｰﾙ本文(3).txt") + "\r\nに保存しました。");
+}
+
+TEST_F(Frame, EstimateFilesHaveATypeInTheOpenDialog) {
+    EXPECT_EQ(shell::EstimateFileType(".mi6"), "見積ｿﾞﾙﾃ 6 見積書");
+    EXPECT_EQ(shell::EstimateFileType("MI5"), "見積ｿﾞﾙﾃ 5 見積書");
+    EXPECT_EQ(shell::EstimateFileType("zlt"), "見積ｿﾞﾙﾃ 1-3 見積書");
+    EXPECT_EQ(shell::EstimateFileType(".txt"), "");
+    QFile f(QString::fromStdString(path("A-001.mi6")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    EXPECT_EQ(shell::EstimateFileTypes().type(QFileInfo(f.fileName())).toStdString(), "見積ｿﾞﾙﾃ 6 見積書");
 }
 
 TEST_F(Frame, FileNameCheck) {
@@ -655,6 +682,23 @@ TEST_F(Frame, SaveDialogShowAndTypeChange) {
     frame.SaveDlg1TypeChange(2);
     EXPECT_EQ(box->text().toStdString(), "x");
     frame.SaveDlg1->hide();
+}
+
+// The open dialog starts with an empty name box, so a typed path is the path opened, not one
+// appended to the last file's name.
+TEST_F(Frame, OpenDialogStartsWithAnEmptyNameBox) {
+    shell::TFrmMain frame(host_);
+    frame.setOpenFileName(path("A-001.mi3"));
+    auto* box = frame.OpenDialog1->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text().toStdString(), "A-001.mi3");
+    QString shown = "(not shown)";
+    QTimer::singleShot(0, &frame, [&] {
+        shown = box->text();
+        frame.OpenDialog1->reject();
+    });
+    frame.Open1Click(nullptr);
+    EXPECT_EQ(shown.toStdString(), "");
 }
 
 TEST_F(Frame, ArrangeIconsLinesUpTheMinimisedWindowsAtTheBottom) {

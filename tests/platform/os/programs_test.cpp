@@ -84,6 +84,9 @@ public slots:
 };
 
 TEST(OpenWithDesktop, FilesAndAddressesReachTheDesktopUnchanged) {
+    // Without xdg-open on the PATH the desktop services take them.
+    QTemporaryDir noTools;
+    EnvVar path{"PATH", noTools.path().toStdString()};
     UrlRecorder recorder;
     for (const char* scheme : {"file", "https", "mailto"}) {
         QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &recorder, "open");
@@ -104,6 +107,35 @@ TEST(OpenWithDesktop, FilesAndAddressesReachTheDesktopUnchanged) {
     EXPECT_EQ(recorder.urls[1].toLocalFile(), QDir::current().absoluteFilePath("relative.chm"));
     EXPECT_EQ(recorder.urls[2].toString(), "https://example.invalid/a?b=c#d");
     EXPECT_EQ(recorder.urls[3].scheme(), "mailto");
+}
+
+// A stand-in xdg-open that records its argument and ends with the status it is given: a desktop
+// with no program for the file (status 3 or 4) is a failure the caller hears of.
+TEST(OpenWithDesktop, AnOpenerThatFailsIsReportedAndOneThatRunsOnHasTakenIt) {
+    QTemporaryDir tools;
+    EnvVar path{"PATH", tools.path().toStdString()};
+    const QString log = tools.path() + "/args.txt";
+    const auto writeOpener = [&](const QByteArray& tail) {
+        QFile script(tools.path() + "/xdg-open");
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        script.write("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + log.toUtf8() + "'\n" + tail);
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    };
+    const QString odd = tools.path() + "/未処理 #1.txt";
+    writeOpener("exit 0\n");
+    EXPECT_TRUE(os::openWithDesktop(odd.toStdString()));
+    writeOpener("echo 'xdg-open: no method available' >&2\nexit 3\n");
+    EXPECT_FALSE(os::openWithDesktop(odd.toStdString()));
+    EXPECT_FALSE(os::openWithDesktop("mailto:?subject=x"));
+    EXPECT_EQ(waitForFile(log), (odd + "\n" + odd + "\nmailto:?subject=x\n").toUtf8());
+    // A program kept open (a viewer, a mail program) beyond the wait has taken the file.
+    writeOpener("/bin/sleep 5\n");
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_TRUE(os::HandOff((tools.path() + "/xdg-open").toStdString(), {"x"}, 300));
+    EXPECT_LT(timer.elapsed(), 3000);
+    EXPECT_FALSE(os::HandOff((tools.path() + "/none").toStdString(), {}));
 }
 
 }  // namespace

@@ -1,0 +1,45 @@
+#include "shell/estimatefiletypes.h"
+
+#include <QFileInfo>
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <utility>
+
+namespace shell {
+
+std::string EstimateFileType(std::string_view extension) {
+    if (!extension.empty() && extension.front() == '.') {
+        extension.remove_prefix(1);
+    }
+    std::string ext(extension);
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    static constexpr std::array<std::pair<std::string_view, std::string_view>, 7> kTypes = {{
+        {"mi6", "見積ｿﾞﾙﾃ 6 見積書"},
+        {"mi5", "見積ｿﾞﾙﾃ 5 見積書"},
+        {"mi4", "見積ｿﾞﾙﾃ 4 見積書"},
+        {"mi3", "見積ｿﾞﾙﾃ 1-3 見積書"},
+        {"zlv", "見積ｿﾞﾙﾃ 1-3 見積書"},
+        {"zlt", "見積ｿﾞﾙﾃ 1-3 見積書"},
+        {"mv4", "見積ｿﾞﾙﾃ DOS 見積書"},
+    }};
+    for (const auto& [known, type] : kTypes) {
+        if (ext == known) {
+            return std::string(type);
+        }
+    }
+    return {};
+}
+
+QString EstimateFileTypes::type(const QFileInfo& info) const {
+    if (info.isFile()) {
+        const std::string type = EstimateFileType(info.suffix().toStdString());
+        if (!type.empty()) {
+            return QString::fromStdString(type);
+        }
+    }
+    return QFileIconProvider::type(info);
+}
+
+}  // namespace shell
