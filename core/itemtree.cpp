@@ -146,9 +146,16 @@ std::vector<int> RebuildItemTree(const CalcTables& tables, std::string_view misN
 
 namespace {
 
-void numberItems(db::Table& lines, db::Table& items, const std::string& key, int kouNo, int& counter,
-                 ItemPath& path, std::vector<int>& repeated) {
+void numberItems(db::Table& lines, db::Table& items, db::Table& byOrder, const std::string& key, int kouNo,
+                 int& counter, ItemPath& path, std::vector<int>& repeated) {
     if (items.findKey({key, kouNo})) {
+        // An item the numbering does not reach (or has not reached yet) may still hold this number
+        // from an earlier run; the number is unique, so that item gives it up.
+        if (byOrder.findKey({key, counter}) && byOrder.field("fKouNo").asInteger() != kouNo) {
+            byOrder.edit();
+            byOrder.field("fPrtCD").clear();
+            byOrder.post();
+        }
         items.edit();
         items.field("fPrtCD").setInteger(counter);
         items.post();
@@ -156,7 +163,7 @@ void numberItems(db::Table& lines, db::Table& items, const std::string& key, int
     ++counter;
     for (const LinkLine& link : linkLinesOf(lines, key, kouNo)) {
         if (FirstVisit(path, link.kouNo, key, repeated)) {
-            numberItems(lines, items, key, link.kouNo, counter, path, repeated);
+            numberItems(lines, items, byOrder, key, link.kouNo, counter, path, repeated);
         }
     }
 }
@@ -166,12 +173,13 @@ void numberItems(db::Table& lines, db::Table& items, const std::string& key, int
 std::vector<int> NumberPrintOrder(const CalcTables& tables, std::string_view misNo, int kouNo, int& counter) {
     WorkTable lines(tables, tablefile::M8MEISAI);
     WorkTable items(tables, tablefile::M8KBN);
+    WorkTable byOrder(tables, tablefile::M8KBN, "KbnIX3");
     std::vector<int> repeated;
     ItemPath path;
     int next = counter;
     db::Transaction tx(items.database());
     if (FirstVisit(path, kouNo, misNo, repeated)) {
-        numberItems(lines, items, std::string(misNo), kouNo, next, path, repeated);
+        numberItems(lines, items, byOrder, std::string(misNo), kouNo, next, path, repeated);
     }
     tx.commit();
     counter = next;

@@ -270,6 +270,13 @@ std::string readTextSlot(const char* slot, std::size_t size) {
     return text::fromSjis(bytes);
 }
 
+std::int64_t readInteger(std::span<const char> r, const RecordField& f, std::size_t at) {
+    if ((f.flags & kReadUnsigned) != 0) {
+        return static_cast<std::int64_t>(getUnsigned(r, at, f.size));
+    }
+    return getInt(r, at, f.size);
+}
+
 double checkedReal(double v, const RecordField& f) {
     if (!std::isfinite(v)) {
         throw RecordValueError(std::string(f.name) + " の値が数値ではありません");
@@ -362,7 +369,7 @@ std::optional<FieldValue> decodeField(std::span<const char> r, const RecordField
     const bool nonZeroOnly = (f.flags & kReadNonZero) != 0;
     switch (f.kind) {
         case K::Int: {
-            std::int64_t v = getInt(r, at, f.size);
+            const std::int64_t v = readInteger(r, f, at);
             if (nonZeroOnly && v == 0) {
                 return std::nullopt;
             }
@@ -371,7 +378,7 @@ std::optional<FieldValue> decodeField(std::span<const char> r, const RecordField
         case K::Unsigned:
             return FieldValue(static_cast<std::int64_t>(getUnsigned(r, at, f.size)));
         case K::Digits: {
-            std::int64_t v = getInt(r, at, f.size);
+            const std::int64_t v = readInteger(r, f, at);
             if (nonZeroOnly && v == 0) {
                 return std::nullopt;
             }

@@ -53,9 +53,10 @@ enum class SlotKind : std::uint8_t {
 };
 
 enum SlotFlags : std::uint8_t {
-    kReadNonZero = 1,  // on reading the field is set only when the stored value is not 0
-    kRequired = 2,     // a null value stops the write with a ConversionError
-    kReadRounded = 4,  // a Real read as money: rounded to the nearest ten-thousandth
+    kReadNonZero = 1,   // on reading the field is set only when the stored value is not 0
+    kRequired = 2,      // a null value stops the write with a ConversionError
+    kReadRounded = 4,   // a Real read as money: rounded to the nearest ten-thousandth
+    kReadUnsigned = 8,  // an Int or Digits field stored without a sign (a byte of 200 reads as 200)
 };
 
 struct RecordField {

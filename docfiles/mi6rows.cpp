@@ -256,15 +256,26 @@ void Mi6RowLoader::deleteGridRows(int pattern, int from) {
     }
 }
 
+void Mi6RowLoader::deleteGridRow(int pattern, int number) {
+    db::Table& t = gridTable();
+    if (t.findKey({db::Value(key_), db::Value(pattern), db::Value(number)})) {
+        t.del();
+    }
+}
+
 void Mi6RowLoader::ReadGridRecord(const Mi6Record& record) {
     storeGridColumns(decodeGridColumns(record));
 }
 
-void Mi6RowLoader::storeGridColumns(const std::vector<GridColumn>& columns) {
+void Mi6RowLoader::storeGridColumns(const std::vector<GridColumn>& columns, GridTrim trim) {
     db::Table& t = gridTable();
     for (const GridColumn& col : columns) {
         if (col.pattern != gridPattern_) {
-            deleteGridRows(gridPattern_, gridColumn_);
+            if (trim == GridTrim::Rest) {
+                deleteGridRows(gridPattern_, gridColumn_);
+            } else {
+                deleteGridRow(gridPattern_, gridColumn_);
+            }
             gridPattern_ = col.pattern;
             gridColumn_ = 1;
         }
@@ -284,7 +295,12 @@ void Mi6RowLoader::storeGridColumns(const std::vector<GridColumn>& columns) {
         t.post();
         ++gridColumn_;
     }
-    deleteGridRows(gridPattern_, gridColumn_);
+    if (trim == GridTrim::Rest) {
+        deleteGridRows(gridPattern_, gridColumn_);
+    } else {
+        deleteGridRow(gridPattern_, gridColumn_);
+        ++gridColumn_;
+    }
 }
 
 void Mi6RowLoader::ReadMemoRecord(std::span<const char> record) {

@@ -62,8 +62,12 @@ public:
     // Sets `fURL` of the lines the record names; other field names and missing lines are passed over.
     void ReadUrlRecord(const Mi6Record& record);
     void ReadGridRecord(const Mi6Record& record);
+    // How a grid record trims the rows it does not overwrite: the current format removes every
+    // later row of the pattern; version 5 removes only the one row at the next number, and then
+    // moves past it at the record's end.
+    enum class GridTrim { Rest, OneRow };
     // Stores the columns as the key's layout rows (the record's own pattern numbers).
-    void storeGridColumns(const std::vector<GridColumn>& columns);
+    void storeGridColumns(const std::vector<GridColumn>& columns, GridTrim trim = GridTrim::Rest);
     // The piece is kept; finish() stores the whole memo once, so a memo of many pieces reads in
     // time linear in its size.
     void ReadMemoRecord(std::span<const char> record);
@@ -77,6 +81,7 @@ public:
 private:
     db::Table& open(std::unique_ptr<db::Table>& table, std::string_view name);
     void deleteGridRows(int pattern, int from);
+    void deleteGridRow(int pattern, int number);
 
     const WorkTables& tables_;
     std::string key_;

@@ -132,6 +132,16 @@ std::vector<RecordField> withFlags(std::vector<RecordField> fields,
     return fields;
 }
 
+// The 346-byte format stores its one-byte numbers unsigned, where the newer formats sign them.
+std::vector<RecordField> withUnsignedBytes(std::vector<RecordField> fields) {
+    for (auto& f : fields) {
+        if (f.size == 1 && (f.kind == K::Int || f.kind == K::Digits)) {
+            f.flags |= kReadUnsigned;
+        }
+    }
+    return fields;
+}
+
 OlderLayout makeLayout(OlderFormat format) {
     switch (format) {
         case OlderFormat::Mi5:
@@ -163,11 +173,11 @@ OlderLayout makeLayout(OlderFormat format) {
             kOldRecordSize,
             kOldVersion,
             kOldVersionOffset,
-            fieldsBefore(coverFields(), 332),
-            joined(fieldsBefore(termsFields(), 242), kOldTermsTail),
-            joined(fieldsBefore(totalsFields(), 179), kOldTotalsTail),
-            all(kOldLine),
-            withFlags(fieldsBefore(kItems, 287, kItemSlots), {"fTKake1", "fTKake2"}, R4),
+            withUnsignedBytes(fieldsBefore(coverFields(), 332)),
+            withUnsignedBytes(joined(fieldsBefore(termsFields(), 242), kOldTermsTail)),
+            withUnsignedBytes(joined(fieldsBefore(totalsFields(), 179), kOldTotalsTail)),
+            withUnsignedBytes(all(kOldLine)),
+            withUnsignedBytes(withFlags(fieldsBefore(kItems, 287, kItemSlots), {"fTKake1", "fTKake2"}, R4)),
             kOldGridSlots};
 }
 
@@ -377,7 +387,8 @@ int readOlder(const OlderLayout& layout, const std::string& path, const WorkTabl
                             break;
                         }
                         if (layout.format == OlderFormat::Mi5) {
-                            rows.storeGridColumns(decodeGridColumns(r, layout.grid));
+                            rows.storeGridColumns(decodeGridColumns(r, layout.grid),
+                                                  Mi6RowLoader::GridTrim::OneRow);
                             break;
                         }
                         for (GridColumn& c : decodeGridColumns(r, layout.grid)) {

@@ -1,6 +1,7 @@
 #include "export/estimateexport.h"
 
 #include <algorithm>
+#include <cctype>
 #include <optional>
 
 #include "core/itemtree.h"
@@ -163,6 +164,20 @@ private:
     std::optional<core::TaxTotals> amounts_;
 };
 
+// ".##" for a number text with two decimals; "" for a whole number.
+std::string decimalsPattern(std::string_view stored) {
+    const std::size_t dot = stored.find('.');
+    if (dot == std::string_view::npos) {
+        return {};
+    }
+    std::size_t digits = 0;
+    while (dot + 1 + digits < stored.size() &&
+           std::isdigit(static_cast<unsigned char>(stored[dot + 1 + digits]))) {
+        ++digits;
+    }
+    return digits == 0 ? std::string() : "." + std::string(digits, '#');
+}
+
 // The value of a line field on the line `tables.mei` stands on.
 std::string LineValue(const ExportTables& t, std::string_view id, bool html) {
     if (id == "fHatMei") {
@@ -181,6 +196,10 @@ std::string LineValue(const ExportTables& t, std::string_view id, bool html) {
             // A price word (単価文字) or a blank stands where a number would: written as it is.
             const std::string stored = f.asString();
             const std::optional<double> number = text::parseFloat(stored);
+            if (number && (id == "fMSu" || id == "fGSu")) {
+                // A quantity keeps the decimals it was typed with, as the text exports show it.
+                return text::formatFloat("#,##0" + decimalsPattern(stored), *number);
+            }
             return number ? text::formatFloat(",0", *number) : stored;
         }
         return text::formatFloat(",0", f.asFloat());
@@ -414,8 +433,9 @@ std::string HtmlBytes(const EstimateExportJob& job) {
     const auto encoded = [](const std::string& utf8, const std::string& where) {
         return Encode(EscapeHtml(utf8), where);
     };
-    std::string out = "<html><title>" + encoded(t.ken.field("fKMei").asString(), HeaderWhere("工事名")) +
-                      "</title><body>\r\n<table border=\"1\" width=\"100%\">\r\n";
+    std::string out = std::string(kHtmlHead) +
+                      encoded(t.ken.field("fKMei").asString(), HeaderWhere("工事名")) +
+                      std::string(kHtmlBody) + "<table border=\"1\" width=\"100%\">\r\n";
     if (job.cover) {
         HeaderValues header(job);
         for (const ExportField& f : job.headerFields) {

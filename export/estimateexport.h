@@ -128,6 +128,10 @@ std::string BuildTextFile(const EstimateExportJob& job);
 std::string BuildHtmlFile(const EstimateExportJob& job);
 
 // The pieces of every text writer of the exports.
+// A web page up to its title, and from its title to the body; the page names its code page, so a
+// browser need not guess it.
+inline constexpr std::string_view kHtmlHead = "<html><head><meta charset=\"Shift_JIS\"><title>";
+inline constexpr std::string_view kHtmlBody = "</title></head><body>\r\n";
 // `s` with "&", "<", ">" and '"' written as their web-page entities.
 std::string EscapeHtml(std::string_view s);
 // `utf8` as CP932; a character without a CP932 form stops the export (ExportError naming `where`).

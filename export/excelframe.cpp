@@ -78,6 +78,10 @@ void ExcelSheetFrame::Run() {
         for (dbm.TblKbn.first(); !dbm.TblKbn.eof(); dbm.TblKbn.next()) {
             WriteItem(planner);
         }
+        for (std::size_t i = 0; i < book_.sheetCount(); ++i) {
+            sheet::Worksheet& ws = book_.sheet(i);
+            ws.pageSetup().scale = FitPrintScale(ws);
+        }
         book_.save(job_.fileName);
     }
 }

@@ -1,5 +1,8 @@
 #include "export/excelpages.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/text/format.h"
 #include "printing/layoutslots.h"
 
@@ -11,6 +14,10 @@ namespace {
 // worksheet (a page head follows).
 constexpr int kNoHeadYet = 99;
 constexpr int kNewSheet = 90;
+
+// The spreadsheet's paper codes of the layouts.
+constexpr int kA4PaperCode = 9;
+constexpr int kB5PaperCode = 13;
 
 // The run-time library's Trim: every character up to the blank at either end; an ideographic
 // space is kept.
@@ -36,6 +43,49 @@ std::string DetailNumberCell(std::string_view pattern, std::string_view fieldTex
     }
     const std::optional<double> value = text::parseFloat(fieldText);
     return value ? ExcelNumberText(pattern, *value) : std::string(fieldText);
+}
+
+int FitPrintScale(const sheet::Worksheet& ws) {
+    const sheet::PageSetup& page = ws.pageSetup();
+    double width = 0;
+    double length = 0;
+    if (page.paper == kA4PaperCode) {
+        width = 210;
+        length = 297;
+    } else if (page.paper == kB5PaperCode) {
+        width = 182;
+        length = 257;
+    } else {
+        return 0;
+    }
+    const double paperHeight =
+        (page.orientation == sheet::Orientation::Landscape ? width : length) * 72 / 25.4;
+    const double printable = paperHeight - page.topMargin.value_or(54) - page.bottomMargin.value_or(54);
+    if (ws.cells().empty() || printable <= 0) {
+        return 0;
+    }
+    const int lastRow = static_cast<int>(ws.cells().rbegin()->first >> 16);
+    std::vector<int> starts = ws.rowBreaks();
+    starts.push_back(1);
+    starts.push_back(lastRow + 1);
+    std::sort(starts.begin(), starts.end());
+    starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+    const auto heightOf = [&ws](int row) {
+        const auto it = ws.rowHeights().find(row);
+        return it != ws.rowHeights().end() ? it->second : ws.defaultRowHeight();
+    };
+    double tallest = 0;
+    for (std::size_t p = 0; p + 1 < starts.size() && starts[p] <= lastRow; ++p) {
+        double height = 0;
+        for (int row = starts[p]; row < starts[p + 1] && row <= lastRow; ++row) {
+            height += heightOf(row);
+        }
+        tallest = std::max(tallest, height);
+    }
+    if (tallest <= printable) {
+        return 0;
+    }
+    return std::max(10, static_cast<int>(std::floor(100 * printable / tallest)));
 }
 
 core::Money CarryAmountOf(std::string_view fieldText) {

@@ -8,6 +8,7 @@
 
 #include "core/money.h"
 #include "core/taxtotals.h"
+#include "platform/sheet/workbook.h"
 
 // The page plan and the cell texts of the fixed-layout spreadsheet export, without a workbook: where
 // each page's head, heading row, carry-in row, lines and foot row go, and what a number looks like.
@@ -23,6 +24,12 @@ std::string ExcelNumberText(std::string_view pattern, double value);
 // A quantity, price or amount field of a line as its cell shows it: the number text of a number,
 // a text that is no number as it stands, the empty text for an empty field.
 std::string DetailNumberCell(std::string_view pattern, std::string_view fieldText);
+
+// The print scale (percent) that puts every planned page of the sheet on one sheet of its paper:
+// pages run between the manual breaks to the last row with a cell, a row without a height of its
+// own has the sheet's default, and the printable height is the paper's less the top and bottom
+// margins. 0 (no scale) when every page fits or the paper is not one of the layouts' (A4, B5).
+int FitPrintScale(const sheet::Worksheet& ws);
 
 // The amount a line adds to the carry total: its amount field as a number; an empty or
 // non-numeric field adds 0.

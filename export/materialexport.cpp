@@ -161,8 +161,9 @@ std::string MaterialHtmlBytes(const MaterialExport& job) {
     const auto encoded = [](std::string_view utf8, const std::string& where) {
         return Encode(EscapeHtml(utf8), where);
     };
-    std::string out = "<html><title>" + encoded(job.ken.field("fKMei").asString(), CoverWhere("工事名")) +
-                      "</title><body>\r\n<table border=\"1\" width=\"100%\">\r\n";
+    std::string out = std::string(kHtmlHead) +
+                      encoded(job.ken.field("fKMei").asString(), CoverWhere("工事名")) +
+                      std::string(kHtmlBody) + "<table border=\"1\" width=\"100%\">\r\n";
     for (const ExportField& f : CoverEntries(job)) {
         const std::string where = CoverWhere(f.caption);
         out += "<tr><th>" + encoded(f.caption, where) + "</th><td>" +

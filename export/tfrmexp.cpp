@@ -356,6 +356,9 @@ bool TFrmExp::ExportToFile() {
     estimate::SaveAsRequest request;
     request.filter = std::string(kSaveFilter);
     request.filterIndex = Kind() + 1;
+    // The dialog completes a bare name with the kind's extension before it asks about replacing
+    // an existing file, so the question is about the file that will be written.
+    request.defaultExtension = std::string(KindExtension(Kind()).substr(1));
     const std::optional<std::string> chosen = window_.mainWindow().chooseSaveAsName(request);
     if (!chosen) {
         return false;

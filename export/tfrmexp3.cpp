@@ -62,6 +62,9 @@ void TFrmExp3::BtnOkClick() {
     estimate::SaveAsRequest request;
     request.filter = std::string(kSaveFilter);
     request.filterIndex = Kind() + 1;
+    // The dialog completes a bare name with the kind's extension before it asks about replacing
+    // an existing file, so the question is about the file that will be written.
+    request.defaultExtension = std::string(KindExtension(Kind()).substr(1));
     const std::optional<std::string> chosen = window().mainWindow().chooseSaveAsName(request);
     if (!chosen) {
         return;

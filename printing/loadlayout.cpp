@@ -123,18 +123,19 @@ void setGridLook(printables::RuledGrid& grid, std::int32_t brushColour, std::uin
     grid.SetVerPen(pen(le::kColumnPen));
 }
 
-// Largest side of the blank bitmap a picture without graphic gets, in pixels: enough for any paper
-// at the design resolution, and no more whatever size a damaged layout claims.
-constexpr int kMaxBlankPixels = 2048;
-
+// A picture without graphic prints as a blank rectangle of its box. Drawing stretches the bitmap to
+// the box, so one white pixel shared by every such picture does it: a bitmap of each box's size
+// would cost megabytes per picture, and a layout may hold any number of missing pictures.
 void giveBlankBitmap(TQRImage& image) {
     if (image.HasGraphic()) {
         return;
     }
-    const int w = std::clamp(image.Width(), 1, kMaxBlankPixels);
-    const int h = std::clamp(image.Height(), 1, kMaxBlankPixels);
-    image.Picture = QImage(w, h, QImage::Format_RGB32);
-    image.Picture.fill(Qt::white);
+    static const QImage blank = [] {
+        QImage white(1, 1, QImage::Format_RGB32);
+        white.fill(Qt::white);
+        return white;
+    }();
+    image.Picture = blank;
 }
 
 // Decimal alignment: quantity items and price items, by the decimals in use.

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 
 #include "core/rounding.h"
 #include "platform/db/table.h"
@@ -96,9 +97,39 @@ bool inRanges(int item, std::initializer_list<std::pair<int, int>> ranges) {
     return false;
 }
 
+// The text of a quantity or price field that holds no number (a price word of a 単価文字 line, a
+// word an import left there); nothing for a number or a blank.
+std::optional<std::string> wordIn(db::Table& table, const char* field) {
+    const db::Field f = table.field(field);
+    if (f.isNull() || f.category() != db::FieldCategory::Text) {
+        return std::nullopt;
+    }
+    const std::string stored = f.asString();
+    if (text::trimBlanks(stored).empty() || text::parseFloat(text::trimBlanks(stored))) {
+        return std::nullopt;
+    }
+    return stored;
+}
+
+// A single-field item whose field holds a word prints the word as it stands.
+bool putWord(TFrmQr0& form, int prefix, int item, db::Table& mei, const char* field) {
+    const std::optional<std::string> word = wordIn(mei, field);
+    if (!word) {
+        return false;
+    }
+    if (TZEQRLabel* label = form.Find<TZEQRLabel>(ItemLabelName(prefix, item))) {
+        label->SetCaption(*word);
+    }
+    return true;
+}
+
 }  // namespace
 
 Money AmountOf(db::Table& Table, const char* Field) {
+    // A word counts 0 in sums and differences.
+    if (wordIn(Table, Field)) {
+        return Money{};
+    }
     return Money::fromReal(Table.field(Field).asFloat());
 }
 
@@ -143,6 +174,10 @@ void FormatNumberItem(TFrmQr0& Form, int Prefix, int Item, Money Value, bool Ali
 void FormatQuantityItem(TFrmQr0& Form, db::Table& Mei, int Prefix, int Item, bool Align, bool DropZero,
                         bool BlankZero) {
     Money value;
+    if ((Item == 27 && putWord(Form, Prefix, Item, Mei, "fMSu")) ||
+        (Item == 45 && putWord(Form, Prefix, Item, Mei, "fGSu"))) {
+        return;
+    }
     switch (Item) {
         case 27:
             value = AmountOf(Mei, "fMSu");
@@ -165,6 +200,10 @@ void FormatQuantityItem(TFrmQr0& Form, db::Table& Mei, int Prefix, int Item, boo
 void FormatPriceItem(TFrmQr0& Form, db::Table& Mei, int Prefix, int Item, bool Align, int TaxMode,
                      bool DropZero, int QtyOneRule, bool BlankZero) {
     Money value;
+    if ((Item == 29 && putWord(Form, Prefix, Item, Mei, TaxMode == 3 ? "fSouTan" : "fMTan")) ||
+        (Item == 46 && putWord(Form, Prefix, Item, Mei, "fMGen"))) {
+        return;
+    }
     switch (Item) {
         case 29:
             value = AmountOf(Mei, TaxMode == 3 ? "fSouTan" : "fMTan");

@@ -24,7 +24,8 @@ public:
 };
 
 // A number field, or a text field holding a number, of the current row as an amount: blank reads
-// 0; a text that is no number throws db::Error naming the field.
+// 0, and so does a text that is no number (a price word), which the quantity and price items print
+// as it stands.
 core::Money AmountOf(db::Table& Table, const char* Field);
 
 // "KPr" + the text of Prefix x 1000 + Item.

@@ -129,7 +129,10 @@ void TFrmQr0::EndRun() {
     } release{*this};
 
     PageCanvas = nullptr;
-    if (Tag == kRunCancelled) {
+    // A first page to print beyond the report's last: every page was drawn on the one sheet that
+    // is still blank, and nothing is to come out.
+    const bool nothingInRange = !PreviewMode && QR0.PrinterSettings.FirstPage >= PageNo;
+    if (Tag == kRunCancelled || nothingInRange) {
         sink_->abort();
         return;
     }

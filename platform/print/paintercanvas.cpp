@@ -205,6 +205,9 @@ void PainterCanvas::textRect(const Rect& clip, int x, int y, std::string_view te
     const QFontMetrics metrics(painter_.font(), painter_.device());
     const QRect box(x, y, metrics.horizontalAdvance(s) + 1, metrics.height());
     painter_.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip, s);
+    if (textDrawn_) {
+        textDrawn_(s);
+    }
 }
 
 void PainterCanvas::drawText(const Rect& rect, std::string_view text, unsigned flags) {
@@ -227,8 +230,12 @@ void PainterCanvas::drawText(const Rect& rect, std::string_view text, unsigned f
     if ((flags & kSingleLine) != 0) {
         qtFlags |= Qt::TextSingleLine;
     }
-    painter_.drawText(toQRect(rect), qtFlags, toQString(text));
+    const QString s = toQString(text);
+    painter_.drawText(toQRect(rect), qtFlags, s);
     painter_.setBackgroundMode(Qt::TransparentMode);
+    if (textDrawn_) {
+        textDrawn_(s);
+    }
 }
 
 Extent PainterCanvas::textExtent(std::string_view text) {

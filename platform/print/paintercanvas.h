@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QString>
+#include <functional>
+
 #include "platform/print/canvas.h"
 
 class QPainter;
@@ -30,6 +33,10 @@ public:
     void textRect(const Rect& clip, int x, int y, std::string_view text) override;
     void drawText(const Rect& rect, std::string_view text, unsigned flags) override;
     Extent textExtent(std::string_view text) override;
+
+    // Called with every text drawn, after drawing it in the painter's font (the PDF file's text
+    // layer is written from it).
+    void setTextObserver(std::function<void(const QString&)> observer) { textDrawn_ = std::move(observer); }
     void stretchDraw(const Rect& rect, const QImage& image) override;
 
 private:
@@ -43,6 +50,7 @@ private:
     int dpiY_;
     int offsetX_;
     int offsetY_;
+    std::function<void(const QString&)> textDrawn_;
 };
 
 }  // namespace print

@@ -1,11 +1,13 @@
 #include "platform/print/pdfsink.h"
 
+#include <QBuffer>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPdfWriter>
 #include <QSaveFile>
 
 #include "platform/print/paintercanvas.h"
+#include "platform/print/pdftextmap.h"
 #include "platform/print/printers.h"
 #include "platform/print/savefile.h"
 
@@ -34,10 +36,19 @@ void PdfSink::release() {
     }
     painter_.reset();
     writer_.reset();
+    document_.reset();
+    textMap_.reset();
     if (file_) {
         file_->cancelWriting();
         file_.reset();
     }
+}
+
+std::unique_ptr<PainterCanvas> PdfSink::makeCanvas() {
+    auto canvas = std::make_unique<PainterCanvas>(*painter_, kPdfResolution, kPdfResolution);
+    canvas->setTextObserver(
+        [this](const QString& text) { textMap_->add(text, painter_->font(), painter_->device()); });
+    return canvas;
 }
 
 void PdfSink::begin(const PageSetup& setup) {
@@ -48,7 +59,10 @@ void PdfSink::begin(const PageSetup& setup) {
         file_.reset();
         throw PageOutputError("ファイル " + fileName_ + " を作成できません。" + reason);
     }
-    writer_ = std::make_unique<QPdfWriter>(file_.get());
+    document_ = std::make_unique<QBuffer>();
+    document_->open(QIODevice::WriteOnly);
+    textMap_ = std::make_unique<PdfTextMap>();
+    writer_ = std::make_unique<QPdfWriter>(document_.get());
     writer_->setResolution(kPdfResolution);
     writer_->setTitle(QString::fromStdString(setup.title));
     // The sheet's shape decides the page's: a custom sheet wider than high is a landscape page.
@@ -65,7 +79,7 @@ void PdfSink::begin(const PageSetup& setup) {
         release();
         throw PageOutputError("ファイル " + fileName_ + " に書き込めません。");
     }
-    canvas_ = std::make_unique<PainterCanvas>(*painter_, kPdfResolution, kPdfResolution);
+    canvas_ = makeCanvas();
 }
 
 Canvas& PdfSink::canvas() {
@@ -88,7 +102,7 @@ void PdfSink::newPage() {
     if (!writer_ || !writer_->newPage()) {
         throw PageOutputError("ファイル " + fileName_ + " の改ページに失敗しました。");
     }
-    canvas_ = std::make_unique<PainterCanvas>(*painter_, kPdfResolution, kPdfResolution);
+    canvas_ = makeCanvas();
 }
 
 void PdfSink::finish() {
@@ -99,8 +113,16 @@ void PdfSink::finish() {
     const bool ended = painter_->end();
     painter_.reset();
     writer_.reset();
-    const bool written = ended && commitWhole(*file_);
+    bool written = false;
+    if (ended) {
+        const QByteArray pdf = textMap_->fixToUnicode(document_->data());
+        written = file_->write(pdf) == pdf.size() && commitWhole(*file_);
+    } else {
+        file_->cancelWriting();
+    }
     file_.reset();
+    document_.reset();
+    textMap_.reset();
     if (!written) {
         throw PageOutputError("ファイル " + fileName_ +
                               " を書き込めませんでした。ディスクの空きと書き込みの権限を確かめてください。");

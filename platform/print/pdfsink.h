@@ -6,17 +6,20 @@
 
 #include "platform/print/pagesink.h"
 
+class QBuffer;
 class QPdfWriter;
 class QSaveFile;
 
 namespace print {
 
 class PainterCanvas;
+class PdfTextMap;
 
 // Pages written as one multi-page PDF file: each page the size of the run's sheet, at kPdfResolution
 // dots per inch, no unprintable margin, the run's title as the document's title. The file is written
 // beside its target and takes the target's place only when it is complete, so a failed or abandoned
-// run leaves an existing file as it was.
+// run leaves an existing file as it was. The document is made in memory first: its text layer is
+// written anew from the texts drawn (PdfTextMap) before it goes to the file.
 class PdfSink final : public PageSink {
 public:
     explicit PdfSink(std::string fileName);
@@ -36,10 +39,13 @@ public:
 
 private:
     void release();
+    std::unique_ptr<PainterCanvas> makeCanvas();
 
     std::string fileName_;
     Extent pageSize_;
     std::unique_ptr<QSaveFile> file_;
+    std::unique_ptr<QBuffer> document_;
+    std::unique_ptr<PdfTextMap> textMap_;
     std::unique_ptr<QPdfWriter> writer_;
     std::unique_ptr<QPainter> painter_;
     std::unique_ptr<PainterCanvas> canvas_;

@@ -336,6 +336,9 @@ void writeSheet(lxw_workbook* book, lxw_worksheet* out, const Worksheet& ws, For
     } else if (page.orientation == Orientation::Portrait) {
         worksheet_set_portrait(out);
     }
+    if (page.scale != 0) {
+        worksheet_set_print_scale(out, static_cast<std::uint16_t>(std::clamp(page.scale, 10, 400)));
+    }
     if (page.leftMargin || page.rightMargin || page.topMargin || page.bottomMargin) {
         // The library's defaults (inches) for the margins left unset.
         const auto inches = [](const std::optional<double>& pt, double fallback) {

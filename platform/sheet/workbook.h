@@ -78,6 +78,8 @@ struct PageSetup {
     std::optional<double> leftMargin, rightMargin, topMargin, bottomMargin;
     // Header and footer margins in points (0 allowed); unset ones keep the library's 0.3 inch.
     std::optional<double> headerMargin, footerMargin;
+    // Print scale in percent (10 to 400); 0 leaves the spreadsheet's 100.
+    int scale = 0;
 };
 
 // A framed box with a white fill, placed in points from the sheet's top-left corner.

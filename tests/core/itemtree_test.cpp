@@ -107,6 +107,25 @@ TEST_F(ItemTree, PrintOrderOfAThreeLevelTree) {
     EXPECT_EQ(intOf("M8KBN.DB", {kMisNo, 3}, "fPrtCD"), 11);
 }
 
+// An item the numbering does not reach keeps a number from an earlier run that the numbering now
+// gives to another item: the number is unique, so the stale item gives it up and the run goes on.
+TEST_F(ItemTree, AStaleNumberOfAnUnreachedItemGivesWay) {
+    {
+        db::Transaction tx(*work);
+        addItem(kMisNo, 9, 0);
+        tx.commit();
+    }
+    setItem(kMisNo, 9, "fPrtCD", 2);
+    int counter = 0;
+    EXPECT_TRUE(core::NumberPrintOrder(tables(), kMisNo, 0, counter).empty());
+    EXPECT_EQ(counter, 5);
+    EXPECT_EQ(intOf("M8KBN.DB", {kMisNo, 2}, "fPrtCD"), 2);
+    db::Table items(*session, "ZOLTINI6", "M8KBN.DB");
+    items.open();
+    ASSERT_TRUE(items.findKey({kMisNo, 9}));
+    EXPECT_TRUE(items.field("fPrtCD").isNull());
+}
+
 TEST_F(ItemTree, PrintMarksSpreadDownTheSubtree) {
     FakeTree tree;
     EXPECT_TRUE(core::SetSubtreePrintFlag(tables(), kMisNo, 1, 1, &tree).empty());

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <tuple>
 
 #include "tests/support/mutation.h"
 #include "tests/support/olderfilebytes.h"
@@ -319,6 +320,11 @@ TEST_F(OlderFiles, ReaderRulesOfTheOldestFormat) {
     // A grid column on a field the line table lacks is handed on; fKin is never read-only.
     std::memcpy(&records[9][1 + 8 * 4], "fNoSuch\0", 8);
     records[9][171 + 10] = 1;
+    // One-byte numbers are unsigned: 200 reads as 200, not -56.
+    records[0][21] = static_cast<char>(200);   // fMM1
+    records[0][166] = static_cast<char>(200);  // fHasu
+    records[3][315] = static_cast<char>(200);  // fKake1
+    records[7][5] = static_cast<char>(200);    // fFLG of the first item
     writeBytes(file("rules.mi3"), joined(records));
 
     std::vector<GridColumn> grid;
@@ -330,6 +336,10 @@ TEST_F(OlderFiles, ReaderRulesOfTheOldestFormat) {
     const Row line = rowsOf("M8MEISAI.DB", "FrmMis").at(0);
     EXPECT_EQ(realOf(line, "fKake"), 0.1235);
     EXPECT_EQ(textOf(line, "fMei"), std::string(63, 'x'));
+    EXPECT_EQ(h.at("fMM1"), db::Value(200));
+    EXPECT_EQ(h.at("fHasu"), db::Value(200));
+    EXPECT_EQ(line.at("fKake1"), db::Value(200));
+    EXPECT_EQ(rowsOf("M8KBN.DB", "FrmMis").at(0).at("fFLG"), db::Value(200));
     ASSERT_EQ(grid.size(), 18u);
     EXPECT_EQ(grid[4].fieldName, "fNoSuch");
     EXPECT_FALSE(grid[10].readOnly);
@@ -351,6 +361,38 @@ TEST_F(OlderFiles, ReaderRulesOfTheOldestFormat) {
         }
         ASSERT_EQ(rowCountOfKey("zzz"), 0u);
     }
+}
+
+// A version-5 grid that leaves pattern 1 and comes back to it: each change of pattern and each
+// record's end removes only the one row at the next number (the third column of the first run),
+// and the record's end moves the number past the row it removed, so the last record overwrites
+// the fourth.
+TEST_F(OlderFiles, Mi5GridReturningToPatternOneRemovesOnlyOneRow) {
+    const Format& f = kFormats[0];
+    auto records = fixture(f);
+    auto grid = [&f](int pattern, std::initializer_list<const char*> names) {
+        Rec g(f.size, 5);
+        int c = 0;
+        for (const char* name : names) {
+            g.i8(1 + c, pattern).str(f.gName + 8 * c, name).i16(f.gWidth + 2 * c, 50 + c);
+            ++c;
+        }
+        return g.r;
+    };
+    records.erase(records.begin() + 9, records.begin() + 11);
+    records.insert(records.begin() + 9,
+                   {grid(1, {"fHinCD", "fMei", "fMSu", "fKin"}), grid(2, {"fMei", "fGSu"}),
+                    grid(1, {"fTani", "fBikou"}), grid(1, {"fGen"})});
+    writeBytes(file("return.mi5"), joined(records));
+    ASSERT_EQ(read(f, file("return.mi5"), "FrmMis"), 500);
+
+    std::vector<std::tuple<std::int64_t, std::int64_t, std::string>> stored;
+    for (const Row& r : rowsOf("M7Grid.DB", "FrmMis")) {
+        stored.emplace_back(r.at("fPHyo").integer(), r.at("fNo").integer(), textOf(r, "fFldName"));
+    }
+    const std::vector<std::tuple<std::int64_t, std::int64_t, std::string>> expected = {
+        {1, 1, "fTani"}, {1, 2, "fBikou"}, {1, 4, "fGen"}, {2, 1, "fMei"}, {2, 2, "fGSu"}};
+    EXPECT_EQ(stored, expected);
 }
 
 TEST_F(OlderFiles, DamagedFilesGiveAMessageAndLeaveNoRow) {

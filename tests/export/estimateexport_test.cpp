@@ -211,7 +211,9 @@ TEST_F(EstimateExportTest, WebPage) {
     };
     const std::string table = "<table border=\"1\" width=\"100%\">\r\n";
     EXPECT_EQ(utf8(out),
-              "<html><title>本社&lt;改修&gt; &amp; &quot;別館&quot;</title><body>\r\n" + table +
+              "<html><head><meta charset=\"Shift_JIS\"><title>本社&lt;改修&gt; &amp; "
+              "&quot;別館&quot;</title></head><body>\r\n" +
+                  table +
                   "<tr><th>工事名</th><td>本社&lt;改修&gt; &amp; &quot;別館&quot;</td></tr>\r\n"
                   "<tr><th>税込金額</th><td>10,500</td></tr>\r\n"
                   "</table><br>\r\n" +
@@ -226,11 +228,55 @@ TEST_F(EstimateExportTest, WebPage) {
                   row("電線", "", "0", 0, "") + "</table><br>\r\n" + "</body></html>\r\n");
 }
 
+// Quantities keep the decimals they were typed with (grouped like the amounts), as the text
+// exports show them; amounts stay whole.
+TEST_F(EstimateExportTest, WebPageQuantitiesKeepTheirDecimals) {
+    {
+        db::Table mei(dbm_->Session0, "ZOLTINI6", "M8MEISAI.DB");
+        mei.open();
+        ASSERT_TRUE(mei.findKey({db::Value(kKey), db::Value(5), db::Value(1)}));
+        mei.edit();
+        mei.field("fMSu").setString("1234.125");
+        mei.field("fGSu").setString("12.5");
+        mei.post();
+    }
+    EstimateExportJob j =
+        job(2, {}, {{"名称", "fMei"}, {"数量", "fMSu"}, {"原価数量", "fGSu"}, {"金額", "fKin"}});
+    j.cover = false;
+    const std::string page = utf8(exports::BuildHtmlFile(j));
+    const auto row = [](const std::string& name, const std::string& su, const std::string& gsu,
+                        const std::string& kin) {
+        return "<tr><td ALIGN=left width=300>" + name + "</td><td ALIGN=right width=60>" + su +
+               "</td><td ALIGN=right width=60>" + gsu + "</td><td ALIGN=right width=80>" + kin +
+               "</td></tr>\r\n";
+    };
+    EXPECT_NE(page.find(row("電線", "2.5", "", "3,000")), std::string::npos) << page;
+    EXPECT_NE(page.find(row("足場", "1,234.125", "12.5", "2,000")), std::string::npos) << page;
+    EXPECT_NE(page.find(row("ケーブル, &quot;VVF&quot;", "10", "", "12,345")), std::string::npos) << page;
+}
+
+// Words in the quantity and price of a price-word line (単価文字) are written as they stand, in the
+// text file and on the web page alike.
+TEST_F(EstimateExportTest, PriceWordsInNumberFieldsAreWrittenAsTheyStand) {
+    line(1, 6, "1006", 7, "別途工事",
+         {{"fMSu", "一式"}, {"fGSu", "一式"}, {"fMTan", "別途"}, {"fKin", "協議"}});
+    const std::vector<ExportField> fields = {
+        {"名称", "fMei"}, {"数量", "fMSu"}, {"単価", "fMTan"}, {"金額", "fKin"}};
+    std::string textFile;
+    ASSERT_NO_THROW(textFile = utf8(exports::BuildTextFile(job(0, {{"税込金額", "fGenka"}}, fields))));
+    EXPECT_NE(textFile.find("別途工事\t一式\t別途\t協議\r\n"), std::string::npos) << textFile;
+    std::string page;
+    ASSERT_NO_THROW(page = utf8(exports::BuildHtmlFile(job(2, {{"税込金額", "fGenka"}}, fields))));
+    EXPECT_NE(page.find(">一式</td>"), std::string::npos) << page;
+    EXPECT_NE(page.find(">協議</td>"), std::string::npos) << page;
+}
+
 TEST_F(EstimateExportTest, WebPageWithoutHeaderBlockKeepsAnEmptyFirstTable) {
     EstimateExportJob j = job(2, {{"工事名", "fKMei"}}, {});
     j.cover = false;
     EXPECT_TRUE(utf8(exports::BuildHtmlFile(j))
-                    .starts_with("<html><title>本社&lt;改修&gt; &amp; &quot;別館&quot;</title><body>\r\n"
+                    .starts_with("<html><head><meta charset=\"Shift_JIS\"><title>本社&lt;改修&gt; &amp; "
+                                 "&quot;別館&quot;</title></head><body>\r\n"
                                  "<table border=\"1\" width=\"100%\">\r\n</table><br>\r\n<table"));
 }
 

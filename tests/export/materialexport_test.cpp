@@ -123,7 +123,7 @@ TEST_F(MaterialExportTest, WebPageGolden) {
     const std::string row = "<tr><td ALIGN=right width=50>";
     EXPECT_EQ(
         htmlOf(job(2)),
-        "<html><title>本社&lt;改修&gt; &amp; 別館</title><body>\r\n"
+        "<html><head><meta charset=\"Shift_JIS\"><title>本社&lt;改修&gt; &amp; 別館</title></head><body>\r\n"
         "<table border=\"1\" width=\"100%\">\r\n"
         "<tr><th>見積No.</th><td>A-001</td></tr>\r\n"
         "<tr><th>工事名</th><td>本社&lt;改修&gt; &amp; 別館</td></tr>\r\n"

@@ -142,7 +142,8 @@ TEST_F(TFrmExp3Test, ExportWritesTheFileStaysOpenAndStoresTheSettings) {
     ASSERT_TRUE(main_.request);
     EXPECT_EQ(main_.request->filterIndex, 1);
     EXPECT_EQ(main_.request->fileName, "");
-    EXPECT_EQ(main_.request->defaultExtension, "");
+    // The dialog completes a bare name before it asks whether to replace the file.
+    EXPECT_EQ(main_.request->defaultExtension, "txt");
     EXPECT_NE(main_.request->filter.find("ｴｸｾﾙﾌｧｲﾙ (*.xlsx)|*.xlsx"), std::string::npos);
     EXPECT_TRUE(asked_.empty()) << asked_.front();
     EXPECT_TRUE(d.isVisible());
@@ -168,6 +169,7 @@ TEST_F(TFrmExp3Test, ExportWritesTheFileStaysOpenAndStoresTheSettings) {
     main_.chosen = file("集計.data");
     d.BtnOk->click();
     EXPECT_EQ(main_.request->filterIndex, 4);
+    EXPECT_EQ(main_.request->defaultExtension, "xlsx");
     EXPECT_TRUE(std::filesystem::exists(file("集計.data")));
     EXPECT_TRUE(d.isVisible());
     EXPECT_TRUE(readBytes(settingsPath()).starts_with("3,1\r\n"));

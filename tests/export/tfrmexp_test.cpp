@@ -218,12 +218,14 @@ TEST_F(TFrmExpTest, ExportsWritesTheFileAndKeepsTheChoices) {
     EXPECT_EQ(d.result(), QDialog::Accepted);
     ASSERT_TRUE(main_.request);
     EXPECT_EQ(main_.request->filterIndex, 3);
-    EXPECT_EQ(main_.request->defaultExtension, "");
+    // The dialog completes a bare name before it asks whether to replace the file.
+    EXPECT_EQ(main_.request->defaultExtension, "htm");
     EXPECT_EQ(main_.request->fileName, "");
     const std::string page = text::fromSjis(readBytes(file("見積.htm")));
-    EXPECT_TRUE(
-        page.starts_with("<html><title>本社改修工事</title><body>\r\n<table border=\"1\" width=\"100%\">\r\n"
-                         "</table><br>\r\n"))
+    EXPECT_TRUE(page.starts_with(
+        "<html><head><meta charset=\"Shift_JIS\"><title>本社改修工事</title></head><body>\r\n<table "
+        "border=\"1\" width=\"100%\">\r\n"
+        "</table><br>\r\n"))
         << page;
     EXPECT_NE(page.find("1 建築工事<br>"), std::string::npos);
     EXPECT_TRUE(asked_.empty());
@@ -244,6 +246,7 @@ TEST_F(TFrmExpTest, WorkbookKindWritesAnXlsxWorkbook) {
     EXPECT_EQ(d.result(), QDialog::Accepted);
     ASSERT_TRUE(main_.request);
     EXPECT_EQ(main_.request->filterIndex, 4);
+    EXPECT_EQ(main_.request->defaultExtension, "xlsx");
     EXPECT_NE(main_.request->filter.find("ｴｸｾﾙﾌｧｲﾙ (*.xlsx)|*.xlsx"), std::string::npos);
     EXPECT_TRUE(readBytes(file("見積.xlsx")).starts_with("PK")) << "a zip container";
     EXPECT_TRUE(asked_.empty());

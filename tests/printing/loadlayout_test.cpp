@@ -2,7 +2,11 @@
 #include <QImage>
 #include <QPainter>
 
+#include <sys/resource.h>
+
 #include <filesystem>
+#include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -357,6 +361,53 @@ TEST_F(LayoutReading, HostileRecordsBuildNothingOutOfBounds) {
     const auto* detailGrid = form.Find<printables::TZEMeisaiGridEx>("MPr318");
     ASSERT_NE(detailGrid, nullptr);
     EXPECT_EQ(detailGrid->ColCount(), 2);
+}
+
+// A thousand pictures whose files are missing, each declaring the largest box a record holds:
+// they share one blank bitmap, so the layout loads within a small address-space limit (left out
+// under the address sanitizer, which reserves terabytes of shadow memory) and holds only one.
+TEST_F(LayoutReading, MissingPicturesShareOneBlankBitmap) {
+    std::vector<std::string> records = {header()};
+    for (int r = 0; r < 250; ++r) {
+        R pictures(225, 5);
+        for (int i = 0; i < 4; ++i) {
+            pictures.u8(1 + i, 1).u8(5 + i, 1).i16(25 + 2 * i, 32767).i16(33 + 2 * i, 32767);
+            pictures.str(41 + 32 * i, "missing" + std::to_string(i));
+        }
+        records.push_back(pictures);
+    }
+    const std::string path = write("many.rp5", records);
+#if !defined(__SANITIZE_ADDRESS__)
+    struct rlimit before {};
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &before), 0);
+    std::ifstream status("/proc/self/status");
+    std::size_t virtualKb = 0;
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("VmSize:")) {
+            virtualKb = std::stoul(line.substr(7));
+        }
+    }
+    ASSERT_GT(virtualKb, 0u);
+    struct rlimit limited = before;
+    limited.rlim_cur = std::min<rlim_t>(before.rlim_cur, (virtualKb + 256 * 1024) * 1024);
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &limited), 0);
+    form.LoadLayout(path, 96);
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &before), 0);
+#else
+    form.LoadLayout(path, 96);
+#endif
+    std::set<qint64> bitmaps;
+    int pictures = 0;
+    for (int c = 0; c < form.ComponentCount(); ++c) {
+        if (const auto* image = form.Components(c).As<printing::TQRImage>()) {
+            ++pictures;
+            ASSERT_TRUE(image->HasGraphic()) << form.Components(c).Name();
+            EXPECT_EQ(image->Picture.pixelColor(0, 0), QColor(Qt::white));
+            bitmaps.insert(image->Picture.cacheKey());
+        }
+    }
+    EXPECT_EQ(pictures, 1000);
+    EXPECT_EQ(bitmaps.size(), 1u);
 }
 
 TEST_F(LayoutReading, TruncatedFileIsRefusedNamingItAndBuildsNothing) {

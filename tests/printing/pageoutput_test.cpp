@@ -330,7 +330,7 @@ TEST_F(PageOutput, TheReportAsAPdfFile) {
     EXPECT_EQ("見積書テスト", testsupport::PdfInfoValue(form_.ImageFileName, "Title"));
     const std::string text = testsupport::PdfPlainText(form_.ImageFileName);
     for (const char* caption :
-         {"見積書", "見積書(続き)", "品名", "金額", "小計", "品目1", "品目13", "13000", "3ページ"}) {
+         {"見積書", "見積書（続き）", "品名", "金額", "小計", "品目1", "品目13", "13000", "3ページ"}) {
         EXPECT_NE(std::string::npos, text.find(testsupport::PlainText(caption))) << caption << " in " << text;
     }
     EXPECT_EQ((std::vector<std::filesystem::path>{form_.ImageFileName}), [&] {

@@ -206,6 +206,31 @@ TEST_F(ReportRun, TheShippedLayoutPrintsCoverAndItemPagesAndPutsTheTablesBack) {
     EXPECT_FALSE(tables_[1]->filtered());
 }
 
+// A computed tax: the cover shows the amount, the tax and the total with tax, and both customer
+// lines with the honorific after the second.
+TEST_F(ReportRun, TheShippedCoverShowsTaxTotalsAndBothCustomerLines) {
+    {
+        db::Table& ken = *tables_[0];
+        ken.open();
+        ASSERT_TRUE(ken.findKey({db::Value("E1")}));
+        ken.edit();
+        ken.field("fTei2").setString("東京支店");
+        ken.field("fKeisyo").setString("御中");
+        ken.field("fZRitsu").setInteger(10);
+        ken.field("fZHasu").setString("1");
+        ken.field("fKin").setFloat(2000);
+        ken.post();
+        ken.close();
+    }
+    EXPECT_EQ(run(request()), 0);
+    const auto pages = sink_.pages();
+    ASSERT_FALSE(pages.empty());
+    for (const char* shown : {"\"山田建設\"", "\"東京支店\"", "\"御中\"", "\"税抜金額\"", "\"消費税\"",
+                              "\"税込金額\"", "2,000\"", "200\"", "2,200\""}) {
+        EXPECT_NE(pages[0].find(shown), std::string::npos) << shown << "\n" << pages[0];
+    }
+}
+
 TEST_F(ReportRun, EveryItemPrintsWhenAskedAndItemsKeepTheirPrintOrder) {
     auto r = request();
     r.AllItems = true;

@@ -2,7 +2,9 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -10,11 +12,14 @@
 #include <vector>
 
 #include "core/settingsrecord.h"
+#include "platform/print/pdfsink.h"
 #include "platform/print/previewstore.h"
 #include "printing/tfrmqr1.h"
 #include "tests/printing/reporttables.h"
 #include "tests/printing/runfakes.h"
 #include "tests/support/application.h"
+#include "tests/support/pdftools.h"
+#include "tests/support/tempdir.h"
 
 namespace {
 
@@ -274,6 +279,42 @@ TEST_F(EstimateReport, SectionsPerItemWithNamesTotalsAndCarryTexts) {
     EXPECT_EQ(column(pages[3], kPageNo), std::vector<std::string>{"4"});
 }
 
+// The PDF file's text layer holds exactly the names drawn: digits after Latin or Greek letters,
+// ideographs that share their glyph with a radical, the wave dash and half-width katakana.
+TEST_F(EstimateReport, APdfFileGivesBackExactlyTheNamesDrawn) {
+    const std::vector<std::string> names = {"ｽﾊﾟｲﾗﾙﾀﾞｸﾄ φ200", "吹出口ＶＨＳ7型", "縁石 L=600",
+                                            "CAD図面作成A1判", "見積工事 10～20", "ABC 123 abc"};
+    for (const std::string& n : names) {
+        line(0, n, "100");
+    }
+    rows1 = rows2 = rows3 = 8;
+    auto f = makeForm();
+    {
+        auto* name = f->Find<printables::TZEQRLabel>("KPr21026");
+        printables::TZEPrintableSize size = name->Size();
+        size.SetDimension(printables::TZEPrintableSize::kWidth, 550);
+        name->SetSize(size);
+    }
+    TempDir dir;
+    const std::filesystem::path pdf = dir / "names.pdf";
+    f->Printer = &printer_;
+    f->MakePrinterSink = [&pdf] { return std::make_unique<print::PdfSink>(pdf.string()); };
+    f->PrintPages();
+    const std::string text =
+        testsupport::CommandOutput("pdftotext -q " + testsupport::ShellQuoted(pdf) + " - 2>&1");
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) {
+        lines.push_back(l);
+    }
+    for (const std::string& n : names) {
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                                [&n](const std::string& l) { return l == n || l.starts_with(n + " "); }))
+            << n << " in\n"
+            << text;
+    }
+}
+
 TEST_F(EstimateReport, ExactlyMLinesFillOnePageAndBroughtForwardRowsTakeOneRow) {
     linkedItem(1, "A", "300");
     linkedItem(2, "B", "700");
@@ -397,6 +438,25 @@ TEST_F(EstimateReport, LineKindsChooseWhatPrints) {
     EXPECT_EQ(rowsOf(pages[0], kPrice).size(), 1u);
 }
 
+// Words where numbers stand (a price word typed into the price of a 単価文字 line, a word in its
+// quantity or amount): the report prints them as they stand and counts them 0, never stops.
+TEST_F(EstimateReport, PriceWordsInNumberFieldsPrintAsTheyStand) {
+    line(0, "別途", "お見積",
+         {{"fGyoKu", 7}, {"fMSu", "一式"}, {"fMTan", "別途"}, {"fTanStr", "別途"}, {"fKinStr", "お見積"}});
+    line(0, "配管", "1000", {{"fMSu", "2"}, {"fMTan", "500"}});
+    auto f = makeForm();
+    f->DetailRows[1] = 4;
+    std::vector<std::vector<Drawn>> pages;
+    ASSERT_NO_THROW(pages = run(*f));
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(rowsOf(pages[0], kName), (std::vector<std::string>{"別途", "配管"}));
+    EXPECT_EQ(rowsOf(pages[0], kQty), (std::vector<std::string>{"一式", "2.000"}));
+    EXPECT_EQ(rowsOf(pages[0], kPriceText), std::vector<std::string>{"別途"});
+    EXPECT_EQ(rowsOf(pages[0], kAmountText), std::vector<std::string>{"お見積"});
+    EXPECT_EQ(rowsOf(pages[0], kAmount), std::vector<std::string>{"1000"});
+    EXPECT_EQ(footerOf(pages[0], kLastTotal), std::vector<std::string>{"1000"});
+}
+
 TEST_F(EstimateReport, TaxIncludedAmountsWithTaxModeThree) {
     line(0, "A", "1000", {{"fSouKin", 1100.0}});
     ken_->open();
@@ -476,6 +536,21 @@ TEST_F(EstimateReport, PrintRangeSendsOnlyThePagesAsked) {
     EXPECT_EQ(rowsOf(pages[0], kName).front(), "行7");
     EXPECT_EQ(rowsOf(pages[1], kName).back(), "行12");
     EXPECT_EQ(sink_.calls().back(), "finish");
+}
+
+// A first page beyond the report's last: no sheet comes out, not even a blank one.
+TEST_F(EstimateReport, AFirstPageBeyondTheLastPrintsNothing) {
+    for (int i = 0; i < 5; ++i) {
+        line(0, "行" + std::to_string(i + 1), "1");
+    }
+    auto f = makeForm();
+    f->QR0.PrinterSettings.FirstPage = 9;
+    const auto pages = run(*f);
+    EXPECT_EQ(sink_.calls().back(), "abort");
+    EXPECT_EQ(std::count(sink_.calls().begin(), sink_.calls().end(), "finish"), 0);
+    for (const auto& page : pages) {
+        EXPECT_TRUE(page.empty());
+    }
 }
 
 TEST_F(EstimateReport, LinePicturesFitTheirBoxAndBadPicturesAreLeftOut) {

@@ -49,21 +49,19 @@ inline std::string PdfInfoValue(const std::filesystem::path& pdf, const std::str
     return info.substr(begin, end - begin);
 }
 
-// A text after NFKC, every blank removed.
+// A text with every blank removed (letter spacing comes out of a PDF as blanks); nothing else is
+// changed: the text layer must give back exactly the characters drawn.
 inline std::string PlainText(const std::string& utf8) {
-    QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()))
-                       .normalized(QString::NormalizationForm_KC);
-    QString plain;
-    for (const QChar c : text) {
-        if (!c.isSpace()) {
+    std::string plain;
+    for (const char c : utf8) {
+        if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\f') {
             plain += c;
         }
     }
-    return plain.toStdString();
+    return plain;
 }
 
-// The text of the PDF after NFKC, every blank removed: the PDF fonts give some ideographs as
-// their radicals (見 as ⾒) and letter spacing comes out as blanks.
+// The text of the PDF, every blank removed.
 inline std::string PdfPlainText(const std::filesystem::path& pdf) {
     const std::string raw = CommandOutput("pdftotext -q " + ShellQuoted(pdf) + " - 2>/dev/null");
     return PlainText(raw);

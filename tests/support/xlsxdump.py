@@ -78,6 +78,7 @@ def dump(path):
             "margins": {"left": margins.left, "right": margins.right, "top": margins.top,
                         "bottom": margins.bottom},
             "rowBreaks": [b.id for b in ws.row_breaks.brk],
+            "scale": ws.page_setup.scale,
             "images": images,
         })
     return {"sheets": sheets}
