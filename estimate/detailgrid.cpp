@@ -488,7 +488,10 @@ bool DetailGrid::rowModeKeys(QKeyEvent* key) {
             host_.entryState().FGridEditing = true;
             setEditingMode(true);
             lines_.edit();
-            enterCodeColumn();
+            const int code = columnOf("fHinCD");
+            if (code >= 0) {
+                grid_->setSelectedIndex(code);
+            }
             grid_->setFocus();
         });
         return true;

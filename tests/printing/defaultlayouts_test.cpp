@@ -164,7 +164,7 @@ protected:
 };
 
 TEST_F(FreshInstallPrints, EveryEstimateKindHasALayoutInASlotOfItsOwn) {
-    EXPECT_EQ(installed_, 4);
+    EXPECT_EQ(installed_, 5);  // the four estimate reports and the item-master list
     tables_[7]->refresh();
     EXPECT_EQ(settings_->fPPat(1), "見積書A4");
     EXPECT_EQ(settings_->fPPat(2), "材料集計表A4");
