@@ -374,6 +374,18 @@ TEST_F(MigrationRun, AnItemFolderThatFailsHalfwayLeavesNothingBehind) {
     EXPECT_EQ(listed().size(), 3u);
 }
 
+TEST_F(MigrationRun, AReportFileThatCannotBeCopiedIsInTheLogAndTheRunGoesOn) {
+    fs::create_directories(dir_ / "new/rep/a.RP4");  // a folder where the copy must go
+    ASSERT_EQ(run(), "");
+    std::string all;
+    for (const auto& line : log_) {
+        all += line + "\n";
+    }
+    EXPECT_NE(all.find("レポートファイル a.RP4: コピーできません"), std::string::npos) << all;
+    EXPECT_EQ(readBytes(dir_ / "new/rep/c.bmp"), "c.bmp");
+    EXPECT_TRUE(fs::is_directory(dir_ / "new/rep/a.RP4"));
+}
+
 TEST(MigrationFolders, AStoredPathIsFoundHereOrBesideTheManagementFolder) {
     TempDir dir;
     fs::create_directories(dir / "DATA0");
