@@ -38,6 +38,10 @@ std::string Aliases::folder(std::string_view name) const {
     return it->second.second;
 }
 
+void Aliases::remove(std::string_view name) {
+    map_.erase(lowerAscii(name));
+}
+
 std::vector<std::string> Aliases::names() const {
     std::vector<std::string> r;
     for (const auto& [low, entry] : map_)

@@ -24,6 +24,7 @@ public:
     bool exists(std::string_view name) const;
     std::string folder(std::string_view name) const;  // as given; throws db::Error when unknown
     std::vector<std::string> names() const;
+    void remove(std::string_view name);  // an unknown name is no error
 
 private:
     std::map<std::string, std::pair<std::string, std::string>> map_;  // lower name -> (name, folder)
@@ -44,6 +45,7 @@ public:
     void addAlias(std::string_view name, std::string_view folder) { aliases_->add(name, folder); }
     void modifyAlias(std::string_view name, std::string_view folder) { aliases_->modify(name, folder); }
     bool isAlias(std::string_view name) const { return aliases_->exists(name); }
+    void deleteAlias(std::string_view name) { aliases_->remove(name); }
     // The alias's folder as set (no separator added); throws db::Error for an unknown alias.
     std::string aliasFolder(std::string_view name) const { return aliases_->folder(name); }
     Aliases& aliases() { return *aliases_; }
