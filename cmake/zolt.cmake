@@ -107,6 +107,6 @@ function(zolt_test name)
         set(scratch ${CMAKE_BINARY_DIR}/test-scratch/${name}/${shard})
         add_test(NAME ${name}:${shard} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
         set_tests_properties(${name}:${shard} PROPERTIES ENVIRONMENT
-            "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${shard};QT_QPA_PLATFORM=offscreen;ZOLT6_REGISTRY=${scratch}/registry.ini;ZOLT6_RUNTIME=${scratch}/runtime;ZOLT6_HOME=${scratch}/home")
+            "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${shard};QT_QPA_PLATFORM=offscreen;ZOLT6_REGISTRY=${scratch}/registry.ini;ZOLT6_RUNTIME=${scratch}/runtime;ZOLT6_HOME=${scratch}/home;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp")
     endforeach()
 endfunction()

@@ -1,12 +1,18 @@
 #include "platform/os/programs.h"
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <memory>
+#include <thread>
 
 #include "platform/os/folders.h"
 
@@ -31,24 +37,43 @@ StartStatus startProgram(std::string_view name, const std::vector<std::string>& 
 
 bool HandOff(const std::string& program, const std::vector<std::string>& arguments, int waitMs) {
     // The wait is how long a refusal may take to show: the desktop tools fail at once when they
-    // find no method; a mail program that keeps them waiting has taken the message.
-    QStringList args;
-    for (const auto& a : arguments) {
-        args << QString::fromStdString(a);
+    // find no method; a mail program that keeps them waiting has taken the message. Such a program
+    // must outlive this one, so it is spawned by hand rather than owned by a process object that
+    // would end it.
+    std::vector<std::string> words{program};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (auto& w : words) {
+        argv.push_back(w.data());
     }
-    auto process = std::make_unique<QProcess>();
-    process->setStandardOutputFile(QProcess::nullDevice());
-    process->setStandardErrorFile(QProcess::nullDevice());
-    process->start(QString::fromStdString(program), args);
-    if (!process->waitForStarted(waitMs)) {
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
         return false;
     }
-    if (process->waitForFinished(waitMs)) {
-        return process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(waitMs, 0));
+    for (;;) {
+        int status = 0;
+        const pid_t done = ::waitpid(pid, &status, WNOHANG);
+        if (done == pid) {
+            return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        }
+        if (done < 0 || std::chrono::steady_clock::now() >= until) {
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    // Still running: it owns itself from here and goes when the program ends.
-    QProcess* running = process.release();
-    QObject::connect(running, &QProcess::finished, running, &QObject::deleteLater);
+    // Still running: it has taken the hand-off; its end is collected in the background.
+    std::thread([pid] {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+    }).detach();
     return true;
 }
 
