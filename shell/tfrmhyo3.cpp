@@ -126,7 +126,7 @@ void TFrmHyo3::FormCreate() {
     lStatus = new QLabel(this);
     layout->addWidget(lStatus);
 
-    btnPrt->setEnabled(false);  // the list print is not built yet
+    btnPrt->setEnabled(false);
 
     connect(BtnOpen, &QPushButton::clicked, this, [this] { BtnOpenClick(); });
     connect(BtnFld, &QPushButton::clicked, this, [this] { BtnFldClick(); });
@@ -134,6 +134,7 @@ void TFrmHyo3::FormCreate() {
     connect(BtnAll, &QPushButton::clicked, this, [this] { BtnAllClick(); });
     connect(BtnKen, &QPushButton::clicked, this, [this] { BtnKenClick(); });
     connect(BtnDel, &QPushButton::clicked, this, [this] { BtnDelClick(); });
+    connect(btnPrt, &QPushButton::clicked, this, [this] { btnPrtClick(); });
     connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(StrGrd1->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int c) {
         if (c >= 1 && c <= 13) {
@@ -256,7 +257,7 @@ void TFrmHyo3::fillGrid() {
     paintMarks();
     const bool any = !rows_.empty();
     BtnOpen->setEnabled(any);
-    btnPrt->setEnabled(false);
+    btnPrt->setEnabled(any && host_.printList);
 }
 
 void TFrmHyo3::paintMarks() {
@@ -431,6 +432,46 @@ void TFrmHyo3::BtnDelClick() {
     if (!rows_.empty()) {
         StrGrd1->setCurrentCell(std::min(current, static_cast<int>(rows_.size()) - 1), 0);
     }
+}
+
+void TFrmHyo3::btnPrtClick() {
+    if (rows_.empty() || !host_.printList) {
+        return;
+    }
+    host_.printList(*this);
+}
+
+std::vector<printing::EstimateListRow> TFrmHyo3::ListRows() const {
+    std::vector<printing::EstimateListRow> rows;
+    rows.reserve(rows_.size());
+    for (const ListRow& r : rows_) {
+        rows.push_back({r.cells[1], r.cells[kFolderColumn]});
+    }
+    return rows;
+}
+
+std::string TFrmHyo3::FolderBoxText() const {
+    return ui::str(eFldName->currentText());
+}
+
+std::string TFrmHyo3::ListFolder() const {
+    return withSlash(Folder);
+}
+
+printing::EstimateListSelection TFrmHyo3::ListSelection() const {
+    printing::EstimateListSelection s;
+    // The codes restrict the list only while the filter is on; the file kinds always do.
+    if (FilterOn && !BackupMode) {
+        s.FilterJyuKu = Filter.FilterJyuKu;
+        s.FilterMisKu = Filter.FilterMisKu;
+        s.FilterFrom = Filter.FilterFrom;
+        s.FilterTo = Filter.FilterTo;
+        s.FilterTeiCD = Filter.FilterTeiCD;
+        s.FilterTanCD = Filter.FilterTanCD;
+        s.FilterSyaCD = Filter.FilterSyaCD;
+    }
+    s.Extensions = Filter.Extensions;
+    return s;
 }
 
 void TFrmHyo3::ShowFilterStatus() {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "printing/tfrmqr7.h"
 #include "shell/estimatelist.h"
 
 class QCheckBox;
@@ -19,7 +20,8 @@ namespace shell {
 
 // The estimate-file browser: lists the estimate files (or the recovery copies) of a folder with
 // their cover data, to sort, filter, search, delete and choose the files the main window opens.
-class TFrmHyo3 : public QDialog {
+// The list print reads it through printing::EstimateListView.
+class TFrmHyo3 : public QDialog, public printing::EstimateListView {
     Q_OBJECT
 public:
     struct Host {
@@ -27,6 +29,8 @@ public:
         std::string datDir;                // the settings file's estimate folder
         // The masters for the filter dialog and the status line; empty lists without a data module.
         std::function<MasterLists()> masters;
+        // The list print dialog over this list; unset: the list cannot be printed.
+        std::function<void(TFrmHyo3&)> printList;
     };
 
     TFrmHyo3(Host host, QWidget* owner);
@@ -51,6 +55,7 @@ public:
     void BtnAllClick();
     void BtnKenClick();
     void BtnDelClick();
+    void btnPrtClick();
     void eFldNameExit();
     void CbSubClick();
 
@@ -59,6 +64,12 @@ public:
     const std::vector<ListRow>& rows() const { return rows_; }
     // Rows are counted from 0 here; the grid's title row is its header.
     void pressRow(int row, Qt::KeyboardModifiers modifiers);
+
+    // printing::EstimateListView
+    std::vector<printing::EstimateListRow> ListRows() const override;
+    std::string FolderBoxText() const override;
+    std::string ListFolder() const override;
+    printing::EstimateListSelection ListSelection() const override;
     // Where the view record and the folder history are kept.
     std::filesystem::path viewRecordFile() const;
     std::filesystem::path pathLogFile() const;

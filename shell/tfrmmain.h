@@ -46,6 +46,7 @@ namespace shell {
 
 class DocumentWindow;
 class EstimateFileTypes;
+class TFrmHyo3;
 
 // Page range and copies that the printer set-up keeps for the print dialogs.
 using PrintSettings = printing::PrintRangeSettings;
@@ -202,6 +203,8 @@ public:
     void MnLstHatClick();
     // "品名ﾏｽﾀ(&H)": the item-master list's print dialog with the list's layouts.
     void K3Click();
+    // The estimate list print dialog over the estimate browser's list.
+    void PrintEstimateList(TFrmHyo3& list);
     void ShowPrintDialog(std::optional<char> kind) override;
     // Takes ShowPrintDialog's place when set (tests); empty: the current estimate window's print
     // dialog opens.

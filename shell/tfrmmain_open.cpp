@@ -422,6 +422,7 @@ void TFrmMain::OpenFromList(bool backupMode) {
         const auto masters = dataModule_.coverMasters ? dataModule_.coverMasters() : std::nullopt;
         return masters ? ReadMasterLists(*masters) : MasterLists{};
     };
+    host.printList = [this](TFrmHyo3& list) { PrintEstimateList(list); };
     std::string folder = backupMode ? backupDir() : currentFolder_;
     if (backupMode && folder.empty()) {
         return;  // the recovery list needs the backup folder

@@ -13,6 +13,8 @@
 #include "estimate/tfrmmis.h"
 #include "printing/tfrmpg1.h"
 #include "printing/tfrmpg2.h"
+#include "printing/tfrmpg7.h"
+#include "shell/tfrmhyo3.h"
 #include "shell/tfrmmain.h"
 
 namespace shell {
@@ -103,6 +105,15 @@ void TFrmMain::K3Click() {
     printing::TFrmPg2 dialog(host, *core::FrmDbm, this);
     dialog.ReportKind = 4;
     dialog.ListReportFiles();
+    dialog.exec();
+}
+
+void TFrmMain::PrintEstimateList(TFrmHyo3& list) {
+    if (core::FrmDbm == nullptr) {
+        return;
+    }
+    MainListPrintHost host(*this);
+    printing::TFrmPg7 dialog(host, *core::FrmDbm, list, &list);
     dialog.exec();
 }
 

@@ -164,7 +164,9 @@ protected:
 };
 
 TEST_F(FreshInstallPrints, EveryEstimateKindHasALayoutInASlotOfItsOwn) {
-    EXPECT_EQ(installed_, 5);  // the four estimate reports and the item-master list
+    // The four estimate reports, the item-master list and the estimate list; the two lists take no
+    // slot (their dialogs list the layout folder by kind).
+    EXPECT_EQ(installed_, 6);
     tables_[7]->refresh();
     EXPECT_EQ(settings_->fPPat(1), "見積書A4");
     EXPECT_EQ(settings_->fPPat(2), "材料集計表A4");

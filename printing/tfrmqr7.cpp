@@ -1,0 +1,574 @@
+#include "printing/tfrmqr7.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <optional>
+#include <utility>
+
+#include "core/itemtree.h"
+#include "core/rounding.h"
+#include "core/schema.h"
+#include "core/settingsrecord.h"
+#include "core/taxtotals.h"
+#include "core/tfrmdbm.h"
+#include "docfiles/estimateformat.h"
+#include "platform/db/openforscope.h"
+#include "platform/text/datetime.h"
+#include "platform/text/format.h"
+#include "printables/tzeprintablesize.h"
+#include "printing/estimatereport.h"
+#include "printing/headerlabels.h"
+#include "printing/layoutslots.h"
+#include "printing/numberitems.h"
+#include "printing/zeqrio.h"
+
+namespace printing {
+
+namespace {
+
+using core::Money;
+using printables::TZEQRLabel;
+
+// The amount items of a row that print a header field as it stands.
+struct ListAmountItem {
+    int item;
+    const char* field;
+};
+constexpr ListAmountItem kListAmountItems[] = {
+    {44, "fGenka"},   {54, "fZai"},     {55, "fZGen"},    {56, "fRKin"},    {57, "fRGen"},
+    {58, "fKKin"},    {59, "fKGen"},    {64, "fTa0Kin"},  {65, "fTa0Gen"},  {60, "fTa1Kin"},
+    {61, "fTa1Gen"},  {62, "fTa2Kin"},  {63, "fTa2Gen"},
+};
+
+// The header fields the running totals add besides the tax split, in the totals' order.
+struct ListTotalField {
+    EstimateListTotal total;
+    const char* field;
+};
+constexpr ListTotalField kListTotalFields[] = {
+    {kTotGenka, "fGenka"},   {kTotZai, "fZai"},       {kTotZGen, "fZGen"},     {kTotRKin, "fRKin"},
+    {kTotRGen, "fRGen"},     {kTotKKin, "fKKin"},     {kTotKGen, "fKGen"},     {kTotTa0Kin, "fTa0Kin"},
+    {kTotTa0Gen, "fTa0Gen"}, {kTotTa1Kin, "fTa1Kin"}, {kTotTa1Gen, "fTa1Gen"}, {kTotTa2Kin, "fTa2Kin"},
+    {kTotTa2Gen, "fTa2Gen"}, {kTotZenSei, "fZenSei"}, {kTotNyukin, "fNyukin"},
+};
+
+// Items 111-122 of the footer, in the item order.
+constexpr EstimateListTotal kFooterCostTotals[] = {kTotZai,    kTotZGen,   kTotRKin,   kTotRGen,
+                                                   kTotKKin,   kTotKGen,   kTotTa1Kin, kTotTa1Gen,
+                                                   kTotTa2Kin, kTotTa2Gen, kTotTa0Kin, kTotTa0Gen};
+
+std::string upperAscii(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::toupper(c); });
+    return s;
+}
+
+// A folder as the file system resolves it, ending in "/"; the text itself when it cannot be
+// resolved.
+std::string canonicalFolder(const std::string& folder) {
+    std::error_code ec;
+    std::filesystem::path p = std::filesystem::weakly_canonical(std::filesystem::path(folder), ec);
+    std::string s = ec ? folder : p.string();
+    if (s.empty() || s.back() != '/') {
+        s += '/';
+    }
+    return s;
+}
+
+// Gross margin in percent, "0.0;;#"; nothing without an amount before tax.
+std::optional<std::string> marginText(Money excluding, Money genka) {
+    if (excluding == Money{}) {
+        return std::nullopt;
+    }
+    return text::formatFloat("0.0;;#", (excluding - genka).toReal() / excluding.toReal() * 100.0);
+}
+
+}  // namespace
+
+EstimateListTables EstimateListTablesOf(core::TFrmDbm& dbm) {
+    return EstimateListTables{docfiles::WorkTables{dbm.Session0, std::string(core::kAliasIni)},
+                              core::CalcTablesOf(dbm),
+                              dbm.TblTis,
+                              dbm.TblTnt,
+                              dbm.TblSya,
+                              dbm.TblDrv};
+}
+
+bool IsListedEstimateFile(std::string_view fileName) {
+    const std::string ext = upperAscii(docfiles::LowerExtension(fileName));
+    return ext == ".ZLV" || ext == ".ZLT" || ext == ".MI3" || ext == ".MI4" || ext == ".MI5" || ext == ".MI6";
+}
+
+std::string ListSubfolderText(const std::string& folder, const std::string& listFolder) {
+    const std::string own = canonicalFolder(folder);
+    const std::string list = canonicalFolder(listFolder);
+    if (own == list) {
+        return {};
+    }
+    if (own.starts_with(list)) {
+        return own.substr(list.size());
+    }
+    return own;
+}
+
+EstimateListAmounts EstimateListAmountsOf(int mode, int rate, int hasu, Money kin, Money zei, Money souKin) {
+    EstimateListAmounts a;
+    a.Estimate = mode == 3 ? souKin : kin;
+    if (const std::optional<core::TaxTotals> t = core::HeaderTaxTotals(mode, rate, hasu, kin, zei, souKin)) {
+        a.Excluding = t->excluding;
+        a.Tax = t->tax;
+        a.Including = t->including;
+    } else {
+        a.Tax = zei;
+    }
+    return a;
+}
+
+std::string SelectedFilesText(std::string_view extensions) {
+    const bool mi6 = extensions.find("mi6") != std::string_view::npos;
+    const bool mi5 = extensions.find("mi5") != std::string_view::npos;
+    if (mi6 && !mi5) {
+        return "V6(.mi6)";
+    }
+    if (mi5 && !mi6) {
+        return "V1～V5(.zlt;.zlv;.mi3;.mi4;.mi5)";
+    }
+    return "全て(.zlt;.zlv;.mi3;.mi4;.mi5;.mi6)";
+}
+
+std::string SelectedDatesText(std::int32_t from, std::int32_t to) {
+    if (from == 0) {
+        return "全て";
+    }
+    const auto ymd = [](std::int32_t d) {
+        return std::to_string(d / 10000) + "/" + std::to_string(d / 100 % 100) + "/" + std::to_string(d % 100);
+    };
+    return ymd(from) + "～" + ymd(to);
+}
+
+TFrmQr7::TFrmQr7(const EstimateListView& list, const EstimateListTables& tables)
+    : TblKen(tables.Work.session, tables.Work.database, std::string(core::tablefile::M8KENMEI)),
+      TblMei(tables.Work.session, tables.Work.database, std::string(core::tablefile::M8MEISAI)),
+      TblMem(tables.Work.session, tables.Work.database, std::string(core::tablefile::M6memo)),
+      Today(&text::today),
+      list_(list),
+      tables_(tables) {
+    ReportKind = 6;
+    FormCreate();
+}
+
+TFrmQr7::~TFrmQr7() {
+    settings_.reset();
+    if (!drvWasOpen_) {
+        tables_.Drv.close();
+    }
+}
+
+void TFrmQr7::FormCreate() {
+    drvWasOpen_ = tables_.Drv.active();
+    if (!drvWasOpen_) {
+        tables_.Drv.open();
+    }
+    settings_ = std::make_unique<core::SettingsRecord>(tables_.Drv);
+}
+
+int TFrmQr7::PageKindIndex() const {
+    return PageKind >= 1 && PageKind <= kPageDesigns ? PageKind : 2;
+}
+
+int TFrmQr7::DesignFor(int slot) const {
+    const int k = PageKindIndex();
+    const int d = DesignMap[static_cast<std::size_t>(slot)][static_cast<std::size_t>(k)];
+    // A damaged map names no design: the kind's own stands in.
+    return d >= 1 && d <= kPageDesigns ? d : k;
+}
+
+long double TFrmQr7::BandHeight(int slot, int design) const {
+    return BandHeights[static_cast<std::size_t>(slot)][static_cast<std::size_t>(design)];
+}
+
+std::string TFrmQr7::amountText(Money value) const {
+    return text::formatFloat(ReportOptions[4] != 0 ? "#" : "#0", value.toReal());
+}
+
+void TFrmQr7::FillSelectionLabels() {
+    const EstimateListSelection s = list_.ListSelection();
+    const double today = Today ? Today() : text::today();
+
+    // The masters' names, each looked up once; unset when the code has no row.
+    std::optional<std::string> customer;
+    if (s.FilterTeiCD != 0) {
+        db::OpenForScope open(tables_.Tis);
+        if (tables_.Tis.locate("fTeiCD", db::Value(s.FilterTeiCD))) {
+            const std::string tei1 = tables_.Tis.field("fTei1").asString();
+            customer = tei1.empty() ? tables_.Tis.field("fTei2").asString() : tei1;
+        }
+    }
+    std::optional<std::string> person;
+    if (s.FilterTanCD != 0) {
+        db::OpenForScope open(tables_.Tnt);
+        if (tables_.Tnt.locate("fTanCD", db::Value(s.FilterTanCD))) {
+            person = tables_.Tnt.field("fTMei").asString();
+        }
+    }
+    std::optional<std::string> company;
+    if (s.FilterSyaCD != 0) {
+        db::OpenForScope open(tables_.Sya);
+        if (tables_.Sya.locate("fCD", db::Value(s.FilterSyaCD))) {
+            company = tables_.Sya.field("fMei1").asString();
+        }
+    }
+    const char* const jyuKu[] = {"全て", "未定", "受注", "失注"};
+    const char* const misKu[] = {"全て", "見積", "請求", "その他"};
+
+    for (int n = 1; n <= 2; ++n) {
+        const auto set = [&](int item, const std::string& value) {
+            if (auto* l = Find<TZEQRLabel>(ItemLabelName(10 + n, item))) {
+                l->SetCaption(value);
+            }
+        };
+        set(39, text::formatDateTime("ggg", today));
+        set(40, text::formatDateTime("e", today));
+        set(41, text::formatDateTime("m", today));
+        set(42, text::formatDateTime("d", today));
+        set(158, list_.FolderBoxText());
+        if (s.FilterJyuKu >= 0 && s.FilterJyuKu <= 3) {
+            set(154, jyuKu[s.FilterJyuKu]);
+        }
+        if (s.FilterMisKu >= 0 && s.FilterMisKu <= 3) {
+            set(155, misKu[s.FilterMisKu]);
+        }
+        if (s.FilterTeiCD == 0) {
+            set(156, "全て");
+        } else if (customer) {
+            set(156, *customer);
+        }
+        if (s.FilterTanCD == 0) {
+            set(157, "全て");
+        } else if (person) {
+            set(157, *person);
+        }
+        set(165, SelectedDatesText(s.FilterFrom, s.FilterTo));
+        if (s.FilterSyaCD == 0) {
+            set(292, "全て");
+        } else if (company) {
+            set(292, *company);
+        }
+        set(101, settings_->fBunMei(1));
+        set(102, settings_->fBunMei(2));
+        set(295, SelectedFilesText(s.Extensions));
+    }
+}
+
+void TFrmQr7::removeListRows() {
+    core::DeleteEstimateRows(tables_.Calc, kEstimateListKey);
+}
+
+void TFrmQr7::PrintPages() {
+    rows_ = list_.ListRows();
+    listFolder_ = list_.ListFolder();
+    GridRow = 1;
+    RowOnPage = 1;
+    PageKind = 1;
+    // Rows an earlier run could not remove would clash with the first file's header.
+    removeListRows();
+
+    BeginRun();
+    const long double top = printables::RoundHalfAway(QR0.Page.TopMargin);
+    const int lastRow = static_cast<int>(rows_.size());
+    bool firstPage = true;
+    while (GridRow <= lastRow && Tag == 0) {
+        if (CancelCheck() || PastPrintRange()) {
+            break;
+        }
+        if (!firstPage) {
+            StartNextPage();
+        }
+        firstPage = false;
+        PrintPageHeader(top);
+        const int rows = DetailRows[static_cast<std::size_t>(PageKindIndex())];
+        const int h = DesignFor(kPageHeaderSlot);
+        const int c = DesignFor(kColumnHeaderSlot);
+        const int e = DesignFor(kDetailSlot);
+        // The page's own detail design sets the rows' clip.
+        DetailRowHeight = static_cast<std::int32_t>(BandHeight(kDetailSlot, e));
+        long double y = top + BandHeight(kPageHeaderSlot, h) + BandHeight(kColumnHeaderSlot, c);
+        RowOnPage = 1;
+        while (RowOnPage <= rows && Tag == 0) {
+            if (CancelCheck()) {
+                break;
+            }
+            if (GridRow <= lastRow && !IsListedEstimateFile(rows_[static_cast<std::size_t>(GridRow - 1)].FileName)) {
+                ++GridRow;
+                continue;
+            }
+            PrintDetailRow(y);
+            y += BandHeight(kDetailSlot, e);
+            ++RowOnPage;
+            ++GridRow;
+        }
+        PrintPageFooter(y);
+        EndPage();
+        const bool laterPage = PageKind != 1;
+        PageKind = 2;
+        if (rows <= 0 && laterPage) {
+            // Later pages without rows would never move on; such layouts are refused before a run.
+            break;
+        }
+    }
+    EndRun();
+}
+
+void TFrmQr7::PrintPageHeader(long double y) {
+    const int h = DesignFor(kPageHeaderSlot);
+    const int c = DesignFor(kColumnHeaderSlot);
+    const int e = DesignFor(kDetailSlot);
+    if (const std::optional<std::string> page = PageNumberText(*this, SectionPageNo)) {
+        for (int band = 1; band <= 3; ++band) {
+            for (int design = 1; design <= 2; ++design) {
+                if (auto* l = Find<TZEQRLabel>(ItemLabelName(10 * band + design, 2))) {
+                    l->SetCaption(*page);
+                }
+            }
+        }
+    }
+    if (Tag != 0 || PageCanvas == nullptr || SkippingPage()) {
+        return;
+    }
+    PageCanvas->setBrush({print::kWhite, print::BrushStyle::Solid});
+    const int clipTop = TenthMmToPixelY(DpiY, y) - PageOffsetY;
+    PageCanvas->setClipRect(print::Rect{
+        TenthMmToPixelX(DpiX, QR0.Page.LeftMargin) - PageOffsetX,
+        clipTop,
+        PageWidth,
+        clipTop + TenthMmToPixelY(DpiY, BandHeight(kPageHeaderSlot, h) + BandHeight(kColumnHeaderSlot, c)),
+    });
+    PrintBand(QRBand1, 1, y, h);
+    if (PageCanvas != nullptr) {
+        PageCanvas->setClipRect(std::nullopt);
+    }
+    long double columnTop = y;
+    if (PageKind != 1 && c == 1) {
+        // The first page's column header under a later page's own header.
+        columnTop =
+            printables::RoundHalfAway(static_cast<long double>(QR0.Page.TopMargin) +
+                                      BandHeight(kPageHeaderSlot, h) - BandHeight(kPageHeaderSlot, 1));
+    }
+    PrintBand(QRBand1, 4, columnTop, c);
+    FillGridBackgrounds(2, e, y);
+}
+
+void TFrmQr7::PrintDetailRow(long double y) {
+    for (int i = 0; i < ComponentCount(); ++i) {
+        TComponent& component = Components(i);
+        if (component.Name().starts_with("KPr2")) {
+            if (auto* l = component.As<TZEQRLabel>()) {
+                l->SetCaption(" ");
+            }
+        }
+    }
+    if (GridRow >= 1 && GridRow <= static_cast<int>(rows_.size())) {
+        readRow(rows_[static_cast<std::size_t>(GridRow - 1)]);
+    }
+    if (Tag != 0 || PageCanvas == nullptr || SkippingPage()) {
+        return;
+    }
+    const int e = DesignFor(kDetailSlot);
+    PageCanvas->setBrush({print::kWhite, print::BrushStyle::Solid});
+    const int rowTop = TenthMmToPixelY(DpiY, y) - PageOffsetY;
+    PageCanvas->setClipRect(print::Rect{
+        TenthMmToPixelX(DpiX, QR0.Page.LeftMargin) - PageOffsetX,
+        rowTop,
+        PageWidth,
+        rowTop + TenthMmToPixelY(DpiY, DetailRowHeight) + 2,
+    });
+    PrintBand(QRBand2, 2, y, e);
+    if (PageCanvas != nullptr) {
+        PageCanvas->setClipRect(std::nullopt);
+    }
+}
+
+void TFrmQr7::readRow(const EstimateListRow& row) {
+    std::string folder = row.Folder;
+    if (folder.size() > 3 && folder.back() != '/') {
+        folder += '/';
+    }
+    const std::string path = folder + row.FileName;
+    const docfiles::FileWarning warn = [this, &row](std::string_view text) {
+        if (Warn) {
+            Warn("\r\n" + row.FileName + "\r\n" + std::string(text));
+        }
+    };
+    // The rows of the file go again whatever happens to the row: rows left behind would clash
+    // with the next file's header.
+    try {
+        const int version = docfiles::ReaderFor(docfiles::FormatOfPath(path))(
+            path, tables_.Work, kEstimateListKey, warn, nullptr, nullptr);
+        if (version >= 100 || version == 60) {
+            db::OpenForScope openKen(TblKen);
+            if (TblKen.locate("fMisNo", db::Value(std::string(kEstimateListKey)))) {
+                FillDetailLabels();
+            }
+        }
+    } catch (...) {
+        try {
+            removeListRows();
+        } catch (...) {
+            // The first error is the one the user is to see; the next run removes the rows first.
+        }
+        throw;
+    }
+    removeListRows();
+}
+
+void TFrmQr7::FillDetailLabels() {
+    const int e = DesignFor(kDetailSlot);
+    const int prefix = 20 + e;
+    const auto set = [&](int item, const std::string& value) {
+        if (auto* l = Find<TZEQRLabel>(ItemLabelName(prefix, item))) {
+            l->SetCaption(value);
+        }
+    };
+    const EstimateListRow& row = rows_[static_cast<std::size_t>(GridRow - 1)];
+    db::Table& ken = TblKen;
+    const std::string misNo(kEstimateListKey);
+
+    set(161, row.FileName);
+    if (const std::string sub = ListSubfolderText(row.Folder, listFolder_); !sub.empty()) {
+        set(159, sub);
+    }
+
+    const bool zeroBlank = ReportOptions[4] != 0;
+    const HeaderLabelSources sources{ken, TblMei, TblMem, tables_.Sya, *settings_, misNo, nullptr, Today};
+    FillHeaderLabels(*this, sources, ReportKind, zeroBlank, true, 2);
+    // The header filler moves the table object; this row is the file's.
+    ken.locate("fMisNo", db::Value(misNo));
+
+    const int misKu = ken.field("fPHyo").asInteger();
+    const char* const misKuText[] = {"見積", "請求", "その他"};
+    if (misKu >= 1 && misKu <= 3) {
+        set(163, misKuText[misKu - 1]);
+    }
+    const int jyuKu = ken.field("fJyuKu").asInteger();
+    const char* const jyuKuText[] = {"未定", "受注", "失注"};
+    if (jyuKu >= 1 && jyuKu <= 3) {
+        set(162, jyuKuText[jyuKu - 1]);
+    }
+
+    const EstimateListAmounts a =
+        EstimateListAmountsOf(ken.field("fZSyori").asInteger(), ken.field("fZRitsu").asInteger(),
+                              ken.field("fZHasu").asInteger(), AmountOf(ken, "fKin"), AmountOf(ken, "fZei"),
+                              AmountOf(ken, "fSouKin"));
+    set(11, amountText(a.Excluding));
+    set(12, amountText(a.Tax));
+    set(13, amountText(a.Including));
+
+    for (const ListAmountItem& item : kListAmountItems) {
+        set(item.item, amountText(AmountOf(ken, item.field)));
+    }
+    const Money genka = AmountOf(ken, "fGenka");
+    set(53, amountText(a.Excluding - genka));
+    if (const std::optional<std::string> margin = marginText(a.Excluding, genka)) {
+        set(49, *margin);
+    }
+    set(23, ken.field("fMemo").asString());
+    set(18, ken.field("fBikou").asString());
+    {
+        db::OpenForScope openMem(TblMem);
+        if (TblMem.locate("fMisNo", db::Value(misNo))) {
+            set(144, TblMem.field("fMemo").asString());
+        }
+    }
+    const Money zenSei = AmountOf(ken, "fZenSei");
+    const Money nyukin = AmountOf(ken, "fNyukin");
+    set(296, amountText(zenSei));
+    set(297, amountText(nyukin));
+    set(307, amountText(zenSei - nyukin));
+    set(298, amountText(a.Including + zenSei - nyukin));
+
+    RunningTotals[kTotEstimate] += a.Estimate;
+    RunningTotals[kTotExcluding] += a.Excluding;
+    RunningTotals[kTotTax] += a.Tax;
+    RunningTotals[kTotIncluding] += a.Including;
+    for (const ListTotalField& f : kListTotalFields) {
+        RunningTotals[f.total] += AmountOf(ken, f.field);
+    }
+}
+
+void TFrmQr7::PrintPageFooter(long double y) {
+    FillRunningTotals();
+    if (Tag != 0 || PageCanvas == nullptr || SkippingPage()) {
+        return;
+    }
+    const int f = DesignFor(kPageFooterSlot);
+    PageCanvas->setBrush({print::kWhite, print::BrushStyle::Solid});
+    PageCanvas->setClipRect(print::Rect{
+        TenthMmToPixelX(DpiX, QR0.Page.LeftMargin) - PageOffsetX,
+        TenthMmToPixelY(DpiY, y) - PageOffsetY,
+        PageWidth,
+        PageHeight,
+    });
+    PrintBand(QRBand2, 3, y, f);
+    if (PageCanvas != nullptr) {
+        PageCanvas->setClipRect(std::nullopt);
+    }
+}
+
+void TFrmQr7::FillRunningTotals() {
+    const int prefix = 30 + DesignFor(kPageFooterSlot);
+    const auto set = [&](int item, const std::string& value) {
+        if (auto* l = Find<TZEQRLabel>(ItemLabelName(prefix, item))) {
+            l->SetCaption(value);
+        }
+    };
+    const auto& t = RunningTotals;
+    set(160, std::to_string(rows_.size()));
+    set(103, amountText(t[kTotEstimate]));
+    set(104, amountText(t[kTotGenka]));
+    set(105, amountText(t[kTotExcluding] - t[kTotGenka]));
+    if (const std::optional<std::string> margin = marginText(t[kTotExcluding], t[kTotGenka])) {
+        set(106, *margin);
+    }
+    int item = 111;
+    for (const EstimateListTotal total : kFooterCostTotals) {
+        set(item++, amountText(t[total]));
+    }
+    set(166, amountText(t[kTotExcluding]));
+    set(167, amountText(t[kTotTax]));
+    set(168, amountText(t[kTotIncluding]));
+    set(309, amountText(t[kTotZenSei]));
+    set(310, amountText(t[kTotNyukin]));
+    set(311, amountText(t[kTotZenSei] - t[kTotNyukin]));
+    set(312, amountText(t[kTotZenSei] - t[kTotNyukin] + t[kTotIncluding]));
+}
+
+int RunEstimateList(const EstimateListRequest& request, const EstimateListView& list,
+                    const EstimateListTables& tables, const std::function<void(TFrmQr7&)>& prepare) {
+    TFrmQr7 form(list, tables);
+    form.PreviewMode = request.PreviewMode;
+    form.UsePrinterPaper = request.UsePrinterPaper;
+    form.QR0.ReportTitle = kEstimateListTitle;
+    form.QR0.PrinterSettings.FirstPage = request.Range.FromPage;
+    form.QR0.PrinterSettings.LastPage = request.Range.ToPage;
+    form.QR0.PrinterSettings.Copies = std::max(1, request.Range.Copies);
+    if (prepare) {
+        prepare(form);
+    }
+    const std::filesystem::path path(request.LayoutFile);
+    const std::string ext = path.extension().string();
+    if (ext == ".rp5" || ext == ".rp4" || ext == ".rp2") {
+        form.LoadLayout(request.LayoutFile, request.DesignDpi);
+    } else {
+        form.LoadLegacyLayout(request.LayoutFile, request.DesignDpi);
+    }
+    // A first page without rows is the list's cover; later pages must take rows.
+    if (const auto refused = RowlessPageKindError(form, {}, path.filename().string(), true)) {
+        // The message's own leading line break: the error box puts one before every text.
+        throw EstimateListLayoutRefused(refused->substr(refused->starts_with("\r\n") ? 2 : 0));
+    }
+    form.FillSelectionLabels();
+    form.PrintPages();
+    return form.Tag;
+}
+
+}  // namespace printing

@@ -1,0 +1,446 @@
+#include "printing/tfrmqr7.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/rounding.h"
+#include "layouteditor/layoutdescription.h"
+#include "layouteditor/layoutrecords.h"
+#include "platform/text/datetime.h"
+#include "printing/numberitems.h"
+#include "tests/printing/reporttables.h"
+#include "tests/printing/runfakes.h"
+#include "tests/support/estimatefilebytes.h"
+#include "tests/support/olderfilebytes.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using core::Money;
+using printing::EstimateListAmounts;
+using printing::EstimateListRow;
+using printing::EstimateListSelection;
+using Texts = std::vector<std::string>;
+
+// The list window as the report reads it.
+class FakeList final : public printing::EstimateListView {
+public:
+    std::vector<EstimateListRow> ListRows() const override { return rows; }
+    std::string FolderBoxText() const override { return folderBox; }
+    std::string ListFolder() const override { return folder; }
+    EstimateListSelection ListSelection() const override { return selection; }
+
+    std::vector<EstimateListRow> rows;
+    std::string folderBox;
+    std::string folder;
+    EstimateListSelection selection;
+};
+
+// The header of a .mi6 file: cover record A, terms record B and (unless left out) totals record C
+// with the version word, and a memo record.
+struct Mi6Header {
+    std::string misNo = "M-1";
+    std::string kMei;
+    int pHyo = 1;
+    int jyuKu = 2;
+    int mode = 1;
+    int rate = 10;
+    int hasu = 1;
+    double kin = 0, genka = 0, zei = 0, sou = 0, zenSei = 0, nyukin = 0;
+    int version = 60;
+    bool totals = true;
+    std::string memo;
+};
+
+std::string mi6Bytes(const Mi6Header& h) {
+    Bytes a(0);
+    a.str(1, h.misNo).str(177, sjis(h.kMei)).i8(327, h.pHyo);
+    Bytes b(1);
+    b.i8(15, h.jyuKu).i8(16, h.mode).i16(17, h.rate).i8(19, h.hasu);
+    b.f64(376, h.sou).f64(384, h.zenSei).f64(392, h.nyukin);
+    std::vector<Mi6Record> records{a.r, b.r};
+    if (h.totals) {
+        Bytes c(2);
+        c.f64(307, h.kin).f64(315, h.genka).f64(419, h.zei).i16(453, h.version);
+        records.push_back(c.r);
+    }
+    if (!h.memo.empty()) {
+        Bytes m(6);
+        m.str(1, sjis(h.memo));
+        records.push_back(m.r);
+    }
+    return join(records);
+}
+
+// A kind-6 layout of one design: the folder box and the page number in the header; a row mark,
+// file name, sub-folder, construction name, the tax split, the estimate amount and the margin in
+// the rows; the count and four totals in the footer.
+std::string listLayout(int rows) {
+    const std::string font = " font=\"ＭＳ 明朝\",10\n";
+    std::string d = "layout kind=6 paper=1 margins=100,100,100,100 start=1 first=1 style=0\n"
+                    "design n=1 header=100 title=0 detail=50 footer=60 rows=" +
+                    std::to_string(rows) + "\n";
+    d += "item band=1 design=1 box=0,0,800,50 item=158 align=left" + font;
+    d += "item band=1 design=1 box=1000,0,300,50 item=2 align=right" + font;
+    d += "text band=2 design=1 box=0,0,30,50" + font.substr(0, font.size() - 1) + " \"|\"\n";
+    int left = 40;
+    for (int item : {161, 159, 15, 11, 12, 13, 14, 49}) {
+        d += "item band=2 design=1 box=" + std::to_string(left) + ",0,200,50 item=" + std::to_string(item) +
+             " align=left" + font;
+        left += 210;
+    }
+    left = 0;
+    for (int item : {160, 103, 166, 167, 168}) {
+        d += "item band=3 design=1 box=" + std::to_string(left) + ",0,200,50 item=" + std::to_string(item) +
+             " align=left" + font;
+        left += 210;
+    }
+    return d;
+}
+
+class EstimateListReport : public printing_test::ReportTablesTest {
+protected:
+    EstimateListReport() {
+        core::CreateMissingTables(*session_->database("ZOLTINI6"),
+                                  {core::findTableDef(core::tablefile::M8TIS),
+                                   core::findTableDef(core::tablefile::M6TNT)});
+        core::ApplyCalcSettings({});
+        addRow("M8drv.DB", {{"fBunMei1", std::string("仮設")}});
+        for (const char* name : {"M8TIS.DB", "M6TNT.DB", "M8SYA.db", "M8drv.DB"}) {
+            tables_.push_back(table(name));
+        }
+        fs::create_directories(files() / "SUB");
+        list_.folder = files().string() + "/";
+        list_.folderBox = files().string();
+        list_.selection.Extensions = ".mi6.mi5.mi4.zlt.zlv.mi3";
+    }
+
+    fs::path files() const { return root_ / "files"; }
+
+    printing::EstimateListTables listTables() {
+        return printing::EstimateListTables{docfiles::WorkTables{*session_, "ZOLTINI6"},
+                                            core::CalcTables{*session_, "ZOLTINI6", *session_, "ZOLTINI6"},
+                                            *tables_[0],
+                                            *tables_[1],
+                                            *tables_[2],
+                                            *tables_[3]};
+    }
+
+    void file(const std::string& name, const std::string& bytes, const std::string& sub = {}) {
+        const fs::path folder = sub.empty() ? files() : files() / sub;
+        std::ofstream(folder / name, std::ios::binary) << bytes;
+        list_.rows.push_back({name, folder.string() + "/"});
+    }
+
+    std::string layout(const std::string& description, const std::string& name = "list.rp5") {
+        const fs::path path = root_ / name;
+        layouteditor::WriteLayoutRecords(layouteditor::LayoutRecordsFromDescription(description), path.string());
+        return path.string();
+    }
+
+    int run(const std::string& layoutFile) {
+        printing::EstimateListRequest request;
+        request.LayoutFile = layoutFile;
+        return printing::RunEstimateList(request, list_, listTables(), [this](printing::TFrmQr7& form) {
+            form.Printer = &printer_;
+            form.Progress = &progress_;
+            form.MakePrinterSink = [this] { return std::make_unique<printing_test::SharedSink>(sink_); };
+            form.Today = today_;
+            form.Warn = [this](const std::string& text) { warnings_.push_back(text); };
+        });
+    }
+
+    // The texts drawn on each sheet, in drawing order.
+    std::vector<Texts> sheetTexts() const {
+        std::vector<Texts> sheets;
+        for (const std::string& sheet : sink_.pages()) {
+            Texts texts;
+            std::istringstream lines(sheet);
+            for (std::string l; std::getline(lines, l);) {
+                if (l.starts_with("drawText") || l.starts_with("textRect")) {
+                    const std::size_t open = l.find('"');
+                    texts.push_back(l.substr(open + 1, l.size() - open - 2));
+                }
+            }
+            sheets.push_back(texts);
+        }
+        return sheets;
+    }
+
+    // The rows of "zzz" in the work tables.
+    std::size_t listKeyRows() {
+        std::size_t n = 0;
+        for (const char* name : {"M8KENMEI.DB", "M8MEISAI.DB", "M8KBN.DB", "M6memo.db", "M7Grid.DB"}) {
+            auto t = table(name);
+            t->open();
+            for (t->first(); !t->eof(); t->next()) {
+                n += t->field("fMisNo").asString() == "zzz" ? 1 : 0;
+            }
+        }
+        return n;
+    }
+
+    static Texts row(std::initializer_list<const char*> texts) {
+        Texts t{"|"};
+        t.insert(t.end(), texts.begin(), texts.end());
+        return t;
+    }
+    // The folder box and the page number, the rows, the blank rows, the footer.
+    static Texts page(const std::string& folderBox, int pageNo, const std::vector<Texts>& rows, int blankRows,
+                      const Texts& footer) {
+        Texts t{folderBox, std::to_string(pageNo)};
+        for (const Texts& r : rows) {
+            t.insert(t.end(), r.begin(), r.end());
+        }
+        t.insert(t.end(), static_cast<std::size_t>(blankRows), "|");
+        t.insert(t.end(), footer.begin(), footer.end());
+        return t;
+    }
+
+    FakeList list_;
+    std::vector<std::unique_ptr<db::Table>> tables_;
+    printing_test::A4Printer printer_;
+    printing_test::FakeProgress progress_;
+    print::RecordingSink sink_{300, {2480, 3508}};
+    std::function<double()> today_ = [] { return *text::encodeDate(2024, 5, 6); };
+    std::vector<std::string> warnings_;
+};
+
+// Mode 1 at 10 %: 10000 + 1000; mode 3 at 5 % half up from 10500; the .mi5 fixture: mode 1 at
+// 10 % on 1650.
+Mi6Header warehouse() {
+    Mi6Header h;
+    h.kMei = "倉庫新築";
+    h.kin = 10000;
+    h.genka = 8000;
+    return h;
+}
+Mi6Header converted() {
+    Mi6Header h;
+    h.kMei = "事務所改修";
+    h.mode = 3;
+    h.rate = 5;
+    h.kin = 10000;
+    h.sou = 10500;
+    h.genka = 9000;
+    h.version = 600;
+    return h;
+}
+
+TEST(EstimateListAmounts, TaxSplitByMode) {
+    struct Case {
+        const char* what;
+        int mode, rate, hasu;
+        double kin, zei, sou;
+        double estimate, excluding, tax, including;
+    };
+    const Case cases[] = {
+        {"computed tax", 1, 5, 1, 10000, 0, 0, 10000, 10000, 500, 10500},
+        {"tax lines", 2, 5, 1, 10500, 500, 0, 10500, 10000, 500, 10500},
+        {"tax included, half up", 3, 5, 1, 10000, 0, 10500, 10500, 10000, 500, 10500},
+        {"tax included, cut", 3, 8, 2, 10000, 0, 10001, 10001, 9260, 741, 10001},
+        {"no mode", 0, 5, 1, 5000, 400, 0, 5000, 0, 400, 0},
+        {"negative", 1, 10, 1, -10000, 0, 0, -10000, -10000, -1000, -11000},
+    };
+    for (const Case& c : cases) {
+        const EstimateListAmounts a = printing::EstimateListAmountsOf(
+            c.mode, c.rate, c.hasu, Money::fromReal(c.kin), Money::fromReal(c.zei), Money::fromReal(c.sou));
+        EXPECT_EQ(a.Estimate.toReal(), c.estimate) << c.what;
+        EXPECT_EQ(a.Excluding.toReal(), c.excluding) << c.what;
+        EXPECT_EQ(a.Tax.toReal(), c.tax) << c.what;
+        EXPECT_EQ(a.Including.toReal(), c.including) << c.what;
+    }
+}
+
+TEST(EstimateListSelection, FileKindsAndDates) {
+    EXPECT_EQ(printing::SelectedFilesText(".mi6"), "V6(.mi6)");
+    EXPECT_EQ(printing::SelectedFilesText(".zlt.zlv.mi3.mi4.mi5"), "V1～V5(.zlt;.zlv;.mi3;.mi4;.mi5)");
+    EXPECT_EQ(printing::SelectedFilesText(".zlt.zlv.mi3.mi4.mi5.mi6"), "全て(.zlt;.zlv;.mi3;.mi4;.mi5;.mi6)");
+    EXPECT_EQ(printing::SelectedDatesText(0, 20241231), "全て");
+    EXPECT_EQ(printing::SelectedDatesText(20240401, 20241005), "2024/4/1～2024/10/5");
+    EXPECT_TRUE(printing::IsListedEstimateFile("a.MI6"));
+    EXPECT_TRUE(printing::IsListedEstimateFile("old.zlt"));
+    EXPECT_FALSE(printing::IsListedEstimateFile("notes.txt"));
+    EXPECT_FALSE(printing::IsListedEstimateFile("mi6"));
+}
+
+// Both kinds of .mi6 and a .mi5 fill their rows; the rows after the last file print blank; the
+// file in SUB names its folder, the others nothing; the footer counts the files and totals them.
+TEST_F(EstimateListReport, ThreeFilesOnAPageOfTenRows) {
+    file("a.mi6", mi6Bytes(warehouse()));
+    file("b.mi6", mi6Bytes(converted()));
+    file("c.mi5", olderfile_test::joined(olderfile_test::fixture(olderfile_test::kFormats[0])), "SUB");
+    EXPECT_EQ(run(layout(listLayout(10))), 0);
+    const std::string box = files().string();
+    EXPECT_EQ(sheetTexts(),
+              (std::vector<Texts>{page(box, 1,
+                                       {row({"a.mi6", "倉庫新築", "10000", "1000", "11000", "10000", "20.0"}),
+                                        row({"b.mi6", "事務所改修", "10000", "500", "10500", "10500", "10.0"}),
+                                        row({"c.mi5", "SUB/", "本社改修工事", "1650", "165", "1815", "1650",
+                                             "100.0"})},
+                                       7, {"3", "22150", "21650", "1665", "23315"})}));
+    EXPECT_TRUE(warnings_.empty());
+    EXPECT_EQ(listKeyRows(), 0U);
+}
+
+// Page 1 shows the page number 1 and its own totals; page 2's footer includes page 1's rows.
+TEST_F(EstimateListReport, LaterFootersCarryTheEarlierPages) {
+    file("a.mi6", mi6Bytes(warehouse()));
+    file("b.mi6", mi6Bytes(converted()));
+    file("c.mi6", mi6Bytes(warehouse()));
+    EXPECT_EQ(run(layout(listLayout(2))), 0);
+    const std::vector<Texts> sheets = sheetTexts();
+    ASSERT_EQ(sheets.size(), 2U);
+    EXPECT_EQ(Texts(sheets[0].end() - 5, sheets[0].end()), (Texts{"3", "20500", "20000", "1500", "21500"}));
+    EXPECT_EQ(Texts(sheets[1].end() - 5, sheets[1].end()), (Texts{"3", "30500", "30000", "2500", "32500"}));
+    EXPECT_EQ(sheets[1][1], "2");
+}
+
+// An empty file warns with its name and prints a blank row; a file without totals prints a blank
+// row; a file of another kind takes no row but counts; tax mode 0 prints no totals and no margin.
+TEST_F(EstimateListReport, UnreadableRowsStayBlankAndTheRunGoesOn) {
+    file("a.mi6", mi6Bytes(warehouse()));
+    file("notes.txt", "not an estimate");
+    file("empty.mi6", "");
+    Mi6Header noTotals = warehouse();
+    noTotals.totals = false;
+    file("nototals.mi6", mi6Bytes(noTotals));
+    Mi6Header untaxed = warehouse();
+    untaxed.kMei = "無税";
+    untaxed.mode = 0;
+    untaxed.kin = 5000;
+    untaxed.zei = 400;
+    untaxed.genka = 4000;
+    file("z.mi6", mi6Bytes(untaxed));
+    EXPECT_EQ(run(layout(listLayout(10))), 0);
+    EXPECT_EQ(sheetTexts(),
+              (std::vector<Texts>{page(files().string(), 1,
+                                       {row({"a.mi6", "倉庫新築", "10000", "1000", "11000", "10000", "20.0"}), {"|"},
+                                        {"|"}, row({"z.mi6", "無税", "0", "400", "0", "5000"})},
+                                       6, {"5", "15000", "10000", "1400", "11000"})}));
+    ASSERT_EQ(warnings_.size(), 1U);
+    EXPECT_NE(warnings_[0].find("empty.mi6"), std::string::npos) << warnings_[0];
+    EXPECT_NE(warnings_[0].find("見積ｿﾞﾙﾃのﾌｧｲﾙではありません"), std::string::npos) << warnings_[0];
+    EXPECT_EQ(listKeyRows(), 0U);
+}
+
+// Rows of "zzz" an earlier run left behind do not clash with the first file; none stay after a
+// cancelled run, a file that cannot be read, or a row that fails after its file was read.
+TEST_F(EstimateListReport, NoRowOfTheListKeyOutlivesARun) {
+    addRow("M8KENMEI.DB", {{"fMisNo", std::string("zzz")}, {"fKMei", std::string("残り")}});
+    addRow("M8MEISAI.DB", {{"fMisNo", std::string("zzz")}, {"fKouNo", 0}, {"fGyoNo", 1}});
+    file("a.mi6", mi6Bytes(warehouse()));
+    file("b.mi6", mi6Bytes(converted()));
+    const std::string listFile = layout(listLayout(10));
+    EXPECT_EQ(run(listFile), 0);
+    EXPECT_EQ(sheetTexts().at(0).at(3), "a.mi6");
+    EXPECT_EQ(sheetTexts().at(0).at(4), "倉庫新築");
+    EXPECT_EQ(listKeyRows(), 0U);
+
+    progress_.checks = 0;
+    progress_.cancelAtCheck = 3;
+    EXPECT_EQ(run(listFile), printing::kRunCancelled);
+    EXPECT_EQ(listKeyRows(), 0U);
+    progress_.cancelAtCheck = 0;
+
+    list_.rows.push_back({"missing.mi6", files().string() + "/"});
+    EXPECT_ANY_THROW(run(listFile));
+    EXPECT_EQ(listKeyRows(), 0U);
+    list_.rows.pop_back();
+
+    // The date is asked once for the page header and once per row, after the row's file is read.
+    int asked = 0;
+    today_ = [&asked]() -> double {
+        if (++asked == 3) {
+            throw std::runtime_error("the clock failed");
+        }
+        return *text::encodeDate(2024, 5, 6);
+    };
+    EXPECT_THROW(run(listFile), std::runtime_error);
+    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(listKeyRows(), 0U);
+}
+
+// Later pages without rows are refused before anything is printed; a first page without rows is
+// the list's cover and the files follow on the next pages.
+TEST_F(EstimateListReport, RowlessLaterPagesAreRefusedAndACoverRuns) {
+    file("a.mi6", mi6Bytes(warehouse()));
+    std::string rowless = listLayout(0);
+    EXPECT_THROW(run(layout(rowless, "norows.rp5")), printing::EstimateListLayoutRefused);
+    EXPECT_TRUE(sink_.pages().empty());
+
+    std::string cover =
+        "layout kind=6 paper=1 margins=100,100,100,100 start=1 first=1 style=0\n"
+        "design n=1 header=300 title=0 detail=50 footer=60 rows=0\n"
+        "design n=2 header=100 title=0 detail=50 footer=60 rows=5 own=1\n"
+        "text band=1 design=1 box=0,0,800,50 font=\"ＭＳ 明朝\",10 \"表紙\"\n"
+        "item band=2 design=2 box=0,0,300,50 item=161 align=left font=\"ＭＳ 明朝\",10\n"
+        "item band=3 design=2 box=0,0,300,50 item=160 align=left font=\"ＭＳ 明朝\",10\n";
+    EXPECT_EQ(run(layout(cover, "cover.rp5")), 0);
+    const std::vector<Texts> sheets = sheetTexts();
+    ASSERT_EQ(sheets.size(), 2U);
+    EXPECT_EQ(sheets[0], Texts{"表紙"});
+    EXPECT_EQ(sheets[1], (Texts{"a.mi6", "1"}));
+}
+
+// The selection of the list window in the page header of both designs; a code without its master
+// row leaves its item as the layout had it.
+TEST_F(EstimateListReport, SelectionLabelsNameTheListsFilter) {
+    addRow("M8TIS.DB", {{"fTeiCD", 12}, {"fTei2", std::string("山田建設")}});
+    addRow("M6TNT.DB", {{"fTanCD", 3}, {"fTMei", std::string("佐藤")}});
+    addRow("M8SYA.db", {{"fCD", 2}, {"fMei1", std::string("本社")}});
+    printing::TFrmQr7 form(list_, listTables());
+    form.Today = today_;
+    const std::vector<int> items = {39, 40, 41, 42, 158, 154, 155, 156, 157, 165, 292, 101, 102, 295};
+    for (int design = 1; design <= 2; ++design) {
+        for (int item : items) {
+            form.Add<printables::TZEQRLabel>(printing::ItemLabelName(10 + design, item), &form.QRBand1)
+                .SetCaption(" ");
+        }
+    }
+    const auto captions = [&form, &items](int design) {
+        Texts t;
+        for (int item : items) {
+            t.push_back(form.Find<printables::TZEQRLabel>(printing::ItemLabelName(10 + design, item))->Caption());
+        }
+        return t;
+    };
+    list_.selection = {2, 3, 20240401, 20240930, 12, 3, 2, ".mi6"};
+    form.FillSelectionLabels();
+    const Texts chosen = {"令和", "6",   "5",    "6",   list_.folderBox,       "受注", "その他", "山田建設", "佐藤",
+                          "2024/4/1～2024/9/30", "本社", "仮設", "", "V6(.mi6)"};
+    EXPECT_EQ(captions(1), chosen);
+    EXPECT_EQ(captions(2), chosen);
+
+    for (int item : items) {
+        form.Find<printables::TZEQRLabel>(printing::ItemLabelName(11, item))->SetCaption(" ");
+    }
+    list_.selection = {0, 0, 0, 0, 99, 0, 0, ".mi5.mi6"};
+    form.FillSelectionLabels();
+    const Texts unfiltered = captions(1);
+    EXPECT_EQ(Texts(unfiltered.begin() + 5, unfiltered.end()),
+              (Texts{"全て", "全て", " ", "全て", "全て", "全て", "仮設", "", "全て(.zlt;.zlv;.mi3;.mi4;.mi5;.mi6)"}));
+}
+
+TEST(EstimateListSubfolder, RelativeToTheListsFolder) {
+    const fs::path root = testsupport::FreshTestFolder("listsub-");
+    fs::create_directories(root / "list" / "SUB" / "deep");
+    const std::string list = (root / "list").string() + "/";
+    EXPECT_EQ(printing::ListSubfolderText(list, list), "");
+    EXPECT_EQ(printing::ListSubfolderText((root / "list").string(), list), "");
+    EXPECT_EQ(printing::ListSubfolderText((root / "list" / "SUB").string() + "/", list), "SUB/");
+    EXPECT_EQ(printing::ListSubfolderText((root / "list" / "SUB" / "deep").string() + "/", (root / "list").string()),
+              "SUB/deep/");
+    EXPECT_EQ(printing::ListSubfolderText((root / "list" / "SUB" / ".." / "SUB").string() + "/", list), "SUB/");
+    std::error_code ec;
+    fs::remove_all(root, ec);
+}
+
+}  // namespace
