@@ -15,6 +15,7 @@
 #include "printing/materialreport.h"
 #include "printing/reportrun.h"
 #include "printing/tfrmqr3.h"
+#include "printing/tfrmqr7.h"
 #include "tests/printing/reporttables.h"
 #include "tests/printing/runfakes.h"
 #include "tests/support/pdftools.h"
@@ -213,6 +214,64 @@ TEST_F(FreshInstallPrints, ThePurchaseOrderGoesToItsSupplierAtCost) {
                      "合計24,000", "合計28,000"});
     const std::string text = testsupport::PdfPlainText(pdf);
     EXPECT_EQ(text.find("1,000"), std::string::npos) << "no selling price on an order\n" << text;
+}
+
+// The estimate list through the layout its dialog finds in the layout folder: the file's row with
+// its amounts, the count and the totals.
+TEST_F(FreshInstallPrints, TheEstimateListPrintsTheListedFiles) {
+    const auto listed = printing::ListLayoutFiles((root_ / "reports").string(), 6);
+    ASSERT_EQ(listed.files.size(), 1U);
+    EXPECT_EQ(listed.files[0].fileName, "件名一覧表A4.rp5");
+    core::CreateMissingTables(*session_->database("ZOLTINI6"), {core::findTableDef(core::tablefile::M8TIS),
+                                                                core::findTableDef(core::tablefile::M6TNT)});
+    auto tis = table("M8TIS.DB");
+    auto tnt = table("M6TNT.DB");
+
+    // An estimate of 12,345 at 10 % and a cost of 10,000, saved from the work tables.
+    fs::create_directories(root_ / "files");
+    addRow("M8KENMEI.DB", {{"fMisNo", std::string("E2")},
+                           {"fMisNo2", std::string("No-77")},
+                           {"fKMei", std::string("倉庫新築工事")},
+                           {"fTei1", std::string("山田建設")},
+                           {"fZSyori", std::string("1")},
+                           {"fZRitsu", 10},
+                           {"fZHasu", std::string("1")},
+                           {"fKin", std::string("12345")},
+                           {"fGenka", std::string("10000")}});
+    const std::string estimate = (root_ / "files" / "souko.mi6").string();
+    docfiles::WriteMi6File(estimate, docfiles::WorkTables{*session_, "ZOLTINI6"}, "E2", {});
+
+    class OneFile final : public printing::EstimateListView {
+    public:
+        explicit OneFile(std::string folder) : folder_(std::move(folder)) {}
+        std::vector<printing::EstimateListRow> ListRows() const override { return {{"souko.mi6", folder_}}; }
+        std::string FolderBoxText() const override { return folder_; }
+        std::string ListFolder() const override { return folder_; }
+        printing::EstimateListSelection ListSelection() const override { return {}; }
+
+    private:
+        std::string folder_;
+    } list((root_ / "files").string() + "/");
+
+    const fs::path pdf = root_ / "list.pdf";
+    printing::EstimateListRequest request;
+    request.LayoutFile = (root_ / "reports" / listed.files[0].fileName).string();
+    const printing::EstimateListTables tables{docfiles::WorkTables{*session_, "ZOLTINI6"},
+                                              core::CalcTables{*session_, "ZOLTINI6", *session_, "ZOLTINI6"},
+                                              *tis,
+                                              *tnt,
+                                              *tables_[6],
+                                              *tables_[7]};
+    EXPECT_EQ(printing::RunEstimateList(request, list, tables,
+                                        [&](printing::TFrmQr7& form) {
+                                            form.Printer = &printer_;
+                                            form.PreviewMode = true;
+                                            form.ImageFileOutput = true;
+                                            form.ImageFileName = pdf.string();
+                                        }),
+              0);
+    EXPECT_EQ(testsupport::PdfInfoValue(pdf, "Pages"), "1");
+    expectText(pdf, {"件名一覧表", "souko.mi6", "No-77", "倉庫新築工事", "山田建設", "12,345", "10,000", "19.0"});
 }
 
 }  // namespace
