@@ -266,3 +266,55 @@ TEST_F(Browser, FilterDialogRefusalsKeepTheBrowserUnchanged) {
 }
 
 }  // namespace
+
+namespace {
+
+// The print button opens the list print over this list: enabled while the list holds a file; the
+// report reads the rows with their folders, the folder box and the filter in force.
+TEST_F(Browser, PrintReadsTheListAsShown) {
+    int prints = 0;
+    const TFrmHyo3* printedFrom = nullptr;
+    TFrmHyo3::Host host{work_, files_.string() + "/", {}};
+    host.printList = [&](TFrmHyo3& list) {
+        ++prints;
+        printedFrom = &list;
+    };
+    auto b = std::make_unique<TFrmHyo3>(std::move(host), nullptr);
+    b->Folder = files_.string();
+    b->CbSub->setChecked(true);
+    b->RefreshList();
+    EXPECT_TRUE(b->btnPrt->isEnabled());
+
+    const printing::EstimateListView& view = *b;
+    std::vector<std::string> names;
+    for (const printing::EstimateListRow& r : view.ListRows()) {
+        names.push_back(r.FileName);
+        EXPECT_EQ(r.Folder.back(), '/') << r.FileName;
+        EXPECT_TRUE(fs::exists(r.Folder + r.FileName)) << r.FileName;
+    }
+    EXPECT_EQ(names, column(*b, 1));
+    EXPECT_EQ(view.ListFolder(), files_.string() + "/");
+    EXPECT_EQ(view.FolderBoxText(), files_.string());
+
+    // The stored filter counts only while it is on; the file kinds always.
+    b->Filter.FilterJyuKu = 2;
+    b->Filter.FilterTeiCD = 12;
+    b->Filter.Extensions = ".mi6";
+    EXPECT_EQ(view.ListSelection().FilterJyuKu, 0);
+    EXPECT_EQ(view.ListSelection().Extensions, ".mi6");
+    b->FilterOn = true;
+    EXPECT_EQ(view.ListSelection().FilterJyuKu, 2);
+    EXPECT_EQ(view.ListSelection().FilterTeiCD, 12);
+
+    b->btnPrt->click();
+    EXPECT_EQ(prints, 1);
+    EXPECT_EQ(printedFrom, b.get());
+
+    // An empty folder lists nothing to print.
+    fs::create_directories(root_ / "empty");
+    b->Folder = (root_ / "empty").string();
+    b->RefreshList();
+    EXPECT_FALSE(b->btnPrt->isEnabled());
+}
+
+}  // namespace
