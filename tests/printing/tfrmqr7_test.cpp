@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -388,6 +391,45 @@ TEST_F(EstimateListReport, RowlessLaterPagesAreRefusedAndACoverRuns) {
     ASSERT_EQ(sheets.size(), 2U);
     EXPECT_EQ(sheets[0], Texts{"表紙"});
     EXPECT_EQ(sheets[1], (Texts{"a.mi6", "1"}));
+}
+
+// Later pages with a detail design of their own and another height: the rows are clipped to the
+// page's own design (50 tenths, 59 pixels at 300 dpi, then 80, 94 pixels), each two pixels more;
+// the blank row after the last file as well.
+TEST_F(EstimateListReport, RowsAreClippedToThePagesOwnDetailDesign) {
+    for (const char* name : {"a.mi6", "b.mi6", "c.mi6"}) {
+        file(name, mi6Bytes(warehouse()));
+    }
+    const std::string font = " font=\"ＭＳ 明朝\",10\n";
+    const std::string twoDesigns = "layout kind=6 paper=1 margins=100,100,100,100 start=1 first=1 style=0\n"
+                                   "design n=1 header=100 title=0 detail=50 footer=60 rows=2\n"
+                                   "design n=2 header=100 title=0 detail=80 footer=60 rows=2 own=1\n"
+                                   "text band=2 design=1 box=400,0,30,50 font=\"ＭＳ 明朝\",10 \"|\"\n"
+                                   "text band=2 design=2 box=400,0,30,50 font=\"ＭＳ 明朝\",10 \"|\"\n"
+                                   "item band=2 design=1 box=0,0,300,50 item=161 align=left" +
+                                   font + "item band=2 design=2 box=0,0,300,80 item=161 align=left" + font;
+    EXPECT_EQ(run(layout(twoDesigns)), 0);
+    ASSERT_EQ(sink_.pages().size(), 2U);
+    const auto rowClipHeights = [&](std::size_t sheet) {
+        std::vector<int> heights;
+        std::istringstream lines(sink_.pages().at(sheet));
+        for (std::string l; std::getline(lines, l);) {
+            int left = 0, top = 0, right = 0, bottom = 0;
+            if (std::sscanf(l.c_str(), "clip %d,%d,%d,%d", &left, &top, &right, &bottom) == 4 &&
+                bottom - top < 110) {
+                heights.push_back(bottom - top);
+            }
+        }
+        return heights;
+    };
+    // Rows start on whole pixels, so a clip may take one pixel more or less.
+    const auto near = [](const std::vector<int>& heights, int want) {
+        return heights.size() == 2 &&
+               std::all_of(heights.begin(), heights.end(), [want](int h) { return std::abs(h - want) <= 1; });
+    };
+    EXPECT_TRUE(near(rowClipHeights(0), 61)) << ::testing::PrintToString(rowClipHeights(0));
+    EXPECT_TRUE(near(rowClipHeights(1), 96)) << ::testing::PrintToString(rowClipHeights(1));
+    EXPECT_EQ(sheetTexts(), (std::vector<Texts>{{"|", "a.mi6", "|", "b.mi6"}, {"|", "c.mi6", "|"}}));
 }
 
 // The selection of the list window in the page header of both designs; a code without its master
