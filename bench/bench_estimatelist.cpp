@@ -155,6 +155,10 @@ void BM_Read(benchmark::State& state) {
     EstimateFiles& f = files();
     const docfiles::WorkTables work{*f.session, "ZOLTINI6"};
     const core::CalcTables calc{*f.session, "ZOLTINI6", *f.session, "ZOLTINI6"};
+    // An open table keeps the work folder's database open across the files, as the report's
+    // settings table does; without one every read would open the database anew.
+    db::Table settings(*f.session, "ZOLTINI6", "M8drv.DB");
+    settings.open();
     for (auto _ : state) {
         int versions = 0;
         for (const printing::EstimateListRow& row : f.ListRows()) {
