@@ -48,9 +48,10 @@ public:
         session->addAlias("ZOLTINI6", (folder_ / "work").string() + "/");
         auto database = session->database("ZOLTINI6");
         core::CreateWorkTables(*database);
-        core::CreateMissingTables(*database,
-                                  {core::findTableDef(core::tablefile::M8TIS), core::findTableDef(core::tablefile::M6TNT),
-                                   core::findTableDef(core::tablefile::M8SYA), core::findTableDef(core::tablefile::M8drv)});
+        core::CreateMissingTables(
+            *database,
+            {core::findTableDef(core::tablefile::M8TIS), core::findTableDef(core::tablefile::M6TNT),
+             core::findTableDef(core::tablefile::M8SYA), core::findTableDef(core::tablefile::M8drv)});
         {
             db::Transaction tx(*database);
             db::Table drv(*session, "ZOLTINI6", "M8drv.DB");
@@ -128,12 +129,13 @@ void BM_Preview(benchmark::State& state) {
     db::Table tnt(*f.session, "ZOLTINI6", "M6TNT.DB");
     db::Table sya(*f.session, "ZOLTINI6", "M8SYA.db");
     db::Table drv(*f.session, "ZOLTINI6", "M8drv.DB");
-    const printing::EstimateListTables tables{docfiles::WorkTables{*f.session, "ZOLTINI6"},
-                                              core::CalcTables{*f.session, "ZOLTINI6", *f.session, "ZOLTINI6"},
-                                              tis,
-                                              tnt,
-                                              sya,
-                                              drv};
+    const printing::EstimateListTables tables{
+        docfiles::WorkTables{*f.session, "ZOLTINI6"},
+        core::CalcTables{*f.session, "ZOLTINI6", *f.session, "ZOLTINI6"},
+        tis,
+        tnt,
+        sya,
+        drv};
     printing::EstimateListRequest request;
     request.LayoutFile = f.layout;
     request.PreviewMode = true;
@@ -162,7 +164,8 @@ void BM_Read(benchmark::State& state) {
     for (auto _ : state) {
         int versions = 0;
         for (const printing::EstimateListRow& row : f.ListRows()) {
-            versions += docfiles::ReadMi6File(row.Folder + row.FileName, work, printing::kEstimateListKey, {});
+            versions +=
+                docfiles::ReadMi6File(row.Folder + row.FileName, work, printing::kEstimateListKey, {});
             core::DeleteEstimateRows(calc, printing::kEstimateListKey);
         }
         benchmark::DoNotOptimize(versions);
@@ -190,8 +193,9 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double r = reporter.ratio("BM_Preview", "BM_Read");
     if (r > 0) {
-        std::printf("estimate list: BM_Preview / BM_Read = %.1f (time over reading and removing the same files)\n",
-                    r);
+        std::printf(
+            "estimate list: BM_Preview / BM_Read = %.1f (time over reading and removing the same files)\n",
+            r);
     }
     benchmark::Shutdown();
     return 0;

@@ -36,9 +36,9 @@ struct ListAmountItem {
     const char* field;
 };
 constexpr ListAmountItem kListAmountItems[] = {
-    {44, "fGenka"},   {54, "fZai"},     {55, "fZGen"},    {56, "fRKin"},    {57, "fRGen"},
-    {58, "fKKin"},    {59, "fKGen"},    {64, "fTa0Kin"},  {65, "fTa0Gen"},  {60, "fTa1Kin"},
-    {61, "fTa1Gen"},  {62, "fTa2Kin"},  {63, "fTa2Gen"},
+    {44, "fGenka"},  {54, "fZai"},    {55, "fZGen"},   {56, "fRKin"},   {57, "fRGen"},
+    {58, "fKKin"},   {59, "fKGen"},   {64, "fTa0Kin"}, {65, "fTa0Gen"}, {60, "fTa1Kin"},
+    {61, "fTa1Gen"}, {62, "fTa2Kin"}, {63, "fTa2Gen"},
 };
 
 // The header fields the running totals add besides the tax split, in the totals' order.
@@ -141,7 +141,8 @@ std::string SelectedDatesText(std::int32_t from, std::int32_t to) {
         return "全て";
     }
     const auto ymd = [](std::int32_t d) {
-        return std::to_string(d / 10000) + "/" + std::to_string(d / 100 % 100) + "/" + std::to_string(d % 100);
+        return std::to_string(d / 10000) + "/" + std::to_string(d / 100 % 100) + "/" +
+               std::to_string(d % 100);
     };
     return ymd(from) + "～" + ymd(to);
 }
@@ -298,7 +299,8 @@ void TFrmQr7::PrintPages() {
             if (CancelCheck()) {
                 break;
             }
-            if (GridRow <= lastRow && !IsListedEstimateFile(rows_[static_cast<std::size_t>(GridRow - 1)].FileName)) {
+            if (GridRow <= lastRow &&
+                !IsListedEstimateFile(rows_[static_cast<std::size_t>(GridRow - 1)].FileName)) {
                 ++GridRow;
                 continue;
             }
@@ -455,10 +457,9 @@ void TFrmQr7::FillDetailLabels() {
         set(162, jyuKuText[jyuKu - 1]);
     }
 
-    const EstimateListAmounts a =
-        EstimateListAmountsOf(ken.field("fZSyori").asInteger(), ken.field("fZRitsu").asInteger(),
-                              ken.field("fZHasu").asInteger(), AmountOf(ken, "fKin"), AmountOf(ken, "fZei"),
-                              AmountOf(ken, "fSouKin"));
+    const EstimateListAmounts a = EstimateListAmountsOf(
+        ken.field("fZSyori").asInteger(), ken.field("fZRitsu").asInteger(), ken.field("fZHasu").asInteger(),
+        AmountOf(ken, "fKin"), AmountOf(ken, "fZei"), AmountOf(ken, "fSouKin"));
     set(11, amountText(a.Excluding));
     set(12, amountText(a.Tax));
     set(13, amountText(a.Including));

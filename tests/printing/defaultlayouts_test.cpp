@@ -271,7 +271,8 @@ TEST_F(FreshInstallPrints, TheEstimateListPrintsTheListedFiles) {
                                         }),
               0);
     EXPECT_EQ(testsupport::PdfInfoValue(pdf, "Pages"), "1");
-    expectText(pdf, {"件名一覧表", "souko.mi6", "No-77", "倉庫新築工事", "山田建設", "12,345", "10,000", "19.0"});
+    expectText(pdf,
+               {"件名一覧表", "souko.mi6", "No-77", "倉庫新築工事", "山田建設", "12,345", "10,000", "19.0"});
 }
 
 }  // namespace

@@ -104,10 +104,12 @@ protected:
     }
 
     std::unique_ptr<printing::TFrmPg7> open() {
-        auto dialog = std::make_unique<printing::TFrmPg7>(host_, *dbm_, list_, nullptr, &catalog_, &qprinter_);
+        auto dialog =
+            std::make_unique<printing::TFrmPg7>(host_, *dbm_, list_, nullptr, &catalog_, &qprinter_);
         dialog->PrepareReport = [this, d = dialog.get()](printing::TFrmQr7& form) {
-            runs_.push_back({form.PreviewMode, form.QR0.PrinterSettings.FirstPage, form.QR0.PrinterSettings.LastPage,
-                             form.QR0.PrinterSettings.Copies, dbm_->TblTnt.active(), dbm_->TblSya.active()});
+            runs_.push_back({form.PreviewMode, form.QR0.PrinterSettings.FirstPage,
+                             form.QR0.PrinterSettings.LastPage, form.QR0.PrinterSettings.Copies,
+                             dbm_->TblTnt.active(), dbm_->TblSya.active()});
             form.Printer = &printer_;
             form.PreviewRoot = (root_ / "preview").string();
             form.MakePrinterSink = [this] { return std::make_unique<printing_test::SharedSink>(sink_); };

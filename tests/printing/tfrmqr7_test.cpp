@@ -87,9 +87,10 @@ std::string mi6Bytes(const Mi6Header& h) {
 // the rows; the count and four totals in the footer.
 std::string listLayout(int rows) {
     const std::string font = " font=\"ＭＳ 明朝\",10\n";
-    std::string d = "layout kind=6 paper=1 margins=100,100,100,100 start=1 first=1 style=0\n"
-                    "design n=1 header=100 title=0 detail=50 footer=60 rows=" +
-                    std::to_string(rows) + "\n";
+    std::string d =
+        "layout kind=6 paper=1 margins=100,100,100,100 start=1 first=1 style=0\n"
+        "design n=1 header=100 title=0 detail=50 footer=60 rows=" +
+        std::to_string(rows) + "\n";
     d += "item band=1 design=1 box=0,0,800,50 item=158 align=left" + font;
     d += "item band=1 design=1 box=1000,0,300,50 item=2 align=right" + font;
     d += "text band=2 design=1 box=0,0,30,50" + font.substr(0, font.size() - 1) + " \"|\"\n";
@@ -111,9 +112,9 @@ std::string listLayout(int rows) {
 class EstimateListReport : public printing_test::ReportTablesTest {
 protected:
     EstimateListReport() {
-        core::CreateMissingTables(*session_->database("ZOLTINI6"),
-                                  {core::findTableDef(core::tablefile::M8TIS),
-                                   core::findTableDef(core::tablefile::M6TNT)});
+        core::CreateMissingTables(
+            *session_->database("ZOLTINI6"),
+            {core::findTableDef(core::tablefile::M8TIS), core::findTableDef(core::tablefile::M6TNT)});
         core::ApplyCalcSettings({});
         addRow("M8drv.DB", {{"fBunMei1", std::string("仮設")}});
         for (const char* name : {"M8TIS.DB", "M6TNT.DB", "M8SYA.db", "M8drv.DB"}) {
@@ -144,7 +145,8 @@ protected:
 
     std::string layout(const std::string& description, const std::string& name = "list.rp5") {
         const fs::path path = root_ / name;
-        layouteditor::WriteLayoutRecords(layouteditor::LayoutRecordsFromDescription(description), path.string());
+        layouteditor::WriteLayoutRecords(layouteditor::LayoutRecordsFromDescription(description),
+                                         path.string());
         return path.string();
     }
 
@@ -283,12 +285,12 @@ TEST_F(EstimateListReport, ThreeFilesOnAPageOfTenRows) {
     EXPECT_EQ(run(layout(listLayout(10))), 0);
     const std::string box = files().string();
     EXPECT_EQ(sheetTexts(),
-              (std::vector<Texts>{page(box, 1,
-                                       {row({"a.mi6", "倉庫新築", "10000", "1000", "11000", "10000", "20.0"}),
-                                        row({"b.mi6", "事務所改修", "10000", "500", "10500", "10500", "10.0"}),
-                                        row({"c.mi5", "SUB/", "本社改修工事", "1650", "165", "1815", "1650",
-                                             "100.0"})},
-                                       7, {"3", "22150", "21650", "1665", "23315"})}));
+              (std::vector<Texts>{
+                  page(box, 1,
+                       {row({"a.mi6", "倉庫新築", "10000", "1000", "11000", "10000", "20.0"}),
+                        row({"b.mi6", "事務所改修", "10000", "500", "10500", "10500", "10.0"}),
+                        row({"c.mi5", "SUB/", "本社改修工事", "1650", "165", "1815", "1650", "100.0"})},
+                       7, {"3", "22150", "21650", "1665", "23315"})}));
     EXPECT_TRUE(warnings_.empty());
     EXPECT_EQ(listKeyRows(), 0U);
 }
@@ -325,8 +327,10 @@ TEST_F(EstimateListReport, UnreadableRowsStayBlankAndTheRunGoesOn) {
     EXPECT_EQ(run(layout(listLayout(10))), 0);
     EXPECT_EQ(sheetTexts(),
               (std::vector<Texts>{page(files().string(), 1,
-                                       {row({"a.mi6", "倉庫新築", "10000", "1000", "11000", "10000", "20.0"}), {"|"},
-                                        {"|"}, row({"z.mi6", "無税", "0", "400", "0", "5000"})},
+                                       {row({"a.mi6", "倉庫新築", "10000", "1000", "11000", "10000", "20.0"}),
+                                        {"|"},
+                                        {"|"},
+                                        row({"z.mi6", "無税", "0", "400", "0", "5000"})},
                                        6, {"5", "15000", "10000", "1400", "11000"})}));
     ASSERT_EQ(warnings_.size(), 1U);
     EXPECT_NE(warnings_[0].find("empty.mi6"), std::string::npos) << warnings_[0];
@@ -401,13 +405,14 @@ TEST_F(EstimateListReport, RowsAreClippedToThePagesOwnDetailDesign) {
         file(name, mi6Bytes(warehouse()));
     }
     const std::string font = " font=\"ＭＳ 明朝\",10\n";
-    const std::string twoDesigns = "layout kind=6 paper=1 margins=100,100,100,100 start=1 first=1 style=0\n"
-                                   "design n=1 header=100 title=0 detail=50 footer=60 rows=2\n"
-                                   "design n=2 header=100 title=0 detail=80 footer=60 rows=2 own=1\n"
-                                   "text band=2 design=1 box=400,0,30,50 font=\"ＭＳ 明朝\",10 \"|\"\n"
-                                   "text band=2 design=2 box=400,0,30,50 font=\"ＭＳ 明朝\",10 \"|\"\n"
-                                   "item band=2 design=1 box=0,0,300,50 item=161 align=left" +
-                                   font + "item band=2 design=2 box=0,0,300,80 item=161 align=left" + font;
+    const std::string twoDesigns =
+        "layout kind=6 paper=1 margins=100,100,100,100 start=1 first=1 style=0\n"
+        "design n=1 header=100 title=0 detail=50 footer=60 rows=2\n"
+        "design n=2 header=100 title=0 detail=80 footer=60 rows=2 own=1\n"
+        "text band=2 design=1 box=400,0,30,50 font=\"ＭＳ 明朝\",10 \"|\"\n"
+        "text band=2 design=2 box=400,0,30,50 font=\"ＭＳ 明朝\",10 \"|\"\n"
+        "item band=2 design=1 box=0,0,300,50 item=161 align=left" +
+        font + "item band=2 design=2 box=0,0,300,80 item=161 align=left" + font;
     EXPECT_EQ(run(layout(twoDesigns)), 0);
     ASSERT_EQ(sink_.pages().size(), 2U);
     const auto rowClipHeights = [&](std::size_t sheet) {
@@ -450,14 +455,16 @@ TEST_F(EstimateListReport, SelectionLabelsNameTheListsFilter) {
     const auto captions = [&form, &items](int design) {
         Texts t;
         for (int item : items) {
-            t.push_back(form.Find<printables::TZEQRLabel>(printing::ItemLabelName(10 + design, item))->Caption());
+            t.push_back(
+                form.Find<printables::TZEQRLabel>(printing::ItemLabelName(10 + design, item))->Caption());
         }
         return t;
     };
     list_.selection = {2, 3, 20240401, 20240930, 12, 3, 2, ".mi6"};
     form.FillSelectionLabels();
-    const Texts chosen = {"令和", "6",   "5",    "6",   list_.folderBox,       "受注", "その他", "山田建設", "佐藤",
-                          "2024/4/1～2024/9/30", "本社", "仮設", "", "V6(.mi6)"};
+    const Texts chosen = {"令和", "6",      "5",        "6",       list_.folderBox,
+                          "受注", "その他", "山田建設", "佐藤",    "2024/4/1～2024/9/30",
+                          "本社", "仮設",   "",         "V6(.mi6)"};
     EXPECT_EQ(captions(1), chosen);
     EXPECT_EQ(captions(2), chosen);
 
@@ -468,7 +475,8 @@ TEST_F(EstimateListReport, SelectionLabelsNameTheListsFilter) {
     form.FillSelectionLabels();
     const Texts unfiltered = captions(1);
     EXPECT_EQ(Texts(unfiltered.begin() + 5, unfiltered.end()),
-              (Texts{"全て", "全て", " ", "全て", "全て", "全て", "仮設", "", "全て(.zlt;.zlv;.mi3;.mi4;.mi5;.mi6)"}));
+              (Texts{"全て", "全て", " ", "全て", "全て", "全て", "仮設", "",
+                     "全て(.zlt;.zlv;.mi3;.mi4;.mi5;.mi6)"}));
 }
 
 TEST(EstimateListSubfolder, RelativeToTheListsFolder) {
@@ -478,9 +486,11 @@ TEST(EstimateListSubfolder, RelativeToTheListsFolder) {
     EXPECT_EQ(printing::ListSubfolderText(list, list), "");
     EXPECT_EQ(printing::ListSubfolderText((root / "list").string(), list), "");
     EXPECT_EQ(printing::ListSubfolderText((root / "list" / "SUB").string() + "/", list), "SUB/");
-    EXPECT_EQ(printing::ListSubfolderText((root / "list" / "SUB" / "deep").string() + "/", (root / "list").string()),
+    EXPECT_EQ(printing::ListSubfolderText((root / "list" / "SUB" / "deep").string() + "/",
+                                          (root / "list").string()),
               "SUB/deep/");
-    EXPECT_EQ(printing::ListSubfolderText((root / "list" / "SUB" / ".." / "SUB").string() + "/", list), "SUB/");
+    EXPECT_EQ(printing::ListSubfolderText((root / "list" / "SUB" / ".." / "SUB").string() + "/", list),
+              "SUB/");
     std::error_code ec;
     fs::remove_all(root, ec);
 }
