@@ -300,7 +300,10 @@ void TFrmPg7::BtnPreClick(QPushButton* sender) {
                 form.ShowPreview = [owner](const print::PreviewStore& pages) {
                     return ShowPreviewWindow(pages, owner);
                 };
-                form.Warn = [](const std::string& text) { ui::messageBox(text, ui::MessageKind::Warning); };
+                // As the program's open shows a reader's warning: a beep and the single button Yes.
+                form.Warn = [](const std::string& text) {
+                    ui::messageBox(ui::Message{text, {}, ui::MessageKind::Warning, ui::Buttons::Yes, true});
+                };
                 if (PrepareReport) {
                     PrepareReport(form);
                 }

@@ -240,3 +240,23 @@ TEST_F(EstimateListDialog, PreviewThenPrintFromThePreview) {
 }
 
 }  // namespace
+
+namespace {
+
+// The reader's warning of an empty file names the file, as the program's open shows it; the run
+// goes on.
+TEST_F(EstimateListDialog, AnEmptyFileIsNamedInTheReadersWarning) {
+    std::ofstream(root_ / "files" / "empty.mi6", std::ios::binary).flush();
+    list_.rows.push_back({"empty.mi6", list_.folder});
+    auto dialog = open();
+    dialog->show();
+    dialog->BtnPrt->click();
+    ASSERT_EQ(messages_.size(), 1U);
+    EXPECT_NE(messages_[0].text.find("empty.mi6"), std::string::npos) << messages_[0].text;
+    EXPECT_EQ(messages_[0].kind, ui::MessageKind::Warning);
+    EXPECT_EQ(messages_[0].buttons, ui::Buttons::Yes);
+    ASSERT_EQ(printed().size(), 1U);
+    EXPECT_EQ(printed()[0], (std::vector<std::string>{"本社改修工事", "2"}));
+}
+
+}  // namespace
