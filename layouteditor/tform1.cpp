@@ -234,6 +234,7 @@ void TForm1::createSurface() {
     RulerH->setObjectName(QStringLiteral("RulerH"));
     RulerH->setGeometry(kRulerWidth - kMarkerSize - 4, 2, kMarkerSize, kMarkerSize);
     RulerH->setAlignment(Qt::AlignCenter);
+    RulerH->setStyleSheet(QStringLiteral("color: black;"));
     SMark = marker(Panel3, "SMark", "S", QColor(0xFF, 0x00, 0xFF));
     DMark = marker(Panel3, "DMark", "D", QColor(0x00, 0x00, 0xFF));
     FMark = marker(Panel3, "FMark", "F", QColor(0x00, 0x80, 0x00));
