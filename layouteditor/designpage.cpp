@@ -279,11 +279,11 @@ LayoutMenuItem UpdateLayoutMenu(const LayoutDocument& layout, int n) {
     return {digit + ". " + (*row)[kNameColumn] + "(&" + digit + ")", true};
 }
 
-std::vector<std::string> RebuildLayoutList(const LayoutDocument& layout) {
+std::vector<std::string> RebuildLayoutList(const PageDesign& page, int reportKind) {
     std::vector<std::string> items = {"1. かがみ（１ページ目）", "2. 明細（２ページ目）"};
-    if (layout.ReportKind == 1 || layout.ReportKind == 3) {
+    if (reportKind == 1 || reportKind == 3) {
         for (int n = 3; n <= kLayoutCount; ++n) {
-            const std::string& name = (*rowOf(layout, n))[kNameColumn];
+            const std::string& name = page.LayoutTable[static_cast<std::size_t>(n - 1)][kNameColumn];
             items.push_back(std::to_string(n) + ". " + (name.empty() ? std::string("未使用") : name));
         }
     }

@@ -99,7 +99,10 @@ LayoutMenuItem UpdateLayoutMenu(const LayoutDocument& layout, int n);
 
 // The page design dialog's layout list: layouts 1 and 2, and for report kinds 1 and 3 layouts 3 to
 // 7 by name or as "未使用".
-std::vector<std::string> RebuildLayoutList(const LayoutDocument& layout);
+std::vector<std::string> RebuildLayoutList(const PageDesign& page, int reportKind);
+inline std::vector<std::string> RebuildLayoutList(const LayoutDocument& layout) {
+    return RebuildLayoutList(layout.Page, layout.ReportKind);
+}
 
 // The band and row edits of the page design dialog for the layout chosen in it.
 struct LayoutRowEdits {

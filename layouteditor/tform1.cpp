@@ -82,14 +82,15 @@ void TForm1::createToolBar() {
     Panel1->setMovable(false);
     Panel1->setFloatable(false);
     Panel1->toggleViewAction()->setEnabled(false);
-    // Files, preview, page set-up, object information, creation tools and text styles come with the
-    // commands behind them; until then their buttons stay disabled.
+    // Files, preview, object information, creation tools and text styles come with the commands
+    // behind them; until then their buttons stay disabled.
     BtNew = toolButton(Panel1, "BtNew", "新規作成", false);
     BtOpen = toolButton(Panel1, "BtOpen", "開く", false);
     BtSave = toolButton(Panel1, "BtSave", "上書き保存", false);
     Panel1->addSeparator();
     SpPre = toolButton(Panel1, "SpPre", "ﾌﾟﾚﾋﾞｭｰ", false);
-    SpPage = toolButton(Panel1, "SpPage", "ﾍﾟｰｼﾞ 設定", false);
+    SpPage = toolButton(Panel1, "SpPage", "ﾍﾟｰｼﾞ 設定", true);
+    connect(SpPage, &QToolButton::clicked, this, &TForm1::PrintSetup1Click);
     SpKou = toolButton(Panel1, "SpKou", "印刷項目 情報", false);
     Panel1->addSeparator();
     ToolGroup = new QButtonGroup(this);
@@ -146,7 +147,8 @@ void TForm1::createMenus() {
     Save1 = menuItem(File1, "Save1", "上書き保存", false, QKeySequence(Qt::CTRL | Qt::Key_S));
     SaveAs1 = menuItem(File1, "SaveAs1", "名前をつけて保存", false);
     File1->addSeparator();
-    PrintSetup1 = menuItem(File1, "PrintSetup1", "ﾍﾟｰｼﾞ設定(&R)...", false);
+    PrintSetup1 = menuItem(File1, "PrintSetup1", "ﾍﾟｰｼﾞ設定(&R)...", true);
+    connect(PrintSetup1, &QAction::triggered, this, &TForm1::PrintSetup1Click);
     Print1 = menuItem(File1, "Print1", "印刷(&P)...", false);
     File1->addSeparator();
     Exit1 = menuItem(File1, "Exit1", "終了", true);
@@ -309,6 +311,7 @@ void TForm1::FormCreate() {
     std::error_code ec;
     std::filesystem::remove(Work.Path(kClipboardFile), ec);
 
+    FrmPage = new TFrmPage(Layout, State, this);
     PageDesignConfirmed();
     WriteCompactLayoutFile(Layout, PageDataPath(), true);
     ReportFolder = FindReportFolder();
@@ -391,6 +394,26 @@ void TForm1::SearchforHelpOn1Click() {
     // A missing help file shows nothing, nor does a desktop that cannot open it.
     if (const auto help = HelpFilePath()) {
         os::openWithDesktop(*help);
+    }
+}
+
+void TForm1::PrintSetup1Click() {
+    const std::string separator = Layout.Page.EdKugiri;
+    const int style = Layout.Page.rYMD1;
+    if (FrmPage->exec() != QDialog::Accepted) {
+        // The dialog edited a copy: the layout still holds the values "pagedata.dat" was written
+        // from, and more than the file keeps (a layout's own band heights where it has no objects),
+        // so it is not read back over them.
+        FrmPage->RebuildLayoutList();
+        return;
+    }
+    PageDesignConfirmed();
+    WriteCompactLayoutFile(Layout, PageDataPath(), true);
+    if (DateSamplesChanged(separator, style, Layout.Page.EdKugiri, Layout.Page.rYMD1)) {
+        RefreshDateSamples();
+    }
+    if (Layout.Page.LayoutTable[static_cast<std::size_t>(State.CurrentLayout - 1)][kNameColumn].empty()) {
+        MnPg1Click(MnPg[0]);
     }
 }
 

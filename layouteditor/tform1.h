@@ -23,6 +23,7 @@
 #include "layouteditor/editorfolders.h"
 #include "layouteditor/editorstate.h"
 #include "layouteditor/layoutdocument.h"
+#include "layouteditor/tfrmpage.h"
 
 namespace layouteditor {
 
@@ -135,6 +136,9 @@ public:
     DesignBand* QRBand3 = nullptr;
     RowLine* markL1 = nullptr;
 
+    // The page design dialog, alive as long as the window.
+    TFrmPage* FrmPage = nullptr;
+
     QStatusBar* StBar1 = nullptr;
     std::array<QLabel*, 4> StBarPanels{};
 
@@ -157,6 +161,9 @@ public:
     void SpObj1MouseDown(QToolButton* Sender);
     void SpBtn7MouseDown();
     void SearchforHelpOn1Click();
+    // ﾍﾟｰｼﾞ設定: the page design dialog; OK applies the page values and stores them in the page data,
+    // Cancel leaves them as they were.
+    void PrintSetup1Click();
     // Scrolls the page by one wheel step; false when a control has the focus and takes the wheel.
     bool FormMouseWheelDown();
     bool FormMouseWheelUp();

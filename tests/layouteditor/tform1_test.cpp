@@ -21,53 +21,13 @@
 #include "platform/settings/registry.h"
 #include "printables/tzelabelex.h"
 #include "printables/tzeshapeex.h"
+#include "tests/layouteditor/editorenvironment.h"
 #include "tests/support/application.h"
 
 namespace le = layouteditor;
 namespace fs = std::filesystem;
 
 namespace {
-
-// The program folder, the registry store and the runtime folder of one test, the previous values of
-// their variables restored afterwards.
-class EditorEnvironment {
-public:
-    EditorEnvironment() : root_(testsupport::FreshTestFolder("zolrep")) {
-        testsupport::EnsureApplication("test_layouteditor_ui");
-        fs::create_directories(Home());
-        set("ZOLT6_HOME", Home().string() + "/");
-        set("ZOLT6_REGISTRY", (root_ / "registry.ini").string());
-        set("ZOLT6_RUNTIME", Runtime().string() + "/");
-    }
-    ~EditorEnvironment() {
-        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-            if (it->second) {
-                ::setenv(it->first.c_str(), it->second->c_str(), 1);
-            } else {
-                ::unsetenv(it->first.c_str());
-            }
-        }
-        std::error_code ec;
-        fs::remove_all(root_, ec);
-    }
-    EditorEnvironment(const EditorEnvironment&) = delete;
-    EditorEnvironment& operator=(const EditorEnvironment&) = delete;
-
-    fs::path Home() const { return root_ / "home"; }
-    fs::path Runtime() const { return root_ / "runtime"; }
-    settings::Registry Key() const { return settings::Registry(le::kVendorKey); }
-    void WriteIni(const std::string& text) const { std::ofstream(Home() / "ze80.ini") << text; }
-
-private:
-    void set(const std::string& name, const std::string& value) {
-        const char* old = std::getenv(name.c_str());
-        saved_.emplace_back(name, old != nullptr ? std::optional<std::string>(old) : std::nullopt);
-        ::setenv(name.c_str(), value.c_str(), 1);
-    }
-
-    fs::path root_;
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
 
 void showActive(QWidget& form) {
     form.show();
@@ -159,11 +119,11 @@ TEST(TForm1, FormCreateSetsUpTheEditor) {
     EXPECT_TRUE(form.MnPg[0]->isChecked());
     EXPECT_EQ(form.MnPg[0]->shortcut(), QKeySequence(Qt::Key_F9));
     EXPECT_EQ(form.MnPg[1]->shortcut(), QKeySequence(Qt::Key_F10));
-    for (QAction* a : {form.New1, form.Open1, form.Save1, form.Print1, form.PrintSetup1, form.Undo1,
-                       form.Paste1, form.MnInfo, form.MnBrng, form.MnFont}) {
+    for (QAction* a : {form.New1, form.Open1, form.Save1, form.Print1, form.Undo1, form.Paste1, form.MnInfo,
+                       form.MnBrng, form.MnFont}) {
         EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
     }
-    for (QAction* a : {form.Exit1, form.MnPg[0], form.MnPg[1], form.SearchforHelpOn1}) {
+    for (QAction* a : {form.Exit1, form.MnPg[0], form.MnPg[1], form.SearchforHelpOn1, form.PrintSetup1}) {
         EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
     }
     EXPECT_TRUE(form.SpBtn7->isChecked());
