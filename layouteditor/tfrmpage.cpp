@@ -445,6 +445,7 @@ void TFrmPage::showEvent(QShowEvent* event) {
 }
 
 void TFrmPage::FormShow() {
+    Button3->setEnabled(static_cast<bool>(PrinterSetup));
     Page = layout_.Page;
     loadControls();
     RebuildLayoutList();

@@ -113,6 +113,8 @@ TEST(TFrmPage, ShowsThePageValuesWithTheirDefaults) {
     EXPECT_TRUE(dialog.rBtn1->isChecked());
     EXPECT_EQ(dialog.eTitle2->text().toStdString(), "内訳明細書");
     EXPECT_EQ(dialog.SideLabels[0]->text().toStdString(), "見\n積\n文\n字");
+    // No printer dialog is handed to it yet.
+    EXPECT_FALSE(dialog.Button3->isEnabled());
     dialog.hide();
 
     // Layouts 3-7 only for estimates and cost details.
