@@ -4,11 +4,26 @@
 // placed on the bands of a page.
 
 #include <QAction>
+#include <QActionGroup>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
+#include <QScrollArea>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <array>
+#include <optional>
+#include <string>
 
+#include "layouteditor/designband.h"
+#include "layouteditor/designpage.h"
+#include "layouteditor/editorfolders.h"
 #include "layouteditor/editorstate.h"
 #include "layouteditor/layoutdocument.h"
+#include "layouteditor/tfrmpage.h"
 
 namespace layouteditor {
 
@@ -17,21 +32,168 @@ inline constexpr char kApplicationTitle[] = "ﾚﾎﾟｰﾄ ｴﾃﾞｨﾀ 6";
 // The window caption is this prefix and the layout's file name.
 inline constexpr char kCaptionPrefix[] = "ﾚﾎﾟｰﾄｴﾃﾞｨﾀ : ";
 inline constexpr char kUntitled[] = "無題";
+// Width of the ruler beside the page, pixels.
+inline constexpr int kRulerWidth = 54;
+// Size of a band marker on the ruler, pixels.
+inline constexpr int kMarkerSize = 14;
+// Pixels the mouse wheel scrolls the page per step.
+inline constexpr int kWheelStep = 32;
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
 
 public:
     explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
 
+    // The editor's own scratch folder: its clipboard, undo and page-data files.
+    EditorWorkFolder Work;
     // The layout being designed and the editor's run state; the window's controls are views of them.
     LayoutDocument Layout;
     EditorState State;
+    // The folder the file dialogs start in.
+    std::string ReportFolder;
 
-    QMenu* File1 = nullptr;    // ﾌｧｲﾙ
-    QAction* Exit1 = nullptr;  // 終了
+    // Tool bar.
+    QToolBar* Panel1 = nullptr;
+    QToolButton* BtNew = nullptr;
+    QToolButton* BtOpen = nullptr;
+    QToolButton* BtSave = nullptr;
+    QToolButton* SpPre = nullptr;
+    QToolButton* SpPage = nullptr;
+    QToolButton* SpKou = nullptr;
+    QButtonGroup* ToolGroup = nullptr;
+    QToolButton* SpBtn7 = nullptr;
+    QToolButton* SpObj1 = nullptr;
+    QToolButton* SpObj2 = nullptr;
+    QToolButton* SpObj3 = nullptr;
+    QToolButton* SpObj4 = nullptr;
+    QToolButton* SpObj5 = nullptr;
+    QToolButton* SpObj6 = nullptr;
+    QToolButton* SpObj7 = nullptr;
+    QComboBox* Combo1 = nullptr;  // font name
+    QComboBox* Combo2 = nullptr;  // font size
+    QToolButton* SpBold = nullptr;
+    QToolButton* SpIt = nullptr;
+    QToolButton* SpUnder = nullptr;
+    QToolButton* SpLeft = nullptr;
+    QToolButton* SpCenter = nullptr;
+    QToolButton* SpRight = nullptr;
 
+    // Menus.
+    QMenu* File1 = nullptr;  // ﾌｧｲﾙ
+    QAction* New1 = nullptr;
+    QAction* Open1 = nullptr;
+    QAction* Save1 = nullptr;
+    QAction* SaveAs1 = nullptr;
+    QAction* PrintSetup1 = nullptr;
+    QAction* Print1 = nullptr;
+    QAction* Exit1 = nullptr;
+    QMenu* Edit1 = nullptr;  // 編集
+    QAction* Undo1 = nullptr;
+    QAction* Cut1 = nullptr;
+    QAction* Copy1 = nullptr;
+    QAction* Paste1 = nullptr;
+    QAction* MnBrng = nullptr;
+    QAction* MnSend = nullptr;
+    QAction* MnGrid = nullptr;
+    QAction* MnSnap = nullptr;
+    QAction* MnYose = nullptr;
+    QMenu* Text1 = nullptr;  // 文字
+    QAction* MnLeft = nullptr;
+    QAction* MnCenter = nullptr;
+    QAction* MnRight = nullptr;
+    QAction* MnFont = nullptr;
+    QMenu* View1 = nullptr;  // 表示
+    QActionGroup* PageGroup = nullptr;
+    std::array<QAction*, kLayoutCount> MnPg{};  // MnPg1 .. MnPg7
+    QAction* MnInfo = nullptr;
+    QMenu* Help1 = nullptr;  // ﾍﾙﾌﾟ
+    QAction* SearchforHelpOn1 = nullptr;
+    QMenu* PopMenu1 = nullptr;
+    QAction* PnInfo = nullptr;
+    QAction* PnCut = nullptr;
+    QAction* PnCopy = nullptr;
+    QAction* PnPaste = nullptr;
+    QAction* PnFront = nullptr;
+    QAction* PnBack = nullptr;
+    QAction* PnYose = nullptr;
+
+    // The design surface: the ruler and the page with its bands side by side in a scroll box.
+    QScrollArea* ScBox1 = nullptr;
+    QWidget* Surface = nullptr;
+    QWidget* Panel3 = nullptr;  // ruler
+    QLabel* RulerH = nullptr;
+    BandMarker* SMark = nullptr;
+    BandMarker* DMark = nullptr;
+    BandMarker* FMark = nullptr;
+    BandMarker* EMark = nullptr;
+    QWidget* Panel2 = nullptr;  // page panel
+    QWidget* QR1 = nullptr;     // page
+    DesignBand* QRBand1 = nullptr;
+    DesignBand* QRBand4 = nullptr;
+    DesignBand* QRBand2 = nullptr;
+    DesignBand* QRBand3 = nullptr;
+    RowLine* markL1 = nullptr;
+
+    // The page design dialog, alive as long as the window.
+    TFrmPage* FrmPage = nullptr;
+
+    QStatusBar* StBar1 = nullptr;
+    std::array<QLabel*, 4> StBarPanels{};
+
+    // The band widget of a band number; null for none.
+    DesignBand* BandWidget(int band) const;
+    // The host of an object on any band; null when none shows it.
+    printables::DesignObjectHost* HostOf(const std::string& name) const;
+    QString StatusText(int panel) const;
+    void SetStatusText(int panel, const QString& text);
+    // The paper and band geometry last applied.
+    const DesignPaper& Paper() const { return paper_; }
+    const PageBands& Bands() const { return bands_; }
+    // The page-data file in the editor's own folder.
+    std::string PageDataPath() const { return Work.Path(kPageDataFile); }
+
+    void FormCreate();
     void Exit1Click();
+    void MnPg1Click(QAction* Sender);
+    void Combo1Change();
+    void SpObj1MouseDown(QToolButton* Sender);
+    void SpBtn7MouseDown();
+    void SearchforHelpOn1Click();
+    // ﾍﾟｰｼﾞ設定: the page design dialog; OK applies the page values and stores them in the page data,
+    // Cancel leaves them as they were.
+    void PrintSetup1Click();
+    // Scrolls the page by one wheel step; false when a control has the focus and takes the wheel.
+    bool FormMouseWheelDown();
+    bool FormMouseWheelUp();
+
+    // The page design dialog's confirmation as far as the window goes: the document confirmed with
+    // the dialog's edits, then paper, View menu and bands applied.
+    void PageDesignConfirmed(const std::optional<LayoutRowEdits>& edits = std::nullopt);
+    void ApplyPaper();
+    void UpdateLayoutMenu();
+    void ApplyPageBands();
+    void FitGridsToBand(int band);
+    void ShowReportKind(int page);
+    void RefreshDateSamples();
+    // Every band shows the layout's objects anew; those of CurrentLayout visible.
+    void ShowLayoutObjects();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void createToolBar();
+    void createMenus();
+    void createSurface();
+    void createStatusBar();
+    void placeBands();
+    bool controlHasFocus() const;
+    void scrollBy(int step);
+
+    DesignPaper paper_;
+    PageBands bands_;
 };
 
 // The editor program: the application with the editor's title and the design window maximised,

@@ -41,7 +41,12 @@ unsigned shiftOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons) {
 }  // namespace
 
 DesignObjectHost::DesignObjectHost(std::unique_ptr<DesignObject> object, QWidget* parent)
-    : QWidget(parent), object_(std::move(object)), measureImage_(1, 1, QImage::Format_ARGB32) {
+    : DesignObjectHost(*object, parent) {
+    owned_ = std::move(object);
+}
+
+DesignObjectHost::DesignObjectHost(DesignObject& object, QWidget* parent)
+    : QWidget(parent), object_(&object), measureImage_(1, 1, QImage::Format_ARGB32) {
     // Measuring needs a device of the design resolution, not the screen's.
     constexpr int dotsPerMetre = kScreenPixelsPerInch * 10000 / 254;
     measureImage_.setDotsPerMeterX(dotsPerMetre);
@@ -59,7 +64,7 @@ DesignObjectHost::DesignObjectHost(std::unique_ptr<DesignObject> object, QWidget
     object_->OnBoundsChanged = [this] {
         setGeometry(object_->Left(), object_->Top(), object_->Width(), object_->Height());
     };
-    if (auto* text = dynamic_cast<TextPrintable*>(object_.get())) {
+    if (auto* text = dynamic_cast<TextPrintable*>(object_)) {
         text->SetCanvas(measureCanvas_.get());
         text->FitToText();
     }
@@ -70,7 +75,7 @@ DesignObjectHost::~DesignObjectHost() {
     object_->OnInvalidate = nullptr;
     object_->OnBoundsChanged = nullptr;
     object_->OnCursorChanged = nullptr;
-    if (auto* text = dynamic_cast<TextPrintable*>(object_.get())) {
+    if (auto* text = dynamic_cast<TextPrintable*>(object_)) {
         text->SetCanvas(nullptr);
     }
     measureCanvas_.reset();

@@ -10,12 +10,14 @@
 namespace printables {
 
 // Shows one printable object on a design surface: the widget follows the object's bounds, paints it
-// through the drawing interface at the design resolution and hands mouse input to it. The host
-// owns the object.
+// through the drawing interface at the design resolution and hands mouse input to it.
 class DesignObjectHost final : public QWidget {
     Q_OBJECT
 public:
+    // The host owns the object.
     DesignObjectHost(std::unique_ptr<DesignObject> object, QWidget* parent = nullptr);
+    // The object belongs to someone else (a layout document) and must outlive the host.
+    DesignObjectHost(DesignObject& object, QWidget* parent = nullptr);
     ~DesignObjectHost() override;
 
     DesignObject& object() const { return *object_; }
@@ -29,7 +31,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    std::unique_ptr<DesignObject> object_;
+    std::unique_ptr<DesignObject> owned_;
+    DesignObject* object_;
     QImage measureImage_;
     std::unique_ptr<class QPainter> measurePainter_;
     std::unique_ptr<print::Canvas> measureCanvas_;

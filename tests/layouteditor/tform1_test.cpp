@@ -1,21 +1,47 @@
+#include "layouteditor/tform1.h"
+
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QMenuBar>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWheelEvent>
 #include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
-#include "layouteditor/tform1.h"
+#include "layouteditor/layoutfiles.h"
+#include "platform/settings/registry.h"
+#include "printables/tzelabelex.h"
+#include "printables/tzeshapeex.h"
+#include "tests/layouteditor/editorenvironment.h"
 #include "tests/support/application.h"
 
 namespace le = layouteditor;
+namespace fs = std::filesystem;
 
 namespace {
 
+void showActive(QWidget& form) {
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+}
+
+bool shown(const le::TForm1& form, const std::string& name) {
+    const printables::DesignObjectHost* host = form.HostOf(name);
+    return host != nullptr && !host->isHidden();
+}
+
 TEST(TForm1, UntitledCaptionAndExit) {
-    testsupport::EnsureApplication("test_layouteditor_ui");
+    EditorEnvironment env;
     le::TForm1 form;
     EXPECT_EQ(form.windowTitle().toStdString(), "ﾚﾎﾟｰﾄｴﾃﾞｨﾀ : 無題");
     EXPECT_EQ(std::string(le::kApplicationTitle), "ﾚﾎﾟｰﾄ ｴﾃﾞｨﾀ 6");
@@ -27,26 +53,342 @@ TEST(TForm1, UntitledCaptionAndExit) {
     EXPECT_FALSE(form.State.LayoutModified);
     EXPECT_TRUE(form.State.Selection.empty());
 
-    form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    showActive(form);
     form.Exit1->trigger();
     EXPECT_FALSE(form.isVisible());
+}
+
+TEST(TForm1, FormCreateSetsUpTheEditor) {
+    EditorEnvironment env;
+    env.Key().writeString(le::kEditorSection, "DataDir", "/last/saved/");
+    le::TForm1 form;
+
+    EXPECT_EQ(form.StatusText(1).toStdString(), "見積書 設計 ： 1ﾍﾟｰｼﾞ");
+    EXPECT_EQ(env.Key().readString(le::kEditorSection, "DataDir"), std::optional<std::string>(""));
+    EXPECT_EQ(form.ReportFolder, env.Home().string());
+    EXPECT_FALSE(form.State.LayoutModified);
+    EXPECT_EQ(form.State.SnapSize, 2);
+
+    // The page data of the page design's defaults, header only, in the editor's own folder.
+    const fs::path pageData = form.PageDataPath();
+    EXPECT_EQ(pageData.parent_path(), fs::path(form.Work.Folder()).parent_path());
+    EXPECT_EQ(fs::path(form.Work.Folder()).parent_path().parent_path(), env.Runtime());
+    ASSERT_TRUE(fs::is_regular_file(pageData));
+    le::LayoutDocument back;
+    le::EditorState backState;
+    back.Page.cPgSize = 3;
+    back.Page.eYohaku1 = "25";
+    back.Page.LayoutTable[0][le::kHeaderColumn] = "99";
+    le::ReadCompactLayoutFile({back, backState}, pageData.string(), true);
+    EXPECT_EQ(back.Page.cPgSize, 1);
+    EXPECT_EQ(back.Page.eYohaku1, "10");
+    EXPECT_EQ(back.Page.LayoutTable[0][le::kHeaderColumn], "40");
+
+    // The font boxes show the default font; the status bar has its four panels.
+    EXPECT_EQ(form.Combo1->currentText().toStdString(), "ＭＳ Ｐゴシック");
+    EXPECT_NE(form.Combo1->findText(QStringLiteral("ＭＳ 明朝")), -1);
+    EXPECT_EQ(form.Combo2->currentText(), QStringLiteral("9"));
+    EXPECT_EQ(form.Combo2->count(), 16);
+    EXPECT_EQ(form.Combo2->itemText(15), QStringLiteral("72"));
+    std::vector<int> widths;
+    for (QLabel* panel : form.StBarPanels) {
+        widths.push_back(panel->width());
+    }
+    EXPECT_EQ(widths, (std::vector<int>{250, 220, 180, 90}));
+
+    // A4 at 210 x 294 mm with 10 mm margins; layout 1's bands stacked from the top margin; the
+    // markers at their bands and the row line one row down the detail band of five rows.
+    EXPECT_EQ(form.QR1->size(), QSize(794, 1111));
+    EXPECT_EQ(form.QRBand1->geometry(), QRect(38, 38, 718, 151));
+    EXPECT_EQ(form.QRBand4->geometry(), QRect(38, 189, 718, 38));
+    EXPECT_EQ(form.QRBand2->geometry(), QRect(38, 227, 718, 189));
+    EXPECT_EQ(form.QRBand3->geometry(), QRect(38, 416, 718, 38));
+    EXPECT_EQ(form.SMark->y(), 189);
+    EXPECT_EQ(form.DMark->y(), 227);
+    EXPECT_EQ(form.FMark->y(), 416);
+    EXPECT_EQ(form.EMark->y(), 454);
+    EXPECT_EQ(form.markL1->geometry(), QRect(0, 38, 718, 1));
+    EXPECT_FALSE(form.markL1->isHidden());
+    EXPECT_EQ(form.Panel3->width(), le::kRulerWidth);
+
+    // Layouts 3-7 unused; the commands of later work disabled, the take-off tool never shown.
+    EXPECT_EQ(form.MnPg[2]->text().toStdString(), "3. 未使用(&3)");
+    for (std::size_t n = 2; n < 7; ++n) {
+        EXPECT_FALSE(form.MnPg[n]->isEnabled()) << n;
+    }
+    EXPECT_TRUE(form.MnPg[0]->isChecked());
+    EXPECT_EQ(form.MnPg[0]->shortcut(), QKeySequence(Qt::Key_F9));
+    EXPECT_EQ(form.MnPg[1]->shortcut(), QKeySequence(Qt::Key_F10));
+    for (QAction* a : {form.New1, form.Open1, form.Save1, form.Print1, form.Undo1, form.Paste1, form.MnInfo,
+                       form.MnBrng, form.MnFont}) {
+        EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+    }
+    for (QAction* a : {form.Exit1, form.MnPg[0], form.MnPg[1], form.SearchforHelpOn1, form.PrintSetup1}) {
+        EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
+    }
+    EXPECT_TRUE(form.SpBtn7->isChecked());
+    EXPECT_TRUE(form.SpObj7->isHidden());
+}
+
+TEST(TForm1, StoredGridOutsideItsRangeReadsAsTwo) {
+    const std::vector<std::pair<std::optional<int>, int>> cases = {
+        {5, 5}, {std::nullopt, 2}, {0, 2}, {11, 2}, {10, 10}};
+    for (const auto& [stored, snap] : cases) {
+        EditorEnvironment env;
+        if (stored) {
+            env.Key().writeInteger(le::kEditorSection, "Grid", *stored);
+        }
+        le::TForm1 form;
+        EXPECT_EQ(form.State.SnapSize, snap) << stored.value_or(-1);
+    }
+}
+
+TEST(TForm1, ReportFolderFromTheSettingsFileTheOldKeyOrTheProgramFolder) {
+    struct Case {
+        const char* what;
+        const char* ini;  // null: no ze80.ini
+        const char* oldKey;
+        std::string expected;  // empty: the program folder
+    };
+    const std::vector<Case> cases = {
+        {"settings file", "[PATH]\r\nRepDir=/reports/ini/\r\n", "/reports/old", "/reports/ini/"},
+        {"section spelt Path", "[Path]\r\nRepDir=/reports/path\r\n", nullptr, "/reports/path"},
+        {"settings file without RepDir", "[PATH]\r\nDatDir=/data/\r\n", "/reports/old", ""},
+        {"old key", nullptr, "/reports/old", "/reports/old"},
+        {"neither", nullptr, nullptr, ""},
+    };
+    for (const Case& c : cases) {
+        EditorEnvironment env;
+        if (c.ini != nullptr) {
+            env.WriteIni(c.ini);
+        }
+        if (c.oldKey != nullptr) {
+            env.Key().writeString(le::kOldSection, "RepDir", c.oldKey);
+        }
+        le::TForm1 form;
+        EXPECT_EQ(form.ReportFolder, c.expected.empty() ? env.Home().string() : c.expected) << c.what;
+    }
+}
+
+TEST(TForm1, EveryEditorHasItsOwnWorkFolder) {
+    EditorEnvironment env;
+    auto first = std::make_unique<le::TForm1>();
+    le::TForm1 second;
+    const fs::path firstFolder = first->Work.Folder();
+    ASSERT_NE(firstFolder, fs::path(second.Work.Folder()));
+    EXPECT_TRUE(fs::is_regular_file(first->PageDataPath()));
+    EXPECT_TRUE(fs::is_regular_file(second.PageDataPath()));
+    EXPECT_NE(first->Work.Path(le::kClipboardFile), second.Work.Path(le::kClipboardFile));
+    EXPECT_NE(first->Work.Path(le::kUndoFile), second.Work.Path(le::kUndoFile));
+    // Closing one editor removes its folder and leaves the other's alone.
+    first.reset();
+    EXPECT_FALSE(fs::exists(firstFolder));
+    EXPECT_TRUE(fs::is_regular_file(second.PageDataPath()));
+}
+
+// Objects of three layouts on the bands of a form.
+void addObjects(le::TForm1& form) {
+    form.Layout.Add<printables::TZELabelEx>("LPrt11", le::kHeaderBand).SetBounds(10, 10, 80, 20);
+    form.Layout.Add<printables::TZELabelEx>("LPrt21", le::kHeaderBand).SetBounds(10, 40, 80, 20);
+    form.Layout.Add<printables::TZEShapeEx>("SPrt12", le::kFooterBand).SetBounds(10, 5, 80, 20);
+    form.Layout.Add<printables::TZEShapeEx>("SPrt32", le::kHeaderBand).SetBounds(100, 5, 80, 20);
+    form.Layout.Add<printables::TZELabelEx>("KPrt12", le::kFooterBand).SetBounds(200, 5, 80, 20);
+    form.ShowLayoutObjects();
+}
+
+TEST(TForm1, TheViewMenuSwitchesLayouts) {
+    EditorEnvironment env;
+    le::TForm1 form;
+    addObjects(form);
+    EXPECT_TRUE(shown(form, "LPrt11"));
+    EXPECT_TRUE(shown(form, "SPrt12"));
+    EXPECT_FALSE(shown(form, "LPrt21"));
+    EXPECT_FALSE(shown(form, "SPrt32"));
+    EXPECT_EQ(form.HostOf("LPrt11")->parentWidget(), form.QRBand1);
+    EXPECT_EQ(form.HostOf("SPrt12")->parentWidget(), form.QRBand3);
+
+    showActive(form);
+    form.State.Selection = {"LPrt11"};
+    QTest::keyClick(&form, Qt::Key_F10);
+    EXPECT_EQ(form.State.CurrentLayout, 2);
+    EXPECT_TRUE(form.State.Selection.empty());
+    EXPECT_TRUE(form.MnPg[1]->isChecked());
+    EXPECT_FALSE(shown(form, "LPrt11"));
+    EXPECT_FALSE(shown(form, "SPrt12"));
+    EXPECT_TRUE(shown(form, "LPrt21"));
+    EXPECT_FALSE(shown(form, "SPrt32"));
+    EXPECT_EQ(form.StatusText(1).toStdString(), "見積書 設計 ： 2. 明細（２ページ目）");
+    // Layout 2's page header is 20 mm.
+    EXPECT_EQ(form.QRBand1->height(), 76);
+    EXPECT_EQ(form.SMark->y(), 38 + 76);
+
+    form.Layout.ReportKind = 2;
+    QTest::keyClick(&form, Qt::Key_F9);
+    EXPECT_EQ(form.State.CurrentLayout, 1);
+    EXPECT_TRUE(shown(form, "LPrt11"));
+    EXPECT_FALSE(shown(form, "LPrt21"));
+    EXPECT_EQ(form.StatusText(1).toStdString(), "材料集計表 設計 ： 1ﾍﾟｰｼﾞ");
+    EXPECT_EQ(form.QRBand1->height(), 151);
+}
+
+TEST(TForm1, BandsStackTheirObjectsInBandOrder) {
+    EditorEnvironment env;
+    le::TForm1 form;
+    addObjects(form);
+    form.Layout.BringToFront("LPrt11");
+    form.Layout.SendToBack("SPrt32");
+    form.ShowLayoutObjects();
+    EXPECT_EQ(form.QRBand1->HostOrder(), form.Layout.BandOrder(le::kHeaderBand));
+    EXPECT_EQ(form.QRBand1->HostOrder(), (std::vector<std::string>{"SPrt32", "LPrt21", "LPrt11"}));
+    EXPECT_EQ(form.HostOf("LPrt11")->geometry(), QRect(10, 10, 80, 20));
+}
+
+TEST(TForm1, ConfirmedPageDesignAppliesBandsAndDropsLayoutsGivenUp) {
+    EditorEnvironment env;
+    le::TForm1 form;
+    addObjects(form);
+    form.Layout.Add<printables::TZELabelEx>("LPrt41", le::kHeaderBand);
+    form.ShowLayoutObjects();
+    ASSERT_NE(form.HostOf("LPrt41"), nullptr);
+
+    form.Layout.Page.LayoutTable[0][le::kRowsColumn] = "0";
+    form.Layout.Page.CbGHead = false;
+    form.Layout.Page.Combo2 = 2;
+    form.Layout.Page.cPgSize = 9;
+    form.PageDesignConfirmed();
+    EXPECT_TRUE(form.State.LayoutModified);
+    EXPECT_FALSE(form.Layout.Exists("LPrt41"));
+    EXPECT_EQ(form.HostOf("LPrt41"), nullptr);
+    EXPECT_TRUE(form.QRBand2->isHidden());
+    EXPECT_TRUE(form.DMark->isHidden());
+    EXPECT_TRUE(form.markL1->isHidden());
+    EXPECT_TRUE(form.QRBand4->isHidden());
+    EXPECT_TRUE(form.SMark->isHidden());
+    EXPECT_EQ(form.FMark->y(), 38 + 151);
+    EXPECT_EQ(form.QR1->size(), QSize(1440, 1056));
+    EXPECT_EQ(form.Layout.Find<printables::TZELabelEx>("KPrt12")->Caption(), "-9999-");
+
+    // A layout taken into use shows in the View menu.
+    form.Layout.Page.LayoutTable[3] = form.Layout.Page.LayoutTable[0];
+    form.Layout.Page.LayoutTable[3][le::kNameColumn] = "別紙";
+    form.PageDesignConfirmed();
+    EXPECT_EQ(form.MnPg[3]->text().toStdString(), "4. 別紙(&4)");
+    EXPECT_TRUE(form.MnPg[3]->isEnabled());
+}
+
+TEST(TForm1, FontBoxesSetTheDefaultFontOrTheSelectedLabels) {
+    EditorEnvironment env;
+    le::TForm1 form;
+    addObjects(form);
+    auto* label = form.Layout.Find<printables::TZELabelEx>("LPrt11");
+    const print::Font before = label->Font();
+    showActive(form);
+
+    form.Combo2->setFocus();
+    QTest::keyClick(form.Combo2, Qt::Key_Down);
+    EXPECT_EQ(form.Layout.DefaultFont.size, 10);
+    EXPECT_EQ(form.Layout.DefaultFont.name, "ＭＳ Ｐゴシック");
+    EXPECT_EQ(label->Font(), before);
+    EXPECT_TRUE(form.State.LayoutModified);
+    EXPECT_EQ(QApplication::focusWidget(), &form);
+
+    form.State.Selection = {"LPrt11"};
+    form.Combo2->setFocus();
+    QTest::keyClick(form.Combo2, Qt::Key_Down);
+    EXPECT_EQ(label->Font().size, 11);
+    EXPECT_EQ(form.Layout.DefaultFont.size, 10);
+    EXPECT_EQ(form.State.UndoKind, le::kUndoFont);
+    ASSERT_EQ(form.State.UndoRecords.size(), 1u);
+    EXPECT_EQ(std::get<le::TextUndo>(form.State.UndoRecords[0].Attributes).FontSize, before.size);
+}
+
+void wheel(le::TForm1& form, int delta) {
+    QWidget* viewport = form.ScBox1->viewport();
+    const QPointF at(50, 50);
+    QWheelEvent event(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewport, &event);
+}
+
+TEST(TForm1, TheWheelScrollsThePageBetweenTopAndRange) {
+    EditorEnvironment env;
+    le::TForm1 form;
+    // Wide enough for the tool bar to show the font boxes, low enough to scroll.
+    form.resize(1500, 500);
+    showActive(form);
+    form.setFocus();
+    QScrollBar* bar = form.ScBox1->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 64);
+
+    wheel(form, 120);
+    EXPECT_EQ(bar->value(), 0);
+    wheel(form, -120);
+    EXPECT_EQ(bar->value(), 32);
+    wheel(form, -120);
+    EXPECT_EQ(bar->value(), 64);
+    wheel(form, 120);
+    EXPECT_EQ(bar->value(), 32);
+    for (int i = 0; i < 100; ++i) {
+        wheel(form, -120);
+    }
+    EXPECT_EQ(bar->value(), bar->maximum());
+
+    // A focused font box takes the wheel; the page stays.
+    form.Combo2->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), form.Combo2)
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none");
+    const int at = bar->value();
+    wheel(form, 120);
+    EXPECT_EQ(bar->value(), at);
+}
+
+TEST(TForm1, ToolButtonsEmptyTheSelection) {
+    EditorEnvironment env;
+    le::TForm1 form;
+    form.State.Selection = {"LPrt11"};
+    form.State.MouseState = 9;
+    form.SpObj1MouseDown(form.SpObj3);
+    EXPECT_TRUE(form.SpObj3->isChecked());
+    EXPECT_FALSE(form.SpBtn7->isChecked());
+    EXPECT_TRUE(form.State.Selection.empty());
+    EXPECT_EQ(form.State.MouseState, 0);
+
+    form.State.Selection = {"LPrt11"};
+    showActive(form);
+    QTest::mouseClick(form.SpBtn7, Qt::LeftButton);
+    EXPECT_TRUE(form.SpBtn7->isChecked());
+    EXPECT_FALSE(form.SpObj3->isChecked());
+    EXPECT_TRUE(form.State.Selection.empty());
+}
+
+TEST(TForm1, HelpFileIsFoundWithoutRegardToCase) {
+    EditorEnvironment env;
+    EXPECT_EQ(le::HelpFilePath(), std::nullopt);
+    std::ofstream(env.Home() / "REP_V6HELP.chm") << "help";
+    EXPECT_EQ(le::HelpFilePath(), (env.Home() / "REP_V6HELP.chm").string());
 }
 
 // The built program in the program folder starts without arguments and keeps its window open until
 // it is ended.
 TEST(Zolrep, StartsFromTheProgramFolder) {
-    const std::filesystem::path program = std::filesystem::path(ZOLT_PROGRAM_DIR) / "zolrep";
-    ASSERT_TRUE(std::filesystem::is_regular_file(program)) << program;
+    EditorEnvironment env;
+    const fs::path program = fs::path(ZOLT_PROGRAM_DIR) / "zolrep";
+    ASSERT_TRUE(fs::is_regular_file(program)) << program;
     QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    process.setProcessEnvironment(env);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(environment);
     process.start(QString::fromStdString(program.string()), {});
     ASSERT_TRUE(process.waitForStarted(10000));
     // Still running after its start: the window is up and waits for the user.
     EXPECT_FALSE(process.waitForFinished(1500)) << process.readAllStandardError().toStdString();
     EXPECT_EQ(process.state(), QProcess::Running);
+    // Its own work folder is in the runtime folder while it runs.
+    bool workFolder = false;
+    for (const auto& entry : fs::directory_iterator(env.Runtime())) {
+        workFolder = workFolder || entry.path().filename().string().rfind("zolrep-", 0) == 0;
+    }
+    EXPECT_TRUE(workFolder);
     process.kill();
     process.waitForFinished(5000);
 }

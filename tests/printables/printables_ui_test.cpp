@@ -83,6 +83,25 @@ TEST(DesignObjectHost, HandsMouseInputToTheObject) {
     EXPECT_EQ(calls, expected);
 }
 
+// A layout keeps its objects; a host only shows one, follows it while it lives and lets it go.
+TEST(DesignObjectHost, ShowsAnObjectOwnedElsewhere) {
+    TZEShapeEx shape;
+    shape.SetBounds(3, 4, 30, 20);
+    {
+        QWidget surface;
+        auto* host = new DesignObjectHost(shape, &surface);
+        EXPECT_EQ(&host->object(), &shape);
+        EXPECT_EQ(host->geometry(), QRect(3, 4, 30, 20));
+        shape.SetBounds(5, 6, 40, 10);
+        EXPECT_EQ(host->geometry(), QRect(5, 6, 40, 10));
+    }
+    // The host is gone and the object with it unharmed, no longer calling back into the widget.
+    EXPECT_FALSE(shape.OnBoundsChanged);
+    EXPECT_FALSE(shape.OnInvalidate);
+    shape.SetBounds(1, 1, 10, 10);
+    EXPECT_EQ(shape.Width(), 10);
+}
+
 TEST(DesignObjectHost, DragsAGridBorderWithAnOverlayLine) {
     auto grid = std::make_unique<TZELineGridEx>();
     TZELineGridEx& g = *grid;

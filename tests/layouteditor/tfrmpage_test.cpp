@@ -1,0 +1,355 @@
+#include "layouteditor/tfrmpage.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "layouteditor/layoutfiles.h"
+#include "layouteditor/tform1.h"
+#include "platform/ui/messagebox.h"
+#include "printables/tzelabelex.h"
+#include "tests/layouteditor/editorenvironment.h"
+
+namespace le = layouteditor;
+
+namespace {
+
+// Boxes answered and recorded, input boxes answered with a text.
+class Boxes {
+public:
+    Boxes() {
+        previous_ = ui::setMessagePresenter([this](const ui::Message& m) {
+            texts.push_back(m.text);
+            return ui::Answer::Ok;
+        });
+        previousInput_ = ui::setInputPresenter([this](const ui::InputRequest& r) {
+            requests.push_back(r.caption + "|" + r.prompt);
+            return input;
+        });
+    }
+    ~Boxes() {
+        ui::setMessagePresenter(previous_);
+        ui::setInputPresenter(previousInput_);
+    }
+    Boxes(const Boxes&) = delete;
+    Boxes& operator=(const Boxes&) = delete;
+
+    std::vector<std::string> texts;
+    std::vector<std::string> requests;
+    std::optional<std::string> input;
+
+private:
+    ui::MessagePresenter previous_;
+    ui::InputPresenter previousInput_;
+};
+
+void retype(QLineEdit* edit, const QString& text) {
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QTest::keyClicks(edit, text);
+}
+
+// Runs `inDialog` while the window's page set-up shows the dialog modally.
+void pageSetup(le::TForm1& form, const std::function<void(le::TFrmPage&)>& inDialog) {
+    QTimer::singleShot(0, &form, [&form, inDialog] {
+        ASSERT_TRUE(form.FrmPage->isVisible());
+        inDialog(*form.FrmPage);
+        // A dialog the steps left open is cancelled, so the test never hangs.
+        if (form.FrmPage->isVisible()) {
+            form.FrmPage->reject();
+        }
+    });
+    form.PrintSetup1Click();
+}
+
+void chooseLayout(le::TFrmPage& dialog, int layoutNo) {
+    dialog.CbReport->setFocus();
+    while (dialog.CbReport->currentIndex() < layoutNo - 1) {
+        QTest::keyClick(dialog.CbReport, Qt::Key_Down);
+    }
+    while (dialog.CbReport->currentIndex() > layoutNo - 1) {
+        QTest::keyClick(dialog.CbReport, Qt::Key_Up);
+    }
+}
+
+void useLayout3(le::TForm1& form) {
+    form.Layout.Page.LayoutTable[2] = form.Layout.Page.LayoutTable[0];
+    form.Layout.Page.LayoutTable[2][le::kNameColumn] = "別紙";
+    form.Layout.Add<printables::TZELabelEx>("LPrt31", le::kHeaderBand).SetBounds(5, 5, 50, 20);
+    form.ShowLayoutObjects();
+    form.PageDesignConfirmed();
+    le::WriteCompactLayoutFile(form.Layout, form.PageDataPath(), true);
+    form.State.LayoutModified = false;
+}
+
+TEST(TFrmPage, ShowsThePageValuesWithTheirDefaults) {
+    EditorEnvironment env;
+    le::TForm1 form;
+    le::TFrmPage& dialog = *form.FrmPage;
+    dialog.show();
+    EXPECT_EQ(dialog.windowTitle().toStdString(), "ﾍﾟｰｼﾞ設計");
+    EXPECT_EQ(dialog.cPgSize->count(), 11);
+    EXPECT_EQ(dialog.cPgSize->currentText().toStdString(), "A4 210 x 294 mm");
+    EXPECT_FALSE(dialog.ePgWidth->isEnabled());
+    EXPECT_EQ(dialog.eYohaku4->text(), QStringLiteral("10"));
+    EXPECT_EQ(dialog.eYohaku2->toolTip().toStdString(), "余白（縦）");
+    EXPECT_EQ(dialog.Combo2->currentText().toStdString(), "標準");
+    EXPECT_EQ(dialog.CbReport->count(), 7);
+    EXPECT_EQ(dialog.CbReport->itemText(2).toStdString(), "3. 未使用");
+    EXPECT_EQ(dialog.eHeadP1->text(), QStringLiteral("40"));
+    EXPECT_TRUE(dialog.CbGHead->isChecked());
+    EXPECT_FALSE(dialog.BtUse->isEnabled());
+    EXPECT_FALSE(dialog.BtUnUse->isEnabled());
+    EXPECT_EQ(dialog.rYMD1->ItemIndex(), 1);
+    EXPECT_EQ(dialog.EdKugiri->text(), QStringLiteral("/"));
+    EXPECT_EQ(dialog.rSu1->ItemIndex(), 0);
+    EXPECT_EQ(dialog.rKin0->ItemIndex(), 1);
+    EXPECT_TRUE(dialog.rBtn1->isChecked());
+    EXPECT_EQ(dialog.eTitle2->text().toStdString(), "内訳明細書");
+    EXPECT_EQ(dialog.SideLabels[0]->text().toStdString(), "見\n積\n文\n字");
+    // No printer dialog is handed to it yet.
+    EXPECT_FALSE(dialog.Button3->isEnabled());
+    dialog.hide();
+
+    // Layouts 3-7 only for estimates and cost details.
+    for (const auto& [kind, count] :
+         std::vector<std::pair<int, int>>{{1, 7}, {2, 2}, {3, 7}, {5, 2}, {7, 2}}) {
+        form.Layout.ReportKind = static_cast<std::int16_t>(kind);
+        dialog.show();
+        EXPECT_EQ(dialog.CbReport->count(), count) << kind;
+        dialog.hide();
+    }
+}
+
+TEST(TFrmPage, OkRefusesIncompleteOrUnfitValues) {
+    EditorEnvironment env;
+    Boxes boxes;
+    le::TForm1 form;
+    le::TFrmPage& dialog = *form.FrmPage;
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    dialog.activateWindow();
+
+    // Custom paper with only a width: the dialog stays and the height is asked for.
+    dialog.cPgSize->setCurrentIndex(10);
+    EXPECT_TRUE(dialog.ePgWidth->isEnabled());
+    retype(dialog.ePgWidth, QStringLiteral("100"));
+    QTest::mouseClick(dialog.Button2, Qt::LeftButton);
+    EXPECT_EQ(boxes.texts, std::vector<std::string>{"ｶｽﾀﾑ用紙の場合は用紙の大きさを入力してください。"});
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), dialog.ePgHeigh);
+    retype(dialog.ePgHeigh, QStringLiteral("150"));
+
+    struct Case {
+        QLineEdit* edit;
+        QString typed;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {dialog.eYohaku1, QStringLiteral("1.2.3"), "1.2.3 は余白（横）に適した値ではありません。"},
+        {dialog.eHeadP1, QStringLiteral("3276.8"), "3276.8 はﾍｯﾀﾞｰに適した値ではありません。"},
+        {dialog.eGyoCnt1, QStringLiteral("40000"), "40000 は1ﾍﾟｰｼﾞ目の行数に適した値ではありません。"},
+        {dialog.ePgSta, QStringLiteral("99999"), "99999 は開始に適した値ではありません。"},
+    };
+    for (const Case& c : cases) {
+        const QString before = c.edit->text();
+        retype(c.edit, c.typed);
+        boxes.texts.clear();
+        QTest::mouseClick(dialog.Button2, Qt::LeftButton);
+        ASSERT_FALSE(boxes.texts.empty()) << c.message;
+        EXPECT_EQ(boxes.texts.back(), c.message);
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(QApplication::focusWidget(), c.edit);
+        retype(c.edit, before);
+    }
+    EXPECT_EQ(form.Layout.Page.cPgSize, 1);
+
+    // Keys other than digits (and "." in lengths) are swallowed.
+    retype(dialog.eYohaku3, QStringLiteral("1a2.5"));
+    EXPECT_EQ(dialog.eYohaku3->text(), QStringLiteral("12.5"));
+    retype(dialog.ePgInt, QStringLiteral("3.5"));
+    EXPECT_EQ(dialog.ePgInt->text(), QStringLiteral("35"));
+
+    boxes.texts.clear();
+    QTest::mouseClick(dialog.Button2, Qt::LeftButton);
+    EXPECT_TRUE(boxes.texts.empty());
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(form.Layout.Page.cPgSize, 10);
+    EXPECT_EQ(form.Layout.Page.ePgHeigh, "150");
+    EXPECT_EQ(form.Layout.Page.eYohaku3, "12.5");
+}
+
+TEST(TFrmPage, NewLayoutNamesAreCutTo24Bytes) {
+    EditorEnvironment env;
+    Boxes boxes;
+    le::TForm1 form;
+    le::TFrmPage& dialog = *form.FrmPage;
+    form.Layout.Page.LayoutTable[0][le::kRowsColumn] = "7";
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    dialog.activateWindow();
+
+    struct Case {
+        int layoutNo;
+        std::string typed;
+        std::string stored;
+    };
+    const std::vector<Case> cases = {
+        {3, "abcdefghijklmnopqrstuvwxyz1234", "abcdefghijklmnopqrstuvwx"},
+        // Byte 24 would be the first of 「明」: 23 bytes stay.
+        {4, "abcdefghijklmnopqrstuvw明細", "abcdefghijklmnopqrstuvw"},
+        {5, "見積別紙", "見積別紙"},
+    };
+    for (const Case& c : cases) {
+        chooseLayout(dialog, c.layoutNo);
+        EXPECT_TRUE(dialog.BtUse->isEnabled());
+        EXPECT_FALSE(dialog.BandGroup->isEnabled());
+        boxes.input = c.typed;
+        QTest::mouseClick(dialog.BtUse, Qt::LeftButton);
+        EXPECT_EQ(boxes.requests.back(), "レイアウト名称入力|レイアウト名称を入力して下さい");
+        const le::LayoutRow& row = dialog.Page.LayoutTable[static_cast<std::size_t>(c.layoutNo - 1)];
+        EXPECT_EQ(row[le::kNameColumn], c.stored);
+        EXPECT_EQ(dialog.CbReport->currentText().toStdString(), std::to_string(c.layoutNo) + ". " + c.stored);
+        // A new layout starts with layout 1's heights and rows.
+        EXPECT_EQ(row[le::kHeaderColumn], "40");
+        EXPECT_EQ(row[le::kRowsColumn], "7");
+        EXPECT_EQ(dialog.eGyoCnt1->text(), QStringLiteral("7"));
+        EXPECT_TRUE(dialog.BandGroup->isEnabled());
+        EXPECT_TRUE(dialog.BtUnUse->isEnabled());
+    }
+    // A cancelled name changes nothing.
+    chooseLayout(dialog, 6);
+    boxes.input.reset();
+    QTest::mouseClick(dialog.BtUse, Qt::LeftButton);
+    EXPECT_EQ(dialog.Page.LayoutTable[5], le::LayoutRow{});
+}
+
+TEST(TFrmPage, GivingUpALayoutDeletesItsObjectsOnlyAtOk) {
+    EditorEnvironment env;
+    Boxes boxes;
+    le::TForm1 form;
+    useLayout3(form);
+    ASSERT_TRUE(form.MnPg[2]->isEnabled());
+
+    const auto giveUp3 = [](le::TFrmPage& dialog, QPushButton* end) {
+        chooseLayout(dialog, 3);
+        QTest::mouseClick(dialog.BtUnUse, Qt::LeftButton);
+        EXPECT_EQ(dialog.CbReport->itemText(2).toStdString(), "3. 未使用");
+        EXPECT_EQ(dialog.CbReport->currentIndex(), 0);
+        QTest::mouseClick(end, Qt::LeftButton);
+    };
+    pageSetup(form, [&](le::TFrmPage& dialog) { giveUp3(dialog, dialog.Button1); });
+    EXPECT_TRUE(form.Layout.Exists("LPrt31"));
+    EXPECT_EQ(form.Layout.Page.LayoutTable[2][le::kNameColumn], "別紙");
+    EXPECT_TRUE(form.MnPg[2]->isEnabled());
+    EXPECT_FALSE(form.State.LayoutModified);
+
+    pageSetup(form, [&](le::TFrmPage& dialog) {
+        EXPECT_EQ(dialog.CbReport->itemText(2).toStdString(), "3. 別紙");
+        giveUp3(dialog, dialog.Button2);
+    });
+    EXPECT_FALSE(form.Layout.Exists("LPrt31"));
+    EXPECT_EQ(form.HostOf("LPrt31"), nullptr);
+    EXPECT_FALSE(form.MnPg[2]->isEnabled());
+    EXPECT_TRUE(form.State.LayoutModified);
+    le::LayoutDocument back;
+    le::EditorState backState;
+    le::ReadCompactLayoutFile({back, backState}, form.PageDataPath(), true);
+    EXPECT_EQ(back.Page.LayoutTable[2][le::kNameColumn], "");
+}
+
+TEST(TFrmPage, CancelRestoresThePageDataAndOkAppliesIt) {
+    EditorEnvironment env;
+    Boxes boxes;
+    le::TForm1 form;
+    auto& date = form.Layout.Add<printables::TZELabelEx>("KPrt1299", le::kDetailBand);
+    date.SetCaption("old");
+    form.ShowLayoutObjects();
+    const le::PageDesign before = form.Layout.Page;
+
+    pageSetup(form, [](le::TFrmPage& dialog) {
+        retype(dialog.eYohaku1, QStringLiteral("25"));
+        retype(dialog.eHeadP1, QStringLiteral("55"));
+        dialog.CbGHead->setChecked(false);
+        QTest::mouseClick(dialog.Button1, Qt::LeftButton);
+    });
+    // Everything as before, layout 2's own header height too, which the page data does not keep
+    // while layout 2 has no objects on that band.
+    EXPECT_EQ(form.Layout.Page.eYohaku1, before.eYohaku1);
+    EXPECT_EQ(form.Layout.Page.LayoutTable, before.LayoutTable);
+    EXPECT_EQ(form.Layout.Page.LayoutTable[1][le::kHeaderColumn], "20");
+    EXPECT_EQ(form.Layout.Page.CbGHead, before.CbGHead);
+    EXPECT_EQ(form.QRBand1->x(), 38);
+
+    // Style 1 to 2 leaves the date samples; 2 to 0 and a new separator write them again.
+    pageSetup(form, [](le::TFrmPage& dialog) {
+        dialog.rYMD1->Button(2)->click();
+        QTest::mouseClick(dialog.Button2, Qt::LeftButton);
+    });
+    EXPECT_EQ(date.Caption(), "old");
+    pageSetup(form, [](le::TFrmPage& dialog) {
+        retype(dialog.eYohaku1, QStringLiteral("20"));
+        retype(dialog.eHeadP1, QStringLiteral(""));
+        dialog.rYMD1->Button(0)->click();
+        retype(dialog.EdKugiri, QStringLiteral("."));
+        QTest::mouseClick(dialog.Button2, Qt::LeftButton);
+    });
+    EXPECT_EQ(date.Caption(), "9999.99.99");
+    EXPECT_EQ(form.QRBand1->x(), 76);
+    // An emptied band height is stored as 0.
+    EXPECT_EQ(form.Layout.Page.LayoutTable[0][le::kHeaderColumn], "0");
+    EXPECT_EQ(form.QRBand1->height(), 0);
+    le::LayoutDocument back;
+    le::EditorState backState;
+    le::ReadCompactLayoutFile({back, backState}, form.PageDataPath(), true);
+    EXPECT_EQ(back.Page.eYohaku1, "20");
+    EXPECT_EQ(back.Page.EdKugiri, ".");
+}
+
+TEST(TFrmPage, GivingUpTheLayoutShownGoesToLayoutOne) {
+    EditorEnvironment env;
+    Boxes boxes;
+    le::TForm1 form;
+    useLayout3(form);
+    form.MnPg1Click(form.MnPg[2]);
+    ASSERT_EQ(form.State.CurrentLayout, 3);
+    EXPECT_EQ(form.StatusText(1).toStdString(), "見積書 設計 ： 別紙");
+    pageSetup(form, [](le::TFrmPage& dialog) {
+        EXPECT_EQ(dialog.CbReport->currentIndex(), 2);
+        QTest::mouseClick(dialog.BtUnUse, Qt::LeftButton);
+        QTest::mouseClick(dialog.Button2, Qt::LeftButton);
+    });
+    EXPECT_EQ(form.State.CurrentLayout, 1);
+    EXPECT_TRUE(form.MnPg[0]->isChecked());
+    EXPECT_EQ(form.StatusText(1).toStdString(), "見積書 設計 ： 1. かがみ（１ページ目）");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TFrmPage, LeavingAMarginWithAWrongValueKeepsTheFocus) {
+    EditorEnvironment env;
+    Boxes boxes;
+    le::TForm1 form;
+    le::TFrmPage& dialog = *form.FrmPage;
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    retype(dialog.eYohaku2, QStringLiteral("1..5"));
+    QTest::keyClick(dialog.eYohaku2, Qt::Key_Tab);
+    QTRY_COMPARE(boxes.texts.size(), std::size_t{1});
+    EXPECT_EQ(boxes.texts[0], "1..5 は余白（縦）に適した値ではありません。");
+    EXPECT_EQ(QApplication::focusWidget(), dialog.eYohaku2);
+    // A band height left empty becomes 0.
+    retype(dialog.eFootP1, QString());
+    QTest::keyClick(dialog.eFootP1, Qt::Key_Tab);
+    EXPECT_EQ(dialog.eFootP1->text(), QStringLiteral("0"));
+}
+
+}  // namespace
