@@ -383,4 +383,22 @@ void encodeLegacyPrintItems(std::span<const LegacyPrintItem> slots, RecordOut r)
 std::vector<LegacyRuleGrid> decodeLegacyRuleGrids(Record r);
 void encodeLegacyRuleGrids(std::span<const LegacyRuleGrid> slots, RecordOut r);  // at most 2
 
+// A ".mrp" slot as the object of the newer formats, so that one reader builds the objects of every
+// format: lengths in tenths (tenthsOfMM), the picture's stored name with the ".bmp" that format
+// implies, a text in the default window-text colour, print items and rule grids in black, and the
+// wrap byte, a plain flag there, as 0 or 1. What that format does not store stays at its default.
+Shape currentOf(const LegacyShape& s);
+Picture currentOf(const LegacyPicture& p);
+FreeText currentOf(const LegacyFreeText& t);
+PrintItem currentOf(const LegacyPrintItem& p);
+RuleGrid currentOf(const LegacyRuleGrid& g);
+
+// The objects of a record of either format: a 193-byte record is decoded by its own offsets and
+// mapped by currentOf, any other by the newer formats' offsets.
+std::vector<Shape> readShapes(Record r);
+std::vector<Picture> readPictures(Record r);
+FreeText readFreeText(Record r);
+std::vector<PrintItem> readPrintItems(Record r);
+std::vector<RuleGrid> readRuleGrids(Record r);
+
 }  // namespace layouteditor
