@@ -632,6 +632,31 @@ void WriteLayoutRecords(const std::vector<std::string>& records, const std::stri
     }
 }
 
+std::optional<LayoutFileHead> ReadLayoutFileHead(const std::string& path, bool legacy) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return std::nullopt;
+    }
+    const std::size_t size = legacy ? kLegacyRecordSize : kFullRecordSize;
+    std::string first(size, '\0');
+    in.read(first.data(), static_cast<std::streamsize>(size));
+    if (static_cast<std::size_t>(in.gcount()) < size) {
+        return std::nullopt;
+    }
+    const Record r(first.data(), first.size());
+    LayoutFileHead head;
+    if (legacy) {
+        const LegacyHeader h = decodeLegacyHeader(r);
+        head = {h.reportKind, h.paper, h.customWidth, h.customHeight, static_cast<std::uint16_t>(h.version)};
+    } else {
+        // The custom sizes are tenths, read as the unsigned numbers a probe has always taken them for.
+        const PageHeader h = decodePageHeader(r);
+        head = {h.reportKind, h.paper, static_cast<std::uint16_t>(h.customWidth) / 10.0,
+                static_cast<std::uint16_t>(h.customHeight) / 10.0, static_cast<std::uint16_t>(h.version)};
+    }
+    return head;
+}
+
 // ---- 225- and 207-byte records ----
 
 PageHeader decodePageHeader(Record r) {

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -72,6 +73,18 @@ std::vector<std::string> readLayoutRecords(const std::string& path, std::size_t 
 // that a failed write leaves the old file whole (its permissions kept). Throws LayoutFileError
 // naming the file.
 void WriteLayoutRecords(const std::vector<std::string>& records, const std::string& path);
+
+// What the first record of a layout file tells without reading the rest of it.
+struct LayoutFileHead {
+    char reportKind = 0;
+    std::int16_t paper = 0;
+    double customWidth = 0;  // millimetres
+    double customHeight = 0;
+    std::uint16_t version = 0;
+};
+// The first record of `path` (193-byte records when `legacy`, else 225-byte) read as a header,
+// whatever its kind byte says. Nullopt when the file cannot be opened or is shorter than a record.
+std::optional<LayoutFileHead> ReadLayoutFileHead(const std::string& path, bool legacy);
 
 inline std::uint8_t recordKind(std::string_view record) {
     return record.empty() ? 0xFF : static_cast<std::uint8_t>(record[0]);
