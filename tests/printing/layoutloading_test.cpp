@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <QImage>
 
+#include <algorithm>
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <iomanip>
@@ -20,8 +22,8 @@
 #include "layouteditor/layoutdocument.h"
 #include "layouteditor/layoutfiles.h"
 #include "layouteditor/layoutrecords.h"
-#include "platform/print/printerpage.h"
 #include "printing/tfrmqr0.h"
+#include "tests/printing/runfakes.h"
 #include "tests/support/application.h"
 #include "tests/support/golden.h"
 #include "tests/support/tempdir.h"
@@ -31,17 +33,6 @@ namespace {
 namespace fs = std::filesystem;
 namespace le = layouteditor;
 using printing::TFrmQr0;
-
-class A4Printer final : public print::PrinterPage {
-public:
-    bool isLandscape() const override { return landscape; }
-    double pageWidth() const override { return landscape ? 297 : 210; }
-    double pageHeight() const override { return landscape ? 210 : 297; }
-    void setLandscape() override { landscape = true; }
-    void setPortrait() override { landscape = false; }
-    print::SheetSize sheet() const override { return {pageWidth() * 10, pageHeight() * 10}; }
-    bool landscape = false;
-};
 
 // ---- the description of a loaded form ----
 
@@ -259,6 +250,18 @@ std::string single(std::size_t size, const Value& v, Encode encode) {
     return r;
 }
 
+// The slots as records of `perRecord` slots each, the last one partly filled.
+template <class Slot, class Encode>
+void pack(Records& out, std::size_t size, std::size_t perRecord, const std::vector<Slot>& all,
+          Encode encode) {
+    for (std::size_t at = 0; at < all.size(); at += perRecord) {
+        const std::vector<Slot> some(
+            all.begin() + static_cast<std::ptrdiff_t>(at),
+            all.begin() + static_cast<std::ptrdiff_t>(std::min(all.size(), at + perRecord)));
+        out.push_back(record(size, some, encode));
+    }
+}
+
 le::Pens somePens() {
     le::Pens p{};
     for (std::size_t k = 0; k < p.size(); ++k) {
@@ -375,14 +378,8 @@ Records everyKind(char kind, std::int16_t version) {
         p.fontColour = 0x010203 * static_cast<std::int32_t>(i);
         p.linkedColumn = static_cast<std::int16_t>(i == 5 ? 2 : 0);
         items.push_back(p);
-        if (items.size() == le::kPrintItemSlots) {
-            out.push_back(record(n, items, le::encodePrintItems));
-            items.clear();
-        }
     }
-    if (!items.empty()) {
-        out.push_back(record(n, items, le::encodePrintItems));
-    }
+    pack(out, n, le::kPrintItemSlots, items, le::encodePrintItems);
 
     std::vector<le::RuleGrid> grids;
     for (int g = 0; g < 4; ++g) {
@@ -401,11 +398,8 @@ Records everyKind(char kind, std::int16_t version) {
             grid.borders.push_back(40 * (b + 1) + g);
         }
         grids.push_back(grid);
-        if (grids.size() == le::kRuleGridSlots) {
-            out.push_back(record(n, grids, le::encodeRuleGrids));
-            grids.clear();
-        }
     }
+    pack(out, n, le::kRuleGridSlots, grids, le::encodeRuleGrids);
 
     for (int g = 0; g < 3; ++g) {
         le::DetailGrid grid;
@@ -545,14 +539,8 @@ Records everyLegacyKind(char kind, std::int16_t version) {
         p.spacing = static_cast<std::int8_t>(i % 4);
         p.wrap = static_cast<std::uint8_t>(i % 3);
         items.push_back(p);
-        if (items.size() == le::kPrintItemSlots) {
-            out.push_back(record(n, items, le::encodeLegacyPrintItems));
-            items.clear();
-        }
     }
-    if (!items.empty()) {
-        out.push_back(record(n, items, le::encodeLegacyPrintItems));
-    }
+    pack(out, n, le::kPrintItemSlots, items, le::encodeLegacyPrintItems);
     std::vector<le::LegacyRuleGrid> grids;
     for (int g = 0; g < 4; ++g) {
         le::LegacyRuleGrid grid;
@@ -569,11 +557,8 @@ Records everyLegacyKind(char kind, std::int16_t version) {
             grid.borders.push_back(40 * (b + 1) + g);
         }
         grids.push_back(grid);
-        if (grids.size() == le::kRuleGridSlots) {
-            out.push_back(record(n, grids, le::encodeLegacyRuleGrids));
-            grids.clear();
-        }
     }
+    pack(out, n, le::kRuleGridSlots, grids, le::encodeLegacyRuleGrids);
     // Kinds this format does not have read as nothing.
     std::string unknown(n, '\0');
     unknown[0] = static_cast<char>(le::kDetailGridRecord);
@@ -636,7 +621,7 @@ protected:
     }
 
     TempDir dir;
-    A4Printer printer;
+    printing_test::A4Printer printer;
     int savedQty = core::QtyDecimals;
     int savedPrice = core::PriceDecimals;
 };
