@@ -9,6 +9,8 @@
 #include <fstream>
 #include <type_traits>
 
+#include "layouteditor/layoutrules.h"
+#include "platform/print/canvas.h"
 #include "platform/settings/safefile.h"
 #include "platform/text/cp932.h"
 
@@ -630,6 +632,31 @@ void WriteLayoutRecords(const std::vector<std::string>& records, const std::stri
     }
 }
 
+std::optional<LayoutFileHead> ReadLayoutFileHead(const std::string& path, bool legacy) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return std::nullopt;
+    }
+    const std::size_t size = legacy ? kLegacyRecordSize : kFullRecordSize;
+    std::string first(size, '\0');
+    in.read(first.data(), static_cast<std::streamsize>(size));
+    if (static_cast<std::size_t>(in.gcount()) < size) {
+        return std::nullopt;
+    }
+    const Record r(first.data(), first.size());
+    LayoutFileHead head;
+    if (legacy) {
+        const LegacyHeader h = decodeLegacyHeader(r);
+        head = {h.reportKind, h.paper, h.customWidth, h.customHeight, static_cast<std::uint16_t>(h.version)};
+    } else {
+        // The custom sizes are tenths, read as the unsigned numbers a probe has always taken them for.
+        const PageHeader h = decodePageHeader(r);
+        head = {h.reportKind, h.paper, static_cast<std::uint16_t>(h.customWidth) / 10.0,
+                static_cast<std::uint16_t>(h.customHeight) / 10.0, static_cast<std::uint16_t>(h.version)};
+    }
+    return head;
+}
+
 // ---- 225- and 207-byte records ----
 
 PageHeader decodePageHeader(Record r) {
@@ -827,6 +854,111 @@ std::vector<LegacyRuleGrid> decodeLegacyRuleGrids(Record r) {
 void encodeLegacyRuleGrids(std::span<const LegacyRuleGrid> slots, RecordOut r) {
     writeSlots(slots, r, kRuleGridRecord, kRuleGridSlots,
                [](auto& io, const auto& g, std::size_t i) { ruleGridFields(io, kLegacyRuleGrid, g, i); });
+}
+
+// ---- the oldest format's objects as the newer formats' ----
+
+namespace {
+
+Box tenthsOf(const BoxMM& b) {
+    return {tenthsOfMM(b.left), tenthsOfMM(b.top), tenthsOfMM(b.width), tenthsOfMM(b.height)};
+}
+
+template <class Current, class Legacy>
+std::vector<Current> allCurrent(const std::vector<Legacy>& slots) {
+    std::vector<Current> out;
+    out.reserve(slots.size());
+    for (const Legacy& s : slots) {
+        out.push_back(currentOf(s));
+    }
+    return out;
+}
+
+bool isLegacy(Record r) {
+    return r.size() == kLegacyRecordSize;
+}
+
+}  // namespace
+
+Shape currentOf(const LegacyShape& s) {
+    return {s.band,      s.layout,   tenthsOf(s.box), s.brushColour, s.brushStyle,
+            s.penColour, s.penStyle, s.penWidth,      s.shape,       s.z};
+}
+
+Picture currentOf(const LegacyPicture& p) {
+    return {p.band, p.layout, tenthsOf(p.box), p.name + ".bmp", p.autoSize, p.stretch, p.z};
+}
+
+FreeText currentOf(const LegacyFreeText& t) {
+    FreeText out;
+    out.band = t.band;
+    out.layout = t.layout;
+    out.box = tenthsOf(t.box);
+    out.text = t.text;
+    out.alignment = t.alignment;
+    out.fontName = t.fontName;
+    out.fontSize = t.fontSize;
+    out.fontStyle = t.fontStyle;
+    out.z = t.z;
+    out.autoSize = t.autoSize;
+    out.fontColour = static_cast<std::int32_t>(print::Font{}.color);
+    return out;
+}
+
+PrintItem currentOf(const LegacyPrintItem& p) {
+    PrintItem out;
+    out.band = p.band;
+    out.layout = p.layout;
+    out.box = tenthsOf(p.box);
+    out.item = p.item;
+    out.alignment = p.alignment;
+    out.fontName = p.fontName;
+    out.fontSize = p.fontSize;
+    out.fontStyle = p.fontStyle;
+    out.z = p.z;
+    out.autoSize = p.autoSize;
+    out.yen = p.yen;
+    out.thousands = p.thousands;
+    out.spacing = p.spacing;
+    out.wrap = p.wrap != 0 ? 1 : 0;
+    out.fontColour = static_cast<std::int32_t>(print::kBlack);
+    return out;
+}
+
+RuleGrid currentOf(const LegacyRuleGrid& g) {
+    RuleGrid out;
+    out.band = g.band;
+    out.layout = g.layout;
+    out.box = tenthsOf(g.box);
+    out.brushColour = g.brushColour;
+    out.brushStyle = g.brushStyle;
+    out.penColour = static_cast<std::int32_t>(print::kBlack);
+    out.pens = g.pens;
+    out.colCount = g.colCount;
+    out.rowCount = g.rowCount;
+    out.z = g.z;
+    out.borders = g.borders;
+    return out;
+}
+
+std::vector<Shape> readShapes(Record r) {
+    return isLegacy(r) ? allCurrent<Shape>(decodeLegacyShapes(r)) : decodeShapes(r);
+}
+
+std::vector<Picture> readPictures(Record r) {
+    return isLegacy(r) ? allCurrent<Picture>(decodeLegacyPictures(r)) : decodePictures(r);
+}
+
+FreeText readFreeText(Record r) {
+    return isLegacy(r) ? currentOf(decodeLegacyFreeText(r)) : decodeFreeText(r);
+}
+
+std::vector<PrintItem> readPrintItems(Record r) {
+    return isLegacy(r) ? allCurrent<PrintItem>(decodeLegacyPrintItems(r)) : decodePrintItems(r);
+}
+
+std::vector<RuleGrid> readRuleGrids(Record r) {
+    return isLegacy(r) ? allCurrent<RuleGrid>(decodeLegacyRuleGrids(r)) : decodeRuleGrids(r);
 }
 
 }  // namespace layouteditor

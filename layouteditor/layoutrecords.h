@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -72,6 +73,18 @@ std::vector<std::string> readLayoutRecords(const std::string& path, std::size_t 
 // that a failed write leaves the old file whole (its permissions kept). Throws LayoutFileError
 // naming the file.
 void WriteLayoutRecords(const std::vector<std::string>& records, const std::string& path);
+
+// What the first record of a layout file tells without reading the rest of it.
+struct LayoutFileHead {
+    char reportKind = 0;
+    std::int16_t paper = 0;
+    double customWidth = 0;  // millimetres
+    double customHeight = 0;
+    std::uint16_t version = 0;
+};
+// The first record of `path` (193-byte records when `legacy`, else 225-byte) read as a header,
+// whatever its kind byte says. Nullopt when the file cannot be opened or is shorter than a record.
+std::optional<LayoutFileHead> ReadLayoutFileHead(const std::string& path, bool legacy);
 
 inline std::uint8_t recordKind(std::string_view record) {
     return record.empty() ? 0xFF : static_cast<std::uint8_t>(record[0]);
@@ -382,5 +395,23 @@ std::vector<LegacyPrintItem> decodeLegacyPrintItems(Record r);
 void encodeLegacyPrintItems(std::span<const LegacyPrintItem> slots, RecordOut r);  // at most 3
 std::vector<LegacyRuleGrid> decodeLegacyRuleGrids(Record r);
 void encodeLegacyRuleGrids(std::span<const LegacyRuleGrid> slots, RecordOut r);  // at most 2
+
+// A ".mrp" slot as the object of the newer formats, so that one reader builds the objects of every
+// format: lengths in tenths (tenthsOfMM), the picture's stored name with the ".bmp" that format
+// implies, a text in the default window-text colour, print items and rule grids in black, and the
+// wrap byte, a plain flag there, as 0 or 1. What that format does not store stays at its default.
+Shape currentOf(const LegacyShape& s);
+Picture currentOf(const LegacyPicture& p);
+FreeText currentOf(const LegacyFreeText& t);
+PrintItem currentOf(const LegacyPrintItem& p);
+RuleGrid currentOf(const LegacyRuleGrid& g);
+
+// The objects of a record of either format: a 193-byte record is decoded by its own offsets and
+// mapped by currentOf, any other by the newer formats' offsets.
+std::vector<Shape> readShapes(Record r);
+std::vector<Picture> readPictures(Record r);
+FreeText readFreeText(Record r);
+std::vector<PrintItem> readPrintItems(Record r);
+std::vector<RuleGrid> readRuleGrids(Record r);
 
 }  // namespace layouteditor

@@ -161,18 +161,37 @@ bool mappedDesign(int design) {
     return design >= 1 && design <= kPageDesigns;
 }
 
-}  // namespace
+// A detail-band grid drawn for a page kind that has no detail design of its own takes that kind's
+// rows.
+void fitRows(printables::TZEMeisaiGridEx& grid, int rows, std::int32_t rowHeight) {
+    grid.SetRowCount(rows);
+    grid.Size().SetDimension(printables::TZEPrintableSize::kHeight,
+                             static_cast<std::int16_t>(rows * rowHeight));
+}
+void fitRows(printables::TQRLineGrid& grid, int rows, std::int32_t rowHeight) {
+    grid.SetRowCount(rows);
+    grid.Size.Height = static_cast<long double>(rows) * rowHeight;
+}
 
-void TFrmQr0::DrawPageDetailGrids() {
-    if (PageCanvas == nullptr || SkippingPage()) {
-        return;
-    }
-    const PageDesignView v{*this, QRBand1.Height};
-    const int k = PageKindIndex();
-    const bool firstOfSection = SectionPageNo <= 1;
-    for (const TComponent* c : QR0.Children()) {
-        auto* grid = c->As<printables::TZEMeisaiGridEx>();
-        if (grid == nullptr || !c->Name().starts_with("MPr") || Tag != 0) {
+// How the two kinds of page-level grid differ: a detail grid of the column-header band moves with
+// the headers, a rule grid stays; a footer grid moves by the rows this page has more than those of
+// `footerRowsOf(kind)`.
+struct PageGridRules {
+    bool shiftColumnHeader;
+    int (*footerRowsOf)(int kind);
+};
+
+// Draws the page-level grids named `prefix` that print on this page: on a section's first page
+// those of design 1 where they stand; on any other the one of each band whose design the page kind
+// maps that band to, moved by what its design's place differs from this page's.
+template <class Grid, class Draw>
+void drawPageGrids(const TFrmQr0& form, int k, std::string_view prefix, const PageGridRules& rules,
+                   Draw draw) {
+    const PageDesignView v{form, form.QRBand1.Height};
+    const bool firstOfSection = form.SectionPageNo <= 1;
+    for (const TComponent* c : form.QR0.Children()) {
+        auto* grid = c->As<Grid>();
+        if (grid == nullptr || !c->Name().starts_with(prefix) || form.Tag != 0) {
             continue;
         }
         const int band = nameDigit(c->Name(), 3);
@@ -197,7 +216,7 @@ void TFrmQr0::DrawPageDetailGrids() {
                     if (d != r) {
                         continue;
                     }
-                    if (r == 1 && mappedDesign(q)) {
+                    if (rules.shiftColumnHeader && r == 1 && mappedDesign(q)) {
                         offset = RoundHalfAway(v.headerShift(k));
                     }
                     break;
@@ -208,9 +227,7 @@ void TFrmQr0::DrawPageDetailGrids() {
                     if (!v.own(kDetailSlot, k) && mappedDesign(s)) {
                         offset = RoundHalfAway(v.H(kPageHeaderSlot, k) + v.H(kColumnHeaderSlot, k) -
                                                v.H(kPageHeaderSlot, s) - v.H(kColumnHeaderSlot, s));
-                        grid->SetRowCount(v.R(k));
-                        grid->Size().SetDimension(printables::TZEPrintableSize::kHeight,
-                                                  static_cast<std::int16_t>(v.R(k) * DetailRowHeight));
+                        fitRows(*grid, v.R(k), form.DetailRowHeight);
                     }
                     break;
                 case 3:
@@ -219,79 +236,41 @@ void TFrmQr0::DrawPageDetailGrids() {
                     }
                     if (t == 1 && mappedDesign(q) && mappedDesign(r)) {
                         offset = RoundHalfAway(v.headerShift(k) +
-                                               static_cast<long double>(v.R(k) - v.R(1)) * DetailRowHeight);
+                                               static_cast<long double>(v.R(k) - v.R(rules.footerRowsOf(k))) *
+                                                   form.DetailRowHeight);
                     }
                     break;
                 default:
                     break;
             }
         }
-        DrawPageDetailGrid(*this, *PageCanvas, *grid, 0, offset, false);
+        draw(*grid, offset);
     }
+}
+
+}  // namespace
+
+void TFrmQr0::DrawPageDetailGrids() {
+    if (PageCanvas == nullptr || SkippingPage()) {
+        return;
+    }
+    const PageGridRules rules{true, [](int) { return 1; }};
+    drawPageGrids<printables::TZEMeisaiGridEx>(
+        *this, PageKindIndex(), "MPr", rules,
+        [this](const printables::TZEMeisaiGridEx& grid, long double offset) {
+            DrawPageDetailGrid(*this, *PageCanvas, grid, 0, offset, false);
+        });
 }
 
 void TFrmQr0::DrawPageLineGrids() {
     if (PageCanvas == nullptr || SkippingPage()) {
         return;
     }
-    const PageDesignView v{*this, QRBand1.Height};
-    const int k = PageKindIndex();
-    const bool firstOfSection = SectionPageNo <= 1;
-    for (const TComponent* c : QR0.Children()) {
-        auto* grid = c->As<printables::TQRLineGrid>();
-        if (grid == nullptr || !c->Name().starts_with("GPr") || Tag != 0) {
-            continue;
-        }
-        const int band = nameDigit(c->Name(), 3);
-        const int d = nameDigit(c->Name(), 4);
-        long double offset = 0;
-        if (firstOfSection) {
-            if (d != 1) {
-                continue;
-            }
-        } else if (mappedDesign(k)) {
-            const int q = v.M(kPageHeaderSlot, k);
-            const int r = v.M(kColumnHeaderSlot, k);
-            const int s = v.M(kDetailSlot, k);
-            const int t = v.M(kPageFooterSlot, k);
-            switch (band) {
-                case 1:
-                    if (d != q) {
-                        continue;
-                    }
-                    break;
-                case 4:
-                    if (d != r) {
-                        continue;
-                    }
-                    break;
-                case 2:
-                    if (d != s) {
-                        continue;
-                    }
-                    if (!v.own(kDetailSlot, k) && mappedDesign(s)) {
-                        offset = RoundHalfAway(v.H(kPageHeaderSlot, k) + v.H(kColumnHeaderSlot, k) -
-                                               v.H(kPageHeaderSlot, s) - v.H(kColumnHeaderSlot, s));
-                        grid->SetRowCount(v.R(k));
-                        grid->Size.Height = static_cast<long double>(v.R(k)) * DetailRowHeight;
-                    }
-                    break;
-                case 3:
-                    if (d != t) {
-                        continue;
-                    }
-                    if (t == 1 && mappedDesign(q) && mappedDesign(r)) {
-                        const int j = k == 2 ? 1 : 2;
-                        offset = RoundHalfAway(v.headerShift(k) +
-                                               static_cast<long double>(v.R(k) - v.R(j)) * DetailRowHeight);
-                    }
-                    break;
-                default:
-                    break;
-            }
-        }
-        DrawLineGrid(*this, *PageCanvas, *grid, 0, offset, false);
-    }
+    const PageGridRules rules{false, [](int kind) { return kind == 2 ? 1 : 2; }};
+    drawPageGrids<printables::TQRLineGrid>(*this, PageKindIndex(), "GPr", rules,
+                                           [this](const printables::TQRLineGrid& grid, long double offset) {
+                                               DrawLineGrid(*this, *PageCanvas, grid, 0, offset, false);
+                                           });
 }
 
 void TFrmQr0::FillGridBackgrounds(int BandNo, int Design, long double TopLimit) {

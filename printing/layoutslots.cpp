@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 
+#include "layouteditor/layoutrecords.h"
 #include "platform/os/folders.h"
 
 namespace printing {
@@ -14,30 +13,7 @@ namespace printing {
 namespace {
 
 constexpr std::array<const char*, 4> kSlotExtensions = {".rp5", ".rp4", ".rp2", ".mrp"};
-constexpr std::size_t kRecordSize = 225;
-constexpr std::size_t kLegacyRecordSize = 193;
 constexpr int kLegacyVersionWithoutPixelOption = 202;
-
-int le16s(const std::string& b, std::size_t at) {
-    const auto v = static_cast<std::uint16_t>(static_cast<unsigned char>(b[at]) |
-                                              (static_cast<unsigned char>(b[at + 1]) << 8));
-    return static_cast<std::int16_t>(v);
-}
-
-unsigned le16u(const std::string& b, std::size_t at) {
-    return static_cast<unsigned char>(b[at]) |
-           (static_cast<unsigned>(static_cast<unsigned char>(b[at + 1])) << 8);
-}
-
-float le32f(const std::string& b, std::size_t at) {
-    std::uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) {
-        v = (v << 8) | static_cast<unsigned char>(b[at + static_cast<std::size_t>(i)]);
-    }
-    float f = 0;
-    std::memcpy(&f, &v, sizeof f);
-    return f;
-}
 
 // Shortest decimal text of a size, no separators ("210", "182.5").
 std::string plainNumber(double value) {
@@ -104,26 +80,15 @@ void RefreshFileInfo(RepGrid& grid, const std::string& layoutFolder, char report
 }
 
 std::optional<LayoutFileProbe> ProbeLayoutFile(const std::string& path, bool legacy) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return std::nullopt;
-    }
-    const std::size_t size = legacy ? kLegacyRecordSize : kRecordSize;
-    std::string rec(size, '\0');
-    in.read(rec.data(), static_cast<std::streamsize>(size));
-    if (static_cast<std::size_t>(in.gcount()) < size) {
+    const std::optional<layouteditor::LayoutFileHead> head = layouteditor::ReadLayoutFileHead(path, legacy);
+    if (!head) {
         return std::nullopt;
     }
     LayoutFileProbe probe;
     probe.legacy = legacy;
-    if (!legacy) {
-        probe.kind = rec[3];
-        probe.paper = PaperDescription(le16s(rec, 4), le16u(rec, 6) / 10.0, le16u(rec, 8) / 10.0);
-    } else {
-        probe.kind = rec[138];
-        probe.olderThan202 = le16u(rec, 139) < kLegacyVersionWithoutPixelOption;
-        probe.paper = PaperDescription(le16s(rec, 1), le32f(rec, 3), le32f(rec, 7));
-    }
+    probe.kind = head->reportKind;
+    probe.paper = PaperDescription(head->paper, head->customWidth, head->customHeight);
+    probe.olderThan202 = legacy && head->version < kLegacyVersionWithoutPixelOption;
     return probe;
 }
 

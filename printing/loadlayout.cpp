@@ -95,10 +95,6 @@ print::Font fontOf(const std::string& name, std::int32_t size, std::uint8_t styl
     return f;
 }
 
-le::Box boxOfMM(const le::BoxMM& b) {
-    return {tenthsOfMM(b.left), tenthsOfMM(b.top), tenthsOfMM(b.width), tenthsOfMM(b.height)};
-}
-
 printables::TZEPrintableSize labelSize(const le::Box& b) {
     printables::TZEPrintableSize s;
     s.SetDimension(printables::TZEPrintableSize::kLeft, b.left);
@@ -234,8 +230,7 @@ public:
         }
     }
 
-    printables::TZEQRLabel& buildFreeText(const le::FreeText& t, TQRContainer* parent, const le::Box& box,
-                                          bool withColour) {
+    printables::TZEQRLabel& buildFreeText(const le::FreeText& t, TQRContainer* parent, const le::Box& box) {
         const std::string name = runningName("LPr", t.band, t.layout);
         auto& label = form_.Add<printables::TZEQRLabel>(name, parent);
         label.SetTransparent(true);
@@ -244,8 +239,7 @@ public:
         label.SetSize(labelSize(box));
         label.SetCaption(t.text);
         label.SetAlignment(alignmentOf(t.alignment));
-        label.SetFont(fontOf(t.fontName, t.fontSize, t.fontStyle,
-                             withColour ? static_cast<print::Color>(t.fontColour) : label.Font().color));
+        label.SetFont(fontOf(t.fontName, t.fontSize, t.fontStyle, static_cast<print::Color>(t.fontColour)));
         addZ(t.band, t.z, name);
         return label;
     }
@@ -272,7 +266,7 @@ public:
     };
 
     void buildPrintItem(const le::PrintItem& p, int duplicate, TQRContainer* parent, const le::Box& box,
-                        const ItemFlags& flags, bool withColour) {
+                        const ItemFlags& flags) {
         std::string name = "KPr" + std::to_string(p.band) + std::to_string(p.layout * 1000 + p.item);
         if (duplicate != 0) {
             name += std::to_string(duplicate);
@@ -283,8 +277,7 @@ public:
         label.SetMAuto(false);
         label.SetSize(labelSize(box));
         label.SetAlignment(alignmentOf(p.alignment));
-        label.SetFont(fontOf(p.fontName, p.fontSize, p.fontStyle,
-                             withColour ? static_cast<print::Color>(p.fontColour) : print::kBlack));
+        label.SetFont(fontOf(p.fontName, p.fontSize, p.fontStyle, static_cast<print::Color>(p.fontColour)));
         label.SetMAuto(flags.mAuto);
         label.SetYenFlag(flags.yen);
         label.SetKanmaFlag(flags.kanma);
@@ -389,6 +382,103 @@ public:
         grid.ClipBottom = clipBottom;
     }
 
+    // ---- records whose reading differs by format ----
+
+    void readPageHeader(const le::PageHeader& h) {
+        TFrmQr0& f = form_;
+        ReadPageHeader(f, h);
+        if (h.leftMargin != 0) {
+            f.QR0.Page.LeftMargin = h.leftMargin;
+        }
+        f.QR0.Page.TopMargin = h.topMargin;
+        f.QR0.Page.RightMargin = h.rightMargin;
+        f.QR0.Page.BottomMargin = h.bottomMargin;
+        f.QRBand2.Height = f.BandHeights[kDetailSlot][1];
+        f.QRBand1.Height = f.BandHeights[kPageHeaderSlot][1] + f.BandHeights[kColumnHeaderSlot][1];
+        matchPaper(h.paper, h.customWidth, h.customHeight);
+    }
+
+    // Objects of the column-header band, which this format never writes, lie in the page header as
+    // they do in the newer formats.
+    void readLegacyHeader(const le::LegacyHeader& h, long double& firstFooterTop,
+                          long double& laterFooterTop) {
+        TFrmQr0& f = form_;
+        f.ReportKind = ReportKindFromChar(h.reportKind);
+        const std::int16_t left = tenthsOfMM(h.leftMargin);
+        if (left != 0) {
+            f.QR0.Page.LeftMargin = left;
+        }
+        f.QR0.Page.TopMargin = tenthsOfMM(h.topMargin);
+        f.PrintStartPage = h.printStartPage;
+        f.FirstPageNumber = h.firstPageNumber;
+        f.PageNumberStyle = h.pageNumberStyle;
+        SetReportOptions(f, h.options);
+        f.DetailRows[1] = h.rowsPerPage[0];
+        f.DetailRows[2] = h.rowsPerPage[1];
+        f.FirstPageWithoutRows = h.rowsPerPage[0] == 0;
+        const std::int16_t rowHeight = tenthsOfMM(h.detailHeight);
+        f.QRBand2.Height = rowHeight;
+        f.DetailRowHeight = rowHeight;
+        f.QRBand1.Height = tenthsOfMM(h.headerHeight[0]);
+        for (int d = 1; d <= 2; ++d) {
+            f.BandHeights[kDetailSlot][d] = rowHeight;
+            f.BandHeights[kPageHeaderSlot][d] = tenthsOfMM(h.headerHeight[d - 1]);
+            f.BandHeights[kColumnHeaderSlot][d] = 0;
+            f.BandHeights[kPageFooterSlot][d] = h.version > 200 ? h.footerHeight : 0;
+        }
+        const int top = RoundHalfAway(f.QR0.Page.TopMargin);
+        firstFooterTop =
+            top + RoundHalfAway(f.QRBand1.Height) + static_cast<long double>(f.DetailRows[1]) * rowHeight;
+        laterFooterTop =
+            top + f.BandHeights[kPageHeaderSlot][2] + static_cast<long double>(f.DetailRows[2]) * rowHeight;
+        f.HeaderTexts = h.headerTexts;
+        f.TitleMode = h.titleMode == 0 ? '1' : h.titleMode;
+        f.TitleText = h.titleText;
+        matchPaper(h.paper, static_cast<double>(tenthsOfMM(h.customWidth)),
+                   static_cast<double>(tenthsOfMM(h.customHeight)));
+    }
+
+    // A picture of the image item ("KPr" band, design and 293) is the item's place; any other loads
+    // its file, and one without graphic draws blank.
+    void buildPictureOf(const le::Picture& p) {
+        const bool item = p.name.size() == 8 && p.name.starts_with("KPr") && p.name.compare(5, 3, "293") == 0;
+        const std::string name = item ? "I" + p.name.substr(1) : runningName("IPr", p.band, p.layout);
+        TQRImage& image = buildPicture(name, bandOf(p.band), shifted(p.band, p.layout, p.box),
+                                       p.autoSize != 0, p.stretch != 0);
+        if (!item) {
+            loadPicture(image, pictureFileName(p.name));
+        }
+        giveBlankBitmap(image);
+        addZ(p.band, p.z, name);
+    }
+
+    // Rule grids of estimate layouts lie on the page: in the newer formats those of the detail band
+    // at its top, in the oldest format all of them, cut off at their band. That format stored the
+    // borders at the design resolution before version 202.
+    template <class PageTop>
+    void buildRuleGridOf(const le::RuleGrid& g, bool legacy, int version, int designDpi, PageTop pageTop,
+                         long double firstFooterTop, long double laterFooterTop) {
+        le::Box box = shifted(g.band, g.layout, g.box);
+        const bool estimate = form_.ReportKind == 1;
+        if (legacy) {
+            const int borderDpi = version < 202 ? designDpi : printables::kScreenPixelsPerInch;
+            if (estimate) {
+                buildPageRuleGrid(g, box, borderDpi, firstFooterTop, laterFooterTop);
+            } else {
+                buildRuleGrid(g, bandOf(g.band), box, static_cast<print::Color>(g.penColour), borderDpi);
+            }
+            return;
+        }
+        TQRContainer* parent = bandOf(g.band);
+        if (estimate && g.band == 2) {
+            parent = &form_.QR0;
+            box.left = static_cast<std::int16_t>(RoundHalfAway(box.left + form_.QR0.Page.LeftMargin));
+            box.top = static_cast<std::int16_t>(pageTop(g.layout));
+        }
+        buildRuleGrid(g, parent, box, static_cast<print::Color>(g.penColour),
+                      printables::kScreenPixelsPerInch);
+    }
+
     // ---- after the last record ----
 
     void fillHeaderLabels() {
@@ -422,6 +512,29 @@ public:
                 }
             }
         }
+    }
+
+    // The design-2 flags of the oldest format come from the objects present.
+    void finishLegacyDesigns() {
+        TFrmQr0& f = form_;
+        auto holds = [](const TQRContainer& c, auto test) {
+            return std::any_of(c.Children().begin(), c.Children().end(), [&](const TComponent* o) {
+                const std::string& n = o->Name();
+                return n.size() > 4 && test(n[3], n[4]);
+            });
+        };
+        const bool header = holds(f.QRBand1, [](char, char d) { return d == '2'; }) ||
+                            holds(f.QR0, [](char b, char d) { return b == '1' && d == '2'; });
+        const bool detail = holds(f.QRBand2, [](char b, char d) { return b == '2' && d == '2'; }) ||
+                            holds(f.QR0, [](char b, char d) { return b == '2' && d == '2'; });
+        const bool footer = holds(f.QRBand2, [](char b, char d) { return b == '3' && d == '2'; }) ||
+                            holds(f.QR0, [](char b, char d) { return b == '3' && d == '2'; });
+        f.OwnDesignFlags = {};
+        f.OwnDesignFlags[kPageHeaderSlot][2] = header;
+        f.OwnDesignFlags[kDetailSlot][2] = detail;
+        f.OwnDesignFlags[kPageFooterSlot][2] = footer;
+        f.HasLaterPageObjects = header || detail || footer;
+        FinishLegacyPageDesigns(f);
     }
 
     print::Canvas& formCanvas() {
@@ -479,6 +592,9 @@ public:
         }
     }
 
+    // Every record of a layout file of either format into the form; `legacy` for the 193-byte records.
+    void read(const std::vector<std::string>& records, bool legacy, int designDpi);
+
     TFrmQr0& form_;
     std::string fileName_;
     printables::TZEMeisaiGridEx* lastGrid_ = nullptr;
@@ -516,327 +632,160 @@ void TFrmQr0::FormDestroy() {
     }
 }
 
-void TFrmQr0::LoadLayout(const std::string& fileName, int /*designDpi*/) {
-    const std::vector<std::string> records = le::readLayoutRecords(fileName, le::kFullRecordSize);
-    DateFormat = "yy/mm/dd";
-    YearFormat = "mm/dd";
-    LayoutReading reading(*this, fileName);
-    std::int16_t version = 500;
+void LayoutReading::read(const std::vector<std::string>& records, bool legacy, int designDpi) {
+    TFrmQr0& f = form_;
+    if (legacy) {
+        // This format stores no date style: the formats stay empty, which prints the short date form.
+        f.DateFormat.clear();
+        f.YearFormat.clear();
+    } else {
+        f.DateFormat = "yy/mm/dd";
+        f.YearFormat = "mm/dd";
+    }
+    // A file of the newer formats without header record has the current layouts.
+    std::int16_t version = legacy ? 0 : 500;
+    long double firstFooterTop = 0;
+    long double laterFooterTop = 0;
 
     // Where a page-level object of the detail band starts on the page.
     auto pageTop = [&](int design) {
-        return RoundHalfAway(QR0.Page.TopMargin + reading.pageHeaderHeight(design) +
-                             reading.columnHeaderHeight(design));
+        return RoundHalfAway(f.QR0.Page.TopMargin + pageHeaderHeight(design) + columnHeaderHeight(design));
     };
 
     for (const std::string& bytes : records) {
         const le::Record r(bytes.data(), bytes.size());
-        switch (le::recordKind(bytes)) {
-            case le::kHeaderRecord: {
-                const le::PageHeader h = le::decodePageHeader(r);
-                version = h.version;
-                ReadPageHeader(*this, h);
-                if (h.leftMargin != 0) {
-                    QR0.Page.LeftMargin = h.leftMargin;
+        const std::uint8_t kind = le::recordKind(bytes);
+        switch (kind) {
+            case le::kHeaderRecord:
+                if (legacy) {
+                    const le::LegacyHeader h = le::decodeLegacyHeader(r);
+                    version = h.version;
+                    readLegacyHeader(h, firstFooterTop, laterFooterTop);
+                } else {
+                    const le::PageHeader h = le::decodePageHeader(r);
+                    version = h.version;
+                    readPageHeader(h);
                 }
-                QR0.Page.TopMargin = h.topMargin;
-                QR0.Page.RightMargin = h.rightMargin;
-                QR0.Page.BottomMargin = h.bottomMargin;
-                QRBand2.Height = BandHeights[kDetailSlot][1];
-                QRBand1.Height = BandHeights[kPageHeaderSlot][1] + BandHeights[kColumnHeaderSlot][1];
-                reading.matchPaper(h.paper, h.customWidth, h.customHeight);
                 break;
-            }
             case le::kEstimateTextRecord:
             case le::kInvoiceTextRecord:
             case le::kOtherTextRecord: {
-                const int kind = le::recordKind(bytes);
                 const le::TextLines t = le::decodeTextLines(r);
-                if (ReportKind != 4 && ReportKind != 6 && CurrentPrintTitle == kind) {
-                    reading.titleTexts = t.lines;
+                // The oldest format prints its titles on every report kind and has no repeat mark.
+                if ((legacy || (f.ReportKind != 4 && f.ReportKind != 6)) && f.CurrentPrintTitle == kind) {
+                    titleTexts = t.lines;
                 }
-                if (kind == le::kEstimateTextRecord) {
-                    RepString = t.repeatText;
+                if (!legacy && kind == le::kEstimateTextRecord) {
+                    f.RepString = t.repeatText;
                 }
                 break;
             }
+            case le::kRunningTotalRecord:
+                if (legacy) {
+                    f.RuiKu = static_cast<std::uint8_t>(bytes[1]);
+                }
+                break;
             case le::kShapeRecord:
-                for (const le::Shape& s : le::decodeShapes(r)) {
-                    if (LayoutReading::valid(s.band, s.layout)) {
-                        reading.buildShape(s, reading.bandOf(s.band),
-                                           reading.shifted(s.band, s.layout, s.box));
+                for (const le::Shape& s : le::readShapes(r)) {
+                    if (valid(s.band, s.layout)) {
+                        buildShape(s, bandOf(s.band), shifted(s.band, s.layout, s.box));
                     }
-                    ++reading.runningNumber;
+                    ++runningNumber;
                 }
                 break;
             case le::kPictureRecord:
-                for (const le::Picture& p : le::decodePictures(r)) {
-                    if (LayoutReading::valid(p.band, p.layout)) {
-                        const bool item = p.name.size() == 8 && p.name.starts_with("KPr") &&
-                                          p.name.compare(5, 3, "293") == 0;
-                        const std::string name =
-                            item ? "I" + p.name.substr(1) : reading.runningName("IPr", p.band, p.layout);
-                        TQRImage& image = reading.buildPicture(name, reading.bandOf(p.band),
-                                                               reading.shifted(p.band, p.layout, p.box),
-                                                               p.autoSize != 0, p.stretch != 0);
-                        if (!item) {
-                            reading.loadPicture(image, pictureFileName(p.name));
-                        }
-                        giveBlankBitmap(image);
-                        reading.addZ(p.band, p.z, name);
+                for (const le::Picture& p : le::readPictures(r)) {
+                    if (valid(p.band, p.layout)) {
+                        buildPictureOf(p);
                     }
-                    ++reading.runningNumber;
+                    ++runningNumber;
                 }
                 break;
             case le::kFreeTextRecord: {
-                const le::FreeText t = le::decodeFreeText(r);
-                if (LayoutReading::valid(t.band, t.layout)) {
-                    reading.buildFreeText(t, reading.bandOf(t.band), reading.shifted(t.band, t.layout, t.box),
-                                          true);
+                const le::FreeText t = le::readFreeText(r);
+                if (valid(t.band, t.layout)) {
+                    buildFreeText(t, bandOf(t.band), shifted(t.band, t.layout, t.box));
                 }
-                ++reading.runningNumber;
+                ++runningNumber;
                 break;
             }
             case le::kPrintItemRecord:
-                for (const le::PrintItem& p : le::decodePrintItems(r)) {
-                    if (LayoutReading::valid(p.band, p.layout) && p.item >= 0 && p.item <= 999) {
-                        const LayoutReading::ItemFlags flags{p.autoSize != 0, p.yen != 0, p.thousands != 0,
-                                                             p.spacing, p.wrap == 1 || p.wrap > 2};
-                        reading.buildPrintItem(p, p.linkedColumn, reading.bandOf(p.band),
-                                               reading.shifted(p.band, p.layout, p.box), flags, true);
+                for (const le::PrintItem& p : le::readPrintItems(r)) {
+                    if (!valid(p.band, p.layout) || p.item < 0 || p.item > 999) {
+                        continue;
                     }
+                    ItemFlags flags{p.autoSize != 0, p.yen != 0, p.thousands != 0, p.spacing,
+                                    p.wrap == 1 || p.wrap > 2};
+                    if (legacy && version < 200) {
+                        // Files before version 200 store no number flags: the item decides them.
+                        flags = {};
+                        flags.yen = IsAmountItem(p.item);
+                        flags.kanma = IsNumericItem(p.item);
+                    }
+                    buildPrintItem(p, p.linkedColumn, bandOf(p.band), shifted(p.band, p.layout, p.box),
+                                   flags);
                 }
                 break;
             case le::kRuleGridRecord:
-                for (const le::RuleGrid& g : le::decodeRuleGrids(r)) {
-                    if (LayoutReading::valid(g.band, g.layout)) {
-                        le::Box box = reading.shifted(g.band, g.layout, g.box);
-                        TQRContainer* parent = reading.bandOf(g.band);
-                        if (ReportKind == 1 && g.band == 2) {
-                            parent = &QR0;
-                            box.left =
-                                static_cast<std::int16_t>(RoundHalfAway(box.left + QR0.Page.LeftMargin));
-                            box.top = static_cast<std::int16_t>(pageTop(g.layout));
-                        }
-                        reading.buildRuleGrid(g, parent, box, static_cast<print::Color>(g.penColour),
-                                              printables::kScreenPixelsPerInch);
+                for (const le::RuleGrid& g : le::readRuleGrids(r)) {
+                    if (valid(g.band, g.layout)) {
+                        buildRuleGridOf(g, legacy, version, designDpi, pageTop, firstFooterTop,
+                                        laterFooterTop);
                     }
-                    ++reading.runningNumber;
+                    ++runningNumber;
                 }
                 break;
             case le::kDetailGridRecord:
+                if (legacy) {
+                    break;
+                }
                 if (bytes[1] == le::kGridFramePart) {
-                    reading.buildDetailGrid(le::decodeDetailGrid(r, version).frame, pageTop);
+                    buildDetailGrid(le::decodeDetailGrid(r, version).frame, pageTop);
                 } else if (bytes[1] == le::kGridColumnsPart) {
-                    reading.setColumnWidths(le::decodeGridColumns(r));
+                    setColumnWidths(le::decodeGridColumns(r));
                 }
                 break;
             case le::kTakeOffGridRecord:
-                ++reading.runningNumber;
+                if (!legacy) {
+                    ++runningNumber;
+                }
                 break;
             case le::kExtraDesignRecord:
-                ReadExtraDesigns(*this, le::decodeExtraDesigns(r));
+                if (!legacy) {
+                    ReadExtraDesigns(f, le::decodeExtraDesigns(r));
+                }
                 break;
             default:
                 break;
         }
     }
 
-    reading.fillHeaderLabels();
-    reading.sizePictureItems();
-    reading.applyZOrder();
-    HasLaterPageObjects = false;
-    for (int i = 0; i < ComponentCount(); ++i) {
-        const std::string& name = Components(i).Name();
-        if (name.size() > 4 && name[4] == '2' && name[3] >= '1' && name[3] <= '4') {
-            HasLaterPageObjects = true;
+    fillHeaderLabels();
+    if (legacy) {
+        applyZOrder();
+        finishLegacyDesigns();
+    } else {
+        sizePictureItems();
+        applyZOrder();
+        f.HasLaterPageObjects = false;
+        for (int i = 0; i < f.ComponentCount(); ++i) {
+            const std::string& name = f.Components(i).Name();
+            if (name.size() > 4 && name[4] == '2' && name[3] >= '1' && name[3] <= '4') {
+                f.HasLaterPageObjects = true;
+            }
         }
+        FinishPageDesigns(f);
     }
-    FinishPageDesigns(*this);
+}
+
+void TFrmQr0::LoadLayout(const std::string& fileName, int designDpi) {
+    const std::vector<std::string> records = le::readLayoutRecords(fileName, le::kFullRecordSize);
+    LayoutReading(*this, fileName).read(records, false, designDpi);
 }
 
 void TFrmQr0::LoadLegacyLayout(const std::string& fileName, int designDpi) {
     const std::vector<std::string> records = le::readLayoutRecords(fileName, le::kLegacyRecordSize);
-    // This format stores no date style: the formats stay empty, which prints the short date form.
-    DateFormat.clear();
-    YearFormat.clear();
-    LayoutReading reading(*this, fileName);
-    std::int16_t version = 0;
-    long double firstFooterTop = 0;
-    long double laterFooterTop = 0;
-    // Objects of the column-header band, which this format never writes, lie in the page header as
-    // they do in the newer formats.
-
-    for (const std::string& bytes : records) {
-        const le::Record r(bytes.data(), bytes.size());
-        switch (le::recordKind(bytes)) {
-            case le::kHeaderRecord: {
-                const le::LegacyHeader h = le::decodeLegacyHeader(r);
-                version = h.version;
-                ReportKind = ReportKindFromChar(h.reportKind);
-                const std::int16_t left = tenthsOfMM(h.leftMargin);
-                if (left != 0) {
-                    QR0.Page.LeftMargin = left;
-                }
-                QR0.Page.TopMargin = tenthsOfMM(h.topMargin);
-                PrintStartPage = h.printStartPage;
-                FirstPageNumber = h.firstPageNumber;
-                PageNumberStyle = h.pageNumberStyle;
-                SetReportOptions(*this, h.options);
-                DetailRows[1] = h.rowsPerPage[0];
-                DetailRows[2] = h.rowsPerPage[1];
-                FirstPageWithoutRows = h.rowsPerPage[0] == 0;
-                const std::int16_t rowHeight = tenthsOfMM(h.detailHeight);
-                QRBand2.Height = rowHeight;
-                DetailRowHeight = rowHeight;
-                QRBand1.Height = tenthsOfMM(h.headerHeight[0]);
-                for (int d = 1; d <= 2; ++d) {
-                    BandHeights[kDetailSlot][d] = rowHeight;
-                    BandHeights[kPageHeaderSlot][d] = tenthsOfMM(h.headerHeight[d - 1]);
-                    BandHeights[kColumnHeaderSlot][d] = 0;
-                    BandHeights[kPageFooterSlot][d] = h.version > 200 ? h.footerHeight : 0;
-                }
-                const int top = RoundHalfAway(QR0.Page.TopMargin);
-                firstFooterTop =
-                    top + RoundHalfAway(QRBand1.Height) + static_cast<long double>(DetailRows[1]) * rowHeight;
-                laterFooterTop = top + BandHeights[kPageHeaderSlot][2] +
-                                 static_cast<long double>(DetailRows[2]) * rowHeight;
-                HeaderTexts = h.headerTexts;
-                TitleMode = h.titleMode == 0 ? '1' : h.titleMode;
-                TitleText = h.titleText;
-                reading.matchPaper(h.paper, static_cast<double>(tenthsOfMM(h.customWidth)),
-                                   static_cast<double>(tenthsOfMM(h.customHeight)));
-                break;
-            }
-            case le::kEstimateTextRecord:
-            case le::kInvoiceTextRecord:
-            case le::kOtherTextRecord:
-                if (CurrentPrintTitle == static_cast<int>(le::recordKind(bytes))) {
-                    reading.titleTexts = le::decodeTextLines(r).lines;
-                }
-                break;
-            case le::kRunningTotalRecord:
-                RuiKu = static_cast<std::uint8_t>(bytes[1]);
-                break;
-            case le::kShapeRecord:
-                for (const le::LegacyShape& ls : le::decodeLegacyShapes(r)) {
-                    if (LayoutReading::valid(ls.band, ls.layout)) {
-                        const le::Shape s{ls.band,       ls.layout,    {},          ls.brushColour,
-                                          ls.brushStyle, ls.penColour, ls.penStyle, ls.penWidth,
-                                          ls.shape,      ls.z};
-                        reading.buildShape(s, reading.bandOf(s.band),
-                                           reading.shifted(s.band, s.layout, boxOfMM(ls.box)));
-                    }
-                    ++reading.runningNumber;
-                }
-                break;
-            case le::kPictureRecord:
-                for (const le::LegacyPicture& p : le::decodeLegacyPictures(r)) {
-                    if (LayoutReading::valid(p.band, p.layout)) {
-                        const std::string name = reading.runningName("IPr", p.band, p.layout);
-                        TQRImage& image = reading.buildPicture(
-                            name, reading.bandOf(p.band), reading.shifted(p.band, p.layout, boxOfMM(p.box)),
-                            p.autoSize != 0, p.stretch != 0);
-                        reading.loadPicture(image, p.name + ".bmp");
-                        giveBlankBitmap(image);
-                        reading.addZ(p.band, p.z, name);
-                    }
-                    ++reading.runningNumber;
-                }
-                break;
-            case le::kFreeTextRecord: {
-                const le::LegacyFreeText lt = le::decodeLegacyFreeText(r);
-                if (LayoutReading::valid(lt.band, lt.layout)) {
-                    le::FreeText t;
-                    t.band = lt.band;
-                    t.layout = lt.layout;
-                    t.text = lt.text;
-                    t.alignment = lt.alignment;
-                    t.fontName = lt.fontName;
-                    t.fontSize = lt.fontSize;
-                    t.fontStyle = lt.fontStyle;
-                    t.z = lt.z;
-                    reading.buildFreeText(t, reading.bandOf(t.band),
-                                          reading.shifted(t.band, t.layout, boxOfMM(lt.box)), false);
-                }
-                ++reading.runningNumber;
-                break;
-            }
-            case le::kPrintItemRecord:
-                for (const le::LegacyPrintItem& lp : le::decodeLegacyPrintItems(r)) {
-                    if (!LayoutReading::valid(lp.band, lp.layout)) {
-                        continue;
-                    }
-                    le::PrintItem p;
-                    p.band = lp.band;
-                    p.layout = lp.layout;
-                    p.item = lp.item;
-                    p.alignment = lp.alignment;
-                    p.fontName = lp.fontName;
-                    p.fontSize = lp.fontSize;
-                    p.fontStyle = lp.fontStyle;
-                    p.z = lp.z;
-                    LayoutReading::ItemFlags flags;
-                    if (version < 200) {
-                        flags.yen = IsAmountItem(lp.item);
-                        flags.kanma = IsNumericItem(lp.item);
-                    } else {
-                        flags = {lp.autoSize != 0, lp.yen != 0, lp.thousands != 0, lp.spacing, lp.wrap != 0};
-                    }
-                    reading.buildPrintItem(p, 0, reading.bandOf(p.band),
-                                           reading.shifted(p.band, p.layout, boxOfMM(lp.box)), flags, false);
-                }
-                break;
-            case le::kRuleGridRecord:
-                for (const le::LegacyRuleGrid& lg : le::decodeLegacyRuleGrids(r)) {
-                    if (LayoutReading::valid(lg.band, lg.layout)) {
-                        le::RuleGrid g;
-                        g.band = lg.band;
-                        g.layout = lg.layout;
-                        g.brushColour = lg.brushColour;
-                        g.brushStyle = lg.brushStyle;
-                        g.pens = lg.pens;
-                        g.colCount = lg.colCount;
-                        g.rowCount = lg.rowCount;
-                        g.z = lg.z;
-                        g.borders = lg.borders;
-                        le::Box box = reading.shifted(g.band, g.layout, boxOfMM(lg.box));
-                        const int borderDpi = version < 202 ? designDpi : printables::kScreenPixelsPerInch;
-                        if (ReportKind != 1) {
-                            reading.buildRuleGrid(g, reading.bandOf(g.band), box, print::kBlack, borderDpi);
-                        } else {
-                            reading.buildPageRuleGrid(g, box, borderDpi, firstFooterTop, laterFooterTop);
-                        }
-                    }
-                    ++reading.runningNumber;
-                }
-                break;
-            default:
-                break;
-        }
-    }
-
-    reading.fillHeaderLabels();
-    reading.applyZOrder();
-    // The design-2 flags come from the objects present.
-    auto holds = [](const TQRContainer& c, auto test) {
-        return std::any_of(c.Children().begin(), c.Children().end(), [&](const TComponent* o) {
-            const std::string& n = o->Name();
-            return n.size() > 4 && test(n[3], n[4]);
-        });
-    };
-    const bool header = holds(QRBand1, [](char, char d) { return d == '2'; }) ||
-                        holds(QR0, [](char b, char d) { return b == '1' && d == '2'; });
-    const bool detail = holds(QRBand2, [](char b, char d) { return b == '2' && d == '2'; }) ||
-                        holds(QR0, [](char b, char d) { return b == '2' && d == '2'; });
-    const bool footer = holds(QRBand2, [](char b, char d) { return b == '3' && d == '2'; }) ||
-                        holds(QR0, [](char b, char d) { return b == '3' && d == '2'; });
-    OwnDesignFlags = {};
-    OwnDesignFlags[kPageHeaderSlot][2] = header;
-    OwnDesignFlags[kDetailSlot][2] = detail;
-    OwnDesignFlags[kPageFooterSlot][2] = footer;
-    HasLaterPageObjects = header || detail || footer;
-    FinishLegacyPageDesigns(*this);
+    LayoutReading(*this, fileName).read(records, true, designDpi);
 }
 
 }  // namespace printing

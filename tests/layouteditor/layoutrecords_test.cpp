@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/support/layoutbytes.h"
 #include "tests/support/tempdir.h"
@@ -495,6 +497,95 @@ TEST(LayoutRecords, DecodingARecordOfTheWrongSizeNeverReadsPastIt) {
     const std::string shortRecord(100, '\x01');
     EXPECT_THROW(decodePageHeader(rec(shortRecord)), std::out_of_range);
     EXPECT_THROW(decodeShapes(rec(shortRecord)), std::out_of_range);
+}
+
+// The oldest format's objects read as the newer formats': lengths to tenths, the implied ".bmp",
+// the colours that format does not store, the wrap flag as 0 or 1.
+TEST(LegacyObjectsAsCurrent, ReadThroughTheNewerTypes) {
+    LayoutRecordBytes shapes(kLegacyRecordSize, kShapeRecord);
+    shapes.u8(1, 2).u8(7, 1).f32(13, 12.35f).f32(37, -0.05f).f32(61, 25.4f).f32(85, 1e9f);
+    shapes.i32(109, 0x123456).u8(133, 3).i32(139, 0xFF).u8(163, 2).u8(169, 4).u8(175, 5).i16(181, 40000);
+    const std::vector<Shape> s = readShapes(Record(shapes.bytes().data(), shapes.bytes().size()));
+    ASSERT_EQ(s.size(), 1u);
+    EXPECT_EQ(s[0], (Shape{2, 1, {124, -1, 254, 32767}, 0x123456, 3, 0xFF, 2, 4, 5, 40000}));
+
+    LayoutRecordBytes pictures(kLegacyRecordSize, kPictureRecord);
+    pictures.u8(1, 1).u8(4, 2).f32(7, 1.0f).f32(19, 2.0f).f32(31, 3.0f).f32(43, 4.0f).str(55, "logo");
+    const std::vector<Picture> p = readPictures(Record(pictures.bytes().data(), pictures.bytes().size()));
+    ASSERT_EQ(p.size(), 1u);
+    EXPECT_EQ(p[0].name, "logo.bmp");
+    EXPECT_EQ(p[0].box, (Box{10, 20, 30, 40}));
+
+    LegacyFreeText text;
+    text.band = 3;
+    text.box = {1.0f, 2.0f, 3.0f, 4.0f};
+    text.text = "御見積";
+    text.autoSize = 1;
+    const FreeText t = currentOf(text);
+    EXPECT_EQ(t.box, (Box{10, 20, 30, 40}));
+    EXPECT_EQ(t.text, "御見積");
+    EXPECT_EQ(t.autoSize, 1);
+    EXPECT_EQ(static_cast<std::uint32_t>(t.fontColour), 0x80000008u);  // the window-text colour
+    EXPECT_EQ(t.gridText, 0);
+
+    for (const auto& [stored, wrap] : std::vector<std::pair<int, int>>{{0, 0}, {1, 1}, {2, 1}, {255, 1}}) {
+        LegacyPrintItem item;
+        item.wrap = static_cast<std::uint8_t>(stored);
+        item.item = 29;
+        item.spacing = -3;
+        const PrintItem i = currentOf(item);
+        EXPECT_EQ(i.wrap, wrap) << stored;
+        EXPECT_EQ(i.item, 29);
+        EXPECT_EQ(i.spacing, -3);
+        EXPECT_EQ(i.fontColour, 0);
+        EXPECT_EQ(i.linkedColumn, 0);
+    }
+
+    LegacyRuleGrid grid;
+    grid.colCount = 3;
+    grid.borders = {40, 80};
+    grid.box = {0.04f, 0.05f, 100.0f, 0.0f};
+    const RuleGrid g = currentOf(grid);
+    EXPECT_EQ(g.borders, (std::vector<std::int32_t>{40, 80}));
+    EXPECT_EQ(g.box, (Box{0, 1, 1000, 0}));
+    EXPECT_EQ(g.penColour, 0);
+
+    // Records of the newer formats read as they decode.
+    std::string modern(kFullRecordSize, '\0');
+    const std::vector<Shape> one{{1, 2, {1, 2, 3, 4}, 5, 1, 6, 2, 3, 1, 9}};
+    encodeShapes(one, RecordOut(modern.data(), modern.size()));
+    EXPECT_EQ(readShapes(Record(modern.data(), modern.size())), one);
+}
+
+TEST(LayoutFileHead, FirstRecordOfEitherSize) {
+    TempDir dir;
+    auto write = [&](const std::string& name, const std::string& bytes) {
+        const std::string path = (dir / name).string();
+        writeBytes(path, bytes);
+        return path;
+    };
+    LayoutRecordBytes modern(kFullRecordSize, kHeaderRecord);
+    modern.i16(1, 500).u8(3, '3').i16(4, 10).i16(6, 0xFFFF).i16(8, 1825);
+    const auto m = ReadLayoutFileHead(write("a.rp5", modern.bytes() + std::string(10, 'x')), false);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->reportKind, '3');
+    EXPECT_EQ(m->paper, 10);
+    EXPECT_DOUBLE_EQ(m->customWidth, 6553.5);  // an unsigned number of tenths
+    EXPECT_DOUBLE_EQ(m->customHeight, 182.5);
+    EXPECT_EQ(m->version, 500);
+
+    LayoutRecordBytes legacy(kLegacyRecordSize, kHeaderRecord);
+    legacy.i16(1, 10).f32(3, 200.5f).f32(7, 300.25f).u8(138, '1').i16(139, -1);
+    const auto l = ReadLayoutFileHead(write("a.mrp", legacy.bytes()), true);
+    ASSERT_TRUE(l);
+    EXPECT_EQ(l->reportKind, '1');
+    EXPECT_DOUBLE_EQ(l->customWidth, 200.5);
+    EXPECT_DOUBLE_EQ(l->customHeight, 300.25);
+    EXPECT_EQ(l->version, 0xFFFF);
+
+    EXPECT_FALSE(ReadLayoutFileHead(write("short.rp5", std::string(224, '\0')), false));
+    EXPECT_FALSE(ReadLayoutFileHead(write("short.mrp", std::string(192, '\0')), true));
+    EXPECT_FALSE(ReadLayoutFileHead((dir / "none.rp5").string(), false));
 }
 
 }  // namespace
