@@ -5,6 +5,7 @@
 #include <cctype>
 #include <filesystem>
 #include <memory>
+#include <set>
 
 #include "core/schema.h"
 #include "docfiles/mi6rows.h"
@@ -305,7 +306,19 @@ void writeOlder(const OlderLayout& layout, const std::string& path, const WorkTa
     writeLines(out, layout, *header, *lines, level);
     writeItems(out, layout, tables, key);
     if (layout.format == OlderFormat::Mi5) {
-        WriteStoredGridRecords(out, tables, key);
+        std::vector<GridColumn> columns = StoredGridColumns(tables, key);
+        // The window's columns of a display pattern that has no stored rows (a grid showing its
+        // designed columns) follow the stored ones.
+        std::set<int> stored;
+        for (const GridColumn& c : columns) {
+            stored.insert(c.pattern);
+        }
+        for (const GridColumn& c : gridColumns) {
+            if (!stored.contains(c.pattern)) {
+                columns.push_back(c);
+            }
+        }
+        WriteGridRecords(out, columns);
     } else {
         writeLiveGrid(out, layout, gridColumns);
     }
@@ -478,8 +491,8 @@ int olderWriteLevel(OlderFormat format, std::string_view path) {
 }
 
 void WriteMi5File(const std::string& path, const WorkTables& tables, std::string_view key,
-                  const std::string& repDir) {
-    writeOlder(olderLayout(OlderFormat::Mi5), path, tables, key, {}, repDir);
+                  const std::string& repDir, std::span<const GridColumn> gridColumns) {
+    writeOlder(olderLayout(OlderFormat::Mi5), path, tables, key, gridColumns, repDir);
 }
 
 void WriteMi4File(const std::string& path, const WorkTables& tables, std::string_view key,

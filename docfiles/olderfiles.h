@@ -45,10 +45,11 @@ int olderWriteLevel(OlderFormat format, std::string_view path);
 void zeroPriceWords(FieldValues& row, std::span<const RecordField> fields);
 
 // Writes the estimate `key` as a version-5 file: the grid layouts from the stored layout rows,
-// the selected report layouts from `repDir`. Written beside `path` and renamed over it when
-// complete. Throws FileError, ConversionError, db::Error.
+// then the columns of `gridColumns` whose display pattern has no stored rows; the selected report
+// layouts from `repDir`. Written beside `path` and renamed over it when complete. Throws
+// FileError, ConversionError, db::Error.
 void WriteMi5File(const std::string& path, const WorkTables& tables, std::string_view key,
-                  const std::string& repDir);
+                  const std::string& repDir, std::span<const GridColumn> gridColumns = {});
 // The same as a version-4 file; the grid layout records come from `gridColumns`, the columns of
 // the window's detail grid in display order.
 void WriteMi4File(const std::string& path, const WorkTables& tables, std::string_view key,

@@ -174,7 +174,7 @@ void WriteGridRecords(RecordSink& out, std::span<const GridColumn> columns) {
     }
 }
 
-void WriteStoredGridRecords(RecordSink& out, const WorkTables& tables, std::string_view key) {
+std::vector<GridColumn> StoredGridColumns(const WorkTables& tables, std::string_view key) {
     auto grid = openTable(tables, core::tablefile::M7Grid);
     rangeToKey(*grid, std::string(key));
     auto required = [&grid](const char* name) {
@@ -194,7 +194,11 @@ void WriteStoredGridRecords(RecordSink& out, const WorkTables& tables, std::stri
         col.titleAlign = required("fTAlign").asInteger();
         columns.push_back(std::move(col));
     }
-    WriteGridRecords(out, columns);
+    return columns;
+}
+
+void WriteStoredGridRecords(RecordSink& out, const WorkTables& tables, std::string_view key) {
+    WriteGridRecords(out, StoredGridColumns(tables, key));
 }
 
 bool WriteReportFileChunks(RecordSink& out, const std::string& filePath) {

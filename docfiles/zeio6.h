@@ -96,7 +96,9 @@ void WriteLineRecords(RecordSink& out, db::Table& header, db::Table& lines, cons
                       bool attachments);
 void WriteItemRecords(RecordSink& out, db::Table& header, db::Table& items);
 void WriteMemoRecords(RecordSink& out, const WorkTables& tables, std::string_view key);
-// Grid-layout records of the estimate's stored layout rows ("M7Grid.DB"), in key order.
+// The estimate's stored layout rows ("M7Grid.DB") as columns, in key order.
+std::vector<GridColumn> StoredGridColumns(const WorkTables& tables, std::string_view key);
+// Grid-layout records of the estimate's stored layout rows, in key order.
 void WriteStoredGridRecords(RecordSink& out, const WorkTables& tables, std::string_view key);
 // Grid-layout records of the given columns, 17 per record.
 void WriteGridRecords(RecordSink& out, std::span<const GridColumn> columns);

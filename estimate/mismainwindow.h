@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "docfiles/mi6record.h"
 #include "estimate/misdocument.h"
 #include "printing/printrange.h"
 
@@ -84,6 +85,9 @@ public:
     // TFrmMain.StoreGridLayout and TFrmMain.LoadGridLayout on the current estimate window.
     virtual void StoreGridLayout(int /*pattern*/) {}
     virtual void LoadGridLayout(int /*pattern*/) {}
+    // The designed default columns of a display pattern, for a detail grid without columns of
+    // its own that is written to an older file.
+    virtual std::vector<docfiles::GridColumn> designedGridColumns(int /*pattern*/) const { return {}; }
     // TFrmMain.ImportGridPatternFile with the work folder's pattern file of display pattern
     // `pattern` (found without regard to case) for the current estimate window. A file that
     // cannot be read throws and leaves the stored rows as they were.

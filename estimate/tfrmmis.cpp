@@ -974,7 +974,12 @@ void TFrmMis::N11Click() {
             ui::messageBox(kItemNumberWarning, ui::MessageKind::Warning);
         }
     }
-    const std::vector<docfiles::GridColumn> columns = liveGridColumns();
+    std::vector<docfiles::GridColumn> columns = liveGridColumns();
+    // A grid without columns of its own shows one column per field; the file gets the designed
+    // columns of the pattern instead, as a new estimate would show them.
+    if (columns.empty()) {
+        columns = main_.designedGridColumns(GridPatternNo());
+    }
     docfiles::TFrmCvt1 dialog({workTables(), key(), columns, repDir()}, this);
     const std::filesystem::path stored(TblKen.field("fPass").asString());
     dialog.SaveDialog1FileName = stored.filename().string();

@@ -17,10 +17,6 @@ constexpr double kSealStep = 36;
 // WriteNameSpecCells: the last column and the column offset of each layout of CbPaper.
 constexpr int kHeadingLastColumn[kExcelLayoutCount] = {10, 10, 9, 8, 8, 9, 11, 9};
 
-std::string moneyText(std::string_view pattern, core::Money value) {
-    return ExcelNumberText(pattern, value.toReal());
-}
-
 void setFontSizes(sheet::Worksheet& ws, const std::vector<ExcelFontRange>& ranges) {
     for (const ExcelFontRange& f : ranges) {
         ws.formatRange(f.range, [&f](sheet::Style& s) { s.fontSize = f.size; });
@@ -382,7 +378,8 @@ void ExcelSheetFrame::WritePage(sheet::Worksheet& ws, const PlannedPage& page,
     if (page.carryInRow) {
         ws.setText(*page.carryInRow, d.footLabelCol, o.zenyo);
         ws.style(*page.carryInRow, d.footLabelCol).hAlign = sheet::HAlign::Center;
-        ws.setText(*page.carryInRow, d.amountCol, moneyText(kAmountPattern, page.carryIn));
+        PutNumberCell(ws, *page.carryInRow, d.amountCol,
+                      ExcelNumberCellOf(kAmountPattern, page.carryIn.toReal()));
     }
     for (const auto& [index, row] : page.lines) {
         WriteLine(ws, row, lines[index]);
@@ -399,7 +396,7 @@ void ExcelSheetFrame::WritePage(sheet::Worksheet& ws, const PlannedPage& page,
     }
     ws.setText(foot, d.footLabelCol, label);
     ws.style(foot, d.footLabelCol).hAlign = sheet::HAlign::Center;
-    ws.setText(foot, d.amountCol, moneyText(kAmountPattern, page.footTotal));
+    PutNumberCell(ws, foot, d.amountCol, ExcelNumberCellOf(kAmountPattern, page.footTotal.toReal()));
     if (d.footLabelFontSize > 0) {
         ws.style(foot, d.footLabelCol).fontSize = d.footLabelFontSize;
     }
@@ -464,20 +461,24 @@ void ExcelSheetFrame::WriteLine(sheet::Worksheet& ws, int row, const Line& line)
     if (line.kind >= 8) {
         return;
     }
-    ws.setText(row, d.amountCol, DetailNumberCell(kAmountPattern, line.amount));
+    // A price-word line shows its words in the price and amount cells.
+    const bool words = line.kind == 7;
+    if (words) {
+        ws.setText(row, d.amountCol, line.kinStr);
+    } else {
+        PutNumberCell(ws, row, d.amountCol, DetailNumberCellOf(kAmountPattern, line.amount));
+    }
     if (d.remarksCol > 0) {
         ws.setText(row, d.remarksCol, line.remarks);
     }
     if (line.kind != 4 && line.kind != 5) {
-        ws.setText(row, d.qtyCol, DetailNumberCell(kQuantityPattern, line.quantity));
+        PutNumberCell(ws, row, d.qtyCol, DetailNumberCellOf(kQuantityPattern, line.quantity));
         ws.setText(row, d.unitCol, line.unit);
-        if (!BlankUnitPrice(job_.options.siki, line.quantity, line.unit)) {
-            ws.setText(row, d.priceCol, DetailNumberCell(kPricePattern, line.price));
+        if (words) {
+            ws.setText(row, d.priceCol, line.tanStr);
+        } else if (!BlankUnitPrice(job_.options.siki, line.quantity, line.unit)) {
+            PutNumberCell(ws, row, d.priceCol, DetailNumberCellOf(kPricePattern, line.price));
         }
-    }
-    if (line.kind == 7) {
-        ws.setText(row, d.priceCol, line.tanStr);
-        ws.setText(row, d.amountCol, line.kinStr);
     }
 }
 

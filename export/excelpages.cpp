@@ -37,12 +37,49 @@ std::string ExcelNumberText(std::string_view pattern, double value) {
     return text::formatFloat(pattern, core::Money::fromReal(value).toReal());
 }
 
-std::string DetailNumberCell(std::string_view pattern, std::string_view fieldText) {
+ExcelNumberCell ExcelNumberCellOf(std::string_view pattern, double value) {
+    const std::string shown = ExcelNumberText(pattern, value);
+    std::string digits;
+    std::size_t decimals = 0;
+    bool fraction = false;
+    for (const char c : shown) {
+        if (c == ',') {
+            continue;
+        }
+        if (c == '.') {
+            fraction = true;
+        } else if (fraction) {
+            ++decimals;
+        }
+        digits += c;
+    }
+    ExcelNumberCell cell;
+    cell.number = digits.empty() ? 0.0 : text::parseFloat(digits).value_or(0.0);
+    cell.format = "#,###";
+    if (decimals > 0) {
+        cell.format += "." + std::string(decimals, '0');
+    }
+    return cell;
+}
+
+ExcelNumberCell DetailNumberCellOf(std::string_view pattern, std::string_view fieldText) {
     if (text::trimBlanks(fieldText).empty()) {
         return {};
     }
     const std::optional<double> value = text::parseFloat(fieldText);
-    return value ? ExcelNumberText(pattern, *value) : std::string(fieldText);
+    if (!value) {
+        return {.number = std::nullopt, .format = {}, .text = std::string(fieldText)};
+    }
+    return ExcelNumberCellOf(pattern, *value);
+}
+
+void PutNumberCell(sheet::Worksheet& ws, int row, int col, const ExcelNumberCell& cell) {
+    if (!cell.number) {
+        ws.setText(row, col, cell.text);
+        return;
+    }
+    ws.setNumber(row, col, *cell.number);
+    ws.style(row, col).numberFormat = cell.format;
 }
 
 int FitPrintScale(const sheet::Worksheet& ws) {

@@ -21,9 +21,19 @@ inline constexpr std::string_view kQuantityPattern = ",#.###";
 inline constexpr std::string_view kPricePattern = ",#.#";
 std::string ExcelNumberText(std::string_view pattern, double value);
 
-// A quantity, price or amount field of a line as its cell shows it: the number text of a number,
-// a text that is no number as it stands, the empty text for an empty field.
-std::string DetailNumberCell(std::string_view pattern, std::string_view fieldText);
+// A detail number as a cell holds it: a number is stored as the value its text shows (rounded to
+// the pattern's decimals) with a number format that shows it as that text ("#,###" and one "0"
+// per decimal the text has; zero shows empty), so a spreadsheet can add the cells up. A field
+// that is no number stays the text it is; an empty field leaves the cell empty.
+struct ExcelNumberCell {
+    std::optional<double> number;
+    std::string format;  // with a number
+    std::string text;    // without one
+};
+ExcelNumberCell ExcelNumberCellOf(std::string_view pattern, double value);
+ExcelNumberCell DetailNumberCellOf(std::string_view pattern, std::string_view fieldText);
+// Writes such a cell; a number gets its format, a text keeps the cell's format.
+void PutNumberCell(sheet::Worksheet& ws, int row, int col, const ExcelNumberCell& cell);
 
 // The print scale (percent) that puts every planned page of the sheet on one sheet of its paper:
 // pages run between the manual breaks to the last row with a cell, a row without a height of its

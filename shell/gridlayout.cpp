@@ -71,6 +71,20 @@ void ImportGridPatternOrDefault(const docfiles::WorkTables& tables, std::string_
     }
 }
 
+std::vector<docfiles::GridColumn> DesignedGridColumns(int pattern) {
+    std::vector<docfiles::GridColumn> out;
+    for (const PatternColumn& c : PatternOfList(DefaultColumnList(pattern), DefaultWidths())) {
+        docfiles::GridColumn g;
+        g.pattern = pattern;
+        g.fieldName = c.field;
+        g.width = c.width;
+        g.readOnly = PatternReadOnly(c.field);
+        g.titleAlign = PatternTitleAlign(c.field);
+        out.push_back(std::move(g));
+    }
+    return out;
+}
+
 void ImportDosGridLayout(const docfiles::WorkTables& tables, std::string_view key, int pattern) {
     const WidthTable widths = DefaultWidths();
     const std::vector<PatternColumn> defaults = PatternOfList(DefaultColumnList(kPatternEstimate), widths);

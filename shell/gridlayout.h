@@ -46,6 +46,11 @@ bool ImportGridPattern(const docfiles::WorkTables& tables, std::string_view key,
 void ImportGridPatternOrDefault(const docfiles::WorkTables& tables, std::string_view key,
                                 std::string_view folder, int pattern);
 
+// The designed default columns of display pattern `pattern`, as a pattern import of them would
+// store them (default widths, read-only flags and title alignments): what an older file written
+// from a detail grid without columns of its own carries.
+std::vector<docfiles::GridColumn> DesignedGridColumns(int pattern);
+
 // The layout of an estimate read from a DOS file, which keeps none: the estimate pattern's default
 // columns from `fGyoNo` to `fBikou` without the tax-inclusive unit price and amount, then `fURL`
 // and `fImage`, at their default widths; stored as the rows of (`key`, `pattern`).

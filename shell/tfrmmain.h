@@ -275,6 +275,7 @@ public:
     bool treeHidden() const override;
     std::string currentFolder() const override { return currentFolder_; }
     std::string repDir() const override;
+    std::vector<docfiles::GridColumn> designedGridColumns(int pattern) const override;
     std::string backupDir() const override;
     std::optional<std::string> chooseSaveAsName(const estimate::SaveAsRequest& request) override;
     void setSaveDialogTag(int tag) override { saveDialogTag_ = tag; }

@@ -809,6 +809,10 @@ std::string TFrmMain::repDir() const {
     return ini.readString("Path", "RepDir");
 }
 
+std::vector<docfiles::GridColumn> TFrmMain::designedGridColumns(int pattern) const {
+    return DesignedGridColumns(pattern);
+}
+
 std::string TFrmMain::backupDir() const {
     return dataModule_.backupFolder ? dataModule_.backupFolder() : std::string();
 }

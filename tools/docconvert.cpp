@@ -416,12 +416,19 @@ void DocumentConverter::fillDefaultGrid() {
                 continue;
             }
         }
-        if (workFolder_.empty()) {
+        const auto file = workFolder_.empty()
+                              ? std::nullopt
+                              : shell::FindPatternFile(os::includeTrailingSeparator(workFolder_), pattern);
+        if (file) {
+            shell::ImportGridPattern(tables(), kStagingKey, *file, pattern);
             continue;
         }
-        if (const auto file = shell::FindPatternFile(os::includeTrailingSeparator(workFolder_), pattern)) {
-            shell::ImportGridPattern(tables(), kStagingKey, *file, pattern);
+        // Without a pattern file the estimate gets the designed columns, as a new one would.
+        std::vector<docfiles::LayoutRow> rows;
+        for (const docfiles::GridColumn& c : shell::DesignedGridColumns(pattern)) {
+            rows.push_back({c.fieldName, c.width, c.readOnly, std::nullopt, std::nullopt, c.titleAlign});
         }
+        docfiles::StoreGridLayoutRows(tables(), kStagingKey, pattern, rows);
     }
 }
 

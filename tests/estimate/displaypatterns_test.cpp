@@ -499,8 +499,8 @@ TEST_F(DisplayPatternTest, TheShippedLayoutPrintsTheEstimateToAPdfFromTheDialog)
     w_->PrintSetup1Click();
 
     ASSERT_TRUE(fs::exists(pdf)) << (asked_.empty() ? std::string() : asked_.back());
-    // The cover and the pages of items 0, 1, 2 and 3 (each with lines).
-    EXPECT_EQ(testsupport::PdfInfoValue(pdf, "Pages"), "5");
+    // The cover with item 0's list, and the pages of items 1, 2 and 3 (each with lines).
+    EXPECT_EQ(testsupport::PdfInfoValue(pdf, "Pages"), "4");
     const std::string text = testsupport::PdfPlainText(pdf);
     for (const char* shown : {"本社改修工事", "内訳明細書", "建築工事", "クロス", "照明器具", "45,000"}) {
         EXPECT_NE(text.find(testsupport::PlainText(shown)), std::string::npos) << shown << "\n" << text;

@@ -18,7 +18,10 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <algorithm>
+#include <cstring>
 #include <deque>
+#include <fstream>
+#include <iterator>
 #include <map>
 
 #include "core/schema.h"
@@ -558,6 +561,72 @@ TEST_F(TFrmMisTest, ConversionWarnsOfItemNumbersAbove199AndStillOpens) {
               "他の見積書に変換するには1～199の工事項目ｺｰﾄﾞを使用してください。");
     EXPECT_EQ(preset, "保存.mi6");
     EXPECT_TRUE(w->action("N15")->isEnabled());
+}
+
+// A detail grid without columns of its own (one column per field) gives the older files the
+// designed columns of its display pattern, read back at the formats' offsets: a version-4 record
+// of 586 bytes (name at 1 + 8c, width at 137 + 2c, read-only at 171 + c, title alignment at
+// 324 + c), a version-5 record of the same size with the pattern byte (pattern at 1 + c, name at
+// 18 + 8c, width at 154 + 2c, read-only at 188 + c, alignment at 341 + c).
+TEST_F(TFrmMisTest, ConvertedFilesOfAGridWithoutColumnsCarryTheDesignedColumns) {
+    TFrmMis* w = openEstimate();
+    main_.designed = {
+        {1, "fGyoNo", 40, false, 0, 0, 2}, {1, "fMei", 210, false, 0, 0, 0}, {1, "fGen", 90, true, 0, 0, 2}};
+    const auto convert = [&](int kind, const std::string& name) {
+        w->showConvertDialog = [&](docfiles::TFrmCvt1& dialog) {
+            dialog.selectKind(kind);
+            dialog.SaveDialog1 = [&](QWidget*, const docfiles::SaveRequest&) {
+                return std::optional(file(name));
+            };
+            EXPECT_TRUE(dialog.Button1Click());
+        };
+        w->action("N11")->trigger();
+        std::ifstream in(file(name), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const auto gridRecords = [](const std::string& bytes) {
+        std::vector<std::string> found;
+        for (std::size_t at = 0; at + 586 <= bytes.size(); at += 586) {
+            if (bytes[at] == 5) {
+                found.push_back(bytes.substr(at, 586));
+            }
+        }
+        return found;
+    };
+    const auto i16 = [](const std::string& r, std::size_t at) {
+        return static_cast<int>(static_cast<std::int16_t>(static_cast<unsigned char>(r[at]) |
+                                                          (static_cast<unsigned char>(r[at + 1]) << 8)));
+    };
+    const auto name = [](const std::string& r, std::size_t at) {
+        return std::string(r.c_str() + at, strnlen(r.c_str() + at, 8));
+    };
+
+    const std::string mi4 = convert(1, "既定.mi4");
+    const std::vector<std::string> v4 = gridRecords(mi4);
+    ASSERT_EQ(v4.size(), 1u) << "the version-4 file carries the designed columns";
+    EXPECT_EQ(name(v4[0], 1), "fGyoNo");
+    EXPECT_EQ(name(v4[0], 9), "fMei");
+    EXPECT_EQ(name(v4[0], 17), "fGen");
+    EXPECT_EQ(name(v4[0], 25), "") << "three columns";
+    EXPECT_EQ(i16(v4[0], 137), 40);
+    EXPECT_EQ(i16(v4[0], 139), 210);
+    EXPECT_EQ(i16(v4[0], 141), 90);
+    EXPECT_EQ(v4[0][173], 1) << "fGen read-only";
+    EXPECT_EQ(v4[0][171], 0);
+    EXPECT_EQ(v4[0][324], 2);
+    EXPECT_EQ(v4[0][325], 0);
+
+    const std::string mi5 = convert(0, "既定.mi5");
+    const std::vector<std::string> v5 = gridRecords(mi5);
+    ASSERT_EQ(v5.size(), 1u) << "no stored rows: the designed columns of the shown pattern";
+    EXPECT_EQ(v5[0][1], 1) << "pattern";
+    EXPECT_EQ(v5[0][3], 1);
+    EXPECT_EQ(name(v5[0], 18), "fGyoNo");
+    EXPECT_EQ(name(v5[0], 34), "fGen");
+    EXPECT_EQ(name(v5[0], 42), "");
+    EXPECT_EQ(i16(v5[0], 156), 210);
+    EXPECT_EQ(v5[0][190], 1);
+    EXPECT_EQ(v5[0][341], 2);
 }
 
 TEST_F(TFrmMisTest, TheMemoIsTheEstimatesOwn) {

@@ -13,6 +13,7 @@
 #include "core/tfrmdbm.h"
 #include "export/excellayouts.h"
 #include "platform/db/table.h"
+#include "tests/export/excel_cells.h"
 #include "tests/export/export_fixture.h"
 #include "tests/support/golden.h"
 #include "tests/support/xlsxdump.h"
@@ -132,7 +133,7 @@ protected:
                                       QJsonDocument(dump).toJson(QJsonDocument::Indented).toStdString());
     }
     static std::string text(const QJsonObject& sheet, const char* ref) {
-        return testsupport::Str(testsupport::XlsxCell(sheet, ref).value("value"));
+        return testsupport::CellText(sheet, ref);
     }
     static bool merged(const QJsonObject& sheet, const char* range) {
         return sheet.value("merges").toArray().contains(QJsonValue(range));

@@ -9,6 +9,7 @@
 #include "tests/export/excel_layout_fixture.h"
 #include "tests/support/xlsxdump.h"
 
+using testsupport::ShownAs;
 using testsupport::Str;
 using testsupport::XlsxCell;
 using testsupport::XlsxSheet;
@@ -139,7 +140,7 @@ TEST_F(ExcelA4LandscapeTest, PageSetUpAndCoverWithTheCompany) {
         {"F20", "現金", 0, "", true},
     };
     for (const Expected& e : cells) {
-        EXPECT_EQ(text(s, e.ref), e.text) << e.ref;
+        EXPECT_TRUE(ShownAs(s, e.ref, e.text)) << e.ref;
         EXPECT_EQ(XlsxCell(s, e.ref).value("size").toDouble(), e.size > 0 ? e.size : 11) << e.ref;
         EXPECT_EQ(attr(s, e.ref, "h"), e.h) << e.ref;
         EXPECT_EQ(attr(s, e.ref, "format") == "@", e.textFormat) << e.ref;
@@ -184,12 +185,12 @@ TEST_F(ExcelA4LandscapeTest, CoverWithoutTheCompanyOrASecondCustomerLine) {
         }
     }
     EXPECT_EQ(mergesInRows(s, 8, 13), (std::set<std::string>{"B8:D8"})) << "only the greeting row";
-    EXPECT_EQ(text(s, "H14"), "担当：");
-    EXPECT_EQ(text(s, "I14"), "山田");
+    EXPECT_TRUE(ShownAs(s, "H14", "担当："));
+    EXPECT_TRUE(ShownAs(s, "I14", "山田"));
     EXPECT_TRUE(merged(s, "I14:J14"));
     EXPECT_EQ(s.value("images").toArray().size(), 3);
-    EXPECT_EQ(text(s, "B4"), "");
-    EXPECT_EQ(text(s, "B5"), "東京商事 御中");
+    EXPECT_TRUE(ShownAs(s, "B4", ""));
+    EXPECT_TRUE(ShownAs(s, "B5", "東京商事 御中"));
 }
 
 // The fixture over two pages: item 0 (7 lines) on page 1, item 1 on page 2 with print header 5.
@@ -216,49 +217,49 @@ TEST_F(ExcelA4LandscapeTest, DetailPagesOfBothVariants) {
         SCOPED_TRACE(testing::Message() << "layout " << v.layout << " HinUBFlg " << v.hinUBFlg);
         job_.FHinUBFlg = v.hinUBFlg;
         const QJsonObject s = XlsxSheet(runLayout(v.layout), 0);
-        EXPECT_EQ(text(s, "D21"), v.d21);
-        EXPECT_EQ(text(s, "B23"), v.b23);
-        EXPECT_EQ(text(s, "D23"), v.d23);
-        EXPECT_EQ(text(s, "B38"), v.b38);
-        EXPECT_EQ(text(s, "D38"), v.d38);
+        EXPECT_TRUE(ShownAs(s, "D21", v.d21));
+        EXPECT_TRUE(ShownAs(s, "B23", v.b23));
+        EXPECT_TRUE(ShownAs(s, "D23", v.d23));
+        EXPECT_TRUE(ShownAs(s, "B38", v.b38));
+        EXPECT_TRUE(ShownAs(s, "D38", v.d38));
         EXPECT_TRUE(merged(s, v.nameMerge));
         EXPECT_TRUE(merged(s, v.layout == kSplit ? "B21:C21" : "B21:D21")) << "the heading row too";
         EXPECT_EQ(attr(s, "D36", "left"), v.d36Left);
         EXPECT_EQ(attr(s, "D35", "left"), v.d36Left) << "separators start at the heading row";
 
         // Page 1: lines in rows 22-28, the total of item 0 in the foot row 30 (heading + 8 + 1).
-        EXPECT_EQ(text(s, "B22"), "電気工事");
-        EXPECT_EQ(text(s, "E22"), "1");
-        EXPECT_EQ(text(s, "F22"), "式");
-        EXPECT_EQ(text(s, "H22"), "12,000");
-        EXPECT_EQ(text(s, "G23"), "1,234.6");
-        EXPECT_EQ(text(s, "G25"), "別途");
-        EXPECT_EQ(text(s, "H25"), "お見積");
-        EXPECT_EQ(text(s, "B28"), "消費税");
-        EXPECT_EQ(text(s, "B29"), "");
-        EXPECT_EQ(text(s, "B30"), "合　　計");
-        EXPECT_EQ(text(s, "H30"), "30,505") << "12,000 + 15,432 + 300 + tax 2,773";
+        EXPECT_TRUE(ShownAs(s, "B22", "電気工事"));
+        EXPECT_TRUE(ShownAs(s, "E22", "1"));
+        EXPECT_TRUE(ShownAs(s, "F22", "式"));
+        EXPECT_TRUE(ShownAs(s, "H22", "12,000"));
+        EXPECT_TRUE(ShownAs(s, "G23", "1,234.6"));
+        EXPECT_TRUE(ShownAs(s, "G25", "別途"));
+        EXPECT_TRUE(ShownAs(s, "H25", "お見積"));
+        EXPECT_TRUE(ShownAs(s, "B28", "消費税"));
+        EXPECT_TRUE(ShownAs(s, "B29", ""));
+        EXPECT_TRUE(ShownAs(s, "B30", "合　　計"));
+        EXPECT_TRUE(ShownAs(s, "H30", "30,505")) << "12,000 + 15,432 + 300 + tax 2,773";
         EXPECT_TRUE(merged(s, "B30:D30")) << "the foot label in both variants";
         // Page 2: page number, title, item name, headings of print header 5.
-        EXPECT_EQ(text(s, "J32"), "P. 2");
+        EXPECT_TRUE(ShownAs(s, "J32", "P. 2"));
         EXPECT_EQ(attr(s, "J32", "h"), "right");
-        EXPECT_EQ(text(s, "D33"), "電気明細");
+        EXPECT_TRUE(ShownAs(s, "D33", "電気明細"));
         EXPECT_EQ(XlsxCell(s, "D33").value("size").toDouble(), 26);
         EXPECT_TRUE(merged(s, "D33:G33"));
-        EXPECT_EQ(text(s, "B34"), "電気工事");
+        EXPECT_TRUE(ShownAs(s, "B34", "電気工事"));
         EXPECT_TRUE(merged(s, "B34:C34"));
         const std::vector<std::pair<const char*, const char*>> headings = {{"B35", "品名"}, {"E35", "数量"},
                                                                            {"F35", "単位"}, {"G35", "単価"},
                                                                            {"H35", "金額"}, {"I35", "備考"}};
         for (const auto& [ref, heading] : headings) {
-            EXPECT_EQ(text(s, ref), heading) << ref;
+            EXPECT_TRUE(ShownAs(s, ref, heading)) << ref;
         }
         EXPECT_TRUE(merged(s, "I35:J35")) << "the remarks heading shows in the merged cell";
-        EXPECT_EQ(text(s, "I36"), "屋内");
+        EXPECT_TRUE(ShownAs(s, "I36", "屋内"));
         EXPECT_TRUE(merged(s, "I36:J36"));
-        EXPECT_EQ(text(s, "H37"), "2,000");
-        EXPECT_EQ(text(s, "B60"), "電気合計");
-        EXPECT_EQ(text(s, "H60"), "12,100");
+        EXPECT_TRUE(ShownAs(s, "H37", "2,000"));
+        EXPECT_TRUE(ShownAs(s, "B60", "電気合計"));
+        EXPECT_TRUE(ShownAs(s, "H60", "12,100"));
         EXPECT_EQ(s.value("rowBreaks").toArray(), (QJsonArray{31, 61})) << "breaks in A32 and A62";
 
         // Rules of a body row and of the foot row.
@@ -280,7 +281,7 @@ TEST_F(ExcelA4LandscapeTest, DetailPagesOfBothVariants) {
         for (const char* ref : {"B36", "F36", "I36", "B60", v.layout == kSplit ? "D36" : "B37"}) {
             EXPECT_EQ(attr(s, ref, "format"), "@") << ref;
         }
-        EXPECT_EQ(attr(s, "G36", "format"), "General");
+        EXPECT_EQ(attr(s, "G36", "format"), "#,###") << "a number";
         EXPECT_EQ(attr(s, "G45", "v"), "center");
         const QJsonObject heights = s.value("heights").toObject();
         EXPECT_EQ(heights.value("33").toDouble(), 30.75);
@@ -295,12 +296,12 @@ TEST_F(ExcelA4LandscapeTest, SpeedFirstMergesNothing) {
     job_.options.speed1 = true;
     const QJsonObject s = XlsxSheet(runLayout(kSplit), 0);
     EXPECT_TRUE(s.value("merges").toArray().isEmpty());
-    EXPECT_EQ(text(s, "D2"), "御見積書");
-    EXPECT_EQ(text(s, "D33"), "電気明細");
-    EXPECT_EQ(text(s, "B34"), "電気工事");
-    EXPECT_EQ(text(s, "J35"), "備考") << "the remarks heading stays in J";
-    EXPECT_EQ(text(s, "I35"), "");
-    EXPECT_EQ(text(s, "I36"), "屋内");
+    EXPECT_TRUE(ShownAs(s, "D2", "御見積書"));
+    EXPECT_TRUE(ShownAs(s, "D33", "電気明細"));
+    EXPECT_TRUE(ShownAs(s, "B34", "電気工事"));
+    EXPECT_TRUE(ShownAs(s, "J35", "備考")) << "the remarks heading stays in J";
+    EXPECT_TRUE(ShownAs(s, "I35", ""));
+    EXPECT_TRUE(ShownAs(s, "I36", "屋内"));
     EXPECT_EQ(attr(s, "B35", "h"), "left");
     EXPECT_EQ(attr(s, "C35", "h"), "center");
 }
@@ -311,7 +312,7 @@ TEST_F(ExcelA4LandscapeTest, ThirtyLinesWithACarryInRow) {
     plainLines(0, 30);
     const QJsonObject s = XlsxSheet(runLayout(kJoined), 0);
     for (int n = 1; n <= 8; ++n) {
-        EXPECT_EQ(text(s, ("B" + std::to_string(21 + n)).c_str()), "品目" + std::to_string(n));
+        EXPECT_TRUE(ShownAs(s, ("B" + std::to_string(21 + n)).c_str(), "品目" + std::to_string(n)));
     }
     const std::vector<std::pair<const char*, const char*>> cells = {
         {"B30", "次　葉　繰　越"}, {"H30", "3,600"}, {"J32", "P. 2"},     {"D33", "明細"},
@@ -319,7 +320,7 @@ TEST_F(ExcelA4LandscapeTest, ThirtyLinesWithACarryInRow) {
         {"B37", "品目9"},          {"H37", "900"},   {"B58", "品目30"},   {"B59", ""},
         {"B60", "合　　計"},       {"H60", "46,500"}};
     for (const auto& [ref, value] : cells) {
-        EXPECT_EQ(text(s, ref), value) << ref;
+        EXPECT_TRUE(ShownAs(s, ref, value)) << ref;
     }
     EXPECT_EQ(attr(s, "B36", "h"), "center");
     EXPECT_EQ(s.value("rowBreaks").toArray().at(1).toInt(), 61) << "the break in A62";

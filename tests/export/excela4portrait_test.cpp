@@ -9,6 +9,8 @@
 #include "tests/export/excel_layout_fixture.h"
 #include "tests/support/xlsxdump.h"
 
+using testsupport::ShownAs;
+using testsupport::ShownAsBlankZero;
 using testsupport::Str;
 using testsupport::XlsxCell;
 using testsupport::XlsxSheet;
@@ -66,7 +68,7 @@ protected:
     static void expectCells(const QJsonObject& sheet,
                             const std::vector<std::pair<const char*, const char*>>& cells) {
         for (const auto& [ref, value] : cells) {
-            EXPECT_EQ(text(sheet, ref), value) << ref;
+            EXPECT_TRUE(ShownAs(sheet, ref, value)) << ref;
         }
     }
 };
@@ -143,7 +145,7 @@ TEST_F(ExcelA4PortraitTest, PageSetUpAndCover) {
         {"C20", "現金", 0, "", true},
     };
     for (const Expected& e : cells) {
-        EXPECT_EQ(text(s, e.ref), e.text) << e.ref;
+        EXPECT_TRUE(ShownAs(s, e.ref, e.text)) << e.ref;
         EXPECT_EQ(XlsxCell(s, e.ref).value("size").toDouble(), e.size > 0 ? e.size : 11) << e.ref;
         EXPECT_EQ(attr(s, e.ref, "h"), e.h) << e.ref;
         EXPECT_EQ(attr(s, e.ref, "format") == "@", e.textFormat) << e.ref;
@@ -184,8 +186,8 @@ TEST_F(ExcelA4PortraitTest, CoverWithoutTheCompany) {
     }
     // Row 8's greeting merge B8:D8 stays; none of the company's.
     EXPECT_EQ(mergesInRows(s, 8, 13), (std::set<std::string>{"B8:D8"}));
-    EXPECT_EQ(text(s, "F14"), "担当：");
-    EXPECT_EQ(text(s, "G14"), "山田");
+    EXPECT_TRUE(ShownAs(s, "F14", "担当："));
+    EXPECT_TRUE(ShownAs(s, "G14", "山田"));
     EXPECT_EQ(s.value("images").toArray().size(), 3) << "the seal boxes are still drawn";
 }
 
@@ -239,7 +241,7 @@ TEST_F(ExcelA4PortraitTest, FirstPageOfTwentyFourSlots) {
         EXPECT_EQ(attr(s, ref, edge), style) << ref << " " << edge;
     }
     for (const auto& [ref, format] : std::vector<std::pair<const char*, const char*>>{
-             {"B54", "@"}, {"F54", "@"}, {"E54", "General"}, {"G54", "General"}, {"B92", "@"}}) {
+             {"B54", "@"}, {"F54", "@"}, {"E54", "#,###"}, {"G54", "#,###"}, {"B92", "@"}}) {
         EXPECT_EQ(attr(s, ref, "format"), format) << ref;
     }
     EXPECT_EQ(attr(s, "G60", "v"), "center");
@@ -289,14 +291,10 @@ TEST_F(ExcelA4PortraitTest, PricesIncludingTax) {
     EXPECT_EQ(XlsxCell(s, "C9").value("value").toDouble(), 30000);
     EXPECT_EQ(XlsxCell(s, "C10").value("value").toDouble(), 3000);
     EXPECT_EQ(XlsxCell(s, "C11").value("value").toDouble(), 33000);
-    // Item 0's lines have no tax-inclusive amounts: fKin is not shown.
-    expectCells(s, {{"H22", ""},
-                    {"H46", ""},
-                    {"G53", "110"},
-                    {"H53", "11,000"},
-                    {"G54", "550"},
-                    {"H54", "2,200"},
-                    {"H92", "13,200"}});
+    // Item 0's lines have no tax-inclusive amounts: fKin is not shown, a zero that shows nothing is.
+    EXPECT_TRUE(ShownAsBlankZero(s, "H22"));
+    EXPECT_TRUE(ShownAsBlankZero(s, "H46"));
+    expectCells(s, {{"G53", "110"}, {"H53", "11,000"}, {"G54", "550"}, {"H54", "2,200"}, {"H92", "13,200"}});
 }
 
 TEST_F(ExcelA4PortraitTest, SheetPerItem) {
@@ -304,8 +302,8 @@ TEST_F(ExcelA4PortraitTest, SheetPerItem) {
     const QJsonObject dump = runLayout(kPortrait);
     ASSERT_EQ(dump.value("sheets").toArray().size(), 2);
     const QJsonObject first = XlsxSheet(dump, 0);
-    EXPECT_EQ(text(first, "B46"), "合　　計");
-    EXPECT_EQ(text(first, "H48"), "");
+    EXPECT_TRUE(ShownAs(first, "B46", "合　　計"));
+    EXPECT_TRUE(ShownAs(first, "H48", ""));
     const QJsonObject s = XlsxSheet(dump, 1);
     expectCells(s, {{"H1", "P. 2"},
                     {"D2", "電気明細"},

@@ -16,6 +16,8 @@
 
 namespace {
 
+using testsupport::ShownAs;
+using testsupport::ShownAsBlankZero;
 using testsupport::Str;
 using testsupport::XlsxCell;
 using testsupport::XlsxSheet;
@@ -106,22 +108,22 @@ TEST_F(A4PortraitRemarksTest, PageSetUpAndColumnWidths) {
 
 TEST_F(A4PortraitRemarksTest, CoverCellsMergesAndFormats) {
     const QJsonObject s = XlsxSheet(runLayout(kA4PortraitRemarks), 0);
-    EXPECT_EQ(text(s, "I1"), "P. 1");
+    EXPECT_TRUE(ShownAs(s, "I1", "P. 1"));
     EXPECT_EQ(attr(s, "I1", "h"), "right");
-    EXPECT_EQ(text(s, "D2"), "御見積書");
+    EXPECT_TRUE(ShownAs(s, "D2", "御見積書"));
     EXPECT_EQ(size(s, "D2"), 24);
-    EXPECT_EQ(text(s, "I2"), "令和6年4月1日");
+    EXPECT_TRUE(ShownAs(s, "I2", "令和6年4月1日"));
     EXPECT_EQ(attr(s, "I2", "h"), "right");
-    EXPECT_EQ(text(s, "B4"), "東京商事");
-    EXPECT_EQ(text(s, "B5"), "営業部 御中");
+    EXPECT_TRUE(ShownAs(s, "B4", "東京商事"));
+    EXPECT_TRUE(ShownAs(s, "B5", "営業部 御中"));
     EXPECT_EQ(size(s, "B4"), 14);
     EXPECT_EQ(size(s, "B5"), 14);
-    EXPECT_EQ(text(s, "H4"), "No.");
+    EXPECT_TRUE(ShownAs(s, "H4", "No."));
     EXPECT_EQ(attr(s, "H4", "h"), "right");
-    EXPECT_EQ(text(s, "I4"), "A-001");
+    EXPECT_TRUE(ShownAs(s, "I4", "A-001"));
     EXPECT_EQ(attr(s, "I4", "h"), "left");
-    EXPECT_EQ(text(s, "B6"), "下記の通りお見積り申し上げます。");
-    EXPECT_EQ(text(s, "B11"), "合　　計");
+    EXPECT_TRUE(ShownAs(s, "B6", "下記の通りお見積り申し上げます。"));
+    EXPECT_TRUE(ShownAs(s, "B11", "合　　計"));
     EXPECT_EQ(size(s, "B11"), 14);
     // Amounts are numbers in the yen format: 12345, 10 % tax rounded up (fZHasu 1), total.
     const std::pair<const char*, double> amounts[] = {{"C9", 12345}, {"C10", 1235}, {"C11", 13580}};
@@ -134,26 +136,26 @@ TEST_F(A4PortraitRemarksTest, CoverCellsMergesAndFormats) {
     EXPECT_EQ(size(s, "C10"), 16);
     EXPECT_EQ(size(s, "C11"), 20);
     // Own company.
-    EXPECT_EQ(text(s, "E8"), "株式会社");
-    EXPECT_EQ(text(s, "E9"), "ゾルテ設備");
+    EXPECT_TRUE(ShownAs(s, "E8", "株式会社"));
+    EXPECT_TRUE(ShownAs(s, "E9", "ゾルテ設備"));
     EXPECT_EQ(size(s, "E9"), 14);
-    EXPECT_EQ(text(s, "E10"), "代表取締役　山本");
-    EXPECT_EQ(text(s, "D11"), "〒100-0001");
+    EXPECT_TRUE(ShownAs(s, "E10", "代表取締役　山本"));
+    EXPECT_TRUE(ShownAs(s, "D11", "〒100-0001"));
     EXPECT_EQ(size(s, "D11"), 10);
     EXPECT_EQ(attr(s, "D11", "h"), "right");
-    EXPECT_EQ(text(s, "E11"), "東京都千代田区1-1");
-    EXPECT_EQ(text(s, "G12"), "ゾルテビル3F");
-    EXPECT_EQ(text(s, "E13"), "TEL 03-1111");
-    EXPECT_EQ(text(s, "H13"), "FAX 03-2222");
+    EXPECT_TRUE(ShownAs(s, "E11", "東京都千代田区1-1"));
+    EXPECT_TRUE(ShownAs(s, "G12", "ゾルテビル3F"));
+    EXPECT_TRUE(ShownAs(s, "E13", "TEL 03-1111"));
+    EXPECT_TRUE(ShownAs(s, "H13", "FAX 03-2222"));
     EXPECT_EQ(size(s, "E13"), 10);
     EXPECT_EQ(size(s, "H13"), 10);
-    EXPECT_EQ(text(s, "F14"), "担当：");
+    EXPECT_TRUE(ShownAs(s, "F14", "担当："));
     EXPECT_EQ(attr(s, "F14", "h"), "right");
-    EXPECT_EQ(text(s, "G14"), "山田");
-    EXPECT_EQ(text(s, "B15"), "工事名");
-    EXPECT_EQ(text(s, "C15"), "本社改修");
-    EXPECT_EQ(text(s, "B16"), "工事場所");
-    EXPECT_EQ(text(s, "C16"), "東京都港区");
+    EXPECT_TRUE(ShownAs(s, "G14", "山田"));
+    EXPECT_TRUE(ShownAs(s, "B15", "工事名"));
+    EXPECT_TRUE(ShownAs(s, "C15", "本社改修"));
+    EXPECT_TRUE(ShownAs(s, "B16", "工事場所"));
+    EXPECT_TRUE(ShownAs(s, "C16", "東京都港区"));
 
     for (const char* range : {"D2:E2", "B4:D4", "B5:D5", "B6:D6", "B7:D7", "B8:D8", "E8:I8", "E9:I9",
                               "E10:I10", "E11:I11", "E13:G13", "H13:I13", "G14:H14", "C15:E15", "C20:E20"}) {
@@ -183,16 +185,16 @@ TEST_F(A4PortraitRemarksTest, CoverWithoutCompanyOrSecondCustomerLine) {
     withoutCompany();
     withoutSecondCustomerLine();
     const QJsonObject s = XlsxSheet(runLayout(kA4PortraitRemarks), 0);
-    EXPECT_EQ(text(s, "B4"), "");
-    EXPECT_EQ(text(s, "B5"), "東京商事 御中");
+    EXPECT_TRUE(ShownAs(s, "B4", ""));
+    EXPECT_TRUE(ShownAs(s, "B5", "東京商事 御中"));
     for (const char* ref : {"E8", "E9", "E10", "D11", "E11", "G12", "E13", "H13"}) {
-        EXPECT_EQ(text(s, ref), "") << ref;
+        EXPECT_TRUE(ShownAs(s, ref, "")) << ref;
     }
     for (const char* range : {"E8:I8", "E11:I11", "E13:G13", "H13:I13"}) {
         EXPECT_FALSE(merged(s, range)) << range;
     }
     EXPECT_TRUE(merged(s, "G14:H14")) << "the person in charge stays";
-    EXPECT_EQ(text(s, "G14"), "山田");
+    EXPECT_TRUE(ShownAs(s, "G14", "山田"));
     EXPECT_EQ(s.value("images").toArray().size(), 3) << "the seal boxes stay";
 }
 
@@ -207,15 +209,27 @@ TEST_F(A4PortraitRemarksTest, TextsStayTextsAndOnlyTheAmountsAreNumbers) {
                                                          {"F23", "1/4"}};
     for (const auto& [ref, value] : texts) {
         EXPECT_EQ(type(s, ref), "str") << ref;
-        EXPECT_EQ(text(s, ref), value) << ref;
+        EXPECT_TRUE(ShownAs(s, ref, value)) << ref;
     }
-    EXPECT_EQ(type(s, "H23"), "str") << "detail amounts are number texts";
+    EXPECT_EQ(type(s, "H23"), "int") << "detail amounts are numbers";
+    EXPECT_EQ(type(s, "E23"), "float") << "12.5";
+    // Numbers stand only in the cover's amounts and in the quantity, price and amount columns of
+    // the detail rows.
+    const QJsonObject cells = s.value("cells").toObject();
     int numbers = 0;
-    for (const QJsonValue cell : s.value("cells").toObject()) {
-        const std::string kind = Str(cell.toObject().value("type"));
-        numbers += kind == "int" || kind == "float" ? 1 : 0;
+    for (auto it = cells.begin(); it != cells.end(); ++it) {
+        const std::string kind = Str(it.value().toObject().value("type"));
+        if (kind != "int" && kind != "float") {
+            continue;
+        }
+        ++numbers;
+        const std::string ref = it.key().toStdString();
+        const bool cover = ref == "C9" || ref == "C10" || ref == "C11";
+        const bool detail =
+            (ref[0] == 'E' || ref[0] == 'G' || ref[0] == 'H') && std::stoi(ref.substr(1)) > 21;
+        EXPECT_TRUE(cover || detail) << ref;
     }
-    EXPECT_EQ(numbers, 3) << "C9:C11 alone";
+    EXPECT_GT(numbers, 3);
 }
 
 TEST_F(A4PortraitRemarksTest, LineKindsOfTheFixture) {
@@ -240,24 +254,24 @@ TEST_F(A4PortraitRemarksTest, LineKindsOfTheFixture) {
     };
     for (const Row& r : rows) {
         const std::string n = std::to_string(r.row);
-        EXPECT_EQ(text(s, ("B" + n).c_str()), r.b) << r.row;
-        EXPECT_EQ(text(s, ("E" + n).c_str()), r.e) << r.row;
-        EXPECT_EQ(text(s, ("F" + n).c_str()), r.f) << r.row;
-        EXPECT_EQ(text(s, ("G" + n).c_str()), r.g) << r.row;
-        EXPECT_EQ(text(s, ("H" + n).c_str()), r.h) << r.row;
-        EXPECT_EQ(text(s, ("I" + n).c_str()), r.i) << r.row;
+        EXPECT_TRUE(ShownAs(s, ("B" + n).c_str(), r.b)) << r.row;
+        EXPECT_TRUE(ShownAs(s, ("E" + n).c_str(), r.e)) << r.row;
+        EXPECT_TRUE(ShownAs(s, ("F" + n).c_str(), r.f)) << r.row;
+        EXPECT_TRUE(ShownAs(s, ("G" + n).c_str(), r.g)) << r.row;
+        EXPECT_TRUE(ShownAs(s, ("H" + n).c_str(), r.h)) << r.row;
+        EXPECT_TRUE(ShownAs(s, ("I" + n).c_str(), r.i)) << r.row;
     }
     // Item 1 with its print header on the next page.
-    EXPECT_EQ(text(s, "I48"), "P. 2");
-    EXPECT_EQ(text(s, "D49"), "電気明細");
-    EXPECT_EQ(text(s, "B51"), "電気工事") << "the name of its link line";
-    EXPECT_EQ(text(s, "B52"), "品名");
-    EXPECT_EQ(text(s, "E52"), "数量");
-    EXPECT_EQ(text(s, "I52"), "備考");
-    EXPECT_EQ(text(s, "B53"), "ケーブル CV8sq");
-    EXPECT_EQ(text(s, "I53"), "屋内");
-    EXPECT_EQ(text(s, "B92"), "電気合計");
-    EXPECT_EQ(text(s, "H92"), "12,000");
+    EXPECT_TRUE(ShownAs(s, "I48", "P. 2"));
+    EXPECT_TRUE(ShownAs(s, "D49", "電気明細"));
+    EXPECT_TRUE(ShownAs(s, "B51", "電気工事")) << "the name of its link line";
+    EXPECT_TRUE(ShownAs(s, "B52", "品名"));
+    EXPECT_TRUE(ShownAs(s, "E52", "数量"));
+    EXPECT_TRUE(ShownAs(s, "I52", "備考"));
+    EXPECT_TRUE(ShownAs(s, "B53", "ケーブル CV8sq"));
+    EXPECT_TRUE(ShownAs(s, "I53", "屋内"));
+    EXPECT_TRUE(ShownAs(s, "B92", "電気合計"));
+    EXPECT_TRUE(ShownAs(s, "H92", "12,000"));
 }
 
 TEST_F(A4PortraitRemarksTest, OneShikiPricesAndUnderscores) {
@@ -268,18 +282,18 @@ TEST_F(A4PortraitRemarksTest, OneShikiPricesAndUnderscores) {
     line(0, 4, 0, "ダクト_ソ", "1", "m", "300", "300", "");
     job_.options.siki = true;
     QJsonObject s = XlsxSheet(runLayout(kA4PortraitRemarks), 0);
-    EXPECT_EQ(text(s, "G22"), "");
-    EXPECT_EQ(text(s, "G23"), "") << "blanks around 式";
-    EXPECT_EQ(text(s, "G24"), "400") << "a quantity of 1.5";
-    EXPECT_EQ(text(s, "G25"), "300");
-    EXPECT_EQ(text(s, "H46"), "2,100") << "a blank price still counts";
-    EXPECT_EQ(text(s, "B22"), "据付 A_B") << "the first single-byte underscore only";
-    EXPECT_EQ(text(s, "B25"), "ダクト ソ");
+    EXPECT_TRUE(ShownAs(s, "G22", ""));
+    EXPECT_TRUE(ShownAs(s, "G23", "")) << "blanks around 式";
+    EXPECT_TRUE(ShownAs(s, "G24", "400")) << "a quantity of 1.5";
+    EXPECT_TRUE(ShownAs(s, "G25", "300"));
+    EXPECT_TRUE(ShownAs(s, "H46", "2,100")) << "a blank price still counts";
+    EXPECT_TRUE(ShownAs(s, "B22", "据付 A_B")) << "the first single-byte underscore only";
+    EXPECT_TRUE(ShownAs(s, "B25", "ダクト ソ"));
 
     job_.options.siki = false;
     s = XlsxSheet(runLayout(kA4PortraitRemarks), 0);
-    EXPECT_EQ(text(s, "G22"), "700");
-    EXPECT_EQ(text(s, "G23"), "500");
+    EXPECT_TRUE(ShownAs(s, "G22", "700"));
+    EXPECT_TRUE(ShownAs(s, "G23", "500"));
 }
 
 TEST_F(A4PortraitRemarksTest, TaxInclusiveAmountsWithTaxModeThree) {
@@ -289,34 +303,34 @@ TEST_F(A4PortraitRemarksTest, TaxInclusiveAmountsWithTaxModeThree) {
     EXPECT_EQ(number(s, "C11"), 11000);
     EXPECT_EQ(number(s, "C9"), 10000);
     EXPECT_EQ(number(s, "C10"), 1000);
-    EXPECT_EQ(text(s, "G23"), "1,358");
-    EXPECT_EQ(text(s, "H23"), "16,975");
-    EXPECT_EQ(text(s, "H22"), "") << "fKin is not read";
-    EXPECT_EQ(text(s, "H46"), "16,975");
+    EXPECT_TRUE(ShownAs(s, "G23", "1,358"));
+    EXPECT_TRUE(ShownAs(s, "H23", "16,975"));
+    EXPECT_TRUE(ShownAsBlankZero(s, "H22")) << "fKin is not read";
+    EXPECT_TRUE(ShownAs(s, "H46", "16,975"));
 }
 
 TEST_F(A4PortraitRemarksTest, ThirtyLinesBreakAfterTwentyFour) {
     plainLines(0, 30);
     const QJsonObject s = XlsxSheet(runLayout(kA4PortraitRemarks), 0);
-    EXPECT_EQ(text(s, "B22"), "品目1");
-    EXPECT_EQ(text(s, "B45"), "品目24");
-    EXPECT_EQ(text(s, "B46"), "次　葉　繰　越");
-    EXPECT_EQ(text(s, "H46"), "30,000") << "100 × (1 + ... + 24)";
+    EXPECT_TRUE(ShownAs(s, "B22", "品目1"));
+    EXPECT_TRUE(ShownAs(s, "B45", "品目24"));
+    EXPECT_TRUE(ShownAs(s, "B46", "次　葉　繰　越"));
+    EXPECT_TRUE(ShownAs(s, "H46", "30,000")) << "100 × (1 + ... + 24)";
     EXPECT_EQ(breaks(s).at(0), 47) << "the break sits on row 48";
-    EXPECT_EQ(text(s, "I48"), "P. 2");
-    EXPECT_EQ(text(s, "D49"), "内訳明細書");
+    EXPECT_TRUE(ShownAs(s, "I48", "P. 2"));
+    EXPECT_TRUE(ShownAs(s, "D49", "内訳明細書"));
     EXPECT_EQ(size(s, "D49"), 24);
     EXPECT_EQ(height(s, 49), 28.5);
     EXPECT_TRUE(merged(s, "D49:E49"));
     EXPECT_TRUE(merged(s, "B51:C51"));
     EXPECT_EQ(attr(s, "B52", "top"), "thin") << "the heading row's box";
-    EXPECT_EQ(text(s, "B53"), "前葉より");
+    EXPECT_TRUE(ShownAs(s, "B53", "前葉より"));
     EXPECT_EQ(attr(s, "B53", "h"), "center");
-    EXPECT_EQ(text(s, "H53"), "30,000");
-    EXPECT_EQ(text(s, "B54"), "品目25");
-    EXPECT_EQ(text(s, "B59"), "品目30");
-    EXPECT_EQ(text(s, "B92"), "合　　計");
-    EXPECT_EQ(text(s, "H92"), "46,500");
+    EXPECT_TRUE(ShownAs(s, "H53", "30,000"));
+    EXPECT_TRUE(ShownAs(s, "B54", "品目25"));
+    EXPECT_TRUE(ShownAs(s, "B59", "品目30"));
+    EXPECT_TRUE(ShownAs(s, "B92", "合　　計"));
+    EXPECT_TRUE(ShownAs(s, "H92", "46,500"));
     EXPECT_EQ(breaks(s).at(1), 93);
 
     // The page's body: heights, merges, rules and formats from the heading row to the foot row.
@@ -342,19 +356,19 @@ TEST_F(A4PortraitRemarksTest, ThirtyLinesBreakAfterTwentyFour) {
     for (const char* ref : {"B21", "F30", "I46"}) {
         EXPECT_EQ(attr(s, ref, "format"), "@") << ref;
     }
-    EXPECT_EQ(attr(s, "H30", "format"), "General");
+    EXPECT_EQ(attr(s, "H30", "format"), "#,###");
     EXPECT_EQ(attr(s, "E30", "v"), "center");
 }
 
 TEST_F(A4PortraitRemarksTest, ItemFillingItsPageEndsWithTheTotal) {
     plainLines(0, 24);
     const QJsonObject s = XlsxSheet(runLayout(kA4PortraitRemarks), 0);
-    EXPECT_EQ(text(s, "B45"), "品目24");
-    EXPECT_EQ(text(s, "B46"), "合　　計");
-    EXPECT_EQ(text(s, "H46"), "30,000");
+    EXPECT_TRUE(ShownAs(s, "B45", "品目24"));
+    EXPECT_TRUE(ShownAs(s, "B46", "合　　計"));
+    EXPECT_TRUE(ShownAs(s, "H46", "30,000"));
     // The next page is item 1's: no brought-forward row, its lines from row 53.
-    EXPECT_EQ(text(s, "D49"), "電気明細");
-    EXPECT_EQ(text(s, "B53"), "ケーブル CV8sq");
+    EXPECT_TRUE(ShownAs(s, "D49", "電気明細"));
+    EXPECT_TRUE(ShownAs(s, "B53", "ケーブル CV8sq"));
     EXPECT_EQ(breaks(s), (std::vector<int>{47, 93}));
 }
 
@@ -362,14 +376,14 @@ TEST_F(A4PortraitRemarksTest, WithoutPageBreaksItemsFollowEachOther) {
     plainLines(0, 5);
     job_.options.pageBreak = false;
     const QJsonObject s = XlsxSheet(runLayout(kA4PortraitRemarks), 0);
-    EXPECT_EQ(text(s, "I1"), "");
-    EXPECT_EQ(text(s, "B26"), "品目5");
-    EXPECT_EQ(text(s, "B27"), "合　　計");
-    EXPECT_EQ(text(s, "H27"), "1,500");
-    EXPECT_EQ(text(s, "I29"), "") << "no page number";
-    EXPECT_EQ(text(s, "D30"), "電気明細");
-    EXPECT_EQ(text(s, "B33"), "品名");
-    EXPECT_EQ(text(s, "B36"), "電気合計");
+    EXPECT_TRUE(ShownAs(s, "I1", ""));
+    EXPECT_TRUE(ShownAs(s, "B26", "品目5"));
+    EXPECT_TRUE(ShownAs(s, "B27", "合　　計"));
+    EXPECT_TRUE(ShownAs(s, "H27", "1,500"));
+    EXPECT_TRUE(ShownAs(s, "I29", "")) << "no page number";
+    EXPECT_TRUE(ShownAs(s, "D30", "電気明細"));
+    EXPECT_TRUE(ShownAs(s, "B33", "品名"));
+    EXPECT_TRUE(ShownAs(s, "B36", "電気合計"));
     EXPECT_TRUE(breaks(s).empty());
 }
 
@@ -378,16 +392,16 @@ TEST_F(A4PortraitRemarksTest, SheetPerItem) {
     const QJsonObject dump = runLayout(kA4PortraitRemarks);
     ASSERT_EQ(dump.value("sheets").toArray().size(), 2);
     const QJsonObject first = XlsxSheet(dump, 0);
-    EXPECT_EQ(text(first, "B22"), "電気工事") << "item 0 below the cover";
-    EXPECT_EQ(text(first, "B46"), "合　　計");
-    EXPECT_EQ(text(first, "I48"), "");
+    EXPECT_TRUE(ShownAs(first, "B22", "電気工事")) << "item 0 below the cover";
+    EXPECT_TRUE(ShownAs(first, "B46", "合　　計"));
+    EXPECT_TRUE(ShownAs(first, "I48", ""));
     const QJsonObject s = XlsxSheet(dump, 1);
-    EXPECT_EQ(text(s, "I1"), "P. 2");
-    EXPECT_EQ(text(s, "D2"), "電気明細");
-    EXPECT_EQ(text(s, "B4"), "電気工事");
-    EXPECT_EQ(text(s, "B5"), "品名");
-    EXPECT_EQ(text(s, "B6"), "ケーブル CV8sq");
-    EXPECT_EQ(text(s, "B45"), "電気合計") << "39 line rows on its first page";
+    EXPECT_TRUE(ShownAs(s, "I1", "P. 2"));
+    EXPECT_TRUE(ShownAs(s, "D2", "電気明細"));
+    EXPECT_TRUE(ShownAs(s, "B4", "電気工事"));
+    EXPECT_TRUE(ShownAs(s, "B5", "品名"));
+    EXPECT_TRUE(ShownAs(s, "B6", "ケーブル CV8sq"));
+    EXPECT_TRUE(ShownAs(s, "B45", "電気合計")) << "39 line rows on its first page";
     EXPECT_EQ(s.value("paper").toInt(), 9);
     EXPECT_DOUBLE_EQ(s.value("widths").toObject().value("C").toDouble(), storedWidth(18.5));
     EXPECT_EQ(breaks(s), (std::vector<int>{46}));

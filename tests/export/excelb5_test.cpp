@@ -21,7 +21,7 @@ struct CellText {
 
 void expectTexts(const QJsonObject& sheet, const std::vector<CellText>& cells) {
     for (const CellText& c : cells) {
-        EXPECT_EQ(Str(XlsxCell(sheet, c.ref).value("value")), c.value) << c.ref;
+        EXPECT_TRUE(ShownAs(sheet, c.ref, c.value));
     }
 }
 
@@ -225,7 +225,7 @@ TEST_F(B5PortraitTest, PageRowsFormatsAndRules) {
     EXPECT_EQ(sizeOf(s, "B21"), 10);
     EXPECT_EQ(Str(XlsxCell(s, "B22").value("format")), "@");
     EXPECT_EQ(Str(XlsxCell(s, "F39").value("format")), "@");
-    EXPECT_EQ(Str(XlsxCell(s, "E22").value("format")), "General");
+    EXPECT_EQ(Str(XlsxCell(s, "E22").value("format")), "#,###");
     EXPECT_EQ(Str(XlsxCell(s, "B22").value("left")), "thin");
     EXPECT_EQ(Str(XlsxCell(s, "E21").value("left")), "hair");
     EXPECT_EQ(Str(XlsxCell(s, "H22").value("right")), "thin");
@@ -555,13 +555,11 @@ TEST_F(B5LandscapeTest, NumberTextsOfQuantityPriceAndAmount) {
     setLine(0, 1, {{"fMSu", "1234.5678"}, {"fMTan", "1234.5678"}, {"fKin", "1234.5678"}});
     setLine(0, 2, {{"fMSu", "0"}, {"fMTan", "0"}, {"fKin", "0"}});
     const QJsonObject s = XlsxSheet(runLayout(kB5Landscape), 0);
-    expectTexts(s, {{"E20", "1,234.568"},
-                    {"G20", "1,234.6"},
-                    {"H20", "1,235"},
-                    {"E21", ""},
-                    {"G21", ""},
-                    {"H21", ""},
-                    {"H26", "1,235"}});
+    expectTexts(s, {{"E20", "1,234.568"}, {"G20", "1,234.6"}, {"H20", "1,235"}, {"H26", "1,235"}});
+    // Zeros stay numbers that show nothing.
+    for (const char* ref : {"E21", "G21", "H21"}) {
+        EXPECT_TRUE(ShownAsBlankZero(s, ref));
+    }
 }
 
 TEST_F(B5LandscapeTest, SheetPerItemStartsItemOneOnASheetOfItsOwn) {

@@ -54,7 +54,7 @@ struct Shown {
 void expectShown(const QJsonObject& s, std::initializer_list<Shown> cells) {
     for (const Shown& c : cells) {
         const QJsonObject cell = XlsxCell(s, c.ref);
-        EXPECT_EQ(Str(cell.value("value")), c.value) << c.ref;
+        EXPECT_TRUE(ShownAs(s, c.ref, c.value));
         EXPECT_EQ(cell.value("size").toDouble(), c.size) << c.ref;
         EXPECT_EQ(Str(cell.value("h")), c.h) << c.ref;
     }
@@ -146,7 +146,7 @@ TEST_F(ExcelB5CoverTest, CoverWithoutSecondCustomerLineCompanyOrPostcode) {
     withoutCompany();
     const QJsonObject s = XlsxSheet(run(), 0);
     EXPECT_FALSE(hasValue(s, "B3"));
-    EXPECT_EQ(text(s, "B4"), "東京商事 御中");
+    EXPECT_TRUE(ShownAs(s, "B4", "東京商事 御中"));
     for (int r = 20; r <= 26; ++r) {
         for (const char* col : {"D", "E", "F", "G", "H", "I"}) {
             const std::string ref = col + std::to_string(r);
@@ -155,14 +155,14 @@ TEST_F(ExcelB5CoverTest, CoverWithoutSecondCustomerLineCompanyOrPostcode) {
     }
     EXPECT_FALSE(merged(s, "E20:J20"));
     EXPECT_EQ(s.value("images").toArray().size(), 3) << "the seal boxes stay";
-    EXPECT_EQ(text(s, "F27"), "担当：");
-    EXPECT_EQ(text(s, "G27"), "山田");
+    EXPECT_TRUE(ShownAs(s, "F27", "担当："));
+    EXPECT_TRUE(ShownAs(s, "G27", "山田"));
 
     job_.window.fSyaCD = 1;
     editRow(dbm_->TblSya, "fCD", 1, {{"fYubin", ""}});
-    EXPECT_EQ(text(XlsxSheet(run(), 0), "D24"), "〒        ");
+    EXPECT_TRUE(ShownAs(XlsxSheet(run(), 0), "D24", "〒        "));
     job_.options.speed1 = true;
-    EXPECT_EQ(text(XlsxSheet(run(), 0), "E24"), "〒        ") << "unmerged: where it was written";
+    EXPECT_TRUE(ShownAs(XlsxSheet(run(), 0), "E24", "〒        ")) << "unmerged: where it was written";
 }
 
 TEST_F(ExcelB5CoverTest, CoverAmountsByTaxMode) {
@@ -191,13 +191,13 @@ TEST_F(ExcelB5CoverTest, SpeedModeMergesOnlyTheAmounts) {
     job_.options.speed1 = true;
     const QJsonObject s = XlsxSheet(run(), 0);
     EXPECT_EQ(s.value("merges").toArray(), (QJsonArray{"G10:I10", "G8:I8", "G9:I9"}));
-    EXPECT_EQ(text(s, "H1"), "御見積書") << "the texts stay where they are written";
-    EXPECT_EQ(text(s, "H20"), "株式会社");
+    EXPECT_TRUE(ShownAs(s, "H1", "御見積書")) << "the texts stay where they are written";
+    EXPECT_TRUE(ShownAs(s, "H20", "株式会社"));
     EXPECT_EQ(format(s, "H20", "format"), "@");
     EXPECT_NE(format(s, "E20", "format"), "@");
     EXPECT_NE(format(s, "F24", "format"), "@");
     EXPECT_EQ(format(s, "B32", "h"), "left") << "the name heading";
-    EXPECT_EQ(text(s, "H30"), "内訳明細書");
+    EXPECT_TRUE(ShownAs(s, "H30", "内訳明細書"));
 }
 
 TEST_F(ExcelB5CoverTest, DetailPagesOfTwoItems) {
@@ -322,15 +322,15 @@ TEST_F(ExcelB5CoverTest, LongItemCarriesOverThreePages) {
 TEST_F(ExcelB5CoverTest, WithoutPageBreaksOneBlockPerItem) {
     job_.options.pageBreak = false;
     const QJsonObject s = XlsxSheet(run(), 0);
-    EXPECT_EQ(text(s, "E30"), "内訳明細書");
-    EXPECT_EQ(text(s, "B39"), "消費税");
-    EXPECT_EQ(text(s, "B40"), "合　　計") << "the foot directly below the last line";
-    EXPECT_EQ(text(s, "J40"), "30,505");
+    EXPECT_TRUE(ShownAs(s, "E30", "内訳明細書"));
+    EXPECT_TRUE(ShownAs(s, "B39", "消費税"));
+    EXPECT_TRUE(ShownAs(s, "B40", "合　　計")) << "the foot directly below the last line";
+    EXPECT_TRUE(ShownAs(s, "J40", "30,505"));
     EXPECT_FALSE(hasValue(s, "B41"));
     EXPECT_FALSE(hasValue(s, "B42"));
-    EXPECT_EQ(text(s, "E43"), "電気明細") << "two empty rows between the blocks";
-    EXPECT_EQ(text(s, "B45"), "品名");
-    EXPECT_EQ(text(s, "B48"), "電気合計");
+    EXPECT_TRUE(ShownAs(s, "E43", "電気明細")) << "two empty rows between the blocks";
+    EXPECT_TRUE(ShownAs(s, "B45", "品名"));
+    EXPECT_TRUE(ShownAs(s, "B48", "電気合計"));
     for (const char* ref : {"K29", "K42"}) {
         EXPECT_FALSE(hasValue(s, ref)) << ref;
     }
@@ -342,13 +342,13 @@ TEST_F(ExcelB5CoverTest, SheetPerItem) {
     const QJsonObject dump = run();
     ASSERT_EQ(dump.value("sheets").toArray().size(), 2);
     const QJsonObject first = XlsxSheet(dump, 0);
-    EXPECT_EQ(text(first, "E30"), "内訳明細書") << "item 0 stays below the cover";
+    EXPECT_TRUE(ShownAs(first, "E30", "内訳明細書")) << "item 0 stays below the cover";
     const QJsonObject second = XlsxSheet(dump, 1);
-    EXPECT_EQ(text(second, "K1"), "P. 2");
-    EXPECT_EQ(text(second, "E2"), "電気明細");
-    EXPECT_EQ(text(second, "B3"), "電気工事");
-    EXPECT_EQ(text(second, "B4"), "品名");
-    EXPECT_EQ(text(second, "B25"), "電気合計");
+    EXPECT_TRUE(ShownAs(second, "K1", "P. 2"));
+    EXPECT_TRUE(ShownAs(second, "E2", "電気明細"));
+    EXPECT_TRUE(ShownAs(second, "B3", "電気工事"));
+    EXPECT_TRUE(ShownAs(second, "B4", "品名"));
+    EXPECT_TRUE(ShownAs(second, "B25", "電気合計"));
     EXPECT_EQ(second.value("rowBreaks").toArray(), (QJsonArray{26}));
     EXPECT_EQ(second.value("paper").toInt(), 13) << "every sheet set up";
     EXPECT_NEAR(second.value("widths").toObject().value("K").toDouble(), 26.5 + 5.0 / 7, 0.08);
@@ -373,8 +373,8 @@ TEST_F(ExcelB5CoverTest, PageTitleByTitleChoice) {
         job_.options.hyodai = c.hyodai;
         job_.options.hyodaiText = c.typed;
         const QJsonObject s = XlsxSheet(run(), 0);
-        EXPECT_EQ(text(s, "E30"), c.item0) << c.hyodai << " " << c.typed;
-        EXPECT_EQ(text(s, "E56"), c.item1) << c.hyodai << " " << c.typed;
+        EXPECT_TRUE(ShownAs(s, "E30", c.item0)) << c.hyodai << " " << c.typed;
+        EXPECT_TRUE(ShownAs(s, "E56", c.item1)) << c.hyodai << " " << c.typed;
     }
 }
 

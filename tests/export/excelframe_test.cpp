@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "core/tfrmdbm.h"
+#include "tests/export/excel_cells.h"
 #include "tests/export/export_fixture.h"
 #include "tests/support/xlsxdump.h"
 
@@ -150,7 +151,7 @@ protected:
 };
 
 std::string text(const QJsonObject& sheet, const char* ref) {
-    return Str(XlsxCell(sheet, ref).value("value"));
+    return CellText(sheet, ref);
 }
 
 TEST_F(ExcelFrameTest, CoverAndPagesWithPageBreaks) {
@@ -159,63 +160,63 @@ TEST_F(ExcelFrameTest, CoverAndPagesWithPageBreaks) {
     ASSERT_EQ(dump.value("sheets").toArray().size(), 1);
     const QJsonObject s = XlsxSheet(dump, 0);
     // Cover.
-    EXPECT_EQ(text(s, "H1"), "P. 1");
-    EXPECT_EQ(text(s, "D2"), "御見積書");
+    EXPECT_TRUE(ShownAs(s, "H1", "P. 1"));
+    EXPECT_TRUE(ShownAs(s, "D2", "御見積書"));
     EXPECT_EQ(XlsxCell(s, "D2").value("size").toDouble(), 24);
-    EXPECT_EQ(text(s, "H2"), "令和6年4月1日");
-    EXPECT_EQ(text(s, "B5"), "東京商事 御中") << "no second customer line: the first line moves down";
-    EXPECT_EQ(text(s, "B6"), "下記の通りお見積り申し上げます。");
-    EXPECT_EQ(text(s, "H4"), "A-001");
-    EXPECT_EQ(text(s, "B9"), "金　　額");
+    EXPECT_TRUE(ShownAs(s, "H2", "令和6年4月1日"));
+    EXPECT_TRUE(ShownAs(s, "B5", "東京商事 御中")) << "no second customer line: the first line moves down";
+    EXPECT_TRUE(ShownAs(s, "B6", "下記の通りお見積り申し上げます。"));
+    EXPECT_TRUE(ShownAs(s, "H4", "A-001"));
+    EXPECT_TRUE(ShownAs(s, "B9", "金　　額"));
     EXPECT_EQ(XlsxCell(s, "C9").value("value").toDouble(), 12345);
     EXPECT_EQ(XlsxCell(s, "C10").value("value").toDouble(), 1235) << "12345 × 10 % rounded half up";
     EXPECT_EQ(XlsxCell(s, "C11").value("value").toDouble(), 13580);
     EXPECT_EQ(Str(XlsxCell(s, "C11").value("format")), "\"¥\"#,##0;\"¥\"\\-#,##0");
-    EXPECT_EQ(text(s, "E9"), "ゾルテ設備");
-    EXPECT_EQ(text(s, "D11"), "〒        ");
-    EXPECT_EQ(text(s, "E12"), "TEL 03-1111  FAX 03-2222");
-    EXPECT_EQ(text(s, "C12"), "山田");
-    EXPECT_EQ(text(s, "F6"), "工事名");
-    EXPECT_EQ(text(s, "G6"), "本社改修");
+    EXPECT_TRUE(ShownAs(s, "E9", "ゾルテ設備"));
+    EXPECT_TRUE(ShownAs(s, "D11", "〒        "));
+    EXPECT_TRUE(ShownAs(s, "E12", "TEL 03-1111  FAX 03-2222"));
+    EXPECT_TRUE(ShownAs(s, "C12", "山田"));
+    EXPECT_TRUE(ShownAs(s, "F6", "工事名"));
+    EXPECT_TRUE(ShownAs(s, "G6", "本社改修"));
     EXPECT_EQ(Str(XlsxCell(s, "B5").value("bottom")), "medium");
     EXPECT_EQ(Str(XlsxCell(s, "B4").value("format")), "@");
     EXPECT_EQ(s.value("images").toArray().size(), 3);
 
     // Item 0: five lines on pages of 3 and 4 slots. No print header 5 for it: headings empty.
-    EXPECT_EQ(text(s, "B14"), "");
-    EXPECT_EQ(text(s, "B15"), "電気工事");
-    EXPECT_EQ(text(s, "E15"), "1");
-    EXPECT_EQ(text(s, "F15"), "式");
+    EXPECT_TRUE(ShownAs(s, "B14", ""));
+    EXPECT_TRUE(ShownAs(s, "B15", "電気工事"));
+    EXPECT_TRUE(ShownAs(s, "E15", "1"));
+    EXPECT_TRUE(ShownAs(s, "F15", "式"));
     EXPECT_EQ(Str(XlsxCell(s, "H15").value("type")), "blank") << "zero amount: empty";
-    EXPECT_EQ(text(s, "B16"), "配管 VP20");
-    EXPECT_EQ(text(s, "E16"), "12.5");
-    EXPECT_EQ(text(s, "G16"), "1,234.6");
-    EXPECT_EQ(text(s, "H16"), "15,432");
-    EXPECT_EQ(Str(XlsxCell(s, "H16").value("type")), "str");
-    EXPECT_EQ(text(s, "B17"), "注釈です");
-    EXPECT_EQ(text(s, "B18"), "次　葉　繰　越");
-    EXPECT_EQ(text(s, "H18"), "15,432") << "the comment line does not count";
+    EXPECT_TRUE(ShownAs(s, "B16", "配管 VP20"));
+    EXPECT_TRUE(ShownAs(s, "E16", "12.5"));
+    EXPECT_TRUE(ShownAs(s, "G16", "1,234.6"));
+    EXPECT_TRUE(ShownAs(s, "H16", "15,432"));
+    EXPECT_EQ(Str(XlsxCell(s, "H16").value("type")), "int");
+    EXPECT_TRUE(ShownAs(s, "B17", "注釈です"));
+    EXPECT_TRUE(ShownAs(s, "B18", "次　葉　繰　越"));
+    EXPECT_TRUE(ShownAs(s, "H18", "15,432")) << "the comment line does not count";
     EXPECT_EQ(s.value("rowBreaks").toArray().first().toInt(), 19) << "break above row 20";
     // Page 2: page number row 20, title 21, item name 23, heading 24, carry-in 25.
-    EXPECT_EQ(text(s, "H20"), "P. 2");
-    EXPECT_EQ(text(s, "D21"), "内訳明細書") << "明細設定 without a print header";
-    EXPECT_EQ(text(s, "B25"), "前葉より");
-    EXPECT_EQ(text(s, "H25"), "15,432");
-    EXPECT_EQ(text(s, "G26"), "別途");
-    EXPECT_EQ(text(s, "H26"), "お見積");
-    EXPECT_EQ(text(s, "B27"), "継手");
-    EXPECT_EQ(text(s, "B29"), "合　　計") << "foot at heading + capacity + 1";
-    EXPECT_EQ(text(s, "H29"), "16,732");
+    EXPECT_TRUE(ShownAs(s, "H20", "P. 2"));
+    EXPECT_TRUE(ShownAs(s, "D21", "内訳明細書")) << "明細設定 without a print header";
+    EXPECT_TRUE(ShownAs(s, "B25", "前葉より"));
+    EXPECT_TRUE(ShownAs(s, "H25", "15,432"));
+    EXPECT_TRUE(ShownAs(s, "G26", "別途"));
+    EXPECT_TRUE(ShownAs(s, "H26", "お見積"));
+    EXPECT_TRUE(ShownAs(s, "B27", "継手"));
+    EXPECT_TRUE(ShownAs(s, "B29", "合　　計")) << "foot at heading + capacity + 1";
+    EXPECT_TRUE(ShownAs(s, "H29", "16,732"));
     // Item 1 with print header 5: its title, headings and total text.
-    EXPECT_EQ(text(s, "H31"), "P. 3");
-    EXPECT_EQ(text(s, "D32"), "電気明細");
-    EXPECT_EQ(text(s, "B34"), "電気工事") << "the name of its link line";
-    EXPECT_EQ(text(s, "B35"), "品名");
-    EXPECT_EQ(text(s, "H35"), "金額");
-    EXPECT_EQ(text(s, "B37"), "小計");
+    EXPECT_TRUE(ShownAs(s, "H31", "P. 3"));
+    EXPECT_TRUE(ShownAs(s, "D32", "電気明細"));
+    EXPECT_TRUE(ShownAs(s, "B34", "電気工事")) << "the name of its link line";
+    EXPECT_TRUE(ShownAs(s, "B35", "品名"));
+    EXPECT_TRUE(ShownAs(s, "H35", "金額"));
+    EXPECT_TRUE(ShownAs(s, "B37", "小計"));
     EXPECT_EQ(Str(XlsxCell(s, "E37").value("type")), "blank");
-    EXPECT_EQ(text(s, "B40"), "電気合計");
-    EXPECT_EQ(text(s, "H40"), "12,000") << "the subtotal does not count";
+    EXPECT_TRUE(ShownAs(s, "B40", "電気合計"));
+    EXPECT_TRUE(ShownAs(s, "H40", "12,000")) << "the subtotal does not count";
     const QJsonArray merges = s.value("merges").toArray();
     EXPECT_TRUE(merges.contains(QJsonValue("B40:D40")));
     EXPECT_TRUE(merges.contains(QJsonValue("D32:E32")));
@@ -239,18 +240,18 @@ TEST_F(ExcelFrameTest, WithoutPageBreaksOrMergesAndASheetPerItem) {
     const QJsonArray sheets = dump.value("sheets").toArray();
     ASSERT_EQ(sheets.size(), 2);
     const QJsonObject s = XlsxSheet(dump, 0);
-    EXPECT_EQ(text(s, "H1"), "");
+    EXPECT_TRUE(ShownAs(s, "H1", ""));
     EXPECT_TRUE(s.value("merges").toArray().isEmpty());
     EXPECT_TRUE(s.value("rowBreaks").toArray().isEmpty());
-    EXPECT_EQ(text(s, "B16"), "配管") << "the name split at its underscore";
-    EXPECT_EQ(text(s, "B20"), "合　　計") << "directly below the last line";
+    EXPECT_TRUE(ShownAs(s, "B16", "配管")) << "the name split at its underscore";
+    EXPECT_TRUE(ShownAs(s, "B20", "合　　計")) << "directly below the last line";
     EXPECT_EQ(Str(XlsxCell(s, "B14").value("h")), "left");
     EXPECT_EQ(Str(XlsxCell(s, "B20").value("top")), "");
     const QJsonObject second = XlsxSheet(dump, 1);
     EXPECT_EQ(Str(second.value("name")), "Sheet2");
-    EXPECT_EQ(text(second, "D2"), "電気明細");
-    EXPECT_EQ(text(second, "B4"), "電気工事");
-    EXPECT_EQ(text(second, "B5"), "品名");
+    EXPECT_TRUE(ShownAs(second, "D2", "電気明細"));
+    EXPECT_TRUE(ShownAs(second, "B4", "電気工事"));
+    EXPECT_TRUE(ShownAs(second, "B5", "品名"));
     EXPECT_EQ(second.value("paper").toInt(), 9) << "the set-up on every sheet";
 }
 
@@ -309,20 +310,20 @@ TEST_F(ExcelFrameTest, PrintOrderTaxInclusivePricesAndLineKinds) {
     EXPECT_EQ(XlsxCell(s, "C9").value("value").toDouble(), 10000);
     EXPECT_EQ(XlsxCell(s, "C10").value("value").toDouble(), 1000);
     const QJsonObject aircon = XlsxSheet(dump, 1);
-    EXPECT_EQ(text(aircon, "B4"), "電気工事") << "item 3 before item 1";
-    EXPECT_EQ(text(XlsxSheet(dump, 2), "B4"), "空調工事");
+    EXPECT_TRUE(ShownAs(aircon, "B4", "電気工事")) << "item 3 before item 1";
+    EXPECT_TRUE(ShownAs(XlsxSheet(dump, 2), "B4", "空調工事"));
     // Row 6: the tax line, amount only; row 7: an item-name line, name only.
-    EXPECT_EQ(text(aircon, "H6"), "88");
+    EXPECT_TRUE(ShownAs(aircon, "H6", "88"));
     EXPECT_EQ(Str(XlsxCell(aircon, "E6").value("type")), "blank");
-    EXPECT_EQ(text(aircon, "B7"), "工事項目");
+    EXPECT_TRUE(ShownAs(aircon, "B7", "工事項目"));
     EXPECT_EQ(Str(XlsxCell(aircon, "E7").value("type")), "blank");
     EXPECT_EQ(Str(XlsxCell(aircon, "H7").value("type")), "blank");
-    EXPECT_EQ(text(aircon, "E8"), "1");
+    EXPECT_TRUE(ShownAs(aircon, "E8", "1"));
     EXPECT_EQ(Str(XlsxCell(aircon, "G8").value("type")), "blank") << "1 式: no unit price";
-    EXPECT_EQ(text(aircon, "H8"), "880");
-    EXPECT_EQ(text(aircon, "G9"), "") << "fSouTan of this line is 0";
+    EXPECT_TRUE(ShownAs(aircon, "H8", "880"));
+    EXPECT_TRUE(ShownAsBlankZero(aircon, "G9")) << "fSouTan of this line is 0";
     // Page 1 of the sheet holds 4 slots: the foot carries tax 88 + 880 + fSouKin 0 of line 4.
-    EXPECT_EQ(text(aircon, "H10"), "968");
+    EXPECT_TRUE(ShownAs(aircon, "H10", "968"));
     // The print order stays in the item table.
     dbm_->TblKbn.open();
     ASSERT_TRUE(dbm_->TblKbn.locate("fMisNo;fKouNo", {kEstimate, 3}));

@@ -37,11 +37,46 @@ TEST(ExcelNumberTexts, ThreePatterns) {
     }
 }
 
+// A number cell holds the value its text shows, in a format that shows it as that text.
+TEST(ExcelNumberCells, ValueAndFormatAsTheTextShowsIt) {
+    const struct {
+        std::string_view pattern;
+        double value;
+        double stored;
+        const char* format;
+    } cases[] = {
+        {kAmountPattern, 197500, 197500, "#,###"},
+        {kAmountPattern, 1234.5678, 1235, "#,###"},
+        {kAmountPattern, -1234.5, -1235, "#,###"},
+        {kAmountPattern, -0.4, 0, "#,###"},
+        {kAmountPattern, 0, 0, "#,###"},
+        {kQuantityPattern, 12.5, 12.5, "#,###.0"},
+        {kQuantityPattern, 1234.5678, 1234.568, "#,###.000"},
+        {kQuantityPattern, 0.25, 0.25, "#,###.00"},
+        {kQuantityPattern, 3, 3, "#,###"},
+        {kQuantityPattern, -0.4, -0.4, "#,###.0"},
+        {kPricePattern, 1234.55, 1234.6, "#,###.0"},
+        {kPricePattern, 1234.04, 1234, "#,###"},
+        {kPricePattern, 0.25, 0.3, "#,###.0"},
+    };
+    for (const auto& c : cases) {
+        const ExcelNumberCell cell = ExcelNumberCellOf(c.pattern, c.value);
+        ASSERT_TRUE(cell.number.has_value()) << c.value;
+        EXPECT_EQ(*cell.number, c.stored) << c.pattern << " " << c.value;
+        EXPECT_EQ(cell.format, c.format) << c.pattern << " " << c.value;
+    }
+}
+
 TEST(ExcelNumberTexts, FieldsThatAreNoNumber) {
-    EXPECT_EQ(DetailNumberCell(kAmountPattern, ""), "");
-    EXPECT_EQ(DetailNumberCell(kAmountPattern, "  "), "");
-    EXPECT_EQ(DetailNumberCell(kAmountPattern, "12000"), "12,000");
-    EXPECT_EQ(DetailNumberCell(kPricePattern, "別途"), "別途");
+    EXPECT_FALSE(DetailNumberCellOf(kAmountPattern, "").number);
+    EXPECT_EQ(DetailNumberCellOf(kAmountPattern, "").text, "");
+    EXPECT_FALSE(DetailNumberCellOf(kAmountPattern, "  ").number);
+    EXPECT_EQ(DetailNumberCellOf(kAmountPattern, "  ").text, "");
+    EXPECT_EQ(DetailNumberCellOf(kAmountPattern, "12000").number, 12000);
+    EXPECT_EQ(DetailNumberCellOf(kAmountPattern, "12000").format, "#,###");
+    EXPECT_FALSE(DetailNumberCellOf(kPricePattern, "別途").number);
+    EXPECT_EQ(DetailNumberCellOf(kPricePattern, "別途").text, "別途");
+    EXPECT_FALSE(DetailNumberCellOf(kQuantityPattern, "00420/2").number);
     EXPECT_EQ(CarryAmountOf("別途"), Money{});
     EXPECT_EQ(CarryAmountOf(""), Money{});
     EXPECT_EQ(CarryAmountOf("1500.5"), Money::fromTicks(15005000));

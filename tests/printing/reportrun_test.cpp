@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -186,15 +187,15 @@ TEST_F(ReportRun, TheShippedLayoutPrintsCoverAndItemPagesAndPutsTheTablesBack) {
     EXPECT_EQ(run(request()), 0);
     EXPECT_EQ(readyTitle_, "無題1：見積書");
     const auto pages = sink_.pages();
-    // The cover, item 0, and item 1: item 2 is not to be printed (fPrtFlg 1).
-    ASSERT_EQ(pages.size(), 3u);
+    // The cover listing item 0's lines, and item 1: item 2 is not to be printed (fPrtFlg 1).
+    ASSERT_EQ(pages.size(), 2u);
     EXPECT_NE(pages[0].find("\"御見積書\""), std::string::npos);
     EXPECT_NE(pages[0].find("\"山田建設\""), std::string::npos);
-    EXPECT_NE(pages[1].find("\"建築工事\""), std::string::npos);
+    EXPECT_NE(pages[0].find("\"建築工事\""), std::string::npos);
     EXPECT_NE(pages[1].find("\"内訳明細書\""), std::string::npos);
     EXPECT_NE(pages[1].find("\"-1-\""), std::string::npos);
-    EXPECT_NE(pages[2].find("\"基礎\""), std::string::npos);
-    EXPECT_EQ(pages[2].find("\"門扉\""), std::string::npos);
+    EXPECT_NE(pages[1].find("\"基礎\""), std::string::npos);
+    EXPECT_EQ(pages[1].find("\"門扉\""), std::string::npos);
     EXPECT_EQ(sink_.calls().front().rfind("begin", 0), 0u);
     EXPECT_EQ(sink_.calls().back(), "finish");
     // The data module's tables are closed again, the item table without its print order.
@@ -231,13 +232,80 @@ TEST_F(ReportRun, TheShippedCoverShowsTaxTotalsAndBothCustomerLines) {
     }
 }
 
+// The text drawn right after the line that draws `label`, and whether the label is drawn at all.
+std::optional<std::string> textAfter(const std::string& page, const std::string& label) {
+    const std::size_t at = page.find("\"" + label + "\"\n");
+    if (at == std::string::npos) {
+        return std::nullopt;
+    }
+    const std::size_t lineEnd = page.find('\n', at);
+    const std::size_t nextEnd = page.find('\n', lineEnd + 1);
+    const std::string next = page.substr(lineEnd + 1, nextEnd - lineEnd - 1);
+    const std::size_t open = next.find('"');
+    return open == std::string::npos ? std::string() : next.substr(open + 1, next.size() - open - 2);
+}
+
+// The cover lists the estimate's construction items (item 0) and closes the list with its
+// total, the consumption tax and the total with tax.
+TEST_F(ReportRun, TheShippedCoverClosesItsListWithTheTotalTaxAndTotalWithTax) {
+    {
+        db::Table& ken = *tables_[0];
+        ken.open();
+        ASSERT_TRUE(ken.findKey({db::Value("E1")}));
+        ken.edit();
+        ken.field("fZRitsu").setInteger(10);
+        ken.field("fZHasu").setString("1");
+        ken.field("fKin").setFloat(2000);
+        ken.post();
+        ken.close();
+    }
+    EXPECT_EQ(run(request()), 0);
+    const auto pages = sink_.pages();
+    ASSERT_EQ(pages.size(), 2u);
+    const std::string& cover = pages[0];
+    const std::size_t list = cover.find("\"外構工事\"");
+    ASSERT_NE(list, std::string::npos);
+    EXPECT_LT(cover.find("\"建築工事\""), list);
+    EXPECT_EQ(textAfter(cover, "合　計"), "2,000");
+    EXPECT_EQ(textAfter(cover, "消　費　税"), "200");
+    EXPECT_EQ(textAfter(cover, "税　込　合　計"), "2,200");
+    EXPECT_GT(cover.find("\"合　計\""), list) << "below the list";
+    EXPECT_GT(cover.find("\"税　込　合　計\""), cover.find("\"消　費　税\""));
+    // The item pages keep their own footer without the tax.
+    EXPECT_EQ(textAfter(pages[1], "合　計"), "1,000");
+    EXPECT_FALSE(textAfter(pages[1], "消　費　税").has_value());
+}
+
+// An estimate whose top level has more lines than the cover lists carries on on an item page,
+// which ends with the total; the cover's list says it continues and shows no total.
+TEST_F(ReportRun, ALongTopLevelListContinuesFromTheCover) {
+    for (int k = 3; k <= 17; ++k) {
+        addRow("M8MEISAI.DB", {{"fMisNo", "E1"},
+                               {"fKouNo", 0},
+                               {"fGyoNo", k},
+                               {"fHinCD", ""},
+                               {"fMei", "諸経費" + std::to_string(k)},
+                               {"fKin", "100"}});
+    }
+    EXPECT_EQ(run(request()), 0);
+    const auto pages = sink_.pages();
+    ASSERT_EQ(pages.size(), 3u);
+    EXPECT_NE(pages[0].find("\"諸経費15\""), std::string::npos);
+    EXPECT_EQ(pages[0].find("\"諸経費16\""), std::string::npos) << "15 rows on the cover";
+    EXPECT_EQ(textAfter(pages[0], "次頁へ続く"), "消　費　税") << "no total drawn beside it";
+    EXPECT_FALSE(textAfter(pages[0], "合　計").has_value());
+    EXPECT_NE(pages[1].find("\"諸経費17\""), std::string::npos);
+    EXPECT_EQ(textAfter(pages[1], "合　計"), "3,500") << "2 × 1,000 + 15 × 100";
+    EXPECT_NE(pages[2].find("\"基礎\""), std::string::npos);
+}
+
 TEST_F(ReportRun, EveryItemPrintsWhenAskedAndItemsKeepTheirPrintOrder) {
     auto r = request();
     r.AllItems = true;
     EXPECT_EQ(run(r), 0);
     const auto pages = sink_.pages();
-    ASSERT_EQ(pages.size(), 4u);
-    EXPECT_NE(pages[3].find("\"門扉\""), std::string::npos);
+    ASSERT_EQ(pages.size(), 3u);
+    EXPECT_NE(pages[2].find("\"門扉\""), std::string::npos);
 }
 
 TEST_F(ReportRun, AnOpenSupplierTableStaysOpen) {
@@ -247,10 +315,13 @@ TEST_F(ReportRun, AnOpenSupplierTableStaysOpen) {
 }
 
 TEST_F(ReportRun, ALayoutWhoseLinePagesTakeNoRowsIsRefusedBeforeTheRun) {
+    // Neither the cover nor the item pages take rows.
     std::string description = shippedEstimateLayout();
-    const auto at = description.find("rows=30");
-    ASSERT_NE(at, std::string::npos);
-    description.replace(at, 7, "rows=0");
+    for (const std::string rows : {"footer=240 rows=15", "footer=120 rows=30"}) {
+        const auto at = description.find(rows);
+        ASSERT_NE(at, std::string::npos) << rows;
+        description.replace(at, rows.size(), rows.substr(0, rows.find(' ')) + " rows=0");
+    }
     layouteditor::WriteLayoutRecords(layouteditor::LayoutRecordsFromDescription(description), layoutFile_);
     try {
         run(request());
@@ -320,13 +391,13 @@ TEST_F(ReportRun, NegativeNumbersTakeTheDialogsColour) {
     r.Settings.NegativeColour = 0xFF0000;  // red, as the swatch keeps it
     EXPECT_EQ(run(r), 0);
     const auto pages = sink_.pages();
-    ASSERT_EQ(pages.size(), 3u);
-    const auto amount = pages[2].find("\"-1,000\"");
-    ASSERT_NE(amount, std::string::npos) << pages[2];
-    const auto font = pages[2].rfind("font ", amount);
+    ASSERT_EQ(pages.size(), 2u);
+    const auto amount = pages[1].find("\"-1,000\"");
+    ASSERT_NE(amount, std::string::npos) << pages[1];
+    const auto font = pages[1].rfind("font ", amount);
     ASSERT_NE(font, std::string::npos);
-    EXPECT_NE(pages[2].substr(font, pages[2].find('\n', font) - font).find("#FF0000"), std::string::npos)
-        << pages[2].substr(font, 120);
+    EXPECT_NE(pages[1].substr(font, pages[1].find('\n', font) - font).find("#FF0000"), std::string::npos)
+        << pages[1].substr(font, 120);
 }
 
 }  // namespace

@@ -105,6 +105,15 @@ TEST_F(GridLayout, NewEstimateLayoutIsThePatternFileOrTheDesignedColumns) {
                                        "14:fGyoKu:22:1:2:-:-",
                                        "15:fBikou:184:0:0:-:-",
                                    }));
+    // The same columns are what an older file written from a grid without columns of its own gets.
+    std::vector<std::string> designed;
+    for (const docfiles::GridColumn& c : shell::DesignedGridColumns(1)) {
+        EXPECT_EQ(c.pattern, 1);
+        designed.push_back(std::to_string(designed.size() + 1) + ":" + c.fieldName + ":" +
+                           std::to_string(c.width) + ":" + (c.readOnly ? "1" : "0") + ":" +
+                           std::to_string(c.titleAlign) + ":-:-");
+    }
+    EXPECT_EQ(designed, stored("FrmMis", 1));
     shell::ImportGridPatternOrDefault(tables(), "FrmMis", folder, 4);
     const auto composite = stored("FrmMis", 4);
     ASSERT_EQ(composite.size(), 18u);

@@ -14,7 +14,9 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
+#include "docfiles/mi6record.h"
 #include "estimate/mismainwindow.h"
 
 namespace testsupport {
@@ -53,6 +55,13 @@ public:
     std::optional<std::string> chooseSaveAsName(const estimate::SaveAsRequest&) override { return chosen; }
     void DisableDocumentButtons() override { ++disabled; }
     void ShowColumnDialog(int pattern, const std::string& name) override { columnDialog = {pattern, name}; }
+    std::vector<docfiles::GridColumn> designedGridColumns(int pattern) const override {
+        std::vector<docfiles::GridColumn> out = designed;
+        for (docfiles::GridColumn& c : out) {
+            c.pattern = pattern;
+        }
+        return out;
+    }
     void NewEstimateFromRows(const std::string& sourceKey) override {
         if (newFromRows) {
             newFromRows(sourceKey);
@@ -71,6 +80,7 @@ public:
     int disabled = 0;
     std::pair<int, std::string> columnDialog;
     std::function<void(const std::string&)> newFromRows;  // 新規見積書 of the amount setting
+    std::vector<docfiles::GridColumn> designed;           // the designed columns of every pattern
 };
 
 }  // namespace testsupport

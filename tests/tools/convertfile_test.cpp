@@ -9,6 +9,7 @@
 #include "docfiles/reportextract.h"
 #include "platform/os/folders.h"
 #include "platform/text/datetime.h"
+#include "shell/gridlayout.h"
 #include "shell/openestimate.h"
 #include "tests/support/dosestimatebytes.h"
 #include "tools/docconvert.h"
@@ -216,12 +217,26 @@ TEST_F(ConvertFileTest, DefaultGridColumnsWhereTheFileHasNone) {
     EXPECT_EQ(grid(1)[0].fieldName, "fMei");
     EXPECT_EQ(grid(2).size(), 3u);
 
-    // Without pattern files nothing is added.
+    // Without pattern files both patterns get the designed columns with their default widths.
     fs::remove(workFile("M8DRV2B.DAT"));
     fs::remove(workFile("m8drv2c.dat"));
     ASSERT_TRUE(convert("c.mv4", dosEstimateBytes()));
-    EXPECT_TRUE(grid(1).empty());
-    EXPECT_TRUE(grid(2).empty());
+    for (const int pattern : {1, 2}) {
+        const std::vector<docfiles::LayoutRow> rows = grid(pattern);
+        const std::vector<docfiles::GridColumn> designed = shell::DesignedGridColumns(pattern);
+        ASSERT_EQ(rows.size(), 15u) << pattern;
+        ASSERT_EQ(designed.size(), rows.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            EXPECT_EQ(rows[i],
+                      (docfiles::LayoutRow{designed[i].fieldName, designed[i].width, designed[i].readOnly,
+                                           std::nullopt, std::nullopt, designed[i].titleAlign}))
+                << pattern << " " << i;
+        }
+        EXPECT_EQ(rows[0].fieldName, "fGyoNo");
+        EXPECT_EQ(rows[2].fieldName, "fMei");
+        EXPECT_EQ(rows[2].titleAlign, 0) << "名称 left-titled";
+        EXPECT_EQ(rows[14].fieldName, "fBikou");
+    }
 }
 
 // A failure after the repairs (here the layouts' folder cannot be written) puts every row of the

@@ -117,7 +117,8 @@ TEST_F(ConvertTest, ConvertsEachFormatUnderItsOwnName) {
     EXPECT_EQ(h.at("fTanKu"), db::Value("1"));
     EXPECT_EQ(rowsOf("M8MEISAI.DB", "FrmMisBack").size(), 4u);
     EXPECT_EQ(rowsOf("M8KBN.DB", "FrmMisBack").size(), 3u);
-    EXPECT_EQ(rowsOf("M7Grid.DB", "FrmMisBack").size(), 18u);
+    // The file's 18 columns of pattern 1; pattern 2, without a pattern file, the 15 designed ones.
+    EXPECT_EQ(rowsOf("M7Grid.DB", "FrmMisBack").size(), 18u + 15u);
 }
 
 TEST_F(ConvertTest, AShiftJisNameIsWrittenInUtf8) {
