@@ -52,6 +52,7 @@ test-configured: deps
 
 check-layers: test-configured
 	python3 scripts/check_layers.py $(TEST_BUILD_DIR)
+	python3 scripts/check_linecodes.py
 
 check-headers: test-configured
 	python3 scripts/check_headers.py $(TEST_BUILD_DIR) -j $(JOBS)

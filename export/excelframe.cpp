@@ -1,6 +1,7 @@
 #include "export/excelframe.h"
 
 #include "core/amountrows.h"
+#include "core/linecode.h"
 #include "core/tfrmdbm.h"
 #include "export/estimateexport.h"
 #include "export/exportscope.h"
@@ -322,7 +323,8 @@ void ExcelSheetFrame::WriteItem(PagePlanner& planner) {
         line.remarks = f("fBikou");
         line.tanStr = f("fTanStr");
         line.kinStr = f("fKinStr");
-        if (line.kind != 5 && line.kind != 6 && line.kind < 8) {
+        if (!core::IsSubtotalLine(line.kind) && !core::IsCommentLine(line.kind) &&
+            !core::IsNameOnlyLine(line.kind)) {
             line.carry = CarryAmountOf(line.amount);
         }
         lines.push_back(std::move(line));
@@ -461,21 +463,21 @@ void ExcelSheetFrame::WriteLine(sheet::Worksheet& ws, int row, const Line& line)
     if (splitNameSpec_ == 1 && d.specCol > 0) {
         ws.setText(row, d.specCol, cells.spec);
     }
-    if (line.kind >= 8) {
+    if (core::IsNameOnlyLine(line.kind)) {
         return;
     }
     ws.setText(row, d.amountCol, DetailNumberCell(kAmountPattern, line.amount));
     if (d.remarksCol > 0) {
         ws.setText(row, d.remarksCol, line.remarks);
     }
-    if (line.kind != 4 && line.kind != 5) {
+    if (!core::IsTaxLine(line.kind) && !core::IsSubtotalLine(line.kind)) {
         ws.setText(row, d.qtyCol, DetailNumberCell(kQuantityPattern, line.quantity));
         ws.setText(row, d.unitCol, line.unit);
         if (!BlankUnitPrice(job_.options.siki, line.quantity, line.unit)) {
             ws.setText(row, d.priceCol, DetailNumberCell(kPricePattern, line.price));
         }
     }
-    if (line.kind == 7) {
+    if (core::IsPriceWordLine(line.kind)) {
         ws.setText(row, d.priceCol, line.tanStr);
         ws.setText(row, d.amountCol, line.kinStr);
     }
