@@ -10,7 +10,7 @@ TEST_CONFIG := -DCMAKE_BUILD_TYPE=Debug -DZOLT_SANITIZE=$(SANITIZE) -DZOLT_LEAN_
 export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
 export CCACHE_DIR ?= $(HOME)/.cache/ccache
 
-.PHONY: deps run test test-build test-configured test-run bench build format format-check check-layers check-headers tidy clean
+.PHONY: deps run test test-build test-configured test-run bench build format format-check check-layers check-headers check-headers-changed tidy clean
 
 deps:
 	@bash scripts/deps.sh
@@ -40,8 +40,9 @@ bench: deps
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
-# Checks of the code's shape. format-check and check-layers are quick and run in CI; check-headers
-# compiles every file alone (several minutes) and is run before an issue is closed.
+# Checks of the code's shape. format-check and check-layers (with the line-code check) are quick and
+# run in CI; check-headers compiles every file alone (several minutes) and is run before an issue
+# is closed; CI runs it on the files its commit changes (check-headers-changed).
 format-check:
 	git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
 
@@ -52,9 +53,13 @@ test-configured: deps
 
 check-layers: test-configured
 	python3 scripts/check_layers.py $(TEST_BUILD_DIR)
+	python3 scripts/check_linecodes.py
 
 check-headers: test-configured
 	python3 scripts/check_headers.py $(TEST_BUILD_DIR) -j $(JOBS)
+
+check-headers-changed: test-configured
+	bash scripts/check_headers_changed.sh $(TEST_BUILD_DIR) $(JOBS)
 
 tidy: deps
 	cmake -S . -B build-tidy -G Ninja -DZOLT_CLANG_TIDY=ON

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/linecode.h"
 #include "core/tfrmdbm.h"
 #include "platform/db/errors.h"
 
@@ -34,7 +35,7 @@ AmountColumns::AmountColumns(db::Table& table, std::string_view firstField)
 
 void ItemPath::enter(int kouNo, std::string_view misNo) {
     const std::string where = "見積 " + std::string(misNo) + " の工事項目 " + std::to_string(kouNo);
-    if (kouNo < 0 || kouNo > 999) {
+    if (!IsItemNo(kouNo)) {
         throw ItemTreeError(where + " は工事項目番号の範囲外です。見積書が壊れています。");
     }
     if (passed_.test(static_cast<std::size_t>(kouNo))) {

@@ -67,11 +67,11 @@ public:
     void enter(int kouNo, std::string_view misNo);
     void leave(int kouNo) { passed_.reset(static_cast<std::size_t>(kouNo)); }
     bool contains(int kouNo) const {
-        return kouNo >= 0 && kouNo <= 999 && passed_.test(static_cast<std::size_t>(kouNo));
+        return IsItemNo(kouNo) && passed_.test(static_cast<std::size_t>(kouNo));
     }
 
 private:
-    std::bitset<1000> passed_;
+    std::bitset<kItemNoCount> passed_;
 };
 
 // A table object opened on first use; reopened when a session closed it in between.

@@ -1,6 +1,7 @@
 #include "core/formulas.h"
 
 #include "core/expression.h"
+#include "core/linecode.h"
 
 namespace core {
 
@@ -142,7 +143,7 @@ bool FormulaNeedsSums(const AutoFormula& formula) {
 FormulaSums SumFormulaLines(const AutoFormula& formula, const std::vector<FormulaSumLine>& linesAbove) {
     FormulaSums sums;
     for (const FormulaSumLine& line : linesAbove) {
-        if (line.fHinsyu < 1 || (line.fGyoKu > 3 && line.fGyoKu != 7)) {
+        if (line.fHinsyu < 1 || (line.fGyoKu > linekind::kAutoFormula && !IsPriceWordLine(line.fGyoKu))) {
             continue;
         }
         bool selected = false;
@@ -165,7 +166,7 @@ FormulaSums SumFormulaLines(const AutoFormula& formula, const std::vector<Formul
         if (!selected) {
             continue;
         }
-        if (line.fGyoKu >= 0 && line.fGyoKu <= 3) {
+        if (IsPricedLine(line.fGyoKu)) {
             sums.K += line.fKin;
             sums.L += line.fGen;
         }

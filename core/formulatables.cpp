@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "core/linecode.h"
 #include "core/settingsrecord.h"
 #include "platform/db/errors.h"
 #include "platform/db/openforscope.h"
@@ -51,7 +52,8 @@ std::vector<FormulaSumLine> readLinesAbove(db::Table& lines, std::string_view mi
             line.fHinsyu = static_cast<int>(lines.field("fHinsyu").asInteger());
             // Only lines that can be selected have their code and numbers read, so that a word in
             // the number fields of another kind of line stops nothing.
-            if (line.fHinsyu >= 1 && (line.fGyoKu <= 3 || line.fGyoKu == 7)) {
+            if (line.fHinsyu >= 1 &&
+                (line.fGyoKu <= linekind::kAutoFormula || IsPriceWordLine(line.fGyoKu))) {
                 line.code = lines.field("fHinCD").asLargeInt();
                 line.fKin = real(lines, "fKin");
                 line.fGen = real(lines, "fGen");

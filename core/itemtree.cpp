@@ -222,7 +222,7 @@ int FindMismatchedItem(const CalcTables& tables, std::string_view misNo) {
         for (lines.first(); !lines.eof(); lines.next()) {
             // Ordinary, composite, formula, automatic formula and tax lines; a subtotal would
             // count its range twice.
-            if (lines.field("fGyoKu").asInteger() <= 4) {
+            if (lines.field("fGyoKu").asInteger() <= linekind::kTax) {
                 kin += Money::fromReal(NumberOf(lines.field("fKin")));
                 gen += Money::fromReal(NumberOf(lines.field("fGen")));
             }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/amountrows.h"
+#include "core/linecode.h"
 #include "platform/db/table.h"
 
 // Helpers shared by the walks of the item tree (itemtree.cpp) and the row operations (rowops.cpp).
@@ -22,7 +23,7 @@ public:
 // Whether the walk meets `kouNo` for the first time. An item met again, or a number outside 0 to
 // 999 (a damaged file), is noted in `repeated` and must not be walked.
 inline bool FirstVisit(ItemPath& path, int kouNo, std::string_view misNo, std::vector<int>& repeated) {
-    if (kouNo < 0 || kouNo > 999 || path.contains(kouNo)) {
+    if (!IsItemNo(kouNo) || path.contains(kouNo)) {
         repeated.push_back(kouNo);
         return false;
     }

@@ -157,7 +157,7 @@ std::optional<TreeRecalc::TreeTotals> TreeRecalc::itemTree(const std::string& ke
             t[kFactorCost] += cost;
             t[kFactorTotalCost] += cost;
         }
-        if (r.kind >= 0 && r.kind <= linekind::kTax) {
+        if (IsAmountLine(r.kind)) {
             for (int i = 0; i < kAmountColumnCount; ++i) {
                 t[i] += r.amounts[i];
             }
@@ -263,7 +263,7 @@ void TreeRecalc::labourFactorTotals(const std::string& key, int kouNo, ItemPath&
     double f1 = 0;
     double f2 = 0;
     for (const LineRow& r : rows) {
-        if (!((r.kind >= 0 && r.kind <= linekind::kTax) || r.kind == linekind::kPriceWord)) {
+        if (!(IsAmountLine(r.kind) || IsPriceWordLine(r.kind))) {
             continue;
         }
         if (r.link) {
@@ -306,7 +306,7 @@ std::vector<std::pair<double, double>> TreeRecalc::ParentQuantityFactors(
     const std::string key(misNo);
     std::vector<std::pair<double, double>> factors;
     ItemPath path;
-    while (kouNo >= 0 && kouNo <= 999) {
+    while (IsItemNo(kouNo)) {
         path.enter(kouNo, misNo);
         if (!items_.findKey({key, kouNo})) {
             break;

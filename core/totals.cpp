@@ -36,13 +36,13 @@ constexpr int kListPrice = 21;
 // Which lines count where. The item totals take kinds 0 to 4 and the price word (7); a subtotal
 // kinds 0 to 4; a tax base kinds 0 to 3.
 bool countsInItem(int kind) {
-    return (kind >= 0 && kind <= linekind::kTax) || kind == linekind::kPriceWord;
+    return IsAmountLine(kind) || IsPriceWordLine(kind);
 }
 bool countsInSubtotal(int kind) {
-    return kind >= 0 && kind <= linekind::kTax;
+    return IsAmountLine(kind);
 }
 bool countsInTaxBase(int kind) {
-    return kind >= 0 && kind <= linekind::kAutoFormula;
+    return IsPricedLine(kind);
 }
 
 // Whether the walk of the subtotal or tax line numbered `own`, over the lines `first` to `last`,
@@ -267,7 +267,7 @@ bool ItemTotals::RollUpItemTotals(std::string_view misNo, int kouNo, double rouG
         const int parent = links_.field("fKouNo").asInteger();
         const int linkLine = links_.field("fGyoNo").asInteger();
         const int linkKind = links_.field("fGyoKu").asInteger();
-        if (parent < 0 || parent > 999) {
+        if (!IsItemNo(parent)) {
             return false;
         }
 

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/linecode.h"
 #include "core/money.h"
 #include "core/rounding.h"
 #include "core/schema.h"
@@ -249,7 +250,7 @@ FieldValues decodeDosItem(std::span<const char> r) {
     item["fFLG"] = std::int64_t{byteAt(r, 0) == kDosLinkedMark ? 1 : 0};
     if (kouNo != 0) {
         const int parent = littleInt16At(r, 3);
-        item["fOKouNo"] = std::int64_t{parent > 999 ? 0 : parent};
+        item["fOKouNo"] = std::int64_t{parent > core::code::kLastLink ? 0 : parent};
     }
     if (r[112] != ' ' || r[113] != ' ') {
         item["fPNo"] = std::int64_t{littleInt16At(r, 112)};

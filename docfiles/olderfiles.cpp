@@ -9,6 +9,7 @@
 
 #include "core/schema.h"
 #include "docfiles/mi6rows.h"
+#include "docfiles/olderrecords.h"
 #include "docfiles/recordfields.h"
 #include "platform/db/database.h"
 #include "platform/db/session.h"
@@ -200,25 +201,28 @@ void writeRecord(RecordSink& out, const OlderLayout& layout, int type, std::span
     r.writeTo(out);
 }
 
+OlderRecordLayout recordLayout(const OlderLayout& layout) {
+    return {layout.recordSize, layout.cover, layout.terms, layout.totals, layout.item, kItemSlots};
+}
+
 void writeHeaderRecords(RecordSink& out, const OlderLayout& layout, db::Table& header, int level) {
     const bool old = layout.format == OlderFormat::Old;
-    FieldValues cover = readFields(header, layout.cover);
-    if (old && level <= 2) {
-        cover.erase("fSyaCD");
-    }
-    writeRecord(out, layout, kCoverRecord, layout.cover, cover);
-
-    FieldValues terms = readFields(header, layout.terms);
-    if (old && toInteger(terms["fZSyori"], "fZSyori") > 2) {
-        terms["fZSyori"] = std::string("1");
-    }
-    writeRecord(out, layout, kTermsRecord, layout.terms, terms);
-
-    Record totals(layout.recordSize, kTotalsRecord);
-    encodeFields(totals.span(), layout.totals, readFields(header, layout.totals));
-    totals.span()[layout.versionOffset] = static_cast<char>(layout.version & 0xFF);
-    totals.span()[layout.versionOffset + 1] = static_cast<char>(layout.version >> 8);
-    totals.writeTo(out);
+    WriteOlderHeaderRecords(
+        out, recordLayout(layout), header,
+        [&](int type, FieldValues& values) {
+            if (type == kCoverRecord && old && level <= 2) {
+                values.erase("fSyaCD");
+            }
+            if (type == kTermsRecord && old && toInteger(values["fZSyori"], "fZSyori") > 2) {
+                values["fZSyori"] = std::string("1");
+            }
+        },
+        [&](int type, std::span<char> record) {
+            if (type == kTotalsRecord) {
+                record[layout.versionOffset] = static_cast<char>(layout.version & 0xFF);
+                record[layout.versionOffset + 1] = static_cast<char>(layout.version >> 8);
+            }
+        });
 }
 
 void writeLines(RecordSink& out, const OlderLayout& layout, db::Table& header, db::Table& lines, int level) {
@@ -238,27 +242,6 @@ void writeLines(RecordSink& out, const OlderLayout& layout, db::Table& header, d
             return true;
         },
         !old);
-}
-
-void writeItems(RecordSink& out, const OlderLayout& layout, const WorkTables& tables, std::string_view key) {
-    auto items = openTable(tables, core::tablefile::M8KBN);
-    items->setRange({db::Value(key)}, {db::Value(key)});
-    std::optional<Record> record;
-    std::size_t slot = 0;
-    for (items->first(); !items->eof(); items->next()) {
-        if (!record) {
-            record.emplace(layout.recordSize, kItemRecord);
-        }
-        encodeFields(record->span(), layout.item, readFields(*items, layout.item), slot);
-        if (++slot == kItemSlots) {
-            record->writeTo(out);
-            record.reset();
-            slot = 0;
-        }
-    }
-    if (record) {
-        record->writeTo(out);
-    }
 }
 
 // Version 4 leaves out the columns of newer fields; the 346-byte format also those of the link
@@ -304,7 +287,7 @@ void writeOlder(const OlderLayout& layout, const std::string& path, const WorkTa
     ReplacingFileWriter out(path, layout.recordSize);
     writeHeaderRecords(out, layout, *header, level);
     writeLines(out, layout, *header, *lines, level);
-    writeItems(out, layout, tables, key);
+    WriteOlderItemRecords(out, recordLayout(layout), tables, key);
     if (layout.format == OlderFormat::Mi5) {
         std::vector<GridColumn> columns = StoredGridColumns(tables, key);
         // The window's columns of a display pattern that has no stored rows (a grid showing its

@@ -11,6 +11,7 @@
 #include "core/schema.h"
 #include "docfiles/mi6rows.h"
 #include "docfiles/olderfiles.h"
+#include "docfiles/olderrecords.h"
 #include "docfiles/recordfields.h"
 #include "platform/db/table.h"
 #include "platform/text/cp932.h"
@@ -246,28 +247,28 @@ private:
     std::vector<char> buffer_;
 };
 
+OlderRecordLayout recordLayout(const SiblingLayout& layout) {
+    return {layout.recordSize, kSiblingCover, layout.terms, layout.totals, layout.item, layout.itemSlots};
+}
+
 void writeHeaderRecords(RecordSink& out, const SiblingLayout& layout, db::Table& header) {
-    SiblingRecord cover(layout.recordSize, kCoverRecord);
-    encodeFields(cover.span(), kSiblingCover, readFields(header, kSiblingCover));
-    if (layout.coverVersion) {
-        cover.putWord(kVersionAt, layout.coverVersion);
-    }
-    cover.writeTo(out);
-
-    SiblingRecord terms(layout.recordSize, kTermsRecord);
-    FieldValues termValues = readFields(header, layout.terms);
-    if (layout.format != Sibling::Bk2 && toInteger(termValues["fZSyori"], "fZSyori") > 2) {
-        termValues["fZSyori"] = std::string("1");
-    }
-    encodeFields(terms.span(), layout.terms, termValues);
-    if (layout.termsVersion) {
-        terms.putWord(kVersionAt, layout.termsVersion);
-    }
-    terms.writeTo(out);
-
-    SiblingRecord totals(layout.recordSize, kTotalsRecord);
-    encodeFields(totals.span(), layout.totals, readFields(header, layout.totals));
-    totals.writeTo(out);
+    WriteOlderHeaderRecords(
+        out, recordLayout(layout), header,
+        [&](int type, FieldValues& values) {
+            if (type == kTermsRecord && layout.format != Sibling::Bk2 &&
+                toInteger(values["fZSyori"], "fZSyori") > 2) {
+                values["fZSyori"] = std::string("1");
+            }
+        },
+        [&](int type, std::span<char> record) {
+            const int version = type == kCoverRecord   ? layout.coverVersion
+                                : type == kTermsRecord ? layout.termsVersion
+                                                       : 0;
+            if (version) {
+                record[kVersionAt] = static_cast<char>(version & 0xFF);
+                record[kVersionAt + 1] = static_cast<char>((version >> 8) & 0xFF);
+            }
+        });
 }
 
 // False for the lines no sibling format keeps: payment lines.
@@ -288,28 +289,6 @@ bool writeLineRecord(RecordSink& out, const SiblingLayout& layout, db::Table& li
     }
     r.writeTo(out);
     return true;
-}
-
-void writeItems(RecordSink& out, const SiblingLayout& layout, const WorkTables& tables,
-                std::string_view key) {
-    auto items = openTable(tables, core::tablefile::M8KBN);
-    items->setRange({db::Value(key)}, {db::Value(key)});
-    std::optional<SiblingRecord> record;
-    std::size_t slot = 0;
-    for (items->first(); !items->eof(); items->next()) {
-        if (!record) {
-            record.emplace(layout.recordSize, kItemRecord);
-        }
-        encodeFields(record->span(), layout.item, readFields(*items, layout.item), slot);
-        if (++slot == layout.itemSlots) {
-            record->writeTo(out);
-            record.reset();
-            slot = 0;
-        }
-    }
-    if (record) {
-        record->writeTo(out);
-    }
 }
 
 void writeGrid(RecordSink& out, const SiblingLayout& layout, std::span<const GridColumn> gridColumns) {
@@ -389,7 +368,7 @@ void writeSibling(Sibling format, const std::string& path, const WorkTables& tab
         attachments, *header, *lines,
         [&layout](RecordSink& sink, db::Table& line) { return writeLineRecord(sink, layout, line); },
         format == Sibling::Bk2);
-    writeItems(out, layout, tables, key);
+    WriteOlderItemRecords(out, recordLayout(layout), tables, key);
     writeGrid(out, layout, gridColumns);
     writeMemo(out, layout, tables, key);
     if (format == Sibling::Bk2) {

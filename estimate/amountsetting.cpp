@@ -116,7 +116,7 @@ KinCheck ValidateKinInput(std::string_view target, const std::array<std::string,
             check.focus = static_cast<int>(i) + 1;
             return check;
         }
-        if (!category && (!v || *v <= 1000 || *v > 90999)) {
+        if (!category && (!v || !core::IsItemCode(*v))) {
             check.refusal = {
                 "\r\n品名コードは1001から90999の値で入力してください", {}, ui::MessageKind::Error};
             check.focus = static_cast<int>(i) + 1;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/linecode.h"
+#include "core/schema.h"
 #include "core/settingsrecord.h"
 #include "estimate/coverrules.h"
 #include "estimate/rowdefaults.h"
@@ -51,6 +53,18 @@ std::optional<int> codeOf(std::string_view text) {
 }
 
 }  // namespace
+
+bool HasTaxLine(db::Session& session, const std::string& database, std::string_view misNo) {
+    db::Table lines(session, database, std::string(core::tablefile::M8MEISAI));
+    db::OpenForScope open(lines);
+    lines.setRange({db::Value(misNo)}, {db::Value(misNo)});
+    for (lines.first(); !lines.eof(); lines.next()) {
+        if (core::IsTaxLine(static_cast<int>(lines.field("fGyoKu").asInteger()))) {
+            return true;
+        }
+    }
+    return false;
+}
 
 CoverSheet::CoverSheet(db::Table& header, CoverMasters masters, CoverHost& host)
     : header_(header), masters_(masters), host_(host) {
@@ -279,7 +293,8 @@ void CoverSheet::fZRitsuSetText(db::Field f, std::string_view text) {
 }
 
 void CoverSheet::taxSettingValidate() {
-    if (header_.field("fZSyori").asString() != "2" || !host_.hasTaxLine()) {
+    if (header_.field("fZSyori").asString() != "2" ||
+        !HasTaxLine(header_.session(), header_.databaseName(), header_.field("fMisNo").asString())) {
         return;
     }
     if (!ask("この見積書は消費税行を含んでいます。新しい消費税の設定で見積書を再計算しますか？",

@@ -8,6 +8,7 @@
 
 namespace db {
 class Field;
+class Session;
 class Table;
 }  // namespace db
 
@@ -56,11 +57,13 @@ public:
     // The estimate is recalculated (K11Click with a cover field as sender, tax mode 1). Called with
     // the header in edit state.
     virtual void recalculate() {}
-    // Whether any line of the estimate is a tax line (line kind 4).
-    virtual bool hasTaxLine() { return false; }
     // The rounding word of fHasu changed (EditTanHa).
     virtual void roundingWordChanged(std::string_view /*word*/) {}
 };
+
+// Whether any line of estimate `misNo` is a tax line, read on a cursor of its own on the lines
+// table of the database `database` (an alias or folder) of `session`.
+bool HasTaxLine(db::Session& session, const std::string& database, std::string_view misNo);
 
 class CoverSheet {
 public:

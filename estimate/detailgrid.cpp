@@ -1028,7 +1028,7 @@ DetailGrid::CellLook DetailGrid::DBGrd1DrawColumnCell(int row, int column, bool 
             look.background = it->second.background;
         }
     };
-    if (line.kind > 0 && !linesByMark_.empty()) {
+    if (line.kind > core::linekind::kNormal && !linesByMark_.empty()) {
         apply(line.kind, false);
     }
     if (host_.entryState().FCodeMode == 0 && !browsing() && line.gyoNo == host_.entryState().FEditRow) {

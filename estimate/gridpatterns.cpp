@@ -21,4 +21,21 @@ std::size_t TaxColumnPosition(const std::vector<std::string>& fields, std::strin
     return it == fields.end() ? fields.size() : static_cast<std::size_t>(it - fields.begin()) + 1;
 }
 
+std::vector<docfiles::GridColumn> FileGridColumns(int pattern, const std::vector<docfiles::LayoutRow>& rows) {
+    std::vector<docfiles::GridColumn> out;
+    out.reserve(rows.size());
+    for (const docfiles::LayoutRow& r : rows) {
+        docfiles::GridColumn g;
+        g.pattern = pattern;
+        g.fieldName = r.fieldName;
+        g.width = r.width;
+        g.readOnly = r.readOnly;
+        g.color = r.cellColor.value_or(0);
+        g.fontColor = r.fontColor.value_or(0);
+        g.titleAlign = r.titleAlign;
+        out.push_back(std::move(g));
+    }
+    return out;
+}
+
 }  // namespace estimate

@@ -5,6 +5,9 @@
 #include <string_view>
 #include <vector>
 
+#include "docfiles/gridrows.h"
+#include "docfiles/mi6record.h"
+
 // Display patterns of the detail grid: the numbers the stored column layouts are keyed by.
 namespace estimate {
 
@@ -20,5 +23,10 @@ int PatternOfMenuItem(std::string_view name);
 // Where a tax-included column goes among the grid's columns `fields`: right after the column on
 // `anchor`, or at the end when the anchor is absent.
 std::size_t TaxColumnPosition(const std::vector<std::string>& fields, std::string_view anchor);
+
+// The grid-layout records an estimate file keeps of the grid's layout `rows`, all of display
+// pattern `pattern`. The file has no use for colours; their numbers only fill the record, 0 where
+// a row has none.
+std::vector<docfiles::GridColumn> FileGridColumns(int pattern, const std::vector<docfiles::LayoutRow>& rows);
 
 }  // namespace estimate

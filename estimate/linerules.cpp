@@ -35,6 +35,7 @@ constexpr std::array kMasterShownFields = {"fMasTan", "fMasGen", "fMKake4", "fMK
 
 // Limits of typed values: quantities to 3 decimals, prices to 1.
 constexpr double kQuantityLimit = 999999.999;
+constexpr int kLastSupplierCode = 999;
 constexpr double kPriceLimit = 9999999999.9;
 
 bool isBlank(const db::Field& f) {
@@ -458,7 +459,7 @@ void LineRules::TblMeifHatCDSetText(db::Field f, std::string_view text) {
         return;
     }
     const int code = integerText(f, text);
-    if (code > 999) {
+    if (code > kLastSupplierCode) {
         refuse("\r\n項目 '" + DisplayLabel(f.name()) + "' は 0 から 999 の範囲が許されます",
                ui::MessageKind::Error);
     }

@@ -492,7 +492,7 @@ MaterialSummary SummariseMaterials(const core::CalcTables& tables, std::string_v
                         fTeiTan = mei.field("fTeiTan"), fTeiKin = mei.field("fTeiKin");
         for (mei.first(); !mei.eof(); mei.next()) {
             const int kind = fGyoKu.isNull() ? 0 : fGyoKu.asInteger();
-            if (kind > 3 && kind != core::linekind::kPriceWord) {
+            if (kind > core::linekind::kAutoFormula && !core::IsPriceWordLine(kind)) {
                 continue;
             }
             const int category = fHinsyu.isNull() ? 0 : fHinsyu.asInteger();

@@ -23,6 +23,8 @@ namespace estimate {
 
 namespace {
 
+constexpr int kLastPricedLineNo = 999;
+
 std::string entryText(const QLineEdit* edit) {
     return edit->text().toStdString();
 }
@@ -260,7 +262,7 @@ void TFrmKei1::Button3Click() {
     }
     int count = 0;
     for (const PriceLine& l : ReadItemLines(*tables_, misNo_, kouNo_)) {
-        count += l.fGyoNo >= 1 && l.fGyoNo <= 999 ? 1 : 0;
+        count += l.fGyoNo >= 1 && l.fGyoNo <= kLastPricedLineNo ? 1 : 0;
     }
     const auto range = AskRange(this, count, 0, 0);
     if (!range) {

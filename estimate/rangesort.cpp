@@ -95,7 +95,7 @@ int MergeLines(db::Table& kept, db::Table& current, std::vector<SortedLine*>& or
         if (l->gyoNo < first || l->gyoNo > last) {
             continue;
         }
-        if (l->code < 1000 || l->kind >= core::linekind::kTax) {
+        if (!core::IsAboveLinkCodes(l->code) || !core::IsPricedLine(l->kind)) {
             continue;
         }
         const bool equal = keep != nullptr && l->hinsyu == keep->hinsyu && l->shin == keep->shin &&

@@ -361,6 +361,8 @@ private:
     std::string backupDir() const override;
     docfiles::Mi6WindowState windowState() const override;
     std::vector<docfiles::GridColumn> liveGridColumns() const override;
+    // The detail grid's columns as layout rows: field, shown width, colours and title alignment.
+    std::vector<docfiles::LayoutRow> shownLayoutRows() const;
     void captionChanged() override;
     void datesChanged() override;
     // CoverHost
@@ -369,7 +371,6 @@ private:
     void printTitleChanged(std::string_view oldCode, std::string_view newCode, int oldPattern) override;
     int gridPatternNo() override { return GridPatternNo(); }
     void taxModeChanged(std::string_view oldMode, std::string_view newMode) override;
-    bool hasTaxLine() override;
     void roundingWordChanged(std::string_view word) override;
     void recalculate() override { K11Click(nullptr); }
 

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QMdiArea>
@@ -84,7 +85,7 @@ void TFrmMis::K1Click() {
                      (entryState_.FGridEditing ? code.has_value() : (hasLines && down)));
     const std::optional<int> number = hasLines ? core::ReadCode(TblMei.field("fHinCD")) : std::nullopt;
     const bool tableInput = action("MnDEdit")->isChecked();
-    action("MnMEdit")->setEnabled(hasLines && number && *number > 999 && !tableInput &&
+    action("MnMEdit")->setEnabled(hasLines && number && core::IsAboveLinkCodes(*number) && !tableInput &&
                                   *number != core::code::kSubtotal && *number != core::code::kTax);
     // The range commands work on the lines as a whole: in line selection, or in table-form input
     // while no line is being edited.
@@ -93,7 +94,7 @@ void TFrmMis::K1Click() {
                                   (rowSelect || (entryState_.FGridEditing && !editing)));
     action("MnKin")->setEnabled(action("MnHani1")->isEnabled());
     // 品登録 follows 範囲処理, for item lines.
-    action("MnTou")->setEnabled(action("MnHani1")->isEnabled() && number && *number >= 1000);
+    action("MnTou")->setEnabled(action("MnHani1")->isEnabled() && number && core::IsAboveLinkCodes(*number));
     action("MnKuri")->setEnabled(TblKen.field("fPHyo").asString() == "2");
     action("MnZaiTan")->setEnabled(PgcMis->currentWidget() == Tbs4 && BtnTan1->isEnabled());
     action("MnHSet")->setEnabled(detail);

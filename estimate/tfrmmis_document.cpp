@@ -23,6 +23,7 @@
 #include "docfiles/gridrows.h"
 #include "estimate/coveredit.h"
 #include "estimate/coverrules.h"
+#include "estimate/gridpatterns.h"
 #include "estimate/tfrmmis_detail.h"
 #include "estimate/virtualkey.h"
 #include "estimate/windowtotalshost.h"
@@ -127,18 +128,6 @@ void TFrmMis::taxModeChanged(std::string_view, std::string_view newMode) {
     ShowTaxIncludedTotal(text::parseInt(newMode).value_or(0));
 }
 
-bool TFrmMis::hasTaxLine() {
-    db::Table lines(TblMei.session(), std::string(kWorkAlias), "M8MEISAI.DB");
-    lines.open();
-    lines.setRange({db::Value(key())}, {db::Value(key())});
-    for (lines.first(); !lines.eof(); lines.next()) {
-        if (lines.field("fGyoKu").asInteger() == core::linekind::kTax) {
-            return true;
-        }
-    }
-    return false;
-}
-
 void TFrmMis::roundingWordChanged(std::string_view word) {
     EditTanHa->setText(ui::qs(word));
 }
@@ -180,26 +169,22 @@ docfiles::Mi6WindowState TFrmMis::windowState() const {
     return state;
 }
 
-std::vector<docfiles::GridColumn> TFrmMis::liveGridColumns() const {
-    std::vector<docfiles::GridColumn> out;
-    if (!gridModel_->hasOwnColumns()) {
-        return out;
-    }
-    const int pattern = GridPatternNo();
+std::vector<docfiles::LayoutRow> TFrmMis::shownLayoutRows() const {
+    std::vector<docfiles::LayoutRow> rows;
     int section = 0;
     for (const ui::GridColumn& c : gridModel_->columns()) {
-        docfiles::GridColumn g;
-        g.pattern = pattern;
-        g.fieldName = c.FieldName;
-        g.width = DBGrd1->columnWidth(section++);
-        g.readOnly = c.ReadOnly;
-        // Estimate files carry no column colours; the numbers only fill the record.
-        g.color = ui::numberOfColour(c.Color).value_or(0);
-        g.fontColor = ui::numberOfColour(c.FontColor).value_or(0);
-        g.titleAlign = titleAlignNumber(c.TitleAlignment);
-        out.push_back(std::move(g));
+        rows.push_back({c.FieldName, DBGrd1->columnWidth(section++), c.ReadOnly,
+                        ui::numberOfColour(c.FontColor), ui::numberOfColour(c.Color),
+                        titleAlignNumber(c.TitleAlignment)});
     }
-    return out;
+    return rows;
+}
+
+std::vector<docfiles::GridColumn> TFrmMis::liveGridColumns() const {
+    if (!gridModel_->hasOwnColumns()) {
+        return {};
+    }
+    return FileGridColumns(GridPatternNo(), shownLayoutRows());
 }
 
 std::int16_t TFrmMis::GridPatternNo() const {
@@ -222,13 +207,7 @@ void TFrmMis::SaveGridLayout() {
     if (!gridModel_->hasOwnColumns()) {
         return;
     }
-    std::vector<docfiles::LayoutRow> rows;
-    int section = 0;
-    for (const ui::GridColumn& c : gridModel_->columns()) {
-        rows.push_back({c.FieldName, DBGrd1->columnWidth(section++), c.ReadOnly,
-                        ui::numberOfColour(c.FontColor), ui::numberOfColour(c.Color),
-                        titleAlignNumber(c.TitleAlignment)});
-    }
+    const std::vector<docfiles::LayoutRow> rows = shownLayoutRows();
     if (rows.empty()) {
         return;
     }

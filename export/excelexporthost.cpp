@@ -1,19 +1,17 @@
 #include "export/excelexporthost.h"
 
 #include "core/tfrmdbm.h"
-#include "estimate/coveredit.h"
+#include "estimate/misdocument.h"
 #include "estimate/mismainwindow.h"
-#include "estimate/tfrmmis.h"
 #include "export/excelinstalled.h"
 #include "platform/ui/messagebox.h"
 
 namespace exports {
 
-MisExcelExportHost::MisExcelExportHost(estimate::TFrmMis& window, core::TFrmDbm* dbm)
-    : window_(window), dbm_(dbm) {}
+MisExcelExportHost::MisExcelExportHost(ExportHost& window, core::TFrmDbm* dbm) : window_(window), dbm_(dbm) {}
 
 std::filesystem::path MisExcelExportHost::workFolder() const {
-    const docfiles::WorkTables tables = window_.workTables();
+    const docfiles::WorkTables tables = window_.document().workTables();
     return tables.session.resolveFolder(tables.database);
 }
 
@@ -26,15 +24,12 @@ std::optional<std::string> MisExcelExportHost::chooseFile(const ExcelFileRequest
 }
 
 ExcelEstimateWindow MisExcelExportHost::estimateWindow() const {
+    estimate::MisDocument& document = window_.document();
     ExcelEstimateWindow w;
-    w.misNo = window_.key();
-    w.caption = window_.Caption;
-    const auto shown = [](const estimate::CoverEdit* edit) {
-        return edit != nullptr ? edit->text().toStdString() : std::string();
-    };
-    w.dateText = shown(window_.EditTeiNengou) + shown(window_.EditTeiYY) + "年" + shown(window_.EditTeiMM) +
-                 "月" + shown(window_.EditTeiDD) + "日";
-    db::Table& ken = window_.TblKen;
+    w.misNo = document.key();
+    w.caption = document.Caption;
+    w.dateText = window_.shownSubmissionDate();
+    db::Table& ken = document.TblKen;
     if (ken.active() && !ken.isEmpty()) {
         w.fTei1 = ken.field("fTei1").asString();
         w.fTei2 = ken.field("fTei2").asString();
@@ -45,13 +40,13 @@ ExcelEstimateWindow MisExcelExportHost::estimateWindow() const {
     return w;
 }
 
-void ShowExcelExportDialog(estimate::TFrmMis& window, core::TFrmDbm* dbm) {
+void ShowExcelExportDialog(ExportHost& window, core::TFrmDbm* dbm) {
     if (!IsExcelInstalled()) {
         ui::messageBox("\r\nエクセルがインストールされていません。", ui::MessageKind::Error);
         return;
     }
     MisExcelExportHost host(window, dbm);
-    TFrExpExl dialog(host, &window);
+    TFrExpExl dialog(host, window.window());
     dialog.FormCreate();
     window.runDialog(dialog);
 }

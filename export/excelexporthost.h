@@ -4,11 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "export/exporthost.h"
 #include "export/tfrexpexl.h"
-
-namespace estimate {
-class TFrmMis;
-}
 
 // The spreadsheet export dialog on an estimate window: what the dialog reads of the window (its
 // key, caption, customer, number, own company and the texts of its date edits), the main window's
@@ -17,7 +14,7 @@ namespace exports {
 
 class MisExcelExportHost : public ExcelExportHost {
 public:
-    MisExcelExportHost(estimate::TFrmMis& window, core::TFrmDbm* dbm);
+    MisExcelExportHost(ExportHost& window, core::TFrmDbm* dbm);
 
     std::filesystem::path workFolder() const override;
     std::optional<std::string> chooseFile(const ExcelFileRequest& request) override;
@@ -25,13 +22,13 @@ public:
     core::TFrmDbm* dataModule() const override { return dbm_; }
 
 private:
-    estimate::TFrmMis& window_;
+    ExportHost& window_;
     core::TFrmDbm* dbm_;
 };
 
 // The estimate window's ｴｸｾﾙﾌｧｲﾙ出力 once its edits are posted: TFrExpExl on `window`, created
 // with its saved settings, shown modally and freed. Without a spreadsheet writer nothing is shown
 // but the message.
-void ShowExcelExportDialog(estimate::TFrmMis& window, core::TFrmDbm* dbm);
+void ShowExcelExportDialog(ExportHost& window, core::TFrmDbm* dbm);
 
 }  // namespace exports

@@ -1,6 +1,7 @@
 #include "export/excelframe.h"
 
 #include "core/amountrows.h"
+#include "core/linecode.h"
 #include "core/tfrmdbm.h"
 #include "export/estimateexport.h"
 #include "export/exportscope.h"
@@ -318,7 +319,8 @@ void ExcelSheetFrame::WriteItem(PagePlanner& planner) {
         line.remarks = f("fBikou");
         line.tanStr = f("fTanStr");
         line.kinStr = f("fKinStr");
-        if (line.kind != 5 && line.kind != 6 && line.kind < 8) {
+        if (!core::IsSubtotalLine(line.kind) && !core::IsCommentLine(line.kind) &&
+            !core::IsNameOnlyLine(line.kind)) {
             line.carry = CarryAmountOf(line.amount);
         }
         lines.push_back(std::move(line));
@@ -458,11 +460,11 @@ void ExcelSheetFrame::WriteLine(sheet::Worksheet& ws, int row, const Line& line)
     if (splitNameSpec_ == 1 && d.specCol > 0) {
         ws.setText(row, d.specCol, cells.spec);
     }
-    if (line.kind >= 8) {
+    if (core::IsNameOnlyLine(line.kind)) {
         return;
     }
     // A price-word line shows its words in the price and amount cells.
-    const bool words = line.kind == 7;
+    const bool words = core::IsPriceWordLine(line.kind);
     if (words) {
         ws.setText(row, d.amountCol, line.kinStr);
     } else {
@@ -471,7 +473,7 @@ void ExcelSheetFrame::WriteLine(sheet::Worksheet& ws, int row, const Line& line)
     if (d.remarksCol > 0) {
         ws.setText(row, d.remarksCol, line.remarks);
     }
-    if (line.kind != 4 && line.kind != 5) {
+    if (!core::IsTaxLine(line.kind) && !core::IsSubtotalLine(line.kind)) {
         PutNumberCell(ws, row, d.qtyCol, DetailNumberCellOf(kQuantityPattern, line.quantity));
         ws.setText(row, d.unitCol, line.unit);
         if (words) {

@@ -1,5 +1,6 @@
 #include "export/fieldworkbook.h"
 
+#include "core/linecode.h"
 #include "core/rounding.h"
 #include "platform/db/table.h"
 #include "platform/sheet/workbook.h"
@@ -105,7 +106,7 @@ void PutLineValue(sheet::Worksheet& ws, int row, int col, const ExportTables& t,
 }
 
 bool SkippedKind(int kind) {
-    return kind == 4 || kind == 5 || kind == 6;
+    return core::IsTaxLine(kind) || core::IsSubtotalLine(kind) || core::IsCommentLine(kind);
 }
 
 }  // namespace

@@ -5,8 +5,9 @@
 #include <optional>
 #include <string_view>
 
-#include "estimate/tfrmmis.h"
+#include "estimate/misdocument.h"
 #include "export/estimateexport.h"
+#include "export/exporthost.h"
 #include "export/tfrmexp.h"
 #include "export/tfrselmail.h"
 #include "platform/settings/safefile.h"
@@ -46,11 +47,11 @@ std::vector<std::string> MailBodyLines(const std::function<void(const std::strin
     return lines;
 }
 
-void SendEstimateByMail(estimate::TFrmMis& window) {
+void SendEstimateByMail(ExportHost& window) {
     // The export dialog comes first: the save confirmation mails through it.
     TFrmExp exportDialog(window);
     exportDialog.FMode = 1;
-    TFrSelMail method(&window);
+    TFrSelMail method(window.window());
     method.setMethod(1);
     method.FAskSave = 1;
     method.FWindow = &window;
@@ -59,7 +60,7 @@ void SendEstimateByMail(estimate::TFrmMis& window) {
     if (window.runDialog(method) != QDialog::Accepted || method.Method() == 1) {
         return;
     }
-    window.PostPendingEdits();
+    window.document().PostPendingEdits();
     exportDialog.UseMailMode();
     window.runDialog(exportDialog);
 }

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-namespace estimate {
-class TFrmMis;
-}  // namespace estimate
+namespace exports {
+class ExportHost;
+}  // namespace exports
 
 // The mail flows that tie the export dialogs to the mail dialogs.
 namespace exports {
@@ -19,6 +19,6 @@ std::vector<std::string> MailBodyLines(const std::function<void(const std::strin
 // The estimate window's Send command: the export dialog is made first in mail mode, then the mail
 // method is asked (the attachment preselected, its OK going through the save confirmation); an
 // answered attachment has been mailed by then, a body is set up in the export dialog in mail mode.
-void SendEstimateByMail(estimate::TFrmMis& window);
+void SendEstimateByMail(ExportHost& window);
 
 }  // namespace exports

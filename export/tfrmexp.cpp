@@ -21,7 +21,8 @@
 #include "core/amountrows.h"
 #include "core/tfrmdbm.h"
 #include "core/ui/tzegrid.h"
-#include "estimate/tfrmmis.h"
+#include "estimate/misdocument.h"
+#include "estimate/mismainwindow.h"
 #include "export/excelinstalled.h"
 #include "export/fieldlistmodels.h"
 #include "export/fieldworkbook.h"
@@ -75,12 +76,12 @@ void showError(const std::string& text) {
 
 }  // namespace
 
-TFrmExp::TFrmExp(estimate::TFrmMis& window, QWidget* parent) : TFrmExp(window, ControlsOnly{}, parent) {
+TFrmExp::TFrmExp(ExportHost& window, QWidget* parent) : TFrmExp(window, ControlsOnly{}, parent) {
     FormCreate();
 }
 
-TFrmExp::TFrmExp(estimate::TFrmMis& window, ControlsOnly, QWidget* parent)
-    : QDialog(parent != nullptr ? parent : &window), window_(window) {
+TFrmExp::TFrmExp(ExportHost& window, ControlsOnly, QWidget* parent)
+    : QDialog(parent != nullptr ? parent : window.window()), window_(window) {
     createControls();
 }
 
@@ -216,16 +217,10 @@ void TFrmExp::FormCreate() {
     }
     headerCatalogue_->setFields(HeaderFieldCatalogue());
     const std::vector<ExportField> lines =
-        LineFieldCatalogue(window_.FieldDisplayLabel("fEKei1"), window_.FieldDisplayLabel("fEKei2"));
+        LineFieldCatalogue(window_.fieldDisplayLabel("fEKei1"), window_.fieldDisplayLabel("fEKei2"));
     lineCatalogue_->setFields(lines);
     headerList_->setList(ChosenFieldList(HeaderFieldCatalogue()));
-    std::vector<std::string> columns;
-    for (const ui::GridColumn& c : window_.DBGrd1->Columns()) {
-        if (c.Visible) {
-            columns.push_back(c.FieldName);
-        }
-    }
-    lineList_->setList(ChosenFieldList(DefaultLineList(columns, lines)));
+    lineList_->setList(ChosenFieldList(DefaultLineList(window_.visibleLineFields(), lines)));
     for (QTableView* grid : {InGrd1, InGrd2}) {
         grid->setCurrentIndex(grid->model()->index(0, 0));
     }
@@ -385,15 +380,15 @@ EstimateExportJob TFrmExp::Job() const {
     if (core::FrmDbm == nullptr) {
         throw ExportError("\r\nデータモジュールがありません");
     }
-    estimate::TFrmMis& w = window_;
+    ExportHost& w = window_;
     return {ExportTablesOf(*core::FrmDbm),
             core::CalcTablesOf(*core::FrmDbm),
-            w.key(),
+            w.document().key(),
             Kind(),
             CbHyousi->isChecked(),
             headerList_->list().fields(),
             lineList_->list().fields(),
-            CoverTextsOf(w.TblKen, [&w](int code) { return w.cover().OwnCompanyName(code); }),
+            CoverTextsOf(w.document().TblKen, [&w](int code) { return w.ownCompanyName(code); }),
             [] { return std::make_unique<HourGlassCursor>(); }};
 }
 
@@ -436,7 +431,7 @@ void TFrmExp::RemoveKind(int item) {
 }
 
 std::string TFrmExp::MailSubject() const {
-    return window_.TblKen.field("fMisNo2").asString();
+    return window_.document().TblKen.field("fMisNo2").asString();
 }
 
 void TFrmExp::BtnMailClick() {
@@ -455,7 +450,7 @@ void TFrmExp::BtnMailClick() {
     if (method->Method() == 1) {
         std::string attachment;
         if (FMode == 1) {
-            attachment = window_.TblKen.field("fPass").asString();
+            attachment = window_.document().TblKen.field("fPass").asString();
         } else {
             if (!ExportToFile()) {
                 return;

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "export/estimateexport.h"
+#include "export/exporthost.h"
 #include "export/fieldlists.h"
 
 class QButtonGroup;
@@ -20,10 +21,6 @@ class QRadioButton;
 class QTabWidget;
 class QTableView;
 
-namespace estimate {
-class TFrmMis;
-}  // namespace estimate
-
 namespace exports {
 
 class CatalogueModel;
@@ -35,14 +32,14 @@ class TFrSelMail;
 // and material-totals exports, which build their own catalogues, keep their own settings file and
 // write their own files.
 //
-//   TFrmExp dialog(*window);        // FormCreate: lists, defaults, settings read
+//   TFrmExp dialog(host);           // FormCreate: lists, defaults, settings read
 //   dialog.LoadSaveSettings(true);
 //   dialog.exec();
 class TFrmExp : public QDialog {
     Q_OBJECT
 
 public:
-    explicit TFrmExp(estimate::TFrmMis& window, QWidget* parent = nullptr);
+    explicit TFrmExp(ExportHost& window, QWidget* parent = nullptr);
 
     // --- controls ---
     QPushButton *BtnOk = nullptr, *Button1 = nullptr, *BtnAdd = nullptr, *BtnDel = nullptr,
@@ -107,9 +104,9 @@ protected:
         "ｴｸｾﾙﾌｧｲﾙ (*.xlsx)|*.xlsx|全てのﾌｧｲﾙ (*.*)|*.*";
     // The controls only, for a derived dialog that builds its own lists.
     struct ControlsOnly {};
-    TFrmExp(estimate::TFrmMis& window, ControlsOnly, QWidget* parent);
+    TFrmExp(ExportHost& window, ControlsOnly, QWidget* parent);
 
-    estimate::TFrmMis& window() { return window_; }
+    ExportHost& window() { return window_; }
     // Takes output kind `item` off the kind choice.
     void RemoveKind(int item);
     // The mail's subject: the estimate number.
@@ -123,7 +120,7 @@ private:
     bool headerPage() const;
     void ExpGrd1SelectCell(QTableView* grid, const QModelIndex& current);
 
-    estimate::TFrmMis& window_;
+    ExportHost& window_;
     CatalogueModel* headerCatalogue_ = nullptr;
     CatalogueModel* lineCatalogue_ = nullptr;
     ChosenListModel* headerList_ = nullptr;

@@ -10,8 +10,8 @@
 #include <utility>
 
 #include "core/tfrmdbm.h"
+#include "estimate/misdocument.h"
 #include "estimate/mismainwindow.h"
-#include "estimate/tfrmmis.h"
 #include "export/estimateexport.h"
 #include "export/fieldlistmodels.h"
 #include "export/mailflows.h"
@@ -34,7 +34,7 @@ struct OrderHourGlass : BusyCursor {
 
 }  // namespace
 
-TFrmExp2::TFrmExp2(estimate::TFrmMis& window, printing::MaterialGrid grid, QWidget* parent)
+TFrmExp2::TFrmExp2(ExportHost& window, printing::MaterialGrid grid, QWidget* parent)
     : TFrmExp(window, ControlsOnly{}, parent), grid_(std::move(grid)) {
     FormCreate();
 }
@@ -112,15 +112,16 @@ PurchaseOrderJob TFrmExp2::OrderJob() {
         throw ExportError("\r\nデータモジュールがありません");
     }
     core::TFrmDbm& dbm = *core::FrmDbm;
-    estimate::TFrmMis& w = window();
-    return {{dbm.TblKen, dbm.TblHat, dbm.TblSya, dbm.TblHsy},
-            grid_,
-            w.key(),
-            Kind(),
-            headerList().list().fields(),
-            lineList().list().fields(),
-            CoverTextsOf(w.TblKen, [&w](int code) { return w.cover().OwnCompanyName(code); }).submissionDate,
-            [] { return std::make_unique<OrderHourGlass>(); }};
+    ExportHost& w = window();
+    return {
+        {dbm.TblKen, dbm.TblHat, dbm.TblSya, dbm.TblHsy},
+        grid_,
+        w.document().key(),
+        Kind(),
+        headerList().list().fields(),
+        lineList().list().fields(),
+        CoverTextsOf(w.document().TblKen, [&w](int code) { return w.ownCompanyName(code); }).submissionDate,
+        [] { return std::make_unique<OrderHourGlass>(); }};
 }
 
 void TFrmExp2::BtnMailClick() {

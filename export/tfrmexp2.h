@@ -17,7 +17,7 @@ class TFrmExp2 : public TFrmExp {
 
 public:
     // `grid`: the material page as shown, titles in row 0.
-    TFrmExp2(estimate::TFrmMis& window, printing::MaterialGrid grid, QWidget* parent = nullptr);
+    TFrmExp2(ExportHost& window, printing::MaterialGrid grid, QWidget* parent = nullptr);
 
     void FormCreate();
     // False, after saying so, when neither list holds a field.

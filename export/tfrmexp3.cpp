@@ -1,5 +1,6 @@
 #include "export/tfrmexp3.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -10,8 +11,8 @@
 #include <utility>
 
 #include "core/tfrmdbm.h"
-#include "estimate/coversheet.h"
-#include "estimate/tfrmmis.h"
+#include "estimate/misdocument.h"
+#include "estimate/mismainwindow.h"
 #include "export/fieldlistmodels.h"
 #include "platform/ui/hourglass.h"
 #include "platform/ui/messagebox.h"
@@ -27,7 +28,7 @@ struct MaterialHourGlass : BusyCursor {
 
 }  // namespace
 
-TFrmExp3::TFrmExp3(estimate::TFrmMis& window, printing::MaterialGrid grid, QWidget* parent)
+TFrmExp3::TFrmExp3(ExportHost& window, printing::MaterialGrid grid, QWidget* parent)
     : TFrmExp(window, ControlsOnly{}, parent), grid_(std::move(grid)) {
     FormCreate();
 }
@@ -107,18 +108,18 @@ MaterialExport TFrmExp3::MaterialJob() {
     if (core::FrmDbm == nullptr) {
         throw ExportError("\r\nデータモジュールがありません");
     }
-    estimate::TFrmMis& w = window();
-    MaterialExport job(core::FrmDbm->TblKen, w.key());
+    ExportHost& w = window();
+    MaterialExport job(core::FrmDbm->TblKen, w.document().key());
     job.kind = Kind();
     job.cover = CbHyousi->isChecked();
     job.coverList = headerList().list();
     job.lineList = lineList().list();
-    job.coverTexts = CoverTextsOf(w.TblKen, [&w](int code) { return w.cover().OwnCompanyName(code); });
+    job.coverTexts = CoverTextsOf(w.document().TblKen, [&w](int code) { return w.ownCompanyName(code); });
     job.grid = grid_;
     for (int c = 0; c < printing::kMaterialGridColumns; ++c) {
-        job.widths[static_cast<std::size_t>(c)] = w.StrGrd1->columnWidth(c);
+        job.widths[static_cast<std::size_t>(c)] = w.materialColumnWidth(c);
     }
-    job.itemHeading = ui::str(w.LKouNo->text()) + " " + ui::str(w.LKouName->text());
+    job.itemHeading = w.materialItemHeading();
     job.busy = [] { return std::make_unique<MaterialHourGlass>(); };
     return job;
 }

@@ -15,13 +15,13 @@ namespace exports {
 // dialog opens (the window cannot change under the modal dialog). It stays open after an export,
 // so several files can be written before ｷｬﾝｾﾙ closes it.
 //
-//   TFrmExp3 dialog(*window, estimate::MaterialGridOf(*window, nullptr));
+//   TFrmExp3 dialog(host, estimate::MaterialGridOf(*window, nullptr));
 //   dialog.exec();
 class TFrmExp3 : public TFrmExp {
     Q_OBJECT
 
 public:
-    TFrmExp3(estimate::TFrmMis& window, printing::MaterialGrid grid, QWidget* parent = nullptr);
+    TFrmExp3(ExportHost& window, printing::MaterialGrid grid, QWidget* parent = nullptr);
 
     void FormCreate();
     // Asks for the file, writes it in the chosen kind and stores the settings. A missing estimate

@@ -10,8 +10,8 @@
 #include <exception>
 #include <string>
 
+#include "estimate/misdocument.h"
 #include "estimate/mismainwindow.h"
-#include "estimate/tfrmmis.h"
 #include "export/tfrmexp.h"
 #include "platform/ui/abort.h"
 #include "platform/ui/hourglass.h"
@@ -91,7 +91,7 @@ void TFrSelMail::Button1Click() {
     }
 }
 
-TFrDummy::TFrDummy(estimate::TFrmMis& window, TFrmExp& exportDialog, QWidget* parent)
+TFrDummy::TFrDummy(ExportHost& window, TFrmExp& exportDialog, QWidget* parent)
     : QDialog(parent), window_(window), export_(exportDialog) {
     setObjectName("FrDummy");
     setWindowTitle(QStringLiteral("ﾒｰﾙ送信確認"));
@@ -117,9 +117,10 @@ TFrDummy::TFrDummy(estimate::TFrmMis& window, TFrmExp& exportDialog, QWidget* pa
 void TFrDummy::Button1Click() {
     window_.mainWindow().setSaveDialogTag(0);
     // A never-saved estimate has no file to attach even when unchanged: it is saved as well.
-    if (window_.FModified || window_.TblKen.field("fPass").asString().empty()) {
+    estimate::MisDocument& document = window_.document();
+    if (document.FModified || document.TblKen.field("fPass").asString().empty()) {
         ui::HourGlass hourGlass;
-        if (!window_.Save1()) {
+        if (!document.Save1()) {
             window_.mainWindow().setSaveDialogTag(0);
             return;
         }

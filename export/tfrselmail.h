@@ -5,15 +5,13 @@
 #include <array>
 #include <cstdint>
 
+#include "export/exporthost.h"
+
 class QButtonGroup;
 class QGroupBox;
 class QLabel;
 class QPushButton;
 class QRadioButton;
-
-namespace estimate {
-class TFrmMis;
-}  // namespace estimate
 
 namespace exports {
 
@@ -35,7 +33,7 @@ public:
     std::int16_t FAskSave = 0;
     // The estimate window and the export dialog (in mail mode) the confirmation saves and mails
     // through; set by the Send command.
-    estimate::TFrmMis* FWindow = nullptr;
+    ExportHost* FWindow = nullptr;
     TFrmExp* FExport = nullptr;
 
     int Method() const;
@@ -54,7 +52,7 @@ class TFrDummy : public QDialog {
     Q_OBJECT
 
 public:
-    TFrDummy(estimate::TFrmMis& window, TFrmExp& exportDialog, QWidget* parent = nullptr);
+    TFrDummy(ExportHost& window, TFrmExp& exportDialog, QWidget* parent = nullptr);
 
     QLabel* Label1 = nullptr;
     QPushButton *Button1 = nullptr, *Button2 = nullptr;
@@ -64,7 +62,7 @@ public:
     void Button1Click();
 
 private:
-    estimate::TFrmMis& window_;
+    ExportHost& window_;
     TFrmExp& export_;
 };
 

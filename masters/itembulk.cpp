@@ -3,6 +3,7 @@
 #include <cmath>
 #include <map>
 
+#include "core/linecode.h"
 #include "core/rounding.h"
 #include "core/schema.h"
 #include "masters/itemmaster.h"
@@ -57,10 +58,10 @@ std::optional<CodeChangeRefusal> CheckCodeChange(const ItemMasterTables& tables,
     const int start = *bulkIntOf(startText);
     int end = *bulkIntOf(endText);
     const int newCode = *bulkIntOf(newText);
-    if (start / 1000 != end / 1000) {
+    if (core::ClassOfCode(start) != core::ClassOfCode(end)) {
         return CodeChangeRefusal{"\r\n開始と終了の品名ﾏｽﾀは同じ分類でなければなりません", 0};
     }
-    if (newCode < kItemCodeMin || newCode > kItemCodeMax) {
+    if (!core::IsItemCode(newCode)) {
         return CodeChangeRefusal{"\r\n新ｺｰﾄﾞは 1001 から 90999 の範囲で入力して下さい", 2};
     }
     BulkTable items(tables, core::tablefile::M8HINMEI);
@@ -68,7 +69,7 @@ std::optional<CodeChangeRefusal> CheckCodeChange(const ItemMasterTables& tables,
         return CodeChangeRefusal{"\r\n開始品ｺｰﾄﾞが存在しません", 0};
     }
     BulkTable classes(tables, core::tablefile::M7HIMST);
-    if (!classes.findKey({newCode / 1000})) {
+    if (!classes.findKey({core::ClassOfCode(newCode)})) {
         return CodeChangeRefusal{"\r\n新ｺｰﾄﾞの分類が存在しません", 2};
     }
     std::vector<int> codes;
@@ -87,7 +88,7 @@ std::optional<CodeChangeRefusal> CheckCodeChange(const ItemMasterTables& tables,
         if (target >= start && target <= end) {
             continue;
         }
-        if (target / 1000 != newCode / 1000) {
+        if (core::ClassOfCode(target) != core::ClassOfCode(newCode)) {
             return CodeChangeRefusal{"\r\n変更後の品ｺｰﾄﾞが同じ分類内に収まりません", 0, true};
         }
         if (other.findKey({target})) {

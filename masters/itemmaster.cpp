@@ -4,6 +4,7 @@
 #include <cctype>
 #include <utility>
 
+#include "core/linecode.h"
 #include "core/schema.h"
 #include "platform/db/database.h"
 #include "platform/text/format.h"
@@ -59,7 +60,7 @@ CodeLimits CodeLimitsOfClass(int c) {
     if (c == 0) {
         return {};
     }
-    return {c * 1000 + 1, c * 1000 + 999};
+    return {core::FirstCodeOfClass(c), core::LastCodeOfClass(c)};
 }
 
 std::string ClassFilterEntry(int code, std::string_view name) {
@@ -76,7 +77,7 @@ std::optional<std::string> ItemCodeRefusal(std::int64_t code, CodeLimits limits,
         return std::to_string(code) + " は範囲外の値です。" + std::to_string(limits.min) + "～" +
                std::to_string(limits.max) + " の値を入力してください。";
     }
-    const int c = static_cast<int>(code / 1000);
+    const int c = core::ClassOfCode(code);
     if (allClasses && !classExists(c)) {
         const std::string s = std::to_string(c);
         return "このコードが属する分類 '" + s + "' がありません。分類 '" + s + "' を先に登録してください";
@@ -224,10 +225,11 @@ void RenameSetMember(const ItemMasterTables& tables, std::int32_t oldCode, std::
 int CountClassCollisions(const ItemMasterTables& tables, int oldClass, int newClass) {
     ItemMasterTable items(tables, core::tablefile::M8HINMEI);
     ItemMasterTable target(tables, core::tablefile::M8HINMEI);
-    items.setRange({oldClass * 1000}, {oldClass * 1000 + 999});
+    items.setRange({core::ClassBaseCode(oldClass)}, {core::LastCodeOfClass(oldClass)});
     int count = 0;
     for (items.first(); !items.eof(); items.next()) {
-        const std::int32_t moved = newClass * 1000 + codeOf(items.field("fCD")) % 1000;
+        const std::int32_t moved =
+            core::ClassBaseCode(newClass) + core::RunningNumberOf(codeOf(items.field("fCD")));
         if (target.findKey({moved})) {
             ++count;
         }
@@ -247,10 +249,10 @@ void ChangeClassCode(const ItemMasterTables& tables, int oldClass, int newClass,
     ItemMasterTable target(tables, core::tablefile::M8HINMEI);
     db::Transaction tx(classes.database());
 
-    items.setRange({oldClass * 1000}, {oldClass * 1000 + 999});
+    items.setRange({core::ClassBaseCode(oldClass)}, {core::LastCodeOfClass(oldClass)});
     for (items.first(); !items.isEmpty(); items.first()) {
         const std::int32_t oldCode = codeOf(items.field("fCD"));
-        const std::int32_t newCode = newClass * 1000 + oldCode % 1000;
+        const std::int32_t newCode = core::ClassBaseCode(newClass) + core::RunningNumberOf(oldCode);
         if (target.findKey({newCode})) {
             dropSetRowsOf(tables, newCode, target.field("fSetFlg").asString());
             target.del();
@@ -278,7 +280,7 @@ void ChangeClassCode(const ItemMasterTables& tables, int oldClass, int newClass,
 void DeleteClassItems(const ItemMasterTables& tables, int code) {
     ItemMasterTable items(tables, core::tablefile::M8HINMEI);
     db::Transaction tx(items.database());
-    items.setRange({code * 1000}, {code * 1000 + 999});
+    items.setRange({core::ClassBaseCode(code)}, {core::LastCodeOfClass(code)});
     for (items.first(); !items.isEmpty(); items.first()) {
         dropSetRowsOf(tables, codeOf(items.field("fCD")), items.field("fSetFlg").asString());
         items.del();

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/linecode.h"
 #include "core/setitems.h"
 #include "platform/db/table.h"
 
@@ -21,12 +22,9 @@ using core::ItemMasterTables;
 
 // --- item codes and the class filter ----------------------------------------------------------
 
-inline constexpr int kItemCodeMin = 1001;
-inline constexpr int kItemCodeMax = 90999;
-
 struct CodeLimits {
-    int min = kItemCodeMin;
-    int max = kItemCodeMax;
+    int min = core::code::kFirstItem;
+    int max = core::code::kLastItem;
 };
 
 // The class number of a class filter entry: the first two characters, trimmed, as a number; 0 for

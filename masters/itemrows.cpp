@@ -9,6 +9,7 @@
 #include <random>
 #include <system_error>
 
+#include "core/linecode.h"
 #include "core/schema.h"
 #include "masters/itemmaster.h"
 #include "platform/db/database.h"
@@ -571,13 +572,13 @@ std::optional<std::string> PasteTargetRefusal(std::string_view text,
     if (!t) {
         return "\r\n" + NotAnIntegerText(text);
     }
-    if (*t < 1000 || *t > kItemCodeMax) {
+    if (!core::InItemClasses(*t)) {
         return std::string("品ｺｰﾄﾞは 1001 ～ 90999 の値が許されます。");
     }
-    if (*t % 1000 == 0) {
+    if (core::IsClassNumberCode(*t)) {
         return std::string("品ｺｰﾄﾞの下3桁は 1 ～ 999 の値が許されます。");
     }
-    const int c = *t / 1000;
+    const int c = core::ClassOfCode(*t);
     if (!classExists(c)) {
         return "分類ｺｰﾄﾞ " + std::to_string(c) + " がありません。分類を登録してからこの処理を行って下さい。";
     }
@@ -585,7 +586,7 @@ std::optional<std::string> PasteTargetRefusal(std::string_view text,
 }
 
 std::optional<std::string> PasteOverflowQuestion(std::int32_t target, int count) {
-    const std::int32_t last = (target / 1000) * 1000 + 999;
+    const std::int32_t last = core::LastCodeOfClass(core::ClassOfCode(target));
     if (target + count - 1 <= last) {
         return std::nullopt;
     }
@@ -597,7 +598,7 @@ RowCommandResult PasteItemRows(const ItemMasterTables& tables, const fs::path& w
                                std::int32_t target, PasteFields fields) {
     RowCommandResult result;
     const std::vector<ItemRecord> clipboard = ReadItemFile(workFolder / std::string(kItemClipboardFile));
-    const std::int32_t last = (target / 1000) * 1000 + 999;
+    const std::int32_t last = core::LastCodeOfClass(core::ClassOfCode(target));
     RowsTable items(tables, core::tablefile::M8HINMEI);
     RowsTable set(tables, core::tablefile::M6HINSET);
     db::Transaction tx(items.database());

@@ -1,5 +1,6 @@
 #include "masters/itemtextimport.h"
 
+#include "core/linecode.h"
 #include "masters/digittext.h"
 
 #include <algorithm>
@@ -297,16 +298,16 @@ std::optional<HinLdRefusal> HinLdRecordRange(std::string_view strCD, std::string
 std::optional<HinLdRefusal> HinLdCodeRange(std::string_view hinCD1, std::string_view hinCD2, int& first,
                                            int& last) {
     static constexpr std::string_view kAllowed = "品ｺｰﾄﾞは 1001 から 90999 の値が許されます";
-    first = DigitsValue(hinCD1).value_or(1001);
-    if (first < 1000 || first > 90999) {
+    first = DigitsValue(hinCD1).value_or(core::code::kFirstItem);
+    if (!core::InItemClasses(first)) {
         return HinLdRefusal{std::string(kAllowed), 2};
     }
-    if (first % 1000 == 0) {
+    if (core::IsClassNumberCode(first)) {
         ++first;
     }
     // Codes above 90999 are the special lines of an estimate, never items.
-    last = DigitsValue(hinCD2).value_or(90999);
-    if (last < 1000 || last > 90999) {
+    last = DigitsValue(hinCD2).value_or(core::code::kLastItem);
+    if (!core::InItemClasses(last)) {
         return HinLdRefusal{std::string(kAllowed), 3};
     }
     if (last < first) {
@@ -464,7 +465,7 @@ HinLdCounters HinLoad::run(std::istream& in, db::Table& items, db::Table* units,
                     continue;
                 }
                 code = DigitsValue(*value).value_or(0);
-                if (code <= 1000 || code > 90999 || code % 1000 == 0) {
+                if (!core::IsItemCode(code) || core::IsClassNumberCode(code)) {
                     skipRecord("品ｺｰﾄﾞ「" + text::fromSjis(*value) + "」は使えません");
                     ++i;
                     continue;
@@ -563,7 +564,7 @@ HinLdCounters HinLoad::run(std::istream& in, db::Table& items, db::Table* units,
             items.post();
             ++i;
             ++c;
-            if (c % 1000 == 0) {
+            if (core::IsClassNumberCode(c)) {
                 ++c;
             }
         }

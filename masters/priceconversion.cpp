@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "core/linecode.h"
 #include "masters/digittext.h"
 #include "masters/itemmaster.h"
 #include "masters/pricefiles.h"
@@ -275,7 +276,7 @@ PriceCodeAllocator::PriceCodeAllocator(std::vector<PriceRule> rules, const std::
             classes_[static_cast<std::size_t>(c)] = true;
         }
     }
-    used_.resize(static_cast<std::size_t>(kItemCodeMax) + 1, false);
+    used_.resize(static_cast<std::size_t>(core::code::kLastItem) + 1, false);
     hint_.fill(1);
 }
 
@@ -301,18 +302,18 @@ bool PriceCodeAllocator::checkClasses(const PriceRule& rule) {
 
 int PriceCodeAllocator::freeCode(int c, int from) {
     // Classes above 90 would give codes of the estimate's special lines (91000 and on).
-    if (c < 1 || c > kItemCodeMax / 1000 || !classes_[static_cast<std::size_t>(c)]) {
+    if (c < 1 || c > core::code::kLastClass || !classes_[static_cast<std::size_t>(c)]) {
         return 0;
     }
     // Codes are only ever taken during a run, so every number below the hint stays used.
     int& hint = hint_[static_cast<std::size_t>(c)];
     const bool fromHint = from <= hint;
     for (int n = std::max(from, hint); n <= kCodesPerClass; ++n) {
-        if (!used_[static_cast<std::size_t>(c * 1000 + n)]) {
+        if (!used_[static_cast<std::size_t>(core::ClassBaseCode(c) + n)]) {
             if (fromHint) {
                 hint = n;
             }
-            return c * 1000 + n;
+            return core::ClassBaseCode(c) + n;
         }
     }
     if (fromHint) {
@@ -353,8 +354,8 @@ int PriceCodeAllocator::NewCodeForSK(std::string_view key) {
         int startClass = rule.firstClass;
         int startNumber = 1;
         if (rule.lastAssigned > 0) {
-            startClass = rule.lastAssigned / 1000;
-            startNumber = rule.lastAssigned % 1000 + 1;
+            startClass = core::ClassOfCode(rule.lastAssigned);
+            startNumber = core::RunningNumberOf(rule.lastAssigned) + 1;
             if (startNumber > kCodesPerClass) {
                 ++startClass;
                 startNumber = 1;

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <unordered_map>
 
+#include "core/linecode.h"
 #include "core/money.h"
 #include "masters/itemmaster.h"
 #include "platform/db/database.h"
@@ -107,7 +108,7 @@ std::set<int> itemClasses(db::Table& classes) {
 // search through the table finds it).
 void scanItems(db::Table& items, std::string_view externalField, std::vector<bool>& used,
                std::unordered_map<std::string, std::int32_t>* byExternalCode) {
-    used.assign(static_cast<std::size_t>(kItemCodeMax) + 1, false);
+    used.assign(static_cast<std::size_t>(core::code::kLastItem) + 1, false);
     const db::Field code = items.field("fCD");
     const db::Field external = items.field(externalField);
     for (items.first(); !items.eof(); items.next()) {

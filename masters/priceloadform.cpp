@@ -364,6 +364,27 @@ void PriceLoadForm::focusFirstBox() {
     boxes().front()->setFocus();
 }
 
+std::vector<std::string> PriceLoadForm::boxTexts() const {
+    std::vector<std::string> texts;
+    for (const QLineEdit* box : boxes()) {
+        texts.push_back(ui::str(box->text()));
+    }
+    return texts;
+}
+
+void PriceLoadForm::refuseBox(int index) {
+    QApplication::beep();
+    boxes()[static_cast<std::size_t>(index)]->setFocus();
+}
+
+void PriceLoadForm::showBoxTexts(const std::vector<std::string>& texts) {
+    const std::vector<QLineEdit*> all = boxes();
+    for (std::size_t i = 0; i < texts.size() && i < all.size(); ++i) {
+        const QSignalBlocker block(all[i]);
+        all[i]->setText(ui::qs(texts[i]));
+    }
+}
+
 void PriceLoadForm::clearBoxes() {
     for (QLineEdit* box : boxes()) {
         const QSignalBlocker block(box);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
@@ -111,6 +112,34 @@ protected:
     virtual void importFile() = 0;
     // Runs the import over the chosen file; a beep when it returns.
     void runImport();
+
+    // takeRow and fillBoxes of a publication whose boxes hold the texts of `Boxes` (an array of
+    // strings in boxes() order): `badBox` names the first box refused, `rowOf` makes the row.
+    template <class Boxes>
+    bool takeRowFromBoxes(PriceRow& row, std::optional<int> (*badBox)(const Boxes&),
+                          PriceRow (*rowOf)(int, const Boxes&)) {
+        const std::vector<std::string> texts = boxTexts();
+        Boxes values;
+        std::copy_n(texts.begin(), values.size(), values.begin());
+        if (const std::optional<int> bad = badBox(values)) {
+            refuseBox(*bad);
+            return false;
+        }
+        row = rowOf(0, values);
+        return true;
+    }
+    template <class Boxes>
+    void showBoxes(const std::optional<Boxes>& values) {
+        if (values) {
+            showBoxTexts(std::vector<std::string>(values->begin(), values->end()));
+        }
+    }
+    // The boxes' texts in boxes() order.
+    std::vector<std::string> boxTexts() const;
+    // A beep, and the focus on box `index` of boxes().
+    void refuseBox(int index);
+    // Puts `texts` into the boxes without running their change handlers.
+    void showBoxTexts(const std::vector<std::string>& texts);
 
     // Called by the derived constructor once its boxes are in place: the grid's headings and
     // widths, the boxes' key rules, the item master shown and the settings loaded.

@@ -1,13 +1,11 @@
 #include "masters/tfrloadkb.h"
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QButtonGroup>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QSignalBlocker>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -89,30 +87,11 @@ bool TFrLoadKB::boxTakes(QLineEdit*, QChar c) const {
 }
 
 bool TFrLoadKB::TakeRowFromEdits(PriceRow& row) {
-    const std::vector<QLineEdit*> all = boxes();
-    KBBoxes values;
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        values[i] = ui::str(all[i]->text());
-    }
-    if (const std::optional<int> bad = KBBadBox(values)) {
-        QApplication::beep();
-        all[static_cast<std::size_t>(*bad)]->setFocus();
-        return false;
-    }
-    row = KBRowFromBoxes(0, values);
-    return true;
+    return takeRowFromBoxes<KBBoxes>(row, &KBBadBox, &KBRowFromBoxes);
 }
 
 void TFrLoadKB::fillBoxes(const PriceRow& row) {
-    const std::optional<KBBoxes> values = KBBoxesFromRow(row);
-    if (!values) {
-        return;
-    }
-    const std::vector<QLineEdit*> all = boxes();
-    for (std::size_t i = 0; i < values->size(); ++i) {
-        const QSignalBlocker block(all[i]);
-        all[i]->setText(ui::qs((*values)[i]));
-    }
+    showBoxes(KBBoxesFromRow(row));
 }
 
 void TFrLoadKB::fileChosen(const std::string& path) {

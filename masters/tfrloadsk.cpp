@@ -1,6 +1,5 @@
 #include "masters/tfrloadsk.h"
 
-#include <QApplication>
 #include <QButtonGroup>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -115,30 +114,11 @@ void TFrLoadSK::EdKB1SExit(QLineEdit* box) {
 }
 
 bool TFrLoadSK::TakeRowFromEdits(PriceRow& row) {
-    const std::vector<QLineEdit*> all = boxes();
-    SKBoxes values;
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        values[i] = ui::str(all[i]->text());
-    }
-    if (const std::optional<int> bad = SKBadBox(values)) {
-        QApplication::beep();
-        all[static_cast<std::size_t>(*bad)]->setFocus();
-        return false;
-    }
-    row = SKRowFromBoxes(0, values);
-    return true;
+    return takeRowFromBoxes<SKBoxes>(row, &SKBadBox, &SKRowFromBoxes);
 }
 
 void TFrLoadSK::fillBoxes(const PriceRow& row) {
-    const std::optional<SKBoxes> values = SKBoxesFromRow(row);
-    if (!values) {
-        return;
-    }
-    const std::vector<QLineEdit*> all = boxes();
-    for (std::size_t i = 0; i < values->size(); ++i) {
-        const QSignalBlocker block(all[i]);
-        all[i]->setText(ui::qs((*values)[i]));
-    }
+    showBoxes(SKBoxesFromRow(row));
 }
 
 void TFrLoadSK::fileChosen(const std::string&) {

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "core/linecode.h"
 #include "core/schema.h"
 #include "core/tfrmdbm.h"
 #include "core/ui/picture.h"
@@ -344,7 +345,7 @@ void TFrmHin::PasteRows(std::int32_t target, PasteFields fields) {
     const RowCommandResult result = PasteItemRows(itemTables(), workFolder(), target, fields);
     DBGrd5->clearSelection();
     const int chosen = ClassOfFilterText(Combo1->currentText().toStdString());
-    if (chosen != 0 && chosen != target / 1000) {
+    if (chosen != 0 && chosen != core::ClassOfCode(target)) {
         Combo1->setCurrentIndex(0);
         Combo1Change();
     }
@@ -600,8 +601,8 @@ bool TFrmHin::presetRange(int& start, int& end) {
     }
     start = *std::min_element(codes.begin(), codes.end());
     end = *std::max_element(codes.begin(), codes.end());
-    if (start / 1000 != end / 1000) {
-        end = (start / 1000) * 1000 + 999;
+    if (core::ClassOfCode(start) != core::ClassOfCode(end)) {
+        end = core::LastCodeOfClass(core::ClassOfCode(start));
     }
     return true;
 }
@@ -626,7 +627,7 @@ void TFrmHin::SpCdAddClick() {
         DBGrd5->clearSelection();
         hin_.refresh();
         const int chosen = ClassOfFilterText(Combo1->currentText().toStdString());
-        if (dialog.LastCode != 0 && (chosen == 0 || chosen == dialog.LastCode / 1000)) {
+        if (dialog.LastCode != 0 && (chosen == 0 || chosen == core::ClassOfCode(dialog.LastCode))) {
             hin_.findKey({dialog.LastCode});
         }
     }

@@ -452,11 +452,11 @@ void TFrmQr3::FillDetailLabels() {
 
     const int kind = mei.field("fGyoKu").asInteger();
     const bool link = core::LinkedItemNo(mei.field("fHinCD")).has_value();
-    const bool priced = kind >= 0 && kind <= 3;  // 通常, 複合単価, 計算式, 自動計算式
-    const bool priceWord = kind == 7;
-    const bool comment = kind == 6;
-    const bool payment = kind == 11;
-    const bool subtotal = kind == 5;
+    const bool priced = core::IsPricedLine(kind);  // 通常, 複合単価, 計算式, 自動計算式
+    const bool priceWord = core::IsPriceWordLine(kind);
+    const bool comment = core::IsCommentLine(kind);
+    const bool payment = core::IsPaymentLine(kind);
+    const bool subtotal = core::IsSubtotalLine(kind);
     const double mSu = number("fMSu");
     const double gSu = number("fGSu");
     const double mTan = number("fMTan");
@@ -583,7 +583,8 @@ void TFrmQr3::FillDetailLabels() {
     if (tables_.HikCD) {
         set(98, std::to_string(*tables_.HikCD));
     }
-    if (kind == 1 && label(99) != nullptr && lookUp(tables_.Hsy, mei.field("fHinsyu").asInteger())) {
+    if (core::IsCompositeLine(kind) && label(99) != nullptr &&
+        lookUp(tables_.Hsy, mei.field("fHinsyu").asInteger())) {
         set(99, tables_.Hsy.field("fFTanCD").asString());
     }
     if (priceWord) {
@@ -628,7 +629,7 @@ void TFrmQr3::SumSubtotalRange() {
     const auto number = [this](const char* field) { return core::NumberOf(TblMei9.field(field)); };
     for (TblMei9.first(); !TblMei9.eof(); TblMei9.next()) {
         const int kind = TblMei9.field("fGyoKu").asInteger();
-        if (!(kind >= 0 && kind <= 3) && kind != 7) {
+        if (!core::IsPricedLine(kind) && !core::IsPriceWordLine(kind)) {
             continue;
         }
         if (core::LinkedItemNo(TblMei9.field("fHinCD"))) {

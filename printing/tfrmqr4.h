@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "core/linecode.h"
 #include "platform/db/table.h"
 #include "printing/printrange.h"
 #include "printing/tfrmqr0.h"
@@ -35,7 +36,7 @@ ItemListTables ItemListTablesOf(core::TFrmDbm& dbm);
 
 // The item class of an item code: its thousands.
 inline int ItemClassOf(std::int32_t code) {
-    return code / 1000;
+    return core::ClassOfCode(code);
 }
 
 class TFrmQr4 : public TFrmQr0 {

@@ -8,6 +8,10 @@
 
 namespace shell {
 
+namespace {
+constexpr int kMostMailBodyFiles = 999;  // "ﾒｰﾙ本文.txt", "ﾒｰﾙ本文(2).txt" ... "ﾒｰﾙ本文(999).txt"
+}  // namespace
+
 std::optional<std::string> SaveMailBody(const std::string& folder, const std::vector<std::string>& lines) {
     namespace fs = std::filesystem;
     std::string bytes;
@@ -18,7 +22,7 @@ std::optional<std::string> SaveMailBody(const std::string& folder, const std::ve
     if (folder.empty() || !fs::is_directory(folder, ec)) {
         return std::nullopt;
     }
-    for (int n = 1; n < 1000; ++n) {
+    for (int n = 1; n <= kMostMailBodyFiles; ++n) {
         const std::string name = n == 1 ? "ﾒｰﾙ本文.txt" : "ﾒｰﾙ本文(" + std::to_string(n) + ").txt";
         const fs::path path = fs::path(folder) / name;
         if (fs::exists(path, ec)) {

@@ -1,28 +1,20 @@
 // "品名項目の初期設定": chooses, orders and sizes the columns of the item master's grid.
 #pragma once
 
-#include <QDialog>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/ui/tablemodel.h"
+#include "shell/columnchooser.h"
 #include "shell/itemcolumns.h"
-
-class QCheckBox;
-class QLabel;
-class QLineEdit;
-class QListWidget;
-class QPushButton;
 
 namespace shell {
 
-class ChosenListWidget;
-
 // The item column dialog. The item master window creates it, calls ShowCurrentColumns with its
 // grid, shows it modally and frees it; OK writes the layout file and then changes the grid.
-class TFrmHIni : public QDialog {
+class TFrmHIni : public ColumnChooserDialog {
     Q_OBJECT
 public:
     // What the dialog needs of the item master window.
@@ -41,43 +33,25 @@ public:
     void ShowCurrentColumns(ItemGridHost host);
     void SetDefaultWidths();
 
-    // --- handlers ---
+    // --- handlers (the chosen list's are the base's) ---
     void LSrc1Click();
     void BtnInClick();
-    void LDis1Click();
-    void BtnOutClick();
-    void BtnUpClick();
-    void BtnDownClick();
-    void LDis1DragOver(int row);
-    void LDis1DragDrop(int row);
-    void LDis1EndDrag();
-    void eHabaExit();
     void BtnResClick();
     void BtnViewOkClick();
 
-    // The chosen list's display names in order.
-    std::vector<std::string> chosenEntries() const;
-
     ItemWidths Widths{};
-    int DropTarget = -1;
-
-    QListWidget* LSrc1 = nullptr;
-    ChosenListWidget* LDis1 = nullptr;
-    QLabel *Label1 = nullptr, *Label2 = nullptr;
-    QPushButton *BtnIn = nullptr, *BtnOut = nullptr, *BtnUp = nullptr, *BtnDown = nullptr;
-    QLineEdit* eHaba = nullptr;
-    QPushButton *BtnRes = nullptr, *BtnViewOk = nullptr, *BtnCan = nullptr;
-    QCheckBox* CbDef = nullptr;
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    int catalogueIndexOf(const std::string& name) const override;
+    int widthAt(int index) const override { return Widths[static_cast<std::size_t>(index)]; }
+    void setWidthAt(int index, int width) override { Widths[static_cast<std::size_t>(index)] = width; }
+    // The code column stays; every other entry may go, one outside the catalogue too.
+    bool isFixedEntry(const std::string& name) const override;
+    bool removable(int row, int /*index*/) const override;
+    // Only the entries already chosen are grey.
+    void redrawCatalogue() override;
 
 private:
-    void setEntries(const std::vector<std::string>& entries);
-    void redrawCatalogue();
-    void updateMoveButtons();
-    int catalogueIndexOfRow(int row) const;
-
     ItemGridHost host_;
 };
 

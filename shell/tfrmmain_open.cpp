@@ -47,6 +47,7 @@
 #include "shell/estimatefiletypes.h"
 #include "shell/gridlayout.h"
 #include "shell/gridpattern.h"
+#include "shell/misexporthost.h"
 #include "shell/openestimate.h"
 #include "shell/tfrmhyo3.h"
 #include "shell/tfrmmain.h"
@@ -683,27 +684,32 @@ void TFrmMain::StoreGridLayout(int pattern) {
 }
 
 void TFrmMain::ShowTextExport(estimate::TFrmMis& window) {
-    exports::TFrmExp dialog(window);
+    MisExportHost host(window);
+    exports::TFrmExp dialog(host);
     dialog.LoadSaveSettings(true);
     dialog.exec();
 }
 
 void TFrmMain::ShowExcelExport(estimate::TFrmMis& window) {
-    exports::ShowExcelExportDialog(window, core::FrmDbm);
+    MisExportHost host(window);
+    exports::ShowExcelExportDialog(host, core::FrmDbm);
 }
 
 void TFrmMain::ShowPurchaseOrderExport(estimate::TFrmMis& window) {
     db::Table* suppliers = core::FrmDbm != nullptr ? &core::FrmDbm->TblHat : nullptr;
-    exports::TFrmExp2 dialog(window, estimate::MaterialGridOf(window, suppliers));
+    MisExportHost host(window);
+    exports::TFrmExp2 dialog(host, estimate::MaterialGridOf(window, suppliers));
     window.runDialog(dialog);
 }
 
 void TFrmMain::ShowMailDialogs(estimate::TFrmMis& window) {
-    exports::SendEstimateByMail(window);
+    MisExportHost host(window);
+    exports::SendEstimateByMail(host);
 }
 
 void TFrmMain::ShowMaterialExport(estimate::TFrmMis& window) {
-    exports::TFrmExp3 dialog(window, estimate::MaterialGridOf(window, nullptr));
+    MisExportHost host(window);
+    exports::TFrmExp3 dialog(host, estimate::MaterialGridOf(window, nullptr));
     dialog.exec();
 }
 

@@ -37,6 +37,7 @@ namespace fs = std::filesystem;
 constexpr std::array<std::string_view, 5> kWorkTableNames = {"M8KENMEI.DB", "M8KBN.DB", "M8MEISAI.DB",
                                                              "M7Grid.DB", "M6memo.db"};
 constexpr std::size_t kMi6RecordSize = 788;
+constexpr int kMostNumberedNames = 999;  // "name(1).mi6" ... "name(999).mi6"
 
 // A document the converter passes over; the text is the reason its error line gives.
 class NotConvertible : public std::runtime_error {
@@ -228,7 +229,7 @@ bool ChooseFreeName(std::string& target) {
         return false;
     }
     const std::string base = target.size() >= 4 ? target.substr(0, target.size() - 4) : target;
-    for (int n = 1; n <= 999; ++n) {
+    for (int n = 1; n <= kMostNumberedNames; ++n) {
         std::string candidate = base + "(" + std::to_string(n) + ").mi6";
         if (!fs::exists(fs::symlink_status(candidate, ec))) {
             target = std::move(candidate);

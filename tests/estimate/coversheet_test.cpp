@@ -4,6 +4,7 @@
 
 #include <deque>
 
+#include "core/linecode.h"
 #include "platform/text/datetime.h"
 #include "platform/ui/abort.h"
 #include "tests/support/estimaterows.h"
@@ -37,7 +38,6 @@ public:
         taxChange = std::string(oldMode) + ">" + std::string(newMode);
     }
     void recalculate() override { ++recalculations; }
-    bool hasTaxLine() override { return taxLine; }
     void roundingWordChanged(std::string_view word) override { roundingWord = word; }
 
     std::deque<ui::Answer> answers;
@@ -46,7 +46,6 @@ public:
     std::vector<std::pair<estimate::GuideKind, int>> found;
     std::string honorific, titleChange, taxChange, roundingWord;
     int recalculations = 0;
-    bool taxLine = false;
 };
 
 class CoverSheetTest : public WorkFolderTest {
@@ -91,6 +90,15 @@ protected:
         drv_.close();
     }
     std::string text(const char* name) { return header_.field(name).asString(); }
+    void removeLines(const std::string& key) {
+        db::Table lines(*session_, "ZOLTINI6", "M8MEISAI.DB");
+        lines.open();
+        lines.setRange({db::Value(key)}, {db::Value(key)});
+        while (!lines.isEmpty()) {
+            lines.first();
+            lines.del();
+        }
+    }
     bool masterHas(const char* table, const char* field, int code) {
         db::Table t(*session_, "ZOLTTBL6", table);
         t.open();
@@ -277,8 +285,13 @@ TEST_F(CoverSheetTest, TaxSettings) {
     EXPECT_EQ(host_.texts.back(), estimate::kMsgTaxLinesPresent);
     EXPECT_EQ(text("fZSyori"), "2");
 
+    // A tax line of another estimate is none of this one's.
+    addLine("Other", 1, 1, "91002", "消費税", core::linekind::kTax, "0", "0");
+    header_.field("fZRitsu").setText("9");
+    EXPECT_EQ(host_.recalculations, 0);
+
     // Tax rate and rounding changed with tax lines in mode 2: recalculation on OK only.
-    host_.taxLine = true;
+    addLine("FrmMis", 1, 2, "91002", "消費税", core::linekind::kTax, "0", "0");
     host_.answers = {ui::Answer::Cancel};
     header_.field("fZRitsu").setText("8");
     EXPECT_EQ(header_.field("fZRitsu").asInteger(), 8);
@@ -289,7 +302,7 @@ TEST_F(CoverSheetTest, TaxSettings) {
               "この見積書は消費税行を含んでいます。新しい消費税の設定で見積書を再計算しますか？");
     EXPECT_EQ(header_.state(), db::TableState::Edit);
     EXPECT_TRUE(header_.beforePost == nullptr);  // nothing was attached by the test
-    host_.taxLine = false;
+    removeLines("FrmMis");
 
     header_.field("fZRitsu").setText("");  // the settings record's rate
     EXPECT_EQ(header_.field("fZRitsu").asInteger(), 10);

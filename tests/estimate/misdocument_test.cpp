@@ -3,6 +3,7 @@
 #include <deque>
 
 #include "docfiles/undosnapshot.h"
+#include "estimate/gridpatterns.h"
 #include "platform/text/datetime.h"
 #include "platform/text/pathtext.h"
 #include "platform/ui/abort.h"
@@ -364,6 +365,23 @@ TEST(MisTotals, MismatchMessages) {
               "総合計と明細の合計が違います。\r\n明細を修正するか再計算を行ってください。");
     EXPECT_EQ(estimate::TotalsMismatchMessage(12),
               "工事項目計（コード= 12）と明細の合計が違います。\r\n明細を修正するか再計算を行ってください。");
+}
+
+// The grid's layout rows as the estimate file keeps them: every column under the pattern shown, a
+// colour the row does not have written as 0.
+TEST(FileGridColumns, EveryRowUnderThePatternShown) {
+    const std::vector<docfiles::LayoutRow> rows = {
+        {"fGyoNo", 30, true, std::nullopt, std::nullopt, docfiles::kTitleLeft},
+        {"fKin", 80, false, 0x0000FF, 0x00FFFF, 1},
+        {"fMei", 200, false, std::nullopt, 0x00FF00, 2},
+    };
+    const std::vector<docfiles::GridColumn> expected = {
+        {12, "fGyoNo", 30, true, 0, 0, docfiles::kTitleLeft},
+        {12, "fKin", 80, false, 0x00FFFF, 0x0000FF, 1},
+        {12, "fMei", 200, false, 0x00FF00, 0, 2},
+    };
+    EXPECT_EQ(estimate::FileGridColumns(12, rows), expected);
+    EXPECT_TRUE(estimate::FileGridColumns(1, {}).empty());
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "platform/db/database.h"
 #include "platform/text/cp932.h"
 #include "platform/ui/messagebox.h"
+#include "shell/misexporthost.h"
 #include "tests/support/application.h"
 #include "tests/support/estimaterows.h"
 #include "tests/support/fakemismain.h"
@@ -68,12 +69,14 @@ protected:
         drv_.open();
         main_.frame.show();
         w_ = estimate::TFrmMis::Create(main_, *session_, {tis_, tnt_, sya_, grp_, bco_, jme_, drv_});
+        host_ = std::make_unique<shell::MisExportHost>(*w_);
         addThreeLevelEstimate(w_->key());
         w_->show();
         w_->ShowDocument("見積");
         asked_.clear();
     }
     void TearDown() override {
+        host_.reset();
         main_.area->closeAllSubWindows();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         core::FrmDbm = nullptr;
@@ -111,12 +114,13 @@ protected:
     std::unique_ptr<core::TFrmDbm> other_;
     MaterialExportMain main_;
     estimate::TFrmMis* w_ = nullptr;
+    std::unique_ptr<shell::MisExportHost> host_;
     std::vector<std::string> asked_;
     ui::MessagePresenter previous_;
 };
 
 TEST_F(TFrmExp3Test, OpensWithTheSummaryCataloguesOnTheCoverPage) {
-    TFrmExp3 d(*w_, SmallSummary());
+    TFrmExp3 d(*host_, SmallSummary());
     EXPECT_EQ(d.windowTitle(), "材料集計表ﾃｷｽﾄ出力");
     EXPECT_EQ(d.FSettingsPath, settingsPath());
     EXPECT_EQ(d.lineCatalogue().rowCount(), 19);
@@ -135,7 +139,7 @@ TEST_F(TFrmExp3Test, OpensWithTheSummaryCataloguesOnTheCoverPage) {
 // Every confirmed export writes its file, keeps the dialog open and stores the choices; the file
 // of the default lists is laid out exactly.
 TEST_F(TFrmExp3Test, ExportWritesTheFileStaysOpenAndStoresTheSettings) {
-    TFrmExp3 d(*w_, SmallSummary());
+    TFrmExp3 d(*host_, SmallSummary());
     d.show();
     main_.chosen = file("集計");
     d.BtnOk->click();
@@ -177,7 +181,7 @@ TEST_F(TFrmExp3Test, ExportWritesTheFileStaysOpenAndStoresTheSettings) {
 
 TEST_F(TFrmExp3Test, EmptiedCoverListIsNotStored) {
     {
-        TFrmExp3 d(*w_, SmallSummary());
+        TFrmExp3 d(*host_, SmallSummary());
         d.setKind(1);
         while (!d.headerList().list().empty()) {
             d.ExpGrd2->setCurrentIndex(d.headerList().index(0, ChosenListModel::CaptionColumn));
@@ -188,13 +192,13 @@ TEST_F(TFrmExp3Test, EmptiedCoverListIsNotStored) {
         EXPECT_TRUE(std::filesystem::exists(file("集計.csv")));
         EXPECT_TRUE(readBytes(settingsPath()).starts_with("1,1\r\n2020\r\n"));
     }
-    TFrmExp3 again(*w_, SmallSummary());
+    TFrmExp3 again(*host_, SmallSummary());
     EXPECT_EQ(again.Kind(), 1);
     EXPECT_EQ(again.headerList().rowCount(), 34);
 }
 
 TEST_F(TFrmExp3Test, CancelledSaveDialogStoresNothing) {
-    TFrmExp3 d(*w_, SmallSummary());
+    TFrmExp3 d(*host_, SmallSummary());
     main_.chosen.reset();
     d.BtnOkClick();
     EXPECT_TRUE(main_.request);
@@ -207,7 +211,7 @@ TEST_F(TFrmExp3Test, MissingHeaderRowIsToldAndTheSettingsAreStillStored) {
     core::CreateWorkTables(*db::Database::open(root_ / "other"));
     other_ = dataModule(root_ / "other");
     core::FrmDbm = other_.get();
-    TFrmExp3 d(*w_, SmallSummary());
+    TFrmExp3 d(*host_, SmallSummary());
     d.setKind(2);
     main_.chosen = file("集計");
     d.BtnOkClick();

@@ -32,6 +32,7 @@
 #include "platform/text/cp932.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/tablemodel.h"
+#include "shell/misexporthost.h"
 #include "tests/support/application.h"
 #include "tests/support/estimaterows.h"
 #include "tests/support/fakemismain.h"
@@ -62,7 +63,8 @@ public:
         excelHeaderPosted.push_back(w.TblKen.state() == db::TableState::Browse &&
                                     w.TblMei.state() == db::TableState::Browse);
         if (runExcelDialog) {
-            exports::ShowExcelExportDialog(w, core::FrmDbm);
+            shell::MisExportHost host(w);
+            exports::ShowExcelExportDialog(host, core::FrmDbm);
         }
     }
     bool mailProgramPresent() const override { return mailPresent; }
@@ -107,6 +109,7 @@ protected:
         drv_.open();
         main_.frame.show();
         w_ = estimate::TFrmMis::Create(main_, *session_, {tis_, tnt_, sya_, grp_, bco_, jme_, drv_});
+        host_ = std::make_unique<shell::MisExportHost>(*w_);
         addThreeLevelEstimate(w_->key());
         w_->show();
         w_->ShowDocument("見積");
@@ -120,6 +123,7 @@ protected:
         asked_.clear();
     }
     void TearDown() override {
+        host_.reset();
         main_.area->closeAllSubWindows();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         core::FrmDbm = nullptr;
@@ -154,12 +158,13 @@ protected:
     std::unique_ptr<core::TFrmDbm> dbm_;
     ExportMain main_;
     estimate::TFrmMis* w_ = nullptr;
+    std::unique_ptr<shell::MisExportHost> host_;
     std::vector<std::string> asked_;
     ui::MessagePresenter previous_;
 };
 
 TEST_F(TFrmExpTest, OpensWithTheCataloguesAndTheDefaultLists) {
-    TFrmExp d(*w_);
+    TFrmExp d(*host_);
     EXPECT_EQ(d.windowTitle(), "見積書ﾃｷｽﾄ出力設定");
     EXPECT_EQ(d.FSettingsPath, settingsPath());
     EXPECT_EQ(d.headerCatalogue().rowCount(), 39);
@@ -174,7 +179,7 @@ TEST_F(TFrmExpTest, OpensWithTheCataloguesAndTheDefaultLists) {
 }
 
 TEST_F(TFrmExpTest, AddDeleteAndDragOnTheActivePage) {
-    TFrmExp d(*w_);
+    TFrmExp d(*host_);
     d.PgCtrl1->setCurrentWidget(d.TabSheet2);
     ChosenListModel& lines = d.lineList();
     // Deleting every row leaves one blank row numbered 1 and disables 項目削除.
@@ -210,7 +215,7 @@ TEST_F(TFrmExpTest, AddDeleteAndDragOnTheActivePage) {
 }
 
 TEST_F(TFrmExpTest, ExportsWritesTheFileAndKeepsTheChoices) {
-    TFrmExp d(*w_);
+    TFrmExp d(*host_);
     d.setKind(2);
     d.CbHyousi->setChecked(false);
     main_.chosen = (root_ / "files" / "見積").string();
@@ -231,7 +236,7 @@ TEST_F(TFrmExpTest, ExportsWritesTheFileAndKeepsTheChoices) {
     EXPECT_TRUE(asked_.empty());
 
     // The next opening finds the choices again.
-    TFrmExp again(*w_);
+    TFrmExp again(*host_);
     EXPECT_EQ(again.Kind(), 2);
     EXPECT_FALSE(again.CbHyousi->isChecked());
     EXPECT_FALSE(again.CbHyousi->isChecked());
@@ -239,7 +244,7 @@ TEST_F(TFrmExpTest, ExportsWritesTheFileAndKeepsTheChoices) {
 }
 
 TEST_F(TFrmExpTest, WorkbookKindWritesAnXlsxWorkbook) {
-    TFrmExp d(*w_);
+    TFrmExp d(*host_);
     d.setKind(3);
     main_.chosen = (root_ / "files" / "見積").string();
     d.BtnOkClick();
@@ -253,7 +258,7 @@ TEST_F(TFrmExpTest, WorkbookKindWritesAnXlsxWorkbook) {
 }
 
 TEST_F(TFrmExpTest, CancelledSaveDialogWritesNothing) {
-    TFrmExp d(*w_);
+    TFrmExp d(*host_);
     main_.chosen.reset();
     EXPECT_FALSE(d.ExportToFile());
     EXPECT_FALSE(std::filesystem::exists(settingsPath()));
@@ -261,14 +266,14 @@ TEST_F(TFrmExpTest, CancelledSaveDialogWritesNothing) {
 
 TEST_F(TFrmExpTest, SavedWorkbookKindOpensAsTheWorkbook) {
     writeBytes(settingsPath(), "3,1\r\n");
-    TFrmExp d(*w_);
+    TFrmExp d(*host_);
     EXPECT_EQ(d.Kind(), 3);
 }
 
 // A damaged file is named in a message and left alone; the dialog opens with its own lists.
 TEST_F(TFrmExpTest, UnreadableSettingsFileIsIgnoredWithAMessage) {
     writeBytes(settingsPath(), text::toSjis("0,1\r\n1x\r\n項目名,工事名\r\n,fKMei\r\n"));
-    TFrmExp d(*w_);
+    TFrmExp d(*host_);
     ASSERT_EQ(asked_.size(), 1u);
     EXPECT_NE(asked_[0].find(settingsPath()), std::string::npos);
     EXPECT_EQ(d.headerList().rowCount(), 39);
@@ -277,7 +282,7 @@ TEST_F(TFrmExpTest, UnreadableSettingsFileIsIgnoredWithAMessage) {
 
 TEST_F(TFrmExpTest, MailModeOffersTheTextKindsAndNeverWrites) {
     writeBytes(settingsPath(), "2,0\r\n");
-    TFrmExp d(*w_);
+    TFrmExp d(*host_);
     d.UseMailMode();
     EXPECT_EQ(d.windowTitle(), "ﾒｰﾙ送信設定");
     EXPECT_EQ(d.Kind(), 1);  // the web page is not offered: shown as CSV
@@ -487,11 +492,11 @@ TEST_F(MailFlowTest, EveryStartMethodAndMailProgram) {
         if (c.start == Send) {
             main_.chosen = saved;
             answers_["FrmExp"] = [](QDialog& d) { dynamic_cast<TFrmExp&>(d).BtnMailClick(); };
-            exports::SendEstimateByMail(*w_);
+            exports::SendEstimateByMail(*host_);
         } else if (c.start == Export) {
             exported = file("出力.csv");
             main_.chosen = exported;
-            TFrmExp d(*w_);
+            TFrmExp d(*host_);
             d.setKind(1);
             d.BtnMailClick();
             EXPECT_EQ(d.result(), QDialog::Accepted);
@@ -499,7 +504,7 @@ TEST_F(MailFlowTest, EveryStartMethodAndMailProgram) {
             exported = file("発注.txt");
             main_.chosen = exported;
             settings = orderSettingsPath();
-            exports::TFrmExp2 d(*w_, orderGrid());
+            exports::TFrmExp2 d(*host_, orderGrid());
             d.lineList().setList(exports::ChosenFieldList());
             d.PgCtrl1->setCurrentWidget(d.TabSheet2);
             d.InGrd1->setCurrentIndex(d.lineCatalogue().index(5, 0));  // 品名
@@ -540,7 +545,7 @@ TEST_F(MailFlowTest, SendBodyMailsTheExportOfTheChosenFields) {
         e.setKind(0);
         e.BtnMailClick();
     };
-    exports::SendEstimateByMail(*w_);
+    exports::SendEstimateByMail(*host_);
     EXPECT_EQ(shown_, (std::vector<std::string>{"FrSelMail", "FrmExp"}));
     ASSERT_EQ(main_.mails.size(), 1u);
     const std::vector<std::string>& lines = main_.mails[0].lines;
@@ -551,7 +556,7 @@ TEST_F(MailFlowTest, SendBodyMailsTheExportOfTheChosenFields) {
 TEST_F(MailFlowTest, CancelledConfirmationReturnsToTheMethodDialog) {
     answerMethod(1);
     answers_["FrDummy"] = [](QDialog& d) { d.reject(); };
-    exports::SendEstimateByMail(*w_);
+    exports::SendEstimateByMail(*host_);
     EXPECT_EQ(shown_, (std::vector<std::string>{"FrSelMail", "FrDummy"}));
     EXPECT_TRUE(main_.mails.empty());
     EXPECT_FALSE(main_.request);  // nothing saved
@@ -565,14 +570,14 @@ TEST_F(MailFlowTest, NewEstimateIsSavedFirstAndACancelledSaveSendsNothing) {
     answerMethod(1);
     pressConfirmation();
     main_.chosen.reset();
-    exports::SendEstimateByMail(*w_);
+    exports::SendEstimateByMail(*host_);
     EXPECT_TRUE(main_.request);
     EXPECT_TRUE(main_.mails.empty());
 
     main_.request.reset();
     main_.chosen = file("新規.mi6");
     answerMethod(1);
-    exports::SendEstimateByMail(*w_);
+    exports::SendEstimateByMail(*host_);
     EXPECT_TRUE(main_.request);
     ASSERT_EQ(main_.mails.size(), 1u);
     EXPECT_EQ(main_.mails[0].attachment, file("新規.mi6"));
@@ -583,7 +588,7 @@ TEST_F(MailFlowTest, NewEstimateIsSavedFirstAndACancelledSaveSendsNothing) {
 TEST_F(MailFlowTest, WorkbookKindAttachesTheWorkbookAndMailsCsvAsTheBody) {
     answerMethod(1);
     main_.chosen = file("出力");
-    TFrmExp attach(*w_);
+    TFrmExp attach(*host_);
     attach.setKind(3);
     attach.BtnMailClick();
     ASSERT_EQ(main_.mails.size(), 1u);
@@ -592,7 +597,7 @@ TEST_F(MailFlowTest, WorkbookKindAttachesTheWorkbookAndMailsCsvAsTheBody) {
     EXPECT_TRUE(readBytes(file("出力.xlsx")).starts_with("PK"));
 
     answerMethod(0);
-    TFrmExp body(*w_);
+    TFrmExp body(*host_);
     ASSERT_EQ(body.Kind(), 3);  // kept from the export before
     body.BtnMailClick();
     ASSERT_EQ(main_.mails.size(), 2u);
@@ -609,7 +614,7 @@ TEST_F(MailFlowTest, ThrowingWriterLeavesNoTemporaryFileAndSendsNothing) {
     answerMethod(0);
     printing::MaterialGrid grid = orderGrid();
     grid.Rows[1][19] = "X";  // no category number
-    exports::TFrmExp2 d(*w_, grid);
+    exports::TFrmExp2 d(*host_, grid);
     d.PgCtrl1->setCurrentWidget(d.TabSheet2);
     d.InGrd1->setCurrentIndex(d.lineCatalogue().index(2, 0));  // 品種名
     d.BtnAddClick();
@@ -620,11 +625,11 @@ TEST_F(MailFlowTest, ThrowingWriterLeavesNoTemporaryFileAndSendsNothing) {
 }
 
 TEST_F(MailFlowTest, MethodDialogCancelledSendsNothing) {
-    TFrmExp d(*w_);
+    TFrmExp d(*host_);
     d.BtnMailClick();
-    exports::TFrmExp2 order(*w_, orderGrid());
+    exports::TFrmExp2 order(*host_, orderGrid());
     order.BtnMailClick();
-    exports::SendEstimateByMail(*w_);
+    exports::SendEstimateByMail(*host_);
     EXPECT_EQ(shown_, (std::vector<std::string>{"FrSelMail", "FrSelMail", "FrSelMail"}));
     EXPECT_TRUE(main_.mails.empty());
     EXPECT_FALSE(std::filesystem::exists(settingsPath()));
@@ -633,7 +638,7 @@ TEST_F(MailFlowTest, MethodDialogCancelledSendsNothing) {
 TEST_F(TFrmExpTest, PurchaseOrderDialogKeepsItsOwnSettings) {
     const std::string path = (root_ / "work" / "ExpHat30.dat").string();
     {
-        exports::TFrmExp2 d(*w_, {});
+        exports::TFrmExp2 d(*host_, {});
         EXPECT_EQ(d.windowTitle(), "発注書ﾃｷｽﾄ出力");
         EXPECT_EQ(d.FSettingsPath, path);
         EXPECT_EQ(d.lineCatalogue().rowCount(), 20);
@@ -658,7 +663,7 @@ TEST_F(TFrmExpTest, PurchaseOrderDialogKeepsItsOwnSettings) {
     }
     EXPECT_TRUE(std::filesystem::exists(path));
     EXPECT_FALSE(std::filesystem::exists(settingsPath()));
-    exports::TFrmExp2 again(*w_, {});
+    exports::TFrmExp2 again(*host_, {});
     EXPECT_EQ(again.Kind(), 2);
     EXPECT_EQ(ids(again.headerList()), std::vector<std::string>{"1"});
     EXPECT_EQ(ids(again.lineList()), (std::vector<std::string>{"68", "26", "25", "45", "28", "46", "47"}));
@@ -667,7 +672,7 @@ TEST_F(TFrmExpTest, PurchaseOrderDialogKeepsItsOwnSettings) {
 // With no field chosen the order would be blank lines: it says so and writes nothing, neither to
 // a file nor to a mail.
 TEST_F(MailFlowTest, PurchaseOrderWithoutFieldsSaysSoAndWritesNothing) {
-    exports::TFrmExp2 d(*w_, orderGrid());
+    exports::TFrmExp2 d(*host_, orderGrid());
     d.lineList().setList(exports::ChosenFieldList());
     main_.chosen = file("空");
     std::filesystem::create_directories(root_ / "files");
