@@ -25,6 +25,8 @@
 #include "core/ui/tzegrid.h"
 #include "estimate/coveredit.h"
 #include "estimate/tfrmmis.h"
+#include "guides/tfrmgid.h"
+#include "guides/tfrmgid2.h"
 #include "platform/db/database.h"
 #include "platform/ui/application.h"
 #include "platform/ui/messagebox.h"
@@ -80,6 +82,8 @@ protected:
         drv_.edit();
         drv_.field("fAHinCD").setInteger(1001);
         drv_.post();
+        // The material guide's list of item masters, as an installation has it.
+        core::CreateMissingTables(*session_->database("ZOLTINI6"), core::adminTableDefs());
         fs::create_directories(root_ / "items");
         core::CreateMissingTables(*db::Database::open(root_ / "master"), core::masterTableDefs());
         core::CreateMissingTables(*db::Database::open(root_ / "items"), core::itemMasterTableDefs());
@@ -122,8 +126,6 @@ protected:
         if (w == nullptr) {
             return nullptr;
         }
-        // The guides come with the first estimate; the user goes back to the estimate window.
-        QApplication::setActiveWindow(frame_.get());
         frame_->MdiArea->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(w->parentWidget()));
         w->action("K3")->trigger();
         w->DBGrd1->setFocus();
@@ -146,9 +148,10 @@ protected:
                f->window()->objectName().toStdString() + " '" + f->window()->windowTitle().toStdString() +
                "'";
     }
-    // One key into the focused widget.
+    // One key into the focused widget, or into the menu open at the time.
     static void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-        QWidget* target = focused();
+        QWidget* target =
+            QApplication::activePopupWidget() != nullptr ? QApplication::activePopupWidget() : focused();
         ASSERT_NE(target, nullptr);
         QTest::keyClick(target, static_cast<Qt::Key>(key), modifiers);
         settle();
@@ -376,6 +379,34 @@ TEST_F(Typing, ARefusedQuantityKeepsTheKeysInItsWindowAndCell) {
     EXPECT_EQ(linesOf(second->key()), expected);
     EXPECT_TRUE(linesOf(first->key()).empty());
     EXPECT_FALSE(first->LineEditing());
+}
+
+// Ctrl+N from the main window: the guides that come with the first estimate open beside it and the
+// keys stay in the estimate window, so its lines are typed at once from the menu's 明細.
+TEST_F(Typing, ANewEstimateFromTheKeyboardKeepsTheKeysBesideItsGuides) {
+    ASSERT_EQ(estimate::FrmMis, nullptr);
+    QTest::keyClick(focused() != nullptr ? focused() : frame_.get(), Qt::Key_N, Qt::ControlModifier);
+    settle();
+    TFrmMis* w = estimate::FrmMis;
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(guides::FrmGid2, nullptr);
+    ASSERT_NE(guides::FrmGid, nullptr);
+    EXPECT_TRUE(guides::FrmGid2->isVisible());
+    EXPECT_TRUE(guides::FrmGid->isVisible());
+    EXPECT_EQ(QApplication::activeWindow(), frame_.get());
+    ASSERT_TRUE(w->isAncestorOf(focused())) << focusName();
+
+    press(Qt::Key_M, Qt::AltModifier);  // 見積書
+    press(Qt::Key_M);                   // 明細
+    ASSERT_EQ(w->PgcMis->currentWidget(), w->Tbs2);
+    ASSERT_EQ(focused(), w->DBGrd1) << focusName();
+    press(Qt::Key_Return);
+    ASSERT_TRUE(w->LineEditing());
+    typeLine(w, Qt::Key_Return, "Glass", "3", "m2", "5000", "4000");
+    const std::vector<Line> expected{{0, 1, "1001", "Glass", "3", "5000", 15000}};
+    EXPECT_EQ(linesOf(w->key()), expected);
+    EXPECT_EQ(QApplication::activeWindow(), frame_.get());
+    EXPECT_TRUE(focused() == w->DBGrd1 || w->DBGrd1->isAncestorOf(focused())) << focusName();
 }
 
 }  // namespace typing_scenario
