@@ -12,6 +12,7 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QTreeWidget>
 #include <deque>
 #include <memory>
@@ -407,6 +408,37 @@ TEST_F(Typing, ANewEstimateFromTheKeyboardKeepsTheKeysBesideItsGuides) {
     EXPECT_EQ(linesOf(w->key()), expected);
     EXPECT_EQ(QApplication::activeWindow(), frame_.get());
     EXPECT_TRUE(focused() == w->DBGrd1 || w->DBGrd1->isAncestorOf(focused())) << focusName();
+}
+
+// The document's tool buttons are the open estimate's: none is offered with no estimate open, at
+// start or after the last estimate window is closed from the keyboard, and no grid guidance stays.
+// ｵｰﾄﾏｽﾀ is a mode that carries into the next estimate, no document command.
+TEST_F(Typing, NoDocumentButtonIsOfferedWithoutAnEstimate) {
+    const auto offered = [this] {
+        std::string names;
+        for (std::size_t bar = 1; bar < frame_->ToolBars.size(); ++bar) {
+            for (const QAction* button : frame_->ToolBars[bar]->actions()) {
+                if (button->isEnabled() && !button->isSeparator() && button != frame_->SpAuto) {
+                    names += button->objectName().toStdString() + " ";
+                }
+            }
+        }
+        return names;
+    };
+    EXPECT_EQ(offered(), "");
+    TFrmMis* w = newEstimateOnLines();
+    ASSERT_NE(w, nullptr);
+    EXPECT_NE(offered(), "");
+    press(Qt::Key_Return);
+    typeLine(w, Qt::Key_Return, "Glass", "3", "m2", "5000", "4000");
+    ASSERT_EQ(linesOf(w->key()).size(), 1u);
+    w->FModified = false;  // as after a save
+    press(Qt::Key_F4, Qt::ControlModifier);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    settle();
+    ASSERT_TRUE(frame_->MdiArea->subWindowList().isEmpty());
+    EXPECT_EQ(offered(), "");
+    EXPECT_EQ(guidance().find("入力"), std::string::npos) << guidance();
 }
 
 }  // namespace typing_scenario
