@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <algorithm>
 #include <deque>
 #include <memory>
 #include <string>
@@ -21,6 +22,7 @@
 
 #include "core/guidance.h"
 #include "core/schema.h"
+#include "core/starterset.h"
 #include "core/tablesetup.h"
 #include "core/tfrmdbm.h"
 #include "core/ui/tzegrid.h"
@@ -29,8 +31,11 @@
 #include "guides/tfrmgid.h"
 #include "guides/tfrmgid2.h"
 #include "platform/db/database.h"
+#include "platform/settings/inifile.h"
 #include "platform/ui/application.h"
 #include "platform/ui/messagebox.h"
+#include "printing/tfrmpg1.h"
+#include "printing/tfrmprv2.h"
 #include "shell/tfrmmain.h"
 #include "shell/zemain.h"
 #include "tests/support/estimaterows.h"
@@ -439,6 +444,61 @@ TEST_F(Typing, NoDocumentButtonIsOfferedWithoutAnEstimate) {
     ASSERT_TRUE(frame_->MdiArea->subWindowList().isEmpty());
     EXPECT_EQ(offered(), "");
     EXPECT_EQ(guidance().find("入力"), std::string::npos) << guidance();
+}
+
+// 印刷 from the keyboard, ﾌﾟﾚﾋﾞｭｰ, the preview closed, the print dialog cancelled: nothing a save
+// would store has changed, so the estimate is not marked changed and closing it asks nothing.
+TEST_F(Typing, APreviewAloneLeavesTheEstimateUnchanged) {
+    fs::create_directories(root_ / "reports");
+    fs::create_directories(root_ / "home");
+    ASSERT_GT(core::InstallDefaultLayouts(ZOLT_DEFAULT_LAYOUTS, root_ / "reports", root_ / "work"), 0);
+    settings::IniFile((root_ / "home" / "ze80.ini"))
+        .writeString("Path", "RepDir", (root_ / "reports").string() + "/");
+    drv_.refresh();
+    dbm_->TblDrv.refresh();
+    TFrmMis* w = newEstimateOnLines();
+    ASSERT_NE(w, nullptr);
+    press(Qt::Key_Return);
+    typeLine(w, Qt::Key_Return, "Glass", "3", "m2", "5000", "4000");
+    press(Qt::Key_Escape);
+    w->FModified = false;  // as after a save
+
+    std::vector<std::string> shown;
+    QTimer closer;
+    closer.setInterval(20);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        const std::string last = shown.empty() ? std::string() : shown.back();
+        if (modal == nullptr || QApplication::activeWindow() != modal) {
+            return;  // the keys reach a box once it is up and active
+        }
+        if (auto* dialog = qobject_cast<printing::TFrmPg1*>(modal);
+            dialog != nullptr && dialog->isVisible() && last != "print dialog") {
+            // The first time ﾌﾟﾚﾋﾞｭｰ (Alt+W), after the preview ｷｬﾝｾﾙ (Esc).
+            const bool previewed = last == "preview";
+            shown.push_back("print dialog");
+            QTest::keyClick(dialog->focusWidget() != nullptr ? dialog->focusWidget() : dialog,
+                            previewed ? Qt::Key_Escape : Qt::Key_W,
+                            previewed ? Qt::NoModifier : Qt::AltModifier);
+        } else if (auto* preview = qobject_cast<printing::TFrmPrv2*>(modal);
+                   preview != nullptr && last != "preview") {
+            shown.push_back("preview");
+            QTest::keyClick(preview->focusWidget() != nullptr ? preview->focusWidget() : preview,
+                            Qt::Key_Escape);
+        }
+    });
+    closer.start();
+    press(Qt::Key_F, Qt::AltModifier);  // ﾌｧｲﾙ
+    press(Qt::Key_P);                   // 印刷
+    closer.stop();
+    EXPECT_EQ(shown, (std::vector<std::string>{"print dialog", "preview", "print dialog"})) << boxesText();
+    EXPECT_FALSE(w->FModified);
+    EXPECT_EQ(w->TblKen.state(), db::TableState::Browse);
+    ASSERT_TRUE(focused() == w->DBGrd1 || w->DBGrd1->isAncestorOf(focused())) << focusName();
+    boxes_.clear();
+    press(Qt::Key_F4, Qt::ControlModifier);
+    EXPECT_TRUE(boxes_.empty()) << boxesText();
+    EXPECT_TRUE(frame_->MdiArea->subWindowList().isEmpty());
 }
 
 }  // namespace typing_scenario
