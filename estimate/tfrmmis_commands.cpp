@@ -68,6 +68,11 @@ void TFrmMis::K2Click(QAction* sender) {
     } else {
         PgcMisChange();
     }
+    // Lines asked for from the menu's keys are typed next: the keys go to the grid, not to a tab
+    // bar or a control of the page left.
+    if (page == Tbs2 && !Tbs2->isAncestorOf(QApplication::focusWidget())) {
+        DBGrd1->setFocus();
+    }
 }
 
 void TFrmMis::K1Click() {

@@ -35,6 +35,7 @@
 #include "guides/tfrmgid.h"
 #include "guides/tfrmgid2.h"
 #include "platform/os/programs.h"
+#include "platform/ui/windowactivation.h"
 
 namespace estimate {
 namespace {
@@ -271,8 +272,7 @@ public:
     }
     void showMaterialGuide() override {
         if (guides::FrmGid2 != nullptr && !guides::FrmGid2->isVisible()) {
-            guides::FrmGid2->setAttribute(Qt::WA_ShowWithoutActivating);
-            guides::FrmGid2->show();
+            ui::showWithoutActivating(*guides::FrmGid2);
         }
     }
     void hideMaterialGuide() override {

@@ -1,7 +1,10 @@
 // The estimate window's small dialogs of the cover sheet and the 見積書 menu: invoice details,
 // customer details, billing carry-over and the line property dialog's opening.
 #include <QAction>
+#include <QApplication>
 #include <QDialog>
+#include <QMenuBar>
+#include <QPointer>
 
 #include "core/guidance.h"
 #include "estimate/tfrmmis.h"
@@ -13,7 +16,21 @@
 namespace estimate {
 
 int TFrmMis::runDialog(QDialog& dialog) {
-    return execDialog ? execDialog(dialog) : dialog.exec();
+    if (execDialog) {
+        return execDialog(dialog);
+    }
+    // A dialog opened from the menu bar's keys leaves the keys with nobody when it closes: they
+    // go back to the control of this window that had them.
+    const QPointer<QWidget> back = focusWidget();
+    const int result = dialog.exec();
+    QWidget* now = QApplication::focusWidget();
+    if (back != nullptr && back->isVisible() && (now == nullptr || qobject_cast<QMenuBar*>(now) != nullptr)) {
+        if (QApplication::activeWindow() == nullptr) {
+            back->window()->activateWindow();
+        }
+        back->setFocus(Qt::OtherFocusReason);
+    }
+    return result;
 }
 
 void TFrmMis::MnMEditClick() {

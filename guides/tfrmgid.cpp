@@ -17,6 +17,7 @@
 #include "guides/tfrsearchtis.h"
 #include "platform/ui/datasource.h"
 #include "platform/ui/qtconvert.h"
+#include "platform/ui/windowactivation.h"
 
 namespace guides {
 
@@ -406,10 +407,7 @@ void TFrmGid::EnterField(std::int16_t kind) {
 }
 
 void TFrmGid::ShowNoActivate() {
-    const bool before = testAttribute(Qt::WA_ShowWithoutActivating);
-    setAttribute(Qt::WA_ShowWithoutActivating, true);
-    show();
-    setAttribute(Qt::WA_ShowWithoutActivating, before);
+    ui::showWithoutActivating(*this);
 }
 
 void TFrmGid::GiveFocusBack() {

@@ -505,9 +505,15 @@ void TFrmPg1::storeLastRun(int slot, bool printed) {
         return;
     }
     db::Table& header = host_.HeaderTable();
+    const bool dated = ReportKind == '1' && printed;
+    // The header is the estimate's: a write marks it changed, so nothing is written that is
+    // already so.
+    if (!dated && header.field(field).asString() == StoredSlot(slot)) {
+        return;
+    }
     header.edit();
     header.field(field).setString(StoredSlot(slot));
-    if (ReportKind == '1' && printed) {
+    if (dated) {
         const double when = text::now();
         header.field("fPrDate").setFloat(when);
         host_.ShowStatusPrintDate("印刷　" + text::formatDateTime("yyyy/mm/dd", when));
@@ -568,19 +574,27 @@ void TFrmPg1::BtnPreClick(QPushButton* sender) {
     request.Range = host_.PrtDlg1();
     request.AllItems = RgKouItems->checkedId() == 1;
 
+    // The dialog comes back as it was left: the layout chosen stays chosen, also after a preview,
+    // which remembers none.
+    showHandlerAttached_ = false;
     stepAside(true);
     Tag = 0;
     try {
         Tag = host_.RunReport(request);
     } catch (...) {
         stepAside(false);
+        showHandlerAttached_ = true;
         host_.PrtDlg1() = PrintRangeSettings{};
         throw;
     }
-    // The slot is remembered after every run that returns, a cancelled one included; the print
-    // date only for a print that reached its end.
-    storeLastRun(slot, print && !cbOut->isChecked() && Tag == 0);
+    // The slot is remembered after every print or output that returns, a cancelled one included;
+    // the print date only for a print that reached its end. A preview changes nothing a save
+    // would store.
+    if (print) {
+        storeLastRun(slot, !cbOut->isChecked() && Tag == 0);
+    }
     stepAside(false);
+    showHandlerAttached_ = true;
     if (Tag == 4) {
         // Print asked from the preview: the same range and copies print once more.
         BtnPreClick(BtnPrt);

@@ -101,6 +101,13 @@ TFrmMain::TFrmMain(const DataModuleHost& dataModule, QWidget* parent)
     MdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     MdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(MdiArea);
+    // A closing estimate's grid and tables still report as it goes, after its own close has
+    // put the buttons off: what they turned on is put off again once it is gone.
+    connect(MdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* window) {
+        if (window == nullptr) {
+            QTimer::singleShot(0, this, &TFrmMain::clearWithoutDocument);
+        }
+    });
 
     createMenus();
     createToolBars();
@@ -131,6 +138,7 @@ TFrmMain::TFrmMain(const DataModuleHost& dataModule, QWidget* parent)
 }
 
 TFrmMain::~TFrmMain() {
+    MdiArea->disconnect(this);
     freeGuides();
     core::setInputGuideHooks(std::move(previousGuideHooks_));
     core::setFileOpPrompter(std::move(previousPrompter_));
@@ -413,6 +421,7 @@ void TFrmMain::createToolBars() {
         QAction* button = findChild<QAction*>(qs(entry.button));
         connect(button, &QAction::triggered, this, [this, button] { DocumentButtonClick(button); });
     }
+    // ｵｰﾄﾏｽﾀ is a mode, no document command: set with no estimate open, it carries into the next.
     SpAuto->setEnabled(true);
     connect(SpAuto, &QAction::triggered, this, &TFrmMain::SpAutoClick);
 }
@@ -753,6 +762,17 @@ void TFrmMain::DisableDocumentButtons() {
             button->setEnabled(false);
         }
     }
+}
+
+void TFrmMain::clearWithoutDocument() {
+    for (const QMdiSubWindow* window : MdiArea->subWindowList()) {
+        if (qobject_cast<const estimate::TFrmMis*>(window->widget()) != nullptr && window->isVisible()) {
+            return;
+        }
+    }
+    DisableDocumentButtons();
+    setPanelText(0, {});
+    setPanelText(1, {});
 }
 
 void TFrmMain::ShowKakeKuStatus() {

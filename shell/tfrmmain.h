@@ -69,6 +69,8 @@ public:
     // Main window services.
     void Exit1Click();
     void DisableDocumentButtons() override;
+    // Once no estimate window is left: no document command offered, no grid guidance shown.
+    void clearWithoutDocument();
     // Tool buttons that act on the current estimate window (nothing without an active one).
     void SpSaveClick();
     void SpUekaiClick();

@@ -13,6 +13,7 @@
 #include "guides/tfrmgid2.h"
 #include "platform/ui/application.h"
 #include "platform/ui/messagebox.h"
+#include "platform/ui/windowactivation.h"
 #include "shell/tfrmmain.h"
 #include "shell/zemain.h"
 
@@ -81,7 +82,8 @@ void TFrmMain::createGuides() {
     }
     try {
         if (CreateMaterialGuide() && !MnAutoG->isChecked()) {
-            guides::FrmGid2->show();
+            // Beside the estimate being opened, which keeps the keys.
+            ui::showWithoutActivating(*guides::FrmGid2);
         }
     } catch (const std::exception& e) {
         ui::messageBox("\r\n" + std::string(e.what()), ui::MessageKind::Error);

@@ -774,8 +774,16 @@ void TFrmMain::setDocumentMenus(const QList<QMenu*>& menus) {
         menuBar()->removeAction(a);
     }
     documentMenus_.clear();
-    // The estimate window's own "ﾌｧｲﾙ" stands in for the main window's while it is active.
-    MnFile->menuAction()->setVisible(menus.isEmpty());
+    // The estimate window's own "ﾌｧｲﾙ" stands in for the main window's while it is active. Taken
+    // off the bar rather than hidden: a hidden menu keeps its Alt key, and two menus on one key
+    // open neither.
+    QMenuBar* bar = menuBar();
+    const bool fileShown = bar->actions().contains(MnFile->menuAction());
+    if (menus.isEmpty() && !fileShown) {
+        bar->insertAction(bar->actions().isEmpty() ? nullptr : bar->actions().front(), MnFile->menuAction());
+    } else if (!menus.isEmpty() && fileShown) {
+        bar->removeAction(MnFile->menuAction());
+    }
     for (QMenu* menu : menus) {
         menuBar()->insertAction(MnHinMenu->menuAction(), menu->menuAction());
         documentMenus_.push_back(menu->menuAction());

@@ -108,6 +108,9 @@ void TFrmMain::createToolsMenu() {
     on(MnInit, &TFrmMain::MnInitClick);
     on(ArrangeAll1, &TFrmMain::ArrangeAll1Click);
     on(SearchforHelpOn1, &TFrmMain::SearchforHelpOn1Click);
+    // No help file ships with the suite: the item is offered only where one has been put in the
+    // program folder.
+    SearchforHelpOn1->setEnabled(os::findFile(os::programFolder(), kHelpFile).has_value());
     on(N16, &TFrmMain::N16Click);
 }
 

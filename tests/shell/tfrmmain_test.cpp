@@ -651,14 +651,21 @@ TEST_F(Frame, SplashWindowAndAboutBox) {
     EXPECT_EQ(splash.exec(), QDialog::Accepted);
 }
 
-// The help items name what is missing rather than doing nothing.
+// The help items name what is missing rather than doing nothing; the help topics are offered only
+// with a help file in the program folder.
 TEST_F(Frame, HelpItemsSayWhatIsMissing) {
+    {
+        shell::TFrmMain frame(host_);
+        EXPECT_FALSE(frame.SearchforHelpOn1->isEnabled());
+        frame.N16->trigger();
+        ASSERT_EQ(boxes_.size(), 1u);
+        EXPECT_EQ(boxes_[0].text, "\r\nｻﾎﾟｰﾄ ﾎｰﾑﾍﾟｰｼﾞはまだありません。");
+    }
+    QFile help(QString::fromStdString(path("zolt_v6help.CHM")));
+    ASSERT_TRUE(help.open(QIODevice::WriteOnly));
+    help.close();
     shell::TFrmMain frame(host_);
-    frame.SearchforHelpOn1->trigger();
-    frame.N16->trigger();
-    ASSERT_EQ(boxes_.size(), 2u);
-    EXPECT_EQ(boxes_[0].text, "\r\nﾍﾙﾌﾟﾌｧｲﾙ " + path("zolt_v6help.CHM") + " が見つかりません。");
-    EXPECT_EQ(boxes_[1].text, "\r\nｻﾎﾟｰﾄ ﾎｰﾑﾍﾟｰｼﾞはまだありません。");
+    EXPECT_TRUE(frame.SearchforHelpOn1->isEnabled());
 }
 
 // The shared save dialog: its show clears the cancelled flag; a change of file type renames only

@@ -12,7 +12,9 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QTreeWidget>
+#include <algorithm>
 #include <deque>
 #include <memory>
 #include <string>
@@ -20,14 +22,20 @@
 
 #include "core/guidance.h"
 #include "core/schema.h"
+#include "core/starterset.h"
 #include "core/tablesetup.h"
 #include "core/tfrmdbm.h"
 #include "core/ui/tzegrid.h"
 #include "estimate/coveredit.h"
 #include "estimate/tfrmmis.h"
+#include "guides/tfrmgid.h"
+#include "guides/tfrmgid2.h"
 #include "platform/db/database.h"
+#include "platform/settings/inifile.h"
 #include "platform/ui/application.h"
 #include "platform/ui/messagebox.h"
+#include "printing/tfrmpg1.h"
+#include "printing/tfrmprv2.h"
 #include "shell/tfrmmain.h"
 #include "shell/zemain.h"
 #include "tests/support/estimaterows.h"
@@ -80,6 +88,8 @@ protected:
         drv_.edit();
         drv_.field("fAHinCD").setInteger(1001);
         drv_.post();
+        // The material guide's list of item masters, as an installation has it.
+        core::CreateMissingTables(*session_->database("ZOLTINI6"), core::adminTableDefs());
         fs::create_directories(root_ / "items");
         core::CreateMissingTables(*db::Database::open(root_ / "master"), core::masterTableDefs());
         core::CreateMissingTables(*db::Database::open(root_ / "items"), core::itemMasterTableDefs());
@@ -122,8 +132,6 @@ protected:
         if (w == nullptr) {
             return nullptr;
         }
-        // The guides come with the first estimate; the user goes back to the estimate window.
-        QApplication::setActiveWindow(frame_.get());
         frame_->MdiArea->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(w->parentWidget()));
         w->action("K3")->trigger();
         w->DBGrd1->setFocus();
@@ -146,9 +154,10 @@ protected:
                f->window()->objectName().toStdString() + " '" + f->window()->windowTitle().toStdString() +
                "'";
     }
-    // One key into the focused widget.
+    // One key into the focused widget, or into the menu open at the time.
     static void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-        QWidget* target = focused();
+        QWidget* target =
+            QApplication::activePopupWidget() != nullptr ? QApplication::activePopupWidget() : focused();
         ASSERT_NE(target, nullptr);
         QTest::keyClick(target, static_cast<Qt::Key>(key), modifiers);
         settle();
@@ -376,6 +385,120 @@ TEST_F(Typing, ARefusedQuantityKeepsTheKeysInItsWindowAndCell) {
     EXPECT_EQ(linesOf(second->key()), expected);
     EXPECT_TRUE(linesOf(first->key()).empty());
     EXPECT_FALSE(first->LineEditing());
+}
+
+// Ctrl+N from the main window: the guides that come with the first estimate open beside it and the
+// keys stay in the estimate window, so its lines are typed at once from the menu's 明細.
+TEST_F(Typing, ANewEstimateFromTheKeyboardKeepsTheKeysBesideItsGuides) {
+    ASSERT_EQ(estimate::FrmMis, nullptr);
+    QTest::keyClick(focused() != nullptr ? focused() : frame_.get(), Qt::Key_N, Qt::ControlModifier);
+    settle();
+    TFrmMis* w = estimate::FrmMis;
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(guides::FrmGid2, nullptr);
+    ASSERT_NE(guides::FrmGid, nullptr);
+    EXPECT_TRUE(guides::FrmGid2->isVisible());
+    EXPECT_TRUE(guides::FrmGid->isVisible());
+    EXPECT_EQ(QApplication::activeWindow(), frame_.get());
+    ASSERT_TRUE(w->isAncestorOf(focused())) << focusName();
+
+    press(Qt::Key_M, Qt::AltModifier);  // 見積書
+    press(Qt::Key_M);                   // 明細
+    ASSERT_EQ(w->PgcMis->currentWidget(), w->Tbs2);
+    ASSERT_EQ(focused(), w->DBGrd1) << focusName();
+    press(Qt::Key_Return);
+    ASSERT_TRUE(w->LineEditing());
+    typeLine(w, Qt::Key_Return, "Glass", "3", "m2", "5000", "4000");
+    const std::vector<Line> expected{{0, 1, "1001", "Glass", "3", "5000", 15000}};
+    EXPECT_EQ(linesOf(w->key()), expected);
+    EXPECT_EQ(QApplication::activeWindow(), frame_.get());
+    EXPECT_TRUE(focused() == w->DBGrd1 || w->DBGrd1->isAncestorOf(focused())) << focusName();
+}
+
+// The document's tool buttons are the open estimate's: none is offered with no estimate open, at
+// start or after the last estimate window is closed from the keyboard, and no grid guidance stays.
+// ｵｰﾄﾏｽﾀ is a mode that carries into the next estimate, no document command.
+TEST_F(Typing, NoDocumentButtonIsOfferedWithoutAnEstimate) {
+    const auto offered = [this] {
+        std::string names;
+        for (std::size_t bar = 1; bar < frame_->ToolBars.size(); ++bar) {
+            for (const QAction* button : frame_->ToolBars[bar]->actions()) {
+                if (button->isEnabled() && !button->isSeparator() && button != frame_->SpAuto) {
+                    names += button->objectName().toStdString() + " ";
+                }
+            }
+        }
+        return names;
+    };
+    EXPECT_EQ(offered(), "");
+    TFrmMis* w = newEstimateOnLines();
+    ASSERT_NE(w, nullptr);
+    EXPECT_NE(offered(), "");
+    press(Qt::Key_Return);
+    typeLine(w, Qt::Key_Return, "Glass", "3", "m2", "5000", "4000");
+    ASSERT_EQ(linesOf(w->key()).size(), 1u);
+    w->FModified = false;  // as after a save
+    press(Qt::Key_F4, Qt::ControlModifier);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    settle();
+    ASSERT_TRUE(frame_->MdiArea->subWindowList().isEmpty());
+    EXPECT_EQ(offered(), "");
+    EXPECT_EQ(guidance().find("入力"), std::string::npos) << guidance();
+}
+
+// 印刷 from the keyboard, ﾌﾟﾚﾋﾞｭｰ, the preview closed, the print dialog cancelled: nothing a save
+// would store has changed, so the estimate is not marked changed and closing it asks nothing.
+TEST_F(Typing, APreviewAloneLeavesTheEstimateUnchanged) {
+    fs::create_directories(root_ / "reports");
+    fs::create_directories(root_ / "home");
+    ASSERT_GT(core::InstallDefaultLayouts(ZOLT_DEFAULT_LAYOUTS, root_ / "reports", root_ / "work"), 0);
+    settings::IniFile((root_ / "home" / "ze80.ini"))
+        .writeString("Path", "RepDir", (root_ / "reports").string() + "/");
+    drv_.refresh();
+    dbm_->TblDrv.refresh();
+    TFrmMis* w = newEstimateOnLines();
+    ASSERT_NE(w, nullptr);
+    press(Qt::Key_Return);
+    typeLine(w, Qt::Key_Return, "Glass", "3", "m2", "5000", "4000");
+    press(Qt::Key_Escape);
+    w->FModified = false;  // as after a save
+
+    std::vector<std::string> shown;
+    QTimer closer;
+    closer.setInterval(20);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        const std::string last = shown.empty() ? std::string() : shown.back();
+        if (modal == nullptr || QApplication::activeWindow() != modal) {
+            return;  // the keys reach a box once it is up and active
+        }
+        if (auto* dialog = qobject_cast<printing::TFrmPg1*>(modal);
+            dialog != nullptr && dialog->isVisible() && last != "print dialog") {
+            // The first time ﾌﾟﾚﾋﾞｭｰ (Alt+W), after the preview ｷｬﾝｾﾙ (Esc).
+            const bool previewed = last == "preview";
+            shown.push_back("print dialog");
+            QTest::keyClick(dialog->focusWidget() != nullptr ? dialog->focusWidget() : dialog,
+                            previewed ? Qt::Key_Escape : Qt::Key_W,
+                            previewed ? Qt::NoModifier : Qt::AltModifier);
+        } else if (auto* preview = qobject_cast<printing::TFrmPrv2*>(modal);
+                   preview != nullptr && last != "preview") {
+            shown.push_back("preview");
+            QTest::keyClick(preview->focusWidget() != nullptr ? preview->focusWidget() : preview,
+                            Qt::Key_Escape);
+        }
+    });
+    closer.start();
+    press(Qt::Key_F, Qt::AltModifier);  // ﾌｧｲﾙ
+    press(Qt::Key_P);                   // 印刷
+    closer.stop();
+    EXPECT_EQ(shown, (std::vector<std::string>{"print dialog", "preview", "print dialog"})) << boxesText();
+    EXPECT_FALSE(w->FModified);
+    EXPECT_EQ(w->TblKen.state(), db::TableState::Browse);
+    ASSERT_TRUE(focused() == w->DBGrd1 || w->DBGrd1->isAncestorOf(focused())) << focusName();
+    boxes_.clear();
+    press(Qt::Key_F4, Qt::ControlModifier);
+    EXPECT_TRUE(boxes_.empty()) << boxesText();
+    EXPECT_TRUE(frame_->MdiArea->subWindowList().isEmpty());
 }
 
 }  // namespace typing_scenario
