@@ -386,7 +386,7 @@ EstimateExportJob TFrmExp::Job() const {
         throw ExportError("\r\nデータモジュールがありません");
     }
     estimate::TFrmMis& w = window_;
-    return {ExportTablesOf(*core::FrmDbm),
+    return {ExportSourcesOf(*core::FrmDbm),
             core::CalcTablesOf(*core::FrmDbm),
             w.key(),
             Kind(),
