@@ -5,6 +5,7 @@
 #include "estimate/mismainwindow.h"
 #include "estimate/tfrmmis.h"
 #include "export/excelinstalled.h"
+#include "platform/db/table.h"
 #include "platform/ui/messagebox.h"
 
 namespace exports {

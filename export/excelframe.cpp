@@ -5,6 +5,7 @@
 #include "export/estimateexport.h"
 #include "export/exportscope.h"
 #include "platform/db/openforscope.h"
+#include "platform/db/table.h"
 #include "platform/text/format.h"
 #include "printing/estimatereport.h"
 
