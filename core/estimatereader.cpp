@@ -128,7 +128,7 @@ EstimateLine EstimateReader::CurrentLine() {
     line.Amount = readerAmount(m, "fKin");
     line.AmountWithTax = readerAmount(m, "fSouKin");
     line.ListAmount = readerAmount(m, "fTeiKin");
-    if (line.Kind == linekind::kTax) {
+    if (IsTaxLine(line.Kind)) {
         line.Tax = line.Amount;
     }
     line.PriceWord = m.field("fTanStr").asString();
