@@ -137,7 +137,7 @@ BENCHMARK(BM_BareLibxlsxwriter)->Unit(benchmark::kMillisecond);
 void BM_FieldWorkbook(benchmark::State& state) {
     Estimate& e = estimate();
     exports::EstimateExportJob job{
-        exports::ExportTablesOf(*e.dbm),
+        exports::ExportSourcesOf(*e.dbm),
         core::CalcTablesOf(*e.dbm),
         kMisNo,
         3,

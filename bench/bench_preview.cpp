@@ -132,10 +132,12 @@ void BM_Preview(benchmark::State& state) {
     drv.open();
     const core::SettingsRecord settings(drv);
     printing::ReportRunTables tables{
-        ken,    kbn,      mei,
-        prh,    mem,      hat,
-        sya,    settings, core::CalcTables{*e.session, "ZOLTINI6", *e.session, "ZOLTINI6"},
-        kMisNo, nullptr};
+        {core::TablePlace::Of(ken), core::TablePlace::Of(kbn), core::TablePlace::Of(mei),
+         core::TablePlace::Of(prh), core::TablePlace::Of(mem), core::TablePlace::Of(hat)},
+        core::TablePlace::Of(sya),
+        settings,
+        core::CalcTables{*e.session, "ZOLTINI6", *e.session, "ZOLTINI6"},
+        kMisNo};
     printing::ReportRunRequest request;
     request.LayoutFile = e.layout;
     request.PrinterTitle = "bench：見積書";

@@ -63,15 +63,14 @@ public:
         }
         core::TFrmDbm& dbm = *core::FrmDbm;
         const core::SettingsRecord settings(dbm.TblDrv);
-        printing::ReportRunTables tables{dbm.TblKen,           dbm.TblKbn,    dbm.TblMei, dbm.TblPrh,
-                                         dbm.TblMem,           dbm.TblHat,    dbm.TblSya, settings,
-                                         window_.calcTables(), window_.key(), nullptr};
-        // What the cost details and the material reports read besides the prepared tables.
-        std::optional<printing::CostReportTables> cost;
+        printing::ReportRunTables tables{core::EstimateTablePlacesOf(dbm), core::TablePlace::Of(dbm.TblSya),
+                                         settings, window_.calcTables(), window_.key()};
+        // What the cost details and the material reports read besides the estimate.
+        std::optional<printing::CostReportSources> cost;
         std::optional<printing::MaterialGrid> grid;
         std::optional<MaterialGridSummary> summary;
         if (request.ReportKind == '3') {
-            cost.emplace(printing::CostReportTablesOf(dbm, window_.key()));
+            cost.emplace(printing::CostReportSourcesOf(dbm));
             tables.Cost = &*cost;
         } else if (request.ReportKind == '2' || request.ReportKind == '5') {
             grid.emplace(MaterialGridOf(window_, request.ReportKind == '5' ? &dbm.TblHat : nullptr));

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <memory>
 #include <optional>
 
-#include "core/itemtree.h"
 #include "core/linecode.h"
 #include "core/money.h"
 #include "core/settingsrecord.h"
@@ -141,7 +141,7 @@ std::string AmountText(core::Money m, bool html) {
 // The header values of one export; the amounts are computed on first use.
 class HeaderValues {
 public:
-    HeaderValues(const EstimateExportJob& job) : job_(job) {}
+    HeaderValues(const EstimateExportJob& job, const ExportTables& tables) : job_(job), tables_(tables) {}
 
     std::string value(std::string_view id, bool html) {
         if (std::optional<std::string> word = CoverTextValue(job_.coverTexts, id)) {
@@ -149,18 +149,19 @@ public:
         }
         if (id == "fKin" || id == "fGenka" || id == "fZei") {
             if (!amounts_) {
-                amounts_ = ExportHeaderAmounts(job_.tables.ken);
+                amounts_ = ExportHeaderAmounts(tables_.ken);
             }
             return AmountText(id == "fKin"     ? amounts_->excluding
                               : id == "fGenka" ? amounts_->including
                                                : amounts_->tax,
                               html);
         }
-        return FieldText(job_.tables.ken, id);
+        return FieldText(tables_.ken, id);
     }
 
 private:
     const EstimateExportJob& job_;
+    const ExportTables& tables_;
     std::optional<core::TaxTotals> amounts_;
 };
 
@@ -226,13 +227,13 @@ private:
     db::Table table_;
 };
 
-// Calls `body` for every item of the prepared walk, with the item's lines ranged.
+// Calls `body` for every item of the read's walk, with the item's lines ranged.
 template <typename Body>
-void ForEachItem(const EstimateExportJob& job, Body body) {
-    db::Table& kbn = job.tables.kbn;
+void ForEachItem(ExportRead& read, Body body) {
+    db::Table& kbn = read.tables().kbn;
     for (kbn.first(); !kbn.eof(); kbn.next()) {
         const int kouNo = kbn.field("fKouNo").asInteger();
-        RangeItemLines(job.tables, job.misNo, kouNo);
+        read.RangeItemLines(kouNo);
         body(kouNo);
     }
 }
@@ -294,55 +295,26 @@ std::string WithKindExtension(const std::string& path, int kind) {
     return path + std::string(KindExtension(kind));
 }
 
-ExportTables ExportTablesOf(core::TFrmDbm& dbm) {
-    return {dbm.TblKen, dbm.TblKbn, dbm.TblMei, dbm.TblHat, dbm.TblDrv};
+ExportSources ExportSourcesOf(core::TFrmDbm& dbm) {
+    return {core::EstimateTablePlacesOf(dbm), dbm.TblDrv};
 }
 
-void PrepareEstimateExport(const ExportTables& t, const core::CalcTables& calc, std::string_view misNo) {
-    if (!t.hat.active()) {
-        t.hat.open();
-    }
-    if (!t.ken.active()) {
-        t.ken.open();
-    }
-    t.ken.setFiltered(false);
-    if (t.ken.hasRange()) {
-        t.ken.cancelRange();
-    }
-    if (!t.ken.locate("fMisNo", db::Value(std::string(misNo)))) {
+namespace {
+
+bool numberedPrintOrder(db::Table& drv) {
+    db::OpenForScope open(drv);
+    return !drv.isEmpty() && core::SettingsRecord(drv).fJyun() == 0;
+}
+
+}  // namespace
+
+ExportRead::ExportRead(const ExportSources& sources, const core::CalcTables& calc, std::string_view misNo)
+    : reader_(calc, sources.places, std::string(misNo),
+              {.NumberedPrintOrder = numberedPrintOrder(sources.drv)}),
+      tables_{reader_.Header(), reader_.Items(), reader_.Lines(), reader_.Suppliers()} {
+    if (!reader_.HeaderFound()) {
         throw ExportError("\r\n見積書 " + std::string(misNo) + " の件名がありません");
     }
-    int order = 1;
-    {
-        db::OpenForScope drv(t.drv);
-        if (!t.drv.isEmpty()) {
-            order = core::SettingsRecord(t.drv).fJyun();
-        }
-    }
-    if (order == 0) {
-        int counter = 0;
-        core::NumberPrintOrder(calc, misNo, 0, counter);
-    }
-    if (t.kbn.active()) {
-        t.kbn.close();
-    }
-    t.kbn.setIndexName(order == 0 ? "KbnIX3" : "KbnIX2");
-    t.kbn.setFilter([](db::Table& k) { return k.field("fFLG").asInteger() == 1; });
-    t.kbn.setFiltered(true);
-    t.kbn.open();
-    t.kbn.setRange({db::Value(std::string(misNo))}, {db::Value(std::string(misNo))});
-    if (!t.mei.active()) {
-        t.mei.open();
-    }
-    t.mei.setFiltered(false);
-    if (!t.mei.indexName().empty()) {
-        t.mei.setIndexName("");
-    }
-}
-
-void RangeItemLines(const ExportTables& t, std::string_view misNo, int kouNo) {
-    t.mei.setRange({db::Value(std::string(misNo)), db::Value(kouNo)},
-                   {db::Value(std::string(misNo)), db::Value(kouNo)});
 }
 
 CoverTexts CoverTextsOf(db::Table& ken, const std::function<std::string(int)>& ownCompanyName) {
@@ -393,19 +365,19 @@ std::string FieldText(db::Table& table, std::string_view field) {
 
 namespace {
 
-std::string TextBytes(const EstimateExportJob& job) {
+std::string TextBytes(const EstimateExportJob& job, ExportRead& read) {
     const bool tab = job.kind == static_cast<int>(ExportKind::Tab);
     const char separator = tab ? '\t' : ',';
     std::string out;
     if (job.cover) {
-        HeaderValues header(job);
+        HeaderValues header(job, read.tables());
         for (const ExportField& f : job.headerFields) {
             const std::string where = HeaderWhere(f.caption);
             out += Delimited(Encode(header.value(f.id, false), where), tab, where) + "\r\n";
         }
     }
-    const ExportTables& t = job.tables;
-    ForEachItem(job, [&](int kouNo) {
+    const ExportTables& t = read.tables();
+    ForEachItem(read, [&](int kouNo) {
         for (t.mei.first(); !t.mei.eof(); t.mei.next()) {
             const int kind = t.mei.field("fGyoKu").asInteger();
             if (kind == core::linekind::kTax || kind == core::linekind::kSubtotal ||
@@ -428,8 +400,8 @@ std::string TextBytes(const EstimateExportJob& job) {
     return out;
 }
 
-std::string HtmlBytes(const EstimateExportJob& job) {
-    const ExportTables& t = job.tables;
+std::string HtmlBytes(const EstimateExportJob& job, ExportRead& read) {
+    const ExportTables& t = read.tables();
     const auto encoded = [](const std::string& utf8, const std::string& where) {
         return Encode(EscapeHtml(utf8), where);
     };
@@ -437,7 +409,7 @@ std::string HtmlBytes(const EstimateExportJob& job) {
                       encoded(t.ken.field("fKMei").asString(), HeaderWhere("工事名")) +
                       std::string(kHtmlBody) + "<table border=\"1\" width=\"100%\">\r\n";
     if (job.cover) {
-        HeaderValues header(job);
+        HeaderValues header(job, read.tables());
         for (const ExportField& f : job.headerFields) {
             const std::string where = HeaderWhere(f.caption);
             out += "<tr><th>" + encoded(f.caption, where) + "</th><td>" +
@@ -452,7 +424,7 @@ std::string HtmlBytes(const EstimateExportJob& job) {
     }
     captions += "</tr>\r\n";
     LinkLines links(t.mei);
-    ForEachItem(job, [&](int kouNo) {
+    ForEachItem(read, [&](int kouNo) {
         if (kouNo != 0) {
             if (const std::optional<std::string> name = links.nameOf(job.misNo, kouNo)) {
                 out += std::to_string(kouNo) + " " +
@@ -481,10 +453,10 @@ std::string HtmlBytes(const EstimateExportJob& job) {
 
 namespace {
 
-std::string Built(const EstimateExportJob& job, std::string (*build)(const EstimateExportJob&)) {
-    ExportScope scope(job.busy, job.tables.borrowed());
-    PrepareEstimateExport(job.tables, job.calc, job.misNo);
-    return build(job);
+std::string Built(const EstimateExportJob& job, std::string (*build)(const EstimateExportJob&, ExportRead&)) {
+    const std::unique_ptr<BusyCursor> busy = job.busy ? job.busy() : nullptr;
+    ExportRead read(job.sources, job.calc, job.misNo);
+    return build(job, read);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/amountrows.h"
+#include "core/estimatereader.h"
 #include "core/taxtotals.h"
 #include "export/exportscope.h"
 #include "export/fieldlists.h"
@@ -33,16 +34,21 @@ std::string_view KindExtension(int kind);
 // A chosen name without an extension gets the kind's; a name with any extension keeps it.
 std::string WithKindExtension(const std::string& path, int kind);
 
-// The data module's table objects an estimate export reads.
+// Where an estimate export reads: the estimate's tables, on which the export opens cursors of its
+// own, and the settings record, read for the print order.
+struct ExportSources {
+    core::EstimateTablePlaces places;
+    db::Table& drv;  // "M8drv.DB"
+};
+ExportSources ExportSourcesOf(core::TFrmDbm& dbm);
+
+// The cursors the writers read while an export runs: the estimate reader's own.
 struct ExportTables {
-    db::Table& ken;  // "M8KENMEI.DB"
-    db::Table& kbn;  // "M8KBN.DB"
+    db::Table& ken;  // "M8KENMEI.DB", on the estimate's row
+    db::Table& kbn;  // "M8KBN.DB", the items of the walk
     db::Table& mei;  // "M8MEISAI.DB"
     db::Table& hat;  // "M6HAT.db"
-    db::Table& drv;  // "M8drv.DB", the settings record
-    std::vector<db::Table*> borrowed() const { return {&ken, &kbn, &mei, &hat}; }
 };
-ExportTables ExportTablesOf(core::TFrmDbm& dbm);
 
 // An export that cannot be written as asked; the text is the message for the user. Nothing has
 // been written when it is thrown.
@@ -51,16 +57,23 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Readies the tables for a walk of estimate `misNo`, inside an ExportScope over
-// ExportTables::borrowed(): the suppliers open, the header on the estimate's row, the construction
-// items in print order (the settings record's `fJyun` "0": numbered afresh with
-// core::NumberPrintOrder and read by "KbnIX3") or grouped by parent ("KbnIX2"), ranged to the
-// estimate and filtered to the items of its tree (`fFLG` 1), the lines open. Throws ExportError
-// when the estimate has no header row.
-void PrepareEstimateExport(const ExportTables& tables, const core::CalcTables& calc, std::string_view misNo);
+// The read of one export of estimate `misNo`: the estimate's reader on cursors of its own (the
+// header on the estimate's row, the items of its tree in print order as the settings record's
+// `fJyun` chooses it, the suppliers open), closed when the read goes. Throws ExportError when the
+// estimate has no header row.
+class ExportRead {
+public:
+    ExportRead(const ExportSources& sources, const core::CalcTables& calc, std::string_view misNo);
 
-// The lines of item `kouNo` of estimate `misNo`, in line order: ranges `tables.mei` to them.
-void RangeItemLines(const ExportTables& tables, std::string_view misNo, int kouNo);
+    core::EstimateReader& reader() { return reader_; }
+    const ExportTables& tables() const { return tables_; }
+    // Ranges the line cursor to item `kouNo`'s lines, in line order.
+    void RangeItemLines(int kouNo) { reader_.RangeLines(kouNo); }
+
+private:
+    core::EstimateReader reader_;
+    ExportTables tables_;
+};
 
 // What the cover page shows for the header fields that hold codes, as the export writes them.
 struct CoverTexts {
@@ -106,7 +119,7 @@ bool LinkLineZero(const ExportTables& tables, std::string_view id);
 
 // What one export writes.
 struct EstimateExportJob {
-    ExportTables tables;
+    ExportSources sources;
     core::CalcTables calc;
     std::string misNo;
     int kind = 0;

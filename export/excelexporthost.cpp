@@ -4,6 +4,7 @@
 #include "estimate/misdocument.h"
 #include "estimate/mismainwindow.h"
 #include "export/excelinstalled.h"
+#include "platform/db/table.h"
 #include "platform/ui/messagebox.h"
 
 namespace exports {

@@ -5,6 +5,8 @@
 #include "core/tfrmdbm.h"
 #include "export/estimateexport.h"
 #include "export/exportscope.h"
+#include "platform/db/openforscope.h"
+#include "platform/db/table.h"
 #include "platform/text/format.h"
 #include "printing/estimatereport.h"
 
@@ -52,12 +54,7 @@ ExcelSheetFrame::ExcelSheetFrame(const ExcelExportJob& job, const ExcelLayoutSpe
 }
 
 void ExcelSheetFrame::Run() {
-    core::TFrmDbm& dbm = *job_.dbm;
-    // Every table the writer moves is put back as it was found, also when the run fails.
-    std::vector<db::Table*> borrowed = ExportTablesOf(dbm).borrowed();
-    borrowed.push_back(&dbm.TblPrh);
-    borrowed.push_back(&dbm.TblSya);
-    const ExportScope scope(job_.busy, borrowed);
+    const std::unique_ptr<BusyCursor> busy = job_.busy ? job_.busy() : nullptr;
     {
         Prepare();
         sheet_ = &book_.addSheet("Sheet1");
@@ -72,7 +69,8 @@ void ExcelSheetFrame::Run() {
                              .carryIn = !job_.options.zenyo.empty(),
                              .coverOwnPage = layout_.cover.ownPageBreakRow != 0,
                              .itemNameGap = d.itemNameGap});
-        for (dbm.TblKbn.first(); !dbm.TblKbn.eof(); dbm.TblKbn.next()) {
+        db::Table& kbn = read_->tables().kbn;
+        for (kbn.first(); !kbn.eof(); kbn.next()) {
             WriteItem(planner);
         }
         for (std::size_t i = 0; i < book_.sheetCount(); ++i) {
@@ -86,12 +84,30 @@ void ExcelSheetFrame::Run() {
 void ExcelSheetFrame::Prepare() {
     core::TFrmDbm& dbm = *job_.dbm;
     misNo_ = job_.window.misNo;
-    PrepareEstimateExport(ExportTablesOf(dbm), core::CalcTablesOf(dbm), misNo_);
-    zSyori_ = integerOf(dbm.TblKen.field("fZSyori"));
-    dbm.TblSya.open();
-    dbm.TblPrh.open();
-    dbm.TblDrv.open();
-    dbm.TblKbn.first();
+    read_ = std::make_unique<ExportRead>(ExportSourcesOf(dbm), core::CalcTablesOf(dbm), misNo_);
+    zSyori_ = integerOf(ken().field("fZSyori"));
+    sya_ =
+        std::make_unique<db::Table>(dbm.TblSya.session(), dbm.TblSya.databaseName(), dbm.TblSya.tableName());
+    sya_->open();
+    read_->reader().PrintHeaders();
+    {
+        db::OpenForScope drv(dbm.TblDrv);
+        itemsFirst_ = !dbm.TblDrv.isEmpty() && integerOf(dbm.TblDrv.field("fYusen")) == 1;
+    }
+    read_->tables().kbn.first();
+}
+
+db::Table& ExcelSheetFrame::ken() {
+    return read_->tables().ken;
+}
+db::Table& ExcelSheetFrame::kbn() {
+    return read_->tables().kbn;
+}
+db::Table& ExcelSheetFrame::mei() {
+    return read_->tables().mei;
+}
+db::Table& ExcelSheetFrame::prh() {
+    return read_->reader().PrintHeaders();
 }
 
 void ExcelSheetFrame::SetUp(sheet::Worksheet& ws) const {
@@ -130,17 +146,17 @@ void ExcelSheetFrame::put(sheet::Worksheet& ws, const ExcelPlaced& at, const std
 }
 
 std::string ExcelSheetFrame::kenText(const char* field) {
-    return job_.dbm->TblKen.field(field).asString();
+    return ken().field(field).asString();
 }
 
 std::string ExcelSheetFrame::prhText(const char* field) {
-    db::Table& prh = job_.dbm->TblPrh;
+    db::Table& prh = this->prh();
     return prh.bookmark().isNull() ? std::string() : prh.field(field).asString();
 }
 
 void ExcelSheetFrame::WriteCover(sheet::Worksheet& ws) {
     const ExcelCoverLayout& c = layout_.cover;
-    core::TFrmDbm& dbm = *job_.dbm;
+    db::Table& ken = this->ken();
     const ExcelEstimateWindow& w = job_.window;
     const bool speed = job_.options.speed1;
     for (const auto& [row, height] : c.rowHeights) {
@@ -176,10 +192,9 @@ void ExcelSheetFrame::WriteCover(sheet::Worksheet& ws) {
         c.amountLabelTexts[0].empty() ? std::string("金　　額") : c.amountLabelTexts[0],
         c.amountLabelTexts[1].empty() ? std::string("消費税") : c.amountLabelTexts[1],
         c.amountLabelTexts[2].empty() ? std::string("合　　計") : c.amountLabelTexts[2]};
-    const core::TaxTotals amounts =
-        CoverAmountsOf(zSyori_, integerOf(dbm.TblKen.field("fZHasu")), integerOf(dbm.TblKen.field("fZRitsu")),
-                       dbm.TblKen.field("fKin").asFloat(), dbm.TblKen.field("fZei").asFloat(),
-                       dbm.TblKen.field("fSouKin").asFloat());
+    const core::TaxTotals amounts = CoverAmountsOf(
+        zSyori_, integerOf(ken.field("fZHasu")), integerOf(ken.field("fZRitsu")), ken.field("fKin").asFloat(),
+        ken.field("fZei").asFloat(), ken.field("fSouKin").asFloat());
     const core::Money values[] = {amounts.excluding, amounts.tax, amounts.including};
     for (std::size_t i = 0; i < 3; ++i) {
         put(ws, c.amountLabels[i], labels[i]);
@@ -193,8 +208,8 @@ void ExcelSheetFrame::WriteCover(sheet::Worksheet& ws) {
     for (const sheet::Range& m : c.fixedMerges) {
         ws.merge(m);
     }
-    if (dbm.TblSya.locate("fCD", w.fSyaCD)) {
-        const auto sya = [&dbm](const char* f) { return dbm.TblSya.field(f).asString(); };
+    if (sya_->locate("fCD", w.fSyaCD)) {
+        const auto sya = [this](const char* f) { return sya_->field(f).asString(); };
         put(ws, c.mei2, sya("fMei2"));
         put(ws, c.mei1, sya("fMei1"));
         put(ws, c.mei3, sya("fMei3"));
@@ -247,22 +262,22 @@ void ExcelSheetFrame::WriteCover(sheet::Worksheet& ws) {
 }
 
 void ExcelSheetFrame::FindPrintHeader() {
-    core::TFrmDbm& dbm = *job_.dbm;
+    db::Table& prh = this->prh();
+    db::Table& mei = this->mei();
     FPrhFound = false;
-    const int pNo = integerOf(dbm.TblKbn.field("fPNo"));
-    if (pNo != 0 && dbm.TblPrh.locate("fCD", pNo)) {
+    const int pNo = integerOf(kbn().field("fPNo"));
+    if (pNo != 0 && prh.locate("fCD", pNo)) {
         FPrhFound = true;
         return;
     }
     std::optional<int> firstLine;
-    if (!dbm.TblMei.isEmpty()) {
-        dbm.TblMei.first();
-        firstLine = text::parseInt(text::trimBlanks(dbm.TblMei.field("fHinCD").asString())).value_or(0);
+    if (!mei.isEmpty()) {
+        mei.first();
+        firstLine = text::parseInt(text::trimBlanks(mei.field("fHinCD").asString())).value_or(0);
     }
-    const bool itemsFirst = !dbm.TblDrv.isEmpty() && integerOf(dbm.TblDrv.field("fYusen")) == 1;
     const int code =
-        printing::DefaultPrintHeaderCode(integerOf(dbm.TblKbn.field("fKouNo")), firstLine, itemsFirst);
-    FPrhFound = dbm.TblPrh.locate("fCD", code);
+        printing::DefaultPrintHeaderCode(integerOf(kbn().field("fKouNo")), firstLine, itemsFirst_);
+    FPrhFound = prh.locate("fCD", code);
 }
 
 void ExcelSheetFrame::WriteNameSpecCells(sheet::Worksheet& ws, int row) {
@@ -292,30 +307,30 @@ void ExcelSheetFrame::WriteNameSpecCells(sheet::Worksheet& ws, int row) {
 }
 
 void ExcelSheetFrame::WriteItem(PagePlanner& planner) {
-    core::TFrmDbm& dbm = *job_.dbm;
-    const int kouNo = integerOf(dbm.TblKbn.field("fKouNo"));
+    db::Table& mei = this->mei();
+    const int kouNo = integerOf(kbn().field("fKouNo"));
     if (kouNo != 0) {
         itemName_.clear();
-        dbm.TblMei.cancelRange();
-        if (dbm.TblMei.locate("fMisNo;fHinCD", {misNo_, std::to_string(kouNo)})) {
-            itemName_ = dbm.TblMei.field("fMei").asString();
+        // The line that links the item may stand in any item of the estimate.
+        read_->reader().RangeAllLines();
+        if (mei.locate("fMisNo;fHinCD", {misNo_, std::to_string(kouNo)})) {
+            itemName_ = mei.field("fMei").asString();
         }
     }
-    dbm.TblMei.setRange({misNo_, kouNo}, {misNo_, kouNo});
-    dbm.TblMei.first();
+    read_->RangeItemLines(kouNo);
     FindPrintHeader();
 
     std::vector<Line> lines;
     const bool withTax = zSyori_ == 3;
-    for (dbm.TblMei.first(); !dbm.TblMei.eof(); dbm.TblMei.next()) {
-        const auto f = [&dbm](const char* name) { return dbm.TblMei.field(name).asString(); };
+    for (mei.first(); !mei.eof(); mei.next()) {
+        const auto f = [&mei](const char* name) { return mei.field(name).asString(); };
         Line line;
-        line.kind = integerOf(dbm.TblMei.field("fGyoKu"));
+        line.kind = integerOf(mei.field("fGyoKu"));
         line.mei = f("fMei");
         line.quantity = f("fMSu");
         line.unit = f("fTani");
-        line.price = withTax ? text::floatToStr(dbm.TblMei.field("fSouTan").asFloat()) : f("fMTan");
-        line.amount = withTax ? text::floatToStr(dbm.TblMei.field("fSouKin").asFloat()) : f("fKin");
+        line.price = withTax ? text::floatToStr(mei.field("fSouTan").asFloat()) : f("fMTan");
+        line.amount = withTax ? text::floatToStr(mei.field("fSouKin").asFloat()) : f("fKin");
         line.remarks = f("fBikou");
         line.tanStr = f("fTanStr");
         line.kinStr = f("fKinStr");

@@ -3,10 +3,12 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "export/estimateexport.h"
 #include "export/excellayouts.h"
 #include "export/excelpages.h"
 #include "platform/sheet/workbook.h"
@@ -143,8 +145,8 @@ struct ExcelLayoutSpec {
 inline constexpr std::string_view kCoverAmountFormat = "\"¥\"#,##0;\"¥\"\\-#,##0";
 inline constexpr std::string_view kDefaultDetailTitle = "内訳明細書";
 
-// One run of a sheet writer. The data module's tables it moves are put back as they were found,
-// also when the run fails (ExportScope); the print order it numbers (fJyun "0") stays. The
+// One run of a sheet writer. It reads the estimate through an ExportRead on cursors of its own, so
+// the data module's tables stay as they are; the print order it numbers (fJyun "0") stays. The
 // workbook is written only when every page was laid out, so a failure leaves no file and an
 // existing one whole.
 class ExcelSheetFrame {
@@ -152,9 +154,14 @@ public:
     ExcelSheetFrame(const ExcelExportJob& job, const ExcelLayoutSpec& layout, int splitNameSpec = -1);
 
     void Run();
+    // Opens the run's read of the estimate (the items on the first, the print headers and own
+    // companies open); Run does it first.
+    void Prepare();
+    // The run's read, once prepared.
+    ExportRead& Read() { return *read_; }
 
-    // Positions TblPrh on the print header of the item TblKbn stands on (TblMei ranged to its
-    // lines) and sets FPrhFound.
+    // Positions the print headers on the print header of the item the walk stands on (the lines
+    // ranged to it) and sets FPrhFound.
     void FindPrintHeader();
     // The column-heading row of the dialog's layout at `row`.
     void WriteNameSpecCells(sheet::Worksheet& ws, int row);
@@ -165,7 +172,6 @@ public:
 private:
     struct Line;
 
-    void Prepare();
     void SetUp(sheet::Worksheet& ws) const;
     void WriteCover(sheet::Worksheet& ws);
     void WriteItem(PagePlanner& planner);
@@ -174,6 +180,11 @@ private:
     void put(sheet::Worksheet& ws, const ExcelPlaced& at, const std::string& text) const;
     std::string prhText(const char* field);
     std::string kenText(const char* field);
+    // The read's cursors: header, items, lines, print headers.
+    db::Table& ken();
+    db::Table& kbn();
+    db::Table& mei();
+    db::Table& prh();
 
     const ExcelExportJob& job_;
     const ExcelLayoutSpec& layout_;
@@ -183,6 +194,9 @@ private:
     std::string misNo_;
     int zSyori_ = 0;
     std::string itemName_;
+    std::unique_ptr<ExportRead> read_;
+    std::unique_ptr<db::Table> sya_;  // the own companies, a cursor of the run's own
+    bool itemsFirst_ = false;         // the settings record's fYusen 1
 };
 
 }  // namespace exports

@@ -1,5 +1,7 @@
 #include "export/fieldworkbook.h"
 
+#include <memory>
+
 #include "core/linecode.h"
 #include "core/rounding.h"
 #include "platform/db/table.h"
@@ -59,8 +61,8 @@ void PutField(sheet::Worksheet& ws, int row, int col, db::Table& table, std::str
     }
 }
 
-void PutHeaderValue(sheet::Worksheet& ws, int row, const EstimateExportJob& job, std::string_view id,
-                    std::optional<core::TaxTotals>& amounts) {
+void PutHeaderValue(sheet::Worksheet& ws, int row, const EstimateExportJob& job, db::Table& ken,
+                    std::string_view id, std::optional<core::TaxTotals>& amounts) {
     constexpr int col = 2;
     if (std::optional<std::string> word = CoverTextValue(job.coverTexts, id)) {
         ws.setText(row, col, *word);
@@ -68,7 +70,7 @@ void PutHeaderValue(sheet::Worksheet& ws, int row, const EstimateExportJob& job,
     }
     if (id == "fKin" || id == "fGenka" || id == "fZei") {
         if (!amounts) {
-            amounts = ExportHeaderAmounts(job.tables.ken);
+            amounts = ExportHeaderAmounts(ken);
         }
         const core::Money value = id == "fKin"     ? amounts->excluding
                                   : id == "fGenka" ? amounts->including
@@ -77,10 +79,10 @@ void PutHeaderValue(sheet::Worksheet& ws, int row, const EstimateExportJob& job,
         return;
     }
     if (id == "fRoumu1") {
-        PutMasked(ws, row, col, job.tables.ken.field(id).asString(), 0);
+        PutMasked(ws, row, col, ken.field(id).asString(), 0);
         return;
     }
-    PutField(ws, row, col, job.tables.ken, id);
+    PutField(ws, row, col, ken, id);
 }
 
 void PutLineValue(sheet::Worksheet& ws, int row, int col, const ExportTables& t, std::string_view id) {
@@ -157,9 +159,9 @@ double ExcelColumnWidth(db::Table& lines, std::string_view id) {
 void WriteFieldWorkbook(const EstimateExportJob& job, const std::string& path) {
     sheet::Workbook book;
     {
-        const ExportScope scope(job.busy, job.tables.borrowed());
-        PrepareEstimateExport(job.tables, job.calc, job.misNo);
-        const ExportTables& t = job.tables;
+        const std::unique_ptr<BusyCursor> busy = job.busy ? job.busy() : nullptr;
+        ExportRead read(job.sources, job.calc, job.misNo);
+        const ExportTables& t = read.tables();
         sheet::Worksheet* ws = &book.addSheet(job.cover ? "件名" : "明細1");
         if (job.cover && !job.headerFields.empty()) {
             ws->setColumnWidth(1, kCoverCaptionWidth);
@@ -168,7 +170,7 @@ void WriteFieldWorkbook(const EstimateExportJob& job, const std::string& path) {
             int row = 1;
             for (const ExportField& f : job.headerFields) {
                 ws->setText(row, 1, f.caption);
-                PutHeaderValue(*ws, row, job, f.id, amounts);
+                PutHeaderValue(*ws, row, job, t.ken, f.id, amounts);
                 ++row;
             }
         }
@@ -178,7 +180,7 @@ void WriteFieldWorkbook(const EstimateExportJob& job, const std::string& path) {
             if (job.cover || position > 1) {
                 ws = &book.addSheet("明細" + std::to_string(position));
             }
-            RangeItemLines(t, job.misNo, static_cast<int>(t.kbn.field("fKouNo").asInteger()));
+            read.RangeItemLines(static_cast<int>(t.kbn.field("fKouNo").asInteger()));
             for (std::size_t i = 0; i < job.lineFields.size(); ++i) {
                 const int col = static_cast<int>(i) + 1;
                 ws->setText(1, col, job.lineFields[i].caption);

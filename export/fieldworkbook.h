@@ -25,8 +25,8 @@ std::string ExcelMaskFormat(int decimals);
 // date-time 18, any other 10.
 double ExcelColumnWidth(db::Table& lines, std::string_view id);
 
-// Writes the workbook of `job` to `path` (TFrmExp.WriteExcelFile): the tables prepared and put back
-// as the text writers do; texts go in as texts, numbers as numbers (masked ones rounded half away
+// Writes the workbook of `job` to `path` (TFrmExp.WriteExcelFile): the estimate read as the text
+// writers read it (ExportRead); texts go in as texts, numbers as numbers (masked ones rounded half away
 // from zero to the mask's decimals, zero as an empty cell), fDate as a date. Nothing is written
 // when a step fails; an existing file stays whole.
 void WriteFieldWorkbook(const EstimateExportJob& job, const std::string& path);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
+#include <utility>
 
 #include "platform/db/table.h"
 #include "platform/settings/safefile.h"
@@ -90,30 +92,18 @@ double WholeUnits(core::Money amount) {
 }
 
 // The text value of cover field `id` in tab text, CSV and the web page.
-std::string CoverText(const MaterialExport& job, std::string_view id, CoverForm form) {
+std::string CoverText(const MaterialExport& job, db::Table& ken, std::string_view id, CoverForm form) {
     if (std::optional<std::string> word = CoverTextValue(job.coverTexts, id)) {
         return *word;
     }
     if (id == "fKin") {
-        const core::Money amount = TaxExclusiveAmount(job.ken);
+        const core::Money amount = TaxExclusiveAmount(ken);
         return form == CoverForm::Html ? text::formatFloat(",0", amount.toReal()) : PlainNumberText(amount);
     }
     if (id == "fTeiKin" && form == CoverForm::Html) {
-        return text::formatFloat(",0", job.ken.field("fTeiKin").asFloat());
+        return text::formatFloat(",0", ken.field("fTeiKin").asFloat());
     }
-    return FieldText(job.ken, id);
-}
-
-// Puts the estimate's header row under `ken`; false when there is none.
-bool LocateHeader(db::Table& ken, const std::string& misNo) {
-    if (!ken.active()) {
-        ken.open();
-    }
-    ken.setFiltered(false);
-    if (ken.hasRange()) {
-        ken.cancelRange();
-    }
-    return ken.locate("fMisNo", db::Value(misNo));
+    return FieldText(ken, id);
 }
 
 // A number cell of a row as the text files write it.
@@ -129,13 +119,13 @@ std::string PlainCell(const std::string& cell, int gridRow, std::string_view cap
     }
 }
 
-std::string MaterialTextBytes(const MaterialExport& job) {
+std::string MaterialTextBytes(const MaterialExport& job, db::Table& ken) {
     const bool tab = job.kind == static_cast<int>(ExportKind::Tab);
     const char separator = tab ? '\t' : ',';
     std::string out;
     for (const ExportField& f : CoverEntries(job)) {
         const std::string where = CoverWhere(f.caption);
-        out += Delimited(Encode(CoverText(job, f.id, CoverForm::Plain), where), tab, where) + "\r\n";
+        out += Delimited(Encode(CoverText(job, ken, f.id, CoverForm::Plain), where), tab, where) + "\r\n";
     }
     const std::vector<ExportField> fields = job.lineList.fields();
     ForEachSummaryRow(job, [&](int r, const printing::MaterialGridRow& row) {
@@ -157,17 +147,16 @@ std::string MaterialTextBytes(const MaterialExport& job) {
     return out;
 }
 
-std::string MaterialHtmlBytes(const MaterialExport& job) {
+std::string MaterialHtmlBytes(const MaterialExport& job, db::Table& ken) {
     const auto encoded = [](std::string_view utf8, const std::string& where) {
         return Encode(EscapeHtml(utf8), where);
     };
-    std::string out = std::string(kHtmlHead) +
-                      encoded(job.ken.field("fKMei").asString(), CoverWhere("工事名")) +
+    std::string out = std::string(kHtmlHead) + encoded(ken.field("fKMei").asString(), CoverWhere("工事名")) +
                       std::string(kHtmlBody) + "<table border=\"1\" width=\"100%\">\r\n";
     for (const ExportField& f : CoverEntries(job)) {
         const std::string where = CoverWhere(f.caption);
         out += "<tr><th>" + encoded(f.caption, where) + "</th><td>" +
-               encoded(CoverText(job, f.id, CoverForm::Html), where) + "</td></tr>\r\n";
+               encoded(CoverText(job, ken, f.id, CoverForm::Html), where) + "</td></tr>\r\n";
     }
     out += "</table><br>\r\n";
     out += encoded(job.itemHeading, "工事項目の名称") + "<br>\r\n";
@@ -242,7 +231,7 @@ void SetText(sheet::Worksheet& ws, int row, int col, const std::string& value) {
     }
 }
 
-void WriteCoverSheet(sheet::Worksheet& ws, const MaterialExport& job,
+void WriteCoverSheet(sheet::Worksheet& ws, const MaterialExport& job, db::Table& ken,
                      const std::vector<ExportField>& entries) {
     ws.setColumnWidth(1, 15);
     ws.setColumnWidth(2, 30);
@@ -250,11 +239,11 @@ void WriteCoverSheet(sheet::Worksheet& ws, const MaterialExport& job,
     for (const ExportField& f : entries) {
         SetText(ws, row, 1, f.caption);
         if (f.id == "fKin") {
-            SetCoverAmount(ws, row, TaxExclusiveAmount(job.ken));
+            SetCoverAmount(ws, row, TaxExclusiveAmount(ken));
         } else if (f.id == "fTeiKin") {
-            SetCoverAmount(ws, row, MoneyField(job.ken, "fTeiKin"));
+            SetCoverAmount(ws, row, MoneyField(ken, "fTeiKin"));
         } else if (f.id == "fRoumu1") {
-            const std::string stored = job.ken.field("fRoumu1").asString();
+            const std::string stored = ken.field("fRoumu1").asString();
             if (const std::optional<double> number = text::parseFloat(stored)) {
                 SetCoverAmount(ws, row, core::Money::fromReal(*number));
             } else {
@@ -262,7 +251,7 @@ void WriteCoverSheet(sheet::Worksheet& ws, const MaterialExport& job,
                 SetText(ws, row, 2, stored);
             }
         } else {
-            SetText(ws, row, 2, CoverText(job, f.id, CoverForm::Plain));
+            SetText(ws, row, 2, CoverText(job, ken, f.id, CoverForm::Plain));
         }
         ++row;
     }
@@ -301,13 +290,17 @@ std::unique_ptr<BusyCursor> BusyWhileWriting(const MaterialExport& job) {
     return job.busy ? job.busy() : nullptr;
 }
 
+// Runs `build` on the estimate's header row, read on a cursor of the export's own; nothing when
+// there is no header row.
 template <typename Build>
-auto InHeaderScope(const MaterialExport& job, Build build) -> decltype(build()) {
-    ExportScope scope(job.busy, {&job.ken});
-    if (!LocateHeader(job.ken, job.misNo)) {
+auto OnHeaderRow(const MaterialExport& job, Build build) -> decltype(build(std::declval<db::Table&>())) {
+    const std::unique_ptr<BusyCursor> busy = job.busy ? job.busy() : nullptr;
+    db::Table ken(job.ken.session(), job.ken.databaseName(), job.ken.tableName());
+    ken.open();
+    if (!ken.locate("fMisNo", db::Value(job.misNo))) {
         return {};
     }
-    return build();
+    return build(ken);
 }
 
 }  // namespace
@@ -412,11 +405,13 @@ std::string PlainNumberText(core::Money amount) {
 }
 
 std::optional<std::string> BuildMaterialText(const MaterialExport& job) {
-    return InHeaderScope(job, [&]() -> std::optional<std::string> { return MaterialTextBytes(job); });
+    return OnHeaderRow(
+        job, [&](db::Table& ken) -> std::optional<std::string> { return MaterialTextBytes(job, ken); });
 }
 
 std::optional<std::string> BuildMaterialHtml(const MaterialExport& job) {
-    return InHeaderScope(job, [&]() -> std::optional<std::string> { return MaterialHtmlBytes(job); });
+    return OnHeaderRow(
+        job, [&](db::Table& ken) -> std::optional<std::string> { return MaterialHtmlBytes(job, ken); });
 }
 
 void WriteExcelHeader(sheet::Worksheet& sheet, const MaterialExport& job) {
@@ -432,11 +427,11 @@ void WriteExcelHeader(sheet::Worksheet& sheet, const MaterialExport& job) {
 }
 
 std::unique_ptr<sheet::Workbook> BuildMaterialWorkbook(const MaterialExport& job) {
-    return InHeaderScope(job, [&] {
+    return OnHeaderRow(job, [&](db::Table& ken) {
         auto book = std::make_unique<sheet::Workbook>();
         sheet::Worksheet* ws = &book->addSheet(job.cover ? "件名" : "明細1");
         if (const std::vector<ExportField> entries = CoverEntries(job); !entries.empty()) {
-            WriteCoverSheet(*ws, job, entries);
+            WriteCoverSheet(*ws, job, ken, entries);
         }
         if (job.cover) {
             ws = &book->addSheet("材料集計");

@@ -58,7 +58,7 @@ std::string PlainNumberText(core::Money amount);
 struct MaterialExport {
     MaterialExport(db::Table& headers, std::string key) : ken(headers), misNo(std::move(key)) {}
 
-    db::Table& ken;     // the data module's "M8KENMEI.DB", borrowed for the run
+    db::Table& ken;     // where the estimate headers live; the run reads them on a cursor of its own
     std::string misNo;  // the estimate whose header the cover block reads
     int kind = 0;       // 0 tab text, 1 CSV, 2 web page, 3 workbook
     bool cover = true;  // the cover switch (出力する)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 
 #include "core/money.h"
@@ -106,29 +107,38 @@ std::string LastRowCell(const printing::MaterialGrid& grid, int column) {
     return grid.Rows.back()[static_cast<std::size_t>(column)];
 }
 
-// Positions the header on the estimate and the company table on its own company for one run.
+// One run on cursors of its own (never the table objects the job names, which windows read): the
+// header on the estimate, the company table on its own company, and the job as the builders read it.
 class OrderRun {
 public:
     explicit OrderRun(const PurchaseOrderJob& job)
-        : scope_(job.busy, {&job.tables.ken, &job.tables.hat, &job.tables.sya, &job.tables.hsy}) {
-        const PurchaseOrderTables& t = job.tables;
-        t.ken.open();
-        t.ken.cancelRange();
-        t.ken.setFiltered(false);
-        if (!t.ken.locate("fMisNo", db::Value(job.misNo))) {
+        : busy_(job.busy ? job.busy() : nullptr),
+          ken_(ownCursor(job.tables.ken)),
+          hat_(ownCursor(job.tables.hat)),
+          sya_(ownCursor(job.tables.sya)),
+          hsy_(ownCursor(job.tables.hsy)),
+          job_{{*ken_, *hat_, *sya_, *hsy_}, job.grid, job.misNo, job.kind, job.headerFields, job.lineFields,
+               job.submissionDate,           job.busy} {
+        ken_->open();
+        if (!ken_->locate("fMisNo", db::Value(job.misNo))) {
             throw ExportError("\r\n見積書 " + job.misNo + " の件名が見つかりません");
         }
-        t.hat.open();
-        t.sya.open();
-        t.sya.setFiltered(false);
-        t.sya.cancelRange();
-        const db::Field code = t.ken.field("fSyaCD");
-        companyFound_ = !code.isNull() && t.sya.locate("fCD", db::Value(code.asLargeInt()));
+        hat_->open();
+        sya_->open();
+        const db::Field code = ken_->field("fSyaCD");
+        companyFound_ = !code.isNull() && sya_->locate("fCD", db::Value(code.asLargeInt()));
     }
     bool companyFound() const { return companyFound_; }
+    const PurchaseOrderJob& job() const { return job_; }
 
 private:
-    ExportScope scope_;
+    static std::unique_ptr<db::Table> ownCursor(const db::Table& place) {
+        return std::make_unique<db::Table>(place.session(), place.databaseName(), place.tableName());
+    }
+
+    std::unique_ptr<BusyCursor> busy_;
+    std::unique_ptr<db::Table> ken_, hat_, sya_, hsy_;
+    PurchaseOrderJob job_;
     bool companyFound_ = false;
 };
 
@@ -249,8 +259,9 @@ std::string PurchaseOrderLineValue(const PurchaseOrderJob& job, int row, int num
     return {};
 }
 
-std::string BuildPurchaseOrderText(const PurchaseOrderJob& job) {
-    const OrderRun run(job);
+std::string BuildPurchaseOrderText(const PurchaseOrderJob& input) {
+    const OrderRun run(input);
+    const PurchaseOrderJob& job = run.job();
     const bool tab = job.kind == 0;
     const bool csv = !tab;
     const char separator = tab ? '\t' : ',';
@@ -312,8 +323,9 @@ OrderHtmlColumn OrderHtmlColumnOf(std::string_view id) {
 
 }  // namespace
 
-std::string BuildPurchaseOrderHtml(const PurchaseOrderJob& job) {
-    const OrderRun run(job);
+std::string BuildPurchaseOrderHtml(const PurchaseOrderJob& input) {
+    const OrderRun run(input);
+    const PurchaseOrderJob& job = run.job();
     const auto html = [](std::string_view markup) { return text::toSjis(markup); };
     const auto value = [](std::string_view utf8, const std::string& where) {
         return Encode(EscapeHtml(utf8), where);

@@ -32,7 +32,8 @@ std::vector<ExportField> PurchaseOrderDefaultLineList();
 // quantity, unit price or amount, in grid order.
 std::vector<int> PurchaseOrderRows(const printing::MaterialGrid& grid);
 
-// The tables a purchase order reads.
+// The tables a purchase order reads. A run opens cursors of its own on them; the objects named
+// here are not moved.
 struct PurchaseOrderTables {
     db::Table& ken;  // "M8KENMEI.DB", the estimate headers
     db::Table& hat;  // "M6HAT.db"
@@ -75,8 +76,7 @@ inline constexpr std::string_view kNoOrderFieldMessage = "\r\n出力する項目
 void CheckPurchaseOrderFields(const PurchaseOrderJob& job);
 
 // Build the file of their kind and put it in place of `path`; nothing is written when no field is
-// chosen (CheckPurchaseOrderFields). The tables are given back as they
-// were found, however the run ends.
+// chosen (CheckPurchaseOrderFields).
 void WritePurchaseOrderText(const PurchaseOrderJob& job, const std::string& path);
 void WritePurchaseOrderHtml(const PurchaseOrderJob& job, const std::string& path);
 

@@ -381,7 +381,7 @@ EstimateExportJob TFrmExp::Job() const {
         throw ExportError("\r\nデータモジュールがありません");
     }
     ExportHost& w = window_;
-    return {ExportTablesOf(*core::FrmDbm),
+    return {ExportSourcesOf(*core::FrmDbm),
             core::CalcTablesOf(*core::FrmDbm),
             w.document().key(),
             Kind(),

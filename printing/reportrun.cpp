@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "core/itemtree.h"
+#include "core/estimatereader.h"
 #include "core/settingsrecord.h"
 #include "platform/db/table.h"
 #include "platform/text/format.h"
@@ -19,9 +19,10 @@ namespace printing {
 namespace {
 
 template <typename Form>
-MadeReportForm madeForm(std::unique_ptr<Form> form) {
+MadeReportForm madeForm(std::unique_ptr<Form> form, std::vector<std::unique_ptr<db::Table>> own = {},
+                        std::unique_ptr<MaterialGrid> grid = {}) {
     Form* f = form.get();
-    return {std::move(form), [f] { f->PrintPages(); }};
+    return {std::move(own), std::move(grid), std::move(form), [f] { f->PrintPages(); }};
 }
 
 MadeReportForm makeEstimateReport(const ReportFormSources& s) {
@@ -32,11 +33,19 @@ MadeReportForm makeCostReport(const ReportFormSources& s) {
     if (s.Run.Cost == nullptr) {
         throw ReportNotAvailable("原価明細書の印刷に使う表がありません");
     }
-    auto form = std::make_unique<TFrmQr3>(*s.Run.Cost);
+    const CostReportSources& cost = *s.Run.Cost;
+    std::vector<std::unique_ptr<db::Table>> own;
+    for (const core::TablePlace* place : {&cost.Hme, &cost.Hsy}) {
+        own.push_back(std::make_unique<db::Table>(*place->Session, place->Database, place->Table));
+    }
+    const core::CalcTables& calc = s.Run.Calc;
+    auto form = std::make_unique<TFrmQr3>(
+        CostReportTables{s.Reader.Items(), s.Reader.Lines(), s.Reader.Suppliers(), *own[0], *own[1],
+                         s.Reader.PrintHeaders(), calc.work, calc.workDatabase, s.Run.MisNo, cost.HikCD});
     if (s.Request.Settings.LabourFactorMode) {
         form->LabourFactorMode = static_cast<std::int16_t>(*s.Request.Settings.LabourFactorMode);
     }
-    return madeForm(std::move(form));
+    return madeForm(std::move(form), std::move(own));
 }
 
 const MaterialGrid& gridOf(const ReportFormSources& s) {
@@ -51,7 +60,13 @@ MadeReportForm makeMaterialReport(const ReportFormSources& s) {
 }
 
 MadeReportForm makePurchaseOrder(const ReportFormSources& s) {
-    return madeForm(std::make_unique<TFrmQr6>(gridOf(s)));
+    // The supplier look-up goes to the reader's cursor, not to the table object the grid names.
+    auto grid = std::make_unique<MaterialGrid>(gridOf(s));
+    if (grid->Suppliers != nullptr) {
+        grid->Suppliers = &s.Reader.Suppliers();
+    }
+    auto form = std::make_unique<TFrmQr6>(*grid);
+    return madeForm(std::move(form), {}, std::move(grid));
 }
 
 // Every report kind's form, in one place: a kind's form joins as one entry.
@@ -89,82 +104,8 @@ ReportFormMaker ReportFormFor(char kind) {
     return nullptr;
 }
 
-PreparedReportTables::PreparedReportTables(ReportRunTables& tables, char kind, bool allItems)
-    : tables_(tables), hatWasOpen_(tables.Hat.active()), context_{tables.Ken,  tables.Kbn, tables.Mei,
-                                                                  tables.Prh,  tables.Hat, tables.Settings,
-                                                                  tables.MisNo} {
-    try {
-        db::Table& ken = tables.Ken;
-        if (!ken.active()) {
-            ken.open();
-        }
-        ken.refresh();
-        ken.findKey({tables.MisNo});
-
-        db::Table& kbn = tables.Kbn;
-        db::Table& mei = tables.Mei;
-        kbn.close();
-        if (tables.Settings.fJyun() == 0) {
-            int counter = 0;
-            core::NumberPrintOrder(tables.Calc, tables.MisNo, 0, counter);
-            kbn.setIndexName("KbnIX3");
-        } else {
-            kbn.setIndexName("KbnIX2");
-        }
-        kbn.open();
-        kbn.setRange({tables.MisNo}, {tables.MisNo});
-        const bool printedOnly = kind == '1' && !allItems;
-        kbn.setFilter([printedOnly](db::Table& t) {
-            return t.field("fFLG").asInteger() == 1 && (!printedOnly || t.field("fPrtFlg").asInteger() == 0);
-        });
-        kbn.setFiltered(true);
-        kbn.refresh();
-        kbn.first();
-
-        mei.close();
-        mei.setIndexName("");
-        mei.open();
-        if (kind != '2') {
-            const int first = kbn.eof() ? 0 : kbn.field("fKouNo").asInteger();
-            mei.setRange({tables.MisNo, first}, {tables.MisNo, first});
-        }
-        for (db::Table* t : {&tables.Prh, &tables.Mem, &tables.Hat}) {
-            if (!t->active()) {
-                t->open();
-            }
-        }
-    } catch (...) {
-        restore();
-        throw;
-    }
-}
-
-PreparedReportTables::~PreparedReportTables() {
-    restore();
-}
-
-void PreparedReportTables::restore() {
-    tables_.Ken.close();
-    tables_.Kbn.close();
-    tables_.Kbn.setIndexName("");
-    tables_.Kbn.setFilter(nullptr);
-    tables_.Kbn.setFiltered(false);
-    tables_.Mei.close();
-    tables_.Prh.close();
-    tables_.Mem.close();
-    if (!hatWasOpen_) {
-        tables_.Hat.close();
-    }
-}
-
-std::vector<int> PreparedReportTables::ItemDesigns() {
-    std::vector<int> designs;
-    db::Table& kbn = tables_.Kbn;
-    for (kbn.first(); !kbn.eof(); kbn.next()) {
-        designs.push_back(kbn.field("fLayout").asInteger());
-    }
-    kbn.first();
-    return designs;
+core::EstimateReadRules ReportReadRules(const core::SettingsRecord& settings, char kind, bool allItems) {
+    return {.NumberedPrintOrder = settings.fJyun() == 0, .PrintedItemsOnly = kind == '1' && !allItems};
 }
 
 int RunEstimateReport(const ReportRunRequest& request, ReportRunTables& tables,
@@ -173,15 +114,31 @@ int RunEstimateReport(const ReportRunRequest& request, ReportRunTables& tables,
     if (make == nullptr) {
         throw ReportNotAvailable(KindWord(request.ReportKind) + "の印刷はこのﾊﾞｰｼﾞｮﾝではまだできません");
     }
-    PreparedReportTables prepared(tables, request.ReportKind, request.AllItems);
+    core::EstimateReader reader(tables.Calc, tables.Places, tables.MisNo,
+                                ReportReadRules(tables.Settings, request.ReportKind, request.AllItems));
+    db::Table& ken = reader.Header();
+    db::Table& kbn = reader.Items();
+    // Every report reads the print headers, memos and suppliers; a missing one stops the run here.
+    const EstimateReportTables prepared{
+        ken, kbn, reader.Lines(), reader.PrintHeaders(), reader.Suppliers(), tables.Settings, tables.MisNo};
+    reader.Memos();
+    if (request.ReportKind == '2') {
+        // The material summary reads no item's lines: its header names the summarised items
+        // from the link lines of the whole estimate.
+        reader.RangeAllLines();
+    }
     std::vector<int> designs;
     if (request.ReportKind == '1' || request.ReportKind == '3') {
-        designs = prepared.ItemDesigns();
+        for (kbn.first(); !kbn.eof(); kbn.next()) {
+            designs.push_back(kbn.field("fLayout").asInteger());
+        }
+        kbn.first();
     }
-    const HeaderLabelSources header{tables.Ken,      tables.Mei,   tables.Mem,       tables.Sya,
-                                    tables.Settings, tables.MisNo, tables.Materials, {}};
+    db::Table sya(*tables.Sya.Session, tables.Sya.Database, tables.Sya.Table);
+    const HeaderLabelSources header{
+        ken, reader.Lines(), reader.Memos(), sya, tables.Settings, tables.MisNo, tables.Materials, {}};
 
-    MadeReportForm made = make(ReportFormSources{prepared.Tables(), request, tables});
+    MadeReportForm made = make(ReportFormSources{prepared, request, tables, reader});
     TFrmQr0* form = made.Form.get();
     const ReportSettings& s = request.Settings;
     form->PreviewMode = s.PreviewMode;
@@ -208,7 +165,7 @@ int RunEstimateReport(const ReportRunRequest& request, ReportRunTables& tables,
     form->Printer = output.Printer;
     form->PreviewRoot = output.PreviewRoot;
     form->HeaderSources = &header;
-    if (const auto title = text::parseInt(tables.Ken.field("fPHyo").asString())) {
+    if (const auto title = text::parseInt(ken.field("fPHyo").asString())) {
         form->CurrentPrintTitle = *title;
     }
     if (output.FormReady) {
@@ -228,9 +185,9 @@ int RunEstimateReport(const ReportRunRequest& request, ReportRunTables& tables,
             throw LayoutRefused(refused->substr(refused->starts_with("\r\n") ? 2 : 0));
         }
     }
-    // The reader may have moved the tables it read the header values from.
-    tables.Kbn.first();
-    tables.Ken.findKey({tables.MisNo});
+    // The layout reader may have moved the cursors it read the header values from.
+    kbn.first();
+    ken.findKey({tables.MisNo});
     made.PrintPages();
     return form->Tag;
 }

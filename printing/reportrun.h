@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "core/amountrows.h"
+#include "core/estimatereader.h"
 #include "platform/print/canvas.h"
 #include "printing/layoutslots.h"
+#include "printing/materialreport.h"
 #include "printing/printrange.h"
 #include "printing/reportform.h"
 
@@ -23,14 +25,13 @@ class PreviewStore;
 class PrinterPage;
 }  // namespace print
 
-// One run of an estimate report as the print dialog asks it: the tables made ready for the kind,
-// the kind's report form, its layout and its page loop, and the tables put back afterwards.
+// One run of an estimate report as the print dialog asks it: the estimate's reader for the kind,
+// the kind's report form, its layout and its page loop.
 namespace printing {
 
 class MaterialSummarySource;
 class ReportProgress;
-struct CostReportTables;
-struct MaterialGrid;
+struct CostReportSources;
 struct ReportRunTables;
 
 // One run of a report form as the dialog asks it.
@@ -56,16 +57,21 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// What a kind's form is made from: the prepared tables, the dialog's request and the run's own
+// What a kind's form is made from: the reader's cursors, the dialog's request and the run's own
 // sources (the cost-detail tables, the material grid).
 struct ReportFormSources {
     const EstimateReportTables& Tables;
     const ReportRunRequest& Request;
     const ReportRunTables& Run;
+    core::EstimateReader& Reader;
 };
 
 // A kind's report form made for one run, and its page loop.
 struct MadeReportForm {
+    // What the form reads besides the reader and the run's sources (the cost details' cursors on
+    // the masters, the purchase order's grid on the reader's suppliers); they outlive the form.
+    std::vector<std::unique_ptr<db::Table>> OwnTables;
+    std::unique_ptr<MaterialGrid> OwnGrid;
     std::unique_ptr<TFrmQr0> Form;
     std::function<void()> PrintPages;
 };
@@ -76,25 +82,26 @@ struct MadeReportForm {
 using ReportFormMaker = MadeReportForm (*)(const ReportFormSources& sources);
 ReportFormMaker ReportFormFor(char kind);
 
-// The data module's table objects a run uses.
+// Where a run reads. The run reads the estimate through a core::EstimateReader on cursors of its
+// own; the data module's table objects are never moved by it.
 struct ReportRunTables {
-    db::Table& Ken;  // "M8KENMEI.DB"
-    db::Table& Kbn;  // "M8KBN.DB"
-    db::Table& Mei;  // "M8MEISAI.DB"
-    db::Table& Prh;  // "M8PRH.db"
-    db::Table& Mem;  // "M6memo.db"
-    db::Table& Hat;  // "M6HAT.db"
-    db::Table& Sya;  // "M8SYA.db"
+    core::EstimateTablePlaces Places;
+    core::TablePlace Sya;  // "M8SYA.db", the own companies
     const core::SettingsRecord& Settings;
     core::CalcTables Calc;  // for the print order
     std::string MisNo;
     // The estimate window's material summary for the header items; null: none.
     const MaterialSummarySource* Materials = nullptr;
-    // What the cost-detail report reads besides the prepared tables; null: kind '3' cannot run.
-    const CostReportTables* Cost = nullptr;
+    // What the cost-detail report reads besides the estimate; null: kind '3' cannot run.
+    const CostReportSources* Cost = nullptr;
     // The material page's grid as shown, for kinds '2' and '5'; null: they cannot run.
     const MaterialGrid* Grid = nullptr;
 };
+
+// The rules of the estimate walk for a report of `kind`: the print order as the settings choose
+// it ("fJyun" 0 numbered, else by item number), the linked items, and for the estimate, unless
+// every item is to print, only those whose print flag is 0.
+core::EstimateReadRules ReportReadRules(const core::SettingsRecord& settings, char kind, bool allItems);
 
 // What the run's output talks to besides the tables.
 struct ReportRunOutput {
@@ -108,36 +115,12 @@ struct ReportRunOutput {
     std::function<void(TFrmQr0&)> FormReady;
 };
 
-// Makes the tables ready for a report of `kind` and puts them back when it goes, whatever happened
-// in between: the header on the estimate; the items numbered in print order (settings "fJyun" 0)
-// or ordered by item number, ranged to the estimate and filtered to the linked items (and, for the
-// estimate unless every item is to print, to those whose print flag is 0); the lines ranged to
-// the first item; print headers and memos open, the suppliers as they were.
-class PreparedReportTables {
-public:
-    PreparedReportTables(ReportRunTables& tables, char kind, bool allItems);
-    ~PreparedReportTables();
-    PreparedReportTables(const PreparedReportTables&) = delete;
-    PreparedReportTables& operator=(const PreparedReportTables&) = delete;
-
-    const EstimateReportTables& Tables() const { return context_; }
-    // The page designs the printed items chose (`fLayout`), the item table back on its first item.
-    std::vector<int> ItemDesigns();
-
-private:
-    void restore();
-
-    ReportRunTables& tables_;
-    bool hatWasOpen_ = false;
-    EstimateReportTables context_;
-};
-
 // A dialog's colour (0xRRGGBB, as the colour swatch keeps it) as the pages take it.
 print::Color ColourOfRgb(unsigned rgb);
 
 // Runs the report of `request` and returns the form's tag: 0 done, 1 cancelled, 4 print asked from
 // the preview. Throws ReportNotAvailable, LayoutRefused, the layout reader's and the output's
-// errors; the tables are put back in every case.
+// errors; the reader's cursors close in every case.
 int RunEstimateReport(const ReportRunRequest& request, ReportRunTables& tables,
                       const ReportRunOutput& output);
 

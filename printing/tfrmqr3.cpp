@@ -79,14 +79,12 @@ double costRoundedFactor(double product) {
 
 }  // namespace
 
-CostReportTables CostReportTablesOf(core::TFrmDbm& dbm, std::string misNo) {
+CostReportSources CostReportSourcesOf(core::TFrmDbm& dbm) {
     std::optional<int> hikCD;
     if (dbm.TblDrv.active() && !dbm.TblDrv.isEmpty()) {
         hikCD = core::SettingsRecord(dbm.TblDrv).fHikCD();
     }
-    return CostReportTables{dbm.TblKbn,       dbm.TblMei, dbm.TblHat,   dbm.TblHme,
-                            dbm.TblHsy,       dbm.TblPrh, dbm.Session0, std::string(core::kAliasIni),
-                            std::move(misNo), hikCD};
+    return {core::TablePlace::Of(dbm.TblHme), core::TablePlace::Of(dbm.TblHsy), hikCD};
 }
 
 TFrmQr3::TFrmQr3(const CostReportTables& tables)

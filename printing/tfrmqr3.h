@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "core/estimatereader.h"
 #include "platform/db/table.h"
 #include "printing/itempicture.h"
 #include "printing/tfrmqr0.h"
@@ -19,7 +20,8 @@ class TFrmDbm;
 // page footer.
 namespace printing {
 
-// The tables the report reads, prepared by whoever runs it (the print dialog's run host).
+// The tables the report reads, prepared by whoever runs it (the print dialog's run: the estimate
+// reader's cursors and cursors of its own on the masters).
 struct CostReportTables {
     // "M8KBN.DB" with the index and filter of the run (print order or item numbers, linked items
     // only); ranged here to the estimate.
@@ -42,9 +44,15 @@ struct CostReportTables {
     std::optional<int> HikCD;
 };
 
-// The data module's tables for a run on the estimate `misNo`; the host sets the item table's index
-// and filter, and positions the header, before the form is made.
-CostReportTables CostReportTablesOf(core::TFrmDbm& dbm, std::string misNo);
+// What a run of the report reads besides the estimate's reader: where the item classes and
+// categories live (the run opens its own cursors there) and the settings' item master number.
+struct CostReportSources {
+    core::TablePlace Hme;  // "M7HIMST.DB"
+    core::TablePlace Hsy;  // "M7HINCD.DB"
+    std::optional<int> HikCD;
+};
+// The data module's places and its settings record's `fHikCD`.
+CostReportSources CostReportSourcesOf(core::TFrmDbm& dbm);
 
 // Where ItemTotals keeps each running total.
 enum ItemTotal {

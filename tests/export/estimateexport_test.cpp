@@ -107,7 +107,7 @@ protected:
         cover.submissionDate = "令和6年4月1日";
         cover.zSyori = "自動計算する";
         cover.ownCompany = "ゾルテ建設";
-        return {exports::ExportTablesOf(*dbm_),
+        return {exports::ExportSourcesOf(*dbm_),
                 core::CalcTablesOf(*dbm_),
                 kKey,
                 kind,

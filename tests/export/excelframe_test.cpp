@@ -332,19 +332,27 @@ TEST_F(ExcelFrameTest, PrintOrderTaxInclusivePricesAndLineKinds) {
 
 TEST_F(ExcelFrameTest, FindPrintHeaderFallsBackToTheDefaults) {
     add(dbm_->TblPrh, {{"fCD", 99}, {"fHyoM", "九十九"}});
+    {
+        // Item 2, without lines, in the walk.
+        db::Table& kbn = dbm_->TblKbn;
+        kbn.open();
+        ASSERT_TRUE(kbn.locate("fMisNo;fKouNo", {kEstimate, 2}));
+        kbn.edit();
+        kbn.field("fFLG").setInteger(1);
+        kbn.post();
+        kbn.close();
+    }
     ExcelSheetFrame frame(job_, layout_);
-    dbm_->TblKbn.open();
-    dbm_->TblMei.open();
-    dbm_->TblPrh.open();
-    dbm_->TblDrv.open();
+    frame.Prepare();
+    exports::ExportRead& read = frame.Read();
     const auto find = [&](int kouNo) {
-        dbm_->TblKbn.locate("fMisNo;fKouNo", {kEstimate, kouNo});
-        dbm_->TblMei.setRange({kEstimate, kouNo}, {kEstimate, kouNo});
+        read.tables().kbn.locate("fMisNo;fKouNo", {kEstimate, kouNo});
+        read.RangeItemLines(kouNo);
         frame.FindPrintHeader();
-        return std::pair<bool, int>{frame.FPrhFound, dbm_->TblPrh.field("fCD").asInteger()};
+        return std::pair<bool, int>{frame.FPrhFound, read.reader().PrintHeaders().field("fCD").asInteger()};
     };
     EXPECT_EQ(find(1), (std::pair<bool, int>{true, 5}));
-    // Item 0 begins with a link line: 98, which is missing; the table stays where it stood.
+    // Item 0 begins with a link line: 98, which is missing; the print headers stay where they stood.
     EXPECT_EQ(find(0), (std::pair<bool, int>{false, 5}));
     // Item 2 has no lines: 99 unless item 0 with items first.
     EXPECT_EQ(find(2), (std::pair<bool, int>{true, 99}));

@@ -3,86 +3,147 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <string>
+#include <vector>
 
+#include "export/estimateexport.h"
+#include "export/excela4portrait.h"
+#include "export/excelframe.h"
+#include "export/fieldworkbook.h"
+#include "export/materialexport.h"
 #include "tests/export/export_fixture.h"
+#include "tests/support/tablestate.h"
 
-namespace {
+// Every writer reads the estimate on cursors of its own under the busy cursor: the data module's
+// table objects, which the estimate window reads, stay on their index, range, filter and row,
+// whether a writer ends normally or with an error.
+namespace writerscope_test {
+
+constexpr const char* kEstimate = "A";
 
 class ExportScopeTest : public ::testing::Test, protected ExportFixture {
 protected:
     void SetUp() override {
-        for (int k : {1, 2, 3, 5}) {
-            addWork("M8KBN.DB", {{"fMisNo", "A"}, {"fKouNo", k}, {"fFLG", k == 2 ? 0 : 1}, {"fOKouNo", 0}});
+        add(dbm_->TblDrv, {{"fJyun", "0"}, {"fYusen", "1"}});
+        add(dbm_->TblKen, {{"fMisNo", kEstimate}, {"fKMei", "本社改修"}});
+        for (int k : {0, 1, 2, 3}) {
+            addWork("M8KBN.DB",
+                    {{"fMisNo", kEstimate}, {"fKouNo", k}, {"fFLG", k == 2 ? 0 : 1}, {"fOKouNo", 0}});
         }
         addWork("M8KBN.DB", {{"fMisNo", "B"}, {"fKouNo", 1}, {"fFLG", 1}, {"fOKouNo", 0}});
+        line(0, 1, "3", "外構");
+        line(0, 2, "1", "建築");
+        line(1, 1, "1001", "基礎");
+        line(1, 2, "1002", "鉄筋");
+        line(3, 1, "1003", "門扉");
+    }
+    void line(int kouNo, int gyoNo, const char* code, const char* mei) {
+        addWork("M8MEISAI.DB", {{"fMisNo", kEstimate},
+                                {"fKouNo", kouNo},
+                                {"fGyoNo", gyoNo},
+                                {"fHinCD", code},
+                                {"fMei", mei},
+                                {"fMSu", "1"},
+                                {"fKin", "100"}});
     }
     struct Busy : exports::BusyCursor {
-        explicit Busy(int& n) : count(n) { ++count; }
+        explicit Busy(int& n, int& shown) : count(n) {
+            ++count;
+            ++shown;
+        }
         ~Busy() override { --count; }
         int& count;
     };
+    exports::BusyCursorFactory busy() {
+        return [this] { return std::make_unique<Busy>(busyNow_, busyShown_); };
+    }
+
+    // The tables as a window leaves them: items on a parent index, ranged, filtered and on the
+    // second row; the lines ranged to item 1 on its second line; the header open on no estimate
+    // of this run; the suppliers and the settings closed.
+    std::vector<db::Table*> placeTables() {
+        db::Table& kbn = dbm_->TblKbn;
+        kbn.setIndexName("KbnIX2");
+        kbn.open();
+        kbn.setRange({"A"}, {"A"});
+        kbn.setFilter([](db::Table& t) { return t.field("fFLG").asInteger() == 1; });
+        kbn.setFiltered(true);
+        kbn.next();
+        db::Table& mei = dbm_->TblMei;
+        mei.open();
+        mei.setRange({"A", 1}, {"A", 1});
+        mei.next();
+        dbm_->TblKen.open();
+        return {&kbn, &mei, &dbm_->TblKen, &dbm_->TblHat, &dbm_->TblDrv, &dbm_->TblPrh, &dbm_->TblSya};
+    }
+
+    exports::EstimateExportJob job(int kind) {
+        return {exports::ExportSourcesOf(*dbm_),
+                core::CalcTablesOf(*dbm_),
+                kEstimate,
+                kind,
+                true,
+                {{"工事名", "fKMei"}},
+                {{"名称", "fMei"}, {"備考", "fBikou"}},
+                {},
+                busy()};
+    }
+
+    int busyNow_ = 0;
+    int busyShown_ = 0;
 };
 
-// A borrower that changes everything and then fails: the open table comes back with its index,
-// range, filter and row, the closed one closed with its index, and the cursor is restored.
-TEST_F(ExportScopeTest, PutsTablesBackAsFoundAfterAFailure) {
-    db::Table& kbn = dbm_->TblKbn;
-    kbn.setIndexName("KbnIX2");
-    kbn.open();
-    kbn.setRange({db::Value("A")}, {db::Value("A")});
-    kbn.setFilter([](db::Table& t) { return t.field("fFLG").asInteger() == 1; });
-    kbn.setFiltered(true);
-    kbn.next();
-    const int row = kbn.field("fKouNo").asInteger();
-    db::Table& hat = dbm_->TblHat;
-    hat.setIndexName("");
-    int busy = 0;
-    try {
-        exports::ExportScope scope([&] { return std::make_unique<Busy>(busy); }, {&kbn, &hat});
-        EXPECT_EQ(busy, 1);
-        kbn.close();
-        kbn.setIndexName("KbnIX3");
-        kbn.setFiltered(false);
-        kbn.open();
-        kbn.edit();
-        kbn.field("fPrtCD").setInteger(9);
-        hat.open();
-        throw std::runtime_error("disk full");
-    } catch (const std::runtime_error&) {
+TEST_F(ExportScopeTest, WritersNeverMoveTheTablesAWindowReads) {
+    // The print order a writer numbers is data; numbered once so that both captures read it.
+    exports::BuildTextFile(job(0));
+    const std::vector<db::Table*> tables = placeTables();
+    std::vector<testsupport::TableState> before;
+    for (db::Table* t : tables) {
+        before.push_back(testsupport::StateOf(*t));
     }
-    EXPECT_EQ(busy, 0);
-    ASSERT_TRUE(kbn.active());
-    EXPECT_EQ(kbn.indexName(), "KbnIX2");
-    EXPECT_TRUE(kbn.hasRange());
-    EXPECT_TRUE(kbn.filtered());
-    EXPECT_EQ(kbn.field("fKouNo").asInteger(), row);
-    EXPECT_EQ(kbn.recordCount(), 3);  // estimate A's linked items only
-    EXPECT_FALSE(hat.active());
-    EXPECT_EQ(hat.indexName(), "");
-}
+    ASSERT_EQ(before[0].row[1], "1") << "the item cursor stands on item 1";
+    const auto unchanged = [&](const std::string& writer) {
+        for (std::size_t i = 0; i < tables.size(); ++i) {
+            EXPECT_EQ(testsupport::StateOf(*tables[i]), before[i])
+                << writer << ": " << tables[i]->tableName();
+        }
+        EXPECT_EQ(busyNow_, 0) << writer;
+    };
 
-// A table found without a range gets none back; one found closed with a filter keeps the filter.
-TEST_F(ExportScopeTest, NoRangeStaysNoRangeAndClosedKeepsFilter) {
-    db::Table& kbn = dbm_->TblKbn;
-    kbn.setIndexName("");
-    kbn.setFiltered(false);
-    kbn.open();
-    db::Table& mei = dbm_->TblMei;
-    mei.setFilter([](db::Table&) { return true; });
-    mei.setFiltered(true);
+    exports::BuildTextFile(job(0));
+    unchanged("tab text");
+    exports::BuildHtmlFile(job(2));
+    unchanged("web page");
+    exports::WriteFieldWorkbook(job(3), out("fields.xlsx"));
+    unchanged("field workbook");
+    exports::ExcelExportJob excel;
+    excel.layout = 3;
+    excel.fileName = out("sheet.xlsx");
+    excel.dbm = dbm_.get();
+    excel.window = {kEstimate, "見積", "令和6年4月1日", "東京商事", "", "御中", "A-001", 0};
+    excel.busy = busy();
+    const exports::ExcelLayoutSpec spec = exports::SetupA4Portrait();
+    exports::ExcelSheetFrame(excel, spec).Run();
+    unchanged("sheet frame");
+    exports::MaterialExport material(dbm_->TblKen, kEstimate);
+    material.busy = busy();
+    EXPECT_TRUE(exports::BuildMaterialText(material).has_value());
+    unchanged("material text");
+
+    // A value tab text cannot take, met in the middle of the walk.
     {
-        exports::ExportScope scope({}, {&kbn, &mei});
-        kbn.setRange({db::Value("B")}, {db::Value("B")});
-        mei.open();
-        mei.setFiltered(false);
+        db::Table lines(dbm_->Session0, "ZOLTINI6", "M8MEISAI.DB");
+        lines.open();
+        ASSERT_TRUE(lines.findKey({kEstimate, 1, 2}));
+        lines.edit();
+        lines.field("fBikou").setString("a\tb");
+        lines.post();
     }
-    EXPECT_FALSE(kbn.hasRange());
-    EXPECT_EQ(kbn.recordCount(), 5);
-    EXPECT_FALSE(mei.active());
-    EXPECT_TRUE(mei.filtered());
-    EXPECT_TRUE(static_cast<bool>(mei.filter()));
-    mei.setFiltered(false);
-    mei.setFilter({});
+    dbm_->TblMei.refresh();
+    before[1] = testsupport::StateOf(dbm_->TblMei);
+    EXPECT_THROW(exports::BuildTextFile(job(0)), exports::ExportError);
+    unchanged("failed tab text");
+    EXPECT_GE(busyShown_, 7);
 }
 
-}  // namespace
+}  // namespace writerscope_test

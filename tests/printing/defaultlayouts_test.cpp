@@ -73,13 +73,15 @@ protected:
         }
         tables_[7]->open();
         settings_ = std::make_unique<core::SettingsRecord>(*tables_[7]);
-        cost_ = std::make_unique<printing::CostReportTables>(
-            printing::CostReportTables{*tables_[1], *tables_[2], *tables_[5], *tables_[8], *tables_[9],
-                                       *tables_[3], *session_, "ZOLTINI6", kEstimate, std::nullopt});
-        run_ = std::make_unique<printing::ReportRunTables>(printing::ReportRunTables{
-            *tables_[0], *tables_[1], *tables_[2], *tables_[3], *tables_[4], *tables_[5], *tables_[6],
-            *settings_, core::CalcTables{*session_, "ZOLTINI6", *session_, "ZOLTINI6"}, kEstimate, nullptr});
-        run_->Cost = cost_.get();
+        const auto place = [this](std::size_t i) { return core::TablePlace::Of(*tables_[i]); };
+        costSources_ = printing::CostReportSources{place(8), place(9), std::nullopt};
+        run_ = std::make_unique<printing::ReportRunTables>(
+            printing::ReportRunTables{{place(0), place(1), place(2), place(3), place(4), place(5)},
+                                      place(6),
+                                      *settings_,
+                                      core::CalcTables{*session_, "ZOLTINI6", *session_, "ZOLTINI6"},
+                                      kEstimate});
+        run_->Cost = &costSources_;
 
         // The material page: titles, a category heading, 35 item rows (1,000 each at a cost of
         // 800), the total row.
@@ -158,7 +160,7 @@ protected:
     int installed_ = 0;
     std::vector<std::unique_ptr<db::Table>> tables_;
     std::unique_ptr<core::SettingsRecord> settings_;
-    std::unique_ptr<printing::CostReportTables> cost_;
+    printing::CostReportSources costSources_;
     std::unique_ptr<printing::ReportRunTables> run_;
     printing::MaterialGrid grid_;
     printing_test::A4Printer printer_;

@@ -19,6 +19,7 @@
 #include "tests/printing/runfakes.h"
 #include "tests/support/application.h"
 #include "tests/support/layoutbytes.h"
+#include "tests/support/tablestate.h"
 
 namespace {
 
@@ -149,9 +150,13 @@ protected:
         }
         tables_.back()->open();
         settings_ = std::make_unique<core::SettingsRecord>(*tables_.back());
-        run_ = std::make_unique<printing::ReportRunTables>(printing::ReportRunTables{
-            *tables_[0], *tables_[1], *tables_[2], *tables_[3], *tables_[4], *tables_[5], *tables_[6],
-            *settings_, core::CalcTables{*session_, "ZOLTINI6", *session_, "ZOLTINI6"}, "E1", nullptr});
+        const auto place = [this](std::size_t i) { return core::TablePlace::Of(*tables_[i]); };
+        run_ = std::make_unique<printing::ReportRunTables>(
+            printing::ReportRunTables{{place(0), place(1), place(2), place(3), place(4), place(5)},
+                                      place(6),
+                                      *settings_,
+                                      core::CalcTables{*session_, "ZOLTINI6", *session_, "ZOLTINI6"},
+                                      "E1"});
         layoutFile_ = (root_ / "見積書A4.rp5").string();
         layouteditor::WriteLayoutRecords(layouteditor::LayoutRecordsFromDescription(shippedEstimateLayout()),
                                          layoutFile_);
@@ -376,6 +381,46 @@ TEST_F(ReportRun, ADamagedLayoutReachesTheCallerWithTheTablesPutBack) {
     EXPECT_THROW(run(request()), layouteditor::LayoutFileError);
     EXPECT_FALSE(tables_[1]->active());
     EXPECT_FALSE(tables_[2]->active());
+}
+
+// A window reading the data module's tables during a run sees them where it left them: the run
+// reads through cursors of its own, also when it fails after the estimate was read.
+TEST_F(ReportRun, ARunNeverMovesTheTablesAWindowHasOpen) {
+    db::Table& ken = *tables_[0];
+    db::Table& kbn = *tables_[1];
+    db::Table& mei = *tables_[2];
+    ken.open();
+    kbn.setIndexName("KbnIX2");
+    kbn.setFilter([](db::Table& t) { return t.field("fKouNo").asInteger() != 1; });
+    kbn.setFiltered(true);
+    kbn.open();
+    kbn.setRange({"E1"}, {"E1"});
+    kbn.next();
+    mei.open();
+    mei.setRange({"E1", 0}, {"E1", 0});
+    mei.next();
+    tables_[5]->open();
+    // The print order a run numbers is data; numbered by a first run so both captures read it.
+    ASSERT_EQ(run(request()), 0);
+    kbn.refresh();
+    std::vector<testsupport::TableState> before;
+    for (std::size_t i = 0; i < 6; ++i) {
+        before.push_back(testsupport::StateOf(*tables_[i]));
+    }
+    ASSERT_EQ(before[1].row[1], "2") << "the item cursor stands on item 2";
+
+    EXPECT_EQ(run(request()), 0);
+    for (std::size_t i = 0; i < 6; ++i) {
+        EXPECT_EQ(testsupport::StateOf(*tables_[i]), before[i]) << tables_[i]->tableName();
+    }
+    // A layout refused after the estimate was read.
+    std::string description = shippedEstimateLayout();
+    description.replace(description.find("rows=30"), 7, "rows=0");
+    layouteditor::WriteLayoutRecords(layouteditor::LayoutRecordsFromDescription(description), layoutFile_);
+    EXPECT_THROW(run(request()), printing::LayoutRefused);
+    for (std::size_t i = 0; i < 6; ++i) {
+        EXPECT_EQ(testsupport::StateOf(*tables_[i]), before[i]) << tables_[i]->tableName();
+    }
 }
 
 TEST_F(ReportRun, NegativeNumbersTakeTheDialogsColour) {
