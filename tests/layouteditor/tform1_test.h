@@ -13,7 +13,7 @@
 #include "platform/settings/registry.h"
 #include "tests/support/application.h"
 
-// The program folder, the registry store and the runtime folder of one test, the previous values of
+// The design window's tests: the program folder, the registry store and the runtime folder of one test, the previous values of
 // their variables restored afterwards.
 class EditorEnvironment {
 public:
