@@ -593,7 +593,8 @@ void TFrmPage::Button2Click() {
 }
 
 void TFrmPage::eYohaku1Exit(QLineEdit* edit) {
-    if (checking_ || IsDecimalText(utf8(edit))) {
+    // A dialog closed by Cancel keeps nothing it would have to complain about.
+    if (checking_ || !isVisible() || IsDecimalText(utf8(edit))) {
         return;
     }
     // The box takes the focus itself: checking again when it does would ask twice.

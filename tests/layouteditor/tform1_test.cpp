@@ -21,7 +21,7 @@
 #include "platform/settings/registry.h"
 #include "printables/tzelabelex.h"
 #include "printables/tzeshapeex.h"
-#include "tests/layouteditor/editorenvironment.h"
+#include "tests/layouteditor/tform1_test.h"
 #include "tests/support/application.h"
 
 namespace le = layouteditor;

@@ -13,7 +13,7 @@
 #include "layouteditor/tform1.h"
 #include "platform/ui/messagebox.h"
 #include "printables/tzelabelex.h"
-#include "tests/layouteditor/editorenvironment.h"
+#include "tests/layouteditor/tform1_test.h"
 
 namespace le = layouteditor;
 
@@ -346,10 +346,19 @@ TEST(TFrmPage, LeavingAMarginWithAWrongValueKeepsTheFocus) {
     QTRY_COMPARE(boxes.texts.size(), std::size_t{1});
     EXPECT_EQ(boxes.texts[0], "1..5 は余白（縦）に適した値ではありません。");
     EXPECT_EQ(QApplication::focusWidget(), dialog.eYohaku2);
+    dialog.eYohaku2->setText(QStringLiteral("10"));
     // A band height left empty becomes 0.
     retype(dialog.eFootP1, QString());
     QTest::keyClick(dialog.eFootP1, Qt::Key_Tab);
     EXPECT_EQ(dialog.eFootP1->text(), QStringLiteral("0"));
+
+    // Cancel from a wrong margin closes the dialog without a word.
+    boxes.texts.clear();
+    retype(dialog.eYohaku1, QStringLiteral("2..0"));
+    QTest::mouseClick(dialog.Button1, Qt::LeftButton);
+    QTest::qWait(50);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_TRUE(boxes.texts.empty());
 }
 
 }  // namespace

@@ -13,8 +13,8 @@
 #include "platform/settings/registry.h"
 #include "tests/support/application.h"
 
-// The program folder, the registry store and the runtime folder of one test, the previous values of
-// their variables restored afterwards.
+// The design window's tests: the program folder, the registry store and the runtime folder of one test, the
+// previous values of their variables restored afterwards.
 class EditorEnvironment {
 public:
     EditorEnvironment() : root_(testsupport::FreshTestFolder("zolrep")) {
