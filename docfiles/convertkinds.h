@@ -29,6 +29,9 @@ inline constexpr std::array<ConvertKind, 6> kConvertKinds = {{
     {"見積ミネア (*.ne1)", ".ne1", "見積ミネア"},
 }};
 
+// The kind written in the 346-byte records of the oldest versions (.mi3).
+inline constexpr int kOldFormatKind = 2;
+
 // The refusal of a chosen name whose extension belongs to no kind.
 inline constexpr std::string_view kNoKindMessage =
     "ファイル名の拡張子は .mi5 .mi4 .mi3 .bk2 .bk1 .ne1 のいずれかにして下さい。";

@@ -488,6 +488,71 @@ void WriteOldEstimateFile(const std::string& path, const WorkTables& tables, std
     writeOlder(olderLayout(OlderFormat::Old), path, tables, key, gridColumns, {});
 }
 
+std::vector<std::string> OldFormatLeftOut(const WorkTables& tables, std::string_view key) {
+    std::vector<std::string> out;
+    const auto counted = [&out](const char* what, int count, const char* unit) {
+        if (count > 0) {
+            out.push_back(std::string(what) + " (" + std::to_string(count) + unit + ")");
+        }
+    };
+    auto header = openTable(tables, core::tablefile::M8KENMEI);
+    if (!header->findKey({db::Value(key)})) {
+        return out;
+    }
+    int pictures = 0;
+    int links = 0;
+    int payments = 0;
+    auto lines = openTable(tables, core::tablefile::M8MEISAI);
+    lines->setRange({db::Value(key)}, {db::Value(key)});
+    for (lines->first(); !lines->eof(); lines->next()) {
+        if (lines->field("fHinCD").asString().empty()) {
+            continue;  // not written in any format
+        }
+        pictures += lines->field("fImage").isNull() || lines->field("fImage").asBlob().empty() ? 0 : 1;
+        links += lines->field("fURL").asString().empty() ? 0 : 1;
+        payments += lines->field("fGyoKu").asInteger() > kPaymentKinds ? 1 : 0;
+    }
+    counted("明細行の画像", pictures, "行");
+    counted("明細行のURL", links, "行");
+    counted("入金行", payments, "行");
+
+    int layouts = 0;
+    auto items = openTable(tables, core::tablefile::M8KBN);
+    items->setRange({db::Value(key)}, {db::Value(key)});
+    for (items->first(); !items->eof(); items->next()) {
+        layouts += items->field("fLayout").asInteger() != 0 ? 1 : 0;
+    }
+    counted("工事項目の明細ﾚｲｱｳﾄ", layouts, "項目");
+
+    // Conditions 5 and 6: the format holds four condition names and no texts of the last two.
+    std::string conditions;
+    struct Condition {
+        const char* name;
+        const char* text;
+        const char* usualName;
+    };
+    for (const Condition& c :
+         {Condition{"fJyo5", "fGaiyo", "概　要"}, Condition{"fJyo6", "fHarai", "支払条件"}}) {
+        const std::string caption = header->field(c.name).asString();
+        if (!caption.empty() || !header->field(c.text).asString().empty()) {
+            conditions +=
+                (conditions.empty() ? "" : "、") + (caption.empty() ? std::string(c.usualName) : caption);
+        }
+    }
+    if (!conditions.empty()) {
+        out.push_back("条件名５・６とその内容 (" + conditions + ")");
+    }
+
+    int reports = 0;
+    for (int n = 1; n <= 10; ++n) {
+        const std::string suffix = std::to_string(n);
+        reports +=
+            header->field("fPPatS" + suffix).asBool() && !header->field("fPPat" + suffix).asString().empty();
+    }
+    counted("保存するﾚﾎﾟｰﾄﾌｧｲﾙ", reports, "個");
+    return out;
+}
+
 int ReadMi5File(const std::string& path, const WorkTables& tables, std::string_view key,
                 const FileWarning& warn) {
     return readOlder(olderLayout(OlderFormat::Mi5), path, tables, key, warn, nullptr);

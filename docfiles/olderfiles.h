@@ -58,6 +58,10 @@ void WriteMi4File(const std::string& path, const WorkTables& tables, std::string
 void WriteOldEstimateFile(const std::string& path, const WorkTables& tables, std::string_view key,
                           std::span<const GridColumn> gridColumns);
 
+// What the estimate `key` holds that the 346-byte format has no place for, one line per kind of
+// content as the user names it ("明細行の画像 (2行)"); empty when the file keeps all of it.
+std::vector<std::string> OldFormatLeftOut(const WorkTables& tables, std::string_view key);
+
 // Read as ReadMi6File: every row under `key`, one transaction, the version word of the last
 // totals record (1 after `warn` for a file without a whole record, 0 without a totals record);
 // still-null numbers of new lines and items become 0. Version 5 stores its grid layouts as the

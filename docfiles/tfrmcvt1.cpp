@@ -9,6 +9,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "docfiles/olderfiles.h"
 #include "platform/ui/messagebox.h"
 
 namespace docfiles {
@@ -86,6 +87,23 @@ void TFrmCvt1::selectKind(int kind) {
     }
 }
 
+bool TFrmCvt1::leavingOutAccepted(int writer) const {
+    if (writer != kOldFormatKind) {
+        return true;
+    }
+    const std::vector<std::string> lost = OldFormatLeftOut(source_.tables, source_.key);
+    if (lost.empty()) {
+        return true;
+    }
+    std::string text =
+        std::string(kConvertKinds[kOldFormatKind].filterName) + " の形式には次の内容を保存できません。\r\n";
+    for (const std::string& line : lost) {
+        text += "\r\n・" + line;
+    }
+    text += "\r\n\r\nこれらを除いて変換しますか？";
+    return ui::messageBox(text, ui::MessageKind::Confirmation, ui::Buttons::OkCancel) == ui::Answer::Ok;
+}
+
 bool TFrmCvt1::Button1Click() {
     const int kind = selectedKind();
     SaveDialog1FileName = offeredFileName(kind, SaveDialog1FileName);
@@ -99,6 +117,9 @@ bool TFrmCvt1::Button1Click() {
     const std::optional<int> writer = writerKindOf(path);
     if (!writer) {
         ui::messageBox(kNoKindMessage, ui::MessageKind::Warning);
+        return false;
+    }
+    if (!leavingOutAccepted(*writer)) {
         return false;
     }
     writeEstimateAs(*writer, path, source_);

@@ -58,6 +58,9 @@ public:
     bool Button1Click();
 
 private:
+    // What the chosen kind cannot hold is said before it is written; false when the user stops.
+    bool leavingOutAccepted(int writer) const;
+
     ConvertSource source_;
     QButtonGroup* kinds_ = nullptr;
 };

@@ -108,7 +108,12 @@ void CoverEdit::keyPressEvent(QKeyEvent* event) {
         return;
     }
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        commit();
+        if (!commit()) {
+            // Refused: the entry stays here to be corrected; Enter goes no further (to a default
+            // button or the next field).
+            event->accept();
+            return;
+        }
     } else if (event->key() == Qt::Key_Escape && isModified()) {
         refresh();
         event->accept();

@@ -1,9 +1,11 @@
 // The estimate window's display patterns, composite-price bulk edit mode, per-item print
 // settings and printer set-up, and the line import command.
 #include <QAction>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QMenu>
+#include <QStyle>
 #include <QTabWidget>
 #include <algorithm>
 
@@ -16,6 +18,7 @@
 #include "estimate/tfrmlay.h"
 #include "estimate/tfrmmis.h"
 #include "masters/tfrmprh.h"
+#include "platform/ui/tablemodel.h"
 
 namespace estimate {
 
@@ -307,6 +310,48 @@ void TFrmMis::Print1Click() {
 
 // --- line import ---
 
+namespace {
+
+// Imported quantities keep every decimal of the file: a quantity column too narrow for one
+// widens to show it whole rather than cut it to "1,…". The column list keeps the new width, so
+// the next read of the rows and the stored layout keep it too.
+void widenQuantityColumns(TZEGrid& grid) {
+    ui::TableModel* model = grid.Model();
+    if (model == nullptr || !model->hasOwnColumns()) {
+        return;
+    }
+    model->Refresh();  // the imported rows, read now rather than at the next turn of the loop
+    std::vector<ui::GridColumn> columns = model->columns();
+    const QFontMetrics metrics(grid.font());
+    // The cell's own text margins on both sides, and a little room.
+    const int margins = 2 * (grid.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &grid) + 1) + 6;
+    bool widened = false;
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        const int column = static_cast<int>(c);
+        if (grid.isColumnHidden(column)) {
+            continue;
+        }
+        columns[c].Width = grid.columnWidth(column);  // as the user left it
+        if (columns[c].FieldName != "fMSu" && columns[c].FieldName != "fGSu") {
+            continue;
+        }
+        int needed = 0;
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QString text = model->data(model->index(row, column), Qt::DisplayRole).toString();
+            needed = std::max(needed, metrics.horizontalAdvance(text) + margins);
+        }
+        if (needed > columns[c].Width) {
+            columns[c].Width = needed;
+            widened = true;
+        }
+    }
+    if (widened) {
+        grid.setColumns(std::move(columns));
+    }
+}
+
+}  // namespace
+
 void TFrmMis::MnInpMeiClick() {
     const std::string folder = workTables().session.resolveFolder(core::kAliasIni);
     TFrInpMei dialog(workTables().session, folder.empty() || folder.back() == '/' ? folder : folder + "/",
@@ -318,6 +363,7 @@ void TFrmMis::MnInpMeiClick() {
     dialog.BtFile1Click();
     if (runDialog(dialog) == QDialog::Accepted) {
         ShowKouItem(shownItem());
+        widenQuantityColumns(*DBGrd1);
     }
 }
 

@@ -3,10 +3,13 @@
 #include "estimate/tfrmmis.h"
 
 #include <QAction>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -37,6 +40,21 @@ namespace estimate {
 
 namespace {
 
+// The mark of a node whose breakdown is not printed: a red cross, drawn once.
+const QIcon& notPrintedMark() {
+    static const QIcon mark = [] {
+        QPixmap picture(16, 16);
+        picture.fill(Qt::transparent);
+        QPainter painter(&picture);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(QColor(200, 0, 0), 2.5, Qt::SolidLine, Qt::RoundCap));
+        painter.drawLine(QPointF(4, 4), QPointF(12, 12));
+        painter.drawLine(QPointF(12, 4), QPointF(4, 12));
+        return QIcon(picture);
+    }();
+    return mark;
+}
+
 // The item tree as the shared tree walks fill it: node handles index the widget's items, the
 // top node being the root. Lives only while one walk runs.
 class TreeWidgetView : public core::ItemTreeView {
@@ -63,13 +81,18 @@ public:
         }
     }
 
-    // The tree has no image list: a node whose breakdown is not printed is greyed instead.
+    // A node whose breakdown is not printed shows the mark and is greyed; the mark stays in
+    // sight while the node is selected.
     static void showPicture(QTreeWidgetItem* item, int picture) {
         item->setData(0, Qt::UserRole, picture);
         if (picture == core::kNotPrintedPicture) {
+            item->setIcon(0, notPrintedMark());
             item->setForeground(0, Qt::gray);
+            item->setToolTip(0, QStringLiteral("内訳印刷しない"));
         } else {
+            item->setIcon(0, QIcon());
             item->setData(0, Qt::ForegroundRole, QVariant());
+            item->setData(0, Qt::ToolTipRole, QVariant());
         }
     }
 

@@ -12,8 +12,10 @@
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+#include <stdexcept>
 
 #include "estimate/coveredit.h"
+#include "platform/db/errors.h"
 #include "platform/db/table.h"
 #include "platform/text/format.h"
 #include "platform/ui/datasource.h"
@@ -27,6 +29,24 @@ constexpr const char* kSeikyuResult = "QLineEdit { background: navy; color: whit
 
 QString seikyuAmountText(double value) {
     return ui::qs(text::formatFloat(",0", value));
+}
+
+// A typed amount that is no number is refused naming the box's caption: the user never sees the
+// header's field names.
+std::function<void(db::Field, std::string_view)> amountEntry(
+    std::function<void(db::Field, std::string_view)> inner, std::string caption) {
+    return [inner = std::move(inner), caption = std::move(caption)](db::Field f, std::string_view text) {
+        try {
+            if (inner) {
+                inner(f, text);
+            } else {
+                f.setString(text);
+            }
+        } catch (const db::Error&) {
+            throw std::runtime_error("'" + std::string(text) + "' は有効な数値ではありません (" + caption +
+                                     ")");
+        }
+    };
 }
 
 QLineEdit* seikyuResultBox(QWidget* parent, const char* name) {
@@ -121,6 +141,10 @@ void TFrSeikyu::FormCreate() {
     };
     zenSeiText_ = std::exchange(header_.fieldEvents("fZenSei").onGetText, grouped);
     nyukinText_ = std::exchange(header_.fieldEvents("fNyukin").onGetText, grouped);
+    zenSeiEntry_ = header_.fieldEvents("fZenSei").onSetText;
+    nyukinEntry_ = header_.fieldEvents("fNyukin").onSetText;
+    header_.fieldEvents("fZenSei").onSetText = amountEntry(zenSeiEntry_, "前月請求額");
+    header_.fieldEvents("fNyukin").onSetText = amountEntry(nyukinEntry_, "当月入金額");
     amounts_ = InvoiceSalesAndTax(header_);
     EdKin->setText(seikyuAmountText(amounts_.sales));
     EdZei->setText(seikyuAmountText(amounts_.tax));
@@ -195,6 +219,8 @@ void TFrSeikyu::FormClose(int result) {
     closed_ = true;
     header_.fieldEvents("fZenSei").onGetText = zenSeiText_;
     header_.fieldEvents("fNyukin").onGetText = nyukinText_;
+    header_.fieldEvents("fZenSei").onSetText = zenSeiEntry_;
+    header_.fieldEvents("fNyukin").onSetText = nyukinEntry_;
     if (!header_.active()) {
         return;
     }

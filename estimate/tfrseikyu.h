@@ -64,6 +64,7 @@ private:
     double nyukin_ = 0;
     bool closed_ = false;
     std::function<void(db::Field, std::string&, bool)> zenSeiText_, nyukinText_;
+    std::function<void(db::Field, std::string_view)> zenSeiEntry_, nyukinEntry_;
 };
 
 // "請求繰越処理": how the next month's invoice starts from this one: option 0 deletes the items

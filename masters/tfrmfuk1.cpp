@@ -108,6 +108,9 @@ TFrmFuk1::TFrmFuk1(core::TFrmDbm& dbm, QWidget* parent)
     connect(DBGrd1, &TZEGrid::ColEnter, this, &TFrmFuk1::DBGrd1ColEnter);
     DBGrd1->OnKeyDown = [this](QKeyEvent* event) { return DBGrd1KeyDown(event->key()); };
     DBGrd1->OnKeyPress = [this](QKeyEvent* event) {
+        if (enterMovesOn(event)) {
+            return true;
+        }
         const QString text = event->text();
         return !text.isEmpty() && DBGrd1KeyPress(text.toUcs4().value(0));
     };
@@ -216,6 +219,20 @@ bool TFrmFuk1::DBGrd1KeyDown(int key) {
 
 bool TFrmFuk1::DBGrd1KeyPress(char32_t key) {
     return FormulaCellKeyRefused(DBGrd1->SelectedField(), key, kFukKeyLetters);
+}
+
+bool TFrmFuk1::enterMovesOn(const QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (!enter || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+        return false;
+    }
+    // Rows are typed column after column: Enter takes the cell as Tab does and goes on to the
+    // next column (after the last one, to the next row).
+    QWidget* target = DBGrd1->InplaceEditor() != nullptr ? static_cast<QWidget*>(DBGrd1->InplaceEditor())
+                                                         : static_cast<QWidget*>(DBGrd1);
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &tab);
+    return true;
 }
 
 void TFrmFuk1::StrGrd1Enter() {

@@ -25,6 +25,8 @@ namespace ui {
 class DataSource;
 }
 
+class QKeyEvent;
+
 namespace masters {
 
 class DBNavigator;
@@ -75,6 +77,8 @@ public:
 
 private:
     std::vector<ui::GridColumn> gridColumns() const;
+    // Enter in the grid or its cell editor moves on as Tab does; true when it did.
+    bool enterMovesOn(const QKeyEvent* event);
 
     db::Table& tblFuk_;
     db::Table& tblDrv_;

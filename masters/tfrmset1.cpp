@@ -1,5 +1,6 @@
 #include "masters/tfrmset1.h"
 
+#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -12,6 +13,7 @@
 #include "core/tfrmdbm.h"
 #include "core/ui/tzegrid.h"
 #include "masters/dbnavigator.h"
+#include "masters/fieldrules.h"
 #include "masters/itemmaster.h"
 #include "masters/tfrmhin.h"
 #include "platform/text/format.h"
@@ -141,6 +143,38 @@ void TFrmSet1::FormCreate() {
 
 void TFrmSet1::Button1Click() {
     close();
+}
+
+bool TFrmSet1::postTypedRow() {
+    if (DBGrd7 == nullptr || !set2_.active()) {
+        return true;
+    }
+    DBGrd7->setEditorMode(false);
+    try {
+        PostTypedRow(set2_);
+        return true;
+    } catch (const ui::Abort&) {
+        // The rule has said why.
+    } catch (const std::exception& e) {
+        ui::messageBox(e.what(), ui::MessageKind::Error);
+    }
+    DBGrd7->setFocus(Qt::OtherFocusReason);
+    return false;
+}
+
+void TFrmSet1::closeEvent(QCloseEvent* event) {
+    if (!postTypedRow()) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void TFrmSet1::done(int result) {
+    if (!postTypedRow()) {
+        return;
+    }
+    QDialog::done(result);
 }
 
 std::int32_t TFrmSet1::CurrentSetCode() {

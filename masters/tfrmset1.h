@@ -8,6 +8,7 @@
 #include "platform/db/table.h"
 #include "platform/ui/datasource.h"
 
+class QCloseEvent;
 class QPushButton;
 class QSplitter;
 class TZEGrid;
@@ -46,6 +47,9 @@ public:
 
     void FormCreate();
     void Button1Click();
+    // Closing (閉じる, the close box, Esc) posts the row being typed first, with the post's own
+    // rules; a refused row keeps the dialog open.
+    void done(int result) override;
     void TblSet2fHinCDSetText(db::Field field, std::string_view text);
     void TblSet2BeforeInsert();
     void TblSet2BeforeEdit();
@@ -61,7 +65,13 @@ public:
     // The current set head's code; 0 without one.
     std::int32_t CurrentSetCode();
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
+    // Posts the row being typed (an untouched new row is dropped); false after a refusal, which
+    // has been shown.
+    bool postTypedRow();
     void applyLink();
     void goToRow(int gyo);
 

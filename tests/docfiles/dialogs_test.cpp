@@ -91,7 +91,9 @@ TEST_F(Dialogs, ConversionWritesWithTheWriterOfTheChosenName) {
         EXPECT_EQ(bytes.size() % c.recordSize, 0u);
         EXPECT_EQ(bytes[c.recordSize], 1);  // the second record is the terms record
     }
-    EXPECT_TRUE(boxes.texts.empty());
+    // Only the oldest format cannot keep the estimate's ticked report files, and says so.
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_NE(boxes.texts[0].find("保存するﾚﾎﾟｰﾄﾌｧｲﾙ (2個)"), std::string::npos) << boxes.texts[0];
 }
 
 TEST_F(Dialogs, ConversionStaysOpenOnCancelAndOnANameOfNoKind) {
@@ -109,6 +111,69 @@ TEST_F(Dialogs, ConversionStaysOpenOnCancelAndOnANameOfNoKind) {
     EXPECT_FALSE(fs::exists(file("x.txt")));
     ASSERT_EQ(boxes.texts.size(), 1u);
     EXPECT_EQ(boxes.texts[0], docfiles::kNoKindMessage);
+}
+
+TEST_F(Dialogs, TheOldestFormatSaysWhatItLeavesOutBeforeItWrites) {
+    addRow("M8KENMEI.DB",
+           {{"fMisNo", key},
+            {"fJyo5", "概　要"},
+            {"fJyo6", "支払条件"},
+            {"fGaiyo", "外壁改修"},
+            {"fPPat1", "one"},
+            {"fPPat2", "two"}},
+           {{"fPPatS1", true}});
+    addRow("M8MEISAI.DB", {{"fMisNo", key},
+                           {"fKouNo", 0},
+                           {"fGyoNo", 1},
+                           {"fHinCD", "1001"},
+                           {"fImage", std::string("BM\x01\x02", 4)}});
+    addRow("M8MEISAI.DB",
+           {{"fMisNo", key}, {"fKouNo", 0}, {"fGyoNo", 2}, {"fHinCD", "1002"}, {"fURL", "http://x/"}});
+    addRow("M8MEISAI.DB",
+           {{"fMisNo", key}, {"fKouNo", 0}, {"fGyoNo", 3}, {"fHinCD", "91004"}, {"fGyoKu", 11}});
+    addRow("M8KBN.DB", {{"fMisNo", key}, {"fKouNo", 0}, {"fFLG", 1}, {"fOKouNo", 0}, {"fPNo", 0}});
+    addRow("M8KBN.DB",
+           {{"fMisNo", key}, {"fKouNo", 1}, {"fFLG", 1}, {"fOKouNo", 0}, {"fPNo", 0}, {"fLayout", 3}});
+    const std::string said =
+        "見積ゾルテV3 の形式には次の内容を保存できません。\r\n"
+        "\r\n・明細行の画像 (1行)\r\n・明細行のURL (1行)\r\n・入金行 (1行)\r\n・工事項目の明細ﾚｲｱｳﾄ (1項目)"
+        "\r\n・条件名５・６とその内容 (概　要、支払条件)\r\n・保存するﾚﾎﾟｰﾄﾌｧｲﾙ (1個)"
+        "\r\n\r\nこれらを除いて変換しますか？";
+    const auto run = [&](int kind, const char* name) {
+        docfiles::TFrmCvt1 dialog(source());
+        dialog.SaveDialog1FileName = "est.mi6";
+        dialog.selectKind(kind);
+        dialog.SaveDialog1 = [&](QWidget*, const SaveRequest&) { return std::optional(file(name)); };
+        return dialog.Button1Click();
+    };
+    {
+        // Cancelled: nothing is written and the dialog stays open.
+        AnsweredBoxes boxes(ui::Answer::Cancel);
+        EXPECT_FALSE(run(docfiles::kOldFormatKind, "old.mi3"));
+        EXPECT_EQ(boxes.texts, std::vector<std::string>{said});
+        EXPECT_FALSE(fs::exists(file("old.mi3")));
+    }
+    {
+        AnsweredBoxes boxes(ui::Answer::Ok);
+        EXPECT_TRUE(run(docfiles::kOldFormatKind, "old.mi3"));
+        EXPECT_EQ(boxes.texts, std::vector<std::string>{said});
+        EXPECT_EQ(readBytes(file("old.mi3")).size() % 346, 0u);
+        // The version-5 format keeps all of it and asks nothing.
+        EXPECT_TRUE(run(0, "new.mi5"));
+        EXPECT_EQ(boxes.texts.size(), 1u);
+    }
+}
+
+TEST_F(Dialogs, TheOldestFormatAsksNothingOfAnEstimateItHoldsWhole) {
+    addRow("M8KENMEI.DB", {{"fMisNo", key}, {"fKMei", "本社"}});
+    addRow("M8MEISAI.DB", {{"fMisNo", key}, {"fKouNo", 0}, {"fGyoNo", 1}, {"fHinCD", "1001"}});
+    AnsweredBoxes boxes(ui::Answer::Cancel);
+    docfiles::TFrmCvt1 dialog(source());
+    dialog.selectKind(docfiles::kOldFormatKind);
+    dialog.SaveDialog1 = [this](QWidget*, const SaveRequest&) { return std::optional(file("whole.mi3")); };
+    EXPECT_TRUE(dialog.Button1Click());
+    EXPECT_TRUE(boxes.texts.empty());
+    EXPECT_TRUE(fs::exists(file("whole.mi3")));
 }
 
 class ExtractDialog : public Dialogs {

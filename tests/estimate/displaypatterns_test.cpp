@@ -1,12 +1,16 @@
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
+#include <QGroupBox>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -308,6 +312,10 @@ TEST_F(DisplayPatternTest, NotPrintingAnItemMarksItsSubtreeAndPrintAllClearsEver
     EXPECT_EQ(nodePicture(1), core::kNotPrintedPicture);
     EXPECT_EQ(nodePicture(2), core::kNotPrintedPicture);
     EXPECT_NE(nodePicture(3), core::kNotPrintedPicture);
+    // The mark is a picture beside the text, seen also while the node is selected.
+    EXPECT_FALSE(w_->nodeOfItem(1)->icon(0).isNull());
+    EXPECT_FALSE(w_->nodeOfItem(2)->icon(0).isNull());
+    EXPECT_TRUE(w_->nodeOfItem(3)->icon(0).isNull());
     w_->MnPrtFlgClick();
     EXPECT_TRUE(w_->action("MnPrtNo")->isChecked());
     EXPECT_FALSE(w_->action("MnPrtYes")->isChecked());
@@ -330,6 +338,7 @@ TEST_F(DisplayPatternTest, NotPrintingAnItemMarksItsSubtreeAndPrintAllClearsEver
     for (int item : {1, 2, 3}) {
         EXPECT_EQ(printFlag(item), 0) << item;
         EXPECT_NE(nodePicture(item), core::kNotPrintedPicture) << item;
+        EXPECT_TRUE(w_->nodeOfItem(item)->icon(0).isNull()) << item;
     }
 
     show(0);
@@ -413,6 +422,55 @@ TEST_F(DisplayPatternTest, LineImportOffersItselfOnTheDetailPageAndShowsTheDialo
     EXPECT_EQ(chosen, 1);
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(w_->shownItem(), 3);
+}
+
+TEST_F(DisplayPatternTest, ImportedQuantitiesWidenTheirColumnsToShowWhole) {
+    auto columns = columnsOf({"fGyoNo", "fHinCD", "fMei", "fMSu", "fGSu", "fMTan"});
+    for (auto& c : columns) {
+        c.Width = 58;
+    }
+    w_->DBGrd1->setColumns(columns);
+    show(3);
+    const std::string csv = (root_ / "files" / "lines.csv").string();
+    {
+        std::ofstream out(csv, std::ios::binary);
+        out << "1001,1234.567,2\r\n";
+    }
+    w_->chooseImportFile = [csv]() -> std::optional<std::string> { return csv; };
+    w_->execDialog = [](QDialog& d) {
+        auto& import = dynamic_cast<estimate::TFrInpMei&>(d);
+        // Code from column 1, 見積数 from column 2, 原価数 from column 3.
+        for (auto [row, position] : {std::pair{0, "1"}, {4, "2"}, {5, "3"}}) {
+            import.InGrd1->item(row, 1)->setText(position);
+        }
+        import.EdHinCD->setText("1001");
+        import.EdHsyCD->setText("150");
+        import.EdStart->setText("1");
+        import.Button1Click();
+        return d.result();
+    };
+    w_->MnInpMeiClick();
+    ASSERT_TRUE(asked_.empty());
+    ASSERT_EQ(w_->DBGrd1->Model()->rowCount(), 2);
+
+    const QFontMetrics metrics(w_->DBGrd1->font());
+    const auto widthOf = [this](const char* field) {
+        const auto& shown = w_->DBGrd1->Columns();
+        for (std::size_t c = 0; c < shown.size(); ++c) {
+            if (shown[c].FieldName == field) {
+                return std::pair{w_->DBGrd1->columnWidth(static_cast<int>(c)), shown[c].Width};
+            }
+        }
+        return std::pair{0, 0};
+    };
+    const int needed = metrics.horizontalAdvance(QStringLiteral("1,234.567"));
+    EXPECT_GT(widthOf("fMSu").first, needed);
+    EXPECT_EQ(widthOf("fMSu").second, widthOf("fMSu").first) << "the column list keeps the width";
+    EXPECT_EQ(widthOf("fGSu").first, 58) << "a value that fits leaves its column";
+    EXPECT_EQ(widthOf("fMei").first, 58);
+    // The rows read again keep the width.
+    w_->DBGrd1->Model()->Refresh();
+    EXPECT_GT(widthOf("fMSu").first, needed);
 }
 
 TEST_F(DisplayPatternTest, PrintOpensTheEstimatePrintDialogAndKeepsTheCurrentFolder) {

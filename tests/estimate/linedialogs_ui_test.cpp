@@ -398,6 +398,35 @@ TEST_F(InvoiceDialogTest, ShowsTheBillAndCancelPutsTheAmountsBack) {
     EXPECT_DOUBLE_EQ(w_->TblKen.field("fNyukin").asFloat(), 20000);
 }
 
+TEST_F(InvoiceDialogTest, ATypedAmountThatIsNoNumberIsRefusedByItsCaption) {
+    onDialog<estimate::TFrSeikyu>([this](estimate::TFrSeikyu& d) {
+        d.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+        for (auto [edit, caption] :
+             {std::pair{d.DbNyukin, "当月入金額"}, std::pair{d.DbZenSei, "前月請求額"}}) {
+            asked_.clear();
+            edit->setFocus();
+            QCoreApplication::processEvents();
+            ASSERT_EQ(QApplication::focusWidget(), edit);
+            edit->selectAll();
+            QTest::keyClicks(QApplication::focusWidget(), "20x000");
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            EXPECT_EQ(asked_, std::vector<std::string>{"\r\n'20x000' は有効な数値ではありません (" +
+                                                       std::string(caption) + ")"});
+            EXPECT_EQ(QApplication::focusWidget(), edit) << "the focus stays for a correction";
+        }
+        // Corrected, the amount is taken; the field's own handlers are back after the dialog.
+        d.DbZenSei->selectAll();
+        QTest::keyClicks(d.DbZenSei, "45000");
+        QTest::keyClick(d.DbZenSei, Qt::Key_Return);
+        d.Button2Click();
+    });
+    w_->BtSeiClick();
+    EXPECT_DOUBLE_EQ(w_->TblKen.field("fZenSei").asFloat(), 45000);
+    EXPECT_DOUBLE_EQ(w_->TblKen.field("fNyukin").asFloat(), 20000);
+    EXPECT_FALSE(w_->TblKen.fieldEvents("fNyukin").onSetText);
+}
+
 TEST_F(InvoiceDialogTest, PaymentModeRules) {
     // Back to payment lines: the typed payment is 0 at once; OK stores the mode.
     onDialog<estimate::TFrSeikyu>([this](estimate::TFrSeikyu& d) {

@@ -364,6 +364,33 @@ TEST_F(PriceCommandsTest, AResultOnTheUnitPriceSetsTheTaxIncludedPriceAndTheAmou
     EXPECT_EQ(text("fMGen"), "40");
 }
 
+TEST_F(PriceCommandsTest, RangeTimesPercentTakesClicksAndTypedDigits) {
+    at(2, "fMTan");
+    // Each box is clicked into, as a user does, and typed into where the focus then is.
+    const auto clickAndType = [](QLineEdit* edit, const char* typed) {
+        QTest::mouseClick(edit, Qt::LeftButton, {}, edit->rect().center());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(QApplication::focusWidget(), edit);
+        QTest::keyClicks(QApplication::focusWidget(), typed);
+    };
+    onDialog<estimate::TFrmHani1>([&](estimate::TFrmHani1& range) {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&range));
+        clickAndType(range.Edit2, "8");
+        clickAndType(range.Edit1, "3");
+        // The calculator opens once the range is taken.
+        onDialog<estimate::TFrmKei1>([&](estimate::TFrmKei1& d) {
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+            clickAndType(d.Edit3, "10");
+            EXPECT_EQ(d.Edit3->text(), "10");
+            EXPECT_EQ(d.LKin->text(), "450");
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        });
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    });
+    w_->MnHaniPClick();
+    EXPECT_EQ(text("fMTan"), "450");
+}
+
 TEST_F(PriceCommandsTest, RangeTotalAndLabourWriteTheirResults) {
     at(2, "fMTan");
     onDialog<estimate::TFrmHani1>([this](estimate::TFrmHani1& range) {

@@ -184,6 +184,15 @@ protected:
         settle();
     }
 
+    // Each character goes to the widget that has the focus when it is typed (the grid, then the
+    // cell editor its first key opened).
+    static void typeInto(std::string_view typed) {
+        for (const char c : typed) {
+            QTest::keyClicks(QApplication::focusWidget(), QString(QChar(c)));
+            settle();
+        }
+    }
+
     static std::string legend(const QTableWidget& grid, int row, int column) {
         const QTableWidgetItem* item = grid.item(row, column);
         return item != nullptr ? item->text().toStdString() : std::string("<none>");
@@ -523,6 +532,30 @@ TEST_F(FukTest, LegendFormulasAndCount) {
     EXPECT_EQ(dlg.panelText(0).toStdString(), "複合単価計算式 入力（半角５０文字以内）");
     dlg.DBGrd1->setSelectedIndex(TFrmFuk1::colMei);
     EXPECT_FALSE(dlg.DBGrd1KeyPress(U'n'));
+}
+
+TEST_F(FukTest, EnterAfterACellGoesOnToTheNextColumn) {
+    TFrmFuk1 dlg(*dbm_);
+    show(dlg, *dlg.DBGrd1);
+    TZEGrid& grid = *dlg.DBGrd1;
+    ASSERT_EQ(QApplication::focusWidget(), &grid);
+    QTest::keyClick(&grid, Qt::Key_Insert);
+    settle();
+    ASSERT_EQ(grid.SelectedIndex(), TFrmFuk1::colCD);
+    // The code, Enter, the name, Enter, the price formula, Enter: each typed into the focused cell.
+    for (const auto& [typed, next] : {std::pair{"12", TFrmFuk1::colMei}, std::pair{"std", TFrmFuk1::colSiki1},
+                                      std::pair{"a+b", TFrmFuk1::colSiki2}}) {
+        typeInto(typed);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        settle();
+        EXPECT_EQ(grid.SelectedIndex(), next) << "after " << typed;
+    }
+    dlg.reject();
+    db::Table t(dbm_->Session1, "ZOLTTBL6", "M6FUK.DB");
+    t.open();
+    ASSERT_TRUE(t.findKey({12}));
+    EXPECT_EQ(t.field("fMei").asString(), "std");
+    EXPECT_EQ(t.field("fSiki1").asString(), "A+B");
 }
 
 TEST_F(FukTest, ConstantsAreAskedUntilANumberOrNothing) {

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -349,6 +350,96 @@ TEST_F(HinWindow, SetDialogNumbersRowsAndRefusesMembers) {
     EXPECT_EQ(flagOf(3002), "");
     EXPECT_EQ(flagOf(4001), "2");
     EXPECT_EQ(setRows().front(), (Row{3001, 1, 4001, 3001, 4001}));
+}
+
+TEST_F(HinWindow, ASetMemberTypedAfterARefusedCodeIsFlaggedLikeTheFirst) {
+    masters::SetItemFlag(tables(), 3001, "1");
+    auto w = open();
+    ASSERT_TRUE(w->TblHin.findKey({3001}));
+    w->SpSetClick();
+    masters::TFrmSet1& d = *w->SetDialog();
+    ASSERT_EQ(d.CurrentSetCode(), 3001);
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    TZEGrid& grid = *d.DBGrd7;
+    grid.setFocus();
+    const auto settle = [] {
+        for (int i = 0; i < 5; ++i) {
+            QApplication::processEvents();
+            QTest::qWait(5);
+        }
+    };
+    settle();
+    // Each character goes to the widget that has the focus when it is typed.
+    const auto typeInto = [&](std::string_view text) {
+        for (const char c : text) {
+            QTest::keyClicks(QApplication::focusWidget(), QString(QChar(c)));
+            settle();
+        }
+    };
+    const auto typed = [&](const char* text, Qt::Key then) {
+        typeInto(text);
+        QTest::keyClick(QApplication::focusWidget(), then);
+        settle();
+    };
+    // A click into the code cell of the row being typed.
+    const auto clickCode = [&] {
+        const QRect cell = grid.visualRect(grid.model()->index(grid.currentIndex().row(), 1));
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, cell.center());
+        settle();
+    };
+    const auto plus = [&] {
+        QTest::mouseClick(d.DBNav2->button(masters::DBNavigator::nbInsert), Qt::LeftButton);
+        settle();
+        clickCode();
+    };
+    // ＋, the first member's code, Tab over the name to the factor.
+    plus();
+    typed("3002", Qt::Key_Tab);
+    typeInto("2");
+    // ＋ again; a code that does not exist is refused and corrected in the same cell.
+    plus();
+    typed("9999", Qt::Key_Tab);
+    EXPECT_EQ(messageTexts(), std::vector<std::string>{"品名ﾏｽﾀ ｺｰﾄﾞ '9999' は存在しません。"});
+    clickCode();
+    typed("3005", Qt::Key_Tab);
+    QTest::keyClick(&grid, Qt::Key_Tab);
+    settle();
+    typeInto("3");
+    // 閉じる takes the row being typed with it.
+    QTest::mouseClick(d.Button1, Qt::LeftButton);
+    settle();
+
+    // ＋ on row 1 put the new row in its place.
+    using Row = ItemMasterFixture::SetRowView;
+    EXPECT_EQ(setRows(), (std::vector<Row>{{3001, 1, 3005, 3001, 3005}, {3001, 2, 3002, 3001, 3002}}));
+    EXPECT_EQ(flagOf(3002), "2");
+    EXPECT_EQ(flagOf(3005), "2") << "the corrected member is a member like the first";
+    EXPECT_EQ(w->SetDialog(), nullptr) << "the dialog closed";
+}
+
+TEST_F(HinWindow, ASetRowWithoutACodeKeepsTheSetDialogOpen) {
+    masters::SetItemFlag(tables(), 3001, "1");
+    auto w = open();
+    ASSERT_TRUE(w->TblHin.findKey({3001}));
+    w->SpSetClick();
+    masters::TFrmSet1& d = *w->SetDialog();
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    d.TblSet2.insert();
+    d.TblSet2.field("fbai").setText("2");
+    QTest::mouseClick(d.Button1, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(messageTexts(), std::vector<std::string>{"品ｺｰﾄﾞ を入力してください。"});
+    ASSERT_EQ(w->SetDialog(), &d);
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(d.TblSet2.state(), db::TableState::Insert);
+    // Abandoned, the row goes and the dialog closes.
+    d.TblSet2.cancel();
+    QTest::mouseClick(d.Button1, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(setRows().empty());
+    EXPECT_EQ(w->SetDialog(), nullptr);
 }
 
 TEST_F(HinWindow, LayoutResetGivesTheDefaultColumnsAtTheNextOpening) {
