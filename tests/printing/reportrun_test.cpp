@@ -413,9 +413,13 @@ TEST_F(ReportRun, ARunNeverMovesTheTablesAWindowHasOpen) {
     for (std::size_t i = 0; i < 6; ++i) {
         EXPECT_EQ(testsupport::StateOf(*tables_[i]), before[i]) << tables_[i]->tableName();
     }
-    // A layout refused after the estimate was read.
+    // A layout refused after the estimate was read: neither the cover nor the item pages take rows.
     std::string description = shippedEstimateLayout();
-    description.replace(description.find("rows=30"), 7, "rows=0");
+    for (const std::string rows : {"footer=240 rows=15", "footer=120 rows=30"}) {
+        const auto at = description.find(rows);
+        ASSERT_NE(at, std::string::npos) << rows;
+        description.replace(at, rows.size(), rows.substr(0, rows.find(' ')) + " rows=0");
+    }
     layouteditor::WriteLayoutRecords(layouteditor::LayoutRecordsFromDescription(description), layoutFile_);
     EXPECT_THROW(run(request()), printing::LayoutRefused);
     for (std::size_t i = 0; i < 6; ++i) {
