@@ -5,6 +5,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "core/settingsfile.h"
+#include "platform/os/folders.h"
 #include "platform/ui/messagebox.h"
 
 namespace printing {
@@ -20,7 +22,8 @@ std::filesystem::path& lastPdfFolder() {
 std::string pdfFileNameOf(const std::string& title) {
     std::string name;
     for (const char c : title) {
-        const bool refused = (c >= 0 && c < ' ') || std::string_view("\\/:*?\"<>|").find(c) != std::string_view::npos;
+        const bool refused =
+            (c >= 0 && c < ' ') || std::string_view("\\/:*?\"<>|").find(c) != std::string_view::npos;
         name += refused ? '_' : c;
     }
     if (name.empty() || name == "." || name == "..") {
@@ -36,14 +39,16 @@ std::optional<std::string> PdfPrinterFile(const QPrinter& printer, const std::st
     if (!chosen.empty()) {
         return chosen;
     }
-    std::filesystem::path folder = lastPdfFolder();
     std::error_code error;
+    std::filesystem::path folder = lastPdfFolder();
+    if (folder.empty() || !std::filesystem::is_directory(folder, error)) {
+        folder = core::SettingsFile(core::SettingsFile::pathIn(os::programFolder())).DatDir();
+    }
     if (folder.empty() || !std::filesystem::is_directory(folder, error)) {
         folder = std::filesystem::current_path(error);
     }
     const std::optional<std::string> file = ui::saveFileBox(
-        {"PDFファイルに印刷", (folder / pdfFileNameOf(title)).string(),
-         "PDFファイル (*.pdf)", "pdf"});
+        {"PDFファイルに印刷", (folder / pdfFileNameOf(title)).string(), "PDFファイル (*.pdf)", "pdf"});
     if (!file || file->empty()) {
         return std::nullopt;
     }

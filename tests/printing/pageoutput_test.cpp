@@ -434,7 +434,8 @@ protected:
         EXPECT_EQ("3", testsupport::PdfInfoValue(pdf, "Pages"));
         const std::string text = testsupport::PdfPlainText(pdf);
         for (const char* caption : {"見積書", "品名", "品目1", "品目13", "13000", "3ページ"}) {
-            EXPECT_NE(std::string::npos, text.find(testsupport::PlainText(caption))) << caption << " in " << text;
+            EXPECT_NE(std::string::npos, text.find(testsupport::PlainText(caption)))
+                << caption << " in " << text;
         }
     }
 
