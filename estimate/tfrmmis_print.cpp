@@ -1,4 +1,5 @@
 #include <QAction>
+#include <QGroupBox>
 #include <QLabel>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -12,7 +13,6 @@
 #include "estimate/materialprint.h"
 #include "estimate/tfrmmis.h"
 #include "platform/db/table.h"
-#include "platform/print/printers.h"
 #include "platform/ui/qtconvert.h"
 #include "printing/materialreport.h"
 #include "printing/reportrunhost.h"
@@ -54,9 +54,6 @@ public:
     }
     // The dialog has set the range to every page and one copy before it asks.
     bool PrinterSetup() override { return window_.mainWindow().PrinterSetupAllPages(); }
-    bool PrinterIsFile() override {
-        return print::printerName(print::currentPrinter()) == print::kPdfPrinterName;
-    }
     int RunReport(const printing::ReportRunRequest& request) override {
         if (core::FrmDbm == nullptr) {
             throw std::runtime_error("印刷に使う表が開かれていません");

@@ -6,10 +6,34 @@
 #include "platform/print/printerpage.h"
 #include "platform/print/printers.h"
 #include "platform/print/printersink.h"
+#include "platform/print/recordingsink.h"
+#include "printing/pdfprinterfile.h"
 #include "printing/tfrmqr0.h"
 
 // The page output of a report run: where the pages go, the page counters and the end of a run.
 namespace printing {
+namespace {
+
+// The pages of a run on the current printer. The PDF-file printer writes the file chosen in the
+// printer set-up or named now, through the PDF sink, so the file is written whole or not at all.
+// A cancelled question makes `cancelled` true and the pages go nowhere: the run ends as one
+// cancelled from its progress dialog, without a word.
+std::unique_ptr<print::PageSink> currentPrinterSink(const print::PageSetup& setup, bool& cancelled) {
+    QPrinter& printer = print::currentPrinter();
+    if (printer.outputFormat() != QPrinter::PdfFormat) {
+        return std::make_unique<print::PrinterSink>(printer);
+    }
+    if (const std::optional<std::string> file = PdfPrinterFile(printer, setup.title)) {
+        return std::make_unique<print::PdfSink>(*file);
+    }
+    cancelled = true;
+    constexpr int kDiscardDpi = 72;
+    const auto pixels = [](double tenthMm) { return static_cast<int>(tenthMm * kDiscardDpi / 254); };
+    return std::make_unique<print::RecordingSink>(
+        kDiscardDpi, print::Extent{pixels(setup.widthTenthMm), pixels(setup.heightTenthMm)});
+}
+
+}  // namespace
 
 void TFrmQr0::BeginRun() {
     ReleaseRun();
@@ -36,9 +60,9 @@ void TFrmQr0::BeginRun() {
 
     std::unique_ptr<print::PreviewStore> store;
     std::unique_ptr<print::PageSink> sink;
+    bool cancelled = false;
     if (!PreviewMode) {
-        sink = MakePrinterSink ? MakePrinterSink()
-                               : std::make_unique<print::PrinterSink>(print::currentPrinter());
+        sink = MakePrinterSink ? MakePrinterSink() : currentPrinterSink(setup, cancelled);
     } else if (ImageFileOutput) {
         sink = std::make_unique<print::PdfSink>(ImageFileName);
     } else {
@@ -47,6 +71,9 @@ void TFrmQr0::BeginRun() {
         sink = std::make_unique<print::PreviewSink>(*store, kPreviewDpi);
     }
     sink->begin(setup);
+    if (cancelled) {
+        Tag = kRunCancelled;
+    }
     store_ = std::move(store);
     sink_ = std::move(sink);
 

@@ -535,10 +535,8 @@ void TFrmPg1::BtnPreClick(QPushButton* sender) {
         return;
     }
     std::string imageFile;
-    // The PDF-file printer (the one there is when no printer is installed) prints into a file the
-    // user names, as the image output does.
-    const bool pdfPrinter = print && !cbOut->isChecked() && host_.PrinterIsFile();
-    if (print && (cbOut->isChecked() || pdfPrinter)) {
+    // A print on the PDF-file printer is a print like any other: the run asks for its file.
+    if (print && cbOut->isChecked()) {
         const std::string suggested = host_.WindowCaption() + ".pdf";
         imageFile =
             ChooseImageFile
@@ -551,7 +549,7 @@ void TFrmPg1::BtnPreClick(QPushButton* sender) {
 
     DialogOptions o;
     o.previewSender = !print;
-    o.imageOutput = (cbOut->isChecked() && print) || pdfPrinter;
+    o.imageOutput = cbOut->isChecked() && print;
     o.imageFileName = imageFile;
     o.usePrinterPaper = cbDefault->isChecked();
     o.noSubmitDate = CbDate->isChecked();

@@ -47,8 +47,6 @@ public:
     virtual PrintRangeSettings& PrtDlg1() = 0;
     // The printer set-up; true when confirmed.
     virtual bool PrinterSetup() = 0;
-    // The current printer writes a file (the PDF-file printer): a print asks for the file's name.
-    virtual bool PrinterIsFile() { return false; }
     // Prepares the tables, runs the kind's report form and returns its tag (0 done, 1 cancelled,
     // 4 print asked from the preview). Throws on failure.
     virtual int RunReport(const ReportRunRequest& request) = 0;

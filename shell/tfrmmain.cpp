@@ -1037,6 +1037,10 @@ bool TFrmMain::PrinterSetup() {
     QPrinter& current = print::currentPrinter();
     QPrinter chosen(QPrinter::HighResolution);
     print::selectPrinter(chosen, print::printerName(current));
+    if (current.outputFormat() == QPrinter::PdfFormat && !current.outputFileName().isEmpty()) {
+        // The dialog starts with the file chosen before.
+        chosen.setOutputFileName(current.outputFileName());
+    }
     chosen.setPageLayout(current.pageLayout());
     chosen.setFromTo(PrtDlg1.FromPage, PrtDlg1.ToPage);
     chosen.setCopyCount(std::max(1, PrtDlg1.Copies));
@@ -1062,7 +1066,10 @@ bool TFrmMain::PrinterSetup() {
     }
     print::selectPrinter(current, print::printerName(chosen));
     if (chosen.outputFormat() == QPrinter::PdfFormat) {
+        // An empty name turns a printer to the system's format; the PDF-file printer then asks
+        // for its file at each print.
         current.setOutputFileName(chosen.outputFileName());
+        print::selectPrinter(current, print::kPdfPrinterName);
     }
     current.setPageLayout(chosen.pageLayout());
     current.setCopyCount(chosen.copyCount());

@@ -25,6 +25,16 @@ InputPresenter& inputDialog() {
     return dialog;
 }
 
+SaveFilePresenter& saveFilePresenter() {
+    static SaveFilePresenter presenter;
+    return presenter;
+}
+
+SaveFilePresenter& saveFileDialog() {
+    static SaveFilePresenter dialog;
+    return dialog;
+}
+
 // Where no window can be shown (a program without its application object, a tool run from the
 // command line) the box goes to the error stream and is answered as if closed without a button, so
 // nothing waits for a person who cannot answer.
@@ -89,6 +99,19 @@ InputPresenter setInputPresenter(InputPresenter presenter) {
 void setDialogPresenters(MessagePresenter message, InputPresenter input) {
     messageDialog() = std::move(message);
     inputDialog() = std::move(input);
+}
+
+std::optional<std::string> saveFileBox(const SaveFileRequest& request) {
+    const SaveFilePresenter presenter = saveFilePresenter() ? saveFilePresenter() : saveFileDialog();
+    return presenter ? presenter(request) : std::nullopt;
+}
+
+SaveFilePresenter setSaveFilePresenter(SaveFilePresenter presenter) {
+    return std::exchange(saveFilePresenter(), std::move(presenter));
+}
+
+void setSaveFileDialog(SaveFilePresenter dialog) {
+    saveFileDialog() = std::move(dialog);
 }
 
 }  // namespace ui

@@ -49,6 +49,25 @@ InputPresenter setInputPresenter(InputPresenter presenter);
 // The dialogs shown where no presenter is set (see installMessageDialogs).
 void setDialogPresenters(MessagePresenter message, InputPresenter input);
 
+// The question where a file is to be saved: a file dialog that confirms replacing a file.
+struct SaveFileRequest {
+    std::string caption;
+    std::string initialPath;  // the folder and file name the dialog starts with
+    std::string filter;       // e.g. "PDFファイル (*.pdf)"
+    std::string suffix;       // added to a name typed without one, e.g. "pdf"
+};
+
+using SaveFilePresenter = std::function<std::optional<std::string>(const SaveFileRequest&)>;
+
+// The chosen file; nullopt when cancelled, and where no dialog can be shown.
+std::optional<std::string> saveFileBox(const SaveFileRequest& request);
+
+// Replace the presenter and return the previous one; an empty function restores the dialog.
+SaveFilePresenter setSaveFilePresenter(SaveFilePresenter presenter);
+
+// The dialog shown where no presenter is set (see installMessageDialogs).
+void setSaveFileDialog(SaveFilePresenter dialog);
+
 // The caption a box of this kind gets when the message names none.
 std::string defaultCaption(MessageKind kind);
 

@@ -4,6 +4,7 @@
 #include "platform/ui/qtconvert.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QInputDialog>
@@ -182,10 +183,23 @@ std::optional<std::string> showInputDialog(const InputRequest& r) {
     return dialog.textValue().toStdString();
 }
 
+std::optional<std::string> showSaveFileDialog(const SaveFileRequest& r) {
+    const FocusReturn focusReturn;
+    QFileDialog dialog(ownerWindow(), qs(r.caption), qs(r.initialPath), qs(r.filter));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(qs(r.suffix));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return std::nullopt;
+    }
+    return dialog.selectedFiles().constFirst().toStdString();
+}
+
 }  // namespace
 
 void installMessageDialogs() {
     setDialogPresenters(showDialog, showInputDialog);
+    setSaveFileDialog(showSaveFileDialog);
 }
 
 }  // namespace ui

@@ -2,7 +2,7 @@
 
 namespace ui {
 
-// Makes the Qt message and input dialogs the boxes shown where no presenter is set. The
+// Makes the Qt message, input and save-file dialogs the boxes shown where no presenter is set. The
 // application object does this when it is made; the box logic itself needs no widgets.
 void installMessageDialogs();
 

@@ -2,11 +2,16 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <QPrinter>
+#include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/print/printers.h"
+#include "platform/ui/messagebox.h"
 #include "printing/tfrmqr0.h"
 #include "tests/printing/runfakes.h"
 #include "tests/support/application.h"
@@ -372,6 +377,136 @@ TEST_F(PageOutput, AFailingPdfWriteLeavesTheOldFileAndSaysSo) {
         ++files;
     }
     EXPECT_EQ(1u, files) << "no part-written file left beside it";
+}
+
+}  // namespace
+
+namespace {
+
+// The real print path on the PDF-file printer as the current printer (the printer a machine
+// without printers has), with the save question answered by the test. The printer and the boxes
+// are as they were afterwards.
+class PdfFilePrinter : public ::testing::Test {
+protected:
+    PdfFilePrinter() {
+        testsupport::EnsureApplication("test_printing");
+        QPrinter& printer = print::currentPrinter();
+        savedName_ = print::printerName(printer);
+        savedFile_ = printer.outputFileName();
+        chooseFile({});
+        form_.Printer = &page_;
+        form_.Progress = &progress_;
+        previousQuestion_ = ui::setSaveFilePresenter([this](const ui::SaveFileRequest& r) {
+            asked_.push_back(r);
+            return answer_;
+        });
+        previousBox_ = ui::setMessagePresenter([this](const ui::Message& m) {
+            boxes_.push_back(m.text);
+            return ui::Answer::Ok;
+        });
+    }
+    ~PdfFilePrinter() override {
+        ui::setSaveFilePresenter(previousQuestion_);
+        ui::setMessagePresenter(previousBox_);
+        QPrinter& printer = print::currentPrinter();
+        printer.setOutputFileName(savedFile_);
+        print::selectPrinter(printer, savedName_);
+    }
+
+    // The file chosen in the printer set-up; empty: none.
+    static void chooseFile(const QString& file) {
+        QPrinter& printer = print::currentPrinter();
+        printer.setOutputFileName(file);
+        ASSERT_TRUE(print::selectPrinter(printer, print::kPdfPrinterName));
+        ASSERT_EQ(file, printer.outputFileName());
+    }
+
+    std::vector<std::filesystem::path> files() const {
+        std::vector<std::filesystem::path> found;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(dir_.path())) {
+            found.push_back(e.path());
+        }
+        std::sort(found.begin(), found.end());
+        return found;
+    }
+
+    static void expectReportIn(const std::filesystem::path& pdf) {
+        EXPECT_EQ("3", testsupport::PdfInfoValue(pdf, "Pages"));
+        const std::string text = testsupport::PdfPlainText(pdf);
+        for (const char* caption : {"見積書", "品名", "品目1", "品目13", "13000", "3ページ"}) {
+            EXPECT_NE(std::string::npos, text.find(testsupport::PlainText(caption)))
+                << caption << " in " << text;
+        }
+    }
+
+    TempDir dir_;
+    A4Printer page_;
+    FakeProgress progress_;
+    TFrmQr0 form_;
+    TwoDesignReport report_{form_};
+    std::optional<std::string> answer_;
+    std::vector<ui::SaveFileRequest> asked_;
+    std::vector<std::string> boxes_;
+
+private:
+    std::string savedName_;
+    QString savedFile_;
+    ui::SaveFilePresenter previousQuestion_;
+    ui::MessagePresenter previousBox_;
+};
+
+TEST_F(PdfFilePrinter, WithoutAFileItAsksWhereAndWritesTheReport) {
+    const std::filesystem::path folder = dir_.path() / "見積";
+    std::filesystem::create_directory(folder);
+    answer_ = (folder / "答え.pdf").string();
+    report_.Run(13);
+
+    EXPECT_EQ(0, form_.Tag);
+    EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+    ASSERT_EQ(1U, asked_.size());
+    const std::filesystem::path first(asked_[0].initialPath);
+    EXPECT_EQ("見積書テスト.pdf", first.filename().string()) << "the job's title";
+    EXPECT_EQ(std::filesystem::current_path(), first.parent_path()) << "the estimate folder";
+    EXPECT_NE(std::string::npos, asked_[0].filter.find("*.pdf"));
+    expectReportIn(*answer_);
+    EXPECT_EQ(std::vector<std::filesystem::path>({folder, *answer_}), files()) << "nothing left beside it";
+
+    // The next print asks again, in the folder last chosen; a title no file name can hold is mended.
+    TFrmQr0 next;
+    TwoDesignReport nextReport(next);
+    next.Printer = &page_;
+    next.QR0.ReportTitle = "見積/一覧:1";
+    answer_ = (folder / "次.pdf").string();
+    nextReport.Run(2);
+    ASSERT_EQ(2U, asked_.size());
+    EXPECT_EQ(folder / "見積_一覧_1.pdf", std::filesystem::path(asked_[1].initialPath));
+    EXPECT_EQ("1", testsupport::PdfInfoValue(*answer_, "Pages"));
+}
+
+TEST_F(PdfFilePrinter, ACancelledQuestionCancelsThePrintWithoutAWord) {
+    const std::filesystem::path old = dir_.path() / "見積書テスト.pdf";
+    writeBytes(old, "an older file");
+    answer_ = std::nullopt;
+    EXPECT_NO_THROW(report_.Run(13));
+
+    EXPECT_EQ(1U, asked_.size());
+    EXPECT_EQ(printing::kRunCancelled, form_.Tag);
+    EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+    EXPECT_EQ(std::vector<std::filesystem::path>{old}, files()) << "nothing written";
+    EXPECT_TRUE(progress_.shown.empty()) << "no page drawn";
+}
+
+TEST_F(PdfFilePrinter, TheFileChosenInThePrinterSetUpIsUsedWithoutAsking) {
+    const std::filesystem::path chosen = dir_.path() / "設定.pdf";
+    writeBytes(chosen, "an older file");
+    chooseFile(QString::fromStdString(chosen.string()));
+    report_.Run(13);
+
+    EXPECT_TRUE(asked_.empty());
+    EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+    expectReportIn(chosen);
+    EXPECT_EQ(std::vector<std::filesystem::path>{chosen}, files()) << "replaced whole, nothing beside it";
+    EXPECT_EQ(QString::fromStdString(chosen.string()), print::currentPrinter().outputFileName());
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/ui/messagebox.h"
+#include "printing/tfrmqr0.h"
 #include "reporttables.h"
 #include "tests/support/tempdir.h"
 
@@ -42,7 +43,6 @@ public:
     std::string LayoutFolder() override { return folder_; }
     PrintRangeSettings& PrtDlg1() override { return range; }
     bool PrinterSetup() override { return false; }
-    bool PrinterIsFile() override { return printsToFile; }
     int RunReport(const ReportRunRequest& request) override {
         runs.push_back(request);
         const int tag = tags.empty() ? 0 : tags.front();
@@ -58,7 +58,6 @@ public:
     PrintRangeSettings range;
     std::string status;
     std::vector<std::string> defaults;
-    bool printsToFile = false;
 
 private:
     db::Table& header_;
@@ -348,25 +347,24 @@ TEST_F(PrintDialog, PurchaseOrderOpensOnItsFirstLayoutAndRemembersNone) {
     EXPECT_EQ(header_->field("fPPatNo").asString(), "1");
 }
 
-TEST_F(PrintDialog, APrinterThatWritesAFileAsksForItsNameAndCountsAsAPrint) {
-    host_.printsToFile = true;
-    host_.tags = {0};
+TEST_F(PrintDialog, APrintIsAPrinterRunDatedOnlyWhenItReachesItsEnd) {
+    // The PDF-file printer's question is the run's: a cancelled one returns a cancelled run.
+    host_.tags = {printing::kRunCancelled, 0};
     printing::TFrmPg1 dlg(host_);
     dlg.FormShow();
-    std::string suggested;
-    dlg.ChooseImageFile = [&suggested](const std::string& s) {
-        suggested = s;
-        return std::string();
+    dlg.ChooseImageFile = [](const std::string&) -> std::string {
+        ADD_FAILURE() << "only the image output asks in the dialog";
+        return {};
     };
     dlg.BtnPreClick(dlg.BtnPrt);
-    EXPECT_EQ(suggested, "見積1.pdf");
-    EXPECT_TRUE(host_.runs.empty());  // cancelled: nothing printed
-
-    dlg.ChooseImageFile = [this](const std::string&) { return (dir_ / "out.pdf").string(); };
-    dlg.BtnPreClick(dlg.BtnPrt);
     ASSERT_EQ(host_.runs.size(), 1u);
-    EXPECT_TRUE(host_.runs[0].Settings.ImageFileOutput);
-    EXPECT_EQ(host_.runs[0].Settings.ImageFileName, (dir_ / "out.pdf").string());
+    EXPECT_FALSE(host_.runs[0].Settings.ImageFileOutput);
+    EXPECT_FALSE(host_.runs[0].Settings.PreviewMode);
+    header_->refresh();
+    EXPECT_TRUE(header_->field("fPrDate").isNull());
+
+    dlg.BtnPreClick(dlg.BtnPrt);
+    ASSERT_EQ(host_.runs.size(), 2u);
     header_->refresh();
     EXPECT_FALSE(header_->field("fPrDate").isNull());
 }

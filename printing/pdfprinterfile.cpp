@@ -1,0 +1,59 @@
+#include "printing/pdfprinterfile.h"
+
+#include <QPrinter>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+
+#include "core/settingsfile.h"
+#include "platform/os/folders.h"
+#include "platform/ui/messagebox.h"
+
+namespace printing {
+namespace {
+
+// The folder the last PDF-file print went to; empty before the first.
+std::filesystem::path& lastPdfFolder() {
+    static std::filesystem::path folder;
+    return folder;
+}
+
+// The title as a file name: the characters no file name may hold become "_".
+std::string pdfFileNameOf(const std::string& title) {
+    std::string name;
+    for (const char c : title) {
+        const bool refused =
+            (c >= 0 && c < ' ') || std::string_view("\\/:*?\"<>|").find(c) != std::string_view::npos;
+        name += refused ? '_' : c;
+    }
+    if (name.empty() || name == "." || name == "..") {
+        name = "印刷";
+    }
+    return name + ".pdf";
+}
+
+}  // namespace
+
+std::optional<std::string> PdfPrinterFile(const QPrinter& printer, const std::string& title) {
+    const std::string chosen = printer.outputFileName().toStdString();
+    if (!chosen.empty()) {
+        return chosen;
+    }
+    std::error_code error;
+    std::filesystem::path folder = lastPdfFolder();
+    if (folder.empty() || !std::filesystem::is_directory(folder, error)) {
+        folder = core::SettingsFile(core::SettingsFile::pathIn(os::programFolder())).DatDir();
+    }
+    if (folder.empty() || !std::filesystem::is_directory(folder, error)) {
+        folder = std::filesystem::current_path(error);
+    }
+    const std::optional<std::string> file = ui::saveFileBox(
+        {"PDFファイルに印刷", (folder / pdfFileNameOf(title)).string(), "PDFファイル (*.pdf)", "pdf"});
+    if (!file || file->empty()) {
+        return std::nullopt;
+    }
+    lastPdfFolder() = std::filesystem::path(*file).parent_path();
+    return file;
+}
+
+}  // namespace printing
