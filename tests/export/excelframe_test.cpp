@@ -7,6 +7,7 @@
 #include "core/tfrmdbm.h"
 #include "tests/export/excel_cells.h"
 #include "tests/export/export_fixture.h"
+#include "tests/support/tempdir.h"
 #include "tests/support/xlsxdump.h"
 
 using namespace exports;

@@ -20,6 +20,7 @@
 #include "layouteditor/layoutdescription.h"
 #include "layouteditor/layoutrecords.h"
 #include "platform/text/datetime.h"
+#include "printing/layoutslots.h"
 #include "printing/numberitems.h"
 #include "printing/reportstate.h"
 #include "tests/printing/runfakes.h"
