@@ -1,6 +1,5 @@
 #include "shell/tfrmmain.h"
 
-#include <QAbstractPrintDialog>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -14,9 +13,6 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPrintDialog>
-#include <QPrinter>
-#include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
@@ -43,6 +39,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/qtconvert.h"
+#include "printing/printersetup.h"
 #include "shell/documentwindow.h"
 #include "shell/estimatefiletypes.h"
 #include "shell/filename.h"
@@ -55,9 +52,6 @@ namespace shell {
 namespace {
 
 constexpr int kButtonSize = 25;  // tool buttons without captions
-// Top-left corner of the printer dialog relative to the screen's centre.
-constexpr int kPrintDialogHalfWidth = 259;
-constexpr int kPrintDialogHalfHeight = 268;
 
 using ui::qs;
 
@@ -1034,53 +1028,7 @@ std::int16_t TFrmMain::SendMailto(const std::vector<std::string>& lines, const s
 }
 
 bool TFrmMain::PrinterSetup() {
-    QPrinter& current = print::currentPrinter();
-    QPrinter chosen(QPrinter::HighResolution);
-    print::selectPrinter(chosen, print::printerName(current));
-    if (current.outputFormat() == QPrinter::PdfFormat && !current.outputFileName().isEmpty()) {
-        // The dialog starts with the file chosen before.
-        chosen.setOutputFileName(current.outputFileName());
-    }
-    chosen.setPageLayout(current.pageLayout());
-    chosen.setFromTo(PrtDlg1.FromPage, PrtDlg1.ToPage);
-    chosen.setCopyCount(std::max(1, PrtDlg1.Copies));
-    if (PrtDlg1.FromPage > 0 || PrtDlg1.ToPage > 0) {
-        chosen.setPrintRange(QPrinter::PageRange);
-    }
-
-    QPrintDialog dialog(&chosen, this);
-    dialog.setMinMax(0, 9999);
-    dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
-    dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
-    dialog.setOption(QAbstractPrintDialog::PrintCollateCopies, true);
-    // Printing to a file is the PDF-file printer, one of the printers, so that choice stays.
-    dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->geometry();
-        const QPoint corner(area.width() / 2 - kPrintDialogHalfWidth,
-                            area.height() / 2 - kPrintDialogHalfHeight);
-        QTimer::singleShot(0, &dialog, [&dialog, corner] { dialog.move(corner); });
-    }
-    if (dialog.exec() != QDialog::Accepted) {
-        return false;
-    }
-    print::selectPrinter(current, print::printerName(chosen));
-    if (chosen.outputFormat() == QPrinter::PdfFormat) {
-        // An empty name turns a printer to the system's format; the PDF-file printer then asks
-        // for its file at each print.
-        current.setOutputFileName(chosen.outputFileName());
-        print::selectPrinter(current, print::kPdfPrinterName);
-    }
-    current.setPageLayout(chosen.pageLayout());
-    current.setCopyCount(chosen.copyCount());
-    current.setCollateCopies(chosen.collateCopies());
-    current.setDuplex(chosen.duplex());
-    current.setColorMode(chosen.colorMode());
-    const bool range = chosen.printRange() == QPrinter::PageRange;
-    PrtDlg1.FromPage = range ? chosen.fromPage() : 0;
-    PrtDlg1.ToPage = range ? chosen.toPage() : 0;
-    PrtDlg1.Copies = chosen.copyCount();
-    return true;
+    return printing::PrinterSetup(this, PrtDlg1);
 }
 
 bool TFrmMain::PrinterSetupAllPages() {

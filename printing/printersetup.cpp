@@ -1,0 +1,74 @@
+#include "printing/printersetup.h"
+
+#include <QAbstractPrintDialog>
+#include <QGuiApplication>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QScreen>
+#include <QTimer>
+#include <algorithm>
+
+#include "platform/print/printers.h"
+#include "printing/printrange.h"
+
+namespace printing {
+
+namespace {
+
+// Half the dialog's usual size: it opens centred on the screen, not over the caller's corner.
+constexpr int kPrinterDialogHalfWidth = 259;
+constexpr int kPrinterDialogHalfHeight = 268;
+
+}  // namespace
+
+bool PrinterSetup(QWidget* parent, PrintRangeSettings& range) {
+    QPrinter& current = print::currentPrinter();
+    QPrinter chosen(QPrinter::HighResolution);
+    print::selectPrinter(chosen, print::printerName(current));
+    if (current.outputFormat() == QPrinter::PdfFormat && !current.outputFileName().isEmpty()) {
+        // The dialog starts with the file chosen before.
+        chosen.setOutputFileName(current.outputFileName());
+    }
+    chosen.setPageLayout(current.pageLayout());
+    chosen.setFromTo(range.FromPage, range.ToPage);
+    chosen.setCopyCount(std::max(1, range.Copies));
+    if (range.FromPage > 0 || range.ToPage > 0) {
+        chosen.setPrintRange(QPrinter::PageRange);
+    }
+
+    QPrintDialog dialog(&chosen, parent);
+    dialog.setMinMax(0, 9999);
+    dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
+    dialog.setOption(QAbstractPrintDialog::PrintCollateCopies, true);
+    // Printing to a file is the PDF-file printer, one of the printers, so that choice stays.
+    dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->geometry();
+        const QPoint corner(area.width() / 2 - kPrinterDialogHalfWidth,
+                            area.height() / 2 - kPrinterDialogHalfHeight);
+        QTimer::singleShot(0, &dialog, [&dialog, corner] { dialog.move(corner); });
+    }
+    if (dialog.exec() != QDialog::Accepted) {
+        return false;
+    }
+    print::selectPrinter(current, print::printerName(chosen));
+    if (chosen.outputFormat() == QPrinter::PdfFormat) {
+        // An empty name turns a printer to the system's format; the PDF-file printer then asks
+        // for its file at each print.
+        current.setOutputFileName(chosen.outputFileName());
+        print::selectPrinter(current, print::kPdfPrinterName);
+    }
+    current.setPageLayout(chosen.pageLayout());
+    current.setCopyCount(chosen.copyCount());
+    current.setCollateCopies(chosen.collateCopies());
+    current.setDuplex(chosen.duplex());
+    current.setColorMode(chosen.colorMode());
+    const bool pageRange = chosen.printRange() == QPrinter::PageRange;
+    range.FromPage = pageRange ? chosen.fromPage() : 0;
+    range.ToPage = pageRange ? chosen.toPage() : 0;
+    range.Copies = chosen.copyCount();
+    return true;
+}
+
+}  // namespace printing
