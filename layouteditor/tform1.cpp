@@ -318,7 +318,7 @@ void TForm1::FormCreate() {
     std::error_code ec;
     std::filesystem::remove(Work.Path(kClipboardFile), ec);
 
-    FrmPage = new TFrmPage(Layout, State, this);
+    FrmPage = new TFrmPage(Layout, State, PrtDlg1, this);
     PageDesignConfirmed();
     WriteCompactLayoutFile(Layout, PageDataPath(), true);
     ReportFolder = FindReportFolder();

@@ -54,6 +54,9 @@ public:
     EditorState State;
     // The folder the file dialogs start in.
     std::string ReportFolder;
+    // The pages and copies of the printer dialog, which the page design dialog's printer button
+    // and printing share.
+    printing::PrintRangeSettings PrtDlg1;
     // The edited layout's file, empty for a new one. Save writes here: this window's own, never
     // another editor's last folder.
     std::string LayoutPath;

@@ -75,9 +75,9 @@ void TForm1::AskSaveChanges() {
 void TForm1::ReadLayoutByExtension(LayoutDocument& layout, EditorState& state, const std::string& path,
                                    bool headerOnly) {
     if (FormatOf(path).Reader == ReaderKind::Full) {
-        ReadLayoutFile({layout, state}, path, headerOnly);
+        ReadLayoutFile({layout, state, {}}, path, headerOnly);
     } else {
-        ReadCompactLayoutFile({layout, state}, path, headerOnly);
+        ReadCompactLayoutFile({layout, state, {}}, path, headerOnly);
     }
     state.Selection.clear();
 }
@@ -96,10 +96,13 @@ bool TForm1::OpenLayoutFile(const std::string& path) {
             for (int row = 2; row < kLayoutCount; ++row) {
                 read.Page.LayoutTable[static_cast<std::size_t>(row)] = LayoutRow{};
             }
-            ReadLegacyLayoutFile({read, readState}, path);
+            ReadLegacyLayoutFile({read, readState, {}}, path);
         } else {
             ReadLayoutByExtension(read, readState, path, false);
         }
+        // The page data follows the file before the layout does: a work file that cannot be
+        // written leaves the edited layout, and the name it is saved under, as they were.
+        WriteCompactLayoutFile(read, PageDataPath(), true);
     } catch (const LayoutFileError& e) {
         ui::messageBox(e.what(), ui::MessageKind::Error);
         return false;
@@ -115,10 +118,14 @@ bool TForm1::OpenLayoutFile(const std::string& path) {
     State.UndoKind = kUndoNone;
     State.UndoRecords.clear();
     SpObj7->setEnabled(Layout.ReportKind == 7);
-    Combo1->setCurrentIndex(Combo1->findText(QString::fromStdString(Layout.DefaultFont.name)));
-    Combo2->setCurrentIndex(Combo2->findText(QString::number(Layout.DefaultFont.size)));
+    // A font the boxes do not list leaves them as they were.
+    if (const int at = Combo1->findText(QString::fromStdString(Layout.DefaultFont.name)); at >= 0) {
+        Combo1->setCurrentIndex(at);
+    }
+    if (const int at = Combo2->findText(QString::number(Layout.DefaultFont.size)); at >= 0) {
+        Combo2->setCurrentIndex(at);
+    }
     ShowLayoutObjects();
-    WriteCompactLayoutFile(Layout, PageDataPath(), true);
     ApplyPaper();
     FrmPage->RebuildLayoutList();
     UpdateLayoutMenu();
@@ -183,6 +190,7 @@ void TForm1::SaveAs1Click() {
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setOption(QFileDialog::DontUseNativeDialog);
         dialog.setNameFilters(ui::fileDialogFilters(kSaveFilter));
+        dialog.setDefaultSuffix(QStringLiteral("rp1"));
         dialog.selectFile(QString::fromStdString(proposed));
         if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
             file = dialog.selectedFiles().front().toStdString();
@@ -262,14 +270,14 @@ void TForm1::New1Click() {
     FrmPage->RebuildLayoutList();
     FrmPage->PgCtrl1->setCurrentIndex(0);
     State.MouseState = 0;
-    State.CurrentLayout = 1;
     State.UndoKind = kUndoNone;
-    MnPg[0]->setChecked(true);
-    ShowReportKind(State.CurrentLayout);
+    State.UndoRecords.clear();
+    MnPg1Click(MnPg[0]);
     PageDesignConfirmed();
-    WriteCompactLayoutFile(Layout, PageDataPath(), true);
+    // The caption first: the old file's name must not stay on the new layout, whatever follows.
     SetLayoutCaption({});
     State.LayoutModified = false;
+    WriteCompactLayoutFile(Layout, PageDataPath(), true);
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

@@ -141,16 +141,17 @@ TEST(TForm1Files, TwoEditorsSaveToTheirOwnFiles) {
     first.form.SaveAs1Click();
     second.form.SaveAs1Click();
     // The other editor's save rewrote "DataDir"; the first still saves into its own folder.
-    first.form.Layout.Remove("LPrt11");
-    first.form.ShowLayoutObjects();
+    first.addLabel("LPrt13");
     first.form.Save1Click();
     le::LayoutDocument a;
     le::LayoutDocument b;
     le::EditorState state;
-    le::ReadLayoutFile({a, state}, (env.Home() / "a" / "same.rp5").string());
-    le::ReadLayoutFile({b, state}, (env.Home() / "b" / "same.rp5").string());
-    EXPECT_EQ(a.ComponentCount(), 0u);
-    EXPECT_TRUE(b.Exists("LPrt12"));
+    le::ReadLayoutFile({a, state, {}}, (env.Home() / "a" / "same.rp5").string());
+    le::ReadLayoutFile({b, state, {}}, (env.Home() / "b" / "same.rp5").string());
+    // A read numbers the objects afresh: the counts tell the files apart.
+    EXPECT_EQ(a.ComponentCount(), 2u);
+    EXPECT_EQ(b.ComponentCount(), 1u);
+    EXPECT_EQ(first.offered.size(), 1u);
 }
 
 TEST(TForm1Files, RefusedFilesLeaveTheLayoutAsItWas) {
