@@ -25,6 +25,7 @@
 #include "layouteditor/editorstate.h"
 #include "layouteditor/layoutdocument.h"
 #include "layouteditor/tfrmpage.h"
+#include "printing/printrange.h"
 
 namespace layouteditor {
 

@@ -137,7 +137,11 @@ bool TForm1::OpenLayoutFile(const std::string& path) {
 }
 
 void TForm1::Open1Click() {
-    AskSaveChanges();
+    try {
+        AskSaveChanges();
+    } catch (const ui::Abort&) {
+        return;
+    }
     State.Selection.clear();
     std::optional<std::string> file;
     if (ChooseOpenFile) {
@@ -244,7 +248,11 @@ void TForm1::SaveAs1Click() {
 }
 
 void TForm1::New1Click() {
-    AskSaveChanges();
+    try {
+        AskSaveChanges();
+    } catch (const ui::Abort&) {
+        return;
+    }
     std::optional<int> kind;
     if (ChooseNewKind) {
         kind = ChooseNewKind();

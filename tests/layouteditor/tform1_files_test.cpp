@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QRadioButton>
 #include <QTest>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +12,7 @@
 #include "layouteditor/layoutfiles.h"
 #include "layouteditor/layoutformats.h"
 #include "layouteditor/tform1.h"
+#include "layouteditor/tfrmnew.h"
 #include "platform/ui/abort.h"
 #include "platform/ui/messagebox.h"
 #include "printables/tzelabelex.h"
@@ -44,6 +47,12 @@ public:
 private:
     ui::MessagePresenter previous_;
 };
+
+void showEditor(QWidget& window) {
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+}
 
 // A form whose save dialog answers `saveAs` (none: cancelled) and records what it was offered.
 struct Editor {
@@ -108,6 +117,100 @@ TEST(TForm1Files, SaveGoesToSaveAsUntilTheLayoutIsAnRp5File) {
     editor.answer.reset();
     editor.form.Save1Click();
     EXPECT_EQ(editor.offered.back(), "third.rp4");
+}
+
+TEST(TForm1Files, OlderFormatsAskUnlessTheLayoutIsAlreadyOfThatFormat) {
+    EditorEnvironment env;
+    AnsweredBoxes boxes;
+    Editor editor;
+    editor.addLabel("LPrt11");
+    for (const char* name : {"a.rp2", "b.rp2", "c.RP2", "d.mrp", "e.MRP", "f.rp1", "g.rp4", "h.rp5"}) {
+        boxes.texts.clear();
+        const std::string before = le::LowerExtension(editor.form.LayoutPath);
+        editor.answer = (env.Home() / name).string();
+        editor.form.State.LayoutModified = true;
+        editor.form.SaveAs1Click();
+        const std::string ext = le::LowerExtension(name);
+        const std::string warning = le::FormatOf(name).Warning;
+        const bool asked = !warning.empty() && before != ext;
+        EXPECT_EQ(boxes.texts, asked ? std::vector<std::string>{warning} : std::vector<std::string>{})
+            << name;
+        EXPECT_TRUE(fs::is_regular_file(env.Home() / name)) << name;
+        EXPECT_EQ(editor.caption(), std::string("ﾚﾎﾟｰﾄｴﾃﾞｨﾀ : ") + name) << name;
+        EXPECT_FALSE(editor.form.State.LayoutModified) << name;
+        // Reopened or kept, the label is on the page.
+        EXPECT_EQ(editor.form.Layout.ComponentCount(), 1u) << name;
+        EXPECT_NE(editor.form.HostOf("LPrt11"), nullptr) << name;
+    }
+    // The oldest format kept the label.
+    le::LayoutDocument mrp;
+    le::EditorState state;
+    le::ReadLegacyLayoutFile({mrp, state, {}}, (env.Home() / "e.MRP").string());
+    EXPECT_EQ(mrp.ComponentCount(), 1u);
+}
+
+TEST(TForm1Files, TheMenuKeysAndClosingAskAsAUserSeesThem) {
+    EditorEnvironment env;
+    AnsweredBoxes boxes;
+    Editor editor((env.Home() / "keys.rp5").string());
+    showEditor(editor.form);
+    editor.addLabel("LPrt11");
+
+    // Ctrl+S on a new layout asks for a name.
+    QTest::keyClick(&editor.form, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(editor.offered, std::vector<std::string>{""});
+    EXPECT_EQ(editor.caption(), "ﾚﾎﾟｰﾄｴﾃﾞｨﾀ : keys.rp5");
+
+    // Ctrl+O on a modified layout asks first; Cancel keeps everything, the open dialog unseen.
+    editor.addLabel("LPrt12");
+    int opened = 0;
+    editor.form.ChooseOpenFile = [&opened] {
+        ++opened;
+        return std::optional<std::string>();
+    };
+    boxes.answers = {ui::Answer::Cancel};
+    QTest::keyClick(&editor.form, Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(boxes.texts, std::vector<std::string>{"\r\n'keys.rp5' は変更されています。保存しますか？"});
+    EXPECT_EQ(opened, 0);
+    EXPECT_TRUE(editor.form.State.LayoutModified);
+
+    // Closing: Cancel keeps the window; No closes it without saving.
+    boxes.texts.clear();
+    boxes.answers = {ui::Answer::Cancel};
+    editor.form.Exit1->trigger();
+    EXPECT_TRUE(editor.form.isVisible());
+    EXPECT_EQ(boxes.texts.size(), 1u);
+    boxes.answers = {ui::Answer::No};
+    editor.form.Exit1->trigger();
+    EXPECT_FALSE(editor.form.isVisible());
+    le::LayoutDocument saved;
+    le::EditorState state;
+    le::ReadLayoutFile({saved, state, {}}, (env.Home() / "keys.rp5").string());
+    EXPECT_EQ(saved.ComponentCount(), 1u);
+}
+
+TEST(TForm1Files, TheNewLayoutDialogOffersTheSixKinds) {
+    EditorEnvironment env;
+    le::TFrmNew dialog;
+    EXPECT_EQ(dialog.windowTitle().toStdString(), "新規作成");
+    EXPECT_EQ(dialog.RGrp1->title().toStdString(), "ﾚﾎﾟｰﾄ ﾌｧｲﾙ の種類");
+    const QList<QRadioButton*> kinds = dialog.RGrp1->findChildren<QRadioButton*>();
+    std::vector<std::string> texts;
+    for (const QRadioButton* b : kinds) {
+        texts.push_back(b->text().toStdString());
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"見積書", "材料集計表", "原価明細書", "品名ﾏｽﾀ", "発注書",
+                                               "件名一覧表"}));
+    EXPECT_EQ(dialog.ReportKind(), 1);
+    showEditor(dialog);
+    // The first kind has the focus; four steps down and Enter choose 発注書.
+    ASSERT_EQ(QApplication::focusWidget(), kinds[0]);
+    for (int i = 0; i < 4; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.ReportKind(), 5);
 }
 
 TEST(TForm1Files, SaveAsRefusesUnknownExtensionsAndCancelledQuestions) {
