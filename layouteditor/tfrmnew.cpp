@@ -5,9 +5,17 @@
 
 namespace layouteditor {
 
+namespace {
+
+constexpr int kNewDialogMinimumWidth = 300;
+
+}  // namespace
+
 TFrmNew::TFrmNew(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("FrmNew"));
     setWindowTitle(QStringLiteral("新規作成"));
+    // Wide enough for the caption after the program's name.
+    setMinimumWidth(kNewDialogMinimumWidth);
     auto* main = new QVBoxLayout(this);
     RGrp1 = new RadioGroup(QStringLiteral("ﾚﾎﾟｰﾄ ﾌｧｲﾙ の種類"),
                            {"見積書", "材料集計表", "原価明細書", "品名ﾏｽﾀ", "発注書", "件名一覧表"}, this);

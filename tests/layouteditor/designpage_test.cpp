@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "layouteditor/layoutformats.h"
+#include "layouteditor/layoutrecords.h"
 #include "layouteditor/objectsize.h"
 #include "layouteditor/selectionfont.h"
 #include "printables/tzelabelex.h"
@@ -362,13 +364,6 @@ TEST(SelectionFont, FontBoxOffersTheInstalledFamiliesAndTheLayoutsNames) {
     EXPECT_EQ(le::FontBoxNames({"Noto Sans CJK JP", "DejaVu Sans", "ＭＳ 明朝"}),
               (std::vector<std::string>{"DejaVu Sans", "Noto Sans CJK JP", "ＭＳ 明朝", "ＭＳ Ｐゴシック"}));
 }
-
-}  // namespace
-
-#include "layouteditor/layoutformats.h"
-#include "layouteditor/layoutrecords.h"
-
-namespace {
 
 TEST(LayoutFormats, EachExtensionHasItsReaderWriterAndQuestion) {
     struct Case {

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "layouteditor/layoutfiles.h"
@@ -268,11 +269,16 @@ TEST(TForm1Files, RefusedFilesLeaveTheLayoutAsItWas) {
     takeOff.ReportKind = 7;
     le::WriteLayoutFile(takeOff, (env.Home() / "takeoff.rp5").string());
     std::ofstream(env.Home() / "short.rp5", std::ios::binary) << std::string(100, '\1');
-    for (const char* name : {"takeoff.rp5", "short.rp5"}) {
+    const std::vector<std::pair<const char*, std::string>> refused = {
+        {"takeoff.rp5", "互換性のないレポートファイルです。（拾い出し表）"},
+        {"short.rp5", "レイアウトファイルの長さが正しくありません"},
+    };
+    for (const auto& [name, message] : refused) {
         boxes.texts.clear();
         editor.open = (env.Home() / name).string();
         editor.form.Open1Click();
-        EXPECT_EQ(boxes.texts.size(), 1u) << name;
+        ASSERT_EQ(boxes.texts.size(), 1u) << name;
+        EXPECT_EQ(boxes.texts[0].rfind(message, 0), 0u) << boxes.texts[0];
         EXPECT_EQ(editor.caption(), "ﾚﾎﾟｰﾄｴﾃﾞｨﾀ : mine.rp5") << name;
         EXPECT_TRUE(editor.form.Layout.Exists("LPrt11")) << name;
         EXPECT_NE(editor.form.HostOf("LPrt11"), nullptr) << name;
