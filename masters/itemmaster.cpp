@@ -136,7 +136,7 @@ void TakeClassCategory(const ItemMasterTables& tables, db::Table& item) {
         return;
     }
     ItemMasterTable classes(tables, core::tablefile::M7HIMST);
-    if (classes.findKey({codeOf(item.field("fCD")) / 1000}) && !classes.field("fHinsyu").isNull()) {
+    if (classes.findKey({core::ClassOfCode(codeOf(item.field("fCD")))}) && !classes.field("fHinsyu").isNull()) {
         category.setInteger(classes.field("fHinsyu").asInteger());
     }
 }
