@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "layouteditor/layoutpreview.h"
+#include "layouteditor/layoutrules.h"
 #include "layouteditor/tform1.h"
 #include "platform/ui/hourglass.h"
 #include "printing/printersetup.h"
@@ -13,7 +14,8 @@
 namespace layouteditor {
 
 std::string TForm1::PreviewPictureFolder() const {
-    return ReportFolder;
+    // A layout's pictures lie beside it; a new layout's in the report folder.
+    return LayoutPath.empty() ? ReportFolder : folderOf(LayoutPath);
 }
 
 void TForm1::SpPreClick(QObject* Sender) {
@@ -52,11 +54,12 @@ void TForm1::SpPreClick(QObject* Sender) {
 }
 
 void TForm1::Print1Click() {
-    printing::PrintRangeSettings range;
-    range.Copies = 1;
-    if (!printing::PrinterSetup(this, range)) {
+    // The printer dialog the page design dialog shares, its copies preset to 1.
+    PrtDlg1.Copies = 1;
+    if (!printing::PrinterSetup(this, PrtDlg1)) {
         return;
     }
+    const printing::PrintRangeSettings& range = PrtDlg1;
     struct ResetCopies {
         int& copies;
         ~ResetCopies() { copies = 1; }
