@@ -643,7 +643,8 @@ TEST_F(PreviewTest, PreviewFileIsTheRunsOwnAndGoesWhateverTheOutcome) {
 // editor's layout is the same afterwards.
 TEST_F(PreviewTest, ShippedLayoutsWithSampleValues) {
     const fs::path shipped = ZOLT_DEFAULT_LAYOUTS;
-    for (const char* name : {"見積書A4", "材料集計表A4", "原価明細表A4", "品名ﾏｽﾀA4", "発注書A4"}) {
+    for (const char* name :
+         {"見積書A4", "材料集計表A4", "原価明細表A4", "品名ﾏｽﾀA4", "発注書A4", "件名一覧表A4"}) {
         SCOPED_TRACE(name);
         le::LayoutDocument layout;
         le::EditorState state;
