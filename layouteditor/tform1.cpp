@@ -91,7 +91,8 @@ void TForm1::createToolBar() {
     connect(BtOpen, &QToolButton::clicked, this, &TForm1::Open1Click);
     connect(BtSave, &QToolButton::clicked, this, &TForm1::Save1Click);
     Panel1->addSeparator();
-    SpPre = toolButton(Panel1, "SpPre", "ﾌﾟﾚﾋﾞｭｰ", false);
+    SpPre = toolButton(Panel1, "SpPre", "ﾌﾟﾚﾋﾞｭｰ", true);
+    connect(SpPre, &QToolButton::clicked, this, [this] { SpPreClick(SpPre); });
     SpPage = toolButton(Panel1, "SpPage", "ﾍﾟｰｼﾞ 設定", true);
     connect(SpPage, &QToolButton::clicked, this, &TForm1::PrintSetup1Click);
     SpKou = toolButton(Panel1, "SpKou", "印刷項目 情報", false);
@@ -156,7 +157,8 @@ void TForm1::createMenus() {
     File1->addSeparator();
     PrintSetup1 = menuItem(File1, "PrintSetup1", "ﾍﾟｰｼﾞ設定(&R)...", true);
     connect(PrintSetup1, &QAction::triggered, this, &TForm1::PrintSetup1Click);
-    Print1 = menuItem(File1, "Print1", "印刷(&P)...", false);
+    Print1 = menuItem(File1, "Print1", "印刷(&P)...", true);
+    connect(Print1, &QAction::triggered, this, &TForm1::Print1Click);
     File1->addSeparator();
     Exit1 = menuItem(File1, "Exit1", "終了", true);
     connect(Exit1, &QAction::triggered, this, &TForm1::Exit1Click);

@@ -25,6 +25,7 @@
 #include "layouteditor/editorstate.h"
 #include "layouteditor/layoutdocument.h"
 #include "layouteditor/tfrmpage.h"
+#include "layouteditor/tfrmqr2.h"
 #include "printing/printrange.h"
 
 namespace layouteditor {
@@ -193,6 +194,17 @@ public:
     // ﾍﾟｰｼﾞ設定: the page design dialog; OK applies the page values and stores them in the page data,
     // Cancel leaves them as they were.
     void PrintSetup1Click();
+    // ﾌﾟﾚﾋﾞｭｰ (Sender SpPre) or print (any other Sender) of the layout with sample values; after the
+    // preview's print button the layout prints.
+    void SpPreClick(QObject* Sender);
+    // 印刷: the printer dialog, then the layout prints; Cancel does nothing.
+    void Print1Click();
+    // The folder the pictures of the layout are found in.
+    std::string PreviewPictureFolder() const;
+    // Copies of the next print, from the printer dialog.
+    int PrintCopies = 1;
+    // Called with every preview form before it reads the layout (tests set the output here).
+    std::function<void(TFrmQr2& form, const std::string& previewFile)> PreparePreview;
     // Scrolls the page by one wheel step; false when a control has the focus and takes the wheel.
     bool FormMouseWheelDown();
     bool FormMouseWheelUp();
