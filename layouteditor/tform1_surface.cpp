@@ -2,6 +2,7 @@
 // selection's handles, the band markers and the arrow keys. The geometry is designsurface's; this
 // file feeds it the mouse and paints what it returns.
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
