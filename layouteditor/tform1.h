@@ -22,12 +22,11 @@
 #include "layouteditor/designband.h"
 #include "layouteditor/designpage.h"
 #include "layouteditor/designsurface.h"
+#include "layouteditor/linkedgrids.h"
 #include "layouteditor/editorfolders.h"
 #include "layouteditor/editorstate.h"
 #include "layouteditor/layoutdocument.h"
 #include "layouteditor/tfrmpage.h"
-#include "printables/tzehiroigrid.h"
-#include "printables/tzemeisaigridex.h"
 
 namespace layouteditor {
 

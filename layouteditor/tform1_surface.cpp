@@ -79,6 +79,9 @@ Qt::CursorShape cursorShapeOf(HandleCursorKind kind) {
     }
 }
 
+// A bit beside the printables' shift state: a button other than the left one is held.
+constexpr unsigned kOtherButtonHeld = 0x100;
+
 unsigned shiftStateOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons) {
     unsigned shift = printables::kShiftNone;
     if (buttons & Qt::LeftButton) {
@@ -86,7 +89,7 @@ unsigned shiftStateOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons)
     }
     if (buttons & (Qt::RightButton | Qt::MiddleButton)) {
         // Another button held: never "exactly the left button".
-        shift |= printables::kAlt << 1;
+        shift |= kOtherButtonHeld;
     }
     if (modifiers & Qt::ShiftModifier) {
         shift |= printables::kShift;
