@@ -22,10 +22,10 @@
 #include "layouteditor/designband.h"
 #include "layouteditor/designpage.h"
 #include "layouteditor/designsurface.h"
-#include "layouteditor/linkedgrids.h"
 #include "layouteditor/editorfolders.h"
 #include "layouteditor/editorstate.h"
 #include "layouteditor/layoutdocument.h"
+#include "layouteditor/linkedgrids.h"
 #include "layouteditor/tfrmpage.h"
 
 namespace layouteditor {
