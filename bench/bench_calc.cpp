@@ -1,6 +1,7 @@
-// RoundAmount (with the conversion of a computed real to the money form) against a bare
-// std::llround, and the cell-expression evaluator against a bare strtod of the same numbers, each
-// over a million inputs and measured in the same run.
+// RoundAmount (with the conversion of a computed real to the money form) against the same
+// conversion to ten-thousandths and rounding in bare integer arithmetic, and the cell-expression
+// evaluator against a bare strtod of the same numbers, each over a million inputs and measured in
+// the same run.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -82,12 +83,22 @@ void BM_Round_RoundAmount(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * in.size()));
 }
 
+// The floor of RoundAmount: the real taken to ten-thousandths as a plain program would (one
+// multiplication, llrint's tie to the even digit, the range checked), then to units half away from
+// zero in integers.
 void BM_Round_llround(benchmark::State& state) {
     const auto& in = amounts();
     for (auto _ : state) {
         double sum = 0;
         for (double x : in) {
-            sum += static_cast<double>(std::llround(x));
+            const double scaled = x * 10000.0;
+            if (!(std::fabs(scaled) < 9.2e18)) {
+                state.SkipWithError("out of range");
+                break;
+            }
+            const long long ticks = std::llrint(scaled);
+            const long long units = (std::llabs(ticks) + 5000) / 10000;
+            sum += static_cast<double>(ticks < 0 ? -units : units);
         }
         benchmark::DoNotOptimize(sum);
     }
@@ -155,6 +166,7 @@ int main(int argc, char** argv) {
     std::printf("inputs: %zu amounts, %zu expressions\n", amounts().size(), expressions().size());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("floor of RoundAmount: a multiplication by 10,000, llrint and a half-up integer division\n");
     printRatio(reporter, "rounding", "BM_Round_RoundAmount", "BM_Round_llround");
     printRatio(reporter, "expressions", "BM_Eval_EvalExpression", "BM_Eval_strtod");
     benchmark::Shutdown();
