@@ -1,11 +1,12 @@
 #pragma once
 
 // The floor of the report benches: the pages a report drew, replayed with a bare QPainter on a
-// QPdfWriter. A run of the report is tapped once, outside the timing (TapSink over the report's own
-// sink), for the texts, rules, fills and pictures of every page with their fonts, pens, brushes and
-// clips; DrawBarePdf then draws exactly those on the same number of pages, setting a font, pen or
-// clip only when it changes, as a hand-written program would.
+// QPdfWriter (for a PDF file) or into a QPicture per page (for a preview). A run of the report is tapped
+// once, outside the timing (TapSink over the report's own sink), for the texts, rules, fills and pictures of
+// every page with their fonts, pens, brushes and clips; DrawBarePdf then draws exactly those on the same
+// number of pages, setting a font, pen or clip only when it changes, as a hand-written program would.
 
+#include <QBuffer>
 #include <QFile>
 #include <QFont>
 #include <QFontMetrics>
@@ -15,6 +16,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPen>
+#include <QPicture>
 #include <QPolygon>
 
 #include <algorithm>
@@ -296,18 +298,10 @@ private:
     TapCanvas canvas_;
 };
 
-// The floor: `pages` drawn with a bare QPainter on a QPdfWriter into `fileName`.
-inline void DrawBarePdf(const BarePages& pages, const QString& fileName) {
-    QPdfWriter writer(fileName);
-    writer.setResolution(pages.dpi);
-    const bool wide = pages.widthTenthMm > pages.heightTenthMm;
-    const QSizeF portraitMm(std::min(pages.widthTenthMm, pages.heightTenthMm) / 10.0,
-                            std::max(pages.widthTenthMm, pages.heightTenthMm) / 10.0);
-    writer.setPageLayout(
-        QPageLayout(QPageSize(portraitMm, QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch),
-                    wide ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF()));
+namespace detail {
+
+inline std::vector<QFont> bareFonts(const BarePages& pages) {
     std::vector<QFont> fonts;
-    std::vector<int> ascents;
     for (const BareFont& b : pages.fonts) {
         QFont f(QString::fromStdString(b.family));
         f.setPixelSize(b.pixelSize);
@@ -320,92 +314,154 @@ inline void DrawBarePdf(const BarePages& pages, const QString& fileName) {
         }
         fonts.push_back(f);
     }
-    QPainter painter;
-    if (!painter.begin(&writer)) {
-        throw std::runtime_error("QPainter::begin on the PDF writer failed");
+    return fonts;
+}
+
+// One page's drawing; the painter's font, pen and clip are set only when they change.
+inline void drawBarePage(QPainter& painter, const std::vector<BareOp>& page, const std::vector<QFont>& fonts,
+                         const std::vector<int>& ascents) {
+    std::optional<QRect> clip;
+    painter.setClipping(false);
+    int font = -1;
+    QPen pen = painter.pen();
+    const auto usePen = [&painter, &pen](const QPen& wanted) {
+        if (wanted != pen) {
+            pen = wanted;
+            painter.setPen(pen);
+        }
+    };
+    for (const BareOp& op : page) {
+        if (op.clip != clip) {
+            clip = op.clip;
+            if (clip) {
+                painter.setClipRect(*clip);
+            } else {
+                painter.setClipping(false);
+            }
+        }
+        if (op.font >= 0 && op.font != font) {
+            font = op.font;
+            painter.setFont(fonts[static_cast<std::size_t>(font)]);
+        }
+        switch (op.kind) {
+            case BareOp::Fill:
+                painter.fillRect(op.rect, QBrush(op.color, op.brush));
+                break;
+            case BareOp::Lines: {
+                usePen(op.pen);
+                QPolygon poly;
+                for (const QPoint& p : op.points) {
+                    poly << p;
+                }
+                painter.drawPolyline(poly);
+                break;
+            }
+            case BareOp::Ellipse:
+                usePen(op.pen);
+                painter.setBrush(QBrush(op.color, op.brush));
+                painter.drawEllipse(op.rect);
+                break;
+            case BareOp::TextAt:
+                usePen(QPen(op.color));
+                painter.drawText(op.at.x(), op.at.y() + ascents[static_cast<std::size_t>(font)],
+                                 QString::fromStdString(op.text));
+                break;
+            case BareOp::TextIn:
+                usePen(QPen(op.color));
+                if (op.opaqueText) {
+                    painter.setBackgroundMode(Qt::OpaqueMode);
+                    painter.setBackground(op.background);
+                }
+                painter.drawText(op.rect, op.textFlags, QString::fromStdString(op.text));
+                if (op.opaqueText) {
+                    painter.setBackgroundMode(Qt::TransparentMode);
+                }
+                break;
+            case BareOp::Picture:
+                painter.drawImage(op.rect, op.image);
+                break;
+        }
     }
-    for (const QFont& f : fonts) {
-        ascents.push_back(QFontMetrics(f, &writer).ascent());
+}
+
+}  // namespace detail
+
+// The floor of a PDF file: `pages` drawn with a bare QPainter on a QPdfWriter, the document made in
+// memory and written to `fileName` in one piece.
+inline void DrawBarePdf(const BarePages& pages, const QString& fileName) {
+    QBuffer document;
+    document.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&document);
+        writer.setResolution(pages.dpi);
+        const bool wide = pages.widthTenthMm > pages.heightTenthMm;
+        const QSizeF portraitMm(std::min(pages.widthTenthMm, pages.heightTenthMm) / 10.0,
+                                std::max(pages.widthTenthMm, pages.heightTenthMm) / 10.0);
+        writer.setPageLayout(
+            QPageLayout(QPageSize(portraitMm, QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch),
+                        wide ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF()));
+        const std::vector<QFont> fonts = detail::bareFonts(pages);
+        QPainter painter;
+        if (!painter.begin(&writer)) {
+            throw std::runtime_error("QPainter::begin on the PDF writer failed");
+        }
+        std::vector<int> ascents;
+        for (const QFont& f : fonts) {
+            ascents.push_back(QFontMetrics(f, &writer).ascent());
+        }
+        bool firstPage = true;
+        for (const std::vector<BareOp>& page : pages.pages) {
+            if (!firstPage) {
+                writer.newPage();
+            }
+            firstPage = false;
+            painter.setClipping(false);
+            detail::drawBarePage(painter, page, fonts, ascents);
+        }
+        painter.end();
     }
-    bool firstPage = true;
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(document.data()) != document.size()) {
+        throw std::runtime_error("the floor's PDF file could not be written");
+    }
+}
+
+// The floor of a preview: `pages` recorded with a bare QPainter into a QPicture each, every page
+// written to a file of its own in `folder`.
+inline void DrawBarePictures(const BarePages& pages, const QString& folder) {
+    const std::vector<QFont> fonts = detail::bareFonts(pages);
+    std::vector<int> ascents;
+    int index = 0;
     for (const std::vector<BareOp>& page : pages.pages) {
-        if (!firstPage) {
-            writer.newPage();
+        QPicture picture;
+        QPainter painter;
+        if (!painter.begin(&picture)) {
+            throw std::runtime_error("QPainter::begin on a picture failed");
         }
-        firstPage = false;
-        std::optional<QRect> clip;
-        painter.setClipping(false);
-        int font = -1;
-        QPen pen = painter.pen();
-        const auto usePen = [&painter, &pen](const QPen& wanted) {
-            if (wanted != pen) {
-                pen = wanted;
-                painter.setPen(pen);
+        if (ascents.empty()) {
+            for (const QFont& f : fonts) {
+                ascents.push_back(QFontMetrics(f, &picture).ascent());
             }
-        };
-        for (const BareOp& op : page) {
-            if (op.clip != clip) {
-                clip = op.clip;
-                if (clip) {
-                    painter.setClipRect(*clip);
-                } else {
-                    painter.setClipping(false);
-                }
-            }
-            if (op.font >= 0 && op.font != font) {
-                font = op.font;
-                painter.setFont(fonts[static_cast<std::size_t>(font)]);
-            }
-            switch (op.kind) {
-                case BareOp::Fill:
-                    painter.fillRect(op.rect, QBrush(op.color, op.brush));
-                    break;
-                case BareOp::Lines: {
-                    usePen(op.pen);
-                    QPolygon poly;
-                    for (const QPoint& p : op.points) {
-                        poly << p;
-                    }
-                    painter.drawPolyline(poly);
-                    break;
-                }
-                case BareOp::Ellipse:
-                    usePen(op.pen);
-                    painter.setBrush(QBrush(op.color, op.brush));
-                    painter.drawEllipse(op.rect);
-                    break;
-                case BareOp::TextAt:
-                    usePen(QPen(op.color));
-                    painter.drawText(op.at.x(), op.at.y() + ascents[static_cast<std::size_t>(font)],
-                                     QString::fromStdString(op.text));
-                    break;
-                case BareOp::TextIn:
-                    usePen(QPen(op.color));
-                    if (op.opaqueText) {
-                        painter.setBackgroundMode(Qt::OpaqueMode);
-                        painter.setBackground(op.background);
-                    }
-                    painter.drawText(op.rect, op.textFlags, QString::fromStdString(op.text));
-                    if (op.opaqueText) {
-                        painter.setBackgroundMode(Qt::TransparentMode);
-                    }
-                    break;
-                case BareOp::Picture:
-                    painter.drawImage(op.rect, op.image);
-                    break;
-            }
+        }
+        detail::drawBarePage(painter, page, fonts, ascents);
+        painter.end();
+        QFile file(folder + QStringLiteral("/page-%1").arg(++index));
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            file.write(picture.data(), picture.size()) != picture.size()) {
+            throw std::runtime_error("the floor's page file could not be written");
         }
     }
-    painter.end();
 }
 
 // The one line each report bench prints about its floor.
-inline void PrintBareFloorLine(const char* what) {
+// `device`: "a QPdfWriter" or "a QPicture per page".
+inline void PrintBareFloorLine(const char* what, const char* device) {
     std::printf(
         "floor of %s: the same pages' texts, rules, fills and pictures (tapped from one run of the report), "
         "drawn "
-        "with a bare QPainter on a QPdfWriter, setting a font, pen or clip only when it changes\n",
-        what);
+        "with a bare QPainter on %s, setting a font, pen or clip only when it changes\n",
+        what, device);
 }
 
 }  // namespace bench

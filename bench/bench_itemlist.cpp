@@ -1,11 +1,11 @@
 // A preview of the item-master list of a 20,000-item master through the shipped list layout into
-// the preview store, against its floor in the same run: the same pages drawn with a bare QPainter on
-// a QPdfWriter (bench/barepages.h).
+// the preview store, against its floor in the same run: the same pages recorded with a bare QPainter
+// into a QPicture each, written to a file each (bench/barepages.h).
 //
 // The master: 20 classes of 1,000 items each.
 // - Preview: RunItemMasterList in preview mode over the whole master, every page recorded.
-// - BarePdf: the texts, rules and fills of the list's pages, tapped once from a run of the list
-//   outside the timing, drawn on as many pages with a bare QPainter.
+// - BarePreview: the texts, rules and fills of the list's pages, tapped once from a run of the list
+//   outside the timing, recorded on as many pages with a bare QPainter.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -26,7 +26,8 @@
 #include "platform/db/database.h"
 #include "platform/db/session.h"
 #include "platform/db/table.h"
-#include "platform/print/pdfsink.h"
+#include "platform/print/previewstore.h"
+#include "printing/tfrmqr0.h"
 #include "printing/tfrmqr4.h"
 
 namespace {
@@ -135,25 +136,27 @@ void BM_Preview(benchmark::State& state) {
     state.counters["pages"] = pages;
 }
 
-void BM_BarePdf(benchmark::State& state) {
+void BM_BarePreview(benchmark::State& state) {
     ItemMaster& m = master();
     bench::BarePages pages;
-    runList(m, false, [&m, &pages](printing::TFrmQr4& form) {
-        form.MakePrinterSink = [&m, &pages]() -> std::unique_ptr<print::PageSink> {
-            return std::make_unique<bench::TapSink>(std::make_unique<print::PdfSink>(m.file("tapped.pdf")),
-                                                    pages);
+    print::PreviewStore store(m.previewRoot());
+    runList(m, false, [&store, &pages](printing::TFrmQr4& form) {
+        form.MakePrinterSink = [&store, &pages]() -> std::unique_ptr<print::PageSink> {
+            return std::make_unique<bench::TapSink>(
+                std::make_unique<print::PreviewSink>(store, printing::kPreviewDpi), pages);
         };
     });
-    const QString file = QString::fromStdString(m.file("floor.pdf"));
+    fs::create_directories(m.file("floor"));
+    const QString folder = QString::fromStdString(m.file("floor"));
     for (auto _ : state) {
-        bench::DrawBarePdf(pages, file);
+        bench::DrawBarePictures(pages, folder);
     }
     state.counters["pages"] = static_cast<double>(pages.pages.size());
     state.counters["ops"] = static_cast<double>(pages.opCount());
 }
 
 BENCHMARK(BM_Preview)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BarePdf)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BarePreview)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -168,13 +171,13 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("item master: %d classes x %d items\n", kClasses, kItemsPerClass);
-    bench::PrintBareFloorLine("the item list's preview");
+    bench::PrintBareFloorLine("the item list's preview", "a QPicture per page, each written to a file");
     master();
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double r = reporter.ratio("BM_Preview", "BM_BarePdf");
+    const double r = reporter.ratio("BM_Preview", "BM_BarePreview");
     if (r > 0) {
-        std::printf("item list: BM_Preview / BM_BarePdf = %.2f\n", r);
+        std::printf("item list: BM_Preview / BM_BarePreview = %.2f\n", r);
     }
     benchmark::Shutdown();
     return 0;

@@ -1,12 +1,13 @@
 // The estimate report of estimates of 1,000, 5,000, 10,000 and 50,000 lines through the shipped
 // estimate layout, written as a PDF file and recorded into the preview store, each against its floor
-// in the same run: the same pages drawn with a bare QPainter on a QPdfWriter (bench/barepages.h).
+// in the same run: the same pages drawn with a bare QPainter on a QPdfWriter for the PDF, and recorded
+// into a QPicture per page, each written to a file, for the preview (bench/barepages.h).
 //
 // An estimate of N lines: item 0 with N/100 link lines, and N/100 construction items of 100 lines.
 // - Pdf: RunEstimateReport writing the PDF file (the "image file" output of the print dialog).
 // - Preview: RunEstimateReport in preview mode, every page recorded into the preview store.
-// - BarePdf: the texts, rules and fills of the report's pages, tapped once from a run of the
-//   report outside the timing, drawn on as many pages with a bare QPainter.
+// - BarePdf, BarePreview: the texts, rules and fills of the report's pages, tapped once from a run
+//   of the report outside the timing, drawn on as many pages with a bare QPainter.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -31,7 +32,9 @@
 #include "platform/db/session.h"
 #include "platform/db/table.h"
 #include "platform/print/pdfsink.h"
+#include "platform/print/previewstore.h"
 #include "printing/reportrun.h"
+#include "printing/tfrmqr0.h"
 
 namespace {
 
@@ -118,8 +121,8 @@ public:
 
     std::unique_ptr<db::Session> session;
     std::string layout;
-    // The report's pages as the floor draws them, tapped from one PDF run.
-    std::unique_ptr<bench::BarePages> bare;
+    // The report's pages as the floors draw them, tapped from one PDF run and one preview run.
+    std::unique_ptr<bench::BarePages> bare, barePreview;
 
 private:
     int items_;
@@ -217,6 +220,28 @@ void BM_BarePdf(benchmark::State& state) {
     state.counters["ops"] = static_cast<double>(e.bare->opCount());
 }
 
+void BM_BarePreview(benchmark::State& state) {
+    Estimate& e = estimate(static_cast<int>(state.range(0)));
+    if (!e.barePreview) {
+        e.barePreview = std::make_unique<bench::BarePages>();
+        Run run(e);
+        print::PreviewStore store(e.previewRoot());
+        printing::ReportRunOutput output;
+        output.MakePrinterSink = [&e, &store]() -> std::unique_ptr<print::PageSink> {
+            return std::make_unique<bench::TapSink>(
+                std::make_unique<print::PreviewSink>(store, printing::kPreviewDpi), *e.barePreview);
+        };
+        run.run(output);
+    }
+    const QString folder = QString::fromStdString(e.file("floor-preview"));
+    fs::create_directories(e.file("floor-preview"));
+    for (auto _ : state) {
+        bench::DrawBarePictures(*e.barePreview, folder);
+    }
+    state.counters["pages"] = static_cast<double>(e.barePreview->pages.size());
+    state.counters["ops"] = static_cast<double>(e.barePreview->opCount());
+}
+
 void sizes(benchmark::internal::Benchmark* b) {
     for (int n : kSizes) {
         b->Arg(n);
@@ -227,6 +252,7 @@ void sizes(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_Pdf)->Apply(sizes);
 BENCHMARK(BM_Preview)->Apply(sizes);
 BENCHMARK(BM_BarePdf)->Apply(sizes);
+BENCHMARK(BM_BarePreview)->Apply(sizes);
 
 std::string named(const char* bench, int size) {
     return std::string(bench) + "/" + std::to_string(size);
@@ -237,10 +263,11 @@ double perTenfold(double from, double to, double step) {
     return std::pow(to / from, 1.0 / std::log10(step));
 }
 
-void printScaling(const bench::RatioReporter& reporter, const char* what, const char* ours) {
+void printScaling(const bench::RatioReporter& reporter, const char* what, const char* ours,
+                  const char* floor) {
     std::printf("%s / floor:", what);
     for (int n : kSizes) {
-        const double r = reporter.ratio(named(ours, n), named("BM_BarePdf", n));
+        const double r = reporter.ratio(named(ours, n), named(floor, n));
         if (r > 0) {
             std::printf("  %d lines %.2f", n, r);
         }
@@ -253,8 +280,8 @@ void printScaling(const bench::RatioReporter& reporter, const char* what, const 
     for (const auto [from, to] : {std::pair{1000, 10000}, std::pair{10000, 50000}}) {
         const double a = time(named(ours, from));
         const double b = time(named(ours, to));
-        const double fa = time(named("BM_BarePdf", from));
-        const double fb = time(named("BM_BarePdf", to));
+        const double fa = time(named(floor, from));
+        const double fb = time(named(floor, to));
         if (a > 0 && b > 0 && fa > 0 && fb > 0) {
             const double step = static_cast<double>(to) / from;
             std::printf("  %d→%d %.1f (%.1f)", from, to, perTenfold(a, b, step), perTenfold(fa, fb, step));
@@ -277,11 +304,12 @@ int main(int argc, char** argv) {
     }
     std::printf("estimates of N lines: N/%d items of %d lines and N/%d link lines\n", kLinesPerItem,
                 kLinesPerItem, kLinesPerItem);
-    bench::PrintBareFloorLine("the PDF file and the preview");
+    bench::PrintBareFloorLine("the PDF file", "a QPdfWriter");
+    bench::PrintBareFloorLine("the preview", "a QPicture per page, each written to a file");
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    printScaling(reporter, "PDF", "BM_Pdf");
-    printScaling(reporter, "preview", "BM_Preview");
+    printScaling(reporter, "PDF", "BM_Pdf", "BM_BarePdf");
+    printScaling(reporter, "preview", "BM_Preview", "BM_BarePreview");
     benchmark::Shutdown();
     return 0;
 }
