@@ -71,6 +71,10 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
 }
 
 TForm1::~TForm1() {
+    // The surface's filter calls into this window; the children's events while they go must not
+    // reach a window already half destroyed.
+    delete SurfaceEventFilter;
+    SurfaceEventFilter = nullptr;
     // The hosts show objects of Layout, which goes before the child widgets do.
     for (DesignBand* band : {QRBand1, QRBand4, QRBand2, QRBand3}) {
         band->ClearHosts();
