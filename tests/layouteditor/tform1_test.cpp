@@ -380,15 +380,27 @@ TEST(Zolrep, StartsFromTheProgramFolder) {
     process.setProcessEnvironment(environment);
     process.start(QString::fromStdString(program.string()), {});
     ASSERT_TRUE(process.waitForStarted(10000));
+    // Its own work folder appears in the runtime folder once it is up; a loaded machine may take a
+    // while to get there, so wait for the folder rather than a fixed time.
+    const auto hasWorkFolder = [&env] {
+        std::error_code error;
+        for (fs::directory_iterator it(env.Runtime(), error), end; !error && it != end; it.increment(error)) {
+            if (it->path().filename().string().rfind("zolrep-", 0) == 0) {
+                return true;
+            }
+        }
+        return false;
+    };
+    bool workFolder = false;
+    for (int waited = 0; !workFolder && waited < 60000 && process.state() == QProcess::Running;
+         waited += 100) {
+        process.waitForFinished(100);
+        workFolder = hasWorkFolder();
+    }
+    EXPECT_TRUE(workFolder);
     // Still running after its start: the window is up and waits for the user.
     EXPECT_FALSE(process.waitForFinished(1500)) << process.readAllStandardError().toStdString();
     EXPECT_EQ(process.state(), QProcess::Running);
-    // Its own work folder is in the runtime folder while it runs.
-    bool workFolder = false;
-    for (const auto& entry : fs::directory_iterator(env.Runtime())) {
-        workFolder = workFolder || entry.path().filename().string().rfind("zolrep-", 0) == 0;
-    }
-    EXPECT_TRUE(workFolder);
     process.kill();
     process.waitForFinished(5000);
 }
