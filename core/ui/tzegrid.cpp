@@ -406,9 +406,16 @@ void TZEGrid::setSelection(const QRect& rect, QItemSelectionModel::SelectionFlag
 
 bool TZEGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
     // An editor opens on the current cell only: a column-enter handler may have sent the cursor
-    // back (to a refused cell) while the view was about to edit the cell it had moved to.
-    if (index.isValid() && currentIndex().isValid() && index != currentIndex()) {
-        return false;
+    // on (over a column to skip) or back (to a refused cell) while the view was about to edit the
+    // cell it had moved to. The editor the view asked for opens where the cursor stands, when
+    // that cell takes one; the cell left behind is no refused edit.
+    const QModelIndex current = currentIndex();
+    if (index.isValid() && current.isValid() && index != current) {
+        if (trigger == AllEditTriggers && state() != EditingState && model() != nullptr &&
+            (model()->flags(current) & Qt::ItemIsEditable)) {
+            QTableView::edit(current, trigger, event);
+        }
+        return true;
     }
     return QTableView::edit(index, trigger, event);
 }
