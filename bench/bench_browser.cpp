@@ -1,6 +1,6 @@
 // The browser's scan of a folder of 2,000 estimate files (listing, two records read, cover data
-// decoded) against the floor: the same two records of the same files read with plain reads, in
-// the same run.
+// decoded) against the floor: the folder listed, the same two records of each file read with one
+// read and its name decoded, in the same run.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -10,9 +10,11 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench/ratioreporter.h"
+#include "platform/text/cp932.h"
 #include "shell/estimatelist.h"
 
 namespace {
@@ -60,18 +62,24 @@ void BM_ScanFolder(benchmark::State& state) {
     }
 }
 
+// The floor: the folder listed, and of each file the same two records read with one read and
+// the estimate name decoded from CP932.
 void BM_ReadFloor(benchmark::State& state) {
     const Folder& f = folder();
     std::string buffer(2 * kRecord, '\0');
     for (auto _ : state) {
-        for (const fs::path& p : f.files) {
-            const int fd = ::open(p.c_str(), O_RDONLY);
+        std::size_t names = 0;
+        for (const fs::directory_entry& entry : fs::directory_iterator(f.root)) {
+            const int fd = ::open(entry.path().c_str(), O_RDONLY);
             if (fd < 0 || ::read(fd, buffer.data(), buffer.size()) != static_cast<ssize_t>(buffer.size())) {
                 state.SkipWithError("read failed");
             }
             ::close(fd);
+            std::string_view name(buffer.data() + 177, 80);
+            name = name.substr(0, name.find('\0'));
+            names += text::fromSjis(name).size();
         }
-        benchmark::DoNotOptimize(buffer);
+        benchmark::DoNotOptimize(names);
     }
 }
 
@@ -89,8 +97,8 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     if (const double ratio = reporter.ratio("BM_ScanFolder", "BM_ReadFloor"); ratio >= 0) {
         std::printf(
-            "browser scan of %d files: BM_ScanFolder / BM_ReadFloor = %.1f (time over plain reads of "
-            "the same two records)\n",
+            "browser scan of %d files: BM_ScanFolder / BM_ReadFloor = %.2f (time over listing the folder, "
+            "reading the same two records of each file and decoding its name)\n",
             kFiles, ratio);
     }
     benchmark::Shutdown();

@@ -1,6 +1,6 @@
-// RoundAmount (with the conversion of a computed real to the money form) against a bare
-// std::llround, and the cell-expression evaluator against a bare strtod of the same numbers, each
-// over a million inputs and measured in the same run.
+// RoundAmount (with the conversion of a computed real to the money form) against the same
+// conversion and rounding in bare integer arithmetic, and the cell-expression evaluator against a
+// bare strtod of the same numbers, each over a million inputs and measured in the same run.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -82,12 +82,18 @@ void BM_Round_RoundAmount(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * in.size()));
 }
 
+// The same work bare: the real to ten-thousandths (half away from zero), then the magnitude
+// rounded to units half up, the sign put back.
 void BM_Round_llround(benchmark::State& state) {
     const auto& in = amounts();
     for (auto _ : state) {
         double sum = 0;
         for (double x : in) {
-            sum += static_cast<double>(std::llround(x));
+            const long long ticks = std::llround(x * 10000);
+            const unsigned long long magnitude = ticks < 0 ? 0 - static_cast<unsigned long long>(ticks)
+                                                           : static_cast<unsigned long long>(ticks);
+            const unsigned long long units = (magnitude + 5000) / 10000;
+            sum += ticks < 0 ? -static_cast<double>(units) : static_cast<double>(units);
         }
         benchmark::DoNotOptimize(sum);
     }
@@ -141,8 +147,8 @@ void printRatio(const RatioReporter& r, const char* what, const std::string& our
     if (a == r.times.end() || b == r.times.end() || b->second <= 0) {
         return;
     }
-    std::printf("%s: %s / %s = %.2f (time over the bare loop)\n", what, ours.c_str(), base.c_str(),
-                a->second / b->second);
+    std::printf("%s: %s / %s = %.2f (time over the same work in a bare loop)\n", what, ours.c_str(),
+                base.c_str(), a->second / b->second);
 }
 
 }  // namespace
@@ -153,6 +159,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("inputs: %zu amounts, %zu expressions\n", amounts().size(), expressions().size());
+    std::printf(
+        "floors: rounding converts to ten-thousandths with llround and rounds the magnitude in integers; "
+        "expressions read their numbers with strtod, skipping operators and parentheses\n");
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     printRatio(reporter, "rounding", "BM_Round_RoundAmount", "BM_Round_llround");

@@ -415,10 +415,14 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     env();  // builds the 100,000-row table before any timing
+    std::printf(
+        "floors: the same rows with bare SQLite on the same connection by prepared statements: one "
+        "INSERT per row in one transaction; one ranged SELECT of the four fields in key order; one "
+        "SELECT by the whole key per look-up; one UPDATE by key per edit in one transaction\n");
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     printRatio(reporter, "append 100,000 rows (one tx):", "BM_Append100k", " (target <= 2)");
-    printRatio(reporter, "walk 10,000 rows, four fields:", "BM_Walk10k", " (target <= 2)");
+    printRatio(reporter, "walk 10,000 rows, four fields:", "BM_Walk10k", " (target <= 1.3)");
     printRatio(reporter, "10,000 findKey:", "BM_FindKey10k", "");
     printRatio(reporter, "10,000 edit-and-post, one float:", "BM_EditPost10k", " (target <= 2)");
     benchmark::Shutdown();

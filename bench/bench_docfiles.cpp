@@ -1,10 +1,17 @@
-// Writing and reading a 10,000-line estimate file (.mi6) against the floor: the same number of bytes
-// copied with one read and one write (and the same flush to disk the writer does), in the same run.
+// Writing and reading estimate files against floors that do the same database work with bare
+// SQLite on the same connection, in the same run:
+// - the .mi6 write: the estimate's rows read in one transaction, the file's bytes written in one
+//   write and flushed to disk as the writer does;
+// - each read (.mi6, .mi5, the 346-byte format): the file read in one read and the very rows the
+//   product's read adds inserted in one transaction (nothing decoded: the rows are ready).
+// The .mi6 read runs at 1,000, 10,000 and 50,000 lines.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <array>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -12,8 +19,11 @@
 #include <string>
 #include <vector>
 
+#include "bench/baresql.h"
 #include "bench/ratioreporter.h"
+#include "core/schema.h"
 #include "core/tablesetup.h"
+#include "docfiles/olderfiles.h"
 #include "docfiles/recordfile.h"
 #include "docfiles/zeio6.h"
 #include "platform/db/database.h"
@@ -23,24 +33,52 @@
 namespace {
 
 namespace fs = std::filesystem;
+using bench::bareExec;
+using bench::BareStatement;
 
-constexpr int kLines = 10000;
 constexpr int kItems = 50;
+constexpr std::array<int, 3> kSizes = {1000, 10000, 50000};
+const char* const kTables[] = {"M8KENMEI.DB", "M8MEISAI.DB", "M8KBN.DB", "M6memo.db", "M7Grid.DB"};
+constexpr const char* kReadKey = "FrmMis2";
 
-// A work folder holding the estimate "FrmMis1": 10,000 lines over 50 items, every tenth line with a
-// 2 KB picture and every fifth with a link address.
+enum Format { Mi6, Mi5, Old };
+const char* const kFormatNames[] = {".mi6", ".mi5", "346-byte"};
+
+std::string readAll(const std::string& path) {
+    std::string bytes(fs::file_size(path), '\0');
+    const int in = ::open(path.c_str(), O_RDONLY);
+    benchmark::DoNotOptimize(::read(in, bytes.data(), bytes.size()));
+    ::close(in);
+    return bytes;
+}
+
+// One stored value as SQLite gave it.
+struct Cell {
+    int type = SQLITE_NULL;
+    std::int64_t integer = 0;
+    double real = 0;
+    std::string bytes;
+};
+using Rows = std::vector<std::vector<Cell>>;
+
+// A work folder holding the estimate "FrmMis1": `lines` lines over 50 items, every tenth line with a
+// 2 KB picture and every fifth with a link address, written once in each format.
 struct Estimate {
     fs::path root;
     std::unique_ptr<db::Session> session;
-    std::string file;
+    std::shared_ptr<db::Database> database;  // held: the floors use its connection
+    std::string files[3];
+    int lines = 0;
+    Rows rowsRead[3][std::size(kTables)];  // what each format's read adds, table by table
 
-    Estimate() {
-        root = fs::temp_directory_path() / ("bench-docfiles-" + std::to_string(::getpid()));
+    explicit Estimate(int lineCount) : lines(lineCount) {
+        root = fs::temp_directory_path() /
+               ("bench-docfiles-" + std::to_string(::getpid()) + "-" + std::to_string(lineCount));
         fs::remove_all(root);
         fs::create_directories(root / "work");
         session = std::make_unique<db::Session>("Session0", std::make_shared<db::Aliases>());
         session->addAlias("ZOLTINI6", (root / "work").string() + "/");
-        auto database = session->database("ZOLTINI6");
+        database = session->database("ZOLTINI6");
         core::CreateWorkTables(*database);
         db::Transaction tx(*database);
         db::Table header(*session, "ZOLTINI6", "M8KENMEI.DB");
@@ -63,63 +101,126 @@ struct Estimate {
             items.field("fTKin").setFloat(1000.0 * k);
             items.post();
         }
-        db::Table lines(*session, "ZOLTINI6", "M8MEISAI.DB");
-        lines.open();
+        db::Table rows(*session, "ZOLTINI6", "M8MEISAI.DB");
+        rows.open();
         const std::string picture(2048, '\x5A');
-        for (int n = 0; n < kLines; ++n) {
-            lines.append();
-            lines.field("fMisNo").setString("FrmMis1");
-            lines.field("fKouNo").setInteger(n % kItems);
-            lines.field("fGyoNo").setInteger(n / kItems + 1);
-            lines.field("fHinCD").setString(std::to_string(1001 + n % 5000));
-            lines.field("fMei").setString("コンクリート打設 " + std::to_string(n));
-            lines.field("fMSu").setString("12.5");
-            lines.field("fGSu").setString("12.5");
-            lines.field("fTani").setString("m3");
-            lines.field("fMTan").setString("15800");
-            lines.field("fMGen").setString("12000");
-            lines.field("fKin").setString("197500");
-            lines.field("fGen").setFloat(150000);
-            lines.field("fBikou").setString("備考");
+        for (int n = 0; n < lines; ++n) {
+            rows.append();
+            rows.field("fMisNo").setString("FrmMis1");
+            rows.field("fKouNo").setInteger(n % kItems);
+            rows.field("fGyoNo").setInteger(n / kItems + 1);
+            rows.field("fHinCD").setString(std::to_string(1001 + n % 5000));
+            rows.field("fMei").setString("コンクリート打設 " + std::to_string(n));
+            rows.field("fMSu").setString("12.5");
+            rows.field("fGSu").setString("12.5");
+            rows.field("fTani").setString("m3");
+            rows.field("fMTan").setString("15800");
+            rows.field("fMGen").setString("12000");
+            rows.field("fKin").setString("197500");
+            rows.field("fGen").setFloat(150000);
+            rows.field("fBikou").setString("備考");
             if (n % 10 == 0) {
-                lines.field("fImage").setBlob(picture);
+                rows.field("fImage").setBlob(picture);
             }
             if (n % 5 == 0) {
-                lines.field("fURL").setString("http://example.com/item/" + std::to_string(n));
+                rows.field("fURL").setString("http://example.com/item/" + std::to_string(n));
             }
-            lines.post();
+            rows.post();
         }
         tx.commit();
-        file = (root / "estimate.mi6").string();
-        docfiles::WriteMi6File(file, tables(), "FrmMis1", {});
+        files[Mi6] = (root / "estimate.mi6").string();
+        files[Mi5] = (root / "estimate.mi5").string();
+        files[Old] = (root / "estimate.zlt").string();
+        docfiles::WriteMi6File(files[Mi6], tables(), "FrmMis1", {});
+        docfiles::WriteMi5File(files[Mi5], tables(), "FrmMis1", {});
+        docfiles::WriteOldEstimateFile(files[Old], tables(), "FrmMis1", {});
+        for (Format f : {Mi6, Mi5, Old}) {
+            read(f, kReadKey);
+            for (std::size_t t = 0; t < std::size(kTables); ++t) {
+                rowsRead[f][t] = rowsOf(kTables[t], kReadKey);
+            }
+            removeKey(kReadKey);
+        }
     }
     ~Estimate() {
         session.reset();
+        database.reset();
         std::error_code ec;
         fs::remove_all(root, ec);
     }
     docfiles::WorkTables tables() { return {*session, "ZOLTINI6"}; }
+    sqlite3* handle() { return database->handle(); }
 
-    void removeKey(const std::string& key) {
-        auto database = session->database("ZOLTINI6");
-        db::Transaction tx(*database);
-        for (const char* name : {"M8KENMEI.DB", "M8MEISAI.DB", "M8KBN.DB", "M6memo.db", "M7Grid.DB"}) {
-            db::Table t(*session, "ZOLTINI6", name);
-            t.open();
-            t.setRange({db::Value(key)}, {db::Value(key)});
-            while (!t.isEmpty()) {
-                t.first();
-                t.del();
-            }
+    void read(Format f, const char* key) {
+        switch (f) {
+            case Mi6:
+                benchmark::DoNotOptimize(docfiles::ReadMi6File(files[f], tables(), key, {}));
+                break;
+            case Mi5:
+                benchmark::DoNotOptimize(docfiles::ReadMi5File(files[f], tables(), key, {}));
+                break;
+            case Old:
+                benchmark::DoNotOptimize(docfiles::ReadOldEstimateFile(files[f], tables(), key, {}));
+                break;
         }
-        tx.commit();
+    }
+
+    Rows rowsOf(const char* table, const char* key) {
+        Rows rows;
+        BareStatement select(handle(), std::string("SELECT * FROM \"") + table + "\" WHERE \"fMisNo\" = ?1");
+        select.bind(1, std::string_view(key));
+        while (select.step()) {
+            std::vector<Cell> row(static_cast<std::size_t>(sqlite3_column_count(statementOf(select))));
+            for (std::size_t c = 0; c < row.size(); ++c) {
+                readCell(select, static_cast<int>(c), row[c]);
+            }
+            rows.push_back(std::move(row));
+        }
+        return rows;
+    }
+
+    void removeKey(const char* key) {
+        bareExec(handle(), "BEGIN");
+        for (const char* table : kTables) {
+            BareStatement del(handle(), std::string("DELETE FROM \"") + table + "\" WHERE \"fMisNo\" = ?1");
+            del.bind(1, std::string_view(key)).run();
+        }
+        bareExec(handle(), "COMMIT");
+    }
+
+    static sqlite3_stmt* statementOf(BareStatement& s) { return s.handle(); }
+    static void readCell(BareStatement& s, int c, Cell& cell) {
+        sqlite3_stmt* stmt = s.handle();
+        cell.type = sqlite3_column_type(stmt, c);
+        switch (cell.type) {
+            case SQLITE_INTEGER:
+                cell.integer = sqlite3_column_int64(stmt, c);
+                break;
+            case SQLITE_FLOAT:
+                cell.real = sqlite3_column_double(stmt, c);
+                break;
+            case SQLITE_TEXT:
+                cell.bytes.assign(s.text(c));
+                break;
+            case SQLITE_BLOB:
+                cell.bytes.assign(s.blob(c));
+                break;
+            default:
+                break;
+        }
     }
 };
 
-Estimate& estimate() {
-    static Estimate e;
-    return e;
+Estimate& estimate(int lines = 10000) {
+    static std::map<int, std::unique_ptr<Estimate>> estimates;
+    auto& e = estimates[lines];
+    if (!e) {
+        e = std::make_unique<Estimate>(lines);
+    }
+    return *e;
 }
+
+// --- the product ------------------------------------------------------------------------------
 
 void BM_WriteMi6File(benchmark::State& state) {
     Estimate& e = estimate();
@@ -130,49 +231,148 @@ void BM_WriteMi6File(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fs::file_size(out)));
 }
 
-void BM_ReadMi6File(benchmark::State& state) {
-    Estimate& e = estimate();
+void readFile(benchmark::State& state, Estimate& e, Format f) {
     for (auto _ : state) {
-        benchmark::DoNotOptimize(docfiles::ReadMi6File(e.file, e.tables(), "FrmMis2", {}));
+        e.read(f, kReadKey);
         state.PauseTiming();
-        e.removeKey("FrmMis2");
+        e.removeKey(kReadKey);
         state.ResumeTiming();
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fs::file_size(e.file)));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fs::file_size(e.files[f])));
+}
+void BM_ReadMi6File(benchmark::State& state) {
+    readFile(state, estimate(static_cast<int>(state.range(0))), Mi6);
+}
+void BM_ReadMi5File(benchmark::State& state) {
+    readFile(state, estimate(), Mi5);
+}
+void BM_ReadOldFile(benchmark::State& state) {
+    readFile(state, estimate(), Old);
 }
 
-// The floor: the file's bytes in one read and out in one write, flushed to disk as the writer does.
-void BM_CopyFloor(benchmark::State& state) {
+// --- the floors -------------------------------------------------------------------------------
+
+// The write: every row of the estimate read in one transaction (each table by its key, in key
+// order), its texts and blobs gathered, and the file's size in bytes written and synced.
+void BM_WriteFloor(benchmark::State& state) {
     Estimate& e = estimate();
-    const std::string out = (e.root / "copy.bin").string();
-    const std::size_t size = fs::file_size(e.file);
-    std::string buffer(size, '\0');
+    const std::string out = (e.root / "floor.bin").string();
+    const std::size_t size = fs::file_size(e.files[Mi6]);
+    std::vector<std::unique_ptr<BareStatement>> selects;
+    for (const char* table : kTables) {
+        const db::TableDef& def = core::tableDef(table);
+        std::string order;
+        for (int k = 0; k < def.keyFieldCount; ++k) {
+            order += (k ? ", \"" : "\"") + def.fields[static_cast<std::size_t>(k)].name + "\"";
+        }
+        selects.push_back(std::make_unique<BareStatement>(
+            e.handle(),
+            std::string("SELECT * FROM \"") + table + "\" WHERE \"fMisNo\" = ?1 ORDER BY " + order));
+    }
+    std::string buffer;
+    buffer.reserve(size);
     for (auto _ : state) {
-        int in = ::open(e.file.c_str(), O_RDONLY);
-        benchmark::DoNotOptimize(::read(in, buffer.data(), size));
-        ::close(in);
-        int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        benchmark::DoNotOptimize(::write(fd, buffer.data(), size));
+        buffer.clear();
+        bareExec(e.handle(), "BEGIN");
+        for (auto& select : selects) {
+            select->bind(1, std::string_view("FrmMis1"));
+            const int columns = sqlite3_column_count(select->handle());
+            while (select->step()) {
+                for (int c = 0; c < columns; ++c) {
+                    const int type = sqlite3_column_type(select->handle(), c);
+                    if (type == SQLITE_TEXT || type == SQLITE_BLOB) {
+                        buffer.append(type == SQLITE_TEXT ? select->text(c) : select->blob(c));
+                    } else {
+                        const double v = select->real(c);
+                        buffer.append(reinterpret_cast<const char*>(&v), sizeof v);
+                    }
+                }
+            }
+        }
+        bareExec(e.handle(), "COMMIT");
+        buffer.resize(size);
+        const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        benchmark::DoNotOptimize(::write(fd, buffer.data(), buffer.size()));
         ::fsync(fd);
         ::close(fd);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
 }
 
+// A read: the file in one read, then the rows the product's read adds, inserted in one
+// transaction by one prepared INSERT per table.
+void readFloor(benchmark::State& state, Estimate& e, Format f) {
+    std::vector<std::unique_ptr<BareStatement>> inserts;
+    for (const char* table : kTables) {
+        const std::size_t columns = core::tableDef(table).fields.size();
+        std::string sql = std::string("INSERT INTO \"") + table + "\" VALUES (";
+        for (std::size_t c = 0; c < columns; ++c) {
+            sql += c ? ", ?" : "?";
+        }
+        inserts.push_back(std::make_unique<BareStatement>(e.handle(), sql + ")"));
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(readAll(e.files[f]));
+        bareExec(e.handle(), "BEGIN");
+        for (std::size_t t = 0; t < std::size(kTables); ++t) {
+            BareStatement& insert = *inserts[t];
+            for (const std::vector<Cell>& row : e.rowsRead[f][t]) {
+                for (std::size_t c = 0; c < row.size(); ++c) {
+                    const Cell& cell = row[c];
+                    const int i = static_cast<int>(c) + 1;
+                    switch (cell.type) {
+                        case SQLITE_INTEGER:
+                            insert.bind(i, cell.integer);
+                            break;
+                        case SQLITE_FLOAT:
+                            insert.bind(i, cell.real);
+                            break;
+                        case SQLITE_TEXT:
+                            insert.bind(i, std::string_view(cell.bytes));
+                            break;
+                        case SQLITE_BLOB:
+                            insert.bindBlob(i, cell.bytes);
+                            break;
+                        default:
+                            insert.bindNull(i);
+                            break;
+                    }
+                }
+                insert.run();
+            }
+        }
+        bareExec(e.handle(), "COMMIT");
+        state.PauseTiming();
+        e.removeKey(kReadKey);
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fs::file_size(e.files[f])));
+}
+void BM_ReadMi6Floor(benchmark::State& state) {
+    readFloor(state, estimate(static_cast<int>(state.range(0))), Mi6);
+}
+void BM_ReadMi5Floor(benchmark::State& state) {
+    readFloor(state, estimate(), Mi5);
+}
+void BM_ReadOldFloor(benchmark::State& state) {
+    readFloor(state, estimate(), Old);
+}
+
 BENCHMARK(BM_WriteMi6File)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadMi6File)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CopyFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadMi6File)->Arg(kSizes[0])->Arg(kSizes[1])->Arg(kSizes[2])->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadMi6Floor)->Arg(kSizes[0])->Arg(kSizes[1])->Arg(kSizes[2])->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadMi5File)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadMi5Floor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadOldFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadOldFloor)->Unit(benchmark::kMillisecond);
 
 using bench::RatioReporter;
 
-void printRatio(const RatioReporter& r, const char* what, const std::string& ours, const std::string& base) {
-    auto a = r.times.find(ours);
-    auto b = r.times.find(base);
-    if (a == r.times.end() || b == r.times.end() || b->second <= 0) {
-        return;
+void printRatio(RatioReporter& r, const std::string& what, const std::string& ours, const std::string& base) {
+    if (const double ratio = r.ratio(ours, base); ratio >= 0) {
+        std::printf("%s: %s / %s = %.2f\n", what.c_str(), ours.c_str(), base.c_str(), ratio);
     }
-    std::printf("%s: %s / %s = %.1f (time over one read and one write of the same bytes)\n", what,
-                ours.c_str(), base.c_str(), a->second / b->second);
 }
 
 }  // namespace
@@ -182,12 +382,53 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
     }
-    std::printf("estimate: %d lines, %d items, %ju bytes\n", kLines, kItems,
-                static_cast<std::uintmax_t>(fs::file_size(estimate().file)));
+    for (int lines : kSizes) {
+        Estimate& e = estimate(lines);
+        std::printf("estimate: %d lines, %d items; .mi6 %ju bytes", lines, kItems,
+                    static_cast<std::uintmax_t>(fs::file_size(e.files[Mi6])));
+        if (lines == 10000) {
+            std::printf(", .mi5 %ju bytes, 346-byte %ju bytes",
+                        static_cast<std::uintmax_t>(fs::file_size(e.files[Mi5])),
+                        static_cast<std::uintmax_t>(fs::file_size(e.files[Old])));
+        }
+        std::printf("\n");
+    }
+    std::printf(
+        "floor of the write: the estimate's rows read by key in one transaction with bare SQLite, their "
+        "bytes gathered, the file's size written in one write and synced\n");
+    std::printf(
+        "floor of a read: the file read in one read, the rows the read adds inserted by one prepared "
+        "INSERT per table in one transaction with bare SQLite (nothing decoded)\n");
+    {
+        Estimate& e = estimate();
+        bench::BareTrace trace(e.handle());
+        e.read(Mi6, kReadKey);
+        std::printf(".mi6 read of %d lines: %lld statements, %lld rows read\n", e.lines,
+                    static_cast<long long>(trace.statements), static_cast<long long>(trace.rows));
+        trace.printBySql();
+        e.removeKey(kReadKey);
+    }
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    printRatio(reporter, ".mi6 write", "BM_WriteMi6File", "BM_CopyFloor");
-    printRatio(reporter, ".mi6 read", "BM_ReadMi6File", "BM_CopyFloor");
+    printRatio(reporter, ".mi6 write", "BM_WriteMi6File", "BM_WriteFloor");
+    for (std::size_t i = 0; i < kSizes.size(); ++i) {
+        const std::string arg = "/" + std::to_string(kSizes[i]);
+        const double r = reporter.ratio("BM_ReadMi6File" + arg, "BM_ReadMi6Floor" + arg);
+        if (r < 0) {
+            continue;
+        }
+        const double t = reporter.times["BM_ReadMi6File" + arg];
+        std::printf(".mi6 read, %d lines: %.2f ms, %.2f times the floor", kSizes[i], t, r);
+        const std::string previous = i > 0 ? "BM_ReadMi6File/" + std::to_string(kSizes[i - 1]) : "";
+        if (reporter.times.count(previous) != 0) {
+            const double size = static_cast<double>(kSizes[i]) / kSizes[i - 1];
+            std::printf(", growth %.1fx per tenfold size",
+                        std::pow(t / reporter.times[previous], 1.0 / std::log10(size)));
+        }
+        std::printf("\n");
+    }
+    printRatio(reporter, ".mi5 read", "BM_ReadMi5File", "BM_ReadMi5Floor");
+    printRatio(reporter, "346-byte read", "BM_ReadOldFile", "BM_ReadOldFloor");
     benchmark::Shutdown();
     return 0;
 }

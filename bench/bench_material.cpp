@@ -1,6 +1,5 @@
-// The material summary of a 10,000-line estimate, against a plain walk of the same rows through
-// the table layer (the same index, range and fields read, nothing summed but the amounts), measured
-// in the same run.
+// The material summary of a 10,000-line estimate, against a floor that reads the same rows with
+// bare SQLite and merges and sums them (BM_BareSummary), measured in the same run.
 //
 // The estimate: item 0 links five items, each of those five, each of those five again: three
 // levels of sub-items (155 items), 64 lines per item and the rest under item 0, every link line at
@@ -13,15 +12,19 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "bench/baresql.h"
 #include "bench/ratioreporter.h"
 #include "core/schema.h"
 #include "estimate/materialsummary.h"
 #include "platform/db/database.h"
 #include "platform/db/session.h"
 #include "platform/db/table.h"
+#include "platform/db/tableinfo.h"
 #include "platform/text/format.h"
 
 namespace {
@@ -165,33 +168,82 @@ void BM_Summary(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * scratch().lineCount);
 }
 
-void BM_PlainWalk(benchmark::State& state) {
-    db::Table mei(*scratch().session, "ZOLTINI6", "M8MEISAI.DB", "MeiIX5");
-    mei.open();
+// The floor: with bare SQLite on the same connection, in one transaction, the estimate's item
+// rows and link lines read (the quantities each item's lines are taken by), then the same fields
+// of every line read in the order of index MeiIX5, rows of equal category, code and prices merged
+// and their quantities and amounts summed.
+void BM_BareSummary(benchmark::State& state) {
+    auto database = scratch().session->database("ZOLTINI6");
+    sqlite3* db = database->handle();
+    const auto info = database->tableInfo("M8MEISAI.DB");
+    const db::IndexInfo* ix = nullptr;
+    for (const db::IndexInfo& i : info->indexes) {
+        ix = i.name == "MeiIX5" ? &i : ix;
+    }
+    std::string order;
+    for (const std::string& e : ix->colExpr) {
+        order += (order.empty() ? "" : ", ") + e + (ix->descending ? " DESC" : "");
+    }
+    bench::BareStatement items(db, "SELECT \"fKouNo\", \"fOKouNo\" FROM \"M8KBN.DB\" WHERE \"fMisNo\" = ?1");
+    bench::BareStatement links(
+        db,
+        "SELECT \"fKouNo\", \"fHinCD\", \"fMSu\", \"fGSu\" FROM \"M8MEISAI.DB\" WHERE "
+        "\"fMisNo\" = ?1 AND \"fHinCD\" >= '1' AND \"fHinCD\" <= '999' AND length(\"fHinCD\") <= 3");
+    bench::BareStatement lines(
+        db,
+        "SELECT \"fKouNo\", \"fGyoKu\", \"fHinsyu\", \"fHatCD\", \"fHinCD\", \"fMei\", \"fTani\", "
+        "\"fHinban\", \"fExpCD1\", \"fExpCD2\", \"fMSu\", \"fGSu\", \"fMTan\", \"fMGen\", \"fKin\", "
+        "\"fMasTan\", \"fMasGen\", \"fGen\", \"fKake\", \"fTeiTan\", \"fTeiKin\" FROM \"M8MEISAI.DB\" "
+        "WHERE " +
+            ix->colExpr[0] + " = ?1 ORDER BY " + order);
+    struct Sum {
+        std::string code;
+        double mTan = 0, mGen = 0, qty = 0, amount = 0, cost = 0;
+    };
     for (auto _ : state) {
-        mei.setRange({db::Value(kMisNo)}, {db::Value(kMisNo)});
-        double total = 0;
-        std::size_t texts = 0;
-        for (mei.first(); !mei.eof(); mei.next()) {
-            for (const char* f : {"fKouNo", "fGyoKu", "fHinsyu", "fHatCD"}) {
-                benchmark::DoNotOptimize(mei.field(f).asInteger());
-            }
-            for (const char* f : {"fHinCD", "fMei", "fTani", "fHinban", "fExpCD1", "fExpCD2", "fMSu", "fGSu",
-                                  "fMTan", "fMGen", "fKin"}) {
-                texts += mei.field(f).asString().size();
-            }
-            for (const char* f : {"fMasTan", "fMasGen", "fGen", "fKake", "fTeiTan", "fTeiKin"}) {
-                total += mei.field(f).asFloat();
-            }
+        bench::bareExec(db, "BEGIN");
+        std::map<std::int64_t, std::int64_t> parent;
+        items.bind(1, std::string_view(kMisNo));
+        while (items.step()) {
+            parent[items.integer(0)] = items.integer(1);
         }
-        benchmark::DoNotOptimize(total);
-        benchmark::DoNotOptimize(texts);
+        std::map<std::int64_t, double> quantity;
+        links.bind(1, std::string_view(kMisNo));
+        while (links.step()) {
+            quantity[std::stoll(std::string(links.text(1)))] = links.real(2);
+        }
+        std::vector<Sum> sums;
+        lines.bind(1, std::string_view(kMisNo));
+        while (lines.step()) {
+            double factor = 1;
+            for (std::int64_t k = lines.integer(0); k != 0 && parent.count(k) != 0; k = parent[k]) {
+                factor *= quantity.count(k) != 0 ? quantity[k] : 1;
+                if (parent[k] == k) {
+                    break;
+                }
+            }
+            const std::string_view code = lines.text(4);
+            const double mTan = lines.real(12);
+            const double mGen = lines.real(13);
+            if (sums.empty() || sums.back().code != code || sums.back().mTan != mTan ||
+                sums.back().mGen != mGen) {
+                sums.push_back({std::string(code), mTan, mGen});
+            }
+            Sum& s = sums.back();
+            s.qty += lines.real(10) * factor;
+            s.amount += lines.real(14) * factor;
+            s.cost += lines.real(17) * factor;
+            benchmark::DoNotOptimize(lines.text(5));
+            benchmark::DoNotOptimize(lines.text(6));
+        }
+        bench::bareExec(db, "COMMIT");
+        benchmark::DoNotOptimize(sums);
     }
     state.SetItemsProcessed(state.iterations() * scratch().lineCount);
 }
 
 BENCHMARK(BM_Summary)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainWalk)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareSummary)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -202,12 +254,15 @@ int main(int argc, char** argv) {
     }
     scratch();
     std::printf("estimate: %d items, %d lines\n", itemCount(), scratch().lineCount);
+    std::printf(
+        "floor: with bare SQLite in one transaction the item rows and link lines read, then the same "
+        "fields of every line in the order of MeiIX5, equal rows merged and quantities and amounts summed "
+        "by the link quantities above them\n");
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double r = reporter.ratio("BM_Summary", "BM_PlainWalk");
+    const double r = reporter.ratio("BM_Summary", "BM_BareSummary");
     if (r > 0) {
-        std::printf(
-            "material summary: BM_Summary / BM_PlainWalk = %.1f (time over a plain walk of the rows)\n", r);
+        std::printf("material summary: BM_Summary / BM_BareSummary = %.2f\n", r);
     }
     benchmark::Shutdown();
     return 0;

@@ -1,16 +1,20 @@
 // The 積算資料 price import: a 50,000-line file into a 50,000-item master, half of the lines
-// matching an item and half added, against reading and splitting the same file with the
-// comma-text reader alone (the floor).
+// matching an item and half added, against a floor that splits the same file and makes the same
+// reads and writes with bare SQLite, in the same run.
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
+#include "bench/baresql.h"
 #include "bench/ratioreporter.h"
 #include "core/schema.h"
 #include "core/tablesetup.h"
@@ -84,8 +88,7 @@ void buildMaster(const fs::path& folder) {
     transaction.commit();
 }
 
-void BM_SekisanImport(benchmark::State& state) {
-    const fs::path master = benchFolder() / "items";
+masters::PriceImportOptions importOptions() {
     const fs::path work = benchFolder() / "work";
     fs::create_directories(work);
     masters::PriceImportOptions options;
@@ -94,6 +97,31 @@ void BM_SekisanImport(benchmark::State& state) {
     options.rows = {masters::SKRowFromBoxes(1, {"0001", "A", "0001", "Z", "52", "90"})};
     options.rejectPath = (work / std::string(masters::kSKRejectFile)).string();
     options.overflowPath = (work / std::string(masters::kSKOverflowFile)).string();
+    return options;
+}
+
+// Statements and rows of one import.
+void countImport() {
+    const fs::path master = benchFolder() / "items";
+    buildMaster(master);
+    db::Session session("bench-count");
+    session.addAlias("BENCHHIN", master.string() + "/");
+    db::Table items(session, "BENCHHIN", "M8HINMEI.DB");
+    db::Table classes(session, "BENCHHIN", "M7HIMST.DB");
+    items.open();
+    classes.open();
+    std::ifstream in(priceFile(), std::ios::binary);
+    masters::PriceImport import;
+    bench::BareTrace trace(items.database().handle());
+    import.run(in, fs::file_size(priceFile()), items, classes, nullptr, importOptions());
+    std::printf("import: %lld statements, %lld rows read\n", static_cast<long long>(trace.statements),
+                static_cast<long long>(trace.rows));
+    trace.printBySql();
+}
+
+void BM_SekisanImport(benchmark::State& state) {
+    const fs::path master = benchFolder() / "items";
+    const masters::PriceImportOptions options = importOptions();
     const std::uintmax_t size = fs::file_size(priceFile());
     for (auto _ : state) {
         state.PauseTiming();
@@ -122,20 +150,62 @@ void BM_SekisanImport(benchmark::State& state) {
 }
 BENCHMARK(BM_SekisanImport)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_SplitFloor(benchmark::State& state) {
+// The floor: the file read, converted and split with the comma-text reader, then with bare SQLite in one
+// transaction the master's codes walked once, each matched item read by code and its name and
+// price written, each new item inserted under the next free code of classes 52 to 90.
+void BM_ImportFloor(benchmark::State& state) {
+    const fs::path master = benchFolder() / "items";
     for (auto _ : state) {
+        state.PauseTiming();
+        buildMaster(master);
+        auto database = db::Database::open(master);
+        sqlite3* db = database->handle();
+        bench::BareStatement walk(db, "SELECT \"fCD\", \"fExpCD2\" FROM \"M8HINMEI.DB\" ORDER BY \"fCD\"");
+        bench::BareStatement read(db, "SELECT \"fTanka\", \"fMei\" FROM \"M8HINMEI.DB\" WHERE \"fCD\" = ?1");
+        bench::BareStatement update(
+            db, "UPDATE \"M8HINMEI.DB\" SET \"fMei\" = ?2, \"fTanka\" = ?3 WHERE \"fCD\" = ?1");
+        bench::BareStatement insert(db,
+                                    "INSERT INTO \"M8HINMEI.DB\" (\"fCD\", \"fMei\", \"fTani\", \"fTanka\", "
+                                    "\"fExpCD2\") VALUES (?1, ?2, ?3, ?4, ?5)");
+        state.ResumeTiming();
+        // The whole file converted at once, then split line by line.
         std::ifstream in(priceFile(), std::ios::binary);
-        std::size_t items = 0;
-        for (std::string line; std::getline(in, line);) {
+        const std::string sjis((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string utf8 = text::fromSjis(sjis);
+        std::vector<std::vector<std::string>> lines;
+        for (std::size_t at = 0; at < utf8.size();) {
+            std::size_t end = utf8.find('\n', at);
+            end = end == std::string::npos ? utf8.size() : end;
+            std::string_view line(utf8.data() + at, end - at);
             if (!line.empty() && line.back() == '\r') {
-                line.pop_back();
+                line.remove_suffix(1);
             }
-            items += text::splitCommaText(line).size();
+            lines.push_back(text::splitCommaText(std::string(line)));
+            at = end + 1;
         }
-        benchmark::DoNotOptimize(items);
+        bench::bareExec(db, "BEGIN IMMEDIATE");
+        std::map<std::string, std::int64_t> byKey;
+        while (walk.step()) {
+            byKey.emplace(std::string(walk.text(1)), walk.integer(0));
+        }
+        std::int64_t next = 52001;
+        for (const auto& fields : lines) {
+            const std::string& name = fields[3];
+            const double price = std::strtod(fields[6].c_str(), nullptr);
+            if (const auto it = byKey.find(fields[2]); it != byKey.end()) {
+                read.bind(1, it->second).step();
+                read.reset();
+                update.bind(1, it->second).bind(2, std::string_view(name)).bind(3, price).run();
+            } else {
+                insert.bind(1, next).bind(2, std::string_view(name)).bind(3, std::string_view(fields[5]));
+                insert.bind(4, price).bind(5, std::string_view(fields[2])).run();
+                next = next % 1000 == 999 ? next + 2 : next + 1;
+            }
+        }
+        bench::bareExec(db, "COMMIT");
     }
 }
-BENCHMARK(BM_SplitFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportFloor)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
@@ -146,11 +216,16 @@ int main(int argc, char** argv) {
     }
     std::printf("price file: %d lines, %ju bytes; item master: %d items\n", kLines,
                 static_cast<std::uintmax_t>(fs::file_size(priceFile())), kItems);
+    std::printf(
+        "floor: the file split with the comma-text reader; with bare SQLite in one transaction the "
+        "master's codes walked once, each matched item read by code and its name and price written, each "
+        "new item inserted\n");
+    countImport();
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double ratio = reporter.ratio("BM_SekisanImport/iterations:3", "BM_SplitFloor");
+    const double ratio = reporter.ratio("BM_SekisanImport/iterations:3", "BM_ImportFloor/iterations:3");
     if (ratio > 0) {
-        std::printf("積算資料 import / comma-text split of the same file = %.1f\n", ratio);
+        std::printf("積算資料 import / bare import of the same file = %.2f\n", ratio);
     }
     benchmark::Shutdown();
     std::error_code ec;

@@ -57,44 +57,44 @@ TreeRecalc::TreeRecalc(const CalcTables& tables)
     : headers_(tables.work, tables.workDatabase, std::string(tablefile::M8KENMEI)),
       items_(tables.work, tables.workDatabase, std::string(tablefile::M8KBN)),
       lines_(tables.work, tables.workDatabase, std::string(tablefile::M8MEISAI)),
-      links_(tables.work, tables.workDatabase, std::string(tablefile::M8MEISAI), "MeiIX2") {}
+      links_(tables.work, tables.workDatabase, std::string(tablefile::M8MEISAI), "MeiIX2"),
+      walk_(tables.work, tables.workDatabase, std::string(tablefile::M8MEISAI)) {}
 
 TreeRecalc::~TreeRecalc() = default;
 
 void TreeRecalc::openTables() {
-    for (db::Table* t : {&headers_, &items_, &lines_, &links_}) {
+    for (db::Table* t : {&headers_, &items_, &lines_, &links_, &walk_}) {
         EnsureOpen(*t);
     }
 }
 
 void TreeRecalc::resetAfterFailure() {
-    ResetAfterFailure({&headers_, &items_, &lines_, &links_});
+    ResetAfterFailure({&headers_, &items_, &lines_, &links_, &walk_});
 }
 
 std::vector<TreeRecalc::LineRow> TreeRecalc::readLines(const std::string& key, int kouNo) {
     std::vector<LineRow> rows;
-    lines_.setRange({key, kouNo}, {key, kouNo});
-    const AmountColumns amounts(lines_, kLineFirstAmountField);
-    for (lines_.first(); !lines_.eof(); lines_.next()) {
+    walk_.setRange({key, kouNo}, {key, kouNo});
+    const AmountColumns amounts(walk_, kLineFirstAmountField);
+    for (walk_.first(); !walk_.eof(); walk_.next()) {
         LineRow r;
-        r.gyoNo = lines_.field("fGyoNo").asInteger();
-        r.kind = lines_.field("fGyoKu").asInteger();
-        r.category = lines_.field("fHinsyu").asInteger();
-        r.link = LinkedItemNo(lines_.field("fHinCD"));
-        r.estimateQty = NumberOf(lines_.field("fMSu"));
-        r.costQty = NumberOf(lines_.field("fGSu"));
-        r.kake = NumberOf(lines_.field("fKake"));
+        r.gyoNo = walk_.field("fGyoNo").asInteger();
+        r.kind = walk_.field("fGyoKu").asInteger();
+        r.category = walk_.field("fHinsyu").asInteger();
+        r.link = LinkedItemNo(walk_.field("fHinCD"));
+        r.estimateQty = NumberOf(walk_.field("fMSu"));
+        r.costQty = NumberOf(walk_.field("fGSu"));
+        r.kake = NumberOf(walk_.field("fKake"));
         for (int i = 0; i < kAmountColumnCount; ++i) {
             r.amounts[i] = NumberOf(amounts[i]);
         }
         if (r.link) {
             for (std::size_t i = 0; i < kLinkFields.size(); ++i) {
-                r.carried[i] = NumberOf(lines_.field(kLinkFields[i]));
+                r.carried[i] = NumberOf(walk_.field(kLinkFields[i]));
             }
         }
         rows.push_back(r);
     }
-    lines_.cancelRange();
     return rows;
 }
 

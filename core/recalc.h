@@ -70,6 +70,9 @@ private:
     db::Table items_;    // "M8KBN.DB"
     db::Table lines_;    // "M8MEISAI.DB", primary index
     db::Table links_;    // "M8MEISAI.DB", index "MeiIX2": the link line of an item
+    // "M8MEISAI.DB", primary index: the lines of one item after another. Its range stays set
+    // between the walks: cancelling it would read the table's first rows for nothing.
+    db::Table walk_;
 };
 
 }  // namespace core

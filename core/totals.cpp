@@ -101,6 +101,7 @@ ItemTotals::ItemTotals(const CalcTables& tables, TotalsHost& host)
       scan_(tables.work, tables.workDatabase, std::string(tablefile::M8MEISAI)),
       links_(tables.work, tables.workDatabase, std::string(tablefile::M8MEISAI), "MeiIX2"),
       kinds_(tables.work, tables.workDatabase, std::string(tablefile::M8MEISAI), "MeiIX4"),
+      walk_(tables.work, tables.workDatabase, std::string(tablefile::M8MEISAI)),
       drv_(tables.work, tables.workDatabase, std::string(tablefile::M8drv)),
       kis_(tables.masters, tables.masterDatabase, std::string(tablefile::M6KIS)),
       hsy_(tables.masters, tables.masterDatabase, std::string(tablefile::M7HINCD)) {}
@@ -108,13 +109,13 @@ ItemTotals::ItemTotals(const CalcTables& tables, TotalsHost& host)
 ItemTotals::~ItemTotals() = default;
 
 void ItemTotals::openTables() {
-    for (db::Table* t : {&headers_, &items_, &lines_, &scan_, &links_, &kinds_}) {
+    for (db::Table* t : {&headers_, &items_, &lines_, &scan_, &links_, &kinds_, &walk_}) {
         EnsureOpen(*t);
     }
 }
 
 void ItemTotals::resetAfterFailure() {
-    ResetAfterFailure({&headers_, &items_, &lines_, &scan_, &links_, &kinds_});
+    ResetAfterFailure({&headers_, &items_, &lines_, &scan_, &links_, &kinds_, &walk_});
 }
 
 ItemTotals::TaxSettings ItemTotals::taxSettings(std::string_view misNo) {
@@ -134,7 +135,6 @@ std::vector<ItemTotals::SubtotalRef> ItemTotals::rangeLines(std::string_view mis
         refs.push_back({kinds_.field("fGyoNo").asInteger(), WholeNumberOf(kinds_.field("fMSu")),
                         WholeNumberOf(kinds_.field("fGSu"))});
     }
-    kinds_.cancelRange();
     std::sort(refs.begin(), refs.end(), [](const auto& a, const auto& b) { return a.gyoNo < b.gyoNo; });
     return refs;
 }
@@ -155,10 +155,10 @@ void ItemTotals::RecalcTotals(std::string_view misNo, int kouNo) {
         TotalsRecord t{};
         double rouTan = 0;
         double rouGen = 0;
-        lines_.setRange({key, kouNo}, {key, kouNo});
-        const AmountColumns amounts(lines_, kLineFirstAmountField);
-        for (lines_.first(); !lines_.eof(); lines_.next()) {
-            const int kind = lines_.field("fGyoKu").asInteger();
+        walk_.setRange({key, kouNo}, {key, kouNo});
+        const AmountColumns amounts(walk_, kLineFirstAmountField);
+        for (walk_.first(); !walk_.eof(); walk_.next()) {
+            const int kind = walk_.field("fGyoKu").asInteger();
             if (kind == linekind::kPayment) {
                 t[kPayments] += NumberOf(amounts[0]);
                 continue;
@@ -169,25 +169,25 @@ void ItemTotals::RecalcTotals(std::string_view misNo, int kouNo) {
             for (int i = 0; i < kAmountColumnCount; ++i) {
                 t[i] += NumberOf(amounts[i]);
             }
-            t[kTaxIncluded] += NumberOf(lines_.field("fSouKin"));
-            t[kListPrice] += NumberOf(lines_.field("fTeiKin"));
+            t[kTaxIncluded] += NumberOf(walk_.field("fSouKin"));
+            t[kListPrice] += NumberOf(walk_.field("fTeiKin"));
             if (kind == linekind::kTax) {
                 t[kTax] += NumberOf(amounts[0]);
             }
-            if (LinkedItemNo(lines_.field("fHinCD"))) {
-                t[kTax] += NumberOf(lines_.field("fMKake1"));
-                t[kFactorEst] += NumberOf(lines_.field("fMasTan"));
-                t[kFactorCost] += NumberOf(lines_.field("fMasGen"));
-                const db::Field payments = lines_.field("fTanStr");
+            if (LinkedItemNo(walk_.field("fHinCD"))) {
+                t[kTax] += NumberOf(walk_.field("fMKake1"));
+                t[kFactorEst] += NumberOf(walk_.field("fMasTan"));
+                t[kFactorCost] += NumberOf(walk_.field("fMasGen"));
+                const db::Field payments = walk_.field("fTanStr");
                 if (!payments.isNull()) {
                     t[kPayments] += AsMoney(NumberOf(payments));
                 }
-                t[kFactorTotalEst] += NumberOf(lines_.field("fMKake4"));
-                t[kFactorTotalCost] += NumberOf(lines_.field("fMKake5"));
+                t[kFactorTotalEst] += NumberOf(walk_.field("fMKake4"));
+                t[kFactorTotalCost] += NumberOf(walk_.field("fMKake5"));
             } else {
-                const double kake = NumberOf(lines_.field("fKake"));
-                const double estimate = NumberOf(lines_.field("fMSu")) * kake;
-                const double cost = NumberOf(lines_.field("fGSu")) * kake;
+                const double kake = NumberOf(walk_.field("fKake"));
+                const double estimate = NumberOf(walk_.field("fMSu")) * kake;
+                const double cost = NumberOf(walk_.field("fGSu")) * kake;
                 t[kFactorTotalEst] += estimate;
                 t[kFactorTotalCost] += cost;
                 // A composite line's labour is in its composite price already.
@@ -196,14 +196,13 @@ void ItemTotals::RecalcTotals(std::string_view misNo, int kouNo) {
                     t[kFactorCost] += cost;
                 }
             }
-            if (const double v = NumberOf(lines_.field("fRouTan")); v != 0) {
+            if (const double v = NumberOf(walk_.field("fRouTan")); v != 0) {
                 rouTan = v;
             }
-            if (const double v = NumberOf(lines_.field("fRouGen")); v != 0) {
+            if (const double v = NumberOf(walk_.field("fRouGen")); v != 0) {
                 rouGen = v;
             }
         }
-        lines_.cancelRange();
 
         TotalsRecord p{};
         bool reached = true;
@@ -405,7 +404,6 @@ void ItemTotals::RecalcLineAmounts(std::string_view misNo, int kouNo, int afterL
             formulaLines.push_back({kinds_.field("fGyoKu").asInteger(), kinds_.field("fGyoNo").asInteger(),
                                     kinds_.field("fHinsyu").asInteger(), ReadCode(kinds_.field("fHinCD"))});
         }
-        kinds_.cancelRange();
         std::sort(formulaLines.begin(), formulaLines.end(), [](const FormulaLine& a, const FormulaLine& b) {
             return a.kind != b.kind ? a.kind < b.kind : a.gyoNo < b.gyoNo;
         });

@@ -99,9 +99,12 @@ private:
     db::Table scan_;     // "M8MEISAI.DB", primary index: reads while a line is edited
     db::Table links_;    // "M8MEISAI.DB", index "MeiIX2": the link line of an item
     db::Table kinds_;    // "M8MEISAI.DB", index "MeiIX4": lines of an item by kind
-    db::Table drv_;      // "M8drv.DB", the settings record
-    db::Table kis_;      // "M6KIS.DB", formulas
-    db::Table hsy_;      // "M7HINCD.DB", item categories
+    // "M8MEISAI.DB", primary index: the lines of the item being totalled. This one and kinds_ keep
+    // their ranges between walks: cancelling one would read the table's first rows for nothing.
+    db::Table walk_;
+    db::Table drv_;  // "M8drv.DB", the settings record
+    db::Table kis_;  // "M6KIS.DB", formulas
+    db::Table hsy_;  // "M7HINCD.DB", item categories
 };
 
 }  // namespace core

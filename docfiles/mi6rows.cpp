@@ -156,6 +156,7 @@ void Mi6RowLoader::finish() {
     if (header_ && header_->state() == db::TableState::Insert) {
         header_->post();
     }
+    insertPendingLines();
     if (!memoRead_) {
         return;
     }
@@ -180,6 +181,8 @@ void Mi6RowLoader::ReadLineRecord(const Mi6Record& record) {
 }
 
 void Mi6RowLoader::appendLine(const FieldValues& row) {
+    // The table's insert buffer converts the values as the row will store them (and refuses a
+    // value out of range here, at its record); the row is kept and inserted by finish().
     db::Table& t = lineTable();
     t.append();
     t.field("fMisNo").setString(key_);
@@ -187,8 +190,47 @@ void Mi6RowLoader::appendLine(const FieldValues& row) {
     if (zeroNullNumbers_) {
         ZeroNullNumbers(t);
     }
-    t.post();
-    lastLine_ = LineKey{t.field("fKouNo").asLargeInt(), t.field("fGyoNo").asLargeInt()};
+    const LineKey key{t.field("fKouNo").asLargeInt(), t.field("fGyoNo").asLargeInt()};
+    PendingLine line;
+    line.values.reserve(static_cast<std::size_t>(t.fieldCount()));
+    for (int i = 0; i < t.fieldCount(); ++i) {
+        line.values.push_back(t.field(i).value());
+    }
+    t.cancel();
+    pendingByKey_.emplace(std::pair{key.kouNo, key.gyoNo}, pendingLines_.size());
+    pendingLines_.push_back(std::move(line));
+    lastLine_ = key;
+}
+
+Mi6RowLoader::PendingLine* Mi6RowLoader::pendingLine(std::int64_t kouNo, std::int64_t gyoNo) {
+    const auto it = pendingByKey_.find({kouNo, gyoNo});
+    return it == pendingByKey_.end() ? nullptr : &pendingLines_[it->second];
+}
+
+void Mi6RowLoader::insertPendingLines() {
+    if (pendingLines_.empty()) {
+        return;
+    }
+    db::Table& t = lineTable();
+    const int image = t.field("fImage").index();
+    const int url = t.field("fURL").index();
+    for (PendingLine& line : pendingLines_) {
+        t.append();
+        for (std::size_t i = 0; i < line.values.size(); ++i) {
+            if (!line.values[i].isNull()) {
+                t.field(static_cast<int>(i)).setValue(line.values[i]);
+            }
+        }
+        if (line.picture) {
+            t.field(image).setBlob(*line.picture);
+        }
+        if (line.url) {
+            t.field(url).setString(*line.url);
+        }
+        t.post();
+    }
+    pendingLines_.clear();
+    pendingByKey_.clear();
 }
 
 void Mi6RowLoader::ReadItemRecord(const Mi6Record& record) {
@@ -226,11 +268,8 @@ void Mi6RowLoader::ReadPictureChunks(const Mi6Record& first, RecordSource& in) {
     if (!lastLine_) {
         return;  // no line of this read to carry it
     }
-    db::Table& t = lineTable();
-    if (t.findKey({db::Value(key_), db::Value(lastLine_->kouNo), db::Value(lastLine_->gyoNo)})) {
-        t.edit();
-        t.field("fImage").setBlob(picture);
-        t.post();
+    if (PendingLine* line = pendingLine(lastLine_->kouNo, lastLine_->gyoNo)) {
+        line->picture = std::move(picture);
     }
 }
 
@@ -241,7 +280,9 @@ void Mi6RowLoader::ReadUrlRecord(const Mi6Record& record) {
         if (e.fieldName != "fURL") {
             continue;
         }
-        if (t.findKey({db::Value(key_), db::Value(e.kouNo), db::Value(e.gyoNo)})) {
+        if (PendingLine* line = pendingLine(e.kouNo, e.gyoNo)) {
+            line->url = e.address;
+        } else if (t.findKey({db::Value(key_), db::Value(e.kouNo), db::Value(e.gyoNo)})) {
             t.edit();
             t.field("fURL").setString(e.address);
             t.post();

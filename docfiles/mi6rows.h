@@ -1,10 +1,13 @@
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "docfiles/fieldvalue.h"
@@ -47,8 +50,8 @@ public:
     // Header records B and C: set on the row that header record A appended (edited again when it
     // was posted already). Returns false when this read appended no header row.
     bool setHeader(const FieldValues& fields, bool post);
-    // Posts a header row still in insert state (a file without header record C) and stores the
-    // memo pieces read.
+    // Posts a header row still in insert state (a file without header record C), inserts the lines
+    // read and stores the memo pieces read. A read that ends without it adds no line.
     void finish();
 
     void ReadLineRecord(const Mi6Record& record);
@@ -93,6 +96,17 @@ private:
         std::int64_t gyoNo;
     };
     std::optional<LineKey> lastLine_;
+    // The lines read, inserted by finish(): a line's picture follows it in the file and its link
+    // address may come several lines later, so each row goes in once, complete.
+    struct PendingLine {
+        std::vector<db::Value> values;  // by field position, as the line table stores them
+        std::optional<std::string> picture;
+        std::optional<std::string> url;
+    };
+    std::vector<PendingLine> pendingLines_;
+    std::map<std::pair<std::int64_t, std::int64_t>, std::size_t> pendingByKey_;  // the first line of a key
+    PendingLine* pendingLine(std::int64_t kouNo, std::int64_t gyoNo);
+    void insertPendingLines();
     int gridPattern_ = 1;  // P: the layout pattern being read
     int gridColumn_ = 1;   // N: its next column number
     bool memoRead_ = false;

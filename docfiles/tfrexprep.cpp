@@ -59,22 +59,26 @@ TFrExpRep::TFrExpRep(std::string fPass, std::string repDir, QWidget* parent)
 
     connect(Button1, &QPushButton::clicked, this, &TFrExpRep::Button1Click);
     connect(List1, &QListWidget::itemChanged, this, [this] { List1ClickCheck(); });
-    connect(BtOk, &QPushButton::clicked, this, [this] {
-        if (ExtractReports()) {
-            accept();
-        }
-    });
-    connect(BtSaveAs, &QPushButton::clicked, this, [this] {
-        if (SaveReportsAs()) {
-            accept();
-        }
-    });
+    connect(BtOk, &QPushButton::clicked, this, &TFrExpRep::BtOkClick);
+    connect(BtSaveAs, &QPushButton::clicked, this, &TFrExpRep::BtSaveAsClick);
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
 
     if (parent != nullptr) {
         adjustSize();
         const QWidget* owner = parent->window();
         move(owner->mapToGlobal(owner->rect().center()) - rect().center());
+    }
+}
+
+void TFrExpRep::BtOkClick() {
+    if (ExtractReports()) {
+        accept();
+    }
+}
+
+void TFrExpRep::BtSaveAsClick() {
+    if (SaveReportsAs()) {
+        accept();
     }
 }
 

@@ -46,6 +46,9 @@ public:
     bool ExtractReports();
     // Writes each checked file under a name chosen in the save dialog; true when the dialog may close.
     bool SaveReportsAs();
+    // 展開 and 名前を付けて保存: the dialog closes once the files are written.
+    void BtOkClick();
+    void BtSaveAsClick();
 
 private:
     std::string fPass_;

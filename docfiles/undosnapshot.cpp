@@ -153,6 +153,7 @@ bool RestoreUndoSnapshot(const WorkTables& tables, std::string_view key) {
                     break;
             }
         }
+        rows.finish();
     }
     transaction.commit();
     return true;

@@ -1,10 +1,12 @@
 #include "estimate/tfrmkinh.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QPainter>
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
+#include <algorithm>
 
 #include "core/settingsrecord.h"
 #include "estimate/amountsummary.h"
@@ -17,6 +19,13 @@ namespace {
 constexpr int kLabelWidth = 90;
 constexpr int kValueWidth = 126;
 constexpr int kRowHeight = 24;
+constexpr int kTextTop = 4;
+
+// The row height for `font`: 24 pixels, or more where the font's lines are taller than the 20
+// pixels below the text's top, so no digit or comma loses its lower part.
+int rowHeightFor(const QFont& font) {
+    return std::max(kRowHeight, kTextTop + QFontMetrics(font).height() + 1);
+}
 
 // StrKinHDrawCell: labels on the button face 4 pixels from the left; values in white on green
 // (the split and labour rows) or navy, right-aligned 4 pixels from the right; text 4 pixels below
@@ -32,7 +41,7 @@ public:
             value ? (green ? QColor(0, 128, 0) : QColor(0, 0, 128)) : option.palette.color(QPalette::Button);
         painter->fillRect(option.rect, back);
         painter->setPen(value ? QColor(Qt::white) : option.palette.color(QPalette::ButtonText));
-        const QRect text = option.rect.adjusted(4, 4, -4, 0);
+        const QRect text = option.rect.adjusted(4, kTextTop, -4, 0);
         painter->drawText(text, (value ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop,
                           index.data(Qt::DisplayRole).toString());
     }
@@ -53,10 +62,10 @@ TFrmKinH::TFrmKinH(db::Table& header, db::Table* settings, QWidget* parent) : QD
     StrKinH->setColumnCount(2);
     StrKinH->horizontalHeader()->hide();
     StrKinH->verticalHeader()->hide();
-    // Rows keep their 24 pixels whatever the font asks for.
+    // Rows keep their height whatever the header asks for.
     StrKinH->verticalHeader()->setMinimumSectionSize(1);
     StrKinH->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    StrKinH->verticalHeader()->setDefaultSectionSize(kRowHeight);
+    StrKinH->verticalHeader()->setDefaultSectionSize(rowHeightFor(StrKinH->font()));
     StrKinH->setColumnWidth(0, kLabelWidth);
     StrKinH->setColumnWidth(1, kValueWidth);
     StrKinH->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -88,7 +97,7 @@ void TFrmKinH::FormCreate(db::Table& header, db::Table* settings) {
     StrKinH->setRowCount(static_cast<int>(rows.size()));
     for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
         const AmountSummaryRow& row = rows[static_cast<std::size_t>(r)];
-        StrKinH->setRowHeight(r, kRowHeight);
+        StrKinH->setRowHeight(r, rowHeightFor(StrKinH->font()));
         auto* label = new QTableWidgetItem(QString::fromStdString(row.label));
         auto* value = new QTableWidgetItem(QString::fromStdString(row.value));
         value->setData(Qt::UserRole, row.green);

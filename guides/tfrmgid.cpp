@@ -18,6 +18,7 @@
 #include "platform/ui/datasource.h"
 #include "platform/ui/qtconvert.h"
 #include "platform/ui/windowactivation.h"
+#include "platform/ui/windowplacement.h"
 
 namespace guides {
 
@@ -550,8 +551,11 @@ void LoadCodeGuideSettings(TFrmGid& guide, const core::SettingsRegistry& registr
         guide.move(r->left, r->top);
         guide.resize(r->right - r->left, r->bottom - r->top);
     } else {
-        guide.move(guide.x(), statusBarTop - guide.frameGeometry().height());
+        guide.move(guide.x(), statusBarTop - ui::frameHeightOf(guide));
     }
+    // A stored place from a larger screen, or a guide taller than the room above the status bar,
+    // would put part of it out of reach.
+    ui::keepOnScreen(guide);
     if (const auto c = qColour(registry.CodeFColor())) {
         guide.FontColor = *c;
     }

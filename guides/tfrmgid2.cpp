@@ -32,6 +32,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/hourglass.h"
 #include "platform/ui/qtconvert.h"
+#include "platform/ui/windowplacement.h"
 
 namespace guides {
 
@@ -409,7 +410,7 @@ void TFrmGid2::LoadStoredSettings(const core::SettingsRegistry& registry, std::o
         move(r->left, r->top);
         resize(std::max(1, r->right - r->left), std::max(1, r->bottom - r->top));
     } else if (statusBarTop) {
-        move(x(), *statusBarTop - frameGeometry().height());
+        move(x(), *statusBarTop - ui::frameHeightOf(*this));
     }
     const QColor current = registry.ZaiFSColor() ? toQColor(*registry.ZaiFSColor()) : CurFontColor();
     const QColor other = registry.ZaiFColor() ? toQColor(*registry.ZaiFColor()) : FontColor();
@@ -427,7 +428,9 @@ void TFrmGid2::LoadStoredSettings(const core::SettingsRegistry& registry, std::o
     setPanelFont(font);
     if (const int columns = registry.Gide2Col(); columns > 0) {
         setColCount(columns);
-    }
+    }  // A stored place from a larger screen, or a guide taller than the room above the status bar,
+    // would put part of it out of reach.
+    ui::keepOnScreen(*this);
 }
 
 void TFrmGid2::StoreSettings(core::SettingsRegistry& registry) const {

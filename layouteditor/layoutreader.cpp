@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <optional>
 
 #include "layouteditor/itemcatalogue.h"
@@ -14,6 +13,7 @@
 #include "layouteditor/objectattributes.h"
 #include "layouteditor/objectnames.h"
 #include "layouteditor/objectsize.h"
+#include "layouteditor/stagedread.h"
 #include "platform/text/cp932.h"
 #include "printables/tzehiroigrid.h"
 #include "printables/tzeimageex.h"
@@ -35,21 +35,14 @@ struct BandGeometry {
     int width = 0;
 };
 
-class LayoutReader {
+class LayoutReader : StagedLayoutRead {
 public:
     LayoutReader(ReadTarget& target, std::string fileName, bool headerOnly, bool paste)
-        : target_(target), fileName_(std::move(fileName)), headerOnly_(headerOnly), paste_(paste) {
-        page_ = target.layout.Page;
-        reportKind_ = target.layout.ReportKind;
-        font_ = target.layout.DefaultFont;
+        : StagedLayoutRead(target, std::move(fileName)), headerOnly_(headerOnly), paste_(paste) {
         if (!paste_) {
             for (std::size_t r = 2; r < page_.LayoutTable.size(); ++r) {
                 page_.LayoutTable[r] = {};
             }
-        }
-        folder_ = target.pictureFolder.empty() ? folderOf(fileName_) : target.pictureFolder;
-        if (!folder_.empty() && folder_.back() != '/') {
-            folder_ += '/';
         }
     }
 
@@ -113,17 +106,7 @@ public:
 
     // Everything read goes into the document; nothing can fail from here on.
     void commit() {
-        LayoutDocument& layout = target_.layout;
-        if (!paste_) {
-            layout.Page = page_;
-            layout.ReportKind = reportKind_;
-            layout.DefaultFont = font_;
-        }
-        std::vector<std::string> names;
-        for (const auto& item : staged_.Components()) {
-            names.push_back(item->Name);
-        }
-        layout.TakeObjectsFrom(staged_);
+        const std::vector<std::string> names = commitStaged(paste_);
         if (paste_) {
             auto& selection = target_.state.Selection;
             selection.insert(selection.end(), names.begin(), names.end());
@@ -135,37 +118,19 @@ private:
 
     void header(const PageHeader& h) {
         version_ = h.version;
-        const int kind = h.reportKind == 0 ? 1 : h.reportKind - '0';
-        if (kind == 7) {
+        if (reportKindOf(h.reportKind) == 7) {
             throw LayoutRefused("互換性のないレポートファイルです。（拾い出し表）");
         }
         if (paste_) {
             return;
         }
-        reportKind_ = static_cast<std::int16_t>(kind >= 1 && kind <= 7 ? kind : 1);
-        if (h.paper >= 0 && h.paper <= 10) {
-            page_.cPgSize = h.paper;
-        }
+        sharedHeaderValues(h);
         page_.ePgWidth = MillimetreText(h.customWidth, true);
         page_.ePgHeigh = MillimetreText(h.customHeight, true);
         page_.eYohaku1 = MillimetreText(h.leftMargin, true);
         page_.eYohaku2 = MillimetreText(h.topMargin, true);
         page_.eYohaku3 = MillimetreText(h.rightMargin, true);
         page_.eYohaku4 = MillimetreText(h.bottomMargin, true);
-        page_.ePgSta = h.printStartPage == 0 ? std::string() : std::to_string(h.printStartPage);
-        page_.ePgInt = h.firstPageNumber == 0 ? std::string() : std::to_string(h.firstPageNumber);
-        page_.Combo2 = h.pageNumberStyle >= 0 && h.pageNumberStyle <= 2 ? h.pageNumberStyle : 0;
-        page_.rSu1 = std::min<int>(h.options[0], 2);
-        page_.rSyou0 = std::min<int>(h.options[1], 1);
-        page_.cSyouSu = h.options[2] != 0;
-        page_.rSu0 = std::min<int>(h.options[3], 1);
-        page_.rTan0 = std::min<int>(h.options[4], 1);
-        page_.rKin0 = std::min<int>(h.options[5], 1);
-        page_.eJiyoM1 = h.headerTexts[0];
-        page_.eJiyoM2 = h.headerTexts[1];
-        page_.eZenM1 = h.headerTexts[2];
-        page_.TitleMode = h.titleMode == '2' ? 2 : h.titleMode == '3' ? 3 : 1;
-        page_.eTitle2 = h.titleText;
         page_.cRuiKu = h.lastPageTotalOnly == 1;
         page_.CbGHead = h.titleBandUsed != 0;
         for (std::size_t d = 0; d < 2; ++d) {
@@ -183,19 +148,10 @@ private:
         if (h.dateSeparator != 0) {
             page_.EdKugiri = text::fromSjis(std::string(1, h.dateSeparator));
         }
-        if (!h.fontName.empty()) {
-            font_.name = h.fontName;
-        }
-        if (h.fontSize > 0) {
-            font_.size = h.fontSize;
-        }
     }
 
     void textLines(RecordKind kind, const TextLines& t) {
-        auto& target = kind == kEstimateTextRecord  ? page_.eMisM
-                       : kind == kInvoiceTextRecord ? page_.eSeiM
-                                                    : page_.eTaM;
-        target = t.lines;
+        textLinesOf(kind) = t.lines;
         if (kind == kEstimateTextRecord) {
             page_.eRepStr = t.repeatText;
         }
@@ -218,25 +174,6 @@ private:
     }
 
     // ---- object records ----
-
-    bool exists(const std::string& name) const { return target_.layout.Exists(name) || staged_.Exists(name); }
-
-    std::string newName(std::string_view prefix, int layoutNo) {
-        // A read only adds names, so the smallest free number never goes down: the search goes on
-        // from where it stopped, and a file of many objects costs no more than one pass.
-        int& from = nextNumber_[std::string(prefix)];
-        for (int n = std::max(from, 1); n <= kMaxObjectNumber; ++n) {
-            bool taken = false;
-            for (int d = 1; d <= kLayoutCount && !taken; ++d) {
-                taken = exists(std::string(prefix) + std::to_string(d) + std::to_string(n));
-            }
-            if (!taken) {
-                from = n + 1;
-                return std::string(prefix) + std::to_string(layoutNo) + std::to_string(n);
-            }
-        }
-        throw LayoutFileError(fileName_ + " はオブジェクトが多すぎるため読み込めません。");
-    }
 
     // The band and layout an object of the record goes to; none for a slot outside the bands or
     // layouts.
@@ -306,7 +243,7 @@ private:
         if (!at) {
             return;
         }
-        auto& o = add<printables::TZEShapeEx>(newName("SPrt", at->second), at->first, s.box, s.z);
+        auto& o = add<printables::TZEShapeEx>(freeName("SPrt", at->second), at->first, s.box, s.z);
         o.Page = static_cast<std::int16_t>(at->second);
         o.SetBrush({static_cast<print::Color>(s.brushColour), attributes::BrushFrom(s.brushStyle)});
         o.SetPen({static_cast<print::Color>(s.penColour), s.penWidth > 5 ? 0 : s.penWidth,
@@ -323,7 +260,7 @@ private:
         if (!at) {
             return;
         }
-        auto& o = add<printables::TZEImageEx>(newName("IPrt", at->second), at->first, p.box, p.z);
+        auto& o = add<printables::TZEImageEx>(freeName("IPrt", at->second), at->first, p.box, p.z);
         loadPicture(o, p.name);
         o.SetAutoSize(p.autoSize != 0);
         o.SetStretch(p.stretch != 0);
@@ -355,7 +292,7 @@ private:
         if (!at) {
             return;
         }
-        auto& o = add<printables::TZELabelEx>(newName("LPrt", at->second), at->first, t.box, t.z);
+        auto& o = add<printables::TZELabelEx>(freeName("LPrt", at->second), at->first, t.box, t.z);
         o.LayoutNo = static_cast<std::int16_t>(at->second);
         o.SetTransparent(true);
         o.SetMAuto(false);
@@ -440,7 +377,7 @@ private:
         if (!at) {
             return;
         }
-        auto& o = add<printables::TZELineGridEx>(newName("GPrt", at->second), at->first, g.box, g.z);
+        auto& o = add<printables::TZELineGridEx>(freeName("GPrt", at->second), at->first, g.box, g.z);
         o.LayoutNo = static_cast<std::int16_t>(at->second);
         attributes::SetGridLook(o, static_cast<print::Color>(g.penColour), g.pens, g.brushColour,
                                 g.brushStyle);
@@ -528,7 +465,7 @@ private:
         if (!at) {
             return;
         }
-        const std::string name = newName("MPrt", at->second);
+        const std::string name = freeName("MPrt", at->second);
         auto& o = add<printables::TZEMeisaiGridEx>(name, at->first, f.box, f.z);
         o.LayoutNo = static_cast<std::int16_t>(at->second);
         attributes::SetGridLook(o, static_cast<print::Color>(f.penColour), f.pens, f.brushColour,
@@ -594,7 +531,7 @@ private:
         if (!at) {
             return;
         }
-        auto& o = add<printables::TZEHiroiGrid>(newName("HPrt", at->second), at->first, f.box, f.z);
+        auto& o = add<printables::TZEHiroiGrid>(freeName("HPrt", at->second), at->first, f.box, f.z);
         o.LayoutNo = static_cast<std::int16_t>(at->second);
         attributes::SetGridLook(o, static_cast<print::Color>(f.penColour), f.pens, f.brushColour,
                                 f.brushStyle);
@@ -653,29 +590,11 @@ private:
         }
     }
 
-    void applyZOrder() {
-        std::stable_sort(zOrder_.begin(), zOrder_.end());
-        std::vector<std::string> names;
-        for (const ZKey& key : zOrder_) {
-            names.push_back(key.name);
-        }
-        staged_.BringAllToFront(names);
-    }
-
-    ReadTarget& target_;
-    std::string fileName_;
     bool headerOnly_;
     bool paste_;
-    std::string folder_;
     // A file without header record (clipboard, undo) has the current layouts.
     std::int16_t version_ = 500;
-    PageDesign page_;
-    std::int16_t reportKind_ = 1;
-    print::Font font_;
-    LayoutDocument staged_;
     LayoutDocument sample_;
-    std::vector<ZKey> zOrder_;
-    std::map<std::string, int> nextNumber_;
     printables::TZEMeisaiGridEx* grid_ = nullptr;
     std::string gridName_;
     int gridLayout_ = 1;
@@ -698,14 +617,7 @@ void PullIntoBand(printables::DesignObject& Control, int usableHeight, int bandW
 void ReadLayoutRecords(ReadTarget target, const std::vector<std::string>& records,
                        const std::string& fileName, bool headerOnly, bool pasteMode) {
     LayoutReader reader(target, fileName, headerOnly, pasteMode);
-    try {
-        reader.read(records);
-    } catch (const LayoutFileError&) {
-        throw;
-    } catch (const std::exception& e) {
-        throw LayoutFileError(fileName + ": " + e.what());
-    }
-    reader.commit();
+    ReadStagedLayout(reader, records, fileName);
 }
 
 void ReadLayoutFile(ReadTarget target, const std::string& fileName, bool headerOnly, bool pasteMode) {

@@ -6,7 +6,6 @@
 #include <charconv>
 #include <cmath>
 #include <functional>
-#include <map>
 #include <optional>
 
 #include "layouteditor/itemcatalogue.h"
@@ -16,6 +15,7 @@
 #include "layouteditor/objectattributes.h"
 #include "layouteditor/objectnames.h"
 #include "layouteditor/objectsize.h"
+#include "layouteditor/stagedread.h"
 #include "printables/tzeimageex.h"
 #include "printables/tzelabelex.h"
 #include "printables/tzelinegridex.h"
@@ -545,18 +545,10 @@ private:
     std::vector<std::string> out_;
 };
 
-class LegacyReader {
+class LegacyReader : StagedLayoutRead {
 public:
     LegacyReader(ReadTarget& target, std::string fileName, bool headerOnly)
-        : target_(target), fileName_(std::move(fileName)), headerOnly_(headerOnly) {
-        page_ = target.layout.Page;
-        reportKind_ = target.layout.ReportKind;
-        font_ = target.layout.DefaultFont;
-        folder_ = target.pictureFolder.empty() ? folderOf(fileName_) : target.pictureFolder;
-        if (!folder_.empty() && folder_.back() != '/') {
-            folder_ += '/';
-        }
-    }
+        : StagedLayoutRead(target, std::move(fileName)), headerOnly_(headerOnly) {}
 
     void read(const std::vector<std::string>& records) {
         for (const std::string& bytes : records) {
@@ -566,13 +558,9 @@ public:
                     header(decodeLegacyHeader(r));
                     break;
                 case kEstimateTextRecord:
-                    page_.eMisM = decodeTextLines(r).lines;
-                    break;
                 case kInvoiceTextRecord:
-                    page_.eSeiM = decodeTextLines(r).lines;
-                    break;
                 case kOtherTextRecord:
-                    page_.eTaM = decodeTextLines(r).lines;
+                    textLinesOf(static_cast<RecordKind>(recordKind(bytes))) = decodeTextLines(r).lines;
                     break;
                 case kRunningTotalRecord:
                     page_.cRuiKu = bytes[1] == 1;
@@ -616,49 +604,20 @@ public:
             }
         }
         if (!headerOnly_ && version_ > 100) {
-            std::stable_sort(zOrder_.begin(), zOrder_.end());
-            std::vector<std::string> names;
-            for (const ZKey& key : zOrder_) {
-                names.push_back(key.name);
-            }
-            staged_.BringAllToFront(names);
+            applyZOrder();
         }
     }
 
-    void commit() {
-        LayoutDocument& layout = target_.layout;
-        layout.Page = page_;
-        layout.ReportKind = reportKind_;
-        layout.DefaultFont = font_;
-        layout.TakeObjectsFrom(staged_);
-    }
+    void commit() { commitStaged(false); }
 
 private:
     void header(const LegacyHeader& h) {
         version_ = h.version;
-        const int kind = h.reportKind == 0 ? 1 : h.reportKind - '0';
-        reportKind_ = static_cast<std::int16_t>(kind >= 1 && kind <= 7 ? kind : 1);
-        if (h.paper >= 0 && h.paper <= 10) {
-            page_.cPgSize = h.paper;
-        }
+        sharedHeaderValues(h);
         page_.ePgWidth = MillimetreText(tenthsOfMM(h.customWidth), true);
         page_.ePgHeigh = MillimetreText(tenthsOfMM(h.customHeight), true);
         page_.eYohaku1 = MillimetreText(tenthsOfMM(h.leftMargin), true);
         page_.eYohaku2 = MillimetreText(tenthsOfMM(h.topMargin), true);
-        page_.ePgSta = h.printStartPage == 0 ? std::string() : std::to_string(h.printStartPage);
-        page_.ePgInt = h.firstPageNumber == 0 ? std::string() : std::to_string(h.firstPageNumber);
-        page_.Combo2 = h.pageNumberStyle >= 0 && h.pageNumberStyle <= 2 ? h.pageNumberStyle : 0;
-        page_.rSu1 = std::min<int>(h.options[0], 2);
-        page_.rSyou0 = std::min<int>(h.options[1], 1);
-        page_.cSyouSu = h.options[2] != 0;
-        page_.rSu0 = std::min<int>(h.options[3], 1);
-        page_.rTan0 = std::min<int>(h.options[4], 1);
-        page_.rKin0 = std::min<int>(h.options[5], 1);
-        page_.eJiyoM1 = h.headerTexts[0];
-        page_.eJiyoM2 = h.headerTexts[1];
-        page_.eZenM1 = h.headerTexts[2];
-        page_.TitleMode = h.titleMode == '2' ? 2 : h.titleMode == '3' ? 3 : 1;
-        page_.eTitle2 = h.titleText;
         page_.CbGHead = false;
         for (std::size_t d = 0; d < 2; ++d) {
             LayoutRow& row = page_.LayoutTable[d];
@@ -669,12 +628,6 @@ private:
                 row[kFooterColumn] = MillimetreText(h.footerHeight, false);
             }
             row[kAutoColumn].clear();
-        }
-        if (!h.fontName.empty()) {
-            font_.name = h.fontName;
-        }
-        if (h.fontSize > 0) {
-            font_.size = h.fontSize;
         }
     }
 
@@ -687,25 +640,11 @@ private:
         return pendingZ_.first;
     }
 
-    bool exists(const std::string& n) const { return target_.layout.Exists(n) || staged_.Exists(n); }
-
+    // A new object's name, stacked at the place of the slot last placed.
     std::string name(std::string_view prefix, int layoutNo) {
-        // A read only adds names, so the smallest free number never goes down: the search goes on
-        // from where it stopped, and a file of many objects costs no more than one pass.
-        int& from = nextNumber_[std::string(prefix)];
-        for (int n = std::max(from, 1); n <= kMaxObjectNumber; ++n) {
-            bool taken = false;
-            for (int d = 1; d <= kLayoutCount && !taken; ++d) {
-                taken = exists(std::string(prefix) + std::to_string(d) + std::to_string(n));
-            }
-            if (!taken) {
-                from = n + 1;
-                std::string made = std::string(prefix) + std::to_string(layoutNo) + std::to_string(n);
-                zOrder_.push_back({pendingZ_.first, pendingZ_.second, made});
-                return made;
-            }
-        }
-        throw LayoutFileError(fileName_ + " はオブジェクトが多すぎるため読み込めません。");
+        std::string made = freeName(prefix, layoutNo);
+        zOrder_.push_back({pendingZ_.first, pendingZ_.second, made});
+        return made;
     }
 
     void printItem(const LegacyPrintItem& p) {
@@ -728,18 +667,9 @@ private:
         zOrder_.push_back({*band, p.z, n});
     }
 
-    ReadTarget& target_;
-    std::string fileName_;
     bool headerOnly_;
-    std::string folder_;
     std::int16_t version_ = 0;
-    PageDesign page_;
-    std::int16_t reportKind_ = 1;
-    print::Font font_;
-    LayoutDocument staged_;
     LayoutDocument sample_;
-    std::vector<ZKey> zOrder_;
-    std::map<std::string, int> nextNumber_;
     std::pair<int, int> pendingZ_{};
 };
 
@@ -757,14 +687,7 @@ void WriteLegacyLayoutFile(const LayoutDocument& layout, const std::string& file
 void ReadLegacyLayoutFile(ReadTarget target, const std::string& fileName, bool headerOnly) {
     const std::vector<std::string> records = readLayoutRecords(fileName, kLegacyRecordSize);
     LegacyReader reader(target, fileName, headerOnly);
-    try {
-        reader.read(records);
-    } catch (const LayoutFileError&) {
-        throw;
-    } catch (const std::exception& e) {
-        throw LayoutFileError(fileName + ": " + e.what());
-    }
-    reader.commit();
+    ReadStagedLayout(reader, records, fileName);
 }
 
 }  // namespace layouteditor

@@ -82,13 +82,17 @@ void TForm1::createToolBar() {
     Panel1->setMovable(false);
     Panel1->setFloatable(false);
     Panel1->toggleViewAction()->setEnabled(false);
-    // Files, preview, object information, creation tools and text styles come with the commands
+    // Preview, object information, creation tools and text styles come with the commands
     // behind them; until then their buttons stay disabled.
-    BtNew = toolButton(Panel1, "BtNew", "新規作成", false);
-    BtOpen = toolButton(Panel1, "BtOpen", "開く", false);
-    BtSave = toolButton(Panel1, "BtSave", "上書き保存", false);
+    BtNew = toolButton(Panel1, "BtNew", "新規作成", true);
+    BtOpen = toolButton(Panel1, "BtOpen", "開く", true);
+    BtSave = toolButton(Panel1, "BtSave", "上書き保存", true);
+    connect(BtNew, &QToolButton::clicked, this, &TForm1::New1Click);
+    connect(BtOpen, &QToolButton::clicked, this, &TForm1::Open1Click);
+    connect(BtSave, &QToolButton::clicked, this, &TForm1::Save1Click);
     Panel1->addSeparator();
-    SpPre = toolButton(Panel1, "SpPre", "ﾌﾟﾚﾋﾞｭｰ", false);
+    SpPre = toolButton(Panel1, "SpPre", "ﾌﾟﾚﾋﾞｭｰ", true);
+    connect(SpPre, &QToolButton::clicked, this, [this] { SpPreClick(SpPre); });
     SpPage = toolButton(Panel1, "SpPage", "ﾍﾟｰｼﾞ 設定", true);
     connect(SpPage, &QToolButton::clicked, this, &TForm1::PrintSetup1Click);
     SpKou = toolButton(Panel1, "SpKou", "印刷項目 情報", false);
@@ -142,14 +146,19 @@ void TForm1::createMenus() {
     QMenuBar* bar = menuBar();
     File1 = bar->addMenu(QStringLiteral("ﾌｧｲﾙ"));
     File1->setObjectName(QStringLiteral("File1"));
-    New1 = menuItem(File1, "New1", "新規作成", false, QKeySequence(Qt::CTRL | Qt::Key_N));
-    Open1 = menuItem(File1, "Open1", "開く", false, QKeySequence(Qt::CTRL | Qt::Key_O));
-    Save1 = menuItem(File1, "Save1", "上書き保存", false, QKeySequence(Qt::CTRL | Qt::Key_S));
-    SaveAs1 = menuItem(File1, "SaveAs1", "名前をつけて保存", false);
+    New1 = menuItem(File1, "New1", "新規作成", true, QKeySequence(Qt::CTRL | Qt::Key_N));
+    Open1 = menuItem(File1, "Open1", "開く", true, QKeySequence(Qt::CTRL | Qt::Key_O));
+    Save1 = menuItem(File1, "Save1", "上書き保存", true, QKeySequence(Qt::CTRL | Qt::Key_S));
+    SaveAs1 = menuItem(File1, "SaveAs1", "名前をつけて保存", true);
+    connect(New1, &QAction::triggered, this, &TForm1::New1Click);
+    connect(Open1, &QAction::triggered, this, &TForm1::Open1Click);
+    connect(Save1, &QAction::triggered, this, &TForm1::Save1Click);
+    connect(SaveAs1, &QAction::triggered, this, &TForm1::SaveAs1Click);
     File1->addSeparator();
     PrintSetup1 = menuItem(File1, "PrintSetup1", "ﾍﾟｰｼﾞ設定(&R)...", true);
     connect(PrintSetup1, &QAction::triggered, this, &TForm1::PrintSetup1Click);
-    Print1 = menuItem(File1, "Print1", "印刷(&P)...", false);
+    Print1 = menuItem(File1, "Print1", "印刷(&P)...", true);
+    connect(Print1, &QAction::triggered, this, &TForm1::Print1Click);
     File1->addSeparator();
     Exit1 = menuItem(File1, "Exit1", "終了", true);
     connect(Exit1, &QAction::triggered, this, &TForm1::Exit1Click);
@@ -311,7 +320,7 @@ void TForm1::FormCreate() {
     std::error_code ec;
     std::filesystem::remove(Work.Path(kClipboardFile), ec);
 
-    FrmPage = new TFrmPage(Layout, State, this);
+    FrmPage = new TFrmPage(Layout, State, PrtDlg1, this);
     PageDesignConfirmed();
     WriteCompactLayoutFile(Layout, PageDataPath(), true);
     ReportFolder = FindReportFolder();

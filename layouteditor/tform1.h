@@ -15,6 +15,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -24,6 +25,8 @@
 #include "layouteditor/editorstate.h"
 #include "layouteditor/layoutdocument.h"
 #include "layouteditor/tfrmpage.h"
+#include "layouteditor/tfrmqr2.h"
+#include "printing/printrange.h"
 
 namespace layouteditor {
 
@@ -53,6 +56,18 @@ public:
     EditorState State;
     // The folder the file dialogs start in.
     std::string ReportFolder;
+    // The pages and copies of the printer dialog, which the page design dialog's printer button
+    // and printing share.
+    printing::PrintRangeSettings PrtDlg1;
+    // The edited layout's file, empty for a new one. Save writes here: this window's own, never
+    // another editor's last folder.
+    std::string LayoutPath;
+
+    // The file dialogs and the new-layout dialog, replaced by tests: the file to open; the file to
+    // save as, the proposed name given; the report kind 1-6 of a new layout. None when cancelled.
+    std::function<std::optional<std::string>()> ChooseOpenFile;
+    std::function<std::optional<std::string>(const std::string& proposed)> ChooseSaveFile;
+    std::function<std::optional<int>()> ChooseNewKind;
 
     // Tool bar.
     QToolBar* Panel1 = nullptr;
@@ -161,9 +176,35 @@ public:
     void SpObj1MouseDown(QToolButton* Sender);
     void SpBtn7MouseDown();
     void SearchforHelpOn1Click();
+    void New1Click();
+    void Open1Click();
+    void Save1Click();
+    void SaveAs1Click();
+    // Replaces the edited layout with the file's; a file that cannot be read is named in a message
+    // and the layout stays as it was. False then.
+    bool OpenLayoutFile(const std::string& path);
+    // The layout read by the reader of the name's extension into `layout` and `state`.
+    void ReadLayoutByExtension(LayoutDocument& layout, EditorState& state, const std::string& path,
+                               bool headerOnly);
+    // "DataDir", the caption and the dialogs' folder follow the file; empty: a new layout.
+    void SetLayoutCaption(const std::string& path);
+    // Asks whether a modified layout is saved first; Cancel, and Yes without a saved file, abort
+    // the calling command (ui::Abort).
+    void AskSaveChanges();
     // ﾍﾟｰｼﾞ設定: the page design dialog; OK applies the page values and stores them in the page data,
     // Cancel leaves them as they were.
     void PrintSetup1Click();
+    // ﾌﾟﾚﾋﾞｭｰ (Sender SpPre) or print (any other Sender) of the layout with sample values; after the
+    // preview's print button the layout prints.
+    void SpPreClick(QObject* Sender);
+    // 印刷: the printer dialog, then the layout prints; Cancel does nothing.
+    void Print1Click();
+    // The folder the pictures of the layout are found in.
+    std::string PreviewPictureFolder() const;
+    // Copies of the next print, from the printer dialog.
+    int PrintCopies = 1;
+    // Called with every preview form before it reads the layout (tests set the output here).
+    std::function<void(TFrmQr2& form, const std::string& previewFile)> PreparePreview;
     // Scrolls the page by one wheel step; false when a control has the focus and takes the wheel.
     bool FormMouseWheelDown();
     bool FormMouseWheelUp();
@@ -182,6 +223,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void createToolBar();

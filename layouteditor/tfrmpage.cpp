@@ -14,6 +14,7 @@
 #include "layouteditor/pagedesigncheck.h"
 #include "platform/text/cp932.h"
 #include "platform/ui/messagebox.h"
+#include "printing/printersetup.h"
 
 namespace layouteditor {
 
@@ -78,8 +79,9 @@ QRadioButton* RadioGroup::Button(int index) const {
     return static_cast<QRadioButton*>(group_->button(index));
 }
 
-TFrmPage::TFrmPage(LayoutDocument& layout, EditorState& state, QWidget* parent)
-    : QDialog(parent), layout_(layout), state_(state) {
+TFrmPage::TFrmPage(LayoutDocument& layout, EditorState& state, printing::PrintRangeSettings& printRange,
+                   QWidget* parent)
+    : QDialog(parent), layout_(layout), state_(state), printRange_(printRange) {
     setObjectName(QStringLiteral("FrmPage"));
     setWindowTitle(QStringLiteral("ﾍﾟｰｼﾞ設計"));
     auto* main = new QVBoxLayout(this);
@@ -445,7 +447,6 @@ void TFrmPage::showEvent(QShowEvent* event) {
 }
 
 void TFrmPage::FormShow() {
-    Button3->setEnabled(static_cast<bool>(PrinterSetup));
     Page = layout_.Page;
     loadControls();
     RebuildLayoutList();
@@ -518,9 +519,7 @@ void TFrmPage::rBtn2Click() {
 }
 
 void TFrmPage::Button3Click() {
-    if (PrinterSetup) {
-        PrinterSetup();
-    }
+    printing::PrinterSetup(this, printRange_);
 }
 
 void TFrmPage::ShowLayoutRow() {

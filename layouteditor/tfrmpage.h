@@ -15,12 +15,12 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <array>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "layouteditor/editorstate.h"
 #include "layouteditor/layoutdocument.h"
+#include "printing/printrange.h"
 
 namespace layouteditor {
 
@@ -42,8 +42,10 @@ class TFrmPage final : public QDialog {
 
 public:
     // The dialog edits a copy of the layout's page values and hands them over at OK; the editor
-    // window then applies them.
-    TFrmPage(LayoutDocument& layout, EditorState& state, QWidget* parent = nullptr);
+    // window then applies them. `printRange` is the editor's printer choice of pages and copies,
+    // which the printer button edits.
+    TFrmPage(LayoutDocument& layout, EditorState& state, printing::PrintRangeSettings& printRange,
+             QWidget* parent = nullptr);
 
     QTabWidget* PgCtrl1 = nullptr;
     // 用紙
@@ -104,8 +106,6 @@ public:
     // edits show.
     PageDesign Page;
     int CurrentRow = 0;
-    // The printer dialog of the editor window; none: the button is disabled.
-    std::function<void()> PrinterSetup;
 
     void FormShow();
     void cPgSizeChange();
@@ -141,6 +141,7 @@ private:
 
     LayoutDocument& layout_;
     EditorState& state_;
+    printing::PrintRangeSettings& printRange_;
     std::vector<QLineEdit*> decimalEdits_;  // "." and digits
     std::vector<QLineEdit*> digitEdits_;    // digits
     std::vector<QLineEdit*> checkedOnExit_;

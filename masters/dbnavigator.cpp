@@ -94,6 +94,11 @@ void DBNavigator::BtnClick(TNavigateBtn button) {
             table->last();
             break;
         case nbInsert:
+            // A new row not typed into yet (Down past the last row made one) is the row asked
+            // for: inserting again would drop it under the cell being typed into.
+            if (table->state() == db::TableState::Insert && !table->modified()) {
+                break;
+            }
             table->insert();
             break;
         case nbDelete:

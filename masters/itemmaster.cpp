@@ -130,6 +130,17 @@ void PrepareItemForPost(db::Table& item) {
     item.field("fColor").clear();
 }
 
+void TakeClassCategory(const ItemMasterTables& tables, db::Table& item) {
+    const db::Field category = item.field("fHinsyu");
+    if ((!category.isNull() && category.asInteger() != 0) || item.field("fCD").isNull()) {
+        return;
+    }
+    ItemMasterTable classes(tables, core::tablefile::M7HIMST);
+    if (classes.findKey({core::ClassOfCode(codeOf(item.field("fCD")))}) && !classes.field("fHinsyu").isNull()) {
+        category.setInteger(classes.field("fHinsyu").asInteger());
+    }
+}
+
 std::string SetFlagText(std::string_view flag) {
     if (flag == "1") {
         return "ｾｯﾄ";

@@ -61,6 +61,9 @@ std::optional<std::int64_t> FindItemCode(const ItemMasterTables& tables, const F
 
 // Before an item row is posted: every blank number becomes 0, then the colour mark is removed.
 void PrepareItemForPost(db::Table& item);
+// A new item row left without a category (blank or 0) takes its class's category, so the item
+// master stores the category an estimate line of the item gets.
+void TakeClassCategory(const ItemMasterTables& tables, db::Table& item);
 
 // The set column: "1" shows "ｾｯﾄ", "2" "子品番", anything else nothing; "1" and "1 ｾｯﾄ" store
 // "1", any other text stores nothing.

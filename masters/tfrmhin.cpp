@@ -16,6 +16,7 @@
 #include <functional>
 #include <limits>
 #include <system_error>
+#include <utility>
 
 #include "core/schema.h"
 #include "core/settingsrecord.h"
@@ -118,9 +119,8 @@ TFrmHin::TFrmHin(core::TFrmDbm& dbm, QWidget* parent)
     hin_.fieldEvents("fImage").onGetText = [](db::Field f, std::string& text, bool) {
         text = f.isNull() ? std::string() : std::string("○");
     };
-    hin_.fieldEvents("fSetFlg").onGetText = [](db::Field f, std::string& text, bool display) {
-        // The editor starts from the stored flag, so that "1" typed over "1" stays "1".
-        text = display ? SetFlagText(f.asString()) : f.asString();
+    hin_.fieldEvents("fSetFlg").onGetText = [this](db::Field f, std::string& text, bool display) {
+        TblHinfSetFlgGetText(f, text, display);
     };
     hin_.fieldEvents("fSetFlg").onSetText = [this](db::Field f, std::string_view text) {
         TblHinfSetFlgSetText(f, text);
@@ -133,9 +133,12 @@ TFrmHin::TFrmHin(core::TFrmDbm& dbm, QWidget* parent)
     };
     hme_.afterPost = [this](db::Table&) { TblHmeAfterPost(); };
     hme_.beforeDelete = [this](db::Table&) { TblHmeBeforeDelete(); };
+    hme_.afterDelete = [this](db::Table&) { ShowRecordCount(); };
     connect(&DsrHme, &ui::DataSource::StateChange, this, &TFrmHin::DsrHmeStateChange);
     InstallFieldRules(hsy_, categoryRules());
     hsy_.beforePost = [](db::Table& t) { CheckRequiredFields(t, categoryRules()); };
+    hsy_.afterPost = [this](db::Table&) { ShowRecordCount(); };
+    hsy_.afterDelete = [this](db::Table&) { ShowRecordCount(); };
     hsy_.fieldEvents("fFTanCD").onSetText = [this](db::Field f, std::string_view text) {
         TblHsyfFTanCDSetText(f, text);
     };
@@ -334,7 +337,7 @@ TFrmHin::TFrmHin(core::TFrmDbm& dbm, QWidget* parent)
     connect(SpAuto, &QToolButton::clicked, this, &TFrmHin::SpAutoClick);
     connect(SpReset, &QToolButton::clicked, this, &TFrmHin::SpResetClick);
     connect(SpColEdit, &QToolButton::clicked, this, &TFrmHin::SpColEditClick);
-    connect(SpSet, &QToolButton::clicked, this, &TFrmHin::SpSetClick);
+    connect(SpSet, &QToolButton::clicked, this, &TFrmHin::SpSet2Click);
     connect(SpGyoSel, &QToolButton::clicked, this, &TFrmHin::SpGyoSelClick);
     connect(SpHani, &QToolButton::clicked, this, &TFrmHin::SpHaniClick);
     connect(SpAll, &QToolButton::clicked, this, &TFrmHin::SpAllClick);
@@ -361,6 +364,24 @@ TFrmHin::TFrmHin(core::TFrmDbm& dbm, QWidget* parent)
     DBGrd5->Model()->RowTextColor = [this](db::Table& t) { return DBGrd5DrawColumnCell(t); };
     DBGrd5->OnKeyDown = [this](QKeyEvent* key) { return DBGrd5KeyDown(key); };
     DBGrd5->OnKeyPress = [this](QKeyEvent* key) { return DBGrd5KeyPress(key); };
+    // A new row (＋, Ins, Down past the last row) is typed from its code: the keys typed next go
+    // into its grid's first column, not into the column the row before was left in, nor into the
+    // tool button that had the focus when ＋ was clicked.
+    for (auto [grid, source] : {std::pair{DBGrd5, &DsrHin}, std::pair{DBGrd3, &DsrHme},
+                                std::pair{DBGrd1, &DsrHsy}, std::pair{DBGrd6, &DsrHik}}) {
+        connect(source, &ui::DataSource::StateChange, grid, [grid = grid, source = source] {
+            const db::Table* table = source->DataSet();
+            if (table == nullptr || table->state() != db::TableState::Insert) {
+                return;
+            }
+            if (grid->SelectedIndex() != 0) {
+                grid->setSelectedIndex(0);
+            }
+            if (grid->isVisible() && !grid->hasFocus() && !grid->isAncestorOf(QApplication::focusWidget())) {
+                grid->setFocus(Qt::OtherFocusReason);
+            }
+        });
+    }
 
     FormCreate();
 }
@@ -732,6 +753,9 @@ void TFrmHin::TblHinfCDValidate(db::Field field) {
 }
 
 void TFrmHin::TblHinBeforePost() {
+    if (hin_.state() == db::TableState::Insert) {
+        TakeClassCategory(itemTables(), hin_);
+    }
     PrepareItemForPost(hin_);
 }
 
@@ -743,6 +767,10 @@ void TFrmHin::TblHinBeforeInsert() {
 void TFrmHin::TblHinBeforeEdit() {
     OldItemCode = static_cast<std::int32_t>(hin_.field("fCD").asInteger());
     OldSetFlag = hin_.field("fSetFlg").asString();
+}
+
+void TFrmHin::TblHinfSetFlgGetText(db::Field field, std::string& text, bool display) {
+    text = display ? SetFlagText(field.asString()) : field.asString();
 }
 
 void TFrmHin::TblHinfSetFlgSetText(db::Field field, std::string_view text) {
@@ -775,7 +803,7 @@ void TFrmHin::TblHinAfterPost() {
     ShowRecordCount();
     if (head) {
         // After the post has returned: the dialog moves its own cursors on the item table.
-        QTimer::singleShot(0, this, [this] { SpSetClick(); });
+        QTimer::singleShot(0, this, [this] { SpSet2Click(); });
     }
 }
 
@@ -845,7 +873,7 @@ void TFrmHin::SpResetClick() {
     FLayoutReset = true;
 }
 
-void TFrmHin::SpSetClick() {
+void TFrmHin::SpSet2Click() {
     if (!set1_) {
         set1_ = std::make_unique<TFrmSet1>(*this);
         // Closing the dialog frees it, once its own close has returned.
@@ -963,6 +991,7 @@ void TFrmHin::TblHmeBeforePost() {
 
 void TFrmHin::TblHmeAfterPost() {
     FillClassCombo();
+    ShowRecordCount();
 }
 
 void TFrmHin::TblHmeBeforeDelete() {

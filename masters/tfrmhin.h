@@ -139,7 +139,8 @@ public:
     // The text colour of an item row: its colour mark while "ｵｰﾄﾏｽﾀ表示" is down.
     std::optional<QColor> DBGrd5DrawColumnCell(db::Table& item) const;
     void SpResetClick();
-    void SpSetClick();
+    // ｾｯﾄ品番: the set dialog, opened modeless once.
+    void SpSet2Click();
     void DBGrd5ColEnter();
     void DBGrd3ColEnter();
     void DBGrd1ColEnter();
@@ -157,6 +158,9 @@ public:
     void TblHinBeforeEdit();
     void TblHinAfterPost();
     void TblHinAfterDelete();
+    // The set column's text: "ｾｯﾄ" for a set head, "子品番" for a member when `display`; the stored
+    // flag for the editor, so that "1" typed over "1" stays "1".
+    void TblHinfSetFlgGetText(db::Field field, std::string& text, bool display);
     void TblHinfSetFlgSetText(db::Field field, std::string_view text);
     void TblHmeBeforeEdit();
     void TblHmeBeforePost();

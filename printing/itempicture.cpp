@@ -61,4 +61,20 @@ void SetItemPicture(TFrmQr0& form, int prefix, const std::string& bytes) {
     image->SetBounds(place->left, image->Top(), place->width, place->height);
 }
 
+void ClearDetailRow(TFrmQr0& form) {
+    for (int i = 0; i < form.ComponentCount(); ++i) {
+        TComponent& component = form.Components(i);
+        const std::string& n = component.Name();
+        if (n.starts_with("KPr2")) {
+            if (auto* label = component.As<printables::TZEQRLabel>()) {
+                label->SetCaption(" ");
+            }
+        } else if (n.starts_with("IPr2") && n.size() >= 8 && n.compare(5, 3, "293") == 0) {
+            if (auto* image = component.As<TQRImage>()) {
+                image->Picture = QImage();
+            }
+        }
+    }
+}
+
 }  // namespace printing

@@ -30,4 +30,9 @@ std::optional<PicturePlace> FitPicture(int pictureWidth, int pictureHeight, int 
 // empty or they do not decode: the row prints without its picture.
 void SetItemPicture(TFrmQr0& form, int prefix, const std::string& bytes);
 
+// Blanks the detail row before it is filled: every detail label ("KPr2...") gets the caption " " and
+// every detail picture ("IPr2?293") loses its picture, so that nothing of the row before shows
+// where this row has no value.
+void ClearDetailRow(TFrmQr0& form);
+
 }  // namespace printing

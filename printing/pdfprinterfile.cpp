@@ -34,25 +34,38 @@ std::string pdfFileNameOf(const std::string& title) {
 
 }  // namespace
 
-std::optional<std::string> PdfPrinterFile(const QPrinter& printer, const std::string& title) {
-    const std::string chosen = printer.outputFileName().toStdString();
-    if (!chosen.empty()) {
-        return chosen;
-    }
+std::string PdfStartPath(const std::string& title, const std::filesystem::path& estimateFolder) {
     std::error_code error;
     std::filesystem::path folder = lastPdfFolder();
+    if (folder.empty() || !std::filesystem::is_directory(folder, error)) {
+        folder = estimateFolder;
+    }
     if (folder.empty() || !std::filesystem::is_directory(folder, error)) {
         folder = core::SettingsFile(core::SettingsFile::pathIn(os::programFolder())).DatDir();
     }
     if (folder.empty() || !std::filesystem::is_directory(folder, error)) {
         folder = std::filesystem::current_path(error);
     }
-    const std::optional<std::string> file = ui::saveFileBox(
-        {"PDFファイルに印刷", (folder / pdfFileNameOf(title)).string(), "PDFファイル (*.pdf)", "pdf"});
+    return (folder / pdfFileNameOf(title)).string();
+}
+
+void RememberPdfFolder(const std::string& file) {
+    if (!file.empty()) {
+        lastPdfFolder() = std::filesystem::path(file).parent_path();
+    }
+}
+
+std::optional<std::string> PdfPrinterFile(const QPrinter& printer, const std::string& title) {
+    const std::string chosen = printer.outputFileName().toStdString();
+    if (!chosen.empty()) {
+        return chosen;
+    }
+    const std::optional<std::string> file =
+        ui::saveFileBox({"PDFファイルに印刷", PdfStartPath(title), "PDFファイル (*.pdf)", "pdf"});
     if (!file || file->empty()) {
         return std::nullopt;
     }
-    lastPdfFolder() = std::filesystem::path(*file).parent_path();
+    RememberPdfFolder(*file);
     return file;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -12,5 +13,12 @@ namespace printing {
 // folder last chosen here, at first in the estimate folder ("DatDir" of the settings file; the
 // current folder without one). nullopt: the question was cancelled.
 std::optional<std::string> PdfPrinterFile(const QPrinter& printer, const std::string& title);
+
+// The path a save dialog for the PDF of `title` starts with: the title as the file name in the
+// folder a PDF was last saved to, at first in `estimateFolder` (the saved estimate's folder; empty
+// for one never saved), else the estimate folder of the settings file, else the current folder.
+std::string PdfStartPath(const std::string& title, const std::filesystem::path& estimateFolder = {});
+// Notes the folder of a PDF file chosen, where the next save dialog for a PDF starts.
+void RememberPdfFolder(const std::string& file);
 
 }  // namespace printing

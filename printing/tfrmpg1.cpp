@@ -22,6 +22,7 @@
 #include "platform/text/datetime.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/qtconvert.h"
+#include "printing/pdfprinterfile.h"
 
 namespace printing {
 
@@ -448,10 +449,17 @@ void TFrmPg1::Button1Click() {
 void TFrmPg1::stepAside(bool aside) {
     // QDialog::hide() would end the modal loop of exec(): the dialog is to come back after the run
     // or the printer set-up, so only the window goes.
+    // Some window systems map a window shown again at its client area's place, which moves it down
+    // by its title bar each time: it comes back where its frame was.
     if (aside) {
+        asideAt_ = frameGeometry().topLeft();
         QWidget::setVisible(false);
     } else {
         show();
+        if (asideAt_) {
+            move(*asideAt_);
+            asideAt_.reset();
+        }
         raise();
         activateWindow();
     }
@@ -537,14 +545,22 @@ void TFrmPg1::BtnPreClick(QPushButton* sender) {
     std::string imageFile;
     // A print on the PDF-file printer is a print like any other: the run asks for its file.
     if (print && cbOut->isChecked()) {
-        const std::string suggested = host_.WindowCaption() + ".pdf";
-        imageFile =
-            ChooseImageFile
-                ? ChooseImageFile(suggested)
-                : ui::str(QFileDialog::getSaveFileName(this, {}, qs(suggested), qs("印刷ｲﾒｰｼﾞﾌｧｲﾙ (*.pdf)")));
+        // The dialog starts in the saved estimate's folder, later in the folder last chosen.
+        const db::Field pass = host_.HeaderTable().field("fPass");
+        const std::filesystem::path estimateFolder =
+            pass.isNull() || pass.asString().empty() ? std::filesystem::path()
+                                                     : std::filesystem::path(pass.asString()).parent_path();
+        const std::string suggested = PdfStartPath(host_.WindowCaption(), estimateFolder);
+        if (ChooseImageFile) {
+            imageFile = ChooseImageFile(suggested);
+        } else {
+            imageFile =
+                ui::saveFileBox({{}, suggested, "印刷ｲﾒｰｼﾞﾌｧｲﾙ (*.pdf)", "pdf"}).value_or(std::string());
+        }
         if (imageFile.empty()) {
             return;
         }
+        RememberPdfFolder(imageFile);
     }
 
     DialogOptions o;

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <QDialog>
+#include <QPoint>
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -149,6 +151,7 @@ private:
     unsigned negativeColour_ = 0xFF0000;
     std::unique_ptr<PrinterPaperBox> paperBox_;
     bool showHandlerAttached_ = true;
+    std::optional<QPoint> asideAt_;  // where the frame was when the dialog stepped aside
 };
 
 }  // namespace printing

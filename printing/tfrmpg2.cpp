@@ -11,7 +11,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <memory>
 #include <optional>
 
 #include "core/tfrmdbm.h"
@@ -20,6 +19,7 @@
 #include "platform/ui/messagebox.h"
 #include "platform/ui/qtconvert.h"
 #include "printing/layoutslots.h"
+#include "printing/listrunsteps.h"
 #include "printing/tfrmpmsg.h"
 #include "printing/tfrmprv2.h"
 #include "printing/tfrmqr4.h"
@@ -189,31 +189,8 @@ bool TFrmPg2::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-void TFrmPg2::stepAside(bool aside) {
-    // QDialog::hide() would end the modal loop of exec(): the dialog is to come back after the run
-    // or the printer set-up, so only the window goes.
-    if (aside) {
-        QWidget::setVisible(false);
-    } else {
-        show();
-        raise();
-        activateWindow();
-    }
-}
-
 void TFrmPg2::BtnSetClick() {
-    showHandlerAttached_ = false;
-    struct Back {
-        TFrmPg2& dialog;
-        ~Back() {
-            dialog.stepAside(false);
-            dialog.showHandlerAttached_ = true;
-        }
-    };
-    stepAside(true);
-    const Back back{*this};
-    host_.PrtDlg1() = PrintRangeSettings{};
-    host_.PrinterSetup();
+    PrinterSetupAside(*this, showHandlerAttached_, host_.PrtDlg1(), [this] { return host_.PrinterSetup(); });
 }
 
 void TFrmPg2::BtnPreClick(QPushButton* sender) {
@@ -235,35 +212,8 @@ void TFrmPg2::BtnPreClick(QPushButton* sender) {
         return;
     }
     const bool preview = sender == BtnPre;
-
-    auto progress = std::make_unique<TFrmPMsg2>(this);
-    progress->setWindowTitle(qs(preview ? "ﾌﾟﾚﾋﾞｭｰ準備中..." : "印刷中..."));
-    progress->LName->setText(qs("'品名マスターリスト '"));
-    progress->Report = nullptr;
-    progress->show();
-    progress->repaint();
-
-    Tag = 0;
-    // Every step from here on is undone in this order, whatever happens: the dialog back, the
-    // report's link gone, the range and copies reset (unless the preview asked for the print),
-    // the progress dialog freed.
-    struct CleanUp {
-        TFrmPg2& dialog;
-        std::unique_ptr<TFrmPMsg2>& progress;
-        ~CleanUp() {
-            dialog.stepAside(false);
-            if (progress) {
-                progress->Report = nullptr;
-            }
-            if (dialog.Tag != kPrintFromPreview) {
-                dialog.host_.PrtDlg1() = PrintRangeSettings{};
-            }
-            progress.reset();
-        }
-    };
     {
-        const CleanUp cleanUp{*this, progress};
-        stepAside(true);
+        ListRun run(*this, Tag, host_.PrtDlg1(), preview, "'品名マスターリスト '");
 
         ItemListRequest request;
         std::string folder = host_.LayoutFolder();
@@ -287,7 +237,7 @@ void TFrmPg2::BtnPreClick(QPushButton* sender) {
                 t->open();
             }
         }
-        TFrmPMsg2* shown = progress.get();
+        TFrmPMsg2* shown = &run.Progress();
         Tag = RunItemMasterList(request, ItemListTablesOf(dbm_), [this, shown](TFrmQr4& form) {
             shown->Report = &form;
             form.Progress = shown;

@@ -81,8 +81,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void stepAside(bool aside);
-
     ListPrintHost& host_;
     core::TFrmDbm& dbm_;
     bool showHandlerAttached_ = true;

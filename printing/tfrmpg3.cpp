@@ -19,6 +19,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/qtconvert.h"
+#include "printing/listrunsteps.h"
 #include "printing/masterlistrun.h"
 #include "printing/tfrmpmsg.h"
 #include "printing/tfrmprv2.h"
@@ -204,18 +205,6 @@ bool TFrmPg3::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-void TFrmPg3::stepAside(bool aside) {
-    // QDialog::hide() would end the modal loop of exec(): the dialog is to come back after the run
-    // or the printer set-up, so only the window goes.
-    if (aside) {
-        QWidget::setVisible(false);
-    } else {
-        show();
-        raise();
-        activateWindow();
-    }
-}
-
 void TFrmPg3::BtnPreClick(QPushButton* sender) {
     const std::optional<CodeRange> range = ReadCodeRange(ui::str(Edit1->text()), ui::str(Edit2->text()));
     if (!range) {
@@ -254,61 +243,34 @@ void TFrmPg3::BtnPreClick(QPushButton* sender) {
 }
 
 void TFrmPg3::RunWithProgress(const MasterListRunRequest& request) {
-    const bool preview = request.Preview;
-    auto progress = std::make_unique<TFrmPMsg2>(this);
-    progress->setWindowTitle(preview ? qs("ﾌﾟﾚﾋﾞｭｰ準備中...") : qs("印刷中..."));
-    progress->Report = nullptr;
-    struct CleanUp {
-        TFrmPg3& dialog;
-        MasterListDialogHost& host;
-        std::unique_ptr<TFrmPMsg2>& progress;
-        db::Table* companies = nullptr;
-        bool companiesWereOpen = true;
-        bool keepRange = false;
-        ~CleanUp() {
+    ListRun run(*this, Tag, host_.PrtDlg1(), request.Preview, request.Title);
+    // The own-company table goes back as it was before the run ends.
+    struct Companies {
+        db::Table* table = nullptr;
+        bool wereOpen = true;
+        ~Companies() {
             try {
-                if (companies != nullptr && !companiesWereOpen) {
-                    companies->close();
+                if (table != nullptr && !wereOpen) {
+                    table->close();
                 }
             } catch (...) {
                 ui::logSecondaryError("TFrmPg3: closing the own-company table");
             }
-            if (!keepRange) {
-                host.PrtDlg1() = PrintRangeSettings{};
-            }
-            dialog.stepAside(false);
-            progress.reset();
         }
-    } cleanUp{*this, host_, progress};
-
+    } companies;
     if (ListNo == 17) {
-        db::Table& companies = host_.Dbm().TblSya;
-        cleanUp.companiesWereOpen = companies.active();
-        cleanUp.companies = &companies;
-        companies.open();
+        db::Table& table = host_.Dbm().TblSya;
+        companies.wereOpen = table.active();
+        companies.table = &table;
+        table.open();
     }
-    progress->LName->setText(qs(request.Title));
-    progress->show();
-    progress->repaint();
-    stepAside(true);
-
-    Tag = 0;
-    Tag = RunList ? RunList(request, *progress) : RunMasterListForm(request, host_.Dbm(), *progress, this);
-    cleanUp.keepRange = Tag == kPrintFromPreview;
+    Tag = RunList ? RunList(request, run.Progress())
+                  : RunMasterListForm(request, host_.Dbm(), run.Progress(), this);
 }
 
 void TFrmPg3::BtnSetClick() {
-    showHandlerAttached_ = false;
-    struct Attach {
-        TFrmPg3& dialog;
-        ~Attach() {
-            dialog.stepAside(false);
-            dialog.showHandlerAttached_ = true;
-        }
-    } attach{*this};
-    stepAside(true);
-    host_.PrtDlg1() = PrintRangeSettings{};
-    if (host_.PrinterSetup()) {
+    if (PrinterSetupAside(*this, showHandlerAttached_, host_.PrtDlg1(),
+                          [this] { return host_.PrinterSetup(); })) {
         ShowPrinterPapers();
     }
 }

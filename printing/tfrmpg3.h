@@ -108,7 +108,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void stepAside(bool aside);
     // Steps 3 to 12 of a run; the clean-up also when it throws.
     void RunWithProgress(const MasterListRunRequest& request);
 

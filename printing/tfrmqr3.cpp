@@ -406,19 +406,7 @@ void TFrmQr3::fillPicture(int c) {
 void TFrmQr3::FillDetailLabels() {
     const int c = DesignFor(kDetailSlot, PageKindOfCurrentPage());
     const int prefix = 20 + c;
-    for (int i = 0; i < ComponentCount(); ++i) {
-        TComponent& component = Components(i);
-        const std::string& n = component.Name();
-        if (n.starts_with("KPr2")) {
-            if (auto* l = component.As<TZEQRLabel>()) {
-                l->SetCaption(" ");
-            }
-        } else if (n.starts_with("IPr2") && n.size() >= 8 && n.compare(5, 3, "293") == 0) {
-            if (auto* image = component.As<TQRImage>()) {
-                image->Picture = QImage();
-            }
-        }
-    }
+    ClearDetailRow(*this);
     db::Table& mei = tables_.Mei;
     if (mei.eof()) {
         return;

@@ -223,19 +223,7 @@ void TFrmQr4::PrintPageHeader(long double y) {
 }
 
 void TFrmQr4::PrintDetailRow(long double y, int rowClass, int pageClass) {
-    for (int i = 0; i < ComponentCount(); ++i) {
-        TComponent& component = Components(i);
-        const std::string& n = component.Name();
-        if (n.starts_with("KPr2")) {
-            if (auto* l = component.As<TZEQRLabel>()) {
-                l->SetCaption(" ");
-            }
-        } else if (n.starts_with("IPr2") && n.size() >= 8 && n.compare(5, 3, "293") == 0) {
-            if (auto* image = component.As<TQRImage>()) {
-                image->Picture = QImage();
-            }
-        }
-    }
+    ClearDetailRow(*this);
     const int e = DesignFor(kDetailSlot);
     if (auto* number = Find<TZEQRLabel>(ItemLabelName(20 + e, 24))) {
         number->SetCaption(std::to_string(RowOnPage));

@@ -59,8 +59,8 @@ int RunProgram(int& argc, char** argv, const DataModuleHost& dataModule) {
         splash->repaint();
         QCoreApplication::processEvents();
 
-        QGuiApplication::setApplicationDisplayName(QStringLiteral("見積ｿﾞﾙﾃ6"));
-
+        // No display name: the window system would add it to every window's title, and the main
+        // window's title already names the program.
         const int status = dataModule.create ? dataModule.create() : 0;
         DataModuleLifetime lifetime(dataModule);
         if (status != 0) {

@@ -803,6 +803,14 @@ void TFrmDrv::Button2Click() {
             return;
         }
     }
+    // The master session moves first, to the folder prepared above: a switch that fails leaves the
+    // settings record, the registry and the settings file as they were, and the session where it
+    // was, so the dialog stays open for a correction.
+    if (!switchMasterFolder(master)) {
+        PageControl1->setCurrentIndex(0);
+        eMstDir->setFocus();
+        return;
+    }
     // 3.-5. The record.
     if (drv.state() == db::TableState::Browse) {
         drv.edit();
@@ -857,12 +865,9 @@ void TFrmDrv::Button2Click() {
     pushIntoWindows();
     pushIntoGuides();
 
-    // 10.-12. The folders: the session moves only to the folder prepared above, and the settings
-    // file names it only once the session works there.
+    // 10.-12. The folders: the settings file names the master folder only once the session works
+    // there (it moved above).
     try {
-        if (host_.moveMasterSession && (!host_.masterFolder || host_.masterFolder() != master)) {
-            host_.moveMasterSession(master);
-        }
         core::SettingsFile ini(host_.settingsFile);
         ini.setAliasTbl(masterText);
         ini.setDatDir(FolderForSettingsFile(ui::str(eDatDir->text())));
@@ -874,6 +879,32 @@ void TFrmDrv::Button2Click() {
     }
     accepted_ = true;
     accept();
+}
+
+bool TFrmDrv::switchMasterFolder(const std::string& master) {
+    if (!host_.moveMasterSession) {
+        return true;
+    }
+    const std::string previous = host_.masterFolder ? host_.masterFolder() : std::string();
+    if (!previous.empty() && previous == master) {
+        return true;
+    }
+    try {
+        host_.moveMasterSession(master);
+        return true;
+    } catch (const std::exception& e) {
+        const std::string failure = e.what();
+        if (!previous.empty()) {
+            try {
+                host_.moveMasterSession(previous);
+            } catch (const std::exception& back) {
+                ui::messageBox(std::string("\r\n") + failure + "\r\n" + back.what(), ui::MessageKind::Error);
+                return false;
+            }
+        }
+        ui::messageBox(std::string("\r\n") + failure, ui::MessageKind::Error);
+        return false;
+    }
 }
 
 void TFrmDrv::pushIntoWindows() {

@@ -148,6 +148,9 @@ private:
     void refuse(const std::string& text);
     void showGuidePreview(bool material);
     bool applyFontChoices(bool& ok);
+    // Moves the master session to `master` (absolute, prepared); false after the message when it
+    // cannot, the session then back where it was.
+    bool switchMasterFolder(const std::string& master);
     void pushIntoWindows();
     void pushIntoGuides();
     std::string companyName(const std::string& code);

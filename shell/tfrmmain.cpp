@@ -1,8 +1,10 @@
 #include "shell/tfrmmain.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCompleter>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -114,6 +116,26 @@ TFrmMain::TFrmMain(const DataModuleHost& dataModule, QWidget* parent)
     SaveDlg1->setObjectName(QStringLiteral("SaveDlg1"));
     SaveDlg1->setAcceptMode(QFileDialog::AcceptSave);
     connectSaveDialog();
+    // The file name's completion list belongs to the dialog: it goes with it, also when the
+    // folder's listing, still being read, would show it again after Enter closed the dialog (it
+    // would then stay on the screen and take the next click).
+    for (QFileDialog* dialog : {OpenDialog1, SaveDlg1}) {
+        connect(dialog, &QDialog::finished, dialog, [dialog] {
+            const auto hideCompletions = [dialog] {
+                if (dialog->isVisible()) {
+                    return;
+                }
+                for (QCompleter* completer : dialog->findChildren<QCompleter*>()) {
+                    if (completer->popup() != nullptr) {
+                        completer->popup()->hide();
+                    }
+                }
+            };
+            hideCompletions();
+            QTimer::singleShot(0, dialog, hideCompletions);
+            QTimer::singleShot(250, dialog, hideCompletions);
+        });
+    }
 
     DocumentCommand = [](estimate::TFrmMis& window, const DocumentButton& entry, QObject* sender) {
         entry.run(window, sender);

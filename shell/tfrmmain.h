@@ -106,6 +106,10 @@ public:
     void createItemMasterMenu();
     // The item master window on the page of `sender` (MnHin, MnHme, MnHik or MnHsy).
     void MnHinClick(QAction* sender);
+    // After the item master was changed (its window, a text or price import): the code guide's
+    // category list and the material guide read it again; `itemMasterBefore` is the settings
+    // record's item master before the change.
+    void ItemMasterChanged(int itemMasterBefore);
     // "備考(&B)" and "明細備考(&N)": the remark dialog for remarks or detail remarks.
     void K9Click(QAction* sender);
     // "品名ﾃｷｽﾄﾌｧｲﾙ出力(&O)..." and "品名ﾃｷｽﾄﾌｧｲﾙ入力(&I)...": the item text export and import,

@@ -65,7 +65,14 @@ void TFrmMain::MnHinClick(QAction* sender) {
         dialog.exec();
     });
     dbm.TblHme.close();
+    ItemMasterChanged(before);
+}
 
+void TFrmMain::ItemMasterChanged(int itemMasterBefore) {
+    if (core::FrmDbm == nullptr) {
+        return;
+    }
+    core::TFrmDbm& dbm = *core::FrmDbm;
     guides::TFrmGid* codeGuide = guides::FrmGid;
     if (codeGuide != nullptr && codeGuide->Kind == 5) {
         codeGuide->Qry1.Close();
@@ -76,7 +83,7 @@ void TFrmMain::MnHinClick(QAction* sender) {
         dbm.TblHin.close();
         return;
     }
-    if (core::SettingsRecord(dbm.TblDrv).fHikCD().value_or(0) != before) {
+    if (core::SettingsRecord(dbm.TblDrv).fHikCD().value_or(0) != itemMasterBefore) {
         dbm.TblHin.close();
         dbm.TblHme.open();
         guide->ShowCode(0);

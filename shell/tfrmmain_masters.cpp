@@ -2,6 +2,7 @@
 // showing the master just edited reads it again.
 #include <QDir>
 
+#include "core/settingsrecord.h"
 #include "core/tfrmdbm.h"
 #include "guides/tfrmgid.h"
 #include "masters/tfrloadkb.h"
@@ -100,17 +101,27 @@ void TFrmMain::KI1Click() {
         return;
     }
     KeepCurrentFolder keep;
-    masters::TFrmHLd dialog(*core::FrmDbm, this);
-    dialog.Button3Click();
-    dialog.exec();
+    const int before = core::SettingsRecord(core::FrmDbm->TblDrv).fHikCD().value_or(0);
+    {
+        masters::TFrmHLd dialog(*core::FrmDbm, this);
+        dialog.Button3Click();
+        dialog.exec();
+    }
+    ItemMasterChanged(before);
 }
 
 void TFrmMain::N15Click() {
+    const int before =
+        core::FrmDbm != nullptr ? core::SettingsRecord(core::FrmDbm->TblDrv).fHikCD().value_or(0) : 0;
     runMasterDialog<masters::TFrLoadKB>(this, -1);
+    ItemMasterChanged(before);
 }
 
 void TFrmMain::L1Click() {
+    const int before =
+        core::FrmDbm != nullptr ? core::SettingsRecord(core::FrmDbm->TblDrv).fHikCD().value_or(0) : 0;
     runMasterDialog<masters::TFrLoadSK>(this, -1);
+    ItemMasterChanged(before);
 }
 
 void TFrmMain::K9Click(QAction* sender) {

@@ -44,6 +44,7 @@
 #include "platform/ui/hourglass.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/qtconvert.h"
+#include "platform/ui/windowplacement.h"
 #include "shell/estimatefiletypes.h"
 #include "shell/gridlayout.h"
 #include "shell/gridpattern.h"
@@ -230,6 +231,15 @@ void TFrmMain::showWindow(estimate::TFrmMis* window) {
     // An MDI child shows as soon as it is created, as the open routine fills it.
     if (QWidget* frame = window->parentWidget()) {
         frame->show();
+        // The area places a new child beside the others, which may be past its right or lower
+        // edge: the child is moved (and narrowed where it must be) into view.
+        auto* child = qobject_cast<QMdiSubWindow*>(frame);
+        if (child != nullptr && child->mdiArea() != nullptr && !child->isMaximized()) {
+            const QRect inside = ui::fittedInto(child->geometry(), child->mdiArea()->viewport()->rect());
+            if (inside != child->geometry()) {
+                child->setGeometry(inside);
+            }
+        }
     }
     window->show();
 }

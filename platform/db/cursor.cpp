@@ -32,6 +32,7 @@ void Table::Impl::addToProjection(int c) {
 }
 
 void Table::Impl::clearCurrent() {
+    ++moves;
     vanishedSide = 0;
     hasCur = false;
     pos = -1;
@@ -40,6 +41,7 @@ void Table::Impl::clearCurrent() {
 }
 
 void Table::Impl::dropChunk() {
+    ++moves;
     materialize();
     rowids.clear();
     pos = -1;
@@ -60,6 +62,7 @@ void Table::Impl::materialize() {
 }
 
 void Table::Impl::makeCurrentFromChunk(int p) {
+    ++moves;
     vanishedSide = 0;
     pos = p;
     hasCur = true;
@@ -275,6 +278,7 @@ Table::Impl::Saved Table::Impl::save() const {
 }
 
 void Table::Impl::restore(Saved&& sv) {
+    ++moves;
     pos = -1;
     rowids.clear();
     chunkAtStart = chunkAtEnd = false;

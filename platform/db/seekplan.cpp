@@ -10,6 +10,7 @@ namespace db {
 // segment of a seek needs, and in which order its rows come.
 
 void Table::Impl::buildRangeSql() {
+    ++moves;
     rangeWhere.clear();
     rangeConds.clear();
     rangeParams.clear();

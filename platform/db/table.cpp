@@ -43,6 +43,7 @@ void Table::Impl::notify(Notify n, Field f) {
 void Table::Impl::setState(TableState s) {
     if (state == s)
         return;
+    ++moves;
     state = s;
     notify(Notify::StateChanged);
 }
@@ -61,6 +62,19 @@ void Table::Impl::beforeMove() {
     checkBrowseMode();
     db->checkRemote(false);
     ensureFresh();
+}
+
+void Table::Impl::beforeAbsoluteMove() {
+    requireOpen();
+    checkBrowseMode();
+    db->checkRemote(false);
+    if (dataStamp != stamp() && scanning == 0) {
+        // The move seeks from the range's edge: the stale current row need not be read again.
+        rowids.clear();
+        chunkAtStart = chunkAtEnd = false;
+        clearCurrent();
+        dataStamp = stamp();
+    }
 }
 
 void Table::Impl::afterMove() {
@@ -374,8 +388,10 @@ const TableDef& Table::definition() const {
 
 void Table::first() {
     Impl& d = *d_;
-    d.beforeMove();
-    bool found = d.seekFirst();
+    d.beforeAbsoluteMove();
+    // Nothing moved or changed since the last first(): its row is still the first one.
+    const bool found = d.firstAt == d.moves && d.dataStamp == d.stamp() ? d.hasCur : d.seekFirst();
+    d.firstAt = d.moves;
     d.bof = true;
     d.eof = !found;
     d.afterMove();
@@ -383,7 +399,7 @@ void Table::first() {
 
 void Table::last() {
     Impl& d = *d_;
-    d.beforeMove();
+    d.beforeAbsoluteMove();
     bool found = d.seekLast();
     d.eof = true;
     d.bof = !found;
@@ -775,12 +791,14 @@ const std::function<bool(Table&)>& Table::filter() const {
 
 void Table::setFilter(std::function<bool(Table&)> predicate) {
     d_->filter = std::move(predicate);
+    ++d_->moves;
     if (active() && d_->filtered)
         first();
 }
 
 void Table::setFiltered(bool on) {
     d_->filtered = on;
+    ++d_->moves;
     if (active())
         first();
 }

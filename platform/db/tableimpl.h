@@ -86,6 +86,10 @@ struct Table::Impl {
     bool chunkAtStart = false, chunkAtEnd = false;
     int pos = -1;  // current row in the chunk, or -1
     int growth = kFirstChunk;
+    // Grows whenever the chunk, the current row or the state changes. first() notes it: a first()
+    // right after another (setRange() and then the caller's own walk) stands where it already is.
+    std::uint64_t moves = 0;
+    std::uint64_t firstAt = ~std::uint64_t{0};
 
     // --- the current row ---
     bool hasCur = false;
@@ -332,6 +336,8 @@ struct Table::Impl {
     // Posts or cancels a pending edit before a move.
     void checkBrowseMode();
     void beforeMove();
+    // The same for first() and last(), which do not start from the current row.
+    void beforeAbsoluteMove();
     void afterMove();
 
     // --- editing ---

@@ -6,14 +6,17 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFontMetrics>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QInputDialog>
+#include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QSpacerItem>
 #include <QTimer>
 #include <algorithm>
 #include <utility>
@@ -21,6 +24,9 @@
 
 namespace ui {
 namespace {
+
+// The room a window system's title bar takes beside the title: its icon and its buttons.
+constexpr int kTitleBarButtonsWidth = 140;
 
 // The window a box belongs to: the open modal dialog, else the window whose control has the focus
 // (a tool window over the main window too), else the active window. The box is modal to it and
@@ -32,7 +38,17 @@ QWidget* ownerWindow() {
     if (QWidget* focus = QApplication::focusWidget()) {
         return focus->window();
     }
-    return QApplication::activeWindow();
+    if (QWidget* active = QApplication::activeWindow()) {
+        return active;
+    }
+    // The program is not the active one (a box raised by a timer): the box still belongs to its
+    // main window rather than to no window, where it could open behind it.
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->isVisible() && qobject_cast<QMainWindow*>(w) != nullptr) {
+            return w;
+        }
+    }
+    return nullptr;
 }
 
 // Gives the keys back to where they were typed once a box closes: the control that had the focus
@@ -152,6 +168,15 @@ Answer showDialog(const Message& m) {
             add("いいえ(&N)", QMessageBox::NoRole, Answer::No);
             add("キャンセル", QMessageBox::RejectRole, Answer::Cancel);
             break;
+    }
+    // Wide enough for its whole title beside the title bar's buttons: a box with a short text
+    // would cut its caption.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        const int titleWidth =
+            QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(box.windowTitle()) +
+            kTitleBarButtonsWidth;
+        grid->addItem(new QSpacerItem(titleWidth, 0, QSizePolicy::Minimum, QSizePolicy::Expanding),
+                      grid->rowCount(), 0, 1, grid->columnCount());
     }
     box.setDefaultButton(buttons.front().first);
     box.setEscapeButton(buttons.back().first);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -233,7 +234,8 @@ TEST_F(ExtractDialog, SaveAsAsksForEachNameAndNeverSavedListsNothing) {
         }
         return out() + "/renamed.rp5";
     };
-    EXPECT_TRUE(dialog.SaveReportsAs());
+    dialog.BtSaveAsClick();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
     ASSERT_EQ(asked.size(), 2u);
     EXPECT_EQ(asked[0].fileName, out() + "/one.rp5");
     EXPECT_EQ(asked[0].filter, "ﾚﾎﾟｰﾄﾌｧｲﾙ(*.rp5)");

@@ -2,6 +2,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -723,6 +725,13 @@ TEST_F(PriceCommandsTest, TheAmountSummaryAndTheAmountSettingOpenFromTheWindow) 
         EXPECT_EQ(d.StrKinH->rowCount(), 17);
         EXPECT_EQ(d.StrKinH->item(0, 0)->text(), "見積金額");
         EXPECT_EQ(d.StrKinH->item(0, 1)->text(), "45,000");
+        // Every row holds the whole of its text line, 4 pixels below the row's top: commas are
+        // not cut into periods.
+        const int line = QFontMetrics(d.StrKinH->font()).height();
+        for (int r = 0; r < d.StrKinH->rowCount(); ++r) {
+            EXPECT_GE(d.StrKinH->rowHeight(r), 4 + line) << r;
+        }
+        EXPECT_GE(d.StrKinH->height(), d.StrKinH->verticalHeader()->length());
         d.BtClose->click();
     });
     w_->K6Click();

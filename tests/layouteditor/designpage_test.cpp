@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "layouteditor/layoutformats.h"
+#include "layouteditor/layoutrecords.h"
 #include "layouteditor/objectsize.h"
 #include "layouteditor/selectionfont.h"
 #include "printables/tzelabelex.h"
@@ -361,6 +363,44 @@ TEST(SelectionFont, SelectedLabelsTakeTheFontWithOneStepOfUndo) {
 TEST(SelectionFont, FontBoxOffersTheInstalledFamiliesAndTheLayoutsNames) {
     EXPECT_EQ(le::FontBoxNames({"Noto Sans CJK JP", "DejaVu Sans", "ＭＳ 明朝"}),
               (std::vector<std::string>{"DejaVu Sans", "Noto Sans CJK JP", "ＭＳ 明朝", "ＭＳ Ｐゴシック"}));
+}
+
+TEST(LayoutFormats, EachExtensionHasItsReaderWriterAndQuestion) {
+    struct Case {
+        const char* name;
+        le::ReaderKind reader;
+        le::WriterKind writer;
+        bool warning;
+    };
+    const std::vector<Case> cases = {
+        {"a.rp5", le::ReaderKind::Full, le::WriterKind::Full, false},
+        {"dir.x/A.RP5", le::ReaderKind::Full, le::WriterKind::Full, false},
+        {"a.rp4", le::ReaderKind::Full, le::WriterKind::Full, false},
+        {"a.Rp2", le::ReaderKind::Full, le::WriterKind::Full, true},
+        {"a.rp3", le::ReaderKind::Full, le::WriterKind::None, false},
+        {"a.MRP", le::ReaderKind::Legacy, le::WriterKind::Legacy, true},
+        {"a.rp1", le::ReaderKind::Compact, le::WriterKind::Compact, true},
+        {"pagedata.dat", le::ReaderKind::Compact, le::WriterKind::None, false},
+        {"noextension", le::ReaderKind::Compact, le::WriterKind::None, false},
+    };
+    for (const Case& c : cases) {
+        const le::LayoutFormat f = le::FormatOf(c.name);
+        EXPECT_EQ(f.Reader, c.reader) << c.name;
+        EXPECT_EQ(f.Writer, c.writer) << c.name;
+        EXPECT_EQ(f.RecordSize, le::recordSizeFor(c.name)) << c.name;
+        EXPECT_EQ(f.Version, le::versionFor(c.name)) << c.name;
+        EXPECT_EQ(!f.Warning.empty(), c.warning) << c.name;
+        EXPECT_EQ(f.Reopen, c.warning) << c.name;
+    }
+    EXPECT_EQ(le::FormatOf("A.RP5").RecordSize, 225u);
+    EXPECT_EQ(le::FormatOf("a.mrp").RecordSize, 193u);
+    EXPECT_EQ(le::FormatOf("a.rp1").RecordSize, 207u);
+    EXPECT_EQ(le::FormatOf("A.RP5").Version, 500);
+    EXPECT_EQ(le::LowerExtension("dir.x/name"), "");
+    EXPECT_EQ(le::FormatOf("a.rp2").Warning,
+              "見積ゾルテ４のレポートファイルで保存します。このバージョンでは一部の印刷項目は保存されません。"
+              "このバージョ"
+              "ンで保存しますか？");
 }
 
 }  // namespace

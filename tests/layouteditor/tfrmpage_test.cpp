@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -113,8 +115,7 @@ TEST(TFrmPage, ShowsThePageValuesWithTheirDefaults) {
     EXPECT_TRUE(dialog.rBtn1->isChecked());
     EXPECT_EQ(dialog.eTitle2->text().toStdString(), "内訳明細書");
     EXPECT_EQ(dialog.SideLabels[0]->text().toStdString(), "見\n積\n文\n字");
-    // No printer dialog is handed to it yet.
-    EXPECT_FALSE(dialog.Button3->isEnabled());
+    EXPECT_TRUE(dialog.Button3->isEnabled());
     dialog.hide();
 
     // Layouts 3-7 only for estimates and cost details.
@@ -124,6 +125,36 @@ TEST(TFrmPage, ShowsThePageValuesWithTheirDefaults) {
         dialog.show();
         EXPECT_EQ(dialog.CbReport->count(), count) << kind;
         dialog.hide();
+    }
+}
+
+TEST(TFrmPage, ThePrinterButtonShowsThePrinterDialogWithTheEditorsPagesAndCopies) {
+    EditorEnvironment env;
+    le::TForm1 form;
+    form.PrtDlg1 = printing::PrintRangeSettings{2, 5, 3};
+    for (const bool accept : {false, true}) {
+        int from = -1;
+        int to = -1;
+        int copies = -1;
+        pageSetup(form, [&](le::TFrmPage& dialog) {
+            QTimer::singleShot(0, &dialog, [&] {
+                auto* printer = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+                ASSERT_NE(printer, nullptr);
+                from = printer->printer()->fromPage();
+                to = printer->printer()->toPage();
+                copies = printer->printer()->copyCount();
+                accept ? printer->accept() : printer->reject();
+            });
+            QTest::mouseClick(dialog.Button3, Qt::LeftButton);
+            // The page design dialog stays open behind the printer dialog.
+            EXPECT_TRUE(dialog.isVisible());
+        });
+        EXPECT_EQ(from, 2) << accept;
+        EXPECT_EQ(to, 5) << accept;
+        EXPECT_EQ(copies, 3) << accept;
+        EXPECT_EQ(form.PrtDlg1.FromPage, 2) << accept;
+        EXPECT_EQ(form.PrtDlg1.ToPage, 5) << accept;
+        EXPECT_EQ(form.PrtDlg1.Copies, 3) << accept;
     }
 }
 

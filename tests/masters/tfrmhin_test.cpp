@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <filesystem>
 #include <fstream>
@@ -288,7 +289,22 @@ TEST_F(HinWindow, SetColumnAndTheMemberMadeAHead) {
     w->TblHin.field("fSetFlg").setText("x");
     EXPECT_EQ(w->TblHin.field("fSetFlg").asString(), "");
     w->TblHin.cancel();
-    EXPECT_EQ(masters::SetFlagText("1"), "ｾｯﾄ");
+    // The column shows the flag's meaning; its editor starts from the flag itself.
+    struct Shown {
+        const char* flag;
+        const char* display;
+    };
+    for (const Shown& c : {Shown{"1", "ｾｯﾄ"}, Shown{"2", "子品番"}, Shown{"", ""}, Shown{"3", ""}}) {
+        w->TblHin.edit();
+        w->TblHin.field("fSetFlg").setString(c.flag);
+        std::string text = "?";
+        w->TblHinfSetFlgGetText(w->TblHin.field("fSetFlg"), text, true);
+        EXPECT_EQ(text, c.display) << c.flag;
+        EXPECT_EQ(w->TblHin.field("fSetFlg").displayText(), c.display) << c.flag;
+        w->TblHinfSetFlgGetText(w->TblHin.field("fSetFlg"), text, false);
+        EXPECT_EQ(text, c.flag);
+        w->TblHin.cancel();
+    }
 }
 
 TEST_F(HinWindow, SetDialogNumbersRowsAndRefusesMembers) {
@@ -301,7 +317,7 @@ TEST_F(HinWindow, SetDialogNumbersRowsAndRefusesMembers) {
     }
     auto w = open();
     ASSERT_TRUE(w->TblHin.findKey({3001}));
-    w->SpSetClick();
+    w->SpSet2Click();
     masters::TFrmSet1& d = *w->SetDialog();
     ASSERT_EQ(d.CurrentSetCode(), 3001);
     db::Table& rows = d.TblSet2;
@@ -356,7 +372,7 @@ TEST_F(HinWindow, ASetMemberTypedAfterARefusedCodeIsFlaggedLikeTheFirst) {
     masters::SetItemFlag(tables(), 3001, "1");
     auto w = open();
     ASSERT_TRUE(w->TblHin.findKey({3001}));
-    w->SpSetClick();
+    w->SpSet2Click();
     masters::TFrmSet1& d = *w->SetDialog();
     ASSERT_EQ(d.CurrentSetCode(), 3001);
     d.show();
@@ -422,7 +438,7 @@ TEST_F(HinWindow, ASetRowWithoutACodeKeepsTheSetDialogOpen) {
     masters::SetItemFlag(tables(), 3001, "1");
     auto w = open();
     ASSERT_TRUE(w->TblHin.findKey({3001}));
-    w->SpSetClick();
+    w->SpSet2Click();
     masters::TFrmSet1& d = *w->SetDialog();
     d.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&d));

@@ -11,6 +11,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -367,6 +368,34 @@ TEST_F(PrintDialog, APrintIsAPrinterRunDatedOnlyWhenItReachesItsEnd) {
     ASSERT_EQ(host_.runs.size(), 2u);
     header_->refresh();
     EXPECT_FALSE(header_->field("fPrDate").isNull());
+}
+
+// The image file is asked for in the saved estimate's folder, then in the folder last chosen.
+TEST_F(PrintDialog, TheImageFileIsAskedForInTheEstimatesFolderThenTheLastOneChosen) {
+    const std::filesystem::path estimates = dir_.path() / "estimates";
+    const std::filesystem::path chosen = dir_.path() / "pdf";
+    std::filesystem::create_directories(estimates);
+    std::filesystem::create_directories(chosen);
+    header_->edit();
+    header_->field("fPass").setString((estimates / "A-001.mi6").string());
+    header_->post();
+    printing::TFrmPg1 dlg(host_);
+    dlg.FormShow();
+    dlg.cbOut->setChecked(true);
+    dlg.cbOutClick();
+    std::vector<std::string> asked;
+    const ui::SaveFilePresenter before = ui::setSaveFilePresenter([&](const ui::SaveFileRequest& r) {
+        asked.push_back(r.initialPath);
+        return std::optional<std::string>((chosen / "out.pdf").string());
+    });
+    dlg.BtnPreClick(dlg.BtnPrt);
+    dlg.BtnPreClick(dlg.BtnPrt);
+    ui::setSaveFilePresenter(before);
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0], (estimates / "見積1.pdf").string());
+    EXPECT_EQ(asked[1], (chosen / "見積1.pdf").string());
+    ASSERT_EQ(host_.runs.size(), 2u);
+    EXPECT_EQ(host_.runs[0].Settings.ImageFileName, (chosen / "out.pdf").string());
 }
 
 TEST_F(PrintDialog, TheDialogComesBackAfterARunAndAPrinterSetUp) {

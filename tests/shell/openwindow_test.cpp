@@ -28,6 +28,7 @@
 #include <deque>
 #include <fstream>
 #include <set>
+#include <stdexcept>
 #include "core/guidance.h"
 #include "core/tfileoperation.h"
 #include "estimate/amountsetting.h"
@@ -1833,6 +1834,48 @@ TEST_F(OpenWindow, SettingsDialogRefusalsAndCancelWriteNothing) {
     EXPECT_EQ(drv_.state(), db::TableState::Browse);
     EXPECT_EQ(drv_.field("fNengo").asString(), "令和");
     EXPECT_TRUE(drv_.field("fBunS1").isNull());
+}
+
+// A master folder that passes the checks but where the session cannot be opened: nothing of the
+// dialog is written, the session goes back to the folder it was in, and the dialog stays open.
+TEST_F(OpenWindow, AFailedMasterSwitchWritesNothing) {
+    const std::string master = (root_ / "master").string() + "/";
+    const std::string other = (root_ / "master2").string() + "/";
+    writeSettingsFile(master);
+    fs::create_directories(root_ / "master2");
+    core::CreateMissingTables(*db::Database::open(root_ / "master2"), {core::findTableDef("M8TIS.DB")});
+    shell::TFrmDrv::Host host = drvHost();
+    host.moveMasterSession = [this, other](const std::string& folder) {
+        moves_.push_back(folder);
+        if (folder == other) {
+            throw std::runtime_error("M6TNT.DB を開けません");
+        }
+    };
+    shell::TFrmDrv dialog(host);
+    QTest::keyClicks(dialog.fieldEdit("fNengo"), "X");
+    dialog.cKakeKu->setCurrentIndex(2);
+    dialog.eRepDir->setText("elsewhere");
+    dialog.eMstDir->setText(QString::fromStdString(other));
+    dialog.Button2Click();
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(lastBox(), "\r\nM6TNT.DB を開けません");
+    EXPECT_EQ(moves_, (std::vector<std::string>{other, master}));
+    EXPECT_EQ(pathValue(root_ / "home", "AliasTbl"), master);
+    EXPECT_EQ(pathValue(root_ / "home", "RepDir"), "rep/");
+    EXPECT_FALSE(fs::exists(root_ / "registry.ini"));
+    EXPECT_EQ(drv_.state(), db::TableState::Edit);  // kept for the correction
+    {
+        db::Table stored(*session_, "ZOLTINI6", "M8drv.DB");
+        stored.open();
+        EXPECT_EQ(stored.field("fNengo").asString(), "令和");
+    }
+    // The folder corrected: OK goes through.
+    dialog.eMstDir->setText(QString::fromStdString(master));
+    dialog.Button2Click();
+    ASSERT_EQ(dialog.result(), QDialog::Accepted) << lastBox();
+    EXPECT_EQ(moves_.size(), 2u);
+    EXPECT_EQ(pathValue(root_ / "home", "RepDir"), "elsewhere/");
+    EXPECT_TRUE(fs::exists(root_ / "registry.ini"));
 }
 
 TEST_F(OpenWindow, SettingsDialogOkChangesTheOpenWindowsAndTheGuides) {

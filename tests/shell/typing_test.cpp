@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,6 +13,7 @@
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
@@ -20,13 +22,16 @@
 #include <QWindow>
 #include <algorithm>
 #include <deque>
+#include <initializer_list>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/guidance.h"
 #include "core/schema.h"
+#include "core/settingsregistry.h"
 #include "core/starterset.h"
 #include "core/tablesetup.h"
 #include "core/tfrmdbm.h"
@@ -41,6 +46,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/tablemodel.h"
+#include "platform/ui/windowplacement.h"
 #include "printing/tfrmpg1.h"
 #include "printing/tfrmprv2.h"
 #include "shell/tfrmmain.h"
@@ -667,6 +673,69 @@ TEST_F(Typing, AnExportLeavesTheEstimateUnchanged) {
     press(Qt::Key_F4, Qt::ControlModifier);
     EXPECT_TRUE(boxes_.empty()) << boxesText();
     EXPECT_TRUE(frame_->MdiArea->subWindowList().isEmpty());
+}
+
+// The guides that come with the first estimate lie wholly on the screen, their title bars
+// included, also where their stored place is off it; the estimate windows open within the area.
+TEST_F(Typing, GuidesAndEstimateWindowsOpenWithinReach) {
+    core::SettingsRegistry().setGide1Rect({100, 5000, 500, 5400});
+    TFrmMis* first = newEstimateOnLines();
+    TFrmMis* second = newEstimateOnLines();
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    for (QWidget* guide : std::initializer_list<QWidget*>{guides::FrmGid, guides::FrmGid2}) {
+        ASSERT_NE(guide, nullptr);
+        QRect frame = guide->frameGeometry();
+        frame.setHeight(ui::frameHeightOf(*guide));
+        // Its title bar and its lower edge are on the screen; one wider than the screen starts at
+        // its left edge.
+        const bool across = frame.left() >= screen.left() &&
+                            (frame.right() <= screen.right() || frame.left() == screen.left());
+        EXPECT_TRUE(across && frame.top() >= screen.top() && frame.bottom() <= screen.bottom())
+            << guide->objectName().toStdString() << " at " << frame.x() << "," << frame.y() << " "
+            << frame.width() << "x" << frame.height() << " on " << screen.width() << "x" << screen.height()
+            << " min " << guide->minimumWidth();
+    }
+    const QRect area = frame_->MdiArea->viewport()->rect();
+    for (TFrmMis* w : {first, second}) {
+        const QRect child = w->parentWidget()->geometry();
+        EXPECT_TRUE(area.contains(child))
+            << child.x() << "," << child.y() << " " << child.width() << "x" << child.height();
+    }
+}
+
+// Items added to the item master outside its window (a text or price import) are in the material
+// guide once the import is over, without reopening it.
+TEST_F(Typing, TheMaterialGuideListsItemsAddedByAnImport) {
+    const auto addRow = [this](const char* file,
+                               const std::vector<std::pair<const char*, db::Value>>& values) {
+        db::Table t(dbm_->Session2, "ZOLTHIN6", file);
+        t.open();
+        t.append();
+        for (const auto& [name, value] : values) {
+            t.field(name).setValue(value);
+        }
+        t.post();
+    };
+    addRow("M7HIMST.DB", {{"fCD", db::Value(3)}, {"fHinsyu", db::Value(100)}, {"fMei", db::Value("鋼材")}});
+    addRow("M8HINMEI.DB", {{"fCD", db::Value(3001)}, {"fMei", db::Value("鋼材1")}});
+    TFrmMis* w = newEstimateOnLines();
+    ASSERT_NE(w, nullptr);
+    guides::TFrmGid2* guide = guides::FrmGid2;
+    ASSERT_NE(guide, nullptr);
+    guide->show();
+    guide->ShowCode(3);
+    settle();
+    db::Table* listed = guide->DsrGHin.DataSet();
+    ASSERT_NE(listed, nullptr);
+    ASSERT_EQ(listed->recordCount(), 1);
+
+    addRow("M8HINMEI.DB", {{"fCD", db::Value(3002)}, {"fMei", db::Value("鋼材2")}});
+    frame_->ItemMasterChanged(0);
+    settle();
+    ASSERT_EQ(guide->DsrGHin.DataSet(), listed);
+    EXPECT_EQ(listed->recordCount(), 2);
 }
 
 }  // namespace typing_scenario

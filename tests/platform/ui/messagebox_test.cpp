@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QFontMetrics>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -111,6 +112,20 @@ TEST(MessageBox, TheDialogMapsItsButtonsToAnswers) {
         EXPECT_EQ(title, "警告");
         EXPECT_EQ(defaultText, c.texts.front());
     }
+}
+
+// A short text under a long caption: the box is as wide as its caption needs, so the title bar
+// shows it whole.
+TEST(MessageBox, TheDialogIsWideEnoughForItsCaption) {
+    ui::installMessageDialogs();
+    const QString caption = QString::fromUtf8("見積明細の削除の確認（元に戻すことはできません）");
+    int width = 0;
+    whenModalShown([&](QWidget* modal) {
+        width = modal->width();
+        QTest::keyClick(modal, Qt::Key_Escape);
+    });
+    ui::messageBox("削除?", MessageKind::Confirmation, Buttons::YesNo, caption.toStdString());
+    EXPECT_GT(width, QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(caption));
 }
 
 TEST(InputBox, PresenterAndDialog) {

@@ -1,0 +1,136 @@
+#pragma once
+
+// Bare SQLite for the floors of the benchmarks: a prepared statement with its bindings and columns,
+// nothing cached and nothing checked beyond SQLite's own result codes.
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace bench {
+
+class BareStatement {
+public:
+    BareStatement(sqlite3* db, const std::string& sql) : db_(db) {
+        if (sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr) !=
+            SQLITE_OK) {
+            throw std::runtime_error(std::string(sqlite3_errmsg(db)) + ": " + sql);
+        }
+    }
+    ~BareStatement() { sqlite3_finalize(stmt_); }
+    BareStatement(const BareStatement&) = delete;
+    BareStatement& operator=(const BareStatement&) = delete;
+
+    BareStatement& bind(int i, std::int64_t v) {
+        sqlite3_bind_int64(stmt_, i, v);
+        return *this;
+    }
+    BareStatement& bind(int i, int v) { return bind(i, static_cast<std::int64_t>(v)); }
+    BareStatement& bind(int i, double v) {
+        sqlite3_bind_double(stmt_, i, v);
+        return *this;
+    }
+    BareStatement& bind(int i, std::string_view v) {
+        sqlite3_bind_text(stmt_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    BareStatement& bindBlob(int i, std::string_view v) {
+        sqlite3_bind_blob(stmt_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    BareStatement& bindNull(int i) {
+        sqlite3_bind_null(stmt_, i);
+        return *this;
+    }
+
+    // True for a row; false when done (the statement is then reset).
+    bool step() {
+        const int rc = sqlite3_step(stmt_);
+        if (rc == SQLITE_ROW) {
+            return true;
+        }
+        sqlite3_reset(stmt_);
+        if (rc != SQLITE_DONE) {
+            throw std::runtime_error(sqlite3_errmsg(db_));
+        }
+        return false;
+    }
+    void run() {
+        while (step()) {
+        }
+    }
+    void reset() { sqlite3_reset(stmt_); }
+    sqlite3_stmt* handle() const { return stmt_; }
+
+    double real(int c) const { return sqlite3_column_double(stmt_, c); }
+    std::int64_t integer(int c) const { return sqlite3_column_int64(stmt_, c); }
+    bool isNull(int c) const { return sqlite3_column_type(stmt_, c) == SQLITE_NULL; }
+    std::string_view text(int c) const {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, c));
+        return p ? std::string_view(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, c)))
+                 : std::string_view();
+    }
+    std::string_view blob(int c) const {
+        const auto* p = static_cast<const char*>(sqlite3_column_blob(stmt_, c));
+        return p ? std::string_view(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, c)))
+                 : std::string_view();
+    }
+
+private:
+    sqlite3* db_;
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+inline void bareExec(sqlite3* db, const char* sql) {
+    char* message = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+        std::string text = message ? message : "?";
+        sqlite3_free(message);
+        throw std::runtime_error(text);
+    }
+}
+
+// Statements and rows of a connection while it lives (sqlite3_trace_v2), for the benches' lines
+// of what each side did. One tracer per connection at a time.
+class BareTrace {
+public:
+    explicit BareTrace(sqlite3* db) : db_(db) {
+        sqlite3_trace_v2(db, SQLITE_TRACE_STMT | SQLITE_TRACE_ROW, &BareTrace::callback, this);
+    }
+    ~BareTrace() { sqlite3_trace_v2(db_, 0, nullptr, nullptr); }
+    BareTrace(const BareTrace&) = delete;
+    BareTrace& operator=(const BareTrace&) = delete;
+    std::int64_t statements = 0;
+    std::int64_t rows = 0;
+    // With ZOLT_BENCH_SQL set in the environment: runs and rows per statement text.
+    std::map<std::string, std::pair<std::int64_t, std::int64_t>> bySql;
+
+    void printBySql() const {
+        for (const auto& [sql, counts] : bySql) {
+            std::printf("  %8lld runs %8lld rows  %s\n", static_cast<long long>(counts.first),
+                        static_cast<long long>(counts.second), sql.c_str());
+        }
+    }
+
+private:
+    static int callback(unsigned type, void* self, void* stmt, void*) {
+        auto* t = static_cast<BareTrace*>(self);
+        (type == SQLITE_TRACE_STMT ? t->statements : t->rows) += 1;
+        if (t->detail_) {
+            auto& c = t->bySql[sqlite3_sql(static_cast<sqlite3_stmt*>(stmt))];
+            (type == SQLITE_TRACE_STMT ? c.first : c.second) += 1;
+        }
+        return 0;
+    }
+    bool detail_ = std::getenv("ZOLT_BENCH_SQL") != nullptr;
+    sqlite3* db_;
+};
+
+}  // namespace bench

@@ -1,0 +1,68 @@
+#include "layouteditor/stagedread.h"
+
+#include "layouteditor/objectnames.h"
+
+namespace layouteditor {
+
+StagedLayoutRead::StagedLayoutRead(ReadTarget& target, std::string fileName)
+    : target_(target), fileName_(std::move(fileName)) {
+    page_ = target.layout.Page;
+    reportKind_ = target.layout.ReportKind;
+    font_ = target.layout.DefaultFont;
+    folder_ = target.pictureFolder.empty() ? folderOf(fileName_) : target.pictureFolder;
+    if (!folder_.empty() && folder_.back() != '/') {
+        folder_ += '/';
+    }
+}
+
+std::array<std::string, 3>& StagedLayoutRead::textLinesOf(RecordKind kind) {
+    return kind == kEstimateTextRecord ? page_.eMisM : kind == kInvoiceTextRecord ? page_.eSeiM : page_.eTaM;
+}
+
+bool StagedLayoutRead::exists(const std::string& name) const {
+    return target_.layout.Exists(name) || staged_.Exists(name);
+}
+
+std::string StagedLayoutRead::freeName(std::string_view prefix, int layoutNo) {
+    // A read only adds names, so the smallest free number never goes down: the search goes on from
+    // where it stopped, and a file of many objects costs no more than one pass.
+    int& from = nextNumber_[std::string(prefix)];
+    for (int n = std::max(from, 1); n <= kMaxObjectNumber; ++n) {
+        bool taken = false;
+        for (int d = 1; d <= kLayoutCount && !taken; ++d) {
+            taken = exists(std::string(prefix) + std::to_string(d) + std::to_string(n));
+        }
+        if (!taken) {
+            from = n + 1;
+            return std::string(prefix) + std::to_string(layoutNo) + std::to_string(n);
+        }
+    }
+    throw LayoutFileError(fileName_ + " はオブジェクトが多すぎるため読み込めません。");
+}
+
+void StagedLayoutRead::applyZOrder() {
+    std::stable_sort(zOrder_.begin(), zOrder_.end());
+    std::vector<std::string> names;
+    names.reserve(zOrder_.size());
+    for (const ZKey& key : zOrder_) {
+        names.push_back(key.name);
+    }
+    staged_.BringAllToFront(names);
+}
+
+std::vector<std::string> StagedLayoutRead::commitStaged(bool objectsOnly) {
+    LayoutDocument& layout = target_.layout;
+    if (!objectsOnly) {
+        layout.Page = page_;
+        layout.ReportKind = reportKind_;
+        layout.DefaultFont = font_;
+    }
+    std::vector<std::string> names;
+    for (const auto& item : staged_.Components()) {
+        names.push_back(item->Name);
+    }
+    layout.TakeObjectsFrom(staged_);
+    return names;
+}
+
+}  // namespace layouteditor

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "layouteditor/layoutdocument.h"
+#include "layouteditor/layoutfiles.h"
+#include "layouteditor/layoutrecords.h"
+#include "layouteditor/layoutrules.h"
+#include "platform/print/canvas.h"
+
+// What the readers of the layout formats share: everything read goes into a staging copy (page
+// values, report kind, default font, objects) that replaces the document's values only when the
+// whole file was read; new objects get the smallest free number of their kind; the objects are
+// stacked by band and stored z at the end.
+namespace layouteditor {
+
+class StagedLayoutRead {
+protected:
+    StagedLayoutRead(ReadTarget& target, std::string fileName);
+
+    // Report kind (a take-off layout is 7), paper, page numbers, print options, page texts, title
+    // and font: the values of a header record that every format stores alike.
+    static int reportKindOf(char stored) { return stored == 0 ? 1 : stored - '0'; }
+    template <class Header>
+    void sharedHeaderValues(const Header& h) {
+        const int kind = reportKindOf(h.reportKind);
+        reportKind_ = static_cast<std::int16_t>(kind >= 1 && kind <= 7 ? kind : 1);
+        if (h.paper >= 0 && h.paper <= 10) {
+            page_.cPgSize = h.paper;
+        }
+        page_.ePgSta = h.printStartPage == 0 ? std::string() : std::to_string(h.printStartPage);
+        page_.ePgInt = h.firstPageNumber == 0 ? std::string() : std::to_string(h.firstPageNumber);
+        page_.Combo2 = h.pageNumberStyle >= 0 && h.pageNumberStyle <= 2 ? h.pageNumberStyle : 0;
+        page_.rSu1 = std::min<int>(h.options[0], 2);
+        page_.rSyou0 = std::min<int>(h.options[1], 1);
+        page_.cSyouSu = h.options[2] != 0;
+        page_.rSu0 = std::min<int>(h.options[3], 1);
+        page_.rTan0 = std::min<int>(h.options[4], 1);
+        page_.rKin0 = std::min<int>(h.options[5], 1);
+        page_.eJiyoM1 = h.headerTexts[0];
+        page_.eJiyoM2 = h.headerTexts[1];
+        page_.eZenM1 = h.headerTexts[2];
+        page_.TitleMode = h.titleMode == '2' ? 2 : h.titleMode == '3' ? 3 : 1;
+        page_.eTitle2 = h.titleText;
+        if (!h.fontName.empty()) {
+            font_.name = h.fontName;
+        }
+        if (h.fontSize > 0) {
+            font_.size = h.fontSize;
+        }
+    }
+
+    // The lines of an estimate, invoice or other text record.
+    std::array<std::string, 3>& textLinesOf(RecordKind kind);
+
+    bool exists(const std::string& name) const;
+    // The name of a new object of `prefix` on layout `layoutNo`: the smallest number that no layout
+    // uses for that kind. Throws LayoutFileError when every number is taken.
+    std::string freeName(std::string_view prefix, int layoutNo);
+    // Stacks the staged objects by band, then stored z, then name.
+    void applyZOrder();
+    // The page values (unless `objectsOnly`) and the staged objects go into the document; answers
+    // the names of the objects added. Nothing can fail from here on.
+    std::vector<std::string> commitStaged(bool objectsOnly);
+
+    ReadTarget& target_;
+    std::string fileName_;
+    // The folder the pictures are looked up in, with its trailing "/".
+    std::string folder_;
+    PageDesign page_;
+    std::int16_t reportKind_ = 1;
+    print::Font font_;
+    LayoutDocument staged_;
+    std::vector<ZKey> zOrder_;
+
+private:
+    std::map<std::string, int> nextNumber_;
+};
+
+// Runs `reader` over the records, then lets it commit; an error of the read other than a
+// LayoutFileError becomes one that names the file.
+template <class Reader>
+void ReadStagedLayout(Reader& reader, const std::vector<std::string>& records, const std::string& fileName) {
+    try {
+        reader.read(records);
+    } catch (const LayoutFileError&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw LayoutFileError(fileName + ": " + e.what());
+    }
+    reader.commit();
+}
+
+}  // namespace layouteditor

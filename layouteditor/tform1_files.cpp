@@ -1,0 +1,302 @@
+// The design window's file commands: new, open, save and save as, and the question before a
+// modified layout is discarded.
+
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <filesystem>
+
+#include "layouteditor/layoutfiles.h"
+#include "layouteditor/layoutformats.h"
+#include "layouteditor/layoutrules.h"
+#include "layouteditor/tform1.h"
+#include "layouteditor/tfrmnew.h"
+#include "platform/settings/registry.h"
+#include "platform/ui/abort.h"
+#include "platform/ui/application.h"
+#include "platform/ui/filefilter.h"
+#include "platform/ui/hourglass.h"
+#include "platform/ui/messagebox.h"
+
+namespace layouteditor {
+
+namespace {
+
+constexpr char kOpenFilter[] =
+    "見積ｿﾞﾙﾃ6 ﾚﾎﾟｰﾄﾌｧｲﾙ (*.rp5)|*.rp5|見積ｿﾞﾙﾃ5 ﾚﾎﾟｰﾄﾌｧｲﾙ (*.rp4)|*.rp4|見積ｿﾞﾙﾃ4 ﾚﾎﾟｰﾄﾌｧｲﾙ "
+    "(*.rp2)|*.rp2|見積ｿﾞﾙﾃ1-3 ﾚﾎﾟｰﾄﾌｧｲﾙ (*.mrp)|*.mrp|見積ﾎﾞﾙｶ2 ﾚﾎﾟｰﾄﾌｧｲﾙ (*.rp3)|*.rp3|見積ﾎﾞﾙｶ1 "
+    "ﾚﾎﾟｰﾄﾌｧｲﾙ (*.rp1)|*.rp1|全てのﾚﾎﾟｰﾄﾌｧｲﾙ "
+    "(*.mrp;*.rp1;*.rp2;*.rp3;*.rp4)|*.mrp;*.rp1;*.rp2;*.rp3;*.rp4;*.rp5";
+constexpr char kSaveFilter[] = "見積ｿﾞﾙﾃ6 ﾚﾎﾟｰﾄﾌｧｲﾙ (*.rp5)|*.rp5|";
+
+std::string fileNameOf(const std::string& path) {
+    return std::filesystem::path(path).filename().string();
+}
+
+}  // namespace
+
+void TForm1::SetLayoutCaption(const std::string& path) {
+    const std::string folder = path.empty() ? std::string() : folderOf(path);
+    try {
+        settings::Registry(kVendorKey).writeString(kEditorSection, "DataDir", folder);
+    } catch (const std::exception&) {
+        // The folder is only remembered; the window saves to its own LayoutPath.
+        ui::logSecondaryError("zolrep: writing DataDir");
+    }
+    LayoutPath = path;
+    setWindowTitle(QString::fromUtf8(kCaptionPrefix) +
+                   (path.empty() ? QString::fromUtf8(kUntitled) : QString::fromStdString(fileNameOf(path))));
+    if (!folder.empty()) {
+        ReportFolder = folder;
+    }
+}
+
+void TForm1::AskSaveChanges() {
+    if (!State.LayoutModified) {
+        return;
+    }
+    const std::string name = LayoutPath.empty() ? std::string(kUntitled) : fileNameOf(LayoutPath);
+    switch (ui::messageBox("\r\n'" + name + "'" + " は変更されています。保存しますか？",
+                           ui::MessageKind::Confirmation, ui::Buttons::YesNoCancel)) {
+        case ui::Answer::Yes:
+            Save1Click();
+            // A save that wrote nothing (Save As cancelled, a write refused) must not let the
+            // layout be discarded.
+            if (State.LayoutModified) {
+                throw ui::Abort();
+            }
+            return;
+        case ui::Answer::No:
+            return;
+        default:
+            throw ui::Abort();
+    }
+}
+
+void TForm1::ReadLayoutByExtension(LayoutDocument& layout, EditorState& state, const std::string& path,
+                                   bool headerOnly) {
+    if (FormatOf(path).Reader == ReaderKind::Full) {
+        ReadLayoutFile({layout, state, {}}, path, headerOnly);
+    } else {
+        ReadCompactLayoutFile({layout, state, {}}, path, headerOnly);
+    }
+    state.Selection.clear();
+}
+
+bool TForm1::OpenLayoutFile(const std::string& path) {
+    // Read into a layout of the current page values without objects; the edited one is replaced
+    // only when the whole file was read.
+    LayoutDocument read;
+    read.ReportKind = Layout.ReportKind;
+    read.DefaultFont = Layout.DefaultFont;
+    read.Page = Layout.Page;
+    EditorState readState;
+    readState.CurrentLayout = 1;
+    try {
+        if (FormatOf(path).Reader == ReaderKind::Legacy) {
+            for (int row = 2; row < kLayoutCount; ++row) {
+                read.Page.LayoutTable[static_cast<std::size_t>(row)] = LayoutRow{};
+            }
+            ReadLegacyLayoutFile({read, readState, {}}, path);
+        } else {
+            ReadLayoutByExtension(read, readState, path, false);
+        }
+        // The page data follows the file before the layout does: a work file that cannot be
+        // written leaves the edited layout, and the name it is saved under, as they were.
+        WriteCompactLayoutFile(read, PageDataPath(), true);
+    } catch (const LayoutFileError& e) {
+        ui::messageBox(e.what(), ui::MessageKind::Error);
+        return false;
+    } catch (const LayoutEditError& e) {
+        ui::messageBox(e.what(), ui::MessageKind::Error);
+        return false;
+    }
+    for (DesignBand* band : {QRBand1, QRBand4, QRBand2, QRBand3}) {
+        band->ClearHosts();
+    }
+    Layout = std::move(read);
+    State.Selection.clear();
+    State.UndoKind = kUndoNone;
+    State.UndoRecords.clear();
+    SpObj7->setEnabled(Layout.ReportKind == 7);
+    // A font the boxes do not list leaves them as they were.
+    if (const int at = Combo1->findText(QString::fromStdString(Layout.DefaultFont.name)); at >= 0) {
+        Combo1->setCurrentIndex(at);
+    }
+    if (const int at = Combo2->findText(QString::number(Layout.DefaultFont.size)); at >= 0) {
+        Combo2->setCurrentIndex(at);
+    }
+    ShowLayoutObjects();
+    ApplyPaper();
+    FrmPage->RebuildLayoutList();
+    UpdateLayoutMenu();
+    MnPg1Click(MnPg[0]);
+    ShowReportKind(State.CurrentLayout);
+    SetLayoutCaption(path);
+    State.LayoutModified = false;
+    return true;
+}
+
+void TForm1::Open1Click() {
+    try {
+        AskSaveChanges();
+    } catch (const ui::Abort&) {
+        return;
+    }
+    State.Selection.clear();
+    std::optional<std::string> file;
+    if (ChooseOpenFile) {
+        file = ChooseOpenFile();
+    } else {
+        QFileDialog dialog(this, QString(), QString::fromStdString(ReportFolder));
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setNameFilters(ui::fileDialogFilters(kOpenFilter));
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
+            file = dialog.selectedFiles().front().toStdString();
+        }
+    }
+    if (!file) {
+        return;
+    }
+    ui::HourGlass busy;
+    OpenLayoutFile(*file);
+}
+
+void TForm1::Save1Click() {
+    State.Selection.clear();
+    State.UndoKind = kUndoNone;
+    if (LayoutPath.empty() || LowerExtension(LayoutPath) != ".rp5") {
+        SaveAs1Click();
+        return;
+    }
+    try {
+        ui::HourGlass busy;
+        WriteLayoutFile(Layout, LayoutPath);
+    } catch (const LayoutFileError& e) {
+        ui::messageBox(e.what(), ui::MessageKind::Error);
+        return;
+    } catch (const LayoutEditError& e) {
+        ui::messageBox(e.what(), ui::MessageKind::Error);
+        return;
+    }
+    SetLayoutCaption(LayoutPath);
+    State.LayoutModified = false;
+}
+
+void TForm1::SaveAs1Click() {
+    const std::string proposed = LayoutPath.empty() ? std::string() : fileNameOf(LayoutPath);
+    std::optional<std::string> file;
+    if (ChooseSaveFile) {
+        file = ChooseSaveFile(proposed);
+    } else {
+        QFileDialog dialog(this, QString(), QString::fromStdString(ReportFolder));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setNameFilters(ui::fileDialogFilters(kSaveFilter));
+        dialog.setDefaultSuffix(QStringLiteral("rp1"));
+        dialog.selectFile(QString::fromStdString(proposed));
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
+            file = dialog.selectedFiles().front().toStdString();
+        }
+    }
+    if (!file || file->empty()) {
+        return;
+    }
+    // The dialog's default extension.
+    if (LowerExtension(*file).empty()) {
+        *file += ".rp1";
+    }
+    const LayoutFormat format = FormatOf(*file);
+    if (format.Writer == WriterKind::None) {
+        ui::messageBox("ﾚﾎﾟｰﾄﾌｧｲﾙは .rp5, .rp4, .rp2, .mrp, .rp1 のいずれかの名前で保存してください。",
+                       ui::MessageKind::Warning);
+        return;
+    }
+    if (!format.Warning.empty() && LowerExtension(LayoutPath) != LowerExtension(*file) &&
+        ui::messageBox(format.Warning, ui::MessageKind::Warning, ui::Buttons::OkCancel) != ui::Answer::Ok) {
+        return;
+    }
+    try {
+        ui::HourGlass busy;
+        switch (format.Writer) {
+            case WriterKind::Full:
+                WriteLayoutFile(Layout, *file);
+                break;
+            case WriterKind::Legacy:
+                WriteLegacyLayoutFile(Layout, *file);
+                break;
+            default:
+                WriteCompactLayoutFile(Layout, *file);
+                break;
+        }
+    } catch (const LayoutFileError& e) {
+        ui::messageBox(e.what(), ui::MessageKind::Error);
+        return;
+    } catch (const LayoutEditError& e) {
+        ui::messageBox(e.what(), ui::MessageKind::Error);
+        return;
+    }
+    if (format.Reopen) {
+        State.Selection.clear();
+        if (OpenLayoutFile(*file)) {
+            return;
+        }
+    }
+    SetLayoutCaption(*file);
+    State.LayoutModified = false;
+}
+
+void TForm1::New1Click() {
+    try {
+        AskSaveChanges();
+    } catch (const ui::Abort&) {
+        return;
+    }
+    std::optional<int> kind;
+    if (ChooseNewKind) {
+        kind = ChooseNewKind();
+    } else {
+        TFrmNew dialog(this);
+        if (dialog.exec() == QDialog::Accepted) {
+            kind = dialog.ReportKind();
+        }
+    }
+    if (!kind) {
+        return;
+    }
+    Layout.ReportKind = static_cast<std::int16_t>(*kind);
+    SpObj7->setEnabled(Layout.ReportKind == 7);
+    State.Selection.clear();
+    for (DesignBand* band : {QRBand1, QRBand4, QRBand2, QRBand3}) {
+        band->ClearHosts();
+    }
+    Layout.ClearObjects();
+    for (int row = 2; row < kLayoutCount; ++row) {
+        Layout.Page.LayoutTable[static_cast<std::size_t>(row)] = LayoutRow{};
+    }
+    FrmPage->RebuildLayoutList();
+    FrmPage->PgCtrl1->setCurrentIndex(0);
+    State.MouseState = 0;
+    State.UndoKind = kUndoNone;
+    State.UndoRecords.clear();
+    MnPg1Click(MnPg[0]);
+    PageDesignConfirmed();
+    // The caption first: the old file's name must not stay on the new layout, whatever follows.
+    SetLayoutCaption({});
+    State.LayoutModified = false;
+    WriteCompactLayoutFile(Layout, PageDataPath(), true);
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    try {
+        AskSaveChanges();
+    } catch (const ui::Abort&) {
+        // Cancelled, or the layout could not be saved: the window stays open.
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
+}
+
+}  // namespace layouteditor

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QRect>
+
+class QWidget;
+
+namespace ui {
+
+// `r` moved, and shrunk where it is larger, so that it lies within `bounds`.
+QRect fittedInto(const QRect& r, const QRect& bounds);
+
+// The height of a top-level window with its frame; before the window system has framed it, the
+// title bar's height is allowed for from the style.
+int frameHeightOf(const QWidget& window);
+
+// A top-level window moved (and shrunk where needed) so that the whole of it, its title bar
+// included, lies within the available area of the screen it is on. Before a window is first shown
+// its frame is not known yet; the title bar's height is then allowed for from the style.
+void keepOnScreen(QWidget& window);
+
+}  // namespace ui

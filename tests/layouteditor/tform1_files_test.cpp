@@ -1,0 +1,381 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QRadioButton>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "layouteditor/layoutfiles.h"
+#include "layouteditor/layoutformats.h"
+#include "layouteditor/tform1.h"
+#include "layouteditor/tfrmnew.h"
+#include "platform/ui/abort.h"
+#include "platform/ui/messagebox.h"
+#include "printables/tzelabelex.h"
+#include "tests/layouteditor/tform1_test.h"
+
+namespace le = layouteditor;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Boxes answered in turn (Ok once the answers run out) and recorded.
+class AnsweredBoxes {
+public:
+    AnsweredBoxes() {
+        previous_ = ui::setMessagePresenter([this](const ui::Message& m) {
+            texts.push_back(m.text);
+            if (answers.empty()) {
+                return ui::Answer::Ok;
+            }
+            const ui::Answer a = answers.front();
+            answers.erase(answers.begin());
+            return a;
+        });
+    }
+    ~AnsweredBoxes() { ui::setMessagePresenter(previous_); }
+    AnsweredBoxes(const AnsweredBoxes&) = delete;
+    AnsweredBoxes& operator=(const AnsweredBoxes&) = delete;
+
+    std::vector<std::string> texts;
+    std::vector<ui::Answer> answers;
+
+private:
+    ui::MessagePresenter previous_;
+};
+
+void showEditor(QWidget& window) {
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+}
+
+// A form whose save dialog answers `saveAs` (none: cancelled) and records what it was offered.
+struct Editor {
+    explicit Editor(std::optional<std::string> saveAs = std::nullopt) : answer(std::move(saveAs)) {
+        form.ChooseSaveFile = [this](const std::string& proposed) {
+            offered.push_back(proposed);
+            return answer;
+        };
+        form.ChooseOpenFile = [this] { return open; };
+    }
+    void addLabel(const std::string& name) {
+        auto& l = form.Layout.Add<printables::TZELabelEx>(name, le::kHeaderBand);
+        l.SetBounds(10, 10, 80, 20);
+        l.SetCaption("見積");
+        form.ShowLayoutObjects();
+        form.State.LayoutModified = true;
+    }
+    std::string caption() const { return form.windowTitle().toStdString(); }
+
+    le::TForm1 form;
+    std::optional<std::string> answer;
+    std::optional<std::string> open;
+    std::vector<std::string> offered;
+};
+
+TEST(TForm1Files, SaveGoesToSaveAsUntilTheLayoutIsAnRp5File) {
+    EditorEnvironment env;
+    AnsweredBoxes boxes;
+    const fs::path dir = env.Home();
+    Editor editor((dir / "first").string());
+    editor.addLabel("LPrt11");
+
+    // Right after the start: Save As, a name without extension saved as ".rp1" after its question,
+    // and opened again.
+    editor.form.Save1Click();
+    ASSERT_EQ(editor.offered, std::vector<std::string>{""});
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_EQ(boxes.texts[0], le::FormatOf("x.rp1").Warning);
+    EXPECT_TRUE(fs::is_regular_file(dir / "first.rp1"));
+    EXPECT_EQ(editor.caption(), "ﾚﾎﾟｰﾄｴﾃﾞｨﾀ : first.rp1");
+    EXPECT_FALSE(editor.form.State.LayoutModified);
+    EXPECT_TRUE(editor.form.Layout.Exists("LPrt11"));
+    EXPECT_EQ(env.Key().readString(le::kEditorSection, "DataDir"),
+              std::optional<std::string>(dir.string() + "/"));
+
+    // ".rp1" again from an ".rp1" layout asks nothing; ".rp5" is then saved in place.
+    editor.answer = (dir / "first.rp1").string();
+    editor.form.Save1Click();
+    EXPECT_EQ(boxes.texts.size(), 1u);
+    editor.answer = (dir / "second.rp5").string();
+    editor.form.SaveAs1Click();
+    EXPECT_EQ(editor.caption(), "ﾚﾎﾟｰﾄｴﾃﾞｨﾀ : second.rp5");
+    const auto offeredBefore = editor.offered.size();
+    editor.form.State.LayoutModified = true;
+    editor.form.Save1Click();
+    EXPECT_EQ(editor.offered.size(), offeredBefore);
+    EXPECT_FALSE(editor.form.State.LayoutModified);
+
+    // An ".rp4" layout is not saved in place.
+    editor.answer = (dir / "third.rp4").string();
+    editor.form.SaveAs1Click();
+    editor.answer.reset();
+    editor.form.Save1Click();
+    EXPECT_EQ(editor.offered.back(), "third.rp4");
+}
+
+TEST(TForm1Files, OlderFormatsAskUnlessTheLayoutIsAlreadyOfThatFormat) {
+    EditorEnvironment env;
+    AnsweredBoxes boxes;
+    Editor editor;
+    editor.addLabel("LPrt11");
+    for (const char* name : {"a.rp2", "b.rp2", "c.RP2", "d.mrp", "e.MRP", "f.rp1", "g.rp4", "h.rp5"}) {
+        boxes.texts.clear();
+        const std::string before = le::LowerExtension(editor.form.LayoutPath);
+        editor.answer = (env.Home() / name).string();
+        editor.form.State.LayoutModified = true;
+        editor.form.SaveAs1Click();
+        const std::string ext = le::LowerExtension(name);
+        const std::string warning = le::FormatOf(name).Warning;
+        const bool asked = !warning.empty() && before != ext;
+        EXPECT_EQ(boxes.texts, asked ? std::vector<std::string>{warning} : std::vector<std::string>{})
+            << name;
+        EXPECT_TRUE(fs::is_regular_file(env.Home() / name)) << name;
+        EXPECT_EQ(editor.caption(), std::string("ﾚﾎﾟｰﾄｴﾃﾞｨﾀ : ") + name) << name;
+        EXPECT_FALSE(editor.form.State.LayoutModified) << name;
+        // Reopened or kept, the label is on the page.
+        EXPECT_EQ(editor.form.Layout.ComponentCount(), 1u) << name;
+        EXPECT_NE(editor.form.HostOf("LPrt11"), nullptr) << name;
+    }
+    // The oldest format kept the label.
+    le::LayoutDocument mrp;
+    le::EditorState state;
+    le::ReadLegacyLayoutFile({mrp, state, {}}, (env.Home() / "e.MRP").string());
+    EXPECT_EQ(mrp.ComponentCount(), 1u);
+}
+
+TEST(TForm1Files, TheMenuKeysAndClosingAskAsAUserSeesThem) {
+    EditorEnvironment env;
+    AnsweredBoxes boxes;
+    Editor editor((env.Home() / "keys.rp5").string());
+    showEditor(editor.form);
+    editor.addLabel("LPrt11");
+
+    // Ctrl+S on a new layout asks for a name.
+    QTest::keyClick(&editor.form, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(editor.offered, std::vector<std::string>{""});
+    EXPECT_EQ(editor.caption(), "ﾚﾎﾟｰﾄｴﾃﾞｨﾀ : keys.rp5");
+
+    // Ctrl+O on a modified layout asks first; Cancel keeps everything, the open dialog unseen.
+    editor.addLabel("LPrt12");
+    int opened = 0;
+    editor.form.ChooseOpenFile = [&opened] {
+        ++opened;
+        return std::optional<std::string>();
+    };
+    boxes.answers = {ui::Answer::Cancel};
+    QTest::keyClick(&editor.form, Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(boxes.texts, std::vector<std::string>{"\r\n'keys.rp5' は変更されています。保存しますか？"});
+    EXPECT_EQ(opened, 0);
+    EXPECT_TRUE(editor.form.State.LayoutModified);
+
+    // Closing: Cancel keeps the window; No closes it without saving.
+    boxes.texts.clear();
+    boxes.answers = {ui::Answer::Cancel};
+    editor.form.Exit1->trigger();
+    EXPECT_TRUE(editor.form.isVisible());
+    EXPECT_EQ(boxes.texts.size(), 1u);
+    boxes.answers = {ui::Answer::No};
+    editor.form.Exit1->trigger();
+    EXPECT_FALSE(editor.form.isVisible());
+    le::LayoutDocument saved;
+    le::EditorState state;
+    le::ReadLayoutFile({saved, state, {}}, (env.Home() / "keys.rp5").string());
+    EXPECT_EQ(saved.ComponentCount(), 1u);
+}
+
+TEST(TForm1Files, TheNewLayoutDialogOffersTheSixKinds) {
+    EditorEnvironment env;
+    le::TFrmNew dialog;
+    EXPECT_EQ(dialog.windowTitle().toStdString(), "新規作成");
+    EXPECT_EQ(dialog.RGrp1->title().toStdString(), "ﾚﾎﾟｰﾄ ﾌｧｲﾙ の種類");
+    const QList<QRadioButton*> kinds = dialog.RGrp1->findChildren<QRadioButton*>();
+    std::vector<std::string> texts;
+    for (const QRadioButton* b : kinds) {
+        texts.push_back(b->text().toStdString());
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"見積書", "材料集計表", "原価明細書", "品名ﾏｽﾀ", "発注書",
+                                               "件名一覧表"}));
+    EXPECT_EQ(dialog.ReportKind(), 1);
+    showEditor(dialog);
+    // The first kind has the focus; four steps down and Enter choose 発注書.
+    ASSERT_EQ(QApplication::focusWidget(), kinds[0]);
+    for (int i = 0; i < 4; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.ReportKind(), 5);
+}
+
+TEST(TForm1Files, SaveAsRefusesUnknownExtensionsAndCancelledQuestions) {
+    EditorEnvironment env;
+    AnsweredBoxes boxes;
+    Editor editor((env.Home() / "x.txt").string());
+    editor.addLabel("LPrt11");
+    editor.form.SaveAs1Click();
+    EXPECT_FALSE(fs::exists(env.Home() / "x.txt"));
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_NE(boxes.texts[0].find(".rp5, .rp4, .rp2, .mrp, .rp1"), std::string::npos);
+    EXPECT_TRUE(editor.form.State.LayoutModified);
+
+    boxes.answers = {ui::Answer::Cancel};
+    editor.answer = (env.Home() / "old.mrp").string();
+    editor.form.SaveAs1Click();
+    EXPECT_FALSE(fs::exists(env.Home() / "old.mrp"));
+    EXPECT_EQ(editor.caption(), "ﾚﾎﾟｰﾄｴﾃﾞｨﾀ : 無題");
+    EXPECT_TRUE(editor.form.State.LayoutModified);
+}
+
+TEST(TForm1Files, TwoEditorsSaveToTheirOwnFiles) {
+    EditorEnvironment env;
+    AnsweredBoxes boxes;
+    fs::create_directories(env.Home() / "a");
+    fs::create_directories(env.Home() / "b");
+    Editor first((env.Home() / "a" / "same.rp5").string());
+    Editor second((env.Home() / "b" / "same.rp5").string());
+    first.addLabel("LPrt11");
+    second.addLabel("LPrt12");
+    first.form.SaveAs1Click();
+    second.form.SaveAs1Click();
+    // The other editor's save rewrote "DataDir"; the first still saves into its own folder.
+    first.addLabel("LPrt13");
+    first.form.Save1Click();
+    le::LayoutDocument a;
+    le::LayoutDocument b;
+    le::EditorState state;
+    le::ReadLayoutFile({a, state, {}}, (env.Home() / "a" / "same.rp5").string());
+    le::ReadLayoutFile({b, state, {}}, (env.Home() / "b" / "same.rp5").string());
+    // A read numbers the objects afresh: the counts tell the files apart.
+    EXPECT_EQ(a.ComponentCount(), 2u);
+    EXPECT_EQ(b.ComponentCount(), 1u);
+    EXPECT_EQ(first.offered.size(), 1u);
+}
+
+TEST(TForm1Files, RefusedFilesLeaveTheLayoutAsItWas) {
+    EditorEnvironment env;
+    AnsweredBoxes boxes;
+    Editor editor((env.Home() / "mine.rp5").string());
+    editor.addLabel("LPrt11");
+    editor.form.SaveAs1Click();
+
+    le::LayoutDocument takeOff;
+    takeOff.ReportKind = 7;
+    le::WriteLayoutFile(takeOff, (env.Home() / "takeoff.rp5").string());
+    std::ofstream(env.Home() / "short.rp5", std::ios::binary) << std::string(100, '\1');
+    const std::vector<std::pair<const char*, std::string>> refused = {
+        {"takeoff.rp5", "互換性のないレポートファイルです。（拾い出し表）"},
+        {"short.rp5", "レイアウトファイルの長さが正しくありません"},
+    };
+    for (const auto& [name, message] : refused) {
+        boxes.texts.clear();
+        editor.open = (env.Home() / name).string();
+        editor.form.Open1Click();
+        ASSERT_EQ(boxes.texts.size(), 1u) << name;
+        EXPECT_EQ(boxes.texts[0].rfind(message, 0), 0u) << boxes.texts[0];
+        EXPECT_EQ(editor.caption(), "ﾚﾎﾟｰﾄｴﾃﾞｨﾀ : mine.rp5") << name;
+        EXPECT_TRUE(editor.form.Layout.Exists("LPrt11")) << name;
+        EXPECT_NE(editor.form.HostOf("LPrt11"), nullptr) << name;
+        EXPECT_EQ(editor.form.Layout.ReportKind, 1) << name;
+    }
+    // A take-off layout in the oldest format opens, with its grid tool.
+    le::WriteLegacyLayoutFile(takeOff, (env.Home() / "takeoff.mrp").string());
+    editor.open = (env.Home() / "takeoff.mrp").string();
+    editor.form.Open1Click();
+    EXPECT_EQ(editor.form.Layout.ReportKind, 7);
+    EXPECT_TRUE(editor.form.SpObj7->isEnabled());
+    EXPECT_EQ(editor.caption(), "ﾚﾎﾟｰﾄｴﾃﾞｨﾀ : takeoff.mrp");
+}
+
+TEST(TForm1Files, OpenShowsTheFilesObjectsOnLayoutOne) {
+    EditorEnvironment env;
+    AnsweredBoxes boxes;
+    Editor source((env.Home() / "src.rp5").string());
+    source.addLabel("LPrt11");
+    source.form.Layout.Add<printables::TZELabelEx>("LPrt22", le::kFooterBand);
+    source.form.SaveAs1Click();
+
+    Editor editor;
+    editor.form.MnPg1Click(editor.form.MnPg[1]);
+    editor.open = (env.Home() / "src.rp5").string();
+    editor.form.Open1Click();
+    EXPECT_EQ(editor.form.State.CurrentLayout, 1);
+    ASSERT_NE(editor.form.HostOf("LPrt11"), nullptr);
+    EXPECT_FALSE(editor.form.HostOf("LPrt11")->isHidden());
+    EXPECT_TRUE(editor.form.HostOf("LPrt22")->isHidden());
+    EXPECT_FALSE(editor.form.State.LayoutModified);
+    EXPECT_EQ(editor.form.StatusText(1).toStdString(), "見積書 設計 ： 1. かがみ（１ページ目）");
+}
+
+TEST(TForm1Files, AskSaveChangesAsksOnlyForAModifiedLayout) {
+    struct Case {
+        const char* what;
+        bool modified;
+        std::optional<ui::Answer> answer;  // none: nothing asked
+        std::optional<std::string> saveAs;
+        bool goesOn;
+        bool saved;
+    };
+    const std::vector<Case> cases = {
+        {"unmodified", false, std::nullopt, std::nullopt, true, false},
+        {"yes", true, ui::Answer::Yes, "kept.rp5", true, true},
+        {"yes, save as cancelled", true, ui::Answer::Yes, std::nullopt, false, false},
+        {"no", true, ui::Answer::No, std::nullopt, true, false},
+        {"cancel", true, ui::Answer::Cancel, std::nullopt, false, false},
+    };
+    for (const Case& c : cases) {
+        EditorEnvironment env;
+        AnsweredBoxes boxes;
+        Editor editor(c.saveAs ? std::optional<std::string>((env.Home() / *c.saveAs).string())
+                               : std::nullopt);
+        editor.form.State.LayoutModified = c.modified;
+        if (c.answer) {
+            boxes.answers = {*c.answer};
+        }
+        bool wentOn = true;
+        try {
+            editor.form.AskSaveChanges();
+        } catch (const ui::Abort&) {
+            wentOn = false;
+        }
+        EXPECT_EQ(wentOn, c.goesOn) << c.what;
+        EXPECT_EQ(fs::exists(env.Home() / "kept.rp5"), c.saved) << c.what;
+        if (c.answer) {
+            ASSERT_FALSE(boxes.texts.empty()) << c.what;
+            EXPECT_EQ(boxes.texts[0], "\r\n'無題' は変更されています。保存しますか？") << c.what;
+        } else {
+            EXPECT_TRUE(boxes.texts.empty()) << c.what;
+        }
+    }
+}
+
+TEST(TForm1Files, NewStartsAnEmptyLayoutOfTheChosenKind) {
+    EditorEnvironment env;
+    AnsweredBoxes boxes;
+    Editor editor((env.Home() / "n.rp5").string());
+    editor.addLabel("LPrt11");
+    editor.form.Layout.Page.LayoutTable[3][le::kNameColumn] = "別紙";
+    editor.form.SaveAs1Click();
+    editor.form.ChooseNewKind = [] { return std::optional<int>(2); };
+    editor.form.New1Click();
+    EXPECT_EQ(editor.form.Layout.ReportKind, 2);
+    EXPECT_EQ(editor.form.Layout.ComponentCount(), 0u);
+    EXPECT_EQ(editor.form.HostOf("LPrt11"), nullptr);
+    EXPECT_EQ(editor.form.Layout.Page.LayoutTable[3], le::LayoutRow{});
+    EXPECT_EQ(editor.caption(), "ﾚﾎﾟｰﾄｴﾃﾞｨﾀ : 無題");
+    EXPECT_EQ(editor.form.StatusText(1).toStdString(), "材料集計表 設計 ： 1ﾍﾟｰｼﾞ");
+    EXPECT_EQ(env.Key().readString(le::kEditorSection, "DataDir"), std::optional<std::string>(""));
+    EXPECT_FALSE(editor.form.State.LayoutModified);
+    // The next save asks for a name.
+    editor.answer.reset();
+    editor.form.Save1Click();
+    EXPECT_EQ(editor.offered.back(), "");
+}
+
+}  // namespace

@@ -1,0 +1,235 @@
+// Scenario (d) of typing as a user does: 品名管理's class and item pages, with the program's own
+// message boxes. Key events go into the focused widget, ＋ is clicked on the navigator; then the
+// stored rows and which window and cell have the keys.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QString>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/schema.h"
+#include "core/ui/tzegrid.h"
+#include "masters/dbnavigator.h"
+#include "masters/tfrmhin.h"
+#include "platform/db/table.h"
+#include "platform/ui/messagebox.h"
+#include "platform/ui/messagedialogs.h"
+#include "tests/support/itemmasterfixture.h"
+
+namespace itemmaster_typing {
+
+using masters::ItemMasterPage;
+using masters::TFrmHin;
+
+// (d) 品名管理 typed as a user does, with the program's own message boxes: key events into the
+// focused widget, ＋ clicked on the navigator, then the stored rows and where the keys are.
+class HinTyping : public hintest::ItemMasterFixture {
+protected:
+    void SetUp() override {
+        ui::installMessageDialogs();
+        ui::setMessagePresenter({});
+        closer_.setInterval(20);
+        QObject::connect(&closer_, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr || !box->isVisible()) {
+                return;
+            }
+            boxes_.push_back(box->text().toStdString());
+            owners_.push_back(box->parentWidget() != nullptr ? box->parentWidget()->window() : nullptr);
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        closer_.start();
+    }
+    void TearDown() override { closer_.stop(); }
+
+    static void settle() {
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+    static void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(key), modifiers);
+        settle();
+    }
+    // Characters typed one by one; kana as a keyboard's input method hands them over, as text
+    // without a key code.
+    static void type(const QString& text) {
+        for (const QChar c : text) {
+            QWidget* target = QApplication::focusWidget();
+            ASSERT_NE(target, nullptr);
+            if (c.unicode() < 0x80) {
+                QTest::keyClicks(target, QString(c));
+            } else {
+                QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+                QApplication::sendEvent(target, &press);
+                QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+                QApplication::sendEvent(target, &release);
+            }
+            settle();
+        }
+    }
+    static void plus(TFrmHin& w) {
+        QToolButton* button = w.DBNav1->button(masters::DBNavigator::nbInsert);
+        ASSERT_NE(button, nullptr);
+        QTest::mouseClick(button, Qt::LeftButton);
+        settle();
+    }
+    static bool keysIn(const QWidget* grid) {
+        const QWidget* f = QApplication::focusWidget();
+        return f != nullptr && (f == grid || grid->isAncestorOf(f));
+    }
+    // The cells typed in turn from the current one: each step's column, its text, then Tab.
+    struct Cell {
+        const char* field;
+        QString text;
+    };
+    static void typeCells(const TZEGrid& grid, const std::vector<Cell>& cells) {
+        for (const Cell& c : cells) {
+            ASSERT_EQ(grid.SelectedField(), c.field);
+            type(c.text);
+            press(Qt::Key_Tab);
+        }
+    }
+    std::unique_ptr<TFrmHin> shown(ItemMasterPage page) {
+        auto w = std::make_unique<TFrmHin>(*dbm_);
+        w->ShowPage(page);
+        w->resize(1000, 700);
+        w->show();
+        QApplication::setActiveWindow(w.get());
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w.get()));
+        return w;
+    }
+    struct ClassRow {
+        int code;
+        int category;
+        std::string name;
+        bool operator==(const ClassRow&) const = default;
+    };
+    std::vector<ClassRow> classRows() {
+        db::Table t(dbm_->Session2, "ZOLTHIN6", std::string(core::tablefile::M7HIMST));
+        t.open();
+        std::vector<ClassRow> out;
+        for (t.first(); !t.eof(); t.next()) {
+            out.push_back(
+                {t.field("fCD").asInteger(), t.field("fHinsyu").asInteger(), t.field("fMei").asString()});
+        }
+        return out;
+    }
+    struct ItemRow {
+        int code;
+        std::string partNumber;
+        std::string name;
+        double price;
+        int category;
+        bool operator==(const ItemRow&) const = default;
+    };
+    std::optional<ItemRow> itemRow(int code) {
+        db::Table t(dbm_->Session2, "ZOLTHIN6", std::string(core::tablefile::M8HINMEI));
+        t.open();
+        if (!t.findKey({code})) {
+            return std::nullopt;
+        }
+        return ItemRow{code, t.field("fHinban").asString(), t.field("fMei").asString(),
+                       t.field("fTanka").asFloat(), t.field("fHinsyu").asInteger()};
+    }
+
+    QTimer closer_;
+    std::vector<std::string> boxes_;
+    std::vector<QWidget*> owners_;
+};
+
+TEST_F(HinTyping, ClassesTypedAfterPlusAndARefusedPost) {
+    auto w = shown(ItemMasterPage::Classes);
+    w->DBGrd3->setFocus();
+    settle();
+    plus(*w);
+    ASSERT_TRUE(keysIn(w->DBGrd3));
+    typeCells(*w->DBGrd3, {{"fCD", "5"}, {"fHinsyu", "100"}});
+    type(QString::fromUtf8("内装材"));
+    press(Qt::Key_Return);
+    press(Qt::Key_Down);
+    EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+    EXPECT_EQ(w->PanelText(1), "登録件数 4 件");
+
+    // No code: the post is refused by a box of this window, closed with Enter; the keys are back
+    // in the row, whose code is typed then.
+    plus(*w);
+    press(Qt::Key_Tab);
+    typeCells(*w->DBGrd3, {{"fHinsyu", "200"}});
+    type(QString::fromUtf8("外装材"));
+    press(Qt::Key_Return);
+    press(Qt::Key_Down);
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_NE(boxes_[0].find("コード"), std::string::npos) << boxes_[0];
+    EXPECT_EQ(owners_[0], w.get()) << "the box is the item master window's own";
+    EXPECT_EQ(QApplication::activeWindow(), w.get());
+    ASSERT_TRUE(keysIn(w->DBGrd3));
+    EXPECT_EQ(w->TblHme.state(), db::TableState::Insert);
+    for (int i = 0; i < 3 && w->DBGrd3->SelectedField() != "fCD"; ++i) {
+        press(Qt::Key_Tab, Qt::ShiftModifier);
+    }
+    typeCells(*w->DBGrd3, {{"fCD", "6"}});
+    press(Qt::Key_Down);
+
+    const std::vector<ClassRow> expected{
+        {3, 100, "分類"}, {4, 100, "分類"}, {5, 100, "内装材"}, {6, 200, "外装材"}, {7, 100, "分類"}};
+    EXPECT_EQ(classRows(), expected);
+    EXPECT_EQ(w->PanelText(1), "登録件数 5 件");
+    EXPECT_EQ(w->TblHme.state(), db::TableState::Browse);
+    EXPECT_EQ(QApplication::activeWindow(), w.get());
+    EXPECT_TRUE(keysIn(w->DBGrd3));
+}
+
+TEST_F(HinTyping, ItemsTypedAfterPlusTakeTheirClassesCategory) {
+    add(core::tablefile::M7HIMST, "ZOLTHIN6", {{"fCD", 5}, {"fHinsyu", 300}, {"fMei", "内装材"}});
+    auto w = shown(ItemMasterPage::Items);
+    // The keys where the page leaves them (a tool button of its bar); ＋ does not take them.
+    w->SpGyoSel->setFocus();
+    settle();
+    plus(*w);
+    ASSERT_TRUE(keysIn(w->DBGrd5));
+    typeCells(*w->DBGrd5, {{"fCD", "5001"}, {"fHinban", "N-1"}, {"fMei", QString::fromUtf8("ボード")}});
+    press(Qt::Key_Tab);  // the unit
+    typeCells(*w->DBGrd5, {{"fTanka", "1200"}});
+    press(Qt::Key_Down);
+    EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+    EXPECT_EQ(itemRow(5001), (ItemRow{5001, "N-1", "ボード", 1200, 300}));
+    EXPECT_EQ(w->PanelText(1), "登録件数 5／5 件");
+
+    // A code of a class that does not exist: refused by a box of this window at once, closed
+    // with Enter; the keys are back in the new row, which Esc drops; ＋ and the code again.
+    plus(*w);
+    type("8001");
+    press(Qt::Key_Tab);
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_NE(boxes_[0].find("分類 '8' がありません"), std::string::npos) << boxes_[0];
+    EXPECT_EQ(owners_[0], w.get()) << "the box is the item master window's own";
+    EXPECT_EQ(QApplication::activeWindow(), w.get());
+    ASSERT_TRUE(keysIn(w->DBGrd5));
+    EXPECT_EQ(w->TblHin.state(), db::TableState::Insert);
+    EXPECT_TRUE(w->TblHin.field("fCD").isNull());
+    press(Qt::Key_Escape);
+    press(Qt::Key_Escape);
+    EXPECT_EQ(w->TblHin.state(), db::TableState::Browse);
+    plus(*w);
+    typeCells(*w->DBGrd5, {{"fCD", "5002"}, {"fHinban", "N-2"}});
+    press(Qt::Key_Down);
+    EXPECT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(itemRow(5002), (ItemRow{5002, "N-2", "", 0, 300}));
+    EXPECT_FALSE(itemRow(8001).has_value());
+    EXPECT_EQ(w->PanelText(1), "登録件数 6／6 件");
+    EXPECT_EQ(w->TblHin.state(), db::TableState::Browse);
+    EXPECT_EQ(QApplication::activeWindow(), w.get());
+    EXPECT_TRUE(keysIn(w->DBGrd5));
+}
+
+}  // namespace itemmaster_typing
