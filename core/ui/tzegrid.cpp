@@ -407,12 +407,19 @@ void TZEGrid::setSelection(const QRect& rect, QItemSelectionModel::SelectionFlag
 bool TZEGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
     // An editor opens on the current cell only: a column-enter handler may have sent the cursor
     // on (over a column to skip) or back (to a refused cell) while the view was about to edit the
-    // cell it had moved to. The editor the view asked for opens where the cursor stands, when
-    // that cell takes one; the cell left behind is no refused edit.
+    // cell it had moved to. The editor the view asked for (Tab, Enter) opens where the cursor
+    // stands, when that cell takes one; the cell left behind is no refused edit.
     const QModelIndex current = currentIndex();
     if (index.isValid() && current.isValid() && index != current) {
-        if (trigger == AllEditTriggers && state() != EditingState && model() != nullptr &&
-            (model()->flags(current) & Qt::ItemIsEditable)) {
+        if (trigger != AllEditTriggers) {
+            // A click asks about the cell under the mouse before the cursor moves there: not
+            // handled here, so the click goes on to move the cursor.
+            return false;
+        }
+        // Sent on past a column to skip, the editor follows; sent back to a refused cell, it
+        // stays closed until the user types there again.
+        if (state() != EditingState && model() != nullptr && current.row() == index.row() &&
+            current.column() > index.column() && (model()->flags(current) & Qt::ItemIsEditable)) {
             QTableView::edit(current, trigger, event);
         }
         return true;
