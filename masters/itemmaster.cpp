@@ -136,7 +136,8 @@ void TakeClassCategory(const ItemMasterTables& tables, db::Table& item) {
         return;
     }
     ItemMasterTable classes(tables, core::tablefile::M7HIMST);
-    if (classes.findKey({core::ClassOfCode(codeOf(item.field("fCD")))}) && !classes.field("fHinsyu").isNull()) {
+    if (classes.findKey({core::ClassOfCode(codeOf(item.field("fCD")))}) &&
+        !classes.field("fHinsyu").isNull()) {
         category.setInteger(classes.field("fHinsyu").asInteger());
     }
 }
