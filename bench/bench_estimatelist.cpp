@@ -188,6 +188,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("estimate files: %d of %d lines\n", kFiles, kLines);
+    std::printf(
+        "floor: every file read into the work tables by the product's file reader and its rows removed "
+        "(the list's own reading, without its pages)\n");
     files();
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

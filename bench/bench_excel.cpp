@@ -1,16 +1,27 @@
-// A 10,000-line estimate written as a workbook two ways, each against bare libxlsxwriter writing the
-// same cells with one format (the floor), measured in the same run: the estimate export's workbook
-// kind (chosen fields, one row per line) and the fixed-layout frame (the A4 portrait layout: tables read,
-// pages planned, cells styled, merged and ruled).
+// The estimate's workbooks, each against its floor in the same run: the same workbook written with
+// bare libxlsxwriter (its cells with their formats, merges, row heights, column widths, page set-up
+// and page breaks, taken once from the product's workbook outside the timing; the formats made once
+// per run, as a hand-written program would).
+//
+// - FrameWorkbook: the fixed-layout frame (the A4 portrait layout: tables read, pages planned, cells
+//   styled, merged and ruled) of a 10,000-line estimate in one item on one worksheet with page breaks.
+// - FrameScaling: the same layout over estimates of 1,000, 10,000 and 50,000 lines in items of 1,000
+//   lines, a worksheet per item (one worksheet cannot take the page breaks of 50,000 lines).
+// - FieldWorkbook: the estimate export's workbook kind (chosen fields, one row per line), 10,000 lines.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
 
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "bench/ratioreporter.h"
@@ -22,18 +33,187 @@
 #include "export/excelframe.h"
 #include "export/fieldworkbook.h"
 #include "platform/db/database.h"
+#include "platform/sheet/workbook.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 constexpr int kLines = 10000;
+constexpr int kScalingSizes[] = {1000, 10000, 50000};
+constexpr int kScalingItemLines = 1000;
 constexpr const char* kMisNo = "FrmMis";
 
+// What the floor writes: a workbook's cells, formats and layout as flat lists.
+struct BareBook {
+    struct CellOut {
+        lxw_row_t row = 0;
+        lxw_col_t col = 0;
+        sheet::CellKind kind = sheet::CellKind::Blank;
+        std::string text;
+        double number = 0;
+        std::size_t format = 0;
+    };
+    struct SheetOut {
+        std::string name;
+        std::vector<std::pair<lxw_col_t, double>> columnWidths;
+        double defaultRowHeight = 0;
+        std::vector<std::pair<lxw_row_t, double>> rowHeights;
+        std::vector<std::pair<sheet::Range, std::size_t>> merges;  // with the top-left cell's format
+        std::vector<CellOut> cells;
+        sheet::PageSetup page;
+        std::vector<lxw_row_t> breaks;  // ended by 0, as the library takes them
+    };
+    std::vector<sheet::Style> formats;
+    std::vector<SheetOut> sheets;
+    std::size_t cellCount = 0, mergeCount = 0, breakCount = 0;
+};
+
+BareBook BareBookOf(const sheet::Workbook& book) {
+    BareBook out;
+    std::map<std::string, std::size_t> index;
+    const auto formatOf = [&out, &index](sheet::Style style, double sheetSize) {
+        if (style.fontName.empty()) {
+            style.fontName = std::string(sheet::kDefaultFontName);
+        }
+        if (style.fontSize <= 0) {
+            style.fontSize = sheetSize > 0 ? sheetSize : sheet::kDefaultFontSize;
+        }
+        std::string key =
+            style.numberFormat + '\x01' + style.fontName + '\x01' + std::to_string(style.fontSize);
+        for (const int v : {int(style.bold), int(style.hAlign), int(style.vAlign), int(style.left),
+                            int(style.right), int(style.top), int(style.bottom)}) {
+            key += static_cast<char>('0' + v);
+        }
+        const auto [it, added] = index.try_emplace(key, out.formats.size());
+        if (added) {
+            out.formats.push_back(style);
+        }
+        return it->second;
+    };
+    for (std::size_t s = 0; s < book.sheetCount(); ++s) {
+        const sheet::Worksheet& ws = book.sheet(s);
+        BareBook::SheetOut& so = out.sheets.emplace_back();
+        so.name = ws.name();
+        for (const auto& [col, width] : ws.columnWidths()) {
+            so.columnWidths.emplace_back(static_cast<lxw_col_t>(col - 1), width);
+        }
+        so.defaultRowHeight = ws.defaultRowHeight();
+        for (const auto& [row, height] : ws.rowHeights()) {
+            so.rowHeights.emplace_back(static_cast<lxw_row_t>(row - 1), height);
+        }
+        for (const sheet::Range& m : ws.merges()) {
+            const sheet::Cell* first = ws.cell(m.firstRow, m.firstCol);
+            so.merges.emplace_back(m,
+                                   formatOf(first != nullptr ? first->style : sheet::Style{}, ws.fontSize()));
+        }
+        for (const auto& [key, cell] : ws.cells()) {
+            so.cells.push_back({static_cast<lxw_row_t>((key >> 16) - 1),
+                                static_cast<lxw_col_t>((key & 0xFFFF) - 1), cell.kind, cell.text, cell.number,
+                                formatOf(cell.style, ws.fontSize())});
+        }
+        so.page = ws.pageSetup();
+        for (const int row : ws.rowBreaks()) {
+            so.breaks.push_back(static_cast<lxw_row_t>(row - 1));
+        }
+        out.cellCount += so.cells.size();
+        out.mergeCount += so.merges.size();
+        out.breakCount += so.breaks.size();
+        so.breaks.push_back(0);
+    }
+    return out;
+}
+
+std::uint8_t bareBorder(std::uint8_t weight) {
+    return weight == 1 ? LXW_BORDER_HAIR : weight == 2 ? LXW_BORDER_THIN : LXW_BORDER_MEDIUM;
+}
+
+// The floor: `book` written with bare libxlsxwriter.
+bool WriteBare(const BareBook& book, const std::string& path) {
+    lxw_workbook* wb = workbook_new(path.c_str());
+    std::vector<lxw_format*> formats;
+    for (const sheet::Style& s : book.formats) {
+        lxw_format* f = workbook_add_format(wb);
+        format_set_font_name(f, s.fontName.c_str());
+        format_set_font_size(f, s.fontSize);
+        if (s.bold) {
+            format_set_bold(f);
+        }
+        if (!s.numberFormat.empty()) {
+            format_set_num_format(f, s.numberFormat.c_str());
+        }
+        if (s.hAlign != sheet::HAlign::General) {
+            format_set_align(f, s.hAlign == sheet::HAlign::Left     ? LXW_ALIGN_LEFT
+                                : s.hAlign == sheet::HAlign::Center ? LXW_ALIGN_CENTER
+                                                                    : LXW_ALIGN_RIGHT);
+        }
+        if (s.vAlign != sheet::VAlign::Bottom) {
+            format_set_align(
+                f, s.vAlign == sheet::VAlign::Top ? LXW_ALIGN_VERTICAL_TOP : LXW_ALIGN_VERTICAL_CENTER);
+        }
+        if (s.left != 0) {
+            format_set_left(f, bareBorder(s.left));
+        }
+        if (s.right != 0) {
+            format_set_right(f, bareBorder(s.right));
+        }
+        if (s.top != 0) {
+            format_set_top(f, bareBorder(s.top));
+        }
+        if (s.bottom != 0) {
+            format_set_bottom(f, bareBorder(s.bottom));
+        }
+        formats.push_back(f);
+    }
+    for (const BareBook::SheetOut& so : book.sheets) {
+        lxw_worksheet* ws = workbook_add_worksheet(wb, so.name.c_str());
+        for (const auto& [col, width] : so.columnWidths) {
+            worksheet_set_column(ws, col, col, width, nullptr);
+        }
+        worksheet_set_default_row(ws, so.defaultRowHeight, LXW_FALSE);
+        for (const auto& [row, height] : so.rowHeights) {
+            worksheet_set_row(ws, row, height, nullptr);
+        }
+        for (const auto& [m, format] : so.merges) {
+            worksheet_merge_range(ws, static_cast<lxw_row_t>(m.firstRow - 1),
+                                  static_cast<lxw_col_t>(m.firstCol - 1),
+                                  static_cast<lxw_row_t>(m.lastRow - 1),
+                                  static_cast<lxw_col_t>(m.lastCol - 1), "", formats[format]);
+        }
+        for (const BareBook::CellOut& c : so.cells) {
+            lxw_format* f = formats[c.format];
+            if (c.kind == sheet::CellKind::Number) {
+                worksheet_write_number(ws, c.row, c.col, c.number, f);
+            } else if (c.kind == sheet::CellKind::Text && !c.text.empty()) {
+                worksheet_write_string(ws, c.row, c.col, c.text.c_str(), f);
+            } else {
+                worksheet_write_blank(ws, c.row, c.col, f);
+            }
+        }
+        if (so.page.paper != 0) {
+            worksheet_set_paper(ws, static_cast<std::uint8_t>(so.page.paper));
+        }
+        if (so.page.orientation == sheet::Orientation::Landscape) {
+            worksheet_set_landscape(ws);
+        }
+        if (so.page.scale != 0) {
+            worksheet_set_print_scale(ws, static_cast<std::uint16_t>(so.page.scale));
+        }
+        if (so.breaks.size() > 1) {
+            std::vector<lxw_row_t> breaks = so.breaks;  // the library takes them unconst
+            worksheet_set_h_pagebreaks(ws, breaks.data());
+        }
+    }
+    return workbook_close(wb) == LXW_NO_ERROR;
+}
+
+// An estimate of `lines` lines: in item 0 alone (itemLines 0), or in items of `itemLines` lines
+// linked from item 0, written with a worksheet per item or all on one.
 class Estimate {
 public:
-    Estimate() {
-        root_ = fs::temp_directory_path() / ("zolt_bench_excel_" + std::to_string(::getpid()));
+    Estimate(int lines, int itemLines, bool sheetPerItem) {
+        root_ = fs::temp_directory_path() / ("zolt_bench_excel_" + std::to_string(::getpid()) + "_" +
+                                             std::to_string(lines) + "_" + std::to_string(itemLines));
         fs::remove_all(root_);
         fs::create_directories(root_ / "work");
         fs::create_directories(root_ / "master");
@@ -45,25 +225,22 @@ public:
         dbm->Session1.addAlias("ZOLTTBL6", (root_ / "master").string() + "/");
         add(dbm->TblDrv, {{"fJyun", "1"}});
         add(dbm->TblKen, {{"fMisNo", kMisNo}, {"fHyodai", "御見積書"}, {"fZSyori", "1"}, {"fKin", 1000000}});
-        add(dbm->TblKbn, {{"fMisNo", kMisNo}, {"fKouNo", 0}, {"fFLG", 1}});
+        const int items = itemLines > 0 ? lines / itemLines : 0;
+        for (int k = 0; k <= items; ++k) {
+            add(dbm->TblKbn, {{"fMisNo", kMisNo}, {"fKouNo", k}, {"fFLG", 1}});
+        }
         {
             db::Table& mei = dbm->TblMei;
             mei.open();
             db::Transaction tx(mei.database());
-            for (int i = 1; i <= kLines; ++i) {
-                mei.append();
-                mei.field("fMisNo").setString(kMisNo);
-                mei.field("fKouNo").setInteger(0);
-                mei.field("fGyoNo").setInteger(i);
-                mei.field("fHinCD").setString(std::to_string(1000 + i % 300));
-                mei.field("fMei").setString("配管材料_VP" + std::to_string(i % 50));
-                mei.field("fMSu").setString(std::to_string(i % 17) + ".5");
-                mei.field("fTani").setString("m");
-                mei.field("fMTan").setString(std::to_string(100 + i % 900));
-                mei.field("fKin").setString(std::to_string((100 + i % 900) * (i % 17)));
-                mei.post();
-                texts.push_back({"配管材料 VP" + std::to_string(i % 50), std::to_string(i % 17) + ".5", "m",
-                                 std::to_string(100 + i % 900), std::to_string((100 + i % 900) * (i % 17))});
+            for (int k = 1; k <= items; ++k) {
+                line(mei, 0, k, std::to_string(k), "工事項目" + std::to_string(k), k);
+            }
+            for (int i = 1; i <= lines; ++i) {
+                const int kouNo = items > 0 ? (i - 1) / itemLines + 1 : 0;
+                const int gyoNo = items > 0 ? (i - 1) % itemLines + 1 : i;
+                line(mei, kouNo, gyoNo, std::to_string(1000 + i % 300),
+                     "配管材料_VP" + std::to_string(i % 50), i);
             }
             tx.commit();
             mei.close();
@@ -71,12 +248,28 @@ public:
         job.layout = 3;
         job.dbm = dbm.get();
         job.window.misNo = kMisNo;
+        job.options.sheetPerItem = sheetPerItem;
         job.fileName = (root_ / "frame.xlsx").string();
     }
     ~Estimate() {
         dbm.reset();
         std::error_code ec;
         fs::remove_all(root_, ec);
+    }
+
+    static void line(db::Table& mei, int kouNo, int gyoNo, const std::string& code, const std::string& name,
+                     int i) {
+        mei.append();
+        mei.field("fMisNo").setString(kMisNo);
+        mei.field("fKouNo").setInteger(kouNo);
+        mei.field("fGyoNo").setInteger(gyoNo);
+        mei.field("fHinCD").setString(code);
+        mei.field("fMei").setString(name);
+        mei.field("fMSu").setString(std::to_string(i % 17) + ".5");
+        mei.field("fTani").setString("m");
+        mei.field("fMTan").setString(std::to_string(100 + i % 900));
+        mei.field("fKin").setString(std::to_string((100 + i % 900) * (i % 17)));
+        mei.post();
     }
 
     static void add(db::Table& t, const std::vector<std::pair<const char*, db::Value>>& values) {
@@ -89,106 +282,182 @@ public:
         t.close();
     }
 
-    std::string floorFile() const { return (root_ / "floor.xlsx").string(); }
+    std::string file(const char* name) const { return (root_ / name).string(); }
+
+    exports::EstimateExportJob fieldJob() const {
+        return {exports::ExportSourcesOf(*dbm),
+                core::CalcTablesOf(*dbm),
+                kMisNo,
+                3,
+                false,
+                {},
+                {{"名称", "fMei"}, {"数量", "fMSu"}, {"単位", "fTani"}, {"単価", "fMTan"}, {"金額", "fKin"}},
+                {},
+                {}};
+    }
 
     fs::path root_;
     std::unique_ptr<core::TFrmDbm> dbm;
     exports::ExcelExportJob job;
-    std::vector<std::vector<std::string>> texts;
+    std::unique_ptr<BareBook> frameFloor, fieldFloor;
 };
 
-Estimate& estimate() {
-    static Estimate e;
-    return e;
+// The estimate of the benchmark that runs; the one before goes first, as the work tables' aliases
+// are the program's own, not a data module's.
+Estimate& estimate(int lines, int itemLines, bool sheetPerItem) {
+    static std::unique_ptr<Estimate> current;
+    static std::tuple<int, int, bool> key;
+    if (!current || key != std::tuple{lines, itemLines, sheetPerItem}) {
+        current.reset();
+        current = std::make_unique<Estimate>(lines, itemLines, sheetPerItem);
+        key = {lines, itemLines, sheetPerItem};
+    }
+    return *current;
 }
 
-void BM_FrameWorkbook(benchmark::State& state) {
-    Estimate& e = estimate();
+void frame(benchmark::State& state, Estimate& e) {
     const exports::ExcelLayoutSpec layout = exports::SetupA4Portrait();
     for (auto _ : state) {
         exports::ExcelSheetFrame frame(e.job, layout, -1);
         frame.Run();
     }
 }
-BENCHMARK(BM_FrameWorkbook)->Unit(benchmark::kMillisecond);
 
-void BM_BareLibxlsxwriter(benchmark::State& state) {
-    Estimate& e = estimate();
+void bareFrame(benchmark::State& state, Estimate& e) {
+    if (!e.frameFloor) {
+        const exports::ExcelLayoutSpec layout = exports::SetupA4Portrait();
+        exports::ExcelSheetFrame frame(e.job, layout, -1);
+        frame.Run();
+        e.frameFloor = std::make_unique<BareBook>(BareBookOf(frame.workbook()));
+    }
     for (auto _ : state) {
-        lxw_workbook* book = workbook_new(e.floorFile().c_str());
-        lxw_worksheet* ws = workbook_add_worksheet(book, nullptr);
-        lxw_format* format = workbook_add_format(book);
-        format_set_font_name(format, "ＭＳ Ｐゴシック");
-        lxw_row_t row = 21;
-        for (const auto& line : e.texts) {
-            const lxw_col_t cols[] = {1, 4, 5, 6, 7};
-            for (std::size_t i = 0; i < line.size(); ++i) {
-                worksheet_write_string(ws, row, cols[i], line[i].c_str(), format);
-            }
-            ++row;
-        }
-        if (workbook_close(book) != LXW_NO_ERROR) {
+        if (!WriteBare(*e.frameFloor, e.file("floor.xlsx"))) {
             state.SkipWithError("workbook_close failed");
         }
     }
+    state.counters["sheets"] = static_cast<double>(e.frameFloor->sheets.size());
+    state.counters["cells"] = static_cast<double>(e.frameFloor->cellCount);
+    state.counters["formats"] = static_cast<double>(e.frameFloor->formats.size());
+    state.counters["merges"] = static_cast<double>(e.frameFloor->mergeCount);
+    state.counters["breaks"] = static_cast<double>(e.frameFloor->breakCount);
 }
-BENCHMARK(BM_BareLibxlsxwriter)->Unit(benchmark::kMillisecond);
+
+void BM_FrameWorkbook(benchmark::State& state) {
+    frame(state, estimate(kLines, 0, false));
+}
+
+void BM_BareFrameWorkbook(benchmark::State& state) {
+    bareFrame(state, estimate(kLines, 0, false));
+}
 
 void BM_FieldWorkbook(benchmark::State& state) {
-    Estimate& e = estimate();
-    exports::EstimateExportJob job{
-        exports::ExportSourcesOf(*e.dbm),
-        core::CalcTablesOf(*e.dbm),
-        kMisNo,
-        3,
-        false,
-        {},
-        {{"名称", "fMei"}, {"数量", "fMSu"}, {"単位", "fTani"}, {"単価", "fMTan"}, {"金額", "fKin"}},
-        {},
-        {}};
+    Estimate& e = estimate(kLines, 0, false);
+    const exports::EstimateExportJob job = e.fieldJob();
     for (auto _ : state) {
-        exports::WriteFieldWorkbook(job, e.floorFile() + ".fields.xlsx");
+        exports::WriteFieldWorkbook(job, e.file("fields.xlsx"));
     }
 }
-BENCHMARK(BM_FieldWorkbook)->Unit(benchmark::kMillisecond);
 
-// The floor of the field workbook: a text and four numbers a row.
-void BM_BareFieldCells(benchmark::State& state) {
-    Estimate& e = estimate();
+void BM_BareFieldWorkbook(benchmark::State& state) {
+    Estimate& e = estimate(kLines, 0, false);
+    if (!e.fieldFloor) {
+        sheet::Workbook book;
+        exports::FillFieldWorkbook(e.fieldJob(), book);
+        e.fieldFloor = std::make_unique<BareBook>(BareBookOf(book));
+    }
     for (auto _ : state) {
-        lxw_workbook* book = workbook_new(e.floorFile().c_str());
-        lxw_worksheet* ws = workbook_add_worksheet(book, nullptr);
-        lxw_format* format = workbook_add_format(book);
-        lxw_row_t row = 1;
-        for (const auto& line : e.texts) {
-            worksheet_write_string(ws, row, 0, line[0].c_str(), format);
-            worksheet_write_number(ws, row, 1, std::stod(line[1]), format);
-            worksheet_write_string(ws, row, 2, line[2].c_str(), format);
-            worksheet_write_number(ws, row, 3, std::stod(line[3]), format);
-            worksheet_write_number(ws, row, 4, std::stod(line[4]), format);
-            ++row;
-        }
-        if (workbook_close(book) != LXW_NO_ERROR) {
+        if (!WriteBare(*e.fieldFloor, e.file("floor-fields.xlsx"))) {
             state.SkipWithError("workbook_close failed");
         }
     }
+    state.counters["cells"] = static_cast<double>(e.fieldFloor->cellCount);
+    state.counters["formats"] = static_cast<double>(e.fieldFloor->formats.size());
 }
-BENCHMARK(BM_BareFieldCells)->Unit(benchmark::kMillisecond);
+
+void BM_FrameScaling(benchmark::State& state) {
+    frame(state, estimate(static_cast<int>(state.range(0)), kScalingItemLines, true));
+}
+
+void BM_BareFrameScaling(benchmark::State& state) {
+    bareFrame(state, estimate(static_cast<int>(state.range(0)), kScalingItemLines, true));
+}
+
+// Each estimate's benchmarks one after another, so each estimate is made once.
+void registerBenchmarks() {
+    benchmark::RegisterBenchmark("BM_FrameWorkbook", BM_FrameWorkbook)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_BareFrameWorkbook", BM_BareFrameWorkbook)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_FieldWorkbook", BM_FieldWorkbook)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_BareFieldWorkbook", BM_BareFieldWorkbook)->Unit(benchmark::kMillisecond);
+    for (const int n : kScalingSizes) {
+        benchmark::RegisterBenchmark("BM_FrameScaling", BM_FrameScaling)
+            ->Arg(n)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("BM_BareFrameScaling", BM_BareFrameScaling)
+            ->Arg(n)
+            ->Unit(benchmark::kMillisecond);
+    }
+}
+
+// The frame of 50,000 lines in two items on one worksheet, which its page breaks do not fit:
+// refused before anything is written.
+void printRefusal() {
+    Estimate& e = estimate(50000, 25000, false);
+    const exports::ExcelLayoutSpec layout = exports::SetupA4Portrait();
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        exports::ExcelSheetFrame(e.job, layout, -1).Run();
+        std::printf("50,000 lines on one worksheet: written\n");
+    } catch (const std::exception& error) {
+        const auto ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        std::printf("50,000 lines on one worksheet: refused after %.0f ms: %s\n", ms, error.what());
+    }
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    registerBenchmarks();
     benchmark::Initialize(&argc, argv);
+    std::printf(
+        "floor of each workbook: the same cells with their formats, merges, row heights, column widths, page "
+        "set-up and page breaks (taken from the product's workbook once), written with bare libxlsxwriter, "
+        "every format made once per run; the cover's seal boxes are left out\n");
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double fields = reporter.ratio("BM_FieldWorkbook", "BM_BareFieldCells");
+    const double fields = reporter.ratio("BM_FieldWorkbook", "BM_BareFieldWorkbook");
     if (fields > 0) {
-        std::printf("field workbook / bare libxlsxwriter: %.2f\n", fields);
+        std::printf("field workbook, %d lines / floor: %.2f\n", kLines, fields);
     }
-    const double frame = reporter.ratio("BM_FrameWorkbook", "BM_BareLibxlsxwriter");
-    if (frame > 0) {
-        std::printf("export frame / bare libxlsxwriter: %.2f\n", frame);
+    const double one = reporter.ratio("BM_FrameWorkbook", "BM_BareFrameWorkbook");
+    if (one > 0) {
+        std::printf("frame workbook, %d lines on one worksheet / floor: %.2f\n", kLines, one);
     }
+    std::printf("frame workbook, a worksheet per 1,000-line item / floor:");
+    for (const int n : kScalingSizes) {
+        const double r = reporter.ratio("BM_FrameScaling/" + std::to_string(n),
+                                        "BM_BareFrameScaling/" + std::to_string(n));
+        if (r > 0) {
+            std::printf("  %d lines %.2f", n, r);
+        }
+    }
+    std::printf("\nframe workbook growth per tenfold size (floor's in brackets):");
+    const auto time = [&reporter](const std::string& name) {
+        const auto t = reporter.times.find(name);
+        return t == reporter.times.end() ? -1.0 : t->second;
+    };
+    for (const auto [from, to] : {std::pair{1000, 10000}, std::pair{10000, 50000}}) {
+        const double a = time("BM_FrameScaling/" + std::to_string(from));
+        const double b = time("BM_FrameScaling/" + std::to_string(to));
+        const double fa = time("BM_BareFrameScaling/" + std::to_string(from));
+        const double fb = time("BM_BareFrameScaling/" + std::to_string(to));
+        if (a > 0 && b > 0 && fa > 0 && fb > 0) {
+            const double e = 1.0 / std::log10(static_cast<double>(to) / from);
+            std::printf("  %d→%d %.1f (%.1f)", from, to, std::pow(b / a, e), std::pow(fb / fa, e));
+        }
+    }
+    std::printf("\n");
+    printRefusal();
     benchmark::Shutdown();
     return 0;
 }

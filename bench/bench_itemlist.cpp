@@ -1,10 +1,11 @@
 // A preview of the item-master list of a 20,000-item master through the shipped list layout into
-// the preview store, against walking the same items through the table layer (the floor of any
-// report of them), both measured in the same run.
+// the preview store, against its floor in the same run: the same pages recorded with a bare QPainter
+// into a QPicture each, written to a file each (bench/barepages.h).
 //
 // The master: 20 classes of 1,000 items each.
 // - Preview: RunItemMasterList in preview mode over the whole master, every page recorded.
-// - Walk: every item read field by field as the list's layout reads them.
+// - BarePreview: the texts, rules and fills of the list's pages, tapped once from a run of the list
+//   outside the timing, recorded on as many pages with a bare QPainter.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include <sstream>
 #include <string>
 
+#include "bench/barepages.h"
 #include "bench/ratioreporter.h"
 #include "core/schema.h"
 #include "layouteditor/layoutdescription.h"
@@ -24,6 +26,8 @@
 #include "platform/db/database.h"
 #include "platform/db/session.h"
 #include "platform/db/table.h"
+#include "platform/print/previewstore.h"
+#include "printing/tfrmqr0.h"
 #include "printing/tfrmqr4.h"
 
 namespace {
@@ -87,6 +91,7 @@ public:
     }
 
     std::string previewRoot() const { return (folder_ / "preview").string(); }
+    std::string file(const char* name) const { return (folder_ / name).string(); }
 
     std::unique_ptr<db::Session> session;
     std::string layout;
@@ -100,8 +105,9 @@ ItemMaster& master() {
     return m;
 }
 
-void BM_Preview(benchmark::State& state) {
-    ItemMaster& m = master();
+// Runs the list over the whole master with `prepare` on its form.
+template <class Prepare>
+int runList(ItemMaster& m, bool preview, Prepare prepare) {
     db::Table hme(*m.session, "ZOLTHIN6", "M7HIMST.DB");
     db::Table hik(*m.session, "ZOLTHIN6", "M6hink.DB");
     db::Table hin(*m.session, "ZOLTHIN6", "M8HINMEI.DB");
@@ -110,7 +116,12 @@ void BM_Preview(benchmark::State& state) {
     const printing::ItemListTables tables{*m.session, "ZOLTHIN6", hme, hik, hin, 1};
     printing::ItemListRequest request;
     request.LayoutFile = m.layout;
-    request.PreviewMode = true;
+    request.PreviewMode = preview;
+    return printing::RunItemMasterList(request, tables, prepare);
+}
+
+void BM_Preview(benchmark::State& state) {
+    ItemMaster& m = master();
     int pages = 0;
     const auto prepare = [&m, &pages](printing::TFrmQr4& form) {
         form.PreviewRoot = m.previewRoot();
@@ -120,29 +131,32 @@ void BM_Preview(benchmark::State& state) {
         };
     };
     for (auto _ : state) {
-        benchmark::DoNotOptimize(printing::RunItemMasterList(request, tables, prepare));
+        benchmark::DoNotOptimize(runList(m, true, prepare));
     }
     state.counters["pages"] = pages;
 }
 
-void BM_Walk(benchmark::State& state) {
+void BM_BarePreview(benchmark::State& state) {
     ItemMaster& m = master();
-    db::Table items(*m.session, "ZOLTHIN6", "M8HINMEI.DB");
-    items.open();
+    bench::BarePages pages;
+    print::PreviewStore store(m.previewRoot());
+    runList(m, false, [&store, &pages](printing::TFrmQr4& form) {
+        form.MakePrinterSink = [&store, &pages]() -> std::unique_ptr<print::PageSink> {
+            return std::make_unique<bench::TapSink>(
+                std::make_unique<print::PreviewSink>(store, printing::kPreviewDpi), pages);
+        };
+    });
+    fs::create_directories(m.file("floor"));
+    const QString folder = QString::fromStdString(m.file("floor"));
     for (auto _ : state) {
-        std::size_t bytes = 0;
-        items.setRange({db::Value(0)}, {db::Value(99999)});
-        for (items.first(); !items.eof(); items.next()) {
-            for (const char* f : {"fCD", "fHinban", "fMei", "fTani", "fTanka", "fGenka"}) {
-                bytes += items.field(f).asString().size();
-            }
-        }
-        benchmark::DoNotOptimize(bytes);
+        bench::DrawBarePictures(pages, folder);
     }
+    state.counters["pages"] = static_cast<double>(pages.pages.size());
+    state.counters["ops"] = static_cast<double>(pages.opCount());
 }
 
 BENCHMARK(BM_Preview)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Walk)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BarePreview)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -157,12 +171,13 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("item master: %d classes x %d items\n", kClasses, kItemsPerClass);
+    bench::PrintBareFloorLine("the item list's preview", "a QPicture per page, each written to a file");
     master();
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double r = reporter.ratio("BM_Preview", "BM_Walk");
+    const double r = reporter.ratio("BM_Preview", "BM_BarePreview");
     if (r > 0) {
-        std::printf("item list: BM_Preview / BM_Walk = %.1f (time over walking the same items)\n", r);
+        std::printf("item list: BM_Preview / BM_BarePreview = %.2f\n", r);
     }
     benchmark::Shutdown();
     return 0;

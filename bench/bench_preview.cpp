@@ -1,22 +1,28 @@
-// A preview of a 5,000-line estimate through the shipped estimate layout into the preview store,
-// against walking the same lines through the table layer (the floor of any report of them), both
-// measured in the same run.
+// The estimate report of estimates of 1,000, 5,000, 10,000 and 50,000 lines through the shipped
+// estimate layout, written as a PDF file and recorded into the preview store, each against its floor
+// in the same run: the same pages drawn with a bare QPainter on a QPdfWriter for the PDF, and recorded
+// into a QPicture per page, each written to a file, for the preview (bench/barepages.h).
 //
-// The estimate: item 0 with 50 link lines, and 50 construction items of 100 lines each.
+// An estimate of N lines: item 0 with N/100 link lines, and N/100 construction items of 100 lines.
+// - Pdf: RunEstimateReport writing the PDF file (the "image file" output of the print dialog).
 // - Preview: RunEstimateReport in preview mode, every page recorded into the preview store.
-// - Walk: every item's lines ranged and read field by field as the report reads them.
+// - BarePdf, BarePreview: the texts, rules and fills of the report's pages, tapped once from a run
+//   of the report outside the timing, drawn on as many pages with a bare QPainter.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 #include <QGuiApplication>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
 
+#include "bench/barepages.h"
 #include "bench/ratioreporter.h"
 #include "core/schema.h"
 #include "core/settingsrecord.h"
@@ -25,20 +31,24 @@
 #include "platform/db/database.h"
 #include "platform/db/session.h"
 #include "platform/db/table.h"
+#include "platform/print/pdfsink.h"
+#include "platform/print/previewstore.h"
 #include "printing/reportrun.h"
+#include "printing/tfrmqr0.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kItems = 50;
 constexpr int kLinesPerItem = 100;
+constexpr int kSizes[] = {1000, 5000, 10000, 50000};
 constexpr const char* kMisNo = "FrmMis";
 
 class Estimate {
 public:
-    Estimate() {
-        folder_ = fs::temp_directory_path() / ("zolt-bench-preview-" + std::to_string(getpid()));
+    explicit Estimate(int lineTotal) : items_(lineTotal / kLinesPerItem) {
+        folder_ = fs::temp_directory_path() /
+                  ("zolt-bench-preview-" + std::to_string(getpid()) + "-" + std::to_string(lineTotal));
         fs::create_directories(folder_ / "preview");
         session = std::make_unique<db::Session>("Session0", std::make_shared<db::Aliases>());
         session->addAlias("ZOLTINI6", folder_.string() + "/");
@@ -58,14 +68,14 @@ public:
         db::Table lines(*session, "ZOLTINI6", "M8MEISAI.DB");
         items.open();
         lines.open();
-        for (int k = 0; k <= kItems; ++k) {
+        for (int k = 0; k <= items_; ++k) {
             items.append();
             items.field("fMisNo").setString(kMisNo);
             items.field("fKouNo").setInteger(k);
             items.field("fFLG").setInteger(1);
             items.field("fOKouNo").setInteger(0);
             items.post();
-            const int count = k == 0 ? kItems : kLinesPerItem;
+            const int count = k == 0 ? items_ : kLinesPerItem;
             for (int g = 1; g <= count; ++g) {
                 lines.append();
                 lines.field("fMisNo").setString(kMisNo);
@@ -105,43 +115,78 @@ public:
         t.post();
     }
 
+    int lineCount() const { return items_ * (kLinesPerItem + 1); }
     std::string previewRoot() const { return (folder_ / "preview").string(); }
+    std::string file(const char* name) const { return (folder_ / name).string(); }
 
     std::unique_ptr<db::Session> session;
     std::string layout;
+    // The report's pages as the floors draw them, tapped from one PDF run and one preview run.
+    std::unique_ptr<bench::BarePages> bare, barePreview;
 
 private:
+    int items_;
     fs::path folder_;
 };
 
-Estimate& estimate() {
-    static Estimate e;
-    return e;
+Estimate& estimate(int lines) {
+    static std::map<int, std::unique_ptr<Estimate>> estimates;
+    auto& e = estimates[lines];
+    if (!e) {
+        e = std::make_unique<Estimate>(lines);
+    }
+    return *e;
+}
+
+// The tables and request of one report run.
+class Run {
+public:
+    explicit Run(Estimate& e)
+        : ken(*e.session, "ZOLTINI6", "M8KENMEI.DB"),
+          kbn(*e.session, "ZOLTINI6", "M8KBN.DB"),
+          mei(*e.session, "ZOLTINI6", "M8MEISAI.DB"),
+          prh(*e.session, "ZOLTINI6", "M8PRH.db"),
+          mem(*e.session, "ZOLTINI6", "M6memo.db"),
+          hat(*e.session, "ZOLTINI6", "M6HAT.db"),
+          sya(*e.session, "ZOLTINI6", "M8SYA.db"),
+          drv(*e.session, "ZOLTINI6", "M8drv.DB"),
+          settings((drv.open(), drv)),
+          tables{{core::TablePlace::Of(ken), core::TablePlace::Of(kbn), core::TablePlace::Of(mei),
+                  core::TablePlace::Of(prh), core::TablePlace::Of(mem), core::TablePlace::Of(hat)},
+                 core::TablePlace::Of(sya),
+                 settings,
+                 core::CalcTables{*e.session, "ZOLTINI6", *e.session, "ZOLTINI6"},
+                 kMisNo} {
+        request.LayoutFile = e.layout;
+        request.PrinterTitle = "bench：見積書";
+    }
+
+    int run(const printing::ReportRunOutput& output) {
+        return printing::RunEstimateReport(request, tables, output);
+    }
+
+    db::Table ken, kbn, mei, prh, mem, hat, sya, drv;
+    const core::SettingsRecord settings;
+    printing::ReportRunTables tables;
+    printing::ReportRunRequest request;
+};
+
+void BM_Pdf(benchmark::State& state) {
+    Estimate& e = estimate(static_cast<int>(state.range(0)));
+    Run run(e);
+    run.request.Settings.PreviewMode = true;
+    run.request.Settings.ImageFileOutput = true;
+    run.request.Settings.ImageFileName = e.file("report.pdf");
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(run.run({}));
+    }
+    state.counters["bytes"] = static_cast<double>(fs::file_size(e.file("report.pdf")));
 }
 
 void BM_Preview(benchmark::State& state) {
-    Estimate& e = estimate();
-    db::Table ken(*e.session, "ZOLTINI6", "M8KENMEI.DB");
-    db::Table kbn(*e.session, "ZOLTINI6", "M8KBN.DB");
-    db::Table mei(*e.session, "ZOLTINI6", "M8MEISAI.DB");
-    db::Table prh(*e.session, "ZOLTINI6", "M8PRH.db");
-    db::Table mem(*e.session, "ZOLTINI6", "M6memo.db");
-    db::Table hat(*e.session, "ZOLTINI6", "M6HAT.db");
-    db::Table sya(*e.session, "ZOLTINI6", "M8SYA.db");
-    db::Table drv(*e.session, "ZOLTINI6", "M8drv.DB");
-    drv.open();
-    const core::SettingsRecord settings(drv);
-    printing::ReportRunTables tables{
-        {core::TablePlace::Of(ken), core::TablePlace::Of(kbn), core::TablePlace::Of(mei),
-         core::TablePlace::Of(prh), core::TablePlace::Of(mem), core::TablePlace::Of(hat)},
-        core::TablePlace::Of(sya),
-        settings,
-        core::CalcTables{*e.session, "ZOLTINI6", *e.session, "ZOLTINI6"},
-        kMisNo};
-    printing::ReportRunRequest request;
-    request.LayoutFile = e.layout;
-    request.PrinterTitle = "bench：見積書";
-    request.Settings.PreviewMode = true;
+    Estimate& e = estimate(static_cast<int>(state.range(0)));
+    Run run(e);
+    run.request.Settings.PreviewMode = true;
     int pages = 0;
     printing::ReportRunOutput output;
     output.PreviewRoot = e.previewRoot();
@@ -150,32 +195,100 @@ void BM_Preview(benchmark::State& state) {
         return 0;
     };
     for (auto _ : state) {
-        benchmark::DoNotOptimize(printing::RunEstimateReport(request, tables, output));
+        benchmark::DoNotOptimize(run.run(output));
     }
     state.counters["pages"] = pages;
 }
 
-void BM_Walk(benchmark::State& state) {
-    Estimate& e = estimate();
-    db::Table mei(*e.session, "ZOLTINI6", "M8MEISAI.DB");
-    mei.open();
-    for (auto _ : state) {
-        std::size_t bytes = 0;
-        for (int k = 0; k <= kItems; ++k) {
-            mei.setRange({kMisNo, k}, {kMisNo, k});
-            for (mei.first(); !mei.eof(); mei.next()) {
-                for (const char* f :
-                     {"fGyoKu", "fMei", "fMSu", "fTani", "fMTan", "fKin", "fTeiKin", "fBikou"}) {
-                    bytes += mei.field(f).asString().size();
-                }
-            }
-        }
-        benchmark::DoNotOptimize(bytes);
+void BM_BarePdf(benchmark::State& state) {
+    Estimate& e = estimate(static_cast<int>(state.range(0)));
+    if (!e.bare) {
+        e.bare = std::make_unique<bench::BarePages>();
+        Run run(e);
+        printing::ReportRunOutput output;
+        output.MakePrinterSink = [&e]() -> std::unique_ptr<print::PageSink> {
+            return std::make_unique<bench::TapSink>(std::make_unique<print::PdfSink>(e.file("tapped.pdf")),
+                                                    *e.bare);
+        };
+        run.run(output);
     }
+    const QString file = QString::fromStdString(e.file("floor.pdf"));
+    for (auto _ : state) {
+        bench::DrawBarePdf(*e.bare, file);
+    }
+    state.counters["pages"] = static_cast<double>(e.bare->pages.size());
+    state.counters["ops"] = static_cast<double>(e.bare->opCount());
 }
 
-BENCHMARK(BM_Preview)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Walk)->Unit(benchmark::kMillisecond);
+void BM_BarePreview(benchmark::State& state) {
+    Estimate& e = estimate(static_cast<int>(state.range(0)));
+    if (!e.barePreview) {
+        e.barePreview = std::make_unique<bench::BarePages>();
+        Run run(e);
+        print::PreviewStore store(e.previewRoot());
+        printing::ReportRunOutput output;
+        output.MakePrinterSink = [&e, &store]() -> std::unique_ptr<print::PageSink> {
+            return std::make_unique<bench::TapSink>(
+                std::make_unique<print::PreviewSink>(store, printing::kPreviewDpi), *e.barePreview);
+        };
+        run.run(output);
+    }
+    const QString folder = QString::fromStdString(e.file("floor-preview"));
+    fs::create_directories(e.file("floor-preview"));
+    for (auto _ : state) {
+        bench::DrawBarePictures(*e.barePreview, folder);
+    }
+    state.counters["pages"] = static_cast<double>(e.barePreview->pages.size());
+    state.counters["ops"] = static_cast<double>(e.barePreview->opCount());
+}
+
+void sizes(benchmark::internal::Benchmark* b) {
+    for (int n : kSizes) {
+        b->Arg(n);
+    }
+    b->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_Pdf)->Apply(sizes);
+BENCHMARK(BM_Preview)->Apply(sizes);
+BENCHMARK(BM_BarePdf)->Apply(sizes);
+BENCHMARK(BM_BarePreview)->Apply(sizes);
+
+std::string named(const char* bench, int size) {
+    return std::string(bench) + "/" + std::to_string(size);
+}
+
+// The time of a tenfold estimate over this one's, from two sizes a factor `step` apart.
+double perTenfold(double from, double to, double step) {
+    return std::pow(to / from, 1.0 / std::log10(step));
+}
+
+void printScaling(const bench::RatioReporter& reporter, const char* what, const char* ours,
+                  const char* floor) {
+    std::printf("%s / floor:", what);
+    for (int n : kSizes) {
+        const double r = reporter.ratio(named(ours, n), named(floor, n));
+        if (r > 0) {
+            std::printf("  %d lines %.2f", n, r);
+        }
+    }
+    std::printf("\n%s growth per tenfold size (floor's in brackets):", what);
+    const auto time = [&reporter](const std::string& name) {
+        const auto t = reporter.times.find(name);
+        return t == reporter.times.end() ? -1.0 : t->second;
+    };
+    for (const auto [from, to] : {std::pair{1000, 10000}, std::pair{10000, 50000}}) {
+        const double a = time(named(ours, from));
+        const double b = time(named(ours, to));
+        const double fa = time(named(floor, from));
+        const double fb = time(named(floor, to));
+        if (a > 0 && b > 0 && fa > 0 && fb > 0) {
+            const double step = static_cast<double>(to) / from;
+            std::printf("  %d→%d %.1f (%.1f)", from, to, perTenfold(a, b, step), perTenfold(fa, fb, step));
+        }
+    }
+    std::printf("\n");
+}
 
 }  // namespace
 
@@ -189,14 +302,14 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
     }
-    std::printf("estimate: %d items x %d lines and %d link lines\n", kItems, kLinesPerItem, kItems);
-    estimate();
+    std::printf("estimates of N lines: N/%d items of %d lines and N/%d link lines\n", kLinesPerItem,
+                kLinesPerItem, kLinesPerItem);
+    bench::PrintBareFloorLine("the PDF file", "a QPdfWriter");
+    bench::PrintBareFloorLine("the preview", "a QPicture per page, each written to a file");
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double r = reporter.ratio("BM_Preview", "BM_Walk");
-    if (r > 0) {
-        std::printf("preview: BM_Preview / BM_Walk = %.1f (time over walking the same lines)\n", r);
-    }
+    printScaling(reporter, "PDF", "BM_Pdf", "BM_BarePdf");
+    printScaling(reporter, "preview", "BM_Preview", "BM_BarePreview");
     benchmark::Shutdown();
     return 0;
 }

@@ -1,18 +1,17 @@
 // CP932 conversion through text::toSjis / text::fromSjis against the same text through iconv called
 // directly (one descriptor, one call into a buffer large enough), measured in the same run.
 
-#include "platform/text/cp932.h"
-
 #include <benchmark/benchmark.h>
 #include <iconv.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <map>
 #include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "bench/ratioreporter.h"
+#include "platform/text/cp932.h"
 
 namespace {
 
@@ -127,19 +126,7 @@ BENCHMARK(BM_Encode_iconv)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Decode_fromSjis)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Decode_iconv)->Unit(benchmark::kMillisecond);
 
-// Prints the usual table and keeps each benchmark's real time per iteration for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    RatioReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_Defaults : OO_Tabular) {}
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
+using bench::RatioReporter;
 
 void printRatio(const RatioReporter& r, const char* what, const std::string& ours, const std::string& base) {
     auto a = r.times.find(ours);
@@ -157,6 +144,7 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     std::printf("text: %zu bytes UTF-8, %zu bytes CP932\n", mixedUtf8().size(), mixedSjis().size());
+    std::printf("floor: the whole text through one iconv descriptor in one call, into a buffer made once\n");
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     printRatio(reporter, "CP932 encode", "BM_Encode_toSjis", "BM_Encode_iconv");

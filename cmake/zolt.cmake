@@ -7,7 +7,21 @@
 # a mismatch costs time, never correctness.
 set(ZOLT_STD_PCH <algorithm> <cstdint> <functional> <map> <memory> <optional> <stdexcept> <string>
     <string_view> <unordered_map> <utility> <vector>)
-set(ZOLT_QT_PCH <QtCore> <QtGui> <QtWidgets>)
+# The Qt part holds the class headers that three or more files of the tree include, not the whole
+# modules: every source that uses the shared header loads all of it, so a header few files need costs
+# the others more than it saves the few, which include it themselves.
+set(ZOLT_QT_PCH
+    <QAbstractTableModel> <QAction> <QApplication> <QBuffer> <QButtonGroup> <QByteArray> <QCheckBox>
+    <QClipboard> <QCloseEvent> <QColor> <QComboBox> <QCoreApplication> <QDateTime> <QDialog> <QDir>
+    <QEvent> <QFile> <QFileDialog> <QFileInfo> <QFont> <QFontDatabase> <QFontInfo> <QFontMetrics>
+    <QFrame> <QGridLayout> <QGroupBox> <QGuiApplication> <QHBoxLayout> <QHeaderView> <QImage>
+    <QJsonArray> <QJsonObject> <QKeyEvent> <QLabel> <QLineEdit> <QListWidget> <QMainWindow> <QMdiArea>
+    <QMdiSubWindow> <QMenu> <QMenuBar> <QMessageBox> <QMimeData> <QMouseEvent> <QObject> <QPageLayout>
+    <QPageSize> <QPainter> <QPen> <QPixmap> <QPlainTextEdit> <QPointer> <QProcess> <QPushButton>
+    <QRadioButton> <QSaveFile> <QScreen> <QScrollArea> <QScrollBar> <QSignalBlocker> <QSplitter>
+    <QStatusBar> <QString> <QStringList> <QStyle> <QStyledItemDelegate> <QTabWidget> <QTableView>
+    <QTableWidget> <QTemporaryDir> <QThread> <QTimer> <QToolBar> <QToolButton> <QTreeWidget>
+    <QTreeWidgetItemIterator> <QUrl> <QVBoxLayout> <QWheelEvent> <QWidget> <QtGlobal>)
 set(ZOLT_TEST_PCH <gtest/gtest.h> <gmock/gmock.h>)
 
 # Qt's targets put -fPIC on everything that links them. Compiling every object with -fPIC (it comes

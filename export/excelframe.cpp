@@ -57,18 +57,11 @@ void ExcelSheetFrame::Run() {
     const std::unique_ptr<BusyCursor> busy = job_.busy ? job_.busy() : nullptr;
     {
         Prepare();
+        CheckPageBreakLimit();
         sheet_ = &book_.addSheet("Sheet1");
         SetUp(*sheet_);
         WriteCover(*sheet_);
-        const ExcelDetailLayout& d = layout_.detail;
-        PagePlanner planner({.firstHeadingRow = d.firstHeadingRow,
-                             .firstCapacity = d.firstCapacity,
-                             .laterCapacity = d.laterCapacity,
-                             .pageBreak = job_.options.pageBreak,
-                             .sheetPerItem = job_.options.sheetPerItem,
-                             .carryIn = !job_.options.zenyo.empty(),
-                             .coverOwnPage = layout_.cover.ownPageBreakRow != 0,
-                             .itemNameGap = d.itemNameGap});
+        PagePlanner planner(PlanParams());
         db::Table& kbn = read_->tables().kbn;
         for (kbn.first(); !kbn.eof(); kbn.next()) {
             WriteItem(planner);
@@ -95,6 +88,45 @@ void ExcelSheetFrame::Prepare() {
         itemsFirst_ = !dbm.TblDrv.isEmpty() && integerOf(dbm.TblDrv.field("fYusen")) == 1;
     }
     read_->tables().kbn.first();
+}
+
+PagePlanParams ExcelSheetFrame::PlanParams() const {
+    const ExcelDetailLayout& d = layout_.detail;
+    return {.firstHeadingRow = d.firstHeadingRow,
+            .firstCapacity = d.firstCapacity,
+            .laterCapacity = d.laterCapacity,
+            .pageBreak = job_.options.pageBreak,
+            .sheetPerItem = job_.options.sheetPerItem,
+            .carryIn = !job_.options.zenyo.empty(),
+            .coverOwnPage = layout_.cover.ownPageBreakRow != 0,
+            .itemNameGap = d.itemNameGap};
+}
+
+void ExcelSheetFrame::CheckPageBreakLimit() {
+    if (!job_.options.pageBreak) {
+        return;  // the cover's own break at most
+    }
+    db::Table& kbn = this->kbn();
+    std::vector<std::pair<int, std::size_t>> lineCounts;
+    std::size_t lines = 0;
+    for (kbn.first(); !kbn.eof(); kbn.next()) {
+        const int kouNo = integerOf(kbn.field("fKouNo"));
+        read_->RangeItemLines(kouNo);
+        const auto count = static_cast<std::size_t>(mei().recordCount());
+        lineCounts.emplace_back(kouNo, count);
+        lines += count;
+    }
+    kbn.first();
+    const std::vector<int> breaks =
+        PlannedBreakCounts(PlanParams(), lineCounts, layout_.cover.ownPageBreakRow > 0);
+    for (std::size_t i = 0; i < breaks.size(); ++i) {
+        if (breaks[i] > sheet::kMaxRowBreaks) {
+            throw sheet::SheetError(
+                "明細 " + std::to_string(lines) + " 行の見積は、ワークシート「Sheet" + std::to_string(i + 1) +
+                "」の改ページが " + std::to_string(sheet::kMaxRowBreaks) +
+                " を超えます。改ページなしで出力するか、工事項目をシート別に出力してください。");
+        }
+    }
 }
 
 db::Table& ExcelSheetFrame::ken() {

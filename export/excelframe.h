@@ -157,6 +157,9 @@ public:
     // Opens the run's read of the estimate (the items on the first, the print headers and own
     // companies open); Run does it first.
     void Prepare();
+    // Throws sheet::SheetError, naming the estimate's line count, when a worksheet would get more
+    // manual page breaks than a worksheet holds; Run checks it before it writes anything.
+    void CheckPageBreakLimit();
     // The run's read, once prepared.
     ExportRead& Read() { return *read_; }
 
@@ -172,6 +175,7 @@ public:
 private:
     struct Line;
 
+    PagePlanParams PlanParams() const;
     void SetUp(sheet::Worksheet& ws) const;
     void WriteCover(sheet::Worksheet& ws);
     void WriteItem(PagePlanner& planner);

@@ -218,4 +218,21 @@ PlannedItem PagePlanner::planItem(int kouNo, const std::vector<core::Money>& car
     return item;
 }
 
+std::vector<int> PlannedBreakCounts(const PagePlanParams& params,
+                                    const std::vector<std::pair<int, std::size_t>>& lineCounts,
+                                    bool coverBreak) {
+    std::vector<int> counts(1, coverBreak ? 1 : 0);
+    PagePlanner planner(params);
+    for (const auto& [kouNo, lines] : lineCounts) {
+        const PlannedItem item = planner.planItem(kouNo, std::vector<core::Money>(lines));
+        counts.resize(std::max(counts.size(), item.sheet + 1));
+        for (const PlannedPage& page : item.pages) {
+            if (page.breakRow) {
+                ++counts[page.sheet];
+            }
+        }
+    }
+    return counts;
+}
+
 }  // namespace exports

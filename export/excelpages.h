@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/money.h"
@@ -119,5 +120,12 @@ private:
     int pageNumber_ = 1;
     std::size_t sheet_ = 0;
 };
+
+// The manual page breaks each worksheet gets when items of `lineCounts` lines (with their item
+// numbers) are planned one after another with `params`, the cover's own break (`coverBreak`) on the
+// first; worksheets without a break count 0.
+std::vector<int> PlannedBreakCounts(const PagePlanParams& params,
+                                    const std::vector<std::pair<int, std::size_t>>& lineCounts,
+                                    bool coverBreak);
 
 }  // namespace exports

@@ -158,6 +158,11 @@ double ExcelColumnWidth(db::Table& lines, std::string_view id) {
 
 void WriteFieldWorkbook(const EstimateExportJob& job, const std::string& path) {
     sheet::Workbook book;
+    FillFieldWorkbook(job, book);
+    book.save(path);
+}
+
+void FillFieldWorkbook(const EstimateExportJob& job, sheet::Workbook& book) {
     {
         const std::unique_ptr<BusyCursor> busy = job.busy ? job.busy() : nullptr;
         ExportRead read(job.sources, job.calc, job.misNo);
@@ -198,7 +203,6 @@ void WriteFieldWorkbook(const EstimateExportJob& job, const std::string& path) {
             }
         }
     }
-    book.save(path);
 }
 
 }  // namespace exports

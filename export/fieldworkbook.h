@@ -9,6 +9,9 @@
 namespace db {
 class Table;
 }  // namespace db
+namespace sheet {
+class Workbook;
+}  // namespace sheet
 
 // The estimate export's workbook kind: the chosen fields as an .xlsx workbook, a cover sheet of
 // header fields and a sheet per construction item with a caption row and a row per line.
@@ -30,5 +33,7 @@ double ExcelColumnWidth(db::Table& lines, std::string_view id);
 // from zero to the mask's decimals, zero as an empty cell), fDate as a date. Nothing is written
 // when a step fails; an existing file stays whole.
 void WriteFieldWorkbook(const EstimateExportJob& job, const std::string& path);
+// The workbook that WriteFieldWorkbook saves, made in `book` (empty).
+void FillFieldWorkbook(const EstimateExportJob& job, sheet::Workbook& book);
 
 }  // namespace exports

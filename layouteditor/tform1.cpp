@@ -67,9 +67,14 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     createSurface();
     createStatusBar();
     FormCreate();
+    CreateDesignSurface();
 }
 
 TForm1::~TForm1() {
+    // The surface's filter calls into this window; the children's events while they go must not
+    // reach a window already half destroyed.
+    delete SurfaceEventFilter;
+    SurfaceEventFilter = nullptr;
     // The hosts show objects of Layout, which goes before the child widgets do.
     for (DesignBand* band : {QRBand1, QRBand4, QRBand2, QRBand3}) {
         band->ClearHosts();
@@ -370,7 +375,9 @@ void TForm1::MnPg1Click(QAction* Sender) {
     if (name.size() < 5 || !name[4].isDigit()) {
         return;
     }
-    State.Selection.clear();
+    if (!State.Selection.empty()) {
+        ClearSelection();
+    }
     State.CurrentLayout = static_cast<std::int16_t>(name[4].digitValue());
     Sender->setChecked(true);
     for (DesignBand* band : {QRBand1, QRBand4, QRBand2, QRBand3}) {
@@ -389,13 +396,17 @@ void TForm1::Combo1Change() {
 }
 
 void TForm1::SpObj1MouseDown(QToolButton* Sender) {
-    State.Selection.clear();
+    if (!State.Selection.empty()) {
+        ClearSelection();
+    }
     Sender->setChecked(true);
     State.MouseState = 0;
 }
 
 void TForm1::SpBtn7MouseDown() {
-    State.Selection.clear();
+    if (!State.Selection.empty()) {
+        ClearSelection();
+    }
     SpBtn7->setChecked(true);
 }
 
@@ -550,6 +561,7 @@ void TForm1::ShowLayoutObjects() {
     for (DesignBand* band : {QRBand1, QRBand4, QRBand2, QRBand3}) {
         band->ShowObjects(Layout, State.CurrentLayout);
     }
+    ConnectDesignObjects();
 }
 
 int RunEditor(int& argc, char** argv) {

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
+#include <QPainter>
 #include <QScrollArea>
 #include <QStatusBar>
 #include <QToolBar>
@@ -21,9 +22,11 @@
 
 #include "layouteditor/designband.h"
 #include "layouteditor/designpage.h"
+#include "layouteditor/designsurface.h"
 #include "layouteditor/editorfolders.h"
 #include "layouteditor/editorstate.h"
 #include "layouteditor/layoutdocument.h"
+#include "layouteditor/linkedgrids.h"
 #include "layouteditor/tfrmpage.h"
 #include "layouteditor/tfrmqr2.h"
 #include "printing/printrange.h"
@@ -41,6 +44,9 @@ inline constexpr int kRulerWidth = 54;
 inline constexpr int kMarkerSize = 14;
 // Pixels the mouse wheel scrolls the page per step.
 inline constexpr int kWheelStep = 32;
+
+// A mouse message of the design surface, as its handler reads it.
+struct SurfaceInputMessage;
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
@@ -220,6 +226,45 @@ public:
     void RefreshDateSamples();
     // Every band shows the layout's objects anew; those of CurrentLayout visible.
     void ShowLayoutObjects();
+
+    // The design surface (tform1_surface.cpp): one handler for the mouse over the bands, their
+    // objects and the ruler, the selection with its handles, the band markers and the arrow keys.
+    SurfaceMouse Mouse;
+    // What each band (and the ruler, kRulerFocus) paints over its objects; the filter that hands
+    // the surface's events to the handler.
+    std::array<QWidget*, kRulerFocus + 1> SurfaceOverlays{};
+    QObject* SurfaceEventFilter = nullptr;
+    void CreateDesignSurface();
+    // Hooks the shown objects' mouse and column-border events to the handler.
+    void ConnectDesignObjects();
+    // One message of the mouse or the keyboard; true when it was used up.
+    bool DesignMessageHook(QObject* target, QEvent* event);
+    bool DesignMessage(const SurfaceInputMessage& message);
+    void SelectAtPress();
+    void PressBandMarker();
+    void DragSelection();
+    void DragHandle();
+    void DragBandMarker();
+    void DropBandMarker();
+    void ApplyResizeRect();
+    void ShowObjectDialog();
+    void DrawHandles(bool draw);
+    void ClearSelection();
+    void SyncSizeOfSelection();
+    void FinishMouseAction();
+    void CommitDesignChange();
+    void UpdateHandleCursor();
+    bool FormKeyDown(int key);
+    void FormResize();
+    void MnInfoClick();
+    void MnBrngClick();
+    void MnSendClick();
+    void MnGrd1Click();
+    void ApplicationActivate();
+    void LineMove(printables::TZEMeisaiGridEx& Sender, int Y);
+    void HiroiLineMove(printables::TZEHiroiGrid& Sender, int Y);
+    // What the overlay of a band (or kRulerFocus) paints over its objects.
+    void PaintSurfaceOverlay(QPainter& painter, int band) const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -90,11 +90,15 @@ void PainterCanvas::applyClip(const std::optional<Rect>& extra) {
             clip = extra;
         }
     }
+    if (paintedClip_ && *paintedClip_ == clip) {
+        return;
+    }
     if (clip) {
         painter_.setClipRect(toQRect(*clip));
     } else {
         painter_.setClipping(false);
     }
+    paintedClip_ = clip;
 }
 
 void PainterCanvas::applyPen() {
@@ -138,8 +142,19 @@ void PainterCanvas::applyBrush() {
     painter_.setBrush(QBrush(toQColor(b.color), toQtBrushStyle(b.style)));
 }
 
+PainterCanvas::FontKey PainterCanvas::fontKey() const {
+    const Font& f = font();
+    return {f.name, f.size, f.bold, f.italic, f.underline, f.strikeOut, dpiY_, characterExtra()};
+}
+
 void PainterCanvas::applyFont() {
+    FontKey key = fontKey();
+    if (paintedFont_ && *paintedFont_ == key) {
+        return;
+    }
     painter_.setFont(toQFont(font(), dpiY_, characterExtra()));
+    paintedMetrics_.emplace(painter_.font(), painter_.device());
+    paintedFont_ = std::move(key);
 }
 
 void PainterCanvas::fillRect(const Rect& rect) {
@@ -202,7 +217,7 @@ void PainterCanvas::textRect(const Rect& clip, int x, int y, std::string_view te
     painter_.setPen(toQColor(font().color));
     painter_.setBackgroundMode(Qt::TransparentMode);
     const QString s = toQString(text);
-    const QFontMetrics metrics(painter_.font(), painter_.device());
+    const QFontMetrics& metrics = *paintedMetrics_;
     const QRect box(x, y, metrics.horizontalAdvance(s) + 1, metrics.height());
     painter_.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip, s);
     if (textDrawn_) {
@@ -239,8 +254,12 @@ void PainterCanvas::drawText(const Rect& rect, std::string_view text, unsigned f
 }
 
 Extent PainterCanvas::textExtent(std::string_view text) {
-    const QFontMetrics metrics(toQFont(font(), dpiY_, characterExtra()), painter_.device());
-    return Extent{metrics.horizontalAdvance(toQString(text)), metrics.height()};
+    FontKey key = fontKey();
+    if (!measuredFont_ || *measuredFont_ != key) {
+        measuredMetrics_.emplace(toQFont(font(), dpiY_, characterExtra()), painter_.device());
+        measuredFont_ = std::move(key);
+    }
+    return Extent{measuredMetrics_->horizontalAdvance(toQString(text)), measuredMetrics_->height()};
 }
 
 void PainterCanvas::stretchDraw(const Rect& rect, const QImage& image) {

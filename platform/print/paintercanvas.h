@@ -1,7 +1,11 @@
 #pragma once
 
+#include <QFont>
+#include <QFontMetrics>
 #include <QString>
 #include <functional>
+#include <optional>
+#include <string>
 
 #include "platform/print/canvas.h"
 
@@ -40,6 +44,18 @@ public:
     void stretchDraw(const Rect& rect, const QImage& image) override;
 
 private:
+    // What a QFont is made from: the canvas font without its colour, the resolution and the
+    // character extra.
+    struct FontKey {
+        std::string name;
+        int size = 0;
+        bool bold = false, italic = false, underline = false, strikeOut = false;
+        int dpi = 0;
+        int characterExtra = 0;
+        friend bool operator==(const FontKey&, const FontKey&) = default;
+    };
+    FontKey fontKey() const;
+
     void applyClip(const std::optional<Rect>& extra);
     void applyPen();
     void applyBrush();
@@ -51,6 +67,14 @@ private:
     int offsetX_;
     int offsetY_;
     std::function<void(const QString&)> textDrawn_;
+    // Reports draw thousands of texts in a handful of fonts and clips: a font is made and a clip set
+    // on the painter only when it differs from the last one. Only this canvas sets them while it
+    // lives, so what it set last is what the painter has.
+    std::optional<FontKey> paintedFont_;
+    std::optional<QFontMetrics> paintedMetrics_;  // of the painter's font on its device
+    std::optional<std::optional<Rect>> paintedClip_;
+    std::optional<FontKey> measuredFont_;
+    std::optional<QFontMetrics> measuredMetrics_;  // textExtent's
 };
 
 }  // namespace print

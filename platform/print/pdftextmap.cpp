@@ -7,6 +7,7 @@
 #include <QTextLayout>
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 namespace print {
 namespace {
@@ -164,6 +165,13 @@ void PdfTextMap::add(const QString& text, const QFont& font, const QPaintDevice*
     if (text.isEmpty()) {
         return;
     }
+    QString seenKey = font.key();
+    seenKey += QChar(0x1F);
+    seenKey += text;
+    if (seen_.contains(seenKey)) {
+        return;
+    }
+    seen_.insert(std::move(seenKey));
     // As the painter lays a text out: line breaks end lines, nothing else does.
     QString shaped = text;
     shaped.replace(QLatin1Char('\n'), QChar::LineSeparator);

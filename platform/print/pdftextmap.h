@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QSet>
 #include <QString>
 #include <QtGlobal>
 #include <map>
@@ -38,6 +39,9 @@ private:
     Face& face(const std::string& key);
 
     std::vector<Face> faces_;
+    // The font keys and texts already recorded: a report draws the same few texts (units, column
+    // heads, repeated names) thousands of times, and a text recorded once adds nothing the next time.
+    QSet<QString> seen_;
 };
 
 }  // namespace print

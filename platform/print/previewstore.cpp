@@ -5,14 +5,12 @@
 #include <QDataStream>
 #include <QFile>
 #include <QLockFile>
-#include <QSaveFile>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <system_error>
 
 #include "platform/print/paintercanvas.h"
-#include "platform/print/savefile.h"
 
 namespace print {
 
@@ -113,16 +111,22 @@ fs::path PreviewStore::pagePath(int index) const {
 }
 
 void PreviewStore::addPage(const QPicture& picture, Extent size, int dpiX, int dpiY) {
+    // The run's pages live only as long as the run: a page is written and closed, never synced to
+    // the disk, and one that could not be written whole is removed and not counted.
     const fs::path path = pagePath(pageCount_);
-    QSaveFile file(qPath(path));
-    if (!file.open(QIODevice::WriteOnly)) {
+    QFile file(qPath(path));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         throw PageOutputError("プレビューのページ " + path.string() + " を作成できません。");
     }
     QDataStream out(&file);
     out.setVersion(kPageStreamVersion);
     out << kPageMagic << qint32(size.width) << qint32(size.height) << qint32(dpiX) << qint32(dpiY)
         << QByteArray(picture.data(), static_cast<qsizetype>(picture.size()));
-    if (out.status() != QDataStream::Ok || !commitWhole(file)) {
+    const bool written =
+        out.status() == QDataStream::Ok && file.flush() && file.error() == QFileDevice::NoError;
+    file.close();
+    if (!written || file.error() != QFileDevice::NoError) {
+        file.remove();
         throw PageOutputError("プレビューのページ " + path.string() + " を書き込めません。");
     }
     ++pageCount_;

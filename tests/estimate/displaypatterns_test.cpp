@@ -547,7 +547,9 @@ TEST_F(DisplayPatternTest, TheShippedLayoutPrintsTheEstimateToAPdfFromTheDialog)
         dialog.cbOut->setChecked(true);
         dialog.cbOutClick();
         dialog.ChooseImageFile = [&pdf](const std::string& suggested) {
-            EXPECT_EQ(suggested, "見積.pdf");
+            // An estimate never saved has no folder of its own: the name stands in an existing one.
+            EXPECT_EQ(fs::path(suggested).filename().string(), "見積.pdf");
+            EXPECT_TRUE(fs::is_directory(fs::path(suggested).parent_path())) << suggested;
             return pdf.string();
         };
         dialog.BtnPreClick(dialog.BtnPrt);

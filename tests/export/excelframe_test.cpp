@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "core/tfrmdbm.h"
+#include "platform/db/database.h"
 #include "tests/export/excel_cells.h"
 #include "tests/export/export_fixture.h"
 #include "tests/support/tempdir.h"
@@ -394,6 +395,46 @@ TEST_F(ExcelFrameTest, TablesAsFoundAfterARunAndAfterAFailingOne) {
     }
     EXPECT_EQ(readBytes(job_.fileName), "old workbook");
     expectAsFound("after a failing run");
+}
+
+TEST_F(ExcelFrameTest, MorePageBreaksThanAWorksheetHoldsAreRefusedBeforeAnyCell) {
+    // A page per line: the fixture's 7 lines and 1,016 more make 1,023 pages, each with its break.
+    layout_.detail.firstCapacity = 1;
+    layout_.detail.laterCapacity = 1;
+    const auto addLines = [this](int from, int to) {
+        db::Table& mei = dbm_->TblMei;
+        mei.open();
+        db::Transaction tx(mei.database());
+        for (int g = from; g <= to; ++g) {
+            add(mei, {{"fMisNo", kEstimate}, {"fKouNo", 1}, {"fGyoNo", g}, {"fMei", "配管"}, {"fKin", "10"}});
+        }
+        tx.commit();
+        mei.close();
+    };
+    addLines(3, 1018);
+    {
+        ExcelSheetFrame frame(job_, layout_);
+        frame.Prepare();
+        EXPECT_NO_THROW(frame.CheckPageBreakLimit()) << "1,023 breaks fit";
+    }
+    addLines(1019, 1019);
+    writeBytes(job_.fileName, "old workbook");
+    ExcelSheetFrame frame(job_, layout_);
+    try {
+        frame.Run();
+        FAIL() << "1,024 page breaks were taken";
+    } catch (const sheet::SheetError& e) {
+        const std::string message = e.what();
+        EXPECT_NE(message.find("明細 1024 行"), std::string::npos) << message;
+        EXPECT_NE(message.find("改ページが 1023 を超えます"), std::string::npos) << message;
+    }
+    EXPECT_EQ(frame.workbook().sheetCount(), 0u) << "refused before the first worksheet";
+    EXPECT_EQ(readBytes(job_.fileName), "old workbook");
+
+    job_.options.sheetPerItem = true;  // item 1's 1,019 breaks on a worksheet of its own
+    ExcelSheetFrame perItem(job_, layout_);
+    perItem.Prepare();
+    EXPECT_NO_THROW(perItem.CheckPageBreakLimit());
 }
 
 }  // namespace

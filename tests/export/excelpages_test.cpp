@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "platform/text/cp932.h"
 
 using core::Money;
@@ -267,6 +270,31 @@ TEST(ExcelPagePlanner, CoverOfItsOwnGivesTheFirstPageAHead) {
     EXPECT_EQ(item.pages[0].itemNameRow, 42);
     EXPECT_EQ(item.pages[0].headingRow, 43);
     EXPECT_EQ(item.pages[0].footRow, 43 + 2 + 1) << "the later pages' capacity from the first head on";
+}
+
+TEST(ExcelPagePlanner, PlannedBreakCountsPerWorksheet) {
+    const std::vector<std::pair<int, std::size_t>> items = {{0, 3}, {1, 0}, {2, 5}};
+    struct Case {
+        bool pageBreak;
+        bool sheetPerItem;
+        bool coverBreak;
+        std::vector<int> breaks;
+    };
+    for (const Case& c : std::vector<Case>{{true, false, false, {5}},
+                                           {true, false, true, {6}},
+                                           {true, true, false, {2, 0, 3}},
+                                           {true, true, true, {3, 0, 3}},
+                                           {false, false, true, {1}},
+                                           {false, true, false, {0, 0, 0}}}) {
+        const PagePlanParams params{.firstHeadingRow = 10,
+                                    .firstCapacity = 2,
+                                    .laterCapacity = 2,
+                                    .pageBreak = c.pageBreak,
+                                    .sheetPerItem = c.sheetPerItem,
+                                    .coverOwnPage = c.coverBreak};
+        EXPECT_EQ(PlannedBreakCounts(params, items, c.coverBreak), c.breaks)
+            << c.pageBreak << c.sheetPerItem << c.coverBreak;
+    }
 }
 
 }  // namespace

@@ -9,12 +9,15 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <QWheelEvent>
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -32,6 +35,7 @@
 #include "platform/db/errors.h"
 #include "platform/db/session.h"
 #include "platform/settings/registry.h"
+#include "platform/ui/windowplacement.h"
 #include "tests/support/application.h"
 
 namespace {
@@ -641,9 +645,16 @@ TEST_F(CodeGuideTest, StoredPlaceAndLook) {
     core::SettingsRegistry registry(settings::Registry(store, core::kRegistryKey));
     TFrmGid& g = guide();
 
-    guides::LoadCodeGuideSettings(g, registry, 900);
+    // Without a stored place the guide stands on the status bar, and never below the screen.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const int statusTop = std::min(900, screen.bottom() + 1);
+    guides::LoadCodeGuideSettings(g, registry, statusTop);
     EXPECT_EQ(g.x(), 10);
-    EXPECT_EQ(g.frameGeometry().bottom() + 1, 900);
+    // The frame's height counts the title bar also before the window system has framed the guide.
+    EXPECT_EQ(g.y() + ui::frameHeightOf(g), statusTop);
+    guides::LoadCodeGuideSettings(g, registry, screen.bottom() + 200);
+    EXPECT_EQ(g.y() + ui::frameHeightOf(g), screen.bottom() + 1);
+    guides::LoadCodeGuideSettings(g, registry, statusTop);
     EXPECT_EQ(g.DBCtrGrd1->TextHeight(), 20);
     EXPECT_EQ(g.CurFontColor, QColor(Qt::yellow));
 

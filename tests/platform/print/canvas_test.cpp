@@ -4,8 +4,10 @@
 #include <QImage>
 #include <QPainter>
 #include <algorithm>
+#include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/print/fonts.h"
 #include "platform/print/paintercanvas.h"
@@ -190,6 +192,75 @@ TEST(PainterCanvas, TextInRectangles) {
     EXPECT_LE(right.right, 189);
     const Ink centred = draw(print::Rect{0, 0, 190, 20}, "WW", print::kAlignCenter);
     EXPECT_NEAR((centred.left + centred.right) / 2, 95, 3);
+}
+
+// A canvas keeps the font and clip it set on its painter; a change of font, character extra or
+// clip between texts still reaches the painter, and measuring never disturbs the drawing.
+TEST(PainterCanvas, TextsInChangingFontsAndClipsDrawAsOnFreshCanvases) {
+    print::Font gothic;
+    gothic.name = "ＭＳ ゴシック";
+    gothic.size = 12;
+    print::Font mincho = gothic;
+    mincho.name = "ＭＳ 明朝";
+    mincho.size = 9;
+    print::Font boldRed = gothic;
+    boldRed.bold = true;
+    boldRed.color = print::kRed;
+    struct Step {
+        print::Font font;
+        int extra;
+        std::optional<print::Rect> clip;
+        bool measureFirst;
+        bool inRect;
+    };
+    const std::vector<Step> steps = {
+        {gothic, 0, std::nullopt, false, false},
+        {mincho, 0, std::nullopt, true, true},
+        {gothic, 0, print::Rect{0, 0, 90, 200}, false, false},
+        {gothic, 2, print::Rect{0, 0, 90, 200}, true, true},
+        {gothic, 2, std::nullopt, false, false},
+        {boldRed, 2, print::Rect{10, 0, 150, 200}, false, true},
+        {gothic, 0, print::Rect{10, 0, 150, 200}, true, false},
+    };
+    const auto drawStep = [&mincho](print::PainterCanvas& canvas, const Step& step, int index) {
+        canvas.setFont(step.font);
+        canvas.setCharacterExtra(step.extra);
+        canvas.setClipRect(step.clip);
+        canvas.setBrush(print::Brush{print::kWhite, print::BrushStyle::Clear});
+        if (step.measureFirst) {
+            canvas.setFont(mincho);
+            (void)canvas.textExtent("WWW");
+            canvas.setFont(step.font);
+        }
+        const int y = 4 + index * 24;
+        if (step.inRect) {
+            canvas.drawText({4, y, 196, y + 22}, "WWWW 工事 WWWW", print::kSingleLine);
+        } else {
+            canvas.textRect({0, y, 200, y + 22}, 4, y, "WWWW 工事 WWWW");
+        }
+    };
+    QImage once(200, 180, QImage::Format_RGB32);
+    once.fill(Qt::white);
+    {
+        QPainter painter(&once);
+        print::PainterCanvas canvas(painter, 96, 96);
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            drawStep(canvas, steps[i], static_cast<int>(i));
+        }
+    }
+    QImage fresh(200, 180, QImage::Format_RGB32);
+    fresh.fill(Qt::white);
+    {
+        QPainter painter(&fresh);
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            print::PainterCanvas canvas(painter, 96, 96);
+            drawStep(canvas, steps[i], static_cast<int>(i));
+        }
+    }
+    EXPECT_EQ(once, fresh);
+    QImage blank(200, 180, QImage::Format_RGB32);
+    blank.fill(Qt::white);
+    EXPECT_NE(once, blank);
 }
 
 TEST(RecordingCanvas, FixedTextMetrics) {

@@ -1,0 +1,257 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "layouteditor/designsurface.h"
+#include "layouteditor/layoutfiles.h"
+#include "layouteditor/objectsize.h"
+#include "layouteditor/tform1.h"
+#include "platform/ui/messagebox.h"
+#include "printables/designobjecthost.h"
+#include "printables/tzemeisaigridex.h"
+#include "printables/tzeprintablesize.h"
+#include "printables/tzeshapeex.h"
+#include "tests/layouteditor/tform1_test.h"
+
+namespace le = layouteditor;
+namespace fs = std::filesystem;
+
+namespace {
+
+int tenthsOf(int pixels) {
+    return printables::RoundHalfAway(static_cast<long double>(printables::PixelToMM(pixels, 96)) * 10);
+}
+
+// The design window shown and active, with objects of an estimate's layout 1 on its bands.
+class Surface : public ::testing::Test {
+protected:
+    void SetUp() override {
+        form = std::make_unique<le::TForm1>();
+        form->MnSnap->setChecked(false);
+    }
+    void TearDown() override { form.reset(); }
+
+    printables::TZEShapeEx& shape(const std::string& name, int band, int left, int top, int width,
+                                  int height) {
+        auto& s = form->Layout.Add<printables::TZEShapeEx>(name, band);
+        s.SetBounds(left, top, width, height);
+        le::SizeFromBounds(s, le::SizeFlags::All());
+        return s;
+    }
+    void show() {
+        form->ShowLayoutObjects();
+        form->resize(1100, 900);
+        form->show();
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    }
+    QWidget* host(const std::string& name) const { return form->HostOf(name); }
+    // A press, moves in steps and a release with the left button, as a hand drags.
+    static void drag(QWidget* from, QPoint start, QPoint end, Qt::KeyboardModifiers keys = {}) {
+        QTest::mouseMove(from, start);
+        QTest::mousePress(from, Qt::LeftButton, keys, start);
+        const QPoint step = (end - start) / 4;
+        for (int i = 1; i <= 3; ++i) {
+            QTest::mouseMove(from, start + step * i);
+        }
+        QTest::mouseMove(from, end);
+        QTest::mouseRelease(from, Qt::LeftButton, keys, end);
+    }
+    static void click(QWidget* at, QPoint p, Qt::KeyboardModifiers keys = {}) {
+        QTest::mouseMove(at, p);
+        QTest::mouseClick(at, Qt::LeftButton, keys, p);
+    }
+
+    EditorEnvironment env;
+    std::unique_ptr<le::TForm1> form;
+};
+
+TEST_F(Surface, ClickShiftClickAndAnEmptyPlace) {
+    shape("SPrt11", le::kHeaderBand, 20, 20, 60, 40);
+    shape("SPrt12", le::kHeaderBand, 200, 30, 50, 30);
+    show();
+    click(host("SPrt11"), {30, 20});
+    EXPECT_EQ(form->State.Selection, std::vector<std::string>{"SPrt11"});
+    EXPECT_EQ(form->State.MouseState, 9);
+    EXPECT_EQ(form->State.SavedRect, (le::SurfaceRect{20, 20, 60, 40}));
+    EXPECT_TRUE(form->Mouse.HandlesShown);
+    EXPECT_TRUE(form->MnInfo->isEnabled());
+
+    // Shift on the selected object leaves the selection; Shift on another adds it.
+    click(host("SPrt11"), {10, 10}, Qt::ShiftModifier);
+    EXPECT_EQ(form->State.Selection, std::vector<std::string>{"SPrt11"});
+    click(host("SPrt12"), {10, 10}, Qt::ShiftModifier);
+    EXPECT_EQ(form->State.Selection, (std::vector<std::string>{"SPrt11", "SPrt12"}));
+    EXPECT_EQ(form->State.FocusRect, (le::SurfaceRect{20, 20, 230, 40}));
+
+    // A click on the band beside them empties the selection.
+    click(form->QRBand1, {500, 100});
+    EXPECT_TRUE(form->State.Selection.empty());
+    EXPECT_FALSE(form->MnInfo->isEnabled());
+    EXPECT_FALSE(form->State.LayoutModified);
+}
+
+TEST_F(Surface, RubberBandPastTheBandsEdge) {
+    shape("SPrt11", le::kHeaderBand, 20, 20, 60, 40);
+    shape("SPrt12", le::kHeaderBand, 600, 30, 50, 30);
+    shape("SPrt13", le::kHeaderBand, 300, 100, 50, 30);
+    shape("SPrt14", le::kDetailBand, 600, 10, 50, 20);
+    show();
+    const int width = form->QRBand1->width();
+    const int height = form->QRBand1->height();
+    // From inside the band to beyond its right and bottom edges, over the detail band.
+    drag(form->QRBand1, {400, 25}, {width + 60, height + 40});
+    EXPECT_EQ(form->State.Selection, std::vector<std::string>{"SPrt12"});
+    EXPECT_EQ(form->State.MouseState, 9);
+    EXPECT_EQ(form->State.FocusRect, (le::SurfaceRect{600, 30, 50, 30}));
+    // A rubber band that touches nothing leaves nothing selected.
+    drag(form->QRBand1, {400, 5}, {450, 15});
+    EXPECT_TRUE(form->State.Selection.empty());
+    EXPECT_EQ(form->State.MouseState, 0);
+}
+
+TEST_F(Surface, MovingAGroupAndNudgingIt) {
+    auto& a = shape("SPrt11", le::kHeaderBand, 20, 20, 60, 40);
+    auto& b = shape("SPrt12", le::kHeaderBand, 200, 30, 50, 30);
+    show();
+    click(host("SPrt11"), {5, 5});
+    click(host("SPrt12"), {5, 5}, Qt::ShiftModifier);
+    ASSERT_EQ(form->State.Selection.size(), 2u);
+    // Dragging one member moves both, the group clamped by its union at the band's left.
+    drag(host("SPrt12"), {10, 10}, {10 - 40, 10 + 25});
+    EXPECT_EQ(le::BoundsOf(a), (le::SurfaceRect{0, 45, 60, 40}));
+    EXPECT_EQ(le::BoundsOf(b), (le::SurfaceRect{180, 55, 50, 30}));
+    EXPECT_EQ(le::GetObjectSize(a).left, 0);
+    EXPECT_EQ(le::GetObjectSize(b).left, tenthsOf(180));
+    EXPECT_EQ(le::GetObjectSize(b).top, tenthsOf(55));
+    EXPECT_EQ(host("SPrt12")->geometry(), QRect(180, 55, 50, 30));
+    EXPECT_TRUE(form->State.LayoutModified);
+    EXPECT_EQ(form->State.UndoKind, le::kUndoGeometry);
+    EXPECT_EQ(form->StatusText(3).toStdString(), "左 = 0mm : 上 = 11.9mm");
+
+    // The arrow keys: right moves both one pixel; left stops with the first at the band's left.
+    QTest::keyClick(form.get(), Qt::Key_Right);
+    EXPECT_EQ(a.Left(), 1);
+    EXPECT_EQ(b.Left(), 181);
+    QTest::keyClick(form.get(), Qt::Key_Left);
+    QTest::keyClick(form.get(), Qt::Key_Left);
+    EXPECT_EQ(a.Left(), 0);
+    EXPECT_EQ(b.Left(), 180);
+    QTest::keyClick(form.get(), Qt::Key_Down);
+    EXPECT_EQ(b.Top(), 56);
+    EXPECT_EQ(le::GetObjectSize(b).top, tenthsOf(56));
+}
+
+TEST_F(Surface, SnapToTheGridWhileMoving) {
+    auto& a = shape("SPrt11", le::kHeaderBand, 20, 20, 60, 40);
+    show();
+    form->MnSnap->trigger();
+    ASSERT_TRUE(form->MnSnap->isChecked());
+    click(host("SPrt11"), {5, 5});
+    drag(host("SPrt11"), {5, 5}, {5 + 13, 5 + 3});
+    // 33 px (8.7 mm) and 23 px (6.1 mm) on the 2 mm grid: 8 mm and 6 mm.
+    EXPECT_EQ(a.Left(), printables::MMToPixel(96, 8));
+    EXPECT_EQ(a.Top(), printables::MMToPixel(96, 6));
+}
+
+TEST_F(Surface, ResizingByAHandle) {
+    auto& a = shape("SPrt11", le::kHeaderBand, 20, 20, 60, 40);
+    show();
+    click(host("SPrt11"), {30, 20});
+    // The bottom-right handle, partly on the object: its edges go where the mouse is let go.
+    drag(host("SPrt11"), {58, 38}, {58 + 25, 38 + 12});
+    EXPECT_EQ(le::BoundsOf(a), (le::SurfaceRect{20, 20, 83, 50}));
+    EXPECT_EQ(le::GetObjectSize(a).width, tenthsOf(83));
+    EXPECT_EQ(le::GetObjectSize(a).height, tenthsOf(50));
+    EXPECT_EQ(le::GetObjectSize(a).left, tenthsOf(20));
+    EXPECT_EQ(form->State.MouseState, 9);
+    // The top-left handle on the band outside the object: not below 8 px of size.
+    drag(form->QRBand1, {19, 19}, {200, 200});
+    EXPECT_EQ(le::BoundsOf(a), (le::SurfaceRect{95, 62, 8, 8}));
+}
+
+TEST_F(Surface, DraggingTheDetailMarkerRewritesThePageData) {
+    show();
+    const fs::path pageData = form->PageDataPath();
+    const QRect f = form->FMark->geometry();
+    const int detail = form->QRBand2->height();
+    ASSERT_EQ(detail, 189);
+
+    // Pressed and let go without moving: nothing changes and the page data is not written.
+    fs::remove(pageData);
+    click(form->Panel3, f.center());
+    EXPECT_FALSE(fs::exists(pageData));
+    EXPECT_EQ(form->QRBand2->height(), detail);
+    EXPECT_EQ(form->State.MouseState, 0);
+
+    // 23 px down on an estimate of 5 rows: rows of 42 px.
+    drag(form->Panel3, f.center(), f.center() + QPoint(0, 23));
+    EXPECT_EQ(form->QRBand2->height(), 210);
+    EXPECT_EQ(form->markL1->y(), 42);
+    EXPECT_EQ(form->FMark->y(), f.y() + 21);
+    EXPECT_EQ(form->Layout.Page.LayoutTable[0][le::kDetailColumn], "11.1");
+    ASSERT_TRUE(fs::exists(pageData));
+    le::LayoutDocument back;
+    le::EditorState backState;
+    le::ReadCompactLayoutFile({back, backState, {}, printables::kScreenPixelsPerInch}, pageData.string(),
+                              true);
+    EXPECT_EQ(std::stod(back.Page.LayoutTable[0][le::kDetailColumn]), 11.1);
+
+    // The footer's end marker: the footer band grows.
+    const QRect e = form->EMark->geometry();
+    const int footer = form->QRBand3->height();
+    drag(form->Panel3, e.center(), e.center() + QPoint(0, 19));
+    EXPECT_EQ(form->QRBand3->height(), footer + 19);
+}
+
+TEST_F(Surface, AColumnBorderDragCarriesOverToTheHeaderGrid) {
+    auto& grid = form->Layout.Add<printables::TZEMeisaiGridEx>("MPrt11", le::kDetailBand);
+    grid.SetBounds(20, 0, grid.Width(), 38);
+    auto& header = form->Layout.Add<printables::TZEMeisaiGridEx>("MPrt12", le::kTitleBand);
+    header.SetBounds(20, 0, header.Width(), 38);
+    grid.LinkObject = "MPrt12";
+    header.LinkObject = "MPrt11";
+    grid.LinkNo = header.LinkNo = 1;
+    show();
+    // The border after column 1 (40 mm, 151 px) dragged 19 px right.
+    const int border = printables::MMToPixel(96, 40);
+    drag(host("MPrt11"), {border, 10}, {border + 19, 10});
+    EXPECT_TRUE(form->State.Selection.empty());
+    EXPECT_EQ(form->State.MouseState, 0);
+    EXPECT_NEAR(grid.GetColWidth(1), printables::PixelToMM(border + 19, 96) - 20, 1e-4);
+    EXPECT_DOUBLE_EQ(header.GetColWidth(1), grid.GetColWidth(1));
+    EXPECT_EQ(header.Width(), grid.Width());
+    EXPECT_EQ(le::GetObjectSize(header).width, tenthsOf(header.Width()));
+    EXPECT_TRUE(form->State.LayoutModified);
+}
+
+TEST_F(Surface, ObjectInformationWantsASelection) {
+    std::vector<std::string> texts;
+    const ui::MessagePresenter previous = ui::setMessagePresenter([&](const ui::Message& m) {
+        texts.push_back(m.text);
+        EXPECT_EQ(m.kind, ui::MessageKind::Warning);
+        return ui::Answer::Ok;
+    });
+    shape("SPrt11", le::kHeaderBand, 20, 20, 60, 40);
+    shape("SPrt12", le::kHeaderBand, 40, 30, 60, 40);
+    show();
+    form->SpKou->click();
+    EXPECT_EQ(texts, std::vector<std::string>{"\r\n印刷項目を選択してください。"});
+    // Bring to front and send to back move the first selected object in its band's order.
+    click(host("SPrt11"), {5, 5});
+    form->MnBrngClick();
+    EXPECT_EQ(form->Layout.BandOrder(le::kHeaderBand), (std::vector<std::string>{"SPrt12", "SPrt11"}));
+    EXPECT_EQ(form->QRBand1->childAt(50, 40), host("SPrt11"));
+    form->MnSendClick();
+    EXPECT_EQ(form->Layout.BandOrder(le::kHeaderBand), (std::vector<std::string>{"SPrt11", "SPrt12"}));
+    EXPECT_EQ(form->QRBand1->childAt(50, 40), host("SPrt12"));
+    form->SpKou->click();
+    EXPECT_EQ(texts.size(), 1u);
+    ui::setMessagePresenter(previous);
+}
+
+}  // namespace
