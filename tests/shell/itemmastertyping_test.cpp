@@ -24,6 +24,7 @@
 #include "platform/ui/messagebox.h"
 #include "platform/ui/messagedialogs.h"
 #include "tests/support/itemmasterfixture.h"
+#include "tests/support/modalwatch.h"
 
 namespace itemmaster_typing {
 
@@ -145,6 +146,7 @@ protected:
     QTimer closer_;
     std::vector<std::string> boxes_;
     std::vector<QWidget*> owners_;
+    testsupport::ModalWatch modalWatch_;
 };
 
 TEST_F(HinTyping, ClassesTypedAfterPlusAndARefusedPost) {

@@ -52,6 +52,7 @@
 #include "shell/tfrmmain.h"
 #include "shell/zemain.h"
 #include "tests/support/estimaterows.h"
+#include "tests/support/modalwatch.h"
 
 namespace typing_scenario {
 
@@ -419,6 +420,7 @@ protected:
     std::unique_ptr<shell::TFrmMain> frame_;
     std::vector<std::string> boxes_;
     ui::MessagePresenter previous_;
+    testsupport::ModalWatch modalWatch_;
 };
 
 // (a) With Enter between the cells.
@@ -649,9 +651,18 @@ TEST_F(Typing, AnExportLeavesTheEstimateUnchanged) {
             return;
         }
         if (auto* files = qobject_cast<QFileDialog*>(modal)) {
+            // The name is typed as a user does, once the dialog is up with the keys in its name
+            // box: a name handed over with selectFile() is ignored while that box has the focus,
+            // and the dialog would then open its folder on every accept and never close.
+            auto* name = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+            if (QApplication::activeWindow() != files || name == nullptr || !files->isAncestorOf(name) ||
+                std::find(shown.begin(), shown.end(), "file") != shown.end()) {
+                return;
+            }
             shown.push_back("file");
-            files->selectFile(QString::fromStdString(exported.string()));
-            QMetaObject::invokeMethod(files, "accept");
+            QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(name, QString::fromStdString(exported.string()));
+            QTest::keyClick(name, Qt::Key_Return);
         } else if (auto* dialog = qobject_cast<exports::TFrmExp*>(modal);
                    dialog != nullptr && shown.empty()) {
             shown.push_back("export");
