@@ -14,6 +14,7 @@
 #include "estimate/misdocument.h"
 #include "estimate/rowdefaults.h"
 #include "platform/db/database.h"
+#include "platform/db/errors.h"
 #include "platform/db/session.h"
 #include "platform/ui/abort.h"
 
@@ -90,6 +91,17 @@ void LinePosting::TblMeiBeforePost() {
     }
     mei.field("fSHin").setInteger(core::ReadCode(mei.field("fHinCD")).value_or(0));
     host_.ShowLineCategory(mei.field("fHinsyu").asInteger());
+    // A new line whose place is taken (a line 0 an older version left behind) is refused before
+    // anything is written for it: the store would refuse it only after a new link's sub-item had
+    // been hung under the item.
+    if (mei.state() == db::TableState::Insert) {
+        lines_.open();
+        lines_.cancelRange();
+        if (lines_.findKey({db::Value(doc_.key()), db::Value(mei.field("fKouNo").asInteger()),
+                            db::Value(mei.field("fGyoNo").asInteger())})) {
+            throw db::KeyViolation(mei.tableName());
+        }
+    }
 
     // The hierarchy and the item master change together or not at all.
     db::Transaction tx(tables_.work.database(tables_.workDatabase));

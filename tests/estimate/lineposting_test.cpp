@@ -359,6 +359,32 @@ TEST_F(LinePostingTest, ALinePostedOnTheWayToAnotherItemStaysInItsOwn) {
     EXPECT_EQ(doc.TblMei.field("fKouNo").asInteger(), 3);
 }
 
+// A new link line of item 1 posted on the way to item 3 and refused by the store (a line 0 of item 1
+// left by an older version takes its key): the refusal reaches the caller, the line stays pending,
+// and neither the new sub-item nor any total was written.
+TEST_F(LinePostingTest, ARefusedPostOnTheWayToAnotherItemWritesNothing) {
+    addThreeLevelEstimate(kKey);
+    addLine(kKey, 1, 0, "1004", "古い行", 0, "0", "0");
+    open(1);
+    const std::vector<Row> itemsBefore = rowsOf("M8KBN.DB", kKey);
+    const std::vector<Row> headerBefore = rowsOf("M8KENMEI.DB", kKey);
+    window.insRow = 3;
+    doc.TblMei.append();
+    for (const auto& [name, value] : Values{{"fHinCD", "4"}, {"fMei", "外構工事"}}) {
+        doc.TblMei.field(name).setValue(value);
+    }
+    window.shown = 3;
+    EXPECT_ANY_THROW(doc.RangeLines(3));
+    EXPECT_EQ(doc.TblMei.state(), db::TableState::Insert);
+    EXPECT_EQ(doc.TblMei.field("fMei").asString(), "外構工事");
+    EXPECT_EQ(rowsOf("M8KBN.DB", kKey), itemsBefore);
+    EXPECT_EQ(rowsOf("M8KENMEI.DB", kKey), headerBefore);
+    EXPECT_EQ(linesOf(1), (std::vector<std::string>{"0 古い行", "1 内装", "2 配管"}));
+    doc.TblMei.cancel();
+    doc.RangeLines(3);
+    EXPECT_EQ(linesOf(3), (std::vector<std::string>{"1 照明"}));
+}
+
 TEST_F(LinePostingTest, FailedRecalculationStillNumbersTheNewLine) {
     addHeader();
     addItem(1, 0, 1);
