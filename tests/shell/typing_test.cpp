@@ -264,6 +264,22 @@ protected:
         return lines;
     }
     std::string selectedField(TFrmMis* w) { return w->DBGrd1->SelectedField(); }
+    // The field of the one cell the grid marks, with the row's mark when it is not the cursor's
+    // row; "" with no cell or several marked.
+    static std::string markedCell(TFrmMis* w) {
+        const QModelIndexList marked = w->DBGrd1->selectionModel()->selectedIndexes();
+        if (marked.size() != 1) {
+            return std::to_string(marked.size()) + " cells marked";
+        }
+        const auto column = static_cast<std::size_t>(marked.front().column());
+        const auto& columns = w->DBGrd1->Model()->columns();
+        std::string field = column < columns.size() ? columns[column].FieldName : std::string("?");
+        if (marked.front().row() != w->DBGrd1->currentIndex().row()) {
+            field += " in row " + std::to_string(marked.front().row()) + ", the cursor in row " +
+                     std::to_string(w->DBGrd1->currentIndex().row());
+        }
+        return field;
+    }
 
     // The names the grid shows, row by row, and those of the shown item's stored lines in order
     // with the new line's where it is typed.
@@ -313,14 +329,14 @@ protected:
         for (const Step& step : steps) {
             ASSERT_EQ(selectedField(w), step.field) << name.toStdString() << " " << guidance();
             // The cell marked is the cell being typed into.
-            const QModelIndexList marked = w->DBGrd1->selectionModel()->selectedIndexes();
-            EXPECT_TRUE(marked.size() == 1 && marked.front() == w->DBGrd1->currentIndex())
-                << name.toStdString() << " " << step.field << ": " << marked.size() << " cells marked";
+            EXPECT_EQ(markedCell(w), selectedField(w)) << name.toStdString();
             type(step.text);
             press(next);
         }
-        // The rest of the row is passed with the same key until the line is stored.
+        // The rest of the row is passed with the same key until the line is stored, the mark on
+        // the cell the cursor stops at (not on a column skipped on the way).
         for (int i = 0; i < 12 && linesOf(w->key()).size() == before; ++i) {
+            EXPECT_EQ(markedCell(w), selectedField(w)) << name.toStdString() << " " << guidance();
             press(next);
         }
         ASSERT_EQ(linesOf(w->key()).size(), before + 1)
@@ -374,6 +390,9 @@ protected:
         ASSERT_EQ(w->shownItem(), 0);
         press(Qt::Key_Down);
         ASSERT_TRUE(w->LineEditing());
+        // The new row shows its cursor in the code cell, not a marked row.
+        EXPECT_EQ(markedCell(w), "fHinCD");
+        EXPECT_TRUE(w->DBGrd1->Model()->isInsertRow(w->DBGrd1->currentIndex().row()));
         typeLinkLine(w, next, "2", "Naiso");
         typeLine(w, next, "Board", "30", "m2", "1200", "900");
         typeLine(w, next, "Paint", "30", "m2", "800", "500");
