@@ -182,7 +182,9 @@ void TZEGrid::setSelectedIndex(int column) {
     }
     const int row = currentIndex().isValid() ? currentIndex().row() : model_->currentRow();
     if (row >= 0) {
-        selectionModel()->setCurrentIndex(model_->index(row, column), QItemSelectionModel::NoUpdate);
+        // The mark moves with the cursor: a column handler sending it on past a column to skip
+        // runs after the view has marked the cell it moved to.
+        selectionModel()->setCurrentIndex(model_->index(row, column), followFlags());
     } else {
         lastColumn_ = column;
     }
@@ -209,16 +211,21 @@ void TZEGrid::followCurrentRow(int row) {
     }
     const int column =
         std::clamp(current.isValid() ? current.column() : lastColumn_, 0, model_->columnCount() - 1);
-    QItemSelectionModel::SelectionFlags flags = QItemSelectionModel::NoUpdate;
-    if (options_.count(dgMultiSelect) == 0) {
-        flags = QItemSelectionModel::ClearAndSelect;
-        if (options_.count(dgRowSelect) != 0) {
-            flags |= QItemSelectionModel::Rows;
-        }
-    }
     following_ = true;
-    selectionModel()->setCurrentIndex(model_->index(row, column), flags);
+    selectionModel()->setCurrentIndex(model_->index(row, column), followFlags());
     following_ = false;
+}
+
+QItemSelectionModel::SelectionFlags TZEGrid::followFlags() const {
+    // Several rows marked by the user stay marked; otherwise the mark is the cursor's cell or row.
+    if (options_.count(dgMultiSelect) != 0) {
+        return QItemSelectionModel::NoUpdate;
+    }
+    QItemSelectionModel::SelectionFlags flags = QItemSelectionModel::ClearAndSelect;
+    if (options_.count(dgRowSelect) != 0) {
+        flags |= QItemSelectionModel::Rows;
+    }
+    return flags;
 }
 
 void TZEGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {

@@ -496,8 +496,12 @@ TEST_F(Typing, ARefusedQuantityKeepsTheKeysInItsWindowAndCell) {
     EXPECT_EQ(frame_->MdiArea->activeSubWindow()->widget(), second);
     EXPECT_TRUE(focused() == second->DBGrd1 || second->DBGrd1->isAncestorOf(focused())) << focusName();
     EXPECT_EQ(selectedField(second), "fMSu");
-    press(Qt::Key_A, Qt::ControlModifier);
-    enter("3");
+    EXPECT_EQ(markedCell(second), "fMSu") << "the mark is where the cursor was sent back";
+    // Typing goes on in that cell without a key to open it first.
+    type("3");
+    ASSERT_NE(second->DBGrd1->InplaceEditor(), nullptr);
+    EXPECT_EQ(second->DBGrd1->InplaceEditor()->text(), "3");
+    press(Qt::Key_Return);
     EXPECT_EQ(selectedField(second), "fGSu");
     press(Qt::Key_Return);
     enter("m2");
