@@ -153,8 +153,8 @@ protected:
 
 TEST_F(HinTyping, ClassesTypedAfterPlusAndARefusedPost) {
     auto w = shown(ItemMasterPage::Classes);
-    w->DBGrd3->setFocus();
-    settle();
+    // The page opened from the menu has the keys in its grid.
+    ASSERT_TRUE(keysIn(w->DBGrd3));
     plus(*w);
     ASSERT_TRUE(keysIn(w->DBGrd3));
     typeCells(*w->DBGrd3, {{"fCD", "5"}, {"fHinsyu", "100"}});
