@@ -15,7 +15,13 @@ CoverEdit::CoverEdit(ui::DataSource* source, std::string field, QWidget* parent)
     : QLineEdit(parent), source_(source), field_(std::move(field)) {
     setObjectName(QString::fromStdString(field_));
     connect(source_, &ui::DataSource::DataChange, this, [this](db::Field changed) {
-        if (!committing_ && (!hasFocus() || !isModified() || !changed)) {
+        // Another row, or the row read again, shows afresh but for the text being typed here; of
+        // a field's change only this edit's own field is shown, and never over text typed and not
+        // yet written (also once the edit has lost the focus).
+        if (committing_) {
+            return;
+        }
+        if (!changed ? !(hasFocus() && isModified()) : changed.name() == field_ && !isModified()) {
             refresh();
         }
     });

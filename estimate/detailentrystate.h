@@ -17,6 +17,9 @@ struct DetailEntryState {
     int FEditRow = 0;            // the grid row of the line being edited
     std::uint16_t FLastKey = 0;  // virtual-key code: 9 Tab, 13 Enter, 40 Down
     bool FTreeStale = false;     // the item tree needs rebuilding after the post
+    // Whether the estimate was marked changed before the line being typed was started: a line
+    // given up (cancelled) leaves the mark as it was.
+    bool modifiedBeforeLine = false;
 };
 
 }  // namespace estimate

@@ -487,6 +487,10 @@ bool DetailGrid::rowModeKeys(QKeyEvent* key) {
         startFirstLine([this] {
             host_.entryState().FGridEditing = true;
             setEditingMode(true);
+            // On an item without lines the edit starts a new line: among the item's rows.
+            if (ui::TableModel* model = grid_->Model()) {
+                model->CatchUp();
+            }
             lines_.edit();
             const int code = columnOf("fHinCD");
             if (code >= 0) {
@@ -857,6 +861,9 @@ void DetailGrid::DsrMeiStateChange() {
     }
     if (state == db::TableState::Insert) {
         host_.entryState().FEditRow = 0;
+    }
+    if (state == db::TableState::Edit || state == db::TableState::Insert) {
+        host_.entryState().modifiedBeforeLine = doc_.FModified;
     }
     doc_.FModified = true;
     const bool browse = state == db::TableState::Browse;

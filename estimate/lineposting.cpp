@@ -14,6 +14,7 @@
 #include "estimate/misdocument.h"
 #include "estimate/rowdefaults.h"
 #include "platform/db/database.h"
+#include "platform/db/errors.h"
 #include "platform/db/session.h"
 #include "platform/ui/abort.h"
 
@@ -79,7 +80,8 @@ void LinePosting::TblMeiBeforePost() {
     db::DetachEvent unitPrice(mei.fieldEvents("fMTan").onValidate);
     db::DetachEvent costPrice(mei.fieldEvents("fMGen").onValidate);
 
-    mei.field("fKouNo").setInteger(host_.ShownItem());
+    // A line stays in the item it was typed in, also when it is posted on the way to another.
+    mei.field("fKouNo").setInteger(lineItem());
     mei.field("fMisNo").setString(doc_.key());
     ZeroNullNumbers(mei);
     for (const char* name : {"fMSu", "fGSu", "fMTan", "fMGen", "fKin"}) {
@@ -89,6 +91,17 @@ void LinePosting::TblMeiBeforePost() {
     }
     mei.field("fSHin").setInteger(core::ReadCode(mei.field("fHinCD")).value_or(0));
     host_.ShowLineCategory(mei.field("fHinsyu").asInteger());
+    // A new line whose place is taken (a line 0 an older version left behind) is refused before
+    // anything is written for it: the store would refuse it only after a new link's sub-item had
+    // been hung under the item.
+    if (mei.state() == db::TableState::Insert) {
+        lines_.open();
+        lines_.cancelRange();
+        if (lines_.findKey({db::Value(doc_.key()), db::Value(mei.field("fKouNo").asInteger()),
+                            db::Value(mei.field("fGyoNo").asInteger())})) {
+            throw db::KeyViolation(mei.tableName());
+        }
+    }
 
     // The hierarchy and the item master change together or not at all.
     db::Transaction tx(tables_.work.database(tables_.workDatabase));
@@ -107,7 +120,7 @@ void LinePosting::TblMeiBeforePost() {
 void LinePosting::linkBookkeeping() {
     db::Table& mei = doc_.TblMei;
     const std::string& key = doc_.key();
-    const int shown = host_.ShownItem();
+    const int owner = mei.field("fKouNo").asInteger();
     const int code = core::ReadCode(mei.field("fHinCD")).value_or(0);
     int old = 0;
     if (mei.state() == db::TableState::Edit) {
@@ -145,7 +158,7 @@ void LinePosting::linkBookkeeping() {
             items_.field("fKouNo").setInteger(code);
         }
         items_.field("fFLG").setInteger(1);
-        items_.field("fOKouNo").setInteger(shown);
+        items_.field("fOKouNo").setInteger(owner);
         ZeroNullNumbers(items_);
         items_.post();
     }
@@ -184,20 +197,22 @@ void LinePosting::TblMeiAfterPost() {
     }
     const std::string key = doc_.key();
     const int shown = host_.ShownItem();
+    // The item of the line posted: the one shown, unless the line was posted on the way to another.
+    const int item = mei.field("fKouNo").asInteger();
     const int code = core::ReadCode(mei.field("fHinCD")).value_or(0);
     const std::string name = mei.field("fMei").asString();
     int a = mei.field("fGyoNo").asInteger();
     {
         BusyCursor busy(host_);
         if (a == 0) {
-            a = insertLineNumber();
+            a = insertLineNumber(item);
         }
         // Separate from the numbering: a formula that cannot be evaluated leaves the totals as they
         // were, but never the new line without its number.
         db::Transaction tx(tables_.work.database(tables_.workDatabase));
-        totals_->RecalcLineAmounts(key, shown, a, 0);
-        totals_->RecalcSubtotalAndTaxLines(key, shown);
-        totals_->RecalcTotals(key, shown);
+        totals_->RecalcLineAmounts(key, item, a, 0);
+        totals_->RecalcSubtotalAndTaxLines(key, item);
+        totals_->RecalcTotals(key, item);
         tx.commit();
     }
 
@@ -219,10 +234,17 @@ void LinePosting::TblMeiAfterPost() {
             } else {
                 addHeadingLine(code);
             }
-            host_.entryState().FInsRow = 2;
+            if (item == shown) {
+                host_.entryState().FInsRow = 2;
+            }
             lines_.close();
         }
         host_.WriteRecoveryCopy();
+        if (item != shown) {
+            // The window has moved on: the tree follows when it is next rebuilt, nothing else moves.
+            host_.entryState().FTreeStale = true;
+            return;
+        }
         host_.RebuildSelectedNode(shown, false);
         host_.SelectChildNode(code);
         if (doc_.TblMei.isEmpty()) {
@@ -232,6 +254,10 @@ void LinePosting::TblMeiAfterPost() {
             host_.SetGridRowMode();
             host_.ShowInputGuide(kGuideRowMode);
         }
+        return;
+    }
+    if (item != shown) {
+        host_.WriteRecoveryCopy();
         return;
     }
 
@@ -256,12 +282,25 @@ void LinePosting::TblMeiAfterPost() {
     host_.WriteRecoveryCopy();
 }
 
+int LinePosting::lineItem() {
+    db::Table& mei = doc_.TblMei;
+    if (mei.state() == db::TableState::Edit) {
+        return mei.field("fKouNo").asInteger();
+    }
+    // A new line belongs to the item whose lines the table walks.
+    const std::vector<db::Value>& low = mei.rangeLow();
+    if (mei.hasRange() && low.size() >= 2 && low[1] == mei.rangeHigh()[1] && low[1].isInteger()) {
+        return static_cast<int>(low[1].integer());
+    }
+    return host_.ShownItem();
+}
+
 // The new line (posted as number 0) takes number FInsRow; the lines from there on move down by one
 // and the ranges of subtotal and tax lines follow. FInsRow outside the item's lines counts as its
 // nearest end, so the new line never keeps number 0 nor leaves a gap.
-int LinePosting::insertLineNumber() {
+int LinePosting::insertLineNumber(int item) {
     const std::string& key = doc_.key();
-    const int shown = host_.ShownItem();
+    const int shown = item;
     lines_.open();
     lines_.setRange({db::Value(key), db::Value(shown)}, {db::Value(key), db::Value(shown)});
     const int count = lines_.recordCount();  // with the new line
@@ -270,7 +309,7 @@ int LinePosting::insertLineNumber() {
     db::Transaction tx(tables_.work.database(tables_.workDatabase));
     try {
         core::ShiftLineRefs(tables_, key, shown, 1, at);
-        renumberFrom(at);
+        renumberFrom(item, at);
     } catch (...) {
         core::ResetAfterFailure({&lines_});
         throw;
@@ -280,9 +319,9 @@ int LinePosting::insertLineNumber() {
     return at;
 }
 
-void LinePosting::renumberFrom(int at) {
+void LinePosting::renumberFrom(int item, int at) {
     const std::string& key = doc_.key();
-    const int shown = host_.ShownItem();
+    const int shown = item;
     std::vector<int> moved;
     for (lines_.first(); !lines_.eof(); lines_.next()) {
         const int n = lines_.field("fGyoNo").asInteger();
@@ -324,6 +363,8 @@ void LinePosting::addHeadingLine(int subItem) {
 // --- cancel and insert ---
 
 void LinePosting::TblMeiAfterCancel() {
+    // Nothing of the line was stored: the estimate is as changed as it was before the line.
+    doc_.FModified = host_.entryState().modifiedBeforeLine;
     host_.entryState().FErrCol = kNoError;
     host_.entryState().FGuideCol = 0;
     if (!host_.MnDEditChecked()) {

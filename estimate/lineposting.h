@@ -91,8 +91,11 @@ public:
 
 private:
     void linkBookkeeping();
-    int insertLineNumber();
-    void renumberFrom(int at);
+    // The item a line being posted belongs to: an edited line's own, a new line's the table is
+    // ranged on (the item it was typed in), else the item shown.
+    int lineItem();
+    int insertLineNumber(int item);
+    void renumberFrom(int item, int at);
     void addHeadingLine(int subItem);
     int settingsHikCD();
 

@@ -269,7 +269,11 @@ void MisDocument::PostPendingEdits() {
     if (TblKen.state() == db::TableState::Edit || TblKen.state() == db::TableState::Insert) {
         TblKen.post();
     }
+    // A line opened and left as it was, or a new line without a code, is given up: nothing of it
+    // is stored, so nothing is marked changed.
     if (TblMei.state() == db::TableState::Insert && TblMei.field("fHinCD").asString().empty()) {
+        TblMei.cancel();
+    } else if (TblMei.state() == db::TableState::Edit && !TblMei.modified()) {
         TblMei.cancel();
     } else if (TblMei.state() == db::TableState::Edit || TblMei.state() == db::TableState::Insert) {
         TblMei.post();

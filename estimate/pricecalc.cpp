@@ -25,46 +25,68 @@ double realOf(db::Table& t, const char* name) {
 
 }  // namespace
 
-std::vector<PriceLine> ReadItemLines(const core::CalcTables& tables, std::string_view misNo, int kouNo) {
+PriceLine PriceLineOf(db::Table& t) {
+    PriceLine l;
+    l.fGyoNo = t.field("fGyoNo").asInteger();
+    l.fGyoKu = t.field("fGyoKu").asInteger();
+    // Only the lines the sums count have their numbers read: a subtotal's range, a comment or a
+    // price word in another kind of line stops nothing.
+    if (countsQuantities(l.fGyoKu)) {
+        l.link = core::LinkedItemNo(t.field("fHinCD")).has_value();
+        l.fMSu = core::NumberOf(t.field("fMSu"));
+        l.fGSu = core::NumberOf(t.field("fGSu"));
+        l.fKake = realOf(t, "fKake");
+        l.fMKake4 = realOf(t, "fMKake4");
+        l.fMKake5 = realOf(t, "fMKake5");
+        l.fMasTan = realOf(t, "fMasTan");
+        l.fMasGen = realOf(t, "fMasGen");
+    }
+    if (isItemKind(l.fGyoKu)) {
+        l.fKin = core::NumberOf(t.field("fKin"));
+        l.fGen = realOf(t, "fGen");
+        l.fZai = realOf(t, "fZai");
+        l.fZGen = realOf(t, "fZGen");
+        l.fRoumu = realOf(t, "fRoumu");
+        l.fRGen = realOf(t, "fRGen");
+        l.fKeihi = realOf(t, "fKeihi");
+        l.fKGen = realOf(t, "fKGen");
+        l.fEKei1 = realOf(t, "fEKei1");
+        l.fEGen1 = realOf(t, "fEGen1");
+        l.fEKei2 = realOf(t, "fEKei2");
+        l.fEGen2 = realOf(t, "fEGen2");
+        l.fTeiKin = core::Money::fromReal(realOf(t, "fTeiKin"));
+        l.fMKake1 = realOf(t, "fMKake1");
+        l.fRitsu1 = t.field("fRitsu1").asInteger();
+        l.fRitsu2 = t.field("fRitsu2").asInteger();
+    }
+    return l;
+}
+
+std::vector<PriceLine> ReadItemLines(const core::CalcTables& tables, std::string_view misNo, int kouNo,
+                                     db::Table* typing) {
     db::Table t(tables.work, tables.workDatabase, "M8MEISAI.DB");
     t.open();
     t.setRange({std::string(misNo), kouNo}, {std::string(misNo), kouNo});
     std::vector<PriceLine> lines;
     for (t.first(); !t.eof(); t.next()) {
-        PriceLine l;
-        l.fGyoNo = t.field("fGyoNo").asInteger();
-        l.fGyoKu = t.field("fGyoKu").asInteger();
-        // Only the lines the sums count have their numbers read: a subtotal's range, a comment or
-        // a price word in another kind of line stops nothing.
-        if (countsQuantities(l.fGyoKu)) {
-            l.link = core::LinkedItemNo(t.field("fHinCD")).has_value();
-            l.fMSu = core::NumberOf(t.field("fMSu"));
-            l.fGSu = core::NumberOf(t.field("fGSu"));
-            l.fKake = realOf(t, "fKake");
-            l.fMKake4 = realOf(t, "fMKake4");
-            l.fMKake5 = realOf(t, "fMKake5");
-            l.fMasTan = realOf(t, "fMasTan");
-            l.fMasGen = realOf(t, "fMasGen");
+        lines.push_back(PriceLineOf(t));
+    }
+    if (typing == nullptr || !typing->active()) {
+        return lines;
+    }
+    // The line being typed counts as it stands on the screen: an edited line in place of its
+    // stored values, a new one (no number yet) besides the stored lines.
+    if (typing->state() == db::TableState::Edit) {
+        const PriceLine typed = PriceLineOf(*typing);
+        for (PriceLine& l : lines) {
+            if (l.fGyoNo == typed.fGyoNo) {
+                l = typed;
+            }
         }
-        if (isItemKind(l.fGyoKu)) {
-            l.fKin = core::NumberOf(t.field("fKin"));
-            l.fGen = realOf(t, "fGen");
-            l.fZai = realOf(t, "fZai");
-            l.fZGen = realOf(t, "fZGen");
-            l.fRoumu = realOf(t, "fRoumu");
-            l.fRGen = realOf(t, "fRGen");
-            l.fKeihi = realOf(t, "fKeihi");
-            l.fKGen = realOf(t, "fKGen");
-            l.fEKei1 = realOf(t, "fEKei1");
-            l.fEGen1 = realOf(t, "fEGen1");
-            l.fEKei2 = realOf(t, "fEKei2");
-            l.fEGen2 = realOf(t, "fEGen2");
-            l.fTeiKin = core::Money::fromReal(realOf(t, "fTeiKin"));
-            l.fMKake1 = realOf(t, "fMKake1");
-            l.fRitsu1 = t.field("fRitsu1").asInteger();
-            l.fRitsu2 = t.field("fRitsu2").asInteger();
-        }
-        lines.push_back(l);
+    } else if (typing->state() == db::TableState::Insert) {
+        PriceLine typed = PriceLineOf(*typing);
+        typed.fGyoNo = 0;
+        lines.push_back(typed);
     }
     return lines;
 }

@@ -52,10 +52,14 @@ struct PriceLine {
     int fRitsu2 = 0;
 };
 
+// The current line of `t` as the sums read it.
+PriceLine PriceLineOf(db::Table& t);
 // The lines of item `kouNo` of estimate `misNo` in line order, read through a table object of
 // their own on the work tables. A quantity text that is no number throws db::Error naming the
-// field.
-std::vector<PriceLine> ReadItemLines(const core::CalcTables& tables, std::string_view misNo, int kouNo);
+// field. `typing`, the window's line table on that item: the line it edits counts with what is
+// typed, not with its stored values, and a line it inserts (as line 0) is counted too.
+std::vector<PriceLine> ReadItemLines(const core::CalcTables& tables, std::string_view misNo, int kouNo,
+                                     db::Table* typing = nullptr);
 
 // --- the range dialog ---
 

@@ -226,10 +226,12 @@ TFrmKei1::TFrmKei1(int fHasu, QWidget* parent) : PriceCalcDialog(fHasu, parent) 
     connect(Button3, &QPushButton::clicked, this, [this] { reportedChange([this] { Button3Click(); }); });
 }
 
-void TFrmKei1::OpenItemLines(const core::CalcTables& tables, const std::string& misNo, int kouNo) {
+void TFrmKei1::OpenItemLines(const core::CalcTables& tables, const std::string& misNo, int kouNo,
+                             db::Table* typing) {
     tables_.emplace(tables);
     misNo_ = misNo;
     kouNo_ = kouNo;
+    typing_ = typing;
 }
 
 void TFrmKei1::SumRange() {
@@ -238,7 +240,7 @@ void TFrmKei1::SumRange() {
     }
     const int first = LStrGyo->text().toInt();
     const int last = LEndGyo->text().toInt();
-    sums_ = RangeSums(ReadItemLines(*tables_, misNo_, kouNo_), first, last);
+    sums_ = RangeSums(ReadItemLines(*tables_, misNo_, kouNo_, typing_), first, last);
     Combo1Change();
 }
 
@@ -360,9 +362,9 @@ TFrmRoum1::TFrmRoum1(int fHasu, QWidget* parent) : PriceCalcDialog(fHasu, parent
 }
 
 void TFrmRoum1::LoadItem(const std::array<double, 5>& labourPrices, const core::CalcTables& tables,
-                         const std::string& misNo, int kouNo) {
+                         const std::string& misNo, int kouNo, db::Table* typing) {
     prices_ = labourPrices;
-    sums_ = LabourSums(ReadItemLines(tables, misNo, kouNo));
+    sums_ = LabourSums(ReadItemLines(tables, misNo, kouNo, typing));
     {
         const QSignalBlocker quiet(Combo2);
         Combo2->clear();

@@ -93,8 +93,10 @@ class TFrmKei1 : public PriceCalcDialog {
 public:
     explicit TFrmKei1(int fHasu, QWidget* parent = nullptr);
 
-    // The lines are those of item `kouNo` of estimate `misNo`, read afresh by every SumRange.
-    void OpenItemLines(const core::CalcTables& tables, const std::string& misNo, int kouNo);
+    // The lines are those of item `kouNo` of estimate `misNo`, read afresh by every SumRange; the
+    // line `typing` edits counts as typed (see ReadItemLines).
+    void OpenItemLines(const core::CalcTables& tables, const std::string& misNo, int kouNo,
+                       db::Table* typing = nullptr);
     // The seven sums over LStrGyo..LEndGyo, shown with the result.
     void SumRange();
     std::array<double, kRangeSumCount> Sums() const { return sums_; }
@@ -116,6 +118,7 @@ private:
     std::optional<core::CalcTables> tables_;
     std::string misNo_;
     int kouNo_ = 0;
+    db::Table* typing_ = nullptr;
     std::array<double, kRangeSumCount> sums_{};
 };
 
@@ -150,9 +153,10 @@ class TFrmRoum1 : public PriceCalcDialog {
 public:
     explicit TFrmRoum1(int fHasu, QWidget* parent = nullptr);
 
-    // The five labour unit prices of the header row and the four factor totals of item `kouNo`.
+    // The five labour unit prices of the header row and the four factor totals of item `kouNo`,
+    // the line `typing` edits as typed (see ReadItemLines).
     void LoadItem(const std::array<double, 5>& labourPrices, const core::CalcTables& tables,
-                  const std::string& misNo, int kouNo);
+                  const std::string& misNo, int kouNo, db::Table* typing = nullptr);
     std::array<double, kLabourSumCount> Sums() const { return sums_; }
     // The labour unit price entered (Edit2) in the money form; valid after OK.
     double LabourPrice() const;

@@ -122,6 +122,9 @@ public:
     void PgcMisChanging();
     void PgcMisChange();
     void K2Click(QAction* sender);
+    // The keys go to the cover's first field when the cover is shown and nothing of it has them
+    // (a window just opened, the cover page chosen from the menu).
+    void FocusCover();
     void K1Click();
     // "明細表示設定(&V)...": the main window's column dialog for the pattern shown.
     void K4Click();

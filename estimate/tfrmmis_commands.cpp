@@ -69,9 +69,20 @@ void TFrmMis::K2Click(QAction* sender) {
         PgcMisChange();
     }
     // Lines asked for from the menu's keys are typed next: the keys go to the grid, not to a tab
-    // bar or a control of the page left.
-    if (page == Tbs2 && !Tbs2->isAncestorOf(QApplication::focusWidget())) {
+    // bar, a control of the page left or the item tree the page switch hands them to.
+    if (QWidget* focus = QApplication::focusWidget();
+        page == Tbs2 && focus != DBGrd1 && !DBGrd1->isAncestorOf(focus)) {
         DBGrd1->setFocus();
+    }
+    if (page == Tbs1) {
+        FocusCover();
+    }
+}
+
+void TFrmMis::FocusCover() {
+    if (PgcMis->currentWidget() == Tbs1 && !Tbs1->isAncestorOf(QApplication::focusWidget()) &&
+        EditMisNo2->isEnabled()) {
+        EditMisNo2->setFocus(Qt::OtherFocusReason);
     }
 }
 

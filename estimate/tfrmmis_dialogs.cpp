@@ -24,8 +24,10 @@ int TFrmMis::runDialog(QDialog& dialog) {
     const QPointer<QWidget> back = focusWidget();
     const int result = dialog.exec();
     QWidget* now = QApplication::focusWidget();
-    if (back != nullptr && back->isVisible() && (now == nullptr || qobject_cast<QMenuBar*>(now) != nullptr)) {
-        if (QApplication::activeWindow() == nullptr) {
+    // Likewise when they are left in a dialog that is gone (the file question of an export).
+    if (back != nullptr && back->isVisible() &&
+        (now == nullptr || !now->isVisible() || qobject_cast<QMenuBar*>(now) != nullptr)) {
+        if (QApplication::activeWindow() == nullptr || !QApplication::activeWindow()->isVisible()) {
             back->window()->activateWindow();
         }
         back->setFocus(Qt::OtherFocusReason);

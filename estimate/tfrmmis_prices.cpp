@@ -116,7 +116,7 @@ void TFrmMis::MnHaniPClick() {
     TFrmKei1 dialog(core::FormulaHeaderOf(TblKen).fHasu, this);
     dialog.LStrGyo->setText(QString::number(range->first));
     dialog.LEndGyo->setText(QString::number(range->second));
-    dialog.OpenItemLines(calcTables(), key(), shownItem());
+    dialog.OpenItemLines(calcTables(), key(), shownItem(), &TblMei);
     dialog.SumRange();
     if (dialog.exec() == QDialog::Accepted && dialog.HasResult()) {
         writePriceResult(field, dialog.FResult());
@@ -143,7 +143,7 @@ void TFrmMis::MnRoumClick() {
     }
     const core::FormulaHeader header = core::FormulaHeaderOf(TblKen);
     TFrmRoum1 dialog(header.fHasu, this);
-    dialog.LoadItem(header.fRoumu, calcTables(), key(), shownItem());
+    dialog.LoadItem(header.fRoumu, calcTables(), key(), shownItem(), &TblMei);
     if (dialog.exec() != QDialog::Accepted || !dialog.HasResult()) {
         return;
     }

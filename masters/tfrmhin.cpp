@@ -573,6 +573,13 @@ void TFrmHin::ShowPage(ItemMasterPage page) {
         PgcHin->setCurrentIndex(static_cast<int>(page));
     }
     PgcHinChange();
+    // A page opened from the menu is typed into at once: the keys go to its grid, not to the page
+    // bar, where ↓ and typed text were lost or went into the grid's first row after a Tab.
+    QWidget* shown = PgcHin->currentWidget();
+    TZEGrid* grid = shown == Tbs1 ? DBGrd5 : shown == Tbs2 ? DBGrd3 : shown == Tbs3 ? DBGrd1 : DBGrd6;
+    if (!shown->isAncestorOf(QApplication::focusWidget())) {
+        grid->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void TFrmHin::PgcHinChanging(int from) {

@@ -406,6 +406,7 @@ estimate::TFrmMis* TFrmMain::OpenEstimateFile(std::int16_t mode) {
         }
         window->ShowListPricePanel();
         window->FormActivate();
+        window->FocusCover();
     } catch (...) {
         olderFileOpening_ = false;
         reportError(std::current_exception());
@@ -509,6 +510,7 @@ estimate::TFrmMis* TFrmMain::NewEstimate() {
         LoadGridLayout(kPatternEstimate);
         window->ShowDocument("無題" + std::to_string(NewDocCount + 1));
         window->ShowListPricePanel();
+        window->FocusCover();
     } catch (...) {
         reportError(std::current_exception());
     }
@@ -697,7 +699,7 @@ void TFrmMain::ShowTextExport(estimate::TFrmMis& window) {
     MisExportHost host(window);
     exports::TFrmExp dialog(host);
     dialog.LoadSaveSettings(true);
-    dialog.exec();
+    window.runDialog(dialog);
 }
 
 void TFrmMain::ShowExcelExport(estimate::TFrmMis& window) {
@@ -720,7 +722,7 @@ void TFrmMain::ShowMailDialogs(estimate::TFrmMis& window) {
 void TFrmMain::ShowMaterialExport(estimate::TFrmMis& window) {
     MisExportHost host(window);
     exports::TFrmExp3 dialog(host, estimate::MaterialGridOf(window, nullptr));
-    dialog.exec();
+    window.runDialog(dialog);
 }
 
 void TFrmMain::ShowColumnDialog(int pattern, const std::string& patternName) {

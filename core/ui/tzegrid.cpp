@@ -182,7 +182,9 @@ void TZEGrid::setSelectedIndex(int column) {
     }
     const int row = currentIndex().isValid() ? currentIndex().row() : model_->currentRow();
     if (row >= 0) {
-        selectionModel()->setCurrentIndex(model_->index(row, column), QItemSelectionModel::NoUpdate);
+        // The mark moves with the cursor: a column handler sending it on past a column to skip
+        // runs after the view has marked the cell it moved to.
+        selectionModel()->setCurrentIndex(model_->index(row, column), followFlags());
     } else {
         lastColumn_ = column;
     }
@@ -209,16 +211,21 @@ void TZEGrid::followCurrentRow(int row) {
     }
     const int column =
         std::clamp(current.isValid() ? current.column() : lastColumn_, 0, model_->columnCount() - 1);
-    QItemSelectionModel::SelectionFlags flags = QItemSelectionModel::NoUpdate;
-    if (options_.count(dgMultiSelect) == 0) {
-        flags = QItemSelectionModel::ClearAndSelect;
-        if (options_.count(dgRowSelect) != 0) {
-            flags |= QItemSelectionModel::Rows;
-        }
-    }
     following_ = true;
-    selectionModel()->setCurrentIndex(model_->index(row, column), flags);
+    selectionModel()->setCurrentIndex(model_->index(row, column), followFlags());
     following_ = false;
+}
+
+QItemSelectionModel::SelectionFlags TZEGrid::followFlags() const {
+    // Several rows marked by the user stay marked; otherwise the mark is the cursor's cell or row.
+    if (options_.count(dgMultiSelect) != 0) {
+        return QItemSelectionModel::NoUpdate;
+    }
+    QItemSelectionModel::SelectionFlags flags = QItemSelectionModel::ClearAndSelect;
+    if (options_.count(dgRowSelect) != 0) {
+        flags |= QItemSelectionModel::Rows;
+    }
+    return flags;
 }
 
 void TZEGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
@@ -406,9 +413,23 @@ void TZEGrid::setSelection(const QRect& rect, QItemSelectionModel::SelectionFlag
 
 bool TZEGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
     // An editor opens on the current cell only: a column-enter handler may have sent the cursor
-    // back (to a refused cell) while the view was about to edit the cell it had moved to.
-    if (index.isValid() && currentIndex().isValid() && index != currentIndex()) {
-        return false;
+    // on (over a column to skip) or back (to a refused cell) while the view was about to edit the
+    // cell it had moved to. The editor the view asked for (Tab, Enter) opens where the cursor
+    // stands, when that cell takes one; the cell left behind is no refused edit.
+    const QModelIndex current = currentIndex();
+    if (index.isValid() && current.isValid() && index != current) {
+        if (trigger != AllEditTriggers) {
+            // A click asks about the cell under the mouse before the cursor moves there: not
+            // handled here, so the click goes on to move the cursor.
+            return false;
+        }
+        // Sent on past a column to skip, the editor follows; sent back to a refused cell, it
+        // stays closed until the user types there again.
+        if (state() != EditingState && model() != nullptr && current.row() == index.row() &&
+            current.column() > index.column() && (model()->flags(current) & Qt::ItemIsEditable)) {
+            QTableView::edit(current, trigger, event);
+        }
+        return true;
     }
     return QTableView::edit(index, trigger, event);
 }

@@ -112,6 +112,7 @@ private:
 
     void applyColumns();
     void followCurrentRow(int row);
+    QItemSelectionModel::SelectionFlags followFlags() const;
     void rememberSelection();
     void restoreSelection();
     void report(std::exception_ptr error);

@@ -3,6 +3,7 @@
 #include "platform/ui/messagebox.h"
 #include "platform/ui/qtconvert.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QFileDialog>
 #include <QFontMetrics>
@@ -58,6 +59,14 @@ class FocusReturn {
 public:
     FocusReturn() {
         for (QWidget* w = QApplication::focusWidget(); w != nullptr; w = w->parentWidget()) {
+            // A cell editor is closed by the view once the box has gone (a refused value sends the
+            // cursor back): the keys go back to its view, which opens an editor again for the
+            // next key. Focused while the window is still inactive, the editor would take the
+            // window's focus with it when it goes, and the activation that follows would hand
+            // the keys to the first control of the window (a page's tab bar).
+            if (isCellEditor(*w)) {
+                continue;
+            }
             chain_.emplace_back(w);
             if (auto* child = qobject_cast<QMdiSubWindow*>(w); child != nullptr && child_ == nullptr) {
                 child_ = child;
@@ -97,6 +106,12 @@ public:
     FocusReturn& operator=(const FocusReturn&) = delete;
 
 private:
+    static bool isCellEditor(const QWidget& w) {
+        const QWidget* viewport = w.parentWidget();
+        const auto* view =
+            viewport != nullptr ? qobject_cast<const QAbstractItemView*>(viewport->parentWidget()) : nullptr;
+        return view != nullptr && view->viewport() == viewport && !w.isWindow();
+    }
     static void restore(const std::vector<QPointer<QWidget>>& chain, const QPointer<QMdiSubWindow>& child) {
         if (QApplication::activeModalWidget() != nullptr) {
             return;

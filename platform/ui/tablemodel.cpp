@@ -117,6 +117,7 @@ void TableModel::Refresh() {
         rows_.clear();
         rowOfMark_.clear();
         insertRow_ = -1;
+        insertEnding_ = false;
         currentRow_ = -1;
         updateShownColumns();
         endResetModel();
@@ -140,6 +141,7 @@ void TableModel::Refresh() {
     rows_.clear();
     rowOfMark_.clear();
     insertRow_ = -1;
+    insertEnding_ = false;
     updateShownColumns();
     std::exception_ptr failure;
     try {
@@ -164,6 +166,14 @@ void TableModel::Refresh() {
     emit CurrentRowChanged(currentRow_);
     if (failure) {
         std::rethrow_exception(failure);
+    }
+}
+
+void TableModel::CatchUp() {
+    db::Table* t = table();
+    if (refreshPosted_ && t != nullptr && t->active() && t->state() == db::TableState::Browse &&
+        !t->controlsDisabled()) {
+        Refresh();
     }
 }
 
@@ -200,6 +210,17 @@ void TableModel::insertRow(bool atEnd) {
     if (t == nullptr || !t->active()) {
         return;
     }
+    // The row being edited is posted first, as the insert would post it, and what that post
+    // changed of the rows (another range, a row added) is read now: the new row is typed among
+    // the rows it will go among.
+    if (t->state() == db::TableState::Edit || t->state() == db::TableState::Insert) {
+        if (t->modified()) {
+            t->post();
+        } else {
+            t->cancel();
+        }
+    }
+    CatchUp();
     appendPending_ = atEnd;
     if (atEnd) {
         t->append();
@@ -218,6 +239,7 @@ void TableModel::onDataSetChange() {
     rows_.clear();
     rowOfMark_.clear();
     insertRow_ = -1;
+    insertEnding_ = false;
     currentRow_ = -1;
     updateShownColumns();
     endResetModel();
@@ -228,6 +250,12 @@ void TableModel::onNotified(db::Notify what, db::Field field) {
     db::Table* t = table();
     if (t == nullptr) {
         return;
+    }
+    if (insertEnding_ && what != db::Notify::StateChanged && what != db::Notify::FieldChanged) {
+        endInsertRow(what);
+        if (what == db::Notify::RecordChanged) {
+            return;
+        }
     }
     switch (what) {
         case db::Notify::StateChanged:
@@ -248,6 +276,9 @@ void TableModel::onNotified(db::Notify what, db::Field field) {
 
 void TableModel::onStateChanged() {
     db::Table* t = table();
+    if (insertEnding_) {
+        endInsertRow(db::Notify::DataSetChanged);
+    }
     const db::TableState state = t->state();
     const db::TableState was = lastState_;
     lastState_ = state;
@@ -259,6 +290,7 @@ void TableModel::onStateChanged() {
         rows_.clear();
         rowOfMark_.clear();
         insertRow_ = -1;
+        insertEnding_ = false;
         currentRow_ = -1;
         endResetModel();
         emit CurrentRowChanged(-1);
@@ -283,19 +315,65 @@ void TableModel::onStateChanged() {
         setCurrent(at);
         return;
     }
+    if (state == db::TableState::Browse && insertRow_ >= 0) {
+        // Posted or cancelled: the notification that follows tells which.
+        insertEnding_ = true;
+        scheduleRefresh();
+        return;
+    }
     if (state != db::TableState::Insert && insertRow_ >= 0) {
-        const int at = insertRow_;
-        const ModelReshaping reshaping(reshaping_);
-        beginRemoveRows({}, at, at);
-        insertRow_ = -1;
-        endRemoveRows();
-        currentRow_ = -1;
+        dropInsertRow();
     }
     if (state == db::TableState::Browse) {
         // A post may have moved the row or added one; a cancel put the old values back.
         scheduleRefresh();
     }
     emitRowChanged(currentRow_);
+}
+
+void TableModel::dropInsertRow() {
+    insertEnding_ = false;
+    if (insertRow_ < 0) {
+        return;
+    }
+    const int at = insertRow_;
+    const ModelReshaping reshaping(reshaping_);
+    beginRemoveRows({}, at, at);
+    insertRow_ = -1;
+    endRemoveRows();
+    currentRow_ = -1;
+}
+
+void TableModel::endInsertRow(db::Notify what) {
+    db::Table* t = table();
+    const db::Bookmark mark = t->bookmark();
+    if (what == db::Notify::DataSetChanged && !mark.isNull() && rowOfMark_.count(mark.rowid) == 0) {
+        // Posted: the new row stays where it was typed, with what it holds now, until the rows are
+        // read again; a row started at once after it (Enter or ↓ at the end of a row) finds the
+        // rows above it in place.
+        keepPostedRow(insertRow_, mark);
+        return;
+    }
+    dropInsertRow();
+    if (what == db::Notify::RecordChanged) {
+        onRecordChanged();
+    }
+    emitRowChanged(currentRow_);
+}
+
+void TableModel::keepPostedRow(int at, const db::Bookmark& mark) {
+    insertEnding_ = false;
+    db::Table* t = table();
+    const auto index = static_cast<std::size_t>(at);
+    rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(index),
+                 Row{mark, currentTexts(), RowTextColor ? RowTextColor(*t) : std::nullopt});
+    insertRow_ = -1;
+    rowOfMark_.clear();
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        rowOfMark_.emplace(rows_[i].mark.rowid, static_cast<int>(i));
+    }
+    currentRow_ = at;
+    emitRowChanged(at);
 }
 
 void TableModel::onRecordChanged() {

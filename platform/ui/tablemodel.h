@@ -78,6 +78,9 @@ public:
     void insertRow(bool atEnd);
     // Reads the rows again now. Not to be called from inside a notification of the table object.
     void Refresh();
+    // Reads the rows again now when a change of them waits to be read and the table object is
+    // browsing: before a new row is started. Likewise not from inside a notification.
+    void CatchUp();
 
     // The text of a column whose field the table has not (a lookup such as a code's name), from
     // the current row; such columns are read-only. Unset: they stay empty.
@@ -113,6 +116,9 @@ private:
     void onDataSetChange();
     void onStateChanged();
     void onRecordChanged();
+    void keepPostedRow(int at, const db::Bookmark& mark);
+    void dropInsertRow();
+    void endInsertRow(db::Notify what);
     void scheduleRefresh();
     void updateShownColumns();
     std::vector<QString> currentTexts() const;
@@ -129,7 +135,8 @@ private:
     int currentRow_ = -1;
     int insertRow_ = -1;
     bool appendPending_ = false;
-    bool reshaping_ = false;  // the new row comes or goes: views' moves are not the user's
+    bool insertEnding_ = false;  // the new row was posted or cancelled: the next notification tells
+    bool reshaping_ = false;     // the new row comes or goes: views' moves are not the user's
     bool refreshPosted_ = false;
     bool readOnly_ = false;
     db::TableState lastState_ = db::TableState::Inactive;

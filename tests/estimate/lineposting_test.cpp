@@ -309,6 +309,82 @@ TEST_F(LinePostingTest, PostedLineIsRolledUpToTheHeader) {
     EXPECT_EQ(window.busy, 0);
 }
 
+// The window moves to another item while a line of item 1 is pending: moving the line table posts
+// it (as the tree's change does), and the line stays in item 1 with the hierarchy untouched and
+// the totals of both items consistent; before, it was taken into the item shown, where a line of
+// that number made the post fail after item 2 had been hung under item 3.
+TEST_F(LinePostingTest, ALinePostedOnTheWayToAnotherItemStaysInItsOwn) {
+    addThreeLevelEstimate(kKey);
+    for (auto [kou, kin, gen] : {std::tuple{0, 45000.0, 30000.0},
+                                 {1, 30000.0, 20000.0},
+                                 {2, 10000.0, 8000.0},
+                                 {3, 15000.0, 10000.0}}) {
+        db::Table t(*session_, "ZOLTINI6", "M8KBN.DB");
+        t.open();
+        ASSERT_TRUE(t.findKey({db::Value(kKey), db::Value(kou)}));
+        t.edit();
+        t.field("fTKin").setFloat(kin);
+        t.field("fTGen").setFloat(gen);
+        t.post();
+    }
+    open(1);
+    // The link line to item 2, renamed.
+    ASSERT_TRUE(doc.TblMei.findKey({db::Value(kKey), db::Value(1), db::Value(1)}));
+    doc.TblMei.edit();
+    doc.TblMei.field("fMei").setString("内装工事");
+    window.shown = 3;
+    doc.RangeLines(3);
+    // A new line of item 1, pending as the window moves to item 3.
+    window.shown = 1;
+    doc.RangeLines(1);
+    window.insRow = 3;
+    doc.TblMei.append();
+    for (const auto& [name, value] :
+         Values{{"fHinCD", "1005"}, {"fMei", "巾木"}, {"fMSu", "1"}, {"fMTan", "5000"}, {"fKin", "5000"}}) {
+        doc.TblMei.field(name).setValue(value);
+    }
+    window.shown = 3;
+    doc.RangeLines(3);
+
+    EXPECT_EQ(linesOf(1), (std::vector<std::string>{"1 内装工事", "2 配管", "3 巾木"}));
+    EXPECT_EQ(linesOf(3), (std::vector<std::string>{"1 照明"}));
+    EXPECT_EQ(item(2).at("fOKouNo").integer(), 1);
+    EXPECT_EQ(item(2).at("fFLG").integer(), 1);
+    EXPECT_EQ(item(3).at("fOKouNo").integer(), 0);
+    EXPECT_DOUBLE_EQ(item(1).at("fTKin").real(), 35000);
+    EXPECT_DOUBLE_EQ(item(3).at("fTKin").real(), 15000);
+    EXPECT_DOUBLE_EQ(rowsOf("M8KENMEI.DB", kKey)[0].at("fKin").real(), 50000);
+    // The window stayed where it went.
+    EXPECT_EQ(window.shown, 3);
+    EXPECT_EQ(doc.TblMei.field("fKouNo").asInteger(), 3);
+}
+
+// A new link line of item 1 posted on the way to item 3 and refused by the store (a line 0 of item 1
+// left by an older version takes its key): the refusal reaches the caller, the line stays pending,
+// and neither the new sub-item nor any total was written.
+TEST_F(LinePostingTest, ARefusedPostOnTheWayToAnotherItemWritesNothing) {
+    addThreeLevelEstimate(kKey);
+    addLine(kKey, 1, 0, "1004", "古い行", 0, "0", "0");
+    open(1);
+    const std::vector<Row> itemsBefore = rowsOf("M8KBN.DB", kKey);
+    const std::vector<Row> headerBefore = rowsOf("M8KENMEI.DB", kKey);
+    window.insRow = 3;
+    doc.TblMei.append();
+    for (const auto& [name, value] : Values{{"fHinCD", "4"}, {"fMei", "外構工事"}}) {
+        doc.TblMei.field(name).setValue(value);
+    }
+    window.shown = 3;
+    EXPECT_ANY_THROW(doc.RangeLines(3));
+    EXPECT_EQ(doc.TblMei.state(), db::TableState::Insert);
+    EXPECT_EQ(doc.TblMei.field("fMei").asString(), "外構工事");
+    EXPECT_EQ(rowsOf("M8KBN.DB", kKey), itemsBefore);
+    EXPECT_EQ(rowsOf("M8KENMEI.DB", kKey), headerBefore);
+    EXPECT_EQ(linesOf(1), (std::vector<std::string>{"0 古い行", "1 内装", "2 配管"}));
+    doc.TblMei.cancel();
+    doc.RangeLines(3);
+    EXPECT_EQ(linesOf(3), (std::vector<std::string>{"1 照明"}));
+}
+
 TEST_F(LinePostingTest, FailedRecalculationStillNumbersTheNewLine) {
     addHeader();
     addItem(1, 0, 1);

@@ -109,6 +109,49 @@ TEST_F(PriceCalcTest, SumsOfTheThreeCalculators) {
     }
 }
 
+// The line the window is typing counts with what is typed, not with what was stored: an edited
+// line in its place, a new line besides the stored ones, outside every range of line numbers.
+TEST_F(PriceCalcTest, TheLineBeingTypedCountsAsTyped) {
+    const core::CalcTables tables{*session_, "ZOLTINI6", *session_, "ZOLTTBL6"};
+    db::Table typing(*session_, "ZOLTINI6", "M8MEISAI.DB");
+    typing.open();
+    typing.setRange({db::Value("K"), db::Value(3)}, {db::Value("K"), db::Value(3)});
+    ASSERT_TRUE(typing.findKey({db::Value("K"), db::Value(3), db::Value(1)}));
+    typing.edit();
+    typing.field("fMSu").setString("10");    // stored: 2
+    typing.field("fKin").setString("9000");  // stored: 2000
+
+    const auto stored = lines();
+    const auto typed = estimate::ReadItemLines(tables, "K", 3, &typing);
+    ASSERT_EQ(typed.size(), stored.size());
+    EXPECT_EQ(typed[0].fMSu, 10);
+    EXPECT_EQ(typed[0].fKin, 9000);
+    // 範囲×％ over line 1 alone: its amount and quantity as typed.
+    EXPECT_EQ(estimate::RangeSums(typed, 1, 1)[0], 9000);
+    EXPECT_EQ(estimate::RangeSums(stored, 1, 1)[0], 2000);
+    // 労務費: the factor 0.50003 × 10 in place of × 2.
+    EXPECT_NEAR(estimate::LabourSums(typed)[0] - estimate::LabourSums(stored)[0], 0.50003 * 8, 1e-3);
+    typing.cancel();
+
+    typing.append();
+    for (const auto& [name, value] : std::vector<std::pair<const char*, const char*>>{{"fHinCD", "1005"},
+                                                                                      {"fGyoKu", "0"},
+                                                                                      {"fMSu", "4"},
+                                                                                      {"fGSu", "4"},
+                                                                                      {"fKake", "2"},
+                                                                                      {"fKin", "700"}}) {
+        typing.field(name).setString(value);
+    }
+    const auto withNew = estimate::ReadItemLines(tables, "K", 3, &typing);
+    ASSERT_EQ(withNew.size(), stored.size() + 1);
+    EXPECT_EQ(withNew.back().fGyoNo, 0);
+    EXPECT_EQ(estimate::RangeSums(withNew, 1, 8), estimate::RangeSums(stored, 1, 8));
+    EXPECT_NEAR(estimate::LabourSums(withNew)[0] - estimate::LabourSums(stored)[0], 8, 1e-3);
+    // The sums that leave the current line out leave the new line out.
+    EXPECT_EQ(estimate::ItemSums(withNew, 0), estimate::ItemSums(stored, 0));
+    typing.cancel();
+}
+
 TEST_F(PriceCalcTest, MiscellaneousMaterialLeavesOutTheCurrentLineAndOtherKinds) {
     const auto all = lines();
     // Rate 10 on the link line's material 5,000 adds 500; the current line 1 (rate 10 on 1,000)

@@ -198,6 +198,25 @@ TEST_F(TFrmMisTest, CoverEditsGoThroughTheRulesAndAPageSwitchPostsThem) {
     EXPECT_TRUE(label(w, "LSKin")->isVisibleTo(w->PnSum));
 }
 
+// Text typed into a cover edit and not yet written stays when another field of the header row
+// changes, also once the edit has lost the focus; its own field's change shows in an edit that
+// holds nothing typed.
+TEST_F(TFrmMisTest, ACoverEditKeepsWhatIsTypedWhenAnotherFieldChanges) {
+    addMaster("M6TNT.DB", {{"fTanCD", 7}, {"fTMei", "山田"}});
+    TFrmMis* w = openEstimate();
+    // What was typed into 工事名 is still to be written while the focus is elsewhere.
+    w->EditKouMei->setText(w->EditKouMei->text() + "ABC");
+    w->EditKouMei->setModified(true);
+    w->EditTanCD->setFocus();
+    ASSERT_FALSE(w->EditKouMei->hasFocus());
+    w->EditTanCD->setText("7");
+    w->EditTanCD->setModified(true);
+    ASSERT_TRUE(w->EditTanCD->commit());  // sets fTanCD and fTMei of the header row
+    EXPECT_EQ(w->EditTanMei->text(), "山田");
+    EXPECT_TRUE(w->EditKouMei->text().endsWith("ABC")) << w->EditKouMei->text().toStdString();
+    EXPECT_TRUE(w->EditKouMei->isModified());
+}
+
 TEST_F(TFrmMisTest, TreeOfAThreeLevelEstimateAndMovingThroughIt) {
     TFrmMis* w = openEstimate();
     QTreeWidget* tree = w->Tree1;

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QString>
@@ -23,7 +24,9 @@
 #include "platform/db/table.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/messagedialogs.h"
+#include "platform/ui/tablemodel.h"
 #include "tests/support/itemmasterfixture.h"
+#include "tests/support/modalwatch.h"
 
 namespace itemmaster_typing {
 
@@ -145,12 +148,13 @@ protected:
     QTimer closer_;
     std::vector<std::string> boxes_;
     std::vector<QWidget*> owners_;
+    testsupport::ModalWatch modalWatch_;
 };
 
 TEST_F(HinTyping, ClassesTypedAfterPlusAndARefusedPost) {
     auto w = shown(ItemMasterPage::Classes);
-    w->DBGrd3->setFocus();
-    settle();
+    // The page opened from the menu has the keys in its grid.
+    ASSERT_TRUE(keysIn(w->DBGrd3));
     plus(*w);
     ASSERT_TRUE(keysIn(w->DBGrd3));
     typeCells(*w->DBGrd3, {{"fCD", "5"}, {"fHinsyu", "100"}});
@@ -174,6 +178,13 @@ TEST_F(HinTyping, ClassesTypedAfterPlusAndARefusedPost) {
     EXPECT_EQ(QApplication::activeWindow(), w.get());
     ASSERT_TRUE(keysIn(w->DBGrd3));
     EXPECT_EQ(w->TblHme.state(), db::TableState::Insert);
+    // The cursor and its mark stay on the new row, not on the row below it.
+    const QModelIndex cursor = w->DBGrd3->currentIndex();
+    EXPECT_TRUE(w->DBGrd3->Model()->isInsertRow(cursor.row())) << "row " << cursor.row();
+    const QModelIndexList marked = w->DBGrd3->selectionModel()->selectedIndexes();
+    EXPECT_TRUE(marked.size() == 1 && marked.front() == cursor)
+        << marked.size() << " cells marked, the first in row "
+        << (marked.empty() ? -1 : marked.front().row());
     for (int i = 0; i < 3 && w->DBGrd3->SelectedField() != "fCD"; ++i) {
         press(Qt::Key_Tab, Qt::ShiftModifier);
     }

@@ -4,21 +4,26 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFileDialog>
 #include <QGuiApplication>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <QWindow>
 #include <algorithm>
 #include <deque>
 #include <initializer_list>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <utility>
@@ -33,18 +38,21 @@
 #include "core/ui/tzegrid.h"
 #include "estimate/coveredit.h"
 #include "estimate/tfrmmis.h"
+#include "export/tfrmexp.h"
 #include "guides/tfrmgid.h"
 #include "guides/tfrmgid2.h"
 #include "platform/db/database.h"
 #include "platform/settings/inifile.h"
 #include "platform/ui/application.h"
 #include "platform/ui/messagebox.h"
+#include "platform/ui/tablemodel.h"
 #include "platform/ui/windowplacement.h"
 #include "printing/tfrmpg1.h"
 #include "printing/tfrmprv2.h"
 #include "shell/tfrmmain.h"
 #include "shell/zemain.h"
 #include "tests/support/estimaterows.h"
+#include "tests/support/modalwatch.h"
 
 namespace typing_scenario {
 
@@ -72,6 +80,32 @@ std::ostream& operator<<(std::ostream& out, const Line& l) {
     return out << "{" << l.kouNo << ", " << l.gyoNo << ", '" << l.hinCD << "', '" << l.mei << "', '" << l.mSu
                << "', '" << l.mTan << "', " << l.kin << "}";
 }
+
+// The warnings Qt logs while it lives (an item view's refused edits among them).
+class QtWarnings {
+public:
+    QtWarnings() {
+        heard_ = &messages_;
+        previous_ =
+            qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+                if (type == QtWarningMsg && heard_ != nullptr) {
+                    heard_->push_back(text.toStdString());
+                }
+            });
+    }
+    ~QtWarnings() {
+        qInstallMessageHandler(previous_);
+        heard_ = nullptr;
+    }
+    QtWarnings(const QtWarnings&) = delete;
+    QtWarnings& operator=(const QtWarnings&) = delete;
+    const std::vector<std::string>& messages() const { return messages_; }
+
+private:
+    static inline std::vector<std::string>* heard_ = nullptr;
+    std::vector<std::string> messages_;
+    QtMessageHandler previous_ = nullptr;
+};
 
 class Typing : public estimate_test::WorkFolderTest {
 protected:
@@ -182,6 +216,28 @@ protected:
             settle();
         }
     }
+    // Keys typed faster than the program follows: all are queued to the window before any is
+    // handled, and each goes to whatever has the focus when its turn comes, as the window
+    // system delivers them. A key is a Qt key; text keys carry their character.
+    void typeAhead(const std::vector<std::pair<int, QString>>& keys) {
+        QWindow* window = frame_->windowHandle();
+        ASSERT_NE(window, nullptr);
+        for (const auto& [key, text] : keys) {
+            QCoreApplication::postEvent(window, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, text));
+            QCoreApplication::postEvent(window, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, text));
+        }
+        settle();
+        settle();
+    }
+    static std::vector<std::pair<int, QString>> keysOf(const QString& text) {
+        std::vector<std::pair<int, QString>> keys;
+        for (const QChar c : text) {
+            keys.emplace_back(QKeySequence(QString(c)).count() > 0 ? QKeySequence(QString(c))[0].key() : 0,
+                              QString(c));
+        }
+        return keys;
+    }
+
     // Text typed, then Enter.
     static void enter(const QString& text) {
         type(text);
@@ -208,6 +264,53 @@ protected:
         return lines;
     }
     std::string selectedField(TFrmMis* w) { return w->DBGrd1->SelectedField(); }
+    // The field of the one cell the grid marks, with the row's mark when it is not the cursor's
+    // row; "" with no cell or several marked.
+    static std::string markedCell(TFrmMis* w) {
+        const QModelIndexList marked = w->DBGrd1->selectionModel()->selectedIndexes();
+        if (marked.size() != 1) {
+            return std::to_string(marked.size()) + " cells marked";
+        }
+        const auto column = static_cast<std::size_t>(marked.front().column());
+        const auto& columns = w->DBGrd1->Model()->columns();
+        std::string field = column < columns.size() ? columns[column].FieldName : std::string("?");
+        if (marked.front().row() != w->DBGrd1->currentIndex().row()) {
+            field += " in row " + std::to_string(marked.front().row()) + ", the cursor in row " +
+                     std::to_string(w->DBGrd1->currentIndex().row());
+        }
+        return field;
+    }
+
+    // The names the grid shows, row by row, and those of the shown item's stored lines in order
+    // with the new line's where it is typed.
+    std::vector<std::string> shownNames(TFrmMis* w) {
+        std::vector<std::string> names;
+        const ui::TableModel* model = w->DBGrd1->Model();
+        int column = -1;
+        for (std::size_t i = 0; i < model->columns().size(); ++i) {
+            if (model->columns()[i].FieldName == "fMei") {
+                column = static_cast<int>(i);
+            }
+        }
+        for (int row = 0; row < model->rowCount(); ++row) {
+            names.push_back(model->isInsertRow(row)
+                                ? std::string("*")
+                                : model->index(row, column).data().toString().toStdString());
+        }
+        return names;
+    }
+    std::vector<std::string> storedNames(TFrmMis* w, bool withNewLine) {
+        std::vector<std::string> names;
+        for (const Line& l : linesOf(w->key())) {
+            if (l.kouNo == w->shownItem()) {
+                names.push_back(l.mei);
+            }
+        }
+        if (withNewLine) {
+            names.push_back("*");
+        }
+        return names;
+    }
 
     // Where a line typed from its code cell goes: each step's column as the user sees it.
     struct Step {
@@ -221,17 +324,19 @@ protected:
         const std::vector<Step> steps{{{}, "fHinCD"},  {name, "fMei"},   {quantity, "fMSu"}, {{}, "fGSu"},
                                       {unit, "fTani"}, {price, "fMTan"}, {cost, "fMGen"}};
         const std::size_t before = linesOf(w->key()).size();
+        // The lines above the new one stay in sight while it is typed.
+        EXPECT_EQ(shownNames(w), storedNames(w, true)) << name.toStdString();
         for (const Step& step : steps) {
             ASSERT_EQ(selectedField(w), step.field) << name.toStdString() << " " << guidance();
             // The cell marked is the cell being typed into.
-            const QModelIndexList marked = w->DBGrd1->selectionModel()->selectedIndexes();
-            EXPECT_TRUE(marked.size() == 1 && marked.front() == w->DBGrd1->currentIndex())
-                << name.toStdString() << " " << step.field << ": " << marked.size() << " cells marked";
+            EXPECT_EQ(markedCell(w), selectedField(w)) << name.toStdString();
             type(step.text);
             press(next);
         }
-        // The rest of the row is passed with the same key until the line is stored.
+        // The rest of the row is passed with the same key until the line is stored, the mark on
+        // the cell the cursor stops at (not on a column skipped on the way).
         for (int i = 0; i < 12 && linesOf(w->key()).size() == before; ++i) {
+            EXPECT_EQ(markedCell(w), selectedField(w)) << name.toStdString() << " " << guidance();
             press(next);
         }
         ASSERT_EQ(linesOf(w->key()).size(), before + 1)
@@ -268,6 +373,7 @@ protected:
     // Scenarios (a) and (b): two items from the root, the second with ↓ on the root's last line,
     // three priced lines typed into each; every key `next` between the cells.
     void twoItemsWithPricedLines(int next) {
+        const QtWarnings warnings;
         TFrmMis* w = newEstimateOnLines();
         ASSERT_NE(w, nullptr);
         ASSERT_EQ(focused(), w->DBGrd1) << focusName();
@@ -284,6 +390,9 @@ protected:
         ASSERT_EQ(w->shownItem(), 0);
         press(Qt::Key_Down);
         ASSERT_TRUE(w->LineEditing());
+        // The new row shows its cursor in the code cell, not a marked row.
+        EXPECT_EQ(markedCell(w), "fHinCD");
+        EXPECT_TRUE(w->DBGrd1->Model()->isInsertRow(w->DBGrd1->currentIndex().row()));
         typeLinkLine(w, next, "2", "Naiso");
         typeLine(w, next, "Board", "30", "m2", "1200", "900");
         typeLine(w, next, "Paint", "30", "m2", "800", "500");
@@ -308,6 +417,14 @@ protected:
         EXPECT_TRUE(focused() == w->DBGrd1 || w->DBGrd1->isAncestorOf(focused())) << focusName();
         EXPECT_EQ(w->shownItem(), 2);
         EXPECT_EQ(selectedField(w), "fHinCD");
+        // Every editor the grid opened was opened where the cursor stood.
+        const std::vector<std::string> failed = [&] {
+            std::vector<std::string> found;
+            std::copy_if(warnings.messages().begin(), warnings.messages().end(), std::back_inserter(found),
+                         [](const std::string& m) { return m.rfind("edit:", 0) == 0; });
+            return found;
+        }();
+        EXPECT_TRUE(failed.empty()) << failed.size() << " times: " << failed.front();
     }
 
     db::Table drv_{*session_, "ZOLTINI6", "M8drv.DB"};
@@ -322,6 +439,7 @@ protected:
     std::unique_ptr<shell::TFrmMain> frame_;
     std::vector<std::string> boxes_;
     ui::MessagePresenter previous_;
+    testsupport::ModalWatch modalWatch_;
 };
 
 // (a) With Enter between the cells.
@@ -378,8 +496,12 @@ TEST_F(Typing, ARefusedQuantityKeepsTheKeysInItsWindowAndCell) {
     EXPECT_EQ(frame_->MdiArea->activeSubWindow()->widget(), second);
     EXPECT_TRUE(focused() == second->DBGrd1 || second->DBGrd1->isAncestorOf(focused())) << focusName();
     EXPECT_EQ(selectedField(second), "fMSu");
-    press(Qt::Key_A, Qt::ControlModifier);
-    enter("3");
+    EXPECT_EQ(markedCell(second), "fMSu") << "the mark is where the cursor was sent back";
+    // Typing goes on in that cell without a key to open it first.
+    type("3");
+    ASSERT_NE(second->DBGrd1->InplaceEditor(), nullptr);
+    EXPECT_EQ(second->DBGrd1->InplaceEditor()->text(), "3");
+    press(Qt::Key_Return);
     EXPECT_EQ(selectedField(second), "fGSu");
     press(Qt::Key_Return);
     enter("m2");
@@ -406,16 +528,39 @@ TEST_F(Typing, ANewEstimateFromTheKeyboardKeepsTheKeysBesideItsGuides) {
     EXPECT_TRUE(guides::FrmGid2->isVisible());
     EXPECT_TRUE(guides::FrmGid->isVisible());
     EXPECT_EQ(QApplication::activeWindow(), frame_.get());
-    ASSERT_TRUE(w->isAncestorOf(focused())) << focusName();
+    // The cover's first field has the keys: the estimate number is typed at once.
+    ASSERT_EQ(focused(), w->EditMisNo2) << focusName();
+    type("A-001");
+    EXPECT_EQ(w->EditMisNo2->text(), "A-001");
 
     press(Qt::Key_M, Qt::AltModifier);  // 見積書
     press(Qt::Key_M);                   // 明細
     ASSERT_EQ(w->PgcMis->currentWidget(), w->Tbs2);
     ASSERT_EQ(focused(), w->DBGrd1) << focusName();
-    press(Qt::Key_Return);
+    // The first line typed ahead of the window, from Enter in the empty grid to its name: no key
+    // is lost on its way to the cell that opens for it.
+    std::vector<std::pair<int, QString>> keys{{Qt::Key_Return, "\r"}};
+    for (const auto& k : keysOf("1")) {
+        keys.push_back(k);
+    }
+    keys.emplace_back(Qt::Key_Return, "\r");
+    for (const auto& k : keysOf("Kiso")) {
+        keys.push_back(k);
+    }
+    typeAhead(keys);
     ASSERT_TRUE(w->LineEditing());
+    ASSERT_EQ(selectedField(w), "fMei") << guidance();
+    EXPECT_EQ(w->TblMei.field("fHinCD").asString(), "1");
+    ASSERT_NE(w->DBGrd1->InplaceEditor(), nullptr);
+    EXPECT_EQ(w->DBGrd1->InplaceEditor()->text(), "Kiso");
+    for (int i = 0; i < 12 && w->shownItem() == 0; ++i) {
+        press(Qt::Key_Return);
+    }
+    ASSERT_EQ(w->shownItem(), 1) << boxesText();
     typeLine(w, Qt::Key_Return, "Glass", "3", "m2", "5000", "4000");
-    const std::vector<Line> expected{{0, 1, "1001", "Glass", "3", "5000", 15000}};
+    const std::vector<Line> expected{{0, 1, "1", "Kiso", "1", "15000", 15000},
+                                     {1, 1, "91000", "Kiso", "0", "0", 0},
+                                     {1, 2, "1001", "Glass", "3", "5000", 15000}};
     EXPECT_EQ(linesOf(w->key()), expected);
     EXPECT_EQ(QApplication::activeWindow(), frame_.get());
     EXPECT_TRUE(focused() == w->DBGrd1 || w->DBGrd1->isAncestorOf(focused())) << focusName();
@@ -501,6 +646,63 @@ TEST_F(Typing, APreviewAloneLeavesTheEstimateUnchanged) {
     EXPECT_FALSE(w->FModified);
     EXPECT_EQ(w->TblKen.state(), db::TableState::Browse);
     ASSERT_TRUE(focused() == w->DBGrd1 || w->DBGrd1->isAncestorOf(focused())) << focusName();
+    boxes_.clear();
+    press(Qt::Key_F4, Qt::ControlModifier);
+    EXPECT_TRUE(boxes_.empty()) << boxesText();
+    EXPECT_TRUE(frame_->MdiArea->subWindowList().isEmpty());
+}
+
+// ﾌｧｲﾙ › 見積書ﾃｷｽﾄ出力 with a line opened by Enter and nothing typed into it: the file is written,
+// the line is given up, not stored, and the estimate is not marked changed.
+TEST_F(Typing, AnExportLeavesTheEstimateUnchanged) {
+    TFrmMis* w = newEstimateOnLines();
+    ASSERT_NE(w, nullptr);
+    press(Qt::Key_Return);
+    typeLine(w, Qt::Key_Return, "Glass", "3", "m2", "5000", "4000");
+    press(Qt::Key_Escape);
+    w->FModified = false;   // as after a save
+    press(Qt::Key_Return);  // the line opened for editing, then left as it was
+    ASSERT_TRUE(w->LineEditing());
+
+    const fs::path exported = root_ / "export.txt";
+    std::vector<std::string> shown;
+    QTimer closer;
+    closer.setInterval(20);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr || !modal->isVisible()) {
+            return;
+        }
+        if (auto* files = qobject_cast<QFileDialog*>(modal)) {
+            // The name is typed as a user does, once the dialog is up with the keys in its name
+            // box: a name handed over with selectFile() is ignored while that box has the focus,
+            // and the dialog would then open its folder on every accept and never close.
+            auto* name = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+            if (QApplication::activeWindow() != files || name == nullptr || !files->isAncestorOf(name) ||
+                std::find(shown.begin(), shown.end(), "file") != shown.end()) {
+                return;
+            }
+            shown.push_back("file");
+            QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(name, QString::fromStdString(exported.string()));
+            QTest::keyClick(name, Qt::Key_Return);
+        } else if (auto* dialog = qobject_cast<exports::TFrmExp*>(modal);
+                   dialog != nullptr && shown.empty()) {
+            shown.push_back("export");
+            // Clicked once the timer's handler has returned: the file question runs its own loop.
+            QMetaObject::invokeMethod(dialog->BtnOk, &QPushButton::click, Qt::QueuedConnection);
+        }
+    });
+    closer.start();
+    press(Qt::Key_F, Qt::AltModifier);  // ﾌｧｲﾙ
+    press(Qt::Key_E);                   // 見積書ﾃｷｽﾄ出力
+    closer.stop();
+    EXPECT_EQ(shown, (std::vector<std::string>{"export", "file"})) << boxesText();
+    EXPECT_TRUE(fs::exists(exported));
+    EXPECT_FALSE(w->FModified);
+    EXPECT_EQ(linesOf(w->key()).size(), 1u);
+    // The keys are the window's again: Ctrl+F4 closes it without a question.
+    EXPECT_TRUE(focused() != nullptr && w->isAncestorOf(focused())) << focusName();
     boxes_.clear();
     press(Qt::Key_F4, Qt::ControlModifier);
     EXPECT_TRUE(boxes_.empty()) << boxesText();
