@@ -241,7 +241,17 @@ TEST_F(EditCommands, CopyCutAndPaste) {
     EXPECT_EQ(form->Layout.BandOf("SPrt12"), le::kFooterBand);
     EXPECT_EQ(form->State.UndoKind, le::kUndoPaste);
     EXPECT_NE(host("SPrt12"), nullptr);
+    // The surface goes on answering the mouse: a click beside the objects empties the selection.
+    click(form->QRBand2, {600, 10});
+    EXPECT_TRUE(form->State.Selection.empty());
+    click(host("SPrt12"), {5, 5});
+    EXPECT_EQ(form->State.Selection, std::vector<std::string>{"SPrt12"});
     key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(form->State.UndoKind, le::kUndoNone);
+    key(Qt::Key_Delete);
+    key(Qt::Key_Z, Qt::ControlModifier);
+    click(host("SPrt12"), {5, 5});
+    key(Qt::Key_Delete);
     EXPECT_EQ(names(), (std::vector<std::string>{"SPrt11", "KPrt111"}));
 
     // Cut: the clipboard holds the objects, which are gone; paste brings them back.
