@@ -92,6 +92,9 @@ public:
     void MnFontClick();
     void SpBoldClick(QToolButton* Sender);
     void ShowSelectionFont();
+    // Connects the font and style commands; the style buttons are offered with a selection.
+    void CreateObjectCommands();
+    void UpdateStyleButtons();
 
     // Tool bar.
     QToolBar* Panel1 = nullptr;

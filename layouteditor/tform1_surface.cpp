@@ -484,10 +484,7 @@ void TForm1::SelectAtPress() {
         State.ResizeMode = static_cast<std::uint8_t>(ResizeModeOf(name, State.CurrentBand, linkNo));
         State.SavedRect = State.FocusRect = bounds;
         Mouse.FocusOn = State.CurrentBand;
-        if (const auto* text = dynamic_cast<const printables::TextPrintable*>(&object)) {
-            Combo1->setCurrentIndex(Combo1->findText(QString::fromStdString(text->Font().name)));
-            Combo2->setCurrentIndex(Combo2->findText(QString::number(text->Font().size)));
-        }
+        ShowSelectionFont();
         State.MouseState = 9;
     }
     band->update();
@@ -590,6 +587,7 @@ void TForm1::DrawHandles(bool draw) {
     for (QAction* command : {MnInfo, MnBrng, MnSend}) {
         command->setEnabled(!State.Selection.empty());
     }
+    UpdateStyleButtons();
     for (DesignBand* band : {QRBand1, QRBand4, QRBand2, QRBand3}) {
         band->update();
     }
