@@ -62,6 +62,18 @@ void DesignBand::ShowObjects(const LayoutDocument& layout, int layoutNo) {
     }
 }
 
+void DesignBand::ShowObject(const LayoutDocument& layout, const std::string& name, int layoutNo) {
+    printables::DesignObject* object = layout.Find(name);
+    if (object == nullptr || hosts_.count(name) != 0) {
+        return;
+    }
+    auto* host = new printables::DesignObjectHost(*object, this);
+    host->setObjectName(QString::fromStdString(name));
+    host->raise();
+    host->setVisible(ShownOnLayout(name, layoutNo));
+    hosts_.emplace(name, host);
+}
+
 void DesignBand::ShowLayout(int layoutNo) {
     for (const auto& [name, host] : hosts_) {
         host->setVisible(ShownOnLayout(name, layoutNo));
@@ -77,7 +89,26 @@ void DesignBand::DropHosts(const std::vector<std::string>& names) {
     }
 }
 
+void DesignBand::DropHostsLater(const std::vector<std::string>& names) {
+    for (const std::string& name : names) {
+        if (const auto it = hosts_.find(name); it != hosts_.end()) {
+            it->second->hide();
+            it->second->deleteLater();
+            retired_.emplace_back(it->second);
+            hosts_.erase(it);
+        }
+    }
+}
+
+void DesignBand::ClearRetired() {
+    for (const QPointer<printables::DesignObjectHost>& host : retired_) {
+        delete host.data();
+    }
+    retired_.clear();
+}
+
 void DesignBand::ClearHosts() {
+    ClearRetired();
     for (const auto& [name, host] : hosts_) {
         delete host;
     }

@@ -69,6 +69,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     FormCreate();
     CreateDesignSurface();
     CreateObjectCommands();
+    CreateEditCommands();
 }
 
 TForm1::~TForm1() {
