@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "layouteditor/objectattributes.h"
 #include "layouteditor/objectsize.h"
 #include "layouteditor/tform1.h"
 #include "layouteditor/tform5.h"
@@ -478,6 +479,160 @@ TEST_F(ObjectDialog, StyleButtonsAndTheFontDialogOnTheSelection) {
         return std::nullopt;
     };
     form->MnFont->trigger();
+}
+
+// What an undo must bring back of an object: position and size as stored and shown, and each kind's
+// own attributes.
+std::string stateOf(const printables::DesignObject& o) {
+    const le::Box b = le::GetObjectSize(o);
+    std::string s = std::to_string(b.left) + "," + std::to_string(b.top) + "," + std::to_string(b.width) +
+                    "," + std::to_string(b.height) + " px " + std::to_string(o.Left()) + "," +
+                    std::to_string(o.Top()) + "," + std::to_string(o.Width()) + "," +
+                    std::to_string(o.Height());
+    if (const auto* l = dynamic_cast<const printables::TZELabelEx*>(&o)) {
+        const print::Font& f = l->Font();
+        s += " text " + l->Caption() + " " + f.name + " " + std::to_string(f.size) + " " +
+             std::to_string(le::attributes::FontStyleOf(f)) + " " + std::to_string(f.color) + " " +
+             std::to_string(static_cast<int>(l->Alignment())) + " " + std::to_string(l->MAuto()) +
+             std::to_string(l->Yen()) + std::to_string(l->Kanma()) + " " + std::to_string(l->Space());
+    } else if (const auto* sh = dynamic_cast<const printables::TZEShapeEx*>(&o)) {
+        s += " shape " + std::to_string(sh->Shape()) + " " + std::to_string(sh->Pen().width) + " " +
+             std::to_string(static_cast<int>(sh->Pen().style)) + " " +
+             std::to_string(static_cast<int>(sh->Brush().style)) + " " + std::to_string(sh->Brush().color);
+    } else if (const auto* p = dynamic_cast<const printables::TZEImageEx*>(&o)) {
+        s += " picture " + std::to_string(p->AutoSize()) + std::to_string(p->Stretch()) + " " +
+             p->FileName() + " " + std::to_string(p->Picture().width());
+    }
+    return s;
+}
+
+TEST_F(ObjectDialog, UndoAfterEachDialogRestoresTheObjectsAndASecondUndoRedoes) {
+    const std::string oldFile = (env.Home() / "old.bmp").string();
+    const std::string newFile = (env.Home() / "new.jpg").string();
+    QImage red(20, 10, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(QString::fromStdString(oldFile), "BMP"));
+    QImage blue(30, 30, QImage::Format_RGB32);
+    blue.fill(Qt::blue);
+    ASSERT_TRUE(blue.save(QString::fromStdString(newFile), "JPG"));
+    auto& text = add<printables::TZELabelEx>("LPrt11", le::kHeaderBand, 20, 20, 120, 30);
+    text.SetCaption("御見積書");
+    auto& item = add<printables::TZELabelEx>("KPrt111", le::kHeaderBand, 200, 20, 120, 30);
+    item.SetCaption("123456");
+    auto& shape = add<printables::TZEShapeEx>("SPrt12", le::kHeaderBand, 20, 80, 60, 40);
+    auto& picture = add<printables::TZEImageEx>("IPrt13", le::kHeaderBand, 200, 80, 60, 40);
+    picture.LoadFromFile(oldFile);
+    auto& grid = add<printables::TZELineGridEx>("GPrt14", le::kFooterBand, 10, 4, 200, 30);
+    show();
+    print::Font chosen;
+    chosen.name = "ＭＳ 明朝";
+    chosen.size = 14;
+    chosen.italic = true;
+    form->ChooseFont = [&](const print::Font&) -> std::optional<print::Font> { return chosen; };
+    form->ChoosePictureFile = [&]() -> std::optional<std::string> { return newFile; };
+
+    struct Case {
+        const char* what;
+        std::vector<std::string> selection;
+        std::function<void()> edit;
+    };
+    const std::vector<Case> cases = {
+        {"text",
+         {"LPrt11"},
+         [&] {
+             onModal([&](QWidget* modal) {
+                 auto& d = *qobject_cast<le::TFrmILb*>(modal);
+                 retype(d.edMoji, QStringLiteral("請求書"));
+                 retype(d.edLeft, QStringLiteral("7.5"));
+                 d.BtFontClick();
+                 d.Button1Click();
+             });
+             form->ShowObjectDialog();
+         }},
+        {"shape",
+         {"SPrt12"},
+         [&] {
+             onModal([&](QWidget* modal) {
+                 auto& d = *qobject_cast<le::TFrmISp*>(modal);
+                 d.KindGroup->button(1)->click();
+                 d.ListBox1->SetItemIndex(2);
+                 d.ListBox1Click();
+                 d.rNuri1->click();
+                 retype(d.edTop, QStringLiteral("30"));
+                 d.Button1Click();
+             });
+             form->ShowObjectDialog();
+         }},
+        {"picture",
+         {"IPrt13"},
+         [&] {
+             onModal([&](QWidget* modal) {
+                 auto& d = *qobject_cast<le::TFrmIImg*>(modal);
+                 d.Button3Click();
+                 d.CkBox2->click();
+                 retype(d.edWidth, QStringLiteral("25"));
+                 d.Button1Click();
+             });
+             form->ShowObjectDialog();
+         }},
+        {"print item",
+         {"KPrt111"},
+         [&] {
+             onModal([&](QWidget* modal) {
+                 auto& d = *qobject_cast<le::TFrmInfK*>(modal);
+                 ASSERT_EQ(d.CurrentItem(), 11);
+                 d.rAlign->Button(1)->click();
+                 d.cKanma->click();
+                 d.cYen->click();
+                 retype(d.eSpace, QStringLiteral("-20"));
+                 retype(d.edLeft, QStringLiteral("40"));
+                 d.BtnFontClick();
+                 d.BtnOkClick();
+             });
+             form->ShowObjectDialog();
+         }},
+        {"bold", {"SPrt12", "LPrt11", "KPrt111"}, [&] { QTest::mouseClick(form->SpBold, Qt::LeftButton); }},
+        {"font", {"LPrt11", "KPrt111"}, [&] { form->MnFontClick(); }},
+    };
+    const std::vector<printables::DesignObject*> objects = {&text, &item, &shape, &picture};
+    auto snapshot = [&] {
+        std::vector<std::string> states;
+        for (const printables::DesignObject* o : objects) {
+            states.push_back(stateOf(*o));
+        }
+        return states;
+    };
+    for (const Case& c : cases) {
+        form->ClearSelection();
+        form->State.Selection = c.selection;
+        form->State.MouseState = 9;
+        form->DrawHandles(true);
+        const std::vector<std::string> before = snapshot();
+        c.edit();
+        const std::vector<std::string> after = snapshot();
+        EXPECT_NE(after, before) << c.what;
+        ASSERT_NE(form->State.UndoKind, le::kUndoNone) << c.what;
+        EXPECT_TRUE(form->Undo1->isEnabled()) << c.what;
+        form->Undo1Click();
+        EXPECT_EQ(snapshot(), before) << c.what;
+        form->Undo1Click();
+        EXPECT_EQ(snapshot(), after) << c.what;
+    }
+
+    // The rule-grid dialog leaves nothing to undo.
+    form->ClearSelection();
+    select("GPrt14");
+    form->State.UndoKind = le::kUndoGeometry;
+    onModal([](QWidget* modal) {
+        auto* d = qobject_cast<le::TFrmILGrd*>(modal);
+        ASSERT_NE(d, nullptr);
+        retype(d->edLeft, QStringLiteral("20"));
+        d->Button1Click();
+    });
+    form->ShowObjectDialog();
+    EXPECT_EQ(le::GetObjectSize(grid).left, 200);
+    EXPECT_EQ(form->State.UndoKind, le::kUndoNone);
+    EXPECT_FALSE(form->Undo1->isEnabled());
 }
 
 }  // namespace
