@@ -313,6 +313,13 @@ bool TFrmInfK::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
+void TFrmInfK::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (QTableWidgetItem* current = StrGrd2->item(StrGrd2->currentRow(), 0)) {
+        StrGrd2->scrollToItem(current, QAbstractItemView::PositionAtTop);
+    }
+}
+
 void TFrmInfK::done(int result) {
     QDialog::done(result);
     form_.activateWindow();

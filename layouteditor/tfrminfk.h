@@ -57,6 +57,8 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void done(int result) override;
+    // The current row goes to the top once the list has its size.
+    void showEvent(QShowEvent* event) override;
 
 private:
     QLineEdit* editOf(EditField field) const;
