@@ -4,7 +4,9 @@
 #include <QHeaderView>
 #include <QIntValidator>
 #include <QLabel>
+#include <QScrollBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "platform/ui/messagebox.h"
 
@@ -40,11 +42,20 @@ TFrmSelK::TFrmSelK(QWidget* parent) : QDialog(parent) {
     StrGrd1->setSelectionBehavior(QAbstractItemView::SelectRows);
     StrGrd1->setSelectionMode(QAbstractItemView::SingleSelection);
     StrGrd1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    const int widths[] = {24, 156, 24, 24};
+    StrGrd1->horizontalHeader()->setMinimumSectionSize(16);
+    StrGrd1->verticalHeader()->setDefaultSectionSize(StrGrd1->fontMetrics().height() + 4);
+    // The number columns hold three digits in this font.
+    const int digits = std::max(24, StrGrd1->fontMetrics().horizontalAdvance(QStringLiteral("999")) + 8);
+    const int widths[] = {digits, 156, digits, 24};
+    int total = 0;
     for (int c = 0; c < 4; ++c) {
         StrGrd1->setColumnWidth(c, widths[c]);
+        total += widths[c];
     }
-    StrGrd1->setMinimumSize(260, 320);
+    // The four columns side by side with the scroll bar beside them.
+    StrGrd1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    StrGrd1->setMinimumSize(
+        total + StrGrd1->verticalScrollBar()->sizeHint().width() + 2 * StrGrd1->frameWidth(), 320);
     main->addWidget(StrGrd1);
     main->addLayout(okCancelRow(this, Button1, Button2));
     Button1->setEnabled(false);

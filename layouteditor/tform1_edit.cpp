@@ -56,6 +56,10 @@ void TForm1::CreateEditCommands() {
         connect(yose, &QAction::triggered, this, &TForm1::MnYoseClick);
     }
     MnGrid->setEnabled(true);
+    // The creation tools (the take-off grid's SpObj7 stays hidden: take-off grids come only from files).
+    for (QToolButton* tool : {SpObj1, SpObj2, SpObj3, SpObj4, SpObj5, SpObj6}) {
+        tool->setEnabled(true);
+    }
     connect(MnGrid, &QAction::triggered, this, &TForm1::MnGrdSetClick);
     const std::array<std::pair<QAction*, QToolButton*>, 3> alignments = {
         {{MnLeft, SpLeft}, {MnRight, SpRight}, {MnCenter, SpCenter}}};

@@ -284,12 +284,11 @@ bool TForm1::DesignMessage(const SurfaceInputMessage& m) {
     }
     const bool onRuler = m.Source == Panel3;
     const bool onViewport = m.Source == ScBox1->viewport();
-    auto* sourceBand = qobject_cast<DesignBand*>(m.Source);
     // The message point in the coordinates of the active band (or of the ruler).
     QPoint point = m.Pos;
-    if (DesignBand* active = BandWidget(State.CurrentBand); active != nullptr && sourceBand != nullptr) {
-        point = sourceBand->mapTo(Panel2, m.Pos);
-        point = active->mapFrom(Panel2, point);
+    if (DesignBand* active = BandWidget(State.CurrentBand); active != nullptr && !onRuler) {
+        // Whichever widget the message came through (a band, an object, the scroll box).
+        point = active->mapFrom(Panel2, m.PagePos);
     }
     Mouse.Point = {point.x(), point.y()};
 

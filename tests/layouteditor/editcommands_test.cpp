@@ -135,6 +135,40 @@ TEST(SelectionFile, ADetailGridWithItsMarginsColumnsAndTexts) {
     EXPECT_EQ(pasted->LinkNo, 0);
 }
 
+// A paste goes to the layout shown and the band last pressed, pulled into it; a label or grid item
+// the layout shows already is not pasted again.
+TEST(SelectionFile, APasteTakesTheShownLayoutAndBand) {
+    le::LayoutDocument source;
+    auto& grid = placed<printables::TZEMeisaiGridEx>(source, "MPrt11", le::kHeaderBand, {0, 0, 200, 40});
+    grid.SetColCount(3);
+    grid.SetColItemNo(0, 11);
+    grid.SetColItemNo(1, 12);
+    grid.SetColItemNo(2, 13);
+    placed<printables::TZEShapeEx>(source, "SPrt11", le::kHeaderBand, {20, 2000, 40, 40});
+    placed<printables::TZELabelEx>(source, "KPrt156", le::kHeaderBand, {20, 20, 40, 16});
+    TempDir dir;
+    const std::string file = (dir / "temp001.dat").string();
+    le::WriteSelectionFile(source, {"MPrt11", "SPrt11", "KPrt156"}, file);
+
+    le::LayoutDocument target;
+    le::EditorState state;
+    state.CurrentLayout = 2;
+    state.CurrentBand = le::kFooterBand;
+    placed<printables::TZELabelEx>(target, "KPrt211", le::kHeaderBand, {0, 0, 40, 16});
+    placed<printables::TZELabelEx>(target, "KPrt256", le::kHeaderBand, {0, 20, 40, 16});
+    auto& other = placed<printables::TZEMeisaiGridEx>(target, "MPrt21", le::kHeaderBand, {0, 40, 200, 40});
+    other.SetColItemNo(0, 13);
+    le::ReadCompactLayoutFile({target, state, dir.path().string()}, file, false, true);
+    EXPECT_EQ(state.Selection, (std::vector<std::string>{"SPrt21", "MPrt22"}));
+    EXPECT_EQ(target.BandOf("SPrt21"), le::kFooterBand);
+    EXPECT_EQ(target.Find("SPrt21")->Top(), 0);
+    const auto& pasted = *target.Find<printables::TZEMeisaiGridEx>("MPrt22");
+    EXPECT_EQ(target.BandOf("MPrt22"), le::kFooterBand);
+    EXPECT_EQ(pasted.GetColItemNo(0), -1);
+    EXPECT_EQ(pasted.GetColItemNo(1), 12);
+    EXPECT_EQ(pasted.GetColItemNo(2), -1);
+}
+
 class Creation : public ::testing::Test {
 protected:
     void SetUp() override {

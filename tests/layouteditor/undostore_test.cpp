@@ -104,6 +104,24 @@ TEST_F(UndoMachine, UndoOfAMoveAlternatesAndAMissingRecordKeepsItsObject) {
     EXPECT_EQ(bounds("SPrt12"), (SurfaceRect{80, 15, 40, 40}));
 }
 
+// The header grid follows its owner through the swap, and the records stay those of the swap so
+// that the next undo redoes the move of both.
+TEST_F(UndoMachine, UndoOfALinkedGridBringsItsHeaderAlong) {
+    linkedGrids("MPrt11", "MPrt12");
+    state.Selection = {"MPrt11"};
+    move(30, 0);
+    ASSERT_EQ(bounds("MPrt11").Left, 40);
+    ASSERT_EQ(bounds("MPrt12").Left, 40);
+    undo();
+    EXPECT_EQ(bounds("MPrt11").Left, 10);
+    EXPECT_EQ(bounds("MPrt12").Left, 10);
+    EXPECT_EQ(state.UndoKind, le::kUndoGeometry);
+    undo();
+    EXPECT_EQ(bounds("MPrt11").Left, 40);
+    EXPECT_EQ(bounds("MPrt12").Left, 40);
+    EXPECT_EQ(size("MPrt12").left, 106);  // 40 px
+}
+
 TEST_F(UndoMachine, FontUndoOfATextAndAPrintItemLeavesTheShapeItsGeometryOnly) {
     auto& text = place<printables::TZELabelEx>("LPrt11", le::kHeaderBand, {10, 10, 80, 16});
     auto& item = place<printables::TZELabelEx>("KPrt1101", le::kHeaderBand, {10, 40, 80, 16});
