@@ -143,7 +143,9 @@ LineListBox::LineListBox(Kind kind, QWidget* parent) : QListWidget(parent), kind
             }
             break;
     }
-    setFixedHeight(count() * 17 + 4);
+    // Every item shows without a scroll bar.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFixedHeight(count() * sizeHintForRow(0) + 2 * frameWidth());
     setMaximumWidth(110);
 }
 
