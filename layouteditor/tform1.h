@@ -75,6 +75,26 @@ public:
     std::function<std::optional<std::string>()> ChooseOpenFile;
     std::function<std::optional<std::string>(const std::string& proposed)> ChooseSaveFile;
     std::function<std::optional<int>()> ChooseNewKind;
+    // The colour dialog of the object dialogs: the colour chosen, starting from the given one; none
+    // when cancelled. Replaced by tests.
+    std::function<std::optional<print::Color>(print::Color start)> ChooseColor;
+    std::optional<print::Color> ExecuteColorDialog(print::Color start);
+    // The window's one font dialog, shared by ﾌｫﾝﾄ(&F)... and the object dialogs: the font it shows
+    // and, after ExecuteFontDlg1 was confirmed, the font chosen. ChooseFont replaces the dialog in
+    // tests (none: cancelled).
+    print::Font FontDlg1;
+    std::function<std::optional<print::Font>(const print::Font& start)> ChooseFont;
+    bool ExecuteFontDlg1();
+    // The picture file 読込み... loads (ChoosePictureFile when set).
+    std::optional<std::string> ExecutePictureOpen();
+    // 文字: ﾌｫﾝﾄ(&F)... for the selection; the style buttons 太字, 斜体, 下線 (Sender); the tool bar
+    // showing the font of a single selected text or print item.
+    void MnFontClick();
+    void SpBoldClick(QToolButton* Sender);
+    void ShowSelectionFont();
+    // Connects the font and style commands; the style buttons are offered with a selection.
+    void CreateObjectCommands();
+    void UpdateStyleButtons();
     // The print-item chooser and the picture file dialog of the creation tools, replaced by tests:
     // the item chosen from the rows; the picture file. None when cancelled.
     std::function<std::optional<int>(const ItemChooser& rows)> ChoosePrintItem;
@@ -273,8 +293,6 @@ public:
     void HiroiLineMove(printables::TZEHiroiGrid& Sender, int Y);
     // What the overlay of a band (or kRulerFocus) paints over its objects.
     void PaintSurfaceOverlay(QPainter& painter, int band) const;
-    // The font boxes and style buttons show the font of a single selected text or print item.
-    void ShowSelectionFont();
 
     // The edit commands (tform1_edit.cpp): one step of undo, cut, copy, paste and delete of the
     // selection, and the enabling of the menus.

@@ -20,6 +20,7 @@
 #include "layouteditor/layoutfiles.h"
 #include "layouteditor/linkedgrids.h"
 #include "layouteditor/objectcreation.h"
+#include "layouteditor/objectdialogs.h"
 #include "layouteditor/objectnames.h"
 #include "layouteditor/tform1.h"
 #include "platform/ui/filefilter.h"
@@ -82,9 +83,6 @@ Qt::CursorShape cursorShapeOf(HandleCursorKind kind) {
             return Qt::ArrowCursor;
     }
 }
-
-constexpr char kPictureFilter[] =
-    "画像 ﾌｧｲﾙ (*.bmp *.jpg)|*.bmp;*.jpg|JPEGﾌｧｲﾙ (*.jpg)|*.jpg|BMPﾌｧｲﾙ (*.bmp)|*.bmp";
 
 // A bit beside the printables' shift state: a button other than the left one is held.
 constexpr unsigned kOtherButtonHeld = 0x100;
@@ -494,10 +492,7 @@ void TForm1::SelectAtPress() {
         State.ResizeMode = static_cast<std::uint8_t>(ResizeModeOf(name, State.CurrentBand, linkNo));
         State.SavedRect = State.FocusRect = bounds;
         Mouse.FocusOn = State.CurrentBand;
-        if (const auto* text = dynamic_cast<const printables::TextPrintable*>(&object)) {
-            Combo1->setCurrentIndex(Combo1->findText(QString::fromStdString(text->Font().name)));
-            Combo2->setCurrentIndex(Combo2->findText(QString::number(text->Font().size)));
-        }
+        ShowSelectionFont();
         State.MouseState = 9;
     }
     band->update();
@@ -594,14 +589,6 @@ void TForm1::ApplyResizeRect() {
     layouteditor::ApplyResizeRect(Layout, State);
 }
 
-void TForm1::ShowObjectDialog() {
-    if (State.Selection.size() != 1) {
-        return;
-    }
-    // The property dialogs of texts, print items, shapes, pictures and the three grids open here as
-    // each of them is built; until then a double click on an object leaves it as it is.
-}
-
 void TForm1::CreateObjectFromTool() {
     hookRemoved_ = true;
     const int band = State.CurrentBand;
@@ -678,6 +665,7 @@ void TForm1::DrawHandles(bool draw) {
     // they are enabled.
     MnInfo->setEnabled(!State.Selection.empty());
     Edit1Click();
+    UpdateStyleButtons();
     for (DesignBand* band : {QRBand1, QRBand4, QRBand2, QRBand3}) {
         band->update();
     }
@@ -840,21 +828,6 @@ void TForm1::HiroiLineMove(printables::TZEHiroiGrid& Sender, int Y) {
     (void)Y;
     layouteditor::HiroiLineMove(Layout, State, Sender);
     State.LayoutModified = true;
-}
-
-void TForm1::ShowSelectionFont() {
-    if (State.Selection.size() != 1) {
-        return;
-    }
-    const auto* text = dynamic_cast<const printables::TextPrintable*>(Layout.Find(State.Selection.front()));
-    if (text == nullptr) {
-        return;
-    }
-    Combo1->setCurrentIndex(Combo1->findText(QString::fromStdString(text->Font().name)));
-    Combo2->setCurrentIndex(Combo2->findText(QString::number(text->Font().size)));
-    SpBold->setChecked(text->Font().bold);
-    SpIt->setChecked(text->Font().italic);
-    SpUnder->setChecked(text->Font().underline);
 }
 
 void TForm1::PaintSurfaceOverlay(QPainter& painter, int band) const {
