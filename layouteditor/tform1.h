@@ -74,6 +74,24 @@ public:
     std::function<std::optional<std::string>()> ChooseOpenFile;
     std::function<std::optional<std::string>(const std::string& proposed)> ChooseSaveFile;
     std::function<std::optional<int>()> ChooseNewKind;
+    // The colour dialog of the object dialogs: the colour chosen, starting from the given one; none
+    // when cancelled. Replaced by tests.
+    std::function<std::optional<print::Color>(print::Color start)> ChooseColor;
+    std::optional<print::Color> ExecuteColorDialog(print::Color start);
+    // The window's one font dialog, shared by ﾌｫﾝﾄ(&F)... and the object dialogs: the font it shows
+    // and, after ExecuteFontDlg1 was confirmed, the font chosen. ChooseFont replaces the dialog in
+    // tests (none: cancelled).
+    print::Font FontDlg1;
+    std::function<std::optional<print::Font>(const print::Font& start)> ChooseFont;
+    bool ExecuteFontDlg1();
+    // The picture file 読込み... loads; ChoosePictureFile replaces the dialog in tests.
+    std::function<std::optional<std::string>()> ChoosePictureFile;
+    std::optional<std::string> ExecutePictureOpen();
+    // 文字: ﾌｫﾝﾄ(&F)... for the selection; the style buttons 太字, 斜体, 下線 (Sender); the tool bar
+    // showing the font of a single selected text or print item.
+    void MnFontClick();
+    void SpBoldClick(QToolButton* Sender);
+    void ShowSelectionFont();
 
     // Tool bar.
     QToolBar* Panel1 = nullptr;

@@ -584,14 +584,6 @@ void TForm1::ApplyResizeRect() {
     layouteditor::ApplyResizeRect(Layout, State);
 }
 
-void TForm1::ShowObjectDialog() {
-    if (State.Selection.size() != 1) {
-        return;
-    }
-    // The property dialogs of texts, print items, shapes, pictures and the three grids open here as
-    // each of them is built; until then a double click on an object leaves it as it is.
-}
-
 void TForm1::DrawHandles(bool draw) {
     Mouse.HandlesShown = draw && !State.Selection.empty();
     // The commands on the selection are offered while there is one.

@@ -1,0 +1,316 @@
+#include "layouteditor/objectdialogs.h"
+
+#include <QFont>
+#include <algorithm>
+#include <cmath>
+
+#include "layouteditor/objectattributes.h"
+#include "layouteditor/objectnames.h"
+#include "layouteditor/objectsize.h"
+#include "platform/print/fonts.h"
+#include "platform/text/cp932.h"
+#include "platform/text/format.h"
+#include "printables/ruledgrid.h"
+#include "printables/tzeimageex.h"
+#include "printables/tzelabelex.h"
+#include "printables/tzelinegridex.h"
+#include "printables/tzeprintablesize.h"
+
+namespace layouteditor {
+
+namespace {
+
+constexpr int kPpi = printables::kScreenPixelsPerInch;
+
+double checkedMillimetres(const std::string& text, EditField field, const char* caption) {
+    const std::optional<double> value = text::parseFloat(text);
+    // Beyond what a Size value holds the conversion would wrap.
+    if (!value || !std::isfinite(*value) || std::abs(*value) > 3276.7) {
+        throw EditFieldError(field, std::string("\r\n") + caption + " に数値を入力してください。");
+    }
+    return *value;
+}
+
+std::uint8_t alignmentCode(printables::TAlignment a) {
+    return a == printables::TAlignment::taRightJustify ? 1 : a == printables::TAlignment::taCenter ? 2 : 0;
+}
+
+TextUndo textUndoOfLabel(const printables::TextPrintable& label) {
+    TextUndo undo;
+    undo.FontName = text::fitSjis(label.Font().name, 32);
+    undo.FontSize = static_cast<std::int16_t>(label.Font().size);
+    undo.FontStyle = attributes::FontStyleOf(label.Font());
+    undo.Alignment = alignmentCode(label.Alignment());
+    undo.MAuto = label.MAuto();
+    undo.Yen = label.Yen();
+    undo.Kanma = label.Kanma();
+    undo.Space = static_cast<std::int8_t>(std::clamp<int>(label.Space(), INT8_MIN, INT8_MAX));
+    undo.FontColor = static_cast<std::uint32_t>(label.Font().color);
+    return undo;
+}
+
+// With a label fitted to its text, the width and height edits show the fitted size.
+void takeFittedSize(const printables::DesignObject& object, GeometryEdits& edits, Millimetres& mm) {
+    mm.Width = printables::PixelToMM(object.Width(), kPpi);
+    mm.Height = printables::PixelToMM(object.Height(), kPpi);
+    edits.Width = MillimetreText(mm.Width);
+    edits.Height = MillimetreText(mm.Height);
+}
+
+bool isLineKind(int kind) {
+    return kind >= printables::zesVerLine;
+}
+
+}  // namespace
+
+std::string MillimetreText(double mm) {
+    return text::formatFloat("0.#", mm);
+}
+
+std::string TenthsText(int tenths) {
+    return MillimetreText(tenths / 10.0);
+}
+
+GeometryEdits GeometryEditsOf(const printables::DesignObject& object) {
+    const Box size = GetObjectSize(object);
+    return {TenthsText(size.top), TenthsText(size.left), TenthsText(size.width), TenthsText(size.height)};
+}
+
+Millimetres CheckGeometryEdits(const GeometryEdits& edits) {
+    Millimetres mm;
+    mm.Top = checkedMillimetres(edits.Top, EditField::Top, "位置 上");
+    mm.Left = checkedMillimetres(edits.Left, EditField::Left, "位置 左");
+    mm.Width = checkedMillimetres(edits.Width, EditField::Width, "大きさ 幅");
+    mm.Height = checkedMillimetres(edits.Height, EditField::Height, "大きさ 高さ");
+    return mm;
+}
+
+void StoreUndoGeometry(EditorState& state, std::size_t index, const printables::DesignObject& object) {
+    if (state.UndoRecords.size() <= index) {
+        state.UndoRecords.resize(index + 1);
+    }
+    const Box size = GetObjectSize(object);
+    state.UndoRecords[index].Geometry = {size.left / 10.0f, size.top / 10.0f, size.width / 10.0f,
+                                         size.height / 10.0f};
+}
+
+void ApplyObjectGeometry(EditorState& state, printables::DesignObject& object, const Millimetres& mm) {
+    state.UndoRecords.resize(1);
+    object.SetBounds(printables::MMToPixel(kPpi, static_cast<float>(mm.Left)),
+                     printables::MMToPixel(kPpi, static_cast<float>(mm.Top)),
+                     printables::MMToPixel(kPpi, static_cast<float>(mm.Width)),
+                     printables::MMToPixel(kPpi, static_cast<float>(mm.Height)));
+    const auto tenths = [](double v) { return printables::RoundHalfAway(static_cast<long double>(v) * 10); };
+    SetObjectSize(object, tenths(mm.Left), tenths(mm.Top), tenths(mm.Width), tenths(mm.Height));
+    state.LayoutModified = true;
+}
+
+std::vector<std::string> SameKindNumbers(const LayoutDocument& layout, int currentLayout,
+                                         std::string_view name) {
+    std::vector<std::string> numbers;
+    if (name.size() < 5) {
+        return numbers;
+    }
+    const std::string_view prefix = name.substr(0, 4);
+    for (const auto& item : layout.Components()) {
+        const std::string& n = item->Name;
+        if (n.size() >= 5 && std::string_view(n).substr(0, 4) == prefix &&
+            LayoutDigitOf(n) == currentLayout) {
+            numbers.push_back(n.substr(5));
+        }
+    }
+    return numbers;
+}
+
+print::Font FontFromQFont(const QFont& chosen, const print::Font& previous) {
+    print::Font font = previous;
+    const std::string family = chosen.family().toStdString();
+    if (family != print::fontFamily(previous.name) && family != previous.name) {
+        font.name = family;
+    }
+    if (chosen.pointSize() > 0) {
+        font.size = chosen.pointSize();
+    }
+    font.bold = chosen.bold();
+    font.italic = chosen.italic();
+    font.underline = chosen.underline();
+    font.strikeOut = chosen.strikeOut();
+    return font;
+}
+
+QFont QFontOf(const print::Font& font) {
+    QFont q(QString::fromStdString(print::fontFamily(font.name)));
+    q.setPointSize(std::max(1, font.size));
+    q.setBold(font.bold);
+    q.setItalic(font.italic);
+    q.setUnderline(font.underline);
+    q.setStrikeOut(font.strikeOut);
+    return q;
+}
+
+void ApplyTextLabel(LayoutDocument& layout, EditorState& state, const std::string& name,
+                    TextLabelEdits& edits) {
+    auto* label = layout.Find<printables::TZELabelEx>(name);
+    if (label == nullptr) {
+        return;
+    }
+    GeometryEdits checked = edits.Geometry;
+    if (edits.Auto) {
+        // The fitted size replaces what the two edits hold.
+        checked.Width = checked.Height = "0";
+    }
+    Millimetres mm = CheckGeometryEdits(checked);
+    if (const auto bad = text::firstUnencodable(edits.Text)) {
+        throw EditFieldError(EditField::Text, "\r\n文字 の「" + *bad + "」は使えない文字です。");
+    }
+    StoreUndoGeometry(state, 0, *label);
+    state.UndoRecords[0].Attributes = textUndoOfLabel(*label);
+    state.UndoText = label->Caption();
+
+    label->SetFont(edits.Font);
+    label->SetCaption(edits.Text);
+    label->SetMAuto(edits.Auto);
+    if (edits.Auto) {
+        takeFittedSize(*label, edits.Geometry, mm);
+    }
+    ApplyObjectGeometry(state, *label, mm);
+    state.UndoKind = kUndoText;
+}
+
+bool ShapeStyleEnabled(int widthItem) {
+    return widthItem <= 1;
+}
+
+bool ShapeFillEnabled(int kind) {
+    return !isLineKind(kind);
+}
+
+void ApplyShape(LayoutDocument& layout, EditorState& state, const std::string& name,
+                const ShapeEdits& edits) {
+    auto* shape = layout.Find<printables::TZEShapeEx>(name);
+    if (shape == nullptr) {
+        return;
+    }
+    const Millimetres mm = CheckGeometryEdits(edits.Geometry);
+    StoreUndoGeometry(state, 0, *shape);
+    ShapeUndo undo;
+    undo.PenWidth = static_cast<std::uint8_t>(std::clamp(shape->Pen().width, 0, 255));
+    undo.PenStyle = static_cast<std::uint8_t>(shape->Pen().style);
+    undo.Shape = static_cast<std::uint8_t>(shape->Shape());
+    undo.BrushStyle = static_cast<std::uint8_t>(shape->Brush().style);
+    undo.BrushColor = shape->Brush().color;
+    ApplyObjectGeometry(state, *shape, mm);
+    state.UndoRecords[0].Attributes = undo;
+
+    const int width = std::clamp(edits.WidthItem, 0, 3);
+    print::Pen pen = shape->Pen();
+    pen.width = width;
+    pen.style = ShapeStyleEnabled(width)
+                    ? attributes::PenFrom(static_cast<std::uint8_t>(std::clamp(edits.StyleItem, 0, 4)))
+                    : print::PenStyle::Solid;
+    const int kind = std::clamp(edits.Kind, 0, 5);
+    shape->SetShape(static_cast<printables::TZEShapeType>(kind));
+    shape->SetPen(pen);
+    if (!edits.Filled || isLineKind(kind)) {
+        shape->SetBrush({shape->Brush().color, print::BrushStyle::Clear});
+    } else {
+        shape->SetBrush({edits.BrushColour, print::BrushStyle::Solid});
+    }
+    state.UndoKind = kUndoShape;
+}
+
+void ApplyPicture(LayoutDocument& layout, EditorState& state, const std::string& name,
+                  const PictureEdits& edits) {
+    auto* picture = layout.Find<printables::TZEImageEx>(name);
+    if (picture == nullptr) {
+        return;
+    }
+    const Millimetres mm = CheckGeometryEdits(edits.Geometry);
+    StoreUndoGeometry(state, 0, *picture);
+    state.UndoRecords[0].Attributes = PictureUndo{picture->AutoSize(), picture->Stretch()};
+    state.UndoText = picture->FileName();
+    ApplyObjectGeometry(state, *picture, mm);
+    picture->SetAutoSize(edits.AutoSize);
+    picture->SetStretch(edits.Stretch);
+    if (!edits.PendingFile.empty()) {
+        picture->SetFileName(edits.PendingFile);
+    }
+    if (edits.AutoSize) {
+        // The picture took its own size: the stored size follows what is shown.
+        SizeFromBounds(*picture, {false, false, true, true});
+    }
+    state.UndoKind = kUndoPicture;
+}
+
+RuleGridEnabling RuleGridEditsEnabled(std::string_view name, int band) {
+    const std::string_view prefix = name.substr(0, std::min<std::size_t>(4, name.size()));
+    if (prefix == "MPrt") {
+        const bool header = band == kHeaderBand;
+        return {header, header || band == kFooterBand, header};
+    }
+    if (prefix == "HPrt") {
+        const bool header = band == kHeaderBand;
+        return {header, header, header};
+    }
+    const bool free = band != kDetailBand;
+    return {free, free, free};
+}
+
+GridPens GridPensOf(const printables::DesignObject& object) {
+    GridPens pens{};
+    if (const auto* grid = dynamic_cast<const printables::RuledGrid*>(&object)) {
+        pens[kLineTop] = grid->TopPen();
+        pens[kLineLeft] = grid->LeftPen();
+        pens[kLineRight] = grid->RightPen();
+        pens[kLineBottom] = grid->BottomPen();
+        pens[kLineHor] = grid->HorPen();
+        pens[kLineVer] = grid->VerPen();
+    }
+    return pens;
+}
+
+print::Pen GridLinePen(int widthItem, int styleItem, print::Color colour) {
+    print::Pen pen;
+    pen.color = colour;
+    if (widthItem <= 0) {
+        pen.style = print::PenStyle::Clear;
+        return pen;
+    }
+    pen.width = std::min(widthItem, 4) - 1;
+    pen.style = GridStyleEnabled(widthItem)
+                    ? attributes::PenFrom(static_cast<std::uint8_t>(std::clamp(styleItem, 0, 4)))
+                    : print::PenStyle::Solid;
+    return pen;
+}
+
+int GridWidthItem(const print::Pen& pen) {
+    if (pen.style == print::PenStyle::Clear) {
+        return 0;
+    }
+    return std::clamp(pen.width, 0, 3) + 1;
+}
+
+bool GridStyleEnabled(int widthItem) {
+    return widthItem <= 2;
+}
+
+void ApplyRuleGrid(LayoutDocument& layout, EditorState& state, const std::string& name,
+                   const RuleGridEdits& edits) {
+    auto* grid = layout.Find<printables::TZELineGridEx>(name);
+    if (grid == nullptr) {
+        return;
+    }
+    const Millimetres mm = CheckGeometryEdits(edits.Geometry);
+    ApplyObjectGeometry(state, *grid, mm);
+    grid->SetTopPen(edits.Pens[kLineTop]);
+    grid->SetLeftPen(edits.Pens[kLineLeft]);
+    grid->SetRightPen(edits.Pens[kLineRight]);
+    grid->SetBottomPen(edits.Pens[kLineBottom]);
+    grid->SetHorPen(edits.Pens[kLineHor]);
+    grid->SetVerPen(edits.Pens[kLineVer]);
+    grid->SetColCount(std::clamp(edits.ColCount, 1, kMaxGridCount));
+    grid->SetRowCount(std::clamp(edits.RowCount, 1, kMaxGridCount));
+    grid->SetBrush({edits.BrushColour, edits.Filled ? print::BrushStyle::Solid : print::BrushStyle::Clear});
+}
+
+}  // namespace layouteditor
