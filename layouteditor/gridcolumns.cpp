@@ -7,6 +7,7 @@
 
 #include "layouteditor/linkedgrids.h"
 #include "layouteditor/objectsize.h"
+#include "layouteditor/selectionfont.h"
 #include "platform/text/format.h"
 
 namespace layouteditor {
@@ -587,6 +588,170 @@ bool ReorderLinkedColumns(LayoutDocument& layout, const std::string& headerName,
     }
     detail->FitWidthToColumns();
     return true;
+}
+
+ColumnMargins MarginsOf(const printables::TZEMeisaiGridEx& grid) {
+    return {grid.ColOffLeft, grid.ColOffTop, grid.ColOffRight, grid.ColOffBottom};
+}
+
+namespace {
+
+int tenthsOf(double mm) {
+    return printables::RoundHalfAway(static_cast<long double>(mm) * 10);
+}
+
+void applyPensRowsFill(printables::RuledGrid& grid, const RuleGridEdits& edits) {
+    grid.SetTopPen(edits.Pens[kLineTop]);
+    grid.SetLeftPen(edits.Pens[kLineLeft]);
+    grid.SetRightPen(edits.Pens[kLineRight]);
+    grid.SetBottomPen(edits.Pens[kLineBottom]);
+    grid.SetHorPen(edits.Pens[kLineHor]);
+    grid.SetVerPen(edits.Pens[kLineVer]);
+    grid.SetRowCount(std::clamp(edits.RowCount, 1, kMaxGridCount));
+    grid.SetBrush({edits.BrushColour, edits.Filled ? print::BrushStyle::Solid : print::BrushStyle::Clear});
+}
+
+double checkedWidth(const std::string& typed, const char* caption) {
+    const std::optional<double> mm = text::parseFloat(typed);
+    if (!mm || !std::isfinite(*mm) || *mm <= 0.0 || *mm > 3276.7) {
+        throw EditFieldError(EditField::Width, std::string("\r\n") + caption + " に数値を入力してください。");
+    }
+    return *mm;
+}
+
+}  // namespace
+
+void ApplyDetailGrid(LayoutDocument& layout, EditorState& state, const std::string& name,
+                     const DetailGridEdits& edits, const MeisaiColumnLists& lists, int ppi) {
+    auto* grid = layout.Find<printables::TZEMeisaiGridEx>(name);
+    if (grid == nullptr || lists.Rows.empty()) {
+        return;
+    }
+    const Millimetres mm = CheckGeometryEdits(edits.Grid.Geometry);
+    applyPensRowsFill(*grid, edits.Grid);
+    WriteColumnsToGrid(lists, *grid, layout);
+    grid->ColOffLeft = edits.Margins.Left;
+    grid->ColOffTop = edits.Margins.Top;
+    grid->ColOffRight = edits.Margins.Right;
+    grid->ColOffBottom = edits.Margins.Bottom;
+    printables::TZEPrintableSize size = grid->Size();
+    if (const int left = tenthsOf(mm.Left); left != size.Left()) {
+        size.SetDimension(printables::TZEPrintableSize::kLeft, static_cast<std::int16_t>(left));
+        grid->SetBounds(printables::MMToPixel(ppi, static_cast<float>(mm.Left)), grid->Top(), grid->Width(),
+                        grid->Height());
+    }
+    const int band = layout.BandOf(name);
+    if (const int height = tenthsOf(mm.Height);
+        (band == kHeaderBand || band == kFooterBand) && height != size.Height()) {
+        size.SetDimension(printables::TZEPrintableSize::kHeight, static_cast<std::int16_t>(height));
+        grid->SetBounds(grid->Left(), grid->Top(), grid->Width(),
+                        printables::MMToPixel(ppi, static_cast<float>(mm.Height)));
+    }
+    grid->SetSize(size);
+    state.UndoRecords.resize(1);
+    StoreUndoGeometry(state, 0, *grid);
+    SizeFromBounds(*grid, {false, false, true, false}, ppi);
+    state.LayoutModified = true;
+}
+
+void SyncHeaderAfterDialog(LayoutDocument& layout, EditorState& state, const PageBands& bands,
+                           const std::string& name, int ppi) {
+    state.Selection = {name};
+    if (auto* grid = layout.Find<printables::TZEMeisaiGridEx>(name)) {
+        SyncLinkedGrid(layout, state, bands, *grid, ppi);
+    } else if (auto* takeOff = layout.Find<printables::TZEHiroiGrid>(name)) {
+        SyncTakeoffHeader(layout, state, *takeOff, ppi);
+    }
+}
+
+namespace {
+
+// The link fields of a detail or take-off grid; null for any other object.
+struct LinkFields {
+    std::string* Object = nullptr;
+    std::uint16_t* No = nullptr;
+};
+LinkFields linkOf(printables::DesignObject* object) {
+    if (auto* m = dynamic_cast<printables::TZEMeisaiGridEx*>(object)) {
+        return {&m->LinkObject, &m->LinkNo};
+    }
+    if (auto* h = dynamic_cast<printables::TZEHiroiGrid*>(object)) {
+        return {&h->LinkObject, &h->LinkNo};
+    }
+    return {};
+}
+
+}  // namespace
+
+void UnlinkHeader(LayoutDocument& layout, const std::string& name) {
+    const LinkFields grid = linkOf(layout.Find(name));
+    if (grid.Object == nullptr) {
+        return;
+    }
+    if (const LinkFields header = linkOf(layout.Find(*grid.Object));
+        header.Object != nullptr && *grid.Object != name) {
+        header.Object->clear();
+        *header.No = 0;
+    }
+    grid.Object->clear();
+    *grid.No = 0;
+}
+
+std::optional<std::string> DetachHeader(LayoutDocument& layout, const std::string& name) {
+    const LinkFields grid = linkOf(layout.Find(name));
+    if (grid.Object == nullptr) {
+        return std::nullopt;
+    }
+    std::optional<std::string> header;
+    if (const LinkFields h = linkOf(layout.Find(*grid.Object)); h.Object != nullptr && *grid.Object != name) {
+        *h.No = 0;
+        header = *grid.Object;
+    }
+    grid.Object->clear();
+    *grid.No = 0;
+    return header;
+}
+
+void ApplyTakeOffGrid(LayoutDocument& layout, EditorState& state, const std::string& name,
+                      const TakeOffGridEdits& edits, int ppi) {
+    auto* grid = layout.Find<printables::TZEHiroiGrid>(name);
+    if (grid == nullptr) {
+        return;
+    }
+    const Millimetres mm = CheckGeometryEdits(edits.Grid.Geometry);
+    const double first = checkedWidth(edits.Width1, "幅(mm) 数量");
+    const double second = checkedWidth(edits.Width2, "幅(mm) 倍数");
+    state.UndoRecords.resize(1);
+    RecordUndoGeometry(state, 0, *grid);
+
+    grid->SetColCount(std::clamp(edits.Grid.ColCount / 2 * 2, 2, kMaxGridCount));
+    applyPensRowsFill(*grid, edits.Grid);
+    grid->SetBounds(printables::MMToPixel(ppi, static_cast<float>(mm.Left)),
+                    printables::MMToPixel(ppi, static_cast<float>(mm.Top)),
+                    printables::MMToPixel(ppi, static_cast<float>(mm.Width)),
+                    printables::MMToPixel(ppi, static_cast<float>(mm.Height)));
+    const ColumnDetail& d = edits.Columns;
+    for (int c = 0; c < 2; ++c) {
+        if (print::Font* font = grid->GetColFont(c)) {
+            font->name = d.FontName;
+            font->size = d.FontSize;
+            font->color = d.FontColor;
+            font->italic = (d.FontStyle & 1) != 0;
+            font->bold = (d.FontStyle & 2) != 0;
+            font->underline = false;
+            font->strikeOut = false;
+        }
+        grid->SetColSpace(c, d.Space);
+        grid->SetColAlign(c, d.Align);
+        grid->SetColYen(c, d.Yen);
+        grid->SetColKanma(c, d.Kanma);
+        grid->SetColLayout(c, d.Layout);
+    }
+    grid->SetColWidth(0, first);
+    grid->SetColWidth(1, second);
+    grid->StyleChanged();
+    SizeFromBounds(*grid, SizeFlags::All(), ppi);
+    state.LayoutModified = true;
 }
 
 double TakeOffTotal(double first, double second, int colCount) {

@@ -9,6 +9,7 @@
 #include "layouteditor/editorstate.h"
 #include "layouteditor/itemcatalogue.h"
 #include "layouteditor/layoutdocument.h"
+#include "layouteditor/objectdialogs.h"
 #include "platform/print/canvas.h"
 #include "printables/tzehiroigrid.h"
 #include "printables/tzemeisaigridex.h"
@@ -176,6 +177,53 @@ bool BuildTakeOffHeader(LayoutDocument& layout, EditorState& state, const PageBa
 // columns.
 bool ReorderLinkedColumns(LayoutDocument& layout, const std::string& headerName,
                           const std::vector<ColumnListRow>& rows);
+
+// A detail grid's column margins, tenths of a millimetre.
+struct ColumnMargins {
+    int Left = 0;
+    int Top = 0;
+    int Right = 0;
+    int Bottom = 0;
+    friend bool operator==(const ColumnMargins&, const ColumnMargins&) = default;
+};
+ColumnMargins MarginsOf(const printables::TZEMeisaiGridEx& grid);
+
+// The detail-grid dialog's OK up to its header step. The position and size edits are checked
+// first (EditFieldError, nothing changed); then the pens, rows and fill, the columns from the
+// lists in row order, the margins; a changed left edit moves the grid, and on the header and footer
+// bands the height edit sizes it; the top and width edits are not applied, the width following
+// the columns. One undo record; the Size width follows.
+struct DetailGridEdits {
+    RuleGridEdits Grid;
+    ColumnMargins Margins;
+};
+void ApplyDetailGrid(LayoutDocument& layout, EditorState& state, const std::string& name,
+                     const DetailGridEdits& edits, const MeisaiColumnLists& lists,
+                     int ppi = printables::kScreenPixelsPerInch);
+
+// After a header step: the grid is the selection again and its header (or a take-off grid's)
+// follows its left, width and column widths, its Size too.
+void SyncHeaderAfterDialog(LayoutDocument& layout, EditorState& state, const PageBands& bands,
+                           const std::string& name, int ppi = printables::kScreenPixelsPerInch);
+// リンクを解除: the grid and its header (when it exists) lose their link numbers and links.
+void UnlinkHeader(LayoutDocument& layout, const std::string& name);
+// 削除する, up to the deletion: the header (when it exists) loses its link number, so that it goes
+// without a question, and the grid its link. Returns the header's name when it exists.
+std::optional<std::string> DetachHeader(LayoutDocument& layout, const std::string& name);
+
+// The take-off grid dialog's OK up to its header step: the edits checked first (EditFieldError);
+// then the column count (even), pens, rows and fill, the bounds from the four edits; columns 0
+// and 1 take the font, colour, spacing, alignment, yen mark, separators and layout, every even
+// column the first width and every odd one the second. One undo record of the old geometry; the
+// Size follows.
+struct TakeOffGridEdits {
+    RuleGridEdits Grid;
+    ColumnDetail Columns;  // font, colour, style, spacing, alignment, layout, yen, separators
+    std::string Width1;    // 幅(mm) 数量
+    std::string Width2;    // 幅(mm) 倍数
+};
+void ApplyTakeOffGrid(LayoutDocument& layout, EditorState& state, const std::string& name,
+                      const TakeOffGridEdits& edits, int ppi = printables::kScreenPixelsPerInch);
 
 // The take-off grid dialog's total width: (first + second) × columns / 2.
 double TakeOffTotal(double first, double second, int colCount);

@@ -4,7 +4,9 @@
 
 #include "layouteditor/tform1.h"
 #include "layouteditor/tform5.h"
+#include "layouteditor/tfrmihgrd.h"
 #include "layouteditor/tfrmilgrd.h"
+#include "layouteditor/tfrmimgrd.h"
 #include "platform/ui/qtconvert.h"
 
 namespace layouteditor {
@@ -33,8 +35,17 @@ void TForm1::ShowObjectDialog() {
         dialog.FormCreate();
         dialog.exec();
         State.UndoKind = kUndoNone;
+    } else if (prefix == "MPrt") {
+        TFrmIMGrd dialog(*this);
+        dialog.FormCreate();
+        dialog.exec();
+        State.UndoKind = kUndoNone;
+    } else if (prefix == "HPrt") {
+        TFrmIHGrd dialog(*this);
+        dialog.FormCreate();
+        dialog.exec();
     } else {
-        // The detail-grid and take-off-grid dialogs open here as they are built.
+        // Texts, print items, shapes and pictures get their dialogs here as they are built.
         return;
     }
     // The dialog may have moved the selection to another object of its kind.

@@ -27,7 +27,7 @@ int typedTenths(const QLineEdit* edit, const char* field) {
     const std::string typed = edit->text().toStdString();
     const std::optional<double> mm = text::parseFloat(typed);
     if (typed.empty() || !ValidMillimetres(typed) || !mm) {
-        throw LayoutEditError(InvalidValueMessage(typed, std::string("ｶﾗﾑ余白 ") + field));
+        throw LayoutEditError(std::string("\r\nｶﾗﾑ余白 ") + field + " に数値を入力してください。");
     }
     return printables::RoundHalfAway(static_cast<long double>(*mm) * 10);
 }

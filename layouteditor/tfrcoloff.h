@@ -6,16 +6,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-namespace layouteditor {
+#include "layouteditor/gridcolumns.h"
 
-// A detail grid's column margins, tenths of a millimetre.
-struct ColumnMargins {
-    int Left = 0;
-    int Top = 0;
-    int Right = 0;
-    int Bottom = 0;
-    friend bool operator==(const ColumnMargins&, const ColumnMargins&) = default;
-};
+namespace layouteditor {
 
 class TFrColOff final : public QDialog {
     Q_OBJECT

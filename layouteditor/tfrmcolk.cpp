@@ -130,7 +130,7 @@ double TypedColumnWidth(const QLineEdit* edit, const QString& shown, double own)
     }
     const std::optional<double> mm = text::parseFloat(typed);
     if (typed.empty() || !ValidMillimetres(typed) || !mm || *mm <= 0.0) {
-        throw LayoutEditError(InvalidValueMessage(typed, "幅(mm)"));
+        throw LayoutEditError("\r\n幅(mm) に数値を入力してください。");
     }
     return *mm;
 }
@@ -319,7 +319,7 @@ void TFrmColK::BtOkClick(bool all) {
             detail.Width = TypedColumnWidth(EdHaba, shownWidth_, column_.Width);
             const std::string code = edHsyCD->text().toStdString();
             if (!ValidCount(code)) {
-                throw LayoutEditError(InvalidValueMessage(code, "経費（品種ｺｰﾄﾞ）"));
+                throw LayoutEditError("\r\n経費（品種ｺｰﾄﾞ） に数値を入力してください。");
             }
             detail.HsyCD = static_cast<std::int16_t>(code.empty() ? 0 : std::stoi(code));
         } catch (const LayoutEditError& e) {
