@@ -77,7 +77,26 @@ void DesignBand::DropHosts(const std::vector<std::string>& names) {
     }
 }
 
+void DesignBand::DropHostsLater(const std::vector<std::string>& names) {
+    for (const std::string& name : names) {
+        if (const auto it = hosts_.find(name); it != hosts_.end()) {
+            it->second->hide();
+            it->second->deleteLater();
+            retired_.emplace_back(it->second);
+            hosts_.erase(it);
+        }
+    }
+}
+
+void DesignBand::ClearRetired() {
+    for (const QPointer<printables::DesignObjectHost>& host : retired_) {
+        delete host.data();
+    }
+    retired_.clear();
+}
+
 void DesignBand::ClearHosts() {
+    ClearRetired();
     for (const auto& [name, host] : hosts_) {
         delete host;
     }

@@ -3,6 +3,7 @@
 // One band of the design page: the widget on which the objects of a band are shown, each through a
 // host widget of its own, stacked in the band's order (the last in front).
 
+#include <QPointer>
 #include <QWidget>
 #include <map>
 #include <string>
@@ -66,6 +67,10 @@ public:
     // Shows exactly the objects of `layoutNo`.
     void ShowLayout(int layoutNo);
     void DropHosts(const std::vector<std::string>& names);
+    // Hides the hosts and deletes them once control is back in the event loop, so that an object's
+    // own event may delete it; ClearRetired (and ClearHosts) deletes those still left.
+    void DropHostsLater(const std::vector<std::string>& names);
+    void ClearRetired();
     void ClearHosts();
 
     // The host of the named object; null when the band shows no such object.
@@ -79,6 +84,7 @@ protected:
 private:
     int band_;
     std::map<std::string, printables::DesignObjectHost*> hosts_;
+    std::vector<QPointer<printables::DesignObjectHost>> retired_;
 };
 
 }  // namespace layouteditor

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <variant>
 #include <vector>
@@ -8,6 +9,9 @@
 // The editor's run state beside the layout: the layout shown, the selection, the mouse protocol's
 // state and rectangles, and the one step of undo. One instance per editor window.
 namespace layouteditor {
+
+// The objects the last deletion took out of the layout (undostore.h).
+struct DeletedObjects;
 
 // What the next undo does.
 enum UndoKinds : std::int16_t {
@@ -96,7 +100,10 @@ struct EditorState {
     std::uint8_t ResizeMode = 0;
     std::int16_t UndoKind = kUndoNone;
     std::vector<UndoRecord> UndoRecords;
+    // Kind 4: the caption undo puts back; kind 6: the file of the picture before the change.
     std::string UndoText;
+    // Kinds 10 and 11: what the last deletion took out, alive until the next deletion.
+    std::shared_ptr<DeletedObjects> Deleted;
     bool LayoutModified = false;
     bool ClipboardFilled = false;
 };

@@ -145,6 +145,44 @@ void LayoutDocument::Remove(std::string_view name) {
     std::erase_if(items_, [item](const std::unique_ptr<DesignItem>& i) { return i.get() == item; });
 }
 
+LayoutDocument::TakenObject LayoutDocument::Take(std::string_view name) {
+    TakenObject taken;
+    DesignItem* item = find(name);
+    if (item == nullptr) {
+        return taken;
+    }
+    auto& names = order(item->Band);
+    const auto z = std::find(names.begin(), names.end(), name);
+    taken.ZOrder = static_cast<std::size_t>(z - names.begin());
+    names.erase(z);
+    byName_.erase(byName_.find(name));
+    const auto it = std::find_if(items_.begin(), items_.end(),
+                                 [item](const std::unique_ptr<DesignItem>& i) { return i.get() == item; });
+    taken.Component = static_cast<std::size_t>(it - items_.begin());
+    taken.Item = std::move(*it);
+    items_.erase(it);
+    return taken;
+}
+
+void LayoutDocument::Restore(TakenObject& taken) {
+    if (taken.Item == nullptr) {
+        return;
+    }
+    DesignItem& item = *taken.Item;
+    if (item.Name.empty() || Exists(item.Name)) {
+        throw LayoutEditError(item.Name + " は既にあります。");
+    }
+    if (item.Band < kHeaderBand || item.Band > kBandCount) {
+        throw LayoutEditError(item.Name + " のバンド " + std::to_string(item.Band) + " はありません。");
+    }
+    auto& names = order(item.Band);
+    names.insert(names.begin() + static_cast<std::ptrdiff_t>(std::min(taken.ZOrder, names.size())),
+                 item.Name);
+    byName_.emplace(item.Name, &item);
+    items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(std::min(taken.Component, items_.size())),
+                  std::move(taken.Item));
+}
+
 void LayoutDocument::ClearObjects() {
     byName_.clear();
     for (auto& names : bands_) {

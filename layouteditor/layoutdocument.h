@@ -144,6 +144,18 @@ public:
 
     // Destroys the object; nothing for a name that is none.
     void Remove(std::string_view name);
+    // An object taken out of the layout alive, with its places in the component and band orders, so
+    // that Restore puts it back where it was.
+    struct TakenObject {
+        std::unique_ptr<DesignItem> Item;
+        std::size_t Component = 0;
+        std::size_t ZOrder = 0;
+    };
+    // Takes the object out; an empty Item for a name that is none.
+    TakenObject Take(std::string_view name);
+    // Puts a taken object back at its places (or the ends of the orders when they are shorter now).
+    // Throws LayoutEditError, keeping the object in `taken`, when its name is taken meanwhile.
+    void Restore(TakenObject& taken);
     // Destroys every object; the page values stay.
     void ClearObjects();
     // Moves every object of `other` in here, after this layout's in the component order and in front

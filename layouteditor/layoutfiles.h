@@ -40,6 +40,17 @@ void WriteLayoutFile(const LayoutDocument& layout, const std::string& fileName, 
 void WriteCompactLayoutFile(const LayoutDocument& layout, const std::string& fileName,
                             bool headerOnly = false, int ppi = printables::kScreenPixelsPerInch);
 
+// The clipboard and undo files: the selected objects in the compact format's 207-byte records of
+// version 500, no header record: shapes, pictures, free texts, print items and rule grids packed in
+// selection order, then each detail grid with its margins, column records and text records. Take-off
+// grids are not written. Throws LayoutFileError when the file cannot be written, LayoutEditError for a
+// value that does not fit.
+std::vector<std::string> SelectionFileRecords(const LayoutDocument& layout,
+                                              const std::vector<std::string>& selection,
+                                              int ppi = printables::kScreenPixelsPerInch);
+void WriteSelectionFile(const LayoutDocument& layout, const std::vector<std::string>& selection,
+                        const std::string& fileName, int ppi = printables::kScreenPixelsPerInch);
+
 // Where a read puts what it reads.
 struct ReadTarget {
     LayoutDocument& layout;

@@ -90,6 +90,19 @@ public:
         return std::move(out_);
     }
 
+    // The selected objects alone, without a header record, nothing flattened and no take-off grid.
+    std::vector<std::string> selectionRecords(const std::vector<std::string>& selection) {
+        selection_ = &selection;
+        shapes();
+        pictures();
+        freeTexts();
+        printItems();
+        ruleGrids();
+        detailGrids();
+        selection_ = nullptr;
+        return std::move(out_);
+    }
+
 private:
     std::string blank() const { return std::string(size_, '\0'); }
     RecordOut view(std::string& r) const { return RecordOut(r.data(), r.size()); }
@@ -198,6 +211,16 @@ private:
     // Names of the objects of a prefix in component order.
     std::vector<const DesignItem*> withPrefix(std::string_view prefix) const {
         std::vector<const DesignItem*> items;
+        if (selection_ != nullptr) {
+            // A selection keeps its own order.
+            for (const std::string& name : *selection_) {
+                const DesignItem* item = layout_.Item(name);
+                if (item != nullptr && name.starts_with(prefix)) {
+                    items.push_back(item);
+                }
+            }
+            return items;
+        }
         for (const auto& item : layout_.Components()) {
             if (item->Name.starts_with(prefix)) {
                 items.push_back(item.get());
@@ -692,6 +715,7 @@ private:
     std::size_t size_;
     PageValues page_;
     std::vector<std::string> out_;
+    const std::vector<std::string>* selection_ = nullptr;
 };
 
 }  // namespace
@@ -708,6 +732,16 @@ std::vector<std::string> LayoutFileRecords(const LayoutDocument& layout, bool fu
 
 void WriteLayoutFile(const LayoutDocument& layout, const std::string& fileName, bool headerOnly, int ppi) {
     WriteLayoutRecords(LayoutFileRecords(layout, true, versionFor(fileName), headerOnly, ppi), fileName);
+}
+
+std::vector<std::string> SelectionFileRecords(const LayoutDocument& layout,
+                                              const std::vector<std::string>& selection, int ppi) {
+    return RecordWriter(layout, false, 500, ppi).selectionRecords(selection);
+}
+
+void WriteSelectionFile(const LayoutDocument& layout, const std::vector<std::string>& selection,
+                        const std::string& fileName, int ppi) {
+    WriteLayoutRecords(SelectionFileRecords(layout, selection, ppi), fileName);
 }
 
 void WriteCompactLayoutFile(const LayoutDocument& layout, const std::string& fileName, bool headerOnly,

@@ -283,6 +283,32 @@ public:
     void HiroiLineMove(printables::TZEHiroiGrid& Sender, int Y);
     // What the overlay of a band (or kRulerFocus) paints over its objects.
     void PaintSurfaceOverlay(QPainter& painter, int band) const;
+    // The font boxes and style buttons show the font of a single selected text or print item.
+    void ShowSelectionFont();
+
+    // The edit commands (tform1_edit.cpp): one step of undo, cut, copy, paste and delete of the
+    // selection, and the enabling of the menus.
+    void CreateEditCommands();
+    // Undo record Index takes the object's geometry; UndoKind 1.
+    void SaveUndoGeometry(int Index, printables::DesignObject& Control);
+    // Record 0 takes the geometry when Control is the first selected object (or nothing is
+    // selected); then the chosen Size values follow its pixel bounds.
+    void StoreGeometry(printables::DesignObject& Control, bool Left, bool Top, bool Width, bool Height);
+    void Undo1Click();
+    void Cut1Click();
+    // Deletes the selection and the grids linked to it as the questions decide; undo brings every
+    // one back. A snapshot that cannot be written is reported and deletes nothing.
+    void DeleteSelection();
+    void Copy1Click();
+    void Paste1Click();
+    // The selection as the clipboard and undo files hold it.
+    void WriteSelectionFile(const std::string& fileName);
+    // The objects of a selection file added to the layout shown and selected; undo deletes them.
+    // Throws LayoutFileError when the file cannot be read, adding nothing.
+    void PasteFromFile(const std::string& fileName);
+    void Edit1Click();
+    void Show1Click();
+    void PopMenu1Popup();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

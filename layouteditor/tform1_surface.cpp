@@ -342,6 +342,7 @@ bool TForm1::DesignMessage(const SurfaceInputMessage& m) {
             const QPoint inBand = BandWidget(State.CurrentBand)->mapFrom(Panel2, m.PagePos);
             Mouse.Press = Mouse.Point = {inBand.x(), inBand.y()};
             State.UndoKind = kUndoNone;
+            Undo1->setEnabled(false);
             State.MouseState = 14;
             if (SpBtn7->isChecked()) {
                 SelectAtPress();
@@ -586,10 +587,10 @@ void TForm1::ApplyResizeRect() {
 
 void TForm1::DrawHandles(bool draw) {
     Mouse.HandlesShown = draw && !State.Selection.empty();
-    // The commands on the selection are offered while there is one.
-    for (QAction* command : {MnInfo, MnBrng, MnSend}) {
-        command->setEnabled(!State.Selection.empty());
-    }
+    // The commands on the selection are offered while there is one; their shortcuts work only while
+    // they are enabled.
+    MnInfo->setEnabled(!State.Selection.empty());
+    Edit1Click();
     for (DesignBand* band : {QRBand1, QRBand4, QRBand2, QRBand3}) {
         band->update();
     }
@@ -613,6 +614,7 @@ void TForm1::ClearSelection() {
         band->unsetCursor();
     }
     State.UndoKind = kUndoNone;
+    Edit1Click();
 }
 
 void TForm1::SyncSizeOfSelection() {
@@ -657,6 +659,12 @@ void TForm1::UpdateHandleCursor() {
 bool TForm1::FormKeyDown(int key) {
     ArrowKey arrow{};
     switch (key) {
+        case Qt::Key_Delete:
+            if (State.Selection.empty()) {
+                return false;
+            }
+            DeleteSelection();
+            return true;
         case Qt::Key_Left:
             arrow = ArrowKey::Left;
             break;
@@ -745,6 +753,21 @@ void TForm1::HiroiLineMove(printables::TZEHiroiGrid& Sender, int Y) {
     (void)Y;
     layouteditor::HiroiLineMove(Layout, State, Sender);
     State.LayoutModified = true;
+}
+
+void TForm1::ShowSelectionFont() {
+    if (State.Selection.size() != 1) {
+        return;
+    }
+    const auto* text = dynamic_cast<const printables::TextPrintable*>(Layout.Find(State.Selection.front()));
+    if (text == nullptr) {
+        return;
+    }
+    Combo1->setCurrentIndex(Combo1->findText(QString::fromStdString(text->Font().name)));
+    Combo2->setCurrentIndex(Combo2->findText(QString::number(text->Font().size)));
+    SpBold->setChecked(text->Font().bold);
+    SpIt->setChecked(text->Font().italic);
+    SpUnder->setChecked(text->Font().underline);
 }
 
 void TForm1::PaintSurfaceOverlay(QPainter& painter, int band) const {

@@ -1,0 +1,189 @@
+// The design window's edit commands: one step of undo, cut, copy, paste and delete of the selection,
+// and the enabling of the Edit, View and popup menus. The undo machine itself is undostore's; the
+// clipboard is this window's own file, not the system clipboard.
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QEvent>
+#include <exception>
+
+#include "layouteditor/designsurface.h"
+#include "layouteditor/layoutfiles.h"
+#include "layouteditor/tform1.h"
+#include "layouteditor/undostore.h"
+#include "platform/ui/messagebox.h"
+
+namespace layouteditor {
+
+namespace {
+
+bool askLinkedGridDelete(const std::string& question) {
+    return ui::messageBox(question, ui::MessageKind::Warning, ui::Buttons::YesNo) == ui::Answer::Yes;
+}
+
+SurfaceRect selectionUnion(const LayoutDocument& layout, const EditorState& state) {
+    SurfaceRect all;
+    for (const std::string& name : state.Selection) {
+        if (const printables::DesignObject* object = layout.Find(name)) {
+            all = UnionRect(all, BoundsOf(*object));
+        }
+    }
+    return all;
+}
+
+}  // namespace
+
+void TForm1::CreateEditCommands() {
+    connect(Undo1, &QAction::triggered, this, &TForm1::Undo1Click);
+    for (QAction* cut : {Cut1, PnCut}) {
+        connect(cut, &QAction::triggered, this, &TForm1::Cut1Click);
+    }
+    for (QAction* copy : {Copy1, PnCopy}) {
+        connect(copy, &QAction::triggered, this, &TForm1::Copy1Click);
+    }
+    for (QAction* paste : {Paste1, PnPaste}) {
+        connect(paste, &QAction::triggered, this, &TForm1::Paste1Click);
+    }
+    connect(Edit1, &QMenu::aboutToShow, this, &TForm1::Edit1Click);
+    connect(View1, &QMenu::aboutToShow, this, &TForm1::Show1Click);
+    connect(PopMenu1, &QMenu::aboutToShow, this, &TForm1::PopMenu1Popup);
+    Edit1Click();
+}
+
+void TForm1::SaveUndoGeometry(int Index, printables::DesignObject& Control) {
+    layouteditor::SaveUndoGeometry(State, Index, Control);
+}
+
+void TForm1::StoreGeometry(printables::DesignObject& Control, bool Left, bool Top, bool Width, bool Height) {
+    layouteditor::StoreGeometry(Layout, State, Control, {Left, Top, Width, Height});
+}
+
+void TForm1::Undo1Click() {
+    const std::int16_t kind = State.UndoKind;
+    if (kind >= kUndoGeometry && kind <= kUndoColumnWidth) {
+        if (State.CurrentBand == 0 && !State.Selection.empty()) {
+            State.CurrentBand = Layout.BandOf(State.Selection.front());
+        }
+        DrawHandles(false);
+        SwapUndoState(Layout, State, bands_);
+        State.FocusRect = selectionUnion(Layout, State);
+        State.MouseState = 9;
+        CommitDesignChange();
+        if (kind == kUndoFont || kind == kUndoPrintItem || kind == kUndoText) {
+            ShowSelectionFont();
+        }
+        State.LayoutModified = true;
+    } else if (kind == kUndoPaste) {
+        DeleteSelection();
+    } else if (kind == kUndoDelete) {
+        DrawHandles(false);
+        RestoreDeletion(Layout, State);
+        ShowLayoutObjects();
+        Mouse.FocusOn = 0;
+        DrawHandles(true);
+        State.LayoutModified = true;
+    }
+    Edit1Click();
+}
+
+void TForm1::DeleteSelection() {
+    // Hosts retired by an earlier deletion go before the objects they show.
+    for (DesignBand* band : {QRBand1, QRBand4, QRBand2, QRBand3}) {
+        band->ClearRetired();
+    }
+    std::vector<std::string> deleted;
+    try {
+        deleted = layouteditor::DeleteSelection(Layout, State, Work.Path(kUndoFile), askLinkedGridDelete);
+    } catch (const std::exception& e) {
+        ui::messageBox(e.what(), ui::MessageKind::Error);
+        return;
+    }
+    // Later: the deletion may come from an object's own event.
+    for (DesignBand* band : {QRBand1, QRBand4, QRBand2, QRBand3}) {
+        band->DropHostsLater(deleted);
+        band->unsetCursor();
+    }
+    Mouse.FocusOn = 0;
+    if (!deleted.empty()) {
+        State.LayoutModified = true;
+    }
+    DrawHandles(false);
+}
+
+void TForm1::Cut1Click() {
+    try {
+        Copy1Click();
+    } catch (const std::exception& e) {
+        ui::messageBox(e.what(), ui::MessageKind::Error);
+        return;
+    }
+    DeleteSelection();
+}
+
+void TForm1::Copy1Click() {
+    if (State.Selection.empty()) {
+        return;
+    }
+    WriteSelectionFile(Work.Path(kClipboardFile));
+    State.ClipboardFilled = true;
+    Edit1Click();
+}
+
+void TForm1::Paste1Click() {
+    try {
+        PasteFromFile(Work.Path(kClipboardFile));
+    } catch (const std::exception& e) {
+        ui::messageBox(e.what(), ui::MessageKind::Error);
+    }
+}
+
+void TForm1::WriteSelectionFile(const std::string& fileName) {
+    layouteditor::WriteSelectionFile(Layout, State.Selection, fileName);
+}
+
+void TForm1::PasteFromFile(const std::string& fileName) {
+    if (!State.Selection.empty()) {
+        ClearSelection();
+    }
+    ReadCompactLayoutFile({Layout, State, PreviewPictureFolder()}, fileName, false, true);
+    ShowLayoutObjects();
+    WriteSelectionFile(Work.Path(kUndoFile));
+    State.UndoKind = kUndoPaste;
+    State.LayoutModified = true;
+    if (!State.Selection.empty()) {
+        State.CurrentBand = Layout.BandOf(State.Selection.front());
+        // The pasted group is dragged as one.
+        State.FocusRect = State.SavedRect = selectionUnion(Layout, State);
+        State.MouseState = 9;
+        CommitDesignChange();
+    }
+    Edit1Click();
+}
+
+void TForm1::Edit1Click() {
+    const bool any = !State.Selection.empty();
+    MnYose->setEnabled(State.Selection.size() >= 2);
+    for (QAction* command : {MnBrng, MnSend, Cut1, Copy1}) {
+        command->setEnabled(any);
+    }
+    Paste1->setEnabled(State.ClipboardFilled);
+    Undo1->setEnabled(State.UndoKind != kUndoNone);
+}
+
+void TForm1::Show1Click() {
+    MnInfo->setEnabled(!State.Selection.empty());
+}
+
+void TForm1::PopMenu1Popup() {
+    const std::size_t selected = State.Selection.size();
+    PnInfo->setEnabled(selected == 1);
+    PnFront->setEnabled(PnInfo->isEnabled());
+    PnBack->setEnabled(PnInfo->isEnabled());
+    PnYose->setEnabled(selected > 1);
+    PnCut->setEnabled(selected > 0);
+    PnCopy->setEnabled(PnCut->isEnabled());
+    PnPaste->setEnabled(State.ClipboardFilled);
+    Undo1->setEnabled(State.UndoKind != kUndoNone);
+}
+
+}  // namespace layouteditor
