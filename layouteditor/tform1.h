@@ -87,11 +87,10 @@ public:
     // The picture file 読込み... loads; ChoosePictureFile replaces the dialog in tests.
     std::function<std::optional<std::string>()> ChoosePictureFile;
     std::optional<std::string> ExecutePictureOpen();
-    // 文字: ﾌｫﾝﾄ(&F)... for the selection; the style buttons 太字, 斜体, 下線 (Sender); the tool bar
-    // showing the font of a single selected text or print item.
+    // 文字: ﾌｫﾝﾄ(&F)... for the selection; the style buttons 太字, 斜体, 下線 (Sender). The tool bar
+    // showing the font of a single selected text or print item is ShowSelectionFont below.
     void MnFontClick();
     void SpBoldClick(QToolButton* Sender);
-    void ShowSelectionFont();
 
     // Tool bar.
     QToolBar* Panel1 = nullptr;

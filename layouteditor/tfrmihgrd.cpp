@@ -236,10 +236,9 @@ void TFrmIHGrd::ApplyEdits() {
     } else if (grid->LinkNo != 0 && linkAnswer_) {
         if (*linkAnswer_ == TFrDlg1::Delete) {
             if (const std::optional<std::string> header = DetachHeader(Layout, name)) {
-                if (DesignBand* band = Form1.BandWidget(Layout.BandOf(*header))) {
-                    band->DropHosts({*header});
-                }
-                Layout.Remove(*header);
+                // Its link number is 0 already: the deletion asks nothing.
+                State.Selection = {*header};
+                Form1.DeleteSelection();
             }
         } else {
             UnlinkHeader(Layout, name);

@@ -462,10 +462,9 @@ void TFrmIMGrd::Button1Click() {
 }
 
 void TFrmIMGrd::deleteHeader(const std::string& header) {
-    if (DesignBand* band = Form1.BandWidget(Layout.BandOf(header))) {
-        band->DropHosts({header});
-    }
-    Layout.Remove(header);
+    // Its link number is 0 already: the deletion asks nothing.
+    State.Selection = {header};
+    Form1.DeleteSelection();
 }
 
 }  // namespace layouteditor
