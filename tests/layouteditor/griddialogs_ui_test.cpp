@@ -307,6 +307,51 @@ TEST_F(LinkQuestion, CancelKeepsTheDialogOpenAndChangesNothing) {
     dialog.reject();
 }
 
+TEST_F(LinkQuestion, DraggedRowsOfAHeaderReorderItsDetailGrid) {
+    header->SetColCount(3);
+    header->SetColItemNo(0, 135);
+    header->SetColItemNo(1, 138);
+    select("MPrt12");
+    le::TFrmIMGrd dialog(*form);
+    dialog.FormCreate();
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    EXPECT_EQ(dialog.LbKind->text(), QStringLiteral("明細ﾍｯﾀﾞ"));
+    EXPECT_EQ(dialog.DisGrd->horizontalHeaderItem(1)->text(), QStringLiteral("明細ﾍｯﾀﾞ項目"));
+    EXPECT_TRUE(dialog.CkHeader->isChecked());
+    EXPECT_FALSE(dialog.CkHeader->isEnabled());
+    EXPECT_FALSE(dialog.BtnAdd->isEnabled());
+    EXPECT_FALSE(dialog.BtnDel->isEnabled());
+    EXPECT_FALSE(dialog.UpDown1->isEnabled());
+    EXPECT_TRUE(dialog.SourceBox->isVisible());
+    // The first row dragged below the last.
+    dialog.DisGrd->verticalHeader()->moveSection(0, 2);
+    EXPECT_EQ(dialog.DisGrd->item(2, 0)->text(), QStringLiteral("3"));
+    QTest::mouseClick(dialog.Button1, Qt::LeftButton);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(grid->GetColItemNo(0), 29);
+    EXPECT_EQ(grid->GetColText(1), "摘要");
+    EXPECT_EQ(grid->GetColItemNo(2), 26);
+    EXPECT_DOUBLE_EQ(grid->GetColWidth(2), 40.0);
+    EXPECT_EQ(header->GetColItemNo(2), 135);
+    EXPECT_DOUBLE_EQ(header->GetColWidth(2), 40.0);
+    EXPECT_EQ(grid->LinkNo, 1);
+}
+
+TEST_F(LinkQuestion, HeadersOfOtherReportsHideTheSourceList) {
+    form->Layout.ReportKind = 2;
+    select("MPrt12");
+    le::TFrmIMGrd dialog(*form);
+    dialog.FormCreate();
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    EXPECT_FALSE(dialog.SourceBox->isVisible());
+    EXPECT_FALSE(dialog.btnAddSp->isVisible());
+    EXPECT_FALSE(dialog.BtnDel->isVisible());
+    EXPECT_TRUE(dialog.BtSpace->isVisible());
+    dialog.reject();
+}
+
 TEST_F(GridDialog, ColumnDetailWarnsAboutWrapAndLayoutAndRefusesABadWidth) {
     le::TMeisaiColumn column;
     column.ItemNo = 26;
