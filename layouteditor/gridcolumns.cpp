@@ -35,7 +35,7 @@ constexpr std::array<std::pair<int, int>, 10> kKind3Headings = {{
 // The item a take-off grid's header columns print.
 constexpr std::int16_t kTakeOffHeading = 273;
 
-TMeisaiColumn columnOf(const printables::TZEMeisaiGridEx& grid, int c) {
+TMeisaiColumn gridColumnOf(const printables::TZEMeisaiGridEx& grid, int c) {
     TMeisaiColumn column;
     column.ItemNo = grid.GetColItemNo(c);
     column.Space = grid.GetColSpace(c);
@@ -53,7 +53,7 @@ TMeisaiColumn columnOf(const printables::TZEMeisaiGridEx& grid, int c) {
     return column;
 }
 
-void setColumn(printables::TZEMeisaiGridEx& grid, int c, const TMeisaiColumn& column) {
+void setGridColumn(printables::TZEMeisaiGridEx& grid, int c, const TMeisaiColumn& column) {
     if (print::Font* font = grid.GetColFont(c)) {
         *font = column.Font;
     }
@@ -443,7 +443,7 @@ MeisaiColumnLists LoadColumnLists(const LayoutDocument& layout, const std::strin
         header = nullptr;
     }
     for (int c = 0; c < grid->ColCount(); ++c) {
-        const TMeisaiColumn column = columnOf(*grid, c);
+        const TMeisaiColumn column = gridColumnOf(*grid, c);
         ColumnListRow row{std::string(), c};
         if (column.ItemNo == kTextColumn) {
             row.Name = column.Text;
@@ -454,7 +454,7 @@ MeisaiColumnLists LoadColumnLists(const LayoutDocument& layout, const std::strin
         lists.Rows.push_back(std::move(row));
         lists.A.push_back(column);
         if (header != nullptr && c < header->ColCount()) {
-            lists.B.push_back(columnOf(*header, c));
+            lists.B.push_back(gridColumnOf(*header, c));
         } else {
             TMeisaiColumn copy;
             copy.Font = column.Font;
@@ -473,7 +473,7 @@ void WriteColumnsToGrid(const MeisaiColumnLists& lists, printables::TZEMeisaiGri
         if (column.ItemNo != kTextColumn) {
             column.Text = SampleItemText(column.ItemNo, layout);
         }
-        setColumn(grid, r, column);
+        setGridColumn(grid, r, column);
     }
     grid.FitWidthToColumns();
 }
@@ -581,10 +581,10 @@ bool ReorderLinkedColumns(LayoutDocument& layout, const std::string& headerName,
     }
     std::vector<TMeisaiColumn> before;
     for (int c = 0; c < detail->ColCount(); ++c) {
-        before.push_back(columnOf(*detail, c));
+        before.push_back(gridColumnOf(*detail, c));
     }
     for (std::size_t r = 0; r < rows.size(); ++r) {
-        setColumn(*detail, static_cast<int>(r), before[static_cast<std::size_t>(rows[r].Index)]);
+        setGridColumn(*detail, static_cast<int>(r), before[static_cast<std::size_t>(rows[r].Index)]);
     }
     detail->FitWidthToColumns();
     return true;
@@ -596,7 +596,7 @@ ColumnMargins MarginsOf(const printables::TZEMeisaiGridEx& grid) {
 
 namespace {
 
-int tenthsOf(double mm) {
+int gridTenths(double mm) {
     return printables::RoundHalfAway(static_cast<long double>(mm) * 10);
 }
 
@@ -635,13 +635,13 @@ void ApplyDetailGrid(LayoutDocument& layout, EditorState& state, const std::stri
     grid->ColOffRight = edits.Margins.Right;
     grid->ColOffBottom = edits.Margins.Bottom;
     printables::TZEPrintableSize size = grid->Size();
-    if (const int left = tenthsOf(mm.Left); left != size.Left()) {
+    if (const int left = gridTenths(mm.Left); left != size.Left()) {
         size.SetDimension(printables::TZEPrintableSize::kLeft, static_cast<std::int16_t>(left));
         grid->SetBounds(printables::MMToPixel(ppi, static_cast<float>(mm.Left)), grid->Top(), grid->Width(),
                         grid->Height());
     }
     const int band = layout.BandOf(name);
-    if (const int height = tenthsOf(mm.Height);
+    if (const int height = gridTenths(mm.Height);
         (band == kHeaderBand || band == kFooterBand) && height != size.Height()) {
         size.SetDimension(printables::TZEPrintableSize::kHeight, static_cast<std::int16_t>(height));
         grid->SetBounds(grid->Left(), grid->Top(), grid->Width(),

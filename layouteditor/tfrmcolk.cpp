@@ -90,7 +90,7 @@ void addButtonRow(QVBoxLayout* main, QPushButton* all, QPushButton* ok, QPushBut
     main->addLayout(buttons);
 }
 
-QPushButton* button(QWidget* parent, const char* name, const char* caption) {
+QPushButton* dialogButton(QWidget* parent, const char* name, const char* caption) {
     auto* b = new QPushButton(QString::fromUtf8(caption), parent);
     b->setObjectName(QString::fromLatin1(name));
     return b;
@@ -250,10 +250,10 @@ TFrmColK::TFrmColK(const TMeisaiColumn& column, const std::string& name, QWidget
     lower->addWidget(HsyGroup);
     main->addLayout(lower);
 
-    BtAll = button(this, "BtAll", "ﾌｫﾝﾄと縦位置を全ての項目に適用");
-    BtOk = button(this, "BtOk", "OK");
+    BtAll = dialogButton(this, "BtAll", "ﾌｫﾝﾄと縦位置を全ての項目に適用");
+    BtOk = dialogButton(this, "BtOk", "OK");
     BtOk->setDefault(true);
-    BtCancel = button(this, "BtCancel", "ｷｬﾝｾﾙ");
+    BtCancel = dialogButton(this, "BtCancel", "ｷｬﾝｾﾙ");
     addButtonRow(main, BtAll, BtOk, BtCancel);
 
     // Loading.
@@ -369,10 +369,10 @@ TFrmColK2::TFrmColK2(const TMeisaiColumn& column, const std::string& name, QWidg
     mojiLayout->addWidget(edMoji);
     main->addWidget(mojiBox);
 
-    BtAll = button(this, "BtAll", "ﾌｫﾝﾄと縦位置を全ての項目に適用");
-    BtOk = button(this, "BtOk", "OK");
+    BtAll = dialogButton(this, "BtAll", "ﾌｫﾝﾄと縦位置を全ての項目に適用");
+    BtOk = dialogButton(this, "BtOk", "OK");
     BtOk->setDefault(true);
-    BtCancel = button(this, "BtCancel", "ｷｬﾝｾﾙ");
+    BtCancel = dialogButton(this, "BtCancel", "ｷｬﾝｾﾙ");
     addButtonRow(main, BtAll, BtOk, BtCancel);
 
     Font->Load(column.Font, column.Space);

@@ -11,7 +11,7 @@
 
 namespace layouteditor {
 
-HiroiColumnPanel::HiroiColumnPanel(QWidget* parent) : QGroupBox(QStringLiteral("拾い出し"), parent) {
+HiroiColumnPanel::HiroiColumnPanel(QWidget* parent) : QGroupBox(parent) {
     setObjectName(QStringLiteral("HiroiColumnPanel"));
     auto* main = new QVBoxLayout(this);
     LinkGroup = new QGroupBox(QStringLiteral("ﾘﾝｸ　ｸﾞﾘｯﾄﾞ"), this);

@@ -221,6 +221,8 @@ void TFrmIMGrd::showRows() {
     DisGrd->setRowCount(lists_.ColumnCount());
     for (int r = 0; r < lists_.ColumnCount(); ++r) {
         DisGrd->setItem(r, 0, cell(QString::number(r + 1)));
+        // The row header is only the grip a row is dragged by.
+        DisGrd->setVerticalHeaderItem(r, cell(QString()));
         DisGrd->setItem(r, 1, cell(QString::fromStdString(lists_.Rows[static_cast<std::size_t>(r)].Name)));
     }
     setCurrentRow(std::min(current, DisGrd->rowCount() - 1));
