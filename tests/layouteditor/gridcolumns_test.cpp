@@ -7,6 +7,7 @@
 
 #include "layouteditor/designpage.h"
 #include "layouteditor/itemcatalogue.h"
+#include "layouteditor/objectsize.h"
 #include "printables/tzehiroigrid.h"
 #include "printables/tzelabelex.h"
 #include "printables/tzemeisaigridex.h"
@@ -387,6 +388,44 @@ TEST(GridColumns, ReorderLinkedColumnsMovesEveryProperty) {
     EXPECT_FALSE(le::ReorderLinkedColumns(g.layout, "MPrt12", {{"", 0}, {"", 0}, {"", 1}}));
     EXPECT_FALSE(le::ReorderLinkedColumns(g.layout, "MPrt12", {{"", 0}, {"", 1}}));
     EXPECT_EQ(g.grid->GetColItemNo(1), 26);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GridColumns, TakeOffOkRefusesABadPairWidthBeforeChangingAnything) {
+    le::LayoutDocument layout;
+    le::EditorState state;
+    auto& grid = layout.Add<printables::TZEHiroiGrid>("HPrt11", le::kHeaderBand);
+    grid.SetBounds(10, 10, 300, 40);
+    le::SizeFromBounds(grid, le::SizeFlags::All());
+    le::TakeOffGridEdits edits;
+    edits.Grid.Geometry = {"5", "5", "80", "10"};
+    edits.Grid.ColCount = 6;
+    edits.Columns.FontName = "ＭＳ 明朝";
+    edits.Width1 = "12.5";
+    for (const char* bad : {"", "1.2.3", "0", "-3"}) {
+        edits.Width2 = bad;
+        try {
+            le::ApplyTakeOffGrid(layout, state, "HPrt11", edits);
+            ADD_FAILURE() << bad;
+        } catch (const le::EditFieldError& e) {
+            EXPECT_NE(std::string(e.what()).find("倍数"), std::string::npos) << bad;
+        }
+        EXPECT_EQ(grid.ColCount(), 4) << bad;
+        EXPECT_EQ(grid.Left(), 10) << bad;
+        EXPECT_FALSE(state.LayoutModified) << bad;
+    }
+    edits.Width2 = "7.5";
+    le::ApplyTakeOffGrid(layout, state, "HPrt11", edits);
+    EXPECT_EQ(grid.ColCount(), 6);
+    EXPECT_EQ(grid.GetColFont(1)->name, "ＭＳ 明朝");
+    EXPECT_DOUBLE_EQ(static_cast<double>(grid.GetColWidth(4)), 12.5);
+    EXPECT_EQ(grid.Width(), printables::MMToPixel(96, 60.0f));
+    // The Size follows the pixel bounds: 227 px are 60.1 mm.
+    EXPECT_EQ(grid.Size().Width(), 601);
+    EXPECT_EQ(state.UndoKind, le::kUndoGeometry);
 }
 
 }  // namespace

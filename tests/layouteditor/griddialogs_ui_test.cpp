@@ -486,4 +486,26 @@ TEST_F(GridDialog, TakeOffDialogWidthsColourAndHeader) {
     EXPECT_NEAR(header->GetColWidth(0), 22.5, 1e-9);
 }
 
+TEST_F(GridDialog, TakeOffGridOffTheDetailBandKeepsItsLinkAndTakesNoHeader) {
+    auto& grid = add<printables::TZEHiroiGrid>("HPrt11", le::kHeaderBand, 20, 0, 100, 40);
+    grid.LinkObject = "MPrt12";
+    grid.LinkNo = 2;
+    show();
+    select("HPrt11");
+    le::TFrmIHGrd dialog(*form);
+    dialog.FormCreate();
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    EXPECT_TRUE(dialog.CkHeader->isChecked());
+    EXPECT_FALSE(dialog.CkHeader->isEnabled());
+    EXPECT_FALSE(dialog.UpDown1->isEnabled());
+    const std::size_t count = form->Layout.ComponentCount();
+    QTest::mouseClick(dialog.Button1, Qt::LeftButton);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(form->Layout.ComponentCount(), count);
+    EXPECT_EQ(grid.LinkObject, "MPrt12");
+    EXPECT_EQ(grid.LinkNo, 2);
+    EXPECT_TRUE(boxes.empty());
+}
+
 }  // namespace
