@@ -62,6 +62,18 @@ void DesignBand::ShowObjects(const LayoutDocument& layout, int layoutNo) {
     }
 }
 
+void DesignBand::ShowObject(const LayoutDocument& layout, const std::string& name, int layoutNo) {
+    printables::DesignObject* object = layout.Find(name);
+    if (object == nullptr || hosts_.count(name) != 0) {
+        return;
+    }
+    auto* host = new printables::DesignObjectHost(*object, this);
+    host->setObjectName(QString::fromStdString(name));
+    host->raise();
+    host->setVisible(ShownOnLayout(name, layoutNo));
+    hosts_.emplace(name, host);
+}
+
 void DesignBand::ShowLayout(int layoutNo) {
     for (const auto& [name, host] : hosts_) {
         host->setVisible(ShownOnLayout(name, layoutNo));

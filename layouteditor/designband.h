@@ -64,6 +64,8 @@ public:
     // Hosts for the band's objects of `layout` in its band order, those of `layoutNo` shown. The
     // objects stay the layout's: the hosts must go (ClearHosts, DropHosts) before an object does.
     void ShowObjects(const LayoutDocument& layout, int layoutNo);
+    // A host for one object added since, in front of the others.
+    void ShowObject(const LayoutDocument& layout, const std::string& name, int layoutNo);
     // Shows exactly the objects of `layoutNo`.
     void ShowLayout(int layoutNo);
     void DropHosts(const std::vector<std::string>& names);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "layouteditor/itemcatalogue.h"
 #include "layouteditor/objectattributes.h"
 #include "layouteditor/objectnames.h"
 #include "layouteditor/objectsize.h"
@@ -311,6 +312,70 @@ void ApplyRuleGrid(LayoutDocument& layout, EditorState& state, const std::string
     grid->SetColCount(std::clamp(edits.ColCount, 1, kMaxGridCount));
     grid->SetRowCount(std::clamp(edits.RowCount, 1, kMaxGridCount));
     grid->SetBrush({edits.BrushColour, edits.Filled ? print::BrushStyle::Solid : print::BrushStyle::Clear});
+}
+
+PrintItemEnabling PrintItemOptions(int itemNo) {
+    PrintItemEnabling e;
+    e.Yen = e.Kanma = IsNumericItem(itemNo);
+    e.Wrap = itemNo == 144;
+    e.Auto = itemNo != 144;
+    e.Expense = HasExpenseCategory(itemNo);
+    return e;
+}
+
+std::string PrintItemLabelName(int layoutNo, int itemNo) {
+    return "KPrt" + std::to_string(layoutNo) + std::to_string(itemNo);
+}
+
+bool ApplyPrintItemSettings(LayoutDocument& layout, EditorState& state, int itemNo, PrintItemEdits& edits) {
+    const std::string name = PrintItemLabelName(state.CurrentLayout, itemNo);
+    auto* label = layout.Find<printables::TZELabelEx>(name);
+    if (label == nullptr) {
+        return false;
+    }
+    const PrintItemEnabling options = PrintItemOptions(itemNo);
+    const bool fit = edits.Auto && options.Auto;
+    GeometryEdits checked = edits.Geometry;
+    if (fit) {
+        checked.Width = checked.Height = "0";
+    }
+    Millimetres mm = CheckGeometryEdits(checked);
+    const std::optional<int> space = text::parseInt(edits.Space);
+    if (!space || *space < -100 || *space > 100) {
+        throw EditFieldError(EditField::Space, "\r\n幅（±） に -100 から 100 の数値を入力してください。");
+    }
+    std::optional<int> hsyCD = 0;
+    if (options.Expense && !text::trimBlanks(edits.HsyCD).empty()) {
+        hsyCD = text::parseInt(edits.HsyCD);
+        if (!hsyCD || *hsyCD < 0 || *hsyCD > INT16_MAX) {
+            throw EditFieldError(EditField::HsyCD, "\r\n経費（品種ｺｰﾄﾞ） に数値を入力してください。");
+        }
+    }
+
+    state.Selection = {name};
+    state.UndoRecords.assign(1, UndoRecord{});
+    StoreUndoGeometry(state, 0, *label);
+    state.UndoRecords[0].Attributes = textUndoOfLabel(*label);
+
+    label->SetAlignment(
+        attributes::AlignmentFrom(static_cast<std::uint8_t>(std::clamp(edits.Alignment, 0, 2))));
+    label->SetFont(edits.Font);
+    label->SetKanma(edits.Kanma);
+    label->SetYen(edits.Yen);
+    label->SetSpace(static_cast<std::int16_t>(*space));
+    label->SetMAuto(edits.Auto);
+    label->WordWrap = edits.Wrap;
+    if (options.Expense) {
+        label->HsyCD = static_cast<std::int16_t>(*hsyCD);
+    }
+    if (fit) {
+        // The separators and the yen mark change the text it fits to.
+        label->FitToText();
+        takeFittedSize(*label, edits.Geometry, mm);
+    }
+    ApplyObjectGeometry(state, *label, mm);
+    state.UndoKind = kUndoPrintItem;
+    return true;
 }
 
 }  // namespace layouteditor

@@ -144,4 +144,32 @@ struct RuleGridEdits {
 void ApplyRuleGrid(LayoutDocument& layout, EditorState& state, const std::string& name,
                    const RuleGridEdits& edits);
 
+// ---- 印刷項目設定 (print-item labels "KPrt")
+struct PrintItemEnabling {
+    bool Yen = false;      // ￥ﾏｰｸ
+    bool Kanma = false;    // ３桁区切り
+    bool Wrap = false;     // 右端で折返す
+    bool Auto = false;     // ｵｰﾄｻｲｽﾞ
+    bool Expense = false;  // 経費（品種ｺｰﾄﾞ）
+};
+PrintItemEnabling PrintItemOptions(int itemNo);
+// "KPrt" + layout digit + item number.
+std::string PrintItemLabelName(int layoutNo, int itemNo);
+struct PrintItemEdits {
+    GeometryEdits Geometry;
+    int Alignment = 0;  // 0 左寄せ, 1 右寄せ, 2 中揃え
+    print::Font Font;
+    bool Auto = false;
+    bool Yen = false;
+    bool Kanma = false;
+    bool Wrap = false;
+    std::string Space = "0";  // -100..100
+    std::string HsyCD;        // empty: 0
+};
+// The label of `itemNo` on the current layout takes the edits and becomes the only selected object
+// (undo kind 3: geometry, font, alignment and the number options). False, changing nothing, when the
+// layout has no such label. The expense code is taken only by items that have one; with ｵｰﾄｻｲｽﾞ the
+// label fits itself and Geometry's width and height become the fitted size.
+bool ApplyPrintItemSettings(LayoutDocument& layout, EditorState& state, int itemNo, PrintItemEdits& edits);
+
 }  // namespace layouteditor

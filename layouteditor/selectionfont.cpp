@@ -31,7 +31,80 @@ TextUndo textUndoOf(const printables::TextPrintable& label) {
     return undo;
 }
 
+bool textLike(const std::string& name) {
+    return !name.empty() && (name.front() == 'L' || name.front() == 'K');
+}
+
+// Every selected object's geometry recorded, then each text and print item's font and alignment
+// before `change` gives it its new font.
+template <class Change>
+void changeSelectedFonts(LayoutDocument& layout, EditorState& state, Change change) {
+    state.UndoRecords.assign(state.Selection.size(), UndoRecord{});
+    for (std::size_t i = 0; i < state.Selection.size(); ++i) {
+        const std::string& selected = state.Selection[i];
+        printables::DesignObject* object = layout.Find(selected);
+        if (object == nullptr) {
+            continue;
+        }
+        RecordUndoGeometry(state, i, *object);
+        auto* label = dynamic_cast<printables::TextPrintable*>(object);
+        if (label == nullptr || !textLike(selected)) {
+            continue;
+        }
+        state.UndoRecords[i].Attributes = textUndoOf(*label);
+        state.UndoKind = kUndoFont;
+        label->SetFont(change(label->Font()));
+        if (label->MAuto()) {
+            SizeFromBounds(*label, {false, false, true, true});
+        }
+    }
+    state.LayoutModified = true;
+}
+
 }  // namespace
+
+print::Font FontDialogStart(const LayoutDocument& layout, const EditorState& state,
+                            const std::string& boxName, int boxSize) {
+    for (const std::string& selected : state.Selection) {
+        const auto* label = layout.Find<printables::TextPrintable>(selected);
+        if (label != nullptr && textLike(selected)) {
+            return label->Font();
+        }
+    }
+    print::Font font;
+    font.name = boxName.empty() ? layout.DefaultFont.name : boxName;
+    font.size = boxSize >= 1 ? boxSize : layout.DefaultFont.size;
+    font.color = print::kWindowText;
+    return font;
+}
+
+void ApplySelectionFont(LayoutDocument& layout, EditorState& state, const print::Font& font) {
+    if (state.Selection.empty()) {
+        return;
+    }
+    changeSelectedFonts(layout, state, [&](const print::Font&) { return font; });
+}
+
+void ApplySelectionStyle(LayoutDocument& layout, EditorState& state, std::uint8_t styleBit, bool down) {
+    if (state.Selection.empty()) {
+        return;
+    }
+    changeSelectedFonts(layout, state, [&](print::Font f) {
+        const std::uint8_t style = down ? attributes::FontStyleOf(f) | styleBit
+                                        : attributes::FontStyleOf(f) & static_cast<std::uint8_t>(~styleBit);
+        return attributes::FontFrom(f.name, f.size, style, f.color);
+    });
+}
+
+std::optional<print::Font> SingleSelectionFont(const LayoutDocument& layout, const EditorState& state) {
+    if (state.Selection.size() != 1 || !textLike(state.Selection.front())) {
+        return std::nullopt;
+    }
+    if (const auto* label = layout.Find<printables::TextPrintable>(state.Selection.front())) {
+        return label->Font();
+    }
+    return std::nullopt;
+}
 
 std::vector<std::string> FontBoxNames(std::vector<std::string> installed) {
     installed.emplace_back("ＭＳ Ｐゴシック");

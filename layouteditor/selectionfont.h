@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,5 +28,25 @@ std::vector<std::string> FontBoxNames(std::vector<std::string> installed);
 // font takes them. An empty name or a size below 1 (a box showing no entry) keeps that part of each
 // font. The layout is modified either way.
 void Combo1Change(LayoutDocument& layout, EditorState& state, const std::string& name, int size);
+
+// Style bits of the style buttons, as stored.
+inline constexpr std::uint8_t kStyleBold = 1;
+inline constexpr std::uint8_t kStyleItalic = 2;
+inline constexpr std::uint8_t kStyleUnderline = 4;
+
+// The font ﾌｫﾝﾄ(&F)... starts with: the first selected text's or print item's; without one the
+// boxes' name and size (a box showing no entry, an empty name or a size below 1, gives the default
+// font's), no style, the window-text colour.
+print::Font FontDialogStart(const LayoutDocument& layout, const EditorState& state,
+                            const std::string& boxName, int boxSize);
+// The font dialog confirmed: with a selection, one undo record per selected object holds its
+// geometry, and every text and print item records its font and alignment and takes `font` (undo kind
+// 2; 1 when no text is selected); the layout is modified. Without a selection nothing changes.
+void ApplySelectionFont(LayoutDocument& layout, EditorState& state, const print::Font& font);
+// A style button clicked: as ApplySelectionFont, the texts and print items gaining the style bit
+// when `down`, losing it otherwise.
+void ApplySelectionStyle(LayoutDocument& layout, EditorState& state, std::uint8_t styleBit, bool down);
+// The font of the one selected object when it is a text or print item; none otherwise.
+std::optional<print::Font> SingleSelectionFont(const LayoutDocument& layout, const EditorState& state);
 
 }  // namespace layouteditor

@@ -68,6 +68,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     createStatusBar();
     FormCreate();
     CreateDesignSurface();
+    CreateObjectCommands();
     CreateEditCommands();
 }
 

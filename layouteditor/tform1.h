@@ -25,6 +25,7 @@
 #include "layouteditor/designsurface.h"
 #include "layouteditor/editorfolders.h"
 #include "layouteditor/editorstate.h"
+#include "layouteditor/itemcatalogue.h"
 #include "layouteditor/layoutdocument.h"
 #include "layouteditor/linkedgrids.h"
 #include "layouteditor/tfrmpage.h"
@@ -84,13 +85,20 @@ public:
     print::Font FontDlg1;
     std::function<std::optional<print::Font>(const print::Font& start)> ChooseFont;
     bool ExecuteFontDlg1();
-    // The picture file 読込み... loads; ChoosePictureFile replaces the dialog in tests.
-    std::function<std::optional<std::string>()> ChoosePictureFile;
+    // The picture file 読込み... loads (ChoosePictureFile when set).
     std::optional<std::string> ExecutePictureOpen();
-    // 文字: ﾌｫﾝﾄ(&F)... for the selection; the style buttons 太字, 斜体, 下線 (Sender). The tool bar
-    // showing the font of a single selected text or print item is ShowSelectionFont below.
+    // 文字: ﾌｫﾝﾄ(&F)... for the selection; the style buttons 太字, 斜体, 下線 (Sender); the tool bar
+    // showing the font of a single selected text or print item.
     void MnFontClick();
     void SpBoldClick(QToolButton* Sender);
+    void ShowSelectionFont();
+    // Connects the font and style commands; the style buttons are offered with a selection.
+    void CreateObjectCommands();
+    void UpdateStyleButtons();
+    // The print-item chooser and the picture file dialog of the creation tools, replaced by tests:
+    // the item chosen from the rows; the picture file. None when cancelled.
+    std::function<std::optional<int>(const ItemChooser& rows)> ChoosePrintItem;
+    std::function<std::optional<std::string>()> ChoosePictureFile;
 
     // Tool bar.
     QToolBar* Panel1 = nullptr;
@@ -265,6 +273,9 @@ public:
     void DropBandMarker();
     void ApplyResizeRect();
     void ShowObjectDialog();
+    // A release with a creation tool: the tool's creator runs (its chooser or file dialog first), the
+    // new object is selected and the select tool pressed again.
+    void CreateObjectFromTool();
     void DrawHandles(bool draw);
     void ClearSelection();
     void SyncSizeOfSelection();
@@ -282,8 +293,6 @@ public:
     void HiroiLineMove(printables::TZEHiroiGrid& Sender, int Y);
     // What the overlay of a band (or kRulerFocus) paints over its objects.
     void PaintSurfaceOverlay(QPainter& painter, int band) const;
-    // The font boxes and style buttons show the font of a single selected text or print item.
-    void ShowSelectionFont();
 
     // The edit commands (tform1_edit.cpp): one step of undo, cut, copy, paste and delete of the
     // selection, and the enabling of the menus.
@@ -308,6 +317,12 @@ public:
     void Edit1Click();
     void Show1Click();
     void PopMenu1Popup();
+    // 左揃え (0), 右揃え (1), 中揃え (2) of the selected texts and print items.
+    void MnLeftClick(int alignment);
+    // 位置合わせ: with two or more selected, the other objects line up with the first.
+    void MnYoseClick();
+    // ｸﾞﾘｯﾄﾞの設定: the snap-grid size, kept in the registry value "Grid".
+    void MnGrdSetClick();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -324,6 +339,8 @@ private:
 
     DesignPaper paper_;
     PageBands bands_;
+    // The surface's handler is off while a creator's dialog runs.
+    bool hookRemoved_ = false;
 };
 
 // The editor program: the application with the editor's title and the design window maximised,

@@ -5,12 +5,17 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QEvent>
+#include <array>
 #include <exception>
+#include <utility>
 
+#include "layouteditor/alignment.h"
 #include "layouteditor/designsurface.h"
+#include "layouteditor/editdialogs.h"
 #include "layouteditor/layoutfiles.h"
 #include "layouteditor/tform1.h"
 #include "layouteditor/undostore.h"
+#include "platform/settings/registry.h"
 #include "platform/ui/messagebox.h"
 
 namespace layouteditor {
@@ -47,6 +52,20 @@ void TForm1::CreateEditCommands() {
     connect(Edit1, &QMenu::aboutToShow, this, &TForm1::Edit1Click);
     connect(View1, &QMenu::aboutToShow, this, &TForm1::Show1Click);
     connect(PopMenu1, &QMenu::aboutToShow, this, &TForm1::PopMenu1Popup);
+    for (QAction* yose : {MnYose, PnYose}) {
+        connect(yose, &QAction::triggered, this, &TForm1::MnYoseClick);
+    }
+    MnGrid->setEnabled(true);
+    connect(MnGrid, &QAction::triggered, this, &TForm1::MnGrdSetClick);
+    const std::array<std::pair<QAction*, QToolButton*>, 3> alignments = {
+        {{MnLeft, SpLeft}, {MnRight, SpRight}, {MnCenter, SpCenter}}};
+    for (int a = 0; a < 3; ++a) {
+        const auto& [menu, button] = alignments[static_cast<std::size_t>(a)];
+        menu->setEnabled(true);
+        button->setEnabled(true);
+        connect(menu, &QAction::triggered, this, [this, a] { MnLeftClick(a); });
+        connect(button, &QToolButton::clicked, this, [this, a] { MnLeftClick(a); });
+    }
     Edit1Click();
 }
 
@@ -158,6 +177,40 @@ void TForm1::PasteFromFile(const std::string& fileName) {
         CommitDesignChange();
     }
     Edit1Click();
+}
+
+void TForm1::MnLeftClick(int alignment) {
+    if (State.Selection.empty()) {
+        return;
+    }
+    AlignTexts(Layout, State, alignment);
+    State.CurrentBand = Layout.BandOf(State.Selection.front());
+    State.MouseState = 9;
+    CommitDesignChange();
+}
+
+void TForm1::MnYoseClick() {
+    if (State.Selection.size() < 2) {
+        return;
+    }
+    TFrmYose dialog(this);
+    if (dialog.exec() == QDialog::Accepted) {
+        DrawHandles(false);
+        AlignToFirst(Layout, State, dialog.Horizontal(), dialog.Vertical());
+        State.FocusRect = selectionUnion(Layout, State);
+    }
+    State.CurrentBand = Layout.BandOf(State.Selection.front());
+    State.MouseState = 9;
+    CommitDesignChange();
+}
+
+void TForm1::MnGrdSetClick() {
+    TFrmGrd dialog(State.SnapSize, this);
+    if (dialog.exec() != QDialog::Accepted) {
+        return;
+    }
+    State.SnapSize = static_cast<std::int16_t>(dialog.Size());
+    settings::Registry(kVendorKey).writeInteger(kEditorSection, "Grid", State.SnapSize);
 }
 
 void TForm1::Edit1Click() {

@@ -4,6 +4,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -15,10 +16,14 @@
 #include <array>
 
 #include "layouteditor/designsurface.h"
+#include "layouteditor/editdialogs.h"
 #include "layouteditor/layoutfiles.h"
 #include "layouteditor/linkedgrids.h"
+#include "layouteditor/objectcreation.h"
+#include "layouteditor/objectdialogs.h"
 #include "layouteditor/objectnames.h"
 #include "layouteditor/tform1.h"
+#include "platform/ui/filefilter.h"
 #include "platform/ui/messagebox.h"
 #include "printables/designobject.h"
 #include "printables/designobjecthost.h"
@@ -215,6 +220,9 @@ void TForm1::ConnectDesignObjects() {
 }
 
 bool TForm1::DesignMessageHook(QObject* target, QEvent* event) {
+    if (hookRemoved_) {
+        return false;
+    }
     SurfaceInputMessage m;
     {
         if (target == this) {
@@ -328,11 +336,13 @@ bool TForm1::DesignMessage(const SurfaceInputMessage& m) {
                     break;
                 }
             }
-            if (State.CurrentBand == kDetailBand && !SpBtn7->isChecked() && !SpObj5->isChecked() &&
-                !SpObj6->isChecked() && bands_.RowLineShown) {
+            if (State.CurrentBand == kDetailBand && !SpBtn7->isChecked()) {
                 // Texts, print items, shapes and pictures go into the first detail row only.
                 const QPoint inBand = QRBand2->mapFrom(Panel2, m.PagePos);
-                if (inBand.y() > bands_.RowLineTop) {
+                const CreationTool tool = SpObj5->isChecked()   ? CreationTool::RuleGrid
+                                          : SpObj6->isChecked() ? CreationTool::DetailGrid
+                                                                : CreationTool::Text;
+                if (!CreationAllowedAt(tool, kDetailBand, inBand.y(), bands_)) {
                     State.CurrentBand = 0;
                 }
             }
@@ -382,9 +392,7 @@ bool TForm1::DesignMessage(const SurfaceInputMessage& m) {
                 }
                 FinishMouseAction();
             } else if (s == 14) {
-                // Creating objects with the tool buttons comes with the creators.
-                Mouse.FocusOn = 0;
-                State.MouseState = 0;
+                CreateObjectFromTool();
             } else if (s >= 15) {
                 Mouse.FocusOn = 0;
                 FinishMouseAction();
@@ -485,10 +493,7 @@ void TForm1::SelectAtPress() {
         State.ResizeMode = static_cast<std::uint8_t>(ResizeModeOf(name, State.CurrentBand, linkNo));
         State.SavedRect = State.FocusRect = bounds;
         Mouse.FocusOn = State.CurrentBand;
-        if (const auto* text = dynamic_cast<const printables::TextPrintable*>(&object)) {
-            Combo1->setCurrentIndex(Combo1->findText(QString::fromStdString(text->Font().name)));
-            Combo2->setCurrentIndex(Combo2->findText(QString::number(text->Font().size)));
-        }
+        ShowSelectionFont();
         State.MouseState = 9;
     }
     band->update();
@@ -585,12 +590,83 @@ void TForm1::ApplyResizeRect() {
     layouteditor::ApplyResizeRect(Layout, State);
 }
 
+void TForm1::CreateObjectFromTool() {
+    hookRemoved_ = true;
+    const int band = State.CurrentBand;
+    const CreationPlace place{band, Mouse.Point, Mouse.FocusOn == band ? State.FocusRect : SurfaceRect{}};
+    std::string name;
+    try {
+        if (SpObj1->isChecked()) {
+            name = CreateTextLabel(Layout, State, place);
+        } else if (SpObj2->isChecked()) {
+            ItemChooser rows;
+            FillItemChooser(rows, Layout.ReportKind, band, Layout, State.CurrentLayout);
+            std::optional<int> item;
+            if (ChoosePrintItem) {
+                item = ChoosePrintItem(rows);
+            } else {
+                TFrmSelK chooser(this);
+                chooser.Fill(rows);
+                if (chooser.exec() == QDialog::Accepted) {
+                    item = chooser.ChosenItem();
+                }
+            }
+            if (item) {
+                name = CreatePrintItemLabel(Layout, State, place, *item);
+            }
+        } else if (SpObj3->isChecked()) {
+            name = CreateShape(Layout, State, place);
+        } else if (SpObj4->isChecked()) {
+            std::optional<std::string> file;
+            if (ChoosePictureFile) {
+                file = ChoosePictureFile();
+            } else {
+                QFileDialog dialog(this, QString(), QString::fromStdString(ReportFolder));
+                dialog.setAcceptMode(QFileDialog::AcceptOpen);
+                dialog.setFileMode(QFileDialog::ExistingFile);
+                dialog.setOption(QFileDialog::DontUseNativeDialog);
+                dialog.setNameFilters(ui::fileDialogFilters(kPictureFilter));
+                if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
+                    file = dialog.selectedFiles().front().toStdString();
+                }
+            }
+            if (file) {
+                name = CreatePicture(Layout, State, place, *file);
+            }
+            setFocus();
+        } else if (SpObj5->isChecked()) {
+            name = CreateRuleGrid(Layout, State, place, bands_);
+        } else if (SpObj6->isChecked()) {
+            name = CreateDetailGrid(Layout, State, place, bands_);
+        }
+    } catch (const std::exception& e) {
+        ui::messageBox(e.what(), ui::MessageKind::Error);
+        name.clear();
+    }
+    Mouse.FocusOn = 0;
+    if (!name.empty()) {
+        if (DesignBand* target = BandWidget(band)) {
+            target->ShowObject(Layout, name, State.CurrentLayout);
+        }
+        ConnectDesignObjects();
+        State.MouseState = 9;
+    } else {
+        State.FocusRect = {};
+        State.SavedRect = {};
+        State.MouseState = 0;
+    }
+    SpBtn7->setChecked(true);
+    hookRemoved_ = false;
+    FinishMouseAction();
+}
+
 void TForm1::DrawHandles(bool draw) {
     Mouse.HandlesShown = draw && !State.Selection.empty();
     // The commands on the selection are offered while there is one; their shortcuts work only while
     // they are enabled.
     MnInfo->setEnabled(!State.Selection.empty());
     Edit1Click();
+    UpdateStyleButtons();
     for (DesignBand* band : {QRBand1, QRBand4, QRBand2, QRBand3}) {
         band->update();
     }
@@ -753,21 +829,6 @@ void TForm1::HiroiLineMove(printables::TZEHiroiGrid& Sender, int Y) {
     (void)Y;
     layouteditor::HiroiLineMove(Layout, State, Sender);
     State.LayoutModified = true;
-}
-
-void TForm1::ShowSelectionFont() {
-    if (State.Selection.size() != 1) {
-        return;
-    }
-    const auto* text = dynamic_cast<const printables::TextPrintable*>(Layout.Find(State.Selection.front()));
-    if (text == nullptr) {
-        return;
-    }
-    Combo1->setCurrentIndex(Combo1->findText(QString::fromStdString(text->Font().name)));
-    Combo2->setCurrentIndex(Combo2->findText(QString::number(text->Font().size)));
-    SpBold->setChecked(text->Font().bold);
-    SpIt->setChecked(text->Font().italic);
-    SpUnder->setChecked(text->Font().underline);
 }
 
 void TForm1::PaintSurfaceOverlay(QPainter& painter, int band) const {

@@ -4,10 +4,12 @@
 
 #include <functional>
 #include <string>
+#include <tuple>
 #include <variant>
 #include <vector>
 
 #include "layouteditor/objectsize.h"
+#include "layouteditor/selectionfont.h"
 #include "printables/tzeimageex.h"
 #include "printables/tzelabelex.h"
 #include "printables/tzelinegridex.h"
@@ -216,6 +218,253 @@ TEST(ObjectDialogs, RuleGridOkTakesPensCountsAndFill) {
     edits.Filled = false;
     le::ApplyRuleGrid(layout, state, "GPrt11", edits);
     EXPECT_EQ(grid.Brush().style, print::BrushStyle::Clear);
+}
+
+TEST(ObjectDialogs, ShapeOkForcesClearBrushForLinesAndSolidForWideLines) {
+    EXPECT_TRUE(le::ShapeFillEnabled(0));
+    EXPECT_TRUE(le::ShapeFillEnabled(1));
+    for (int kind = 2; kind <= 5; ++kind) {
+        EXPECT_FALSE(le::ShapeFillEnabled(kind)) << kind;
+    }
+    EXPECT_TRUE(le::ShapeStyleEnabled(0));
+    EXPECT_TRUE(le::ShapeStyleEnabled(1));
+    EXPECT_FALSE(le::ShapeStyleEnabled(2));
+    EXPECT_FALSE(le::ShapeStyleEnabled(3));
+
+    le::LayoutDocument layout;
+    auto& shape = placed<printables::TZEShapeEx>(layout, "SPrt11", le::kHeaderBand, 10, 10, 60, 40);
+    shape.SetBrush({print::kRed, print::BrushStyle::Solid});
+    const le::Box before = le::GetObjectSize(shape);
+    le::EditorState state;
+    // 横線 with 有り checked: a line has no inside to fill.
+    le::ApplyShape(layout, state, "SPrt11", {le::GeometryEditsOf(shape), 3, 1, 2, true, print::kWhite});
+    EXPECT_EQ(shape.Shape(), printables::zesHorLine);
+    EXPECT_EQ(shape.Brush().style, print::BrushStyle::Clear);
+    EXPECT_EQ(shape.Pen().width, 1);
+    EXPECT_EQ(shape.Pen().style, print::PenStyle::Dot);
+    EXPECT_EQ(state.UndoKind, le::kUndoShape);
+    ASSERT_EQ(state.UndoRecords.size(), 1u);
+    EXPECT_EQ(state.UndoRecords[0].Geometry, (le::UndoGeometry{before.left / 10.0f, before.top / 10.0f,
+                                                               before.width / 10.0f, before.height / 10.0f}));
+    const auto* undo = std::get_if<le::ShapeUndo>(&state.UndoRecords[0].Attributes);
+    ASSERT_NE(undo, nullptr);
+    EXPECT_EQ(*undo, (le::ShapeUndo{1, 0, 0, 0, print::kRed}));
+    EXPECT_TRUE(state.LayoutModified);
+
+    // Widths 2 and 3 draw solid whatever style the list held; a filled rectangle takes the colour.
+    for (int width : {2, 3}) {
+        le::ApplyShape(layout, state, "SPrt11", {le::GeometryEditsOf(shape), 0, width, 3, true, print::kRed});
+        EXPECT_EQ(shape.Pen().width, width);
+        EXPECT_EQ(shape.Pen().style, print::PenStyle::Solid);
+        EXPECT_EQ(shape.Brush(), (print::Brush{print::kRed, print::BrushStyle::Solid}));
+    }
+    le::ApplyShape(layout, state, "SPrt11", {le::GeometryEditsOf(shape), 1, 0, 4, false, print::kRed});
+    EXPECT_EQ(shape.Brush().style, print::BrushStyle::Clear);
+    EXPECT_EQ(shape.Pen().style, print::PenStyle::DashDotDot);
+}
+
+TEST(ObjectDialogs, TextOkRecordsTheLabelAsItWasAndRefusesCharactersWithoutCp932) {
+    le::LayoutDocument layout;
+    auto& label = placed<printables::TZELabelEx>(layout, "LPrt11", le::kHeaderBand, 10, 10, 80, 20);
+    label.SetCaption("御見積書");
+    label.SetAlignment(printables::TAlignment::taCenter);
+    print::Font old;
+    old.name = "ＭＳ 明朝";
+    old.size = 14;
+    old.italic = true;
+    old.color = print::kNavy;
+    label.SetFont(old);
+    le::EditorState state;
+    le::TextLabelEdits edits{le::GeometryEditsOf(label), "見積書 \xF0\x9F\x98\x80", false, print::Font{}};
+    try {
+        le::ApplyTextLabel(layout, state, "LPrt11", edits);
+        ADD_FAILURE() << "an emoji was taken";
+    } catch (const le::EditFieldError& e) {
+        EXPECT_EQ(e.Field, le::EditField::Text);
+    }
+    EXPECT_EQ(label.Caption(), "御見積書");
+    EXPECT_EQ(state.UndoKind, le::kUndoNone);
+
+    edits.Text = "請求書";
+    edits.Font.bold = true;
+    edits.Font.size = 20;
+    le::ApplyTextLabel(layout, state, "LPrt11", edits);
+    EXPECT_EQ(label.Caption(), "請求書");
+    EXPECT_EQ(label.Font(), edits.Font);
+    EXPECT_EQ(state.UndoKind, le::kUndoText);
+    EXPECT_EQ(state.UndoText, "御見積書");
+    const auto* undo = std::get_if<le::TextUndo>(&state.UndoRecords[0].Attributes);
+    ASSERT_NE(undo, nullptr);
+    EXPECT_EQ(undo->FontName, "ＭＳ 明朝");
+    EXPECT_EQ(undo->FontSize, 14);
+    EXPECT_EQ(undo->FontStyle, 2);
+    EXPECT_EQ(undo->Alignment, 2);
+    EXPECT_EQ(undo->FontColor, print::kNavy);
+    EXPECT_FALSE(undo->MAuto);
+}
+
+TEST(ObjectDialogs, PrintItemOptionsByItem) {
+    struct Case {
+        int item;
+        bool numeric;
+        bool wrap;
+        bool expense;
+    };
+    // 11 is numeric, 24 a text; 144 alone wraps; the expense ranges 186-245 and 252-271.
+    const std::vector<Case> cases = {
+        {11, true, false, false},   {24, false, false, false}, {144, false, true, false},
+        {185, false, false, false}, {186, true, false, true},  {245, true, false, true},
+        {246, true, false, false},  {251, true, false, false}, {252, false, false, true},
+        {271, false, false, true},  {272, true, false, false}};
+    for (const Case& c : cases) {
+        const le::PrintItemEnabling e = le::PrintItemOptions(c.item);
+        EXPECT_EQ(e.Yen, c.numeric) << c.item;
+        EXPECT_EQ(e.Kanma, c.numeric) << c.item;
+        EXPECT_EQ(e.Wrap, c.wrap) << c.item;
+        EXPECT_EQ(e.Auto, !c.wrap) << c.item;
+        EXPECT_EQ(e.Expense, c.expense) << c.item;
+    }
+}
+
+TEST(ObjectDialogs, PrintItemOkAppliesToTheChosenLabelAndSelectsIt) {
+    le::LayoutDocument layout;
+    placed<printables::TZELabelEx>(layout, "KPrt111", le::kHeaderBand, 10, 10, 80, 20);
+    auto& other = placed<printables::TZELabelEx>(layout, "KPrt1200", le::kFooterBand, 10, 10, 80, 20);
+    other.SetKanma(true);
+    other.SetSpace(5);
+    other.HsyCD = 12;
+    le::EditorState state;
+    state.Selection = {"KPrt111", "SPrt13"};
+    state.UndoRecords.resize(2);
+
+    le::PrintItemEdits edits;
+    edits.Geometry = {"3", "4", "50", "6"};
+    edits.Alignment = 1;
+    edits.Font.name = "ＭＳ 明朝";
+    edits.Yen = true;
+    edits.Wrap = true;
+    edits.Space = "-100";
+    edits.HsyCD = "9920";
+    // Refused edits change nothing, the selection included.
+    for (const auto& [space, hsy, field] : std::vector<std::tuple<std::string, std::string, le::EditField>>{
+             {"", "1", le::EditField::Space},
+             {"-", "1", le::EditField::Space},
+             {"-101", "1", le::EditField::Space},
+             {"5", "x", le::EditField::HsyCD},
+             {"5", "99999", le::EditField::HsyCD}}) {
+        le::PrintItemEdits bad = edits;
+        bad.Space = space;
+        bad.HsyCD = hsy;
+        try {
+            le::ApplyPrintItemSettings(layout, state, 200, bad);
+            ADD_FAILURE() << space << " " << hsy;
+        } catch (const le::EditFieldError& e) {
+            EXPECT_EQ(e.Field, field) << space << " " << hsy;
+        }
+        EXPECT_EQ(state.Selection.size(), 2u);
+        EXPECT_EQ(other.Space(), 5);
+        EXPECT_FALSE(state.LayoutModified);
+    }
+    EXPECT_FALSE(le::ApplyPrintItemSettings(layout, state, 12, edits));
+    EXPECT_EQ(state.Selection.size(), 2u);
+
+    ASSERT_TRUE(le::ApplyPrintItemSettings(layout, state, 200, edits));
+    EXPECT_EQ(state.Selection, std::vector<std::string>{"KPrt1200"});
+    EXPECT_EQ(state.UndoRecords.size(), 1u);
+    EXPECT_EQ(state.UndoKind, le::kUndoPrintItem);
+    EXPECT_TRUE(state.LayoutModified);
+    EXPECT_EQ(other.Space(), -100);
+    EXPECT_EQ(other.HsyCD, 9920);
+    EXPECT_TRUE(other.Yen());
+    EXPECT_FALSE(other.Kanma());
+    EXPECT_TRUE(other.WordWrap);
+    EXPECT_EQ(other.Alignment(), printables::TAlignment::taRightJustify);
+    EXPECT_EQ(other.Font().name, "ＭＳ 明朝");
+    EXPECT_EQ(le::GetObjectSize(other), (le::Box{40, 30, 500, 60}));
+    const auto* undo = std::get_if<le::TextUndo>(&state.UndoRecords[0].Attributes);
+    ASSERT_NE(undo, nullptr);
+    EXPECT_TRUE(undo->Kanma);
+    EXPECT_FALSE(undo->Yen);
+    EXPECT_EQ(undo->Space, 5);
+    EXPECT_EQ(undo->FontName, "ＭＳ Ｐゴシック");
+    // An item without an expense category keeps its code whatever the edit held.
+    edits.HsyCD = "x";
+    auto& eleven = *layout.Find<printables::TZELabelEx>("KPrt111");
+    eleven.HsyCD = 3;
+    ASSERT_TRUE(le::ApplyPrintItemSettings(layout, state, 11, edits));
+    EXPECT_EQ(eleven.HsyCD, 3);
+}
+
+// The style buttons and the font dialog on a text, a print item and a shape.
+TEST(ObjectDialogs, StylesAndFontsOfTheSelection) {
+    le::LayoutDocument layout;
+    auto& shape = placed<printables::TZEShapeEx>(layout, "SPrt11", le::kHeaderBand, 5, 5, 30, 30);
+    auto& text = placed<printables::TZELabelEx>(layout, "LPrt12", le::kHeaderBand, 50, 5, 80, 20);
+    auto& item = placed<printables::TZELabelEx>(layout, "KPrt111", le::kHeaderBand, 150, 5, 80, 20);
+    print::Font italic;
+    italic.italic = true;
+    italic.size = 11;
+    text.SetFont(italic);
+    const print::Pen shapePen = shape.Pen();
+    le::EditorState state;
+    state.Selection = {"SPrt11", "LPrt12", "KPrt111"};
+
+    le::ApplySelectionStyle(layout, state, le::kStyleBold, true);
+    EXPECT_TRUE(text.Font().bold);
+    EXPECT_TRUE(text.Font().italic);
+    EXPECT_TRUE(item.Font().bold);
+    EXPECT_EQ(shape.Pen(), shapePen);
+    EXPECT_EQ(state.UndoKind, le::kUndoFont);
+    ASSERT_EQ(state.UndoRecords.size(), 3u);
+    EXPECT_TRUE(std::holds_alternative<std::monostate>(state.UndoRecords[0].Attributes));
+    EXPECT_EQ(state.UndoRecords[0].Geometry.Left, le::GetObjectSize(shape).left / 10.0f);
+    const auto* textUndo = std::get_if<le::TextUndo>(&state.UndoRecords[1].Attributes);
+    ASSERT_NE(textUndo, nullptr);
+    EXPECT_EQ(textUndo->FontStyle, 2);
+    EXPECT_EQ(textUndo->FontSize, 11);
+    const auto* itemUndo = std::get_if<le::TextUndo>(&state.UndoRecords[2].Attributes);
+    ASSERT_NE(itemUndo, nullptr);
+    EXPECT_EQ(itemUndo->FontStyle, 0);
+    // Up again: bold goes, italic stays.
+    le::ApplySelectionStyle(layout, state, le::kStyleBold, false);
+    EXPECT_FALSE(text.Font().bold);
+    EXPECT_TRUE(text.Font().italic);
+    EXPECT_FALSE(item.Font().bold);
+
+    // A shape alone: only geometry to undo.
+    state = {};
+    state.Selection = {"SPrt11"};
+    le::ApplySelectionStyle(layout, state, le::kStyleItalic, true);
+    EXPECT_EQ(state.UndoKind, le::kUndoGeometry);
+    EXPECT_TRUE(state.LayoutModified);
+
+    // The font dialog: a shape first and a text second put the text's old font into record 1.
+    state = {};
+    state.Selection = {"SPrt11", "LPrt12"};
+    EXPECT_EQ(le::FontDialogStart(layout, state, "", 0), text.Font());
+    print::Font chosen;
+    chosen.name = "ＭＳ 明朝";
+    chosen.size = 16;
+    le::ApplySelectionFont(layout, state, chosen);
+    EXPECT_EQ(text.Font(), chosen);
+    const auto* record1 = std::get_if<le::TextUndo>(&state.UndoRecords[1].Attributes);
+    ASSERT_NE(record1, nullptr);
+    EXPECT_EQ(record1->FontSize, 11);
+    EXPECT_EQ(state.UndoKind, le::kUndoFont);
+
+    // Nothing selected: the boxes' font, the default font's size where the size box shows none; the
+    // dialog's font changes nothing.
+    state = {};
+    layout.DefaultFont.size = 13;
+    const print::Font start = le::FontDialogStart(layout, state, "ＭＳ 明朝", 0);
+    EXPECT_EQ(start.name, "ＭＳ 明朝");
+    EXPECT_EQ(start.size, 13);
+    EXPECT_FALSE(start.bold);
+    EXPECT_EQ(le::FontDialogStart(layout, state, "", 12).name, layout.DefaultFont.name);
+    le::ApplySelectionFont(layout, state, chosen);
+    EXPECT_EQ(layout.DefaultFont.size, 13);
+    EXPECT_FALSE(state.LayoutModified);
+    EXPECT_EQ(state.UndoKind, le::kUndoNone);
 }
 
 }  // namespace

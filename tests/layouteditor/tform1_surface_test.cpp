@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QTest>
+#include <QTimer>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -249,7 +250,16 @@ TEST_F(Surface, ObjectInformationWantsASelection) {
     form->MnSendClick();
     EXPECT_EQ(form->Layout.BandOrder(le::kHeaderBand), (std::vector<std::string>{"SPrt11", "SPrt12"}));
     EXPECT_EQ(form->QRBand1->childAt(50, 40), host("SPrt12"));
+    // With a selection the object's dialog opens instead of the warning.
+    QString opened;
+    QTimer::singleShot(0, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            opened = modal->objectName();
+            modal->close();
+        }
+    });
     form->SpKou->click();
+    EXPECT_EQ(opened, QStringLiteral("FrmISp"));
     EXPECT_EQ(texts.size(), 1u);
     ui::setMessagePresenter(previous);
 }

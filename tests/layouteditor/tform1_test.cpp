@@ -119,11 +119,11 @@ TEST(TForm1, FormCreateSetsUpTheEditor) {
     EXPECT_TRUE(form.MnPg[0]->isChecked());
     EXPECT_EQ(form.MnPg[0]->shortcut(), QKeySequence(Qt::Key_F9));
     EXPECT_EQ(form.MnPg[1]->shortcut(), QKeySequence(Qt::Key_F10));
-    for (QAction* a : {form.Undo1, form.Paste1, form.MnInfo, form.MnBrng, form.MnFont}) {
+    for (QAction* a : {form.Undo1, form.Paste1, form.MnInfo, form.MnBrng}) {
         EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
     }
     for (QAction* a : {form.Exit1, form.MnPg[0], form.MnPg[1], form.SearchforHelpOn1, form.PrintSetup1,
-                       form.New1, form.Open1, form.Save1, form.SaveAs1, form.Print1}) {
+                       form.New1, form.Open1, form.Save1, form.SaveAs1, form.Print1, form.MnFont}) {
         EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
     }
     EXPECT_TRUE(form.SpBtn7->isChecked());
