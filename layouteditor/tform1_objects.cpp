@@ -8,9 +8,11 @@
 #include "layouteditor/selectionfont.h"
 #include "layouteditor/tform1.h"
 #include "layouteditor/tform5.h"
+#include "layouteditor/tfrmihgrd.h"
 #include "layouteditor/tfrmiimg.h"
 #include "layouteditor/tfrmilb.h"
 #include "layouteditor/tfrmilgrd.h"
+#include "layouteditor/tfrmimgrd.h"
 #include "layouteditor/tfrminfk.h"
 #include "layouteditor/tfrmisp.h"
 #include "platform/ui/filefilter.h"
@@ -157,8 +159,16 @@ void TForm1::ShowObjectDialog() {
         dialog.FormCreate();
         dialog.exec();
         State.UndoKind = kUndoNone;
+    } else if (prefix == "MPrt") {
+        TFrmIMGrd dialog(*this);
+        dialog.FormCreate();
+        dialog.exec();
+        State.UndoKind = kUndoNone;
+    } else if (prefix == "HPrt") {
+        TFrmIHGrd dialog(*this);
+        dialog.FormCreate();
+        dialog.exec();
     } else {
-        // The detail-grid and take-off-grid dialogs open here as they are built.
         return;
     }
     // The dialog may have moved the selection to another object (another band, too).
