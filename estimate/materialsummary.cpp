@@ -11,6 +11,8 @@
 #include "core/recalc.h"
 #include "core/rounding.h"
 #include "core/schema.h"
+#include "platform/db/database.h"
+#include "platform/db/session.h"
 #include "platform/db/table.h"
 #include "platform/text/format.h"
 
@@ -453,6 +455,8 @@ MaterialSummary SummariseMaterials(const core::CalcTables& tables, std::string_v
                                    const SummaryConditions& conditions) {
     const std::string key(misNo);
     const std::vector<int> chosen = itemNumbers(conditions.items);
+    // One snapshot of the estimate for every walk and look-up below.
+    const db::ReadTransaction snapshot(*tables.work.database(tables.workDatabase));
 
     // Items a line links (fFLG set); item 0 always counts.
     std::set<int> linked{0};

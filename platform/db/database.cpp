@@ -446,9 +446,9 @@ std::vector<std::string> Database::checkIntegrity() {
     return problems;
 }
 
-void Database::beginTransaction() {
+void Database::beginTransaction(bool deferred) {
     if (txDepth_ == 0)
-        exec("BEGIN IMMEDIATE");
+        exec(deferred ? "BEGIN" : "BEGIN IMMEDIATE");
     else
         exec("SAVEPOINT zolt_sp" + std::to_string(txDepth_));
     ++txDepth_;
@@ -519,6 +519,20 @@ void Transaction::rollback() {
         return;
     done_ = true;
     db_->rollbackTransaction();
+}
+
+ReadTransaction::ReadTransaction(Database& database) : keep_(database.shared_from_this()), db_(&database) {
+    db_->beginTransaction(true);
+}
+
+ReadTransaction::~ReadTransaction() noexcept {
+    try {
+        db_->commitTransaction();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "zolt_db: ending a read failed: %s\n", e.what());
+    } catch (...) {
+        std::fprintf(stderr, "zolt_db: ending a read failed\n");
+    }
 }
 
 }  // namespace db
