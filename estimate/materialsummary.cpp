@@ -494,6 +494,9 @@ MaterialSummary SummariseMaterials(const core::CalcTables& tables, std::string_v
                         fMasTan = mei.field("fMasTan"), fMasGen = mei.field("fMasGen"),
                         fKin = mei.field("fKin"), fGen = mei.field("fGen"), fKake = mei.field("fKake"),
                         fTeiTan = mei.field("fTeiTan"), fTeiKin = mei.field("fTeiKin");
+        // Room for every line at once: grown by doubling, the vector moved each line it held to
+        // fresh memory over and over, and that took most of the summary's time.
+        lines.reserve(static_cast<std::size_t>(mei.recordCount()));
         for (mei.first(); !mei.eof(); mei.next()) {
             const int kind = fGyoKu.isNull() ? 0 : fGyoKu.asInteger();
             if (kind > core::linekind::kAutoFormula && !core::IsPriceWordLine(kind)) {
