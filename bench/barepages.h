@@ -32,6 +32,8 @@
 #include "platform/print/canvas.h"
 #include "platform/print/fonts.h"
 #include "platform/print/pagesink.h"
+#include "platform/print/pdfsink.h"
+#include "platform/print/previewstore.h"
 
 namespace bench {
 
@@ -462,6 +464,43 @@ inline void PrintBareFloorLine(const char* what, const char* device) {
         "drawn "
         "with a bare QPainter on %s, setting a font, pen or clip only when it changes\n",
         what, device);
+}
+
+// What the report benches share around a run of the report. `Output` is what a run takes its
+// output from (a report form, or the run's output record): PreviewRoot, ShowPreview, MakePrinterSink.
+
+// A preview run into `root`, the page count of each run left in `pages`.
+template <class Output>
+void PreviewInto(Output& output, const std::string& root, int& pages) {
+    output.PreviewRoot = root;
+    output.ShowPreview = [&pages](const print::PreviewStore& store) {
+        pages = store.pageCount();
+        return 0;
+    };
+}
+
+// A printed run into the preview store `store`, every page tapped into `pages` for the floor.
+template <class Output>
+void TapPreviewInto(Output& output, print::PreviewStore& store, int dpi, BarePages& pages) {
+    output.MakePrinterSink = [&store, dpi, &pages]() -> std::unique_ptr<print::PageSink> {
+        return std::make_unique<TapSink>(std::make_unique<print::PreviewSink>(store, dpi), pages);
+    };
+}
+
+// A printed run into the PDF file `file`, every page tapped into `pages` for the floor.
+template <class Output>
+void TapPdfInto(Output& output, const std::string& file, BarePages& pages) {
+    output.MakePrinterSink = [file, &pages]() -> std::unique_ptr<print::PageSink> {
+        return std::make_unique<TapSink>(std::make_unique<print::PdfSink>(file), pages);
+    };
+}
+
+// The report benches measure their texts with the platform's fonts and take the sheet from the
+// printer: a window system is needed, offscreen unless one is named. Call before QGuiApplication.
+inline void UseOffscreenUnlessNamed() {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
 }
 
 }  // namespace bench

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace bench {
 
@@ -132,5 +133,86 @@ private:
     bool detail_ = std::getenv("ZOLT_BENCH_SQL") != nullptr;
     sqlite3* db_;
 };
+
+// Rows as SQLite stores them, taken once from what the product wrote, so that a floor can insert
+// the very same rows by one prepared INSERT (nothing decoded, nothing converted).
+struct BareCell {
+    int type = SQLITE_NULL;
+    std::int64_t integer = 0;
+    double real = 0;
+    std::string bytes;
+};
+using BareRows = std::vector<std::vector<BareCell>>;
+
+// Every row of `table` under the estimate key `key`, in the order SQLite gives them.
+inline BareRows bareRowsOf(sqlite3* db, const std::string& table, std::string_view key) {
+    BareRows rows;
+    BareStatement select(db, "SELECT * FROM \"" + table + "\" WHERE \"fMisNo\" = ?1");
+    select.bind(1, key);
+    sqlite3_stmt* stmt = select.handle();
+    while (select.step()) {
+        std::vector<BareCell> row(static_cast<std::size_t>(sqlite3_column_count(stmt)));
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            const int i = static_cast<int>(c);
+            BareCell& cell = row[c];
+            cell.type = sqlite3_column_type(stmt, i);
+            switch (cell.type) {
+                case SQLITE_INTEGER:
+                    cell.integer = select.integer(i);
+                    break;
+                case SQLITE_FLOAT:
+                    cell.real = select.real(i);
+                    break;
+                case SQLITE_TEXT:
+                    cell.bytes.assign(select.text(i));
+                    break;
+                case SQLITE_BLOB:
+                    cell.bytes.assign(select.blob(i));
+                    break;
+                default:
+                    break;
+            }
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+// "INSERT INTO table VALUES (?, ...)" for `columns` columns.
+inline std::string bareInsertSql(const std::string& table, std::size_t columns) {
+    std::string sql = "INSERT INTO \"" + table + "\" VALUES (";
+    for (std::size_t c = 0; c < columns; ++c) {
+        sql += c ? ", ?" : "?";
+    }
+    return sql + ")";
+}
+
+// Each row bound whole and inserted.
+inline void bareInsertRows(BareStatement& insert, const BareRows& rows) {
+    for (const std::vector<BareCell>& row : rows) {
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            const BareCell& cell = row[c];
+            const int i = static_cast<int>(c) + 1;
+            switch (cell.type) {
+                case SQLITE_INTEGER:
+                    insert.bind(i, cell.integer);
+                    break;
+                case SQLITE_FLOAT:
+                    insert.bind(i, cell.real);
+                    break;
+                case SQLITE_TEXT:
+                    insert.bind(i, std::string_view(cell.bytes));
+                    break;
+                case SQLITE_BLOB:
+                    insert.bindBlob(i, cell.bytes);
+                    break;
+                default:
+                    insert.bindNull(i);
+                    break;
+            }
+        }
+        insert.run();
+    }
+}
 
 }  // namespace bench

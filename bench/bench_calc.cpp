@@ -139,33 +139,22 @@ BENCHMARK(BM_Round_llround)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Eval_EvalExpression)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Eval_strtod)->Unit(benchmark::kMillisecond);
 
-using bench::RatioReporter;
-
-void printRatio(const RatioReporter& r, const char* what, const std::string& ours, const std::string& base) {
-    const auto a = r.times.find(ours);
-    const auto b = r.times.find(base);
-    if (a == r.times.end() || b == r.times.end() || b->second <= 0) {
-        return;
-    }
-    std::printf("%s: %s / %s = %.2f (time over the same work in a bare loop)\n", what, ours.c_str(),
-                base.c_str(), a->second / b->second);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+    if (!bench::initialize(&argc, argv)) {
         return 1;
     }
     std::printf("inputs: %zu amounts, %zu expressions\n", amounts().size(), expressions().size());
     std::printf(
         "floors: rounding converts to ten-thousandths with llround and rounds the magnitude in integers; "
         "expressions read their numbers with strtod, skipping operators and parentheses\n");
-    RatioReporter reporter;
+    bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    printRatio(reporter, "rounding", "BM_Round_RoundAmount", "BM_Round_llround");
-    printRatio(reporter, "expressions", "BM_Eval_EvalExpression", "BM_Eval_strtod");
+    reporter.printRatio("rounding", "BM_Round_RoundAmount", "BM_Round_llround",
+                        " (time over the same work in a bare loop)");
+    reporter.printRatio("expressions", "BM_Eval_EvalExpression", "BM_Eval_strtod",
+                        " (time over the same work in a bare loop)");
     benchmark::Shutdown();
     return 0;
 }

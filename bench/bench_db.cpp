@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ratioreporter.h"
 #include "platform/db/database.h"
 #include "platform/db/session.h"
 #include "platform/db/table.h"
@@ -387,41 +388,28 @@ BENCHMARK(BM_FindKey10k_Direct)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EditPost10k_Table)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EditPost10k_Direct)->Unit(benchmark::kMillisecond);
 
-// Prints the usual table and keeps each benchmark's real time per iteration for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    RatioReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_Defaults : OO_Tabular) {}
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                times[run.run_name.function_name] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
+// `base`_Table over `base`_Direct; `suffix` is what the run's name carries after them.
+void printRatio(const bench::RatioReporter& r, const char* what, const std::string& base, const char* target,
+                const std::string& suffix = "") {
+    if (const double ratio = r.ratio(base + "_Table" + suffix, base + "_Direct" + suffix); ratio >= 0) {
+        std::printf("%-34s table layer / direct SQLite = %.2f%s\n", what, ratio, target);
     }
-    std::map<std::string, double> times;
-};
-
-void printRatio(const RatioReporter& r, const char* what, const std::string& base, const char* target) {
-    auto a = r.times.find(base + "_Table");
-    auto b = r.times.find(base + "_Direct");
-    if (a == r.times.end() || b == r.times.end() || b->second <= 0)
-        return;
-    std::printf("%-34s table layer / direct SQLite = %.2f%s\n", what, a->second / b->second, target);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!bench::initialize(&argc, argv)) {
         return 1;
+    }
     env();  // builds the 100,000-row table before any timing
     std::printf(
         "floors: the same rows with bare SQLite on the same connection by prepared statements: one "
         "INSERT per row in one transaction; one ranged SELECT of the four fields in key order; one "
         "SELECT by the whole key per look-up; one UPDATE by key per edit in one transaction\n");
-    RatioReporter reporter;
+    bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    printRatio(reporter, "append 100,000 rows (one tx):", "BM_Append100k", " (target <= 2)");
+    printRatio(reporter, "append 100,000 rows (one tx):", "BM_Append100k", " (target <= 2)", "/iterations:3");
     printRatio(reporter, "walk 10,000 rows, four fields:", "BM_Walk10k", " (target <= 1.3)");
     printRatio(reporter, "10,000 findKey:", "BM_FindKey10k", "");
     printRatio(reporter, "10,000 edit-and-post, one float:", "BM_EditPost10k", " (target <= 2)");

@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include <array>
-#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -52,15 +51,6 @@ std::string readAll(const std::string& path) {
     return bytes;
 }
 
-// One stored value as SQLite gave it.
-struct Cell {
-    int type = SQLITE_NULL;
-    std::int64_t integer = 0;
-    double real = 0;
-    std::string bytes;
-};
-using Rows = std::vector<std::vector<Cell>>;
-
 // A work folder holding the estimate "FrmMis1": `lines` lines over 50 items, every tenth line with a
 // 2 KB picture and every fifth with a link address, written once in each format.
 struct Estimate {
@@ -69,7 +59,7 @@ struct Estimate {
     std::shared_ptr<db::Database> database;  // held: the floors use its connection
     std::string files[3];
     int lines = 0;
-    Rows rowsRead[3][std::size(kTables)];  // what each format's read adds, table by table
+    bench::BareRows rowsRead[3][std::size(kTables)];  // what each format's read adds, table by table
 
     explicit Estimate(int lineCount) : lines(lineCount) {
         root = fs::temp_directory_path() /
@@ -137,7 +127,7 @@ struct Estimate {
         for (Format f : {Mi6, Mi5, Old}) {
             read(f, kReadKey);
             for (std::size_t t = 0; t < std::size(kTables); ++t) {
-                rowsRead[f][t] = rowsOf(kTables[t], kReadKey);
+                rowsRead[f][t] = bench::bareRowsOf(handle(), kTables[t], kReadKey);
             }
             removeKey(kReadKey);
         }
@@ -165,20 +155,6 @@ struct Estimate {
         }
     }
 
-    Rows rowsOf(const char* table, const char* key) {
-        Rows rows;
-        BareStatement select(handle(), std::string("SELECT * FROM \"") + table + "\" WHERE \"fMisNo\" = ?1");
-        select.bind(1, std::string_view(key));
-        while (select.step()) {
-            std::vector<Cell> row(static_cast<std::size_t>(sqlite3_column_count(statementOf(select))));
-            for (std::size_t c = 0; c < row.size(); ++c) {
-                readCell(select, static_cast<int>(c), row[c]);
-            }
-            rows.push_back(std::move(row));
-        }
-        return rows;
-    }
-
     void removeKey(const char* key) {
         bareExec(handle(), "BEGIN");
         for (const char* table : kTables) {
@@ -186,28 +162,6 @@ struct Estimate {
             del.bind(1, std::string_view(key)).run();
         }
         bareExec(handle(), "COMMIT");
-    }
-
-    static sqlite3_stmt* statementOf(BareStatement& s) { return s.handle(); }
-    static void readCell(BareStatement& s, int c, Cell& cell) {
-        sqlite3_stmt* stmt = s.handle();
-        cell.type = sqlite3_column_type(stmt, c);
-        switch (cell.type) {
-            case SQLITE_INTEGER:
-                cell.integer = sqlite3_column_int64(stmt, c);
-                break;
-            case SQLITE_FLOAT:
-                cell.real = sqlite3_column_double(stmt, c);
-                break;
-            case SQLITE_TEXT:
-                cell.bytes.assign(s.text(c));
-                break;
-            case SQLITE_BLOB:
-                cell.bytes.assign(s.blob(c));
-                break;
-            default:
-                break;
-        }
     }
 };
 
@@ -304,42 +258,14 @@ void BM_WriteFloor(benchmark::State& state) {
 void readFloor(benchmark::State& state, Estimate& e, Format f) {
     std::vector<std::unique_ptr<BareStatement>> inserts;
     for (const char* table : kTables) {
-        const std::size_t columns = core::tableDef(table).fields.size();
-        std::string sql = std::string("INSERT INTO \"") + table + "\" VALUES (";
-        for (std::size_t c = 0; c < columns; ++c) {
-            sql += c ? ", ?" : "?";
-        }
-        inserts.push_back(std::make_unique<BareStatement>(e.handle(), sql + ")"));
+        inserts.push_back(std::make_unique<BareStatement>(
+            e.handle(), bench::bareInsertSql(table, core::tableDef(table).fields.size())));
     }
     for (auto _ : state) {
         benchmark::DoNotOptimize(readAll(e.files[f]));
         bareExec(e.handle(), "BEGIN");
         for (std::size_t t = 0; t < std::size(kTables); ++t) {
-            BareStatement& insert = *inserts[t];
-            for (const std::vector<Cell>& row : e.rowsRead[f][t]) {
-                for (std::size_t c = 0; c < row.size(); ++c) {
-                    const Cell& cell = row[c];
-                    const int i = static_cast<int>(c) + 1;
-                    switch (cell.type) {
-                        case SQLITE_INTEGER:
-                            insert.bind(i, cell.integer);
-                            break;
-                        case SQLITE_FLOAT:
-                            insert.bind(i, cell.real);
-                            break;
-                        case SQLITE_TEXT:
-                            insert.bind(i, std::string_view(cell.bytes));
-                            break;
-                        case SQLITE_BLOB:
-                            insert.bindBlob(i, cell.bytes);
-                            break;
-                        default:
-                            insert.bindNull(i);
-                            break;
-                    }
-                }
-                insert.run();
-            }
+            bench::bareInsertRows(*inserts[t], e.rowsRead[f][t]);
         }
         bareExec(e.handle(), "COMMIT");
         state.PauseTiming();
@@ -367,19 +293,10 @@ BENCHMARK(BM_ReadMi5Floor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadOldFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadOldFloor)->Unit(benchmark::kMillisecond);
 
-using bench::RatioReporter;
-
-void printRatio(RatioReporter& r, const std::string& what, const std::string& ours, const std::string& base) {
-    if (const double ratio = r.ratio(ours, base); ratio >= 0) {
-        std::printf("%s: %s / %s = %.2f\n", what.c_str(), ours.c_str(), base.c_str(), ratio);
-    }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+    if (!bench::initialize(&argc, argv)) {
         return 1;
     }
     for (int lines : kSizes) {
@@ -408,9 +325,9 @@ int main(int argc, char** argv) {
         trace.printBySql();
         e.removeKey(kReadKey);
     }
-    RatioReporter reporter;
+    bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    printRatio(reporter, ".mi6 write", "BM_WriteMi6File", "BM_WriteFloor");
+    reporter.printRatio(".mi6 write", "BM_WriteMi6File", "BM_WriteFloor");
     for (std::size_t i = 0; i < kSizes.size(); ++i) {
         const std::string arg = "/" + std::to_string(kSizes[i]);
         const double r = reporter.ratio("BM_ReadMi6File" + arg, "BM_ReadMi6Floor" + arg);
@@ -419,16 +336,17 @@ int main(int argc, char** argv) {
         }
         const double t = reporter.times["BM_ReadMi6File" + arg];
         std::printf(".mi6 read, %d lines: %.2f ms, %.2f times the floor", kSizes[i], t, r);
-        const std::string previous = i > 0 ? "BM_ReadMi6File/" + std::to_string(kSizes[i - 1]) : "";
-        if (reporter.times.count(previous) != 0) {
-            const double size = static_cast<double>(kSizes[i]) / kSizes[i - 1];
-            std::printf(", growth %.1fx per tenfold size",
-                        std::pow(t / reporter.times[previous], 1.0 / std::log10(size)));
+        if (i > 0) {
+            const std::string previous = "BM_ReadMi6File/" + std::to_string(kSizes[i - 1]);
+            const double growth = reporter.growth(previous, "BM_ReadMi6File" + arg, kSizes[i - 1], kSizes[i]);
+            if (growth > 0) {
+                std::printf(", growth %.1fx per tenfold size", growth);
+            }
         }
         std::printf("\n");
     }
-    printRatio(reporter, ".mi5 read", "BM_ReadMi5File", "BM_ReadMi5Floor");
-    printRatio(reporter, "346-byte read", "BM_ReadOldFile", "BM_ReadOldFloor");
+    reporter.printRatio(".mi5 read", "BM_ReadMi5File", "BM_ReadMi5Floor");
+    reporter.printRatio("346-byte read", "BM_ReadOldFile", "BM_ReadOldFloor");
     benchmark::Shutdown();
     return 0;
 }

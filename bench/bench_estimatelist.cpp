@@ -1,12 +1,17 @@
 // A preview of the estimate list over 500 estimate files through the shipped list layout into the
-// preview store, against reading and removing the same files with the file reader alone (the floor
-// of any report that reads them), both measured in the same run.
+// preview store, against its floor in the same run: the same files read and their rows added and
+// removed with bare SQLite, and the same pages recorded with a bare QPainter (bench/barepages.h).
 //
 // The files: one estimate of a header and 20 lines, saved 500 times under different names.
 // - Preview: RunEstimateList in preview mode over the 500 files, every page recorded.
-// - Read: every file read into the work tables under the list's key and its rows removed again.
+// - BareList: each file read in one read, the rows the list's read adds (taken once from a read of
+//   one file) inserted under the list's key and deleted again in one transaction per file, then the
+//   texts, rules and fills of the list's pages (tapped once from a run outside the timing) recorded
+//   into a QPicture per page, each written to a file.
+// - Read: the product's own reader over the same files, for where the list's time goes.
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <unistd.h>
 #include <QGuiApplication>
 
@@ -18,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/barepages.h"
+#include "bench/baresql.h"
 #include "bench/ratioreporter.h"
 #include "core/itemtree.h"
 #include "core/schema.h"
@@ -110,6 +117,26 @@ public:
 
     std::string previewRoot() const { return (folder_ / "preview").string(); }
 
+    // Runs the list over every file with `prepare` on its form.
+    template <class Prepare>
+    int runList(bool preview, Prepare prepare) {
+        db::Table tis(*session, "ZOLTINI6", "M8TIS.DB");
+        db::Table tnt(*session, "ZOLTINI6", "M6TNT.DB");
+        db::Table sya(*session, "ZOLTINI6", "M8SYA.db");
+        db::Table drv(*session, "ZOLTINI6", "M8drv.DB");
+        const printing::EstimateListTables tables{
+            docfiles::WorkTables{*session, "ZOLTINI6"},
+            core::CalcTables{*session, "ZOLTINI6", *session, "ZOLTINI6"},
+            tis,
+            tnt,
+            sya,
+            drv};
+        printing::EstimateListRequest request;
+        request.LayoutFile = layout;
+        request.PreviewMode = preview;
+        return printing::RunEstimateList(request, *this, tables, prepare);
+    }
+
     std::unique_ptr<db::Session> session;
     std::string layout;
 
@@ -125,30 +152,12 @@ EstimateFiles& files() {
 
 void BM_Preview(benchmark::State& state) {
     EstimateFiles& f = files();
-    db::Table tis(*f.session, "ZOLTINI6", "M8TIS.DB");
-    db::Table tnt(*f.session, "ZOLTINI6", "M6TNT.DB");
-    db::Table sya(*f.session, "ZOLTINI6", "M8SYA.db");
-    db::Table drv(*f.session, "ZOLTINI6", "M8drv.DB");
-    const printing::EstimateListTables tables{
-        docfiles::WorkTables{*f.session, "ZOLTINI6"},
-        core::CalcTables{*f.session, "ZOLTINI6", *f.session, "ZOLTINI6"},
-        tis,
-        tnt,
-        sya,
-        drv};
-    printing::EstimateListRequest request;
-    request.LayoutFile = f.layout;
-    request.PreviewMode = true;
     int pages = 0;
     const auto prepare = [&f, &pages](printing::TFrmQr7& form) {
-        form.PreviewRoot = f.previewRoot();
-        form.ShowPreview = [&pages](const print::PreviewStore& store) {
-            pages = store.pageCount();
-            return 0;
-        };
+        bench::PreviewInto(form, f.previewRoot(), pages);
     };
     for (auto _ : state) {
-        benchmark::DoNotOptimize(printing::RunEstimateList(request, f, tables, prepare));
+        benchmark::DoNotOptimize(f.runList(true, prepare));
     }
     state.counters["pages"] = pages;
 }
@@ -172,34 +181,83 @@ void BM_Read(benchmark::State& state) {
     }
 }
 
+constexpr const char* kListTables[] = {"M8KENMEI.DB", "M8MEISAI.DB", "M8KBN.DB", "M6memo.db", "M7Grid.DB"};
+
+void BM_BareList(benchmark::State& state) {
+    EstimateFiles& f = files();
+    const docfiles::WorkTables work{*f.session, "ZOLTINI6"};
+    const core::CalcTables calc{*f.session, "ZOLTINI6", *f.session, "ZOLTINI6"};
+    auto database = f.session->database("ZOLTINI6");
+    sqlite3* db = database->handle();
+    const std::vector<printing::EstimateListRow> rows = f.ListRows();
+    const std::string key(printing::kEstimateListKey);
+    // The rows one file's read adds (every file holds the same estimate).
+    docfiles::ReadMi6File(rows.front().Folder + rows.front().FileName, work, key, {});
+    std::vector<bench::BareRows> added;
+    std::vector<std::unique_ptr<bench::BareStatement>> inserts, deletes;
+    for (const char* table : kListTables) {
+        added.push_back(bench::bareRowsOf(db, table, key));
+        inserts.push_back(std::make_unique<bench::BareStatement>(
+            db, bench::bareInsertSql(table, core::tableDef(table).fields.size())));
+        deletes.push_back(std::make_unique<bench::BareStatement>(
+            db, std::string("DELETE FROM \"") + table + "\" WHERE \"fMisNo\" = ?1"));
+    }
+    core::DeleteEstimateRows(calc, key);
+    // The list's pages, tapped from one printed run.
+    bench::BarePages pages;
+    {
+        print::PreviewStore store(f.previewRoot());
+        f.runList(false, [&store, &pages](printing::TFrmQr7& form) {
+            bench::TapPreviewInto(form, store, printing::kPreviewDpi, pages);
+        });
+    }
+    fs::create_directories(f.previewRoot() + "-floor");
+    const QString folder = QString::fromStdString(f.previewRoot() + "-floor");
+    std::string bytes;
+    for (auto _ : state) {
+        for (const printing::EstimateListRow& row : rows) {
+            const std::string path = row.Folder + row.FileName;
+            bytes.resize(fs::file_size(path));
+            const int in = ::open(path.c_str(), O_RDONLY);
+            benchmark::DoNotOptimize(::read(in, bytes.data(), bytes.size()));
+            ::close(in);
+            bench::bareExec(db, "BEGIN");
+            for (std::size_t t = 0; t < added.size(); ++t) {
+                bench::bareInsertRows(*inserts[t], added[t]);
+            }
+            for (auto& del : deletes) {
+                del->bind(1, std::string_view(key)).run();
+            }
+            bench::bareExec(db, "COMMIT");
+        }
+        bench::DrawBarePictures(pages, folder);
+    }
+    state.counters["pages"] = static_cast<double>(pages.pages.size());
+}
+
 BENCHMARK(BM_Preview)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareList)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Read)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The report measures its texts with the platform's fonts and takes its sheet from the printer.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
+    bench::UseOffscreenUnlessNamed();
     QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+    if (!bench::initialize(&argc, argv)) {
         return 1;
     }
     std::printf("estimate files: %d of %d lines\n", kFiles, kLines);
     std::printf(
-        "floor: every file read into the work tables by the product's file reader and its rows removed "
-        "(the list's own reading, without its pages)\n");
+        "floor: each file read in one read and the rows its read adds inserted and deleted with bare SQLite "
+        "in one transaction per file; the same pages recorded with a bare QPainter into a QPicture per page, "
+        "each written to a file\n");
     files();
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double r = reporter.ratio("BM_Preview", "BM_Read");
-    if (r > 0) {
-        std::printf(
-            "estimate list: BM_Preview / BM_Read = %.1f (time over reading and removing the same files)\n",
-            r);
-    }
+    reporter.printRatio("estimate list", "BM_Preview", "BM_BareList");
+    reporter.printRatio("estimate list over the product's reading of the same files", "BM_Preview",
+                        "BM_Read");
     benchmark::Shutdown();
     return 0;
 }

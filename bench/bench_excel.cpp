@@ -14,7 +14,6 @@
 #include <xlsxwriter.h>
 
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -418,7 +417,9 @@ void printRefusal() {
 
 int main(int argc, char** argv) {
     registerBenchmarks();
-    benchmark::Initialize(&argc, argv);
+    if (!bench::initialize(&argc, argv)) {
+        return 1;
+    }
     std::printf(
         "floor of each workbook: the same cells with their formats, merges, row heights, column widths, page "
         "set-up and page breaks (taken from the product's workbook once), written with bare libxlsxwriter, "
@@ -433,30 +434,8 @@ int main(int argc, char** argv) {
     if (one > 0) {
         std::printf("frame workbook, %d lines on one worksheet / floor: %.2f\n", kLines, one);
     }
-    std::printf("frame workbook, a worksheet per 1,000-line item / floor:");
-    for (const int n : kScalingSizes) {
-        const double r = reporter.ratio("BM_FrameScaling/" + std::to_string(n),
-                                        "BM_BareFrameScaling/" + std::to_string(n));
-        if (r > 0) {
-            std::printf("  %d lines %.2f", n, r);
-        }
-    }
-    std::printf("\nframe workbook growth per tenfold size (floor's in brackets):");
-    const auto time = [&reporter](const std::string& name) {
-        const auto t = reporter.times.find(name);
-        return t == reporter.times.end() ? -1.0 : t->second;
-    };
-    for (const auto [from, to] : {std::pair{1000, 10000}, std::pair{10000, 50000}}) {
-        const double a = time("BM_FrameScaling/" + std::to_string(from));
-        const double b = time("BM_FrameScaling/" + std::to_string(to));
-        const double fa = time("BM_BareFrameScaling/" + std::to_string(from));
-        const double fb = time("BM_BareFrameScaling/" + std::to_string(to));
-        if (a > 0 && b > 0 && fa > 0 && fb > 0) {
-            const double e = 1.0 / std::log10(static_cast<double>(to) / from);
-            std::printf("  %d→%d %.1f (%.1f)", from, to, std::pow(b / a, e), std::pow(fb / fa, e));
-        }
-    }
-    std::printf("\n");
+    reporter.printScaling("frame workbook, a worksheet per 1,000-line item", "BM_FrameScaling",
+                          "BM_BareFrameScaling", {std::begin(kScalingSizes), std::end(kScalingSizes)});
     printRefusal();
     benchmark::Shutdown();
     return 0;

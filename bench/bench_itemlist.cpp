@@ -124,11 +124,7 @@ void BM_Preview(benchmark::State& state) {
     ItemMaster& m = master();
     int pages = 0;
     const auto prepare = [&m, &pages](printing::TFrmQr4& form) {
-        form.PreviewRoot = m.previewRoot();
-        form.ShowPreview = [&pages](const print::PreviewStore& store) {
-            pages = store.pageCount();
-            return 0;
-        };
+        bench::PreviewInto(form, m.previewRoot(), pages);
     };
     for (auto _ : state) {
         benchmark::DoNotOptimize(runList(m, true, prepare));
@@ -141,10 +137,7 @@ void BM_BarePreview(benchmark::State& state) {
     bench::BarePages pages;
     print::PreviewStore store(m.previewRoot());
     runList(m, false, [&store, &pages](printing::TFrmQr4& form) {
-        form.MakePrinterSink = [&store, &pages]() -> std::unique_ptr<print::PageSink> {
-            return std::make_unique<bench::TapSink>(
-                std::make_unique<print::PreviewSink>(store, printing::kPreviewDpi), pages);
-        };
+        bench::TapPreviewInto(form, store, printing::kPreviewDpi, pages);
     });
     fs::create_directories(m.file("floor"));
     const QString folder = QString::fromStdString(m.file("floor"));
@@ -161,13 +154,9 @@ BENCHMARK(BM_BarePreview)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The report measures its texts with the platform's fonts and takes its sheet from the printer.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
+    bench::UseOffscreenUnlessNamed();
     QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+    if (!bench::initialize(&argc, argv)) {
         return 1;
     }
     std::printf("item master: %d classes x %d items\n", kClasses, kItemsPerClass);

@@ -161,6 +161,9 @@ Estimate& scratch() {
 
 void BM_Summary(benchmark::State& state) {
     const core::CalcTables tables = scratch().tables();
+    // Held open as the estimate window's tables hold them: the summary itself opens no database.
+    const auto work = scratch().session->database("ZOLTINI6");
+    const auto masters = scratch().session->database("ZOLTTBL6");
     for (auto _ : state) {
         const estimate::MaterialSummary s = estimate::SummariseMaterials(tables, kMisNo, {});
         benchmark::DoNotOptimize(s.grandAmount);
@@ -248,8 +251,7 @@ BENCHMARK(BM_BareSummary)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+    if (!bench::initialize(&argc, argv)) {
         return 1;
     }
     scratch();

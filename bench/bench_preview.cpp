@@ -13,7 +13,6 @@
 #include <unistd.h>
 #include <QGuiApplication>
 
-#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -189,11 +188,7 @@ void BM_Preview(benchmark::State& state) {
     run.request.Settings.PreviewMode = true;
     int pages = 0;
     printing::ReportRunOutput output;
-    output.PreviewRoot = e.previewRoot();
-    output.ShowPreview = [&pages](const print::PreviewStore& store) {
-        pages = store.pageCount();
-        return 0;
-    };
+    bench::PreviewInto(output, e.previewRoot(), pages);
     for (auto _ : state) {
         benchmark::DoNotOptimize(run.run(output));
     }
@@ -206,10 +201,7 @@ void BM_BarePdf(benchmark::State& state) {
         e.bare = std::make_unique<bench::BarePages>();
         Run run(e);
         printing::ReportRunOutput output;
-        output.MakePrinterSink = [&e]() -> std::unique_ptr<print::PageSink> {
-            return std::make_unique<bench::TapSink>(std::make_unique<print::PdfSink>(e.file("tapped.pdf")),
-                                                    *e.bare);
-        };
+        bench::TapPdfInto(output, e.file("tapped.pdf"), *e.bare);
         run.run(output);
     }
     const QString file = QString::fromStdString(e.file("floor.pdf"));
@@ -227,10 +219,7 @@ void BM_BarePreview(benchmark::State& state) {
         Run run(e);
         print::PreviewStore store(e.previewRoot());
         printing::ReportRunOutput output;
-        output.MakePrinterSink = [&e, &store]() -> std::unique_ptr<print::PageSink> {
-            return std::make_unique<bench::TapSink>(
-                std::make_unique<print::PreviewSink>(store, printing::kPreviewDpi), *e.barePreview);
-        };
+        bench::TapPreviewInto(output, store, printing::kPreviewDpi, *e.barePreview);
         run.run(output);
     }
     const QString folder = QString::fromStdString(e.file("floor-preview"));
@@ -254,52 +243,12 @@ BENCHMARK(BM_Preview)->Apply(sizes);
 BENCHMARK(BM_BarePdf)->Apply(sizes);
 BENCHMARK(BM_BarePreview)->Apply(sizes);
 
-std::string named(const char* bench, int size) {
-    return std::string(bench) + "/" + std::to_string(size);
-}
-
-// The time of a tenfold estimate over this one's, from two sizes a factor `step` apart.
-double perTenfold(double from, double to, double step) {
-    return std::pow(to / from, 1.0 / std::log10(step));
-}
-
-void printScaling(const bench::RatioReporter& reporter, const char* what, const char* ours,
-                  const char* floor) {
-    std::printf("%s / floor:", what);
-    for (int n : kSizes) {
-        const double r = reporter.ratio(named(ours, n), named(floor, n));
-        if (r > 0) {
-            std::printf("  %d lines %.2f", n, r);
-        }
-    }
-    std::printf("\n%s growth per tenfold size (floor's in brackets):", what);
-    const auto time = [&reporter](const std::string& name) {
-        const auto t = reporter.times.find(name);
-        return t == reporter.times.end() ? -1.0 : t->second;
-    };
-    for (const auto [from, to] : {std::pair{1000, 10000}, std::pair{10000, 50000}}) {
-        const double a = time(named(ours, from));
-        const double b = time(named(ours, to));
-        const double fa = time(named(floor, from));
-        const double fb = time(named(floor, to));
-        if (a > 0 && b > 0 && fa > 0 && fb > 0) {
-            const double step = static_cast<double>(to) / from;
-            std::printf("  %d→%d %.1f (%.1f)", from, to, perTenfold(a, b, step), perTenfold(fa, fb, step));
-        }
-    }
-    std::printf("\n");
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The report measures its texts with the platform's fonts and takes its sheet from the printer.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
+    bench::UseOffscreenUnlessNamed();
     QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+    if (!bench::initialize(&argc, argv)) {
         return 1;
     }
     std::printf("estimates of N lines: N/%d items of %d lines and N/%d link lines\n", kLinesPerItem,
@@ -308,8 +257,8 @@ int main(int argc, char** argv) {
     bench::PrintBareFloorLine("the preview", "a QPicture per page, each written to a file");
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    printScaling(reporter, "PDF", "BM_Pdf", "BM_BarePdf");
-    printScaling(reporter, "preview", "BM_Preview", "BM_BarePreview");
+    reporter.printScaling("PDF", "BM_Pdf", "BM_BarePdf", {std::begin(kSizes), std::end(kSizes)});
+    reporter.printScaling("preview", "BM_Preview", "BM_BarePreview", {std::begin(kSizes), std::end(kSizes)});
     benchmark::Shutdown();
     return 0;
 }

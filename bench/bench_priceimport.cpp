@@ -210,8 +210,7 @@ BENCHMARK(BM_ImportFloor)->Unit(benchmark::kMillisecond)->Iterations(3);
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+    if (!bench::initialize(&argc, argv)) {
         return 1;
     }
     std::printf("price file: %d lines, %ju bytes; item master: %d items\n", kLines,

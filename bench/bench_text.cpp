@@ -126,29 +126,20 @@ BENCHMARK(BM_Encode_iconv)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Decode_fromSjis)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Decode_iconv)->Unit(benchmark::kMillisecond);
 
-using bench::RatioReporter;
-
-void printRatio(const RatioReporter& r, const char* what, const std::string& ours, const std::string& base) {
-    auto a = r.times.find(ours);
-    auto b = r.times.find(base);
-    if (a == r.times.end() || b == r.times.end() || b->second <= 0)
-        return;
-    std::printf("%s: %s / %s = %.2f (time of the wrapper over raw iconv)\n", what, ours.c_str(), base.c_str(),
-                a->second / b->second);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!bench::initialize(&argc, argv)) {
         return 1;
+    }
     std::printf("text: %zu bytes UTF-8, %zu bytes CP932\n", mixedUtf8().size(), mixedSjis().size());
     std::printf("floor: the whole text through one iconv descriptor in one call, into a buffer made once\n");
-    RatioReporter reporter;
+    bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    printRatio(reporter, "CP932 encode", "BM_Encode_toSjis", "BM_Encode_iconv");
-    printRatio(reporter, "CP932 decode", "BM_Decode_fromSjis", "BM_Decode_iconv");
+    reporter.printRatio("CP932 encode", "BM_Encode_toSjis", "BM_Encode_iconv",
+                        " (time of the wrapper over raw iconv)");
+    reporter.printRatio("CP932 decode", "BM_Decode_fromSjis", "BM_Decode_iconv",
+                        " (time of the wrapper over raw iconv)");
     benchmark::Shutdown();
     return 0;
 }

@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -706,8 +705,7 @@ void printCounts() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+    if (!bench::initialize(&argc, argv)) {
         return 1;
     }
     for (int items : kSizes) {
@@ -733,17 +731,17 @@ int main(int argc, char** argv) {
         const double t = reporter.times["BM_ItemTree_Tables" + arg];
         const int lines = estimate(kSizes[i]).lineCount;
         std::printf("whole tree, %d lines: %.2f ms, %.2f times the floor", lines, t, r);
-        const std::string previous = i > 0 ? "BM_ItemTree_Tables/" + std::to_string(kSizes[i - 1]) : "";
-        if (reporter.times.count(previous) != 0) {
-            const double size = static_cast<double>(lines) / estimate(kSizes[i - 1]).lineCount;
-            std::printf(", growth %.1fx per tenfold size",
-                        std::pow(t / reporter.times[previous], 1.0 / std::log10(size)));
+        if (i > 0) {
+            const double growth =
+                reporter.growth("BM_ItemTree_Tables/" + std::to_string(kSizes[i - 1]),
+                                "BM_ItemTree_Tables" + arg, estimate(kSizes[i - 1]).lineCount, lines);
+            if (growth > 0) {
+                std::printf(", growth %.1fx per tenfold size", growth);
+            }
         }
         std::printf("\n");
     }
-    if (const double r = reporter.ratio("BM_EditRollUp_Tables", "BM_EditRollUp_Floor"); r >= 0) {
-        std::printf("edits with roll-up: BM_EditRollUp_Tables / BM_EditRollUp_Floor = %.2f\n", r);
-    }
+    reporter.printRatio("edits with roll-up", "BM_EditRollUp_Tables", "BM_EditRollUp_Floor");
     benchmark::Shutdown();
     return 0;
 }

@@ -11,6 +11,8 @@
 #include "core/recalc.h"
 #include "core/rounding.h"
 #include "core/schema.h"
+#include "platform/db/database.h"
+#include "platform/db/session.h"
 #include "platform/db/table.h"
 #include "platform/text/format.h"
 
@@ -453,6 +455,8 @@ MaterialSummary SummariseMaterials(const core::CalcTables& tables, std::string_v
                                    const SummaryConditions& conditions) {
     const std::string key(misNo);
     const std::vector<int> chosen = itemNumbers(conditions.items);
+    // One snapshot of the estimate for every walk and look-up below.
+    const db::ReadTransaction snapshot(*tables.work.database(tables.workDatabase));
 
     // Items a line links (fFLG set); item 0 always counts.
     std::set<int> linked{0};
@@ -490,6 +494,9 @@ MaterialSummary SummariseMaterials(const core::CalcTables& tables, std::string_v
                         fMasTan = mei.field("fMasTan"), fMasGen = mei.field("fMasGen"),
                         fKin = mei.field("fKin"), fGen = mei.field("fGen"), fKake = mei.field("fKake"),
                         fTeiTan = mei.field("fTeiTan"), fTeiKin = mei.field("fTeiKin");
+        // Room for every line at once: grown by doubling, the vector moved each line it held to
+        // fresh memory over and over, and that took most of the summary's time.
+        lines.reserve(static_cast<std::size_t>(mei.recordCount()));
         for (mei.first(); !mei.eof(); mei.next()) {
             const int kind = fGyoKu.isNull() ? 0 : fGyoKu.asInteger();
             if (kind > core::linekind::kAutoFormula && !core::IsPriceWordLine(kind)) {

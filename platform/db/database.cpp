@@ -37,6 +37,9 @@ struct Registry {
     std::mutex mutex;
     std::map<std::string, std::weak_ptr<Database>> open;
     std::map<std::string, DatabaseOptions> options;
+    // An open database by the absolute folder text it was asked for: every table opened resolves
+    // its folder, and making it canonical asks the file system about each part of the path.
+    std::map<std::string, std::weak_ptr<Database>, std::less<>> byRequest;
 };
 
 Registry& registry() {
@@ -57,16 +60,29 @@ fs::path normalFolder(const fs::path& folder) {
 }  // namespace
 
 std::shared_ptr<Database> Database::open(const fs::path& folder) {
-    fs::path key = normalFolder(folder);
     Registry& r = registry();
+    const bool absolute = folder.is_absolute();
+    if (absolute) {
+        std::lock_guard lock(r.mutex);
+        if (auto it = r.byRequest.find(folder.native()); it != r.byRequest.end()) {
+            if (auto db = it->second.lock())
+                return db;
+        }
+    }
+    fs::path key = normalFolder(folder);
     std::lock_guard lock(r.mutex);
-    if (auto db = r.open[key.string()].lock())
-        return db;
-    DatabaseOptions options;
-    if (auto it = r.options.find(key.string()); it != r.options.end())
-        options = it->second;
-    std::shared_ptr<Database> db(new Database(key, options));
-    r.open[key.string()] = db;
+    std::shared_ptr<Database> db = r.open[key.string()].lock();
+    if (!db) {
+        DatabaseOptions options;
+        if (auto it = r.options.find(key.string()); it != r.options.end())
+            options = it->second;
+        db.reset(new Database(key, options));
+        r.open[key.string()] = db;
+    }
+    if (absolute) {
+        std::erase_if(r.byRequest, [](const auto& entry) { return entry.second.expired(); });
+        r.byRequest[folder.native()] = db;
+    }
     return db;
 }
 
@@ -430,9 +446,9 @@ std::vector<std::string> Database::checkIntegrity() {
     return problems;
 }
 
-void Database::beginTransaction() {
+void Database::beginTransaction(bool deferred) {
     if (txDepth_ == 0)
-        exec("BEGIN IMMEDIATE");
+        exec(deferred ? "BEGIN" : "BEGIN IMMEDIATE");
     else
         exec("SAVEPOINT zolt_sp" + std::to_string(txDepth_));
     ++txDepth_;
@@ -503,6 +519,20 @@ void Transaction::rollback() {
         return;
     done_ = true;
     db_->rollbackTransaction();
+}
+
+ReadTransaction::ReadTransaction(Database& database) : keep_(database.shared_from_this()), db_(&database) {
+    db_->beginTransaction(true);
+}
+
+ReadTransaction::~ReadTransaction() noexcept {
+    try {
+        db_->commitTransaction();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "zolt_db: ending a read failed: %s\n", e.what());
+    } catch (...) {
+        std::fprintf(stderr, "zolt_db: ending a read failed\n");
+    }
 }
 
 }  // namespace db

@@ -96,8 +96,8 @@ public:
     void checkRemote(bool force);
     static constexpr int kRemoteCheckIntervalMs = 50;
 
-    // Used by Transaction.
-    void beginTransaction();
+    // Used by Transaction and ReadTransaction (`deferred`: the outermost takes no write lock).
+    void beginTransaction(bool deferred = false);
     void commitTransaction();
     void rollbackTransaction();
 
@@ -141,6 +141,22 @@ private:
     std::shared_ptr<Database> keep_;
     Database* db_;
     bool done_ = false;
+};
+
+// A scoped read of one folder's database as one snapshot: the statements inside share one read
+// transaction instead of each taking the file's locks anew (a walk that looks rows up by key runs
+// thousands). For code that only reads; it ends with a commit, so nothing reverts and no table
+// object's buffered rows go stale. Inside a Transaction it is a savepoint like a nested one.
+class ReadTransaction {
+public:
+    explicit ReadTransaction(Database& database);
+    ~ReadTransaction() noexcept;
+    ReadTransaction(const ReadTransaction&) = delete;
+    ReadTransaction& operator=(const ReadTransaction&) = delete;
+
+private:
+    std::shared_ptr<Database> keep_;
+    Database* db_;
 };
 
 }  // namespace db

@@ -129,12 +129,7 @@ std::int64_t Table::Impl::insertRow() {
         }
     }
     checkBlankKeys(0);
-    std::string cols, params;
-    for (int c = 0; c < ncols; ++c) {
-        cols += (c ? ", " : "") + col(c).quoted;
-        params += (c ? ", ?" : "?") + std::to_string(c + 1);
-    }
-    auto s = db->statement("INSERT INTO " + info->quoted + "(" + cols + ") VALUES(" + params + ")");
+    auto s = db->statement(info->insertSql);
     {
         StatementUse use(*s);
         for (int c = 0; c < ncols; ++c)

@@ -134,7 +134,13 @@ struct Table::Impl {
     };
     std::array<NameHit, 16> nameHits;
     int findColumnCached(std::string_view name) {
-        auto h = (reinterpret_cast<std::uintptr_t>(name.data()) >> 3) % nameHits.size();
+        // Fibonacci hashing of the address: literals a few bytes apart ("fMei", "fGen") fell into
+        // one slot by their address divided by eight and pushed each other out on every row.
+        static_assert(std::tuple_size_v<decltype(nameHits)> == 16);
+        const auto h = static_cast<std::size_t>(
+            (static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(name.data())) *
+             0x9E3779B97F4A7C15ull) >>
+            60);
         NameHit& hit = nameHits[h];
         if (hit.data == name.data() && hit.text == name)
             return hit.column;

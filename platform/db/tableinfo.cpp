@@ -260,6 +260,12 @@ std::shared_ptr<const TableInfo> makeTableInfo(const TableDef& def) {
         c.kind = storageKind(f.type);
         info->columns.push_back(std::move(c));
     }
+    std::string cols, params;
+    for (std::size_t i = 0; i < info->columns.size(); ++i) {
+        cols += (i ? ", " : "") + info->columns[i].quoted;
+        params += (i ? ", ?" : "?") + std::to_string(i + 1);
+    }
+    info->insertSql = "INSERT INTO " + info->quoted + "(" + cols + ") VALUES(" + params + ")";
     std::size_t size = 8;
     while (size < info->columns.size() * 2)
         size *= 2;

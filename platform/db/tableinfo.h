@@ -36,6 +36,9 @@ struct TableInfo {
     std::vector<ColumnInfo> columns;
     std::vector<int> buckets;        // open addressing on the folded name: position + 1, 0 free
     std::vector<IndexInfo> indexes;  // [0] is the primary index (no columns: row order)
+    // INSERT of every column, ?1 .. ?n in column order: made once here, since a file read or an
+    // append loop posts thousands of rows and would otherwise build and look up the text per row.
+    std::string insertSql;
 
     int findColumn(std::string_view name) const;              // -1 when unknown
     const IndexInfo* findIndex(std::string_view name) const;  // "" is the primary index
