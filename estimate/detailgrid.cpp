@@ -492,6 +492,7 @@ bool DetailGrid::rowModeKeys(QKeyEvent* key) {
                 model->CatchUp();
             }
             lines_.edit();
+            takeCodeModeOfLine();
             const int code = columnOf("fHinCD");
             if (code >= 0) {
                 grid_->setSelectedIndex(code);
@@ -780,6 +781,20 @@ void DetailGrid::codeColumn() {
             host_.showMaterialGuide();
         }
         host_.hideCodeGuide();
+    }
+}
+
+// An existing line opened from row mode is typed in its own code's entry: a link line's item
+// number, an item line's item code. The mode of the line typed before (a link line's) would
+// otherwise carry over, and a number typed into the code cell or the name would be read against
+// the wrong master. A new line takes its mode when its code cell is entered.
+void DetailGrid::takeCodeModeOfLine() {
+    if (!lines_.active() || lines_.state() != db::TableState::Edit) {
+        return;
+    }
+    const long long number = currentCode();
+    if (number > 0) {
+        host_.entryState().FCodeMode = number > core::code::kLastLink ? 2 : 0;
     }
 }
 

@@ -179,6 +179,7 @@ private:
     void columnMenus(const std::string& field);
     void otherColumn(const std::string& field);
     void codeColumn();
+    void takeCodeModeOfLine();
     LineInfo lineOfRow(int row);
     void readLines();
 

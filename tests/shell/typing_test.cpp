@@ -515,6 +515,86 @@ TEST_F(Typing, ARefusedQuantityKeepsTheKeysInItsWindowAndCell) {
     EXPECT_FALSE(first->LineEditing());
 }
 
+// An existing line opened is typed in its own code's entry, not in the entry of the line before it
+// (the root's link line): Enter from row mode on priced lines, reached with ↑ and ↓, then Tab through
+// each row stops at 単価 and 原価 and stores the price.
+TEST_F(Typing, AnExistingLineIsTypedInItsOwnCodesEntry) {
+    TFrmMis* w = newEstimateOnLines();
+    ASSERT_NE(w, nullptr);
+    press(Qt::Key_Return);
+    typeLinkLine(w, Qt::Key_Tab, "1", "Kiso");
+    typeLine(w, Qt::Key_Tab, "Concrete 21N", "12.5", "m3", "15000", "12000");
+    typeLine(w, Qt::Key_Tab, "Rebar D13", "2", "t", "90000", "80000");
+    typeLine(w, Qt::Key_Tab, "Formwork", "40", "m2", "3500", "3000");
+    press(Qt::Key_Escape);
+    press(Qt::Key_Left);
+    ASSERT_EQ(w->shownItem(), 0);
+    const auto code = [w] { return w->TblMei.field("fHinCD").asString(); };
+    const auto mode = [w] { return static_cast<int>(w->entryState().FCodeMode); };
+    // The root's link line opened with Enter takes an item number.
+    press(Qt::Key_Return);
+    ASSERT_EQ(code(), "1");
+    EXPECT_EQ(mode(), 0);
+    press(Qt::Key_Escape);
+    press(Qt::Key_Right);
+    ASSERT_EQ(w->shownItem(), 1);
+    presses(Qt::Key_Up, 4);
+    press(Qt::Key_Down);
+    ASSERT_EQ(w->TblMei.field("fMei").asString(), "Concrete 21N");
+    ASSERT_FALSE(w->LineEditing());
+
+    // Tab from the code cell on to the next line, `price` typed into 単価; the columns stopped at.
+    const auto tabThrough = [&](const QString& price) {
+        std::vector<std::string> stops;
+        const int row = w->DBGrd1->currentIndex().row();
+        for (int i = 0; i < 20 && w->DBGrd1->currentIndex().row() == row; ++i) {
+            stops.push_back(selectedField(w));
+            if (stops.back() == "fMTan") {
+                type(price);
+            }
+            press(Qt::Key_Tab);
+        }
+        return stops;
+    };
+    const auto stopsAt = [](const std::vector<std::string>& stops, const char* field) {
+        return std::find(stops.begin(), stops.end(), field) != stops.end();
+    };
+
+    press(Qt::Key_Return);
+    ASSERT_EQ(selectedField(w), "fHinCD");
+    EXPECT_EQ(mode(), 2) << "item-code entry on an item line";
+    std::vector<std::string> stops = tabThrough("16000");
+    EXPECT_TRUE(stopsAt(stops, "fMTan") && stopsAt(stops, "fMGen")) << testing::PrintToString(stops);
+
+    // Stored, the line leaves the grid in row mode on the next line; ↓ onto the line after it and
+    // Enter, after the link line was opened again.
+    ASSERT_EQ(w->TblMei.field("fMei").asString(), "Rebar D13");
+    ASSERT_FALSE(w->entryState().FGridEditing);
+    press(Qt::Key_Left);
+    press(Qt::Key_Return);
+    ASSERT_EQ(mode(), 0);
+    press(Qt::Key_Escape);
+    press(Qt::Key_Right);
+    ASSERT_EQ(w->shownItem(), 1);
+    presses(Qt::Key_Up, 4);
+    presses(Qt::Key_Down, 3);
+    ASSERT_EQ(w->TblMei.field("fMei").asString(), "Formwork");
+    press(Qt::Key_Return);
+    EXPECT_EQ(mode(), 2);
+    stops = tabThrough("4000");
+    EXPECT_TRUE(stopsAt(stops, "fMTan") && stopsAt(stops, "fMGen")) << testing::PrintToString(stops);
+
+    const std::vector<Line> expected{
+        {0, 1, "1", "Kiso", "1", "540000", 540000},
+        {1, 1, "91000", "Kiso", "0", "0", 0},
+        {1, 2, "1001", "Concrete 21N", "12.5", "16000", 200000},
+        {1, 3, "1001", "Rebar D13", "2", "90000", 180000},
+        {1, 4, "1001", "Formwork", "40", "4000", 160000},
+    };
+    EXPECT_EQ(linesOf(w->key()), expected) << boxesText();
+    EXPECT_TRUE(focused() == w->DBGrd1 || w->DBGrd1->isAncestorOf(focused())) << focusName();
+}
+
 // Ctrl+N from the main window: the guides that come with the first estimate open beside it and the
 // keys stay in the estimate window, so its lines are typed at once from the menu's 明細.
 TEST_F(Typing, ANewEstimateFromTheKeyboardKeepsTheKeysBesideItsGuides) {
