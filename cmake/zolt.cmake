@@ -120,7 +120,11 @@ function(zolt_test name)
     foreach(shard RANGE ${last})
         set(scratch ${CMAKE_BINARY_DIR}/test-scratch/${name}/${shard})
         add_test(NAME ${name}:${shard} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+        # The leak checker of this compiler's sanitizer runtime takes a stale dynamic-TLS range of
+        # glibc for a live one and crashes at exit while scanning it; without the __tls_get_addr
+        # hook it finds those blocks through the thread's static TLS instead, and leaks are still
+        # reported.
         set_tests_properties(${name}:${shard} PROPERTIES ENVIRONMENT
-            "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${shard};QT_QPA_PLATFORM=offscreen;ZOLT6_REGISTRY=${scratch}/registry.ini;ZOLT6_RUNTIME=${scratch}/runtime;ZOLT6_HOME=${scratch}/home;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp")
+            "ASAN_OPTIONS=intercept_tls_get_addr=0;GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${shard};QT_QPA_PLATFORM=offscreen;ZOLT6_REGISTRY=${scratch}/registry.ini;ZOLT6_RUNTIME=${scratch}/runtime;ZOLT6_HOME=${scratch}/home;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp")
     endforeach()
 endfunction()
