@@ -106,6 +106,8 @@ protected:
         auto w = std::make_unique<TFrmHin>(*dbm_);
         w->ShowPage(page);
         w->resize(1000, 700);
+        // Modal, as the menu opens it: the keys go back into a modal window after its boxes.
+        w->setWindowModality(Qt::ApplicationModal);
         w->show();
         QApplication::setActiveWindow(w.get());
         EXPECT_TRUE(QTest::qWaitForWindowActive(w.get()));
