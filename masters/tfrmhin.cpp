@@ -646,6 +646,17 @@ void TFrmHin::showGuidance(TZEGrid* grid, std::string (*guidance)(std::string_vi
 }
 
 void TFrmHin::DBGrd5ColEnter() {
+    // A refused code keeps the cursor in its cell, as the estimate grid does: once the box is
+    // closed the code is corrected there, and the next keys do not land in the next column.
+    if (refusedCell_) {
+        const auto [row, column] = *refusedCell_;
+        const QModelIndex current = DBGrd5->currentIndex();
+        if (hin_.editing() && current.isValid() && current.row() == row && current.column() != column) {
+            DBGrd5->setSelectedIndex(column);
+            return;
+        }
+        refusedCell_.reset();
+    }
     if (SpGyoSel->isChecked()) {
         Panels[0]->setText(qs(kRowSelectGuidance));
         return;
@@ -753,7 +764,11 @@ void TFrmHin::Button4Click() {
 void TFrmHin::TblHinfCDValidate(db::Field field) {
     const std::optional<std::string> refusal =
         ItemCodeRefusal(field.asLargeInt(), limits_, allClasses_, [this](int c) { return classExists(c); });
+    refusedCell_.reset();
     if (refusal) {
+        if (DBGrd5->EditorMode()) {
+            refusedCell_.emplace(DBGrd5->currentIndex().row(), DBGrd5->currentIndex().column());
+        }
         ui::messageBox(*refusal, ui::MessageKind::Warning);
         throw ui::Abort();
     }
@@ -767,6 +782,7 @@ void TFrmHin::TblHinBeforePost() {
 }
 
 void TFrmHin::TblHinBeforeInsert() {
+    refusedCell_.reset();
     OldItemCode = 0;
     OldSetFlag.clear();
 }

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "masters/itemmaster.h"
 #include "masters/itemrows.h"
@@ -281,6 +282,9 @@ private:
     std::string loadedBytes_;  // the JPEG file's bytes as loaded, stored by "登録"
     CodeLimits limits_;
     bool allClasses_ = true;
+    // The item grid's cell whose typed code was refused (row, column): while its row is typed,
+    // a cursor moved to another column of it is sent back there.
+    std::optional<std::pair<int, int>> refusedCell_;
     int currentPage_ = 0;
     bool openFailed_ = false;
     std::unique_ptr<TFrmSet1> set1_;

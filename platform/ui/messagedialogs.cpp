@@ -113,7 +113,11 @@ private:
         return view != nullptr && view->viewport() == viewport && !w.isWindow();
     }
     static void restore(const std::vector<QPointer<QWidget>>& chain, const QPointer<QMdiSubWindow>& child) {
-        if (QApplication::activeModalWidget() != nullptr) {
+        // Another box still open keeps the keys; a modal window they were typed in (a dialog run
+        // on its own, as the item master is) is where they go back to.
+        if (QWidget* modal = QApplication::activeModalWidget();
+            modal != nullptr &&
+            (chain.empty() || chain.back() == nullptr || chain.back()->window() != modal)) {
             return;
         }
         if (child != nullptr) {

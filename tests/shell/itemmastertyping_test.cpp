@@ -106,6 +106,8 @@ protected:
         auto w = std::make_unique<TFrmHin>(*dbm_);
         w->ShowPage(page);
         w->resize(1000, 700);
+        // Modal, as the menu opens it: the keys go back into a modal window after its boxes.
+        w->setWindowModality(Qt::ApplicationModal);
         w->show();
         QApplication::setActiveWindow(w.get());
         EXPECT_TRUE(QTest::qWaitForWindowActive(w.get()));
@@ -217,7 +219,8 @@ TEST_F(HinTyping, ItemsTypedAfterPlusTakeTheirClassesCategory) {
     EXPECT_EQ(w->PanelText(1), "登録件数 5／5 件");
 
     // A code of a class that does not exist: refused by a box of this window at once, closed
-    // with Enter; the keys are back in the new row, which Esc drops; ＋ and the code again.
+    // with Enter; the keys and the cursor are back in the code cell of the new row, where the
+    // code is corrected and the row typed on.
     plus(*w);
     type("8001");
     press(Qt::Key_Tab);
@@ -228,15 +231,26 @@ TEST_F(HinTyping, ItemsTypedAfterPlusTakeTheirClassesCategory) {
     ASSERT_TRUE(keysIn(w->DBGrd5));
     EXPECT_EQ(w->TblHin.state(), db::TableState::Insert);
     EXPECT_TRUE(w->TblHin.field("fCD").isNull());
-    press(Qt::Key_Escape);
-    press(Qt::Key_Escape);
-    EXPECT_EQ(w->TblHin.state(), db::TableState::Browse);
-    plus(*w);
+    const QModelIndex cursor = w->DBGrd5->currentIndex();
+    EXPECT_TRUE(w->DBGrd5->Model()->isInsertRow(cursor.row())) << "row " << cursor.row();
+    EXPECT_EQ(w->DBGrd5->SelectedField(), "fCD");
+    const QModelIndexList marked = w->DBGrd5->selectionModel()->selectedIndexes();
+    EXPECT_TRUE(marked.size() == 1 && marked.front() == cursor) << marked.size() << " cells marked";
     typeCells(*w->DBGrd5, {{"fCD", "5002"}, {"fHinban", "N-2"}});
     press(Qt::Key_Down);
-    EXPECT_EQ(boxes_.size(), 1u);
+    // Refused again, and the new row dropped with Esc.
+    plus(*w);
+    type("8002");
+    press(Qt::Key_Tab);
+    ASSERT_EQ(boxes_.size(), 2u);
+    EXPECT_EQ(w->DBGrd5->SelectedField(), "fCD");
+    ASSERT_EQ(w->DBGrd5->InplaceEditor(), nullptr) << "no editor left open to close first";
+    press(Qt::Key_Escape);
+    EXPECT_EQ(w->TblHin.state(), db::TableState::Browse);
+    EXPECT_EQ(boxes_.size(), 2u);
     EXPECT_EQ(itemRow(5002), (ItemRow{5002, "N-2", "", 0, 300}));
     EXPECT_FALSE(itemRow(8001).has_value());
+    EXPECT_FALSE(itemRow(8002).has_value());
     EXPECT_EQ(w->PanelText(1), "登録件数 6／6 件");
     EXPECT_EQ(w->TblHin.state(), db::TableState::Browse);
     EXPECT_EQ(QApplication::activeWindow(), w.get());
