@@ -19,6 +19,7 @@
 #include "platform/ui/messagebox.h"
 #include "printables/tzehiroigrid.h"
 #include "printables/tzemeisaigridex.h"
+#include "tests/layouteditor/dialogfixture.h"
 #include "tests/layouteditor/tform1_test.h"
 
 namespace le = layouteditor;
@@ -27,32 +28,8 @@ using printables::TZEMeisaiGridEx;
 namespace {
 
 // The design window with grids of layout 1; boxes are recorded and answered OK.
-class GridDialog : public ::testing::Test {
+class GridDialog : public DesignWindowTest {
 protected:
-    void SetUp() override {
-        form = std::make_unique<le::TForm1>();
-        form->MnSnap->setChecked(false);
-        form->ChooseColor = [this](print::Color start) -> std::optional<print::Color> {
-            colourStart = start;
-            return nextColour;
-        };
-        previous = ui::setMessagePresenter([this](const ui::Message& m) {
-            boxes.push_back(m.text);
-            return ui::Answer::Ok;
-        });
-    }
-    void TearDown() override {
-        ui::setMessagePresenter(previous);
-        form.reset();
-    }
-
-    template <class T>
-    T& add(const std::string& name, int band, int left, int top, int width, int height) {
-        auto& o = form->Layout.Add<T>(name, band);
-        o.SetBounds(left, top, width, height);
-        le::SizeFromBounds(o, le::SizeFlags::All());
-        return o;
-    }
     // A detail grid on the detail band: item 26 (品名), item 29 (金額), a text column.
     TZEMeisaiGridEx& detailGrid() {
         auto& grid = add<TZEMeisaiGridEx>("MPrt11", le::kDetailBand, 20, 0, 200, 60);
@@ -93,22 +70,7 @@ protected:
     static void clickBox(QAbstractButton* button) {
         QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
     }
-    // Runs `step` on the modal dialog that the next command opens.
-    static void onModal(std::function<void(QWidget*)> step) {
-        QTimer::singleShot(0, [step] {
-            QWidget* modal = QApplication::activeModalWidget();
-            ASSERT_NE(modal, nullptr);
-            step(modal);
-        });
-    }
     int sourceRowOf(const le::TFrmIMGrd& dialog, int item) const { return dialog.Lists().SourceRowOf(item); }
-
-    EditorEnvironment env;
-    std::unique_ptr<le::TForm1> form;
-    ui::MessagePresenter previous;
-    std::vector<std::string> boxes;
-    std::optional<print::Color> nextColour = print::kRed;
-    print::Color colourStart = 0;
 };
 
 TEST_F(GridDialog, ColumnsAreAddedInsertedAndDeletedAsTheUserClicks) {

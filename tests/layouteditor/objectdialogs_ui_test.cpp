@@ -22,6 +22,7 @@
 #include "printables/tzelabelex.h"
 #include "printables/tzelinegridex.h"
 #include "printables/tzeshapeex.h"
+#include "tests/layouteditor/dialogfixture.h"
 #include "tests/layouteditor/tform1_test.h"
 
 namespace le = layouteditor;
@@ -29,32 +30,8 @@ namespace le = layouteditor;
 namespace {
 
 // The design window with objects of layout 1, and a box presenter that records what it was shown.
-class ObjectDialog : public ::testing::Test {
+class ObjectDialog : public DesignWindowTest {
 protected:
-    void SetUp() override {
-        form = std::make_unique<le::TForm1>();
-        form->MnSnap->setChecked(false);
-        form->ChooseColor = [this](print::Color start) -> std::optional<print::Color> {
-            colourStart = start;
-            return nextColour;
-        };
-        previous = ui::setMessagePresenter([this](const ui::Message& m) {
-            boxes.push_back(m.text);
-            return ui::Answer::Ok;
-        });
-    }
-    void TearDown() override {
-        ui::setMessagePresenter(previous);
-        form.reset();
-    }
-
-    template <class T>
-    T& add(const std::string& name, int band, int left, int top, int width, int height) {
-        auto& o = form->Layout.Add<T>(name, band);
-        o.SetBounds(left, top, width, height);
-        le::SizeFromBounds(o, le::SizeFlags::All());
-        return o;
-    }
     void show() {
         form->ShowLayoutObjects();
         form->resize(1100, 900);
@@ -88,21 +65,6 @@ protected:
         QTest::keyClick(edit, Qt::Key_Backspace);
         type(edit, keys);
     }
-    // Runs `step` on the modal dialog that the next command opens.
-    static void onModal(std::function<void(QWidget*)> step) {
-        QTimer::singleShot(0, [step] {
-            QWidget* modal = QApplication::activeModalWidget();
-            ASSERT_NE(modal, nullptr);
-            step(modal);
-        });
-    }
-
-    EditorEnvironment env;
-    std::unique_ptr<le::TForm1> form;
-    ui::MessagePresenter previous;
-    std::vector<std::string> boxes;
-    std::optional<print::Color> nextColour = print::kRed;
-    print::Color colourStart = 0;
 };
 
 TEST_F(ObjectDialog, RuleGridDialogEnablesByBandAndWalksThroughTheGrids) {

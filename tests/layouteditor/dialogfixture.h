@@ -1,0 +1,63 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "layouteditor/objectsize.h"
+#include "layouteditor/tform1.h"
+#include "platform/print/canvas.h"
+#include "platform/ui/messagebox.h"
+#include "tests/layouteditor/tform1_test.h"
+
+// The design window of a fresh editor for the dialog tests: snapping off, the colour dialog
+// answered with `nextColour` (the colour it started from kept), and every box recorded and
+// answered OK.
+class DesignWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        form = std::make_unique<layouteditor::TForm1>();
+        form->MnSnap->setChecked(false);
+        form->ChooseColor = [this](print::Color start) -> std::optional<print::Color> {
+            colourStart = start;
+            return nextColour;
+        };
+        previous = ui::setMessagePresenter([this](const ui::Message& m) {
+            boxes.push_back(m.text);
+            return ui::Answer::Ok;
+        });
+    }
+    void TearDown() override {
+        ui::setMessagePresenter(previous);
+        form.reset();
+    }
+
+    template <class T>
+    T& add(const std::string& name, int band, int left, int top, int width, int height) {
+        auto& o = form->Layout.Add<T>(name, band);
+        o.SetBounds(left, top, width, height);
+        layouteditor::SizeFromBounds(o, layouteditor::SizeFlags::All());
+        return o;
+    }
+    // Runs `step` on the modal dialog that the next command opens.
+    static void onModal(std::function<void(QWidget*)> step) {
+        QTimer::singleShot(0, [step] {
+            QWidget* modal = QApplication::activeModalWidget();
+            ASSERT_NE(modal, nullptr);
+            step(modal);
+        });
+    }
+
+    EditorEnvironment env;
+    std::unique_ptr<layouteditor::TForm1> form;
+    ui::MessagePresenter previous;
+    std::vector<std::string> boxes;
+    std::optional<print::Color> nextColour = print::kRed;
+    print::Color colourStart = 0;
+};
