@@ -19,7 +19,7 @@
 #include "platform/ui/messagebox.h"
 #include "printables/tzehiroigrid.h"
 #include "printables/tzemeisaigridex.h"
-#include "tests/layouteditor/dialogfixture.h"
+#include "tests/layouteditor/objectdialogs_ui_test.h"
 #include "tests/layouteditor/tform1_test.h"
 
 namespace le = layouteditor;

@@ -22,7 +22,7 @@
 #include "printables/tzelabelex.h"
 #include "printables/tzelinegridex.h"
 #include "printables/tzeshapeex.h"
-#include "tests/layouteditor/dialogfixture.h"
+#include "tests/layouteditor/objectdialogs_ui_test.h"
 #include "tests/layouteditor/tform1_test.h"
 
 namespace le = layouteditor;
