@@ -15,6 +15,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
@@ -104,6 +105,15 @@ TFrmMain::TFrmMain(const DataModuleHost& dataModule, QWidget* parent)
             QTimer::singleShot(0, this, &TFrmMain::clearWithoutDocument);
         }
     });
+
+    // Ctrl+F4 closes the active document window (its close asks to save), also where the
+    // platform's close key of a child window is another one (Ctrl+W); where it is Ctrl+F4 already
+    // a second shortcut would make the key ambiguous, and neither would act.
+    if (const QKeySequence key(Qt::CTRL | Qt::Key_F4);
+        !QKeySequence::keyBindings(QKeySequence::Close).contains(key)) {
+        auto* closeDocument = new QShortcut(key, this);
+        connect(closeDocument, &QShortcut::activated, MdiArea, &QMdiArea::closeActiveSubWindow);
+    }
 
     createMenus();
     createToolBars();

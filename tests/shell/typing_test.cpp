@@ -37,7 +37,9 @@
 #include "core/tfrmdbm.h"
 #include "core/ui/tzegrid.h"
 #include "estimate/coveredit.h"
+#include "estimate/tfrmlay.h"
 #include "estimate/tfrmmis.h"
+#include "estimate/tfrmsetsu.h"
 #include "export/tfrmexp.h"
 #include "guides/tfrmgid.h"
 #include "guides/tfrmgid2.h"
@@ -513,6 +515,148 @@ TEST_F(Typing, ARefusedQuantityKeepsTheKeysInItsWindowAndCell) {
     EXPECT_EQ(linesOf(second->key()), expected);
     EXPECT_TRUE(linesOf(first->key()).empty());
     EXPECT_FALSE(first->LineEditing());
+}
+
+// A set item's code typed into the second of two estimate windows: the real ｾｯﾄ数入力 box, typed
+// into and closed with Enter, expands the set there and gives the keys back to that window's grid,
+// where the next line is typed; the other estimate is left as it was.
+TEST_F(Typing, ASetCountBoxGivesTheKeysBackToItsWindowAndCell) {
+    const auto addRow = [this](const char* file,
+                               const std::vector<std::pair<const char*, db::Value>>& values) {
+        db::Table t(dbm_->Session2, "ZOLTHIN6", file);
+        t.open();
+        t.append();
+        for (const auto& [name, value] : values) {
+            t.field(name).setValue(value);
+        }
+        t.post();
+    };
+    addRow("M7HIMST.DB", {{"fCD", db::Value(5)}, {"fHinsyu", db::Value(100)}, {"fMei", db::Value("Set")}});
+    addRow("M8HINMEI.DB",
+           {{"fCD", db::Value(5001)}, {"fMei", db::Value("Door set")}, {"fSetFlg", db::Value("1")}});
+    addRow("M8HINMEI.DB",
+           {{"fCD", db::Value(5002)}, {"fMei", db::Value("Door")}, {"fTanka", db::Value(30000.0)}});
+    addRow("M8HINMEI.DB",
+           {{"fCD", db::Value(5003)}, {"fMei", db::Value("Frame")}, {"fTanka", db::Value(8000.0)}});
+    for (const auto& [gyo, member] : {std::pair{1, 5002}, std::pair{2, 5003}}) {
+        addRow("M6HINSET.db", {{"fCD", db::Value(5001)},
+                               {"fGyo", db::Value(gyo)},
+                               {"fHinCD", db::Value(member)},
+                               {"fbai", db::Value(1)},
+                               {"foCD", db::Value(5001)},
+                               {"foHinCD", db::Value(member)}});
+    }
+    TFrmMis* first = newEstimateOnLines();
+    ASSERT_NE(first, nullptr);
+    TFrmMis* second = newEstimateOnLines();
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(frame_->MdiArea->activeSubWindow()->widget(), second);
+    const QtWarnings warnings;
+
+    // The set-count box, once up with the keys, gets `2` and Enter as typed.
+    std::vector<std::string> shown;
+    QTimer closer;
+    closer.setInterval(20);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<estimate::TFrmSetSu*>(QApplication::activeModalWidget());
+        if (box == nullptr || !box->isVisible() || QApplication::activeWindow() != box || !shown.empty()) {
+            return;  // the keys reach the box once it is up and active
+        }
+        shown.push_back(box->windowTitle().toStdString());
+        QWidget* keys = box->focusWidget() != nullptr ? box->focusWidget() : box;
+        QTest::keyClicks(keys, "2");
+        QTest::keyClick(keys, Qt::Key_Return);
+    });
+    closer.start();
+    press(Qt::Key_Return);
+    typeLinkLine(second, Qt::Key_Return, "1", "Set");
+    ASSERT_EQ(selectedField(second), "fHinCD");
+    enter("5001");
+    closer.stop();
+    ASSERT_EQ(shown, std::vector<std::string>{"ｾｯﾄ数入力"}) << boxesText();
+
+    // The set's members are the item's lines, twice over.
+    std::vector<std::string> names;
+    for (const Line& l : linesOf(second->key())) {
+        if (l.kouNo == 1 && l.gyoNo > 1) {
+            names.push_back(l.mei + " " + l.mSu);
+        }
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"Door 2", "Frame 2"}));
+    EXPECT_TRUE(linesOf(first->key()).empty());
+    // The keys are where the code was typed: that window, its grid.
+    EXPECT_EQ(QApplication::activeWindow(), frame_.get());
+    EXPECT_EQ(frame_->MdiArea->activeSubWindow()->widget(), second);
+    EXPECT_TRUE(focused() == second->DBGrd1 || second->DBGrd1->isAncestorOf(focused())) << focusName();
+    for (const std::string& m : warnings.messages()) {
+        EXPECT_EQ(m.find("does not belong to this view"), std::string::npos) << m;
+    }
+    // The next key is typed into that grid, not into the other estimate's cover.
+    type("B");
+    EXPECT_TRUE(first->EditMisNo2->text().isEmpty());
+    EXPECT_TRUE(focused() == second->DBGrd1 || second->DBGrd1->isAncestorOf(focused())) << focusName();
+}
+
+// 工事項目内訳印刷設定 › 印刷しない from the keyboard on an item chosen in the tree, then
+// 明細ﾚｲｱｳﾄ選択: each is stored in the item's row and marks the estimate changed (closing it then
+// asks to save); after the menu the keys are in the tree again.
+TEST_F(Typing, PrintSettingsOfAnItemMarkTheEstimateChanged) {
+    TFrmMis* w = newEstimateOnLines();
+    ASSERT_NE(w, nullptr);
+    press(Qt::Key_Return);
+    typeLinkLine(w, Qt::Key_Return, "1", "Kiso");
+    typeLine(w, Qt::Key_Return, "Glass", "3", "m2", "5000", "4000");
+    press(Qt::Key_Escape);
+    w->FModified = false;  // as after a save
+    QTreeWidgetItem* node = w->nodeOfItem(1);
+    ASSERT_NE(node, nullptr);
+    w->Tree1->setCurrentItem(node);
+    w->Tree1->setFocus();
+    settle();
+    ASSERT_EQ(focused(), w->Tree1) << focusName();
+    ASSERT_EQ(w->shownItem(), 1);
+    const auto itemRow = [this, w] {
+        for (const Row& r : rowsOf("M8KBN.DB", w->key())) {
+            if (number(r.at("fKouNo")) == 1) {
+                return std::pair{number(r.at("fPrtFlg")), number(r.at("fLayout"))};
+            }
+        }
+        return std::pair{-2.0, -2.0};
+    };
+
+    press(Qt::Key_M, Qt::AltModifier);  // 見積書
+    press(Qt::Key_2);                   // 工事項目内訳印刷設定
+    press(Qt::Key_N);                   // 印刷しない
+    EXPECT_EQ(itemRow().first, 1.0);
+    EXPECT_TRUE(w->FModified);
+    EXPECT_EQ(focused(), w->Tree1) << focusName();
+    // ← goes on in the tree, not to the page tabs (where it would show 表紙).
+    press(Qt::Key_Left);
+    EXPECT_EQ(w->PgcMis->currentWidget(), w->Tbs2);
+
+    w->FModified = false;
+    w->Tree1->setCurrentItem(node);
+    settle();
+    std::vector<std::string> shown;
+    QTimer closer;
+    closer.setInterval(20);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<estimate::TFrmLay*>(QApplication::activeModalWidget());
+        if (dialog == nullptr || !dialog->isVisible() || !shown.empty()) {
+            return;
+        }
+        shown.push_back(dialog->windowTitle().toStdString());
+        dialog->CbLayout->setCurrentIndex(1);
+        QTest::mouseClick(dialog->BtOk, Qt::LeftButton);
+    });
+    closer.start();
+    press(Qt::Key_M, Qt::AltModifier);  // 見積書
+    press(Qt::Key_X);                   // 明細ﾚｲｱｳﾄ選択
+    closer.stop();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_GT(itemRow().second, 0.0);
+    EXPECT_EQ(itemRow().first, 1.0);
+    EXPECT_TRUE(w->FModified);
 }
 
 // An existing line opened is typed in its own code's entry, not in the entry of the line before it
