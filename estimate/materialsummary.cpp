@@ -695,8 +695,8 @@ double SummaryNumber(std::string_view shown) {
 }
 
 int ChangeSummaryPrices(db::Table& lines, std::string_view misNo, const std::vector<std::string>& items,
-                        int category, std::string_view code, double oldPrice, double oldCost, double newPrice,
-                        double newCost) {
+                        int category, std::string_view code, std::string_view name, double oldPrice,
+                        double oldCost, double newPrice, double newCost) {
     const std::string key(misNo);
     const std::vector<int> chosen = itemNumbers(items);
     lines.cancelRange();
@@ -711,7 +711,8 @@ int ChangeSummaryPrices(db::Table& lines, std::string_view misNo, const std::vec
             std::find(chosen.begin(), chosen.end(), lines.field("fKouNo").asInteger()) == chosen.end()) {
             continue;
         }
-        if (lines.field("fHinsyu").asInteger() != category || lines.field("fHinCD").asString() != code) {
+        if (lines.field("fHinsyu").asInteger() != category || lines.field("fHinCD").asString() != code ||
+            lines.field("fMei").asString() != name) {
             continue;
         }
         if (!sameMoney(numberOrZero(lines.field("fMTan")), oldPrice) ||

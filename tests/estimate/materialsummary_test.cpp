@@ -414,10 +414,11 @@ TEST_F(MaterialSummaryTest, PriceChangeTakesOnlyLinesAtTheRowsPrices) {
               {.kou = 1, .price = "100.0", .cost = "80"},
               {.kou = 3, .price = "100", .cost = "70"},
               {.kou = 1, .code = "1002", .price = "100", .cost = "80"},
-              {.kou = 1, .category = 102, .price = "100", .cost = "80"}});
+              {.kou = 1, .category = 102, .price = "100", .cost = "80"},
+              {.kou = 1, .name = "杉板（特）", .price = "100", .cost = "80"}});
     db::Table lines(*session_, "ZOLTINI6", "M8MEISAI.DB");
     lines.open();
-    EXPECT_EQ(estimate::ChangeSummaryPrices(lines, kKey, {}, 101, "1001", 100, 80, 110, 85), 2);
+    EXPECT_EQ(estimate::ChangeSummaryPrices(lines, kKey, {}, 101, "1001", "杉板", 100, 80, 110, 85), 2);
     std::vector<std::string> prices;
     lines.setRange({db::Value(kKey)}, {db::Value(kKey)});
     for (lines.first(); !lines.eof(); lines.next()) {
@@ -425,10 +426,11 @@ TEST_F(MaterialSummaryTest, PriceChangeTakesOnlyLinesAtTheRowsPrices) {
             prices.push_back(lines.field("fMTan").asString() + "/" + lines.field("fMGen").asString());
         }
     }
-    EXPECT_EQ(prices, (std::vector<std::string>{"110/85", "110/85", "100/80", "100/80", "100/70"}));
+    // Only the row's name: another name of the same code keeps its price.
+    EXPECT_EQ(prices, (std::vector<std::string>{"110/85", "110/85", "100/80", "100/80", "100/80", "100/70"}));
     // Chosen items restrict the change; a price no line has changes nothing.
-    EXPECT_EQ(estimate::ChangeSummaryPrices(lines, kKey, {"3"}, 101, "1001", 100, 70, 90, 60), 1);
-    EXPECT_EQ(estimate::ChangeSummaryPrices(lines, kKey, {"3"}, 101, "1001", 100, 80, 90, 60), 0);
+    EXPECT_EQ(estimate::ChangeSummaryPrices(lines, kKey, {"3"}, 101, "1001", "杉板", 100, 70, 90, 60), 1);
+    EXPECT_EQ(estimate::ChangeSummaryPrices(lines, kKey, {"3"}, 101, "1001", "杉板", 100, 80, 90, 60), 0);
 }
 
 TEST_F(MaterialSummaryTest, PriceChangeIsRefusedForHeadingsSubtotalsAndLumpSums) {
