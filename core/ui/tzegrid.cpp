@@ -293,6 +293,8 @@ void TZEGrid::rememberSelection() {
     // hiding the editor would hand them down the window's chain of controls (in a multi-document
     // window, maybe to another document's).
     if (QLineEdit* editor = delegate_->editor(); editor != nullptr && editor->hasFocus()) {
+        // The editor goes as the view drops it, its text not taken again on the way out.
+        editor->removeEventFilter(delegate_);
         setFocus(Qt::OtherFocusReason);
     }
     selectionAcrossReset_ = SelectedRows();

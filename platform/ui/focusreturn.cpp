@@ -28,7 +28,7 @@ bool windowWithin(const QWidget& window, const QWidget& modal) {
     return false;
 }
 
-FocusReturn::FocusReturn() {
+FocusReturn::FocusReturn(Watch watch) : watch_(watch == Watch::Always) {
     for (QWidget* w = QApplication::focusWidget(); w != nullptr; w = w->parentWidget()) {
         // A cell editor is closed by the view once the box has gone (a refused value sends the
         // cursor back): the keys go back to its view, which opens an editor again for the
@@ -36,6 +36,7 @@ FocusReturn::FocusReturn() {
         // window's focus with it when it goes, and the activation that follows would hand
         // the keys to the first control of the window (a page's tab bar).
         if (isCellEditor(*w)) {
+            watch_ = true;
             continue;
         }
         chain_.emplace_back(w);
@@ -50,7 +51,7 @@ FocusReturn::FocusReturn() {
 
 FocusReturn::~FocusReturn() {
     restore(chain_, child_);
-    if (child_ == nullptr) {
+    if (child_ == nullptr || !watch_) {
         return;
     }
     // The window system hands the activation back once the box has gone, after this returns,

@@ -18,7 +18,12 @@ bool windowWithin(const QWidget& window, const QWidget& modal);
 // document window becomes the active one. Made before the box, destroyed after it.
 class FocusReturn {
 public:
-    FocusReturn();
+    // When the window system's later move of the keys to another control of the window is undone:
+    // always (message boxes), or only when the keys were in a cell editor, which the view may have
+    // released meanwhile (a dialog whose caller may itself move the keys on afterwards).
+    enum class Watch { Always, AfterCellEditor };
+
+    explicit FocusReturn(Watch watch = Watch::Always);
     ~FocusReturn();
     FocusReturn(const FocusReturn&) = delete;
     FocusReturn& operator=(const FocusReturn&) = delete;
@@ -28,6 +33,7 @@ private:
 
     std::vector<QPointer<QWidget>> chain_;
     QPointer<QMdiSubWindow> child_;
+    bool watch_ = true;
 };
 
 }  // namespace ui
