@@ -336,7 +336,9 @@ void TFrmMain::createMenus() {
         MnStatusClick(MnStatus);
     });
     connect(MnShow, &QMenu::aboutToShow, this, &TFrmMain::MnShowClick);
-    connect(Cascade1, &QAction::triggered, MdiArea, &QMdiArea::cascadeSubWindows);
+    connect(Cascade1, &QAction::triggered, this, &TFrmMain::cascadeWindows);
+    // A window closed or opened changes which files share a name; the next one is activated then.
+    connect(MdiArea, &QMdiArea::subWindowActivated, this, [this] { distinguishTitles(); });
     connect(Tile1, &QAction::triggered, MdiArea, &QMdiArea::tileSubWindows);
     connect(MnWindow, &QMenu::aboutToShow, this, &TFrmMain::fillWindowList);
     connect(About1, &QAction::triggered, this, &TFrmMain::About1Click);
