@@ -176,6 +176,7 @@ protected:
         out.Printer = &printer_;
         out.MakePrinterSink = [this] { return std::make_unique<SharedSink>(sink_); };
         out.FormReady = [this](printing::TFrmQr0& form) { readyTitle_ = form.QR0.ReportTitle; };
+        out.PicturesLeftOut = [this](const std::vector<std::string>& notes) { leftOut_.push_back(notes); };
         return printing::RunEstimateReport(r, *run_, out);
     }
 
@@ -184,6 +185,7 @@ protected:
     std::unique_ptr<printing::ReportRunTables> run_;
     std::string layoutFile_;
     std::string readyTitle_;
+    std::vector<std::vector<std::string>> leftOut_;
     printing_test::A4Printer printer_;
     print::RecordingSink sink_{96, {794, 1123}};
 };
@@ -346,6 +348,26 @@ TEST_F(ReportRun, ALayoutWhoseLinePagesTakeNoRowsIsRefusedBeforeTheRun) {
     }
     EXPECT_EQ(sink_.sheetCount(), 0);
     EXPECT_FALSE(tables_[1]->active());
+}
+
+// Pictures whose files are missing print blank: the run says which, once, and prints on.
+TEST_F(ReportRun, MissingPicturesAreNamedOnceAndTheReportPrints) {
+    auto records = layouteditor::LayoutRecordsFromDescription(shippedEstimateLayout());
+    records.push_back(LayoutRecordBytes(225, 5)
+                          .u8(1, 1)
+                          .u8(5, 1)
+                          .i16(25, 300)
+                          .i16(33, 200)
+                          .str(41, "logo.bmp")
+                          .u8(2, 1)
+                          .u8(6, 2)
+                          .i16(27, 300)
+                          .i16(35, 200)
+                          .str(73, "logo.bmp"));
+    layouteditor::WriteLayoutRecords(records, layoutFile_);
+    EXPECT_EQ(run(request()), 0);
+    EXPECT_EQ(leftOut_, (std::vector<std::vector<std::string>>{{"logo.bmp"}}));
+    EXPECT_EQ(sink_.pages().size(), 2u);
 }
 
 TEST_F(ReportRun, KindsWithoutTheirFormOrSourcesSaySoAndTouchNothing) {
