@@ -324,7 +324,10 @@ public:
         } else {
             label.SetBounds(label.Left(), label.Top(), label.Width() - w, label.Height());
         }
+        // The fraction starts where the whole part ends: right-aligned in a box as wide as ".000" a
+        // short fraction such as ".5" would stand apart from its digits.
         auto& b = companion(name, parent, label, "B");
+        b.SetAlignment(printables::TAlignment::taLeftJustify);
         b.SetBounds(label.Left() + label.Width(), label.Top(), w, label.Height());
     }
 

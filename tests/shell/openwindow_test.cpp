@@ -67,6 +67,7 @@
 #include "tests/support/dosestimatebytes.h"
 #include "tests/support/estimatefilebytes.h"
 #include "tests/support/estimaterows.h"
+#include "tests/support/olderfilebytes.h"
 #include "tests/support/startedprograms.h"
 
 namespace {
@@ -465,12 +466,20 @@ TEST_F(OpenWindow, AFileThatFailsLeavesNoWindowAndNoRows) {
     EXPECT_EQ(lastBox(), docfiles::kNotOurFileMessage);
     EXPECT_EQ(rowCountOfKey("FrmMis"), 0u);
 
-    // A DOS file of two records and a part: refused with the reader's warning, no window.
-    boxes_.clear();
-    EXPECT_EQ(open(file("old.mv4")), nullptr);
-    EXPECT_EQ(windowCount(), 0);
-    EXPECT_EQ(lastBox(), docfiles::kNotOurFileMessage);
-    EXPECT_EQ(rowCountOfKey("FrmMis"), 0u);
+    // Files that end early: a DOS file of two records and a part, a version-5 file cut inside its
+    // totals record (2 x 586 + 300 bytes). Each is refused with what is wrong, and no window
+    // holds half an estimate.
+    const auto mi5 = olderfile_test::fixture(olderfile_test::kFormats[0]);
+    writeBytes(file("torn.mi5"), mi5[0] + mi5[1] + mi5[2].substr(0, 300));
+    for (const char* name : {"old.mv4", "torn.mi5"}) {
+        boxes_.clear();
+        EXPECT_EQ(open(file(name)), nullptr) << name;
+        EXPECT_EQ(windowCount(), 0) << name;
+        ASSERT_FALSE(boxes_.empty()) << name;
+        EXPECT_EQ(boxes_.back().kind, ui::MessageKind::Error) << name;
+        EXPECT_NE(lastBox().find(docfiles::kCutShortMessage), std::string::npos) << lastBox();
+        EXPECT_EQ(rowCountOfKey("FrmMis"), 0u) << name;
+    }
 
     // After all that, the file opens normally under the first key.
     TFrmMis* w = open(file("small.mi6"));
