@@ -118,8 +118,8 @@ TEST_F(StarterSetTest, ExistingTablesKeepTheirRowsAndEmptyOnesStayEmpty) {
     drv->append();
     drv->post();
 
-    // Only the category master was missing.
-    EXPECT_EQ(core::SeedNewInstallation(folders()), 1);
+    // Only the category master and the print headers were missing.
+    EXPECT_EQ(core::SeedNewInstallation(folders()), 2);
 
     units->refresh();
     EXPECT_EQ(units->recordCount(), 1);
