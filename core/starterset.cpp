@@ -48,6 +48,20 @@ constexpr ItemClass kClasses[] = {
     {9, "経費", 9900},
 };
 
+// The detail print headers the report falls back to when an item chooses none (自動): 98 for items
+// that list construction items first, 99 for items that list detail lines; the headings match the
+// shipped estimate layout's columns.
+struct PrintHeader {
+    int code;
+    const char* name;
+    const char* itemHeading;
+};
+
+constexpr PrintHeader kPrintHeaders[] = {
+    {98, "項目", "工　事　項　目"},
+    {99, "明細", "品　名　・　規　格"},
+};
+
 // The tables of `defs` that `database` lacks, created inside the caller's transaction.
 std::set<std::string> createMissing(db::Database& database, const std::vector<const db::TableDef*>& defs) {
     std::set<std::string> created;
@@ -112,6 +126,23 @@ int seedMaster(const std::filesystem::path& folder) {
     });
     filled += fillIfCreated(folder, created, tablefile::M7HINCD, [](db::Table& t) {
         appendCodesAndNames(t, "fCD", std::begin(kCategories), std::end(kCategories));
+    });
+    filled += fillIfCreated(folder, created, tablefile::M8PRH, [](db::Table& t) {
+        for (const PrintHeader& h : kPrintHeaders) {
+            t.append();
+            t.field("fCD").setInteger(h.code);
+            t.field("fMei").setString(h.name);
+            t.field("fHinM").setString(h.itemHeading);
+            t.field("fSuM").setString("数　量");
+            t.field("fTaniM").setString("単位");
+            t.field("fTanM").setString("単　価");
+            t.field("fKinM").setString("金　額");
+            t.field("fBiM").setString("備　考");
+            t.field("fHBanM").setString("品　番");
+            t.field("fGyoM").setString("No.");
+            t.field("fHyoM").setString("内訳明細書");
+            t.post();
+        }
     });
     tx.commit();
     return filled;

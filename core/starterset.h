@@ -3,8 +3,9 @@
 #include <filesystem>
 
 // The few rows a new installation starts with, so that its first estimate can be priced before
-// any master has been edited: units in common use, item categories and classes, and a settings
-// record with the consumption tax and a code for lines typed without one.
+// any master has been edited: units in common use, item categories and classes, the two detail
+// print headers that items print with by default, and a settings record with the consumption tax
+// and a code for lines typed without one.
 namespace core {
 
 // The three folders of an installation: work ("ZOLTINI6"), master ("ZOLTTBL6") and the first item

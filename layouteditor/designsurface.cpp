@@ -434,11 +434,21 @@ void CommitDesignChange(LayoutDocument& layout, EditorState& state, const PageBa
             object->SetBounds(object->Left() + dx, object->Top() + dy, object->Width(), object->Height());
             RecordUndoGeometry(state, i, *object);
             SizeFromBounds(*object, {true, true, false, false}, ppi);
+        }
+        // Partners follow only once everything selected has moved, and only a partner left out of
+        // the selection: one that moved with its grid is in line already, and lining it up again
+        // would move it a second time and overwrite the undo record of its first move.
+        const auto selected = [&state](const std::string& other) {
+            return std::find(state.Selection.begin(), state.Selection.end(), other) != state.Selection.end();
+        };
+        for (const std::string& name : state.Selection) {
+            printables::DesignObject* object = layout.Find(name);
             if (auto* m = dynamic_cast<printables::TZEMeisaiGridEx*>(object);
-                m != nullptr && m->LinkNo != 0) {
+                m != nullptr && m->LinkNo != 0 && !selected(m->LinkObject)) {
                 SyncLinkedGrid(layout, state, bands, *m, ppi);
             } else if (auto* h = dynamic_cast<printables::TZEHiroiGrid*>(object);
-                       h != nullptr && h->LinkNo != 0 && layout.BandOf(name) == kDetailBand) {
+                       h != nullptr && h->LinkNo != 0 && layout.BandOf(name) == kDetailBand &&
+                       !selected(h->LinkObject)) {
                 SyncTakeoffHeader(layout, state, *h, ppi);
             }
         }

@@ -30,14 +30,20 @@ std::string folderOf(const std::string& fileName);
 std::string pictureFileName(const std::string& stored);
 
 // The drawing order of a layout's objects: by band, then z, then name, all as numbers and texts
-// compare, so that a z of 10 comes after 9.
+// compare, so that a z of 10 comes after 9. The print items and pictures flattened from a detail or
+// take-off grid's columns carry the grid's own z; at one z the grids ("M", "H") come first, so
+// that a grid's fill lies beneath its columns instead of covering them.
 struct ZKey {
     int band;
     int z;
     std::string name;
     friend bool operator<(const ZKey& a, const ZKey& b) {
-        return std::tie(a.band, a.z, a.name) < std::tie(b.band, b.z, b.name);
+        return std::forward_as_tuple(a.band, a.z, a.over(), a.name) <
+               std::forward_as_tuple(b.band, b.z, b.over(), b.name);
     }
+
+private:
+    bool over() const { return !name.starts_with('M') && !name.starts_with('H'); }
 };
 
 }  // namespace layouteditor

@@ -232,10 +232,6 @@ private:
     int fontPixels(const print::Font& f) const {
         return RoundHalfAway(static_cast<long double>(f.size) * ppi_ / 72);
     }
-    std::int16_t fontTenths(const print::Font& f) const {
-        return clampTenths(
-            RoundHalfAway(static_cast<long double>(printables::PixelToMM(fontPixels(f), ppi_)) * 10));
-    }
 
     void objects() {
         flattenDetailGrids();
@@ -276,7 +272,7 @@ private:
                 const print::Font font = g->GetColFont(c) != nullptr ? *g->GetColFont(c) : g->Font;
                 const int left = box.left + RoundHalfAway(static_cast<long double>(cum) * 10 / 10000);
                 const int width = RoundHalfAway(static_cast<long double>(g->GetColWidth(c)) * 10);
-                const int h = fontTenths(font);
+                const int h = ColumnTextTenths(font, ppi_, rowH);
                 const int item293 = g->GetColItemNo(c);
                 const int valign = g->GetColLayout(c);
                 if (item293 != -1 && (version_ >= 200 || item293 < 293)) {

@@ -382,11 +382,6 @@ private:
         out_.push_back(std::move(r));
     }
 
-    int fontTenths(const print::Font& f) const {
-        const int px = RoundHalfAway(static_cast<long double>(f.size) * context_.ppi / 72);
-        return RoundHalfAway(static_cast<long double>(printables::PixelToMM(px, context_.ppi)) * 10);
-    }
-
     void expandDetailGrids() {
         LegacyPacker<LegacyPrintItem> items(
             out_, kPrintItemSlots,
@@ -426,7 +421,7 @@ private:
                 const print::Font font = g->GetColFont(c) != nullptr ? *g->GetColFont(c) : g->Font;
                 const long double left = box.left + RoundHalfAway(static_cast<long double>(cum) * 10 / 10000);
                 const int width = RoundHalfAway(static_cast<long double>(g->GetColWidth(c)) * 10);
-                const int h = fontTenths(font);
+                const int h = ColumnTextTenths(font, context_.ppi, rowH);
                 const int itemNo = g->GetColItemNo(c);
                 const int valign = g->GetColLayout(c);
                 const bool centred = g->GetColAlign(c) == 2;

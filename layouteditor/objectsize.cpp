@@ -127,4 +127,13 @@ void BoundsFromSize(printables::DesignObject& Control, SizeFlags flags, int ppi)
                       flags.Height ? pixelsOfTenths(height, ppi) : Control.Height());
 }
 
+int ColumnTextTenths(const print::Font& font, int ppi, int rowTenths) {
+    const int pixels = printables::RoundHalfAway(static_cast<long double>(font.size) * ppi / 72);
+    const int em =
+        printables::RoundHalfAway(static_cast<long double>(printables::PixelToMM(pixels, ppi)) * 10);
+    // Points × 254 / 72 tenths, rounded up in whole numbers.
+    const int line = (std::max(font.size, 0) * 254 + 71) / 72;
+    return std::max(em, std::min(line, rowTenths));
+}
+
 }  // namespace layouteditor

@@ -31,4 +31,12 @@ void SizeFromBounds(printables::DesignObject& Control, SizeFlags flags,
 void BoundsFromSize(printables::DesignObject& Control, SizeFlags flags,
                     int ppi = printables::kScreenPixelsPerInch);
 
+// The height in 0.1 mm of the text box a grid column of `font` is flattened into: the font's pixel
+// height at `ppi` in millimetres, but at least one line of the font, so that its printed text is not
+// cut at the box's bottom, unless the row (`rowTenths`) is lower than a line. The faces the layouts'
+// fonts print with have a line of 1.0 em, here taken exactly from the points and rounded up; the
+// pixel height at a screen's resolution can be smaller (10 pt is 13 px at 96 dpi, 3.4 mm for a line
+// of 3.53 mm).
+int ColumnTextTenths(const print::Font& font, int ppi, int rowTenths);
+
 }  // namespace layouteditor

@@ -87,8 +87,15 @@ public:
     print::Font FontDlg1;
     std::function<std::optional<print::Font>(const print::Font& start)> ChooseFont;
     bool ExecuteFontDlg1();
-    // The picture file 読込み... loads (ChoosePictureFile when set).
+    // The picture file 読込み... loads (ChoosePictureFile when set), through
+    // KeepPictureBesideLayout.
     std::optional<std::string> ExecutePictureOpen();
+    // A picture chosen outside the layout's folder (the report folder while the layout has no
+    // file) is offered to be copied there, where the saved layout will look for it; the file to
+    // use: the copy on Yes, else the one chosen.
+    std::string KeepPictureBesideLayout(const std::string& file);
+    // The folder the layout is, or will first be, saved in.
+    std::string LayoutFolder() const;
     // 文字: ﾌｫﾝﾄ(&F)... for the selection; the style buttons 太字, 斜体, 下線 (Sender); the tool bar
     // showing the font of a single selected text or print item.
     void MnFontClick();
@@ -225,6 +232,9 @@ public:
     // Asks whether a modified layout is saved first; Cancel, and Yes without a saved file, abort
     // the calling command (ui::Abort).
     void AskSaveChanges();
+    // After a layout was saved as `path`: a warning naming the page layouts longer than their paper
+    // and the pictures that are not beside the file (the file keeps only their names).
+    void WarnAboutSavedLayout(const std::string& path);
     // ﾍﾟｰｼﾞ設定: the page design dialog; OK applies the page values and stores them in the page data,
     // Cancel leaves them as they were.
     void PrintSetup1Click();

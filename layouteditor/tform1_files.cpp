@@ -8,7 +8,9 @@
 #include "layouteditor/layoutfiles.h"
 #include "layouteditor/layoutformats.h"
 #include "layouteditor/layoutrules.h"
+#include "layouteditor/pagefit.h"
 #include "layouteditor/pagerepair.h"
+#include "layouteditor/picturefiles.h"
 #include "layouteditor/tform1.h"
 #include "layouteditor/tfrmnew.h"
 #include "platform/settings/registry.h"
@@ -199,6 +201,7 @@ void TForm1::Save1Click() {
     }
     SetLayoutCaption(LayoutPath);
     State.LayoutModified = false;
+    WarnAboutSavedLayout(LayoutPath);
 }
 
 void TForm1::SaveAs1Click() {
@@ -254,6 +257,7 @@ void TForm1::SaveAs1Click() {
         ui::messageBox(e.what(), ui::MessageKind::Error);
         return;
     }
+    WarnAboutSavedLayout(*file);
     if (format.Reopen) {
         State.Selection.clear();
         if (OpenLayoutFile(*file)) {
@@ -262,6 +266,32 @@ void TForm1::SaveAs1Click() {
     }
     SetLayoutCaption(*file);
     State.LayoutModified = false;
+}
+
+void TForm1::WarnAboutSavedLayout(const std::string& path) {
+    std::string message;
+    try {
+        for (const PageOverflow& o : PageOverflows(Layout)) {
+            message += PageOverflowMessage(o) + "\r\n\r\n";
+        }
+    } catch (const LayoutEditError& e) {
+        // The writer read the same values; a value it took cannot fail here, but say it if it does.
+        message += std::string(e.what()) + "\r\n\r\n";
+    }
+    const std::vector<std::string> pictures = PicturesNotBesideLayout(Layout, folderOf(path));
+    if (!pictures.empty()) {
+        message += "次の絵は " + fileNameOf(path) +
+                   " と同じﾌｫﾙﾀﾞにありません。ﾚｲｱｳﾄを開くときや印刷するときには表示されません。";
+        for (const std::string& name : pictures) {
+            message += "\r\n  " + name;
+        }
+    }
+    if (!message.empty()) {
+        while (message.ends_with("\r\n")) {
+            message.resize(message.size() - 2);
+        }
+        ui::messageBox(message, ui::MessageKind::Warning);
+    }
 }
 
 void TForm1::New1Click() {

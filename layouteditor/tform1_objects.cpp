@@ -4,7 +4,10 @@
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFontDialog>
+#include <filesystem>
 
+#include "layouteditor/layoutrules.h"
+#include "layouteditor/picturefiles.h"
 #include "layouteditor/selectionfont.h"
 #include "layouteditor/tform1.h"
 #include "layouteditor/tform5.h"
@@ -16,6 +19,7 @@
 #include "layouteditor/tfrminfk.h"
 #include "layouteditor/tfrmisp.h"
 #include "platform/ui/filefilter.h"
+#include "platform/ui/messagebox.h"
 #include "platform/ui/qtconvert.h"
 
 namespace layouteditor {
@@ -68,16 +72,44 @@ bool TForm1::ExecuteFontDlg1() {
 }
 
 std::optional<std::string> TForm1::ExecutePictureOpen() {
+    std::optional<std::string> chosen;
     if (ChoosePictureFile) {
-        return ChoosePictureFile();
+        chosen = ChoosePictureFile();
+    } else if (const QString file = QFileDialog::getOpenFileName(
+                   this, QStringLiteral("開く"), QString::fromStdString(ReportFolder),
+                   ui::fileDialogFilters(kPictureFilter).join(QStringLiteral(";;")));
+               !file.isEmpty()) {
+        chosen = file.toStdString();
     }
-    const QString file =
-        QFileDialog::getOpenFileName(this, QStringLiteral("開く"), QString::fromStdString(ReportFolder),
-                                     ui::fileDialogFilters(kPictureFilter).join(QStringLiteral(";;")));
-    if (file.isEmpty()) {
+    if (!chosen) {
         return std::nullopt;
     }
-    return file.toStdString();
+    return KeepPictureBesideLayout(*chosen);
+}
+
+std::string TForm1::LayoutFolder() const {
+    return LayoutPath.empty() ? ReportFolder : folderOf(LayoutPath);
+}
+
+std::string TForm1::KeepPictureBesideLayout(const std::string& file) {
+    const std::string folder = LayoutFolder();
+    if (folder.empty() || PictureBesideLayout(file, folder)) {
+        return file;
+    }
+    const std::string name = std::filesystem::path(file).filename().string();
+    if (ui::messageBox("絵 " + name +
+                           " はﾚｲｱｳﾄと別のﾌｫﾙﾀﾞにあります。\r\nﾚｲｱｳﾄには絵のﾌｧｲﾙ名だけが保存され、"
+                           "開くときはﾚｲｱｳﾄと同じﾌｫﾙﾀﾞから読み込まれます。\r\n\r\n" +
+                           folder + " にｺﾋﾟｰしますか？",
+                       ui::MessageKind::Confirmation, ui::Buttons::YesNo) != ui::Answer::Yes) {
+        return file;
+    }
+    try {
+        return CopyPictureBesideLayout(file, folder);
+    } catch (const LayoutEditError& e) {
+        ui::messageBox(e.what(), ui::MessageKind::Error);
+        return file;
+    }
 }
 
 void TForm1::ShowSelectionFont() {

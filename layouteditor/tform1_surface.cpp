@@ -630,7 +630,7 @@ void TForm1::CreateObjectFromTool() {
                 }
             }
             if (file) {
-                name = CreatePicture(Layout, State, place, *file);
+                name = CreatePicture(Layout, State, place, KeepPictureBesideLayout(*file));
             }
             setFocus();
         } else if (SpObj5->isChecked()) {

@@ -12,6 +12,7 @@
 
 #include "layouteditor/designpage.h"
 #include "layouteditor/pagedesigncheck.h"
+#include "layouteditor/pagefit.h"
 #include "platform/text/cp932.h"
 #include "platform/ui/messagebox.h"
 #include "printing/printersetup.h"
@@ -589,7 +590,40 @@ void TFrmPage::Button2Click() {
         storeLayoutRow();
     }
     layout_.Page = Page;
+    if (!offerFittingRows()) {
+        return;
+    }
     accept();
+}
+
+bool TFrmPage::offerFittingRows() {
+    std::vector<PageOverflow> overflows;
+    try {
+        overflows = PageOverflows(layout_);
+    } catch (const LayoutEditError& e) {
+        ui::messageBox(e.what(), ui::MessageKind::Error);
+        return false;
+    }
+    for (const PageOverflow& o : overflows) {
+        const std::string message = PageOverflowMessage(o);
+        if (o.FittingRows <= 0) {
+            ui::messageBox(message, ui::MessageKind::Warning);
+            continue;
+        }
+        if (ui::messageBox(
+                message + "\r\n\r\n明細の行数を " + std::to_string(o.FittingRows) + " 行（自動）にしますか？",
+                ui::MessageKind::Confirmation, ui::Buttons::YesNo) != ui::Answer::Yes) {
+            continue;
+        }
+        LayoutRow& row = Page.LayoutTable[static_cast<std::size_t>(o.Layout - 1)];
+        row[kRowsColumn] = std::to_string(o.FittingRows);
+        row[kAutoColumn] = "1";
+        if (o.Layout - 1 == CurrentRow) {
+            ShowLayoutRow();
+        }
+    }
+    layout_.Page = Page;
+    return true;
 }
 
 void TFrmPage::eYohaku1Exit(QLineEdit* edit) {

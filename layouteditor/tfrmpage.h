@@ -138,6 +138,9 @@ private:
     // The first edit whose text does not fit, with its message; null when all fit.
     QLineEdit* invalidEdit(std::string& message) const;
     void eYohaku1Exit(QLineEdit* edit);
+    // Each layout longer than its paper is named with its excess, and the rows that fit are
+    // offered (自動). False when the page values cannot be read (said already).
+    bool offerFittingRows();
 
     LayoutDocument& layout_;
     EditorState& state_;

@@ -658,8 +658,9 @@ void TFrmQr2::DrawFooterBand(long double Y) {
     print::Canvas& canvas = *PageCanvas;
     const int x = TenthMmToPixelX(DpiX, QR0.Page.LeftMargin - 5) - OffsetX;
     const int y = TenthMmToPixelY(DpiY, Y - 2) - OffsetY;
-    canvas.setClipRect(
-        print::Rect{x, y, PageWidthPx, y + TenthMmToPixelY(DpiY, BandHeight[kPageFooterSlot][PageType] + 2)});
+    // Down to the page's end, as the report engine prints the footer: a clip ending at the band's
+    // end would drop a border drawn on it.
+    canvas.setClipRect(print::Rect{x, y, PageWidthPx, PageHeightPx});
     canvas.setBrush({print::kWhite, print::BrushStyle::Solid});
     PrintBand(QRBand2, 3, Y, BandSource[kPageFooterSlot][PageType]);
     canvas.setClipRect(std::nullopt);

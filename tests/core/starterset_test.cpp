@@ -45,7 +45,7 @@ protected:
 };
 
 TEST_F(StarterSetTest, NewFoldersGetUnitsClassesAndSettingsThatFitTogether) {
-    EXPECT_EQ(core::SeedNewInstallation(folders()), 4);
+    EXPECT_EQ(core::SeedNewInstallation(folders()), 5);
 
     auto units = table("master", core::tablefile::M6TANI);
     ASSERT_TRUE(units->locate("fMei", db::Value(std::string("式"))));
@@ -75,6 +75,17 @@ TEST_F(StarterSetTest, NewFoldersGetUnitsClassesAndSettingsThatFitTogether) {
     for (classes->first(); !classes->eof(); classes->next()) {
         EXPECT_TRUE(categories->findKey({classes->field("fHinsyu").value()}))
             << classes->field("fMei").asString();
+    }
+
+    // The two detail print headers an item without a chosen one prints with, titled.
+    auto headers = table("master", core::tablefile::M8PRH);
+    EXPECT_EQ(headers->recordCount(), 2);
+    for (const auto& [code, item] : {std::pair{98, "工　事　項　目"}, std::pair{99, "品　名　・　規　格"}}) {
+        ASSERT_TRUE(headers->findKey({db::Value(code)})) << code;
+        EXPECT_EQ(headers->field("fHinM").asString(), item);
+        EXPECT_EQ(headers->field("fSuM").asString(), "数　量");
+        EXPECT_EQ(headers->field("fTaniM").asString(), "単位");
+        EXPECT_EQ(headers->field("fKinM").asString(), "金　額");
     }
 
     // Every table of a fresh installation is there.
@@ -107,8 +118,8 @@ TEST_F(StarterSetTest, ExistingTablesKeepTheirRowsAndEmptyOnesStayEmpty) {
     drv->append();
     drv->post();
 
-    // Only the category master was missing.
-    EXPECT_EQ(core::SeedNewInstallation(folders()), 1);
+    // Only the category master and the print headers were missing.
+    EXPECT_EQ(core::SeedNewInstallation(folders()), 2);
 
     units->refresh();
     EXPECT_EQ(units->recordCount(), 1);

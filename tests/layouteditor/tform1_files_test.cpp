@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QRadioButton>
 #include <QTest>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -16,6 +18,7 @@
 #include "layouteditor/tfrmnew.h"
 #include "platform/ui/abort.h"
 #include "platform/ui/messagebox.h"
+#include "printables/tzeimageex.h"
 #include "printables/tzelabelex.h"
 #include "tests/layouteditor/tform1_test.h"
 #include "tests/support/layoutbytes.h"
@@ -119,6 +122,73 @@ TEST(TForm1Files, SaveGoesToSaveAsUntilTheLayoutIsAnRp5File) {
     editor.answer.reset();
     editor.form.Save1Click();
     EXPECT_EQ(editor.offered.back(), "third.rp4");
+}
+
+// A layout keeps only its pictures' names and looks for them beside itself: a picture chosen in
+// another folder is offered a copy there, and a save names the pictures it will not find.
+TEST(TForm1Files, PicturesFromElsewhereAreOfferedACopyAndNamedAtSave) {
+    EditorEnvironment env;
+    AnsweredBoxes boxes;
+    const fs::path layouts = env.Home() / "layouts";
+    const fs::path elsewhere = env.Home() / "elsewhere";
+    fs::create_directories(layouts);
+    fs::create_directories(elsewhere);
+    QImage image(12, 8, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    for (const char* name : {"a.bmp", "b.bmp"}) {
+        ASSERT_TRUE(image.save(QString::fromStdString((elsewhere / name).string()), "BMP"));
+    }
+    Editor editor((layouts / "pics.rp5").string());
+    le::TForm1& form = editor.form;
+    form.MnSnap->setChecked(false);
+    form.Save1Click();
+    ASSERT_EQ(form.LayoutPath, (layouts / "pics.rp5").string());
+    showEditor(form);
+    std::string chosen;
+    form.ChoosePictureFile = [&] { return std::optional<std::string>(chosen); };
+    const auto create = [&](QPoint at) {
+        form.SpObj4->click();
+        QTest::mouseMove(form.QRBand1, at);
+        QTest::mouseClick(form.QRBand1, Qt::LeftButton, {}, at);
+        return form.State.Selection.empty() ? std::string() : form.State.Selection.front();
+    };
+
+    // Yes: copied beside the layout, and the copy is the picture's file.
+    boxes.texts.clear();
+    chosen = (elsewhere / "a.bmp").string();
+    boxes.answers = {ui::Answer::Yes};
+    const std::string a = create({30, 20});
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_TRUE(boxes.texts[0].starts_with("絵 a.bmp はﾚｲｱｳﾄと別のﾌｫﾙﾀﾞにあります。")) << boxes.texts[0];
+    EXPECT_TRUE(boxes.texts[0].ends_with(layouts.string() + "/ にｺﾋﾟｰしますか？")) << boxes.texts[0];
+    EXPECT_TRUE(fs::is_regular_file(layouts / "a.bmp"));
+    EXPECT_EQ(form.Layout.Find<printables::TZEImageEx>(a)->FileName(), (layouts / "a.bmp").string());
+    // No: left where it is; one already beside the layout asks nothing.
+    chosen = (elsewhere / "b.bmp").string();
+    boxes.answers = {ui::Answer::No};
+    const std::string b = create({200, 20});
+    EXPECT_EQ(boxes.texts.size(), 2u);
+    EXPECT_FALSE(fs::exists(layouts / "b.bmp"));
+    EXPECT_EQ(form.Layout.Find<printables::TZEImageEx>(b)->FileName(), chosen);
+    chosen = (layouts / "a.bmp").string();
+    create({400, 20});
+    EXPECT_EQ(boxes.texts.size(), 2u);
+
+    boxes.texts.clear();
+    form.Save1Click();
+    EXPECT_EQ(boxes.texts,
+              std::vector<std::string>{"次の絵は pics.rp5 と同じﾌｫﾙﾀﾞにありません。ﾚｲｱｳﾄを開くときや"
+                                       "印刷するときには表示されません。\r\n  b.bmp"});
+    // Opened again, the two pictures of a.bmp show; b.bmp's place is empty.
+    ASSERT_TRUE(form.OpenLayoutFile(form.LayoutPath));
+    std::vector<bool> shown;
+    for (const auto& item : form.Layout.Components()) {
+        if (const auto* p = dynamic_cast<const printables::TZEImageEx*>(item->Object.get())) {
+            shown.push_back(!p->Picture().isNull());
+        }
+    }
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), true), 2);
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), false), 1);
 }
 
 TEST(TForm1Files, OlderFormatsAskUnlessTheLayoutIsAlreadyOfThatFormat) {

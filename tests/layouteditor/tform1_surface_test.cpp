@@ -228,6 +228,60 @@ TEST_F(Surface, AColumnBorderDragCarriesOverToTheHeaderGrid) {
     EXPECT_TRUE(form->State.LayoutModified);
 }
 
+// A detail grid and its header grid selected together move by exactly the drag, and one undo
+// puts both back; the same after a deletion of the pair was undone (which leaves both selected).
+TEST_F(Surface, ALinkedPairMovesByTheDragOnce) {
+    const ui::MessagePresenter previous =
+        ui::setMessagePresenter([](const ui::Message&) { return ui::Answer::Yes; });
+    auto& grid = form->Layout.Add<printables::TZEMeisaiGridEx>("MPrt11", le::kDetailBand);
+    grid.SetBounds(20, 0, grid.Width(), 38);
+    le::SizeFromBounds(grid, le::SizeFlags::All());
+    auto& header = form->Layout.Add<printables::TZEMeisaiGridEx>("MPrt12", le::kTitleBand);
+    header.SetBounds(20, 0, header.Width(), 19);
+    le::SizeFromBounds(header, le::SizeFlags::All());
+    grid.LinkObject = "MPrt12";
+    header.LinkObject = "MPrt11";
+    grid.LinkNo = header.LinkNo = 1;
+    show();
+    const auto lefts = [this] {
+        const auto* g = form->Layout.Find("MPrt11");
+        const auto* h = form->Layout.Find("MPrt12");
+        return std::vector<int>{g->Left(), h->Left(), le::GetObjectSize(*g).left, le::GetObjectSize(*h).left};
+    };
+    const std::vector<int> before{20, 20, tenthsOf(20), tenthsOf(20)};
+    const std::vector<int> moved{60, 60, tenthsOf(60), tenthsOf(60)};
+
+    // Inside column 0 (76 px wide), away from its borders.
+    click(host("MPrt11"), {38, 10});
+    click(host("MPrt12"), {38, 8}, Qt::ShiftModifier);
+    ASSERT_EQ(form->State.Selection, (std::vector<std::string>{"MPrt11", "MPrt12"}));
+    drag(host("MPrt11"), {38, 10}, {38 + 40, 10});
+    EXPECT_EQ(lefts(), moved);
+    EXPECT_EQ(form->Layout.Find("MPrt12")->Top(), 0);
+    EXPECT_EQ(host("MPrt12")->x(), 60);
+    QTest::keyClick(form.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(lefts(), before);
+
+    // Deleted and brought back: both selected again, dragged from the header this time.
+    click(host("MPrt11"), {38, 10});
+    click(host("MPrt12"), {38, 8}, Qt::ShiftModifier);
+    QTest::keyClick(form.get(), Qt::Key_Delete);
+    ASSERT_EQ(form->Layout.Find("MPrt11"), nullptr);
+    QTest::keyClick(form.get(), Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_EQ(form->State.Selection.size(), 2u);
+    drag(host("MPrt12"), {38, 8}, {38 + 40, 8});
+    EXPECT_EQ(lefts(), moved);
+    QTest::keyClick(form.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(lefts(), before);
+
+    // Alone, the header grid still brings its detail grid along.
+    click(form->QRBand1, {700, 30});
+    click(host("MPrt12"), {38, 8});
+    drag(host("MPrt12"), {38, 8}, {38 + 40, 8});
+    EXPECT_EQ(lefts(), moved);
+    ui::setMessagePresenter(previous);
+}
+
 TEST_F(Surface, ObjectInformationWantsASelection) {
     std::vector<std::string> texts;
     const ui::MessagePresenter previous = ui::setMessagePresenter([&](const ui::Message& m) {

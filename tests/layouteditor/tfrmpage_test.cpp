@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "layouteditor/layoutfiles.h"
+#include "layouteditor/pagefit.h"
 #include "layouteditor/tform1.h"
 #include "platform/ui/messagebox.h"
 #include "printables/tzelabelex.h"
@@ -215,6 +216,78 @@ TEST(TFrmPage, OkRefusesIncompleteOrUnfitValues) {
     EXPECT_EQ(form.Layout.Page.cPgSize, 10);
     EXPECT_EQ(form.Layout.Page.ePgHeigh, "150");
     EXPECT_EQ(form.Layout.Page.eYohaku3, "12.5");
+}
+
+// A page design longer than its paper is named with its excess at OK, and the rows that fit are
+// offered (自動); one kept too long is named again when the layout is saved.
+TEST(TFrmPage, ADesignLongerThanItsPaperIsNamedAndTheRowsThatFitOffered) {
+    EditorEnvironment env;
+    std::vector<std::string> texts;
+    std::vector<ui::Answer> answers;
+    const ui::MessagePresenter previous = ui::setMessagePresenter([&](const ui::Message& m) {
+        texts.push_back(m.text);
+        if (answers.empty()) {
+            return ui::Answer::Ok;
+        }
+        const ui::Answer a = answers.front();
+        answers.erase(answers.begin());
+        return a;
+    });
+    le::TForm1 form;
+    // A4 of 294 mm less margins of 10 mm: 274 mm. Layout 2 has no objects and prints with layout
+    // 1's bands: 60 + 10 + 30 x 8 + 10 = 320 mm.
+    answers = {ui::Answer::Yes};
+    pageSetup(form, [](le::TFrmPage& dialog) {
+        retype(dialog.eHeadP1, QStringLiteral("60"));
+        retype(dialog.eDetailP1, QStringLiteral("8"));
+        chooseLayout(dialog, 2);
+        retype(dialog.eGyoCnt1, QStringLiteral("30"));
+        QTest::mouseClick(dialog.Button2, Qt::LeftButton);
+    });
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(
+        texts[0],
+        "ﾚｲｱｳﾄ「2. 明細（２ページ目）」は用紙に収まりません。\r\nﾍｯﾀﾞｰ、明細ﾀｲﾄﾙ、明細 30 行、ﾌｯﾀｰ で "
+        "320.0mm あり、用紙の縦から上下の余白を除いた 274.0mm を 46.0mm 超えています。\r\n\r\n明細の行数を "
+        "24 行（自動）にしますか？");
+    EXPECT_EQ(form.Layout.Page.LayoutTable[1][le::kAutoColumn], "1");
+    EXPECT_EQ(form.Layout.Page.LayoutTable[1][le::kRowsColumn], "24");
+    EXPECT_TRUE(le::PageOverflows(form.Layout).empty());
+
+    // Declined: kept as typed; layout 2 keeps its automatic rows, which still fit.
+    texts.clear();
+    answers = {ui::Answer::No};
+    pageSetup(form, [](le::TFrmPage& dialog) {
+        retype(dialog.eGyoCnt1, QStringLiteral("100"));
+        QTest::mouseClick(dialog.Button2, Qt::LeftButton);
+    });
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_TRUE(texts[0].starts_with("ﾚｲｱｳﾄ「1. かがみ（１ページ目）」は用紙に収まりません。")) << texts[0];
+    EXPECT_NE(texts[0].find("で 880.0mm あり、"), std::string::npos) << texts[0];
+    EXPECT_TRUE(texts[0].ends_with("明細の行数を 24 行（自動）にしますか？")) << texts[0];
+    EXPECT_EQ(form.Layout.Page.LayoutTable[0][le::kRowsColumn], "100");
+    EXPECT_EQ(form.Layout.Page.LayoutTable[0][le::kAutoColumn], "");
+
+    // Bands that leave no room for a row: only said.
+    texts.clear();
+    pageSetup(form, [](le::TFrmPage& dialog) {
+        retype(dialog.eHeadP1, QStringLiteral("280"));
+        retype(dialog.eGyoCnt1, QStringLiteral("1"));
+        QTest::mouseClick(dialog.Button2, Qt::LeftButton);
+    });
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_TRUE(texts[0].ends_with("超えています。")) << texts[0];
+    EXPECT_FALSE(form.FrmPage->isVisible());
+
+    // Saved as it is, the design is named again.
+    texts.clear();
+    form.LayoutPath = (env.Home() / "long.rp5").string();
+    form.Save1Click();
+    EXPECT_TRUE(std::filesystem::exists(form.LayoutPath));
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_TRUE(texts[0].starts_with("ﾚｲｱｳﾄ「1. かがみ（１ページ目）」は用紙に収まりません。")) << texts[0];
+    EXPECT_NE(texts[0].find("ﾚｲｱｳﾄ「2. 明細（２ページ目）」"), std::string::npos) << texts[0];
+    ui::setMessagePresenter(previous);
 }
 
 TEST(TFrmPage, NewLayoutNamesAreCutTo24Bytes) {

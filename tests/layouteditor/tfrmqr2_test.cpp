@@ -6,22 +6,28 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstdio>
+
 #include <QColor>
 #include <QImage>
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "layouteditor/layoutfiles.h"
 #include "layouteditor/layoutpreview.h"
 #include "layouteditor/layoutrecords.h"
+#include "layouteditor/objectsize.h"
 #include "layouteditor/previewdrawing.h"
 #include "platform/print/recordingcanvas.h"
 #include "platform/print/recordingsink.h"
+#include "printables/tzemeisaigridex.h"
 #include "printing/zeqrio.h"
 #include "tests/printing/runfakes.h"
 #include "tests/support/addresslimit.h"
@@ -706,6 +712,66 @@ TEST_F(PreviewTest, PreviewFileIsTheRunsOwnAndGoesWhateverTheOutcome) {
     }
 }
 
+// The columns of a detail grid and of its header grid, written as the editor writes them, print
+// whole and above their grid's fill: every text's line of its font lies inside the box it is
+// clipped to (10 pt is 13 px at the editor's 96 dpi, less than a line), and the header grid is
+// filled before its titles are written.
+TEST_F(PreviewTest, GridColumnsPrintWholeAboveTheirGridsFill) {
+    le::LayoutDocument layout;
+    layout.ReportKind = 1;
+    const auto grid = [&](const std::string& name, int band, int firstItem, le::Box box) -> auto& {
+        auto& g = layout.Add<printables::TZEMeisaiGridEx>(name, band);
+        le::SetObjectSize(g, box.left, box.top, box.width, box.height);
+        for (int c = 0; c < g.ColCount(); ++c) {
+            g.SetColItemNo(c, static_cast<std::int16_t>(firstItem + c));
+            g.GetColFont(c)->name = "ＭＳ 明朝";
+            g.GetColFont(c)->size = 10;
+        }
+        g.SetColLayout(1, 1);
+        g.SetColLayout(2, 2);
+        return g;
+    };
+    auto& detail = grid("MPrt11", le::kDetailBand, 26, {0, 0, 1000, 500});
+    auto& header = grid("MPrt12", le::kTitleBand, 135, {0, 0, 1000, 100});
+    header.SetRowCount(1);
+    header.SetBrush({0xC0C0C0, print::BrushStyle::Solid});
+    detail.LinkObject = "MPrt12";
+    header.LinkObject = "MPrt11";
+    detail.LinkNo = header.LinkNo = 1;
+
+    le::LayoutPreviewRequest request;
+    request.Preview = false;
+    request.Prepare = [this](le::TFrmQr2& form, const std::string&) { prepare(form); };
+    ASSERT_EQ(le::RunLayoutPreview(layout, request), 0);
+    ASSERT_FALSE(sink_.pages().empty());
+    std::istringstream page(sink_.pages().front());
+    // The title band: 10 mm of top margin and 40 mm of page header down, 10 mm high, at 300 dpi.
+    const int titleTop = 591;
+    const int titleBottom = 709;
+    int fontPx = 0;
+    bool filled = false;
+    int titles = 0;
+    int texts = 0;
+    for (std::string line; std::getline(page, line);) {
+        int x1 = 0, y1 = 0, x2 = 0, y2 = 0, x = 0, y = 0;
+        if (line.starts_with("font ")) {
+            fontPx = std::stoi(line.substr(line.find("pt ") + 3));
+        } else if (line == "brush #C0C0C0 solid") {
+            filled = true;
+        } else if (std::sscanf(line.c_str(), "textRect %d,%d,%d,%d at %d,%d", &x1, &y1, &x2, &y2, &x, &y) ==
+                   6) {
+            ++texts;
+            EXPECT_LE(y + fontPx, y2) << line;
+            if (y >= titleTop && y < titleBottom) {
+                EXPECT_TRUE(filled) << line;
+                ++titles;
+            }
+        }
+    }
+    EXPECT_EQ(titles, 5);
+    EXPECT_EQ(texts, 5 + 5 * 5);
+}
+
 // The shipped layouts, read as the editor opens them, previewed with their sample values; the
 // editor's layout is the same afterwards.
 TEST_F(PreviewTest, ShippedLayoutsWithSampleValues) {
@@ -727,6 +793,26 @@ TEST_F(PreviewTest, ShippedLayoutsWithSampleValues) {
         std::string all;
         for (const std::string& page : sink_.pages()) {
             all += "---- page\n" + page;
+            // The estimate's rules lie inside the clip they are drawn in, the bottom border of the
+            // footer's grid too.
+            std::istringstream lines(std::string(name) == "見積書A4" ? page : std::string());
+            std::optional<std::array<int, 4>> clip;
+            for (std::string line; std::getline(lines, line);) {
+                std::array<int, 4> c{};
+                if (line == "clip none") {
+                    clip.reset();
+                } else if (std::sscanf(line.c_str(), "clip %d,%d,%d,%d", &c[0], &c[1], &c[2], &c[3]) == 4) {
+                    clip = c;
+                } else if (line.starts_with("polyline ") && clip) {
+                    std::istringstream points(line.substr(9));
+                    for (std::string point; points >> point;) {
+                        const int x = std::stoi(point);
+                        const int y = std::stoi(point.substr(point.find(',') + 1));
+                        EXPECT_TRUE(x >= (*clip)[0] && x < (*clip)[2] && y >= (*clip)[1] && y < (*clip)[3])
+                            << line;
+                    }
+                }
+            }
         }
         testsupport::ExpectGoldenFile(std::string(ZOLT_TEST_FIXTURES) + "/layouteditor/preview-" +
                                           std::to_string(layout.ReportKind) + ".txt",

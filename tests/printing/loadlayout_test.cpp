@@ -304,6 +304,23 @@ TEST_F(LayoutReading, DrawOrderFollowsBandAndZNumerically) {
     EXPECT_FALSE(form.HasLaterPageObjects);
 }
 
+// A header grid's print-item columns are flattened with the grid's own z: the grid lies beneath
+// them, so that its fill does not cover the titles; an object of a higher z stays above both.
+TEST_F(LayoutReading, AGridLiesBeneathTheColumnsFlattenedFromIt) {
+    R items(225, 7);
+    item(items, 0, 4, 1, 135, 100, 10);
+    items.i16(151, 2).u8(169, 2);
+    item(items, 1, 4, 1, 136, 400, 10);
+    items.i16(153, 2).u8(170, 2);
+    item(items, 2, 4, 1, 1, 700, 10);
+    items.i16(155, 3);
+    R grid(225, 10);
+    grid.u8(1, 0).u8(2, 4).u8(3, 1).i16(4, 0).i16(6, 0).i16(8, 1000).i16(10, 60);
+    grid.i32(12, 0xFFFFFF).u8(16, 0).u8(33, 2).u8(34, 1).i16(35, 2);
+    load({header(), items, grid});
+    EXPECT_EQ(names(form.QRBand1), (std::vector<std::string>{"MPr410", "KPr41135", "KPr41136", "KPr411"}));
+}
+
 TEST_F(LayoutReading, HostileRecordsBuildNothingOutOfBounds) {
     const std::filesystem::path inner = dir / "layouts";
     std::filesystem::create_directories(inner);

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "layouteditor/layoutdocument.h"
+
+// Pictures and the layout's folder: a layout file keeps only a picture's file name, and every
+// reader looks for that name beside the layout file, so a picture from anywhere else is lost once
+// the layout is saved and opened again.
+namespace layouteditor {
+
+// `file` lies in `folder` itself (not in a folder below it).
+bool PictureBesideLayout(const std::string& file, const std::string& folder);
+
+// Copies `file` into `folder` under its own name, replacing a file of that name; returns the
+// copy's path. Throws LayoutEditError naming the file when the copy cannot be made.
+std::string CopyPictureBesideLayout(const std::string& file, const std::string& folder);
+
+// The names, as the file will store them, of the layout's pictures that a layout saved in
+// `folder` will not find there; in component order, each once.
+std::vector<std::string> PicturesNotBesideLayout(const LayoutDocument& layout, const std::string& folder);
+
+}  // namespace layouteditor
