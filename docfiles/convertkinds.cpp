@@ -57,7 +57,7 @@ std::optional<int> writerKindOf(std::string_view chosen) {
 void writeEstimateAs(int kind, const std::string& path, const ConvertSource& source) {
     switch (kind) {
         case 0:
-            WriteMi5File(path, source.tables, source.key, source.repDir, source.gridColumns);
+            WriteMi5File(path, source.tables, source.key, source.repDir);
             return;
         case 1:
             WriteMi4File(path, source.tables, source.key, source.gridColumns, source.repDir);

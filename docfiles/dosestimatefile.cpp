@@ -3,7 +3,9 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <limits>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -201,6 +203,89 @@ int percentOfTenths(int tenths) {
         whole += tenths < 0 ? -1 : 1;
     }
     return whole;
+}
+
+// The eras the DOS program's dates were kept in, by name (or its initial), with the number that
+// turns a year of the era into the western year.
+struct Era {
+    std::string_view name;
+    std::string_view initial;
+    int offset;
+};
+constexpr std::array<Era, 5> kEras = {{{"明治", "M", 1867},
+                                       {"大正", "T", 1911},
+                                       {"昭和", "S", 1925},
+                                       {"平成", "H", 1988},
+                                       {"令和", "R", 2018}}};
+constexpr int kLongestEra = 99;  // a larger year is already a western one
+
+const Era* eraOfOffset(int offset) {
+    for (const Era& e : kEras) {
+        if (e.offset == offset) {
+            return &e;
+        }
+    }
+    return nullptr;
+}
+
+const Era* eraNamed(std::string_view name) {
+    // The name field keeps its trailing blanks, half or full width.
+    for (std::string_view blank : {" ", "　"}) {
+        while (name.ends_with(blank)) {
+            name.remove_suffix(blank.size());
+        }
+    }
+    for (const Era& e : kEras) {
+        if (name == e.name || name == e.initial) {
+            return &e;
+        }
+    }
+    return nullptr;
+}
+
+// The DOS program kept a date's year as the year of the era named beside it; the estimate keeps
+// the western year with the number that gives it from the era year (`fWa`). The record's own
+// second number is taken first: the western year of that era year, or the era's number itself;
+// else the era's name decides. A year that none of them turns into a western year leaves the date
+// empty, and `note` says so.
+void westernDate(FieldValues& h, int date, std::string_view what,
+                 const std::function<void(std::string)>& note) {
+    const std::string suffix = std::to_string(date);
+    const auto number = [&h](const std::string& name) {
+        const auto it = h.find(name);
+        return it == h.end() ? 0 : static_cast<int>(std::get<std::int64_t>(it->second));
+    };
+    const int year = number("fYY" + suffix);
+    const int second = number("fWa" + suffix);
+    if (year == 0 || year > kLongestEra) {
+        return;  // no date, or a western year already
+    }
+    const std::string eraName = std::get<std::string>(h["fNengo" + suffix]);
+    const Era* named = eraNamed(eraName);
+    std::optional<int> offset;
+    if (year > 0) {
+        const bool westernInRecord = second > year && eraOfOffset(second - year) != nullptr;
+        const bool offsetInRecord = eraOfOffset(second) != nullptr;
+        if (westernInRecord && offsetInRecord && named != nullptr) {
+            offset = named->offset == second ? second : second - year;  // 昭和63 is 1988, 平成's number
+        } else if (westernInRecord) {
+            offset = second - year;
+        } else if (offsetInRecord) {
+            offset = second;
+        } else if (named != nullptr) {
+            offset = named->offset;
+        }
+    }
+    if (!offset) {
+        h["fYY" + suffix] = std::int64_t{0};
+        if (note) {
+            note(std::string(what) + "の年（" + (eraName.empty() ? std::string() : eraName + " ") +
+                 std::to_string(year) + "年）を西暦に直せないため、日付を空にしました");
+        }
+        return;
+    }
+    h["fYY" + suffix] = std::int64_t{year + *offset};
+    h["fWa" + suffix] = std::int64_t{*offset};
 }
 
 // Header record 1, with the title that the print kind `fPHyo` chooses.
@@ -460,13 +545,18 @@ void deriveDosItemTotals(const WorkTables& tables, std::string_view key, int amo
 }  // namespace
 
 int ReadDosEstimateFile(const std::string& path, const WorkTables& tables, std::string_view key,
-                        int amountRounding, int costQtyMode, const FileWarning& warn) {
+                        int amountRounding, int costQtyMode, const FileWarning& warn,
+                        const std::function<void(std::string)>& note) {
     RecordFileReader in(path, kDosRecordSize);
-    if (in.recordCount() < 3) {
+    if (in.recordCount() == 0 && in.trailingBytes() == 0) {
         if (warn) {
             warn(kNotOurFileMessage);
         }
         return 1;
+    }
+    // A file cut short, inside its header or after it, is refused rather than read in part.
+    if (in.recordCount() < 3 || in.trailingBytes() != 0) {
+        throw Mi6FormatError(std::string(kCutShortMessage));
     }
     db::Transaction transaction(tables.session.database(tables.database));
     {
@@ -491,6 +581,8 @@ int ReadDosEstimateFile(const std::string& path, const WorkTables& tables, std::
                 throw RecordFormatError(number, e.what());
             }
         }
+        westernDate(h, 1, "作成日", note);
+        westernDate(h, 2, "見積日", note);
         h["fPass"] = path;
         rows.appendHeader(h);
         ZeroNullNumbers(rows.headerTable());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -19,12 +20,19 @@ inline constexpr std::size_t kDosRecordSize = 256;
 // item totals from each item's link line: the amounts divided by its quantity and rounded to
 // units by `amountRounding`, the labour factors to 3 decimals half up; the cost side divided by
 // the cost quantity when `costQtyMode` is 1, else by the quantity (each side skipped when its
-// divisor is 0). Returns 0, the file's version word; 1 after `warn` with kNotOurFileMessage for a
-// file with fewer than three whole records (a trailing partial record is not read). The whole
+// divisor is 0). Returns 0, the file's version word; 1 after `warn` with kNotOurFileMessage for an
+// empty file. A file cut short (fewer than three whole records, or bytes after the last whole
+// record) throws Mi6FormatError with kCutShortMessage and reads nothing. The whole
 // read is one transaction, the header row posted in it: when it fails (an unreadable file, a real
 // beyond the money range, a key violation), no row of `key` is left behind and the error passes
 // on (Mi6FormatError naming the record and field for a bad value).
+//
+// The header's dates are kept with their western year: a year of 1 to 99 is the year of the era
+// that the date's era name (or the record's second number, a western year or the era's own
+// number) gives, and `fWa` becomes that era's number. A year no era turns into a western year is
+// stored as 0 (no date) and `note` is told, in the user's words.
 int ReadDosEstimateFile(const std::string& path, const WorkTables& tables, std::string_view key,
-                        int amountRounding, int costQtyMode, const FileWarning& warn);
+                        int amountRounding, int costQtyMode, const FileWarning& warn,
+                        const std::function<void(std::string)>& note = {});
 
 }  // namespace docfiles

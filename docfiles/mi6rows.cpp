@@ -392,11 +392,13 @@ void Mi6RowLoader::deleteGridRows(int pattern, int from) {
     }
 }
 
-void Mi6RowLoader::deleteGridRow(int pattern, int number) {
+bool Mi6RowLoader::deleteGridRow(int pattern, int number) {
     db::Table& t = gridTable();
-    if (t.findKey({db::Value(key_), db::Value(pattern), db::Value(number)})) {
-        t.del();
+    if (!t.findKey({db::Value(key_), db::Value(pattern), db::Value(number)})) {
+        return false;
     }
+    t.del();
+    return true;
 }
 
 void Mi6RowLoader::ReadGridRecord(const Mi6Record& record) {
@@ -433,8 +435,9 @@ void Mi6RowLoader::storeGridColumns(const std::vector<GridColumn>& columns, Grid
     }
     if (trim == GridTrim::Rest) {
         deleteGridRows(gridPattern_, gridColumn_);
-    } else {
-        deleteGridRow(gridPattern_, gridColumn_);
+    } else if (deleteGridRow(gridPattern_, gridColumn_)) {
+        // Only a row taken out moves the number on; otherwise the next record's columns follow
+        // on without a gap.
         ++gridColumn_;
     }
 }

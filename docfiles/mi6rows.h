@@ -73,8 +73,8 @@ public:
     void ReadUrlRecord(const Mi6Record& record);
     void ReadGridRecord(const Mi6Record& record);
     // How a grid record trims the rows it does not overwrite: the current format removes every
-    // later row of the pattern; version 5 removes only the one row at the next number, and then
-    // moves past it at the record's end.
+    // later row of the pattern; version 5 removes only the one row at the next number, and at the
+    // record's end moves past it when there was one.
     enum class GridTrim { Rest, OneRow };
     // Stores the columns as the key's layout rows (the record's own pattern numbers).
     void storeGridColumns(const std::vector<GridColumn>& columns, GridTrim trim = GridTrim::Rest);
@@ -91,7 +91,7 @@ public:
 private:
     db::Table& open(std::unique_ptr<db::Table>& table, std::string_view name);
     void deleteGridRows(int pattern, int from);
-    void deleteGridRow(int pattern, int number);
+    bool deleteGridRow(int pattern, int number);  // whether there was one
 
     const WorkTables& tables_;
     std::string key_;

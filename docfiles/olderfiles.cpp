@@ -5,7 +5,6 @@
 #include <cctype>
 #include <filesystem>
 #include <memory>
-#include <set>
 
 #include "core/schema.h"
 #include "docfiles/mi6rows.h"
@@ -289,19 +288,7 @@ void writeOlder(const OlderLayout& layout, const std::string& path, const WorkTa
     writeLines(out, layout, *header, *lines, level);
     WriteOlderItemRecords(out, recordLayout(layout), tables, key);
     if (layout.format == OlderFormat::Mi5) {
-        std::vector<GridColumn> columns = StoredGridColumns(tables, key);
-        // The window's columns of a display pattern that has no stored rows (a grid showing its
-        // designed columns) follow the stored ones.
-        std::set<int> stored;
-        for (const GridColumn& c : columns) {
-            stored.insert(c.pattern);
-        }
-        for (const GridColumn& c : gridColumns) {
-            if (!stored.contains(c.pattern)) {
-                columns.push_back(c);
-            }
-        }
-        WriteGridRecords(out, columns);
+        WriteStoredGridRecords(out, tables, key);
     } else {
         writeLiveGrid(out, layout, gridColumns);
     }
@@ -327,10 +314,16 @@ int readOlder(const OlderLayout& layout, const std::string& path, const WorkTabl
     if (in.recordCount() == 0 || (old && in.recordCount() < 3)) {
         return refuse();
     }
+    // A file cut short is no estimate with fewer lines: it is refused, never read in part.
+    if (in.trailingBytes() != 0) {
+        throw Mi6FormatError(std::string(kCutShortMessage));
+    }
     const bool takesGrid = isWindowKey(key);
     std::vector<GridColumn> liveGrid;
     int result = 0;
     bool refused = false;
+    bool haveHeader = false;
+    bool haveTotals = false;
 
     db::Transaction transaction(tables.session.database(tables.database));
     {
@@ -351,6 +344,7 @@ int readOlder(const OlderLayout& layout, const std::string& path, const WorkTabl
                 switch (type) {
                     case kCoverRecord:
                         rows.appendHeader(decodeFields(r, layout.cover));
+                        haveHeader = true;
                         break;
                     case kTermsRecord: {
                         FieldValues terms = decodeFields(r, layout.terms);
@@ -369,6 +363,7 @@ int readOlder(const OlderLayout& layout, const std::string& path, const WorkTabl
                         if (rows.setHeader(totals, true)) {
                             result = static_cast<std::uint8_t>(r[layout.versionOffset]) |
                                      static_cast<std::uint8_t>(r[layout.versionOffset + 1]) << 8;
+                            haveTotals = true;
                         }
                         break;
                     }
@@ -413,6 +408,12 @@ int readOlder(const OlderLayout& layout, const std::string& path, const WorkTabl
             }
         }
         if (!refused) {
+            if (!haveHeader) {
+                throw Mi6FormatError(std::string(kNoHeaderMessage));
+            }
+            if (!haveTotals) {
+                throw Mi6FormatError(std::string(kNoTotalsMessage));
+            }
             rows.finish();
         }
     }
@@ -474,8 +475,8 @@ int olderWriteLevel(OlderFormat format, std::string_view path) {
 }
 
 void WriteMi5File(const std::string& path, const WorkTables& tables, std::string_view key,
-                  const std::string& repDir, std::span<const GridColumn> gridColumns) {
-    writeOlder(olderLayout(OlderFormat::Mi5), path, tables, key, gridColumns, repDir);
+                  const std::string& repDir) {
+    writeOlder(olderLayout(OlderFormat::Mi5), path, tables, key, {}, repDir);
 }
 
 void WriteMi4File(const std::string& path, const WorkTables& tables, std::string_view key,

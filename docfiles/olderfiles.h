@@ -44,12 +44,11 @@ int olderWriteLevel(OlderFormat format, std::string_view path);
 // stored as 0 rather than stopping the save.
 void zeroPriceWords(FieldValues& row, std::span<const RecordField> fields);
 
-// Writes the estimate `key` as a version-5 file: the grid layouts from the stored layout rows,
-// then the columns of `gridColumns` whose display pattern has no stored rows; the selected report
-// layouts from `repDir`. Written beside `path` and renamed over it when complete. Throws
-// FileError, ConversionError, db::Error.
+// Writes the estimate `key` as a version-5 file: the grid layouts from the stored layout rows
+// only (none when it stores none); the selected report layouts from `repDir`. Written beside
+// `path` and renamed over it when complete. Throws FileError, ConversionError, db::Error.
 void WriteMi5File(const std::string& path, const WorkTables& tables, std::string_view key,
-                  const std::string& repDir, std::span<const GridColumn> gridColumns = {});
+                  const std::string& repDir);
 // The same as a version-4 file; the grid layout records come from `gridColumns`, the columns of
 // the window's detail grid in display order.
 void WriteMi4File(const std::string& path, const WorkTables& tables, std::string_view key,
@@ -63,7 +62,8 @@ void WriteOldEstimateFile(const std::string& path, const WorkTables& tables, std
 std::vector<std::string> OldFormatLeftOut(const WorkTables& tables, std::string_view key);
 
 // Read as ReadMi6File: every row under `key`, one transaction, the version word of the last
-// totals record (1 after `warn` for a file without a whole record, 0 without a totals record);
+// totals record (1 after `warn` for a file without a whole record); a file cut short (bytes after
+// its last whole record) or without a header or totals record throws Mi6FormatError;
 // still-null numbers of new lines and items become 0. Version 5 stores its grid layouts as the
 // key's layout rows; versions 4 and older hand to `gridColumns` the columns the file gives the
 // window's detail grid, in order (fields as the file names them, `fKin` never read-only; empty:

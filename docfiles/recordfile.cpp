@@ -39,6 +39,7 @@ RecordFileReader::RecordFileReader(const std::string& path, std::size_t recordSi
         throw FileError(describe("ファイルを読めません", path, errno ? errno : EIO));
     }
     count_ = static_cast<std::size_t>(size) / recordSize_;
+    trailing_ = static_cast<std::size_t>(size) % recordSize_;
 }
 
 bool RecordFileReader::next(char* record) {

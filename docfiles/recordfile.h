@@ -41,6 +41,8 @@ class RecordFileReader : public RecordSource {
 public:
     RecordFileReader(const std::string& path, std::size_t recordSize);  // throws FileError
     std::size_t recordCount() const { return count_; }
+    // Bytes after the last whole record: a file cut short.
+    std::size_t trailingBytes() const { return trailing_; }
     bool next(char* record) override;
     void putBack() override;
     std::size_t remaining() const override { return count_ - position_; }
@@ -52,6 +54,7 @@ private:
     std::size_t recordSize_;
     std::ifstream in_;
     std::size_t count_ = 0;
+    std::size_t trailing_ = 0;
     std::size_t position_ = 0;
     std::vector<char> last_;
     bool putBack_ = false;

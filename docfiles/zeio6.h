@@ -56,6 +56,13 @@ public:
 // The refusal of a file whose record `number` (from 1) holds a value no field can take.
 Mi6FormatError RecordFormatError(std::size_t number, std::string_view what);
 
+// Why the readers of the earlier formats refuse a file that ends early: bytes after the last whole
+// record, or no header or totals record (which carries the version) at all.
+inline constexpr std::string_view kCutShortMessage =
+    "ファイルが途中で切れています（最後のレコードが欠けています）";
+inline constexpr std::string_view kNoHeaderMessage = "見積書のヘッダがありません";
+inline constexpr std::string_view kNoTotalsMessage = "見積書の合計とバージョンのレコードがありません";
+
 // Writes the estimate `key` to `path`: header records A, B, C, the lines with their pictures and
 // link addresses, the items, the stored grid layouts, the memo (only when the extension is ".mi6",
 // in any case) and the selected report layouts. The file is written beside `path` and renamed over

@@ -369,6 +369,22 @@ std::optional<std::pair<int, int>> AmountSetting::RemainderLine() const {
 
 // --- the scratch copy and its preview ---
 
+std::string TargetMissedMessage(double target, double reached, bool remainderLine) {
+    if (std::abs(reached - target) < 0.5) {
+        return {};
+    }
+    const auto amount = [](double v) { return text::formatFloat("#,##0", v); };
+    std::string message = "\r\n設定金額 " + amount(target) + " 円に対し、金額は " + amount(reached) +
+                          " 円になりました（差 " + amount(reached - target) + " 円）。\r\n";
+    message +=
+        remainderLine
+            ? "単価の端数処理による差を端数調整品番の行で調整しましたが、その行の数量が 1 でないため"
+              "差が残っています。"
+            : "端数調整品番の行がないため、単価の端数処理による差が残っています。\r\n"
+              "初期設定（明細入力）の端数調整品番の行を数量 1 で入れておくと、差はその行で調整されます。";
+    return message;
+}
+
 void CopyEstimateRows(const core::CalcTables& tables, std::string_view from, std::string_view to) {
     db::Table probe(tables.work, tables.workDatabase, "M8KENMEI.DB");
     probe.open();

@@ -126,6 +126,11 @@ private:
     std::optional<int> fHaHinCD_;
 };
 
+// What the user is told when the amount reached differs from the target (by half a yen or more):
+// prices are rounded one by one, and only a remainder line of quantity 1 takes up the rest.
+// Empty when the target was met.
+std::string TargetMissedMessage(double target, double reached, bool remainderLine);
+
 // --- the scratch copy and its preview ---
 
 // The fixed key of the scratch copy the preview is computed on.

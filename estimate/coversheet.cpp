@@ -348,6 +348,14 @@ std::string CoverSheet::OwnCompanyName(int code) {
     return masters_.TblSya.field("fMei1").asString();
 }
 
+std::string CoverSheet::ConditionName(int code, int n) {
+    db::OpenForScope use(masters_.TblJMe);
+    if (!masters_.TblJMe.locate("fCD", db::Value(code))) {
+        return {};
+    }
+    return masters_.TblJMe.field("fMei" + std::to_string(n)).asString();
+}
+
 void CoverSheet::conditionSetText(db::Field f, std::string_view text) {
     const auto remark = RemarkCode(text);
     if (!remark) {

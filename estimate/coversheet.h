@@ -87,6 +87,9 @@ public:
 
     // The own-company name of a code (the lookup field fSyaMei); empty when not found.
     std::string OwnCompanyName(int code);
+    // Condition name `n` (1-6) of the condition-name master's set for print title `code`; empty
+    // when there is no such set.
+    std::string ConditionName(int code, int n);
 
 private:
     void attach();

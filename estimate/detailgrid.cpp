@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <algorithm>
 #include <cctype>
@@ -351,6 +352,12 @@ void DetailGrid::enterCodeColumn() {
     }
     const bool there = grid_->currentIndex().isValid() && grid_->SelectedIndex() == code;
     grid_->setSelectedIndex(code);
+    // A line typed to its last cells leaves the grid scrolled to the right: the new line starts
+    // with the columns left of its code (the line number) back in sight, where they fit.
+    const QHeaderView* header = grid_->horizontalHeader();
+    if (header->sectionPosition(code) + header->sectionSize(code) <= grid_->viewport()->width()) {
+        grid_->horizontalScrollBar()->setValue(grid_->horizontalScrollBar()->minimum());
+    }
     if (there) {
         DBGrd1ColEnter();
     }

@@ -32,6 +32,12 @@ constexpr std::array kAsTypedFields = {"fHinban", "fDate",   "fKaMei0", "fKaMei1
 constexpr std::array kMasterValueFields = {"fMasTan", "fMasGen", "fMKake1", "fMKake2", "fMKake3",
                                            "fMKake4", "fMKake5", "fRitsu1", "fRitsu2", "fHokyu"};
 constexpr std::array kMasterShownFields = {"fMasTan", "fMasGen", "fMKake4", "fMKake5"};
+// Stored amounts shown with thousands separators, zero blank.
+constexpr std::array kStoredAmountFields = {"fGen",   "fZai",   "fZGen",  "fRoumu",  "fRGen",
+                                            "fKeihi", "fKGen",  "fEKei",  "fEGen",   "fEKei1",
+                                            "fEGen1", "fEKei2", "fEGen2", "fTeiKin", "fSouKin"};
+// Codes and factors shown blank when 0 (a heading line carries none of them).
+constexpr std::array kZeroBlankFields = {"fKake", "fHinsyu", "fGyoKu"};
 
 // Limits of typed values: quantities to 3 decimals, prices to 1.
 constexpr double kQuantityLimit = 999999.999;
@@ -149,6 +155,20 @@ void LineRules::attach() {
     mei.fieldEvents("fImage").onGetText = [this](Field f, std::string& t, bool) {
         TblMeifImageGetText(f, t);
     };
+    for (const char* name : kStoredAmountFields) {
+        mei.fieldEvents(name).onGetText = [](Field f, std::string& t, bool display) {
+            if (display) {
+                t = StoredAmountText(f);
+            }
+        };
+    }
+    for (const char* name : kZeroBlankFields) {
+        mei.fieldEvents(name).onGetText = [](Field f, std::string& t, bool display) {
+            if (display) {
+                t = ZeroBlankText(f);
+            }
+        };
+    }
 }
 
 void LineRules::detach() {
@@ -168,7 +188,9 @@ void LineRules::detach() {
         mei.fieldEvents(name).onSetText = nullptr;
     }
     for (const auto& group :
-         {std::span<const char* const>(kPriceFields), std::span<const char* const>(kMasterShownFields)}) {
+         {std::span<const char* const>(kPriceFields), std::span<const char* const>(kMasterShownFields),
+          std::span<const char* const>(kStoredAmountFields),
+          std::span<const char* const>(kZeroBlankFields)}) {
         for (const char* name : group) {
             mei.fieldEvents(name).onGetText = nullptr;
         }
@@ -596,6 +618,25 @@ void LineRules::TblMeifMasTanGetText(db::Field f, std::string& text) {
     const std::string& name = f.name();
     const char* format = (name == "fMasTan" || name == "fMasGen") ? ",0.#;;#" : "0.0000;;#.####";
     text = text::formatFloat(format, f.asFloat());
+}
+
+std::string LineRules::StoredAmountText(const db::Field& f) {
+    const std::optional<double> v = numberOf(f);
+    if (!v) {
+        return f.asString();
+    }
+    return text::formatFloat("#,###;-#,###;#", *v);
+}
+
+std::string LineRules::ZeroBlankText(const db::Field& f) {
+    const std::optional<double> v = numberOf(f);
+    if (!v) {
+        return f.asString();
+    }
+    if (f.name() == "fKake") {
+        return text::formatFloat("0.0000;;#.####", *v);
+    }
+    return *v == 0 ? std::string() : text::formatFloat("0", *v);
 }
 
 void LineRules::TblMeifGyoNoGetText(db::Field f, std::string& text) {

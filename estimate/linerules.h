@@ -113,6 +113,10 @@ public:
     void TblMeifMasTanGetText(db::Field f, std::string& text);  // fMasTan, fMasGen, fMKake4, fMKake5
     void TblMeifGyoNoGetText(db::Field f, std::string& text);   // fGyoNo
     void TblMeifImageGetText(db::Field f, std::string& text);   // fImage
+    // The shown text of a stored amount (fGen, the category amounts, fTeiKin, fSouKin): thousands
+    // separators, no decimals, zero blank; and of fKake, fHinsyu and fGyoKu: zero blank.
+    static std::string StoredAmountText(const db::Field& f);
+    static std::string ZeroBlankText(const db::Field& f);
 
     // The lookup columns of the current line, which the line table does not store: the composite
     // code of its category (TblMeifFTanCDGetText) and the price (1) or cost (2) formula of that

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 #include <tuple>
 #include <unordered_map>
@@ -62,6 +63,50 @@ bool isLumpSum(const SummaryLine& l) {
 
 bool sameMoney(double a, double b) {
     return core::Money::fromReal(a) == core::Money::fromReal(b);
+}
+
+// The code as a number when it is one: codes order 999 < 1001 < 10001, as they read.
+std::optional<long long> codeNumber(const std::string& code) {
+    if (code.empty() || code.size() > 15 || code.find_first_not_of("0123456789") != std::string::npos) {
+        return std::nullopt;
+    }
+    return std::stoll(code);
+}
+
+bool codeBefore(const std::string& a, const std::string& b) {
+    const std::optional<long long> x = codeNumber(a);
+    const std::optional<long long> y = codeNumber(b);
+    if (x && y) {
+        return *x < *y;
+    }
+    if (x || y) {
+        return x.has_value();
+    }
+    return a < b;
+}
+
+// The lines in the summary's order: category, code, name, then unit price and cost as numbers.
+// The line table's index keeps prices as texts (1000 before 200) and puts lines of one code that
+// are named differently between each other; the rows are built from runs of this order.
+void sortSummaryLines(std::vector<SummaryLine>& lines) {
+    std::stable_sort(lines.begin(), lines.end(), [](const SummaryLine& a, const SummaryLine& b) {
+        if (a.category != b.category) {
+            return a.category < b.category;
+        }
+        if (a.code != b.code) {
+            return codeBefore(a.code, b.code);
+        }
+        if (a.name != b.name) {
+            return a.name < b.name;
+        }
+        if (!sameMoney(a.price, b.price)) {
+            return a.price < b.price;
+        }
+        if (!sameMoney(a.cost, b.cost)) {
+            return a.cost < b.cost;
+        }
+        return false;
+    });
 }
 
 struct Totals {
@@ -283,7 +328,8 @@ private:
         while (i < lines_.size()) {
             const SummaryLine& l = lines_[i];
             if (row.lineCount > 0) {
-                if (l.category != row.first->category || l.code != row.first->code) {
+                if (l.category != row.first->category || l.code != row.first->code ||
+                    l.name != row.first->name) {
                     break;
                 }
                 const auto [p, c] = pricesOf(l);
@@ -542,6 +588,7 @@ MaterialSummary SummariseMaterials(const core::CalcTables& tables, std::string_v
             lines.push_back(std::move(l));
         }
     }
+    sortSummaryLines(lines);
 
     std::map<int, std::string> names;
     {
@@ -648,8 +695,8 @@ double SummaryNumber(std::string_view shown) {
 }
 
 int ChangeSummaryPrices(db::Table& lines, std::string_view misNo, const std::vector<std::string>& items,
-                        int category, std::string_view code, double oldPrice, double oldCost, double newPrice,
-                        double newCost) {
+                        int category, std::string_view code, std::string_view name, double oldPrice,
+                        double oldCost, double newPrice, double newCost) {
     const std::string key(misNo);
     const std::vector<int> chosen = itemNumbers(items);
     lines.cancelRange();
@@ -664,7 +711,8 @@ int ChangeSummaryPrices(db::Table& lines, std::string_view misNo, const std::vec
             std::find(chosen.begin(), chosen.end(), lines.field("fKouNo").asInteger()) == chosen.end()) {
             continue;
         }
-        if (lines.field("fHinsyu").asInteger() != category || lines.field("fHinCD").asString() != code) {
+        if (lines.field("fHinsyu").asInteger() != category || lines.field("fHinCD").asString() != code ||
+            lines.field("fMei").asString() != name) {
             continue;
         }
         if (!sameMoney(numberOrZero(lines.field("fMTan")), oldPrice) ||

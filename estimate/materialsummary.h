@@ -171,12 +171,13 @@ double SummaryNumber(std::string_view text);
 
 // Sets unit price and cost price of the lines of estimate `key` that the summary row stands for:
 // item lines (code 1000 or above) of the chosen items (any item when `items` is empty) with the
-// row's category and code whose unit price and cost equal the old ones as money. `lines` is the
-// window's line table object; its range is replaced by the estimate's whole key, its events stay
-// as they are (the caller detaches them). Returns the number of lines changed.
+// row's category, code and name (a row holds the lines of one name) whose unit price and cost
+// equal the old ones as money. `lines` is the window's line table object; its range is replaced
+// by the estimate's whole key, its events stay as they are (the caller detaches them). Returns the
+// number of lines changed.
 int ChangeSummaryPrices(db::Table& lines, std::string_view key, const std::vector<std::string>& items,
-                        int category, std::string_view code, double oldPrice, double oldCost, double newPrice,
-                        double newCost);
+                        int category, std::string_view code, std::string_view name, double oldPrice,
+                        double oldCost, double newPrice, double newCost);
 
 // --- the conditions dialog's item tree ---
 

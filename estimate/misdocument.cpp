@@ -345,6 +345,25 @@ bool MisDocument::Save1() {
     return true;
 }
 
+SaveAsRequest MisDocument::ExportRequest(std::string_view extension) {
+    const std::string fPass = TblKen.active() ? TblKen.field("fPass").asString() : std::string();
+    SaveAsRequest request;
+    request.exportFile = true;
+    request.initialFolder = FolderOf(fPass);
+    if (request.initialFolder.empty()) {
+        request.initialFolder = host_.currentFolder();
+    }
+    std::string name = fPass.empty() ? Caption : FileNameOf(fPass);
+    if (const std::size_t dot = name.rfind('.'); !fPass.empty() && dot != std::string::npos && dot > 0) {
+        name.erase(dot);
+    }
+    if (name.empty() || HasInvalidFileNameChar(name)) {
+        name = "無題";
+    }
+    request.fileName = name + std::string(extension);
+    return request;
+}
+
 bool MisDocument::SaveAs1() {
     if (host_.CheckTotals()) {
         return false;

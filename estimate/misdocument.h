@@ -98,6 +98,9 @@ struct SaveAsRequest {
     std::string defaultExtension;  // "mi6"
     std::string fileName;          // the proposal
     int filterIndex = 1;           // the filter entry shown first, from 1
+    // An export's file: the dialog opens in the folder the last export was written to, and
+    // `initialFolder` only until there was one.
+    bool exportFile = false;
 };
 
 // What the document needs of its window and of the main window.
@@ -178,6 +181,10 @@ public:
     // (a read-only target, a cancelled save dialog). Every other failure shows its message and
     // throws ui::Abort.
     bool Save1();
+    // The save dialog's request for an export to a file of `extension` (".txt"): the estimate's
+    // name (its file's, else the window's) with that extension, beside the estimate's file or in
+    // the estimates folder.
+    SaveAsRequest ExportRequest(std::string_view extension);
     // SaveAs1Click: as Save1.
     bool SaveAs1();
     // FormClose's question: true when the window may close. Throws ui::Abort when the user

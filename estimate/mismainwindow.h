@@ -67,6 +67,8 @@ public:
     // The save dialog SaveDlg1: the chosen path, or nothing when cancelled. Its Tag is the
     // save-cancelled flag.
     virtual std::optional<std::string> chooseSaveAsName(const SaveAsRequest& request) = 0;
+    // A window's caption changed (Save As): the titles of the windows are looked at again.
+    virtual void windowCaptionChanged() {}
     virtual void setSaveDialogTag(int /*tag*/) {}
 
     // Commands of the main window that the estimate window forwards.

@@ -268,6 +268,20 @@ std::optional<AmountSettingRequest> TFrmKin::checkedRequest() {
 }
 
 void TFrmKin::Button1Click() {
+    apply(true);
+}
+
+void TFrmKin::tellMissedTarget(const std::string& key, const AmountSettingRequest& request,
+                               bool remainderLine) {
+    const double reached =
+        CurrentAmounts(window_.calcTables(), key, kouNo_)[static_cast<std::size_t>(request.mode)];
+    if (const std::string message = TargetMissedMessage(request.target, reached, remainderLine);
+        !message.empty()) {
+        ui::messageBox(message, ui::MessageKind::Information);
+    }
+}
+
+void TFrmKin::apply(bool tellMiss) {
     const std::optional<AmountSettingRequest> request = checkedRequest();
     if (!request) {
         return;
@@ -287,6 +301,9 @@ void TFrmKin::Button1Click() {
     } catch (const std::exception& e) {
         ui::messageBox("\r\n" + std::string(e.what()), ui::MessageKind::Error);
         return;
+    }
+    if (tellMiss) {
+        tellMissedTarget(key_, *request, setting.RemainderLine().has_value());
     }
     accept();
 }
@@ -335,10 +352,13 @@ void TFrmKin::scratchRun(bool newDocument) {
         if (ratio.ratio == 0) {
             return;
         }
+        AmountSetting scratch(tables, host, std::string(kScratchKey), kouNo_, *request);
         {
             ui::HourGlass hourGlass;
-            AmountSetting(tables, host, std::string(kScratchKey), kouNo_, *request).Apply(ratio.ratio, false);
+            scratch.Apply(ratio.ratio, false);
         }
+        // Said before the preview or the new window, which show the amount reached.
+        tellMissedTarget(std::string(kScratchKey), *request, scratch.RemainderLine().has_value());
         if (newDocument) {
             window_.mainWindow().NewEstimateFromRows(std::string(kScratchKey));
             created = true;
@@ -360,7 +380,7 @@ void TFrmKin::scratchRun(bool newDocument) {
         return;
     }
     if (confirmed) {
-        Button1Click();
+        apply(false);  // the difference was told before the preview
     } else if (created) {
         accept();
     }

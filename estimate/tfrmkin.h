@@ -56,6 +56,9 @@ private:
     std::optional<AmountSettingRequest> checkedRequest();
     // 試算 (the preview) or 新規見積書 on the scratch copy.
     void scratchRun(bool newDocument);
+    // OK's work; `tellMiss`: the user is told when the amount reached differs from the target.
+    void apply(bool tellMiss);
+    void tellMissedTarget(const std::string& key, const AmountSettingRequest& request, bool remainderLine);
     std::string settingsPath() const;
     void loadSettings();
     void SaveSettings();

@@ -252,6 +252,10 @@ CoverEdit* TFrmMis::coverEdit(const char* name, const char* field, int guidance,
     e->filter = static_cast<CoverEdit::Filter>(filter);
     if (maxLength > 0) {
         e->setMaxLength(maxLength);
+        // A code box is as wide as its code: the names beside it get the room.
+        if (maxLength <= 4) {
+            e->setMaximumWidth(e->fontMetrics().horizontalAdvance(QString(maxLength + 2, u'0')) + 16);
+        }
     }
     e->onEnter = [this, e] { main_.codeGuide(e->guideKind, false); };
     if (guideKind >= 0) {
@@ -278,6 +282,8 @@ void TFrmMis::createCoverPage() {
     constexpr int D = CoverEdit::Digits;
     EditMisNo2 = coverEdit("EditMisNo2", "fMisNo2", 1, -1, 0);
     EditTeiNengou = coverEdit("EditTeiNengou", "fNengo2", 22, -1, 0);
+    EditTeiNengou->setMaximumWidth(
+        EditTeiNengou->fontMetrics().horizontalAdvance(QStringLiteral("令和令和")) + 16);
     // Four digits: without an era the field shows and takes the whole western year.
     EditTeiYY = coverEdit("EditTeiYY", "fYY2", 2, -1, D, 4);
     EditTeiMM = coverEdit("EditTeiMM", "fMM2", 2, -1, D, 2);
@@ -356,6 +362,10 @@ void TFrmMis::createCoverPage() {
         }
         ++row;
     };
+    // The code column is as wide as its widest code or number; the two columns of names beside it
+    // share the rest.
+    grid->setColumnStretch(2, 1);
+    grid->setColumnStretch(3, 1);
     put("見積No.", EditMisNo2);
     auto* date = new QWidget(Tbs1);
     auto* dl = new QHBoxLayout(date);
@@ -393,17 +403,24 @@ void TFrmMis::createCoverPage() {
     for (QWidget* w : std::initializer_list<QWidget*>{EditRou1, EditRou2, EditRou3, EditRou4, EditRou5}) {
         ll->addWidget(w);
     }
-    put("労務単価", labour);
-    put("ﾒﾓ", EditMemo);
+    const auto putWide = [&](const char* caption, QWidget* w) {
+        grid->addWidget(new QLabel(caption, Tbs1), row, 0);
+        grid->addWidget(w, row++, 1, 1, 3);
+    };
+    putWide("労務単価", labour);
+    putWide("ﾒﾓ", EditMemo);
 
     auto* yusen = new QWidget(Tbs1);
     yusen->setObjectName("DBRadioGroup1");
     auto* yl = new QHBoxLayout(yusen);
+    // No margins of its own: at the window's size the row is as tall as the others, not cut.
+    yl->setContentsMargins(0, 0, 0, 0);
     DBRadioGroup1Item1 = new QRadioButton("項目優先", yusen);
     DBRadioGroup1Item2 = new QRadioButton("品名優先", yusen);
     yl->addWidget(DBRadioGroup1Item1);
     yl->addWidget(DBRadioGroup1Item2);
-    put("明細第１画面", yusen);
+    yl->addStretch();
+    putWide("明細第１画面", yusen);
     const auto yusenClicked = [this](const char* code) {
         runGuarded([this, code] {
             if (DsrKen->Edit()) {
@@ -713,7 +730,15 @@ void TFrmMis::refreshWords() {
     setWord(EditTankaMei, PriceKindWord(TblKen.field("fTanKu").asString()));
     QLabel* jyo[] = {DBJyo1, DBJyo2, DBJyo3, DBJyo4, DBJyo5, DBJyo6};
     for (int i = 0; i < 6; ++i) {
-        jyo[i]->setText(ui::qs(TblKen.field("fJyo" + std::to_string(i + 1)).asString()));
+        std::string name = TblKen.field("fJyo" + std::to_string(i + 1)).asString();
+        // The older formats keep four condition names: the others are shown (not stored) as the
+        // condition-name master names them for the estimate's print title, so no box is without
+        // its caption.
+        if (name.empty() && cover_) {
+            const std::string title = TblKen.field("fPHyo").asString();
+            name = cover_->ConditionName(title == "2" || title == "3" ? title[0] - '0' : 1, i + 1);
+        }
+        jyo[i]->setText(ui::qs(name));
     }
     DbSyaMei->setText(
         ui::qs(cover_ ? cover_->OwnCompanyName(TblKen.field("fSyaCD").asInteger()) : std::string()));
@@ -839,12 +864,22 @@ void TFrmMis::ShowTaxIncludedTotal(int mode) {
 
 // --- activation and pages ---
 
-void TFrmMis::FormActivate() {
-    if (QWidget* focused = QApplication::focusWidget(); focused != nullptr && isAncestorOf(focused)) {
-        if (auto* e = qobject_cast<CoverEdit*>(focused)) {
-            core::ShowInputGuide(e->guidance);
-        }
+void TFrmMis::showCoverGuidance() {
+    if (PgcMis->currentWidget() != Tbs1) {
+        return;
     }
+    // The cover's boxes show theirs as the keys enter them; a box that has them already, or a
+    // control without guidance, would leave the text of the page or the window before.
+    if (auto* e = qobject_cast<CoverEdit*>(QApplication::focusWidget()); e != nullptr && isAncestorOf(e)) {
+        core::ShowInputGuide(e->guidance);
+    } else {
+        main_.setStatusPanel(0, {});
+        main_.setStatusPanel(1, {});
+    }
+}
+
+void TFrmMis::FormActivate() {
+    showCoverGuidance();
     if (FrmMis != this) {
         main_.setUndoAvailable(false);
     }
@@ -926,6 +961,7 @@ void TFrmMis::PgcMisChange() {
     QWidget* page = PgcMis->currentWidget();
     if (page == Tbs1) {
         main_.hideMaterialGuide();
+        showCoverGuidance();
     } else if (page == Tbs2) {
         DBGrd1->clearSelection();
         if (LKouNo->text().isEmpty()) {

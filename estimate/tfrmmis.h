@@ -82,6 +82,9 @@ public:
 
     // --- the window's events and routines ---
     void FormActivate();
+    // On the cover page: the status bar shows the guidance of the cover box with the keys, or
+    // nothing.
+    void showCoverGuidance();
     void RefreshView();
     // After the environment settings changed: the titles of the two named cost groups, the
     // grid's and the cover's fonts, the line-number column and the pattern menu captions.

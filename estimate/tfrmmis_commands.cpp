@@ -84,6 +84,7 @@ void TFrmMis::FocusCover() {
         EditMisNo2->isEnabled()) {
         EditMisNo2->setFocus(Qt::OtherFocusReason);
     }
+    showCoverGuidance();
 }
 
 void TFrmMis::K1Click() {

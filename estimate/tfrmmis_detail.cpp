@@ -168,7 +168,7 @@ public:
     std::optional<FactorChoice> chooseFactor(const core::LabourFactorRows& rows) override {
         TFrSelKake dialog(&w_);
         dialog.LoadFactors(rows);
-        if (dialog.exec() != QDialog::Accepted || dialog.ChosenRow() == 0) {
+        if (w_.runDialog(dialog) != QDialog::Accepted || dialog.ChosenRow() == 0) {
             return std::nullopt;
         }
         FactorChoice choice;
@@ -187,7 +187,7 @@ public:
     std::optional<double> askSetCount() override {
         QApplication::beep();
         TFrmSetSu dialog(&w_);
-        if (dialog.exec() != QDialog::Accepted) {
+        if (w_.runDialog(dialog) != QDialog::Accepted) {
             return std::nullopt;
         }
         return dialog.SetCount();

@@ -12,6 +12,7 @@
 #include "estimate/tfrseikyu.h"
 #include "estimate/tfrtisinfo.h"
 #include "platform/ui/datasource.h"
+#include "platform/ui/focusreturn.h"
 
 namespace estimate {
 
@@ -19,6 +20,9 @@ int TFrmMis::runDialog(QDialog& dialog) {
     if (execDialog) {
         return execDialog(dialog);
     }
+    // The keys go back to this window and the control that had them once the dialog has gone,
+    // not to another document window the window system activates.
+    const ui::FocusReturn focusReturn(ui::FocusReturn::Watch::AfterCellEditor);
     // A dialog opened from the menu bar's keys leaves the keys with nobody when it closes: they
     // go back to the control of this window that had them.
     const QPointer<QWidget> back = focusWidget();

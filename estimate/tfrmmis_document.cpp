@@ -228,6 +228,7 @@ void TFrmMis::captionChanged() {
     if (parentWidget() != nullptr) {
         parentWidget()->setWindowTitle(ui::qs(Caption));
     }
+    main_.windowCaptionChanged();
 }
 
 void TFrmMis::datesChanged() {

@@ -287,8 +287,8 @@ void TFrmMis::MnZaiTanClick() {
             db::DetachEvent afterPost(TblMei.afterPost);
             db::ControlsDisabled controls(TblMei);
             changed = ChangeSummaryPrices(TblMei, key(), FMatItems, priceRow.category, priceRow.code,
-                                          SummaryNumber(priceRow.price), SummaryNumber(priceRow.cost),
-                                          dialog.NewPrice(), dialog.NewCost());
+                                          priceRow.name, SummaryNumber(priceRow.price),
+                                          SummaryNumber(priceRow.cost), dialog.NewPrice(), dialog.NewCost());
         }
         if (changed == 0) {
             message({std::string(kNoLineForPrice), {}, ui::MessageKind::Information, ui::Buttons::Ok, true});

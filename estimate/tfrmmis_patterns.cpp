@@ -8,6 +8,7 @@
 #include <QStyle>
 #include <QTabWidget>
 #include <algorithm>
+#include <cstdint>
 
 #include "core/itemtree.h"
 #include "core/tfrmdbm.h"
@@ -256,6 +257,8 @@ void TFrmMis::MnPrtYesClick(QAction* sender) {
     TblKbn.field("fPrtFlg").setInteger(flag);
     TblKbn.post();
     SetItemPrintFlag(item, flag);
+    // Stored by a save: the estimate is changed.
+    FModified = true;
     TblKbn.refresh();
     UpdateItemLabels();
 }
@@ -270,6 +273,7 @@ void TFrmMis::MnPrtNo2Click() {
 
 void TFrmMis::A1Click() {
     SetItemPrintFlag(0, 0);
+    FModified = true;
     TblKbn.refresh();
     if (shownItem() != 0) {
         UpdateItemLabels();
@@ -287,9 +291,13 @@ void TFrmMis::MnHSetClick() {
         db::Table& ItemTable() override { return table; }
         db::Table& table;
     } items(TblKbn);
+    const std::int64_t before = TblKbn.field("fPNo").asLargeInt();
     masters::TFrmPrh dialog(*core::FrmDbm, this);
     dialog.SetSelectionMode(items);
     if (runDialog(dialog) == QDialog::Accepted) {
+        if (LocateItemRow(TblKbn, key(), shownItem()) && TblKbn.field("fPNo").asLargeInt() != before) {
+            FModified = true;
+        }
         UpdateItemLabels();
     }
 }
@@ -298,8 +306,12 @@ void TFrmMis::MnLayoutClick() {
     if (!LocateItemRow(TblKbn, key(), shownItem())) {
         return;
     }
+    const std::int64_t before = TblKbn.field("fLayout").asLargeInt();
     TFrmLay dialog(TblKbn, LKouName->text(), this);
     if (runDialog(dialog) == QDialog::Accepted) {
+        if (LocateItemRow(TblKbn, key(), shownItem()) && TblKbn.field("fLayout").asLargeInt() != before) {
+            FModified = true;
+        }
         UpdateItemLabels();
     }
 }

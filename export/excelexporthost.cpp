@@ -17,10 +17,11 @@ std::filesystem::path MisExcelExportHost::workFolder() const {
 }
 
 std::optional<std::string> MisExcelExportHost::chooseFile(const ExcelFileRequest& request) {
-    estimate::SaveAsRequest save;
+    // The folder and the name as every export proposes them; the name the dialog asks for only
+    // where the estimate has none.
+    estimate::SaveAsRequest save = window_.document().ExportRequest("." + request.defaultExtension);
     save.filter = request.filter;
     save.defaultExtension = request.defaultExtension;
-    save.fileName = request.fileName;
     return window_.mainWindow().chooseSaveAsName(save);
 }
 

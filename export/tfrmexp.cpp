@@ -348,7 +348,7 @@ void TFrmExp::BtnOkClick() {
 }
 
 bool TFrmExp::ExportToFile() {
-    estimate::SaveAsRequest request;
+    estimate::SaveAsRequest request = window_.document().ExportRequest(KindExtension(Kind()));
     request.filter = std::string(kSaveFilter);
     request.filterIndex = Kind() + 1;
     // The dialog completes a bare name with the kind's extension before it asks about replacing

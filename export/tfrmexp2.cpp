@@ -74,7 +74,7 @@ void TFrmExp2::BtnOkClick() {
     if (!FieldsChosen()) {
         return;
     }
-    estimate::SaveAsRequest request;
+    estimate::SaveAsRequest request = window().document().ExportRequest(KindExtension(Kind()));
     request.filter = std::string(kOrderSaveFilter);
     request.filterIndex = Kind() + 1;
     const std::optional<std::string> chosen = window().mainWindow().chooseSaveAsName(request);

@@ -60,7 +60,7 @@ void TFrmExp3::FormCreate() {
 }
 
 void TFrmExp3::BtnOkClick() {
-    estimate::SaveAsRequest request;
+    estimate::SaveAsRequest request = window().document().ExportRequest(KindExtension(Kind()));
     request.filter = std::string(kSaveFilter);
     request.filterIndex = Kind() + 1;
     // The dialog completes a bare name with the kind's extension before it asks about replacing

@@ -434,8 +434,11 @@ void TFrmGid2::LoadStoredSettings(const core::SettingsRegistry& registry, std::o
 }
 
 void TFrmGid2::StoreSettings(core::SettingsRegistry& registry) const {
-    const QRect r = frameGeometry();
-    registry.setGide2Rect({r.left(), r.top(), r.left() + r.width(), r.top() + r.height()});
+    // The same measure LoadStoredSettings restores: the frame's corner and the inner size. The
+    // frame's size would come back as the inner size and grow the guide by its title bar at every
+    // start.
+    const QPoint at = pos();
+    registry.setGide2Rect({at.x(), at.y(), at.x() + width(), at.y() + height()});
     registry.setGide2Col(ColCount());
 }
 

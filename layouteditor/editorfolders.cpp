@@ -1,9 +1,10 @@
 #include "layouteditor/editorfolders.h"
 
+#include <signal.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 #include <vector>
@@ -11,16 +12,24 @@
 #include "core/settingsfile.h"
 #include "platform/os/folders.h"
 #include "platform/settings/registry.h"
+#include "platform/text/errortext.h"
 
 namespace layouteditor {
 
+namespace {
+
+constexpr char kWorkPrefix[] = "zolrep-";
+
+}  // namespace
+
 EditorWorkFolder::EditorWorkFolder() {
-    std::string pattern = os::includeTrailingSeparator(os::runtimeFolder()) + "zolrep-XXXXXX";
+    std::string pattern = os::includeTrailingSeparator(os::runtimeFolder()) + kWorkPrefix +
+                          std::to_string(::getpid()) + "-XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     if (::mkdtemp(name.data()) == nullptr) {
-        throw std::runtime_error("作業フォルダ " + pattern + " を作成できません (" + std::strerror(errno) +
-                                 ")");
+        throw std::runtime_error("作業フォルダ " + pattern + " を作成できません (" +
+                                 text::systemErrorText(errno) + ")");
     }
     folder_ = os::includeTrailingSeparator(name.data());
 }
@@ -30,6 +39,30 @@ EditorWorkFolder::~EditorWorkFolder() {
     // holds nothing another editor reads.
     std::error_code ec;
     std::filesystem::remove_all(folder_, ec);
+}
+
+void RemoveStaleWorkFolders() {
+    std::error_code ec;
+    const std::filesystem::path runtime = os::runtimeFolder();
+    for (std::filesystem::directory_iterator it(runtime, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (!name.starts_with(kWorkPrefix)) {
+            continue;
+        }
+        // "zolrep-" digits "-" six characters: the digits are the process that made it.
+        const std::string rest = name.substr(sizeof kWorkPrefix - 1);
+        const std::size_t dash = rest.find('-');
+        if (dash == 0 || dash == std::string::npos || rest.size() - dash - 1 != 6 ||
+            rest.find_first_not_of("0123456789") != dash || dash > 9) {
+            continue;
+        }
+        const pid_t pid = static_cast<pid_t>(std::stol(rest.substr(0, dash)));
+        // Only a process that does not exist gives the folder up; one of another user answers EPERM.
+        if (pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH) {
+            std::error_code removed;
+            std::filesystem::remove_all(it->path(), removed);
+        }
+    }
 }
 
 std::int16_t ReadEditorSettings() {

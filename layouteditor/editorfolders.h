@@ -19,9 +19,10 @@ inline constexpr char kPageDataFile[] = "pagedata.dat";
 // The help file in the program folder.
 inline constexpr char kHelpFile[] = "rep_v6help.CHM";
 
-// A scratch folder of one editor window in the user's runtime folder, made when constructed and
-// removed with everything in it when destroyed, so that two editors never share a clipboard, undo
-// or page-data file. Throws std::runtime_error when it cannot be made.
+// A scratch folder of one editor window in the user's runtime folder ("zolrep-" + the process id +
+// "-" + six random characters), made when constructed and removed with everything in it when
+// destroyed, so that two editors never share a clipboard, undo or page-data file. Throws
+// std::runtime_error when it cannot be made.
 class EditorWorkFolder {
 public:
     EditorWorkFolder();
@@ -36,6 +37,10 @@ public:
 private:
     std::string folder_;
 };
+
+// Removes the work folders in the runtime folder whose process no longer runs (an editor that was
+// killed); those of running editors, and names of any other form, stay.
+void RemoveStaleWorkFolders();
 
 // The editor's settings at start in the registry store `ZOLT6_REGISTRY` names: "DataDir" of
 // "zolreppro" written empty (the folder of the last save is forgotten), and the snap-grid size

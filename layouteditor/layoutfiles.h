@@ -51,6 +51,17 @@ std::vector<std::string> SelectionFileRecords(const LayoutDocument& layout,
 void WriteSelectionFile(const LayoutDocument& layout, const std::vector<std::string>& selection,
                         const std::string& fileName, int ppi = printables::kScreenPixelsPerInch);
 
+// The pictures a read could not give their objects, each named once: stored names that find no
+// file, and the messages of files that are no picture or too large.
+struct PictureNotes {
+    std::vector<std::string> Missing;
+    std::vector<std::string> Unreadable;
+    bool empty() const { return Missing.empty() && Unreadable.empty(); }
+};
+
+// The one message that lists them: the missing names, then each unreadable file's message.
+std::string PictureNotesMessage(const PictureNotes& notes);
+
 // Where a read puts what it reads.
 struct ReadTarget {
     LayoutDocument& layout;
@@ -59,18 +70,22 @@ struct ReadTarget {
     // edited layout's for a paste. Empty: the layout file's folder.
     std::string pictureFolder;
     int ppi = printables::kScreenPixelsPerInch;
+    // Where the read lists the pictures it could not give their objects; none: not listed.
+    PictureNotes* pictureNotes = nullptr;
 };
 
 // Reads the full or compact format. Header only: the page values alone (no pairing of grids, no
 // z-order). Paste mode: the objects are added to `CurrentLayout` (and `CurrentBand` when set),
 // pulled into their band and appended to the selection; the page values and layout names stay.
 // Throws LayoutFileError (LayoutRefused for a take-off layout) and changes nothing when the file
-// cannot be read; a paste adds all its objects or none.
+// cannot be read, or (unless pasted) does not begin with a header record; a paste adds all its
+// objects or none.
 void ReadLayoutFile(ReadTarget target, const std::string& fileName, bool headerOnly = false,
                     bool pasteMode = false);
 void ReadCompactLayoutFile(ReadTarget target, const std::string& fileName, bool headerOnly = false,
                            bool pasteMode = false);
-// The same from records already read.
+// The same from records already read; records without header (a clipboard or undo file) read with
+// the current layouts.
 void ReadLayoutRecords(ReadTarget target, const std::vector<std::string>& records,
                        const std::string& fileName, bool headerOnly, bool pasteMode);
 

@@ -3,8 +3,10 @@
 // read.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
+#include <set>
 
 #include "layouteditor/itemcatalogue.h"
 #include "layouteditor/layoutfiles.h"
@@ -37,8 +39,11 @@ struct BandGeometry {
 
 class LayoutReader : StagedLayoutRead {
 public:
-    LayoutReader(ReadTarget& target, std::string fileName, bool headerOnly, bool paste)
-        : StagedLayoutRead(target, std::move(fileName)), headerOnly_(headerOnly), paste_(paste) {
+    LayoutReader(ReadTarget& target, std::string fileName, bool headerOnly, bool paste, bool fromFile)
+        : StagedLayoutRead(target, std::move(fileName)),
+          headerOnly_(headerOnly),
+          paste_(paste),
+          fromFile_(fromFile) {
         if (!paste_) {
             for (std::size_t r = 2; r < page_.LayoutTable.size(); ++r) {
                 page_.LayoutTable[r] = {};
@@ -47,6 +52,9 @@ public:
     }
 
     void read(const std::vector<std::string>& records) {
+        if (fromFile_ && !paste_) {
+            requireHeader(records, &decodePageHeader);
+        }
         for (const std::string& bytes : records) {
             const Record r(bytes.data(), bytes.size());
             switch (recordKind(bytes)) {
@@ -98,6 +106,7 @@ public:
                     break;
             }
         }
+        loadPictures();
         if (!headerOnly_) {
             pairGrids();
             applyZOrder();
@@ -271,17 +280,10 @@ private:
             stored.find_first_of("/\\") == std::string::npos && stored.find("..") == std::string::npos;
         if (!plain || stored.empty()) {
             o.SetFileName(stored);
+            notePictureMissing(stored);
             return;
         }
-        const std::string file = pictureFileName(stored);
-        o.SetFileName(folder_ + file);
-        if (const auto path = picturePath(folder_, file)) {
-            try {
-                o.LoadFromFile(*path);
-            } catch (const std::exception&) {
-                o.SetFileName(*path);  // no picture in it: the place stays empty, the name stays
-            }
-        }
+        namePicture(o, pictureFileName(stored));
     }
 
     void freeText(const FreeText& t) {
@@ -459,6 +461,10 @@ private:
     }
 
     void detailGrid(const DetailGrid& d) {
+        // The records of a grid come together: the one read before is complete.
+        if (grid_ != nullptr) {
+            noteItems(gridLayout_, *grid_);
+        }
         grid_ = nullptr;
         const GridFrame& f = d.frame;
         const auto at = place(f.band, f.layout);
@@ -492,37 +498,45 @@ private:
         oneRowOnDetailBand(o, at->first, f.rowCount);
         fillDetailBand(o, at->first);
         grid_ = &o;
-        gridName_ = name;
         gridLayout_ = at->second;
     }
 
-    // Another detail grid of the layout already prints an item: the grid being read drops it.
+    // Another detail grid of the layout already prints an item: the grid being read drops it. The
+    // items of the document's grids and of every grid read before this one are kept per layout, so
+    // the check costs the grid's own columns however many grids the file holds.
     void clearDuplicateItems() {
-        const std::string prefix = "MPrt" + std::to_string(gridLayout_);
-        auto others = [&](const LayoutDocument& layout) {
-            for (const auto& item : layout.Components()) {
-                if (item->Name == gridName_ || !item->Name.starts_with(prefix)) {
-                    continue;
-                }
-                const auto* other = dynamic_cast<const printables::TZEMeisaiGridEx*>(item->Object.get());
-                if (other == nullptr) {
-                    continue;
-                }
-                for (int oc = 0; oc < other->ColCount(); ++oc) {
-                    const int item = other->GetColItemNo(oc);
-                    if (item == -1) {
-                        continue;
-                    }
-                    for (int c = 0; c < grid_->ColCount(); ++c) {
-                        if (grid_->GetColItemNo(c) == item) {
-                            grid_->ResetColumn(c);
-                        }
-                    }
+        if (!seenTarget_) {
+            seenTarget_ = true;
+            for (const auto& item : target_.layout.Components()) {
+                if (const auto* other = dynamic_cast<const printables::TZEMeisaiGridEx*>(item->Object.get());
+                    other != nullptr && item->Name.starts_with("MPrt")) {
+                    noteItems(LayoutDigitOf(item->Name), *other);
                 }
             }
-        };
-        others(target_.layout);
-        others(staged_);
+        }
+        const std::set<int>& seen =
+            itemsSeen_[static_cast<std::size_t>(std::clamp(gridLayout_, 0, kLayoutCount))];
+        if (seen.empty()) {
+            return;
+        }
+        for (int c = 0; c < grid_->ColCount(); ++c) {
+            const int item = grid_->GetColItemNo(c);
+            if (item != -1 && seen.contains(item)) {
+                grid_->ResetColumn(c);
+            }
+        }
+    }
+
+    void noteItems(int layoutNo, const printables::TZEMeisaiGridEx& grid) {
+        if (layoutNo < 0 || layoutNo > kLayoutCount) {
+            return;
+        }
+        std::set<int>& seen = itemsSeen_[static_cast<std::size_t>(layoutNo)];
+        for (int c = 0; c < grid.ColCount(); ++c) {
+            if (const int item = grid.GetColItemNo(c); item != -1) {
+                seen.insert(item);
+            }
+        }
     }
 
     void takeOffGrid(const TakeOffGrid& t) {
@@ -592,11 +606,15 @@ private:
 
     bool headerOnly_;
     bool paste_;
+    // A layout file opened has a header record; records of a clipboard or undo file have none.
+    bool fromFile_;
     // A file without header record (clipboard, undo) has the current layouts.
     std::int16_t version_ = 500;
     LayoutDocument sample_;
     printables::TZEMeisaiGridEx* grid_ = nullptr;
-    std::string gridName_;
+    // Items printed by the detail grids of each layout other than the one being read.
+    std::array<std::set<int>, kLayoutCount + 1> itemsSeen_;
+    bool seenTarget_ = false;
     int gridLayout_ = 1;
 };
 
@@ -614,19 +632,28 @@ void PullIntoBand(printables::DesignObject& Control, int usableHeight, int bandW
     SetObjectSize(Control, b.left, b.top, b.width, b.height);
 }
 
-void ReadLayoutRecords(ReadTarget target, const std::vector<std::string>& records,
-                       const std::string& fileName, bool headerOnly, bool pasteMode) {
-    LayoutReader reader(target, fileName, headerOnly, pasteMode);
+namespace {
+
+void readRecords(ReadTarget target, const std::vector<std::string>& records, const std::string& fileName,
+                 bool headerOnly, bool pasteMode, bool fromFile) {
+    LayoutReader reader(target, fileName, headerOnly, pasteMode, fromFile);
     ReadStagedLayout(reader, records, fileName);
 }
 
+}  // namespace
+
+void ReadLayoutRecords(ReadTarget target, const std::vector<std::string>& records,
+                       const std::string& fileName, bool headerOnly, bool pasteMode) {
+    readRecords(target, records, fileName, headerOnly, pasteMode, false);
+}
+
 void ReadLayoutFile(ReadTarget target, const std::string& fileName, bool headerOnly, bool pasteMode) {
-    ReadLayoutRecords(target, readLayoutRecords(fileName, kFullRecordSize), fileName, headerOnly, pasteMode);
+    readRecords(target, readLayoutRecords(fileName, kFullRecordSize), fileName, headerOnly, pasteMode, true);
 }
 
 void ReadCompactLayoutFile(ReadTarget target, const std::string& fileName, bool headerOnly, bool pasteMode) {
-    ReadLayoutRecords(target, readLayoutRecords(fileName, kCompactRecordSize), fileName, headerOnly,
-                      pasteMode);
+    readRecords(target, readLayoutRecords(fileName, kCompactRecordSize), fileName, headerOnly, pasteMode,
+                true);
 }
 
 }  // namespace layouteditor

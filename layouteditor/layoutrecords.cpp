@@ -13,6 +13,7 @@
 #include "platform/print/canvas.h"
 #include "platform/settings/safefile.h"
 #include "platform/text/cp932.h"
+#include "platform/text/errortext.h"
 
 namespace layouteditor {
 namespace {
@@ -603,7 +604,8 @@ std::vector<std::string> readLayoutRecords(const std::string& path, std::size_t 
     }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        throw LayoutFileError("レイアウトファイルを開けません: " + path + " (" + std::strerror(errno) + ")");
+        throw LayoutFileError("レイアウトファイルを開けません: " + path + " (" +
+                              text::systemErrorText(errno) + ")");
     }
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad()) {

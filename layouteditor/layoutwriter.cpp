@@ -542,15 +542,17 @@ private:
     }
 
     // Rows and height of a grid on the detail band: the page's rows of its layout.
-    std::uint8_t detailRows(int layoutNo, const std::string& name) const {
+    std::uint8_t detailRows(int layoutNo) const {
         const int rows = rowsOf(layoutNo);
         if (rows < 0 || rows > 255) {
-            throw LayoutEditError(name + " の行数 " + std::to_string(rows) + " はグリッドに保存できません。");
+            throw LayoutEditError("ﾚｲｱｳﾄ " + std::to_string(layoutNo) + " の明細の行数 " +
+                                  std::to_string(rows) + " は明細ｸﾞﾘｯﾄﾞに保存できません（255 行まで）。");
         }
         return static_cast<std::uint8_t>(rows);
     }
-    std::int16_t detailHeight(int layoutNo, const std::string& name) const {
-        return tenths16(static_cast<long double>(rowsOf(layoutNo)) * detailOf(layoutNo), name + " の高さ");
+    std::int16_t detailHeight(int layoutNo) const {
+        return tenths16(static_cast<long double>(rowsOf(layoutNo)) * detailOf(layoutNo),
+                        "ﾚｲｱｳﾄ " + std::to_string(layoutNo) + " の明細の高さ（明細 × 行数）");
     }
 
     std::int32_t bordersAt96(int pixels) const {
@@ -579,8 +581,8 @@ private:
             g.colCount = static_cast<std::uint8_t>(o->ColCount());
             g.rowCount = static_cast<std::uint8_t>(std::clamp(o->RowCount(), 0, 255));
             if (item->Band == kDetailBand) {
-                g.rowCount = detailRows(g.layout, item->Name);
-                g.box.height = detailHeight(g.layout, item->Name);
+                g.rowCount = detailRows(g.layout);
+                g.box.height = detailHeight(g.layout);
             }
             g.z = layout_.ZOrderIndex(item->Name);
             for (int k = 0; k + 1 < o->ColCount(); ++k) {
@@ -636,8 +638,8 @@ private:
             Box box = GetObjectSize(*g);
             int rows = g->RowCount();
             if (item->Band == kDetailBand) {
-                rows = detailRows(layoutNo, item->Name);
-                box.height = detailHeight(layoutNo, item->Name);
+                rows = detailRows(layoutNo);
+                box.height = detailHeight(layoutNo);
             }
             auto itemOf = [&](int c, bool columnRecord) {
                 int n = g->GetColItemNo(c);
@@ -693,8 +695,8 @@ private:
             int rows = g->RowCount();
             if (item->Band == kDetailBand && layout_.Page.LayoutTable[static_cast<std::size_t>(
                                                  std::clamp(layoutNo, 1, 7) - 1)][kAutoColumn] == "1") {
-                rows = detailRows(layoutNo, item->Name);
-                box.height = detailHeight(layoutNo, item->Name);
+                rows = detailRows(layoutNo);
+                box.height = detailHeight(layoutNo);
             }
             TakeOffGrid t;
             t.frame = frameOf(*item, *g, box, rows);

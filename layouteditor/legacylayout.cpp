@@ -184,29 +184,24 @@ void BuildLegacyShape(LayoutDocument& into, const std::string& name, int band, c
     BoundsFromSize(o, SizeFlags::All(), ppi);
 }
 
-void BuildLegacyPicture(LayoutDocument& into, const std::string& name, int band, const LegacyPicture& p,
-                        const std::string& folder, int ppi) {
+printables::TZEImageEx& BuildLegacyPicture(LayoutDocument& into, const std::string& name, int band,
+                                           const LegacyPicture& p, int ppi) {
     auto& o = into.Add<printables::TZEImageEx>(name, band);
     const Box b = boxOfLegacy(p.box);
     SetObjectSize(o, b.left, b.top, b.width, b.height);
-    const bool plain = !p.name.empty() && p.name.find_first_of("/\\") == std::string::npos &&
-                       p.name.find("..") == std::string::npos;
-    if (plain) {
-        const std::string file = p.name + ".bmp";
-        o.SetFileName(folder + file);
-        if (const auto path = picturePath(folder, file)) {
-            try {
-                o.LoadFromFile(*path);
-            } catch (const std::exception&) {
-                o.SetFileName(*path);  // no picture in it: the place stays empty, the name stays
-            }
-        }
-    } else {
-        o.SetFileName(p.name);
-    }
+    o.SetFileName(p.name);
     o.SetAutoSize(p.autoSize != 0);
     o.SetStretch(p.stretch != 0);
     BoundsFromSize(o, SizeFlags::All(), ppi);
+    return o;
+}
+
+std::optional<std::string> LegacyPictureFile(const std::string& stored) {
+    if (stored.empty() || stored.find_first_of("/\\") != std::string::npos ||
+        stored.find("..") != std::string::npos) {
+        return std::nullopt;
+    }
+    return stored + ".bmp";
 }
 
 void BuildLegacyText(LayoutDocument& into, const std::string& name, int band, const LegacyFreeText& t,
@@ -551,6 +546,7 @@ public:
         : StagedLayoutRead(target, std::move(fileName)), headerOnly_(headerOnly) {}
 
     void read(const std::vector<std::string>& records) {
+        requireHeader(records, &decodeLegacyHeader);
         for (const std::string& bytes : records) {
             const Record r(bytes.data(), bytes.size());
             switch (recordKind(bytes)) {
@@ -575,8 +571,13 @@ public:
                 case kPictureRecord:
                     for (const LegacyPicture& p : decodeLegacyPictures(r)) {
                         if (const auto band = place(p.band, p.layout, p.z)) {
-                            BuildLegacyPicture(staged_, name("IPrt", p.layout), *band, p, folder_,
-                                               target_.ppi);
+                            auto& o =
+                                BuildLegacyPicture(staged_, name("IPrt", p.layout), *band, p, target_.ppi);
+                            if (const auto file = LegacyPictureFile(p.name)) {
+                                namePicture(o, *file);
+                            } else {
+                                notePictureMissing(p.name);
+                            }
                         }
                     }
                     break;
@@ -603,6 +604,8 @@ public:
                     break;
             }
         }
+        // An auto-sized picture keeps the size the file stores.
+        loadPictures([this](printables::TZEImageEx& o) { BoundsFromSize(o, SizeFlags::All(), target_.ppi); });
         if (!headerOnly_ && version_ > 100) {
             applyZOrder();
         }

@@ -2,10 +2,12 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "layouteditor/layoutdocument.h"
 #include "layouteditor/layoutrecords.h"
+#include "printables/tzeimageex.h"
 #include "printables/tzeprintablesize.h"
 
 // The object slots of the oldest layout format (".mrp"): one writer per object kind that fills a slot
@@ -31,10 +33,13 @@ bool PutLegacyRuleGrid(const LegacyWriteContext& context, const DesignItem& item
 
 // Each creates the object `name` on `band` of `into` from a slot (sizes RoundHalfAway(mm × 10)).
 void BuildLegacyShape(LayoutDocument& into, const std::string& name, int band, const LegacyShape& s, int ppi);
-// The picture is `folder` + the stored name + ".bmp", loaded when it exists; names that lead out of
-// the folder load nothing.
-void BuildLegacyPicture(LayoutDocument& into, const std::string& name, int band, const LegacyPicture& p,
-                        const std::string& folder, int ppi);
+// The picture's file is the stored name + ".bmp" in the picture folder; the reader names and loads
+// it (`LegacyPictureFile`).
+printables::TZEImageEx& BuildLegacyPicture(LayoutDocument& into, const std::string& name, int band,
+                                           const LegacyPicture& p, int ppi);
+// The file name of a stored picture name inside the picture folder; none for a name that is empty or
+// leads out of the folder.
+std::optional<std::string> LegacyPictureFile(const std::string& stored);
 void BuildLegacyText(LayoutDocument& into, const std::string& name, int band, const LegacyFreeText& t,
                      int ppi);
 // The caption is the item's sample text in `sample`'s page design.

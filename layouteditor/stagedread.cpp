@@ -1,5 +1,7 @@
 #include "layouteditor/stagedread.h"
 
+#include <algorithm>
+
 #include "layouteditor/objectnames.h"
 
 namespace layouteditor {
@@ -40,6 +42,62 @@ std::string StagedLayoutRead::freeName(std::string_view prefix, int layoutNo) {
     throw LayoutFileError(fileName_ + " はオブジェクトが多すぎるため読み込めません。");
 }
 
+namespace {
+
+void addOnce(std::vector<std::string>& list, const std::string& entry) {
+    if (std::find(list.begin(), list.end(), entry) == list.end()) {
+        list.push_back(entry);
+    }
+}
+
+}  // namespace
+
+std::string PictureNotesMessage(const PictureNotes& notes) {
+    std::string text;
+    if (!notes.Missing.empty()) {
+        text = "次の画像ファイルが見つかりません。画像は表示も印刷もされません。";
+        for (const std::string& name : notes.Missing) {
+            text += "\r\n  " + name;
+        }
+    }
+    for (const std::string& problem : notes.Unreadable) {
+        text += (text.empty() ? "" : "\r\n") + problem;
+    }
+    return text;
+}
+
+void StagedLayoutRead::namePicture(printables::TZEImageEx& o, const std::string& file) {
+    o.SetFileName(folder_ + file);
+    if (const auto path = picturePath(folder_, file)) {
+        o.SetFileName(*path);
+        pictureFiles_.Want(*path, printables::PictureFit::Whole);
+        pictures_.emplace_back(&o, *path);
+    } else {
+        notePictureMissing(file);
+    }
+}
+
+void StagedLayoutRead::notePictureMissing(const std::string& name) {
+    if (!name.empty()) {
+        addOnce(notes_.Missing, name);
+    }
+}
+
+void StagedLayoutRead::loadPictures(const std::function<void(printables::TZEImageEx&)>& loaded) {
+    for (const auto& [object, path] : pictures_) {
+        const QImage image = pictureFiles_.Image(path);
+        if (image.isNull()) {
+            addOnce(notes_.Unreadable, pictureFiles_.Problem(path));
+        } else {
+            object->SetPicture(image);
+            if (loaded) {
+                loaded(*object);
+            }
+        }
+    }
+    pictures_.clear();
+}
+
 void StagedLayoutRead::applyZOrder() {
     std::stable_sort(zOrder_.begin(), zOrder_.end());
     std::vector<std::string> names;
@@ -62,6 +120,9 @@ std::vector<std::string> StagedLayoutRead::commitStaged(bool objectsOnly) {
         names.push_back(item->Name);
     }
     layout.TakeObjectsFrom(staged_);
+    if (target_.pictureNotes != nullptr) {
+        *target_.pictureNotes = std::move(notes_);
+    }
     return names;
 }
 

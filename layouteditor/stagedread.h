@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -14,6 +15,8 @@
 #include "layouteditor/layoutrecords.h"
 #include "layouteditor/layoutrules.h"
 #include "platform/print/canvas.h"
+#include "printables/picturefiles.h"
+#include "printables/tzeimageex.h"
 
 // What the readers of the layout formats share: everything read goes into a staging copy (page
 // values, report kind, default font, objects) that replaces the document's values only when the
@@ -57,6 +60,21 @@ protected:
         }
     }
 
+    // A layout file opens with its header record naming a report kind: an empty file or one of other
+    // bytes is refused naming the file, before anything of it is used.
+    template <class Header>
+    void requireHeader(const std::vector<std::string>& records, Header (*decode)(Record)) const {
+        bool valid = !records.empty() && recordKind(records.front()) == kHeaderRecord;
+        if (valid) {
+            const char kind = decode(Record(records.front().data(), records.front().size())).reportKind;
+            valid = kind == 0 || (kind >= '1' && kind <= '7');
+        }
+        if (!valid) {
+            throw LayoutFileError("レイアウトファイルではありません（ヘッダーレコードがありません）: " +
+                                  fileName_);
+        }
+    }
+
     // The lines of an estimate, invoice or other text record.
     std::array<std::string, 3>& textLinesOf(RecordKind kind);
 
@@ -64,6 +82,13 @@ protected:
     // The name of a new object of `prefix` on layout `layoutNo`: the smallest number that no layout
     // uses for that kind. Throws LayoutFileError when every number is taken.
     std::string freeName(std::string_view prefix, int layoutNo);
+    // The picture `file` of `o`, a name inside the picture folder: looked up now and read when the
+    // read ends, once for every object naming it. A name that finds no file is noted as missing.
+    void namePicture(printables::TZEImageEx& o, const std::string& file);
+    // A picture name that is not looked up (it leads out of the folder): noted as missing.
+    void notePictureMissing(const std::string& name);
+    // Reads the pictures named; a file that cannot be read leaves its objects empty and is noted.
+    void loadPictures(const std::function<void(printables::TZEImageEx&)>& loaded = {});
     // Stacks the staged objects by band, then stored z, then name.
     void applyZOrder();
     // The page values (unless `objectsOnly`) and the staged objects go into the document; answers
@@ -82,6 +107,9 @@ protected:
 
 private:
     std::map<std::string, int> nextNumber_;
+    printables::PictureFiles pictureFiles_;
+    std::vector<std::pair<printables::TZEImageEx*, std::string>> pictures_;
+    PictureNotes notes_;
 };
 
 // Runs `reader` over the records, then lets it commit; an error of the read other than a

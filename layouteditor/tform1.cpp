@@ -1,15 +1,23 @@
 #include "layouteditor/tform1.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QMenuBar>
 #include <QScrollBar>
+#include <QSocketNotifier>
+#include <QTimer>
 #include <QWheelEvent>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 
 #include "layouteditor/layoutfiles.h"
 #include "layouteditor/selectionfont.h"
@@ -212,12 +220,15 @@ void TForm1::createMenus() {
     MnPg[1]->setShortcut(QKeySequence(Qt::Key_F10));
     MnPg[0]->setChecked(true);
     View1->addSeparator();
-    MnInfo = menuItem(View1, "MnInfo", "ｵﾌﾞｼﾞｪｸﾄ情報(&I)...", false, QKeySequence(Qt::Key_F11));
+    // Without a selection it says what to select, as its tool button does.
+    MnInfo = menuItem(View1, "MnInfo", "ｵﾌﾞｼﾞｪｸﾄ情報(&I)...", true, QKeySequence(Qt::Key_F11));
 
     Help1 = bar->addMenu(QStringLiteral("ﾍﾙﾌﾟ"));
     Help1->setObjectName(QStringLiteral("Help1"));
     SearchforHelpOn1 = menuItem(Help1, "SearchforHelpOn1", "トピックの検索(&H)", true);
     connect(SearchforHelpOn1, &QAction::triggered, this, &TForm1::SearchforHelpOn1Click);
+    // Without a help file the item would do nothing.
+    SearchforHelpOn1->setEnabled(HelpFilePath().has_value());
 
     PopMenu1 = new QMenu(this);
     PopMenu1->setObjectName(QStringLiteral("PopMenu1"));
@@ -231,6 +242,21 @@ void TForm1::createMenus() {
     PnBack = menuItem(PopMenu1, "PnBack", "背面に移動", false);
     PopMenu1->addSeparator();
     PnYose = menuItem(PopMenu1, "PnYose", "位置合わせ", false);
+
+    // A menu closed with Esc leaves the bar holding the keys, so that the arrows would walk the menus
+    // again: once no menu is open any more, the keys go back to the design window and move the
+    // selection.
+    for (QAction* top : bar->actions()) {
+        if (QMenu* menu = top->menu()) {
+            connect(menu, &QMenu::aboutToHide, this, [this] {
+                QTimer::singleShot(0, this, [this] {
+                    if (QApplication::activePopupWidget() == nullptr && menuBar()->hasFocus()) {
+                        setFocus(Qt::OtherFocusReason);
+                    }
+                });
+            });
+        }
+    }
 }
 
 void TForm1::createSurface() {
@@ -287,8 +313,15 @@ void TForm1::createStatusBar() {
         auto* panel = new QLabel(StBar1);
         panel->setObjectName(QStringLiteral("StBar1Panel%1").arg(i));
         panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        panel->setFixedWidth(kWidths[i]);
-        StBar1->addWidget(panel);
+        // The last panel, the dragged rectangle's place, takes the room the bar has left, so that
+        // its text is not cut.
+        const bool last = i + 1 == kWidths.size();
+        if (last) {
+            panel->setMinimumWidth(kWidths[i]);
+        } else {
+            panel->setFixedWidth(kWidths[i]);
+        }
+        StBar1->addWidget(panel, last ? 1 : 0);
         StBarPanels[i] = panel;
     }
 }
@@ -566,6 +599,69 @@ void TForm1::ShowLayoutObjects() {
     ConnectDesignObjects();
 }
 
+namespace {
+
+// SIGTERM and SIGHUP end the editor the way its event loop ends, so that the window and its work
+// folder are destroyed as on 終了 (without the question about unsaved changes: nobody is there to
+// answer it). The handler only writes the signal into a pipe; the event loop reads it.
+class QuitOnSignals {
+public:
+    QuitOnSignals() {
+        if (::pipe2(fds_, O_CLOEXEC | O_NONBLOCK) != 0) {
+            return;
+        }
+        writeEnd() = fds_[1];
+        notifier_ = std::make_unique<QSocketNotifier>(fds_[0], QSocketNotifier::Read);
+        QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] {
+            unsigned char signal = 0;
+            while (::read(fds_[0], &signal, 1) == 1) {
+            }
+            QCoreApplication::exit(128 + signal);
+        });
+        struct sigaction action {};
+        action.sa_handler = &QuitOnSignals::onSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        ::sigaction(SIGTERM, &action, &oldTerm_);
+        ::sigaction(SIGHUP, &action, &oldHup_);
+    }
+    ~QuitOnSignals() {
+        if (!notifier_) {
+            return;
+        }
+        ::sigaction(SIGTERM, &oldTerm_, nullptr);
+        ::sigaction(SIGHUP, &oldHup_, nullptr);
+        writeEnd() = -1;
+        notifier_.reset();
+        ::close(fds_[0]);
+        ::close(fds_[1]);
+    }
+    QuitOnSignals(const QuitOnSignals&) = delete;
+    QuitOnSignals& operator=(const QuitOnSignals&) = delete;
+
+private:
+    // The handler can reach nothing but a static.
+    static int& writeEnd() {
+        static constinit int fd = -1;
+        return fd;
+    }
+    static void onSignal(int signal) {
+        const int saved = errno;
+        const auto byte = static_cast<unsigned char>(signal);
+        if (writeEnd() >= 0) {
+            [[maybe_unused]] const ssize_t written = ::write(writeEnd(), &byte, 1);
+        }
+        errno = saved;
+    }
+
+    int fds_[2] = {-1, -1};
+    std::unique_ptr<QSocketNotifier> notifier_;
+    struct sigaction oldTerm_ {};
+    struct sigaction oldHup_ {};
+};
+
+}  // namespace
+
 int RunEditor(int& argc, char** argv) {
     ui::Application app(argc, argv);
     if (!ui::installQtTranslations(app)) {
@@ -574,6 +670,8 @@ int RunEditor(int& argc, char** argv) {
     }
     QGuiApplication::setApplicationDisplayName(QString::fromUtf8(kApplicationTitle));
     try {
+        QuitOnSignals endOnSignals;
+        RemoveStaleWorkFolders();
         TForm1 form;
         form.showMaximized();
         return QApplication::exec();

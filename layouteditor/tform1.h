@@ -34,6 +34,8 @@
 
 namespace layouteditor {
 
+struct PictureNotes;
+
 // The application title of the editor program.
 inline constexpr char kApplicationTitle[] = "ﾚﾎﾟｰﾄ ｴﾃﾞｨﾀ 6";
 // The window caption is this prefix and the layout's file name.
@@ -212,11 +214,12 @@ public:
     void Save1Click();
     void SaveAs1Click();
     // Replaces the edited layout with the file's; a file that cannot be read is named in a message
-    // and the layout stays as it was. False then.
+    // and the layout stays as it was. False then. Pictures the layout names and cannot show are
+    // listed in one message after it opened.
     bool OpenLayoutFile(const std::string& path);
     // The layout read by the reader of the name's extension into `layout` and `state`.
     void ReadLayoutByExtension(LayoutDocument& layout, EditorState& state, const std::string& path,
-                               bool headerOnly);
+                               bool headerOnly, PictureNotes* pictureNotes = nullptr);
     // "DataDir", the caption and the dialogs' folder follow the file; empty: a new layout.
     void SetLayoutCaption(const std::string& path);
     // Asks whether a modified layout is saved first; Cancel, and Yes without a saved file, abort
@@ -315,7 +318,6 @@ public:
     // Throws LayoutFileError when the file cannot be read, adding nothing.
     void PasteFromFile(const std::string& fileName);
     void Edit1Click();
-    void Show1Click();
     void PopMenu1Popup();
     // 左揃え (0), 右揃え (1), 中揃え (2) of the selected texts and print items.
     void MnLeftClick(int alignment);

@@ -50,7 +50,6 @@ void TForm1::CreateEditCommands() {
         connect(paste, &QAction::triggered, this, &TForm1::Paste1Click);
     }
     connect(Edit1, &QMenu::aboutToShow, this, &TForm1::Edit1Click);
-    connect(View1, &QMenu::aboutToShow, this, &TForm1::Show1Click);
     connect(PopMenu1, &QMenu::aboutToShow, this, &TForm1::PopMenu1Popup);
     for (QAction* yose : {MnYose, PnYose}) {
         connect(yose, &QAction::triggered, this, &TForm1::MnYoseClick);
@@ -225,10 +224,6 @@ void TForm1::Edit1Click() {
     }
     Paste1->setEnabled(State.ClipboardFilled);
     Undo1->setEnabled(State.UndoKind != kUndoNone);
-}
-
-void TForm1::Show1Click() {
-    MnInfo->setEnabled(!State.Selection.empty());
 }
 
 void TForm1::PopMenu1Popup() {

@@ -8,6 +8,7 @@
 #include "layouteditor/layoutfiles.h"
 #include "layouteditor/layoutformats.h"
 #include "layouteditor/layoutrules.h"
+#include "layouteditor/pagerepair.h"
 #include "layouteditor/tform1.h"
 #include "layouteditor/tfrmnew.h"
 #include "platform/settings/registry.h"
@@ -73,11 +74,12 @@ void TForm1::AskSaveChanges() {
 }
 
 void TForm1::ReadLayoutByExtension(LayoutDocument& layout, EditorState& state, const std::string& path,
-                                   bool headerOnly) {
+                                   bool headerOnly, PictureNotes* pictureNotes) {
+    const ReadTarget target{layout, state, {}, printables::kScreenPixelsPerInch, pictureNotes};
     if (FormatOf(path).Reader == ReaderKind::Full) {
-        ReadLayoutFile({layout, state, {}}, path, headerOnly);
+        ReadLayoutFile(target, path, headerOnly);
     } else {
-        ReadCompactLayoutFile({layout, state, {}}, path, headerOnly);
+        ReadCompactLayoutFile(target, path, headerOnly);
     }
     state.Selection.clear();
 }
@@ -91,15 +93,19 @@ bool TForm1::OpenLayoutFile(const std::string& path) {
     read.Page = Layout.Page;
     EditorState readState;
     readState.CurrentLayout = 1;
+    PictureNotes pictureNotes;
+    std::vector<std::string> pageNotes;
     try {
         if (FormatOf(path).Reader == ReaderKind::Legacy) {
             for (int row = 2; row < kLayoutCount; ++row) {
                 read.Page.LayoutTable[static_cast<std::size_t>(row)] = LayoutRow{};
             }
-            ReadLegacyLayoutFile({read, readState, {}}, path);
+            ReadLegacyLayoutFile({read, readState, {}, printables::kScreenPixelsPerInch, &pictureNotes},
+                                 path);
         } else {
-            ReadLayoutByExtension(read, readState, path, false);
+            ReadLayoutByExtension(read, readState, path, false, &pictureNotes);
         }
+        pageNotes = RepairReadPageValues(read);
         // The page data follows the file before the layout does: a work file that cannot be
         // written leaves the edited layout, and the name it is saved under, as they were.
         WriteCompactLayoutFile(read, PageDataPath(), true);
@@ -132,7 +138,18 @@ bool TForm1::OpenLayoutFile(const std::string& path) {
     MnPg1Click(MnPg[0]);
     ShowReportKind(State.CurrentLayout);
     SetLayoutCaption(path);
-    State.LayoutModified = false;
+    // Values put right on reading differ from the file: closing asks before they are lost.
+    State.LayoutModified = !pageNotes.empty();
+    if (!pageNotes.empty()) {
+        std::string text = fileNameOf(path) + " の用紙の値を次のように読みました。";
+        for (const std::string& note : pageNotes) {
+            text += "\r\n" + note;
+        }
+        ui::messageBox(text, ui::MessageKind::Warning);
+    }
+    if (!pictureNotes.empty()) {
+        ui::messageBox(PictureNotesMessage(pictureNotes), ui::MessageKind::Warning);
+    }
     return true;
 }
 

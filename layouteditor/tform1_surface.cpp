@@ -663,7 +663,6 @@ void TForm1::DrawHandles(bool draw) {
     Mouse.HandlesShown = draw && !State.Selection.empty();
     // The commands on the selection are offered while there is one; their shortcuts work only while
     // they are enabled.
-    MnInfo->setEnabled(!State.Selection.empty());
     Edit1Click();
     UpdateStyleButtons();
     for (DesignBand* band : {QRBand1, QRBand4, QRBand2, QRBand3}) {

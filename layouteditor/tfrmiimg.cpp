@@ -1,5 +1,6 @@
 #include "layouteditor/tfrmiimg.h"
 
+#include <filesystem>
 #include <stdexcept>
 
 #include "layouteditor/tform1.h"
@@ -25,6 +26,10 @@ TFrmIImg::TFrmIImg(TForm1& form) : TForm5(form) {
     Button3 = new QPushButton(QStringLiteral("読込み..."));
     Button3->setObjectName(QStringLiteral("Button3"));
     column->addWidget(Button3);
+    LFileName = new QLabel;
+    LFileName->setObjectName(QStringLiteral("LFileName"));
+    LFileName->setWordWrap(true);
+    column->addWidget(LFileName);
     column->addStretch(1);
     connect(Button3, &QPushButton::clicked, this, &TFrmIImg::Button3Click);
 }
@@ -36,7 +41,17 @@ void TFrmIImg::LoadObject() {
     if (const auto* picture = dynamic_cast<const printables::TZEImageEx*>(Object())) {
         CkBox1->setChecked(picture->AutoSize());
         CkBox2->setChecked(picture->Stretch());
+        showFileName(picture, picture->FileName());
     }
+}
+
+void TFrmIImg::showFileName(const printables::DesignObject* object, const std::string& file) {
+    const auto* picture = dynamic_cast<const printables::TZEImageEx*>(object);
+    std::string text = "ﾌｧｲﾙ: " + std::filesystem::path(file).filename().string();
+    if (picture != nullptr && picture->Picture().isNull()) {
+        text += "（見つかりません）";
+    }
+    LFileName->setText(QString::fromStdString(text));
 }
 
 void TFrmIImg::Button3Click() {
@@ -67,6 +82,7 @@ void TFrmIImg::Button3Click() {
     }
     PendingFile = picture->FileName();
     picture->SetFileName(shownName_);
+    showFileName(picture, PendingFile);
 }
 
 void TFrmIImg::Button2Click() {

@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QImage>
+#include <QLabel>
 
 #include "layouteditor/tform5.h"
 
@@ -18,6 +19,8 @@ public:
     QCheckBox* CkBox1 = nullptr;     // 元の大きさと同じ
     QCheckBox* CkBox2 = nullptr;     // 枠の大きさに合わせる
     QPushButton* Button3 = nullptr;  // 読込み...
+    // The picture's file as the layout names it, marked when the file is missing.
+    QLabel* LFileName = nullptr;
     // The file 読込み... loaded into the picture; empty when none.
     std::string PendingFile;
 
@@ -32,6 +35,7 @@ protected:
 
 private:
     void restoreShown();
+    void showFileName(const printables::DesignObject* object, const std::string& file);
     // What the picture showed before 読込み... replaced it.
     std::string shownName_;
     QImage shown_;

@@ -135,8 +135,9 @@ void TFrmPage::createPaperTab() {
         cPgSize->addItem(QString::fromUtf8(item));
     }
     connect(cPgSize, &QComboBox::currentIndexChanged, this, &TFrmPage::cPgSizeChange);
-    ePgWidth = lineEdit(tab, "ePgWidth");
-    ePgHeigh = lineEdit(tab, "ePgHeigh");
+    // Named like the margins, so that a value refused says which of the two it was.
+    ePgWidth = lineEdit(tab, "ePgWidth", "ｶｽﾀﾑ用紙（横）");
+    ePgHeigh = lineEdit(tab, "ePgHeigh", "ｶｽﾀﾑ用紙（縦）");
     grid->addWidget(label("用紙", tab), 0, 0);
     grid->addWidget(cPgSize, 0, 1, 1, 3);
     grid->addWidget(ePgWidth, 1, 1);

@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <string>
@@ -13,6 +14,7 @@
 #include "layouteditor/layoutrules.h"
 #include "layouteditor/previewdrawing.h"
 #include "platform/print/printerpage.h"
+#include "printables/picturefiles.h"
 #include "printables/tzeprintablesize.h"
 #include "printing/zeqrio.h"
 
@@ -159,6 +161,9 @@ public:
                     break;
             }
         }
+        for (const auto& [image, path] : pending_) {
+            image->Picture = pictures_.Image(path);
+        }
     }
 
     // Objects lie by band, then by their place in the band's order.
@@ -295,16 +300,22 @@ private:
         const std::string name = runningName("IPr", p.band, p.layout);
         auto& image = form_.Add<printing::TQRImage>(name, bandOf(p.band));
         image.SetSize(previewSize(titleShift(p.band, p.layout, p.box)));
-        // The image item's marker names no file and stays empty, as does a file that is missing.
-        const std::string folder = form_.PictureFolder.empty() ? folderOf(fileName_) : form_.PictureFolder;
-        if (const auto path = picturePath(folder, pictureFileName(p.name))) {
-            QImage loaded;
-            if (loaded.load(QString::fromStdString(*path))) {
-                image.Picture = std::move(loaded);
-            }
-        }
         image.AutoSize = p.autoSize != 0;
         image.Stretch = p.stretch != 0;
+        // The image item's marker names no file and stays empty, as does a file that is missing.
+        // A file is read when the whole layout is known, once for every picture naming it, with no
+        // more pixels than the largest of its places shows at the finest print resolution.
+        const std::string folder = form_.PictureFolder.empty() ? folderOf(fileName_) : form_.PictureFolder;
+        if (const auto path = picturePath(folder, pictureFileName(p.name))) {
+            auto pixels = [](std::int16_t tenths) {
+                return static_cast<int>(std::ceil(std::max<std::int16_t>(tenths, 1) * kPictureDpi / 254.0));
+            };
+            pictures_.Want(*path,
+                           image.AutoSize || image.Stretch ? printables::PictureFit::Scaled
+                                                           : printables::PictureFit::Cut,
+                           QSize(pixels(p.box.width), pixels(p.box.height)));
+            pending_.emplace_back(&image, *path);
+        }
         made(p.band, p.z, name);
     }
 
@@ -452,8 +463,13 @@ private:
         ++running_;
     }
 
+    // Pages print at no more than 600 dots per inch (the PDF file's resolution).
+    static constexpr int kPictureDpi = 600;
+
     TFrmQr2& form_;
     std::string fileName_;
+    printables::PictureFiles pictures_;
+    std::vector<std::pair<printing::TQRImage*, std::string>> pending_;
     std::int16_t version_ = 0;
     int running_ = 0;
     std::vector<ZKey> zOrder_;
@@ -543,6 +559,18 @@ bool TFrmQr2::LayoutPrinted(int Layout) const {
     return false;
 }
 
+int RowsOnPaper(int rows, long double top, int rowHeight, long double paperLength) {
+    if (rows <= 0) {
+        return 0;
+    }
+    // Rows of no height all lie on the first one.
+    if (rowHeight <= 0) {
+        return 1;
+    }
+    const long double room = std::ceil((paperLength - top) / rowHeight);
+    return static_cast<int>(std::clamp<long double>(room, 0, rows));
+}
+
 void TFrmQr2::RunPages() {
     BeginRun();
     try {
@@ -570,10 +598,10 @@ void TFrmQr2::RunPages() {
                 DrawPageDetailGrids();
                 NoRowsOnFirstPage = false;
             } else {
-                const int rows = RowsPerPage[PageType];
                 long double y =
                     top + BandHeight[kPageHeaderSlot][PageType] + BandHeight[kColumnHeaderSlot][PageType];
                 RowHeight = BandHeight[kDetailSlot][PageType];
+                const int rows = RowsOnPaper(RowsPerPage[PageType], y, RowHeight, QR0.Page.Length);
                 for (RowNo = 1; RowNo <= rows && Tag == 0; ++RowNo) {
                     DrawDetailRow(y);
                     y += RowHeight;

@@ -30,6 +30,10 @@ struct PreviewTakeOffGrid {
     std::unique_ptr<printables::TZEHiroiGrid> Grid;
 };
 
+// The sample rows of a page that start on the paper: `top` is where the first row starts and
+// `paperLength` the sheet's length, both in tenths of a millimetre. Rows of no height count once.
+int RowsOnPaper(int rows, long double top, int rowHeight, long double paperLength);
+
 class TFrmQr2 : public printing::TFrmQr0 {
 public:
     TFrmQr2();  // runs FormCreate
@@ -43,7 +47,7 @@ public:
     int OffsetY = 0;
     // Height of one detail row of the current page type, tenths of a millimetre.
     int RowHeight = 0;
-    std::int16_t RowNo = 0;
+    int RowNo = 0;
     PreviewTable<int> BandHeight{};
     printing::PerDesign<std::int16_t> RowsPerPage{};
     // The layout whose objects print on that band of that layout.

@@ -1,9 +1,12 @@
 #include "masters/dbnavigator.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QToolButton>
 
+#include "core/ui/tzegrid.h"
 #include "platform/ui/messagebox.h"
+#include "platform/ui/tablemodel.h"
 
 namespace masters {
 
@@ -43,10 +46,41 @@ DBNavigator::DBNavigator(QWidget* parent) : QWidget(parent) {
         layout->addWidget(b);
         buttons_[static_cast<std::size_t>(i)] = b;
     }
+    // A cell editor opening or closing changes what ✓ can do.
+    focusConnection_ = connect(qApp, &QApplication::focusChanged, this, &DBNavigator::updateButtons);
     updateButtons();
 }
 
-DBNavigator::~DBNavigator() = default;
+// The focus moves while the widgets go (a child losing it): the buttons are gone by then.
+DBNavigator::~DBNavigator() {
+    disconnect(focusConnection_);
+}
+
+TZEGrid* DBNavigator::gridWithOpenCell() const {
+    // The cell being typed into has the keys (the buttons take none): its grid is the focus
+    // widget or the editor's grandparent.
+    if (source_ == nullptr) {
+        return nullptr;
+    }
+    for (QWidget* w = QApplication::focusWidget(); w != nullptr && !w->isWindow(); w = w->parentWidget()) {
+        if (auto* grid = qobject_cast<TZEGrid*>(w)) {
+            return grid->DataSource() == source_ && grid->EditorMode() ? grid : nullptr;
+        }
+    }
+    return nullptr;
+}
+
+bool DBNavigator::takeOpenCell() {
+    TZEGrid* grid = gridWithOpenCell();
+    if (grid == nullptr) {
+        return true;
+    }
+    ui::TableModel* model = grid->Model();
+    const std::exception_ptr before = model != nullptr ? model->lastError() : nullptr;
+    grid->setEditorMode(false);
+    // A refused value has been said so; the row is left as it is.
+    return model == nullptr || model->lastError() == before;
+}
 
 void DBNavigator::setDataSource(ui::DataSource* source) {
     disconnect(stateConnection_);
@@ -80,6 +114,11 @@ void DBNavigator::BtnClick(TNavigateBtn button) {
         DBNavigator* self;
         ~Refresh() { self->updateButtons(); }
     } refresh{this};
+    // A button that leaves the row or posts it takes the text of the cell being typed into first,
+    // as leaving the cell does: the editor's text is not in the row until then.
+    if (button != nbDelete && button != nbEdit && button != nbCancel && !takeOpenCell()) {
+        return;
+    }
     switch (button) {
         case nbFirst:
             table->first();
@@ -115,12 +154,34 @@ void DBNavigator::BtnClick(TNavigateBtn button) {
             table->edit();
             break;
         case nbPost:
-            table->post();
+            if (table->editing()) {
+                try {
+                    table->post();
+                } catch (...) {
+                    // The cursor goes to the cell the refusal is about before the message.
+                    if (TZEGrid* grid = gridOfSource()) {
+                        grid->ShowRefusedField(std::current_exception());
+                    }
+                    throw;
+                }
+            }
             break;
         case nbCancel:
             table->cancel();
             break;
     }
+}
+
+TZEGrid* DBNavigator::gridOfSource() const {
+    if (source_ == nullptr) {
+        return nullptr;
+    }
+    for (TZEGrid* grid : window()->findChildren<TZEGrid*>()) {
+        if (grid->DataSource() == source_ && grid->isVisible()) {
+            return grid;
+        }
+    }
+    return nullptr;
 }
 
 void DBNavigator::updateButtons() {
@@ -147,7 +208,8 @@ void DBNavigator::updateButtons() {
     enable(nbInsert, active);
     enable(nbDelete, active && !empty);
     enable(nbEdit, active && !editing);
-    enable(nbPost, editing);
+    // On a row not being edited yet ✓ stores the cell being typed into.
+    enable(nbPost, editing || (active && gridWithOpenCell() != nullptr));
     enable(nbCancel, editing);
 }
 

@@ -8,6 +8,7 @@
 #include "platform/ui/datasource.h"
 
 class QToolButton;
+class TZEGrid;
 
 namespace masters {
 
@@ -45,11 +46,18 @@ public:
 
 private:
     void updateButtons();
+    // The grid over the data source whose cell editor has the keys, if any.
+    TZEGrid* gridWithOpenCell() const;
+    // Puts the open cells' text into the row; false when a value was refused.
+    bool takeOpenCell();
+    // The shown grid of this window over the data source, if any.
+    TZEGrid* gridOfSource() const;
 
     QPointer<ui::DataSource> source_;
     std::array<QToolButton*, kButtonCount> buttons_{};  // children of this widget
     QMetaObject::Connection stateConnection_;
     QMetaObject::Connection dataConnection_;
+    QMetaObject::Connection focusConnection_;
 };
 
 }  // namespace masters

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <stdexcept>
 
+#include "platform/db/errors.h"
+
 namespace masters {
 
 std::string RecordCountText(int count) {
@@ -38,7 +40,7 @@ void InstallFieldRules(db::Table& table, const std::vector<FieldRule>& rules) {
 void CheckRequiredFields(db::Table& table, const std::vector<FieldRule>& rules) {
     for (const FieldRule& rule : rules) {
         if (rule.required && table.field(rule.field).isNull()) {
-            throw std::runtime_error(rule.label + " を入力してください。");
+            throw db::FieldRefusal(rule.label + " を入力してください。", rule.field);
         }
     }
 }

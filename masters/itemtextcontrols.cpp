@@ -41,7 +41,14 @@ QWidget* DigitCellDelegate::createEditor(QWidget* parent, const QStyleOptionView
 
 std::optional<std::string> ChooseItemTextFile(QWidget* parent, bool save, std::string_view filter,
                                               int filterIndex, std::string_view extension) {
-    QFileDialog dialog(parent);
+    // A dialog opens centred on its parent's window. The forms choose their file before they are
+    // shown, at a place of their own that is not on the screen yet: the file dialog then goes over
+    // the nearest window that is.
+    QWidget* owner = parent;
+    while (owner != nullptr && !owner->isVisible()) {
+        owner = owner->parentWidget();
+    }
+    QFileDialog dialog(owner != nullptr ? owner : QApplication::activeWindow());
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     const QStringList filters = ui::fileDialogFilters(filter);

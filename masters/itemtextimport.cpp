@@ -376,12 +376,22 @@ void HinLoad::TblHinBeforePost(db::Table& items) {
     }
 }
 
+void HinLoad::takeClassCategory(db::Table& items, db::Table* classes, int code) {
+    const db::Field category = items.field("fHinsyu");
+    if (classes == nullptr || (!category.isNull() && category.asInteger() != 0)) {
+        return;
+    }
+    if (classes->findKey({core::ClassOfCode(code)}) && !classes->field("fHinsyu").isNull()) {
+        category.setInteger(classes->field("fHinsyu").asInteger());
+    }
+}
+
 void HinLoad::TblHinAfterPost(db::Table& /*items*/) {
     ++counters_.posted;
 }
 
-HinLdCounters HinLoad::run(std::istream& in, db::Table& items, db::Table* units,
-                           const HinLdOptions& options) {
+HinLdCounters HinLoad::run(std::istream& in, db::Table& items, db::Table* units, const HinLdOptions& options,
+                           db::Table* classes) {
     counters_ = {};
     if (options.kind == HinLdKind::Fixed && options.recordLength <= 0) {
         throw std::invalid_argument("\r\nﾚｺｰﾄﾞ長を入力してください");
@@ -561,6 +571,7 @@ HinLdCounters HinLoad::run(std::istream& in, db::Table& items, db::Table* units,
                 }
                 items.field("fMei").setString(name);
             }
+            takeClassCategory(items, classes, code);
             items.post();
             ++i;
             ++c;

@@ -135,7 +135,10 @@ std::string HinLdSummary(const HinLdCounters& counters);
 // master as it was. `units`: "TaniTbl.db", open, for the unit conversion (may be null).
 class HinLoad {
 public:
-    HinLdCounters run(std::istream& in, db::Table& items, db::Table* units, const HinLdOptions& options);
+    // `classes` ("M7HIMST.DB" of the same item master, open): an item left without a category
+    // takes its class's, as an item typed in the master does.
+    HinLdCounters run(std::istream& in, db::Table& items, db::Table* units, const HinLdOptions& options,
+                      db::Table* classes = nullptr);
 
     // The record rules of the item table's events: every empty number field becomes 0; each post
     // is counted.
@@ -145,6 +148,8 @@ public:
     const HinLdCounters& counters() const { return counters_; }
 
 private:
+    static void takeClassCategory(db::Table& items, db::Table* classes, int code);
+
     HinLdCounters counters_;
 };
 

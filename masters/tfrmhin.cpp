@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -14,6 +15,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <functional>
+#include <initializer_list>
 #include <limits>
 #include <system_error>
 #include <utility>
@@ -314,6 +316,18 @@ TFrmHin::TFrmHin(core::TFrmDbm& dbm, QWidget* parent)
         currentPage_ = page;
         PgcHinChange();
     });
+    // The pages by keyboard: the grids take Ctrl+Tab and Ctrl+PgUp/PgDn for themselves, so the
+    // window takes them before the grid does.
+    const auto pageKeys = [this](std::initializer_list<QKeySequence> keys, int step) {
+        for (const QKeySequence& key : keys) {
+            auto* shortcut = new QShortcut(key, this);
+            connect(shortcut, &QShortcut::activated, this, [this, step] { StepPage(step); });
+        }
+    };
+    pageKeys({QKeySequence(Qt::CTRL | Qt::Key_PageDown), QKeySequence(Qt::CTRL | Qt::Key_Tab)}, 1);
+    pageKeys({QKeySequence(Qt::CTRL | Qt::Key_PageUp), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
+              QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab)},
+             -1);
     connect(Combo1, &QComboBox::activated, this, [this](int) { Combo1Change(); });
     connect(Combo2, &QComboBox::activated, this, [this](int) { Combo2Change(); });
     connect(BtBackUp, &QPushButton::clicked, this, &TFrmHin::BtBackUpClick);
@@ -578,6 +592,26 @@ void TFrmHin::ShowPage(ItemMasterPage page) {
     QWidget* shown = PgcHin->currentWidget();
     TZEGrid* grid = shown == Tbs1 ? DBGrd5 : shown == Tbs2 ? DBGrd3 : shown == Tbs3 ? DBGrd1 : DBGrd6;
     if (!shown->isAncestorOf(QApplication::focusWidget())) {
+        grid->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void TFrmHin::StepPage(int step) {
+    const int count = PgcHin->count();
+    if (count == 0) {
+        return;
+    }
+    // The cell being typed into goes into its row first, as leaving the page posts the row.
+    for (TZEGrid* grid : {DBGrd5, DBGrd3, DBGrd1, DBGrd6}) {
+        if (PgcHin->currentWidget()->isAncestorOf(grid) && grid->EditorMode()) {
+            grid->setEditorMode(false);
+        }
+    }
+    const int from = PgcHin->currentIndex();
+    PgcHin->setCurrentIndex((from + step + count) % count);
+    if (PgcHin->currentIndex() != from) {
+        QWidget* shown = PgcHin->currentWidget();
+        TZEGrid* grid = shown == Tbs1 ? DBGrd5 : shown == Tbs2 ? DBGrd3 : shown == Tbs3 ? DBGrd1 : DBGrd6;
         grid->setFocus(Qt::OtherFocusReason);
     }
 }
@@ -911,6 +945,9 @@ void TFrmHin::SpSet2Click() {
     set1_->show();
     set1_->raise();
     set1_->FormCreate();
+    // The dialog takes the keys: its rows are typed next.
+    set1_->activateWindow();
+    set1_->DBGrd7->setFocus(Qt::OtherFocusReason);
 }
 
 bool TFrmHin::DBGrd5KeyDown(QKeyEvent* key) {

@@ -132,6 +132,8 @@ public:
     void ShowPage(ItemMasterPage page);
     // Work before leaving page `from`; throws (the page stays) when a pending row cannot be posted.
     void PgcHinChanging(int from);
+    // The next (1) or previous (-1) page, from the keyboard; the keys go to its grid.
+    void StepPage(int step);
     void ShowRecordCount();
     void FillClassCombo();
     void Combo1Change();

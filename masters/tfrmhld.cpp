@@ -51,6 +51,7 @@ TFrmHLd::TFrmHLd(core::TFrmDbm& dbm, QWidget* parent)
     : QDialog(parent),
       TblHin(dbm.Session2, std::string(core::kAliasHin), "M8HINMEI.DB"),
       TblTani(dbm.Session0, std::string(core::kAliasIni), std::string(kTaniTbl)),
+      TblHme(dbm.Session2, std::string(core::kAliasHin), std::string(core::tablefile::M7HIMST)),
       dbm_(dbm) {
     setObjectName(QStringLiteral("FrmHLd"));
     setWindowTitle(QStringLiteral("品名ﾃｷｽﾄﾌｧｲﾙ入力"));
@@ -225,6 +226,7 @@ void TFrmHLd::FormCreate() {
         }
     }
     TblHin.open();
+    TblHme.open();
     const auto work = dbm_.Session0.database(core::kAliasIni);
     if (!work->tableExists(kTaniTbl)) {
         work->createTable(TaniTblDef());
@@ -254,6 +256,7 @@ void TFrmHLd::FormCreate() {
 
 void TFrmHLd::FormDestroy() {
     TblHin.close();
+    TblHme.close();
     TblTani.close();
 }
 
@@ -523,7 +526,7 @@ HinLdCounters TFrmHLd::readFile(int firstRecord, int lastRecord, int firstCode, 
     if (!in) {
         throw std::runtime_error("\r\n" + fileName_ + " を開けません");
     }
-    return load_.run(in, TblHin, &TblTani, options);
+    return load_.run(in, TblHin, &TblTani, options, &TblHme);
 }
 
 bool TFrmHLd::eStrCDKeyPress(const QString& typed) {

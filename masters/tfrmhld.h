@@ -46,6 +46,7 @@ public:
 
     db::Table TblHin;   // "M8HINMEI.DB" of the current item master
     db::Table TblTani;  // "TaniTbl.db" of the work folder
+    db::Table TblHme;   // "M7HIMST.DB" of the current item master (the classes' categories)
 
     QLabel* LHName = nullptr;
     QLabel* LFName = nullptr;

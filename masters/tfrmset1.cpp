@@ -89,6 +89,20 @@ TFrmSet1::TFrmSet1(TFrmHin& owner)
                                   key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter);
         return false;
     };
+    // A refused member code keeps the cursor in its cell: once the box is closed the code is
+    // corrected there, and the next keys do not land in the name beside it.
+    connect(DBGrd7, &TZEGrid::ColEnter, this, [this] {
+        if (!refusedCell_) {
+            return;
+        }
+        const auto [row, column] = *refusedCell_;
+        const QModelIndex current = DBGrd7->currentIndex();
+        if (set2_.editing() && current.isValid() && current.row() == row && current.column() != column) {
+            DBGrd7->setSelectedIndex(column);
+            return;
+        }
+        refusedCell_.reset();
+    });
     Panel1->addWidget(DBGrd8);
     Panel1->addWidget(DBGrd7);
     layout->addWidget(Panel1, 1);
@@ -232,13 +246,19 @@ void TFrmSet1::TblSet2fHinCDSetText(db::Field field, std::string_view text) {
         throw std::runtime_error("'" + std::string(text) + "' は有効な整数値ではありません。");
     }
     if (const std::optional<std::string> refusal = SetMemberRefusal(owner_.itemTables(), text, *code)) {
+        refusedCell_.reset();
+        if (DBGrd7->EditorMode()) {
+            refusedCell_.emplace(DBGrd7->currentIndex().row(), DBGrd7->currentIndex().column());
+        }
         ui::messageBox(*refusal, ui::MessageKind::Warning);
         throw ui::Abort();
     }
+    refusedCell_.reset();
     field.setInteger(*code);
 }
 
 void TFrmSet1::TblSet2BeforeInsert() {
+    refusedCell_.reset();
     const int count = set2_.recordCount();
     if (count == 0 || appendNext_ || set2_.eof()) {
         SetRowPos = count + 1;

@@ -3,7 +3,9 @@
 
 #include <QDialog>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/db/table.h"
 #include "platform/ui/datasource.h"
@@ -79,6 +81,7 @@ private:
     bool postingNew_ = false;
     bool appendNext_ = false;
     std::int32_t linkedCode_ = -1;
+    std::optional<std::pair<int, int>> refusedCell_;  // row and column of a refused member code
 };
 
 // The open set dialog (nullptr when none).

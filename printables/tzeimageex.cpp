@@ -1,26 +1,14 @@
 #include "printables/tzeimageex.h"
 
-#include <QImageReader>
 #include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 
 #include "platform/os/folders.h"
 #include "platform/print/canvas.h"
+#include "printables/picturefiles.h"
 
 namespace printables {
-namespace {
-
-std::string lower(std::string s) {
-    for (char& c : s) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c + 32);
-        }
-    }
-    return s;
-}
-
-}  // namespace
 
 void TZEImageEx::SetPicture(const QImage& picture) {
     picture_ = picture;
@@ -39,18 +27,26 @@ void TZEImageEx::LoadFromFile(const std::string& path) {
     if (!found) {
         throw std::runtime_error("画像ファイルが見つかりません: " + path);
     }
-    QImageReader reader(QString::fromStdString(*found));
-    if (lower(std::filesystem::path(*found).extension().string()) == ".jpg") {
-        reader.setFormat("jpeg");
-        reader.setDecideFormatFromContent(false);
-    }
-    QImage image = reader.read();
-    if (image.isNull()) {
-        throw std::runtime_error("画像ファイルを読み込めません: " + *found + " (" +
-                                 reader.errorString().toStdString() + ")");
-    }
+    QImage image = ReadPictureFile(*found);
     fileName_ = *found;
     SetPicture(image);
+}
+
+void TZEImageEx::PaintPlaceholder(print::Canvas& canvas) {
+    const int right = std::max(Width() - 1, 0);
+    const int bottom = std::max(Height() - 1, 0);
+    canvas.setPen({kPlaceholderColour, 1, print::PenStyle::Dash});
+    canvas.polyline({{0, 0}, {right, 0}, {right, bottom}, {0, bottom}, {0, 0}});
+    canvas.line({0, 0}, {right, bottom});
+    canvas.line({right, 0}, {0, bottom});
+    const std::string name = std::filesystem::path(fileName_).filename().string();
+    if (!name.empty() && Width() > 4 && Height() > 4) {
+        canvas.setBrush({print::kWhite, print::BrushStyle::Clear});
+        print::Font font;
+        font.color = kPlaceholderColour;
+        canvas.setFont(font);
+        canvas.drawText(print::Rect{2, 2, Width() - 2, Height() - 2}, name, print::kWordBreak);
+    }
 }
 
 void TZEImageEx::SetAutoSize(bool autoSize) {
@@ -75,6 +71,7 @@ void TZEImageEx::AdjustSize() {
 
 void TZEImageEx::Paint(print::Canvas& canvas) {
     if (picture_.isNull()) {
+        PaintPlaceholder(canvas);
         return;
     }
     const print::Rect client{0, 0, Width(), Height()};

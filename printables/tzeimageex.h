@@ -3,6 +3,7 @@
 #include <QImage>
 #include <string>
 
+#include "platform/print/canvas.h"
 #include "printables/designobject.h"
 #include "printables/tzeprintablesize.h"
 
@@ -37,10 +38,14 @@ public:
     bool Stretch() const { return stretch_; }
     void SetStretch(bool stretch);
 
+    // Paints the picture; one without picture (its file missing or unreadable) shows as a dashed,
+    // crossed frame with the file's name, so that it can be found and chosen on the design surface.
     void Paint(print::Canvas& canvas) override;
 
 private:
+    static constexpr print::Color kPlaceholderColour = 0x808080;
     void AdjustSize();
+    void PaintPlaceholder(print::Canvas& canvas);
 
     TZEPrintableSize size_;
     std::string fileName_;

@@ -14,6 +14,7 @@
 #include "platform/os/folders.h"
 #include "platform/print/paintercanvas.h"
 #include "platform/print/printerpage.h"
+#include "printables/picturefiles.h"
 #include "printables/tzeprintablesize.h"
 #include "printing/headerlabels.h"
 #include "printing/numberitems.h"
@@ -150,6 +151,7 @@ class LayoutReading {
 public:
     LayoutReading(TFrmQr0& form, std::string fileName) : form_(form), fileName_(std::move(fileName)) {
         form_.OwnDesignFlags = {};
+        form_.PictureNotes.clear();
     }
 
     using ZKey = le::ZKey;
@@ -221,12 +223,37 @@ public:
         return image;
     }
 
-    void loadPicture(TQRImage& image, const std::string& storedName) {
-        if (const auto path = picturePath(folderOf(fileName_), storedName)) {
-            QImage loaded;
-            if (loaded.load(QString::fromStdString(*path))) {
-                image.Picture = std::move(loaded);
+    // The file is read once the whole layout is known: once for all pictures naming it, scaled to
+    // the largest of their places at the finest resolution a page is printed at.
+    void loadPicture(TQRImage& image, const std::string& storedName, const le::Box& box) {
+        const auto path = picturePath(folderOf(fileName_), storedName);
+        if (!path) {
+            notePicture(storedName);
+            return;
+        }
+        auto pixels = [](std::int16_t tenths) {
+            return static_cast<int>(std::ceil(std::max<std::int16_t>(tenths, 1) * kPictureDpi / 254.0));
+        };
+        pictureFiles_.Want(*path, printables::PictureFit::Scaled,
+                           QSize(pixels(box.width), pixels(box.height)));
+        pictures_.emplace_back(&image, *path);
+    }
+
+    void loadPictures() {
+        for (const auto& [image, path] : pictures_) {
+            if (QImage picture = pictureFiles_.Image(path); !picture.isNull()) {
+                image->Picture = std::move(picture);
+            } else {
+                notePicture(pictureFiles_.Problem(path));
             }
+        }
+        pictures_.clear();
+    }
+
+    void notePicture(const std::string& note) {
+        auto& notes = form_.PictureNotes;
+        if (!note.empty() && std::find(notes.begin(), notes.end(), note) == notes.end()) {
+            notes.push_back(note);
         }
     }
 
@@ -324,7 +351,10 @@ public:
         } else {
             label.SetBounds(label.Left(), label.Top(), label.Width() - w, label.Height());
         }
+        // The fraction starts where the whole part ends: right-aligned in a box as wide as ".000" a
+        // short fraction such as ".5" would stand apart from its digits.
         auto& b = companion(name, parent, label, "B");
+        b.SetAlignment(printables::TAlignment::taLeftJustify);
         b.SetBounds(label.Left() + label.Width(), label.Top(), w, label.Height());
     }
 
@@ -446,7 +476,7 @@ public:
         TQRImage& image = buildPicture(name, bandOf(p.band), shifted(p.band, p.layout, p.box),
                                        p.autoSize != 0, p.stretch != 0);
         if (!item) {
-            loadPicture(image, pictureFileName(p.name));
+            loadPicture(image, pictureFileName(p.name), p.box);
         }
         giveBlankBitmap(image);
         addZ(p.band, p.z, name);
@@ -595,10 +625,15 @@ public:
     // Every record of a layout file of either format into the form; `legacy` for the 193-byte records.
     void read(const std::vector<std::string>& records, bool legacy, int designDpi);
 
+    // Pages print at no more than 600 dots per inch (the PDF file's resolution).
+    static constexpr int kPictureDpi = 600;
+
     TFrmQr0& form_;
     std::string fileName_;
     printables::TZEMeisaiGridEx* lastGrid_ = nullptr;
     int nextColumn_ = 0;
+    printables::PictureFiles pictureFiles_;
+    std::vector<std::pair<TQRImage*, std::string>> pictures_;
 };
 
 TFrmQr0::TFrmQr0() {
@@ -761,6 +796,7 @@ void LayoutReading::read(const std::vector<std::string>& records, bool legacy, i
     }
 
     fillHeaderLabels();
+    loadPictures();
     if (legacy) {
         applyZOrder();
         finishLegacyDesigns();

@@ -1,9 +1,11 @@
 #include "printing/printersetup.h"
 
 #include <QAbstractPrintDialog>
+#include <QDialogButtonBox>
 #include <QGuiApplication>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 #include <algorithm>
@@ -43,6 +45,12 @@ bool PrinterSetup(QWidget* parent, PrintRangeSettings& range) {
     dialog.setOption(QAbstractPrintDialog::PrintCollateCopies, true);
     // Printing to a file is the PDF-file printer, one of the printers, so that choice stays.
     dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
+    // The set-up only chooses; nothing is printed from it, so its button does not say 印刷.
+    if (auto* buttons = dialog.findChild<QDialogButtonBox*>()) {
+        if (QPushButton* ok = buttons->button(QDialogButtonBox::Ok)) {
+            ok->setText(QStringLiteral("OK"));
+        }
+    }
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->geometry();
         const QPoint corner(area.width() / 2 - kPrinterDialogHalfWidth,

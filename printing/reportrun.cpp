@@ -178,6 +178,9 @@ int RunEstimateReport(const ReportRunRequest& request, ReportRunTables& tables,
     } else {
         form->LoadLegacyLayout(request.LayoutFile, request.DesignDpi);
     }
+    if (!form->PictureNotes.empty() && output.PicturesLeftOut) {
+        output.PicturesLeftOut(form->PictureNotes);
+    }
     {
         const std::string name = std::filesystem::path(request.LayoutFile).filename().string();
         if (const auto refused = RowlessPageKindError(*form, designs, name)) {

@@ -113,6 +113,9 @@ struct ReportRunOutput {
     // Called once the form exists and has its settings, before its layout is read (the progress
     // dialog links it here).
     std::function<void(TFrmQr0&)> FormReady;
+    // Told, once the layout is read, of the pictures that print blank (the form's PictureNotes);
+    // the run goes on.
+    std::function<void(const std::vector<std::string>&)> PicturesLeftOut;
 };
 
 // A dialog's colour (0xRRGGBB, as the colour swatch keeps it) as the pages take it.

@@ -4,6 +4,7 @@
 #include <QString>
 #include <memory>
 
+#include "platform/ui/messagebox.h"
 #include "printing/tfrmpmsg.h"
 #include "printing/tfrmprv2.h"
 
@@ -27,6 +28,13 @@ int RunReportWithProgress(const ReportRunRequest& request, ReportRunTables& tabl
         progress->LName->setText(QString::fromStdString(request.PrinterTitle));
         progress->Report = &form;
         progress->repaint();
+    };
+    output.PicturesLeftOut = [](const std::vector<std::string>& notes) {
+        std::string text = "次の画像は印刷されません。";
+        for (const std::string& note : notes) {
+            text += "\r\n  " + note;
+        }
+        ui::messageBox(text, ui::MessageKind::Warning);
     };
     struct Unlink {
         TFrmPMsg2& dialog;

@@ -350,6 +350,7 @@ void TFrmPg1::Button6Click() {
         return;
     }
     setSlotLine(slot, RegisteredName(chosen));
+    storeSlotName(slot);
     RefreshFileInfo();
     selectSlot(slot);
     if (otherKind) {
@@ -426,6 +427,20 @@ void TFrmPg1::storeSaveFlags() {
                 .setString(RepGrd1[static_cast<std::size_t>(i)].name);
         }
     }
+    header.post();
+}
+
+void TFrmPg1::storeSlotName(int slot) {
+    // A layout registered is the estimate's from here, whether the dialog is then closed with OK
+    // or cancelled (after the print it was registered for).
+    db::Table& header = host_.HeaderTable();
+    db::Field field = header.field(headerFieldIndex(header, "fPPat1", slot - 1));
+    const std::string& name = RepGrd1[static_cast<std::size_t>(slot - 1)].name;
+    if (field.asString() == name) {
+        return;
+    }
+    header.edit();
+    header.field(headerFieldIndex(header, "fPPat1", slot - 1)).setString(name);
     header.post();
 }
 

@@ -141,6 +141,8 @@ protected:
 private:
     void selectSlot(int slot);
     void setSlotLine(int slot, const std::string& name);
+    // Stores the layout name of a slot (1-based) in the estimate header.
+    void storeSlotName(int slot);
     // Stores the save ticks (and the names of the ticked slots) in the estimate header.
     void storeSaveFlags();
     void storeLastRun(int slot, bool printed);

@@ -194,6 +194,9 @@ public:
 
     // ---- Layout reading ----
 
+    // The pictures the layout read last could not print: stored names that find no file and the
+    // messages of files that are no picture or too large, each once.
+    std::vector<std::string> PictureNotes;
     // Clears the run flags and reads the option "HinUBFlg".
     void FormCreate();
     // Frees the printables the readers built, from the last one back.

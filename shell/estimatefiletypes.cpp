@@ -1,6 +1,9 @@
 #include "shell/estimatefiletypes.h"
 
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
+#include <QTreeView>
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -15,7 +18,7 @@ std::string EstimateFileType(std::string_view extension) {
     std::string ext(extension);
     std::transform(ext.begin(), ext.end(), ext.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    static constexpr std::array<std::pair<std::string_view, std::string_view>, 7> kTypes = {{
+    static constexpr std::array<std::pair<std::string_view, std::string_view>, 11> kTypes = {{
         {"mi6", "見積ｿﾞﾙﾃ 6 見積書"},
         {"mi5", "見積ｿﾞﾙﾃ 5 見積書"},
         {"mi4", "見積ｿﾞﾙﾃ 4 見積書"},
@@ -23,6 +26,10 @@ std::string EstimateFileType(std::string_view extension) {
         {"zlv", "見積ｿﾞﾙﾃ 1-3 見積書"},
         {"zlt", "見積ｿﾞﾙﾃ 1-3 見積書"},
         {"mv4", "見積ｿﾞﾙﾃ DOS 見積書"},
+        {"rp5", "見積ｿﾞﾙﾃ 6 ﾚﾎﾟｰﾄﾌｧｲﾙ"},
+        {"rp4", "見積ｿﾞﾙﾃ 5 ﾚﾎﾟｰﾄﾌｧｲﾙ"},
+        {"rp2", "見積ｿﾞﾙﾃ 4 ﾚﾎﾟｰﾄﾌｧｲﾙ"},
+        {"mrp", "見積ｿﾞﾙﾃ 1-3 ﾚﾎﾟｰﾄﾌｧｲﾙ"},
     }};
     for (const auto& [known, type] : kTypes) {
         if (ext == known) {
@@ -30,6 +37,18 @@ std::string EstimateFileType(std::string_view extension) {
         }
     }
     return {};
+}
+
+void ShowFileDetails(QFileDialog& dialog, QAbstractFileIconProvider& types) {
+    if (dialog.iconProvider() != &types) {
+        dialog.setIconProvider(&types);
+    }
+    if (auto* list = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        // Sizes, types and dates in full, not cut to "56.…KiB".
+        for (int column = 1; column < list->header()->count(); ++column) {
+            list->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+        }
+    }
 }
 
 QString EstimateFileTypes::type(const QFileInfo& info) const {

@@ -41,7 +41,8 @@ db::Table workTable(const docfiles::WorkTables& tables, const char* name) {
 void locateHeader(db::Table& header, std::string_view key) {
     header.open();
     if (!header.locate("fMisNo", db::Value(key))) {
-        throw std::runtime_error("見積書 " + std::string(key) + " のﾍｯﾀﾞがありません");
+        // The key is the program's own name for the window; the user is told what is missing.
+        throw std::runtime_error(std::string(docfiles::kNoHeaderMessage));
     }
 }
 

@@ -37,6 +37,7 @@
 #include "platform/ui/datasource.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/qtconvert.h"
+#include "shell/estimatefiletypes.h"
 #include "shell/tfrmmini.h"
 #include "shell/zemain.h"
 
@@ -716,13 +717,17 @@ void TFrmDrv::SpBtn1Click() {
         target = firstReport_;
         target->setFocus();
     }
-    const QString file = QFileDialog::getOpenFileName(
+    EstimateFileTypes types;  // outlives the dialog
+    QFileDialog dialog(
         this, qs("ﾚﾎﾟｰﾄﾌｧｲﾙ選択"), eRepDir->text(),
         qs("見積ｿﾞﾙﾃ 6 ﾚﾎﾟｰﾄﾌｧｲﾙ (*.rp5);;見積ｿﾞﾙﾃ 5 ﾚﾎﾟｰﾄﾌｧｲﾙ (*.rp4);;見積ｿﾞﾙﾃ 4 ﾚﾎﾟｰﾄﾌｧｲﾙ (*.rp2);;"
            "見積ｿﾞﾙﾃ 1-3 ﾚﾎﾟｰﾄﾌｧｲﾙ (*.mrp);;見積ｿﾞﾙﾃ ﾚﾎﾟｰﾄﾌｧｲﾙ (*.rp5 *.rp4 *.mrp *.rp2)"));
-    if (file.isEmpty()) {
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    ShowFileDetails(dialog, types);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return;
     }
+    const QString file = dialog.selectedFiles().constFirst();
     QString name = QFileInfo(file).fileName();
     name.chop(4);
     if (DsrDrv->Edit()) {

@@ -15,6 +15,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
@@ -104,6 +105,15 @@ TFrmMain::TFrmMain(const DataModuleHost& dataModule, QWidget* parent)
             QTimer::singleShot(0, this, &TFrmMain::clearWithoutDocument);
         }
     });
+
+    // Ctrl+F4 closes the active document window (its close asks to save), also where the
+    // platform's close key of a child window is another one (Ctrl+W); where it is Ctrl+F4 already
+    // a second shortcut would make the key ambiguous, and neither would act.
+    if (const QKeySequence key(Qt::CTRL | Qt::Key_F4);
+        !QKeySequence::keyBindings(QKeySequence::Close).contains(key)) {
+        auto* closeDocument = new QShortcut(key, this);
+        connect(closeDocument, &QShortcut::activated, MdiArea, &QMdiArea::closeActiveSubWindow);
+    }
 
     createMenus();
     createToolBars();
@@ -326,7 +336,9 @@ void TFrmMain::createMenus() {
         MnStatusClick(MnStatus);
     });
     connect(MnShow, &QMenu::aboutToShow, this, &TFrmMain::MnShowClick);
-    connect(Cascade1, &QAction::triggered, MdiArea, &QMdiArea::cascadeSubWindows);
+    connect(Cascade1, &QAction::triggered, this, &TFrmMain::cascadeWindows);
+    // A window closed or opened changes which files share a name; the next one is activated then.
+    connect(MdiArea, &QMdiArea::subWindowActivated, this, [this] { distinguishTitles(); });
     connect(Tile1, &QAction::triggered, MdiArea, &QMdiArea::tileSubWindows);
     connect(MnWindow, &QMenu::aboutToShow, this, &TFrmMain::fillWindowList);
     connect(About1, &QAction::triggered, this, &TFrmMain::About1Click);

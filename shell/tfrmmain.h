@@ -284,6 +284,7 @@ public:
     std::vector<docfiles::GridColumn> designedGridColumns(int pattern) const override;
     std::string backupDir() const override;
     std::optional<std::string> chooseSaveAsName(const estimate::SaveAsRequest& request) override;
+    void windowCaptionChanged() override { distinguishTitles(); }
     void setSaveDialogTag(int tag) override { saveDialogTag_ = tag; }
     int saveDialogTag() const { return saveDialogTag_; }
     void Exit1Click(QObject* sender) override;
@@ -375,6 +376,11 @@ private:
     estimate::CoverMasters coverMasters() const;
     void openCommandLine();
     void cascadeOverMaximised();
+    // Windows of two files of one name ("B-101.mi6", "B-101.mi3") show the file's extension in
+    // their titles; every other window shows its caption.
+    void distinguishTitles();
+    // 重ねて表示: the windows cascaded, each within the area.
+    void cascadeWindows();
     // Closes a window whose estimate was not opened, without a question, and removes its rows.
     void discardWindow(estimate::TFrmMis* window);
     void showWindow(estimate::TFrmMis* window);
@@ -407,6 +413,8 @@ private:
     std::string commandLineStoredPath_;
     bool olderFileOpening_ = false;  // the tree-hidden flag is not the opened file's
     int saveDialogTag_ = 0;
+    // The folder the last export was written to, where the next export's dialog opens.
+    std::string exportFolder_;
     QList<QAction*> documentMenus_;
     MisDocumentWindow misDocument_;
     // The status-bar guidance and the file-operation boxes that were installed before this window.

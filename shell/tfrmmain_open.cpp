@@ -38,6 +38,7 @@
 #include "platform/os/folders.h"
 #include "platform/settings/inifile.h"
 #include "platform/text/datetime.h"
+#include "platform/text/pathtext.h"
 #include "platform/ui/abort.h"
 #include "platform/ui/application.h"
 #include "platform/ui/filefilter.h"
@@ -201,10 +202,41 @@ void TFrmMain::setOpenFileName(std::string path) {
     OpenDialog1->selectFile(qs(openFileName_));
 }
 
+namespace {
+
+// A child moved and shrunk so that the whole of it lies in its area: where it can, it keeps its
+// corner and gives up width and height; one larger than the area starts at the area's corner.
+void fitIntoArea(QMdiSubWindow& child) {
+    if (child.mdiArea() == nullptr || child.isMaximized() || child.isMinimized()) {
+        return;
+    }
+    const QRect area = child.mdiArea()->viewport()->rect();
+    const QRect now = child.geometry();
+    const QSize room(std::max(1, area.right() + 1 - std::max(now.left(), area.left())),
+                     std::max(1, area.bottom() + 1 - std::max(now.top(), area.top())));
+    const QSize wanted(std::max(std::min(now.width(), room.width()), child.minimumWidth()),
+                       std::max(std::min(now.height(), room.height()), child.minimumHeight()));
+    const QRect inside = ui::fittedInto(QRect(now.topLeft(), wanted), area);
+    if (inside != now) {
+        child.setGeometry(inside);
+    }
+}
+
+}  // namespace
+
+void TFrmMain::cascadeWindows() {
+    // The area gives each child its preferred size, which may be taller than the area: a window
+    // that was maximised would then run below the status bar.
+    MdiArea->cascadeSubWindows();
+    for (QMdiSubWindow* child : MdiArea->subWindowList()) {
+        fitIntoArea(*child);
+    }
+}
+
 void TFrmMain::cascadeOverMaximised() {
     const QMdiSubWindow* active = MdiArea->activeSubWindow();
     if (active != nullptr && active->isMaximized()) {
-        MdiArea->cascadeSubWindows();
+        cascadeWindows();
     }
 }
 
@@ -227,18 +259,48 @@ void TFrmMain::discardWindow(estimate::TFrmMis* window) {
     }
 }
 
+void TFrmMain::distinguishTitles() {
+    struct Shown {
+        estimate::TFrmMis* window;
+        std::string fileName;  // empty for an estimate without a file
+    };
+    std::vector<Shown> shown;
+    for (QMdiSubWindow* child : MdiArea->subWindowList()) {
+        auto* window = qobject_cast<estimate::TFrmMis*>(child->widget());
+        if (window == nullptr || child->isHidden()) {
+            continue;
+        }
+        const std::string fPass = window->TblKen.active() ? window->TblKen.field("fPass").asString() : "";
+        shown.push_back(
+            {window, fPass.empty() ? std::string() : estimate::FileNameOf(text::displayPath(fPass))});
+    }
+    for (const Shown& s : shown) {
+        std::string title = s.window->Caption;
+        const bool twin = !s.fileName.empty() && std::any_of(shown.begin(), shown.end(), [&](const Shown& o) {
+            return o.window != s.window && o.window->Caption == s.window->Caption && !o.fileName.empty() &&
+                   o.fileName != s.fileName;
+        });
+        if (twin) {
+            title = s.fileName;
+        }
+        const QString text = qs(title);
+        if (s.window->windowTitle() != text) {
+            s.window->setWindowTitle(text);
+        }
+        if (QWidget* frame = s.window->parentWidget(); frame != nullptr && frame->windowTitle() != text) {
+            frame->setWindowTitle(text);
+        }
+    }
+}
+
 void TFrmMain::showWindow(estimate::TFrmMis* window) {
     // An MDI child shows as soon as it is created, as the open routine fills it.
     if (QWidget* frame = window->parentWidget()) {
         frame->show();
         // The area places a new child beside the others, which may be past its right or lower
         // edge: the child is moved (and narrowed where it must be) into view.
-        auto* child = qobject_cast<QMdiSubWindow*>(frame);
-        if (child != nullptr && child->mdiArea() != nullptr && !child->isMaximized()) {
-            const QRect inside = ui::fittedInto(child->geometry(), child->mdiArea()->viewport()->rect());
-            if (inside != child->geometry()) {
-                child->setGeometry(inside);
-            }
+        if (auto* child = qobject_cast<QMdiSubWindow*>(frame)) {
+            fitIntoArea(*child);
         }
     }
     window->show();
@@ -284,11 +346,8 @@ void TFrmMain::Open1Click(QObject* /*sender*/) {
     }
     if (!fileTypes_) {
         fileTypes_ = std::make_unique<EstimateFileTypes>();
-        OpenDialog1->setIconProvider(fileTypes_.get());
     }
-    if (auto* list = OpenDialog1->findChild<QTreeView*>(QStringLiteral("treeView"))) {
-        list->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);  // sizes in full
-    }
+    ShowFileDetails(*OpenDialog1, *fileTypes_);
     if (OpenDialog1->exec() != QDialog::Accepted || OpenDialog1->selectedFiles().isEmpty()) {
         return;
     }
@@ -407,6 +466,7 @@ estimate::TFrmMis* TFrmMain::OpenEstimateFile(std::int16_t mode) {
         window->ShowListPricePanel();
         window->FormActivate();
         window->FocusCover();
+        distinguishTitles();
     } catch (...) {
         olderFileOpening_ = false;
         reportError(std::current_exception());
@@ -852,17 +912,33 @@ std::optional<std::string> TFrmMain::chooseSaveAsName(const estimate::SaveAsRequ
         SaveDlg1->selectNameFilter(filters[request.filterIndex - 1]);
     }
     SaveDlg1->setDefaultSuffix(qs(request.defaultExtension));
-    if (!request.initialFolder.empty()) {
-        SaveDlg1->setDirectory(qs(request.initialFolder));
+    if (!fileTypes_) {
+        fileTypes_ = std::make_unique<EstimateFileTypes>();
     }
-    // The proposal lies in the initial folder, whatever folder the dialog showed last.
-    SaveDlg1->selectFile(request.initialFolder.empty()
+    ShowFileDetails(*SaveDlg1, *fileTypes_);
+    const std::string& folder =
+        request.exportFile && !exportFolder_.empty() ? exportFolder_ : request.initialFolder;
+    if (!folder.empty()) {
+        SaveDlg1->setDirectory(qs(folder));
+    }
+    // The proposal lies in that folder, whatever folder the dialog showed last; an empty proposal
+    // clears the name box, which would otherwise keep the file chosen last with its path.
+    SaveDlg1->selectFile(folder.empty() || request.fileName.empty()
                              ? qs(request.fileName)
-                             : QDir(qs(request.initialFolder)).filePath(qs(request.fileName)));
+                             : QDir(qs(folder)).filePath(qs(request.fileName)));
+    if (request.fileName.empty()) {
+        if (auto* name = SaveDlg1->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+            name->clear();
+        }
+    }
     if (SaveDlg1->exec() != QDialog::Accepted || SaveDlg1->selectedFiles().isEmpty()) {
         return std::nullopt;
     }
-    return SaveDlg1->selectedFiles().front().toStdString();
+    const std::string chosen = SaveDlg1->selectedFiles().front().toStdString();
+    if (request.exportFile) {
+        exportFolder_ = std::filesystem::path(chosen).parent_path().string();
+    }
+    return chosen;
 }
 
 void TFrmMain::Exit1Click(QObject* /*sender*/) {

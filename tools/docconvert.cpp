@@ -16,6 +16,7 @@
 #include "core/itemtree.h"
 #include "core/rounding.h"
 #include "core/settingsrecord.h"
+#include "docfiles/dosestimatefile.h"
 #include "docfiles/estimateformat.h"
 #include "docfiles/gridrows.h"
 #include "docfiles/reportextract.h"
@@ -332,6 +333,7 @@ bool DocumentConverter::ConvertFile(const std::string& path, const std::string& 
                                     const std::string& extension, const std::string& layoutFolder,
                                     bool& layoutsExtracted) {
     layoutsExtracted = false;
+    notes_.clear();
     if (yusen_.empty()) {
         readSettings();
     }
@@ -368,6 +370,9 @@ bool DocumentConverter::ConvertFile(const std::string& path, const std::string& 
         return false;
     }
     log(name);
+    for (const std::string& note : notes_) {
+        log(std::string(kNotePrefix) + name + "  " + note);
+    }
     if (hooks_.processEvents) {
         hooks_.processEvents();
     }
@@ -381,10 +386,14 @@ void DocumentConverter::stage(const std::string& path, const std::string& extens
 
     const docfiles::EstimateFormat format = docfiles::FormatOfPath(path);
     std::string warning;
+    const auto warn = [&warning](std::string_view text) { warning = text; };
     std::vector<docfiles::GridColumn> columns;
-    const int read = docfiles::ReaderFor(format)(
-        path, tables(), kStagingKey, [&warning](std::string_view text) { warning = text; }, nullptr,
-        &columns);
+    // The DOS reader also says when a date of the file cannot be given a western year.
+    const int read = format == docfiles::EstimateFormat::Dos
+                         ? docfiles::ReadDosEstimateFile(
+                               path, tables(), kStagingKey, core::AmountRounding, core::CostQtyMode, warn,
+                               [this](std::string note) { notes_.push_back(std::move(note)); })
+                         : docfiles::ReaderFor(format)(path, tables(), kStagingKey, warn, nullptr, &columns);
     const int version = extension == ".mv4" ? 0 : static_cast<std::uint16_t>(read);
     if (extension != ".mv4" && version == shell::kReaderRefused) {
         throw NotConvertible(warning.empty() ? std::string(docfiles::kNotOurFileMessage) : warning);

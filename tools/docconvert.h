@@ -30,6 +30,8 @@ inline constexpr std::string_view kEndLine = "処理終了";
 inline constexpr std::string_view kSizeErrorPrefix = "エラー：[サイズ0バイト] ";
 inline constexpr std::string_view kWriteErrorPrefix = "エラー：[書込み失敗] ";
 inline constexpr std::string_view kReadErrorPrefix = "エラー：[読込失敗] ";
+// A document converted with something the user should check (a date left empty).
+inline constexpr std::string_view kNotePrefix = "注意：[変換] ";
 
 // The counters of one run, all 0 when it starts.
 struct ConvertCounts {
@@ -130,7 +132,8 @@ private:
     ConvertSettings settings_;
     ConvertHooks hooks_;
     ConvertCounts counts_;
-    std::string yusen_;  // `fYusen` of the settings record, read at the start of the run
+    std::string yusen_;               // `fYusen` of the settings record, read at the start of the run
+    std::vector<std::string> notes_;  // what the reader noted of the document in hand
 };
 
 }  // namespace tools

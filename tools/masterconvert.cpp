@@ -82,13 +82,22 @@ std::string itemFileName(int n) {
 }
 
 // An existing table keeps its structure and indexes and loses its rows; a missing one is created
-// with the current layout.
-void prepareTarget(db::Database& database, std::string_view name) {
+// with the current layout, without the secondary index `leftOut` when one is named.
+void prepareTarget(db::Database& database, std::string_view name, std::string_view leftOut = {}) {
     if (database.tableExists(name)) {
         database.emptyTable(name);
-    } else {
-        database.createTable(core::tableDef(name));
+        return;
     }
+    db::TableDef def = core::tableDef(name);
+    std::erase_if(def.indexes,
+                  [leftOut](const db::IndexDef& index) { return !leftOut.empty() && index.name == leftOut; });
+    database.createTable(def);
+}
+
+// A missing customer table made from the DOS file gets its primary index only, not the index on
+// the group code that the tables' road gives it.
+std::string_view dosLeftOutIndex(std::string_view target) {
+    return target == core::tablefile::M8TIS ? std::string_view("ix2") : std::string_view();
 }
 
 int readDosKind(int kind, const std::string& sourceFolder, db::Session& session,
@@ -100,7 +109,7 @@ int readDosKind(int kind, const std::string& sourceFolder, db::Session& session,
     }
     const auto database = session.database(targetDatabase);
     db::Transaction tx(*database);
-    prepareTarget(*database, k.target);
+    prepareTarget(*database, k.target, dosLeftOutIndex(k.target));
     db::Table table(session, targetDatabase, std::string(k.target));
     const int rows = dosReader(kind)(*file, table);
     tx.commit();

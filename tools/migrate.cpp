@@ -5,6 +5,7 @@
 #include <array>
 #include <cctype>
 #include <filesystem>
+#include <map>
 #include <system_error>
 
 #include "core/schema.h"
@@ -146,10 +147,60 @@ std::unique_ptr<OldTable> migrOpenOld(const std::string& folder, std::string_vie
     return OldTable::open(*found);
 }
 
+// A folder the run writes in: the folder itself and the table file in it must take writes, or the
+// run would stop halfway; said before anything changes, naming the folder.
+void migrRequireWritable(const std::string& folder) {
+    const fs::path dir(os::excludeTrailingSeparator(folder));
+    const fs::path tables = dir / db::Database::kFileName;
+    std::error_code ec;
+    if (::access(dir.c_str(), W_OK | X_OK) != 0 ||
+        (fs::exists(tables, ec) && ::access(tables.c_str(), W_OK) != 0)) {
+        throw MigrationError("移行先のフォルダに書き込めません。\r\n" + folder);
+    }
+}
+
 void migrRequireTarget(const std::string& folder, std::string_view table) {
+    migrRequireWritable(folder);
     if (!masters::FolderHasTable(folder, table)) {
         throw MigrationError("移行先のテーブルが見つかりません。\r\n" + folder + std::string(table));
     }
+}
+
+// A found folder as one text however it was reached (links, "..").
+std::string migrFolderKey(const std::string& folder) {
+    std::error_code ec;
+    const fs::path canonical = fs::weakly_canonical(fs::path(os::excludeTrailingSeparator(folder)), ec);
+    return ec ? folder : canonical.string();
+}
+
+// How many trailing components of a stored path ("C:\ZOLT_V5\HIN1\") name the same folders,
+// without regard to case, as the found folder's path and its parents do.
+int migrMatchingDepth(std::string_view stored, const std::string& found) {
+    std::vector<std::string> parts;
+    std::string part;
+    for (const char c : stored) {
+        if (c == '\\' || c == '/' || c == ':') {
+            if (!part.empty()) {
+                parts.push_back(migrLowerAscii(part));
+            }
+            part.clear();
+        } else {
+            part += c;
+        }
+    }
+    if (!part.empty()) {
+        parts.push_back(migrLowerAscii(part));
+    }
+    int depth = 0;
+    fs::path here(os::excludeTrailingSeparator(found));
+    for (auto it = parts.rbegin(); it != parts.rend() && !here.filename().empty(); ++it) {
+        if (migrLowerAscii(here.filename().string()) != *it) {
+            break;
+        }
+        ++depth;
+        here = here.parent_path();
+    }
+    return depth;
 }
 
 }  // namespace
@@ -216,6 +267,14 @@ std::optional<std::string> FindOldItemFolder(std::string_view storedPath, const 
     return caseless;
 }
 
+std::string MigrationResultText(std::size_t migrated, int skipped) {
+    const std::string done = "品名マスタ " + std::to_string(migrated) + " 件";
+    if (skipped == 0) {
+        return "移行しました。（" + done + "）";
+    }
+    return done + "を移行し、" + std::to_string(skipped) + " 件を読み飛ばしました。";
+}
+
 std::string FreeFolderName(const std::string& parent, const std::string& base) {
     std::error_code ec;
     std::string name = base;
@@ -280,18 +339,46 @@ void Migration::Prepare() {
     if (pathField < 0) {
         throw MigrationError("項目 fPath がありません。\r\n" + folders_.oldManagement + index->name());
     }
+    struct IndexRow {
+        std::string name, stored;
+        std::optional<std::string> folder;
+    };
+    std::vector<IndexRow> indexRows;
     std::vector<db::Value> row;
     while (index->next(row)) {
-        const std::string stored = migrTextOf(row[static_cast<std::size_t>(pathField)]);
-        const std::string name =
-            nameField < 0 ? std::string() : migrTextOf(row[static_cast<std::size_t>(nameField)]);
-        const auto folder = FindOldItemFolder(stored, folders_.oldManagement);
-        if (!folder) {
-            log_.push_back("品名フォルダ " + stored + ": フォルダが見つかりません。読み飛ばしました。");
+        IndexRow r;
+        r.stored = migrTextOf(row[static_cast<std::size_t>(pathField)]);
+        r.name = nameField < 0 ? std::string() : migrTextOf(row[static_cast<std::size_t>(nameField)]);
+        r.folder = FindOldItemFolder(r.stored, folders_.oldManagement);
+        indexRows.push_back(std::move(r));
+    }
+    // Rows of folders with the same last name on other drives or paths find the one copied folder
+    // of that name: it belongs to the row whose stored path agrees with it furthest up, the first
+    // of those in the index; the others' folders were not copied.
+    std::map<std::string, std::size_t> owner;
+    for (std::size_t i = 0; i < indexRows.size(); ++i) {
+        if (!indexRows[i].folder) {
             continue;
         }
+        const std::string key = migrFolderKey(*indexRows[i].folder);
+        const auto [it, first] = owner.emplace(key, i);
+        if (!first && migrMatchingDepth(indexRows[i].stored, *indexRows[i].folder) >
+                          migrMatchingDepth(indexRows[it->second].stored, *indexRows[it->second].folder)) {
+            it->second = i;
+        }
+    }
+    skippedItemFolders_ = 0;
+    for (std::size_t i = 0; i < indexRows.size(); ++i) {
+        const IndexRow& r = indexRows[i];
+        const std::string& stored = r.stored;
+        if (!r.folder || owner.at(migrFolderKey(*r.folder)) != i) {
+            log_.push_back("品名フォルダ " + stored + ": フォルダが見つかりません。読み飛ばしました。");
+            ++skippedItemFolders_;
+            continue;
+        }
+        const auto& folder = r.folder;
         ItemFolderPlan plan;
-        plan.name = name;
+        plan.name = r.name;
         plan.oldFolder = *folder;
         for (const MigrItemPair& pair : kMigrItemPairs) {
             const auto items = migrFindIn(*folder, pair.items);
@@ -308,6 +395,7 @@ void Migration::Prepare() {
         if (plan.itemTable.empty()) {
             log_.push_back("品名フォルダ " + stored +
                            ": 品名と分類のテーブルが揃っていません。読み飛ばしました。");
+            ++skippedItemFolders_;
             continue;
         }
         std::array<std::unique_ptr<OldTable>, 3> tables;
@@ -320,6 +408,11 @@ void Migration::Prepare() {
         itemFolders_.push_back(std::move(plan));
     }
     migrRequireTarget(folders_.newManagement, core::tablefile::M6hink);
+    if (!itemFolders_.empty()) {
+        // The new item folders are made beside the management folder.
+        migrRequireWritable(
+            fs::path(os::excludeTrailingSeparator(folders_.newManagement)).parent_path().string() + "/");
+    }
 
     // The masters of the old generation.
     generation_ = "M5";

@@ -85,6 +85,9 @@ public:
     void CopyReportFiles();
 
     const std::vector<ItemFolderPlan>& itemFolders() const { return itemFolders_; }
+    // Rows of the old index passed over: folder not found (or found for another row), or no
+    // complete pair of tables in it.
+    int skippedItemFolders() const { return skippedItemFolders_; }
     const std::vector<MasterPlan>& masters() const { return masters_; }
     // "M5", "M6" or "M7": the old masters' generation.
     const std::string& generation() const { return generation_; }
@@ -104,6 +107,7 @@ private:
     std::vector<ItemFolderPlan> itemFolders_;
     std::vector<MasterPlan> masters_;
     std::string generation_;
+    int skippedItemFolders_ = 0;
     std::vector<std::string> log_;
     std::unique_ptr<Opened> opened_;
     bool prepared_ = false;
@@ -111,8 +115,13 @@ private:
 
 // The folder an old index row's "fPath" names here: the path itself when it is a folder, else its
 // last component (split at "\" or "/") beside the old management folder, found without regard to
-// case. Ends in "/"; nothing when not found.
+// case. Ends in "/"; nothing when not found Two rows that find one folder this way are
+// told apart by Prepare: only one gets it.
 std::optional<std::string> FindOldItemFolder(std::string_view storedPath, const std::string& oldManagement);
+
+// The first line of the box that closes a run that went through: how many item masters were
+// migrated and, when any were, how many rows of the old index were passed over.
+std::string MigrationResultText(std::size_t migrated, int skipped);
 
 // `base` in `parent` when no file or folder has that name, else the first free of "base_1",
 // "base_2" and so on.

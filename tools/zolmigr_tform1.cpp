@@ -241,12 +241,13 @@ void TForm1::BtOkClick() {
         return;
     }
     log_ = migration.log();
-    showLog(false);
+    showLog(false,
+            tools::MigrationResultText(migration.itemFolders().size(), migration.skippedItemFolders()));
     close();
 }
 
-void TForm1::showLog(bool failed) {
-    std::string text = failed ? "移行を中止しました。\n" : "移行しました。\n";
+void TForm1::showLog(bool failed, const std::string& result) {
+    std::string text = (failed ? std::string("移行を中止しました。") : result) + "\n";
     for (const std::string& line : log_) {
         text += "\n" + line;
     }

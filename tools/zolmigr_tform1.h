@@ -77,7 +77,8 @@ private:
     // Points an alias of the session that knows it at a folder, with its network control folder.
     void pointAlias(std::string_view alias, const std::string& folder);
     void setStatus(const std::string& text);
-    void showLog(bool failed);
+    // The closing box: `result` heads it after a run that went through.
+    void showLog(bool failed, const std::string& result = {});
 
     std::vector<std::string> log_;
     bool closed_ = false;

@@ -3,6 +3,7 @@
 #include <QLabel>
 
 #include "core/ui/tfrselkake.h"
+#include "platform/ui/focusreturn.h"
 #include "platform/ui/messagebox.h"
 
 void DialogFormulaHost::warn(const std::string& message) {
@@ -18,6 +19,8 @@ std::optional<int> DialogFormulaHost::chooseLabourFactor(const core::LabourFacto
     form.LbMsg1->adjustSize();
     form.LbMsg2->setText(QString::fromStdString(message2));
     form.LbMsg2->adjustSize();
+    // Asked while a line is typed: the keys go back to that window and cell afterwards.
+    const ui::FocusReturn focusReturn;
     if (form.exec() != QDialog::Accepted) {
         return std::nullopt;
     }

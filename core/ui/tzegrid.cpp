@@ -7,6 +7,8 @@
 #include <QTimer>
 #include <QWheelEvent>
 
+#include "platform/db/errors.h"
+#include "platform/db/tabledef.h"
 #include "platform/ui/application.h"
 
 // The cell editor of the grid: remembers the open editor for the editing commands, gives it the
@@ -238,10 +240,12 @@ void TZEGrid::currentChanged(const QModelIndex& current, const QModelIndex& prev
             // Leaving a row posts it; a refused post keeps the table object where it was.
             model_->moveTo(current.row());
         } catch (...) {
-            report(std::current_exception());
-            QTimer::singleShot(0, this, [this] {
+            const std::exception_ptr error = std::current_exception();
+            report(error);
+            QTimer::singleShot(0, this, [this, error] {
                 if (model_) {
                     followCurrentRow(model_->currentRow());
+                    ShowRefusedField(error);
                 }
             });
         }
@@ -285,6 +289,14 @@ void TZEGrid::setSelectedRows(const std::vector<db::Bookmark>& marks) {
 }
 
 void TZEGrid::rememberSelection() {
+    // The rows are read again, and the view releases its editor: the keys go to the grid first, or
+    // hiding the editor would hand them down the window's chain of controls (in a multi-document
+    // window, maybe to another document's).
+    if (QLineEdit* editor = delegate_->editor(); editor != nullptr && editor->hasFocus()) {
+        // The editor goes as the view drops it, its text not taken again on the way out.
+        editor->removeEventFilter(delegate_);
+        setFocus(Qt::OtherFocusReason);
+    }
     selectionAcrossReset_ = SelectedRows();
 }
 
@@ -372,7 +384,12 @@ bool TZEGrid::leaveRowDownwards() {
         return false;
     }
     // Starting the new row posts this one; a refused post keeps the row and its edit.
-    model_->insertRow(true);
+    try {
+        model_->insertRow(true);
+    } catch (...) {
+        ShowRefusedField(std::current_exception());
+        throw;
+    }
     return true;
 }
 
@@ -435,6 +452,11 @@ bool TZEGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
 }
 
 void TZEGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+    // The rows were read again while the editor's text went into its row (a set item's code
+    // expands into lines): the view has released the editor already, and nothing is left to close.
+    if (qobject_cast<QLineEdit*>(editor) != nullptr && editor != delegate_->editor()) {
+        return;
+    }
     if (hint != QAbstractItemDelegate::EditNextItem || !model_ || !atLastColumn()) {
         QTableView::closeEditor(editor, hint);
         return;
@@ -513,6 +535,38 @@ void TZEGrid::SelectAll() {
 int TZEGrid::GetSelLength() const {
     QLineEdit* editor = InplaceEditor();
     return editor != nullptr ? static_cast<int>(editor->selectedText().size()) : -1;
+}
+
+void TZEGrid::ShowRefusedField(const std::exception_ptr& error) {
+    db::Table* table = source_ != nullptr ? source_->DataSet() : nullptr;
+    if (!model_ || table == nullptr || !table->active() || !error) {
+        return;
+    }
+    std::vector<std::string> fields;
+    try {
+        std::rethrow_exception(error);
+    } catch (const db::FieldRefusal& e) {
+        fields.push_back(e.field());
+    } catch (const db::KeyViolation&) {
+        // The key's fields, the first shown one taken.
+        const db::TableDef& def = table->definition();
+        for (int i = 0; i < def.keyFieldCount && i < static_cast<int>(def.fields.size()); ++i) {
+            fields.push_back(def.fields[static_cast<std::size_t>(i)].name);
+        }
+    } catch (...) {
+        return;
+    }
+    const auto& columns = model_->columns();
+    for (const std::string& field : fields) {
+        for (std::size_t column = 0; column < columns.size(); ++column) {
+            if (!isColumnHidden(static_cast<int>(column)) &&
+                QString::fromStdString(columns[column].FieldName)
+                        .compare(QString::fromStdString(field), Qt::CaseInsensitive) == 0) {
+                setSelectedIndex(static_cast<int>(column));
+                return;
+            }
+        }
+    }
 }
 
 void TZEGrid::report(std::exception_ptr error) {

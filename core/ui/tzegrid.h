@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QTableView>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <set>
@@ -89,6 +90,10 @@ public:
     void ClearSelection();
     void SelectAll();
     int GetSelLength() const;  // -1 outside editor mode
+
+    // After a refused post: the cursor goes to the cell of the row the refusal is about (a field
+    // left empty, a duplicate key), when this grid shows it.
+    void ShowRefusedField(const std::exception_ptr& error);
 
     // Form handlers that see keys before the grid does; returning true swallows the key.
     // OnKeyPress sees the characters, also those typed into the cell editor.

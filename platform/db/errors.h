@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace db {
 
@@ -21,6 +22,18 @@ public:
 
 private:
     std::string table_;
+};
+
+// A row refused at its post for one field's value (left empty, say). The text is the message
+// shown; field() names the field, where a form puts the cursor for the correction.
+class FieldRefusal : public std::runtime_error {
+public:
+    FieldRefusal(const std::string& message, std::string field)
+        : std::runtime_error(message), field_(std::move(field)) {}
+    const std::string& field() const { return field_; }
+
+private:
+    std::string field_;
 };
 
 }  // namespace db

@@ -10,11 +10,13 @@
 #include <random>
 #include <stdexcept>
 
+#include "platform/text/errortext.h"
+
 namespace settings {
 namespace {
 
 std::string errorText(const std::filesystem::path& path, const char* what, int err) {
-    return std::string(what) + ": " + path.string() + " (" + std::strerror(err) + ")";
+    return std::string(what) + ": " + path.string() + " (" + text::systemErrorText(err) + ")";
 }
 
 class Fd {

@@ -1,9 +1,9 @@
 #include "platform/ui/messagedialogs.h"
 
+#include "platform/ui/focusreturn.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/qtconvert.h"
 
-#include <QAbstractItemView>
 #include <QApplication>
 #include <QFileDialog>
 #include <QFontMetrics>
@@ -11,14 +11,10 @@
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QMainWindow>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QMessageBox>
-#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QSpacerItem>
-#include <QTimer>
 #include <algorithm>
 #include <utility>
 #include <vector>
@@ -29,12 +25,15 @@ namespace {
 // The room a window system's title bar takes beside the title: its icon and its buttons.
 constexpr int kTitleBarButtonsWidth = 140;
 
-// The window a box belongs to: the open modal dialog, else the window whose control has the focus
-// (a tool window over the main window too), else the active window. The box is modal to it and
-// stays above it.
+// The window a box belongs to: the open modal dialog (or its own window with the focus), else the window
+// whose control has the focus (a tool window over the main window too), else the active window. The box is
+// modal to it and stays above it.
 QWidget* ownerWindow() {
     if (QWidget* modal = QApplication::activeModalWidget()) {
-        return modal;
+        // A tool window of the modal window (the set dialog of the item master) that has the
+        // focus owns the box, which then stays above it.
+        QWidget* focus = QApplication::focusWidget();
+        return focus != nullptr && windowWithin(*focus->window(), *modal) ? focus->window() : modal;
     }
     if (QWidget* focus = QApplication::focusWidget()) {
         return focus->window();
@@ -51,93 +50,6 @@ QWidget* ownerWindow() {
     }
     return nullptr;
 }
-
-// Gives the keys back to where they were typed once a box closes: the control that had the focus
-// (or, when it went while the box was open, its nearest remaining parent), in the same child
-// window of a multi-document area, so no other document window becomes the active one.
-class FocusReturn {
-public:
-    FocusReturn() {
-        for (QWidget* w = QApplication::focusWidget(); w != nullptr; w = w->parentWidget()) {
-            // A cell editor is closed by the view once the box has gone (a refused value sends the
-            // cursor back): the keys go back to its view, which opens an editor again for the
-            // next key. Focused while the window is still inactive, the editor would take the
-            // window's focus with it when it goes, and the activation that follows would hand
-            // the keys to the first control of the window (a page's tab bar).
-            if (isCellEditor(*w)) {
-                continue;
-            }
-            chain_.emplace_back(w);
-            if (auto* child = qobject_cast<QMdiSubWindow*>(w); child != nullptr && child_ == nullptr) {
-                child_ = child;
-            }
-            if (w->isWindow()) {
-                break;
-            }
-        }
-    }
-    ~FocusReturn() {
-        restore(chain_, child_);
-        if (child_ == nullptr) {
-            return;
-        }
-        // The window system hands the activation back once the box has gone, after this returns,
-        // and the window then focuses its first control when the one that had the focus went
-        // meanwhile (a cell editor): in a multi-document area that may be another document's.
-        // The first such move within a moment is undone.
-        auto* watch = new QObject(qApp);
-        QObject::connect(qApp, &QApplication::focusChanged, watch,
-                         [watch, chain = chain_, child = child_](QWidget*, QWidget* now) {
-                             if (now == nullptr || child == nullptr || child->isAncestorOf(now) ||
-                                 QApplication::activeModalWidget() != nullptr) {
-                                 return;
-                             }
-                             if (now->window() == child->window()) {
-                                 watch->deleteLater();
-                                 restore(chain, child);
-                                 // The child window's activation focuses its first control
-                                 // after this handler: once more when it has.
-                                 QTimer::singleShot(0, [chain, child] { restore(chain, child); });
-                             }
-                         });
-        QTimer::singleShot(500, watch, [watch] { watch->deleteLater(); });
-    }
-    FocusReturn(const FocusReturn&) = delete;
-    FocusReturn& operator=(const FocusReturn&) = delete;
-
-private:
-    static bool isCellEditor(const QWidget& w) {
-        const QWidget* viewport = w.parentWidget();
-        const auto* view =
-            viewport != nullptr ? qobject_cast<const QAbstractItemView*>(viewport->parentWidget()) : nullptr;
-        return view != nullptr && view->viewport() == viewport && !w.isWindow();
-    }
-    static void restore(const std::vector<QPointer<QWidget>>& chain, const QPointer<QMdiSubWindow>& child) {
-        // Another box still open keeps the keys; a modal window they were typed in (a dialog run
-        // on its own, as the item master is) is where they go back to.
-        if (QWidget* modal = QApplication::activeModalWidget();
-            modal != nullptr &&
-            (chain.empty() || chain.back() == nullptr || chain.back()->window() != modal)) {
-            return;
-        }
-        if (child != nullptr) {
-            if (QMdiArea* area = child->mdiArea(); area != nullptr && area->activeSubWindow() != child) {
-                area->setActiveSubWindow(child);
-            }
-        }
-        for (const QPointer<QWidget>& w : chain) {
-            if (w != nullptr && w->isVisible() && w->isEnabled() &&
-                (w->focusPolicy() != Qt::NoFocus || w->isWindow())) {
-                w->window()->activateWindow();
-                w->setFocus(Qt::OtherFocusReason);
-                return;
-            }
-        }
-    }
-
-    std::vector<QPointer<QWidget>> chain_;
-    QPointer<QMdiSubWindow> child_;
-};
 
 Answer showDialog(const Message& m) {
     if (m.beep) {
@@ -158,7 +70,7 @@ Answer showDialog(const Message& m) {
             icon = QMessageBox::Question;
             break;
     }
-    const FocusReturn focusReturn;
+    const ui::FocusReturn focusReturn;
     QMessageBox box(icon, qs(m.caption.empty() ? defaultCaption(m.kind) : m.caption), qs(m.text),
                     QMessageBox::NoButton, ownerWindow());
     box.setWindowModality(Qt::ApplicationModal);
@@ -209,7 +121,7 @@ Answer showDialog(const Message& m) {
 }
 
 std::optional<std::string> showInputDialog(const InputRequest& r) {
-    const FocusReturn focusReturn;
+    const ui::FocusReturn focusReturn;
     QInputDialog dialog(ownerWindow());
     dialog.setWindowTitle(qs(r.caption));
     dialog.setLabelText(qs(r.prompt));
@@ -228,7 +140,7 @@ std::optional<std::string> showInputDialog(const InputRequest& r) {
 }
 
 std::optional<std::string> showSaveFileDialog(const SaveFileRequest& r) {
-    const FocusReturn focusReturn;
+    const ui::FocusReturn focusReturn;
     QFileDialog dialog(ownerWindow(), qs(r.caption), qs(r.initialPath), qs(r.filter));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);

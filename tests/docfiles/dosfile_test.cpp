@@ -115,8 +115,7 @@ std::string joinedRecords(const std::vector<std::string>& records) {
 }
 
 TEST_F(DosFile, TheFixtureReadsWithItsNumbersConvertedAndItsTotalsDerived) {
-    // A trailing partial record is not read.
-    ASSERT_EQ(read(dosEstimateBytes() + std::string(100, 'x'), "FrmMis"), 0);
+    ASSERT_EQ(read(dosEstimateBytes(), "FrmMis"), 0);
 
     const auto headers = rowsOf("M8KENMEI.DB", "FrmMis");
     ASSERT_EQ(headers.size(), 1u);
@@ -299,6 +298,60 @@ TEST_F(DosFile, HeaderRules) {
     }
 }
 
+// A date kept with the year of its era gets its western year and the era's number (`fWa`), from
+// the record's second number when that is the western year or the era's number, else from the
+// era's name; a year nothing converts is left empty and said. The fixture's western years stay.
+TEST_F(DosFile, EraYearsBecomeWesternYears) {
+    struct Case {
+        const char* era;
+        int year, second;
+        int western, offset;  // western 0: the date is left empty
+        bool noted;
+    };
+    const Case cases[] = {
+        {"平成", 8, 0, 1996, 1988, false},    {"平成", 8, 1988, 1996, 1988, false},
+        {"平成", 8, 1996, 1996, 1988, false}, {"昭和", 63, 1988, 1988, 1925, false},
+        {"令和", 6, 0, 2024, 2018, false},    {"H ", 8, 0, 1996, 1988, false},
+        {"", 8, 1988, 1996, 1988, false},     {"", 8, 0, 0, 0, true},
+        {"ＸＹ", 8, 0, 0, 0, true},           {"平成", 1998, 1988, 1998, 1988, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string key = "FrmMis_" + std::to_string(++n);
+        auto records = dosEstimateRecords();
+        DosRec cover;
+        cover.r = records[0];
+        cover.bytes(8, std::string(4, '\0'))
+            .text(8, c.era)
+            .r16(12, c.year)
+            .r16(14, c.second)
+            .u8(16, 3)
+            .u8(17, 15);
+        records[0] = cover.r;
+        std::vector<std::string> notes;
+        writeBytes(file("dated.mv4"), joinedRecords(records));
+        const auto note = [&notes](std::string text) { notes.push_back(std::move(text)); };
+        ASSERT_EQ(docfiles::ReadDosEstimateFile(file("dated.mv4"), tables(), key, 1, 1, {}, note), 0);
+        const auto h = rowsOf("M8KENMEI.DB", key);
+        ASSERT_EQ(h.size(), 1u);
+        EXPECT_EQ(h[0].at("fYY1"), db::Value(c.western)) << key;
+        if (c.western != 0) {
+            EXPECT_EQ(h[0].at("fWa1"), db::Value(c.offset)) << key;
+        }
+        EXPECT_EQ(h[0].at("fMM1"), db::Value(3)) << key;
+        EXPECT_EQ(h[0].at("fDD1"), db::Value(15)) << key;
+        // The second date of the fixture (令和, 2024) is a western year already.
+        EXPECT_EQ(h[0].at("fYY2"), db::Value(2024)) << key;
+        if (c.noted) {
+            ASSERT_EQ(notes.size(), 1u) << key;
+            const std::string era = std::string(c.era).empty() ? "" : std::string(c.era) + " ";
+            EXPECT_EQ(notes[0], "作成日の年（" + era + "8年）を西暦に直せないため、日付を空にしました");
+        } else {
+            EXPECT_TRUE(notes.empty()) << key << ": " << (notes.empty() ? "" : notes[0]);
+        }
+    }
+}
+
 // A kind-6 line with an item code: its long name is taken, the slots under it are not read.
 TEST_F(DosFile, ALongNameLineWithAnItemCodeTakesTheName) {
     auto records = dosEstimateRecords();
@@ -336,8 +389,10 @@ TEST_F(DosFile, DamagedFilesGiveAMessageAndLeaveNoRow) {
     hugeQuotient[4].replace(63, 4, mbfSingleBytes(0.0001f)).replace(119, 8, mbfDoubleBytes(9e14));
     const Case cases[] = {
         {"empty", "", nullptr},
-        {"less than a record", records[0].substr(0, 200), nullptr},
-        {"two records", records[0] + records[1], nullptr},
+        {"less than a record", records[0].substr(0, 200), "ファイルが途中で切れています"},
+        {"two records", records[0] + records[1], "ファイルが途中で切れています"},
+        {"cut inside the last line", joinedRecords(records).substr(0, 256 * records.size() - 56),
+         "ファイルが途中で切れています"},
         {"a huge line amount", joinedRecords(hugeLine),
          "ファイルの 5 番目のレコードが正しくありません: fKin"},
         {"a huge header amount", joinedRecords(hugeHeader),

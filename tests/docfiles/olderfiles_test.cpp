@@ -395,6 +395,54 @@ TEST_F(OlderFiles, Mi5GridReturningToPatternOneRemovesOnlyOneRow) {
     EXPECT_EQ(stored, expected);
 }
 
+// Version-5 grid records read into fresh rows number each pattern's columns from 1 on without a
+// gap, across records that end inside a pattern (17 columns, then 4 more of pattern 1 and 13 of
+// pattern 2, then 3 more of pattern 2).
+TEST_F(OlderFiles, Mi5GridColumnsAreNumberedWithoutAGapAcrossRecords) {
+    const Format& f = kFormats[0];
+    auto records = fixture(f);
+    struct Slot {
+        int pattern;
+        std::string name;
+    };
+    const auto grid = [&f](const std::vector<Slot>& slots) {
+        Rec g(f.size, 5);
+        for (std::size_t c = 0; c < slots.size(); ++c) {
+            g.i8(1 + c, slots[c].pattern).str(f.gName + 8 * c, slots[c].name).i16(f.gWidth + 2 * c, 40);
+        }
+        return g.r;
+    };
+    const auto run = [](int pattern, int from, int count) {
+        std::vector<Slot> out;
+        for (int n = from; n < from + count; ++n) {
+            out.push_back({pattern, "f" + std::to_string(pattern) + "_" + std::to_string(n)});
+        }
+        return out;
+    };
+    std::vector<Slot> second = run(1, 18, 4);
+    for (const Slot& s : run(2, 1, 13)) {
+        second.push_back(s);
+    }
+    records.erase(records.begin() + 9, records.begin() + 11);
+    records.insert(records.begin() + 9, {grid(run(1, 1, 17)), grid(second), grid(run(2, 14, 3))});
+    writeBytes(file("numbers.mi5"), joined(records));
+    ASSERT_EQ(read(f, file("numbers.mi5"), "FrmMis"), 500);
+
+    std::vector<std::tuple<std::int64_t, std::int64_t, std::string>> stored, expected;
+    for (const Row& r : rowsOf("M7Grid.DB", "FrmMis")) {
+        stored.emplace_back(r.at("fPHyo").integer(), r.at("fNo").integer(), textOf(r, "fFldName"));
+    }
+    for (const auto& [pattern, count] : {std::pair{1, 21}, std::pair{2, 16}}) {
+        for (int n = 1; n <= count; ++n) {
+            expected.emplace_back(pattern, n, "f" + std::to_string(pattern) + "_" + std::to_string(n));
+        }
+    }
+    EXPECT_EQ(stored, expected);
+}
+
+// A file that ends early is refused with what is missing, never read as a shorter estimate: cut
+// inside its totals record (which carries the version), without that record, or without the
+// header; whatever the reader took in up to there is gone.
 TEST_F(OlderFiles, DamagedFilesGiveAMessageAndLeaveNoRow) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     for (const Format& f : kFormats) {
@@ -403,28 +451,46 @@ TEST_F(OlderFiles, DamagedFilesGiveAMessageAndLeaveNoRow) {
         struct Case {
             const char* what;
             std::string bytes;
-            bool warned;  // else an error is thrown
+            const char* message;  // a part of the error; nullptr: the warning
         };
-        std::vector<Case> cases = {{"empty", "", true}, {"partial", records[0].substr(0, f.size - 1), true}};
+        const auto without = [&records](std::size_t index) {
+            auto out = records;
+            out.erase(out.begin() + static_cast<std::ptrdiff_t>(index));
+            return joined(out);
+        };
+        const char* const cutShort = "ファイルが途中で切れています";
+        std::vector<Case> cases = {
+            {"empty", "", nullptr},
+            {"partial", records[0].substr(0, f.size - 1), nullptr},
+            {"cut inside the last record", joined(records).substr(0, joined(records).size() - 1), cutShort},
+        };
         if (f.size == 346) {
             auto swapped = records;
             std::swap(swapped[1], swapped[2]);
-            cases.push_back({"wrong first types", joined(swapped), true});
-            cases.push_back({"two records", records[0] + records[1], true});
+            cases.push_back({"wrong first types", joined(swapped), nullptr});
+            cases.push_back({"two records", records[0] + records[1], nullptr});
+            cases.push_back({"cut after the three header records",
+                             joined(records).substr(0, 3 * f.size + 100), cutShort});
+        } else {
+            cases.push_back({"cut inside the totals record",
+                             records[0] + records[1] + records[2].substr(0, 300), cutShort});
+            cases.push_back(
+                {"no totals record", without(2), "見積書の合計とバージョンのレコードがありません"});
+            cases.push_back({"no header record", without(0), "見積書のヘッダがありません"});
         }
         auto bad = records;
         std::memcpy(&bad[3][f.kin], &nan, 8);
-        cases.push_back({"NaN amount", joined(bad), false});
+        cases.push_back({"NaN amount", joined(bad), "番目のレコード"});
         auto huge = records;
         const double beyond = 1e300;
         std::memcpy(&huge[2][f.totalsKin], &beyond, 8);
-        cases.push_back({"amount beyond the money range", joined(huge), false});
+        cases.push_back({"amount beyond the money range", joined(huge), "番目のレコード"});
 
         for (const Case& c : cases) {
             const std::string path = fileOf(f, "damaged");
             writeBytes(path, c.bytes);
             std::vector<std::string> warnings;
-            if (c.warned) {
+            if (c.message == nullptr) {
                 EXPECT_EQ(read(f, path, "FrmMis", nullptr, &warnings), 1) << c.what;
                 EXPECT_EQ(warnings, std::vector<std::string>{"見積ｿﾞﾙﾃのﾌｧｲﾙではありません"}) << c.what;
             } else {
@@ -432,7 +498,8 @@ TEST_F(OlderFiles, DamagedFilesGiveAMessageAndLeaveNoRow) {
                     read(f, path, "FrmMis");
                     ADD_FAILURE() << c.what << " was read";
                 } catch (const docfiles::Mi6FormatError& e) {
-                    EXPECT_NE(std::string(e.what()).find("番目のレコード"), std::string::npos) << e.what();
+                    EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos)
+                        << c.what << ": " << e.what();
                 }
             }
             EXPECT_EQ(rowCountOfKey("FrmMis"), 0u) << c.what;

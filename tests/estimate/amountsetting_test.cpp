@@ -106,6 +106,21 @@ TEST(AmountSettingRules, BandDigitsAndScaledPrices) {
     EXPECT_DOUBLE_EQ(estimate::ScaledPrice(1234, 0.9, 2, 3), 1200);
 }
 
+// A target missed by the rounding of the single prices is said, with both amounts and why; a
+// difference below half a yen is no miss.
+TEST(AmountSettingRules, AMissedTargetIsToldWithBothAmounts) {
+    EXPECT_EQ(estimate::TargetMissedMessage(900000, 900000, false), "");
+    EXPECT_EQ(estimate::TargetMissedMessage(900000, 900000.4, false), "");
+    const std::string over = estimate::TargetMissedMessage(900000, 900001, false);
+    EXPECT_NE(over.find("設定金額 900,000 円に対し、金額は 900,001 円になりました（差 1 円）"),
+              std::string::npos)
+        << over;
+    EXPECT_NE(over.find("端数調整品番の行がない"), std::string::npos) << over;
+    const std::string under = estimate::TargetMissedMessage(900000, 899997, true);
+    EXPECT_NE(under.find("金額は 899,997 円になりました（差 -3 円）"), std::string::npos) << under;
+    EXPECT_NE(under.find("数量が 1 でない"), std::string::npos) << under;
+}
+
 TEST(AmountSettingRules, ExclusionsMatchByCategoryCodeOrBoth) {
     const estimate::Exclusions rows = {{{100, 0}, {0, 2001}, {300, 3005}, {0, 0}, {0, 0}}};
     struct Case {

@@ -527,6 +527,17 @@ TEST_F(LineRulesTest, CellsShowNumbersWithoutZeros) {
         {"fMasTan", db::Value(0.0), ""},
         {"fMKake4", db::Value(1.5), "1.5000"},
         {"fMKake4", db::Value(0.0), ""},
+        // Stored amounts read as amounts; codes and factors that are 0 (as on a heading line)
+        // show nothing.
+        {"fGen", db::Value(315000.0), "315,000"},
+        {"fGen", db::Value(-1234.0), "-1,234"},
+        {"fGen", db::Value(0.0), ""},
+        {"fZai", db::Value(1200000.0), "1,200,000"},
+        {"fKake", db::Value(0.25), "0.2500"},
+        {"fKake", db::Value(0.0), ""},
+        {"fHinsyu", db::Value(300), "300"},
+        {"fHinsyu", db::Value(0), ""},
+        {"fGyoKu", db::Value(0), ""},
     };
     for (const Case& c : cases) {
         mei.field(c.field).setValue(c.value);

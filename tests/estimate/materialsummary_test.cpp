@@ -206,6 +206,25 @@ TEST_F(MaterialSummaryTest, RowsByCase) {
           {.code = "1003", .name = "運搬", .price = "3000", .cost = "2000", .unit = "式"}},
          {},
          join(join(head, {"1003|運搬|1|8,000|8,000|6,000"}), closing101("8,000", "6,000"))},
+        // Lines typed without a master item all carry the default code: their names tell them
+        // apart, lump sums included; a name's lump sums still make one row.
+        {"differently named lines of one code stay apart",
+         {{.name = "仮設電気設備", .price = "150000", .cost = "120000", .unit = "式"},
+          {.name = "電気配線工事", .price = "120000", .cost = "100000", .unit = "式"},
+          {.kou = 1, .name = "仮設電気設備", .price = "50000", .cost = "40000", .unit = "式"}},
+         {},
+         join(join(head, {"1001|仮設電気設備|1|200,000|200,000|160,000",
+                          "1001|電気配線工事|1|120,000|120,000|100,000"}),
+              closing101("320,000", "260,000"))},
+        {"codes and prices order as numbers",
+         {{.code = "10001", .name = "床板", .price = "50"},
+          {.price = "1000"},
+          {.kou = 1, .price = "200"},
+          {.kou = 1, .qty = "1.5", .price = "1000"}},
+         {},
+         join(
+             join(head, {"1001|杉板|1|200|200|80", "1001|杉板|2.5|1,000|2,500|160", "10001|床板|1|50|50|80"}),
+             closing101("2,750", "320"))},
         {"composite lines at the composite price",
          {{.qty = "2",
            .costQty = "2",
@@ -395,10 +414,11 @@ TEST_F(MaterialSummaryTest, PriceChangeTakesOnlyLinesAtTheRowsPrices) {
               {.kou = 1, .price = "100.0", .cost = "80"},
               {.kou = 3, .price = "100", .cost = "70"},
               {.kou = 1, .code = "1002", .price = "100", .cost = "80"},
-              {.kou = 1, .category = 102, .price = "100", .cost = "80"}});
+              {.kou = 1, .category = 102, .price = "100", .cost = "80"},
+              {.kou = 1, .name = "杉板（特）", .price = "100", .cost = "80"}});
     db::Table lines(*session_, "ZOLTINI6", "M8MEISAI.DB");
     lines.open();
-    EXPECT_EQ(estimate::ChangeSummaryPrices(lines, kKey, {}, 101, "1001", 100, 80, 110, 85), 2);
+    EXPECT_EQ(estimate::ChangeSummaryPrices(lines, kKey, {}, 101, "1001", "杉板", 100, 80, 110, 85), 2);
     std::vector<std::string> prices;
     lines.setRange({db::Value(kKey)}, {db::Value(kKey)});
     for (lines.first(); !lines.eof(); lines.next()) {
@@ -406,10 +426,11 @@ TEST_F(MaterialSummaryTest, PriceChangeTakesOnlyLinesAtTheRowsPrices) {
             prices.push_back(lines.field("fMTan").asString() + "/" + lines.field("fMGen").asString());
         }
     }
-    EXPECT_EQ(prices, (std::vector<std::string>{"110/85", "110/85", "100/80", "100/80", "100/70"}));
+    // Only the row's name: another name of the same code keeps its price.
+    EXPECT_EQ(prices, (std::vector<std::string>{"110/85", "110/85", "100/80", "100/80", "100/80", "100/70"}));
     // Chosen items restrict the change; a price no line has changes nothing.
-    EXPECT_EQ(estimate::ChangeSummaryPrices(lines, kKey, {"3"}, 101, "1001", 100, 70, 90, 60), 1);
-    EXPECT_EQ(estimate::ChangeSummaryPrices(lines, kKey, {"3"}, 101, "1001", 100, 80, 90, 60), 0);
+    EXPECT_EQ(estimate::ChangeSummaryPrices(lines, kKey, {"3"}, 101, "1001", "杉板", 100, 70, 90, 60), 1);
+    EXPECT_EQ(estimate::ChangeSummaryPrices(lines, kKey, {"3"}, 101, "1001", "杉板", 100, 80, 90, 60), 0);
 }
 
 TEST_F(MaterialSummaryTest, PriceChangeIsRefusedForHeadingsSubtotalsAndLumpSums) {

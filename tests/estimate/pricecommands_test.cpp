@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <cmath>
 #include <functional>
 #include <map>
 
@@ -813,6 +814,29 @@ TEST_F(PriceCommandsTest, AmountSettingOkScalesTheItemAndUndoGivesItBack) {
     EXPECT_TRUE(main_.undo);
     w_->Undo1Click();
     EXPECT_EQ(price(2), "100");
+}
+
+// OK on a target the rounded prices cannot meet (no remainder line): the setting is applied and
+// the user is told the amount reached, not left to find the difference.
+TEST_F(PriceCommandsTest, AmountSettingSaysWhenTheTargetIsMissed) {
+    w_->K11Click(nullptr);  // item totals and material amounts made right
+    const double current = estimate::CurrentAmounts(w_->calcTables(), w_->key(), 3)[0];
+    const long long target = static_cast<long long>(current * 2) + 1;
+    onDialog<estimate::TFrmKin>([&](estimate::TFrmKin& d) {
+        d.Edit2->setText(QString::number(target));
+        d.Button1->click();
+        EXPECT_EQ(d.result(), QDialog::Accepted);
+        if (d.isVisible()) {
+            d.reject();
+        }
+    });
+    asked_.clear();
+    w_->MnKinClick();
+    const double reached = estimate::CurrentAmounts(w_->calcTables(), w_->key(), 3)[0];
+    ASSERT_NE(static_cast<long long>(std::llround(reached)), target) << "the fixture met the target";
+    ASSERT_FALSE(asked_.empty());
+    EXPECT_EQ(asked_.back(), estimate::TargetMissedMessage(static_cast<double>(target), reached, false))
+        << asked_.size() << " boxes";
 }
 
 TEST_F(PriceCommandsTest, ATrialThatFailsLeavesNoScratchRows) {

@@ -347,6 +347,43 @@ TEST_F(RecalcEngineTest, TaxModes) {
     expectLine(1, 1, {{"fMTan", 909.1}, {"fKin", 1818}});
 }
 
+// With prices that include the tax, the tax-included total is the sum of the lines' tax-included
+// amounts, each its quantity times its typed price; the amount before tax is derived per line. Two
+// lines at 22,082 come to 44,164 although their amounts, 20,074.5 rounded to 20,075 each, sum to
+// 40,150, whose tax at 10 % would make 44,165; one line at 44,165 is 40,150 before tax.
+TEST_F(RecalcEngineTest, TaxIncludedTotalsAreTheSumOfTheTypedTaxIncludedPrices) {
+    struct Case {
+        std::vector<double> souTan;
+        double kin, souKin;
+    };
+    for (const Case& c : {Case{{22082, 22082}, 40150, 44164}, Case{{44165}, 40150, 44165}}) {
+        const std::string key = "T" + std::to_string(c.souTan.size());
+        addWork("M8KENMEI.DB",
+                {{"fMisNo", key}, {"fZSyori", "3"}, {"fZRitsu", 10}, {"fZHasu", "1"}, {"fHasu", 1}});
+        addWork("M8KBN.DB", {{"fMisNo", key}, {"fKouNo", 0}, {"fFLG", 1}, {"fOKouNo", 0}});
+        int gyo = 0;
+        for (const double souTan : c.souTan) {
+            addWork("M8MEISAI.DB", {{"fMisNo", key},
+                                    {"fKouNo", 0},
+                                    {"fGyoNo", ++gyo},
+                                    {"fHinCD", "1001"},
+                                    {"fHinsyu", 100},
+                                    {"fMSu", "1"},
+                                    {"fGSu", "1"},
+                                    {"fMTan", "0"},
+                                    {"fMGen", "0"},
+                                    {"fSouTan", souTan}});
+        }
+        estimate::MisDocument taxIncluded(*session_, key, documentHost);
+        taxIncluded.OpenTables();
+        taxIncluded.PositionOnKey(0);
+        estimate::RecalcEngine(taxIncluded, calcTables(), totalsHost).RecalcItem(0, 3, 0);
+        ASSERT_TRUE(taxIncluded.TblKen.findKey({key}));
+        EXPECT_EQ(taxIncluded.TblKen.field("fKin").asFloat(), c.kin) << key;
+        EXPECT_EQ(taxIncluded.TblKen.field("fSouKin").asFloat(), c.souKin) << key;
+    }
+}
+
 TEST_F(RecalcEngineTest, HeaderPaymentsKeptByHand) {
     doc->TblKen.edit();
     doc->TblKen.field("fNyuKu").setInteger(1);

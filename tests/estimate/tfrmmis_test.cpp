@@ -582,11 +582,10 @@ TEST_F(TFrmMisTest, ConversionWarnsOfItemNumbersAbove199AndStillOpens) {
     EXPECT_TRUE(w->action("N15")->isEnabled());
 }
 
-// A detail grid without columns of its own (one column per field) gives the older files the
-// designed columns of its display pattern, read back at the formats' offsets: a version-4 record
-// of 586 bytes (name at 1 + 8c, width at 137 + 2c, read-only at 171 + c, title alignment at
-// 324 + c), a version-5 record of the same size with the pattern byte (pattern at 1 + c, name at
-// 18 + 8c, width at 154 + 2c, read-only at 188 + c, alignment at 341 + c).
+// A detail grid without columns of its own (one column per field) gives a version-4 file the
+// designed columns of its display pattern, read back at the format's offsets (586-byte record:
+// name at 1 + 8c, width at 137 + 2c, read-only at 171 + c, title alignment at 324 + c); a
+// version-5 file, which carries only the stored layout rows, gets no grid-layout record.
 TEST_F(TFrmMisTest, ConvertedFilesOfAGridWithoutColumnsCarryTheDesignedColumns) {
     TFrmMis* w = openEstimate();
     main_.designed = {
@@ -636,16 +635,11 @@ TEST_F(TFrmMisTest, ConvertedFilesOfAGridWithoutColumnsCarryTheDesignedColumns) 
     EXPECT_EQ(v4[0][325], 0);
 
     const std::string mi5 = convert(0, "既定.mi5");
-    const std::vector<std::string> v5 = gridRecords(mi5);
-    ASSERT_EQ(v5.size(), 1u) << "no stored rows: the designed columns of the shown pattern";
-    EXPECT_EQ(v5[0][1], 1) << "pattern";
-    EXPECT_EQ(v5[0][3], 1);
-    EXPECT_EQ(name(v5[0], 18), "fGyoNo");
-    EXPECT_EQ(name(v5[0], 34), "fGen");
-    EXPECT_EQ(name(v5[0], 42), "");
-    EXPECT_EQ(i16(v5[0], 156), 210);
-    EXPECT_EQ(v5[0][190], 1);
-    EXPECT_EQ(v5[0][341], 2);
+    // A version-5 file carries the estimate's stored layout rows and nothing else: none here,
+    // however the window's grid shows its columns.
+    EXPECT_TRUE(gridRecords(mi5).empty());
+    EXPECT_EQ(mi5.size() % 586, 0u);
+    EXPECT_GE(mi5.size() / 586, 3u) << "the three header records";
 }
 
 TEST_F(TFrmMisTest, TheMemoIsTheEstimatesOwn) {

@@ -145,7 +145,9 @@ TEST_F(TFrmExp3Test, ExportWritesTheFileStaysOpenAndStoresTheSettings) {
     d.BtnOk->click();
     ASSERT_TRUE(main_.request);
     EXPECT_EQ(main_.request->filterIndex, 1);
-    EXPECT_EQ(main_.request->fileName, "");
+    // The estimate's own name is proposed, never the name chosen for another export.
+    EXPECT_EQ(main_.request->fileName, w_->Caption + ".txt");
+    EXPECT_TRUE(main_.request->exportFile);
     // The dialog completes a bare name before it asks whether to replace the file.
     EXPECT_EQ(main_.request->defaultExtension, "txt");
     EXPECT_NE(main_.request->filter.find("ｴｸｾﾙﾌｧｲﾙ (*.xlsx)|*.xlsx"), std::string::npos);

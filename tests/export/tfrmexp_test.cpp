@@ -226,7 +226,9 @@ TEST_F(TFrmExpTest, ExportsWritesTheFileAndKeepsTheChoices) {
     EXPECT_EQ(main_.request->filterIndex, 3);
     // The dialog completes a bare name before it asks whether to replace the file.
     EXPECT_EQ(main_.request->defaultExtension, "htm");
-    EXPECT_EQ(main_.request->fileName, "");
+    // The estimate's own name is proposed, never the name chosen for another export.
+    EXPECT_EQ(main_.request->fileName, w_->Caption + ".htm");
+    EXPECT_TRUE(main_.request->exportFile);
     const std::string page = text::fromSjis(readBytes(file("見積.htm")));
     EXPECT_TRUE(page.starts_with(
         "<html><head><meta charset=\"Shift_JIS\"><title>本社改修工事</title></head><body>\r\n<table "
@@ -350,7 +352,7 @@ TEST_F(TFrmExpTest, ExcelMenuPostsTheEditsAndWritesTheWindowsEstimate) {
     EXPECT_EQ(shown, std::vector<std::string>{"FrExpExl"});
     ASSERT_TRUE(main_.request.has_value());
     EXPECT_EQ(main_.request->filter, "ｴｸｾﾙﾌｧｲﾙ (*.xlsx)|*.xlsx");
-    EXPECT_EQ(main_.request->fileName, w_->Caption);
+    EXPECT_EQ(main_.request->fileName, w_->Caption + ".xlsx");
     EXPECT_TRUE(std::filesystem::exists(root_ / "work" / "M7expexl.dat"));
     const QJsonObject s = testsupport::XlsxSheet(testsupport::DumpXlsx(root_ / "見積.xlsx"), 0);
     const auto cell = [&s](const char* ref) {

@@ -513,4 +513,23 @@ TEST_F(MaterialGuideTest, StoredSettingsComeBack) {
     EXPECT_TRUE(registry.Gide2Rect());
 }
 
+// A framed guide stored and restored keeps its size: what is stored is what is restored, so the
+// guide does not grow by its title bar at every start.
+TEST_F(MaterialGuideTest, StoredPlaceComesBackTheSameSize) {
+    core::SettingsRegistry registry(settings::Registry(root / "registry.ini", core::kRegistryKey));
+    guide->show();
+    guide->move(60, 40);
+    guide->resize(600, 320);
+    QCoreApplication::processEvents();
+    ASSERT_NE(guide->frameGeometry().height(), guide->height()) << "the window system framed no guide";
+    for (int start = 0; start < 3; ++start) {
+        guide->StoreSettings(registry);
+        guide->resize(320, 200);
+        guide->LoadStoredSettings(registry);
+        EXPECT_EQ(guide->size(), QSize(600, 320)) << "start " << start;
+        EXPECT_EQ(guide->pos(), QPoint(60, 40)) << "start " << start;
+    }
+    EXPECT_EQ(registry.Gide2Rect(), (core::WindowRect{60, 40, 660, 360}));
+}
+
 }  // namespace

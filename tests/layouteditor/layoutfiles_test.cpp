@@ -5,6 +5,7 @@
 #include <functional>
 #include <limits>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -12,8 +13,10 @@
 #include "layouteditor/layoutdescription.h"
 #include "layouteditor/layoutdocument.h"
 #include "layouteditor/layoutfiles.h"
+#include "layouteditor/layoutpage.h"
 #include "layouteditor/layoutrules.h"
 #include "layouteditor/objectsize.h"
+#include "layouteditor/pagerepair.h"
 #include "platform/text/cp932.h"
 #include "printables/tzehiroigrid.h"
 #include "printables/tzeimageex.h"
@@ -21,8 +24,10 @@
 #include "printables/tzelinegridex.h"
 #include "printables/tzemeisaigridex.h"
 #include "printables/tzeshapeex.h"
+#include "tests/support/addresslimit.h"
 #include "tests/support/layoutbytes.h"
 #include "tests/support/mutation.h"
+#include "tests/support/picturefiles.h"
 #include "tests/support/tempdir.h"
 
 namespace le = layouteditor;
@@ -198,6 +203,21 @@ TEST(LayoutWriter, BadPageValuesAreNamedAndTheOldFileStays) {
     le::WriteLayoutFile(layout, file.string());
     EXPECT_EQ(readBytes(file).size(), 4 * 225u);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+// A file that cannot be written is named with the cause in Japanese, not the C library's English.
+TEST(LayoutWriter, WriteErrorsSayTheCauseInJapanese) {
+    TempDir dir;
+    const std::string file = (dir / "missing" / "a.rp5").string();
+    try {
+        le::WriteLayoutFile(le::LayoutDocument{}, file);
+        ADD_FAILURE() << "written";
+    } catch (const le::LayoutFileError& e) {
+        const std::string message = e.what();
+        EXPECT_TRUE(message.starts_with("レイアウトファイルを書き込めません: " + file)) << message;
+        EXPECT_NE(message.find("(ファイルまたはフォルダがありません)"), std::string::npos) << message;
+        EXPECT_EQ(message.find("No such"), std::string::npos) << message;
+    }
 }
 
 TEST(LayoutWriter, ObjectsPackedInComponentOrder) {
@@ -719,6 +739,149 @@ TEST(LayoutReader, PicturesFromTheLayoutsFolder) {
     EXPECT_EQ(gone->FileName(), (dir / "gone.bmp").string());
 }
 
+// Forty-eight pictures naming one photograph of 4000 x 3000 pixels: one decoding shared by all of
+// them, within an address space far below 48 copies (2.2 GB); missing pictures are listed once each.
+TEST(LayoutReader, APictureFileIsReadOnceForAllObjectsNamingIt) {
+    TempDir dir;
+    ASSERT_TRUE(testsupport::WriteJpeg((dir / "photo.jpg").string(), {4000, 3000}));
+    std::vector<std::string> objects;
+    for (int r = 0; r < 12; ++r) {
+        LayoutRecordBytes pictures(225, 5);
+        for (int i = 0; i < 4; ++i) {
+            pictures.u8(1 + i, 1).u8(5 + i, 1).i16(25 + 2 * i, 500).i16(33 + 2 * i, 375);
+            pictures.str(41 + 32 * i, "PHOTO.jpg").u8(173 + i, 1);
+        }
+        objects.push_back(pictures);
+    }
+    objects.push_back(LayoutRecordBytes(225, 5)
+                          .u8(1, 1)
+                          .u8(5, 1)
+                          .str(41, "gone.bmp")
+                          .u8(2, 2)
+                          .u8(6, 1)
+                          .str(73, "gone.bmp")
+                          .u8(3, 1)
+                          .u8(7, 1)
+                          .str(105, "../x.bmp"));
+    Reading r;
+    le::PictureNotes notes;
+    le::ReadTarget target = r.target();
+    target.pictureNotes = &notes;
+    {
+        testsupport::AddressSpaceLimit limit(400);
+        le::ReadLayoutRecords(target, headerAnd(objects), (dir / "a.rp5").string(), false, false);
+    }
+    std::set<qint64> decoded;
+    int photos = 0;
+    for (const auto& item : r.layout.Components()) {
+        const auto* picture = dynamic_cast<const printables::TZEImageEx*>(item->Object.get());
+        if (picture != nullptr && !picture->Picture().isNull()) {
+            ++photos;
+            decoded.insert(picture->Picture().cacheKey());
+            EXPECT_EQ(picture->FileName(), (dir / "photo.jpg").string());
+        }
+    }
+    EXPECT_EQ(photos, 48);
+    EXPECT_EQ(decoded.size(), 1u);
+    EXPECT_EQ(notes.Missing, (std::vector<std::string>{"gone.bmp", "../x.bmp"}));
+    EXPECT_TRUE(notes.Unreadable.empty());
+    EXPECT_EQ(le::PictureNotesMessage(notes),
+              "次の画像ファイルが見つかりません。画像は表示も印刷もされません。\r\n  gone.bmp\r\n  ../x.bmp");
+}
+
+// 3,000 detail grids pasted at once: each drops the items an earlier grid prints, the check costing
+// each grid its own columns (the time is in bench/bench_layoutread).
+TEST(LayoutReader, ThousandsOfPastedGridsDropTheItemsOfEarlierOnes) {
+    std::vector<std::string> records;
+    for (int g = 0; g < 3000; ++g) {
+        records.push_back(
+            LayoutRecordBytes(225, 10).u8(1, 0).u8(2, 1).u8(3, 1).i16(8, 400).i16(10, 80).u8(33, 3).u8(34,
+                                                                                                       1));
+        records.push_back(LayoutRecordBytes(225, 10)
+                              .u8(1, 1)
+                              .i16(2, 0)
+                              .i16(4, 1)
+                              .i16(6, 2)
+                              .i16(8, 100)
+                              .i16(10, 100)
+                              .i16(12, 100)
+                              .i16(20, 5)
+                              .i16(22, 26)
+                              .i16(24, g == 1 ? 27 : 26));
+    }
+    Reading r;
+    place<printables::TZEMeisaiGridEx>(r.layout, "MPrt11", le::kHeaderBand, {0, 0, 400, 80})
+        .SetColItemNo(0, 5);
+    r.state.CurrentLayout = 1;
+    {
+        testsupport::AddressSpaceLimit limit(1024);
+        le::ReadLayoutRecords(r.target(), records, "temp001.dat", false, true);
+    }
+    ASSERT_EQ(r.state.Selection.size(), 3000u);
+    auto items = [&r](const std::string& name) {
+        const auto* grid = r.layout.Find<printables::TZEMeisaiGridEx>(name);
+        return std::vector<int>{grid->GetColItemNo(0), grid->GetColItemNo(1), grid->GetColItemNo(2)};
+    };
+    EXPECT_EQ(items(r.state.Selection[0]), (std::vector<int>{-1, 26, 26}));  // 5 is the layout's grid's
+    EXPECT_EQ(items(r.state.Selection[1]), (std::vector<int>{-1, -1, 27}));
+    EXPECT_EQ(items(r.state.Selection[2999]), (std::vector<int>{-1, -1, -1}));
+}
+
+// Page values a file holds beyond what the page dialog lets a user type are put right after the
+// read, each named with its value; a file within them passes untouched.
+TEST(LayoutReader, PageValuesOfAFileAreHeldToThePageDialogsChecks) {
+    auto read = [](const std::function<void(LayoutRecordBytes&)>& values) {
+        // A4, 10 mm margins, layout 1: header 60 mm, detail 8 mm, 25 rows, footer 20 mm.
+        LayoutRecordBytes h(225, 0);
+        h.i16(1, 500).u8(3, '1').i16(4, 1).i16(10, 100).i16(12, 100).i16(14, 100).i16(16, 100);
+        h.i16(18, 600).i16(26, 80).i16(30, 200).i16(35, 25).i16(20, 600).i16(28, 80).i16(32, 200).i16(37, 25);
+        values(h);
+        Reading r;
+        le::ReadLayoutRecords(r.target(), {h}, "a.rp5", false, false);
+        const std::vector<std::string> notes = le::RepairReadPageValues(r.layout);
+        return std::pair{r.layout.Page, notes};
+    };
+    const struct {
+        const char* what;
+        std::function<void(LayoutRecordBytes&)> values;
+        std::vector<std::string> notes;
+    } cases[] = {
+        {"fits", [](LayoutRecordBytes&) {}, {}},
+        {"negative custom page",
+         [](LayoutRecordBytes& h) { h.i16(4, 10).i16(6, -32768).i16(8, 2970); },
+         {"ｶｽﾀﾑ用紙 横 の値「-3276.8」は使えないため、空にしました。",
+          "ｶｽﾀﾑ用紙の大きさがないため、用紙を A4 にしました。"}},
+        {"negative margin",
+         [](LayoutRecordBytes& h) { h.i16(12, -50); },
+         {"余白 上 の値「-5」は使えないため、空にしました。"}},
+        {"32767 rows",
+         [](LayoutRecordBytes& h) { h.i16(35, 32767); },
+         {"ﾚｲｱｳﾄ 1 の明細の行数 32767 は用紙に収まらないため、24 にしました。"}},
+        {"negative rows",
+         [](LayoutRecordBytes& h) { h.i16(37, -3); },
+         {"ﾚｲｱｳﾄ 2 の明細の行数 の値「-3」は使えないため、空にしました。"}},
+        {"band longer than the paper",
+         [](LayoutRecordBytes& h) { h.i16(30, 32767); },
+         {"ﾚｲｱｳﾄ 1 のﾌｯﾀｰ 3276.7 mm は用紙の長さ 294 mm を超えています。"}},
+    };
+    for (const auto& c : cases) {
+        const auto [page, notes] = read(c.values);
+        EXPECT_EQ(notes, c.notes) << c.what;
+        EXPECT_NO_THROW(le::PageValuesOf([&page] {
+            le::LayoutDocument d;
+            d.Page = page;
+            return d;
+        }()))
+            << c.what;
+    }
+    const auto [custom, notes] = read([](LayoutRecordBytes& h) { h.i16(4, 10).i16(6, -32768).i16(8, 2970); });
+    EXPECT_EQ(custom.cPgSize, 1);
+    EXPECT_EQ(custom.ePgWidth, "");
+    const auto [rows, rowNotes] = read([](LayoutRecordBytes& h) { h.i16(35, 32767); });
+    // 294 mm less 20 mm of margins, 60 mm of header and 20 mm of footer: 24 rows of 8 mm.
+    EXPECT_EQ(rows.LayoutTable[0][le::kRowsColumn], "24");
+}
+
 // ---- the oldest format ----
 
 TEST(LegacyLayout, WriterKeepsLayoutsOneAndTwoAndItemsTo169) {
@@ -892,6 +1055,81 @@ TEST(LegacyLayout, ReaderByVersion) {
             }
         }
         EXPECT_EQ(header, v.ordered ? byZ : byCreation) << v.version;
+    }
+}
+
+// The oldest format's pictures are read with the others of the file: an auto-sized one keeps the
+// size the file stores, a name found nowhere is listed once.
+TEST(LegacyLayout, PicturesKeepTheirStoredSizeAndMissingOnesAreListed) {
+    TempDir dir;
+    QImage logo(4, 3, QImage::Format_RGB32);
+    logo.fill(Qt::red);
+    ASSERT_TRUE(logo.save(QString::fromStdString((dir / "logo.bmp").string()), "BMP"));
+    LayoutRecordBytes pictures(193, 5);
+    for (int i = 0; i < 3; ++i) {
+        pictures.u8(1 + i, 1).u8(4 + i, 1).f32(31 + 4 * i, 10.0f).f32(43 + 4 * i, 10.0f);
+        pictures.str(55 + 32 * i, i == 0 ? "logo" : "gone").u8(151 + i, 1);
+    }
+    const fs::path file = dir / "a.mrp";
+    writeRecords(file, legacyFile(202, {pictures}));
+    Reading r;
+    le::PictureNotes notes;
+    auto target = r.target();
+    target.pictureNotes = &notes;
+    le::ReadLegacyLayoutFile(target, file.string());
+    const auto* read = r.layout.Find<printables::TZEImageEx>("IPrt11");
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->Picture().size(), QSize(4, 3));
+    EXPECT_EQ(read->Width(), 38);  // 10 mm at 96 dpi, not the picture's 4 pixels
+    EXPECT_EQ(notes.Missing, std::vector<std::string>{"gone.bmp"});
+}
+
+// A file without a header record is no layout: an empty file and bytes of another kind are refused
+// naming the file, in every format, and the document stays as it was.
+TEST(LayoutReader, FilesWithoutHeaderRecordAreRefused) {
+    TempDir dir;
+    std::mt19937 random(93);
+    auto noise = [&random](std::size_t size) {
+        std::string bytes(size, '\0');
+        for (char& c : bytes) {
+            c = static_cast<char>(random());
+        }
+        bytes[0] = 0x37;
+        return bytes;
+    };
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"empty.rp5", ""},
+        {"noise.rp5", noise(225 * 4)},
+        {"kind.rp5", std::string(LayoutRecordBytes(225, 0).i16(1, 500).u8(3, 'x'))},
+        {"noise.rp1", noise(207 * 3)},
+        {"empty.mrp", ""},
+        {"noise.mrp", noise(193 * 5)},
+    };
+    for (const auto& c : cases) {
+        const fs::path file = dir / c.name;
+        writeBytes(file, c.bytes);
+        Reading r;
+        place<printables::TZEShapeEx>(r.layout, "SPrt11", le::kHeaderBand, {0, 0, 10, 10});
+        r.layout.Page.eYohaku1 = "7";
+        try {
+            const std::string ext = file.extension().string();
+            if (ext == ".mrp") {
+                le::ReadLegacyLayoutFile(r.target(), file.string());
+            } else if (ext == ".rp1") {
+                le::ReadCompactLayoutFile(r.target(), file.string());
+            } else {
+                le::ReadLayoutFile(r.target(), file.string());
+            }
+            ADD_FAILURE() << c.name << " was read";
+        } catch (const le::LayoutFileError& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "レイアウトファイルではありません（ヘッダーレコードがありません）: " + file.string());
+        }
+        EXPECT_EQ(r.layout.ComponentCount(), 1u) << c.name;
+        EXPECT_EQ(r.layout.Page.eYohaku1, "7") << c.name;
     }
 }
 

@@ -281,6 +281,17 @@ TEST_F(ObjectDialog, ShapeDialogOffersFillOnlyForRectangleAndCircle) {
     EXPECT_EQ(form->State.UndoKind, le::kUndoShape);
 }
 
+// A picture whose file is missing: the dialog names the file the layout stores and says it is missing.
+TEST_F(ObjectDialog, PictureDialogNamesAMissingFile) {
+    auto& picture = add<printables::TZEImageEx>("IPrt11", le::kHeaderBand, 20, 20, 60, 40);
+    picture.SetFileName((env.Home() / "gone.bmp").string());
+    show();
+    select("IPrt11");
+    le::TFrmIImg dialog(*form);
+    dialog.FormCreate();
+    EXPECT_EQ(dialog.LFileName->text().toStdString(), "ﾌｧｲﾙ: gone.bmp（見つかりません）");
+}
+
 TEST_F(ObjectDialog, PictureDialogLoadsAtOnceAndCancelShowsTheOldPicture) {
     const std::string oldFile = (env.Home() / "old.bmp").string();
     const std::string newFile = (env.Home() / "new.BMP").string();
@@ -302,12 +313,14 @@ TEST_F(ObjectDialog, PictureDialogLoadsAtOnceAndCancelShowsTheOldPicture) {
         dialog.FormCreate();
         EXPECT_FALSE(dialog.CkBox1->isChecked());
         EXPECT_TRUE(dialog.CkBox2->isChecked());
+        EXPECT_EQ(dialog.LFileName->text().toStdString(), "ﾌｧｲﾙ: old.bmp");
         // A cancelled Open dialog changes nothing.
         QTest::mouseClick(dialog.Button3, Qt::LeftButton);
         EXPECT_EQ(picture.FileName(), oldFile);
         EXPECT_TRUE(dialog.PendingFile.empty());
         next = newFile;
         QTest::mouseClick(dialog.Button3, Qt::LeftButton);
+        EXPECT_EQ(dialog.LFileName->text().toStdString(), "ﾌｧｲﾙ: new.BMP");
         EXPECT_EQ(picture.Picture().pixelColor(0, 0), QColor(Qt::blue));
         EXPECT_EQ(picture.FileName(), oldFile);
         QTest::mouseClick(dialog.Button2, Qt::LeftButton);

@@ -271,23 +271,21 @@ TEST_F(EditCommands, MenusEnableBySelectionClipboardAndUndo) {
         std::vector<std::string> selection;
         bool clipboard;
         std::int16_t undo;
-        // MnYose, MnBrng, Cut1, Copy1, Paste1, Undo1, MnInfo; PnInfo, PnFront, PnYose, PnCut, PnCopy, PnPaste
+        // MnYose, MnBrng, Cut1, Copy1, Paste1, Undo1; PnInfo, PnFront, PnYose, PnCut, PnCopy, PnPaste
         std::string edit;
         std::string popup;
     };
-    const std::vector<Case> cases = {{{}, false, 0, "0000000", "000000"},
-                                     {{"SPrt11"}, false, 1, "0111011", "110110"},
-                                     {{"SPrt11", "SPrt12"}, true, 11, "1111111", "001111"},
-                                     {{}, true, 10, "0000110", "000001"}};
+    const std::vector<Case> cases = {{{}, false, 0, "000000", "000000"},
+                                     {{"SPrt11"}, false, 1, "011101", "110110"},
+                                     {{"SPrt11", "SPrt12"}, true, 11, "111111", "001111"},
+                                     {{}, true, 10, "000011", "000001"}};
     for (const Case& c : cases) {
         form->State.Selection = c.selection;
         form->State.ClipboardFilled = c.clipboard;
         form->State.UndoKind = c.undo;
         form->Edit1Click();
-        form->Show1Click();
         std::string edit;
-        for (QAction* a :
-             {form->MnYose, form->MnBrng, form->Cut1, form->Copy1, form->Paste1, form->Undo1, form->MnInfo}) {
+        for (QAction* a : {form->MnYose, form->MnBrng, form->Cut1, form->Copy1, form->Paste1, form->Undo1}) {
             edit += a->isEnabled() ? '1' : '0';
         }
         EXPECT_EQ(edit, c.edit) << c.selection.size();

@@ -18,6 +18,7 @@
 #include "platform/ui/messagebox.h"
 #include "printables/tzelabelex.h"
 #include "tests/layouteditor/tform1_test.h"
+#include "tests/support/layoutbytes.h"
 
 namespace le = layouteditor;
 namespace fs = std::filesystem;
@@ -269,9 +270,14 @@ TEST(TForm1Files, RefusedFilesLeaveTheLayoutAsItWas) {
     takeOff.ReportKind = 7;
     le::WriteLayoutFile(takeOff, (env.Home() / "takeoff.rp5").string());
     std::ofstream(env.Home() / "short.rp5", std::ios::binary) << std::string(100, '\1');
+    std::ofstream(env.Home() / "empty.rp5", std::ios::binary).flush();
+    std::ofstream(env.Home() / "noise.mrp", std::ios::binary) << std::string(193 * 2, '\x5a');
+    const std::string noHeader = "レイアウトファイルではありません（ヘッダーレコードがありません）: ";
     const std::vector<std::pair<const char*, std::string>> refused = {
         {"takeoff.rp5", "互換性のないレポートファイルです。（拾い出し表）"},
         {"short.rp5", "レイアウトファイルの長さが正しくありません"},
+        {"empty.rp5", noHeader + (env.Home() / "empty.rp5").string()},
+        {"noise.mrp", noHeader + (env.Home() / "noise.mrp").string()},
     };
     for (const auto& [name, message] : refused) {
         boxes.texts.clear();
@@ -291,6 +297,43 @@ TEST(TForm1Files, RefusedFilesLeaveTheLayoutAsItWas) {
     EXPECT_EQ(editor.form.Layout.ReportKind, 7);
     EXPECT_TRUE(editor.form.SpObj7->isEnabled());
     EXPECT_EQ(editor.caption(), "ﾚﾎﾟｰﾄｴﾃﾞｨﾀ : takeoff.mrp");
+}
+
+// A file with 32767 rows per page and pictures that exist nowhere opens with one box naming the row
+// count it put right (no internal object names) and one listing each missing picture once; the
+// values put right leave the layout modified.
+TEST(TForm1Files, OpeningNamesPageValuesPutRightAndMissingPictures) {
+    EditorEnvironment env;
+    AnsweredBoxes boxes;
+    LayoutRecordBytes header(225, 0);
+    header.i16(1, 500).u8(3, '1').i16(4, 1).i16(12, 100).i16(16, 100).i16(18, 600).i16(26, 80).i16(30, 200);
+    header.i16(35, 32767).i16(20, 600).i16(28, 80).i16(32, 200).i16(37, 25);
+    LayoutRecordBytes pictures(225, 5);
+    for (int i = 0; i < 3; ++i) {
+        pictures.u8(1 + i, 1).u8(5 + i, 1).i16(25 + 2 * i, 300).i16(33 + 2 * i, 200);
+        pictures.str(41 + 32 * i, i == 2 ? "lost.jpg" : "gone.bmp");
+    }
+    const fs::path file = env.Home() / "hostile.rp5";
+    std::ofstream(file, std::ios::binary) << header.bytes() << pictures.bytes();
+
+    Editor editor;
+    editor.open = file.string();
+    editor.form.Open1Click();
+    ASSERT_EQ(boxes.texts.size(), 2u);
+    EXPECT_EQ(boxes.texts[0],
+              "hostile.rp5 の用紙の値を次のように読みました。\r\nﾚｲｱｳﾄ 1 の明細の行数 32767 "
+              "は用紙に収まらないため、"
+              "24 にしました。");
+    EXPECT_EQ(boxes.texts[1],
+              "次の画像ファイルが見つかりません。画像は表示も印刷もされません。\r\n  gone.bmp\r\n  lost.jpg");
+    EXPECT_EQ(editor.caption(), "ﾚﾎﾟｰﾄｴﾃﾞｨﾀ : hostile.rp5");
+    EXPECT_EQ(editor.form.Layout.Page.LayoutTable[0][le::kRowsColumn], "24");
+    EXPECT_TRUE(editor.form.State.LayoutModified);
+    // The placeholders are on the surface, where a click finds them.
+    for (const char* name : {"IPrt11", "IPrt12", "IPrt13"}) {
+        ASSERT_NE(editor.form.HostOf(name), nullptr) << name;
+        EXPECT_FALSE(editor.form.HostOf(name)->isHidden()) << name;
+    }
 }
 
 TEST(TForm1Files, OpenShowsTheFilesObjectsOnLayoutOne) {

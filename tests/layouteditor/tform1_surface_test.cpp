@@ -80,7 +80,6 @@ TEST_F(Surface, ClickShiftClickAndAnEmptyPlace) {
     EXPECT_EQ(form->State.MouseState, 9);
     EXPECT_EQ(form->State.SavedRect, (le::SurfaceRect{20, 20, 60, 40}));
     EXPECT_TRUE(form->Mouse.HandlesShown);
-    EXPECT_TRUE(form->MnInfo->isEnabled());
 
     // Shift on the selected object leaves the selection; Shift on another adds it.
     click(host("SPrt11"), {10, 10}, Qt::ShiftModifier);
@@ -92,7 +91,6 @@ TEST_F(Surface, ClickShiftClickAndAnEmptyPlace) {
     // A click on the band beside them empties the selection.
     click(form->QRBand1, {500, 100});
     EXPECT_TRUE(form->State.Selection.empty());
-    EXPECT_FALSE(form->MnInfo->isEnabled());
     EXPECT_FALSE(form->State.LayoutModified);
 }
 

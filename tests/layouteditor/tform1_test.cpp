@@ -1,8 +1,12 @@
 #include "layouteditor/tform1.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QMenuBar>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -17,8 +21,10 @@
 #include <string>
 #include <vector>
 
+#include "layouteditor/designsurface.h"
 #include "layouteditor/layoutfiles.h"
 #include "platform/settings/registry.h"
+#include "platform/ui/messagebox.h"
 #include "printables/tzelabelex.h"
 #include "printables/tzeshapeex.h"
 #include "tests/layouteditor/tform1_test.h"
@@ -119,11 +125,11 @@ TEST(TForm1, FormCreateSetsUpTheEditor) {
     EXPECT_TRUE(form.MnPg[0]->isChecked());
     EXPECT_EQ(form.MnPg[0]->shortcut(), QKeySequence(Qt::Key_F9));
     EXPECT_EQ(form.MnPg[1]->shortcut(), QKeySequence(Qt::Key_F10));
-    for (QAction* a : {form.Undo1, form.Paste1, form.MnInfo, form.MnBrng}) {
+    for (QAction* a : {form.Undo1, form.Paste1, form.MnBrng}) {
         EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
     }
-    for (QAction* a : {form.Exit1, form.MnPg[0], form.MnPg[1], form.SearchforHelpOn1, form.PrintSetup1,
-                       form.New1, form.Open1, form.Save1, form.SaveAs1, form.Print1, form.MnFont}) {
+    for (QAction* a : {form.Exit1, form.MnPg[0], form.MnPg[1], form.MnInfo, form.PrintSetup1, form.New1,
+                       form.Open1, form.Save1, form.SaveAs1, form.Print1, form.MnFont}) {
         EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
     }
     EXPECT_TRUE(form.SpBtn7->isChecked());
@@ -364,45 +370,168 @@ TEST(TForm1, ToolButtonsEmptyTheSelection) {
 TEST(TForm1, HelpFileIsFoundWithoutRegardToCase) {
     EditorEnvironment env;
     EXPECT_EQ(le::HelpFilePath(), std::nullopt);
+    EXPECT_FALSE(le::TForm1().SearchforHelpOn1->isEnabled());  // it would do nothing
     std::ofstream(env.Home() / "REP_V6HELP.chm") << "help";
     EXPECT_EQ(le::HelpFilePath(), (env.Home() / "REP_V6HELP.chm").string());
+    EXPECT_TRUE(le::TForm1().SearchforHelpOn1->isEnabled());
+}
+
+// Boxes answered Ok and recorded.
+class RecordedBoxes {
+public:
+    RecordedBoxes() {
+        previous_ = ui::setMessagePresenter([this](const ui::Message& m) {
+            texts.push_back(m.text);
+            return ui::Answer::Ok;
+        });
+    }
+    ~RecordedBoxes() { ui::setMessagePresenter(previous_); }
+    RecordedBoxes(const RecordedBoxes&) = delete;
+    RecordedBoxes& operator=(const RecordedBoxes&) = delete;
+    std::vector<std::string> texts;
+
+private:
+    ui::MessagePresenter previous_;
+};
+
+// F11 with nothing selected says what to select, as the tool button does; with a selection it
+// opens the object's dialog.
+TEST(TForm1, ObjectInformationWithoutSelectionAsksForOne) {
+    EditorEnvironment env;
+    RecordedBoxes boxes;
+    le::TForm1 form;
+    showActive(form);
+    EXPECT_TRUE(form.MnInfo->isEnabled());
+    QTest::keyClick(&form, Qt::Key_F11);
+    EXPECT_EQ(boxes.texts, std::vector<std::string>{"\r\n印刷項目を選択してください。"});
+}
+
+// The dragged rectangle's place fits the status bar's last panel, which takes the bar's free room.
+TEST(TForm1, TheDragPositionIsNotCut) {
+    EditorEnvironment env;
+    le::TForm1 form;
+    form.resize(1600, 1000);
+    showActive(form);
+    form.SetStatusText(3, QString::fromStdString(le::DragPositionText(295, 1180)));
+    QApplication::processEvents();
+    QLabel* panel = form.StBarPanels[3];
+    EXPECT_TRUE(panel->text().startsWith(QStringLiteral("左 = "))) << panel->text().toStdString();
+    EXPECT_GE(panel->contentsRect().width(), panel->fontMetrics().horizontalAdvance(panel->text()));
+    EXPECT_EQ(form.StBarPanels[0]->width(), 250);
+}
+
+// A menu opened and closed with Esc gives the keys back: ↓ then moves the selected object, as it
+// did before the menu was opened.
+TEST(TForm1, AfterAMenuIsClosedWithEscTheArrowsMoveTheSelection) {
+    EditorEnvironment env;
+    le::TForm1 form;
+    form.Layout.Add<printables::TZEShapeEx>("SPrt11", le::kHeaderBand).SetBounds(20, 20, 60, 40);
+    form.ShowLayoutObjects();
+    showActive(form);
+    form.State.Selection = {"SPrt11"};
+    form.DrawHandles(true);
+    const int top = form.Layout.Find("SPrt11")->Top();
+    QTest::keyClick(&form, Qt::Key_Down);
+    const int step = form.Layout.Find("SPrt11")->Top() - top;
+    ASSERT_GT(step, 0);
+
+    QMenuBar* bar = form.menuBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(form.View1->menuAction()).center());
+    ASSERT_TRUE(QTest::qWaitFor([&form] { return form.View1->isVisible(); }));
+    QTest::keyClick(form.View1, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&form] { return !form.View1->isVisible(); }));
+    QTest::qWait(50);
+    QTest::keyClick(QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : &form,
+                    Qt::Key_Down);
+    QApplication::processEvents();
+    EXPECT_FALSE(form.View1->isVisible());
+    EXPECT_EQ(form.Layout.Find("SPrt11")->Top(), top + 2 * step);
+}
+
+// Work folders of editors that ended without removing theirs (killed) go at the next start;
+// those of running editors and other names stay.
+TEST(TForm1, StaleWorkFoldersOfEndedEditorsAreRemoved) {
+    EditorEnvironment env;
+    const pid_t ended = ::fork();
+    if (ended == 0) {
+        ::_exit(0);
+    }
+    ASSERT_GT(ended, 0);
+    ::waitpid(ended, nullptr, 0);
+    const fs::path runtime = env.Runtime();
+    fs::create_directories(runtime);
+    const std::vector<std::string> names = {"zolrep-" + std::to_string(ended) + "-abcdef",
+                                            "zolrep-" + std::to_string(::getpid()) + "-ghijkl", "zolrep-XYZ",
+                                            "other-" + std::to_string(ended) + "-abcdef"};
+    for (const std::string& name : names) {
+        fs::create_directories(runtime / name);
+        std::ofstream(runtime / name / "prtundo.dat") << "x";
+    }
+    le::RemoveStaleWorkFolders();
+    EXPECT_FALSE(fs::exists(runtime / names[0]));
+    for (std::size_t i = 1; i < names.size(); ++i) {
+        EXPECT_TRUE(fs::exists(runtime / names[i])) << names[i];
+    }
+}
+
+// The program's work folder in the runtime folder, if there is one.
+bool hasWorkFolder(const fs::path& runtime) {
+    std::error_code error;
+    for (fs::directory_iterator it(runtime, error), end; !error && it != end; it.increment(error)) {
+        if (it->path().filename().string().rfind("zolrep-", 0) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Starts the built program of the program folder and waits until its work folder is there.
+void startEditor(QProcess& process, const EditorEnvironment& env) {
+    const fs::path program = fs::path(ZOLT_PROGRAM_DIR) / "zolrep";
+    ASSERT_TRUE(fs::is_regular_file(program)) << program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(environment);
+    process.start(QString::fromStdString(program.string()), {});
+    ASSERT_TRUE(process.waitForStarted(10000));
+    // A loaded machine may take a while to get there, so wait for the folder rather than a fixed time.
+    bool workFolder = false;
+    for (int waited = 0; !workFolder && waited < 60000 && process.state() == QProcess::Running;
+         waited += 100) {
+        process.waitForFinished(100);
+        workFolder = hasWorkFolder(env.Runtime());
+    }
+    ASSERT_TRUE(workFolder) << process.readAllStandardError().toStdString();
 }
 
 // The built program in the program folder starts without arguments and keeps its window open until
 // it is ended.
 TEST(Zolrep, StartsFromTheProgramFolder) {
     EditorEnvironment env;
-    const fs::path program = fs::path(ZOLT_PROGRAM_DIR) / "zolrep";
-    ASSERT_TRUE(fs::is_regular_file(program)) << program;
     QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    process.setProcessEnvironment(environment);
-    process.start(QString::fromStdString(program.string()), {});
-    ASSERT_TRUE(process.waitForStarted(10000));
-    // Its own work folder appears in the runtime folder once it is up; a loaded machine may take a
-    // while to get there, so wait for the folder rather than a fixed time.
-    const auto hasWorkFolder = [&env] {
-        std::error_code error;
-        for (fs::directory_iterator it(env.Runtime(), error), end; !error && it != end; it.increment(error)) {
-            if (it->path().filename().string().rfind("zolrep-", 0) == 0) {
-                return true;
-            }
-        }
-        return false;
-    };
-    bool workFolder = false;
-    for (int waited = 0; !workFolder && waited < 60000 && process.state() == QProcess::Running;
-         waited += 100) {
-        process.waitForFinished(100);
-        workFolder = hasWorkFolder();
-    }
-    EXPECT_TRUE(workFolder);
+    startEditor(process, env);
     // Still running after its start: the window is up and waits for the user.
     EXPECT_FALSE(process.waitForFinished(1500)) << process.readAllStandardError().toStdString();
     EXPECT_EQ(process.state(), QProcess::Running);
     process.kill();
     process.waitForFinished(5000);
+}
+
+// Ended by SIGTERM or SIGHUP, the editor removes its work folder as on 終了.
+TEST(Zolrep, TerminateAndHangUpRemoveTheWorkFolder) {
+    for (const int signal : {SIGTERM, SIGHUP}) {
+        EditorEnvironment env;
+        QProcess process;
+        startEditor(process, env);
+        ::kill(static_cast<pid_t>(process.processId()), signal);
+        EXPECT_TRUE(process.waitForFinished(30000)) << signal;
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << signal;
+        EXPECT_FALSE(hasWorkFolder(env.Runtime())) << signal;
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+    }
 }
 
 }  // namespace

@@ -184,6 +184,7 @@ TEST(TFrmPage, OkRefusesIncompleteOrUnfitValues) {
     };
     const std::vector<Case> cases = {
         {dialog.eYohaku1, QStringLiteral("1.2.3"), "1.2.3 は余白（横）に適した値ではありません。"},
+        {dialog.ePgWidth, QStringLiteral("3276.8"), "3276.8 はｶｽﾀﾑ用紙（横）に適した値ではありません。"},
         {dialog.eHeadP1, QStringLiteral("3276.8"), "3276.8 はﾍｯﾀﾞｰに適した値ではありません。"},
         {dialog.eGyoCnt1, QStringLiteral("40000"), "40000 は1ﾍﾟｰｼﾞ目の行数に適した値ではありません。"},
         {dialog.ePgSta, QStringLiteral("99999"), "99999 は開始に適した値ではありません。"},

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,8 +24,10 @@
 #include "platform/print/recordingsink.h"
 #include "printing/zeqrio.h"
 #include "tests/printing/runfakes.h"
+#include "tests/support/addresslimit.h"
 #include "tests/support/application.h"
 #include "tests/support/golden.h"
+#include "tests/support/picturefiles.h"
 
 namespace {
 
@@ -542,6 +545,70 @@ TEST_F(PreviewTest, PicturesComeFromTheLayoutsFolder) {
     EXPECT_EQ(form->Find<printing::TQRImage>("IPr111")->Picture.size(), QSize(8, 6));
     EXPECT_FALSE(form->Find<printing::TQRImage>("IPr112")->HasGraphic());
     EXPECT_FALSE(form->Find<printing::TQRImage>("IPr113")->HasGraphic());
+}
+
+// Forty-eight stretched pictures naming one photograph of 4000 x 3000 pixels: it is decoded once,
+// no larger than the largest place at 600 dpi, and shared, within an address space far below 48
+// copies.
+TEST_F(PreviewTest, PicturesShareOneDecodingNoLargerThanTheirPlace) {
+    ASSERT_TRUE(testsupport::WriteJpeg((root_ / "photo.jpg").string(), {4000, 3000}));
+    PreviewFile file;
+    for (int r = 0; r < 12; ++r) {
+        std::vector<le::Picture> four;
+        for (int i = 0; i < 4; ++i) {
+            le::Picture p;
+            p.band = 1;
+            p.layout = 1;
+            p.box = r == 7 && i == 1 ? le::Box{0, 0, 1000, 750} : le::Box{0, 0, 500, 375};
+            p.name = "photo.jpg";
+            p.stretch = 1;
+            four.push_back(p);
+        }
+        file.pictures(four);
+    }
+    std::unique_ptr<le::TFrmQr2> form;
+    {
+        testsupport::AddressSpaceLimit limit(400);
+        form = load(file);
+    }
+    std::set<qint64> decoded;
+    for (int c = 0; c < form->ComponentCount(); ++c) {
+        if (const auto* image = form->Components(c).As<printing::TQRImage>()) {
+            ASSERT_TRUE(image->HasGraphic()) << form->Components(c).Name();
+            EXPECT_EQ(image->Picture.size(), QSize(2363, 1772));
+            decoded.insert(image->Picture.cacheKey());
+        }
+    }
+    EXPECT_EQ(decoded.size(), 1u);
+}
+
+TEST(PreviewRows, RowsOnPaperAreThoseStartingOnTheSheet) {
+    struct Case {
+        int rows;
+        long double top;
+        int height;
+        int expected;
+    };
+    for (const Case& c : {Case{0, 600, 50, 0}, Case{3, 600, 50, 3}, Case{32767, 600, 50, 48},
+                          Case{32767, 600, 0, 1}, Case{5, 3000, 50, 0}, Case{-2, 600, 50, 0}}) {
+        EXPECT_EQ(le::RowsOnPaper(c.rows, c.top, c.height, 2970), c.expected) << c.rows << " " << c.height;
+    }
+}
+
+// 32767 rows per page, past what a 16-bit row counter can count to: the page ends with the rows the
+// sheet holds.
+TEST_F(PreviewTest, APageOf32767RowsEndsWithTheRowsOnTheSheet) {
+    PreviewFile file;
+    file.header.rowsPerPage = {32767, 32767};
+    file.text(freeText(2, 1, "行", {100, 0, 200, 40}));
+    std::vector<std::string> pages;
+    {
+        testsupport::AddressSpaceLimit limit(1024);
+        pages = run(file);
+    }
+    ASSERT_FALSE(pages.empty());
+    // A4 of 297 mm: the rows start 50 mm down (margin, header, title), 5 mm apart: 50 start on it.
+    EXPECT_EQ(count(pages[0], "行"), 50);
 }
 
 // A printer of 600 dpi across and 300 down.

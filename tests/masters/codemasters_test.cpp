@@ -420,6 +420,43 @@ TEST_F(CodeMastersTest, PrintHeaderChoiceAndAutomatic) {
     EXPECT_EQ(item.field("fPNo").asInteger(), 0);
 }
 
+// ✓ clicked while the 金額欄 cell of an existing header is typed into stores the text typed.
+TEST_F(CodeMastersTest, PostTakesTheCellBeingTyped) {
+    addMaster("M8PRH.db", {{"fCD", 12}, {"fMei", "標準"}, {"fKinM", "金額"}});
+    masters::TFrmPrh d(*dbm_);
+    d.show();
+    QApplication::setActiveWindow(&d);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    ASSERT_TRUE(d.TblPrh.findKey({12}));
+    TZEGrid& grid = *d.DBGrd1;
+    grid.setFocus();
+    QApplication::processEvents();
+    int column = -1;
+    for (std::size_t i = 0; i < grid.Model()->columns().size(); ++i) {
+        if (grid.Model()->columns()[i].FieldName == "fKinM") {
+            column = static_cast<int>(i);
+        }
+    }
+    ASSERT_GE(column, 0);
+    grid.setSelectedIndex(column);
+    // Each character to whatever has the keys: the first opens the cell's editor.
+    for (const char c : std::string("Total")) {
+        QTest::keyClicks(QApplication::focusWidget(), QString(QChar(c)));
+        QApplication::processEvents();
+    }
+    ASSERT_NE(grid.InplaceEditor(), nullptr);
+    QToolButton* post = d.DBNavigator1->button(masters::DBNavigator::nbPost);
+    EXPECT_TRUE(post->isEnabled());
+    QTest::mouseClick(post, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_TRUE(messages_.empty()) << messages_.front().text;
+    EXPECT_EQ(d.TblPrh.state(), db::TableState::Browse);
+    db::Table stored(dbm_->Session1, "ZOLTTBL6", "M8PRH.db");
+    stored.open();
+    ASSERT_TRUE(stored.findKey({12}));
+    EXPECT_EQ(stored.field("fKinM").asString(), "Total");
+}
+
 TEST_F(CodeMastersTest, ClosingPostsWhatWasTypedOrStaysOpen) {
     addMaster("M6KOM.DB", {{"fCD", 1}, {"fMei", "基礎"}});
     masters::TFrmKom d(*dbm_);

@@ -5,6 +5,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,9 +14,11 @@
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <string>
 #include <vector>
 
+#include "masters/itemtextcontrols.h"
 #include "masters/tfrmhld.h"
 #include "masters/tfrmhout.h"
 #include "platform/text/cp932.h"
@@ -86,6 +89,34 @@ TEST_F(ItemTextDialogsTest, ExportWritesTheChosenKindAndKeepsItsSettings) {
     EXPECT_EQ(again.StrGrd1->item(0, masters::TFrmHOut::ColLabel)->text(), QStringLiteral("品名"));
     EXPECT_EQ(again.StrGrd1->item(0, masters::TFrmHOut::ColOrder)->text(), QStringLiteral("1"));
     EXPECT_EQ(again.eEndCD->text(), QStringLiteral("1999"));
+}
+
+// The import forms choose their file before they are shown: the file dialog opens centred on
+// the window that opened the form, not at the screen's corner over the menu bar.
+TEST_F(ItemTextDialogsTest, TheFileDialogOfAFormNotShownYetOpensOverItsWindow) {
+    QWidget main;
+    main.setGeometry(150, 100, 500, 400);  // centred on the test screen, so nothing is clamped
+    main.show();
+    masters::TFrmHLd form(*dbm_, &main);
+    ASSERT_FALSE(form.isVisible());
+    QRect shown;
+    QTimer watcher;
+    watcher.setInterval(20);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (files == nullptr || !files->isVisible()) {
+            return;
+        }
+        watcher.stop();
+        shown = files->frameGeometry();
+        files->reject();
+    });
+    watcher.start();
+    EXPECT_FALSE(masters::ChooseItemTextFile(&form, false, "CSV (*.csv)|*.csv", 0, ""));
+    ASSERT_TRUE(shown.isValid());
+    const QPoint off = shown.center() - main.frameGeometry().center();
+    EXPECT_LE(off.manhattanLength(), 8)
+        << shown.x() << "," << shown.y() << " " << shown.width() << "x" << shown.height();
 }
 
 TEST_F(ItemTextDialogsTest, NumberBoxesTakeDigitsOnly) {

@@ -364,6 +364,40 @@ TEST_F(ItemTextImportTest, QuotedCsvLinesWithoutTheCodeItemAreLeftOut) {
     EXPECT_EQ(c.skipped, 0u);
 }
 
+// An item left without a category takes its class's; a category in the file stays, and a class
+// without a category leaves 0.
+TEST_F(ItemTextImportTest, ItemsWithoutACategoryTakeTheirClasssCategory) {
+    addClass(1, 300);
+    addClass(2, 0);
+    db::Table classes(dbm_->Session2, "ZOLTHIN6", "M7HIMST.DB");
+    classes.open();
+    const auto categories = [this] {
+        std::vector<std::string> out;
+        db::Table t(dbm_->Session2, "ZOLTHIN6", "M8HINMEI.DB");
+        t.open();
+        for (t.first(); !t.eof(); t.next()) {
+            out.push_back(t.field("fCD").asString() + ":" + t.field("fHinsyu").asString());
+        }
+        return out;
+    };
+    HinLdOptions o = csv({{"fCD", 1, 0}, {"fMei", 2, 0}});
+    o.codesFromFile = true;
+    o.firstCode = 1001;
+    o.lastCode = 99999;
+    std::istringstream names(text::toSjis("1001,鉄筋\r\n2001,型枠\r\n3001,足場\r\n"));
+    load_.run(names, items_, &units_, o, &classes);
+    EXPECT_EQ(categories(), (std::vector<std::string>{"1001:300", "2001:0", "3001:0"}));
+
+    HinLdOptions withCategory = csv({{"fCD", 1, 0}, {"fMei", 2, 0}, {"fHinsyu", 3, 0}});
+    withCategory.codesFromFile = true;
+    withCategory.firstCode = 1001;
+    withCategory.lastCode = 99999;
+    std::istringstream typed(text::toSjis("1002,鉄線,500\r\n1003,結束線,\r\n"));
+    load_.run(typed, items_, &units_, withCategory, &classes);
+    EXPECT_EQ(categories(),
+              (std::vector<std::string>{"1001:300", "1002:500", "1003:300", "2001:0", "3001:0"}));
+}
+
 TEST_F(ItemTextImportTest, TheDefaultExportReadsBackAsTheSameRows) {
     addItem({{"fCD", 1001},
              {"fMei", "異形棒鋼　Ｄ１０"},

@@ -420,7 +420,8 @@ TEST(Pictures, PaintRecordings) {
     print::RecordingCanvas canvas(96, 96);
     TZEImageEx image;
     image.SetBounds(0, 0, 20, 10);
-    image.Paint(canvas);  // no picture: nothing
+    image.SetFileName("/layouts/gone.bmp");
+    image.Paint(canvas);  // no picture (a missing file): a crossed, dashed frame with the file's name
     image.SetPicture(testPicture());
     image.Paint(canvas);
     image.SetStretch(true);

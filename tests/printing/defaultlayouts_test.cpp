@@ -4,13 +4,25 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <optional>
+#include <set>
+#include <sstream>
 #include <string>
+#include <tuple>
 
 #include "core/rounding.h"
 #include "core/settingsrecord.h"
 #include "core/starterset.h"
+#include "layouteditor/editorstate.h"
+#include "layouteditor/layoutdocument.h"
+#include "layouteditor/layoutfiles.h"
+#include "layouteditor/layoutrecords.h"
+#include "platform/print/recordingsink.h"
+#include "printables/tzeprintablesize.h"
 #include "printing/layoutslots.h"
 #include "printing/materialreport.h"
 #include "printing/reportrun.h"
@@ -19,10 +31,12 @@
 #include "tests/printing/reporttables.h"
 #include "tests/printing/runfakes.h"
 #include "tests/support/pdftools.h"
+#include "tests/support/tempdir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using printing_test::Values;
 
 constexpr const char* kEstimate = "E1";
 
@@ -150,6 +164,32 @@ protected:
         return pdf;
     }
 
+    // Prints the kind through its installed layout on the recording printer; each page's drawing.
+    std::vector<std::string> printRecorded(char kind) {
+        printing::ReportRunRequest r;
+        r.ReportKind = kind;
+        r.LayoutFile = layoutFor(kind);
+        r.Settings = printing::SettingsForKind(kind, {});
+        print::RecordingSink sink{96, {794, 1123}};
+        printing::ReportRunOutput out;
+        out.Printer = &printer_;
+        out.MakePrinterSink = [&sink] { return std::make_unique<printing_test::SharedSink>(sink); };
+        EXPECT_EQ(printing::RunEstimateReport(r, *run_, out), 0);
+        return sink.pages();
+    }
+
+    // The estimate's header row takes the values.
+    void setHeader(const Values& values) {
+        auto ken = table("M8KENMEI.DB");
+        ken->open();
+        ASSERT_TRUE(ken->locate("fMisNo", db::Value(std::string(kEstimate))));
+        ken->edit();
+        for (const auto& [name, value] : values) {
+            ken->field(name).setValue(value);
+        }
+        ken->post();
+    }
+
     void expectText(const fs::path& pdf, std::initializer_list<const char*> shown) {
         const std::string text = testsupport::PdfPlainText(pdf);
         for (const char* s : shown) {
@@ -275,6 +315,213 @@ TEST_F(FreshInstallPrints, TheEstimateListPrintsTheListedFiles) {
     EXPECT_EQ(testsupport::PdfInfoValue(pdf, "Pages"), "1");
     expectText(pdf,
                {"件名一覧表", "souko.mi6", "No-77", "倉庫新築工事", "山田建設", "12,345", "10,000", "19.0"});
+}
+
+// A report's title is set apart by half-width blanks, so that the text layer holds it as one word
+// that a search of the PDF finds (a full-width blank's gap splits it into single characters).
+TEST_F(FreshInstallPrints, SpacedTitlesAreWordsInThePdfText) {
+    for (const auto& [kind, title] :
+         {std::pair{'1', "内訳明細書"}, {'2', "材料集計表"}, {'3', "原価明細表"}, {'5', "発注書"}}) {
+        const std::string text =
+            testsupport::CommandOutput("pdftotext -q " + testsupport::ShellQuoted(printToPdf(kind)) + " -");
+        EXPECT_NE(text.find(title), std::string::npos) << kind << "\n" << text;
+    }
+}
+
+// The texts a page draws, by the top of their place: what stands in one row of the page.
+std::map<int, std::vector<std::string>> rowsOfPage(const std::string& page) {
+    std::map<int, std::vector<std::string>> rows;
+    std::istringstream in(page);
+    for (std::string call; std::getline(in, call);) {
+        if (call.rfind("textRect ", 0) != 0 && call.rfind("drawText ", 0) != 0) {
+            continue;
+        }
+        const std::size_t quote = call.find('"');
+        const std::string text = call.substr(quote + 1, call.rfind('"') - quote - 1);
+        const std::size_t first = call.find(',');
+        rows[std::stoi(call.substr(first + 1))].push_back(text);
+    }
+    return rows;
+}
+
+// The amount printed in the row of the label; 0 when the row's amount is blank, nullopt without
+// the label.
+std::optional<long long> amountBeside(const std::map<int, std::vector<std::string>>& rows,
+                                      const std::string& label) {
+    for (const auto& [top, texts] : rows) {
+        if (std::find(texts.begin(), texts.end(), label) == texts.end()) {
+            continue;
+        }
+        long long amount = 0;
+        for (const std::string& t : texts) {
+            std::string digits;
+            for (const char c : t) {
+                if (c != ',') {
+                    digits += c;
+                }
+            }
+            if (!digits.empty() && digits.find_first_not_of("-0123456789") == std::string::npos) {
+                amount = std::stoll(digits);
+            }
+        }
+        return amount;
+    }
+    return std::nullopt;
+}
+
+// The cover closes its list of construction items with 合計, 消費税 and 税込合計: in every tax
+// mode the first two add up to the third, and the tax is counted once.
+TEST_F(FreshInstallPrints, TheEstimateCoverSummaryAddsUpInEveryTaxMode) {
+    struct Case {
+        const char* what;
+        Values header;
+        long long total, tax, withTax;
+    };
+    const Case cases[] = {
+        {"computed tax",
+         {{"fZSyori", std::string("1")},
+          {"fZRitsu", 10},
+          {"fZHasu", std::string("1")},
+          {"fKin", std::string("1234567")}},
+         1234567,
+         123457,
+         1358024},
+        // The list holds the tax line, so its sum is the total with tax.
+        {"tax lines",
+         {{"fZSyori", std::string("2")},
+          {"fZRitsu", 10},
+          {"fKin", std::string("139150000")},
+          {"fZei", 12650000.0}},
+         126500000,
+         12650000,
+         139150000},
+        {"tax-included prices",
+         {{"fZSyori", std::string("3")},
+          {"fZRitsu", 10},
+          {"fZHasu", std::string("1")},
+          {"fKin", std::string("1291093")},
+          {"fSouKin", 1420202.0}},
+         1291093,
+         129109,
+         1420202},
+        {"no tax",
+         {{"fZSyori", std::string("1")}, {"fZRitsu", 0}, {"fKin", std::string("500000")}},
+         500000,
+         0,
+         500000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        setHeader(c.header);
+        const std::vector<std::string> pages = printRecorded('1');
+        ASSERT_FALSE(pages.empty());
+        const auto rows = rowsOfPage(pages[0]);
+        const auto total = amountBeside(rows, "合　計");
+        const auto tax = amountBeside(rows, "消　費　税");
+        const auto withTax = amountBeside(rows, "税　込　合　計");
+        ASSERT_TRUE(total && tax && withTax) << pages[0];
+        EXPECT_EQ(*total, c.total);
+        EXPECT_EQ(*tax, c.tax);
+        EXPECT_EQ(*withTax, c.withTax);
+        EXPECT_EQ(*total + *tax, *withTax);
+    }
+}
+
+// What the layout editor opens and saves again: every object of each shipped layout, by kind,
+// band, page design, item or text and place.
+using ObjectKey = std::tuple<int, int, int, int, std::string, int, int, int, int>;
+
+std::multiset<ObjectKey> objectsOf(const std::vector<std::string>& records) {
+    namespace le = layouteditor;
+    std::multiset<ObjectKey> objects;
+    const auto add = [&objects](int kind, int band, int layout, int item, const std::string& text,
+                                le::Box b) {
+        objects.insert({kind, band, layout, item, text, b.left, b.top, b.width, b.height});
+    };
+    for (const std::string& r : records) {
+        switch (le::recordKind(r)) {
+            case le::kShapeRecord:
+                for (const le::Shape& o : le::decodeShapes(r)) {
+                    add(le::kShapeRecord, o.band, o.layout, o.shape, {}, o.box);
+                }
+                break;
+            case le::kPictureRecord:
+                for (const le::Picture& o : le::decodePictures(r)) {
+                    add(le::kPictureRecord, o.band, o.layout, 0, o.name, o.box);
+                }
+                break;
+            case le::kFreeTextRecord: {
+                const le::FreeText o = le::decodeFreeText(r);
+                add(le::kFreeTextRecord, o.band, o.layout, 0, o.text, o.box);
+                break;
+            }
+            case le::kPrintItemRecord:
+                for (const le::PrintItem& o : le::decodePrintItems(r)) {
+                    add(le::kPrintItemRecord, o.band, o.layout, o.item, {}, o.box);
+                }
+                break;
+            case le::kRuleGridRecord:
+                for (const le::RuleGrid& o : le::decodeRuleGrids(r)) {
+                    add(le::kRuleGridRecord, o.band, o.layout, o.rowCount, {}, o.box);
+                }
+                break;
+            default:
+                break;
+        }
+    }
+    return objects;
+}
+
+TEST(ShippedLayouts, EveryObjectSurvivesTheEditorsOpenAndSave) {
+    namespace le = layouteditor;
+    TempDir dir;
+    int layouts = 0;
+    for (const auto& entry : fs::directory_iterator(ZOLT_DEFAULT_LAYOUTS)) {
+        const std::string path = entry.path().string();
+        SCOPED_TRACE(entry.path().filename().string());
+        ++layouts;
+        const auto shipped = objectsOf(le::readLayoutRecords(path, le::kFullRecordSize));
+        ASSERT_FALSE(shipped.empty());
+        le::LayoutDocument layout;
+        le::EditorState state;
+        le::ReadLayoutFile({layout, state, {}, printables::kScreenPixelsPerInch}, path);
+        const fs::path saved = dir / entry.path().filename();
+        le::WriteLayoutFile(layout, saved.string());
+        EXPECT_EQ(objectsOf(le::readLayoutRecords(saved.string(), le::kFullRecordSize)), shipped);
+    }
+    EXPECT_EQ(layouts, 6);
+}
+
+// Decimal-aligned quantities: the fraction follows the whole part, so the number reads as one word,
+// and a whole number shows no point.
+TEST_F(FreshInstallPrints, AlignedQuantitiesReadAsOneNumber) {
+    grid_.Rows[2][printing::kMatQty] = "95.5";
+    grid_.Rows[2][printing::kMatCostQty] = "95.5";
+    grid_.Rows[3][printing::kMatQty] = "180";
+    grid_.Rows[3][printing::kMatCostQty] = "180";
+    for (const char kind : {'2', '5'}) {
+        SCOPED_TRACE(kind);
+        const std::string text =
+            testsupport::CommandOutput("pdftotext -q " + testsupport::ShellQuoted(printToPdf(kind)) + " -");
+        EXPECT_NE(text.find("95.5"), std::string::npos) << text;
+        EXPECT_NE(text.find("180"), std::string::npos) << text;
+        EXPECT_EQ(text.find("180."), std::string::npos) << text;
+    }
+    // The cost details read the quantities from the lines.
+    addRow("M8MEISAI.DB", {{"fMisNo", std::string(kEstimate)},
+                           {"fKouNo", 1},
+                           {"fGyoNo", 26},
+                           {"fHinCD", std::string("1001")},
+                           {"fMei", std::string("端材")},
+                           {"fMSu", std::string("95.5")},
+                           {"fGSu", std::string("95.5")},
+                           {"fMTan", std::string("10")},
+                           {"fMGen", std::string("8")},
+                           {"fKin", std::string("955")},
+                           {"fGen", std::string("764")}});
+    const std::string text =
+        testsupport::CommandOutput("pdftotext -q " + testsupport::ShellQuoted(printToPdf('3')) + " -");
+    EXPECT_NE(text.find("95.5"), std::string::npos) << text;
 }
 
 }  // namespace

@@ -20,8 +20,10 @@
 #include "printing/headerlabels.h"
 #include "printing/tfrmqr0.h"
 #include "tests/printing/reporttables.h"
+#include "tests/support/addresslimit.h"
 #include "tests/support/application.h"
 #include "tests/support/layoutbytes.h"
+#include "tests/support/picturefiles.h"
 #include "tests/support/tempdir.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -408,6 +410,55 @@ TEST_F(LayoutReading, MissingPicturesShareOneBlankBitmap) {
     }
     EXPECT_EQ(pictures, 1000);
     EXPECT_EQ(bitmaps.size(), 1u);
+}
+
+// Forty-eight pictures naming one photograph of 4000 x 3000 pixels (48 MB decoded): the file is
+// decoded once, no larger than its largest place prints at 600 dpi, and shared, within an address
+// space far below 48 copies. A file of too many pixels and a missing one print blank and are named;
+// the layout still loads.
+TEST_F(LayoutReading, PicturesShareOneDecodingNoLargerThanTheirPlace) {
+    ASSERT_TRUE(testsupport::WriteJpeg((dir / "photo.jpg").string(), {4000, 3000}));
+    std::ofstream(dir / "huge.bmp", std::ios::binary) << testsupport::BmpHeaderOnly(10000, 6000);
+    std::vector<std::string> records = {header()};
+    for (int r = 0; r < 12; ++r) {
+        R pictures(225, 5);
+        for (int i = 0; i < 4; ++i) {
+            const int width = r == 5 && i == 2 ? 1000 : 500;  // one place of 100 x 75 mm
+            pictures.u8(1 + i, 1).u8(5 + i, 1).i16(25 + 2 * i, width).i16(33 + 2 * i, width * 3 / 4);
+            pictures.str(41 + 32 * i, "photo.jpg").u8(173 + i, 1);
+        }
+        records.push_back(pictures);
+    }
+    R others(225, 5);
+    others.u8(1, 1).u8(5, 1).i16(25, 100).i16(33, 100).str(41, "huge.bmp");
+    others.u8(2, 1).u8(6, 1).i16(27, 100).i16(35, 100).str(73, "gone.bmp");
+    others.u8(3, 1).u8(7, 1).i16(29, 100).i16(37, 100).str(105, "gone.bmp");
+    records.push_back(others);
+    const std::string path = write("photos.rp5", records);
+    {
+        testsupport::AddressSpaceLimit limit(400);
+        form.LoadLayout(path, 96);
+    }
+    std::set<qint64> photos;
+    QSize size;
+    int blank = 0;
+    for (int c = 0; c < form.ComponentCount(); ++c) {
+        if (const auto* image = form.Components(c).As<printing::TQRImage>(); image != nullptr) {
+            if (image->Picture.size() == QSize(1, 1)) {
+                ++blank;
+                EXPECT_EQ(image->Picture.pixelColor(0, 0), QColor(Qt::white));
+            } else {
+                photos.insert(image->Picture.cacheKey());
+                size = image->Picture.size();
+            }
+        }
+    }
+    EXPECT_EQ(blank, 3);
+    EXPECT_EQ(photos.size(), 1u);
+    EXPECT_EQ(size, QSize(2363, 1772));  // 100 x 75 mm at 600 dpi, rounded up
+    EXPECT_EQ(form.PictureNotes,
+              (std::vector<std::string>{"gone.bmp", "画像ファイルが大きすぎます（5000 万画素まで）: " +
+                                                        (dir / "huge.bmp").string() + " (10000 x 6000)"}));
 }
 
 TEST_F(LayoutReading, TruncatedFileIsRefusedNamingItAndBuildsNothing) {

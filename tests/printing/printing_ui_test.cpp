@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPrintDialog>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -13,6 +15,8 @@
 #include <memory>
 
 #include "platform/print/previewstore.h"
+#include "printing/printersetup.h"
+#include "printing/printrange.h"
 #include "printing/tfrmpmsg.h"
 #include "printing/tfrmprv2.h"
 #include "printing/tfrmqr0.h"
@@ -53,6 +57,32 @@ protected:
 
     TempDir dir_;
 };
+
+// ﾌﾟﾘﾝﾀ設定 sets up and prints nothing: its default button, the one Enter presses, is OK, not
+// 印刷; Esc leaves the printer as it was.
+TEST_F(PrintingWindows, PrinterSetupsDefaultButtonIsNotPrint) {
+    QString defaultText = "(no dialog)";
+    QTimer watcher;
+    watcher.setInterval(20);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr || !dialog->isVisible()) {
+            return;
+        }
+        watcher.stop();
+        defaultText = "(no default button)";
+        for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+            if (button->isDefault()) {
+                defaultText = button->text();
+            }
+        }
+        dialog->reject();
+    });
+    watcher.start();
+    printing::PrintRangeSettings range;
+    EXPECT_FALSE(printing::PrinterSetup(nullptr, range));
+    EXPECT_EQ(defaultText.toStdString(), "OK");
+}
 
 TEST_F(PrintingWindows, PreviewPagesThroughAStore) {
     const auto five = pages(5);

@@ -176,6 +176,7 @@ protected:
         out.Printer = &printer_;
         out.MakePrinterSink = [this] { return std::make_unique<SharedSink>(sink_); };
         out.FormReady = [this](printing::TFrmQr0& form) { readyTitle_ = form.QR0.ReportTitle; };
+        out.PicturesLeftOut = [this](const std::vector<std::string>& notes) { leftOut_.push_back(notes); };
         return printing::RunEstimateReport(r, *run_, out);
     }
 
@@ -184,6 +185,7 @@ protected:
     std::unique_ptr<printing::ReportRunTables> run_;
     std::string layoutFile_;
     std::string readyTitle_;
+    std::vector<std::vector<std::string>> leftOut_;
     printing_test::A4Printer printer_;
     print::RecordingSink sink_{96, {794, 1123}};
 };
@@ -212,8 +214,8 @@ TEST_F(ReportRun, TheShippedLayoutPrintsCoverAndItemPagesAndPutsTheTablesBack) {
     EXPECT_FALSE(tables_[1]->filtered());
 }
 
-// A computed tax: the cover shows the amount, the tax and the total with tax, and both customer
-// lines with the honorific after the second.
+// A computed tax: the cover shows the amount, the tax and the total with tax (below its list), and
+// both customer lines with the honorific after the second.
 TEST_F(ReportRun, TheShippedCoverShowsTaxTotalsAndBothCustomerLines) {
     {
         db::Table& ken = *tables_[0];
@@ -231,8 +233,8 @@ TEST_F(ReportRun, TheShippedCoverShowsTaxTotalsAndBothCustomerLines) {
     EXPECT_EQ(run(request()), 0);
     const auto pages = sink_.pages();
     ASSERT_FALSE(pages.empty());
-    for (const char* shown : {"\"山田建設\"", "\"東京支店\"", "\"御中\"", "\"税抜金額\"", "\"消費税\"",
-                              "\"税込金額\"", "2,000\"", "200\"", "2,200\""}) {
+    for (const char* shown : {"\"山田建設\"", "\"東京支店\"", "\"御中\"", "\"消　費　税\"",
+                              "\"税　込　合　計\"", "2,000\"", "200\"", "2,200\""}) {
         EXPECT_NE(pages[0].find(shown), std::string::npos) << shown << "\n" << pages[0];
     }
 }
@@ -284,6 +286,15 @@ TEST_F(ReportRun, TheShippedCoverClosesItsListWithTheTotalTaxAndTotalWithTax) {
 // An estimate whose top level has more lines than the cover lists carries on on an item page,
 // which ends with the total; the cover's list says it continues and shows no total.
 TEST_F(ReportRun, ALongTopLevelListContinuesFromTheCover) {
+    {
+        db::Table& ken = *tables_[0];
+        ken.open();
+        ASSERT_TRUE(ken.findKey({db::Value("E1")}));
+        ken.edit();
+        ken.field("fKin").setFloat(3500);
+        ken.post();
+        ken.close();
+    }
     for (int k = 3; k <= 17; ++k) {
         addRow("M8MEISAI.DB", {{"fMisNo", "E1"},
                                {"fKouNo", 0},
@@ -297,7 +308,8 @@ TEST_F(ReportRun, ALongTopLevelListContinuesFromTheCover) {
     ASSERT_EQ(pages.size(), 3u);
     EXPECT_NE(pages[0].find("\"諸経費15\""), std::string::npos);
     EXPECT_EQ(pages[0].find("\"諸経費16\""), std::string::npos) << "15 rows on the cover";
-    EXPECT_EQ(textAfter(pages[0], "次頁へ続く"), "消　費　税") << "no total drawn beside it";
+    // The cover's closing rows are the estimate's own amounts, not a sum of the rows shown.
+    EXPECT_EQ(textAfter(pages[0], "次頁へ続く"), "3,500");
     EXPECT_FALSE(textAfter(pages[0], "合　計").has_value());
     EXPECT_NE(pages[1].find("\"諸経費17\""), std::string::npos);
     EXPECT_EQ(textAfter(pages[1], "合　計"), "3,500") << "2 × 1,000 + 15 × 100";
@@ -336,6 +348,26 @@ TEST_F(ReportRun, ALayoutWhoseLinePagesTakeNoRowsIsRefusedBeforeTheRun) {
     }
     EXPECT_EQ(sink_.sheetCount(), 0);
     EXPECT_FALSE(tables_[1]->active());
+}
+
+// Pictures whose files are missing print blank: the run says which, once, and prints on.
+TEST_F(ReportRun, MissingPicturesAreNamedOnceAndTheReportPrints) {
+    auto records = layouteditor::LayoutRecordsFromDescription(shippedEstimateLayout());
+    records.push_back(LayoutRecordBytes(225, 5)
+                          .u8(1, 1)
+                          .u8(5, 1)
+                          .i16(25, 300)
+                          .i16(33, 200)
+                          .str(41, "logo.bmp")
+                          .u8(2, 1)
+                          .u8(6, 2)
+                          .i16(27, 300)
+                          .i16(35, 200)
+                          .str(73, "logo.bmp"));
+    layouteditor::WriteLayoutRecords(records, layoutFile_);
+    EXPECT_EQ(run(request()), 0);
+    EXPECT_EQ(leftOut_, (std::vector<std::vector<std::string>>{{"logo.bmp"}}));
+    EXPECT_EQ(sink_.pages().size(), 2u);
 }
 
 TEST_F(ReportRun, KindsWithoutTheirFormOrSourcesSaySoAndTouchNothing) {

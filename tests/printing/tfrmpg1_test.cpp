@@ -232,6 +232,26 @@ TEST_F(PrintDialog, RegisterDeleteAndStoreSlots) {
     EXPECT_EQ(header_->field("fPPat10").asString(), "mitsu");
 }
 
+// A layout registered is the estimate's at once: printed with, then the dialog closed with ｷｬﾝｾﾙ,
+// the slot keeps it.
+TEST_F(PrintDialog, ARegisteredLayoutIsKeptWhenTheDialogIsCancelled) {
+    writeBytes(dir_ / "extra.rp5", pg1Layout('1'));
+    {
+        printing::TFrmPg1 dlg(host_);
+        dlg.FormShow();
+        dlg.ListBox1->setCurrentRow(2);
+        dlg.ChooseLayoutFile = [this](const std::string&) { return (dir_ / "extra.rp5").string(); };
+        dlg.Button6Click();
+        dlg.BtnPreClick(dlg.BtnPrt);
+        EXPECT_EQ(host_.runs.size(), 1u);
+        dlg.reject();
+    }
+    header_->refresh();
+    EXPECT_EQ(header_->field("fPPat3").asString(), "extra");
+    printing::TFrmPg1 again(host_);
+    EXPECT_EQ(again.ListBox1->item(2)->text().toStdString(), "3 extra");
+}
+
 // Registering a layout of another kind says which kind it is, whether its name is in a slot
 // already or not.
 TEST_F(PrintDialog, ALayoutOfAnotherKindIsNamedAsSuch) {

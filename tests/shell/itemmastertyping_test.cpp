@@ -20,7 +20,9 @@
 #include "core/schema.h"
 #include "core/ui/tzegrid.h"
 #include "masters/dbnavigator.h"
+#include "masters/itemmaster.h"
 #include "masters/tfrmhin.h"
+#include "masters/tfrmset1.h"
 #include "platform/db/table.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/messagedialogs.h"
@@ -167,7 +169,7 @@ TEST_F(HinTyping, ClassesTypedAfterPlusAndARefusedPost) {
     EXPECT_EQ(w->PanelText(1), "登録件数 4 件");
 
     // No code: the post is refused by a box of this window, closed with Enter; the keys are back
-    // in the row, whose code is typed then.
+    // in the row, on its code cell, where the code is typed then.
     plus(*w);
     press(Qt::Key_Tab);
     typeCells(*w->DBGrd3, {{"fHinsyu", "200"}});
@@ -187,9 +189,8 @@ TEST_F(HinTyping, ClassesTypedAfterPlusAndARefusedPost) {
     EXPECT_TRUE(marked.size() == 1 && marked.front() == cursor)
         << marked.size() << " cells marked, the first in row "
         << (marked.empty() ? -1 : marked.front().row());
-    for (int i = 0; i < 3 && w->DBGrd3->SelectedField() != "fCD"; ++i) {
-        press(Qt::Key_Tab, Qt::ShiftModifier);
-    }
+    // The cursor is on the cell the message is about: the code typed next does not replace the name.
+    EXPECT_EQ(w->DBGrd3->SelectedField(), "fCD");
     typeCells(*w->DBGrd3, {{"fCD", "6"}});
     press(Qt::Key_Down);
 
@@ -255,6 +256,145 @@ TEST_F(HinTyping, ItemsTypedAfterPlusTakeTheirClassesCategory) {
     EXPECT_EQ(w->TblHin.state(), db::TableState::Browse);
     EXPECT_EQ(QApplication::activeWindow(), w.get());
     EXPECT_TRUE(keysIn(w->DBGrd5));
+}
+
+// A duplicate code refused at the post (↓ after the name): after the box the cursor is on the code
+// cell, so the corrected code replaces the code and the name stays.
+TEST_F(HinTyping, ADuplicateCodeSendsTheCursorToTheCode) {
+    auto w = shown(ItemMasterPage::Items);
+    w->TblHin.last();
+    w->DBGrd5->setFocus();
+    settle();
+    press(Qt::Key_Down);
+    ASSERT_EQ(w->TblHin.state(), db::TableState::Insert);
+    typeCells(*w->DBGrd5, {{"fCD", "3001"}, {"fHinban", "D-1"}});
+    ASSERT_EQ(w->DBGrd5->SelectedField(), "fMei");
+    type("dup");
+    press(Qt::Key_Down);
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_NE(boxes_[0].find("重複"), std::string::npos) << boxes_[0];
+    EXPECT_EQ(QApplication::activeWindow(), w.get());
+    ASSERT_TRUE(keysIn(w->DBGrd5));
+    EXPECT_EQ(w->TblHin.state(), db::TableState::Insert);
+    EXPECT_EQ(w->DBGrd5->SelectedField(), "fCD");
+    type("3007");
+    press(Qt::Key_Down);
+    EXPECT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(itemRow(3007), (ItemRow{3007, "D-1", "dup", 0, 100}));
+    EXPECT_EQ(itemRow(3001), (ItemRow{3001, "ABC-1", "鋼材", 0, 0}));
+}
+
+// ✓ while a cell is being typed into stores what the cell shows: on a new row (its name) and on an
+// existing row, where ✓ is offered as soon as the cell is edited.
+TEST_F(HinTyping, PostTakesTheCellBeingTyped) {
+    auto w = shown(ItemMasterPage::Items);
+    QToolButton* post = w->DBNav1->button(masters::DBNavigator::nbPost);
+    w->TblHin.last();
+    w->DBGrd5->setFocus();
+    settle();
+    press(Qt::Key_Down);
+    typeCells(*w->DBGrd5, {{"fCD", "3006"}, {"fHinban", "K-6"}});
+    type(QString::fromUtf8("点検口枠"));
+    ASSERT_NE(w->DBGrd5->InplaceEditor(), nullptr);
+    QTest::mouseClick(post, Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+    EXPECT_EQ(itemRow(3006), (ItemRow{3006, "K-6", "点検口枠", 0, 100}));
+    EXPECT_EQ(w->TblHin.state(), db::TableState::Browse);
+    EXPECT_TRUE(keysIn(w->DBGrd5));
+
+    // An existing row: the name cell typed into, ✓ clicked.
+    ASSERT_TRUE(w->TblHin.findKey({3002}));
+    settle();
+    for (int i = 0; i < 4 && w->DBGrd5->SelectedField() != "fMei"; ++i) {
+        press(Qt::Key_Tab);
+    }
+    ASSERT_EQ(w->DBGrd5->SelectedField(), "fMei");
+    type("Bolt");
+    ASSERT_NE(w->DBGrd5->InplaceEditor(), nullptr);
+    ASSERT_EQ(w->TblHin.state(), db::TableState::Browse) << "nothing in the row yet";
+    EXPECT_TRUE(post->isEnabled());
+    QTest::mouseClick(post, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(itemRow(3002), (ItemRow{3002, "abd-2", "Bolt", 0, 0}));
+    EXPECT_EQ(w->TblHin.state(), db::TableState::Browse);
+}
+
+// ｾｯﾄ品番 from 品名管理: the set dialog takes the keys; a refused member code's box is the set
+// dialog's own and gives the keys back to its grid with the new row still there; the factor typed
+// and ✓ clicked store the row with that factor.
+TEST_F(HinTyping, TheSetDialogTakesTheKeysAndKeepsThemAfterItsBoxes) {
+    masters::SetItemFlag(tables(), 3001, "1");
+    auto w = shown(ItemMasterPage::Items);
+    ASSERT_TRUE(w->TblHin.findKey({3001}));
+    QTest::mouseClick(w->SpSet, Qt::LeftButton);
+    settle();
+    masters::TFrmSet1* d = w->SetDialog();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(QApplication::activeWindow(), d);
+    ASSERT_TRUE(keysIn(d->DBGrd7));
+
+    QTest::mouseClick(d->DBNav2->button(masters::DBNavigator::nbInsert), Qt::LeftButton);
+    settle();
+    ASSERT_EQ(d->TblSet2.state(), db::TableState::Insert);
+    for (int i = 0; i < 3 && d->DBGrd7->SelectedField() != "fHinCD"; ++i) {
+        press(Qt::Key_Tab);
+    }
+    ASSERT_EQ(d->DBGrd7->SelectedField(), "fHinCD");
+    type("9999");
+    press(Qt::Key_Tab);
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_NE(boxes_[0].find("9999"), std::string::npos) << boxes_[0];
+    EXPECT_EQ(owners_[0], d) << "the box is the set dialog's own";
+    EXPECT_EQ(QApplication::activeWindow(), d);
+    ASSERT_TRUE(keysIn(d->DBGrd7));
+    EXPECT_EQ(d->TblSet2.state(), db::TableState::Insert) << "the new row is still there";
+    EXPECT_EQ(d->DBGrd7->SelectedField(), "fHinCD");
+
+    type("3002");
+    press(Qt::Key_Tab);
+    for (int i = 0; i < 3 && d->DBGrd7->SelectedField() != "fbai"; ++i) {
+        press(Qt::Key_Tab);
+    }
+    ASSERT_EQ(d->DBGrd7->SelectedField(), "fbai");
+    type("5");
+    ASSERT_NE(d->DBGrd7->InplaceEditor(), nullptr);
+    QTest::mouseClick(d->DBNav2->button(masters::DBNavigator::nbPost), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(boxes_.size(), 1u);
+    db::Table rows(dbm_->Session2, "ZOLTHIN6", std::string(core::tablefile::M6HINSET));
+    rows.open();
+    ASSERT_TRUE(rows.locate("fCD;fHinCD", {db::Value(3001), db::Value(3002)}));
+    EXPECT_EQ(rows.field("fbai").asInteger(), 5);
+    EXPECT_EQ(QApplication::activeWindow(), d);
+    EXPECT_TRUE(keysIn(d->DBGrd7));
+    d->close();
+    settle();
+}
+
+// The pages by keyboard: Ctrl+PgDn and Ctrl+Tab to the next, Ctrl+PgUp to the one before, the keys
+// in the page's grid each time, a cell being typed into stored on the way.
+TEST_F(HinTyping, PagesAreSwitchedByKeyboard) {
+    auto w = shown(ItemMasterPage::Items);
+    ASSERT_TRUE(keysIn(w->DBGrd5));
+    ASSERT_TRUE(w->TblHin.findKey({3005}));
+    settle();
+    for (int i = 0; i < 4 && w->DBGrd5->SelectedField() != "fMei"; ++i) {
+        press(Qt::Key_Tab);
+    }
+    type("Nut");
+    press(Qt::Key_PageDown, Qt::ControlModifier);
+    EXPECT_EQ(w->PgcHin->currentWidget(), w->Tbs2);
+    EXPECT_TRUE(keysIn(w->DBGrd3));
+    EXPECT_EQ(itemRow(3005)->name, "Nut");
+    press(Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(w->PgcHin->currentWidget(), w->Tbs3);
+    EXPECT_TRUE(keysIn(w->DBGrd1));
+    press(Qt::Key_PageUp, Qt::ControlModifier);
+    press(Qt::Key_PageUp, Qt::ControlModifier);
+    EXPECT_EQ(w->PgcHin->currentWidget(), w->Tbs1);
+    EXPECT_TRUE(keysIn(w->DBGrd5));
+    EXPECT_TRUE(boxes_.empty()) << boxes_.front();
 }
 
 }  // namespace itemmaster_typing

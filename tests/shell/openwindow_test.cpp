@@ -67,6 +67,7 @@
 #include "tests/support/dosestimatebytes.h"
 #include "tests/support/estimatefilebytes.h"
 #include "tests/support/estimaterows.h"
+#include "tests/support/olderfilebytes.h"
 #include "tests/support/startedprograms.h"
 
 namespace {
@@ -465,12 +466,20 @@ TEST_F(OpenWindow, AFileThatFailsLeavesNoWindowAndNoRows) {
     EXPECT_EQ(lastBox(), docfiles::kNotOurFileMessage);
     EXPECT_EQ(rowCountOfKey("FrmMis"), 0u);
 
-    // A DOS file of two records and a part: refused with the reader's warning, no window.
-    boxes_.clear();
-    EXPECT_EQ(open(file("old.mv4")), nullptr);
-    EXPECT_EQ(windowCount(), 0);
-    EXPECT_EQ(lastBox(), docfiles::kNotOurFileMessage);
-    EXPECT_EQ(rowCountOfKey("FrmMis"), 0u);
+    // Files that end early: a DOS file of two records and a part, a version-5 file cut inside its
+    // totals record (2 x 586 + 300 bytes). Each is refused with what is wrong, and no window
+    // holds half an estimate.
+    const auto mi5 = olderfile_test::fixture(olderfile_test::kFormats[0]);
+    writeBytes(file("torn.mi5"), mi5[0] + mi5[1] + mi5[2].substr(0, 300));
+    for (const char* name : {"old.mv4", "torn.mi5"}) {
+        boxes_.clear();
+        EXPECT_EQ(open(file(name)), nullptr) << name;
+        EXPECT_EQ(windowCount(), 0) << name;
+        ASSERT_FALSE(boxes_.empty()) << name;
+        EXPECT_EQ(boxes_.back().kind, ui::MessageKind::Error) << name;
+        EXPECT_NE(lastBox().find(docfiles::kCutShortMessage), std::string::npos) << lastBox();
+        EXPECT_EQ(rowCountOfKey("FrmMis"), 0u) << name;
+    }
 
     // After all that, the file opens normally under the first key.
     TFrmMis* w = open(file("small.mi6"));
@@ -1212,6 +1221,53 @@ TEST_F(OpenWindow, AVersion4FileGivesTheGridItsColumns) {
     EXPECT_EQ(h.at("fCrDate").toDouble(), 45458);  // 2024-06-15
     EXPECT_EQ(h.at("fBuKin2").toDouble(), 3);      // quantity 2 times factor 1.5
     EXPECT_EQ(textOf(h, "fPass"), fs::canonical(file("old.mi4")).string());
+}
+
+// "B-101.mi6" and "B-101.mi4" open side by side: each title shows its file's extension, while
+// the caption (the name a save proposes, the recovery copy's name) stays "B-101"; once one is
+// closed, the other is "B-101" again.
+TEST_F(OpenWindow, TwoFilesOfOneNameShowTheirExtensions) {
+    const auto cut = [](const Bytes& b) { return std::string(b.r.data(), docfiles::kMi5RecordSize); };
+    Bytes a(0), b(1), c(2), line(3), item(4), grid(5);
+    a.i16(17, 2024).i8(21, 6).i8(22, 15);
+    item.i8(5, 1);
+    grid.str(1, "fMei").i16(137, 60).i8(171, 1).i8(324, 2);
+    writeBytes(file("B-101.mi4"), cut(a) + cut(b) + cut(c) + cut(line) + cut(item) + cut(grid));
+    writeBytes(file("B-101.mi6"), join(smallEstimate()));
+    TFrmMis* newer = open(file("B-101.mi6"));
+    ASSERT_NE(newer, nullptr) << lastBox();
+    EXPECT_EQ(newer->parentWidget()->windowTitle().toStdString(), "B-101");
+    TFrmMis* older = open(file("B-101.mi4"));
+    ASSERT_NE(older, nullptr) << lastBox();
+    EXPECT_EQ(newer->parentWidget()->windowTitle().toStdString(), "B-101.mi6");
+    EXPECT_EQ(older->parentWidget()->windowTitle().toStdString(), "B-101.mi4");
+    EXPECT_EQ(newer->Caption, "B-101");
+    EXPECT_EQ(older->Caption, "B-101");
+    older->FModified = false;
+    older->parentWidget()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(newer->parentWidget()->windowTitle().toStdString(), "B-101");
+}
+
+// A version-4 file keeps four condition names: the boxes below 備考 show the names of the
+// condition-name master's set for the print title, not an empty caption; nothing is stored.
+TEST_F(OpenWindow, ConditionBoxesOfAnOlderFileHaveTheirCaptions) {
+    jme_.append();
+    jme_.field("fCD").setInteger(1);
+    jme_.field("fMei5").setString("概要");
+    jme_.field("fMei6").setString("支払条件");
+    jme_.post();
+    const auto cut = [](const Bytes& b) { return std::string(b.r.data(), docfiles::kMi5RecordSize); };
+    Bytes a(0), b(1), c(2), line(3), item(4), grid(5);
+    a.i16(17, 2024).i8(21, 6).i8(22, 15);
+    item.i8(5, 1);
+    grid.str(1, "fMei").i16(137, 60).i8(171, 1).i8(324, 2);
+    writeBytes(file("old.mi4"), cut(a) + cut(b) + cut(c) + cut(line) + cut(item) + cut(grid));
+    TFrmMis* w = open(file("old.mi4"));
+    ASSERT_NE(w, nullptr) << lastBox();
+    EXPECT_EQ(w->DBJyo5->text().toStdString(), "概要");
+    EXPECT_EQ(w->DBJyo6->text().toStdString(), "支払条件");
+    EXPECT_EQ(textOf(headerOf(w->key()), "fJyo5"), "");
 }
 
 // A DOS file: the detail grid gets the estimate pattern's plain columns with the link and picture

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -22,6 +24,8 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <map>
 #include <stdexcept>
 
 #include "core/settingsregistry.h"
@@ -553,6 +557,48 @@ TEST_F(Frame, EstimateFilesHaveATypeInTheOpenDialog) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.close();
     EXPECT_EQ(shell::EstimateFileTypes().type(QFileInfo(f.fileName())).toStdString(), "見積ｿﾞﾙﾃ 6 見積書");
+}
+
+// The shared save dialog knows the types of the estimate and report layout files (the desktop
+// calls them unknown).
+TEST_F(Frame, TheSaveDialogShowsTheTypesOfEstimateAndLayoutFiles) {
+    EXPECT_EQ(shell::EstimateFileType("rp5"), "見積ｿﾞﾙﾃ 6 ﾚﾎﾟｰﾄﾌｧｲﾙ");
+    shell::TFrmMain frame(host_);
+    for (const char* name : {"A-001.mi6", "見積.rp5"}) {
+        QFile f(QString::fromStdString(path(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    std::map<std::string, std::string> types;
+    int polls = 0;
+    QTimer watcher;
+    watcher.setInterval(20);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr || !dialog->isVisible()) {
+            return;
+        }
+        auto* files = dialog->findChild<QFileSystemModel*>();
+        for (const char* name : {"A-001.mi6", "見積.rp5"}) {
+            if (files != nullptr) {
+                types[name] =
+                    files->index(QString::fromStdString(path(name)), 2).data().toString().toStdString();
+            }
+        }
+        if (++polls > 100 ||
+            std::none_of(types.begin(), types.end(), [](const auto& t) { return t.second.empty(); })) {
+            watcher.stop();
+            dialog->reject();
+        }
+    });
+    watcher.start();
+    estimate::SaveAsRequest request;
+    request.filter = "全てのﾌｧｲﾙ (*.*)|*.*";
+    request.initialFolder = QFileInfo(QString::fromStdString(path("A-001.mi6"))).absolutePath().toStdString();
+    request.fileName = "x.txt";
+    request.exportFile = true;
+    EXPECT_FALSE(frame.chooseSaveAsName(request));
+    EXPECT_EQ(types["A-001.mi6"], "見積ｿﾞﾙﾃ 6 見積書");
+    EXPECT_EQ(types["見積.rp5"], "見積ｿﾞﾙﾃ 6 ﾚﾎﾟｰﾄﾌｧｲﾙ");
 }
 
 TEST_F(Frame, FileNameCheck) {

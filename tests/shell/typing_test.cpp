@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +15,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
@@ -25,6 +27,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -37,7 +40,9 @@
 #include "core/tfrmdbm.h"
 #include "core/ui/tzegrid.h"
 #include "estimate/coveredit.h"
+#include "estimate/tfrmlay.h"
 #include "estimate/tfrmmis.h"
+#include "estimate/tfrmsetsu.h"
 #include "export/tfrmexp.h"
 #include "guides/tfrmgid.h"
 #include "guides/tfrmgid2.h"
@@ -515,6 +520,148 @@ TEST_F(Typing, ARefusedQuantityKeepsTheKeysInItsWindowAndCell) {
     EXPECT_FALSE(first->LineEditing());
 }
 
+// A set item's code typed into the second of two estimate windows: the real ｾｯﾄ数入力 box, typed
+// into and closed with Enter, expands the set there and gives the keys back to that window's grid,
+// where the next line is typed; the other estimate is left as it was.
+TEST_F(Typing, ASetCountBoxGivesTheKeysBackToItsWindowAndCell) {
+    const auto addRow = [this](const char* file,
+                               const std::vector<std::pair<const char*, db::Value>>& values) {
+        db::Table t(dbm_->Session2, "ZOLTHIN6", file);
+        t.open();
+        t.append();
+        for (const auto& [name, value] : values) {
+            t.field(name).setValue(value);
+        }
+        t.post();
+    };
+    addRow("M7HIMST.DB", {{"fCD", db::Value(5)}, {"fHinsyu", db::Value(100)}, {"fMei", db::Value("Set")}});
+    addRow("M8HINMEI.DB",
+           {{"fCD", db::Value(5001)}, {"fMei", db::Value("Door set")}, {"fSetFlg", db::Value("1")}});
+    addRow("M8HINMEI.DB",
+           {{"fCD", db::Value(5002)}, {"fMei", db::Value("Door")}, {"fTanka", db::Value(30000.0)}});
+    addRow("M8HINMEI.DB",
+           {{"fCD", db::Value(5003)}, {"fMei", db::Value("Frame")}, {"fTanka", db::Value(8000.0)}});
+    for (const auto& [gyo, member] : {std::pair{1, 5002}, std::pair{2, 5003}}) {
+        addRow("M6HINSET.db", {{"fCD", db::Value(5001)},
+                               {"fGyo", db::Value(gyo)},
+                               {"fHinCD", db::Value(member)},
+                               {"fbai", db::Value(1)},
+                               {"foCD", db::Value(5001)},
+                               {"foHinCD", db::Value(member)}});
+    }
+    TFrmMis* first = newEstimateOnLines();
+    ASSERT_NE(first, nullptr);
+    TFrmMis* second = newEstimateOnLines();
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(frame_->MdiArea->activeSubWindow()->widget(), second);
+    const QtWarnings warnings;
+
+    // The set-count box, once up with the keys, gets `2` and Enter as typed.
+    std::vector<std::string> shown;
+    QTimer closer;
+    closer.setInterval(20);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<estimate::TFrmSetSu*>(QApplication::activeModalWidget());
+        if (box == nullptr || !box->isVisible() || QApplication::activeWindow() != box || !shown.empty()) {
+            return;  // the keys reach the box once it is up and active
+        }
+        shown.push_back(box->windowTitle().toStdString());
+        QWidget* keys = box->focusWidget() != nullptr ? box->focusWidget() : box;
+        QTest::keyClicks(keys, "2");
+        QTest::keyClick(keys, Qt::Key_Return);
+    });
+    closer.start();
+    press(Qt::Key_Return);
+    typeLinkLine(second, Qt::Key_Return, "1", "Set");
+    ASSERT_EQ(selectedField(second), "fHinCD");
+    enter("5001");
+    closer.stop();
+    ASSERT_EQ(shown, std::vector<std::string>{"ｾｯﾄ数入力"}) << boxesText();
+
+    // The set's members are the item's lines, twice over.
+    std::vector<std::string> names;
+    for (const Line& l : linesOf(second->key())) {
+        if (l.kouNo == 1 && l.gyoNo > 1) {
+            names.push_back(l.mei + " " + l.mSu);
+        }
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"Door 2", "Frame 2"}));
+    EXPECT_TRUE(linesOf(first->key()).empty());
+    // The keys are where the code was typed: that window, its grid.
+    EXPECT_EQ(QApplication::activeWindow(), frame_.get());
+    EXPECT_EQ(frame_->MdiArea->activeSubWindow()->widget(), second);
+    EXPECT_TRUE(focused() == second->DBGrd1 || second->DBGrd1->isAncestorOf(focused())) << focusName();
+    for (const std::string& m : warnings.messages()) {
+        EXPECT_EQ(m.find("does not belong to this view"), std::string::npos) << m;
+    }
+    // The next key is typed into that grid, not into the other estimate's cover.
+    type("B");
+    EXPECT_TRUE(first->EditMisNo2->text().isEmpty());
+    EXPECT_TRUE(focused() == second->DBGrd1 || second->DBGrd1->isAncestorOf(focused())) << focusName();
+}
+
+// 工事項目内訳印刷設定 › 印刷しない from the keyboard on an item chosen in the tree, then
+// 明細ﾚｲｱｳﾄ選択: each is stored in the item's row and marks the estimate changed (closing it then
+// asks to save); after the menu the keys are in the tree again.
+TEST_F(Typing, PrintSettingsOfAnItemMarkTheEstimateChanged) {
+    TFrmMis* w = newEstimateOnLines();
+    ASSERT_NE(w, nullptr);
+    press(Qt::Key_Return);
+    typeLinkLine(w, Qt::Key_Return, "1", "Kiso");
+    typeLine(w, Qt::Key_Return, "Glass", "3", "m2", "5000", "4000");
+    press(Qt::Key_Escape);
+    w->FModified = false;  // as after a save
+    QTreeWidgetItem* node = w->nodeOfItem(1);
+    ASSERT_NE(node, nullptr);
+    w->Tree1->setCurrentItem(node);
+    w->Tree1->setFocus();
+    settle();
+    ASSERT_EQ(focused(), w->Tree1) << focusName();
+    ASSERT_EQ(w->shownItem(), 1);
+    const auto itemRow = [this, w] {
+        for (const Row& r : rowsOf("M8KBN.DB", w->key())) {
+            if (number(r.at("fKouNo")) == 1) {
+                return std::pair{number(r.at("fPrtFlg")), number(r.at("fLayout"))};
+            }
+        }
+        return std::pair{-2.0, -2.0};
+    };
+
+    press(Qt::Key_M, Qt::AltModifier);  // 見積書
+    press(Qt::Key_2);                   // 工事項目内訳印刷設定
+    press(Qt::Key_N);                   // 印刷しない
+    EXPECT_EQ(itemRow().first, 1.0);
+    EXPECT_TRUE(w->FModified);
+    EXPECT_EQ(focused(), w->Tree1) << focusName();
+    // ← goes on in the tree, not to the page tabs (where it would show 表紙).
+    press(Qt::Key_Left);
+    EXPECT_EQ(w->PgcMis->currentWidget(), w->Tbs2);
+
+    w->FModified = false;
+    w->Tree1->setCurrentItem(node);
+    settle();
+    std::vector<std::string> shown;
+    QTimer closer;
+    closer.setInterval(20);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<estimate::TFrmLay*>(QApplication::activeModalWidget());
+        if (dialog == nullptr || !dialog->isVisible() || !shown.empty()) {
+            return;
+        }
+        shown.push_back(dialog->windowTitle().toStdString());
+        dialog->CbLayout->setCurrentIndex(1);
+        QTest::mouseClick(dialog->BtOk, Qt::LeftButton);
+    });
+    closer.start();
+    press(Qt::Key_M, Qt::AltModifier);  // 見積書
+    press(Qt::Key_X);                   // 明細ﾚｲｱｳﾄ選択
+    closer.stop();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_GT(itemRow().second, 0.0);
+    EXPECT_EQ(itemRow().first, 1.0);
+    EXPECT_TRUE(w->FModified);
+}
+
 // An existing line opened is typed in its own code's entry, not in the entry of the line before it
 // (the root's link line): Enter from row mode on priced lines, reached with ↑ and ↓, then Tab through
 // each row stops at 単価 and 原価 and stores the price.
@@ -789,6 +936,148 @@ TEST_F(Typing, AnExportLeavesTheEstimateUnchanged) {
     EXPECT_TRUE(frame_->MdiArea->subWindowList().isEmpty());
 }
 
+// A line typed across to its 原価 cell and stored with ↓ scrolls the grid right; the new line
+// starts in its code cell with the line number in sight again.
+TEST_F(Typing, DownFromTheCostCellBringsTheLineNumberBackIntoSight) {
+    TFrmMis* w = newEstimateOnLines();
+    ASSERT_NE(w, nullptr);
+    w->parentWidget()->showMaximized();
+    settle();
+    const auto columnOf = [w](const char* field) {
+        const auto& columns = w->DBGrd1->Columns();
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            if (columns[c].FieldName == field) {
+                return static_cast<int>(c);
+            }
+        }
+        return -1;
+    };
+    // A wide name column, as a user drags it: 原価 lies beyond the grid's right edge.
+    w->DBGrd1->setColumnWidth(columnOf("fMei"), w->DBGrd1->viewport()->width());
+    press(Qt::Key_Return);
+    const std::vector<std::pair<QString, std::string>> steps{
+        {{}, "fHinCD"}, {"Glass", "fMei"}, {"3", "fMSu"}, {{}, "fGSu"}, {"m2", "fTani"}, {"5000", "fMTan"}};
+    for (const auto& [text, field] : steps) {
+        ASSERT_EQ(selectedField(w), field) << guidance();
+        type(text);
+        press(Qt::Key_Return);
+    }
+    ASSERT_EQ(selectedField(w), "fMGen");
+    type("4000");
+    ASSERT_GT(w->DBGrd1->horizontalScrollBar()->value(), 0)
+        << "the grid is wide enough not to scroll: " << w->DBGrd1->viewport()->width() << " for "
+        << w->DBGrd1->horizontalHeader()->length() << ", frame " << frame_->width() << ", window "
+        << w->parentWidget()->width() << (w->parentWidget()->isMaximized() ? " maximised" : "");
+    press(Qt::Key_Down);
+    settle();
+    ASSERT_EQ(linesOf(w->key()).size(), 1u) << boxesText();
+    EXPECT_EQ(selectedField(w), "fHinCD");
+    const int lineNumber = columnOf("fGyoNo");
+    ASSERT_GE(lineNumber, 0);
+    EXPECT_GE(w->DBGrd1->columnViewportPosition(lineNumber), 0);
+    EXPECT_TRUE(focused() == w->DBGrd1 || w->DBGrd1->isAncestorOf(focused())) << focusName();
+}
+
+// The status bar speaks of the page shown: no 見積番号 guidance on the detail page, and on the
+// cover the guidance of the box with the keys, not the grid's keys.
+TEST_F(Typing, TheStatusBarSpeaksOfThePageShown) {
+    TFrmMis* w = newEstimateOnLines();
+    ASSERT_NE(w, nullptr);
+    const std::string misNo(core::InputGuideText(w->EditMisNo2->guidance));
+    const std::string lines(core::InputGuideText(38));
+    ASSERT_FALSE(misNo.empty());
+    EXPECT_EQ(guidance().find(misNo), std::string::npos) << guidance();
+    w->action("K2")->trigger();  // 表示 › 表紙
+    settle();
+    ASSERT_EQ(focused(), w->EditMisNo2) << focusName();
+    EXPECT_NE(guidance().find(misNo), std::string::npos) << guidance();
+    EXPECT_EQ(guidance().find(lines), std::string::npos) << guidance();
+    w->action("K3")->trigger();  // 表示 › 明細
+    settle();
+    EXPECT_EQ(guidance().find(misNo), std::string::npos) << guidance();
+}
+
+// The cover at the window's own size: the customer's name boxes get the room beside the short
+// code box, and the 明細第１画面 choice is shown whole.
+TEST_F(Typing, TheCoverGivesTheNamesTheRoomAndShowsItsRowsWhole) {
+    TFrmMis* w = newEstimateOnLines();
+    ASSERT_NE(w, nullptr);
+    w->action("K2")->trigger();  // 表示 › 表紙
+    settle();
+    ASSERT_FALSE(w->parentWidget()->isMaximized());
+    EXPECT_GE(w->EditTeiSaki->width(), 3 * w->EditTeiCD->width());
+    EXPECT_GE(w->EditTeiSaki->width(), w->EditTeiSaki->fontMetrics().horizontalAdvance(QString(16, u'東')));
+    EXPECT_GE(w->EditTeiSaki2->width(), w->EditTeiSaki->width() / 2);
+    for (QWidget* choice :
+         {static_cast<QWidget*>(w->DBRadioGroup1Item1), static_cast<QWidget*>(w->DBRadioGroup1Item2)}) {
+        EXPECT_GE(choice->height(), choice->sizeHint().height());
+        const QRect onPage(choice->mapTo(w->Tbs1, QPoint(0, 0)), choice->size());
+        EXPECT_TRUE(w->Tbs1->rect().contains(onPage))
+            << onPage.y() << "+" << onPage.height() << " in " << w->Tbs1->height();
+    }
+}
+
+// Two exports in a row: the second dialog proposes the estimate's own name in the folder the
+// first export went to, not the first export's name with its path.
+TEST_F(Typing, TheNextExportProposesTheEstimatesNameInTheExportsFolder) {
+    TFrmMis* w = newEstimateOnLines();
+    ASSERT_NE(w, nullptr);
+    const fs::path out = root_ / "out";
+    fs::create_directories(out);
+    struct Proposal {
+        QString name;
+        QString folder;
+    };
+    // Runs ﾌｧｲﾙ › 見積書ﾃｷｽﾄ出力; the file dialog's proposal is kept and `typed` typed over it
+    // (Esc when empty).
+    const auto exportTyping = [&](const QString& typed) {
+        std::optional<Proposal> proposal;
+        bool exportShown = false;
+        QTimer closer;
+        closer.setInterval(20);
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal == nullptr || !modal->isVisible()) {
+                return;
+            }
+            if (auto* files = qobject_cast<QFileDialog*>(modal)) {
+                auto* name = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+                if (QApplication::activeWindow() != files || name == nullptr || !files->isAncestorOf(name) ||
+                    proposal) {
+                    return;
+                }
+                proposal = Proposal{name->text(), files->directory().absolutePath()};
+                if (typed.isEmpty()) {
+                    QTest::keyClick(name, Qt::Key_Escape);
+                    return;
+                }
+                QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClicks(name, typed);
+                QTest::keyClick(name, Qt::Key_Return);
+            } else if (auto* dialog = qobject_cast<exports::TFrmExp*>(modal);
+                       dialog != nullptr && !exportShown) {
+                exportShown = true;
+                QMetaObject::invokeMethod(dialog->BtnOk, &QPushButton::click, Qt::QueuedConnection);
+            } else if (auto* dialog = qobject_cast<exports::TFrmExp*>(modal); dialog != nullptr && proposal) {
+                dialog->reject();  // the cancelled file dialog leaves the export dialog open
+            }
+        });
+        closer.start();
+        press(Qt::Key_F, Qt::AltModifier);  // ﾌｧｲﾙ
+        press(Qt::Key_E);                   // 見積書ﾃｷｽﾄ出力
+        closer.stop();
+        return proposal;
+    };
+    const auto first = exportTyping(QString::fromStdString((out / "x.txt").string()));
+    ASSERT_TRUE(first) << boxesText();
+    EXPECT_EQ(first->name.toStdString(), w->Caption + ".txt");
+    ASSERT_TRUE(fs::exists(out / "x.txt"));
+    const auto second = exportTyping(QString());
+    ASSERT_TRUE(second) << boxesText();
+    EXPECT_EQ(second->name.toStdString(), w->Caption + ".txt");
+    EXPECT_EQ(fs::path(second->folder.toStdString()), out);
+}
+
 // The guides that come with the first estimate lie wholly on the screen, their title bars
 // included, also where their stored place is off it; the estimate windows open within the area.
 TEST_F(Typing, GuidesAndEstimateWindowsOpenWithinReach) {
@@ -817,6 +1106,33 @@ TEST_F(Typing, GuidesAndEstimateWindowsOpenWithinReach) {
         EXPECT_TRUE(area.contains(child))
             << child.x() << "," << child.y() << " " << child.width() << "x" << child.height();
     }
+}
+
+// A maximised estimate is cascaded when a second one opens, and 重ねて表示 cascades again: every
+// window lies within the area, so no part of one (its memo box, its title bar) is out of reach
+// behind a scroll bar.
+TEST_F(Typing, CascadedWindowsFitTheArea) {
+    frame_->resize(1100, 720);
+    TFrmMis* first = newEstimateOnLines();
+    ASSERT_NE(first, nullptr);
+    first->parentWidget()->showMaximized();
+    settle();
+    TFrmMis* second = newEstimateOnLines();
+    ASSERT_NE(second, nullptr);
+    const auto expectWithin = [&](const char* when) {
+        const QRect area = frame_->MdiArea->viewport()->rect();
+        for (TFrmMis* w : {first, second}) {
+            const QRect child = w->parentWidget()->geometry();
+            EXPECT_TRUE(area.contains(child))
+                << when << ": " << child.x() << "," << child.y() << " " << child.width() << "x"
+                << child.height() << " in " << area.width() << "x" << area.height();
+        }
+        EXPECT_FALSE(first->parentWidget()->isMaximized()) << when;
+    };
+    expectWithin("opened");
+    frame_->Cascade1->trigger();
+    settle();
+    expectWithin("cascaded");
 }
 
 // Items added to the item master outside its window (a text or price import) are in the material

@@ -40,6 +40,9 @@ public:
     ItemTextFixture& operator=(const ItemTextFixture&) = delete;
 
     void addItem(const Values& values) { addRow(dbm_->Session2, "ZOLTHIN6", "M8HINMEI.DB", values); }
+    void addClass(int code, int category) {
+        addRow(dbm_->Session2, "ZOLTHIN6", "M7HIMST.DB", {{"fCD", code}, {"fHinsyu", category}});
+    }
     void addUnit(int code, const char* unit) {
         addRow(dbm_->Session0, "ZOLTINI6", "TaniTbl.db", {{"fCD", code}, {"fTan", unit}});
     }

@@ -146,6 +146,42 @@ TEST_F(ConvertFileTest, CreationDateFromTheEstimateDateExceptForMi5) {
     EXPECT_EQ(number(header(kStaged), "fCrDate"), 45000.5);
 }
 
+// A DOS estimate dated in its era (平成 8, March 15, at offsets 8, 12, 16, 17 of the first record,
+// the year most significant byte first) is created 1996-03-15; a year no era converts leaves the
+// date empty and the log says so under the document's name.
+TEST_F(ConvertFileTest, ADosEraDateBecomesAWesternCreationDate) {
+    struct Case {
+        const char* era;
+        double expected;
+        const char* note;
+    };
+    const Case cases[] = {
+        {"平成", 35139, nullptr},  // 1996-03-15 00:00
+        {"ＸＹ", 0, "注意：[変換] d.mv4  作成日の年（ＸＹ 8年）を西暦に直せないため、日付を空にしました"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.era);
+        auto records = dosEstimateRecords();
+        DosRec cover;
+        cover.r = records[0];
+        cover.bytes(8, std::string(4, '\0')).text(8, c.era).r16(12, 8).r16(14, 0).u8(16, 3).u8(17, 15);
+        records[0] = cover.r;
+        std::string bytes;
+        for (const std::string& r : records) {
+            bytes += r;
+        }
+        log.clear();
+        ASSERT_TRUE(convert("d.mv4", bytes));
+        EXPECT_EQ(number(header(kStaged), "fCrDate"), c.expected);
+        ASSERT_FALSE(log.empty());
+        EXPECT_EQ(log[0], "d.mv4");
+        EXPECT_EQ(log.size(), c.note ? 2u : 1u);
+        if (c.note) {
+            EXPECT_EQ(log.back(), c.note);
+        }
+    }
+}
+
 // Item 1 hangs below the old "not linked" 999 and item 2 below item 1; item 0 is missing.
 TEST_F(ConvertFileTest, ItemRepairs) {
     Records r = mi4Records();

@@ -199,8 +199,15 @@ TEST_F(ConvertTest, DocumentsThatCannotBeConvertedAreLoggedAndPassedOver) {
 
     writeBytes(src("d.mi4"), mi4Bytes());
 
+    // Cut inside the totals record that carries the version, and a file without the header.
+    const auto mi5 = olderfile_test::fixture(olderfile_test::kFormats[0]);
+    writeBytes(src("e.mi5"), mi5[0] + mi5[1] + mi5[2].substr(0, 300));
+    auto headless = olderfile_test::fixture(convert_test::mi4Format());
+    headless.erase(headless.begin());
+    writeBytes(src("f.mi4"), joined(headless));
+
     EXPECT_TRUE(run());
-    ASSERT_EQ(log.size(), 9u);
+    ASSERT_EQ(log.size(), 11u);
     for (std::size_t i = 1; i <= 3; ++i) {
         EXPECT_EQ(
             log[i].rfind(std::string("エラー：[読込失敗] ") + static_cast<char>('a' + i - 1) + ".mi4  ", 0),
@@ -208,9 +215,12 @@ TEST_F(ConvertTest, DocumentsThatCannotBeConvertedAreLoggedAndPassedOver) {
             << log[i];
     }
     EXPECT_EQ(log[4], "d.mi4");
-    EXPECT_EQ(log[6], "読込件数= 4 件  変換件数= 1 件");
-    EXPECT_EQ(log[7], "エラー件数= 3 件");
-    EXPECT_EQ(log[8], "Ver.4= 1 件");
+    EXPECT_EQ(log[5],
+              "エラー：[読込失敗] e.mi5  ファイルが途中で切れています（最後のレコードが欠けています）");
+    EXPECT_EQ(log[6], "エラー：[読込失敗] f.mi4  見積書のヘッダがありません");
+    EXPECT_EQ(log[8], "読込件数= 6 件  変換件数= 1 件");
+    EXPECT_EQ(log[9], "エラー件数= 5 件");
+    EXPECT_EQ(log[10], "Ver.4= 1 件");
     EXPECT_EQ(targetNames(), (Lines{"d.mi6"}));
 }
 

@@ -111,6 +111,27 @@ TEST_F(MasterRun, CustomersFromATableFillAMissingTargetWithItsIndexes) {
     EXPECT_EQ(out[0][8], db::Value(0));  // fTRitsu, missing in the source
 }
 
+// The same kind from "M4Tis.dt" (128-byte records: code BE16 at 0, name at 2, rate BE16 at 86,
+// rounding digit at 88, price pattern BE16 at 89) creates the missing table with its primary
+// index only.
+TEST_F(MasterRun, CustomersFromTheDosFileFillAMissingTargetWithoutTheGroupIndex) {
+    std::string record(128, '\0');
+    record.replace(0, 2, std::string("\x01\x2D", 2));   // 301
+    record.replace(2, 4, "\x8E\x52\x93\x63");           // 山田
+    record.replace(86, 2, std::string("\x00\x5A", 2));  // 90
+    record[88] = '2';
+    record.replace(89, 2, std::string("\x00\x03", 2));
+    put("M4Tis.dt", record);
+    EXPECT_EQ(convert(2).rows, 1);
+    const auto database = db::Database::open(dir_ / "dst");
+    EXPECT_TRUE(database->tableDef(core::tablefile::M8TIS).indexes.empty());
+    const auto out = rows(core::tablefile::M8TIS);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0][0], db::Value(301));
+    EXPECT_EQ(out[0][1], db::Value("山田"));
+    EXPECT_EQ(out[0][8], db::Value(90));
+}
+
 TEST_F(MasterRun, AnExistingTargetKeepsItsStructureAndLosesItsRows) {
     const auto database = db::Database::open(dir_ / "dst");
     db::TableDef own = core::tableDef(core::tablefile::M6BCO);

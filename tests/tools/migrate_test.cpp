@@ -1,6 +1,10 @@
 #include "tools/migrate.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <map>
 
@@ -9,6 +13,7 @@
 #include "platform/db/database.h"
 #include "platform/db/session.h"
 #include "platform/db/table.h"
+#include "platform/text/cp932.h"
 #include "tests/support/tempdir.h"
 #include "tests/tools/oldtablebytes.h"
 #include "tools/oldtable.h"
@@ -33,6 +38,51 @@ const std::vector<std::string_view> kTargets = {
     core::tablefile::M6KIS, core::tablefile::M8TIS,    core::tablefile::M6TNT,  core::tablefile::M6BCO,
     core::tablefile::M6KOM, core::tablefile::M6JYOMEI, core::tablefile::M6TANI, core::tablefile::M6FUK,
     core::tablefile::M8PRH, core::tablefile::M6HAT,    core::tablefile::M8SYA,  core::tablefile::M7HINCD,
+};
+
+// A folder no one can write in for as long as it lives: its mode bars other users, and root (whom
+// modes do not bar) meets the immutable flag where the file system has one.
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(const fs::path& folder) : folder_(folder) {
+        fs::permissions(folder_, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                     fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+        if (::geteuid() == 0) {
+            immutable_ = setImmutable(true);
+        }
+    }
+    ~ReadOnlyFolder() {
+        if (immutable_) {
+            setImmutable(false);
+        }
+        std::error_code ec;
+        fs::permissions(folder_,
+                        fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                            fs::perms::others_read | fs::perms::others_exec,
+                        ec);
+    }
+    ReadOnlyFolder(const ReadOnlyFolder&) = delete;
+    ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
+    bool holds() const { return ::geteuid() != 0 || immutable_; }
+
+private:
+    bool setImmutable(bool on) const {
+        const int fd = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY);
+        if (fd < 0) {
+            return false;
+        }
+        int flags = 0;
+        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        if (done) {
+            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+            done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        ::close(fd);
+        return done;
+    }
+
+    fs::path folder_;
+    bool immutable_ = false;
 };
 
 // An old installation (old/DATA0, old/DATA1, old/Reports, item folders beside DATA0) and a current
@@ -310,6 +360,80 @@ TEST_F(MigrationRun, ASecondRunAddsSuffixedFoldersAndEndsWithTheSameMasters) {
         ++entries;
     }
     EXPECT_EQ(entries, 5);  // work, hin1, Hin3, hin1_1, Hin3_1
+}
+
+// Two index rows whose folders share their last name (C:\OLD\HIN1\ and D:\OTHER\HIN1\) with
+// only one folder of that name copied: it goes to the row whose stored path agrees with it
+// furthest up (the copied tree's "old"), whatever the rows' order; the other row is passed over
+// naming its folder, and the closing text counts both kinds.
+TEST_F(MigrationRun, TwoRowsNeverMigrateOneFolder) {
+    struct Case {
+        std::vector<std::string> index;
+        std::string winner;
+    };
+    const std::vector<Case> cases = {
+        {{oldIndexRow(5, text::toSjis("ドライブD"), "D:\\OTHER\\HIN1\\"),
+          oldIndexRow(1, text::toSjis("標準品名"), "C:\\OLD\\HIN1\\")},
+         "標準品名"},
+        // Nothing but the last name agrees: the first row keeps the folder.
+        {{oldIndexRow(1, text::toSjis("標準品名"), "C:\\ZOLT_V5\\HIN1\\"),
+          oldIndexRow(5, text::toSjis("ドライブD"), "D:\\OTHER\\HIN1\\")},
+         "標準品名"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> index = c.index;
+        index.push_back(oldIndexRow(7, "gone", "C:\\NOPE\\"));
+        put("old/DATA0/M6HINK.DB",
+            oldTableOf({{"fCD", kShort, 2}, {"fMei", kAlpha, 20}, {"fPath", kAlpha, 80}}, index));
+        tools::MigrationFolders f = folders();
+        ASSERT_EQ(tools::CheckMigrationFolders(f), std::nullopt);
+        tools::Migration migration(session_, f);
+        migration.Run();
+
+        ASSERT_EQ(migration.itemFolders().size(), 1u);
+        EXPECT_EQ(migration.itemFolders()[0].name, c.winner);
+        EXPECT_EQ(migration.skippedItemFolders(), 2);
+        std::string all;
+        for (const auto& line : migration.log()) {
+            all += line + "\n";
+        }
+        EXPECT_NE(all.find("品名フォルダ D:\\OTHER\\HIN1\\: フォルダが見つかりません。"), std::string::npos)
+            << all;
+        EXPECT_NE(all.find("品名フォルダ C:\\NOPE\\: フォルダが見つかりません。"), std::string::npos) << all;
+        EXPECT_EQ(tools::MigrationResultText(migration.itemFolders().size(), migration.skippedItemFolders()),
+                  "品名マスタ 1 件を移行し、2 件を読み飛ばしました。");
+
+        // The list gained one folder under the first free code, named after the copied one, with
+        // the winner's name.
+        EXPECT_EQ(listed(),
+                  (std::map<int, std::string>{{1, "/x/"}, {2, path("new/data/hin1/")}, {3, "/x/"}}));
+        db::Table t(session_, path("new/data/work/"), std::string(core::tablefile::M6hink));
+        t.open();
+        ASSERT_TRUE(t.locate("fCD", db::Value(2)));
+        EXPECT_EQ(t["fMei"].asString(), c.winner);
+        t.del();
+        t.close();
+        fs::remove_all(dir_ / "new/data/hin1");
+    }
+    EXPECT_EQ(tools::MigrationResultText(2, 0), "移行しました。（品名マスタ 2 件）");
+}
+
+// A target folder the run cannot write in stops it before any change, naming the folder (not a
+// table said to be missing).
+TEST_F(MigrationRun, AnUnwritableTargetFolderIsNamedAsSuch) {
+    for (const char* target : {"new/tbl", "new/data/work"}) {
+        const std::string before = currentState();
+        {
+            const ReadOnlyFolder locked(dir_ / target);
+            if (!locked.holds()) {
+                GTEST_SKIP() << "this user writes in any folder";
+            }
+            const std::string error = run();
+            EXPECT_EQ(error.rfind("移行先のフォルダに書き込めません。\r\n" + path(target), 0), 0u) << error;
+            EXPECT_EQ(error.find("見つかりません"), std::string::npos) << error;
+        }
+        EXPECT_EQ(currentState(), before) << target;
+    }
 }
 
 TEST_F(MigrationRun, AMissingOrRefusedTableStopsTheRunWithNothingChanged) {

@@ -1,0 +1,233 @@
+// Reading layouts that once cost minutes or gigabytes, each against a floor that does the same work
+// with the bare libraries in the same run:
+// - 48 stretched pictures naming one photograph of 4000 x 3000 pixels, read by the report engine
+//   (BM_EnginePictures: one decoding scaled to the largest place at 600 dpi) and by the editor
+//   (BM_EditorPictures: one decoding at the picture's own size); floors: the layout file read in one
+//   read and the photograph decoded once with QImageReader, scaled (BM_ScaledDecodeFloor) or whole
+//   (BM_WholeDecodeFloor).
+// - N detail grids pasted at once (300, 1,000 and 3,000), each dropping the items an earlier grid
+//   prints (BM_PasteGrids); floor: the same records decoded by the format's codec and their items
+//   looked up in and added to a std::set (BM_GridItemsFloor). The ratio stays flat as N grows when
+//   the check is linear.
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+#include <QGuiApplication>
+#include <QImage>
+#include <QImageReader>
+#include <QPainter>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "bench/ratioreporter.h"
+#include "layouteditor/editorstate.h"
+#include "layouteditor/layoutdocument.h"
+#include "layouteditor/layoutfiles.h"
+#include "layouteditor/layoutrecords.h"
+#include "printing/tfrmqr0.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace le = layouteditor;
+
+constexpr int kGridCounts[] = {300, 1000, 3000};
+
+fs::path folder() {
+    static const fs::path path = [] {
+        const fs::path p = fs::temp_directory_path() / ("zolt-bench-layoutread-" + std::to_string(getpid()));
+        fs::create_directories(p);
+        return p;
+    }();
+    return path;
+}
+
+std::string fileBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void put16(std::string& r, std::size_t at, int v) {
+    r[at] = static_cast<char>(v & 0xFF);
+    r[at + 1] = static_cast<char>((v >> 8) & 0xFF);
+}
+
+// The photograph and a layout of 48 stretched 50 x 37.5 mm pictures naming it.
+fs::path picturesLayout() {
+    static const fs::path layout = [] {
+        QImage photo(4000, 3000, QImage::Format_RGB32);
+        QPainter painter(&photo);
+        QLinearGradient gradient(0, 0, 4000, 3000);
+        gradient.setColorAt(0, Qt::darkBlue);
+        gradient.setColorAt(1, Qt::yellow);
+        painter.fillRect(photo.rect(), gradient);
+        painter.end();
+        photo.save(QString::fromStdString((folder() / "photo.jpg").string()), "JPEG", 80);
+        std::string bytes(225, '\0');
+        put16(bytes, 1, 500);
+        bytes[3] = '2';
+        put16(bytes, 4, 1);
+        for (int r = 0; r < 12; ++r) {
+            std::string record(225, '\0');
+            record[0] = 5;
+            for (int i = 0; i < 4; ++i) {
+                record[1 + i] = 1;
+                record[5 + i] = 1;
+                put16(record, 25 + 2 * i, 500);
+                put16(record, 33 + 2 * i, 375);
+                record.replace(41 + 32 * i, 9, "photo.jpg");
+                record[173 + i] = 1;
+            }
+            bytes += record;
+        }
+        const fs::path path = folder() / "photos.rp5";
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }();
+    return layout;
+}
+
+void BM_EnginePictures(benchmark::State& state) {
+    const std::string path = picturesLayout().string();
+    for (auto _ : state) {
+        printing::TFrmQr0 form;
+        form.LoadLayout(path, 96);
+        benchmark::DoNotOptimize(form.ComponentCount());
+    }
+}
+
+void BM_EditorPictures(benchmark::State& state) {
+    const std::string path = picturesLayout().string();
+    for (auto _ : state) {
+        le::LayoutDocument layout;
+        le::EditorState editor;
+        le::ReadLayoutFile({layout, editor, {}}, path);
+        benchmark::DoNotOptimize(layout.ComponentCount());
+    }
+}
+
+void decodeFloor(benchmark::State& state, bool scaled) {
+    const fs::path path = picturesLayout();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(fileBytes(path).size());
+        QImageReader reader(QString::fromStdString((folder() / "photo.jpg").string()));
+        if (scaled) {
+            reader.setScaledSize(QSize(1182, 886));
+        }
+        benchmark::DoNotOptimize(reader.read().width());
+    }
+}
+void BM_ScaledDecodeFloor(benchmark::State& state) {
+    decodeFloor(state, true);
+}
+void BM_WholeDecodeFloor(benchmark::State& state) {
+    decodeFloor(state, false);
+}
+
+// N detail grids of three columns without header (a clipboard file): items 5, 26 and 26 or 27.
+const std::vector<std::string>& gridRecords(int count) {
+    static std::map<int, std::vector<std::string>> made;
+    auto& records = made[count];
+    if (records.empty()) {
+        for (int g = 0; g < count; ++g) {
+            std::string frame(225, '\0');
+            frame[0] = 10;
+            frame[2] = 1;
+            frame[3] = 1;
+            put16(frame, 8, 400);
+            put16(frame, 10, 80);
+            frame[33] = 3;
+            frame[34] = 1;
+            std::string columns(225, '\0');
+            columns[0] = 10;
+            columns[1] = 1;
+            for (int c = 0; c < 3; ++c) {
+                put16(columns, 2 + 2 * c, c);
+                put16(columns, 8 + 2 * c, 100);
+            }
+            put16(columns, 20, 5);
+            put16(columns, 22, 26);
+            put16(columns, 24, g % 2 == 0 ? 26 : 27);
+            records.push_back(frame);
+            records.push_back(columns);
+        }
+    }
+    return records;
+}
+
+void BM_PasteGrids(benchmark::State& state) {
+    const auto& records = gridRecords(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        le::LayoutDocument layout;
+        le::EditorState editor;
+        editor.CurrentLayout = 1;
+        le::ReadLayoutRecords({layout, editor, {}}, records, "temp001.dat", false, true);
+        benchmark::DoNotOptimize(layout.ComponentCount());
+    }
+}
+
+void BM_GridItemsFloor(benchmark::State& state) {
+    const auto& records = gridRecords(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        std::set<int> seen;
+        int dropped = 0;
+        for (const std::string& r : records) {
+            const le::Record record(r.data(), r.size());
+            if (r[1] == le::kGridFramePart) {
+                benchmark::DoNotOptimize(le::decodeDetailGrid(record, 500).frame.colCount);
+                continue;
+            }
+            for (const le::GridColumn& column : le::decodeGridColumns(record)) {
+                dropped += seen.contains(column.item) ? 1 : 0;
+                seen.insert(column.item);
+            }
+        }
+        benchmark::DoNotOptimize(dropped);
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_EnginePictures)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditorPictures)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScaledDecodeFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeDecodeFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PasteGrids)
+    ->Arg(kGridCounts[0])
+    ->Arg(kGridCounts[1])
+    ->Arg(kGridCounts[2])
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GridItemsFloor)
+    ->Arg(kGridCounts[0])
+    ->Arg(kGridCounts[1])
+    ->Arg(kGridCounts[2])
+    ->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QGuiApplication app(argc, argv);
+    if (!bench::initialize(&argc, argv)) {
+        return 1;
+    }
+    bench::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatio("48 pictures, report engine", "BM_EnginePictures", "BM_ScaledDecodeFloor");
+    reporter.printRatio("48 pictures, editor", "BM_EditorPictures", "BM_WholeDecodeFloor");
+    for (int n : kGridCounts) {
+        const std::string arg = "/" + std::to_string(n);
+        reporter.printRatio(std::to_string(n) + " pasted grids", "BM_PasteGrids" + arg,
+                            "BM_GridItemsFloor" + arg);
+    }
+    std::error_code ec;
+    fs::remove_all(folder(), ec);
+    return 0;
+}

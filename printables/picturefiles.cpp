@@ -1,0 +1,114 @@
+#include "printables/picturefiles.h"
+
+#include <QImageReader>
+#include <algorithm>
+#include <filesystem>
+#include <stdexcept>
+
+#include "platform/os/folders.h"
+
+namespace printables {
+namespace {
+
+std::string lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; });
+    return s;
+}
+
+QSize larger(QSize a, QSize b) {
+    return {std::max(a.width(), b.width()), std::max(a.height(), b.height())};
+}
+
+}  // namespace
+
+QImage ReadPictureFile(const std::string& path, PictureFit fit, QSize pixels) {
+    const std::filesystem::path p(path);
+    std::string folder = p.parent_path().string();
+    if (folder.empty()) {
+        folder = ".";
+    }
+    const std::string name = p.filename().string();
+    const auto found = name.empty() ? std::nullopt : os::findFile(folder, name);
+    if (!found) {
+        throw std::runtime_error("画像ファイルが見つかりません: " + path);
+    }
+    std::error_code ec;
+    const auto bytes = std::filesystem::file_size(*found, ec);
+    if (!ec && bytes > static_cast<std::uintmax_t>(kMaxPictureFileBytes)) {
+        throw std::runtime_error("画像ファイルが大きすぎます（100 MB まで）: " + *found);
+    }
+    QImageReader reader(QString::fromStdString(*found));
+    if (lower(std::filesystem::path(*found).extension().string()) == ".jpg") {
+        reader.setFormat("jpeg");
+        reader.setDecideFormatFromContent(false);
+    }
+    const QSize own = reader.size();
+    if (own.isValid() && static_cast<std::int64_t>(own.width()) * own.height() > kMaxPicturePixels) {
+        throw std::runtime_error("画像ファイルが大きすぎます（5000 万画素まで）: " + *found + " (" +
+                                 std::to_string(own.width()) + " x " + std::to_string(own.height()) + ")");
+    }
+    if (own.isValid() && pixels.width() > 0 && pixels.height() > 0) {
+        if (fit == PictureFit::Scaled && (own.width() > pixels.width() || own.height() > pixels.height())) {
+            reader.setScaledSize(
+                QSize(std::min(own.width(), pixels.width()), std::min(own.height(), pixels.height())));
+        } else if (fit == PictureFit::Cut &&
+                   (own.width() > pixels.width() || own.height() > pixels.height())) {
+            reader.setClipRect(
+                QRect(0, 0, std::min(own.width(), pixels.width()), std::min(own.height(), pixels.height())));
+        }
+    }
+    QImage image = reader.read();
+    if (image.isNull()) {
+        throw std::runtime_error("画像ファイルを読み込めません: " + *found + " (" +
+                                 reader.errorString().toStdString() + ")");
+    }
+    return image;
+}
+
+void PictureFiles::Want(const std::string& path, PictureFit fit, QSize pixels) {
+    File& f = files_[path];
+    switch (fit) {
+        case PictureFit::Whole:
+            f.whole = true;
+            break;
+        case PictureFit::Scaled:
+            f.scaled = true;
+            f.scaledTo = larger(f.scaledTo, pixels);
+            break;
+        case PictureFit::Cut:
+            f.cut = true;
+            f.cutTo = larger(f.cutTo, pixels);
+            break;
+    }
+}
+
+PictureFiles::File& PictureFiles::decoded(const std::string& path) {
+    File& f = files_[path];
+    if (f.read) {
+        return f;
+    }
+    f.read = true;
+    // One use that needs the picture's own pixels beyond a cut, or both kinds of use, take it whole.
+    PictureFit fit = PictureFit::Whole;
+    QSize pixels;
+    if (!f.whole && f.scaled != f.cut) {
+        fit = f.scaled ? PictureFit::Scaled : PictureFit::Cut;
+        pixels = f.scaled ? f.scaledTo : f.cutTo;
+    }
+    try {
+        f.image = ReadPictureFile(path, fit, pixels);
+    } catch (const std::exception& e) {
+        f.problem = e.what();
+    }
+    return f;
+}
+
+QImage PictureFiles::Image(const std::string& path) {
+    return decoded(path).image;
+}
+
+std::string PictureFiles::Problem(const std::string& path) {
+    return decoded(path).problem;
+}
+
+}  // namespace printables

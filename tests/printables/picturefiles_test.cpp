@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QTemporaryDir>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "printables/picturefiles.h"
+#include "tests/support/picturefiles.h"
+
+namespace {
+
+using printables::PictureFiles;
+using printables::PictureFit;
+using printables::ReadPictureFile;
+
+std::string picture(const QTemporaryDir& dir, const std::string& name, QSize size, const char* format) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    const std::string path = dir.path().toStdString() + "/" + name;
+    EXPECT_TRUE(image.save(QString::fromStdString(path), format));
+    return path;
+}
+
+TEST(PictureFiles, EachFileIsReadOnceAtTheLargestPlaceItsUsesNeed) {
+    QTemporaryDir dir;
+    const std::string photo = picture(dir, "photo.jpg", {400, 300}, "JPEG");
+    const std::string other = picture(dir, "other.bmp", {400, 300}, "BMP");
+    const std::string mixed = picture(dir, "mixed.bmp", {400, 300}, "BMP");
+
+    PictureFiles files;
+    files.Want(photo, PictureFit::Scaled, {100, 60});
+    files.Want(photo, PictureFit::Scaled, {80, 90});
+    files.Want(other, PictureFit::Cut, {50, 500});
+    files.Want(mixed, PictureFit::Scaled, {10, 10});
+    files.Want(mixed, PictureFit::Whole);
+    const QImage first = files.Image(photo);
+    EXPECT_EQ(first.size(), QSize(100, 90));  // the largest width and height asked, never more
+    EXPECT_EQ(files.Image(photo).cacheKey(), first.cacheKey());
+    EXPECT_EQ(files.Image(other).size(), QSize(50, 300));  // the top-left corner a cut shows
+    EXPECT_EQ(files.Image(mixed).size(), QSize(400, 300));
+    EXPECT_EQ(files.Problem(photo), "");
+}
+
+TEST(PictureFiles, FilesBeyondTheLimitsAreRefusedNamingThem) {
+    QTemporaryDir dir;
+    const std::string root = dir.path().toStdString() + "/";
+    { std::ofstream(root + "huge.bmp", std::ios::binary) << testsupport::BmpHeaderOnly(10000, 6000); }
+    const std::string big = picture(dir, "big.bmp", {4, 3}, "BMP");
+    std::filesystem::resize_file(big, printables::kMaxPictureFileBytes + 1);  // sparse: nothing written
+    { std::ofstream(root + "broken.jpg") << "no picture"; }
+
+    struct Case {
+        std::string file;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"huge.bmp", "画像ファイルが大きすぎます（5000 万画素まで）: " + root + "huge.bmp (10000 x 6000)"},
+        {"big.bmp", "画像ファイルが大きすぎます（100 MB まで）: " + root + "big.bmp"},
+        {"gone.bmp", "画像ファイルが見つかりません: " + root + "gone.bmp"},
+    };
+    PictureFiles files;
+    for (const Case& c : cases) {
+        files.Want(root + c.file, PictureFit::Whole);
+        EXPECT_TRUE(files.Image(root + c.file).isNull()) << c.file;
+        EXPECT_EQ(files.Problem(root + c.file), c.message);
+        EXPECT_THROW(ReadPictureFile(root + c.file), std::runtime_error) << c.file;
+    }
+    EXPECT_TRUE(files.Problem(root + "broken.jpg").starts_with("画像ファイルを読み込めません: " + root));
+}
+
+}  // namespace
