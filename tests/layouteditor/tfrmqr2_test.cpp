@@ -388,8 +388,9 @@ TEST_F(PreviewTest, PrintItemWrapOriginsAndLineBreaks) {
 
 // ---- the drawing routines ----
 
-TEST_F(PreviewTest, RuleGridRowsRoundHalfEvenTakeOffRowsHalfAway) {
-    // 25 pixels over 2 rows: 12.5 rounds to 12 on a rule grid and 13 on a take-off grid.
+TEST_F(PreviewTest, RuleGridAndTakeOffGridRowsRoundHalfAway) {
+    // 25 pixels over 2 rows: 12.5 rounds to 13 on both, the rule grid's row rules where rows of
+    // its row height placed from its top would begin.
     printing::TFrmQr0 owner;
     printables::TQRLineGrid rule;
     rule.SetColCount(1);
@@ -407,7 +408,7 @@ TEST_F(PreviewTest, RuleGridRowsRoundHalfEvenTakeOffRowsHalfAway) {
         int ruleRow;
         int takeOffRow;
     };
-    for (const Case& c : {Case{25, 12, 13}, Case{27, 14, 14}, Case{0, 0, 0}}) {
+    for (const Case& c : {Case{25, 13, 13}, Case{27, 14, 14}, Case{0, 0, 0}}) {
         rule.Size.Height = c.height * 254 / 100.0L;
         size.SetDimension(size.kHeight, c.height * 254 / 100.0L);
         takeOff.SetSize(size);
