@@ -9,6 +9,9 @@
 //   prints (BM_PasteGrids); floor: the same records decoded by the format's codec and their items
 //   looked up in and added to a std::set (BM_GridItemsFloor). The ratio stays flat as N grows when
 //   the check is linear.
+// - A page of 32,767 sample rows with a text on the detail band, previewed by the editor into a
+//   recording sink (BM_PreviewRows: the rows that start on the sheet); floor: the same number of
+//   texts drawn at their places into a QPicture (BM_RowsFloor).
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -16,6 +19,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QPainter>
+#include <QPicture>
 
 #include <cstdio>
 #include <filesystem>
@@ -31,6 +35,9 @@
 #include "layouteditor/layoutdocument.h"
 #include "layouteditor/layoutfiles.h"
 #include "layouteditor/layoutrecords.h"
+#include "layouteditor/tfrmqr2.h"
+#include "platform/print/printerpage.h"
+#include "platform/print/recordingsink.h"
 #include "printing/tfrmqr0.h"
 
 namespace {
@@ -193,12 +200,94 @@ void BM_GridItemsFloor(benchmark::State& state) {
     }
 }
 
+class A4 final : public print::PrinterPage {
+public:
+    bool isLandscape() const override { return false; }
+    double pageWidth() const override { return 210; }
+    double pageHeight() const override { return 297; }
+    void setLandscape() override {}
+    void setPortrait() override {}
+    print::SheetSize sheet() const override { return {2100, 2970}; }
+};
+
+// A4, 10 mm top margin, 30 mm header, 10 mm title, rows of 5 mm, 32,767 of them; a text on each.
+fs::path rowsLayout() {
+    static const fs::path path = [] {
+        le::PageHeader h;
+        h.version = 400;
+        h.reportKind = '1';
+        h.paper = 1;
+        h.leftMargin = h.topMargin = h.rightMargin = h.bottomMargin = 100;
+        h.headerHeight = {300, 200};
+        h.titleHeight = {100, 100};
+        h.detailHeight = {50, 50};
+        h.footerHeight = {200, 200};
+        h.titleBandUsed = 1;
+        h.rowsPerPage = {32767, 32767};
+        std::string header(le::kCompactRecordSize, '\0');
+        le::encodePageHeader(h, {header.data(), header.size()});
+        le::FreeText t;
+        t.band = 2;
+        t.layout = 1;
+        t.box = {100, 0, 200, 40};
+        t.text = "行";
+        t.fontName = "ＭＳ 明朝";
+        t.fontSize = 10;
+        std::string text(le::kCompactRecordSize, '\0');
+        le::encodeFreeText(t, {text.data(), text.size()});
+        const fs::path p = folder() / "rows.rp4";
+        le::WriteLayoutRecords({header, text}, p.string());
+        return p;
+    }();
+    return path;
+}
+
+void BM_PreviewRows(benchmark::State& state) {
+    A4 printer;
+    int rows = 0;
+    for (auto _ : state) {
+        le::TFrmQr2 form;
+        form.Printer = &printer;
+        print::RecordingSink* sink = nullptr;
+        form.MakePrinterSink = [&sink] {
+            auto made = std::make_unique<print::RecordingSink>(300, print::Extent{2480, 3508});
+            sink = made.get();
+            return made;
+        };
+        form.QR0.PrinterSettings.FirstPage = 1;
+        form.QR0.PrinterSettings.LastPage = 9999;
+        form.LoadPreviewLayout(rowsLayout().string(), 96);
+        form.RunPages();
+        rows = le::RowsOnPaper(32767, 500, 50, 2970);
+        benchmark::DoNotOptimize(sink);
+    }
+    state.counters["rows"] = rows;
+}
+
+void BM_RowsFloor(benchmark::State& state) {
+    const int rows = le::RowsOnPaper(32767, 500, 50, 2970);
+    QFont font(QStringLiteral("IPAMincho"));
+    font.setPixelSize(42);
+    for (auto _ : state) {
+        QPicture page;
+        QPainter painter(&page);
+        painter.setFont(font);
+        for (int r = 0; r < rows; ++r) {
+            painter.drawText(QPoint(236, 591 + r * 59), QStringLiteral("行"));
+        }
+        painter.end();
+        benchmark::DoNotOptimize(page.size());
+    }
+}
+
 }  // namespace
 
 BENCHMARK(BM_EnginePictures)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EditorPictures)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScaledDecodeFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WholeDecodeFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PreviewRows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RowsFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PasteGrids)
     ->Arg(kGridCounts[0])
     ->Arg(kGridCounts[1])
@@ -222,6 +311,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatio("48 pictures, report engine", "BM_EnginePictures", "BM_ScaledDecodeFloor");
     reporter.printRatio("48 pictures, editor", "BM_EditorPictures", "BM_WholeDecodeFloor");
+    reporter.printRatio("page of 32767 rows, editor preview", "BM_PreviewRows", "BM_RowsFloor");
     for (int n : kGridCounts) {
         const std::string arg = "/" + std::to_string(n);
         reporter.printRatio(std::to_string(n) + " pasted grids", "BM_PasteGrids" + arg,

@@ -39,11 +39,7 @@ std::vector<LinkLine> linkLinesOf(db::Table& lines, const std::string& key, int 
 
 void deleteRowsOf(db::Table& table, const std::string& key) {
     table.setRange({key}, {key});
-    table.first();
-    while (!table.eof()) {
-        table.del();
-    }
-    table.cancelRange();
+    table.deleteRange();
 }
 
 // The children of `parent` by their parent number, on a table object on "KbnIX2".

@@ -461,19 +461,44 @@ Mi6Record encodeLine(const FieldValues& line, int level) {
     return r;
 }
 
+Mi6Record encodeLine(std::span<const FieldValue> line, int level) {
+    static const FieldValue null;
+    Mi6Record r = blankRecord(kLineRecord);
+    for (std::size_t i = 0; i < std::size(kLine); ++i) {
+        const RecordField& f = kLine[i];
+        if (level <= 2 && f.name == "fHatCD") {
+            continue;
+        }
+        encodeField(r, f, i < line.size() ? line[i] : null, 0);
+    }
+    return r;
+}
+
 FieldValues decodeLine(const Mi6Record& r) {
     return decodeLineFields(r, kLine);
 }
 
 FieldValues decodeLineFields(std::span<const char> r, std::span<const RecordField> fields) {
     FieldValues row = decodeFields(r, fields);
-    row["fSHin"] = getInt(r, 5, 4);
-    if (getInt(r, 9, 1) == 4) {
+    row["fSHin"] = lineCodeNumber(r);
+    if (isTaxLine(r)) {
         for (auto name : kTaxLineZeroed) {
             row[std::string(name)] = 0.0;
         }
     }
     return row;
+}
+
+std::int64_t lineCodeNumber(std::span<const char> r) {
+    return getInt(r, 5, 4);
+}
+
+bool isTaxLine(std::span<const char> r) {
+    return getInt(r, 9, 1) == 4;
+}
+
+std::span<const std::string_view> taxLineZeroedFields() {
+    return kTaxLineZeroed;
 }
 
 Mi6Record encodeItems(std::span<const FieldValues> items) {

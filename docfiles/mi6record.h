@@ -103,6 +103,11 @@ std::vector<RecordField> fieldsBefore(std::span<const RecordField> fields, std::
 // The line row a record yields: `fSHin` from the code, and on a tax line (kind 4) `fGen` to
 // `fEGen2` set to 0. The code lies at offset 5 and the kind at 9 in every format.
 FieldValues decodeLineFields(std::span<const char> record, std::span<const RecordField> fields);
+// The parts of that row that do not come from `fields`: the code's number (`fSHin`), whether the
+// line is a tax line, and the fields a tax line reads as 0.
+std::int64_t lineCodeNumber(std::span<const char> record);
+bool isTaxLine(std::span<const char> record);
+std::span<const std::string_view> taxLineZeroedFields();
 
 // The item rows of a record of `slots` slots; a slot after the first whose `fKouNo` (at 1 + 2s)
 // is 0 ends the record.
@@ -138,6 +143,8 @@ TotalsRecord decodeTotals(const Mi6Record& record);
 // `fHatCD` is stored only above level 2. Reading yields the row to append: the record's fields,
 // `fSHin` from the code, and on a tax line (kind 4) `fGen` to `fEGen2` set to 0.
 Mi6Record encodeLine(const FieldValues& line, int level);
+// The same with the line's values by their position in lineFields().
+Mi6Record encodeLine(std::span<const FieldValue> line, int level);
 FieldValues decodeLine(const Mi6Record& record);
 
 // Item record: one to three item rows, in slots 0, 1, 2. Reading stops at a slot after the first

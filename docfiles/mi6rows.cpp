@@ -40,6 +40,23 @@ FieldValues readFields(db::Table& table, std::span<const RecordField> layout) {
     return values;
 }
 
+std::vector<int> layoutColumns(db::Table& table, std::span<const RecordField> layout) {
+    std::vector<int> columns;
+    columns.reserve(layout.size());
+    for (const auto& f : layout) {
+        const db::Field field = table.findField(f.name);
+        columns.push_back(field ? field.index() : -1);
+    }
+    return columns;
+}
+
+void readFieldsAt(db::Table& table, std::span<const int> columns, std::vector<FieldValue>& values) {
+    values.resize(columns.size());
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        values[i] = columns[i] >= 0 ? readField(table.field(columns[i])) : FieldValue();
+    }
+}
+
 void storeField(const db::Field& field, const FieldValue& value) {
     std::visit(
         [&field](const auto& v) {
@@ -59,15 +76,26 @@ void storeField(const db::Field& field, const FieldValue& value) {
         value);
 }
 
+namespace {
+
+// A real beyond the money range is refused before it reaches a money field.
+void checkMoney(std::string_view name, const FieldValue& value) {
+    if (const double* real = std::get_if<double>(&value)) {
+        try {
+            core::Money::fromReal(*real);
+        } catch (const core::MoneyRangeError&) {
+            throw RecordValueError(std::string(name) + " の値が範囲を超えています");
+        }
+    }
+}
+
+}  // namespace
+
 void storeFields(db::Table& table, const FieldValues& values) {
     for (const auto& [name, value] : values) {
         db::Field field = table.field(name);
-        if (const double* real = std::get_if<double>(&value); real && field.type() == db::FieldType::Money) {
-            try {
-                core::Money::fromReal(*real);
-            } catch (const core::MoneyRangeError&) {
-                throw RecordValueError(name + " の値が範囲を超えています");
-            }
+        if (field.type() == db::FieldType::Money) {
+            checkMoney(name, value);
         }
         storeField(field, value);
     }
@@ -177,7 +205,7 @@ void Mi6RowLoader::finish() {
 }
 
 void Mi6RowLoader::ReadLineRecord(const Mi6Record& record) {
-    appendLine(decodeLine(record));
+    appendLineRecord(record, lineFields());
 }
 
 void Mi6RowLoader::appendLine(const FieldValues& row) {
@@ -187,6 +215,73 @@ void Mi6RowLoader::appendLine(const FieldValues& row) {
     t.append();
     t.field("fMisNo").setString(key_);
     storeFields(t, row);
+    keepPendingLine(t);
+}
+
+const Mi6RowLoader::LinePlan& Mi6RowLoader::linePlan(std::span<const RecordField> fields) {
+    for (const LinePlan& plan : linePlans_) {
+        if (plan.layout == fields.data() && plan.size == fields.size()) {
+            return plan;
+        }
+    }
+    std::map<std::string_view, LineSlot, std::less<>> byName;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        byName[fields[i].name].field = static_cast<int>(i);
+    }
+    byName["fSHin"].codeNumber = true;
+    for (std::string_view name : taxLineZeroedFields()) {
+        byName[name].taxZeroed = true;
+    }
+    db::Table& t = lineTable();
+    LinePlan plan{fields.data(), fields.size(), {}};
+    for (auto& [name, slot] : byName) {
+        slot.name = name;
+        if (db::Field field = t.findField(name)) {
+            slot.column = field.index();
+            slot.money = field.type() == db::FieldType::Money;
+        }
+        plan.slots.push_back(slot);
+    }
+    linePlans_.push_back(std::move(plan));
+    return linePlans_.back();
+}
+
+void Mi6RowLoader::appendLineRecord(std::span<const char> record, std::span<const RecordField> fields) {
+    const LinePlan& plan = linePlan(fields);
+    // Decoded first, in layout order, as decodeLineFields does: a record with two bad values is
+    // refused for the same one.
+    decoded_.resize(fields.size());
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        decoded_[i] = decodeField(record, fields[i]);
+    }
+    const bool tax = isTaxLine(record);
+    db::Table& t = lineTable();
+    t.append();
+    t.field("fMisNo").setString(key_);
+    FieldValue own;
+    for (const LineSlot& slot : plan.slots) {
+        const FieldValue* value = nullptr;
+        if (slot.codeNumber) {
+            own = lineCodeNumber(record);
+            value = &own;
+        } else if (tax && slot.taxZeroed) {
+            own = 0.0;
+            value = &own;
+        } else if (slot.field >= 0 && decoded_[static_cast<std::size_t>(slot.field)]) {
+            value = &*decoded_[static_cast<std::size_t>(slot.field)];
+        } else {
+            continue;
+        }
+        const db::Field field = slot.column >= 0 ? t.field(slot.column) : t.field(slot.name);
+        if (slot.money) {
+            checkMoney(slot.name, *value);
+        }
+        storeField(field, *value);
+    }
+    keepPendingLine(t);
+}
+
+void Mi6RowLoader::keepPendingLine(db::Table& t) {
     if (zeroNullNumbers_) {
         ZeroNullNumbers(t);
     }

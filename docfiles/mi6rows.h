@@ -23,6 +23,10 @@ namespace docfiles {
 FieldValue readField(const db::Field& field);
 // The values of the layout's fields that the table has (names resolve without regard to case).
 FieldValues readFields(db::Table& table, std::span<const RecordField> layout);
+// The same by position: the table's columns of the layout's fields (-1 where it has none),
+// resolved once per table object, and then each row's values in layout order (null for -1).
+std::vector<int> layoutColumns(db::Table& table, std::span<const RecordField> layout);
+void readFieldsAt(db::Table& table, std::span<const int> columns, std::vector<FieldValue>& values);
 void storeField(const db::Field& field, const FieldValue& value);
 // Throws RecordValueError for a real beyond the money range in a money field.
 void storeFields(db::Table& table, const FieldValues& values);
@@ -57,6 +61,9 @@ public:
     void ReadLineRecord(const Mi6Record& record);
     void ReadItemRecord(const Mi6Record& record);
     void appendLine(const FieldValues& row);
+    // The row decodeLineFields(record, fields) yields, appended as appendLine does, without the
+    // map: the layout's field names resolve to the line table's columns once per layout.
+    void appendLineRecord(std::span<const char> record, std::span<const RecordField> fields);
     void appendItems(const std::vector<FieldValues>& rows);
     // A "jpg" run beginning with `first`: the picture of the line appended last. The run ends when
     // the picture's size is reached, at the end of the source, or at a record that is not a "jpg"
@@ -106,6 +113,26 @@ private:
     std::vector<PendingLine> pendingLines_;
     std::map<std::pair<std::int64_t, std::int64_t>, std::size_t> pendingByKey_;  // the first line of a key
     PendingLine* pendingLine(std::int64_t kouNo, std::int64_t gyoNo);
+    // Keeps the line table's insert buffer as a pending line and cancels the insert.
+    void keepPendingLine(db::Table& t);
+    // A line layout's fields as they go into the line table, in the order of their names (the
+    // order in which appendLine stores a row, so that the first value refused is the same).
+    struct LineSlot {
+        std::string_view name;
+        int field = -1;   // position in the layout, or -1
+        int column = -1;  // column of the line table, or -1 (no such field: storing it throws)
+        bool money = false;
+        bool codeNumber = false;  // fSHin
+        bool taxZeroed = false;
+    };
+    struct LinePlan {
+        const RecordField* layout = nullptr;
+        std::size_t size = 0;
+        std::vector<LineSlot> slots;
+    };
+    const LinePlan& linePlan(std::span<const RecordField> fields);
+    std::vector<LinePlan> linePlans_;
+    std::vector<std::optional<FieldValue>> decoded_;  // one record's values, by layout position
     void insertPendingLines();
     int gridPattern_ = 1;  // P: the layout pattern being read
     int gridColumn_ = 1;   // N: its next column number

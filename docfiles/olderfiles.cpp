@@ -368,7 +368,7 @@ int readOlder(const OlderLayout& layout, const std::string& path, const WorkTabl
                         break;
                     }
                     case kLineRecord:
-                        rows.appendLine(decodeLineFields(r, layout.line));
+                        rows.appendLineRecord(r, layout.line);
                         break;
                     case kItemRecord:
                         rows.appendItems(decodeItemSlots(r, layout.item, kItemSlots));

@@ -76,10 +76,13 @@ void WritePictureChunks(RecordSink& out, db::Table& lines) {
 }
 
 void WriteLineRecords(RecordSink& out, db::Table& header, db::Table& lines, int level) {
+    const std::vector<int> columns = layoutColumns(lines, lineFields());
+    std::vector<FieldValue> values;
     WriteLineRecords(
         out, header, lines,
-        [level](RecordSink& sink, db::Table& line) {
-            put(sink, encodeLine(readFields(line, lineFields()), level));
+        [level, &columns, &values](RecordSink& sink, db::Table& line) {
+            readFieldsAt(line, columns, values);
+            put(sink, encodeLine(values, level));
             return true;
         },
         true);
@@ -215,6 +218,8 @@ bool WriteReportFileChunks(RecordSink& out, const std::string& filePath) {
 void WriteMi6File(const std::string& path, const WorkTables& tables, std::string_view key,
                   const Mi6WriteOptions& options) {
     const int level = mi6WriteLevel(path);
+    // One snapshot for every table read: the walks' statements share its read lock.
+    db::ReadTransaction snapshot(*tables.session.database(tables.database));
     auto header = openTable(tables, core::tablefile::M8KENMEI);
     if (!header->findKey({db::Value(key)})) {
         throw std::runtime_error("見積書が見つかりません: " + std::string(key));

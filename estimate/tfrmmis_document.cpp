@@ -109,6 +109,7 @@ void TFrmMis::taxModeChanged(std::string_view, std::string_view newMode) {
             }
             ui::GridColumn c;
             c.FieldName = field;
+            c.Title = FieldDisplayLabel(field);
             c.ReadOnly = readOnly;
             c.TitleAlignment = Qt::AlignHCenter | Qt::AlignVCenter;
             c.Ime = ui::ImeMode::Close;

@@ -27,7 +27,7 @@ public:
 
     // Item `item` of page design `design`.
     void put(int design, int item, const std::string& text) const {
-        if (auto* label = form_.Find<printables::TZEQRLabel>(ItemLabelName(band_ * 10 + design, item))) {
+        if (auto* label = form_.ItemLabel(band_ * 10 + design, item)) {
             label->SetCaption(text);
         }
     }

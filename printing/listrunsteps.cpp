@@ -9,30 +9,31 @@
 
 namespace printing {
 
-void StepAside(QDialog& dialog, bool aside) {
-    if (aside) {
-        dialog.QWidget::setVisible(false);
-    } else {
-        dialog.show();
-        dialog.raise();
-        dialog.activateWindow();
-    }
+StepAside::StepAside(QDialog& dialog) : dialog_(dialog), place_(dialog.frameGeometry().topLeft()) {
+    dialog_.QWidget::setVisible(false);
+}
+
+StepAside::~StepAside() {
+    dialog_.show();
+    dialog_.move(place_);
+    dialog_.raise();
+    dialog_.activateWindow();
 }
 
 ListRun::ListRun(QDialog& dialog, int& tag, PrintRangeSettings& range, bool preview,
                  const std::string& listName)
-    : dialog_(dialog), tag_(tag), range_(range), progress_(std::make_unique<TFrmPMsg2>(&dialog)) {
+    : tag_(tag), range_(range), progress_(std::make_unique<TFrmPMsg2>(&dialog)) {
     progress_->setWindowTitle(ui::qs(preview ? "ﾌﾟﾚﾋﾞｭｰ準備中..." : "印刷中..."));
     progress_->LName->setText(ui::qs(listName));
     progress_->Report = nullptr;
     progress_->show();
     progress_->repaint();
     tag_ = 0;
-    StepAside(dialog_, true);
+    aside_ = std::make_unique<StepAside>(dialog);
 }
 
 ListRun::~ListRun() {
-    StepAside(dialog_, false);
+    aside_.reset();
     progress_->Report = nullptr;
     if (tag_ != kPrintFromPreview) {
         range_ = PrintRangeSettings{};
@@ -43,15 +44,11 @@ bool PrinterSetupAside(QDialog& dialog, bool& showHandlerAttached, PrintRangeSet
                        const std::function<bool()>& setup) {
     showHandlerAttached = false;
     struct Back {
-        QDialog& dialog;
         bool& showHandlerAttached;
-        ~Back() {
-            StepAside(dialog, false);
-            showHandlerAttached = true;
-        }
+        ~Back() { showHandlerAttached = true; }
     };
-    StepAside(dialog, true);
-    const Back back{dialog, showHandlerAttached};
+    const Back back{showHandlerAttached};
+    const StepAside aside(dialog);
     range = PrintRangeSettings{};
     return setup();
 }

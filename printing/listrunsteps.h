@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPoint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -13,9 +14,21 @@ namespace printing {
 
 class TFrmPMsg2;
 
-// The dialog leaves the screen while a run or the printer set-up has it, and comes back after.
-// QDialog::hide() would end the modal loop of exec(), so only the window goes.
-void StepAside(QDialog& dialog, bool aside);
+// The dialog leaves the screen while a run or the printer set-up has it, and comes back after, where
+// its frame was (some window systems map a window shown again at its client area's place, which
+// moves it down by its title bar each time). QDialog::hide() would end the modal loop of exec(), so
+// only the window goes.
+class StepAside {
+public:
+    explicit StepAside(QDialog& dialog);
+    ~StepAside();
+    StepAside(const StepAside&) = delete;
+    StepAside& operator=(const StepAside&) = delete;
+
+private:
+    QDialog& dialog_;
+    QPoint place_;
+};
 
 // One preview or print run of a list dialog. While it lives, the progress dialog shows (its title
 // says which of the two runs), the dialog is aside and `tag` (the dialog's Tag) starts at 0. Its
@@ -31,10 +44,10 @@ public:
     TFrmPMsg2& Progress() { return *progress_; }
 
 private:
-    QDialog& dialog_;
     int& tag_;
     PrintRangeSettings& range_;
     std::unique_ptr<TFrmPMsg2> progress_;
+    std::unique_ptr<StepAside> aside_;
 };
 
 // The printer set-up of a list dialog: the dialog aside with its show handler off

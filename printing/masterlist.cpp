@@ -14,6 +14,11 @@ namespace printing {
 
 namespace {
 
+// JIS B4 in tenths of a millimetre, and what a printer's paper may fall short of it by.
+constexpr double kB4LongSide = 3640;
+constexpr double kB4ShortSide = 2570;
+constexpr double kPaperTolerance = 10;
+
 // Label places are whole tenths of a millimetre.
 std::int16_t designTenths(int pixels) {
     return static_cast<std::int16_t>(printables::RoundHalfAway(DesignToTenths(pixels)));
@@ -291,11 +296,21 @@ void MasterListBase::HorizontalRule(int y) {
 void MasterListBase::RunPages() {
     std::unique_ptr<print::PrinterPage> holder;
     print::PrinterPage& printer = PrinterOfRun(holder);
-    // The A4 lists lie on the paper as the printer has it; the B4 lists have turned it.
-    QR0.Page.Orientation = Layout.b4 || printer.isLandscape() ? TPrinterOrientation::poLandscape
-                                                              : TPrinterOrientation::poPortrait;
+    // Each list sets the orientation its form is drawn for: the printer keeps whatever the last
+    // run set, and a B4 list before must not turn the next A4 list.
+    QR0.Page.Orientation = Layout.b4 ? TPrinterOrientation::poLandscape : TPrinterOrientation::poPortrait;
+    if (Layout.b4) {
+        printer.setLandscape();
+    } else {
+        printer.setPortrait();
+    }
     const int columns = Layout.b4 ? 1 : ColumnCount;
     const print::SheetSize sheet = printer.sheet();
+    if (Layout.b4 && (sheet.widthTenthMm < kB4LongSide - kPaperTolerance ||
+                      sheet.heightTenthMm < kB4ShortSide - kPaperTolerance)) {
+        // Its columns run to the right edge of B4: on a smaller sheet the last ones would be lost.
+        throw MasterListError(std::string(kPaperSmallerThanB4Message));
+    }
     const double usable = sheet.widthTenthMm - Layout.leftMargin - Layout.rightMargin - (columns - 1) * 50.0;
     if (!RowFitsOn(sheet.heightTenthMm) || usable <= 0) {
         throw MasterListError(std::string(kPaperTooSmallMessage));

@@ -22,8 +22,8 @@ class TFrmDbm;
 
 namespace printing {
 
-// A list that cannot be laid out: a column count outside 1-9, a paper too small for one row. The
-// message is the one the user sees.
+// A list that cannot be laid out: a column count outside 1-9, a paper too small for one row or
+// smaller than the B4 form. The message is the one the user sees.
 class MasterListError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -31,6 +31,8 @@ public:
 
 inline constexpr std::string_view kPaperTooSmallMessage = "\r\n用紙が小さすぎて印刷できません";
 inline constexpr std::string_view kColumnCountMessage = "\r\nカラム数は1～9で指定してください";
+inline constexpr std::string_view kPaperSmallerThanB4Message =
+    "\r\n選択された用紙はB4横の帳票より小さいため印刷できません\r\n用紙にB4を選んでください";
 
 // The engine every list form is. The run's output, progress, preview and page range are those of
 // TFrmQr0 (set them before PrintList).
@@ -199,8 +201,8 @@ public:
     explicit TFrmQrSya(core::TFrmDbm& dbm, print::PrinterPage* printer = nullptr);
 };
 
-// B4 landscape, every field: switches the printer to landscape (and leaves it so), opens the
-// customer and group tables and closes them when freed.
+// B4 landscape, every field: switches the printer to landscape (every list sets the orientation
+// of its own form when it runs), opens the customer and group tables and closes them when freed.
 class TFrQrTisB4 final : public MasterListBase {
 public:
     explicit TFrQrTisB4(core::TFrmDbm& dbm, print::PrinterPage* printer = nullptr);

@@ -117,7 +117,7 @@ bool putWord(TFrmQr0& form, int prefix, int item, db::Table& mei, const char* fi
     if (!word) {
         return false;
     }
-    if (TZEQRLabel* label = form.Find<TZEQRLabel>(ItemLabelName(prefix, item))) {
+    if (TZEQRLabel* label = form.ItemLabel(prefix, item)) {
         label->SetCaption(*word);
     }
     return true;

@@ -14,8 +14,8 @@
 namespace printing {
 namespace {
 
-// The pages of a run on the current printer. The PDF-file printer writes the file chosen in the
-// printer set-up or named now, through the PDF sink, so the file is written whole or not at all.
+// The pages of a run on the current printer. The PDF-file printer writes the file named now,
+// through the PDF sink, so the file is written whole or not at all.
 // A cancelled question makes `cancelled` true and the pages go nowhere: the run ends as one
 // cancelled from its progress dialog, without a word.
 std::unique_ptr<print::PageSink> currentPrinterSink(const print::PageSetup& setup, bool& cancelled) {
@@ -23,7 +23,7 @@ std::unique_ptr<print::PageSink> currentPrinterSink(const print::PageSetup& setu
     if (printer.outputFormat() != QPrinter::PdfFormat) {
         return std::make_unique<print::PrinterSink>(printer);
     }
-    if (const std::optional<std::string> file = PdfPrinterFile(printer, setup.title)) {
+    if (const std::optional<std::string> file = PdfPrinterFile(setup.title)) {
         return std::make_unique<print::PdfSink>(*file);
     }
     cancelled = true;

@@ -1,6 +1,5 @@
 #include "printing/pdfprinterfile.h"
 
-#include <QPrinter>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
@@ -55,11 +54,7 @@ void RememberPdfFolder(const std::string& file) {
     }
 }
 
-std::optional<std::string> PdfPrinterFile(const QPrinter& printer, const std::string& title) {
-    const std::string chosen = printer.outputFileName().toStdString();
-    if (!chosen.empty()) {
-        return chosen;
-    }
+std::optional<std::string> PdfPrinterFile(const std::string& title) {
     const std::optional<std::string> file =
         ui::saveFileBox({"PDFファイルに印刷", PdfStartPath(title), "PDFファイル (*.pdf)", "pdf"});
     if (!file || file->empty()) {

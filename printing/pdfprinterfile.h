@@ -4,15 +4,14 @@
 #include <optional>
 #include <string>
 
-class QPrinter;
-
 namespace printing {
 
-// The file a run on the PDF-file printer writes: the one chosen in the printer set-up, else the one
-// the user names now in a save dialog that starts with the run's title as the file name, in the
-// folder last chosen here, at first in the estimate folder ("DatDir" of the settings file; the
-// current folder without one). nullopt: the question was cancelled.
-std::optional<std::string> PdfPrinterFile(const QPrinter& printer, const std::string& title);
+// The file a run on the PDF-file printer writes, asked at every run: the user names it in a save
+// dialog that starts with the run's title as the file name, in the folder last chosen here, at
+// first in the estimate folder ("DatDir" of the settings file; the current folder without one),
+// and that asks before it replaces a file. No file is ever written without that question: a name
+// left on the printer is not used. nullopt: the question was cancelled.
+std::optional<std::string> PdfPrinterFile(const std::string& title);
 
 // The path a save dialog for the PDF of `title` starts with: the title as the file name in the
 // folder a PDF was last saved to, at first in `estimateFolder` (the saved estimate's folder; empty

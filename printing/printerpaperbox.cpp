@@ -36,4 +36,18 @@ void PrinterPaperBox::Change(int index) {
     list_->Choose(index);
 }
 
+bool PrinterPaperBox::ChoosePaper(int pageSizeId) {
+    const std::vector<print::PaperSize>& papers = list_->Papers();
+    for (std::size_t i = 0; i < papers.size(); ++i) {
+        if (papers[i].id == pageSizeId) {
+            const int index = static_cast<int>(i);
+            list_->Choose(index);
+            const QSignalBlocker block(&papers_);
+            papers_.setCurrentIndex(index);
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace printing

@@ -26,6 +26,9 @@ public:
     void Show();
     // The user chose the entry at `index` (cPNameChange).
     void Change(int index);
+    // Chooses the paper of that QPageSize id as if the user had; false, changing nothing, when the
+    // printer does not offer it.
+    bool ChoosePaper(int pageSizeId);
 
     const PrinterPaperList& List() const { return *list_; }
 

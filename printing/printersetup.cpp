@@ -27,10 +27,6 @@ bool PrinterSetup(QWidget* parent, PrintRangeSettings& range) {
     QPrinter& current = print::currentPrinter();
     QPrinter chosen(QPrinter::HighResolution);
     print::selectPrinter(chosen, print::printerName(current));
-    if (current.outputFormat() == QPrinter::PdfFormat && !current.outputFileName().isEmpty()) {
-        // The dialog starts with the file chosen before.
-        chosen.setOutputFileName(current.outputFileName());
-    }
     chosen.setPageLayout(current.pageLayout());
     chosen.setFromTo(range.FromPage, range.ToPage);
     chosen.setCopyCount(std::max(1, range.Copies));
@@ -62,9 +58,10 @@ bool PrinterSetup(QWidget* parent, PrintRangeSettings& range) {
     }
     print::selectPrinter(current, print::printerName(chosen));
     if (chosen.outputFormat() == QPrinter::PdfFormat) {
-        // An empty name turns a printer to the system's format; the PDF-file printer then asks
-        // for its file at each print.
-        current.setOutputFileName(chosen.outputFileName());
+        // The set-up chooses the printer, not a file: the file the dialog names is left there, and
+        // every print on the PDF-file printer asks for its own. Clearing the name turns a printer to
+        // the system's format, so the PDF-file printer is chosen again after it.
+        current.setOutputFileName(QString());
         print::selectPrinter(current, print::kPdfPrinterName);
     }
     current.setPageLayout(chosen.pageLayout());

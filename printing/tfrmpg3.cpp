@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPageSize>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -85,7 +86,9 @@ TFrmPg3::TFrmPg3(MasterListDialogHost& host, QWidget* parent, const print::Print
     GroupBox2 = new QGroupBox(qs("カラム"), this);
     auto* cl = new QHBoxLayout(GroupBox2);
     Edit3 = new QSpinBox(GroupBox2);
-    Edit3->setRange(1, 9);
+    // 0 stays in the box as typed and is refused when the list runs: a box that put the value
+    // before back in its place would print a count the user did not choose.
+    Edit3->setRange(0, 9);
     Edit3->setValue(1);
     Edit3->setFixedWidth(48);
     UpDown1 = Edit3;
@@ -129,6 +132,12 @@ TFrmPg3::TFrmPg3(MasterListDialogHost& host, QWidget* parent, const print::Print
     root->addLayout(right);
 
     connect(cPName, &QComboBox::activated, this, &TFrmPg3::cPNameChange);
+    connect(RgPaper1Items, &QButtonGroup::idClicked, this, [this](int id) {
+        if (id == 1) {
+            // The B4 form is drawn for B4 landscape: the paper follows where the printer has it.
+            paperBox_->ChoosePaper(QPageSize::JisB4);
+        }
+    });
     connect(BtnPrt, &QPushButton::clicked, this, [this] { BtnPreClick(BtnPrt); });
     connect(BtnPre, &QPushButton::clicked, this, [this] { BtnPreClick(BtnPre); });
     connect(BtnSet, &QPushButton::clicked, this, &TFrmPg3::BtnSetClick);
@@ -213,6 +222,14 @@ void TFrmPg3::BtnPreClick(QPushButton* sender) {
     }
     const MasterListEntry* list = FindMasterList(ListNo);
     if (list == nullptr) {
+        return;
+    }
+    if (!GroupBox2->isHidden() && (!Edit3->hasAcceptableInput() || Edit3->value() < 1)) {
+        // The count shown is the count used: 0, or a box left empty (which still holds the value
+        // before), is said rather than run.
+        ui::messageBox(std::string(kColumnCountMessage), ui::MessageKind::Warning);
+        Edit3->setFocus();
+        Edit3->selectAll();
         return;
     }
     const bool preview = sender == BtnPre;

@@ -77,7 +77,7 @@ public:
     QLabel* Label1;
     QLineEdit* Edit2;
     QGroupBox* GroupBox2;
-    QSpinBox* Edit3;    // the column count, 1-9
+    QSpinBox* Edit3;    // the column count, 1-9 (0 is shown as typed and refused at the run)
     QSpinBox* UpDown1;  // the same spin box
     QGroupBox* RgPaper1;
     QButtonGroup* RgPaper1Items;  // 0 A4, 1 B4 landscape

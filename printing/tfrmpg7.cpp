@@ -175,10 +175,17 @@ void TFrmPg7::ListBox1Click() {
 void TFrmPg7::stepAside(bool aside) {
     // QDialog::hide() would end the modal loop of exec(): the dialog is to come back after the run
     // or the printer set-up, so only the window goes.
+    // Some window systems map a window shown again at its client area's place, which moves it down
+    // by its title bar each time: it comes back where its frame was.
     if (aside) {
+        asideAt_ = frameGeometry().topLeft();
         QWidget::setVisible(false);
     } else {
         show();
+        if (asideAt_) {
+            move(*asideAt_);
+            asideAt_.reset();
+        }
         raise();
         activateWindow();
     }

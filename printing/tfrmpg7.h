@@ -4,9 +4,11 @@
 #pragma once
 
 #include <QDialog>
+#include <QPoint>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -86,6 +88,7 @@ private:
     const EstimateListView& list_;
     std::unique_ptr<PrinterPaperBox> paperBox_;
     bool showHandlerAttached_ = true;
+    std::optional<QPoint> asideAt_;  // where the frame was when the dialog stepped aside
 };
 
 }  // namespace printing

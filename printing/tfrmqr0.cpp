@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "printing/numberitems.h"
+
 namespace printing {
 
 std::string TFrmQr0::Key(std::string_view name) {
@@ -23,6 +25,7 @@ void TFrmQr0::AddComponent(std::string name, TQRContainer* parent, TPrintableObj
         std::unique_ptr<TComponent>(new TComponent(std::move(name), parent, std::move(object))));
     TComponent* made = components_.back().get();
     byName_.emplace(std::move(key), made);
+    itemLabels_.clear();
     if (parent != nullptr) {
         parent->children_.push_back(made);
     }
@@ -31,6 +34,17 @@ void TFrmQr0::AddComponent(std::string name, TQRContainer* parent, TPrintableObj
 TComponent* TFrmQr0::FindComponent(std::string_view name) const {
     const auto it = byName_.find(Key(name));
     return it != byName_.end() ? it->second : nullptr;
+}
+
+printables::TZEQRLabel* TFrmQr0::ItemLabel(int prefix, int item) const {
+    const int number = prefix * 1000 + item;
+    const auto it = itemLabels_.find(number);
+    if (it != itemLabels_.end()) {
+        return it->second;
+    }
+    auto* label = Find<printables::TZEQRLabel>(ItemLabelName(prefix, item));
+    itemLabels_.emplace(number, label);
+    return label;
 }
 
 void TFrmQr0::BringToFront(TComponent& component) {
@@ -48,6 +62,7 @@ void TFrmQr0::Free(TComponent& component) {
         std::erase(parent->children_, &component);
     }
     byName_.erase(Key(component.name_));
+    itemLabels_.clear();
     std::erase_if(components_, [&component](const auto& c) { return c.get() == &component; });
 }
 

@@ -178,6 +178,11 @@ public:
         return c != nullptr ? c->As<T>() : nullptr;
     }
 
+    // The label of print item `item` under `prefix` (named ItemLabelName(prefix, item)); null when
+    // there is none. Remembered, misses too, until a printable is added or freed: reports fill the
+    // same labels for every row.
+    printables::TZEQRLabel* ItemLabel(int prefix, int item) const;
+
     // Every printable in the order of making.
     int ComponentCount() const { return static_cast<int>(components_.size()); }
     TComponent& Components(int index) const { return *components_.at(static_cast<std::size_t>(index)); }
@@ -296,6 +301,7 @@ private:
 
     std::vector<std::unique_ptr<TComponent>> components_;
     std::unordered_map<std::string, TComponent*> byName_;
+    mutable std::unordered_map<int, printables::TZEQRLabel*> itemLabels_;  // by prefix * 1000 + item
     std::unique_ptr<detail::FormCanvas> formCanvas_;
     std::unique_ptr<print::PreviewStore> store_;
     std::unique_ptr<print::PageSink> sink_;

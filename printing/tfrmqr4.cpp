@@ -225,7 +225,7 @@ void TFrmQr4::PrintPageHeader(long double y) {
 void TFrmQr4::PrintDetailRow(long double y, int rowClass, int pageClass) {
     ClearDetailRow(*this);
     const int e = DesignFor(kDetailSlot);
-    if (auto* number = Find<TZEQRLabel>(ItemLabelName(20 + e, 24))) {
+    if (auto* number = ItemLabel(20 + e, 24)) {
         number->SetCaption(std::to_string(RowOnPage));
     }
     if (!TblHin.eof() && rowClass == pageClass) {
@@ -250,12 +250,12 @@ void TFrmQr4::PrintDetailRow(long double y, int rowClass, int pageClass) {
 
 void TFrmQr4::fillName(int design) {
     const int prefix = 20 + design;
-    auto* name = Find<TZEQRLabel>(ItemLabelName(prefix, 26));
+    auto* name = ItemLabel(prefix, 26);
     if (name == nullptr) {
         return;
     }
-    auto* name2 = Find<TZEQRLabel>(ItemLabelName(prefix, 150));
-    auto* name3 = Find<TZEQRLabel>(ItemLabelName(prefix, 323));
+    auto* name2 = ItemLabel(prefix, 150);
+    auto* name3 = ItemLabel(prefix, 323);
     const ItemNameParts parts =
         SplitItemName(TblHin.field("fMei").asString(), name2 != nullptr, name3 != nullptr, HinUBFlg);
     name->SetCaption(parts.name);
@@ -270,7 +270,7 @@ void TFrmQr4::fillName(int design) {
 void TFrmQr4::FillDetailLabels(int design) {
     const int prefix = 20 + design;
     const auto set = [&](int item, const std::string& s) {
-        if (auto* l = Find<TZEQRLabel>(ItemLabelName(prefix, item))) {
+        if (auto* l = ItemLabel(prefix, item)) {
             l->SetCaption(s);
         }
     };
@@ -338,7 +338,7 @@ void TFrmQr4::PrintPageFooter(long double y) {
 void TFrmQr4::FillPageLabels(int band, int design) {
     const int prefix = 10 * band + design;
     const auto set = [&](int item, const std::string& s) {
-        if (auto* l = Find<TZEQRLabel>(ItemLabelName(prefix, item))) {
+        if (auto* l = ItemLabel(prefix, item)) {
             l->SetCaption(s);
         }
     };

@@ -13,7 +13,9 @@
 #include "core/taxtotals.h"
 #include "core/tfrmdbm.h"
 #include "docfiles/estimateformat.h"
+#include "platform/db/database.h"
 #include "platform/db/openforscope.h"
+#include "platform/db/session.h"
 #include "platform/text/datetime.h"
 #include "platform/text/format.h"
 #include "printables/tzeprintablesize.h"
@@ -224,7 +226,7 @@ void TFrmQr7::FillSelectionLabels() {
 
     for (int n = 1; n <= 2; ++n) {
         const auto set = [&](int item, const std::string& value) {
-            if (auto* l = Find<TZEQRLabel>(ItemLabelName(10 + n, item))) {
+            if (auto* l = ItemLabel(10 + n, item)) {
                 l->SetCaption(value);
             }
         };
@@ -273,6 +275,11 @@ void TFrmQr7::PrintPages() {
     PageKind = 1;
     // Rows an earlier run could not remove would clash with the first file's header.
     removeListRows();
+    // Every file's labels look its header, memo and company rows up: the tables stay open for the
+    // run rather than being opened and closed again for each file.
+    db::OpenForScope openKen(TblKen);
+    db::OpenForScope openMem(TblMem);
+    db::OpenForScope openSya(tables_.Sya);
 
     BeginRun();
     const long double top = printables::RoundHalfAway(QR0.Page.TopMargin);
@@ -328,7 +335,7 @@ void TFrmQr7::PrintPageHeader(long double y) {
     if (const std::optional<std::string> page = PageNumberText(*this, SectionPageNo)) {
         for (int band = 1; band <= 3; ++band) {
             for (int design = 1; design <= 2; ++design) {
-                if (auto* l = Find<TZEQRLabel>(ItemLabelName(10 * band + design, 2))) {
+                if (auto* l = ItemLabel(10 * band + design, 2)) {
                     l->SetCaption(*page);
                 }
             }
@@ -402,7 +409,9 @@ void TFrmQr7::readRow(const EstimateListRow& row) {
         }
     };
     // The rows of the file go again whatever happens to the row: rows left behind would clash
-    // with the next file's header.
+    // with the next file's header. One transaction holds the file's read, its labels' look-ups
+    // and the removal, so a file costs the work folder one commit.
+    db::Transaction transaction(tables_.Work.session.database(tables_.Work.database));
     try {
         const int version = docfiles::ReaderFor(docfiles::FormatOfPath(path))(
             path, tables_.Work, kEstimateListKey, warn, nullptr, nullptr);
@@ -421,13 +430,14 @@ void TFrmQr7::readRow(const EstimateListRow& row) {
         throw;
     }
     removeListRows();
+    transaction.commit();
 }
 
 void TFrmQr7::FillDetailLabels() {
     const int e = DesignFor(kDetailSlot);
     const int prefix = 20 + e;
     const auto set = [&](int item, const std::string& value) {
-        if (auto* l = Find<TZEQRLabel>(ItemLabelName(prefix, item))) {
+        if (auto* l = ItemLabel(prefix, item)) {
             l->SetCaption(value);
         }
     };
@@ -518,7 +528,7 @@ void TFrmQr7::PrintPageFooter(long double y) {
 void TFrmQr7::FillRunningTotals() {
     const int prefix = 30 + DesignFor(kPageFooterSlot);
     const auto set = [&](int item, const std::string& value) {
-        if (auto* l = Find<TZEQRLabel>(ItemLabelName(prefix, item))) {
+        if (auto* l = ItemLabel(prefix, item)) {
             l->SetCaption(value);
         }
     };

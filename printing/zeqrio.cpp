@@ -52,15 +52,34 @@ void fillIf(print::Canvas& canvas, const printables::RuledGrid& grid, const prin
     }
 }
 
-// Row rules spread over the whole pixels left below each: every step is the rest divided by the
-// rows still to come, so the rounding never piles up at the bottom.
-template <typename Round>
-void spreadRows(print::Canvas& canvas, const printables::RuledGrid& grid, const print::Rect& r, Round round) {
+// Row rules where rows of the grid's row height, placed from the same top in tenths of a
+// millimetre, have their tops: a report's detail rows are placed so, one band height below the
+// other, and each draws its band's grid again. Rules rounded any other way land a pixel beside the
+// next row's top edge and show as a rule twice as thick, or as two, on a coarse device (the
+// preview). `top` and `height` are the grid's in tenths of a millimetre, from the paper's edge.
+void rowRules(print::Canvas& canvas, const printables::RuledGrid& grid, const print::Rect& r, long double top,
+              long double height) {
+    canvas.setPen(grid.HorPen());
+    scalePen(canvas, false);
+    for (int i = 1; i <= grid.RowCount() - 1; ++i) {
+        const int y = TenthMmToPixelY(canvas.dpiY(), top + height * i / grid.RowCount()) - canvas.offsetY();
+        if (y > r.bottom) {
+            break;
+        }
+        if (y > r.top) {
+            canvas.line({r.left, y}, {r.right, y});
+        }
+    }
+}
+
+// Row rules of a grid cut by its band's limits: all its rows share the pixels left, every step the
+// rest divided by the rows still to come.
+void spreadRows(print::Canvas& canvas, const printables::RuledGrid& grid, const print::Rect& r) {
     canvas.setPen(grid.HorPen());
     scalePen(canvas, false);
     int y = r.top;
     for (int i = 1; i <= grid.RowCount() - 1; ++i) {
-        y += round(static_cast<long double>(r.bottom - y) / (grid.RowCount() - i + 1));
+        y += printables::RoundHalfEven(static_cast<long double>(r.bottom - y) / (grid.RowCount() - i + 1));
         if (y > r.bottom) {
             break;
         }
@@ -252,15 +271,22 @@ void DrawLineGrid(const TFrmQr0& Owner, print::Canvas& Canvas, const printables:
     r.left = TenthMmToPixelX(dpiX, OfsX + std::max<long double>(s.Left, 0)) - Canvas.offsetX();
     r.top = TenthMmToPixelY(dpiY, OfsY + std::max(s.Top, Grid.ClipTop)) - Canvas.offsetY();
     r.right = r.left + TenthMmToPixelX(dpiX, s.Width) - 1;
+    bool clipped = Grid.ClipTop > std::max<long double>(s.Top, 0);
     if (Grid.ClipBottom != 0 && Grid.ClipBottom < s.Top + s.Height) {
         // The limit is a place on the page: no band offset.
         r.bottom = TenthMmToPixelY(dpiY, Grid.ClipBottom) - Canvas.offsetY();
+        clipped = true;
     } else {
         r.bottom = r.top + TenthMmToPixelY(dpiY, s.Height);
     }
 
     fillIf(Canvas, Grid, r, Fill);
-    spreadRows(Canvas, Grid, r, [](long double q) { return printables::RoundHalfEven(q); });
+    const long double top = OfsY + std::max<long double>(s.Top, 0);
+    if (clipped) {
+        spreadRows(Canvas, Grid, r);
+    } else {
+        rowRules(Canvas, Grid, r, top, s.Height);
+    }
     Canvas.setPen(Grid.VerPen());
     scalePen(Canvas, true);
     for (int i = 0; i <= Grid.ColCount() - 2; ++i) {
@@ -282,13 +308,7 @@ void DrawDetailGrid(const TFrmQr0& Owner, print::Canvas& Canvas, const printable
     const print::Rect r = placeRect(Canvas, OfsX + s.Left(), OfsY + s.Top(), s.Width(), s.Height());
 
     fillIf(Canvas, Grid, r, Fill);
-    Canvas.setPen(Grid.HorPen());
-    scalePen(Canvas, false);
-    for (int i = 1; i <= Grid.RowCount() - 1; ++i) {
-        const int y = r.top + TenthMmToPixelY(Canvas.dpiY(),
-                                              static_cast<long double>(i) / Grid.RowCount() * s.Height());
-        Canvas.line({r.left, y}, {r.right, y});
-    }
+    rowRules(Canvas, Grid, r, OfsY + s.Top(), s.Height());
     detailColumns(Canvas, Grid, r);
     drawFrame(Canvas, Grid, r);
 }
@@ -303,7 +323,7 @@ void DrawPageDetailGrid(const TFrmQr0& Owner, print::Canvas& Canvas, const print
     r.right -= 1;
 
     fillIf(Canvas, Grid, r, Fill);
-    spreadRows(Canvas, Grid, r, [](long double q) { return RoundHalfAway(q); });
+    rowRules(Canvas, Grid, r, OfsY + s.Top(), s.Height());
     detailColumns(Canvas, Grid, r);
     drawFrame(Canvas, Grid, r);
 }

@@ -8,7 +8,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools qt6-charts-dev libqt6opengl6-dev libgl-dev qt6-translations-l10n
     libsqlite3-dev libxlsxwriter-dev python3-openpyxl
     libgtest-dev libgmock-dev libbenchmark-dev
-    fonts-noto-cjk xdg-utils
+    fonts-ipafont-gothic fonts-ipafont-mincho fonts-noto-cjk xdg-utils
     poppler-utils
 )
 

@@ -327,7 +327,7 @@ bool Table::Impl::step(Dir dir) {
     // Without a filter no candidate was made current yet, so fetch() keeps the current row's
     // values (it copies them out of the chunk it replaces).
     while (true) {
-        growth = std::min(growth * 4, kMaxChunk);
+        growth = std::min(growth * 4, maxChunk());
         fetch(dir, fromKey, fromRowid, inclusive, growth, false);
         inclusive = false;
         n = static_cast<int>(rowids.size());
@@ -367,7 +367,7 @@ bool Table::Impl::seek(Dir dir, const std::vector<Value>& key, bool fromEdge, in
         int edge = dir == Dir::Fwd ? n - 1 : 0;
         std::vector<Value> from = chunkKey(edge);
         std::int64_t fromRowid = rowids[static_cast<std::size_t>(edge)];
-        growth = std::min(growth * 4, kMaxChunk);
+        growth = std::min(growth * 4, maxChunk());
         fetch(dir, from, fromRowid, false, growth, false);
     }
     clearCurrent();

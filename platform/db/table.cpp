@@ -953,6 +953,46 @@ void Table::del() {
     d.fire(afterScroll);
 }
 
+int Table::deleteRange() {
+    Impl& d = *d_;
+    d.requireOpen();
+    if (d.state == TableState::Edit || d.state == TableState::Insert)
+        cancel();
+    if (!d.rangeExact || (d.filtered && d.filter) || beforeDelete || afterDelete) {
+        int n = 0;
+        for (first(); !eof(); ++n)
+            del();
+        return n;
+    }
+    // Others standing on a row that goes learn their key in their own index now, while the row
+    // can still be read, so that their next move starts from it.
+    for (Table* t : d.db->openTables(d.info->def.name)) {
+        Impl& o = *t->d_;
+        if (t == this || !o.hasCur || o.state == TableState::Inactive || o.keyKnown())
+            continue;
+        if (auto key = o.keyOfRowid(o.curRowid)) {
+            o.materialize();
+            o.setCurrentKey(*key);
+        }
+    }
+    int n = 0;
+    {
+        auto s = d.db->statement("DELETE FROM " + d.info->quoted + " WHERE 1" + d.rangeWhere);
+        StatementUse use(*s);
+        d.bindRange(*use);
+        use->step();
+        n = sqlite3_changes(d.db->handle());
+    }
+    ++*d.counter;
+    d.dropChunk();
+    d.clearCurrent();
+    d.dataStamp = d.stamp();
+    d.bof = d.eof = true;
+    d.notify(Notify::DataSetChanged);
+    d.fire(afterScroll);
+    return n;
+}
+
 // --- controls and views -----------------------------------------------------------------------
 
 void Table::disableControls() {

@@ -142,6 +142,12 @@ public:
     void post();
     void cancel();
     void del();  // in insert state the same as cancel()
+    // Deletes every row of the range (of the table without one) that passes the filter, and
+    // returns how many. Without a filter, delete events and with an exact range this is one
+    // statement; otherwise the rows go one by one through del(). Afterwards the range is empty.
+    // Other table objects standing on a deleted row keep its key for their next move, as after
+    // del(). A pending edit or insert is cancelled.
+    int deleteRange();
     bool modified() const;
 
     // --- fields ---

@@ -4,6 +4,7 @@
 // editing), cursor.cpp (the buffered rows and the current row), seekplan.cpp (the SQL of ranges and
 // seeks), field.cpp and batchmove.cpp. Callers include table.h; this header is the layer's own.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -31,6 +32,12 @@ struct Table::Impl {
     static constexpr int kFirstChunk = 16;  // rows fetched by first()/last(); a walk grows it
     static constexpr int kSeekChunk = 4;    // rows fetched by findKey, locate and the like
     static constexpr int kMaxChunk = 256;
+    // A walk that reads few columns grows its chunks further: every fetch is a statement of its
+    // own (a read lock taken and let go, a seek), which a long walk of narrow rows pays row by row.
+    static constexpr int kMaxChunkCells = 16384;
+    int maxChunk() const {
+        return std::max(kMaxChunk, kMaxChunkCells / std::max(1, static_cast<int>(proj.size())));
+    }
 
     enum class Dir { Fwd, Bwd };
 

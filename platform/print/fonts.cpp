@@ -1,6 +1,7 @@
 #include "platform/print/fonts.h"
 
 #include <QFont>
+#include <QStringList>
 #include <array>
 
 #include "platform/print/canvas.h"
@@ -8,43 +9,88 @@
 namespace print {
 namespace {
 
-bool containsNoCase(std::string_view text, std::string_view part) {
+// Where `part` starts in `text`, ASCII letters compared without case; npos when it is not there.
+std::size_t findNoCase(std::string_view text, std::string_view part) {
     if (part.size() > text.size()) {
-        return false;
+        return std::string_view::npos;
     }
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
     for (std::size_t i = 0; i + part.size() <= text.size(); ++i) {
         bool same = true;
         for (std::size_t j = 0; j < part.size() && same; ++j) {
-            const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
             same = lower(text[i + j]) == lower(part[j]);
         }
         if (same) {
-            return true;
+            return i;
         }
     }
-    return false;
+    return std::string_view::npos;
+}
+
+// The text before a family word without the blanks that end it.
+std::string_view trimEnd(std::string_view text) {
+    for (;;) {
+        if (text.ends_with(' ') || text.ends_with('_')) {
+            text.remove_suffix(1);
+        } else if (text.ends_with("　")) {
+            text.remove_suffix(std::string_view("　").size());
+        } else {
+            return text;
+        }
+    }
+}
+
+// A proportional face names itself by a "P" just before its family word (ＭＳ Ｐゴシック,
+// MS PMincho) or is a UI face (MS UI Gothic).
+bool proportional(std::string_view before) {
+    const std::string_view head = trimEnd(before);
+    return head.ends_with('P') || head.ends_with('p') || head.ends_with("Ｐ") || head.ends_with("ｐ") ||
+           findNoCase(head, "UI") != std::string_view::npos;
+}
+
+struct Mapped {
+    std::string_view family;
+    std::string_view fallback;
+};
+
+Mapped mapped(std::string_view storedName) {
+    constexpr std::array<std::string_view, 3> mincho = {"明朝", "mincho", "ﾐﾝﾁｮｳ"};
+    constexpr std::array<std::string_view, 3> gothic = {"ゴシック", "gothic", "ｺﾞｼｯｸ"};
+    for (const auto word : mincho) {
+        if (const std::size_t at = findNoCase(storedName, word); at != std::string_view::npos) {
+            return {proportional(storedName.substr(0, at)) ? kPMinchoFamily : kMinchoFamily, kSerifCjkFamily};
+        }
+    }
+    for (const auto word : gothic) {
+        if (const std::size_t at = findNoCase(storedName, word); at != std::string_view::npos) {
+            return {proportional(storedName.substr(0, at)) ? kPGothicFamily : kGothicFamily, kSansCjkFamily};
+        }
+    }
+    return {storedName, {}};
 }
 
 }  // namespace
 
 std::string fontFamily(std::string_view storedName) {
-    constexpr std::array<std::string_view, 3> serif = {"明朝", "mincho", "ﾐﾝﾁｮｳ"};
-    constexpr std::array<std::string_view, 3> sans = {"ゴシック", "gothic", "ｺﾞｼｯｸ"};
-    for (const auto part : serif) {
-        if (containsNoCase(storedName, part)) {
-            return std::string(kSerifCjkFamily);
-        }
+    return std::string(mapped(storedName).family);
+}
+
+std::vector<std::string> fontFamilies(std::string_view storedName) {
+    const Mapped m = mapped(storedName);
+    std::vector<std::string> families{std::string(m.family)};
+    if (!m.fallback.empty()) {
+        families.emplace_back(m.fallback);
     }
-    for (const auto part : sans) {
-        if (containsNoCase(storedName, part)) {
-            return std::string(kSansCjkFamily);
-        }
-    }
-    return std::string(storedName);
+    return families;
 }
 
 QFont toQFont(const Font& font, int dpi, int characterExtra) {
-    QFont q(QString::fromStdString(fontFamily(font.name)));
+    QFont q;
+    QStringList families;
+    for (const std::string& family : fontFamilies(font.name)) {
+        families << QString::fromStdString(family);
+    }
+    q.setFamilies(families);
     q.setPixelSize(std::max(1, fontPixelHeight(font.size, dpi)));
     q.setBold(font.bold);
     q.setItalic(font.italic);

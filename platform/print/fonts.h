@@ -2,22 +2,35 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 class QFont;
 
-// Fonts by the family names that layouts store. Layouts name Windows fonts; fontconfig would give a
-// Latin font for them, so the Japanese ones are mapped to the CJK families installed with the suite.
-// The stored name itself never changes.
+// Fonts by the family names that layouts store. Layouts and the fixed list forms name Windows
+// Japanese fonts and are sized for their metrics (a line of 1.0 em, full-width characters 1 em
+// wide, half-width ones 0.5 em in the fixed-pitch faces). Each is drawn with the installed family
+// made to the same metrics: fixed-pitch for fixed-pitch, proportional for proportional, gothic for
+// gothic, mincho for mincho. Those families lack a few characters; the broader CJK family of the
+// same style draws them. The stored name itself never changes.
 namespace print {
 
 struct Font;
 
-inline constexpr std::string_view kSerifCjkFamily = "Noto Serif CJK JP";
-inline constexpr std::string_view kSansCjkFamily = "Noto Sans CJK JP";
+inline constexpr std::string_view kGothicFamily = "IPAGothic";            // fixed-pitch gothic
+inline constexpr std::string_view kPGothicFamily = "IPAPGothic";          // proportional gothic
+inline constexpr std::string_view kMinchoFamily = "IPAMincho";            // fixed-pitch mincho
+inline constexpr std::string_view kPMinchoFamily = "IPAPMincho";          // proportional mincho
+inline constexpr std::string_view kSerifCjkFamily = "Noto Serif CJK JP";  // fallback of the minchos
+inline constexpr std::string_view kSansCjkFamily = "Noto Sans CJK JP";    // fallback of the gothics
 
-// The family that draws a stored font name: 明朝 (Mincho) names the serif CJK family, ゴシック
-// (Gothic) names the sans one, every other name is left to fontconfig as it is.
+// The family that draws a stored font name: a 明朝 (Mincho) name one of the minchos, a ゴシック
+// (Gothic) name one of the gothics, the proportional one where the name says so (a "P" before the
+// family word, or a "UI" face); every other name is left to fontconfig as it is.
 std::string fontFamily(std::string_view storedName);
+
+// The families that draw a stored font name, in the order they are tried for each character: the
+// one of fontFamily, then the fallback of its style (none for names that are not mapped).
+std::vector<std::string> fontFamilies(std::string_view storedName);
 
 // A Qt font for `font` on a device of `dpi` dots per inch, sized in device pixels so that it has the
 // same size on every device, with `characterExtra` pixels after every character.

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <limits>
+
 #include "tests/support/estimatefilebytes.h"
 #include "tests/support/recordbytes.h"
 #include "tests/support/worktables.h"
@@ -185,6 +187,45 @@ TEST_F(Mi6FileTest, FailingReadLeavesNoRowOfTheKey) {
     }
     writeBytes(file("bad.mi6"), join(cases[0].records));
     EXPECT_THROW(docfiles::ReadMi6File(file("bad.mi6"), tables(), "FrmMis1", {}), docfiles::Mi6FormatError);
+}
+
+TEST_F(Mi6FileTest, TaxLinesReadWithoutCostsAndBadRealsNameTheirRecord) {
+    // Line 2 is a tax line (kind 4): its costs read as 0 whatever the record holds, its amount
+    // and name stay; line 1, an ordinary line, keeps the same costs.
+    auto records = headerRecords();
+    for (int gyo : {1, 2}) {
+        Bytes l(3);
+        l.i16(1, 0).i16(3, gyo).i32(5, 1000 + gyo).i8(9, gyo == 2 ? 4 : 0).str(76, "TAX");
+        l.f64(233, 1800).f64(241, 120).f64(265, 30).f64(337, 5).f64(249, 7);
+        records.push_back(l.r);
+    }
+    const std::string path = file("tax.mi6");
+    writeBytes(path, join(records));
+    docfiles::ReadMi6File(path, tables(), "FrmMis1", {});
+    auto lines = rowsOf("M8MEISAI.DB", "FrmMis1");
+    ASSERT_EQ(lines.size(), 2u);
+    for (const char* cost : {"fGen", "fRoumu", "fEGen2", "fZai"}) {
+        EXPECT_NE(realOf(lines[0], cost), 0) << cost;
+        EXPECT_EQ(realOf(lines[1], cost), 0) << cost;
+    }
+    EXPECT_EQ(textOf(lines[1], "fKin"), "1800");
+    EXPECT_EQ(textOf(lines[1], "fMei"), "TAX");
+    EXPECT_EQ(lines[1].at("fSHin"), db::Value(1002));
+    EXPECT_EQ(lines[1].at("fGyoKu"), db::Value(4));
+
+    // A real that is no number refuses the file at its record, and nothing of the key stays.
+    Bytes bad(3);
+    bad.i16(1, 0).i16(3, 3).i32(5, 1003).f64(241, std::numeric_limits<double>::quiet_NaN());
+    records.push_back(bad.r);
+    writeBytes(path, join(records));
+    try {
+        docfiles::ReadMi6File(path, tables(), "FrmMis2", {});
+        ADD_FAILURE() << "read a NaN";
+    } catch (const docfiles::Mi6FormatError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "ファイルの 6 番目のレコードが正しくありません: fGen の値が数値ではありません");
+    }
+    EXPECT_EQ(rowCountOfKey("FrmMis2"), 0u);
 }
 
 TEST_F(Mi6FileTest, PictureRunsNeverReadPastTheFile) {

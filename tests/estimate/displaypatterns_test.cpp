@@ -249,6 +249,21 @@ TEST_F(DisplayPatternTest, TaxModeThreeInsertsTheTaxIncludedColumnsAfterTheirAnc
     w_->TblKen.edit();
     w_->TblKen.field("fZSyori").setString("3");
     w_->TblKen.post();
+    // The columns the tax mode brings are titled as the field is named to the user.
+    const auto expectTaxTitles = [this](const char* when) {
+        int found = 0;
+        const QAbstractItemModel* model = w_->DBGrd1->model();
+        for (int i = 0; i < model->columnCount(); ++i) {
+            const std::string field = w_->DBGrd1->Columns()[static_cast<std::size_t>(i)].FieldName;
+            const std::string title = model->headerData(i, Qt::Horizontal).toString().toStdString();
+            if (field == "fSouTan" || field == "fSouKin") {
+                ++found;
+                EXPECT_EQ(title, field == "fSouTan" ? "税込単価" : "税込金額") << when;
+            }
+        }
+        EXPECT_EQ(found, 2) << when;
+    };
+    expectTaxTitles("the tax mode set");
     struct Case {
         std::vector<std::string> file;
         std::vector<std::string> shown;
@@ -265,6 +280,7 @@ TEST_F(DisplayPatternTest, TaxModeThreeInsertsTheTaxIncludedColumnsAfterTheirAnc
         main_.patternFiles[10 + pattern] = c.file;
         click(("MnPat" + std::to_string(pattern)).c_str());
         EXPECT_EQ(shownFields(), c.shown) << "pattern " << pattern;
+        expectTaxTitles("a pattern chosen");
         for (const ui::GridColumn& column : w_->DBGrd1->Columns()) {
             if (column.FieldName == "fSouKin" && c.file[0] != "fSouKin") {
                 EXPECT_TRUE(column.ReadOnly);

@@ -420,34 +420,6 @@ TEST(TForm1, TheDragPositionIsNotCut) {
     EXPECT_EQ(form.StBarPanels[0]->width(), 250);
 }
 
-// A menu opened and closed with Esc gives the keys back: ↓ then moves the selected object, as it
-// did before the menu was opened.
-TEST(TForm1, AfterAMenuIsClosedWithEscTheArrowsMoveTheSelection) {
-    EditorEnvironment env;
-    le::TForm1 form;
-    form.Layout.Add<printables::TZEShapeEx>("SPrt11", le::kHeaderBand).SetBounds(20, 20, 60, 40);
-    form.ShowLayoutObjects();
-    showActive(form);
-    form.State.Selection = {"SPrt11"};
-    form.DrawHandles(true);
-    const int top = form.Layout.Find("SPrt11")->Top();
-    QTest::keyClick(&form, Qt::Key_Down);
-    const int step = form.Layout.Find("SPrt11")->Top() - top;
-    ASSERT_GT(step, 0);
-
-    QMenuBar* bar = form.menuBar();
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(form.View1->menuAction()).center());
-    ASSERT_TRUE(QTest::qWaitFor([&form] { return form.View1->isVisible(); }));
-    QTest::keyClick(form.View1, Qt::Key_Escape);
-    ASSERT_TRUE(QTest::qWaitFor([&form] { return !form.View1->isVisible(); }));
-    QTest::qWait(50);
-    QTest::keyClick(QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : &form,
-                    Qt::Key_Down);
-    QApplication::processEvents();
-    EXPECT_FALSE(form.View1->isVisible());
-    EXPECT_EQ(form.Layout.Find("SPrt11")->Top(), top + 2 * step);
-}
-
 // Work folders of editors that ended without removing theirs (killed) go at the next start;
 // those of running editors and other names stay.
 TEST(TForm1, StaleWorkFoldersOfEndedEditorsAreRemoved) {

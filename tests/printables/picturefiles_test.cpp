@@ -2,12 +2,13 @@
 
 #include <QImage>
 #include <QTemporaryDir>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "printables/picturefiles.h"
-#include "tests/support/picturefiles.h"
 
 namespace {
 
@@ -21,6 +22,22 @@ std::string picture(const QTemporaryDir& dir, const std::string& name, QSize siz
     const std::string path = dir.path().toStdString() + "/" + name;
     EXPECT_TRUE(image.save(QString::fromStdString(path), format));
     return path;
+}
+
+// A BMP file header and info header declaring `width` x `height` 24-bit pixels, without pixels.
+std::string bmpHeaderOnly(std::int32_t width, std::int32_t height) {
+    std::string b(54, '\0');
+    auto put = [&b](std::size_t at, std::uint32_t v, std::size_t n) { std::memcpy(&b[at], &v, n); };
+    b[0] = 'B';
+    b[1] = 'M';
+    put(2, 54, 4);
+    put(10, 54, 4);
+    put(14, 40, 4);
+    put(18, static_cast<std::uint32_t>(width), 4);
+    put(22, static_cast<std::uint32_t>(height), 4);
+    put(26, 1, 2);
+    put(28, 24, 2);
+    return b;
 }
 
 TEST(PictureFiles, EachFileIsReadOnceAtTheLargestPlaceItsUsesNeed) {
@@ -46,7 +63,7 @@ TEST(PictureFiles, EachFileIsReadOnceAtTheLargestPlaceItsUsesNeed) {
 TEST(PictureFiles, FilesBeyondTheLimitsAreRefusedNamingThem) {
     QTemporaryDir dir;
     const std::string root = dir.path().toStdString() + "/";
-    { std::ofstream(root + "huge.bmp", std::ios::binary) << testsupport::BmpHeaderOnly(10000, 6000); }
+    { std::ofstream(root + "huge.bmp", std::ios::binary) << bmpHeaderOnly(10000, 6000); }
     const std::string big = picture(dir, "big.bmp", {4, 3}, "BMP");
     std::filesystem::resize_file(big, printables::kMaxPictureFileBytes + 1);  // sparse: nothing written
     { std::ofstream(root + "broken.jpg") << "no picture"; }

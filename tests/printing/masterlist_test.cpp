@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <string>
 #include <utility>
@@ -20,6 +21,7 @@
 #include "platform/text/datetime.h"
 #include "printing/masterlist.h"
 #include "tests/printing/runfakes.h"
+#include "tests/printing/textfit.h"
 #include "tests/support/application.h"
 #include "tests/support/golden.h"
 
@@ -346,6 +348,65 @@ TEST_F(MasterListTest, EveryFormDrawsItsPageAsRecorded) {
     }
 }
 
+// Every title, caption and row text of the fifteen lists, as the fonts that draw it measure it:
+// a title or caption in a box of its own fits it in one line (a longer one wraps its end onto a
+// hidden line, a taller one loses the bottom of its glyphs), every line ends above the rule under
+// it, and the lines stacked in one row stay apart (each line's baseline above the next line's top).
+TEST_F(MasterListTest, EveryTextFitsItsBoxInOneLineAndClearsItsRule) {
+    addMasters();
+    using enum MasterListForm;
+    struct Run {
+        MasterListForm form;
+        int list;
+    };
+    std::vector<Run> runs;
+    for (const int list : {5, 6, 7, 8, 16, 19}) {
+        runs.push_back({TFrmQrTnt2, list});
+    }
+    for (const MasterListForm form : {TFrmQrTis, TFrmQrFuk, TFrmQrKis, TFrmQrJMe, TFrmQrHsy, TFrmQRPrh,
+                                      TFrmQrSet, TFrmQrSya, TFrQrTisB4, TFrQrHsyB4, TFrmQrHme}) {
+        runs.push_back({form, 0});
+    }
+    printing_test::PrintedMetrics metrics(kDpi);
+    for (const Run& run : runs) {
+        const bool b4 = run.form == TFrQrTisB4 || run.form == TFrQrHsyB4;
+        SheetPrinter printer(b4 ? 2570 : 2100, b4 ? 3640 : 2970);
+        auto form = make(run.form, &printer);
+        wire(*form, printer);
+        setRange(*form, 0, 0, 1, run.list);
+        form->PrintList();
+        ASSERT_EQ(sink_->sheetCount(), 1) << form->Layout.formName;
+        const printing_test::RecordedPage page = printing_test::ReadRecordedPage(sink_->pages().front());
+        ASSERT_GT(page.texts.size(), 6U) << form->Layout.formName;
+        const std::string where = std::string(form->Layout.formName) + " " + std::to_string(run.list) + ": ";
+        std::vector<std::string> fixedTexts{form->TitleLabel->Caption()};
+        for (const printing::ListLabelDef& def : form->Layout.header) {
+            fixedTexts.emplace_back(def.text);
+        }
+        int fixedSeen = 0;
+        for (const printing_test::RecordedText& t : page.texts) {
+            if (t.fixedBox) {
+                EXPECT_LE(metrics.bottom(t), t.box.bottom) << where << t.line;
+            }
+            if (t.fixedBox && std::find(fixedTexts.begin(), fixedTexts.end(), t.text) != fixedTexts.end()) {
+                ++fixedSeen;
+                EXPECT_LE(metrics.width(t), t.box.width()) << where << t.line;
+            }
+            const std::optional<printing_test::RecordedRule> rule = printing_test::RuleBelow(page, t);
+            ASSERT_TRUE(rule) << where << t.line;
+            EXPECT_LT(metrics.bottom(t), rule->y - rule->width / 2.0) << where << t.line;
+            for (const printing_test::RecordedText& next : page.texts) {
+                const bool below = next.top > t.top && next.top < rule->y;
+                const bool across = next.box.left < t.box.right && next.box.right > t.box.left;
+                if (below && across && !next.text.empty() && !t.text.empty()) {
+                    EXPECT_LE(metrics.baseline(t), next.top) << where << t.line << " over " << next.line;
+                }
+            }
+        }
+        EXPECT_GE(fixedSeen, 1) << where << "the fixed captions are measured";
+    }
+}
+
 // ---- Range, columns, pages ----
 
 TEST_F(MasterListTest, RangeNoteAndTopCode) {
@@ -519,7 +580,7 @@ TEST_F(MasterListTest, CodedValuesOutsideTheirCodesPrintEmpty) {
         EXPECT_EQ(form.Find<printables::TZEQRLabel>("LRow15")->Caption(), "");
     }
     for (const bool b4 : {false, true}) {
-        SheetPrinter paper(2100, 2970);
+        SheetPrinter paper(b4 ? 2570 : 2100, b4 ? 3640 : 2970);
         auto form = make(b4 ? MasterListForm::TFrQrTisB4 : MasterListForm::TFrmQrTis, &paper);
         wire(*form, paper);
         int first = 2;
@@ -572,6 +633,40 @@ TEST_F(MasterListTest, DateAndPageFollowTheRightEdgeOnA4NotOnB4) {
     const int b4 = datePlace(MasterListForm::TFrQrTisB4, 2570, 3640);
     const int a3 = datePlace(MasterListForm::TFrQrTisB4, 2970, 4200);
     EXPECT_EQ(b4, a3);
+}
+
+// The printer keeps the orientation of the last run: every list sets the one its form is drawn
+// for, and the B4 form refuses a sheet smaller than B4 rather than lose its right-hand columns.
+TEST_F(MasterListTest, EachListTurnsThePaperAsItsFormNeeds) {
+    addMasters();
+    SheetPrinter b4(2570, 3640);
+    const auto run = [&](MasterListForm kind, SheetPrinter& printer) {
+        auto form = make(kind, &printer);
+        wire(*form, printer);
+        setRange(*form, 0, 0, 1);
+        form->PrintList();
+        return sink_->calls().empty() ? std::string() : sink_->calls().front();
+    };
+    EXPECT_EQ(run(MasterListForm::TFrQrTisB4, b4), "begin 3640x2570 landscape \"\" copies 1");
+    EXPECT_EQ(run(MasterListForm::TFrmQrTis, b4), "begin 2570x3640 portrait \"\" copies 1");
+    EXPECT_FALSE(b4.landscape);
+    b4.landscape = true;  // as the printer set-up may leave it
+    EXPECT_EQ(run(MasterListForm::TFrmQrHme, b4), "begin 2570x3640 portrait \"\" copies 1");
+    EXPECT_EQ(run(MasterListForm::TFrQrHsyB4, b4), "begin 3640x2570 landscape \"\" copies 1");
+
+    SheetPrinter a4(2100, 2970);
+    for (const MasterListForm kind : {MasterListForm::TFrQrTisB4, MasterListForm::TFrQrHsyB4}) {
+        auto form = make(kind, &a4);
+        wire(*form, a4);
+        setRange(*form, 0, 0, 1);
+        try {
+            form->PrintList();
+            ADD_FAILURE() << form->Layout.formName << " printed on A4";
+        } catch (const printing::MasterListError& e) {
+            EXPECT_EQ(std::string(e.what()), printing::kPaperSmallerThanB4Message);
+        }
+        EXPECT_TRUE(sink_->calls().empty());
+    }
 }
 
 TEST_F(MasterListTest, AnEmptyRangeBeginsNoJobAndNoPreview) {
@@ -683,7 +778,7 @@ TEST_F(MasterListTest, TablesAreLeftAsTheFormsPromise) {
     }
     EXPECT_FALSE(dbm_->TblTis.active());
     EXPECT_FALSE(dbm_->TblGrp.active());
-    // The printer stays landscape after a B4 form.
+    // A B4 form turns the printer as it is made.
     EXPECT_TRUE(printer.landscape);
     printing::TFrmQrTnt2 form(*dbm_, &printer);
     int last = 0;

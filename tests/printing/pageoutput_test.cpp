@@ -2,7 +2,11 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <QApplication>
+#include <QLineEdit>
+#include <QPrintDialog>
 #include <QPrinter>
+#include <QTimer>
 #include <algorithm>
 #include <filesystem>
 #include <memory>
@@ -12,6 +16,8 @@
 
 #include "platform/print/printers.h"
 #include "platform/ui/messagebox.h"
+#include "printing/printersetup.h"
+#include "printing/printrange.h"
 #include "printing/tfrmqr0.h"
 #include "tests/printing/runfakes.h"
 #include "tests/support/application.h"
@@ -496,17 +502,44 @@ TEST_F(PdfFilePrinter, ACancelledQuestionCancelsThePrintWithoutAWord) {
     EXPECT_TRUE(progress_.shown.empty()) << "no page drawn";
 }
 
-TEST_F(PdfFilePrinter, TheFileChosenInThePrinterSetUpIsUsedWithoutAsking) {
-    const std::filesystem::path chosen = dir_.path() / "設定.pdf";
-    writeBytes(chosen, "an older file");
-    chooseFile(QString::fromStdString(chosen.string()));
-    report_.Run(13);
+// The set-up dialog has a file for its PDF printer (and will not let the name be cleared); it
+// chooses the printer, and every print after it still asks where, never replacing a file unasked.
+TEST_F(PdfFilePrinter, TheSetUpChoosesThePrinterNotAFile) {
+    const std::filesystem::path older = dir_.path() / "設定.pdf";
+    writeBytes(older, "an older file");
+    bool named = false;
+    QTimer::singleShot(50, [&] {
+        auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        // The dialog's own field for the file of its PDF printer, named as a user would.
+        if (auto* file = dialog->findChild<QLineEdit*>(QStringLiteral("filename"));
+            file && file->isVisible()) {
+            file->setText(QString::fromStdString(older.string()));
+            named = true;
+        }
+        dialog->accept();
+    });
+    printing::PrintRangeSettings range;
+    ASSERT_TRUE(printing::PrinterSetup(nullptr, range));
+    EXPECT_TRUE(named) << "the dialog offers a file name";
+    EXPECT_EQ(print::printerName(print::currentPrinter()), print::kPdfPrinterName);
+    EXPECT_TRUE(print::currentPrinter().outputFileName().isEmpty());
 
-    EXPECT_TRUE(asked_.empty());
+    answer_ = (dir_.path() / "一回目.pdf").string();
+    report_.Run(13);
+    TFrmQr0 next;
+    TwoDesignReport nextReport(next);
+    next.Printer = &page_;
+    answer_ = (dir_.path() / "二回目.pdf").string();
+    nextReport.Run(13);
+
+    ASSERT_EQ(2U, asked_.size()) << "each print asks";
+    EXPECT_EQ(dir_.path(), std::filesystem::path(asked_[1].initialPath).parent_path())
+        << "the folder last used";
     EXPECT_TRUE(boxes_.empty()) << boxes_.front();
-    expectReportIn(chosen);
-    EXPECT_EQ(std::vector<std::filesystem::path>{chosen}, files()) << "replaced whole, nothing beside it";
-    EXPECT_EQ(QString::fromStdString(chosen.string()), print::currentPrinter().outputFileName());
+    expectReportIn(dir_.path() / "一回目.pdf");
+    expectReportIn(dir_.path() / "二回目.pdf");
+    EXPECT_EQ(readBytes(older), "an older file");
 }
 
 }  // namespace

@@ -232,7 +232,7 @@ TEST_F(MasterListDialog, TheRangeEditsTakeDigitsOnly) {
     EXPECT_EQ(d->Edit1->text().toStdString(), "12345");
     QTest::keyClick(d->Edit1, Qt::Key_Backspace);
     EXPECT_EQ(d->Edit1->text().toStdString(), "1234");
-    EXPECT_EQ(d->Edit3->minimum(), 1);
+    // The column count takes one digit; 0 is refused when the list runs.
     EXPECT_EQ(d->Edit3->maximum(), 9);
 }
 
@@ -280,6 +280,33 @@ TEST_F(MasterListDialog, ARunGetsRangeColumnsPaperKindTitleAndSettings) {
     EXPECT_EQ(runs_.back().Columns, 4);
     EXPECT_TRUE(runs_.back().Preview);
     EXPECT_EQ(progressCaption_, "ﾌﾟﾚﾋﾞｭｰ準備中...");
+}
+
+// A column count of 0 stays in the box as typed and the run is refused with the count's message
+// (by Enter, the default button, or a click); a count that is accepted is the one used.
+TEST_F(MasterListDialog, AColumnCountOfZeroIsRefusedAndTheCountShownIsTheCountUsed) {
+    auto d = open(5);
+    d->activateWindow();
+    d->Edit3->setFocus();
+    d->Edit3->selectAll();
+    QTest::keyClicks(d->Edit3, "0");
+    QTest::keyClick(d->Edit3, Qt::Key_Return);
+    d->BtnPrt->click();
+    ASSERT_EQ(messages_.size(), 2U);
+    for (const ui::Message& m : messages_) {
+        EXPECT_EQ(m.text, "\r\nカラム数は1～9で指定してください");
+        EXPECT_EQ(m.kind, ui::MessageKind::Warning);
+    }
+    EXPECT_TRUE(runs_.empty());
+    EXPECT_EQ(d->Edit3->text(), QStringLiteral("0"));
+
+    d->Edit3->setFocus();
+    d->Edit3->selectAll();
+    QTest::keyClicks(d->Edit3, "3");
+    QTest::keyClick(d->Edit3, Qt::Key_Return);
+    ASSERT_EQ(runs_.size(), 1U);
+    EXPECT_EQ(runs_[0].Columns, 3);
+    EXPECT_EQ(d->Edit3->text(), QStringLiteral("3"));
 }
 
 TEST_F(MasterListDialog, PrintFromThePreviewRunsTheSameListWithTheSameSettings) {
@@ -347,6 +374,23 @@ TEST_F(MasterListDialog, RefusedListsAreSaidAndEmptyRangesSayNothing) {
     EXPECT_TRUE(messages_.empty());
     EXPECT_EQ(d->Tag, 0);
     EXPECT_TRUE(d->isVisible());
+}
+
+TEST_F(MasterListDialog, TheB4FormChoosesB4PaperWhereThePrinterHasIt) {
+    auto d = open(9);
+    ASSERT_EQ(d->cPName->currentIndex(), 0);
+    d->RgPaper1Items->button(1)->click();
+    EXPECT_EQ(printer_.pageLayout().pageSize().id(), QPageSize::JisB4);
+    EXPECT_EQ(d->cPName->currentText(), QStringLiteral("B4 (JIS)"));
+
+    // A printer without B4 keeps its paper; the run says the paper is too small (the form's test).
+    catalog_.papers.pop_back();
+    printer_.setPageSize(QPageSize(QPageSize::A4));
+    auto other = open(13);
+    other->RgPaper1Items->button(0)->click();
+    other->RgPaper1Items->button(1)->click();
+    EXPECT_EQ(printer_.pageLayout().pageSize().id(), QPageSize::A4);
+    EXPECT_EQ(other->cPName->currentText(), QStringLiteral("A4"));
 }
 
 TEST_F(MasterListDialog, ThePrinterBoxFollowsThePrinterSetUp) {

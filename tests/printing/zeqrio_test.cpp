@@ -8,6 +8,7 @@
 #include "platform/print/paintercanvas.h"
 #include "platform/print/recordingcanvas.h"
 #include "printing/zeqrio.h"
+#include "tests/printing/textfit.h"
 #include "tests/support/golden.h"
 
 namespace {
@@ -109,45 +110,114 @@ TEST(DrawingRoutines, ThousandsSeparatorsAndYenMark) {
     }
 }
 
-TEST(DrawingRoutines, RowRulesSpreadOverWholePixels) {
-    // At 254 dpi a tenth of a millimetre is one pixel.
+// A report's detail rows lie one band height below the other, each drawing its band's grid again;
+// the grid's rules must fall on the rows' own top edges, on a coarse device too (a 96-dpi preview),
+// or a rule shows twice as thick or doubled. Rules never run past the grid's bottom edge.
+TEST(DrawingRoutines, RowRulesFallWhereTheRowsBelowBegin) {
     struct Case {
+        int dpi;
+        long double top;  // tenths of a millimetre
         int rows;
-        int height;
-        std::vector<int> lineGrid;  // halves to even
-        std::vector<int> pageGrid;  // halves away from zero
+        int rowHeight;  // tenths
     };
-    for (const Case& c : {Case{3, 100, {33, 67}, {33, 67}}, Case{4, 10, {2, 5, 7}, {3, 5, 8}},
-                          Case{2, 5, {2}, {3}}, Case{1, 100, {}, {}}}) {
+    const Case cases[] = {{96, 250, 20, 70}, {96, 333.3L, 7, 45}, {600, 250, 20, 70}, {254, 0, 3, 33}};
+    for (const Case& c : cases) {
         TFrmQr0 owner;
-        printables::TQRLineGrid grid;
-        grid.SetColCount(1);
-        grid.SetRowCount(c.rows);
-        grid.Size = {.Height = static_cast<long double>(c.height), .Left = 0, .Top = 0, .Width = 200};
-        print::RecordingCanvas lineCanvas(254, 254);
-        DrawLineGrid(owner, lineCanvas, grid, 0, 0, false);
-
-        printables::TZEMeisaiGridEx page;
-        page.SetColCount(1);
-        page.SetRowCount(c.rows);
-        page.SetSize(tenths(0, 0, 200, c.height));
-        print::RecordingCanvas pageCanvas(254, 254);
-        DrawPageDetailGrid(owner, pageCanvas, page, 0, 0, false);
-
-        const auto rules = [](const std::vector<int>& ys) {
-            std::vector<std::string> lines;
-            for (const int y : ys) {
-                lines.push_back("polyline 0," + std::to_string(y) + " 199," + std::to_string(y));
+        const int height = c.rows * c.rowHeight;
+        // Each kind of grid, drawn at the top of every row, with the rules and edges it drew.
+        enum Kind { Line, Detail, PageDetail };
+        for (const Kind kind : {Line, Detail, PageDetail}) {
+            const auto draw = [&](long double y) {
+                print::RecordingCanvas canvas(c.dpi, c.dpi);
+                if (kind == Line) {
+                    printables::TQRLineGrid grid;
+                    grid.SetColCount(1);
+                    grid.SetRowCount(c.rows);
+                    grid.Size = {
+                        .Height = static_cast<long double>(height), .Left = 0, .Top = 0, .Width = 200};
+                    DrawLineGrid(owner, canvas, grid, 0, y, false);
+                } else {
+                    printables::TZEMeisaiGridEx grid;
+                    grid.SetColCount(1);
+                    grid.SetRowCount(c.rows);
+                    grid.SetSize(tenths(0, 0, 200, height));
+                    if (kind == Detail) {
+                        DrawDetailGrid(owner, canvas, grid, 0, y, false);
+                    } else {
+                        DrawPageDetailGrid(owner, canvas, grid, 0, y, false);
+                    }
+                }
+                std::vector<int> ys;
+                for (const std::string& line : drawn(canvas.log())) {
+                    const std::size_t comma = line.find(',');
+                    const int from = std::stoi(line.substr(comma + 1));
+                    const int to = std::stoi(line.substr(line.find(',', comma + 1) + 1));
+                    if (from == to) {
+                        ys.push_back(from);
+                    }
+                }
+                return ys;  // the rules, then the top and bottom edges
+            };
+            const std::vector<int> whole = draw(c.top);
+            ASSERT_EQ(whole.size(), static_cast<std::size_t>(c.rows + 1)) << c.dpi << " " << kind;
+            const int bottom = whole.back();
+            for (int row = 0; row + 1 < c.rows; ++row) {
+                const std::vector<int> next = draw(c.top + static_cast<long double>(row + 1) * c.rowHeight);
+                EXPECT_EQ(whole[static_cast<std::size_t>(row)], next[next.size() - 2])
+                    << c.dpi << " dpi, kind " << kind << ", rule under row " << row + 1;
+                EXPECT_LT(whole[static_cast<std::size_t>(row)], bottom);
             }
-            return lines;
-        };
-        // The rules come first, then the four edges.
-        auto lineRules = drawn(lineCanvas.log());
-        lineRules.resize(lineRules.size() - 4);
-        EXPECT_EQ(rules(c.lineGrid), lineRules) << c.rows << " rows in " << c.height;
-        auto pageRules = drawn(pageCanvas.log());
-        pageRules.resize(pageRules.size() - 4);
-        EXPECT_EQ(rules(c.pageGrid), pageRules) << c.rows << " rows in " << c.height;
+        }
+    }
+    // One row: no rules, only the edges.
+    TFrmQr0 owner;
+    printables::TQRLineGrid grid;
+    grid.SetColCount(1);
+    grid.SetRowCount(1);
+    grid.Size = {.Height = 100, .Left = 0, .Top = 0, .Width = 200};
+    print::RecordingCanvas canvas(254, 254);
+    DrawLineGrid(owner, canvas, grid, 0, 0, false);
+    EXPECT_EQ(drawn(canvas.log()).size(), 4U);
+}
+
+// Layouts size detail-grid columns and their item labels to the em of the font they name: a 9 pt
+// row is 3.2 mm high, a column of n full-width characters n em wide (n half-width ones n/2 em in
+// the fixed-pitch faces). Drawn in the families that stand for those fonts, every such label
+// prints whole in its box.
+TEST(DrawingRoutines, DetailLabelsSizedToTheEmFitTheirBoxes) {
+    constexpr long double kEmTenths = 9 * 254 / 72.0L;  // 9 pt in tenths of a millimetre
+    struct Column {
+        const char* text;
+        double ems;
+        bool fixedPitchOnly;
+    };
+    const Column columns[] = {
+        {"数量", 2, false}, {"工事名称", 4, false}, {"（材料費）", 5, false}, {"1,234,567", 4.5, true}};
+    TFrmQr0 owner;
+    print::RecordingCanvas canvas(600, 600);
+    long double left = 100;
+    for (const char* font : {"ＭＳ ゴシック", "ＭＳ Ｐゴシック", "ＭＳ 明朝", "ＭＳ Ｐ明朝"}) {
+        const bool fixedPitch = std::string(font).find("Ｐ") == std::string::npos;
+        for (const Column& c : columns) {
+            if (c.fixedPitchOnly && !fixedPitch) {
+                continue;
+            }
+            printables::TZEQRLabel label;
+            const auto width = static_cast<int>(printables::RoundHalfAway(kEmTenths * c.ems));
+            place(label, static_cast<int>(left), 0, width, 32);
+            label.SetFont({.name = font, .size = 9});
+            label.SetCaption(c.text);
+            DrawDetailLabel(owner, canvas, label, 0, 500, 0, false, print::kRed);
+            left += width;
+        }
+    }
+    const printing_test::RecordedPage page = printing_test::ReadRecordedPage(canvas.log());
+    ASSERT_EQ(page.texts.size(), 14U);
+    printing_test::PrintedMetrics metrics(600);
+    for (const printing_test::RecordedText& t : page.texts) {
+        EXPECT_EQ(t.box.height(), 76) << t.line;
+        EXPECT_LE(metrics.width(t), t.box.width()) << t.font.name << " " << t.line;
+        EXPECT_LE(metrics.bottom(t), t.box.bottom) << t.font.name << " " << t.line;
     }
 }
 

@@ -1775,7 +1775,9 @@ TEST_F(OpenWindow, HiddenItemsShowTheRawWorkTableAndNarrowTheMaterialGrid) {
         auto* viewer = qobject_cast<shell::TFrDbMei*>(QApplication::activeModalWidget());
         ASSERT_NE(viewer, nullptr);
         caption = viewer->windowTitle();
-        QCoreApplication::processEvents();
+        // The grid's model reads the table through a posted refresh, which may come after other
+        // events the opening window posted.
+        QTest::qWaitFor([viewer] { return viewer->DBGrid1->model()->rowCount() > 0; }, 5000);
         rows = viewer->DBGrid1->model()->rowCount();
         viewer->close();
     });

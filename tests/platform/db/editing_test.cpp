@@ -140,6 +140,36 @@ TEST_F(Editing, DeleteMakesTheNextRowCurrent) {
     EXPECT_EQ(t->recordCount(), 1);
 }
 
+TEST_F(Editing, DeleteRangeRemovesTheRangeAndOthersMoveOnFromTheirKey) {
+    auto t = lines();
+    addLine(*t, "FrmMis3", 0, 1);
+    // Another object, on a secondary index, stands on a row that goes; its key was never read.
+    auto byCode = lines("MeiIX2");
+    ASSERT_TRUE(byCode->findKey({"FrmMis1", "1002"}));
+    auto other = lines();
+    ASSERT_TRUE(other->findKey({"FrmMis1", 0, 3}));
+
+    t->setRange({"FrmMis1"}, {"FrmMis1"});
+    EXPECT_EQ(t->deleteRange(), 4);
+    EXPECT_TRUE(t->bof() && t->eof());
+    EXPECT_EQ(t->recordCount(), 0);
+    t->cancelRange();
+    EXPECT_EQ(walk(*t), (std::vector<std::string>{"FrmMis2/0/1", "FrmMis3/0/1"}));
+
+    other->next();
+    EXPECT_EQ(walk(*other), (std::vector<std::string>{"FrmMis2/0/1", "FrmMis3/0/1"}));
+    byCode->next();  // FrmMis1/1002 is gone: the next key of its own index
+    EXPECT_EQ(byCode->field("fMisNo").asString(), "FrmMis2");
+
+    // Without a range every row goes; a filter keeps the rows it does not pass.
+    auto f = lines();
+    f->setFilter([](db::Table& row) { return row.field("fMisNo").asString() == "FrmMis3"; });
+    f->setFiltered(true);
+    EXPECT_EQ(f->deleteRange(), 1);
+    f->setFiltered(false);
+    EXPECT_EQ(walk(*f), std::vector<std::string>{"FrmMis2/0/1"});
+}
+
 TEST_F(Editing, DuplicateKeysRaiseKeyViolationAndKeepTheState) {
     auto t = lines();
     t->append();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 #include <algorithm>
@@ -15,26 +16,72 @@
 
 namespace {
 
-TEST(Fonts, WindowsNamesFindCjkFamilies) {
+TEST(Fonts, WindowsNamesFindTheirMetricTwins) {
     struct Case {
         const char* stored;
         std::string_view family;
     };
     const Case cases[] = {
-        {"ＭＳ 明朝", print::kSerifCjkFamily},      {"ＭＳ Ｐ明朝", print::kSerifCjkFamily},
-        {"MS Mincho", print::kSerifCjkFamily},      {"ＭＳ ゴシック", print::kSansCjkFamily},
-        {"ＭＳ Ｐゴシック", print::kSansCjkFamily}, {"MS Gothic", print::kSansCjkFamily},
-        {"MS UI GOTHIC", print::kSansCjkFamily},    {"DejaVu Sans", "DejaVu Sans"},
+        {"ＭＳ ゴシック", print::kGothicFamily}, {"ＭＳ Ｐゴシック", print::kPGothicFamily},
+        {"ＭＳ 明朝", print::kMinchoFamily},     {"ＭＳ Ｐ明朝", print::kPMinchoFamily},
+        {"MS Gothic", print::kGothicFamily},     {"MS PGothic", print::kPGothicFamily},
+        {"MS Mincho", print::kMinchoFamily},     {"ms pmincho", print::kPMinchoFamily},
+        {"MS UI GOTHIC", print::kPGothicFamily}, {"ＭＳ　Ｐｺﾞｼｯｸ", print::kPGothicFamily},
+        {"ＭＳ ﾐﾝﾁｮｳ", print::kMinchoFamily},    {"DejaVu Sans", "DejaVu Sans"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(print::fontFamily(c.stored), c.family) << c.stored;
     }
-    print::Font font;
-    font.name = "ＭＳ 明朝";
-    font.size = 12;
-    const QFont q = print::toQFont(font, 600, 0);
-    EXPECT_EQ(q.pixelSize(), 100);
-    EXPECT_EQ(QFontInfo(q).family().toStdString(), print::kSerifCjkFamily) << "fonts-noto-cjk is installed";
+    using Families = std::vector<std::string>;
+    EXPECT_EQ(print::fontFamilies("ＭＳ Ｐ明朝"),
+              (Families{std::string(print::kPMinchoFamily), std::string(print::kSerifCjkFamily)}));
+    EXPECT_EQ(print::fontFamilies("ＭＳ ゴシック"),
+              (Families{std::string(print::kGothicFamily), std::string(print::kSansCjkFamily)}));
+    EXPECT_EQ(print::fontFamilies("DejaVu Sans"), Families{"DejaVu Sans"});
+}
+
+// The layouts are sized for a line of 1.0 em and full-width characters 1 em wide (half-width ones
+// half that in the fixed-pitch faces): the installed families must keep to it. (The broader CJK
+// families have a line of 1.45 em: a box for one line clips their glyphs.)
+TEST(Fonts, TheDrawingFamiliesHaveTheDesignMetrics) {
+    struct Case {
+        const char* stored;
+        std::string_view family;
+        bool fixedPitch;
+    };
+    const Case cases[] = {
+        {"ＭＳ ゴシック", print::kGothicFamily, true},
+        {"ＭＳ Ｐゴシック", print::kPGothicFamily, false},
+        {"ＭＳ 明朝", print::kMinchoFamily, true},
+        {"ＭＳ Ｐ明朝", print::kPMinchoFamily, false},
+    };
+    for (const Case& c : cases) {
+        print::Font font;
+        font.name = c.stored;
+        font.size = 11;
+        const QFont q = print::toQFont(font, 600, 0);
+        ASSERT_EQ(q.pixelSize(), 92);
+        EXPECT_EQ(QFontInfo(q).family().toStdString(), c.family)
+            << "fonts-ipafont-gothic/-mincho are installed";
+        const QFontMetricsF metrics(q);
+        const double em = q.pixelSize();
+        // The baseline 0.88 em below the line's top, and the ink of Japanese text within the em
+        // from there: the line is 1.0 em.
+        EXPECT_NEAR(metrics.ascent(), 0.88 * em, 0.02 * em) << c.stored;
+        const QRectF ink = metrics.tightBoundingRect(QStringLiteral("漢字あア（）「」。、１"));
+        EXPECT_GE(ink.top(), -metrics.ascent()) << c.stored;
+        EXPECT_LE(ink.bottom(), 0.12 * em + 0.01 * em) << c.stored;
+        EXPECT_NEAR(metrics.horizontalAdvance(QStringLiteral("漢")), em, 0.01 * em) << c.stored;
+        const double digit = metrics.horizontalAdvance(QStringLiteral("1"));
+        const double wide = metrics.horizontalAdvance(QStringLiteral("W"));
+        if (c.fixedPitch) {
+            EXPECT_NEAR(digit, em / 2, 0.01 * em) << c.stored;
+            EXPECT_NEAR(wide, em / 2, 0.01 * em) << c.stored;
+            EXPECT_NEAR(metrics.horizontalAdvance(QStringLiteral("ｱ")), em / 2, 0.01 * em) << c.stored;
+        } else {
+            EXPECT_LT(metrics.horizontalAdvance(QStringLiteral("i")), wide) << c.stored;
+        }
+    }
 }
 
 TEST(PainterCanvas, OnePixelLinesLeaveOutTheirLastPoint) {
