@@ -30,20 +30,21 @@ std::string folderOf(const std::string& fileName);
 std::string pictureFileName(const std::string& stored);
 
 // The drawing order of a layout's objects: by band, then z, then name, all as numbers and texts
-// compare, so that a z of 10 comes after 9. The print items and pictures flattened from a detail or
-// take-off grid's columns carry the grid's own z; at one z the grids ("M", "H") come first, so
-// that a grid's fill lies beneath its columns instead of covering them.
+// compare, so that a z of 10 comes after 9. The print items, texts and pictures flattened from a
+// detail grid's columns carry the grid's own z; at one z a detail grid ("M") sorts with the take-off
+// grids ("H"), before the pictures, texts and print items ("I", "K", "L"), so that the grid's fill
+// lies beneath its columns instead of covering them. Every other pair keeps its name order.
 struct ZKey {
     int band;
     int z;
     std::string name;
     friend bool operator<(const ZKey& a, const ZKey& b) {
-        return std::forward_as_tuple(a.band, a.z, a.over(), a.name) <
-               std::forward_as_tuple(b.band, b.z, b.over(), b.name);
+        return std::forward_as_tuple(a.band, a.z, a.kind(), a.name) <
+               std::forward_as_tuple(b.band, b.z, b.kind(), b.name);
     }
 
 private:
-    bool over() const { return !name.starts_with('M') && !name.starts_with('H'); }
+    char kind() const { return name.empty() ? '\0' : name.front() == 'M' ? 'H' : name.front(); }
 };
 
 }  // namespace layouteditor

@@ -318,7 +318,7 @@ TEST_F(LayoutReading, AGridLiesBeneathTheColumnsFlattenedFromIt) {
     grid.u8(1, 0).u8(2, 4).u8(3, 1).i16(4, 0).i16(6, 0).i16(8, 1000).i16(10, 60);
     grid.i32(12, 0xFFFFFF).u8(16, 0).u8(33, 2).u8(34, 1).i16(35, 2);
     load({header(), items, grid});
-    EXPECT_EQ(names(form.QRBand1), (std::vector<std::string>{"MPr410", "KPr41135", "KPr41136", "KPr411"}));
+    EXPECT_EQ(names(form.QRBand1), (std::vector<std::string>{"MPr410", "KPr41135", "KPr41136", "KPr41001"}));
 }
 
 TEST_F(LayoutReading, HostileRecordsBuildNothingOutOfBounds) {
