@@ -23,6 +23,7 @@
 #include "docfiles/gridrows.h"
 #include "estimate/coveredit.h"
 #include "estimate/coverrules.h"
+#include "estimate/fieldlabels.h"
 #include "estimate/gridpatterns.h"
 #include "estimate/tfrmmis_detail.h"
 #include "estimate/virtualkey.h"
@@ -109,7 +110,7 @@ void TFrmMis::taxModeChanged(std::string_view, std::string_view newMode) {
             }
             ui::GridColumn c;
             c.FieldName = field;
-            c.Title = FieldDisplayLabel(field);
+            c.Title = LineTableFieldLabel(field, costGroupNames_[0], costGroupNames_[1]);
             c.ReadOnly = readOnly;
             c.TitleAlignment = Qt::AlignHCenter | Qt::AlignVCenter;
             c.Ime = ui::ImeMode::Close;

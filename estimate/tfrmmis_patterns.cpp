@@ -14,6 +14,7 @@
 #include "core/tfrmdbm.h"
 #include "core/ui/tzegrid.h"
 #include "docfiles/gridrows.h"
+#include "estimate/fieldlabels.h"
 #include "estimate/gridpatterns.h"
 #include "estimate/tfrinpmei.h"
 #include "estimate/tfrmlay.h"
@@ -146,7 +147,7 @@ void TFrmMis::addTaxIncludedColumns() {
         }
         ui::GridColumn column;
         column.FieldName = field;
-        column.Title = FieldDisplayLabel(field);
+        column.Title = LineTableFieldLabel(field, costGroupNames_[0], costGroupNames_[1]);
         column.TitleAlignment = Qt::AlignHCenter | Qt::AlignVCenter;
         column.Ime = ui::ImeMode::Close;
         column.ReadOnly = readOnly;

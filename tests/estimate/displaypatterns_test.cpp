@@ -249,6 +249,18 @@ TEST_F(DisplayPatternTest, TaxModeThreeInsertsTheTaxIncludedColumnsAfterTheirAnc
     w_->TblKen.edit();
     w_->TblKen.field("fZSyori").setString("3");
     w_->TblKen.post();
+    // The columns the tax mode brings are titled as the user knows the fields, never by field name.
+    const auto expectTaxTitles = [this](int pattern) {
+        int found = 0;
+        for (const ui::GridColumn& column : w_->DBGrd1->Columns()) {
+            if (column.FieldName == "fSouTan" || column.FieldName == "fSouKin") {
+                ++found;
+                EXPECT_EQ(column.Title, column.FieldName == "fSouTan" ? "税込単価" : "税込金額")
+                    << "pattern " << pattern;
+            }
+        }
+        EXPECT_EQ(found, 2) << "pattern " << pattern;
+    };
     struct Case {
         std::vector<std::string> file;
         std::vector<std::string> shown;
@@ -265,6 +277,9 @@ TEST_F(DisplayPatternTest, TaxModeThreeInsertsTheTaxIncludedColumnsAfterTheirAnc
         main_.patternFiles[10 + pattern] = c.file;
         click(("MnPat" + std::to_string(pattern)).c_str());
         EXPECT_EQ(shownFields(), c.shown) << "pattern " << pattern;
+        if (c.file[0] != "fSouKin") {
+            expectTaxTitles(pattern);
+        }
         for (const ui::GridColumn& column : w_->DBGrd1->Columns()) {
             if (column.FieldName == "fSouKin" && c.file[0] != "fSouKin") {
                 EXPECT_TRUE(column.ReadOnly);
