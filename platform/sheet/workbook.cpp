@@ -409,10 +409,15 @@ void writeSheet(lxw_workbook* book, lxw_worksheet* out, const Worksheet& ws, For
         check(worksheet_set_h_pagebreaks(out, breaks.data()), where);
     }
 
+    // Boxes of one size share their picture (the seal boxes of a cover are three of a size).
+    std::map<std::pair<int, int>, QByteArray> pictures;
     for (const Rectangle& box : ws.rectangles()) {
         const int w = std::max(2, static_cast<int>(std::lround(box.width * kPixelsPerPoint)));
         const int h = std::max(2, static_cast<int>(std::lround(box.height * kPixelsPerPoint)));
-        const QByteArray png = rectanglePng(w, h);
+        QByteArray& png = pictures[{w, h}];
+        if (png.isEmpty()) {
+            png = rectanglePng(w, h);
+        }
         lxw_image_options options{};
         options.x_offset = static_cast<std::int32_t>(std::lround(box.x * kPixelsPerPoint));
         options.y_offset = static_cast<std::int32_t>(std::lround(box.y * kPixelsPerPoint));
