@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <iterator>
+#include <tuple>
 #include <unordered_map>
 
 namespace sheet {
@@ -486,7 +488,31 @@ void Worksheet::checkRange(const Range& range) {
 
 Cell& Worksheet::at(int row, int col) {
     checkCell(row, col);
-    return cells_[key(row, col)];
+    const std::uint64_t k = key(row, col);
+    // Cells are mostly written in order: given a value and then a style, or a range row by row.
+    // The cell used last and the place after it are tried before a search. Cells are never
+    // removed, so the remembered one stays valid.
+    auto& last = lastCell_.cell;
+    if (lastCell_.set) {
+        if (last->first == k) {
+            return last->second;
+        }
+        if (last->first < k) {
+            const auto next = std::next(last);
+            if (next != cells_.end() && next->first == k) {
+                last = next;
+                return last->second;
+            }
+            if (next == cells_.end() || next->first > k) {
+                last = cells_.emplace_hint(next, std::piecewise_construct, std::forward_as_tuple(k),
+                                           std::forward_as_tuple());
+                return last->second;
+            }
+        }
+    }
+    last = cells_.try_emplace(k).first;
+    lastCell_.set = true;
+    return last->second;
 }
 
 void Worksheet::setText(int row, int col, std::string_view utf8) {
@@ -541,10 +567,11 @@ void Worksheet::borderAround(const Range& range, std::uint8_t weight) {
 
 void Worksheet::merge(const Range& range) {
     checkRange(range);
-    const std::string name =
-        cellName(range.firstRow, range.firstCol) + ":" + cellName(range.lastRow, range.lastCol);
+    const auto name = [&range] {
+        return cellName(range.firstRow, range.firstCol) + ":" + cellName(range.lastRow, range.lastCol);
+    };
     if (range.firstRow == range.lastRow && range.firstCol == range.lastCol) {
-        throw SheetError("セル結合 " + name + " は一つのセルです");
+        throw SheetError("セル結合 " + name() + " は一つのセルです");
     }
     for (int r = range.firstRow; r <= range.lastRow; ++r) {
         const auto row = mergesByRow_.find(r);
@@ -554,7 +581,7 @@ void Worksheet::merge(const Range& range) {
         for (const std::size_t i : row->second) {
             const Range& m = merges_[i];
             if (m.overlaps(range)) {
-                throw SheetError("セル結合 " + name + " が結合済みの " + cellName(m.firstRow, m.firstCol) +
+                throw SheetError("セル結合 " + name() + " が結合済みの " + cellName(m.firstRow, m.firstCol) +
                                  ":" + cellName(m.lastRow, m.lastCol) + " と重なります");
             }
         }
