@@ -1,7 +1,13 @@
 // The estimate's workbooks, each against its floor in the same run: the same workbook written with
-// bare libxlsxwriter (its cells with their formats, merges, row heights, column widths, page set-up
-// and page breaks, taken once from the product's workbook outside the timing; the formats made once
-// per run, as a hand-written program would).
+// bare libxlsxwriter (its cells with their formats, merges, row heights, column widths, page set-up,
+// page breaks and pictures, taken once from the product's workbook outside the timing; the formats
+// made once per run, as a hand-written program would).
+//
+// The frame's floor also pays for what the frame's run must do around the workbook, with bare SQLite
+// and the bare system calls: the work and master databases opened and closed per run (a run holds no
+// connection from the one before), the estimate's rows read by plain statements, and the file written
+// beside the target, synced and renamed over it. Without those the ratio would charge the product for
+// its duties (reading the estimate, never leaving a half-written file) as if they were overhead.
 //
 // - FrameWorkbook: the fixed-layout frame (the A4 portrait layout: tables read, pages planned, cells
 //   styled, merged and ruled) of a 10,000-line estimate in one item on one worksheet with page breaks.
@@ -10,19 +16,28 @@
 // - FieldWorkbook: the estimate export's workbook kind (chosen fields, one row per line), 10,000 lines.
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
+#include <QBuffer>
+#include <QImage>
+#include <QPainter>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <tuple>
 #include <utility>
 #include <vector>
 
+#include "bench/baresql.h"
 #include "bench/ratioreporter.h"
 #include "core/amountrows.h"
 #include "core/schema.h"
@@ -31,8 +46,10 @@
 #include "export/excela4portrait.h"
 #include "export/excelframe.h"
 #include "export/fieldworkbook.h"
+#include "platform/db/collation.h"
 #include "platform/db/database.h"
 #include "platform/sheet/workbook.h"
+#include "printing/estimatereport.h"
 
 namespace {
 
@@ -62,6 +79,7 @@ struct BareBook {
         std::vector<CellOut> cells;
         sheet::PageSetup page;
         std::vector<lxw_row_t> breaks;  // ended by 0, as the library takes them
+        std::vector<sheet::Rectangle> boxes;
     };
     std::vector<sheet::Style> formats;
     std::vector<SheetOut> sheets;
@@ -99,7 +117,28 @@ BareBook BareBookOf(const sheet::Workbook& book) {
         }
         so.defaultRowHeight = ws.defaultRowHeight();
         for (const auto& [row, height] : ws.rowHeights()) {
-            so.rowHeights.emplace_back(static_cast<lxw_row_t>(row - 1), height);
+            const double written = height == LXW_DEF_ROW_HEIGHT && so.defaultRowHeight != LXW_DEF_ROW_HEIGHT
+                                       ? std::nextafter(height, LXW_DEF_ROW_HEIGHT + 1)
+                                       : height;
+            so.rowHeights.emplace_back(static_cast<lxw_row_t>(row - 1), written);
+        }
+        // Rows with cells but no height of their own get the sheet's height outright on a sheet of
+        // another default, or the library would place the pictures below them wrong.
+        if (so.defaultRowHeight != LXW_DEF_ROW_HEIGHT) {
+            std::set<int> rows;
+            for (const auto& [key, cell] : ws.cells()) {
+                rows.insert(static_cast<int>(key >> 16));
+            }
+            for (const sheet::Range& m : ws.merges()) {
+                for (int r = m.firstRow; r <= m.lastRow; ++r) {
+                    rows.insert(r);
+                }
+            }
+            for (const int row : rows) {
+                if (!ws.rowHeights().contains(row)) {
+                    so.rowHeights.emplace_back(static_cast<lxw_row_t>(row - 1), so.defaultRowHeight);
+                }
+            }
         }
         for (const sheet::Range& m : ws.merges()) {
             const sheet::Cell* first = ws.cell(m.firstRow, m.firstCol);
@@ -112,6 +151,7 @@ BareBook BareBookOf(const sheet::Workbook& book) {
                                 formatOf(cell.style, ws.fontSize())});
         }
         so.page = ws.pageSetup();
+        so.boxes = ws.rectangles();
         for (const int row : ws.rowBreaks()) {
             so.breaks.push_back(static_cast<lxw_row_t>(row - 1));
         }
@@ -125,6 +165,26 @@ BareBook BareBookOf(const sheet::Workbook& book) {
 
 std::uint8_t bareBorder(std::uint8_t weight) {
     return weight == 1 ? LXW_BORDER_HAIR : weight == 2 ? LXW_BORDER_THIN : LXW_BORDER_MEDIUM;
+}
+
+constexpr double kPixelsPerPoint = 96.0 / 72.0;
+
+// A box outlined in black on white, at the spreadsheet's 96 dots per inch.
+QByteArray boxPng(int widthPx, int heightPx) {
+    QImage image(widthPx, heightPx, QImage::Format_ARGB32);
+    image.setDotsPerMeterX(3780);
+    image.setDotsPerMeterY(3780);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        painter.setPen(QPen(Qt::black, 1));
+        painter.drawRect(0, 0, widthPx - 1, heightPx - 1);
+    }
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
 }
 
 // The floor: `book` written with bare libxlsxwriter.
@@ -198,12 +258,252 @@ bool WriteBare(const BareBook& book, const std::string& path) {
         if (so.page.scale != 0) {
             worksheet_set_print_scale(ws, static_cast<std::uint16_t>(so.page.scale));
         }
+        const sheet::PageSetup& p = so.page;
+        if (p.leftMargin || p.rightMargin || p.topMargin || p.bottomMargin) {
+            worksheet_set_margins(ws, p.leftMargin.value_or(50.4) / 72.0, p.rightMargin.value_or(50.4) / 72.0,
+                                  p.topMargin.value_or(54) / 72.0, p.bottomMargin.value_or(54) / 72.0);
+        }
+        if (p.headerMargin) {
+            ws->margin_header = *p.headerMargin / 72.0;
+        }
+        if (p.footerMargin) {
+            ws->margin_footer = *p.footerMargin / 72.0;
+        }
         if (so.breaks.size() > 1) {
             std::vector<lxw_row_t> breaks = so.breaks;  // the library takes them unconst
             worksheet_set_h_pagebreaks(ws, breaks.data());
         }
+        // A picture per size drawn in the run, as the seal boxes have no other form the library takes.
+        std::map<std::pair<int, int>, QByteArray> pictures;
+        for (const sheet::Rectangle& box : so.boxes) {
+            const int w = std::max(2, static_cast<int>(std::lround(box.width * kPixelsPerPoint)));
+            const int h = std::max(2, static_cast<int>(std::lround(box.height * kPixelsPerPoint)));
+            QByteArray& png = pictures[{w, h}];
+            if (png.isEmpty()) {
+                png = boxPng(w, h);
+            }
+            lxw_image_options options{};
+            options.x_offset = static_cast<std::int32_t>(std::lround(box.x * kPixelsPerPoint));
+            options.y_offset = static_cast<std::int32_t>(std::lround(box.y * kPixelsPerPoint));
+            options.x_scale = box.width * kPixelsPerPoint / w;
+            options.y_scale = box.height * kPixelsPerPoint / h;
+            char noDescription[] = "";
+            options.description = noDescription;
+            worksheet_insert_image_buffer_opt(ws, 0, 0,
+                                              reinterpret_cast<const unsigned char*>(png.constData()),
+                                              static_cast<std::size_t>(png.size()), &options);
+        }
     }
     return workbook_close(wb) == LXW_NO_ERROR;
+}
+
+// The workbook written beside `target` under a name of its own, on disk before it takes the
+// target's name: the product never leaves a half-written file in place of a good one, and the sync
+// is most of what that costs.
+bool SaveBare(const BareBook& book, const std::string& target) {
+    const fs::path path(target);
+    std::string temp = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) {
+        return false;
+    }
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+    ::close(fd);
+    bool saved = WriteBare(book, temp);
+    if (saved) {
+        const int written = ::open(temp.c_str(), O_RDONLY);
+        saved = written >= 0 && ::fsync(written) == 0;
+        if (written >= 0) {
+            ::close(written);
+        }
+    }
+    saved = saved && ::rename(temp.c_str(), target.c_str()) == 0;
+    if (!saved) {
+        ::unlink(temp.c_str());
+    }
+    return saved;
+}
+
+// A connection as the product's table layer opens one: its text order registered (the indexes are
+// built on it) and the same journal, cache and sync settings, so the floor reads through the same
+// WAL files at the same cost.
+sqlite3* BareOpen(const fs::path& folder) {
+    sqlite3* db = nullptr;
+    const std::string file = (folder / db::Database::kFileName).string();
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK) {
+        sqlite3_close_v2(db);
+        throw std::runtime_error("cannot open " + file);
+    }
+    sqlite3_extended_result_codes(db, 1);
+    db::collation::registerOn(db);
+    sqlite3_busy_timeout(db, 10000);
+    bench::bareExec(db, "PRAGMA journal_mode=WAL");
+    bench::bareExec(db, "PRAGMA cache_size=-16384");
+    bench::bareExec(db, "PRAGMA synchronous=NORMAL");
+    return db;
+}
+
+struct BareClose {
+    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+using BareDb = std::unique_ptr<sqlite3, BareClose>;
+
+// A detail line as the frame keeps it until its pages are laid out.
+struct BareLine {
+    std::string hinCD, kind, mei, quantity, unit, price, amount, remarks, tanStr, kinStr;
+};
+
+// What the floor read in one run; `lines` counts every line row, the items' link lines included.
+struct BareRead {
+    std::size_t items = 0, lines = 0, headers = 0, headerFields = 0;
+};
+
+std::string textOf(const bench::BareStatement& s, int c) {
+    return std::string(s.text(c));
+}
+
+// The rows and columns the frame reads, with plain ranged statements in the frame's order: the
+// settings record, the estimate's header, its items in print order (page-break check counts
+// included, as the frame counts every item's lines before it writes), and per item its name from
+// the link line, its lines and its print header; the own company for the cover.
+BareRead ReadBare(const fs::path& root, const std::string& misNo, int ownCompany) {
+    BareRead read;
+    const BareDb work(BareOpen(root / "work"));
+    const BareDb master(BareOpen(root / "master"));
+    bench::BareStatement drv(work.get(),
+                             "SELECT \"fJyun\", \"fYusen\" FROM \"M8drv.DB\" ORDER BY rowid LIMIT 1");
+    if (!drv.step()) {
+        throw std::runtime_error("no settings record");
+    }
+    const bool numbered = drv.integer(0) == 0;
+    const bool itemsFirst = drv.integer(1) == 1;
+    drv.reset();
+    if (numbered) {
+        throw std::runtime_error("the floor reads items in their own order only (fJyun 1)");
+    }
+    bench::BareStatement ken(
+        work.get(),
+        "SELECT \"fHyodai\", \"fZSyori\", \"fZHasu\", \"fZRitsu\", \"fKin\", \"fZei\", "
+        "\"fSouKin\", \"fTMei\", \"fJyo1\", \"fJyo2\", \"fJyo3\", \"fJyo4\", \"fJyo5\", "
+        "\"fJyo6\", \"fKMei\", \"fKBasyo\", \"fKigen\", \"fBikou\", \"fGaiyo\", \"fHarai\" "
+        "FROM \"M8KENMEI.DB\" WHERE \"fMisNo\" COLLATE zolt_sjis = ?1");
+    ken.bind(1, misNo);
+    if (!ken.step()) {
+        throw std::runtime_error("no estimate header");
+    }
+    std::vector<std::string> header;
+    for (int c = 0; c < sqlite3_column_count(ken.handle()); ++c) {
+        header.push_back(textOf(ken, c));
+    }
+    const bool withTax = ken.integer(1) == 3;
+    ken.reset();
+    read.headerFields = header.size();
+    bench::BareStatement sya(master.get(),
+                             "SELECT \"fMei1\", \"fMei2\", \"fMei3\", \"fYubin\", \"fAdd1\", \"fAdd2\", "
+                             "\"fTel1\", \"fTel2\" FROM \"M8SYA.db\" WHERE \"fCD\" = ?1 LIMIT 1");
+    sya.bind(1, ownCompany);
+    std::vector<std::string> company;
+    if (sya.step()) {
+        for (int c = 0; c < 8; ++c) {
+            company.push_back(textOf(sya, c));
+        }
+        sya.reset();
+    }
+
+    bench::BareStatement kbn(
+        work.get(),
+        "SELECT \"fKouNo\", \"fPNo\" FROM \"M8KBN.DB\" WHERE \"fMisNo\" COLLATE zolt_sjis = "
+        "?1 AND \"fFLG\" = 1 ORDER BY \"fMisNo\" COLLATE zolt_sjis, \"fOKouNo\", rowid");
+    std::vector<std::pair<int, int>> items;
+    kbn.bind(1, misNo);
+    while (kbn.step()) {
+        items.emplace_back(static_cast<int>(kbn.integer(0)), static_cast<int>(kbn.integer(1)));
+    }
+    read.items = items.size();
+    bench::BareStatement count(
+        work.get(),
+        "SELECT count(*) FROM \"M8MEISAI.DB\" WHERE \"fMisNo\" COLLATE zolt_sjis = ?1 AND "
+        "\"fKouNo\" = ?2");
+    std::size_t counted = 0;
+    for (const auto& [kouNo, pNo] : items) {
+        count.bind(1, misNo).bind(2, kouNo);
+        if (count.step()) {
+            counted += static_cast<std::size_t>(count.integer(0));
+            count.reset();
+        }
+    }
+    bench::BareStatement name(
+        work.get(),
+        "SELECT \"fMei\" FROM \"M8MEISAI.DB\" WHERE \"fMisNo\" COLLATE zolt_sjis = ?1 AND "
+        "\"fHinCD\" COLLATE zolt_sjis = ?2 ORDER BY \"fMisNo\" COLLATE zolt_sjis, "
+        "\"fKouNo\", \"fGyoNo\", rowid LIMIT 1");
+    const std::string price = withTax ? "\"fSouTan\"" : "\"fMTan\"";
+    const std::string amount = withTax ? "\"fSouKin\"" : "\"fKin\"";
+    bench::BareStatement lines(
+        work.get(), "SELECT \"fHinCD\", \"fGyoKu\", \"fMei\", \"fMSu\", \"fTani\", " + price + ", " + amount +
+                        ", \"fBikou\", \"fTanStr\", \"fKinStr\" FROM \"M8MEISAI.DB\" WHERE \"fMisNo\" "
+                        "COLLATE zolt_sjis = ?1 AND \"fKouNo\" = ?2 ORDER BY \"fMisNo\" COLLATE "
+                        "zolt_sjis, \"fKouNo\", \"fGyoNo\", rowid");
+    bench::BareStatement prh(
+        master.get(),
+        "SELECT \"fHinM\", \"fSuM\", \"fTaniM\", \"fTanM\", \"fKinM\", \"fBiM\", \"fHyoM\", "
+        "\"fMoji1\", \"fMoji2\" FROM \"M8PRH.db\" WHERE \"fCD\" = ?1 LIMIT 1");
+    std::string itemName;
+    std::vector<BareLine> itemLines;
+    std::vector<std::string> headings;
+    const auto findHeader = [&prh, &headings, &read](int code) {
+        prh.bind(1, code);
+        if (!prh.step()) {
+            return false;
+        }
+        headings.clear();
+        for (int c = 0; c < 9; ++c) {
+            headings.push_back(textOf(prh, c));
+        }
+        prh.reset();
+        ++read.headers;
+        return true;
+    };
+    for (const auto& [kouNo, pNo] : items) {
+        if (kouNo != 0) {
+            itemName.clear();
+            name.bind(1, misNo).bind(2, std::to_string(kouNo));
+            if (name.step()) {
+                itemName = textOf(name, 0);
+                name.reset();
+            }
+        }
+        itemLines.clear();
+        lines.bind(1, misNo).bind(2, kouNo);
+        while (lines.step()) {
+            BareLine& l = itemLines.emplace_back();
+            l.hinCD = textOf(lines, 0);
+            l.kind = textOf(lines, 1);
+            l.mei = textOf(lines, 2);
+            l.quantity = textOf(lines, 3);
+            l.unit = textOf(lines, 4);
+            l.price = textOf(lines, 5);
+            l.amount = textOf(lines, 6);
+            l.remarks = textOf(lines, 7);
+            l.tanStr = textOf(lines, 8);
+            l.kinStr = textOf(lines, 9);
+        }
+        read.lines += itemLines.size();
+        if (pNo == 0 || !findHeader(pNo)) {
+            std::optional<int> firstLine;
+            if (!itemLines.empty()) {
+                firstLine = std::atoi(itemLines.front().hinCD.c_str());
+            }
+            findHeader(printing::DefaultPrintHeaderCode(kouNo, firstLine, itemsFirst));
+        }
+    }
+    if (counted != read.lines) {
+        throw std::runtime_error("line counts differ from the lines read");
+    }
+    return read;
 }
 
 // An estimate of `lines` lines: in item 0 alone (itemLines 0), or in items of `itemLines` lines
@@ -329,11 +629,16 @@ void bareFrame(benchmark::State& state, Estimate& e) {
         frame.Run();
         e.frameFloor = std::make_unique<BareBook>(BareBookOf(frame.workbook()));
     }
+    BareRead read;
     for (auto _ : state) {
-        if (!WriteBare(*e.frameFloor, e.file("floor.xlsx"))) {
-            state.SkipWithError("workbook_close failed");
+        read = ReadBare(e.root_, kMisNo, e.job.window.fSyaCD);
+        if (!SaveBare(*e.frameFloor, e.file("floor.xlsx"))) {
+            state.SkipWithError("the floor's workbook was not saved");
         }
     }
+    state.counters["items"] = static_cast<double>(read.items);
+    state.counters["lines"] = static_cast<double>(read.lines);
+    state.counters["boxes"] = static_cast<double>(e.frameFloor->sheets.front().boxes.size());
     state.counters["sheets"] = static_cast<double>(e.frameFloor->sheets.size());
     state.counters["cells"] = static_cast<double>(e.frameFloor->cellCount);
     state.counters["formats"] = static_cast<double>(e.frameFloor->formats.size());
@@ -423,7 +728,10 @@ int main(int argc, char** argv) {
     std::printf(
         "floor of each workbook: the same cells with their formats, merges, row heights, column widths, page "
         "set-up and page breaks (taken from the product's workbook once), written with bare libxlsxwriter, "
-        "every format made once per run; the cover's seal boxes are left out\n");
+        "every format made once per run; the frame's floor also opens the work and master databases, reads "
+        "the "
+        "estimate's rows by plain statements, draws the seal boxes and writes beside the target, synced and "
+        "renamed over it\n");
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double fields = reporter.ratio("BM_FieldWorkbook", "BM_BareFieldWorkbook");
