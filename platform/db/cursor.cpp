@@ -91,6 +91,35 @@ bool Table::Impl::loadCurrent() {
     return true;
 }
 
+const Value& Table::Impl::currentValueApart(int c, bool learn) {
+    auto uc = static_cast<std::size_t>(c);
+    if (learn && slotOf[uc] < 0)
+        addToProjection(c);
+    if (pos >= 0) {
+        int s = chunkSlotOf[uc];
+        if (s >= 0)
+            return cells[static_cast<std::size_t>(pos * width + s)];
+    }
+    if (!curHas[uc]) {
+        if (!hasCur) {
+            curVals[uc] = Value();
+            return curVals[uc];
+        }
+        // Keep what the chunk knows: loadCurrent overwrites every column anyway.
+        loadCurrent();
+    }
+    return curVals[uc];
+}
+
+void Table::Impl::reread() {
+    if (hasCur && !keyKnown() && !keyOfRowid(curRowid))
+        recoverKeyFromNeighbours();
+    dropChunk();  // keeps the current row's values: a row deleted meanwhile keeps its key
+    if (hasCur)
+        loadCurrent();
+    dataStamp = stamp();
+}
+
 bool Table::Impl::keyKnown() const {
     for (int c : ix->cols) {
         auto uc = static_cast<std::size_t>(c);
@@ -163,10 +192,16 @@ void Table::Impl::fetch(Dir dir, const std::vector<Value>& key, std::int64_t row
     dropChunk();
     width = static_cast<int>(proj.size());
     chunkSlotOf = slotOf;
-    cells.resize(static_cast<std::size_t>(limit * width));
+    // Never shrunk while open: a walk's cells keep their strings' storage from chunk to chunk
+    // (a first() of 16 rows would otherwise free what the last long chunk grew).
+    if (cells.size() < static_cast<std::size_t>(limit * width))
+        cells.resize(static_cast<std::size_t>(limit * width));
     int got = 0;
     bool ended = false;
     int k = keyCount();
+    kinds.resize(static_cast<std::size_t>(width));
+    for (int i = 0; i < width; ++i)
+        kinds[static_cast<std::size_t>(i)] = col(proj[static_cast<std::size_t>(i)]).kind;
     std::vector<Segment> segs = equalOnly ? std::vector<Segment>{{static_cast<int>(key.size()), Cond::None}}
                                           : segments(dir, key, inclusive);
     for (const Segment& seg : segs) {
@@ -186,7 +221,7 @@ void Table::Impl::fetch(Dir dir, const std::vector<Value>& key, std::int64_t row
         while (use->step()) {
             Value* row = cells.data() + static_cast<std::ptrdiff_t>(got) * width;
             for (int i = 0; i < width; ++i)
-                use->read(i + 1, col(proj[static_cast<std::size_t>(i)]).kind, row[i]);
+                use->read(i + 1, kinds[static_cast<std::size_t>(i)], row[i]);
             int side = k > 0 && hasRange && !rangeExact ? rangeSide(slotKey(row, chunkSlotOf)) : 0;
             if (k > 0 && side != 0 && (side > 0) == (dir == Dir::Fwd)) {
                 ended = true;
@@ -294,6 +329,14 @@ bool Table::Impl::step(Dir dir) {
     if (!hasCur)
         return false;
     bool useFilter = filtered && filter;
+    // A walk's usual move: the neighbouring buffered row, no filter to ask.
+    if (pos >= 0 && !useFilter) {
+        const int p = dir == Dir::Fwd ? pos + 1 : pos - 1;
+        if (p >= 0 && p < static_cast<int>(rowids.size())) {
+            makeCurrentFromChunk(p);
+            return true;
+        }
+    }
     Saved saved;
     if (useFilter)
         saved = save();

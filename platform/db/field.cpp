@@ -102,7 +102,10 @@ Value Field::value() const {
 
 std::string Field::asString() const {
     auto& d = *table_->d_;
-    return convert::asString(d.col(index_), d.value(index_));
+    const Value& v = d.value(index_);
+    if (v.isText())
+        return v.text();  // what the conversion gives a text of any field
+    return convert::asString(d.col(index_), v);
 }
 
 int Field::asInteger() const {
@@ -120,7 +123,10 @@ std::int64_t Field::asLargeInt() const {
 
 double Field::asFloat() const {
     auto& d = *table_->d_;
-    return convert::asFloat(d.col(index_), d.value(index_));
+    const Value& v = d.value(index_);
+    if (v.isReal())
+        return v.real();  // what the conversion gives a real of any field
+    return convert::asFloat(d.col(index_), v);
 }
 
 bool Field::asBool() const {

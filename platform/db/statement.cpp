@@ -61,39 +61,48 @@ std::string_view Statement::columnBlob(int col) const {
 }
 
 void Statement::read(int col, char kind, Value& out) const {
+    // One column call per cell: the value's own accessors then read it without the statement's
+    // per-call checks (the connection is used by one thread only).
+    sqlite3_value* value = sqlite3_column_value(stmt_, col);
     auto& v = ValueAccess::variant(out);
-    if (kind == 't') {
-        // A text column: a null pointer is blank, so no separate type call.
-        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
-        if (!p) {
-            v.emplace<std::monostate>();
-            return;
-        }
-        std::string_view s(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, col)));
+    const auto assignText = [&v](const void* p, int bytes) {
+        std::string_view s(static_cast<const char*>(p), static_cast<std::size_t>(bytes));
         if (auto* str = std::get_if<std::string>(&v))
             str->assign(s.data(), s.size());
         else
             v.emplace<std::string>(s);
+    };
+    if (kind == 't') {
+        // A text column: a null pointer is blank, so no separate type call.
+        const unsigned char* p = sqlite3_value_text(value);
+        if (!p) {
+            v.emplace<std::monostate>();
+            return;
+        }
+        assignText(p, sqlite3_value_bytes(value));
         return;
     }
-    int type = sqlite3_column_type(stmt_, col);
-    if (type == SQLITE_NULL) {
+    if (sqlite3_value_type(value) == SQLITE_NULL) {
         v.emplace<std::monostate>();
         return;
     }
     switch (kind) {
         case 'i':
-            v = static_cast<std::int64_t>(sqlite3_column_int64(stmt_, col));
+            v = static_cast<std::int64_t>(sqlite3_value_int64(value));
             return;
         case 'f':
-            v = sqlite3_column_double(stmt_, col);
+            v = sqlite3_value_double(value);
             return;
+        case 'b': {
+            const void* p = sqlite3_value_blob(value);
+            const int bytes = sqlite3_value_bytes(value);
+            assignText(p ? p : "", p ? bytes : 0);
+            return;
+        }
         default: {
-            std::string_view s = kind == 'b' ? columnBlob(col) : columnText(col);
-            if (auto* str = std::get_if<std::string>(&v))
-                str->assign(s.data(), s.size());
-            else
-                v.emplace<std::string>(s);
+            const unsigned char* p = sqlite3_value_text(value);
+            const int bytes = sqlite3_value_bytes(value);
+            assignText(p ? static_cast<const void*>(p) : "", p ? bytes : 0);
         }
     }
 }

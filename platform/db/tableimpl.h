@@ -90,6 +90,7 @@ struct Table::Impl {
     std::vector<Value> cells;  // rowids.size() x width
     int width = 0;
     std::vector<int> chunkSlotOf;
+    std::string kinds;  // the storage kind of each slot of the chunk (ColumnInfo::kind)
     bool chunkAtStart = false, chunkAtEnd = false;
     int pos = -1;  // current row in the chunk, or -1
     int growth = kFirstChunk;
@@ -149,7 +150,7 @@ struct Table::Impl {
              0x9E3779B97F4A7C15ull) >>
             60);
         NameHit& hit = nameHits[h];
-        if (hit.data == name.data() && hit.text == name)
+        if (hit.data == name.data() && sameText(hit.text, name))
             return hit.column;
         int c = info->findColumn(name);
         if (c >= 0) {
@@ -160,11 +161,23 @@ struct Table::Impl {
         return c;
     }
 
-    // ------------------------------------------------------------------
-    void requireOpen() const {
-        if (state == TableState::Inactive)
-            throw Error("テーブルが開かれていません: " + tableName);
+    // Names are a few bytes long: a plain loop beats a call of memcmp.
+    static bool sameText(const std::string& a, std::string_view b) {
+        if (a.size() != b.size())
+            return false;
+        for (std::size_t i = 0; i < b.size(); ++i)
+            if (a[i] != b[i])
+                return false;
+        return true;
     }
+
+    // ------------------------------------------------------------------
+    // Field reads and moves check these on every row: the failures are kept out of line.
+    void requireOpen() const {
+        if (state == TableState::Inactive) [[unlikely]]
+            throwNotOpen();
+    }
+    [[noreturn]] void throwNotOpen() const;
     const ColumnInfo& col(int c) const { return info->columns[static_cast<std::size_t>(c)]; }
     std::uint64_t stamp() const { return *counter + db->epoch(); }
     int keyCount() const { return static_cast<int>(ix->cols.size()); }
@@ -193,15 +206,11 @@ struct Table::Impl {
     bool loadCurrent();
     // Drops buffered rows written before the last change of the table; the current row is re-read.
     void ensureFresh() {
-        if (dataStamp == stamp() || scanning > 0)
+        if (dataStamp == stamp() || scanning > 0) [[likely]]
             return;
-        if (hasCur && !keyKnown() && !keyOfRowid(curRowid))
-            recoverKeyFromNeighbours();
-        dropChunk();  // keeps the current row's values: a row deleted meanwhile keeps its key
-        if (hasCur)
-            loadCurrent();
-        dataStamp = stamp();
+        reread();
     }
+    void reread();
     bool keyKnown() const;
     std::optional<std::vector<Value>> keyOfRowid(std::int64_t rowid);
     void setCurrentKey(const std::vector<Value>& key);
@@ -215,23 +224,15 @@ struct Table::Impl {
     const Value& currentValue(int c, bool learn = true) {
         ensureFresh();
         auto uc = static_cast<std::size_t>(c);
-        if (learn && slotOf[uc] < 0)
-            addToProjection(c);
-        if (pos >= 0) {
+        if (pos >= 0 && slotOf[uc] >= 0) [[likely]] {
             int s = chunkSlotOf[uc];
             if (s >= 0)
                 return cells[static_cast<std::size_t>(pos * width + s)];
         }
-        if (!curHas[uc]) {
-            if (!hasCur) {
-                curVals[uc] = Value();
-                return curVals[uc];
-            }
-            // Keep what the chunk knows: loadCurrent overwrites every column anyway.
-            loadCurrent();
-        }
-        return curVals[uc];
+        return currentValueApart(c, learn);
     }
+    // The current row's value when the chunk does not hold it (or the column is new to the walk).
+    const Value& currentValueApart(int c, bool learn);
     const Value& value(int c) {
         requireOpen();
         auto uc = static_cast<std::size_t>(c);
