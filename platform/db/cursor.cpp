@@ -91,6 +91,16 @@ bool Table::Impl::loadCurrent() {
     return true;
 }
 
+int Table::Impl::findColumnAndRemember(std::string_view name, NameHit& hit) {
+    int c = info->findColumn(name);
+    if (c >= 0) {
+        hit.data = name.data();
+        hit.text.assign(name);
+        hit.column = c;
+    }
+    return c;
+}
+
 const Value& Table::Impl::currentValueApart(int c, bool learn) {
     auto uc = static_cast<std::size_t>(c);
     if (learn && slotOf[uc] < 0)
@@ -220,8 +230,7 @@ void Table::Impl::fetch(Dir dir, const std::vector<Value>& key, std::int64_t row
         use->bindInt(99, limit - got);
         while (use->step()) {
             Value* row = cells.data() + static_cast<std::ptrdiff_t>(got) * width;
-            for (int i = 0; i < width; ++i)
-                use->read(i + 1, kinds[static_cast<std::size_t>(i)], row[i]);
+            use->readRow(1, kinds, row);
             int side = k > 0 && hasRange && !rangeExact ? rangeSide(slotKey(row, chunkSlotOf)) : 0;
             if (k > 0 && side != 0 && (side > 0) == (dir == Dir::Fwd)) {
                 ended = true;

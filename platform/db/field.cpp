@@ -37,12 +37,20 @@ int Table::fieldCount() const {
     return d_->ncols;
 }
 
+namespace {
+
+[[noreturn]] void throwNoField(std::string_view name, const std::string& table) {
+    throw Error("フィールドが見つかりません: " + std::string(name) + " (" + table + ")");
+}
+
+}  // namespace
+
 Field Table::field(std::string_view name) {
     Impl& d = *d_;
     d.requireOpen();
     int c = d.findColumnCached(name);
-    if (c < 0)
-        throw Error("フィールドが見つかりません: " + std::string(name) + " (" + d.tableName + ")");
+    if (c < 0) [[unlikely]]
+        throwNoField(name, d.tableName);
     return Field(this, c);
 }
 

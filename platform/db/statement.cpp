@@ -60,16 +60,18 @@ std::string_view Statement::columnBlob(int col) const {
              : std::string_view();
 }
 
-void Statement::read(int col, char kind, Value& out) const {
-    // One column call per cell: the value's own accessors then read it without the statement's
-    // per-call checks (the connection is used by one thread only).
-    sqlite3_value* value = sqlite3_column_value(stmt_, col);
+namespace {
+
+// One column call per cell: the value's own accessors then read it without the statement's
+// per-call checks (the connection is used by one thread only).
+inline void readValue(sqlite3_value* value, char kind, Value& out) {
     auto& v = ValueAccess::variant(out);
     const auto assignText = [&v](const void* p, int bytes) {
         std::string_view s(static_cast<const char*>(p), static_cast<std::size_t>(bytes));
-        if (auto* str = std::get_if<std::string>(&v))
-            str->assign(s.data(), s.size());
-        else
+        if (auto* str = std::get_if<std::string>(&v)) {
+            str->clear();  // keeps the storage: appending into it skips assign's overlap checks
+            str->append(s.data(), s.size());
+        } else
             v.emplace<std::string>(s);
     };
     if (kind == 't') {
@@ -105,6 +107,17 @@ void Statement::read(int col, char kind, Value& out) const {
             assignText(p ? static_cast<const void*>(p) : "", p ? bytes : 0);
         }
     }
+}
+
+}  // namespace
+
+void Statement::read(int col, char kind, Value& out) const {
+    readValue(sqlite3_column_value(stmt_, col), kind, out);
+}
+
+void Statement::readRow(int firstCol, std::string_view kinds, Value* out) const {
+    for (std::size_t i = 0; i < kinds.size(); ++i)
+        readValue(sqlite3_column_value(stmt_, firstCol + static_cast<int>(i)), kinds[i], out[i]);
 }
 
 }  // namespace db

@@ -83,7 +83,8 @@ void Table::Impl::beforeAbsoluteMove() {
 
 void Table::Impl::afterMove() {
     fire(self->afterScroll);
-    notify(Notify::RecordChanged);
+    if (heard())
+        notify(Notify::RecordChanged);
 }
 
 void Table::Impl::checkBlankKeys(std::int64_t ownRowid) {

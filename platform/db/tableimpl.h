@@ -150,16 +150,11 @@ struct Table::Impl {
              0x9E3779B97F4A7C15ull) >>
             60);
         NameHit& hit = nameHits[h];
-        if (hit.data == name.data() && sameText(hit.text, name))
+        if (hit.data == name.data() && sameText(hit.text, name)) [[likely]]
             return hit.column;
-        int c = info->findColumn(name);
-        if (c >= 0) {
-            hit.data = name.data();
-            hit.text.assign(name);
-            hit.column = c;
-        }
-        return c;
+        return findColumnAndRemember(name, hit);
     }
+    int findColumnAndRemember(std::string_view name, NameHit& hit);
 
     // Names are a few bytes long: a plain loop beats a call of memcmp.
     static bool sameText(const std::string& a, std::string_view b) {
@@ -184,6 +179,10 @@ struct Table::Impl {
 
     // --- notifications ---
     void notify(Notify n, Field f = {});
+    // Whether notify(n) for a row or field change would do anything: a walk asks on every row.
+    bool heard() const {
+        return !silent && (disableCount > 0 || self->onDataChange || !listeners->map.empty());
+    }
     void fire(std::function<void(Table&)>& event) {
         if (event && !silent)
             event(*self);
