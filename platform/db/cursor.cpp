@@ -61,15 +61,6 @@ void Table::Impl::materialize() {
     pos = -1;
 }
 
-void Table::Impl::makeCurrentFromChunk(int p) {
-    ++moves;
-    vanishedSide = 0;
-    pos = p;
-    hasCur = true;
-    curRowid = rowids[static_cast<std::size_t>(p)];
-    std::fill(curHas.begin(), curHas.end(), 0);
-}
-
 bool Table::Impl::loadCurrent() {
     auto s = db->statement("SELECT * FROM " + info->quoted + " WHERE rowid = ?1");
     StatementUse use(*s);
@@ -337,15 +328,9 @@ void Table::Impl::restore(Saved&& sv) {
 bool Table::Impl::step(Dir dir) {
     if (!hasCur)
         return false;
+    if (stepInChunk(dir))
+        return true;
     bool useFilter = filtered && filter;
-    // A walk's usual move: the neighbouring buffered row, no filter to ask.
-    if (pos >= 0 && !useFilter) {
-        const int p = dir == Dir::Fwd ? pos + 1 : pos - 1;
-        if (p >= 0 && p < static_cast<int>(rowids.size())) {
-            makeCurrentFromChunk(p);
-            return true;
-        }
-    }
     Saved saved;
     if (useFilter)
         saved = save();

@@ -415,7 +415,7 @@ void Table::next() {
         return;
     d.db->checkRemote(false);
     d.ensureFresh();
-    if (d.step(Impl::Dir::Fwd)) {
+    if (d.stepInChunk(Impl::Dir::Fwd) || d.step(Impl::Dir::Fwd)) {
         d.bof = false;
     } else {
         d.eof = true;
@@ -431,7 +431,7 @@ void Table::prior() {
         return;
     d.db->checkRemote(false);
     d.ensureFresh();
-    if (d.step(Impl::Dir::Bwd)) {
+    if (d.stepInChunk(Impl::Dir::Bwd) || d.step(Impl::Dir::Bwd)) {
         d.eof = false;
     } else {
         d.bof = true;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -156,14 +157,35 @@ struct Table::Impl {
     }
     int findColumnAndRemember(std::string_view name, NameHit& hit);
 
-    // Names are a few bytes long: a plain loop beats a call of memcmp.
+    // Names are a few bytes long: compares of a fixed size compile to a load or two each, where a
+    // call of memcmp costs more than the bytes it compares.
     static bool sameText(const std::string& a, std::string_view b) {
         if (a.size() != b.size())
             return false;
-        for (std::size_t i = 0; i < b.size(); ++i)
-            if (a[i] != b[i])
-                return false;
-        return true;
+        const char* x = a.data();
+        const char* y = b.data();
+        switch (b.size()) {
+            case 0:
+                return true;
+            case 1:
+                return *x == *y;
+            case 2:
+                return std::memcmp(x, y, 2) == 0;
+            case 3:
+                return std::memcmp(x, y, 3) == 0;
+            case 4:
+                return std::memcmp(x, y, 4) == 0;
+            case 5:
+                return std::memcmp(x, y, 5) == 0;
+            case 6:
+                return std::memcmp(x, y, 6) == 0;
+            case 7:
+                return std::memcmp(x, y, 7) == 0;
+            case 8:
+                return std::memcmp(x, y, 8) == 0;
+            default:
+                return std::memcmp(x, y, b.size()) == 0;
+        }
     }
 
     // ------------------------------------------------------------------
@@ -200,7 +222,14 @@ struct Table::Impl {
     void dropChunk();
     // Copies the current row's buffered values out of the chunk before the chunk is replaced.
     void materialize();
-    void makeCurrentFromChunk(int p);
+    void makeCurrentFromChunk(int p) {
+        ++moves;
+        vanishedSide = 0;
+        pos = p;
+        hasCur = true;
+        curRowid = rowids[static_cast<std::size_t>(p)];
+        std::fill(curHas.begin(), curHas.end(), 0);
+    }
     // Reads the whole current row. Returns false when it is gone (its last known values stay).
     bool loadCurrent();
     // Drops buffered rows written before the last change of the table; the current row is re-read.
@@ -336,6 +365,16 @@ struct Table::Impl {
     // Moves to the next (Fwd) or prior (Bwd) row of the range that passes the filter. Returns
     // false and keeps the current row when there is none.
     bool step(Dir dir);
+    // A walk's usual move: the neighbouring buffered row, when there is one and no filter to ask.
+    bool stepInChunk(Dir dir) {
+        if (!hasCur || pos < 0 || (filtered && filter))
+            return false;
+        const int p = dir == Dir::Fwd ? pos + 1 : pos - 1;
+        if (p < 0 || p >= static_cast<int>(rowids.size()))
+            return false;
+        makeCurrentFromChunk(p);
+        return true;
+    }
 
     // Positions on the first row at or after (Fwd) / at or before (Bwd) a key prefix, or on the
     // first / last row of the range when `key` is empty and `fromEdge`. False when there is none.
