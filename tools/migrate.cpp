@@ -3,7 +3,6 @@
 #include <unistd.h>
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <filesystem>
 #include <map>
 #include <system_error>
@@ -14,7 +13,9 @@
 #include "platform/db/database.h"
 #include "platform/db/session.h"
 #include "platform/db/table.h"
+#include "platform/os/filenames.h"
 #include "platform/os/folders.h"
+#include "platform/text/ascii.h"
 #include "tools/oldtable.h"
 #include "tools/rowcopy.h"
 
@@ -79,13 +80,6 @@ constexpr MigrItemPair kMigrItemPairs[] = {
 
 constexpr std::array<std::string_view, 5> kReportExtensions = {".mrp", ".bmp", ".rp2", ".jpg", ".rp4"};
 
-std::string migrLowerAscii(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
-}
-
 bool migrFolderExists(const std::string& folder) {
     std::error_code ec;
     return !folder.empty() && fs::is_directory(os::excludeTrailingSeparator(folder), ec);
@@ -122,7 +116,7 @@ std::optional<std::string> migrCopyBeside(const fs::path& from, const fs::path& 
 int migrFieldIndex(const RowSource& table, std::string_view name) {
     const auto& fields = table.fields();
     for (std::size_t i = 0; i < fields.size(); ++i) {
-        if (migrLowerAscii(fields[i].name) == migrLowerAscii(name)) {
+        if (text::lowerAscii(fields[i].name) == text::lowerAscii(name)) {
             return static_cast<int>(i);
         }
     }
@@ -181,7 +175,7 @@ int migrMatchingDepth(std::string_view stored, const std::string& found) {
     for (const char c : stored) {
         if (c == '\\' || c == '/' || c == ':') {
             if (!part.empty()) {
-                parts.push_back(migrLowerAscii(part));
+                parts.push_back(text::lowerAscii(part));
             }
             part.clear();
         } else {
@@ -189,12 +183,12 @@ int migrMatchingDepth(std::string_view stored, const std::string& found) {
         }
     }
     if (!part.empty()) {
-        parts.push_back(migrLowerAscii(part));
+        parts.push_back(text::lowerAscii(part));
     }
     int depth = 0;
     fs::path here(os::excludeTrailingSeparator(found));
     for (auto it = parts.rbegin(); it != parts.rend() && !here.filename().empty(); ++it) {
-        if (migrLowerAscii(here.filename().string()) != *it) {
+        if (text::lowerAscii(here.filename().string()) != *it) {
             break;
         }
         ++depth;
@@ -260,7 +254,7 @@ std::optional<std::string> FindOldItemFolder(std::string_view storedPath, const 
         if (name == last) {
             return os::includeTrailingSeparator(it->path().string());
         }
-        if (!caseless && migrLowerAscii(name) == migrLowerAscii(last)) {
+        if (!caseless && text::lowerAscii(name) == text::lowerAscii(last)) {
             caseless = os::includeTrailingSeparator(it->path().string());
         }
     }
@@ -576,7 +570,7 @@ void Migration::CopyReportFiles() {
         if (name.empty() || name[0] == '.' || !it->is_regular_file(typeError)) {
             continue;
         }
-        const std::string extension = migrLowerAscii(it->path().extension().string());
+        const std::string extension = os::lowerPathExtension(it->path());
         if (std::find(kReportExtensions.begin(), kReportExtensions.end(), extension) !=
             kReportExtensions.end()) {
             files.push_back(it->path());
