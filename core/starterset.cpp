@@ -14,6 +14,7 @@
 #include "platform/db/session.h"
 #include "platform/db/table.h"
 #include "platform/os/filenames.h"
+#include "platform/os/fileops.h"
 #include "platform/text/ascii.h"
 
 namespace core {
@@ -231,9 +232,9 @@ int InstallDefaultLayouts(const std::filesystem::path& defaults, const std::file
         if (!layoutNamed(layoutFolder, file.stem().string())) {
             // Beside the target first: a failed copy leaves no half file under the layout's name.
             const std::filesystem::path target = layoutFolder / file.filename();
-            const std::filesystem::path partial = layoutFolder / (file.filename().string() + ".tmp");
-            std::filesystem::copy_file(file, partial, std::filesystem::copy_options::overwrite_existing);
-            std::filesystem::rename(partial, target);
+            if (const std::error_code failed = os::copyBeside(file, target)) {
+                throw std::filesystem::filesystem_error("copy_file", file, target, failed);
+            }
             installed.push_back(target);
         }
     }

@@ -14,6 +14,7 @@
 #include "platform/db/session.h"
 #include "platform/db/table.h"
 #include "platform/os/filenames.h"
+#include "platform/os/fileops.h"
 #include "platform/os/folders.h"
 #include "platform/text/ascii.h"
 #include "tools/oldtable.h"
@@ -94,23 +95,6 @@ std::optional<std::string> migrFindIn(const std::string& folder, std::string_vie
         return std::nullopt;
     }
     return os::findFile(folder, name);
-}
-
-// Copies through a file beside the target, so that a failed copy never leaves half a file in place
-// of the old one. The reason of a failure, or nothing.
-std::optional<std::string> migrCopyBeside(const fs::path& from, const fs::path& to) {
-    const fs::path part = to.parent_path() / ("." + to.filename().string() + ".part");
-    std::error_code ec;
-    fs::copy_file(from, part, fs::copy_options::overwrite_existing, ec);
-    if (!ec) {
-        fs::rename(part, to, ec);
-    }
-    if (ec) {
-        std::error_code ignored;
-        fs::remove(part, ignored);
-        return ec.message();
-    }
-    return std::nullopt;
 }
 
 int migrFieldIndex(const RowSource& table, std::string_view name) {
@@ -482,8 +466,8 @@ std::string Migration::migrateOne(std::size_t index) {
         }
         for (const std::string_view name : masters::kPriceLoadFiles) {
             if (const auto found = migrFindIn(plan.oldFolder, name)) {
-                if (const auto failure = migrCopyBeside(*found, work / std::string(name))) {
-                    notes.push_back(std::string(name) + " をコピーできません: " + *failure);
+                if (const auto failure = os::copyBeside(*found, work / std::string(name))) {
+                    notes.push_back(std::string(name) + " をコピーできません: " + failure.message());
                 }
             }
         }
@@ -582,8 +566,8 @@ void Migration::CopyReportFiles() {
     std::sort(files.begin(), files.end());
     for (const fs::path& file : files) {
         const std::string name = file.filename().string();
-        if (const auto failure = migrCopyBeside(file, fs::path(folders_.newReport) / name)) {
-            log_.push_back("レポートファイル " + name + ": コピーできません: " + *failure);
+        if (const auto failure = os::copyBeside(file, fs::path(folders_.newReport) / name)) {
+            log_.push_back("レポートファイル " + name + ": コピーできません: " + failure.message());
         } else {
             log_.push_back("レポートファイル " + name + ": コピーしました");
         }
