@@ -1,8 +1,8 @@
-#include "layouteditor/layoutformats.h"
+#include "layoutfile/layoutformats.h"
 
 #include <algorithm>
 
-#include "layouteditor/layoutrecords.h"
+#include "layoutfile/layoutrecords.h"
 #include "platform/os/filenames.h"
 
 namespace layouteditor {
