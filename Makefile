@@ -40,9 +40,9 @@ bench: deps
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
-# Checks of the code's shape. format-check and check-layers (with the line-code check and its own
-# cases) are quick and run in CI; check-headers compiles every file alone (several minutes) and is
-# run before an issue is closed; CI runs it on the files its commit changes (check-headers-changed).
+# Checks of the code's shape. format-check and check-layers (with the line-code and shared-helper
+# checks and their own cases) are quick and run in CI; check-headers compiles every file alone
+# (several minutes) and is run before an issue is closed; CI runs it on the files its commit changes (check-headers-changed).
 format-check:
 	git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
 
@@ -56,6 +56,8 @@ check-layers: test-configured
 	python3 scripts/check_layers.py $(TEST_BUILD_DIR)
 	python3 scripts/check_linecodes_test.py
 	python3 scripts/check_linecodes.py
+	python3 scripts/check_helpers_test.py
+	python3 scripts/check_helpers.py
 
 check-headers: test-configured
 	python3 scripts/check_headers.py $(TEST_BUILD_DIR) -j $(JOBS)

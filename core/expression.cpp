@@ -3,15 +3,14 @@
 #include <charconv>
 #include <utility>
 
+#include "platform/text/ascii.h"
+
 namespace core {
 
 namespace {
 
 bool isBlank(char c) {
     return c == ' ' || c == '\t';
-}
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
 }
 bool isOperator(char c) {
     return c == '+' || c == '-' || c == '*' || c == '/';
@@ -64,16 +63,16 @@ Expression Expression::parse(std::string_view text, std::string_view letters) {
         Operand operand;
         operand.op = pendingOp;
         operand.negate = negate;
-        if (isDigit(c) || c == '.') {
+        if (::text::isDigit(c) || c == '.') {
             const std::size_t start = i;
             bool digits = false;
-            while (i < n && isDigit(text[i])) {
+            while (i < n && ::text::isDigit(text[i])) {
                 ++i;
                 digits = true;
             }
             if (i < n && text[i] == '.') {
                 ++i;
-                while (i < n && isDigit(text[i])) {
+                while (i < n && ::text::isDigit(text[i])) {
                     ++i;
                     digits = true;
                 }

@@ -3,12 +3,10 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "platform/text/ascii.h"
+
 namespace core {
 namespace {
-
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
 
 // Decodes the UTF-8 character at `text[pos]`; returns its code point and sets `length`. A
 // malformed byte counts as one character of its own that matches nothing.
@@ -54,7 +52,7 @@ char halfWidthOf(char32_t cp) {
 constexpr char32_t kFullWidthComma = 0xFF0C;
 
 int countDigits(std::string_view s) {
-    return static_cast<int>(std::count_if(s.begin(), s.end(), isDigit));
+    return static_cast<int>(std::count_if(s.begin(), s.end(), text::isDigit));
 }
 
 }  // namespace
@@ -141,7 +139,7 @@ std::string FilterInput(std::string_view text, const NumEditFormat& format) {
     bool hasPoint = false;
     for (std::size_t i = 0; i < single.size(); ++i) {
         char c = single[i];
-        if (isDigit(c)) {
+        if (text::isDigit(c)) {
             kept += c;
         } else if (c == ',') {
             continue;
@@ -311,7 +309,7 @@ NumEditText::Outcome NumEditText::InputMinus() {
 }
 
 NumEditText::Outcome NumEditText::InputChar(char c) {
-    if (isDigit(c)) {
+    if (text::isDigit(c)) {
         return InputDigit(c);
     }
     if (c == '.') {

@@ -6,14 +6,14 @@
 #include <string>
 
 #include "core/schema_detail.h"
+#include "platform/text/ascii.h"
 
 namespace core {
 
 namespace {
 
 bool sameName(std::string_view a, std::string_view b) {
-    const auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : char(c); };
-    return std::ranges::equal(a, b, [&](char x, char y) { return lower(x) == lower(y); });
+    return text::equalsNoCase(a, b);
 }
 
 // Every layout, built once; the lists point into it. A deque keeps the addresses stable.

@@ -13,6 +13,9 @@
 #include "platform/db/database.h"
 #include "platform/db/session.h"
 #include "platform/db/table.h"
+#include "platform/os/filenames.h"
+#include "platform/os/fileops.h"
+#include "platform/text/ascii.h"
 
 namespace core {
 namespace {
@@ -178,20 +181,14 @@ int SeedNewInstallation(const InstallationFolders& folders) {
 
 namespace {
 
-std::string lowerAscii(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
-
 std::optional<std::filesystem::path> layoutNamed(const std::filesystem::path& folder,
                                                  const std::string& stem) {
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
         const std::filesystem::path& p = entry.path();
-        const std::string ext = lowerAscii(p.extension().string());
+        const std::string ext = os::lowerPathExtension(p);
         if ((ext == ".rp5" || ext == ".rp4" || ext == ".rp2" || ext == ".mrp") &&
-            lowerAscii(p.stem().string()) == lowerAscii(stem)) {
+            text::equalsNoCase(p.stem().string(), stem)) {
             return p;
         }
     }
@@ -201,7 +198,7 @@ std::optional<std::filesystem::path> layoutNamed(const std::filesystem::path& fo
 // The report-kind character of a layout file: byte 3 of the first 225-byte record, byte 138 of
 // the first 193-byte record of the oldest format; 0 when the file is too short or unknown.
 char layoutKind(const std::filesystem::path& file) {
-    const std::string ext = lowerAscii(file.extension().string());
+    const std::string ext = os::lowerPathExtension(file);
     const std::size_t at = ext == ".mrp" ? 138 : 3;
     if (ext != ".rp5" && ext != ".rp4" && ext != ".rp2" && ext != ".mrp") {
         return 0;
@@ -235,9 +232,9 @@ int InstallDefaultLayouts(const std::filesystem::path& defaults, const std::file
         if (!layoutNamed(layoutFolder, file.stem().string())) {
             // Beside the target first: a failed copy leaves no half file under the layout's name.
             const std::filesystem::path target = layoutFolder / file.filename();
-            const std::filesystem::path partial = layoutFolder / (file.filename().string() + ".tmp");
-            std::filesystem::copy_file(file, partial, std::filesystem::copy_options::overwrite_existing);
-            std::filesystem::rename(partial, target);
+            if (const std::error_code failed = os::copyBeside(file, target)) {
+                throw std::filesystem::filesystem_error("copy_file", file, target, failed);
+            }
             installed.push_back(target);
         }
     }

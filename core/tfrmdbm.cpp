@@ -11,6 +11,7 @@
 #include "core/tablesetup.h"
 #include "platform/db/database.h"
 #include "platform/os/folders.h"
+#include "platform/text/ascii.h"
 
 namespace core {
 
@@ -28,16 +29,7 @@ std::unique_ptr<TFrmDbm>& owner() {
 }
 
 bool sameAlias(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) {
-            return false;
-        }
-    }
-    return true;
+    return text::equalsNoCase(a, b);
 }
 
 std::string withoutTrailingSeparators(std::string folder) {

@@ -2,6 +2,7 @@
 
 #include "docfiles/olderfiles.h"
 #include "docfiles/siblingfiles.h"
+#include "platform/os/filenames.h"
 
 namespace docfiles {
 namespace {
@@ -45,7 +46,7 @@ std::string withDefaultExtension(int kind, std::string_view chosen) {
 }
 
 std::optional<int> writerKindOf(std::string_view chosen) {
-    const std::string ext = lowerExtension(chosen);
+    const std::string ext = os::lowerPathExtension(chosen);
     for (std::size_t k = 0; k < kConvertKinds.size(); ++k) {
         if (ext == kConvertKinds[k].extension) {
             return static_cast<int>(k);

@@ -1,24 +1,15 @@
 #include "docfiles/estimateformat.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "core/rounding.h"
 #include "docfiles/dosestimatefile.h"
 #include "docfiles/olderfiles.h"
+#include "platform/os/filenames.h"
 
 namespace docfiles {
-namespace {
-
-std::string fileNameOfPath(std::string_view path) {
-    const auto slash = path.find_last_of('/');
-    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
-}
-
-}  // namespace
-
 EstimateFormat FormatOfPath(std::string_view path) {
-    const std::string ext = LowerExtension(path);
+    const std::string ext = os::lowerExtension(path);
     if (ext == ".mi6") {
         return EstimateFormat::Mi6;
     }
@@ -32,17 +23,6 @@ EstimateFormat FormatOfPath(std::string_view path) {
         return EstimateFormat::Dos;
     }
     return EstimateFormat::Old;
-}
-
-std::string LowerExtension(std::string_view path) {
-    const std::string name = fileNameOfPath(path);
-    const auto dot = name.find_last_of('.');
-    if (dot == std::string::npos) {
-        return {};
-    }
-    std::string ext = name.substr(dot);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-    return ext;
 }
 
 EstimateReader ReaderFor(EstimateFormat format) {

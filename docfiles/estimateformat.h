@@ -15,8 +15,6 @@ namespace docfiles {
 // the reader of the oldest formats (".mi3", ".zlv", ".zlt").
 enum class EstimateFormat { Mi6, Mi5, Mi4, Old, Dos };
 EstimateFormat FormatOfPath(std::string_view path);
-// The lower-cased extension with its dot (empty when the file name has none).
-std::string LowerExtension(std::string_view path);
 
 // A reader of one format: appends the file's rows under `key` and returns the version word.
 // `window` receives the current format's window state; `gridColumns` the columns that a file of

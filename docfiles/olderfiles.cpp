@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <filesystem>
 #include <memory>
 
@@ -13,6 +12,7 @@
 #include "platform/db/database.h"
 #include "platform/db/session.h"
 #include "platform/db/table.h"
+#include "platform/os/filenames.h"
 
 namespace docfiles {
 namespace {
@@ -462,7 +462,7 @@ const OlderLayout& olderLayout(OlderFormat format) {
 }
 
 int olderWriteLevel(OlderFormat format, std::string_view path) {
-    const std::string ext = lowerExtension(path);
+    const std::string ext = os::lowerPathExtension(path);
     switch (format) {
         case OlderFormat::Mi5:
             return ext == ".mi5" ? 5 : 0;

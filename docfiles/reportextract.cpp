@@ -6,6 +6,7 @@
 #include "docfiles/olderfiles.h"
 #include "docfiles/recordfile.h"
 #include "docfiles/zeio6.h"
+#include "platform/os/filenames.h"
 #include "platform/text/cp932.h"
 
 namespace docfiles {
@@ -35,7 +36,7 @@ bool isRepChunk(std::string_view r) {
 }  // namespace
 
 std::size_t embeddedReportRecordSize(std::string_view path) {
-    const std::string ext = lowerExtension(path);
+    const std::string ext = os::lowerPathExtension(path);
     if (ext == ".mi6") {
         return kMi6RecordSize;
     }

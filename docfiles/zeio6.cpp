@@ -1,7 +1,6 @@
 #include "docfiles/zeio6.h"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <optional>
 
@@ -10,6 +9,7 @@
 #include "platform/db/database.h"
 #include "platform/db/session.h"
 #include "platform/db/table.h"
+#include "platform/os/filenames.h"
 #include "platform/os/folders.h"
 #include "platform/text/cp932.h"
 
@@ -37,20 +37,12 @@ std::unique_ptr<db::Table> openTable(const WorkTables& tables, std::string_view 
     return t;
 }
 
-std::string lowerExtension(std::string_view path) {
-    std::string ext = std::filesystem::path(path).extension().string();
-    for (char& c : ext) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return ext;
-}
-
 bool isWindowKey(std::string_view key) {
     return key.substr(0, 6) == "FrmMis";
 }
 
 int mi6WriteLevel(std::string_view path) {
-    return lowerExtension(path) == ".mi6" ? 6 : 0;
+    return os::lowerPathExtension(path) == ".mi6" ? 6 : 0;
 }
 
 void WriteCoverRecord(RecordSink& out, db::Table& header, const Mi6WindowState& window) {

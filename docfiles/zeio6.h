@@ -124,8 +124,6 @@ void WriteReportLayouts(RecordSink& out, db::Table& header, const std::string& r
 
 // A table object of its own on one of the work tables, open.
 std::unique_ptr<db::Table> openTable(const WorkTables& tables, std::string_view name);
-// The extension of the file name, lower-cased, with its dot ("" without one).
-std::string lowerExtension(std::string_view path);
 // Keys of estimate windows ("FrmMis", "FrmMis_1", ...) take a file's grid layouts; other readers'
 // keys ("zzz" of the list print) never touch a grid.
 bool isWindowKey(std::string_view key);

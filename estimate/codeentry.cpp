@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <string>
 
 #include "core/formulas.h"
@@ -17,6 +16,7 @@
 #include "estimate/setexpand.h"
 #include "platform/db/errors.h"
 #include "platform/db/openforscope.h"
+#include "platform/text/ascii.h"
 #include "platform/text/format.h"
 #include "platform/ui/abort.h"
 
@@ -28,17 +28,6 @@ constexpr int kNoError = 999;
 
 // Input fields of the status bar's guidance for the code column.
 constexpr int kGuideItemCodeAfterClass = 27;
-
-bool allDigits(std::string_view s) {
-    return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
 
 std::string numbered(const char* prefix, int n) {
     return prefix + std::to_string(n);
@@ -122,10 +111,10 @@ void CodeEntry::TblMeifHinCDSetText(db::Field /*f*/, std::string_view text) {
     if (text.empty()) {
         return;
     }
-    if (!allDigits(text)) {
+    if (!::text::allDigits(text)) {
         host_.entryState().FCodeMode = 2;
         const GuideSearchResult found = host_.guideSearch(std::string(text));
-        if (found.count == 1 && equalsIgnoringCase(found.fHinban, text)) {
+        if (found.count == 1 && ::text::equalsNoCase(found.fHinban, text)) {
             AssignCode(std::to_string(found.fCD));
             host_.guideShowCode(found.fCD);
         } else {
@@ -244,7 +233,7 @@ void CodeEntry::TblMeifHinCDValidate(db::Field f) {
     if (text.empty()) {
         return;
     }
-    if (!allDigits(text) || text.size() > 9) {
+    if (!::text::allDigits(text) || text.size() > 9) {
         throw db::Error("'" + text + "' は品名ｺｰﾄﾞとして使用できません");
     }
     const std::int32_t number = std::stoi(text);

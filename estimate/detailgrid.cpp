@@ -10,7 +10,6 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <algorithm>
-#include <cctype>
 
 #include "core/colour.h"
 #include "core/guidance.h"
@@ -20,6 +19,7 @@
 #include "estimate/misdocument.h"
 #include "estimate/virtualkey.h"
 #include "platform/db/table.h"
+#include "platform/text/ascii.h"
 #include "platform/text/format.h"
 #include "platform/ui/abort.h"
 #include "platform/ui/datasource.h"
@@ -55,7 +55,7 @@ long long codeOf(const db::Field& code) {
 
 bool containsNoCase(std::string_view text, std::string_view part) {
     const auto it = std::search(text.begin(), text.end(), part.begin(), part.end(), [](char a, char b) {
-        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+        return ::text::lowerAscii(a) == ::text::lowerAscii(b);
     });
     return it != text.end();
 }

@@ -16,6 +16,7 @@
 #include "platform/db/errors.h"
 #include "platform/db/openforscope.h"
 #include "platform/db/table.h"
+#include "platform/text/ascii.h"
 #include "platform/text/cp932.h"
 #include "platform/text/format.h"
 #include "platform/ui/abort.h"
@@ -94,10 +95,6 @@ int headerNumber(const db::Field& f) {
 
 std::string numberText(double v) {
     return text::formatFloat("0.####", v);
-}
-
-bool allDigits(std::string_view s) {
-    return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
 }  // namespace
@@ -403,7 +400,7 @@ void LineRules::TblMeifTaniSetText(db::Field f, std::string_view text) {
         f.clear();
         return;
     }
-    if (!allDigits(text)) {
+    if (text.empty() || !::text::allDigits(text)) {
         f.setString(text);
         return;
     }
@@ -429,7 +426,7 @@ void LineRules::TblMeifMeiSetText(db::Field f, std::string_view text) {
         f.clear();
         return;
     }
-    if (allDigits(text)) {
+    if (!text.empty() && ::text::allDigits(text)) {
         f.setString(masterName(masters_.TblKom, text, "fMei"));
         return;
     }

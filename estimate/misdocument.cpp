@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <system_error>
 
@@ -15,6 +14,8 @@
 #include "estimate/rowdefaults.h"
 #include "platform/db/database.h"
 #include "platform/db/session.h"
+#include "platform/os/filenames.h"
+#include "platform/text/ascii.h"
 #include "platform/text/datetime.h"
 #include "platform/text/pathtext.h"
 #include "platform/ui/abort.h"
@@ -24,13 +25,6 @@ namespace estimate {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string lower(std::string_view s) {
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
-}
 
 // The extension of a file name with its dot; empty when the name has none.
 std::string extensionOf(std::string_view name) {
@@ -98,12 +92,12 @@ std::string CaptionOfPath(std::string_view path) {
 }
 
 bool NeedsSaveAs(std::string_view fPass, std::string_view caption) {
-    return fPass.empty() || lower(extensionOf(fPass)) != ".mi6" || startsWith(caption, "~=");
+    return fPass.empty() || os::lowerExtension(fPass) != ".mi6" || startsWith(caption, "~=");
 }
 
 std::string ProposedSaveName(int iniFName, std::string_view fMisNo2, std::string_view fKMei,
                              std::string_view fPass) {
-    if (!fPass.empty() && lower(extensionOf(fPass)) != ".mi6") {
+    if (!fPass.empty() && os::lowerExtension(fPass) != ".mi6") {
         return FileNameOf(text::displayPath(fPass));
     }
     switch (iniFName) {
@@ -126,14 +120,14 @@ std::string InvalidFileNameWarning(std::string_view proposal) {
 }
 
 std::string WithMi6Extension(std::string_view name) {
-    if (name.empty() || lower(extensionOf(name)) == ".mi6") {
+    if (name.empty() || os::lowerExtension(name) == ".mi6") {
         return std::string(name);
     }
     return withoutExtension(name) + ".mi6";
 }
 
 std::string CompleteSaveName(std::string_view chosen) {
-    if (lower(extensionOf(chosen)) == ".mi6") {
+    if (os::lowerExtension(chosen) == ".mi6") {
         return std::string(chosen);
     }
     return std::string(chosen) + ".mi6";
@@ -144,7 +138,7 @@ std::optional<std::string> CheckSaveName(std::string_view path) {
     if (startsWith(name, "無題")) {
         return std::string("\r\n無題 はﾌｧｲﾙ名に使用できません");
     }
-    const std::string l = lower(name);
+    const std::string l = text::lowerAscii(name);
     if (l == ".zlv" || l == ".mi3" || l == ".mi4" || l == ".mi5" || l == ".mi6") {
         return std::string("\r\nﾌｧｲﾙ名を入力してください");
     }

@@ -65,14 +65,6 @@ namespace estimate {
 
 namespace {
 
-// A stored colour number (0x00BBGGRR); system colours keep the palette's.
-std::optional<QColor> qColour(core::Colour c) {
-    if (core::colour::isSystemColour(c)) {
-        return std::nullopt;
-    }
-    return ui::colourOfNumber(c);
-}
-
 struct MenuItem {
     const char* menu;
     const char* name;
@@ -814,8 +806,8 @@ void TFrmMis::applyDisplaySettings() {
     bool lineColumn = false;
     for (ui::GridColumn& c : columns) {
         if (c.FieldName == "fGyoNo") {
-            c.FontColor = qColour(registry.GyoFColor());
-            c.Color = qColour(registry.GyoBColor());
+            c.FontColor = ui::qColour(registry.GyoFColor());
+            c.Color = ui::qColour(registry.GyoBColor());
             c.Bold = registry.GyoBold();
             lineColumn = true;
         }

@@ -1,7 +1,6 @@
 #include "export/estimateexport.h"
 
 #include <algorithm>
-#include <cctype>
 #include <memory>
 #include <optional>
 
@@ -13,6 +12,7 @@
 #include "platform/db/openforscope.h"
 #include "platform/db/table.h"
 #include "platform/settings/safefile.h"
+#include "platform/text/ascii.h"
 #include "platform/text/commatext.h"
 #include "platform/text/cp932.h"
 #include "platform/text/datetime.h"
@@ -172,8 +172,7 @@ std::string decimalsPattern(std::string_view stored) {
         return {};
     }
     std::size_t digits = 0;
-    while (dot + 1 + digits < stored.size() &&
-           std::isdigit(static_cast<unsigned char>(stored[dot + 1 + digits]))) {
+    while (dot + 1 + digits < stored.size() && text::isDigit(stored[dot + 1 + digits])) {
         ++digits;
     }
     return digits == 0 ? std::string() : "." + std::string(digits, '#');

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/settings/safefile.h"
+#include "platform/text/ascii.h"
 #include "platform/text/cp932.h"
 
 namespace exports {
@@ -28,10 +29,6 @@ std::vector<std::string> fileLines(std::string_view bytes) {
     return lines;
 }
 
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
 }  // namespace
 
 void applyExcelSettings(std::string_view sjisFile, ExcelExportOptions& options) {
@@ -39,7 +36,7 @@ void applyExcelSettings(std::string_view sjisFile, ExcelExportOptions& options) 
     const auto line = [&lines](std::size_t n) -> const std::string* {
         return n <= lines.size() ? &lines[n - 1] : nullptr;
     };
-    if (const std::string* l = line(1); l != nullptr && l->size() >= 5 && isDigit(l->front())) {
+    if (const std::string* l = line(1); l != nullptr && l->size() >= 5 && text::isDigit(l->front())) {
         const int layout = l->front() - '0';
         if (layout < kExcelLayoutCount) {
             options.paper = layout;
@@ -57,7 +54,7 @@ void applyExcelSettings(std::string_view sjisFile, ExcelExportOptions& options) 
             *texts[i] = *l;
         }
     }
-    if (const std::string* l = line(8); l != nullptr && !l->empty() && isDigit(l->front())) {
+    if (const std::string* l = line(8); l != nullptr && !l->empty() && text::isDigit(l->front())) {
         const int mode = l->front() - '0';
         options.hyodai = mode <= 2 ? mode : -1;
         options.hyodaiText = l->substr(1);

@@ -8,6 +8,7 @@
 #include "core/tfrmdbm.h"
 #include "platform/db/errors.h"
 #include "platform/db/session.h"
+#include "platform/text/ascii.h"
 #include "platform/text/cp932.h"
 #include "platform/text/format.h"
 
@@ -29,13 +30,6 @@ const std::array<CodeGuideKind, 10> kKinds{{
     {"ｺｰﾄﾞ ｶﾞｲﾄﾞ [明細備考]", &TFrmDbm::TblMbc, "fBikCD", "fBikou", "", 0},
     {"ｺｰﾄﾞ ｶﾞｲﾄﾞ [グループ名]", &TFrmDbm::TblGrp, "fCD", "fMei", "", 0},
 }};
-
-std::string lower(std::string_view s) {
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
-    return out;
-}
 
 std::string valueText(const db::Value& v) {
     if (v.isInteger()) {
@@ -248,15 +242,15 @@ bool CodeGuideQuery::Locate(std::string_view field, const db::Value& value) {
 }
 
 bool CodeGuideQuery::hasField(std::string_view field) const {
-    const std::string name = lower(field);
+    const std::string name = text::lowerAscii(field);
     return std::any_of(select_.fields.begin(), select_.fields.end(),
-                       [&name](const std::string& f) { return lower(f) == name; });
+                       [&name](const std::string& f) { return text::lowerAscii(f) == name; });
 }
 
 int CodeGuideQuery::fieldIndex(std::string_view field) const {
-    const std::string name = lower(field);
+    const std::string name = text::lowerAscii(field);
     for (std::size_t i = 0; i < select_.fields.size(); ++i) {
-        if (lower(select_.fields[i]) == name) {
+        if (text::lowerAscii(select_.fields[i]) == name) {
             return static_cast<int>(i);
         }
     }

@@ -5,6 +5,7 @@
 
 #include "core/linecode.h"
 #include "platform/db/table.h"
+#include "platform/text/ascii.h"
 #include "platform/text/cp932.h"
 #include "platform/text/format.h"
 

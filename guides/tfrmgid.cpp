@@ -24,14 +24,6 @@ namespace guides {
 
 namespace {
 
-// A stored colour number (0x00BBGGRR); system colours leave the guide's own.
-std::optional<QColor> qColour(std::optional<core::Colour> c) {
-    if (!c || core::colour::isSystemColour(*c)) {
-        return std::nullopt;
-    }
-    return ui::colourOfNumber(*c);
-}
-
 // Paints one panel: the panel colour with a raised edge, the code right-aligned, the name beside it
 // and the second line under the name, in the current or the normal text colour.
 class PanelDelegate : public QStyledItemDelegate {
@@ -556,13 +548,13 @@ void LoadCodeGuideSettings(TFrmGid& guide, const core::SettingsRegistry& registr
     // A stored place from a larger screen, or a guide taller than the room above the status bar,
     // would put part of it out of reach.
     ui::keepOnScreen(guide);
-    if (const auto c = qColour(registry.CodeFColor())) {
+    if (const auto c = ui::qColour(registry.CodeFColor())) {
         guide.FontColor = *c;
     }
-    if (const auto c = qColour(registry.CodeBColor())) {
+    if (const auto c = ui::qColour(registry.CodeBColor())) {
         guide.DBCtrGrd1->setColor(*c);
     }
-    if (const auto c = qColour(registry.CodeFSColor())) {
+    if (const auto c = ui::qColour(registry.CodeFSColor())) {
         guide.CurFontColor = *c;
     }
     QFont font = guide.DBCtrGrd1->font();

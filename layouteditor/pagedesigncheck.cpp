@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/text/ascii.h"
 #include "platform/text/cp932.h"
 
 namespace layouteditor {
@@ -29,7 +30,7 @@ bool ValidMillimetres(std::string_view text) {
 }
 
 bool ValidCount(std::string_view text) {
-    if (!std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    if (!text::allDigits(text)) {
         return false;
     }
     const std::string digits(text);

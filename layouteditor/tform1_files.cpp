@@ -13,6 +13,7 @@
 #include "layouteditor/tfrmnew.h"
 #include "layoutfile/layoutformats.h"
 #include "layoutfile/layoutrules.h"
+#include "platform/os/filenames.h"
 #include "platform/settings/registry.h"
 #include "platform/ui/abort.h"
 #include "platform/ui/application.h"
@@ -185,7 +186,7 @@ void TForm1::Open1Click() {
 void TForm1::Save1Click() {
     State.Selection.clear();
     State.UndoKind = kUndoNone;
-    if (LayoutPath.empty() || LowerExtension(LayoutPath) != ".rp5") {
+    if (LayoutPath.empty() || os::lowerExtension(LayoutPath) != ".rp5") {
         SaveAs1Click();
         return;
     }
@@ -224,7 +225,7 @@ void TForm1::SaveAs1Click() {
         return;
     }
     // The dialog's default extension.
-    if (LowerExtension(*file).empty()) {
+    if (os::lowerExtension(*file).empty()) {
         *file += ".rp1";
     }
     const LayoutFormat format = FormatOf(*file);
@@ -233,7 +234,7 @@ void TForm1::SaveAs1Click() {
                        ui::MessageKind::Warning);
         return;
     }
-    if (!format.Warning.empty() && LowerExtension(LayoutPath) != LowerExtension(*file) &&
+    if (!format.Warning.empty() && os::lowerExtension(LayoutPath) != os::lowerExtension(*file) &&
         ui::messageBox(format.Warning, ui::MessageKind::Warning, ui::Buttons::OkCancel) != ui::Answer::Ok) {
         return;
     }

@@ -1,26 +1,14 @@
 #include "layoutfile/layoutformats.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "layoutfile/layoutrecords.h"
+#include "platform/os/filenames.h"
 
 namespace layouteditor {
 
-std::string LowerExtension(std::string_view fileName) {
-    const std::size_t slash = fileName.find_last_of('/');
-    const std::string_view base = slash == std::string_view::npos ? fileName : fileName.substr(slash + 1);
-    const std::size_t dot = base.find_last_of('.');
-    if (dot == std::string_view::npos) {
-        return {};
-    }
-    std::string ext(base.substr(dot));
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-    return ext;
-}
-
 LayoutFormat FormatOf(std::string_view fileName) {
-    const std::string ext = LowerExtension(fileName);
+    const std::string ext = os::lowerExtension(fileName);
     LayoutFormat f;
     f.RecordSize = recordSizeFor(fileName);
     f.Version = versionFor(fileName);

@@ -24,9 +24,6 @@ struct LayoutFormat {
     bool Reopen = false;
 };
 
-// The extension of a file name in lower case with its ".", empty when it has none.
-std::string LowerExtension(std::string_view fileName);
-
 // ".rp5", ".rp4", ".rp2", ".rp3" the full reader, ".mrp" the oldest, every other the compact one;
 // written are ".rp5", ".rp4", ".rp2" (full), ".mrp" (oldest) and ".rp1" (compact). Extensions
 // are compared in lower case.

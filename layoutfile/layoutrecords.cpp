@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -10,6 +9,7 @@
 #include <type_traits>
 
 #include "layoutfile/layoutrules.h"
+#include "platform/os/filenames.h"
 #include "platform/print/canvas.h"
 #include "platform/settings/safefile.h"
 #include "platform/text/cp932.h"
@@ -17,18 +17,6 @@
 
 namespace layouteditor {
 namespace {
-
-std::string lowerExtension(std::string_view fileName) {
-    const auto slash = fileName.find_last_of('/');
-    const auto dot = fileName.find_last_of('.');
-    if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) {
-        return {};
-    }
-    std::string ext(fileName.substr(dot));
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return ext;
-}
 
 // One field list per record, walked by a reader (record to values) or by a writer (values to
 // record), so the two directions cannot disagree on an offset. An offset of 0 marks a field the
@@ -573,7 +561,7 @@ void writeOne(const T& value, RecordOut r, std::uint8_t kind, Fields fields) {
 }  // namespace
 
 std::size_t recordSizeFor(std::string_view fileName) {
-    const std::string ext = lowerExtension(fileName);
+    const std::string ext = os::lowerExtension(fileName);
     if (ext == ".rp5" || ext == ".rp4" || ext == ".rp2" || ext == ".rp3") {
         return kFullRecordSize;
     }
@@ -584,7 +572,7 @@ std::size_t recordSizeFor(std::string_view fileName) {
 }
 
 std::int16_t versionFor(std::string_view fileName) {
-    const std::string ext = lowerExtension(fileName);
+    const std::string ext = os::lowerExtension(fileName);
     if (ext == ".rp5") {
         return 500;
     }

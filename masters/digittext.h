@@ -4,6 +4,7 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/text/ascii.h"
 #include "platform/text/format.h"
 
 namespace masters {
@@ -12,7 +13,7 @@ namespace masters {
 // it is empty or holds anything else.
 inline std::optional<int> DigitsValue(std::string_view s) {
     const std::string_view t = text::trimBlanks(s);
-    if (t.empty() || !std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    if (t.empty() || !text::allDigits(t)) {
         return std::nullopt;
     }
     return text::parseInt(t);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <stdexcept>
 
+#include "platform/text/ascii.h"
 #include "platform/text/cp932.h"
 #include "platform/text/format.h"
 #include "platform/ui/abort.h"
@@ -13,9 +14,6 @@ namespace masters {
 
 namespace {
 
-bool isFormulaDigit(char c) {
-    return c >= '0' && c <= '9';
-}
 bool isFormulaUpper(char c) {
     return c >= 'A' && c <= 'Z';
 }
@@ -29,7 +27,7 @@ bool pairAllowed(char c, char next) {
         case '(':
             return !isOneOf(next, ")*+./");
         case ')':
-            return !isOneOf(next, "(.") && !isFormulaDigit(next) && !isFormulaUpper(next);
+            return !isOneOf(next, "(.") && !text::isDigit(next) && !isFormulaUpper(next);
         case '*':
         case '/':
             return !isOneOf(next, ")*/");
@@ -37,13 +35,13 @@ bool pairAllowed(char c, char next) {
         case '-':
             return !isOneOf(next, ")*+-./");
         case '.':
-            return isFormulaDigit(next);
+            return text::isDigit(next);
         default:
-            if (isFormulaDigit(c)) {
+            if (text::isDigit(c)) {
                 return next != '(' && !isFormulaUpper(next);
             }
             // a letter
-            return !isOneOf(next, "(.") && !isFormulaDigit(next) && !isFormulaUpper(next);
+            return !isOneOf(next, "(.") && !text::isDigit(next) && !isFormulaUpper(next);
     }
 }
 
@@ -55,7 +53,7 @@ bool FormulaHasError(std::string_view text, std::string_view letters) {
     }
     int depth = 0;
     for (char c : text) {
-        if (!isOneOf(c, "()*+-./") && !isFormulaDigit(c) && !(isFormulaUpper(c) && isOneOf(c, letters))) {
+        if (!isOneOf(c, "()*+-./") && !text::isDigit(c) && !(isFormulaUpper(c) && isOneOf(c, letters))) {
             return true;
         }
         depth += c == '(' ? 1 : c == ')' ? -1 : 0;
@@ -88,7 +86,7 @@ bool FormulaKeyAccepted(char32_t key, std::string_view letters) {
         return false;
     }
     auto c = static_cast<char>(key);
-    if (isOneOf(c, "()*+-./") || isFormulaDigit(c)) {
+    if (isOneOf(c, "()*+-./") || text::isDigit(c)) {
         return true;
     }
     if (c >= 'a' && c <= 'z') {

@@ -7,6 +7,7 @@
 #include "core/schema.h"
 #include "platform/db/database.h"
 #include "platform/db/errors.h"
+#include "platform/os/fileops.h"
 
 namespace masters {
 
@@ -47,16 +48,8 @@ void copyLoadFiles(const fs::path& source, const fs::path& destination) {
             }
             continue;
         }
-        fs::path temp = to;
-        temp += ".part";
-        fs::copy_file(from, temp, fs::copy_options::overwrite_existing, ec);
-        if (!ec) {
-            fs::rename(temp, to, ec);
-        }
-        if (ec) {
-            std::error_code ignored;
-            fs::remove(temp, ignored);
-            throw std::runtime_error(to.string() + " にコピーできません: " + ec.message());
+        if (const std::error_code failed = os::copyBeside(from, to)) {
+            throw std::runtime_error(to.string() + " にコピーできません: " + failed.message());
         }
     }
 }

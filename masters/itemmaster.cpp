@@ -1,12 +1,12 @@
 #include "masters/itemmaster.h"
 
 #include <algorithm>
-#include <cctype>
 #include <utility>
 
 #include "core/linecode.h"
 #include "core/schema.h"
 #include "platform/db/database.h"
+#include "platform/text/ascii.h"
 #include "platform/text/format.h"
 
 namespace masters {
@@ -43,10 +43,7 @@ void dropSetRowsOf(const ItemMasterTables& tables, std::int32_t code, std::strin
 }  // namespace
 
 bool SameField(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
+    return text::equalsNoCase(a, b);
 }
 
 // --- item codes and the class filter ----------------------------------------------------------------
@@ -89,8 +86,7 @@ std::optional<std::string> ItemCodeRefusal(std::int64_t code, CodeLimits limits,
 
 FindRequest ParseFindAnswer(std::string_view answer) {
     FindRequest request;
-    const bool digits = !answer.empty() && std::all_of(answer.begin(), answer.end(),
-                                                       [](char ch) { return ch >= '0' && ch <= '9'; });
+    const bool digits = !answer.empty() && text::allDigits(answer);
     // Ten digits at most can stay at or below the limit; longer digit strings are part numbers.
     if (digits && answer.size() <= 10) {
         const std::int64_t value = std::stoll(std::string(answer));

@@ -7,6 +7,7 @@
 #include "masters/digittext.h"
 #include "masters/itemmaster.h"
 #include "masters/pricefiles.h"
+#include "platform/text/ascii.h"
 #include "platform/text/commatext.h"
 #include "platform/text/cp932.h"
 #include "platform/text/format.h"
@@ -16,12 +17,8 @@ namespace {
 
 constexpr int kCodesPerClass = 999;
 
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
 bool isDigitOrLetter(char c) {
-    return isDigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    return text::isDigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
 bool allOf(std::string_view s, bool (*pred)(char)) {
@@ -70,7 +67,7 @@ PriceRow EmptyPriceRow(PricePublication publication) {
 
 std::optional<int> KBBadBox(const KBBoxes& boxes) {
     for (std::size_t i = 0; i < boxes.size(); ++i) {
-        if (!allOf(text::trimBlanks(boxes[i]), isDigit)) {
+        if (!allOf(text::trimBlanks(boxes[i]), text::isDigit)) {
             return static_cast<int>(i);
         }
     }
@@ -80,7 +77,7 @@ std::optional<int> KBBadBox(const KBBoxes& boxes) {
 std::optional<int> SKBadBox(const SKBoxes& boxes) {
     for (std::size_t i = 0; i < boxes.size(); ++i) {
         const bool tableCode = i == 1 || i == 3;
-        if (!allOf(text::trimBlanks(boxes[i]), tableCode ? isDigitOrLetter : isDigit)) {
+        if (!allOf(text::trimBlanks(boxes[i]), tableCode ? isDigitOrLetter : text::isDigit)) {
             return static_cast<int>(i);
         }
     }
@@ -246,7 +243,7 @@ std::vector<PriceRule> PriceRulesFromRows(PricePublication publication, const st
             rule.end = *e;
         } else {
             const auto keyOk = [](const std::string& key) {
-                return key.size() >= 4 && allOf(std::string_view(key).substr(0, 4), isDigit) &&
+                return key.size() >= 4 && allOf(std::string_view(key).substr(0, 4), text::isDigit) &&
                        allOf(key, isDigitOrLetter);
             };
             if (!keyOk(start) || !keyOk(end)) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "masters/digittext.h"
+#include "platform/text/ascii.h"
 #include "platform/text/commatext.h"
 #include "platform/text/cp932.h"
 #include "platform/text/format.h"
@@ -26,10 +27,6 @@ constexpr std::string_view kUnquotedBlank =
     "（引用符で囲まれていない項目に空白があり、そこで項目が区切られています）";
 
 constexpr std::string_view kIdeographicSpace = "\u3000";
-
-bool allDigits(std::string_view s) {
-    return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
 
 // The fixed-layout field of bytes `from` to `to` (from 1, both included) as UTF-8; nullopt when
 // its ends cut a double-byte character.
@@ -198,8 +195,8 @@ std::optional<std::int64_t> PriceTicks(std::string_view textValue, int shift) {
         whole = t.substr(0, dot);
         fraction = t.substr(dot + 1);
     }
-    if ((whole.empty() && fraction.empty()) || !allDigits(whole) || !allDigits(fraction) || shift < 0 ||
-        shift > 4) {
+    if ((whole.empty() && fraction.empty()) || !text::allDigits(whole) || !text::allDigits(fraction) ||
+        shift < 0 || shift > 4) {
         return std::nullopt;
     }
     // ticks = value × 10^(4 - shift): the whole digits, then the kept decimals padded with zeros.
@@ -234,7 +231,7 @@ KBLayout DetectKBLayout(bool fixed, std::string_view firstLine) {
 }
 
 std::optional<int> KBKeyNumber(std::string_view key) {
-    if (key.size() < 6 || !allDigits(key.substr(0, 6))) {
+    if (key.size() < 6 || !text::allDigits(key.substr(0, 6))) {
         return std::nullopt;
     }
     return text::parseInt(key.substr(0, 6));

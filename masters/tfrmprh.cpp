@@ -3,10 +3,10 @@
 #include <QPushButton>
 #include <algorithm>
 #include <array>
-#include <cctype>
 
 #include "core/schema.h"
 #include "core/tfrmdbm.h"
+#include "platform/text/ascii.h"
 #include "platform/ui/abort.h"
 #include "platform/ui/messagebox.h"
 
@@ -53,9 +53,7 @@ constexpr std::array<PrhField, 24> kFields{{
 
 std::string PrintHeaderGuidance(std::string_view field) {
     for (const PrhField& f : kFields) {
-        if (field.size() == std::string_view(f.field).size() &&
-            std::equal(field.begin(), field.end(), f.field,
-                       [](char a, char b) { return std::tolower(a) == std::tolower(b); })) {
+        if (text::equalsNoCase(field, f.field)) {
             return f.guidance;
         }
     }

@@ -22,6 +22,7 @@
 #include "masters/codemaster.h"
 #include "masters/dbnavigator.h"
 #include "platform/settings/safefile.h"
+#include "platform/text/ascii.h"
 #include "platform/ui/messagebox.h"
 
 namespace masters {
@@ -37,11 +38,7 @@ ui::GridColumn column(const char* field, const char* title, int width) {
 }
 
 bool isField(const std::string& name, std::string_view want) {
-    return name.size() == want.size() &&
-           std::equal(name.begin(), name.end(), want.begin(), [](char a, char b) {
-               return std::tolower(static_cast<unsigned char>(a)) ==
-                      std::tolower(static_cast<unsigned char>(b));
-           });
+    return text::equalsNoCase(name, want);
 }
 
 // The input mode follows the field, whatever columns a layout file brought.

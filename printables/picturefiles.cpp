@@ -5,15 +5,11 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "platform/os/filenames.h"
 #include "platform/os/folders.h"
 
 namespace printables {
 namespace {
-
-std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; });
-    return s;
-}
 
 QSize larger(QSize a, QSize b) {
     return {std::max(a.width(), b.width()), std::max(a.height(), b.height())};
@@ -38,7 +34,7 @@ QImage ReadPictureFile(const std::string& path, PictureFit fit, QSize pixels) {
         throw std::runtime_error("画像ファイルが大きすぎます（100 MB まで）: " + *found);
     }
     QImageReader reader(QString::fromStdString(*found));
-    if (lower(std::filesystem::path(*found).extension().string()) == ".jpg") {
+    if (os::lowerPathExtension(*found) == ".jpg") {
         reader.setFormat("jpeg");
         reader.setDecideFormatFromContent(false);
     }

@@ -6,6 +6,7 @@
 #include "core/estimatereader.h"
 #include "core/settingsrecord.h"
 #include "platform/db/table.h"
+#include "platform/os/filenames.h"
 #include "platform/text/format.h"
 #include "printing/headerlabels.h"
 #include "printing/materialreport.h"
@@ -80,13 +81,6 @@ constexpr KindForm kKindForms[] = {
     {'3', &makeCostReport},
     {'5', &makePurchaseOrder},
 };
-
-std::string lowerExtension(const std::string& path) {
-    std::string ext = std::filesystem::path(path).extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return ext;
-}
 
 }  // namespace
 
@@ -172,7 +166,7 @@ int RunEstimateReport(const ReportRunRequest& request, ReportRunTables& tables,
         output.FormReady(*form);
     }
 
-    const std::string ext = lowerExtension(request.LayoutFile);
+    const std::string ext = os::lowerPathExtension(request.LayoutFile);
     if (ext == ".rp5" || ext == ".rp4" || ext == ".rp2") {
         form->LoadLayout(request.LayoutFile, request.DesignDpi);
     } else {

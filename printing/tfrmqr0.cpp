@@ -2,18 +2,13 @@
 
 #include <algorithm>
 
+#include "platform/text/ascii.h"
 #include "printing/numberitems.h"
 
 namespace printing {
 
 std::string TFrmQr0::Key(std::string_view name) {
-    std::string key(name);
-    for (char& c : key) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return key;
+    return text::lowerAscii(name);
 }
 
 void TFrmQr0::AddComponent(std::string name, TQRContainer* parent, TPrintableObject object) {

@@ -1,7 +1,6 @@
 #include "printing/tfrmqr7.h"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <optional>
 #include <utility>
@@ -16,6 +15,8 @@
 #include "platform/db/database.h"
 #include "platform/db/openforscope.h"
 #include "platform/db/session.h"
+#include "platform/os/filenames.h"
+#include "platform/text/ascii.h"
 #include "platform/text/datetime.h"
 #include "platform/text/format.h"
 #include "printables/tzeprintablesize.h"
@@ -60,11 +61,6 @@ constexpr EstimateListTotal kFooterCostTotals[] = {kTotZai,    kTotZGen,   kTotR
                                                    kTotKKin,   kTotKGen,   kTotTa1Kin, kTotTa1Gen,
                                                    kTotTa2Kin, kTotTa2Gen, kTotTa0Kin, kTotTa0Gen};
 
-std::string upperAscii(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::toupper(c); });
-    return s;
-}
-
 // A folder as the file system resolves it, ending in "/"; the text itself when it cannot be
 // resolved.
 std::string canonicalFolder(const std::string& folder) {
@@ -97,7 +93,7 @@ EstimateListTables EstimateListTablesOf(core::TFrmDbm& dbm) {
 }
 
 bool IsListedEstimateFile(std::string_view fileName) {
-    const std::string ext = upperAscii(docfiles::LowerExtension(fileName));
+    const std::string ext = text::upperAscii(os::lowerExtension(fileName));
     return ext == ".ZLV" || ext == ".ZLT" || ext == ".MI3" || ext == ".MI4" || ext == ".MI5" || ext == ".MI6";
 }
 

@@ -6,8 +6,9 @@
 #include <QTreeView>
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <utility>
+
+#include "platform/text/ascii.h"
 
 namespace shell {
 
@@ -15,9 +16,7 @@ std::string EstimateFileType(std::string_view extension) {
     if (!extension.empty() && extension.front() == '.') {
         extension.remove_prefix(1);
     }
-    std::string ext(extension);
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string ext = text::lowerAscii(extension);
     static constexpr std::array<std::pair<std::string_view, std::string_view>, 11> kTypes = {{
         {"mi6", "見積ｿﾞﾙﾃ 6 見積書"},
         {"mi5", "見積ｿﾞﾙﾃ 5 見積書"},

@@ -10,7 +10,9 @@
 #include <set>
 #include <system_error>
 
+#include "platform/os/filenames.h"
 #include "platform/settings/safefile.h"
+#include "platform/text/ascii.h"
 #include "platform/text/cp932.h"
 #include "platform/text/datetime.h"
 
@@ -101,16 +103,6 @@ std::optional<HeaderValues> readHeader(std::string_view bytes, std::size_t size)
     return v;
 }
 
-std::string lowerAscii(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return out;
-}
-
 bool startsWithTilde(const std::string& name) {
     return name.rfind("~=", 0) == 0;
 }
@@ -157,7 +149,7 @@ struct Offered {
 
 Offered offerFile(const fs::path& file, const ScanOptions& options) {
     const std::string name = file.filename().string();
-    const std::string ext = lowerAscii(file.extension().string());
+    const std::string ext = os::lowerPathExtension(file);
     if (ext.empty() || ext == ".") {
         return {};
     }
@@ -320,7 +312,7 @@ int SortChoiceOfColumn(int column) {
 }
 
 int CompareListText(std::string_view a, std::string_view b) {
-    return text::compareSjis(lowerAscii(a), lowerAscii(b));
+    return text::compareSjis(text::lowerAscii(a), text::lowerAscii(b));
 }
 
 void SortByColumn(std::vector<ListRow>& rows, int column, SortState& state) {

@@ -1,9 +1,10 @@
 #include "shell/filename.h"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <sstream>
+
+#include "platform/text/ascii.h"
 
 namespace shell {
 namespace {
@@ -18,9 +19,7 @@ std::vector<std::string> filterPatterns(std::string_view entry) {
     std::istringstream words(std::string(entry.substr(open + 1, close - open - 1)));
     std::vector<std::string> patterns;
     for (std::string word; words >> word;) {
-        std::transform(word.begin(), word.end(), word.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        patterns.push_back(word);
+        patterns.push_back(text::lowerAscii(word));
     }
     return patterns;
 }

@@ -15,6 +15,7 @@
 #include "platform/db/database.h"
 #include "platform/db/session.h"
 #include "platform/db/table.h"
+#include "platform/os/filenames.h"
 #include "platform/text/datetime.h"
 #include "platform/text/format.h"
 #include "platform/text/pathtext.h"
@@ -99,7 +100,7 @@ std::optional<CommandLineOpen> CommandLineFile(const std::vector<std::string>& a
     }
     static constexpr std::array<std::string_view, 7> kExtensions = {".mi6", ".mi5", ".mi4", ".mi3",
                                                                     ".zlv", ".zlt", ".mv4"};
-    const std::string ext = docfiles::LowerExtension(arguments[0]);
+    const std::string ext = os::lowerExtension(arguments[0]);
     if (std::find(kExtensions.begin(), kExtensions.end(), ext) == kExtensions.end()) {
         return std::nullopt;
     }

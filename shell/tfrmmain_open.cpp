@@ -66,13 +66,6 @@ constexpr const char* kOpenFilter =
     "見積ｿﾞﾙﾃ 6 (*.mi6)|*.mi6|見積ｿﾞﾙﾃ 1-5 (*.mi5;*.mi4;*.mi3;*.zlv;*.zlt)|*.mi5;*.mi4;*.mi3;*.zlv;*.zlt|"
     "見積ｿﾞﾙﾃDOSﾌｧｲﾙ(*.mv4)|*.mv4";
 
-std::optional<QColor> qColour(core::Colour c) {
-    if (core::colour::isSystemColour(c)) {
-        return std::nullopt;
-    }
-    return ui::colourOfNumber(c);
-}
-
 int titleAlignNumber(Qt::Alignment a) {
     if (a & Qt::AlignRight) {
         return kTitleRight;
@@ -698,8 +691,8 @@ void TFrmMain::LoadGridLayout(int pattern) {
         return;
     }
     const core::SettingsRegistry registry;
-    const auto fontColour = qColour(registry.GyoFColor());
-    const auto cellColour = qColour(registry.GyoBColor());
+    const auto fontColour = ui::qColour(registry.GyoFColor());
+    const auto cellColour = ui::qColour(registry.GyoBColor());
     const auto rows = ReadGridLayoutRows(workTables(), window->key(), pattern);
     if (!rows.empty()) {
         std::vector<ui::GridColumn> columns;

@@ -23,6 +23,7 @@
 #include "platform/db/database.h"
 #include "platform/db/session.h"
 #include "platform/db/table.h"
+#include "platform/os/filenames.h"
 #include "platform/os/fileops.h"
 #include "platform/os/folders.h"
 #include "platform/text/pathtext.h"
@@ -293,7 +294,7 @@ bool DocumentConverter::Run(const std::string& sourceDir, const std::string& tar
             return false;
         }
         ++counts_.FReadCount;
-        const std::string extension = docfiles::LowerExtension(file.name);
+        const std::string extension = os::lowerExtension(file.name);
         if (!IsConvertedExtension(extension)) {
             continue;
         }

@@ -9,6 +9,7 @@
 #include "platform/db/database.h"
 #include "platform/db/session.h"
 #include "platform/db/table.h"
+#include "platform/os/fileops.h"
 #include "platform/os/folders.h"
 #include "tools/dosmasters.h"
 #include "tools/oldtable.h"
@@ -116,23 +117,6 @@ int readDosKind(int kind, const std::string& sourceFolder, db::Session& session,
     return rows;
 }
 
-// Copies a file through a file beside its target, so that a failed copy never leaves half a file
-// in place of the old one. The reason of a failure, or nothing.
-std::optional<std::string> copyCategoryFile(const fs::path& from, const fs::path& to) {
-    const fs::path part = to.parent_path() / (to.filename().string() + ".part");
-    std::error_code ec;
-    fs::copy_file(from, part, fs::copy_options::overwrite_existing, ec);
-    if (!ec) {
-        fs::rename(part, to, ec);
-    }
-    if (ec) {
-        std::error_code ignored;
-        fs::remove(part, ignored);
-        return ec.message();
-    }
-    return std::nullopt;
-}
-
 KindResult convertItemTables(const KindSource& source, const std::string& sourceFolder,
                              const std::string& targetFolder, db::Session& session,
                              const std::string& targetDatabase) {
@@ -162,8 +146,8 @@ KindResult convertItemTables(const KindSource& source, const std::string& source
     }
     for (const std::string_view name : masters::kPriceLoadFiles) {
         if (const auto found = findIn(sourceFolder, name)) {
-            if (const auto failure = copyCategoryFile(*found, fs::path(targetFolder) / std::string(name))) {
-                result.notes.push_back(std::string(name) + " をコピーできません: " + *failure);
+            if (const auto failure = os::copyBeside(*found, fs::path(targetFolder) / std::string(name))) {
+                result.notes.push_back(std::string(name) + " をコピーできません: " + failure.message());
             }
         }
     }

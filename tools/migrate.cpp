@@ -3,7 +3,6 @@
 #include <unistd.h>
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <filesystem>
 #include <map>
 #include <system_error>
@@ -14,7 +13,10 @@
 #include "platform/db/database.h"
 #include "platform/db/session.h"
 #include "platform/db/table.h"
+#include "platform/os/filenames.h"
+#include "platform/os/fileops.h"
 #include "platform/os/folders.h"
+#include "platform/text/ascii.h"
 #include "tools/oldtable.h"
 #include "tools/rowcopy.h"
 
@@ -79,13 +81,6 @@ constexpr MigrItemPair kMigrItemPairs[] = {
 
 constexpr std::array<std::string_view, 5> kReportExtensions = {".mrp", ".bmp", ".rp2", ".jpg", ".rp4"};
 
-std::string migrLowerAscii(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
-}
-
 bool migrFolderExists(const std::string& folder) {
     std::error_code ec;
     return !folder.empty() && fs::is_directory(os::excludeTrailingSeparator(folder), ec);
@@ -102,27 +97,10 @@ std::optional<std::string> migrFindIn(const std::string& folder, std::string_vie
     return os::findFile(folder, name);
 }
 
-// Copies through a file beside the target, so that a failed copy never leaves half a file in place
-// of the old one. The reason of a failure, or nothing.
-std::optional<std::string> migrCopyBeside(const fs::path& from, const fs::path& to) {
-    const fs::path part = to.parent_path() / ("." + to.filename().string() + ".part");
-    std::error_code ec;
-    fs::copy_file(from, part, fs::copy_options::overwrite_existing, ec);
-    if (!ec) {
-        fs::rename(part, to, ec);
-    }
-    if (ec) {
-        std::error_code ignored;
-        fs::remove(part, ignored);
-        return ec.message();
-    }
-    return std::nullopt;
-}
-
 int migrFieldIndex(const RowSource& table, std::string_view name) {
     const auto& fields = table.fields();
     for (std::size_t i = 0; i < fields.size(); ++i) {
-        if (migrLowerAscii(fields[i].name) == migrLowerAscii(name)) {
+        if (text::lowerAscii(fields[i].name) == text::lowerAscii(name)) {
             return static_cast<int>(i);
         }
     }
@@ -181,7 +159,7 @@ int migrMatchingDepth(std::string_view stored, const std::string& found) {
     for (const char c : stored) {
         if (c == '\\' || c == '/' || c == ':') {
             if (!part.empty()) {
-                parts.push_back(migrLowerAscii(part));
+                parts.push_back(text::lowerAscii(part));
             }
             part.clear();
         } else {
@@ -189,12 +167,12 @@ int migrMatchingDepth(std::string_view stored, const std::string& found) {
         }
     }
     if (!part.empty()) {
-        parts.push_back(migrLowerAscii(part));
+        parts.push_back(text::lowerAscii(part));
     }
     int depth = 0;
     fs::path here(os::excludeTrailingSeparator(found));
     for (auto it = parts.rbegin(); it != parts.rend() && !here.filename().empty(); ++it) {
-        if (migrLowerAscii(here.filename().string()) != *it) {
+        if (text::lowerAscii(here.filename().string()) != *it) {
             break;
         }
         ++depth;
@@ -260,7 +238,7 @@ std::optional<std::string> FindOldItemFolder(std::string_view storedPath, const 
         if (name == last) {
             return os::includeTrailingSeparator(it->path().string());
         }
-        if (!caseless && migrLowerAscii(name) == migrLowerAscii(last)) {
+        if (!caseless && text::lowerAscii(name) == text::lowerAscii(last)) {
             caseless = os::includeTrailingSeparator(it->path().string());
         }
     }
@@ -488,8 +466,8 @@ std::string Migration::migrateOne(std::size_t index) {
         }
         for (const std::string_view name : masters::kPriceLoadFiles) {
             if (const auto found = migrFindIn(plan.oldFolder, name)) {
-                if (const auto failure = migrCopyBeside(*found, work / std::string(name))) {
-                    notes.push_back(std::string(name) + " をコピーできません: " + *failure);
+                if (const auto failure = os::copyBeside(*found, work / std::string(name))) {
+                    notes.push_back(std::string(name) + " をコピーできません: " + failure.message());
                 }
             }
         }
@@ -576,7 +554,7 @@ void Migration::CopyReportFiles() {
         if (name.empty() || name[0] == '.' || !it->is_regular_file(typeError)) {
             continue;
         }
-        const std::string extension = migrLowerAscii(it->path().extension().string());
+        const std::string extension = os::lowerPathExtension(it->path());
         if (std::find(kReportExtensions.begin(), kReportExtensions.end(), extension) !=
             kReportExtensions.end()) {
             files.push_back(it->path());
@@ -588,8 +566,8 @@ void Migration::CopyReportFiles() {
     std::sort(files.begin(), files.end());
     for (const fs::path& file : files) {
         const std::string name = file.filename().string();
-        if (const auto failure = migrCopyBeside(file, fs::path(folders_.newReport) / name)) {
-            log_.push_back("レポートファイル " + name + ": コピーできません: " + *failure);
+        if (const auto failure = os::copyBeside(file, fs::path(folders_.newReport) / name)) {
+            log_.push_back("レポートファイル " + name + ": コピーできません: " + failure.message());
         } else {
             log_.push_back("レポートファイル " + name + ": コピーしました");
         }

@@ -5,6 +5,7 @@
 
 #include "platform/db/errors.h"
 #include "platform/db/table.h"
+#include "platform/text/ascii.h"
 #include "platform/text/cp932.h"
 #include "platform/text/format.h"
 
@@ -21,20 +22,6 @@ class CopyValueError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
-
-bool equalsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto la = static_cast<char>(std::tolower(static_cast<unsigned char>(a[i])));
-        const auto lb = static_cast<char>(std::tolower(static_cast<unsigned char>(b[i])));
-        if (la != lb) {
-            return false;
-        }
-    }
-    return true;
-}
 
 bool zeroFilled(db::FieldType type) {
     return type == db::FieldType::Int16 || type == db::FieldType::Int32 || type == db::FieldType::Float ||
@@ -172,7 +159,7 @@ int copyRows(RowSource& source, db::Table& target, const CopyRules& rules) {
             continue;
         }
         for (int t = 0; t < target.fieldCount(); ++t) {
-            if (equalsNoCase(target.field(t).name(), sourceFields[i].name)) {
+            if (text::equalsNoCase(target.field(t).name(), sourceFields[i].name)) {
                 targetOf[i] = t;
                 break;
             }

@@ -7,16 +7,15 @@
 #include <QMimeData>
 #include <QPainter>
 #include <algorithm>
-#include <cctype>
 #include <fstream>
 #include <iterator>
+
+#include "platform/os/filenames.h"
 
 namespace core {
 
 PictureSource PictureKindOfFile(const std::filesystem::path& file) {
-    std::string ext = file.extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string ext = os::lowerPathExtension(file);
     if (ext == ".jpg") {
         return PictureSource::JpegFile;
     }

@@ -5,21 +5,11 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/text/ascii.h"
 #include "platform/text/cp932.h"
 
 namespace db::collation {
 namespace {
-
-unsigned char upper(unsigned char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 32) : c;
-}
-
-std::string folded(std::string_view s) {
-    std::string r(s);
-    for (char& c : r)
-        c = static_cast<char>(upper(static_cast<unsigned char>(c)));
-    return r;
-}
 
 int sign(int c) {
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
@@ -27,8 +17,8 @@ int sign(int c) {
 
 // Compares two texts whose common prefix is identical up to `from` (a character boundary).
 int compareTail(std::string_view a, std::string_view b, bool fold) {
-    std::string x = fold ? folded(a) : std::string(a);
-    std::string y = fold ? folded(b) : std::string(b);
+    std::string x = fold ? text::upperAscii(a) : std::string(a);
+    std::string y = fold ? text::upperAscii(b) : std::string(b);
     int c = text::toSjisLossy(x).compare(text::toSjisLossy(y));
     if (c == 0)
         c = x.compare(y);
@@ -46,12 +36,8 @@ int compareImpl(std::string_view a, std::string_view b, bool fold) {
             std::mismatch(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(n), b.begin()).first -
             a.begin());
     for (; i < n; ++i) {
-        auto x = static_cast<unsigned char>(a[i]);
-        auto y = static_cast<unsigned char>(b[i]);
-        if (fold) {
-            x = upper(x);
-            y = upper(y);
-        }
+        auto x = static_cast<unsigned char>(fold ? text::upperAscii(a[i]) : a[i]);
+        auto y = static_cast<unsigned char>(fold ? text::upperAscii(b[i]) : b[i]);
         if (x != y) {
             // Two ASCII bytes after an identical prefix decide alone: CP932 keeps ASCII as it is.
             if (x < 0x80 && y < 0x80)

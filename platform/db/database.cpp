@@ -14,6 +14,7 @@
 #include "platform/db/errors.h"
 #include "platform/db/statement.h"
 #include "platform/db/tableinfo.h"
+#include "platform/text/ascii.h"
 
 namespace db {
 
@@ -187,7 +188,7 @@ void Database::exec(const std::string& sql) {
 }
 
 std::shared_ptr<std::uint64_t> Database::tableCounter(std::string_view name) {
-    auto& c = p_->counters[lowerAscii(name)];
+    auto& c = p_->counters[text::lowerAscii(name)];
     if (!c)
         c = std::make_shared<std::uint64_t>(0);
     return c;
@@ -223,7 +224,7 @@ std::shared_ptr<const TableInfo> Database::tableInfo(std::string_view name) {
             p_->schemaVersion = v;
         }
     }
-    std::string low = lowerAscii(name);
+    std::string low = text::lowerAscii(name);
     if (auto it = p_->infos.find(low); it != p_->infos.end())
         return it->second;
     auto def = findTableDef(name);
@@ -272,16 +273,16 @@ std::vector<std::string> Database::tableNames() {
 }
 
 void Database::addOpenTable(std::string_view name, Table* table) {
-    p_->openTables[lowerAscii(name)].push_back(table);
+    p_->openTables[text::lowerAscii(name)].push_back(table);
 }
 
 std::vector<Table*> Database::openTables(std::string_view name) const {
-    auto it = p_->openTables.find(lowerAscii(name));
+    auto it = p_->openTables.find(text::lowerAscii(name));
     return it == p_->openTables.end() ? std::vector<Table*>{} : it->second;
 }
 
 void Database::removeOpenTable(std::string_view name, Table* table) {
-    auto it = p_->openTables.find(lowerAscii(name));
+    auto it = p_->openTables.find(text::lowerAscii(name));
     if (it == p_->openTables.end())
         return;
     std::erase(it->second, table);
@@ -291,7 +292,7 @@ void Database::removeOpenTable(std::string_view name, Table* table) {
 
 void Database::createTable(const TableDef& def) {
     validate(def);
-    if (p_->openTables.contains(lowerAscii(def.name)))
+    if (p_->openTables.contains(text::lowerAscii(def.name)))
         throw Error("テーブルが使用中です: " + def.name);
     auto info = makeTableInfo(def);
     Transaction tx(*this);
@@ -314,7 +315,7 @@ void Database::createTable(const TableDef& def) {
         use->step();
     }
     tx.commit();
-    p_->infos.erase(lowerAscii(def.name));
+    p_->infos.erase(text::lowerAscii(def.name));
     ++*tableCounter(def.name);
 }
 
@@ -325,7 +326,7 @@ void Database::emptyTable(std::string_view name) {
 }
 
 void Database::dropTable(std::string_view name) {
-    if (p_->openTables.contains(lowerAscii(name)))
+    if (p_->openTables.contains(text::lowerAscii(name)))
         throw Error("テーブルが使用中です: " + std::string(name));
     auto def = findTableDef(name);
     if (!def)
@@ -339,7 +340,7 @@ void Database::dropTable(std::string_view name) {
         use->step();
     }
     tx.commit();
-    p_->infos.erase(lowerAscii(name));
+    p_->infos.erase(text::lowerAscii(name));
     ++*tableCounter(name);
 }
 

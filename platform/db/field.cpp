@@ -6,6 +6,7 @@
 
 #include "platform/db/convert.h"
 #include "platform/db/tableimpl.h"
+#include "platform/text/ascii.h"
 
 namespace db {
 
@@ -77,7 +78,7 @@ FieldEvents& Table::fieldEvents(std::string_view name) {
         if (c < 0)
             throw Error("フィールドが見つかりません: " + std::string(name) + " (" + d.tableName + ")");
     }
-    std::string key = lowerAscii(name);
+    std::string key = text::lowerAscii(name);
     FieldEvents& ev = d.eventsByName[key];
     if (c >= 0)
         d.events[static_cast<std::size_t>(c)] = &ev;

@@ -6,6 +6,7 @@
 #include "platform/db/errors.h"
 #include "platform/db/table.h"
 #include "platform/db/tableinfo.h"
+#include "platform/text/ascii.h"
 
 namespace db {
 
@@ -17,29 +18,29 @@ std::shared_ptr<Aliases> Aliases::processAliases() {
 void Aliases::add(std::string_view name, std::string_view folder) {
     if (name.empty())
         throw Error("エイリアス名がありません");
-    map_[lowerAscii(name)] = {std::string(name), std::string(folder)};
+    map_[text::lowerAscii(name)] = {std::string(name), std::string(folder)};
 }
 
 void Aliases::modify(std::string_view name, std::string_view folder) {
-    auto it = map_.find(lowerAscii(name));
+    auto it = map_.find(text::lowerAscii(name));
     if (it == map_.end())
         throw Error("エイリアスが見つかりません: " + std::string(name));
     it->second.second = std::string(folder);
 }
 
 bool Aliases::exists(std::string_view name) const {
-    return map_.contains(lowerAscii(name));
+    return map_.contains(text::lowerAscii(name));
 }
 
 std::string Aliases::folder(std::string_view name) const {
-    auto it = map_.find(lowerAscii(name));
+    auto it = map_.find(text::lowerAscii(name));
     if (it == map_.end())
         throw Error("エイリアスが見つかりません: " + std::string(name));
     return it->second.second;
 }
 
 void Aliases::remove(std::string_view name) {
-    map_.erase(lowerAscii(name));
+    map_.erase(text::lowerAscii(name));
 }
 
 std::vector<std::string> Aliases::names() const {

@@ -4,6 +4,7 @@
 
 #include "platform/db/collation.h"
 #include "platform/db/errors.h"
+#include "platform/text/ascii.h"
 
 namespace db {
 namespace {
@@ -93,35 +94,12 @@ std::vector<std::string> split(std::string_view s, char sep) {
 
 }  // namespace
 
-std::string lowerAscii(std::string_view s) {
-    std::string r(s);
-    for (char& c : r)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c + 32);
-    return r;
-}
-
-bool equalsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<char>(x + 32);
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<char>(y + 32);
-        if (x != y)
-            return false;
-    }
-    return true;
-}
-
 std::string quoteName(std::string_view name, std::string_view what) {
     bool ok = !name.empty() && name.size() <= 128;
     for (char c : name)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F || c == '"' || c == '$')
             ok = false;
-    std::string low = lowerAscii(name);
+    std::string low = text::lowerAscii(name);
     if (low.starts_with("sqlite_") || low.starts_with("zolt_"))
         ok = false;
     if (!ok)
@@ -136,10 +114,8 @@ std::string quoteName(std::string_view name, std::string_view what) {
 
 std::size_t foldedHash(std::string_view s) {
     std::size_t h = 14695981039346656037ull;
-    for (char c : s) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c + 32);
-        h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    for (const char c : s) {
+        h = (h ^ static_cast<unsigned char>(text::lowerAscii(c))) * 1099511628211ull;
     }
     return h;
 }
@@ -151,7 +127,7 @@ int TableInfo::findColumn(std::string_view name) const {
         int slot = buckets[i];
         if (slot == 0)
             return -1;
-        if (equalsNoCase(columns[static_cast<std::size_t>(slot - 1)].name, name))
+        if (text::equalsNoCase(columns[static_cast<std::size_t>(slot - 1)].name, name))
             return slot - 1;
     }
 }
@@ -160,7 +136,7 @@ const IndexInfo* TableInfo::findIndex(std::string_view name) const {
     if (name.empty())
         return &indexes[0];
     for (std::size_t i = 1; i < indexes.size(); ++i)
-        if (equalsNoCase(indexes[i].name, name))
+        if (text::equalsNoCase(indexes[i].name, name))
             return &indexes[i];
     return nullptr;
 }
@@ -172,7 +148,7 @@ void validate(const TableDef& def) {
     std::unordered_map<std::string, int> seen;
     for (const FieldDef& f : def.fields) {
         quoteName(f.name, "フィールド");
-        if (!seen.emplace(lowerAscii(f.name), 0).second)
+        if (!seen.emplace(text::lowerAscii(f.name), 0).second)
             throw Error(def.name + ": フィールド名が重複しています: " + f.name);
         if (f.type == FieldType::Text && f.size <= 0)
             throw Error(def.name + ": テキストフィールドの長さがありません: " + f.name);
@@ -182,12 +158,12 @@ void validate(const TableDef& def) {
     std::unordered_map<std::string, int> indexNames;
     for (const IndexDef& ix : def.indexes) {
         quoteName(ix.name, "インデックス");
-        if (!indexNames.emplace(lowerAscii(ix.name), 0).second)
+        if (!indexNames.emplace(text::lowerAscii(ix.name), 0).second)
             throw Error(def.name + ": インデックス名が重複しています: " + ix.name);
         if (ix.fields.empty())
             throw Error(def.name + ": インデックスにフィールドがありません: " + ix.name);
         for (const std::string& f : ix.fields)
-            if (!seen.contains(lowerAscii(f)))
+            if (!seen.contains(text::lowerAscii(f)))
                 throw Error(def.name + ": インデックス " + ix.name + " のフィールドがありません: " + f);
     }
 }

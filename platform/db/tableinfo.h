@@ -44,9 +44,7 @@ struct TableInfo {
     const IndexInfo* findIndex(std::string_view name) const;  // "" is the primary index
 };
 
-std::string lowerAscii(std::string_view s);
 std::size_t foldedHash(std::string_view s);  // a hash of the name with ASCII letters folded
-bool equalsNoCase(std::string_view a, std::string_view b);
 // A table, field or index name for SQL: checked (no control characters, no quote, no '$', at most
 // 128 bytes, not one of the layer's own names) and quoted. Throws db::Error.
 std::string quoteName(std::string_view name, std::string_view what);

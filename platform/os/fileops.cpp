@@ -89,6 +89,22 @@ std::string tempNameBeside(const std::string& target) {
         .string();
 }
 
+// A whole copy of `source` in a new temporary file beside `target`, with the source's modification
+// time when asked; its path. On failure `ec` says why and no temporary file is left.
+std::string copyToTempBeside(const std::string& source, const std::string& target, bool keepTime,
+                             std::error_code& ec) {
+    const std::string temp = tempNameBeside(target);
+    fs::copy_file(source, temp, fs::copy_options::overwrite_existing, ec);
+    if (!ec && keepTime) {
+        fs::last_write_time(temp, fs::last_write_time(source, ec), ec);
+    }
+    if (ec) {
+        std::error_code ignored;
+        fs::remove(temp, ignored);
+    }
+    return temp;
+}
+
 // Copies through a temporary file beside the target; the target appears only when it is whole.
 FileResult copyOne(const std::string& source, const std::string& target, Existing existing) {
     if (const auto status = sourceStatus(source); status != FileStatus::Done) {
@@ -98,14 +114,9 @@ FileResult copyOne(const std::string& source, const std::string& target, Existin
     if (existing == Existing::Keep && ::lstat(target.c_str(), &st) == 0) {
         return result(source, target, FileStatus::TargetExists);
     }
-    const std::string temp = tempNameBeside(target);
     std::error_code ec;
-    fs::copy_file(source, temp, fs::copy_options::overwrite_existing, ec);
-    if (!ec) {
-        fs::last_write_time(temp, fs::last_write_time(source, ec), ec);
-    }
+    const std::string temp = copyToTempBeside(source, target, true, ec);
     if (ec) {
-        fs::remove(temp, ec);
         return result(source, target, FileStatus::Failed, ec.message());
     }
     if (existing == Existing::Replace) {
@@ -180,6 +191,19 @@ std::string preparedFolder(std::string_view targetFolder) {
 }
 
 }  // namespace
+
+std::error_code copyBeside(const std::filesystem::path& source, const std::filesystem::path& target) {
+    std::error_code ec;
+    const std::string temp = copyToTempBeside(source.string(), target.string(), false, ec);
+    if (!ec) {
+        fs::rename(temp, target, ec);
+        if (ec) {
+            std::error_code ignored;
+            fs::remove(temp, ignored);
+        }
+    }
+    return ec;
+}
 
 bool allDone(const FileResults& results) {
     return std::all_of(results.begin(), results.end(),

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 // Operations on lists of files, in place of the shell's file operation. Every entry gets its own
@@ -50,6 +52,11 @@ FileResults moveFiles(const std::vector<std::string>& sources, std::string_view 
 // Renames sources[i] to targets[i] (full paths); an existing target is kept (TargetExists).
 // Throws std::invalid_argument when the lists differ in length.
 FileResults renameFiles(const std::vector<std::string>& sources, const std::vector<std::string>& targets);
+// Copies one file to `target` (a full path) through a temporary file beside it, renamed into place
+// only when the copy is whole: a failed copy leaves neither half a file under the target's name nor
+// the temporary file. An existing target is replaced; the modification time is the copy's own.
+// The system's reason of a failure, or none.
+std::error_code copyBeside(const std::filesystem::path& source, const std::filesystem::path& target);
 // Deletes the files for good.
 FileResults deleteFiles(const std::vector<std::string>& sources);
 // Moves the files to the user's trash, from where they can be restored.

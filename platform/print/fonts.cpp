@@ -5,6 +5,7 @@
 #include <array>
 
 #include "platform/print/canvas.h"
+#include "platform/text/ascii.h"
 
 namespace print {
 namespace {
@@ -14,11 +15,10 @@ std::size_t findNoCase(std::string_view text, std::string_view part) {
     if (part.size() > text.size()) {
         return std::string_view::npos;
     }
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
     for (std::size_t i = 0; i + part.size() <= text.size(); ++i) {
         bool same = true;
         for (std::size_t j = 0; j < part.size() && same; ++j) {
-            same = lower(text[i + j]) == lower(part[j]);
+            same = ::text::lowerAscii(text[i + j]) == ::text::lowerAscii(part[j]);
         }
         if (same) {
             return i;

@@ -1,4 +1,5 @@
 #include "platform/settings/inidocument.h"
+#include "platform/text/ascii.h"
 #include "platform/text/format.h"
 
 #include <algorithm>
@@ -7,13 +8,6 @@ namespace settings {
 
 bool hasLineBreak(std::string_view s) {
     return s.find_first_of("\r\n") != std::string_view::npos;
-}
-
-bool equalsNoCase(std::string_view a, std::string_view b) {
-    const auto lower = [](unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; };
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) {
-               return lower(static_cast<unsigned char>(x)) == lower(static_cast<unsigned char>(y));
-           });
 }
 
 IniDocument::Codec IniDocument::utf8Codec() {
@@ -77,7 +71,7 @@ void IniDocument::parse(Line& line) const {
 std::optional<std::pair<std::size_t, std::size_t>> IniDocument::findSection(std::string_view section) const {
     section = text::trimBlanks(section);
     for (std::size_t i = 0; i < lines_.size(); ++i) {
-        if (lines_[i].kind == Line::Section && equalsNoCase(lines_[i].name, section)) {
+        if (lines_[i].kind == Line::Section && text::equalsNoCase(lines_[i].name, section)) {
             std::size_t end = i + 1;
             while (end < lines_.size() && lines_[end].kind != Line::Section) {
                 ++end;
@@ -95,7 +89,7 @@ std::optional<std::string> IniDocument::value(std::string_view section, std::str
     }
     key = text::trimBlanks(key);
     for (std::size_t i = range->first + 1; i < range->second; ++i) {
-        if (lines_[i].kind == Line::Key && equalsNoCase(lines_[i].name, key)) {
+        if (lines_[i].kind == Line::Key && text::equalsNoCase(lines_[i].name, key)) {
             return lines_[i].value;
         }
     }
@@ -116,8 +110,9 @@ std::vector<std::string> IniDocument::keys(std::string_view section) const {
         if (lines_[i].kind != Line::Key) {
             continue;
         }
-        const bool seen = std::any_of(names.begin(), names.end(),
-                                      [&](const std::string& n) { return equalsNoCase(n, lines_[i].name); });
+        const bool seen = std::any_of(names.begin(), names.end(), [&](const std::string& n) {
+            return text::equalsNoCase(n, lines_[i].name);
+        });
         if (!seen) {
             names.push_back(lines_[i].name);
         }
@@ -165,7 +160,7 @@ void IniDocument::set(std::string_view section, std::string_view key, std::strin
         if (lines_[i].kind != Line::Key) {
             continue;
         }
-        if (equalsNoCase(lines_[i].name, key)) {
+        if (text::equalsNoCase(lines_[i].name, key)) {
             Line& line = lines_[i];
             line.raw = codec_.encode(line.name + "=" + std::string(value));
             parse(line);
@@ -185,7 +180,7 @@ bool IniDocument::remove(std::string_view section, std::string_view key) {
     const auto first = lines_.begin() + static_cast<std::ptrdiff_t>(range->first + 1);
     const auto last = lines_.begin() + static_cast<std::ptrdiff_t>(range->second);
     const auto kept = std::remove_if(
-        first, last, [&](const Line& l) { return l.kind == Line::Key && equalsNoCase(l.name, key); });
+        first, last, [&](const Line& l) { return l.kind == Line::Key && text::equalsNoCase(l.name, key); });
     if (kept == last) {
         return false;
     }

@@ -65,7 +65,4 @@ private:
     Codec codec_;
 };
 
-// Equality without regard to ASCII case.
-bool equalsNoCase(std::string_view a, std::string_view b);
-
 }  // namespace settings

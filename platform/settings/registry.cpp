@@ -9,6 +9,7 @@
 #include "platform/settings/inidocument.h"
 #include "platform/settings/inifile.h"
 #include "platform/settings/safefile.h"
+#include "platform/text/ascii.h"
 #include "platform/text/format.h"
 
 namespace settings {
@@ -205,8 +206,9 @@ std::string Registry::sectionOf(std::string_view section) const {
 bool Registry::keyExists(std::string_view section) const {
     const std::string key = sectionOf(section);
     for (const auto& name : loadStoreForReading(store_).sections()) {
-        if (equalsNoCase(name, key) || (name.size() > key.size() && name[key.size()] == '\\' &&
-                                        equalsNoCase(std::string_view(name).substr(0, key.size()), key))) {
+        if (text::equalsNoCase(name, key) ||
+            (name.size() > key.size() && name[key.size()] == '\\' &&
+             text::equalsNoCase(std::string_view(name).substr(0, key.size()), key))) {
             return true;
         }
     }

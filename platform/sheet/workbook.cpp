@@ -20,6 +20,8 @@
 #include <tuple>
 #include <unordered_map>
 
+#include "platform/text/ascii.h"
+
 namespace sheet {
 
 namespace {
@@ -52,16 +54,6 @@ std::size_t utf8Length(std::string_view text) {
         }
     }
     return n;
-}
-
-std::string lowerAscii(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return out;
 }
 
 std::uint8_t borderStyle(std::uint8_t weight) {
@@ -634,7 +626,7 @@ Worksheet& Workbook::addSheet(std::string_view name) {
         throw SheetError("ワークシート名「" + std::string(name) + "」に使えない文字があります");
     }
     for (const auto& s : sheets_) {
-        if (lowerAscii(s->name()) == lowerAscii(name)) {
+        if (text::equalsNoCase(s->name(), name)) {
             throw SheetError("ワークシート名「" + std::string(name) + "」は既にあります");
         }
     }

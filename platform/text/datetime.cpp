@@ -7,6 +7,8 @@
 #include <ctime>
 #include <tuple>
 
+#include "platform/text/ascii.h"
+
 namespace text {
 namespace {
 
@@ -64,10 +66,6 @@ std::string padded(int value, int width) {
     if (static_cast<int>(digits.size()) < width)
         digits.insert(0, static_cast<std::size_t>(width) - digits.size(), '0');
     return value < 0 ? "-" + digits : digits;
-}
-
-char lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 // The first character of a UTF-8 text.
@@ -172,10 +170,10 @@ std::string formatDateTime(std::string_view format, double dateTime) {
             i = end + 1;
             continue;
         }
-        const char letter = lower(c);
+        const char letter = lowerAscii(c);
         int count = 1;
         while (i + static_cast<std::size_t>(count) < format.size() &&
-               lower(format[i + static_cast<std::size_t>(count)]) == letter)
+               lowerAscii(format[i + static_cast<std::size_t>(count)]) == letter)
             ++count;
         const int width = count >= 2 ? 2 : 1;
         switch (letter) {

@@ -7,6 +7,8 @@
 #include <limits>
 #include <system_error>
 
+#include "platform/text/ascii.h"
+
 namespace text {
 namespace {
 
@@ -288,16 +290,6 @@ std::string floatToStr(double value) {
     return out;
 }
 
-std::string upperAscii(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
-    return out;
-}
-
 std::string_view trimBlanks(std::string_view s) {
     const auto first = s.find_first_not_of(" \t");
     if (first == std::string_view::npos)
@@ -313,14 +305,6 @@ std::string_view trimControls(std::string_view s) {
         s.remove_suffix(1);
     return s;
 }
-
-namespace {
-
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-}  // namespace
 
 std::optional<double> parseFloat(std::string_view text) {
     std::string_view s = trimBlanks(text);

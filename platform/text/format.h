@@ -50,7 +50,5 @@ std::string_view trimBlanks(std::string_view s);
 // `s` without the characters up to and including the space (control characters among them) at its
 // ends, as the original run-time library's Trim.
 std::string_view trimControls(std::string_view s);
-// ASCII letters upper-cased; every other byte (Shift-JIS or UTF-8 included) as it is.
-std::string upperAscii(std::string_view text);
 
 }  // namespace text

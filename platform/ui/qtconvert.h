@@ -25,6 +25,19 @@ inline QColor colourOfNumber(std::int32_t number) {
     return QColor(number & 0xFF, (number >> 8) & 0xFF, (number >> 16) & 0xFF);
 }
 
+// A stored colour number as Qt's colour; none for a system colour (the high bit set), whose colour
+// the caller takes from the palette or leaves to the widget.
+inline std::optional<QColor> qColour(std::int32_t number) {
+    if ((static_cast<std::uint32_t>(number) & 0x80000000u) != 0) {
+        return std::nullopt;
+    }
+    return colourOfNumber(number);
+}
+
+inline std::optional<QColor> qColour(const std::optional<std::int32_t>& number) {
+    return number ? qColour(*number) : std::nullopt;
+}
+
 inline std::int32_t numberOfColour(const QColor& colour) {
     return colour.red() | (colour.green() << 8) | (colour.blue() << 16);
 }

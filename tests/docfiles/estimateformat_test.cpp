@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/os/filenames.h"
+
 namespace {
 
 using docfiles::EstimateFormat;
@@ -13,8 +15,8 @@ TEST(EstimateFormat, ByExtension) {
     EXPECT_EQ(docfiles::FormatOfPath("b.mv4"), EstimateFormat::Dos);
     EXPECT_EQ(docfiles::FormatOfPath("b.zlv"), EstimateFormat::Old);
     EXPECT_EQ(docfiles::FormatOfPath("/a.mi6/b"), EstimateFormat::Old);
-    EXPECT_EQ(docfiles::LowerExtension("/a.b/C.ZLT"), ".zlt");
-    EXPECT_EQ(docfiles::LowerExtension("/a.b/c"), "");
+    EXPECT_EQ(os::lowerExtension("/a.b/C.ZLT"), ".zlt");
+    EXPECT_EQ(os::lowerExtension("/a.b/c"), "");
     for (auto f : {EstimateFormat::Mi6, EstimateFormat::Mi5, EstimateFormat::Mi4, EstimateFormat::Old,
                    EstimateFormat::Dos}) {
         EXPECT_TRUE(docfiles::ReaderFor(f));

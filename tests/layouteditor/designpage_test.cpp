@@ -9,6 +9,7 @@
 #include "layouteditor/selectionfont.h"
 #include "layoutfile/layoutformats.h"
 #include "layoutfile/layoutrecords.h"
+#include "platform/os/filenames.h"
 #include "printables/tzelabelex.h"
 #include "printables/tzelinegridex.h"
 #include "printables/tzemeisaigridex.h"
@@ -396,7 +397,7 @@ TEST(LayoutFormats, EachExtensionHasItsReaderWriterAndQuestion) {
     EXPECT_EQ(le::FormatOf("a.mrp").RecordSize, 193u);
     EXPECT_EQ(le::FormatOf("a.rp1").RecordSize, 207u);
     EXPECT_EQ(le::FormatOf("A.RP5").Version, 500);
-    EXPECT_EQ(le::LowerExtension("dir.x/name"), "");
+    EXPECT_EQ(os::lowerExtension("dir.x/name"), "");
     EXPECT_EQ(le::FormatOf("a.rp2").Warning,
               "見積ゾルテ４のレポートファイルで保存します。このバージョンでは一部の印刷項目は保存されません。"
               "このバージョ"

@@ -16,6 +16,7 @@
 #include "layouteditor/tform1.h"
 #include "layouteditor/tfrmnew.h"
 #include "layoutfile/layoutformats.h"
+#include "platform/os/filenames.h"
 #include "platform/ui/abort.h"
 #include "platform/ui/messagebox.h"
 #include "printables/tzeimageex.h"
@@ -198,11 +199,11 @@ TEST(TForm1Files, OlderFormatsAskUnlessTheLayoutIsAlreadyOfThatFormat) {
     editor.addLabel("LPrt11");
     for (const char* name : {"a.rp2", "b.rp2", "c.RP2", "d.mrp", "e.MRP", "f.rp1", "g.rp4", "h.rp5"}) {
         boxes.texts.clear();
-        const std::string before = le::LowerExtension(editor.form.LayoutPath);
+        const std::string before = os::lowerExtension(editor.form.LayoutPath);
         editor.answer = (env.Home() / name).string();
         editor.form.State.LayoutModified = true;
         editor.form.SaveAs1Click();
-        const std::string ext = le::LowerExtension(name);
+        const std::string ext = os::lowerExtension(name);
         const std::string warning = le::FormatOf(name).Warning;
         const bool asked = !warning.empty() && before != ext;
         EXPECT_EQ(boxes.texts, asked ? std::vector<std::string>{warning} : std::vector<std::string>{})

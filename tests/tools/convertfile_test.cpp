@@ -7,6 +7,7 @@
 #include "docfiles/gridrows.h"
 #include "docfiles/olderfiles.h"
 #include "docfiles/reportextract.h"
+#include "platform/os/filenames.h"
 #include "platform/os/folders.h"
 #include "platform/text/datetime.h"
 #include "shell/gridlayout.h"
@@ -42,7 +43,7 @@ protected:
         writeBytes(src(name), bytes);
         tools::DocumentConverter c = converter();
         bool extracted = false;
-        const bool done = c.ConvertFile(src(name), name, docfiles::LowerExtension(name),
+        const bool done = c.ConvertFile(src(name), name, os::lowerExtension(name),
                                         layoutFolder.empty() ? layouts() : layoutFolder, extracted);
         counts = c.counts();
         return done;

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <filesystem>
+#include <set>
 
 #include "envvar.h"
 #include "platform/os/folders.h"
@@ -178,6 +179,33 @@ TEST_F(FileOpsTest, TrashKeepsTheFileRestorable) {
     EXPECT_EQ(statuses(results), (std::vector{FileStatus::Done, FileStatus::NotFound}));
     EXPECT_FALSE(exists(root + "old.mi6"));
     EXPECT_EQ(read(root + "home/.local/share/Trash/files/old.mi6"), "estimate");
+}
+
+TEST_F(FileOpsTest, CopyBesideReplacesTheTargetOnlyWithAWholeCopy) {
+    namespace fs = std::filesystem;
+    const auto entries = [&] {
+        std::set<std::string> names;  // hidden ones too: a temporary file left behind shows here
+        for (const auto& e : fs::directory_iterator(root)) {
+            names.insert(e.path().filename().string());
+        }
+        return names;
+    };
+    write(root + "new.rp5", "new layout");
+    write(root + "m8hin.txt", "old");
+    EXPECT_FALSE(os::copyBeside(root + "new.rp5", root + "m8hin.txt"));
+    EXPECT_EQ(read(root + "m8hin.txt"), "new layout");
+    EXPECT_EQ(entries(), (std::set<std::string>{"m8hin.txt", "new.rp5"}));
+
+    // Failures keep the target as it was and leave no temporary file.
+    write(root + "m8hin.txt", "old");
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(root + "folder/inside")));
+    const std::set<std::string> before = entries();
+    EXPECT_TRUE(os::copyBeside(root + "gone.rp5", root + "m8hin.txt"));
+    EXPECT_TRUE(os::copyBeside(root + "new.rp5", root + "folder"));  // the rename into place fails
+    EXPECT_TRUE(os::copyBeside(root + "new.rp5", root + "nowhere/m8hin.txt"));
+    EXPECT_EQ(read(root + "m8hin.txt"), "old");
+    EXPECT_TRUE(exists(root + "folder/inside"));
+    EXPECT_EQ(entries(), before);
 }
 
 }  // namespace
