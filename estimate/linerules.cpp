@@ -144,6 +144,7 @@ void LineRules::attach() {
         };
     }
     mei.fieldEvents("fHatCD").onSetText = [this](Field f, std::string_view t) { TblMeifHatCDSetText(f, t); };
+    mei.fieldEvents("fHatCD").onValidate = [this](Field f) { TblMeifHatCDValidate(f); };
     mei.fieldEvents("fMSu").onGetText = [this](Field f, std::string& t, bool) { TblMeifMSuGetText(f, t); };
     mei.fieldEvents("fGSu").onGetText = [this](Field f, std::string& t, bool) { TblMeifGSuGetText(f, t); };
     mei.fieldEvents("fGyoNo").onGetText = [this](Field f, std::string& t, bool) {
@@ -174,6 +175,7 @@ void LineRules::detach() {
     for (const char* name : kAmountInputs) {
         mei.fieldEvents(name).onValidate = nullptr;
     }
+    mei.fieldEvents("fHatCD").onValidate = nullptr;
     for (const auto& group :
          {std::span<const char* const>(kQuantityFields), std::span<const char* const>(kPriceFields),
           std::span<const char* const>(kAsTypedFields), std::span<const char* const>(kMasterValueFields)}) {
@@ -472,6 +474,8 @@ void LineRules::TblMeifMasTanSetText(db::Field f, std::string_view text) {
 }
 
 // --- supplier ---
+
+void LineRules::TblMeifHatCDValidate(db::Field /*f*/) {}
 
 void LineRules::TblMeifHatCDSetText(db::Field f, std::string_view text) {
     if (!CanEditCell(f.name())) {

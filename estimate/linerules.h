@@ -92,6 +92,9 @@ public:
     // --- validate ---
     // fMSu, fGSu, fMTan, fMGen, fTeiTan: CalcLineAmounts.
     void TblMeifMSuValidate(db::Field f);
+    // fHatCD: nothing. A supplier code is checked where it is typed (TblMeifHatCDSetText); one the
+    // program assigns (the bulk supplier setting, a reader) is taken as it is.
+    void TblMeifHatCDValidate(db::Field f);
 
     // --- set-text ---
     void TblMeifMSuSetText(db::Field f, std::string_view text);     // fMSu, fGSu

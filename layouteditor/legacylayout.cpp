@@ -90,7 +90,7 @@ std::int32_t borderAt96(int pixels, int ppi) {
 
 }  // namespace
 
-bool PutLegacyShape(const LegacyWriteContext& context, const DesignItem& item, LegacyShape& slot) {
+bool WriteLegacyObjectSlot(const LegacyWriteContext& context, const DesignItem& item, LegacyShape& slot) {
     const auto* o = dynamic_cast<const printables::TZEShapeEx*>(item.Object.get());
     if (o == nullptr || !legacyPlace(context, item, slot.band, slot.layout, slot.box)) {
         return false;
@@ -105,7 +105,7 @@ bool PutLegacyShape(const LegacyWriteContext& context, const DesignItem& item, L
     return true;
 }
 
-bool PutLegacyPicture(const LegacyWriteContext& context, const DesignItem& item, LegacyPicture& slot) {
+bool WriteLegacyObjectSlot(const LegacyWriteContext& context, const DesignItem& item, LegacyPicture& slot) {
     const auto* o = dynamic_cast<const printables::TZEImageEx*>(item.Object.get());
     if (o == nullptr || !legacyPlace(context, item, slot.band, slot.layout, slot.box)) {
         return false;
@@ -117,7 +117,7 @@ bool PutLegacyPicture(const LegacyWriteContext& context, const DesignItem& item,
     return true;
 }
 
-bool PutLegacyText(const LegacyWriteContext& context, const DesignItem& item, LegacyFreeText& slot) {
+bool WriteLegacyObjectSlot(const LegacyWriteContext& context, const DesignItem& item, LegacyFreeText& slot) {
     const auto* o = dynamic_cast<const printables::TZELabelEx*>(item.Object.get());
     if (o == nullptr || !legacyPlace(context, item, slot.band, slot.layout, slot.box)) {
         return false;
@@ -132,7 +132,7 @@ bool PutLegacyText(const LegacyWriteContext& context, const DesignItem& item, Le
     return true;
 }
 
-bool PutLegacyPrintItem(const LegacyWriteContext& context, const DesignItem& item, LegacyPrintItem& slot) {
+bool WriteLegacyObjectSlot(const LegacyWriteContext& context, const DesignItem& item, LegacyPrintItem& slot) {
     const auto* o = dynamic_cast<const printables::TZELabelEx*>(item.Object.get());
     const int itemNo = itemOfName(item.Name);
     if (o == nullptr || itemNo < 0 || itemNo >= 170 ||
@@ -153,7 +153,7 @@ bool PutLegacyPrintItem(const LegacyWriteContext& context, const DesignItem& ite
     return true;
 }
 
-bool PutLegacyRuleGrid(const LegacyWriteContext& context, const DesignItem& item, LegacyRuleGrid& slot) {
+bool WriteLegacyObjectSlot(const LegacyWriteContext& context, const DesignItem& item, LegacyRuleGrid& slot) {
     const auto* o = dynamic_cast<const printables::TZELineGridEx*>(item.Object.get());
     if (o == nullptr || !legacyPlace(context, item, slot.band, slot.layout, slot.box)) {
         return false;
@@ -501,20 +501,23 @@ private:
     }
 
     void objects() {
-        pack<LegacyShape>("SPrt", kLegacyShapeSlots, PutLegacyShape,
+        const auto writeSlot = [](const LegacyWriteContext& c, const DesignItem& item, auto& slot) {
+            return WriteLegacyObjectSlot(c, item, slot);
+        };
+        pack<LegacyShape>("SPrt", kLegacyShapeSlots, writeSlot,
                           [](std::span<const LegacyShape> s, RecordOut r) { encodeLegacyShapes(s, r); });
         pack<LegacyPicture>(
-            "IPrt", kLegacyPictureSlots, PutLegacyPicture,
+            "IPrt", kLegacyPictureSlots, writeSlot,
             [](std::span<const LegacyPicture> s, RecordOut r) { encodeLegacyPictures(s, r); });
-        pack<LegacyFreeText>("LPrt", 1, PutLegacyText, [](std::span<const LegacyFreeText> s, RecordOut r) {
+        pack<LegacyFreeText>("LPrt", 1, writeSlot, [](std::span<const LegacyFreeText> s, RecordOut r) {
             encodeLegacyFreeText(s.front(), r);
         });
         pack<LegacyPrintItem>(
-            "KPrt", kPrintItemSlots, PutLegacyPrintItem,
+            "KPrt", kPrintItemSlots, writeSlot,
             [](std::span<const LegacyPrintItem> s, RecordOut r) { encodeLegacyPrintItems(s, r); });
         const auto putRuleGrid = [this](const LegacyWriteContext& c, const DesignItem& item,
                                         LegacyRuleGrid& s) {
-            if (!PutLegacyRuleGrid(c, item, s)) {
+            if (!WriteLegacyObjectSlot(c, item, s)) {
                 return false;
             }
             if (item.Band == kDetailBand) {

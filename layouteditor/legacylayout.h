@@ -25,11 +25,11 @@ struct LegacyWriteContext {
 
 // Each fills `slot` from the object and answers whether it was written: objects of layouts 3-7 and
 // print items above 169 are not.
-bool PutLegacyShape(const LegacyWriteContext& context, const DesignItem& item, LegacyShape& slot);
-bool PutLegacyPicture(const LegacyWriteContext& context, const DesignItem& item, LegacyPicture& slot);
-bool PutLegacyText(const LegacyWriteContext& context, const DesignItem& item, LegacyFreeText& slot);
-bool PutLegacyPrintItem(const LegacyWriteContext& context, const DesignItem& item, LegacyPrintItem& slot);
-bool PutLegacyRuleGrid(const LegacyWriteContext& context, const DesignItem& item, LegacyRuleGrid& slot);
+bool WriteLegacyObjectSlot(const LegacyWriteContext& context, const DesignItem& item, LegacyShape& slot);
+bool WriteLegacyObjectSlot(const LegacyWriteContext& context, const DesignItem& item, LegacyPicture& slot);
+bool WriteLegacyObjectSlot(const LegacyWriteContext& context, const DesignItem& item, LegacyFreeText& slot);
+bool WriteLegacyObjectSlot(const LegacyWriteContext& context, const DesignItem& item, LegacyPrintItem& slot);
+bool WriteLegacyObjectSlot(const LegacyWriteContext& context, const DesignItem& item, LegacyRuleGrid& slot);
 
 // Each creates the object `name` on `band` of `into` from a slot (sizes RoundHalfAway(mm × 10)).
 void BuildLegacyShape(LayoutDocument& into, const std::string& name, int band, const LegacyShape& s, int ppi);

@@ -231,7 +231,7 @@ public:
     void SetLayoutCaption(const std::string& path);
     // Asks whether a modified layout is saved first; Cancel, and Yes without a saved file, abort
     // the calling command (ui::Abort).
-    void AskSaveChanges();
+    void ConfirmSaveChanges();
     // After a layout was saved as `path`: a warning naming the page layouts longer than their paper
     // and the pictures that are not beside the file (the file keeps only their names).
     void WarnAboutSavedLayout(const std::string& path);

@@ -54,7 +54,7 @@ void TForm1::SetLayoutCaption(const std::string& path) {
     }
 }
 
-void TForm1::AskSaveChanges() {
+void TForm1::ConfirmSaveChanges() {
     if (!State.LayoutModified) {
         return;
     }
@@ -158,7 +158,7 @@ bool TForm1::OpenLayoutFile(const std::string& path) {
 
 void TForm1::Open1Click() {
     try {
-        AskSaveChanges();
+        ConfirmSaveChanges();
     } catch (const ui::Abort&) {
         return;
     }
@@ -297,7 +297,7 @@ void TForm1::WarnAboutSavedLayout(const std::string& path) {
 
 void TForm1::New1Click() {
     try {
-        AskSaveChanges();
+        ConfirmSaveChanges();
     } catch (const ui::Abort&) {
         return;
     }
@@ -338,7 +338,7 @@ void TForm1::New1Click() {
 
 void TForm1::closeEvent(QCloseEvent* event) {
     try {
-        AskSaveChanges();
+        ConfirmSaveChanges();
     } catch (const ui::Abort&) {
         // Cancelled, or the layout could not be saved: the window stays open.
         event->ignore();

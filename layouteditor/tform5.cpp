@@ -211,7 +211,7 @@ TForm5::TForm5(TForm1& form) : QDialog(&form), Form1(form), Layout(form.Layout),
     outer->addLayout(ButtonRow);
 
     for (QLineEdit* edit : {edTop, edLeft, edWidth, edHeight}) {
-        FilterKeys(edit, KeyFilter::Decimal);
+        edit->installEventFilter(this);
     }
     connect(cNo1, &QComboBox::currentIndexChanged, this, [this] {
         if (!loading_) {
@@ -329,26 +329,25 @@ void TForm5::reject() {
     QDialog::reject();
 }
 
-void TForm5::FilterKeys(QLineEdit* edit, KeyFilter filter) {
-    filters_.emplace_back(edit, filter);
-    edit->installEventFilter(this);
+bool TForm5::edTopKeyPress(const QString& typed) {
+    // Keys that type nothing or a control character (moves, backspace, return, escape, delete)
+    // are the edit's own business.
+    if (typed.isEmpty() || !typed[0].isPrint()) {
+        return true;
+    }
+    const QChar c = typed[0];
+    if ((c >= u'0' && c <= u'9') || c == u'.') {
+        return true;
+    }
+    QApplication::beep();
+    return false;
 }
 
 bool TForm5::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress) {
-        const auto it = std::find_if(filters_.begin(), filters_.end(),
-                                     [watched](const auto& f) { return f.first == watched; });
-        const QString typed = static_cast<QKeyEvent*>(event)->text();
-        if (it != filters_.end() && !typed.isEmpty() && typed[0].isPrint()) {
-            const QChar c = typed[0];
-            const bool digit = c >= u'0' && c <= u'9';
-            const bool allowed = digit || (it->second == KeyFilter::Decimal && c == u'.') ||
-                                 (it->second == KeyFilter::SignedDigits && c == u'-');
-            if (!allowed) {
-                QApplication::beep();
-                return true;
-            }
-        }
+    if (event->type() == QEvent::KeyPress &&
+        (watched == edTop || watched == edLeft || watched == edWidth || watched == edHeight) &&
+        !edTopKeyPress(static_cast<QKeyEvent*>(event)->text())) {
+        return true;
     }
     return QDialog::eventFilter(watched, event);
 }

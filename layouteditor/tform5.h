@@ -100,6 +100,9 @@ public:
     void Button1Click();
     // ｷｬﾝｾﾙ: the undo is dropped.
     virtual void Button2Click();
+    // The key filter of the four position and size edits: backspace, return, escape, delete, "."
+    // and the digits pass; any other character is swallowed after a beep. True when `typed` passes.
+    bool edTopKeyPress(const QString& typed);
 
     // The first selected object and its name; null and empty without a selection.
     printables::DesignObject* Object() const;
@@ -120,9 +123,6 @@ protected:
     void ShowGeometry();
     void SetKindCaption(const QString& kind);
 
-    // What the key filter lets into an edit besides backspace, return, escape and delete.
-    enum class KeyFilter { Decimal, SignedDigits, Digits };
-    void FilterKeys(QLineEdit* edit, KeyFilter filter);
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     TForm1& Form1;
@@ -134,7 +134,6 @@ protected:
     QHBoxLayout* ButtonRow = nullptr;
 
 private:
-    std::vector<std::pair<QLineEdit*, KeyFilter>> filters_;
     bool loading_ = false;
 };
 

@@ -292,22 +292,44 @@ void TFrmInfK::BtnOkClick() {
     accept();
 }
 
+namespace {
+
+// Whether a typed text passes a key filter that takes the digits and `extra` besides the keys
+// that type nothing or a control character; a refusal beeps.
+bool keyPasses(const QString& typed, QChar extra) {
+    if (typed.isEmpty() || !typed[0].isPrint()) {
+        return true;
+    }
+    const QChar c = typed[0];
+    if ((c >= u'0' && c <= u'9') || (extra != QChar() && c == extra)) {
+        return true;
+    }
+    QApplication::beep();
+    return false;
+}
+
+}  // namespace
+
+bool TFrmInfK::edTopKeyPress(const QString& typed) {
+    return keyPasses(typed, u'.');
+}
+
+bool TFrmInfK::eSpaceKeyPress(const QString& typed) {
+    return keyPasses(typed, u'-');
+}
+
+bool TFrmInfK::edHsyCDKeyPress(const QString& typed) {
+    return keyPasses(typed, QChar());
+}
+
 bool TFrmInfK::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         const QString typed = static_cast<QKeyEvent*>(event)->text();
-        if (!typed.isEmpty() && typed[0].isPrint()) {
-            const QChar c = typed[0];
-            const bool digit = c >= u'0' && c <= u'9';
-            bool allowed = digit;
-            if (watched == eSpace) {
-                allowed = digit || c == u'-';
-            } else if (watched != edHsyCD) {
-                allowed = digit || c == u'.';
-            }
-            if (!allowed) {
-                QApplication::beep();
-                return true;
-            }
+        const bool passes = watched == eSpace    ? eSpaceKeyPress(typed)
+                            : watched == edHsyCD ? edHsyCDKeyPress(typed)
+                                                 : edTopKeyPress(typed);
+        if (!passes) {
+            return true;
         }
     }
     return QDialog::eventFilter(watched, event);

@@ -49,6 +49,13 @@ public:
     void StrGrd2Click();
     void cAutoClick();
     void BtnFontClick();
+    // The key filters of the edits, true when `typed` passes. Backspace, return, escape and delete
+    // pass each of them; besides, the position and size edits take "." and the digits, the
+    // spacing "-" and the digits, the category code the digits only. Any other character is
+    // swallowed after a beep.
+    bool edTopKeyPress(const QString& typed);
+    bool eSpaceKeyPress(const QString& typed);
+    bool edHsyCDKeyPress(const QString& typed);
     // The edits checked, then the label of the row chosen last takes them and becomes the selection.
     void BtnOkClick();
     // The item of the current row; none when the row has none.

@@ -583,9 +583,7 @@ void TFrmPage::Button2Click() {
     LayoutRow& row = Page.LayoutTable[static_cast<std::size_t>(CurrentRow)];
     if (!row[kNameColumn].empty() || CurrentRow < 2) {
         for (QLineEdit* edit : zeroWhenEmpty_) {
-            if (edit->text().isEmpty()) {
-                edit->setText(QStringLiteral("0"));
-            }
+            eHeadP1Exit(edit);
         }
         storeLayoutRow();
     }
@@ -626,6 +624,12 @@ bool TFrmPage::offerFittingRows() {
     return true;
 }
 
+void TFrmPage::eHeadP1Exit(QLineEdit* edit) {
+    if (edit->text().isEmpty()) {
+        edit->setText(QStringLiteral("0"));
+    }
+}
+
 void TFrmPage::eYohaku1Exit(QLineEdit* edit) {
     // A dialog closed by Cancel keeps nothing it would have to complain about.
     if (checking_ || !isVisible() || IsDecimalText(utf8(edit))) {
@@ -657,9 +661,8 @@ bool TFrmPage::eventFilter(QObject* watched, QEvent* event) {
             }
         }
     } else if (event->type() == QEvent::FocusOut) {
-        if (std::find(zeroWhenEmpty_.begin(), zeroWhenEmpty_.end(), edit) != zeroWhenEmpty_.end() &&
-            edit->text().isEmpty()) {
-            edit->setText(QStringLiteral("0"));
+        if (std::find(zeroWhenEmpty_.begin(), zeroWhenEmpty_.end(), edit) != zeroWhenEmpty_.end()) {
+            eHeadP1Exit(edit);
         }
         if (std::find(checkedOnExit_.begin(), checkedOnExit_.end(), edit) != checkedOnExit_.end() &&
             !IsDecimalText(utf8(edit)) && !checking_) {

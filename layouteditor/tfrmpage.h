@@ -118,6 +118,8 @@ public:
     void rBtn2Click();
     void Button3Click();
     void Button2Click();
+    // Leaving a band height or the rows edit empty: it becomes "0".
+    void eHeadP1Exit(QLineEdit* edit);
     void ShowLayoutRow();
     void RebuildLayoutList();
 

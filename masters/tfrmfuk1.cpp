@@ -1,13 +1,11 @@
 #include "masters/tfrmfuk1.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QPushButton>
-#include <QStatusBar>
 #include <QTableWidget>
-#include <QVBoxLayout>
+#include <array>
 #include <optional>
 
 #include "core/tfrmdbm.h"
@@ -67,53 +65,24 @@ std::string fukFormulaLabel(const db::Field& field) {
 }  // namespace
 
 TFrmFuk1::TFrmFuk1(core::TFrmDbm& dbm, QWidget* parent)
-    : QDialog(parent), tblFuk_(dbm.TblFuk), tblDrv_(dbm.TblDrv) {
-    setWindowTitle(QStringLiteral("複合単価計算式設定"));
-    resize(900, 560);
-
-    DsrFuk = new ui::DataSource(this);
-    DBGrd1 = new TZEGrid(this);
-    DBNavigator1 = new DBNavigator(this);
-    Button1 = new QPushButton(QStringLiteral("閉じる"), this);
+    : FormulaDialog(QStringLiteral("複合単価計算式設定"), dbm.TblFuk, 20, kFukKeyLetters,
+                    {"fSiki1", "fSiki2"}, parent),
+      tblFuk_(dbm.TblFuk),
+      tblDrv_(dbm.TblDrv) {
+    DsrFuk = dataSource();
     fFLSu1 = new QPushButton(QStringLiteral("定数 Ｌ"), this);
     fFLSu1->setObjectName(QStringLiteral("fFLSu1"));
     fFMSu1 = new QPushButton(QStringLiteral("定数 Ｍ"), this);
     fFMSu1->setObjectName(QStringLiteral("fFMSu1"));
-    StrGrd1 = CreateLegend(this, 20, [this] { StrGrd1Enter(); });
-    StBar1 = new QStatusBar(this);
-    StBar1->setSizeGripEnabled(false);
-    panels_[0] = new QLabel(StBar1);
-    panels_[1] = new QLabel(StBar1);
-    StBar1->addWidget(panels_[0], 1);
-    StBar1->addPermanentWidget(panels_[1]);
+    // Beside 閉じる, which stays last.
+    const int closeAt = buttonRow()->indexOf(Button1);
+    buttonRow()->insertWidget(closeAt, fFLSu1);
+    buttonRow()->insertWidget(closeAt + 1, fFMSu1);
 
-    auto* top = new QHBoxLayout;
-    top->addWidget(DBNavigator1);
-    top->addStretch(1);
-    top->addWidget(fFLSu1);
-    top->addWidget(fFMSu1);
-    top->addWidget(Button1);
-    auto* middle = new QHBoxLayout;
-    middle->addWidget(DBGrd1, 1);
-    middle->addWidget(StrGrd1, 0, Qt::AlignTop);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(4, 4, 4, 0);
-    layout->addLayout(top);
-    layout->addLayout(middle, 1);
-    layout->addWidget(StBar1);
-
-    connect(Button1, &QPushButton::clicked, this, &QDialog::reject);
     connect(fFLSu1, &QPushButton::clicked, this, [this] { fFLSu1Click(fFLSu1); });
     connect(fFMSu1, &QPushButton::clicked, this, [this] { fFLSu1Click(fFMSu1); });
     connect(DBGrd1, &TZEGrid::ColEnter, this, &TFrmFuk1::DBGrd1ColEnter);
-    DBGrd1->OnKeyDown = [this](QKeyEvent* event) { return DBGrd1KeyDown(event->key()); };
-    DBGrd1->OnKeyPress = [this](QKeyEvent* event) {
-        if (enterMovesOn(event)) {
-            return true;
-        }
-        const QString text = event->text();
-        return !text.isEmpty() && DBGrd1KeyPress(text.toUcs4().value(0));
-    };
+    DBGrd1->OnKeyPress = [this](QKeyEvent* event) { return enterMovesOn(event) || gridKeyPress(event); };
 
     try {
         FormCreate();
@@ -157,40 +126,7 @@ void TFrmFuk1::FormCreate() {
     StrGrd1->item(kRowL, 1)->setText(QString::fromStdString(ConstantCaption(tblDrv_.field("fFLSu1"))));
     StrGrd1->item(kRowM, 1)->setText(QString::fromStdString(ConstantCaption(tblDrv_.field("fFMSu1"))));
     showRecordCount();
-    panels_[0]->setText(QString::fromStdString(FukGuidance(0)));
-}
-
-void TFrmFuk1::FormClose() {
-    if (closed_) {
-        return;
-    }
-    closed_ = true;
-    DBNavigator1->setDataSource(nullptr);
-    DBGrd1->setDataSource(nullptr);
-    DsrFuk->setDataSet(nullptr);
-    tblFuk_.close();
-    for (const FieldRule& rule : rules_) {
-        tblFuk_.fieldEvents(rule.field).onValidate = nullptr;
-    }
-    for (const char* field : {"fSiki1", "fSiki2"}) {
-        tblFuk_.fieldEvents(field) = db::FieldEvents{};
-    }
-    tblFuk_.beforePost = nullptr;
-    tblFuk_.afterPost = nullptr;
-    tblFuk_.afterDelete = nullptr;
-}
-
-void TFrmFuk1::done(int result) {
-    if (!closed_ && tblFuk_.active()) {
-        DBGrd1->setEditorMode(false);
-        PostTypedRow(tblFuk_);
-    }
-    FormClose();
-    QDialog::done(result);
-}
-
-QString TFrmFuk1::panelText(int panel) const {
-    return panel >= 0 && panel < 2 ? panels_[static_cast<std::size_t>(panel)]->text() : QString();
+    setGuidance(FukGuidance(0));
 }
 
 std::vector<ui::GridColumn> TFrmFuk1::gridColumns() const {
@@ -209,16 +145,7 @@ std::vector<ui::GridColumn> TFrmFuk1::gridColumns() const {
 }
 
 void TFrmFuk1::DBGrd1ColEnter() {
-    panels_[0]->setText(QString::fromStdString(FukGuidance(DBGrd1->SelectedIndex())));
-}
-
-bool TFrmFuk1::DBGrd1KeyDown(int key) {
-    lastKey_ = key;
-    return false;
-}
-
-bool TFrmFuk1::DBGrd1KeyPress(char32_t key) {
-    return FormulaCellKeyRefused(DBGrd1->SelectedField(), key, kFukKeyLetters);
+    setGuidance(FukGuidance(DBGrd1->SelectedIndex()));
 }
 
 bool TFrmFuk1::enterMovesOn(const QKeyEvent* event) {
@@ -235,10 +162,6 @@ bool TFrmFuk1::enterMovesOn(const QKeyEvent* event) {
     return true;
 }
 
-void TFrmFuk1::StrGrd1Enter() {
-    DBGrd1->setFocus(Qt::OtherFocusReason);
-}
-
 void TFrmFuk1::TblFukfSiki1SetText(db::Field field, std::string_view text) {
     SetFormulaText(field, text, kFukCheckLetters, fukFormulaLabel(field));
 }
@@ -249,10 +172,6 @@ void TFrmFuk1::TblFukAfterPost() {
 
 void TFrmFuk1::TblFukAfterDelete() {
     showRecordCount();
-}
-
-void TFrmFuk1::showRecordCount() {
-    panels_[1]->setText(QString::fromStdString(RecordCountText(tblFuk_.recordCount())));
 }
 
 void TFrmFuk1::fFLSu1Click(QPushButton* sender) {

@@ -1,22 +1,16 @@
 // The master dialog of the composite unit-price formulas and the constants L and M.
 #pragma once
 
-#include <QDialog>
-#include <QString>
-#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "masters/tfrmkis2.h"
+#include "masters/formuladialog.h"
+#include "masters/formularules.h"
 #include "platform/db/table.h"
 #include "platform/ui/tablemodel.h"
 
-class QLabel;
 class QPushButton;
-class QStatusBar;
-class QTableWidget;
-class TZEGrid;
 
 namespace core {
 class TFrmDbm;
@@ -29,12 +23,10 @@ class QKeyEvent;
 
 namespace masters {
 
-class DBNavigator;
-
 // "複合単価計算式設定": maintains the composite unit-price formulas "M6FUK.DB" through the data
 // module's TblFuk, and the constants L and M of the settings record (the data module's TblDrv,
 // which stays open). Created, shown modally and freed by the main window; nothing goes in or out.
-class TFrmFuk1 : public QDialog {
+class TFrmFuk1 : public FormulaDialog {
     Q_OBJECT
 
 public:
@@ -49,31 +41,16 @@ public:
     static constexpr int kRowL = 18;
     static constexpr int kRowM = 19;
 
-    TZEGrid* DBGrd1 = nullptr;
-    QTableWidget* StrGrd1 = nullptr;
-    DBNavigator* DBNavigator1 = nullptr;
-    QPushButton* Button1 = nullptr;
     QPushButton* fFLSu1 = nullptr;  // "定数 Ｌ": edits the settings field of its own name
     QPushButton* fFMSu1 = nullptr;  // "定数 Ｍ"
-    QStatusBar* StBar1 = nullptr;
     ui::DataSource* DsrFuk = nullptr;
 
-    QString panelText(int panel) const;
-
     void FormCreate();
-    void FormClose();
     void DBGrd1ColEnter();
-    bool DBGrd1KeyDown(int key);
-    bool DBGrd1KeyPress(char32_t key);
-    void StrGrd1Enter();
     void TblFukfSiki1SetText(db::Field field, std::string_view text);
     void TblFukAfterPost();
     void TblFukAfterDelete();
     void fFLSu1Click(QPushButton* sender);
-
-    // Closing posts a row that was typed but not posted (a refusal keeps the dialog open), then
-    // closes the table.
-    void done(int result) override;
 
 private:
     std::vector<ui::GridColumn> gridColumns() const;
@@ -82,12 +59,6 @@ private:
 
     db::Table& tblFuk_;
     db::Table& tblDrv_;
-    void showRecordCount();
-
-    std::vector<FieldRule> rules_;
-    std::array<QLabel*, 2> panels_{};
-    bool closed_ = false;
-    int lastKey_ = 0;
 };
 
 }  // namespace masters

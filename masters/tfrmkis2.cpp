@@ -1,100 +1,19 @@
 #include "masters/tfrmkis2.h"
 
-#include <QApplication>
-#include <QCloseEvent>
-#include <QEvent>
-#include <QHBoxLayout>
-#include <QHeaderView>
+#include <QCoreApplication>
 #include <QKeyEvent>
-#include <QLabel>
-#include <QPushButton>
-#include <QStatusBar>
-#include <QTableWidget>
 #include <QTimer>
-#include <QVBoxLayout>
-#include <cmath>
+#include <array>
+#include <optional>
 
 #include "core/tfrmdbm.h"
 #include "core/ui/tzegrid.h"
 #include "masters/dbnavigator.h"
 #include "platform/ui/abort.h"
 #include "platform/ui/datasource.h"
+#include "platform/ui/messagebox.h"
 
 namespace masters {
-
-bool FormulaCellKeyRefused(const std::string& field, char32_t key, std::string_view letters) {
-    if ((field != "fSiki1" && field != "fSiki2") || FormulaKeyAccepted(key, letters)) {
-        return false;
-    }
-    QApplication::beep();
-    return true;
-}
-
-// --- legend and status --------------------------------------------------------------------------
-
-namespace {
-
-constexpr int kLegendWidth = 190;
-constexpr int kLegendHeight = 460;
-constexpr int kLetterColumnWidth = 24;
-
-// Runs the form's enter handler whenever the legend would take the focus.
-class EnterForwarder : public QObject {
-public:
-    EnterForwarder(std::function<void()> onEnter, QObject* parent)
-        : QObject(parent), onEnter_(std::move(onEnter)) {}
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::FocusIn && onEnter_) {
-            onEnter_();
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    std::function<void()> onEnter_;
-};
-
-}  // namespace
-
-QTableWidget* CreateLegend(QWidget* parent, int rows, std::function<void()> onEnter) {
-    auto* grid = new QTableWidget(rows, 2, parent);
-    grid->horizontalHeader()->hide();
-    grid->verticalHeader()->hide();
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->setSelectionMode(QAbstractItemView::NoSelection);
-    grid->setFocusPolicy(Qt::NoFocus);
-    grid->setFixedSize(kLegendWidth, kLegendHeight);
-    grid->setStyleSheet(QStringLiteral("QTableWidget::item { padding: 2px; }"));
-    grid->installEventFilter(new EnterForwarder(std::move(onEnter), grid));
-    return grid;
-}
-
-void FillLegend(QTableWidget& grid, const std::vector<LegendRow>& rows) {
-    auto cell = [&grid](int row, int column, const std::string& text) {
-        auto* item = new QTableWidgetItem(QString::fromStdString(text));
-        item->setTextAlignment(column == 0 ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);
-        grid.setItem(row, column, item);
-    };
-    cell(0, 0, "");
-    cell(0, 1, "計算式記号");
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        cell(static_cast<int>(i) + 1, 0, rows[i].letter);
-        cell(static_cast<int>(i) + 1, 1, rows[i].caption);
-    }
-    // Client size: the fixed size less the frame.
-    const int frame = grid.frameWidth() * 2;
-    const int clientHeight = grid.height() - frame;
-    const int clientWidth = grid.width() - frame;
-    const int rowHeight =
-        static_cast<int>(std::lround(static_cast<double>(clientHeight) / grid.rowCount())) - 1;
-    for (int r = 0; r < grid.rowCount(); ++r) {
-        grid.setRowHeight(r, rowHeight);
-    }
-    grid.setColumnWidth(0, kLetterColumnWidth);
-    grid.setColumnWidth(1, clientWidth);
-}
-
-// --- the dialog ---------------------------------------------------------------------------------
 
 namespace {
 
@@ -155,42 +74,12 @@ std::string kisFormulaLabel(const db::Field& field) {
 
 }  // namespace
 
-TFrmKis2::TFrmKis2(core::TFrmDbm& dbm, QWidget* parent) : QDialog(parent), tblKis_(dbm.TblKis) {
-    setWindowTitle(QStringLiteral("自動計算品番設定"));
-    resize(900, 560);
-
-    DsrKis = new ui::DataSource(this);
-    DBGrd1 = new TZEGrid(this);
-    DBNavigator1 = new DBNavigator(this);
-    Button1 = new QPushButton(QStringLiteral("閉じる"), this);
-    StrGrd1 = CreateLegend(this, 23, [this] { StrGrd1Enter(); });
-    StBar1 = new QStatusBar(this);
-    StBar1->setSizeGripEnabled(false);
-    panels_[0] = new QLabel(StBar1);
-    panels_[1] = new QLabel(StBar1);
-    StBar1->addWidget(panels_[0], 1);
-    StBar1->addPermanentWidget(panels_[1]);
-
-    auto* top = new QHBoxLayout;
-    top->addWidget(DBNavigator1);
-    top->addStretch(1);
-    top->addWidget(Button1);
-    auto* middle = new QHBoxLayout;
-    middle->addWidget(DBGrd1, 1);
-    middle->addWidget(StrGrd1, 0, Qt::AlignTop);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(4, 4, 4, 0);
-    layout->addLayout(top);
-    layout->addLayout(middle, 1);
-    layout->addWidget(StBar1);
-
-    connect(Button1, &QPushButton::clicked, this, &QDialog::reject);
+TFrmKis2::TFrmKis2(core::TFrmDbm& dbm, QWidget* parent)
+    : FormulaDialog(QStringLiteral("自動計算品番設定"), dbm.TblKis, 23, kKisLetters,
+                    {"fSiki1", "fSiki2", "fSyuTai", "fKeiKu"}, parent),
+      tblKis_(dbm.TblKis) {
+    DsrKis = dataSource();
     connect(DBGrd1, &TZEGrid::ColEnter, this, &TFrmKis2::DBGrd1ColEnter);
-    DBGrd1->OnKeyDown = [this](QKeyEvent* event) { return DBGrd1KeyDown(event->key()); };
-    DBGrd1->OnKeyPress = [this](QKeyEvent* event) {
-        const QString text = event->text();
-        return !text.isEmpty() && DBGrd1KeyPress(text.toUcs4().value(0));
-    };
 
     try {
         FormCreate();
@@ -233,41 +122,8 @@ void TFrmKis2::FormCreate() {
 
     FillLegend(*StrGrd1, kisLegend());
     showRecordCount();
-    panels_[0]->setText(QString::fromStdString(KisGuidance(0)));
+    setGuidance(KisGuidance(0));
     DsrKisDataChange();
-}
-
-void TFrmKis2::FormClose() {
-    if (closed_) {
-        return;
-    }
-    closed_ = true;
-    DBNavigator1->setDataSource(nullptr);
-    DBGrd1->setDataSource(nullptr);
-    DsrKis->setDataSet(nullptr);
-    tblKis_.close();
-    for (const FieldRule& rule : rules_) {
-        tblKis_.fieldEvents(rule.field).onValidate = nullptr;
-    }
-    for (const char* field : {"fSiki1", "fSiki2", "fSyuTai", "fKeiKu"}) {
-        tblKis_.fieldEvents(field) = db::FieldEvents{};
-    }
-    tblKis_.beforePost = nullptr;
-    tblKis_.afterPost = nullptr;
-    tblKis_.afterDelete = nullptr;
-}
-
-void TFrmKis2::done(int result) {
-    if (!closed_ && tblKis_.active()) {
-        DBGrd1->setEditorMode(false);
-        PostTypedRow(tblKis_);
-    }
-    FormClose();
-    QDialog::done(result);
-}
-
-QString TFrmKis2::panelText(int panel) const {
-    return panel >= 0 && panel < 2 ? panels_[static_cast<std::size_t>(panel)]->text() : QString();
 }
 
 std::vector<ui::GridColumn> TFrmKis2::gridColumns() const {
@@ -289,28 +145,15 @@ std::vector<ui::GridColumn> TFrmKis2::gridColumns() const {
 
 void TFrmKis2::DBGrd1ColEnter() {
     const int column = DBGrd1->SelectedIndex();
-    panels_[0]->setText(QString::fromStdString(KisGuidance(column)));
+    setGuidance(KisGuidance(column));
     if (column < kFirstRangeColumn || column > kLastRangeColumn || !tblKis_.active()) {
         return;
     }
     const int kind = tblKis_.field("fSyuTai").asInteger();
     if (kind == 2 || kind == 3) {
-        const int key = lastKey_ == Qt::Key_Left ? Qt::Key_Left : Qt::Key_Tab;
+        const int key = lastKey() == Qt::Key_Left ? Qt::Key_Left : Qt::Key_Tab;
         QCoreApplication::postEvent(DBGrd1, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier));
     }
-}
-
-bool TFrmKis2::DBGrd1KeyDown(int key) {
-    lastKey_ = key;
-    return false;
-}
-
-bool TFrmKis2::DBGrd1KeyPress(char32_t key) {
-    return FormulaCellKeyRefused(DBGrd1->SelectedField(), key, kKisLetters);
-}
-
-void TFrmKis2::StrGrd1Enter() {
-    DBGrd1->setFocus(Qt::OtherFocusReason);
 }
 
 void TFrmKis2::TblKisfSiki1SetText(db::Field field, std::string_view text) {
@@ -357,7 +200,7 @@ void TFrmKis2::setRangeReadOnly(bool readOnly) {
     // New columns reset the grid's model, which must not happen inside the edit or notification
     // that brought the change.
     QTimer::singleShot(0, this, [this] {
-        if (!closed_) {
+        if (!closed()) {
             DBGrd1->setColumns(gridColumns());
         }
     });
@@ -392,10 +235,6 @@ void TFrmKis2::TblKisAfterPost() {
 
 void TFrmKis2::TblKisAfterDelete() {
     showRecordCount();
-}
-
-void TFrmKis2::showRecordCount() {
-    panels_[1]->setText(QString::fromStdString(RecordCountText(tblKis_.recordCount())));
 }
 
 bool TFrmKis2::required(std::string_view field) const {

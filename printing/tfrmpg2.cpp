@@ -42,11 +42,8 @@ std::optional<std::int32_t> pg2CodeOf(const QLineEdit* edit) {
 }  // namespace
 
 TFrmPg2::TFrmPg2(ListPrintHost& host, core::TFrmDbm& dbm, QWidget* parent)
-    : QDialog(parent), host_(host), dbm_(dbm) {
+    : LayoutListDialog(host, parent), dbm_(dbm) {
     setWindowTitle(qs("印刷"));
-    QFont font(qs("ＭＳ Ｐゴシック"));
-    font.setPixelSize(12);
-    setFont(font);
     auto* root = new QVBoxLayout(this);
 
     GroupBox1 = new QGroupBox(qs("範囲指定（品ｺｰﾄﾞ）"), this);
@@ -58,48 +55,25 @@ TFrmPg2::TFrmPg2(ListPrintHost& host, core::TFrmDbm& dbm, QWidget* parent)
     range->addWidget(Edit2);
     root->addWidget(GroupBox1);
 
-    GroupBox2 = new QGroupBox(qs("ﾚﾎﾟｰﾄ ﾌｧｲﾙ"), this);
-    auto* files = new QGridLayout(GroupBox2);
-    LbKami = new QLabel(GroupBox2);
-    ListBox1 = new QListWidget(GroupBox2);
-    files->addWidget(new QLabel(qs("用紙ｻｲｽﾞ"), GroupBox2), 0, 0);
-    files->addWidget(LbKami, 0, 1);
-    files->addWidget(ListBox1, 1, 0, 1, 2);
-    files->setColumnStretch(1, 1);
+    createLayoutList();
+    BtnSet = new QPushButton(qs("ﾌﾟﾘﾝﾀの設定..."), this);
     root->addWidget(GroupBox2, 1);
-
-    GroupBox3 = new QGroupBox(qs("ｵﾌﾟｼｮﾝ"), this);
-    auto* options = new QVBoxLayout(GroupBox3);
-    cbDefault = new QCheckBox(qs("ﾌﾟﾘﾝﾀの用紙設定に合わせて印刷する"), GroupBox3);
-    options->addWidget(cbDefault);
     root->addWidget(GroupBox3);
-
-    GrLGrid = new QGroupBox(qs("罫線 (ｸﾞﾘｯﾄﾞ) ｵﾌﾟｼｮﾝ"), this);
-    auto* grid = new QVBoxLayout(GrLGrid);
-    CbFPixel = new QCheckBox(qs("大きいﾌｫﾝﾄ(120dpi)で設計したﾚﾎﾟｰﾄ"), GrLGrid);
-    grid->addWidget(CbFPixel);
     root->addWidget(GrLGrid);
 
     auto* buttons = new QGridLayout;
-    BtnPrt = new QPushButton(qs("印刷(&P)"), this);
-    Button2 = new QPushButton(qs("ｷｬﾝｾﾙ"), this);
-    BtnPre = new QPushButton(qs("ﾌﾟﾚﾋﾞｭｰ(&W)"), this);
-    BtnSet = new QPushButton(qs("ﾌﾟﾘﾝﾀの設定..."), this);
     buttons->addWidget(BtnPrt, 0, 0);
     buttons->addWidget(Button2, 0, 1);
     buttons->addWidget(BtnPre, 1, 0);
     buttons->addWidget(BtnSet, 1, 1);
     root->addLayout(buttons);
-    BtnPrt->setDefault(true);
 
     for (QLineEdit* edit : {Edit1, Edit2}) {
         edit->installEventFilter(this);
     }
-    connect(ListBox1, &QListWidget::currentRowChanged, this, [this](int) { ListBox1Click(); });
     connect(BtnPrt, &QPushButton::clicked, this, [this] { BtnPreClick(BtnPrt); });
     connect(BtnPre, &QPushButton::clicked, this, [this] { BtnPreClick(BtnPre); });
     connect(BtnSet, &QPushButton::clicked, this, &TFrmPg2::BtnSetClick);
-    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
 
     // The dialog keeps its designed size whatever the screen's resolution.
     setFixedSize(sizeHint().expandedTo(QSize(352, 352)));
@@ -108,62 +82,14 @@ TFrmPg2::TFrmPg2(ListPrintHost& host, core::TFrmDbm& dbm, QWidget* parent)
 
 void TFrmPg2::FormCreate() {
     Attributes.clear();
-    const int dpi = logicalDpiX();
-    if (dpi == 120) {
-        CbFPixel->setText(qs("小さいﾌｫﾝﾄ(96dpi)で設計したﾚﾎﾟｰﾄ"));
-    } else if (dpi != 96) {
-        CbFPixel->setEnabled(false);
-    }
+    FitResolutionOption();
 }
 
 void TFrmPg2::ListReportFiles() {
     if (ReportKind == 4) {
         setWindowTitle(qs("品名ﾏｽﾀ 印刷"));
     }
-    const LayoutListing listing = ListLayoutFiles(host_.LayoutFolder(), ReportKind);
-    {
-        const QSignalBlocker block(ListBox1);
-        ListBox1->clear();
-        Attributes.clear();
-        for (const ListedLayout& file : listing.files) {
-            ListBox1->addItem(qs(file.fileName));
-            Attributes.push_back(file.attributes);
-        }
-    }
-    if (listing.files.empty()) {
-        BtnPrt->setEnabled(false);
-        BtnPre->setEnabled(false);
-    } else {
-        ListBox1->setCurrentRow(0);
-    }
-    if (const std::string skipped = SkippedLayoutsMessage(listing.skipped); !skipped.empty()) {
-        ui::messageBox(skipped, ui::MessageKind::Warning);
-    }
-}
-
-void TFrmPg2::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    if (showHandlerAttached_) {
-        FormShow();
-    }
-}
-
-void TFrmPg2::FormShow() {
-    if (ListBox1->currentRow() >= 0) {
-        ListBox1Click();
-    }
-}
-
-void TFrmPg2::ListBox1Click() {
-    const int row = ListBox1->currentRow();
-    if (row < 0 || row >= static_cast<int>(Attributes.size())) {
-        return;
-    }
-    const std::string& attributes = Attributes[static_cast<std::size_t>(row)];
-    BtnPrt->setEnabled(true);
-    BtnPre->setEnabled(true);
-    CbFPixel->setEnabled(attributes.size() > 1 && attributes[1] != '1');
-    LbKami->setText(qs(attributes.size() > 2 ? attributes.substr(2) : std::string()));
+    fillLayoutList(ReportKind);
 }
 
 bool TFrmPg2::Edit1KeyPress(int key, const QString& text) {
@@ -216,16 +142,8 @@ void TFrmPg2::BtnPreClick(QPushButton* sender) {
         ListRun run(*this, Tag, host_.PrtDlg1(), preview, "'品名マスターリスト '");
 
         ItemListRequest request;
-        std::string folder = host_.LayoutFolder();
-        if (!folder.empty() && folder.back() != '/') {
-            folder += '/';
-        }
-        request.LayoutFile = folder + ui::str(ListBox1->item(row)->text());
-        int dpi = logicalDpiX();
-        if (CbFPixel->isEnabled() && CbFPixel->isChecked()) {
-            dpi = dpi == 96 ? 120 : dpi == 120 ? 96 : dpi;
-        }
-        request.DesignDpi = dpi;
+        request.LayoutFile = chosenLayoutFile();
+        request.DesignDpi = designDpi();
         request.FromCode = *first;
         request.ToCode = *last;
         request.PreviewMode = preview;

@@ -30,12 +30,9 @@ using ui::qs;
 
 TFrmPg7::TFrmPg7(ListPrintHost& host, core::TFrmDbm& dbm, const EstimateListView& list, QWidget* parent,
                  const print::PrinterCatalog* catalog, QPrinter* printer)
-    : QDialog(parent), host_(host), dbm_(dbm), list_(list) {
+    : LayoutListDialog(host, parent), dbm_(dbm), list_(list) {
     setObjectName(QStringLiteral("FrmPg7"));
     setWindowTitle(qs("件名一覧表　印刷"));
-    QFont font(qs("ＭＳ Ｐゴシック"));
-    font.setPixelSize(12);
-    setFont(font);
 
     GroupBox1 = new QGroupBox(qs("ﾌﾟﾘﾝﾀ"), this);
     auto* printerBox = new QGridLayout(GroupBox1);
@@ -49,30 +46,8 @@ TFrmPg7::TFrmPg7(ListPrintHost& host, core::TFrmDbm& dbm, const EstimateListView
     printerBox->setColumnStretch(1, 1);
     paperBox_ = std::make_unique<PrinterPaperBox>(*LPrtName, *cPName, catalog, printer);
 
-    GroupBox2 = new QGroupBox(qs("ﾚﾎﾟｰﾄ ﾌｧｲﾙ"), this);
-    auto* files = new QGridLayout(GroupBox2);
-    LbKami = new QLabel(GroupBox2);
-    ListBox1 = new QListWidget(GroupBox2);
-    files->addWidget(new QLabel(qs("用紙ｻｲｽﾞ"), GroupBox2), 0, 0);
-    files->addWidget(LbKami, 0, 1);
-    files->addWidget(ListBox1, 1, 0, 1, 2);
-    files->setColumnStretch(1, 1);
-
-    GroupBox3 = new QGroupBox(qs("ｵﾌﾟｼｮﾝ"), this);
-    auto* options = new QVBoxLayout(GroupBox3);
-    cbDefault = new QCheckBox(qs("ﾌﾟﾘﾝﾀの用紙設定に合わせて印刷する"), GroupBox3);
-    options->addWidget(cbDefault);
-
-    GrLGrid = new QGroupBox(qs("罫線 (ｸﾞﾘｯﾄﾞ) ｵﾌﾟｼｮﾝ"), this);
-    auto* grid = new QVBoxLayout(GrLGrid);
-    CbFPixel = new QCheckBox(qs("大きいﾌｫﾝﾄ(120dpi)で設計したﾚﾎﾟｰﾄ"), GrLGrid);
-    grid->addWidget(CbFPixel);
-
-    BtnPrt = new QPushButton(qs("印刷(&P)"), this);
-    Button2 = new QPushButton(qs("ｷｬﾝｾﾙ"), this);
-    BtnPre = new QPushButton(qs("ﾌﾟﾚﾋﾞｭｰ(&W)"), this);
+    createLayoutList();
     Button1 = new QPushButton(qs("ﾌﾟﾘﾝﾀの設定(&T)..."), this);
-    BtnPrt->setDefault(true);
 
     auto* left = new QVBoxLayout;
     left->addWidget(GroupBox1);
@@ -91,11 +66,9 @@ TFrmPg7::TFrmPg7(ListPrintHost& host, core::TFrmDbm& dbm, const EstimateListView
     root->addLayout(right);
 
     connect(cPName, &QComboBox::activated, this, &TFrmPg7::cPNameChange);
-    connect(ListBox1, &QListWidget::currentRowChanged, this, [this](int) { ListBox1Click(); });
     connect(BtnPrt, &QPushButton::clicked, this, [this] { BtnPreClick(BtnPrt); });
     connect(BtnPre, &QPushButton::clicked, this, [this] { BtnPreClick(BtnPre); });
     connect(Button1, &QPushButton::clicked, this, &TFrmPg7::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
 
     // The dialog keeps its designed size whatever the screen's resolution.
     setFixedSize(sizeHint().expandedTo(QSize(368, 365)));
@@ -107,36 +80,13 @@ TFrmPg7::~TFrmPg7() = default;
 void TFrmPg7::FormCreate() {
     Attributes.clear();
     ReportKind = 6;
-    const int dpi = logicalDpiX();
-    if (dpi == 120) {
-        CbFPixel->setText(qs("小さいﾌｫﾝﾄ(96dpi)で設計したﾚﾎﾟｰﾄ"));
-    } else if (dpi != 96) {
-        CbFPixel->setEnabled(false);
-    }
+    FitResolutionOption();
     ShowPrinterPapers();
     ListReportFiles();
 }
 
 void TFrmPg7::ListReportFiles() {
-    const LayoutListing listing = ListLayoutFiles(host_.LayoutFolder(), ReportKind);
-    {
-        const QSignalBlocker block(ListBox1);
-        ListBox1->clear();
-        Attributes.clear();
-        for (const ListedLayout& file : listing.files) {
-            ListBox1->addItem(qs(file.fileName));
-            Attributes.push_back(file.attributes);
-        }
-    }
-    if (listing.files.empty()) {
-        BtnPrt->setEnabled(false);
-        BtnPre->setEnabled(false);
-    } else {
-        ListBox1->setCurrentRow(0);
-    }
-    if (const std::string skipped = SkippedLayoutsMessage(listing.skipped); !skipped.empty()) {
-        ui::messageBox(skipped, ui::MessageKind::Warning);
-    }
+    fillLayoutList(ReportKind);
 }
 
 void TFrmPg7::ShowPrinterPapers() {
@@ -145,31 +95,6 @@ void TFrmPg7::ShowPrinterPapers() {
 
 void TFrmPg7::cPNameChange(int index) {
     paperBox_->Change(index);
-}
-
-void TFrmPg7::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    if (showHandlerAttached_) {
-        FormShow();
-    }
-}
-
-void TFrmPg7::FormShow() {
-    if (ListBox1->currentRow() >= 0) {
-        ListBox1Click();
-    }
-}
-
-void TFrmPg7::ListBox1Click() {
-    const int row = ListBox1->currentRow();
-    if (row < 0 || row >= static_cast<int>(Attributes.size())) {
-        return;
-    }
-    const std::string& attributes = Attributes[static_cast<std::size_t>(row)];
-    BtnPrt->setEnabled(true);
-    BtnPre->setEnabled(true);
-    CbFPixel->setEnabled(attributes.size() > 1 && attributes[1] != '1');
-    LbKami->setText(qs(attributes.size() > 2 ? attributes.substr(2) : std::string()));
 }
 
 void TFrmPg7::stepAside(bool aside) {
@@ -219,15 +144,10 @@ void TFrmPg7::done(int result) {
 }
 
 void TFrmPg7::BtnPreClick(QPushButton* sender) {
-    const int row = ListBox1->currentRow();
-    if (row < 0) {
+    if (ListBox1->currentRow() < 0) {
         return;
     }
-    std::string folder = host_.LayoutFolder();
-    if (!folder.empty() && folder.back() != '/') {
-        folder += '/';
-    }
-    const std::string layout = folder + ui::str(ListBox1->item(row)->text());
+    const std::string layout = chosenLayoutFile();
     std::error_code ec;
     if (!std::filesystem::is_regular_file(std::filesystem::path(layout), ec)) {
         ui::messageBox("\r\nﾚﾎﾟｰﾄﾌｧｲﾙが見つかりません", ui::MessageKind::Warning);
@@ -287,11 +207,7 @@ void TFrmPg7::BtnPreClick(QPushButton* sender) {
 
         EstimateListRequest request;
         request.LayoutFile = layout;
-        int dpi = logicalDpiX();
-        if (CbFPixel->isEnabled() && CbFPixel->isChecked()) {
-            dpi = dpi == 96 ? 120 : dpi == 120 ? 96 : dpi;
-        }
-        request.DesignDpi = dpi;
+        request.DesignDpi = designDpi();
         request.PreviewMode = preview;
         request.UsePrinterPaper = cbDefault->isChecked();
         request.Range = host_.PrtDlg1();

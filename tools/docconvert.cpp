@@ -381,9 +381,12 @@ bool DocumentConverter::ConvertFile(const std::string& path, const std::string& 
     return true;
 }
 
+void DocumentConverter::ClearStagedDocument(std::string_view key) {
+    core::DeleteEstimateRows(core::CalcTables{session_, database_, session_, database_}, key);
+}
+
 void DocumentConverter::stage(const std::string& path, const std::string& extension) {
-    const core::CalcTables calc{session_, database_, session_, database_};
-    core::DeleteEstimateRows(calc, kStagingKey);
+    ClearStagedDocument(kStagingKey);
 
     const docfiles::EstimateFormat format = docfiles::FormatOfPath(path);
     std::string warning;
@@ -431,7 +434,7 @@ void DocumentConverter::fillDefaultGrid() {
                               ? std::nullopt
                               : shell::FindPatternFile(os::includeTrailingSeparator(workFolder_), pattern);
         if (file) {
-            shell::ImportGridPattern(tables(), kStagingKey, *file, pattern);
+            LoadDefaultGridPattern(*file, static_cast<std::int16_t>(pattern));
             continue;
         }
         // Without a pattern file the estimate gets the designed columns, as a new one would.
@@ -441,6 +444,10 @@ void DocumentConverter::fillDefaultGrid() {
         }
         docfiles::StoreGridLayoutRows(tables(), kStagingKey, pattern, rows);
     }
+}
+
+void DocumentConverter::LoadDefaultGridPattern(const std::string& file, std::int16_t pattern) {
+    shell::ImportGridPattern(tables(), kStagingKey, file, pattern);
 }
 
 void DocumentConverter::count(const std::string& extension) {

@@ -122,7 +122,14 @@ private:
     // Reads what a conversion takes from the settings record.
     void readSettings();
     void stage(const std::string& path, const std::string& extension);
+    // TFrConv3.ClearStagedDocument: every row of `key` out of the five work tables, by the data
+    // module's rule (core::DeleteEstimateRows), which the browser's list print also uses.
+    void ClearStagedDocument(std::string_view key);
     void fillDefaultGrid();
+    // TFrConv3.LoadDefaultGridPattern: the column pattern file `file` as the staged document's
+    // layout rows of `pattern`, as the main window imports a pattern file; nothing when the file
+    // does not exist.
+    void LoadDefaultGridPattern(const std::string& file, std::int16_t pattern);
     void count(const std::string& extension);
     void log(const std::string& line);
 

@@ -451,6 +451,10 @@ TEST_F(LineRulesTest, SupplierCodesMustBeInTheMaster) {
     mei.field("fHatCD").setText("");
     EXPECT_EQ(mei.field("fHatCD").asInteger(), 0);
     EXPECT_FALSE(mei.field("fHatCD").isNull());
+    // A code the program assigns is not checked again: the bulk supplier setting stores it as it is.
+    mei.field("fHatCD").setInteger(41);
+    EXPECT_EQ(mei.field("fHatCD").asInteger(), 41);
+    EXPECT_EQ(host.messages.size(), 2u);
 }
 
 // --- default code ---

@@ -281,6 +281,40 @@ TEST_F(ObjectDialog, ShapeDialogOffersFillOnlyForRectangleAndCircle) {
     EXPECT_EQ(form->State.UndoKind, le::kUndoShape);
 }
 
+// The key filters of the object dialogs' edits: what each lets through of the same typed keys.
+TEST_F(ObjectDialog, EditsTakeOnlyTheCharactersOfTheirValues) {
+    add<printables::TZEShapeEx>("SPrt11", le::kHeaderBand, 20, 20, 60, 40);
+    add<printables::TZELabelEx>("KPrt111", le::kHeaderBand, 20, 80, 80, 20);
+    show();
+    select("SPrt11");
+    le::TFrmISp shape(*form);
+    shape.FormCreate();
+    shape.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shape));
+    select("KPrt111");
+    le::TFrmInfK item(*form);
+    item.FormCreate();
+    item.ShowItem(11);
+    item.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&item));
+    // The category code is only open to expense items; the filter is the same either way.
+    item.edHsyCD->setEnabled(true);
+    const QString typed = QStringLiteral("a-2.x5");
+    struct Case {
+        QLineEdit* edit;
+        const char* kept;
+    };
+    const std::vector<Case> cases = {
+        {shape.edTop, "2.5"}, {shape.edLeft, "2.5"},  {shape.edWidth, "2.5"}, {shape.edHeight, "2.5"},
+        {item.edTop, "2.5"},  {item.edHeight, "2.5"}, {item.eSpace, "-25"},   {item.edHsyCD, "25"},
+    };
+    for (const Case& c : cases) {
+        c.edit->window()->activateWindow();
+        retype(c.edit, typed);
+        EXPECT_EQ(c.edit->text().toStdString(), c.kept) << c.edit->objectName().toStdString();
+    }
+}
+
 // A picture whose file is missing: the dialog names the file the layout stores and says it is missing.
 TEST_F(ObjectDialog, PictureDialogNamesAMissingFile) {
     auto& picture = add<printables::TZEImageEx>("IPrt11", le::kHeaderBand, 20, 20, 60, 40);

@@ -427,7 +427,7 @@ TEST(TForm1Files, OpenShowsTheFilesObjectsOnLayoutOne) {
     EXPECT_EQ(editor.form.StatusText(1).toStdString(), "見積書 設計 ： 1. かがみ（１ページ目）");
 }
 
-TEST(TForm1Files, AskSaveChangesAsksOnlyForAModifiedLayout) {
+TEST(TForm1Files, ConfirmSaveChangesAsksOnlyForAModifiedLayout) {
     struct Case {
         const char* what;
         bool modified;
@@ -454,7 +454,7 @@ TEST(TForm1Files, AskSaveChangesAsksOnlyForAModifiedLayout) {
         }
         bool wentOn = true;
         try {
-            editor.form.AskSaveChanges();
+            editor.form.ConfirmSaveChanges();
         } catch (const ui::Abort&) {
             wentOn = false;
         }
