@@ -335,7 +335,7 @@ protected:
 };
 
 TEST_F(ListsLeaveTables, EveryListLeavesEveryDataModuleTableAsItFoundIt) {
-    // Every list prints one sheet of rows: the test runs what it claims to.
+    // Every list prints its rows (the item-master list a sheet per item class): the lists do run.
     std::vector<std::string> oneSheetEach;
     for (const printing::MasterListEntry& entry : printing::MasterLists()) {
         oneSheetEach.push_back(std::to_string(entry.no) + ": 1");
