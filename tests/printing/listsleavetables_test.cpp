@@ -16,6 +16,7 @@
 #include "core/tablesetup.h"
 #include "core/tfrmdbm.h"
 #include "docfiles/zeio6.h"
+#include "layouteditor/layoutdescription.h"
 #include "layouteditor/layoutrecords.h"
 #include "platform/db/database.h"
 #include "platform/print/recordingsink.h"
