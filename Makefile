@@ -52,6 +52,7 @@ test-configured: deps
 	@test -f $(TEST_BUILD_DIR)/compile_commands.json || cmake -S . -B $(TEST_BUILD_DIR) -G Ninja $(TEST_CONFIG)
 
 check-layers: test-configured
+	python3 scripts/check_layers_test.py
 	python3 scripts/check_layers.py $(TEST_BUILD_DIR)
 	python3 scripts/check_linecodes_test.py
 	python3 scripts/check_linecodes.py

@@ -3,9 +3,9 @@
 #include <charconv>
 
 #include "layouteditor/designsurface.h"
-#include "layouteditor/objectattributes.h"
 #include "layouteditor/objectsize.h"
 #include "layouteditor/undostore.h"
+#include "layoutfile/objectattributes.h"
 #include "platform/text/cp932.h"
 #include "printables/textprintable.h"
 

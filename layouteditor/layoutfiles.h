@@ -7,7 +7,7 @@
 
 #include "layouteditor/editorstate.h"
 #include "layouteditor/layoutdocument.h"
-#include "layouteditor/layoutrecords.h"
+#include "layoutfile/layoutrecords.h"
 #include "printables/designobject.h"
 #include "printables/tzeprintablesize.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "layouteditor/layoutdocument.h"
-#include "layouteditor/layoutrecords.h"
+#include "layoutfile/layoutrecords.h"
 #include "printables/tzeimageex.h"
 #include "printables/tzeprintablesize.h"
 

@@ -5,9 +5,9 @@
 #include <cmath>
 
 #include "layouteditor/itemcatalogue.h"
-#include "layouteditor/objectattributes.h"
 #include "layouteditor/objectnames.h"
 #include "layouteditor/objectsize.h"
+#include "layoutfile/objectattributes.h"
 #include "platform/print/fonts.h"
 #include "platform/text/cp932.h"
 #include "platform/text/format.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "layouteditor/layoutrecords.h"
+#include "layoutfile/layoutrecords.h"
 #include "printables/designobject.h"
 #include "printables/tzeprintablesize.h"
 

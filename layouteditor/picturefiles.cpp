@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "layouteditor/layoutrules.h"
+#include "layoutfile/layoutrules.h"
 #include "platform/os/fileops.h"
 #include "printables/tzeimageex.h"
 

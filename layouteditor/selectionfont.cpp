@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "layouteditor/layoutrecords.h"
-#include "layouteditor/objectattributes.h"
 #include "layouteditor/objectsize.h"
+#include "layoutfile/layoutrecords.h"
+#include "layoutfile/objectattributes.h"
 #include "platform/text/cp932.h"
 #include "printables/textprintable.h"
 #include "printables/tzelabelex.h"

@@ -12,8 +12,8 @@
 
 #include "layouteditor/layoutdocument.h"
 #include "layouteditor/layoutfiles.h"
-#include "layouteditor/layoutrecords.h"
-#include "layouteditor/layoutrules.h"
+#include "layoutfile/layoutrecords.h"
+#include "layoutfile/layoutrules.h"
 #include "platform/print/canvas.h"
 #include "printables/picturefiles.h"
 #include "printables/tzeimageex.h"

@@ -6,13 +6,13 @@
 #include <filesystem>
 
 #include "layouteditor/layoutfiles.h"
-#include "layouteditor/layoutformats.h"
-#include "layouteditor/layoutrules.h"
 #include "layouteditor/pagefit.h"
 #include "layouteditor/pagerepair.h"
 #include "layouteditor/picturefiles.h"
 #include "layouteditor/tform1.h"
 #include "layouteditor/tfrmnew.h"
+#include "layoutfile/layoutformats.h"
+#include "layoutfile/layoutrules.h"
 #include "platform/settings/registry.h"
 #include "platform/ui/abort.h"
 #include "platform/ui/application.h"

@@ -6,7 +6,6 @@
 #include <QFontDialog>
 #include <filesystem>
 
-#include "layouteditor/layoutrules.h"
 #include "layouteditor/picturefiles.h"
 #include "layouteditor/selectionfont.h"
 #include "layouteditor/tform1.h"
@@ -18,6 +17,7 @@
 #include "layouteditor/tfrmimgrd.h"
 #include "layouteditor/tfrminfk.h"
 #include "layouteditor/tfrmisp.h"
+#include "layoutfile/layoutrules.h"
 #include "platform/ui/filefilter.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/qtconvert.h"

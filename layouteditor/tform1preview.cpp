@@ -4,8 +4,8 @@
 #include <QString>
 
 #include "layouteditor/layoutpreview.h"
-#include "layouteditor/layoutrules.h"
 #include "layouteditor/tform1.h"
+#include "layoutfile/layoutrules.h"
 #include "platform/ui/hourglass.h"
 #include "printing/printersetup.h"
 #include "printing/printrange.h"

@@ -10,9 +10,9 @@
 #include <utility>
 
 #include "layouteditor/itemcatalogue.h"
-#include "layouteditor/layoutrecords.h"
-#include "layouteditor/layoutrules.h"
 #include "layouteditor/previewdrawing.h"
+#include "layoutfile/layoutrecords.h"
+#include "layoutfile/layoutrules.h"
 #include "platform/print/printerpage.h"
 #include "printables/picturefiles.h"
 #include "printables/tzeprintablesize.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 
-#include "layouteditor/layoutrecords.h"
+#include "layoutfile/layoutrecords.h"
 #include "platform/os/folders.h"
 
 namespace printing {

@@ -9,8 +9,8 @@
 
 #include "core/rounding.h"
 #include "core/settingsregistry.h"
-#include "layouteditor/layoutrecords.h"
-#include "layouteditor/layoutrules.h"
+#include "layoutfile/layoutrecords.h"
+#include "layoutfile/layoutrules.h"
 #include "platform/os/folders.h"
 #include "platform/print/paintercanvas.h"
 #include "platform/print/printerpage.h"

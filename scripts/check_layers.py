@@ -1,9 +1,13 @@
 #!/usr/bin/env python3
-"""Fails when a file includes a header of a library its own library does not build on.
+"""Fails when a file includes a header of a library its own library does not build on, and when a
+folder's libraries stand both above and below another folder's.
 
 The libraries and what each links come from CMake itself (the build folder's compile_commands.json
 and `cmake --graphviz`), so the rule is the one the build uses: a file of library T may include the
 headers of T and of the libraries T links, directly or through others, never of a library above it.
+A folder is one layer: when a library of one folder links a library of another folder and a library
+of that other folder links one of the first, the two folders stand both above and below each other
+and the map of layers no longer reads from the bottom up.
 
   scripts/check_layers.py [BUILD_DIR]     (default: build-test; configure it first)
 """
@@ -82,6 +86,34 @@ def header_owner(header, owner):
     return (logic or targets or [None])[0]
 
 
+def library_folders(owner):
+    """The folder of each library of the suite (not the tests' own programs and helpers)."""
+    folders = {}
+    for path, target in owner.items():
+        if target.startswith("zolt_") and not path.startswith("tests/"):
+            folders.setdefault(target, os.path.dirname(path))
+    return folders
+
+
+def straddles(graph, folders):
+    """(folder, other), folder first by name, for each two folders each of which has a library above
+    one of the other's."""
+    reach = {lib: closure(graph, lib) for lib in folders}
+    libs_of = {}
+    for lib, folder in folders.items():
+        libs_of.setdefault(folder, set()).add(lib)
+    found = []
+    for folder, mine in sorted(libs_of.items()):
+        for other, theirs in sorted(libs_of.items()):
+            if other <= folder:
+                continue
+            above = any(reach[m] & theirs for m in mine)
+            below = any(reach[t] & mine for t in theirs)
+            if above and below:
+                found.append((folder, other))
+    return found
+
+
 def main():
     global ROOT
     build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build-test"))
@@ -109,10 +141,12 @@ def main():
             lib = header_owner(inc, owner)
             if lib and lib not in allowed:
                 faults.append(f"{path}: includes {inc} of {lib}, which {target} does not link")
+    for folder, other in straddles(graph, library_folders(owner)):
+        faults.append(f"{folder}/ and {other}/: their libraries stand both above and below each other")
     for fault in faults:
         print(fault)
     if faults:
-        sys.exit(f"check_layers: {len(faults)} include(s) point up a layer")
+        sys.exit(f"check_layers: {len(faults)} fault(s) of the layers")
     print(f"check_layers: {len(files)} files, every include within its layer")
 
 

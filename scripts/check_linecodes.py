@@ -19,7 +19,7 @@ import subprocess
 import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-SKIPPED = ("tests/", "bench/", "platform/", "build", "layouteditor/", "printing/loadlayout.cpp")
+SKIPPED = ("tests/", "bench/", "platform/", "build", "layouteditor/", "layoutfile/", "printing/loadlayout.cpp")
 OWN = ("core/linecode.h", "core/linecode.cpp")
 
 CMP = r"(?:==|!=|<=|>=|<(?!<)|>(?!>))"

@@ -8,8 +8,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "layouteditor/layoutdescription.h"
-#include "layouteditor/layoutrecords.h"
+#include "layoutfile/layoutdescription.h"
+#include "layoutfile/layoutrecords.h"
 
 int main(int argc, char* argv[]) {
     if (argc != 3) {

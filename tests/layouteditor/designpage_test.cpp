@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "layouteditor/layoutformats.h"
-#include "layouteditor/layoutrecords.h"
 #include "layouteditor/objectsize.h"
 #include "layouteditor/selectionfont.h"
+#include "layoutfile/layoutformats.h"
+#include "layoutfile/layoutrecords.h"
 #include "printables/tzelabelex.h"
 #include "printables/tzelinegridex.h"
 #include "printables/tzemeisaigridex.h"

@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "layouteditor/editorstate.h"
-#include "layouteditor/layoutdescription.h"
 #include "layouteditor/layoutdocument.h"
 #include "layouteditor/layoutfiles.h"
 #include "layouteditor/layoutpage.h"
-#include "layouteditor/layoutrules.h"
 #include "layouteditor/objectsize.h"
 #include "layouteditor/pagerepair.h"
+#include "layoutfile/layoutdescription.h"
+#include "layoutfile/layoutrules.h"
 #include "platform/text/cp932.h"
 #include "printables/tzehiroigrid.h"
 #include "printables/tzeimageex.h"

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "layouteditor/objectattributes.h"
 #include "layouteditor/objectsize.h"
 #include "layouteditor/tform1.h"
 #include "layouteditor/tform5.h"
@@ -17,6 +16,7 @@
 #include "layouteditor/tfrmilgrd.h"
 #include "layouteditor/tfrminfk.h"
 #include "layouteditor/tfrmisp.h"
+#include "layoutfile/objectattributes.h"
 #include "platform/ui/messagebox.h"
 #include "printables/tzeimageex.h"
 #include "printables/tzelabelex.h"

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "layouteditor/layoutfiles.h"
-#include "layouteditor/layoutformats.h"
 #include "layouteditor/tform1.h"
 #include "layouteditor/tfrmnew.h"
+#include "layoutfile/layoutformats.h"
 #include "platform/ui/abort.h"
 #include "platform/ui/messagebox.h"
 #include "printables/tzeimageex.h"

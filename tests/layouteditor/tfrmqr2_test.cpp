@@ -22,9 +22,9 @@
 
 #include "layouteditor/layoutfiles.h"
 #include "layouteditor/layoutpreview.h"
-#include "layouteditor/layoutrecords.h"
 #include "layouteditor/objectsize.h"
 #include "layouteditor/previewdrawing.h"
+#include "layoutfile/layoutrecords.h"
 #include "platform/print/recordingcanvas.h"
 #include "platform/print/recordingsink.h"
 #include "printables/tzemeisaigridex.h"

@@ -20,7 +20,7 @@
 #include "layouteditor/editorstate.h"
 #include "layouteditor/layoutdocument.h"
 #include "layouteditor/layoutfiles.h"
-#include "layouteditor/layoutrecords.h"
+#include "layoutfile/layoutrecords.h"
 #include "platform/print/recordingsink.h"
 #include "printables/tzeprintablesize.h"
 #include "printing/layoutslots.h"

@@ -18,10 +18,10 @@
 
 #include "core/rounding.h"
 #include "layouteditor/editorstate.h"
-#include "layouteditor/layoutdescription.h"
 #include "layouteditor/layoutdocument.h"
 #include "layouteditor/layoutfiles.h"
-#include "layouteditor/layoutrecords.h"
+#include "layoutfile/layoutdescription.h"
+#include "layoutfile/layoutrecords.h"
 #include "printing/tfrmqr0.h"
 #include "tests/printing/runfakes.h"
 #include "tests/support/application.h"

@@ -13,7 +13,7 @@
 #include "core/rounding.h"
 #include "core/settingsrecord.h"
 #include "core/settingsregistry.h"
-#include "layouteditor/layoutrecords.h"
+#include "layoutfile/layoutrecords.h"
 #include "platform/print/paintercanvas.h"
 #include "platform/print/printerpage.h"
 #include "printables/tzeprintablesize.h"

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "core/settingsrecord.h"
-#include "layouteditor/layoutdescription.h"
-#include "layouteditor/layoutrecords.h"
+#include "layoutfile/layoutdescription.h"
+#include "layoutfile/layoutrecords.h"
 #include "platform/text/cp932.h"
 #include "printing/layoutslots.h"
 #include "printing/materialreport.h"

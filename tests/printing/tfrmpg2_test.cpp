@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "layouteditor/layoutdescription.h"
-#include "layouteditor/layoutrecords.h"
+#include "layoutfile/layoutdescription.h"
+#include "layoutfile/layoutrecords.h"
 #include "printing/tfrmqr4.h"
 #include "tests/printing/runfakes.h"
 #include "tests/support/itemmasterfixture.h"

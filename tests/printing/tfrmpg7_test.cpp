@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "layouteditor/layoutdescription.h"
-#include "layouteditor/layoutrecords.h"
+#include "layoutfile/layoutdescription.h"
+#include "layoutfile/layoutrecords.h"
 #include "printing/tfrmpmsg.h"
 #include "printing/tfrmqr7.h"
 #include "tests/printing/runfakes.h"

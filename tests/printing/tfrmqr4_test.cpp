@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "core/rounding.h"
-#include "layouteditor/layoutdescription.h"
-#include "layouteditor/layoutrecords.h"
+#include "layoutfile/layoutdescription.h"
+#include "layoutfile/layoutrecords.h"
 #include "platform/text/datetime.h"
 #include "printing/layoutslots.h"
 #include "printing/numberitems.h"

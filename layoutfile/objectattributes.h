@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "layouteditor/layoutrecords.h"
+#include "layoutfile/layoutrecords.h"
 #include "platform/print/canvas.h"
 #include "printables/ruledgrid.h"
 #include "printables/textprintable.h"

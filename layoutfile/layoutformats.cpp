@@ -1,9 +1,9 @@
-#include "layouteditor/layoutformats.h"
+#include "layoutfile/layoutformats.h"
 
 #include <algorithm>
 #include <cctype>
 
-#include "layouteditor/layoutrecords.h"
+#include "layoutfile/layoutrecords.h"
 
 namespace layouteditor {
 

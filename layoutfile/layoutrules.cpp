@@ -1,4 +1,4 @@
-#include "layouteditor/layoutrules.h"
+#include "layoutfile/layoutrules.h"
 
 #include <algorithm>
 #include <cmath>

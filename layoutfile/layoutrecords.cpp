@@ -1,4 +1,4 @@
-#include "layouteditor/layoutrecords.h"
+#include "layoutfile/layoutrecords.h"
 
 #include <algorithm>
 #include <bit>
@@ -9,7 +9,7 @@
 #include <fstream>
 #include <type_traits>
 
-#include "layouteditor/layoutrules.h"
+#include "layoutfile/layoutrules.h"
 #include "platform/print/canvas.h"
 #include "platform/settings/safefile.h"
 #include "platform/text/cp932.h"

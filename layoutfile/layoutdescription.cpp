@@ -1,4 +1,4 @@
-#include "layouteditor/layoutdescription.h"
+#include "layoutfile/layoutdescription.h"
 
 #include <charconv>
 #include <cmath>
@@ -8,7 +8,7 @@
 #include <map>
 #include <sstream>
 
-#include "layouteditor/layoutrecords.h"
+#include "layoutfile/layoutrecords.h"
 
 namespace layouteditor {
 

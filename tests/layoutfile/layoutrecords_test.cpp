@@ -1,4 +1,4 @@
-#include "layouteditor/layoutrecords.h"
+#include "layoutfile/layoutrecords.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,40 @@
+#!/usr/bin/env python3
+"""Cases of scripts/check_layers.py's folder rule: link graphs whose folders straddle another's and
+graphs whose folders do not.
+
+  scripts/check_layers_test.py     (run by `make check-layers` before the check itself)
+"""
+import os
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import check_layers  # noqa: E402
+
+FOLDERS = {"zolt_codec": "edit", "zolt_edit_ui": "edit", "zolt_report": "report", "zolt_base": "base"}
+
+
+class Straddles(unittest.TestCase):
+    CASES = [
+        ("a folder wholly below another", {"zolt_report": {"zolt_codec"}, "zolt_edit_ui": {"zolt_codec"}}, []),
+        ("a folder wholly above another", {"zolt_edit_ui": {"zolt_report", "zolt_codec"}}, []),
+        ("one library below, another above",
+         {"zolt_report": {"zolt_codec"}, "zolt_edit_ui": {"zolt_report"}}, [("edit", "report")]),
+        ("above and below through a third folder",
+         {"zolt_report": {"zolt_base"}, "zolt_base": {"zolt_codec"}, "zolt_edit_ui": {"zolt_report"}},
+         [("base", "edit"), ("edit", "report")]),
+    ]
+
+    def test_cases(self):
+        for name, graph, expected in self.CASES:
+            with self.subTest(name):
+                self.assertEqual(check_layers.straddles(graph, FOLDERS), expected)
+
+    def test_library_folders_leave_tests_out(self):
+        owner = {"edit/codec.cpp": "zolt_codec", "tests/support/x.cpp": "zolt_test_support",
+                 "tests/edit/codec_test.cpp": "test_codec"}
+        self.assertEqual(check_layers.library_folders(owner), {"zolt_codec": "edit"})
+
+
+if __name__ == "__main__":
+    unittest.main()
