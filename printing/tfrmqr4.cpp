@@ -100,6 +100,7 @@ void TFrmQr4::SetCodeRange(std::int32_t& from, std::int32_t& to) {
         return;
     }
     TblHin0.setRange({db::Value(from)}, {db::Value(to)});
+    countText_.reset();
 }
 
 int TFrmQr4::PageKindIndex() const {
@@ -125,6 +126,7 @@ void TFrmQr4::PrintPages() {
     } closer{*this};
 
     BeginRun();
+    countText_.reset();
     PageKind = 1;
     TblHin.first();
     int rowClass = TblHin.eof() ? 0 : itemClassOfRow(TblHin);
@@ -351,7 +353,12 @@ void TFrmQr4::FillPageLabels(int band, int design) {
     // A class without its row in the class table prints no name rather than another class's.
     set(127, classFound_ ? TblHme.field("fMei").asString() : std::string(" "));
     set(128, classFound_ ? TblHme.field("fHinsyu").asString() : std::string(" "));
-    set(131, std::to_string(TblHin0.recordCount()) + "/" + std::to_string(wholeCount_));
+    // Counted once per run and code range: a page count over the whole master on every page head
+    // and foot cost more than the page itself.
+    if (!countText_) {
+        countText_ = std::to_string(TblHin0.recordCount()) + "/" + std::to_string(wholeCount_);
+    }
+    set(131, *countText_);
     if (TblHik.active() && !TblHik.eof()) {
         set(132, TblHik.field("fMei").asString());
     }
