@@ -120,17 +120,13 @@ public:
     // Runs the list over every file with `prepare` on its form.
     template <class Prepare>
     int runList(bool preview, Prepare prepare) {
-        db::Table tis(*session, "ZOLTINI6", "M8TIS.DB");
-        db::Table tnt(*session, "ZOLTINI6", "M6TNT.DB");
-        db::Table sya(*session, "ZOLTINI6", "M8SYA.db");
-        db::Table drv(*session, "ZOLTINI6", "M8drv.DB");
         const printing::EstimateListTables tables{
             docfiles::WorkTables{*session, "ZOLTINI6"},
             core::CalcTables{*session, "ZOLTINI6", *session, "ZOLTINI6"},
-            tis,
-            tnt,
-            sya,
-            drv};
+            {session.get(), "ZOLTINI6", "M8TIS.DB"},
+            {session.get(), "ZOLTINI6", "M6TNT.DB"},
+            {session.get(), "ZOLTINI6", "M8SYA.db"},
+            {session.get(), "ZOLTINI6", "M8drv.DB"}};
         printing::EstimateListRequest request;
         request.LayoutFile = layout;
         request.PreviewMode = preview;

@@ -108,12 +108,11 @@ ItemMaster& master() {
 // Runs the list over the whole master with `prepare` on its form.
 template <class Prepare>
 int runList(ItemMaster& m, bool preview, Prepare prepare) {
-    db::Table hme(*m.session, "ZOLTHIN6", "M7HIMST.DB");
-    db::Table hik(*m.session, "ZOLTHIN6", "M6hink.DB");
-    db::Table hin(*m.session, "ZOLTHIN6", "M8HINMEI.DB");
-    hme.open();
-    hin.open();
-    const printing::ItemListTables tables{*m.session, "ZOLTHIN6", hme, hik, hin, 1};
+    const printing::ItemListTables tables{*m.session,
+                                          "ZOLTHIN6",
+                                          {m.session.get(), "ZOLTHIN6", "M7HIMST.DB"},
+                                          {m.session.get(), "ZOLTHIN6", "M6hink.DB"},
+                                          1};
     printing::ItemListRequest request;
     request.LayoutFile = m.layout;
     request.PreviewMode = preview;

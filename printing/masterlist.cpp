@@ -66,7 +66,7 @@ std::string RecalcName(int code) {
 }
 
 MasterListBase::MasterListBase(MasterListForm form, core::TFrmDbm& dbm, print::PrinterPage* printer)
-    : Layout(listLayout(form)), Dbm(dbm) {
+    : Layout(listLayout(form)) {
     Printer = printer;
     QR0.Page.LeftMargin = Layout.leftMargin;
     QR0.Page.RightMargin = Layout.rightMargin;
@@ -118,9 +118,25 @@ printables::TZEQRLabel& MasterListBase::AddLabel(TQRContainer& band, const std::
     return label;
 }
 
-void MasterListBase::SetListTable(db::Table& table, std::string rangeField, std::string_view title,
+void MasterListBase::SetListTable(const core::TablePlace& place, std::string rangeField,
+                                  std::string_view title, int topCode) {
+    own_.push_back(std::make_unique<db::Table>(*place.Session, place.Database, place.Table));
+    SetListTable(*own_.back(), std::move(rangeField), title, topCode);
+}
+
+db::Table& MasterListBase::ReadsAlso(const core::TablePlace& place) {
+    own_.push_back(std::make_unique<db::Table>(*place.Session, place.Database, place.Table));
+    ReadsAlso(*own_.back());
+    return *own_.back();
+}
+
+void MasterListBase::ReadsAlso(db::Table& own) {
+    lookUps_.push_back(&own);
+}
+
+void MasterListBase::SetListTable(db::Table& own, std::string rangeField, std::string_view title,
                                   int topCode) {
-    table_ = &table;
+    table_ = &own;
     rangeField_ = std::move(rangeField);
     topCode_ = topCode;
     TitleLabel->SetCaption(std::string(title));
@@ -148,6 +164,10 @@ void MasterListBase::SetRange(int First, int& Last, int Columns) {
         Last = topCode_;
     }
     hasRows_ = false;
+    table_->open();
+    for (db::Table* table : lookUps_) {
+        table->open();
+    }
     const int count = ApplyRange(First, Last);
     if (!RowsLeft()) {
         return;
@@ -163,11 +183,7 @@ void MasterListBase::SetRange(int First, int& Last, int Columns) {
 
 int MasterListBase::ApplyRange(int first, int last) {
     db::Table& t = *table_;
-    t.open();
     // The range is on the code, the first field of the primary index.
-    if (!t.indexName().empty()) {
-        t.setIndexName("");
-    }
     t.setRange({db::Value(first)}, {db::Value(last)});
     t.first();
     return t.recordCount();
@@ -211,17 +227,17 @@ std::string MasterListBase::RowText(const ListLabelDef& def) {
         }
         case ListValue::FormulaName: {
             const db::Field f = t.field("fFTanCD");
-            if (f.isNull() || !Dbm.TblFuk.active() || !Dbm.TblFuk.locate("fCD", db::Value(f.asInteger()))) {
+            if (f.isNull() || formulas_ == nullptr || !formulas_->locate("fCD", db::Value(f.asInteger()))) {
                 return {};
             }
-            return FieldText(Dbm.TblFuk.field("fMei"));
+            return FieldText(formulas_->field("fMei"));
         }
         case ListValue::GroupName: {
             const int group = t.field("fCD2").asInteger();
-            if (group == 0 || !Dbm.TblGrp.active() || !Dbm.TblGrp.locate("fCD", db::Value(group))) {
+            if (group == 0 || groups_ == nullptr || !groups_->locate("fCD", db::Value(group))) {
                 return " ";
             }
-            return FieldText(Dbm.TblGrp.field("fMei"));
+            return FieldText(groups_->field("fMei"));
         }
         default:
             return {};
@@ -229,8 +245,11 @@ std::string MasterListBase::RowText(const ListLabelDef& def) {
 }
 
 void MasterListBase::EndRange() {
-    if (table_ != nullptr && table_->active()) {
-        table_->cancelRange();
+    if (table_ != nullptr) {
+        table_->close();
+    }
+    for (db::Table* table : lookUps_) {
+        table->close();
     }
 }
 

@@ -1,6 +1,8 @@
 // The master lists in fixed layouts: one engine that draws a master table's rows in 1 to 9 columns
 // on the current printer's paper (or one column of every field on B4 landscape), and the twelve
 // list forms as descriptions over it. A form lives for one run: SetRange, PrintList, read Tag.
+// A list reads on table objects of its own, opened by SetRange and closed when the run ends, so
+// the data module's tables that windows show keep their state, index, range and row.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/estimatereader.h"
 #include "platform/db/table.h"
 #include "printing/masterlistlayouts.h"
 #include "printing/tfrmqr0.h"
@@ -41,7 +44,6 @@ public:
     ~MasterListBase() override;
 
     const ListLayout& Layout;
-    core::TFrmDbm& Dbm;
 
     TQRContainer QRBand0{"QRBand0"};  // title band; QRBand1 column captions, QRBand2 one row
     printables::TZEQRLabel* TitleLabel = nullptr;
@@ -60,12 +62,12 @@ public:
     int RowHeight = 0;
     int BottomLimit = 0;
 
-    // Opens the table and ranges it on its code from First to Last (0: the list's top code, given
-    // back in Last); writes the range note. Throws MasterListError for Columns outside 1-9 before
-    // anything is opened, db::Error for a table that cannot be opened.
+    // Opens the list's tables and ranges the list on its code from First to Last (0: the list's top
+    // code, given back in Last); writes the range note. Throws MasterListError for Columns outside
+    // 1-9 before anything is opened, db::Error for a table that cannot be opened.
     void SetRange(int First, int& Last, int Columns);
     // The pages, printed or previewed by PreviewMode; Tag tells the outcome (0 done or nothing to
-    // print, kRunCancelled, kPrintFromPreview). The table's range is cancelled at every end. Throws
+    // print, kRunCancelled, kPrintFromPreview). The list's tables are closed at every end. Throws
     // MasterListError (paper too small: nothing begun), print::PageOutputError, db::Error.
     void PrintList();
 
@@ -81,11 +83,18 @@ public:
 protected:
     MasterListBase(MasterListForm form, core::TFrmDbm& dbm, print::PrinterPage* printer);
 
-    // Which table the rows come from and how the list reads it; set by each form.
-    void SetListTable(db::Table& table, std::string rangeField, std::string_view title, int topCode = 9999);
+    // Which table the rows come from and how the list reads it; set by each form. The table object
+    // is the form's own: one made on `place`, or one the form holds.
+    void SetListTable(const core::TablePlace& place, std::string rangeField, std::string_view title,
+                      int topCode = 9999);
+    void SetListTable(db::Table& own, std::string rangeField, std::string_view title, int topCode = 9999);
     db::Table& ListTable() const { return *table_; }
+    // A table the rows look names up in, opened and closed with the list's: one made on `place`,
+    // or one the form holds.
+    db::Table& ReadsAlso(const core::TablePlace& place);
+    void ReadsAlso(db::Table& own);
 
-    // Opens and ranges the list's table; the number of rows of the range.
+    // Ranges the list's table (open, on its primary index); the number of rows of the range.
     virtual int ApplyRange(int first, int last);
     virtual bool RowsLeft();
     // One row slot of the page loop: the row drawn at Y and the table moved on.
@@ -94,8 +103,8 @@ protected:
     virtual void FillRow();
     // The text of one row label.
     virtual std::string RowText(const ListLabelDef& def);
-    // After a run, also after an error: the range cancelled.
-    virtual void EndRange();
+    // After a run, also after an error: the list's tables closed.
+    void EndRange();
     virtual void StartRun() {}
     // The current printer (or the form's Printer) to landscape, as the B4 lists need it.
     void TurnPrinterLandscape();
@@ -109,6 +118,10 @@ protected:
     std::string codeField_;
     std::string nameField_;
     std::string noteEnd_ = "]";
+    // The composite unit-price formulas (fFTanCD) and the customer groups (fCD2) the rows name;
+    // null: the list prints no such names.
+    db::Table* formulas_ = nullptr;
+    db::Table* groups_ = nullptr;
 
 private:
     printables::TZEQRLabel& AddLabel(TQRContainer& band, const std::string& name, int x, int y, int w,
@@ -120,7 +133,9 @@ private:
     bool RowFitsOn(double sheetHeightTenthMm) const;
     print::PrinterPage& PrinterOfRun(std::unique_ptr<print::PrinterPage>& holder);
 
+    std::vector<std::unique_ptr<db::Table>> own_;
     db::Table* table_ = nullptr;
+    std::vector<db::Table*> lookUps_;
     std::string rangeField_;
     int topCode_ = 9999;
     bool hasRows_ = false;
@@ -131,16 +146,12 @@ private:
 class TFrmQrTnt2 final : public MasterListBase {
 public:
     explicit TFrmQrTnt2(core::TFrmDbm& dbm, print::PrinterPage* printer = nullptr);
-    ~TFrmQrTnt2() override;
 
     db::Table TblPrt1;
     std::int16_t ListNo = 0;
 
     // Throws std::invalid_argument for a list number that is none of the six.
     void SetRange(int First, int& Last, std::int16_t List, int Columns);
-
-protected:
-    void EndRange() override;
 };
 
 class TFrmQrTis final : public MasterListBase {
@@ -163,11 +174,10 @@ public:
     explicit TFrmQrJMe(core::TFrmDbm& dbm, print::PrinterPage* printer = nullptr);
 };
 
-// Opens the composite unit-price table for the formula names; closes it when freed.
+// Names each category's composite unit-price formula.
 class TFrmQrHsy final : public MasterListBase {
 public:
     explicit TFrmQrHsy(core::TFrmDbm& dbm, print::PrinterPage* printer = nullptr);
-    ~TFrmQrHsy() override;
 };
 
 class TFrmQRPrh final : public MasterListBase {
@@ -180,7 +190,6 @@ public:
 class TFrmQrSet final : public MasterListBase {
 public:
     explicit TFrmQrSet(core::TFrmDbm& dbm, print::PrinterPage* printer = nullptr);
-    ~TFrmQrSet() override;
 
     db::Table TblHin9;
 
@@ -202,19 +211,17 @@ public:
 };
 
 // B4 landscape, every field: switches the printer to landscape (every list sets the orientation
-// of its own form when it runs), opens the customer and group tables and closes them when freed.
+// of its own form when it runs) and names each customer's group.
 class TFrQrTisB4 final : public MasterListBase {
 public:
     explicit TFrQrTisB4(core::TFrmDbm& dbm, print::PrinterPage* printer = nullptr);
-    ~TFrQrTisB4() override;
 };
 
-// B4 landscape, every field: switches the printer to landscape, opens the composite unit-price
-// table and closes it when freed.
+// B4 landscape, every field: switches the printer to landscape and names each category's
+// composite unit-price formula.
 class TFrQrHsyB4 final : public MasterListBase {
 public:
     explicit TFrQrHsyB4(core::TFrmDbm& dbm, print::PrinterPage* printer = nullptr);
-    ~TFrQrHsyB4() override;
 };
 
 class TFrmQrHme final : public MasterListBase {

@@ -1,4 +1,5 @@
-// The twelve list forms over the list engine: each names its layout, its table and its title.
+// The twelve list forms over the list engine: each names its layout, its table and its title. The
+// data module's table objects only tell where a table lives; a list reads on its own.
 
 #include <stdexcept>
 #include <string>
@@ -36,10 +37,6 @@ TFrmQrTnt2::TFrmQrTnt2(core::TFrmDbm& dbm, print::PrinterPage* printer)
     : MasterListBase(MasterListForm::TFrmQrTnt2, dbm, printer),
       TblPrt1(dbm.Session1, std::string(core::kAliasTbl)) {}
 
-TFrmQrTnt2::~TFrmQrTnt2() {
-    TblPrt1.close();
-}
-
 void TFrmQrTnt2::SetRange(int First, int& Last, std::int16_t List, int Columns) {
     const CodeNameList* list = nullptr;
     for (const CodeNameList& l : kCodeNameLists) {
@@ -64,56 +61,44 @@ void TFrmQrTnt2::SetRange(int First, int& Last, std::int16_t List, int Columns) 
     MasterListBase::SetRange(First, Last, Columns);
 }
 
-void TFrmQrTnt2::EndRange() {
-    TblPrt1.close();
-}
-
 TFrmQrTis::TFrmQrTis(core::TFrmDbm& dbm, print::PrinterPage* printer)
     : MasterListBase(MasterListForm::TFrmQrTis, dbm, printer) {
-    SetListTable(dbm.TblTis, "fTeiCD", "提出先マスターリスト");
+    SetListTable(core::TablePlace::Of(dbm.TblTis), "fTeiCD", "提出先マスターリスト");
 }
 
 TFrmQrFuk::TFrmQrFuk(core::TFrmDbm& dbm, print::PrinterPage* printer)
     : MasterListBase(MasterListForm::TFrmQrFuk, dbm, printer) {
-    SetListTable(dbm.TblFuk, "fCD", "複合単価式マスターリスト");
+    SetListTable(core::TablePlace::Of(dbm.TblFuk), "fCD", "複合単価式マスターリスト");
 }
 
 TFrmQrKis::TFrmQrKis(core::TFrmDbm& dbm, print::PrinterPage* printer)
     : MasterListBase(MasterListForm::TFrmQrKis, dbm, printer) {
     // Ranged on the item category alone: every formula of the categories in range.
-    SetListTable(dbm.TblKis, "fCD1", "計算式マスターリスト");
+    SetListTable(core::TablePlace::Of(dbm.TblKis), "fCD1", "計算式マスターリスト");
 }
 
 TFrmQrJMe::TFrmQrJMe(core::TFrmDbm& dbm, print::PrinterPage* printer)
     : MasterListBase(MasterListForm::TFrmQrJMe, dbm, printer) {
-    SetListTable(dbm.TblJMe, "fCD", "条件名マスターリスト");
+    SetListTable(core::TablePlace::Of(dbm.TblJMe), "fCD", "条件名マスターリスト");
 }
 
 TFrmQrHsy::TFrmQrHsy(core::TFrmDbm& dbm, print::PrinterPage* printer)
     : MasterListBase(MasterListForm::TFrmQrHsy, dbm, printer) {
-    SetListTable(dbm.TblHsy, "fCD", "品種マスターリスト");
-    dbm.TblFuk.open();
-}
-
-TFrmQrHsy::~TFrmQrHsy() {
-    Dbm.TblFuk.close();
+    SetListTable(core::TablePlace::Of(dbm.TblHsy), "fCD", "品種マスターリスト");
+    formulas_ = &ReadsAlso(core::TablePlace::Of(dbm.TblFuk));
 }
 
 TFrmQRPrh::TFrmQRPrh(core::TFrmDbm& dbm, print::PrinterPage* printer)
     : MasterListBase(MasterListForm::TFrmQRPrh, dbm, printer) {
-    SetListTable(dbm.TblPrh, "fCD", "明細印刷ヘッダーリスト");
+    SetListTable(core::TablePlace::Of(dbm.TblPrh), "fCD", "明細印刷ヘッダーリスト");
 }
 
 TFrmQrSet::TFrmQrSet(core::TFrmDbm& dbm, print::PrinterPage* printer)
     : MasterListBase(MasterListForm::TFrmQrSet, dbm, printer),
       TblHin9(dbm.Session2, std::string(core::kAliasHin), std::string(core::tablefile::M8HINMEI)) {
-    SetListTable(dbm.TblSet, "fCD", "セット品番マスターリスト", 99999);
+    SetListTable(core::TablePlace::Of(dbm.TblSet), "fCD", "セット品番マスターリスト", 99999);
     noteEnd_ = "] ";
-    TblHin9.open();
-}
-
-TFrmQrSet::~TFrmQrSet() {
-    TblHin9.close();
+    ReadsAlso(TblHin9);
 }
 
 int TFrmQrSet::ApplyRange(int first, int last) {
@@ -167,36 +152,26 @@ std::string TFrmQrSet::RowText(const ListLabelDef& def) {
 
 TFrmQrSya::TFrmQrSya(core::TFrmDbm& dbm, print::PrinterPage* printer)
     : MasterListBase(MasterListForm::TFrmQrSya, dbm, printer) {
-    SetListTable(dbm.TblSya, "fCD", "自社名マスターリスト");
+    SetListTable(core::TablePlace::Of(dbm.TblSya), "fCD", "自社名マスターリスト");
 }
 
 TFrQrTisB4::TFrQrTisB4(core::TFrmDbm& dbm, print::PrinterPage* printer)
     : MasterListBase(MasterListForm::TFrQrTisB4, dbm, printer) {
-    SetListTable(dbm.TblTis, "fTeiCD", "提出先マスターリスト");
+    SetListTable(core::TablePlace::Of(dbm.TblTis), "fTeiCD", "提出先マスターリスト");
     TurnPrinterLandscape();
-    dbm.TblTis.open();
-    dbm.TblGrp.open();
-}
-
-TFrQrTisB4::~TFrQrTisB4() {
-    Dbm.TblTis.close();
-    Dbm.TblGrp.close();
+    groups_ = &ReadsAlso(core::TablePlace::Of(dbm.TblGrp));
 }
 
 TFrQrHsyB4::TFrQrHsyB4(core::TFrmDbm& dbm, print::PrinterPage* printer)
     : MasterListBase(MasterListForm::TFrQrHsyB4, dbm, printer) {
-    SetListTable(dbm.TblHsy, "fCD", "品種マスターリスト");
+    SetListTable(core::TablePlace::Of(dbm.TblHsy), "fCD", "品種マスターリスト");
     TurnPrinterLandscape();
-    dbm.TblFuk.open();
-}
-
-TFrQrHsyB4::~TFrQrHsyB4() {
-    Dbm.TblFuk.close();
+    formulas_ = &ReadsAlso(core::TablePlace::Of(dbm.TblFuk));
 }
 
 TFrmQrHme::TFrmQrHme(core::TFrmDbm& dbm, print::PrinterPage* printer)
     : MasterListBase(MasterListForm::TFrmQrHme, dbm, printer) {
-    SetListTable(dbm.TblHme, "fCD", "分類マスターリスト");
+    SetListTable(core::TablePlace::Of(dbm.TblHme), "fCD", "分類マスターリスト");
 }
 
 }  // namespace printing

@@ -261,26 +261,6 @@ void TFrmPg3::BtnPreClick(QPushButton* sender) {
 
 void TFrmPg3::RunWithProgress(const MasterListRunRequest& request) {
     ListRun run(*this, Tag, host_.PrtDlg1(), request.Preview, request.Title);
-    // The own-company table goes back as it was before the run ends.
-    struct Companies {
-        db::Table* table = nullptr;
-        bool wereOpen = true;
-        ~Companies() {
-            try {
-                if (table != nullptr && !wereOpen) {
-                    table->close();
-                }
-            } catch (...) {
-                ui::logSecondaryError("TFrmPg3: closing the own-company table");
-            }
-        }
-    } companies;
-    if (ListNo == 17) {
-        db::Table& table = host_.Dbm().TblSya;
-        companies.wereOpen = table.active();
-        companies.table = &table;
-        table.open();
-    }
     Tag = RunList ? RunList(request, run.Progress())
                   : RunMasterListForm(request, host_.Dbm(), run.Progress(), this);
 }

@@ -164,29 +164,17 @@ void TFrmPg7::BtnPreClick(QPushButton* sender) {
 
     Tag = 0;
     // Every step from hiding the dialog on is undone, whatever happens: the dialog back, the
-    // progress dialog freed, the two masters as they were found, the range and copies reset
-    // (unless the preview asked for the print).
+    // progress dialog freed, the range and copies reset (unless the preview asked for the print).
+    // The list reads the masters on table objects of its own.
     struct CleanUp {
         TFrmPg7& dialog;
         std::unique_ptr<TFrmPMsg2>& progress;
-        bool tntWasOpen = true;
-        bool syaWasOpen = true;
         ~CleanUp() {
             dialog.stepAside(false);
             if (progress) {
                 progress->Report = nullptr;
             }
             progress.reset();
-            try {
-                if (!tntWasOpen) {
-                    dialog.dbm_.TblTnt.close();
-                }
-                if (!syaWasOpen) {
-                    dialog.dbm_.TblSya.close();
-                }
-            } catch (...) {
-                ui::logSecondaryError("TFrmPg7: closing the person and own-company tables");
-            }
             if (dialog.Tag != kPrintFromPreview) {
                 dialog.host_.PrtDlg1() = PrintRangeSettings{};
             }
@@ -195,15 +183,6 @@ void TFrmPg7::BtnPreClick(QPushButton* sender) {
     {
         CleanUp cleanUp{*this, progress};
         stepAside(true);
-
-        cleanUp.tntWasOpen = dbm_.TblTnt.active();
-        if (!cleanUp.tntWasOpen) {
-            dbm_.TblTnt.open();
-        }
-        cleanUp.syaWasOpen = dbm_.TblSya.active();
-        if (!cleanUp.syaWasOpen) {
-            dbm_.TblSya.open();
-        }
 
         EstimateListRequest request;
         request.LayoutFile = layout;

@@ -49,13 +49,15 @@ ItemListTables ItemListTablesOf(core::TFrmDbm& dbm) {
     if (dbm.TblDrv.active() && !dbm.TblDrv.isEmpty()) {
         hikCD = core::SettingsRecord(dbm.TblDrv).fHikCD();
     }
-    return ItemListTables{dbm.Session2, std::string(core::kAliasHin), dbm.TblHme, dbm.TblHik, dbm.TblHin,
-                          hikCD};
+    return ItemListTables{dbm.Session2, std::string(core::kAliasHin), core::TablePlace::Of(dbm.TblHme),
+                          core::TablePlace::Of(dbm.TblHik), hikCD};
 }
 
 TFrmQr4::TFrmQr4(const ItemListTables& tables)
     : TblHin(tables.ItemSession, tables.ItemDatabase, std::string(core::tablefile::M8HINMEI)),
       TblHin0(tables.ItemSession, tables.ItemDatabase, std::string(core::tablefile::M8HINMEI)),
+      TblHme(*tables.Hme.Session, tables.Hme.Database, tables.Hme.Table),
+      TblHik(*tables.Hik.Session, tables.Hik.Database, tables.Hik.Table),
       Today(&text::today),
       tables_(tables) {
     ReportKind = 4;
@@ -69,30 +71,23 @@ TFrmQr4::~TFrmQr4() {
 void TFrmQr4::FormCreate() {
     TblHin.open();
     TblHin0.open();
-    hikWasOpen_ = tables_.Hik.active();
-    if (!hikWasOpen_ && tables_.Hik.exists()) {
-        tables_.Hik.open();
+    wholeCount_ = TblHin0.recordCount();
+    if (TblHik.exists()) {
+        TblHik.open();
+        if (tables_.HikCD) {
+            TblHik.locate("fCD", db::Value(*tables_.HikCD));
+        }
     }
-    if (tables_.Hik.active() && tables_.HikCD) {
-        tables_.Hik.locate("fCD", db::Value(*tables_.HikCD));
-    }
-    hmeWasOpen_ = tables_.Hme.active();
-    if (!hmeWasOpen_ && tables_.Hme.exists()) {
-        tables_.Hme.open();
+    if (TblHme.exists()) {
+        TblHme.open();
     }
 }
 
 void TFrmQr4::CloseTables() {
     TblHin.close();
     TblHin0.close();
-    // The data module's tables go back to how the form found them: another window may be reading
-    // the item-master locations or the classes.
-    if (!hikWasOpen_) {
-        tables_.Hik.close();
-    }
-    if (!hmeWasOpen_) {
-        tables_.Hme.close();
-    }
+    TblHme.close();
+    TblHik.close();
 }
 
 void TFrmQr4::SetCodeRange(std::int32_t& from, std::int32_t& to) {
@@ -147,7 +142,7 @@ void TFrmQr4::PrintPages() {
         }
         firstPage = false;
         const int pageClass = rowClass;
-        classFound_ = tables_.Hme.active() && tables_.Hme.findKey({db::Value(pageClass)});
+        classFound_ = TblHme.active() && TblHme.findKey({db::Value(pageClass)});
         PrintPageHeader(top);
         // Every class starts on a page of its own; a class longer than a page goes on over further
         // pages, each with the header.
@@ -356,17 +351,16 @@ void TFrmQr4::FillPageLabels(int band, int design) {
         set(98, std::to_string(*tables_.HikCD));
     }
     // A class without its row in the class table prints no name rather than another class's.
-    set(127, classFound_ ? tables_.Hme.field("fMei").asString() : std::string(" "));
-    set(128, classFound_ ? tables_.Hme.field("fHinsyu").asString() : std::string(" "));
+    set(127, classFound_ ? TblHme.field("fMei").asString() : std::string(" "));
+    set(128, classFound_ ? TblHme.field("fHinsyu").asString() : std::string(" "));
     // Counted once per run and code range: a page count over the whole master on every page head
     // and foot cost more than the page itself.
     if (!countText_) {
-        const int whole = tables_.Hin.active() ? tables_.Hin.recordCount() : TblHin0.recordCount();
-        countText_ = std::to_string(TblHin0.recordCount()) + "/" + std::to_string(whole);
+        countText_ = std::to_string(TblHin0.recordCount()) + "/" + std::to_string(wholeCount_);
     }
     set(131, *countText_);
-    if (tables_.Hik.active() && !tables_.Hik.eof()) {
-        set(132, tables_.Hik.field("fMei").asString());
+    if (TblHik.active() && !TblHik.eof()) {
+        set(132, TblHik.field("fMei").asString());
     }
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "core/estimatereader.h"
 #include "core/linecode.h"
 #include "platform/db/table.h"
 #include "printing/printrange.h"
@@ -19,19 +20,19 @@ class TFrmDbm;
 // header and footer.
 namespace printing {
 
-// The tables the list reads besides its own two on the item master.
+// Where the list reads. It opens table objects of its own there for one run, so the data
+// module's tables keep their state, index, range and row.
 struct ItemListTables {
     // Where the report opens its own table objects on "M8HINMEI.DB".
     db::Session& ItemSession;
     std::string ItemDatabase;  // "ZOLTHIN6"
-    db::Table& Hme;            // "M7HIMST.DB" (item classes); opened here when closed
-    db::Table& Hik;            // "M6hink.DB" (item-master locations); put back as found
-    db::Table& Hin;            // the data module's "M8HINMEI.DB": the size of the whole master
+    core::TablePlace Hme;      // "M7HIMST.DB" (item classes); a missing table names no class
+    core::TablePlace Hik;      // "M6hink.DB" (item-master locations); a missing table names none
     // "品名ﾏｽﾀNo." of the settings record (`fHikCD`); unset prints nothing.
     std::optional<int> HikCD;
 };
 
-// The data module's tables for a run.
+// The data module's places and its settings record's `fHikCD`.
 ItemListTables ItemListTablesOf(core::TFrmDbm& dbm);
 
 // The item class of an item code: its thousands.
@@ -48,6 +49,9 @@ public:
     // The page loop's cursor and a second object on the same range for its size.
     db::Table TblHin;
     db::Table TblHin0;
+    // The item classes and the item-master locations.
+    db::Table TblHme;
+    db::Table TblHik;
     // The date of items 039-042.
     std::function<double()> Today;
 
@@ -76,8 +80,8 @@ private:
     void fillName(int design);
 
     ItemListTables tables_;
-    bool hikWasOpen_ = false;
-    bool hmeWasOpen_ = false;
+    // The rows of the whole item master.
+    int wholeCount_ = 0;
     // TblHme is on the page's class; false: the class has no row there.
     bool classFound_ = false;
     std::optional<std::string> countText_;  // the page labels' "in range/whole" item count

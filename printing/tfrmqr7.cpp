@@ -73,6 +73,13 @@ std::string canonicalFolder(const std::string& folder) {
     return s;
 }
 
+// A table object of the list's own where `place` names, open.
+std::unique_ptr<db::Table> openedAt(const core::TablePlace& place) {
+    auto table = std::make_unique<db::Table>(*place.Session, place.Database, place.Table);
+    table->open();
+    return table;
+}
+
 // Gross margin in percent, "0.0;;#"; nothing without an amount before tax.
 std::optional<std::string> marginText(Money excluding, Money genka) {
     if (excluding == Money{}) {
@@ -86,10 +93,10 @@ std::optional<std::string> marginText(Money excluding, Money genka) {
 EstimateListTables EstimateListTablesOf(core::TFrmDbm& dbm) {
     return EstimateListTables{docfiles::WorkTables{dbm.Session0, std::string(core::kAliasIni)},
                               core::CalcTablesOf(dbm),
-                              dbm.TblTis,
-                              dbm.TblTnt,
-                              dbm.TblSya,
-                              dbm.TblDrv};
+                              core::TablePlace::Of(dbm.TblTis),
+                              core::TablePlace::Of(dbm.TblTnt),
+                              core::TablePlace::Of(dbm.TblSya),
+                              core::TablePlace::Of(dbm.TblDrv)};
 }
 
 bool IsListedEstimateFile(std::string_view fileName) {
@@ -151,24 +158,18 @@ TFrmQr7::TFrmQr7(const EstimateListView& list, const EstimateListTables& tables)
       TblMem(tables.Work.session, tables.Work.database, std::string(core::tablefile::M6memo)),
       Today(&text::today),
       list_(list),
-      tables_(tables) {
+      tables_(tables),
+      sya_(*tables.Sya.Session, tables.Sya.Database, tables.Sya.Table),
+      drv_(*tables.Drv.Session, tables.Drv.Database, tables.Drv.Table) {
     ReportKind = 6;
     FormCreate();
 }
 
-TFrmQr7::~TFrmQr7() {
-    settings_.reset();
-    if (!drvWasOpen_) {
-        tables_.Drv.close();
-    }
-}
+TFrmQr7::~TFrmQr7() = default;
 
 void TFrmQr7::FormCreate() {
-    drvWasOpen_ = tables_.Drv.active();
-    if (!drvWasOpen_) {
-        tables_.Drv.open();
-    }
-    settings_ = std::make_unique<core::SettingsRecord>(tables_.Drv);
+    drv_.open();
+    settings_ = std::make_unique<core::SettingsRecord>(drv_);
 }
 
 int TFrmQr7::PageKindIndex() const {
@@ -197,24 +198,24 @@ void TFrmQr7::FillSelectionLabels() {
     // The masters' names, each looked up once; unset when the code has no row.
     std::optional<std::string> customer;
     if (s.FilterTeiCD != 0) {
-        db::OpenForScope open(tables_.Tis);
-        if (tables_.Tis.locate("fTeiCD", db::Value(s.FilterTeiCD))) {
-            const std::string tei1 = tables_.Tis.field("fTei1").asString();
-            customer = tei1.empty() ? tables_.Tis.field("fTei2").asString() : tei1;
+        const auto tis = openedAt(tables_.Tis);
+        if (tis->locate("fTeiCD", db::Value(s.FilterTeiCD))) {
+            const std::string tei1 = tis->field("fTei1").asString();
+            customer = tei1.empty() ? tis->field("fTei2").asString() : tei1;
         }
     }
     std::optional<std::string> person;
     if (s.FilterTanCD != 0) {
-        db::OpenForScope open(tables_.Tnt);
-        if (tables_.Tnt.locate("fTanCD", db::Value(s.FilterTanCD))) {
-            person = tables_.Tnt.field("fTMei").asString();
+        const auto tnt = openedAt(tables_.Tnt);
+        if (tnt->locate("fTanCD", db::Value(s.FilterTanCD))) {
+            person = tnt->field("fTMei").asString();
         }
     }
     std::optional<std::string> company;
     if (s.FilterSyaCD != 0) {
-        db::OpenForScope open(tables_.Sya);
-        if (tables_.Sya.locate("fCD", db::Value(s.FilterSyaCD))) {
-            company = tables_.Sya.field("fMei1").asString();
+        const auto sya = openedAt(tables_.Sya);
+        if (sya->locate("fCD", db::Value(s.FilterSyaCD))) {
+            company = sya->field("fMei1").asString();
         }
     }
     const char* const jyuKu[] = {"全て", "未定", "受注", "失注"};
@@ -275,7 +276,7 @@ void TFrmQr7::PrintPages() {
     // run rather than being opened and closed again for each file.
     db::OpenForScope openKen(TblKen);
     db::OpenForScope openMem(TblMem);
-    db::OpenForScope openSya(tables_.Sya);
+    db::OpenForScope openSya(sya_);
 
     BeginRun();
     const long double top = printables::RoundHalfAway(QR0.Page.TopMargin);
@@ -447,7 +448,7 @@ void TFrmQr7::FillDetailLabels() {
     }
 
     const bool zeroBlank = ReportOptions[4] != 0;
-    const HeaderLabelSources sources{ken, TblMei, TblMem, tables_.Sya, *settings_, misNo, nullptr, Today};
+    const HeaderLabelSources sources{ken, TblMei, TblMem, sya_, *settings_, misNo, nullptr, Today};
     FillHeaderLabels(*this, sources, ReportKind, zeroBlank, true, 2);
     // The header filler moves the table object; this row is the file's.
     ken.locate("fMisNo", db::Value(misNo));

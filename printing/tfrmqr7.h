@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/amountrows.h"
+#include "core/estimatereader.h"
 #include "core/money.h"
 #include "docfiles/zeio6.h"
 #include "platform/db/table.h"
@@ -60,17 +61,18 @@ public:
     virtual EstimateListSelection ListSelection() const = 0;
 };
 
-// The tables a run reads.
+// Where a run reads. It opens table objects of its own there, so the data module's tables keep
+// their state, index, range and row.
 struct EstimateListTables {
     docfiles::WorkTables Work;  // where the files are read ("ZOLTINI6")
     core::CalcTables Calc;      // where the read rows are removed again
-    db::Table& Tis;             // "M8TIS.DB"
-    db::Table& Tnt;             // "M6TNT.DB"
-    db::Table& Sya;             // "M8SYA.db"
-    db::Table& Drv;             // "M8drv.DB", the settings record
+    core::TablePlace Tis;       // "M8TIS.DB"
+    core::TablePlace Tnt;       // "M6TNT.DB"
+    core::TablePlace Sya;       // "M8SYA.db"
+    core::TablePlace Drv;       // "M8drv.DB", the settings record
 };
 
-// The data module's tables for a run.
+// The data module's places for a run.
 EstimateListTables EstimateListTablesOf(core::TFrmDbm& dbm);
 
 // The key every listed file is read under, one at a time.
@@ -173,7 +175,10 @@ private:
     EstimateListTables tables_;
     std::vector<EstimateListRow> rows_;
     std::string listFolder_;
-    bool drvWasOpen_ = true;
+    // The own companies, open while the pages run, and the settings record, open while the form
+    // lives.
+    db::Table sya_;
+    db::Table drv_;
     std::unique_ptr<core::SettingsRecord> settings_;
 };
 

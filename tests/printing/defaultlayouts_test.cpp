@@ -300,10 +300,10 @@ TEST_F(FreshInstallPrints, TheEstimateListPrintsTheListedFiles) {
     request.LayoutFile = (root_ / "reports" / listed.files[0].fileName).string();
     const printing::EstimateListTables tables{docfiles::WorkTables{*session_, "ZOLTINI6"},
                                               core::CalcTables{*session_, "ZOLTINI6", *session_, "ZOLTINI6"},
-                                              *tis,
-                                              *tnt,
-                                              *tables_[6],
-                                              *tables_[7]};
+                                              core::TablePlace::Of(*tis),
+                                              core::TablePlace::Of(*tnt),
+                                              core::TablePlace::Of(*tables_[6]),
+                                              core::TablePlace::Of(*tables_[7])};
     EXPECT_EQ(printing::RunEstimateList(request, list, tables,
                                         [&](printing::TFrmQr7& form) {
                                             form.Printer = &printer_;

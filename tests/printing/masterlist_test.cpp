@@ -671,6 +671,8 @@ TEST_F(MasterListTest, EachListTurnsThePaperAsItsFormNeeds) {
 
 TEST_F(MasterListTest, AnEmptyRangeBeginsNoJobAndNoPreview) {
     addMasters();
+    // As a window keeps it: the list reads on a table object of its own.
+    dbm_->TblTis.open();
     printing_test::A4Printer printer;
     for (const bool preview : {false, true}) {
         printing::TFrmQrTis form(*dbm_, &printer);
@@ -713,6 +715,7 @@ TEST_F(MasterListTest, APreviewIsShownAndItsPrintCommandIsTagFour) {
 
 TEST_F(MasterListTest, CancelAtARowEndsTheRunAndCancelsTheRange) {
     addMasters();
+    dbm_->TblTis.open();
     printing_test::A4Printer printer;
     printing::TFrmQrTis form(*dbm_, &printer);
     wire(form, printer);
@@ -766,15 +769,25 @@ TEST_F(MasterListTest, TablesAreLeftAsTheFormsPromise) {
         EXPECT_EQ(sink_->sheetCount(), 1) << list;
         EXPECT_FALSE(form.TblPrt1.active()) << list;
     }
+    // The formulas an estimate window may hold open stay open after the category list; the lists
+    // read the masters on table objects of their own.
+    dbm_->TblFuk.open();
     {
         printing::TFrmQrHsy form(*dbm_, &printer);
-        EXPECT_TRUE(dbm_->TblFuk.active());
+        wire(form, printer);
+        int last = 0;
+        form.SetRange(0, last, 1);
+        form.PrintList();
+        EXPECT_NE(sink_->pages().front().find("\"材工共\""), std::string::npos);
     }
-    EXPECT_FALSE(dbm_->TblFuk.active());
+    EXPECT_TRUE(dbm_->TblFuk.active());
     {
         printing::TFrQrTisB4 form(*dbm_, &printer);
-        EXPECT_TRUE(dbm_->TblTis.active());
-        EXPECT_TRUE(dbm_->TblGrp.active());
+        wire(form, printer);
+        int last = 0;
+        form.SetRange(0, last, 1);
+        EXPECT_FALSE(dbm_->TblTis.active());
+        EXPECT_FALSE(dbm_->TblGrp.active());
     }
     EXPECT_FALSE(dbm_->TblTis.active());
     EXPECT_FALSE(dbm_->TblGrp.active());

@@ -348,7 +348,8 @@ TEST_F(MasterListDialog, TheOwnCompanyTableKeepsItsOpenStateWhateverTheRunDoes) 
             } else {
                 d->BtnPrt->click();
             }
-            EXPECT_TRUE(companiesOpenDuringRun_);
+            // The list reads the companies on a table object of its own.
+            EXPECT_EQ(companiesOpenDuringRun_, wasOpen) << error;
             EXPECT_EQ(dbm_->TblSya.active(), wasOpen) << error;
             EXPECT_TRUE(d->isVisible()) << error;
             EXPECT_TRUE(progressSeen_.isNull()) << error;

@@ -186,8 +186,8 @@ TEST_F(EstimateListDialog, AMissingLayoutIsNamedAndNothingRuns) {
     EXPECT_EQ(host_.range.Copies, 3);
 }
 
-// The person and own-company tables are open during the run and as found afterwards; the
-// supplier table, which the dialog never opened, stays open when the dialog closes.
+// The person and own-company tables are as found during the run and afterwards (the list reads
+// them on table objects of its own); the supplier table stays open when the dialog closes.
 TEST_F(EstimateListDialog, TablesAreLeftAsFound) {
     dbm_->TblHat.open();
     auto dialog = open();
@@ -196,7 +196,7 @@ TEST_F(EstimateListDialog, TablesAreLeftAsFound) {
     EXPECT_FALSE(dbm_->TblSya.active());
     dbm_->TblSya.open();
     dialog->BtnPrt->click();
-    EXPECT_EQ(runs_, (std::vector<Pg7Run>{{false, 0, 0, 1, true, true}, {false, 0, 0, 1, true, true}}));
+    EXPECT_EQ(runs_, (std::vector<Pg7Run>{{false, 0, 0, 1, false, false}, {false, 0, 0, 1, false, true}}));
     EXPECT_FALSE(dbm_->TblTnt.active());
     EXPECT_TRUE(dbm_->TblSya.active());
     ASSERT_EQ(printed().size(), 2U);
@@ -211,7 +211,8 @@ TEST_F(EstimateListDialog, TablesAreLeftAsFound) {
 TEST_F(EstimateListDialog, AFailureBeforeTheReportStillRestoresTheDialog) {
     auto dialog = open();
     dialog->show();
-    dbm_->TblTnt.setTableName("M6NONE.DB");
+    dbm_->TblDrv.close();
+    dbm_->TblDrv.setTableName("M8NONE.DB");
     host_.range = {1, 1, 3};
     EXPECT_ANY_THROW(dialog->BtnPreClick(dialog->BtnPrt));
     EXPECT_TRUE(dialog->isVisible());
@@ -232,7 +233,7 @@ TEST_F(EstimateListDialog, PreviewThenPrintFromThePreview) {
     previewResult_ = printing::kPrintFromPreview;
     dialog->BtnPre->click();
     EXPECT_FALSE(visibleDuringPreview_);
-    EXPECT_EQ(runs_, (std::vector<Pg7Run>{{true, 1, 1, 2, true, true}, {false, 1, 1, 2, true, true}}));
+    EXPECT_EQ(runs_, (std::vector<Pg7Run>{{true, 1, 1, 2, false, false}, {false, 1, 1, 2, false, false}}));
     EXPECT_EQ(printed().size(), 1U);
     EXPECT_EQ(host_.range.FromPage, 0);
     EXPECT_EQ(host_.range.Copies, 1);

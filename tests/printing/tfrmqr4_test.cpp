@@ -249,6 +249,8 @@ TEST_F(ItemListReport, PageLabels) {
     std::int32_t from = 1001;
     std::int32_t to = 1003;
     f->SetCodeRange(from, to);
+    // A window's class cursor standing on a class names no class for the list.
+    dbm_->TblHme.open();
     ASSERT_TRUE(dbm_->TblHme.findKey({db::Value(1)}));
     const auto captions = [&] {
         std::vector<std::string> out;

@@ -131,10 +131,10 @@ protected:
     printing::EstimateListTables listTables() {
         return printing::EstimateListTables{docfiles::WorkTables{*session_, "ZOLTINI6"},
                                             core::CalcTables{*session_, "ZOLTINI6", *session_, "ZOLTINI6"},
-                                            *tables_[0],
-                                            *tables_[1],
-                                            *tables_[2],
-                                            *tables_[3]};
+                                            core::TablePlace::Of(*tables_[0]),
+                                            core::TablePlace::Of(*tables_[1]),
+                                            core::TablePlace::Of(*tables_[2]),
+                                            core::TablePlace::Of(*tables_[3])};
     }
 
     void file(const std::string& name, const std::string& bytes, const std::string& sub = {}) {
