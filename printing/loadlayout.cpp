@@ -9,6 +9,7 @@
 
 #include "core/rounding.h"
 #include "core/settingsregistry.h"
+#include "layoutfile/layoutformats.h"
 #include "layoutfile/layoutrecords.h"
 #include "layoutfile/layoutrules.h"
 #include "platform/os/folders.h"
@@ -17,6 +18,7 @@
 #include "printables/picturefiles.h"
 #include "printables/tzeprintablesize.h"
 #include "printing/headerlabels.h"
+#include "printing/layoutslots.h"
 #include "printing/numberitems.h"
 #include "printing/tfrmqr0.h"
 
@@ -822,6 +824,23 @@ void TFrmQr0::LoadLayout(const std::string& fileName, int designDpi) {
 void TFrmQr0::LoadLegacyLayout(const std::string& fileName, int designDpi) {
     const std::vector<std::string> records = le::readLayoutRecords(fileName, le::kLegacyRecordSize);
     LayoutReading(*this, fileName).read(records, true, designDpi);
+}
+
+std::optional<std::string> TFrmQr0::LoadRunLayout(const std::string& fileName, int designDpi,
+                                                  const std::vector<int>& itemDesigns,
+                                                  bool firstPageIsCover) {
+    const std::string ext = le::LowerExtension(fileName);
+    if (ext == ".rp5" || ext == ".rp4" || ext == ".rp2") {
+        LoadLayout(fileName, designDpi);
+    } else {
+        LoadLegacyLayout(fileName, designDpi);
+    }
+    const std::string name = std::filesystem::path(fileName).filename().string();
+    std::optional<std::string> refused = RowlessPageKindError(*this, itemDesigns, name, firstPageIsCover);
+    if (refused && refused->starts_with("\r\n")) {
+        refused->erase(0, 2);
+    }
+    return refused;
 }
 
 }  // namespace printing
