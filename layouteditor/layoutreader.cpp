@@ -257,7 +257,7 @@ private:
         o.SetBrush({static_cast<print::Color>(s.brushColour), attributes::BrushFrom(s.brushStyle)});
         o.SetPen({static_cast<print::Color>(s.penColour), s.penWidth > 5 ? 0 : s.penWidth,
                   attributes::PenFrom(s.penStyle)});
-        o.SetShape(s.shape <= 5 ? static_cast<printables::TZEShapeType>(s.shape) : printables::zesRectangle);
+        o.SetShape(attributes::ShapeFrom(s.shape));
     }
 
     void picture(const Picture& p) {

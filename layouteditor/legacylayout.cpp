@@ -180,7 +180,7 @@ void BuildLegacyShape(LayoutDocument& into, const std::string& name, int band, c
     o.SetBrush({static_cast<print::Color>(s.brushColour), attributes::BrushFrom(s.brushStyle)});
     o.SetPen({static_cast<print::Color>(s.penColour), s.penWidth > 5 ? 0 : s.penWidth,
               attributes::PenFrom(s.penStyle)});
-    o.SetShape(s.shape <= 5 ? static_cast<printables::TZEShapeType>(s.shape) : printables::zesRectangle);
+    o.SetShape(attributes::ShapeFrom(s.shape));
     BoundsFromSize(o, SizeFlags::All(), ppi);
 }
 

@@ -12,6 +12,7 @@
 #include "layoutfile/layoutformats.h"
 #include "layoutfile/layoutrecords.h"
 #include "layoutfile/layoutrules.h"
+#include "layoutfile/objectattributes.h"
 #include "platform/os/folders.h"
 #include "platform/print/paintercanvas.h"
 #include "platform/print/printerpage.h"
@@ -25,6 +26,7 @@
 namespace printing {
 
 namespace le = layouteditor;
+namespace attr = layouteditor::attributes;
 using le::folderOf;
 using le::pictureFileName;
 using le::picturePath;
@@ -63,64 +65,6 @@ private:
 }  // namespace detail
 
 namespace {
-
-// Stored ordinals outside their range read as the property's default.
-printables::TAlignment alignmentOf(std::uint8_t v) {
-    switch (v) {
-        case 1:
-            return printables::TAlignment::taRightJustify;
-        case 2:
-            return printables::TAlignment::taCenter;
-        default:
-            return printables::TAlignment::taLeftJustify;
-    }
-}
-print::BrushStyle brushStyleOf(std::uint8_t v) {
-    return v <= 7 ? static_cast<print::BrushStyle>(v) : print::BrushStyle::Solid;
-}
-// Style 7, a user-defined dash, has no form here and draws solid like every style above it.
-print::PenStyle penStyleOf(std::uint8_t v) {
-    return v <= 6 ? static_cast<print::PenStyle>(v) : print::PenStyle::Solid;
-}
-printables::TZEShapeType shapeOf(std::uint8_t v) {
-    return v <= 5 ? static_cast<printables::TZEShapeType>(v) : printables::zesRectangle;
-}
-
-print::Font fontOf(const std::string& name, std::int32_t size, std::uint8_t style, print::Color colour) {
-    print::Font f;
-    f.name = name;
-    f.size = size;
-    f.color = colour;
-    f.bold = (style & 1) != 0;
-    f.italic = (style & 2) != 0;
-    f.underline = (style & 4) != 0;
-    f.strikeOut = (style & 8) != 0;
-    return f;
-}
-
-printables::TZEPrintableSize labelSize(const le::Box& b) {
-    printables::TZEPrintableSize s;
-    s.SetDimension(printables::TZEPrintableSize::kLeft, b.left);
-    s.SetDimension(printables::TZEPrintableSize::kTop, b.top);
-    s.SetDimension(printables::TZEPrintableSize::kWidth, b.width);
-    s.SetDimension(printables::TZEPrintableSize::kHeight, b.height);
-    return s;
-}
-
-// Brush and the six pens of a grid; one colour serves every pen.
-void setGridLook(printables::RuledGrid& grid, std::int32_t brushColour, std::uint8_t brushStyle,
-                 print::Color penColour, const le::Pens& pens) {
-    grid.SetBrush({static_cast<print::Color>(brushColour), brushStyleOf(brushStyle)});
-    auto pen = [&](le::PenSlot slot) {
-        return print::Pen{penColour, pens[slot].width, penStyleOf(pens[slot].style)};
-    };
-    grid.SetTopPen(pen(le::kTopPen));
-    grid.SetLeftPen(pen(le::kLeftPen));
-    grid.SetBottomPen(pen(le::kBottomPen));
-    grid.SetRightPen(pen(le::kRightPen));
-    grid.SetHorPen(pen(le::kRowPen));
-    grid.SetVerPen(pen(le::kColumnPen));
-}
 
 // A picture without graphic prints as a blank rectangle of its box. Drawing stretches the bitmap to
 // the box, so one white pixel shared by every such picture does it: a bitmap of each box's size
@@ -195,9 +139,9 @@ public:
         TQRShape& shape = form_.Add<TQRShape>(name, parent);
         shape.SetSize({static_cast<long double>(box.height), static_cast<long double>(box.left),
                        static_cast<long double>(box.top), static_cast<long double>(box.width)});
-        shape.Brush = {static_cast<print::Color>(s.brushColour), brushStyleOf(s.brushStyle)};
-        shape.Pen = {static_cast<print::Color>(s.penColour), s.penWidth, penStyleOf(s.penStyle)};
-        shape.Shape = shapeOf(s.shape);
+        shape.Brush = {static_cast<print::Color>(s.brushColour), attr::BrushFrom(s.brushStyle)};
+        shape.Pen = {static_cast<print::Color>(s.penColour), s.penWidth, attr::PenFrom(s.penStyle)};
+        shape.Shape = attr::ShapeFrom(s.shape);
         // The frame's right and bottom edges fall on the last pixel inside the place.
         switch (shape.Shape) {
             case printables::zesRectangle:
@@ -265,10 +209,11 @@ public:
         label.SetTransparent(true);
         label.SetMAuto(false);
         label.SetWordWrap(false);
-        label.SetSize(labelSize(box));
+        label.SetSize(attr::SizeFrom(box));
         label.SetCaption(t.text);
-        label.SetAlignment(alignmentOf(t.alignment));
-        label.SetFont(fontOf(t.fontName, t.fontSize, t.fontStyle, static_cast<print::Color>(t.fontColour)));
+        label.SetAlignment(attr::AlignmentFrom(t.alignment));
+        label.SetFont(
+            attr::FontFrom(t.fontName, t.fontSize, t.fontStyle, static_cast<print::Color>(t.fontColour)));
         addZ(t.band, t.z, name);
         return label;
     }
@@ -304,9 +249,10 @@ public:
         label.SetTransparent(true);
         label.SetCaption(" ");
         label.SetMAuto(false);
-        label.SetSize(labelSize(box));
-        label.SetAlignment(alignmentOf(p.alignment));
-        label.SetFont(fontOf(p.fontName, p.fontSize, p.fontStyle, static_cast<print::Color>(p.fontColour)));
+        label.SetSize(attr::SizeFrom(box));
+        label.SetAlignment(attr::AlignmentFrom(p.alignment));
+        label.SetFont(
+            attr::FontFrom(p.fontName, p.fontSize, p.fontStyle, static_cast<print::Color>(p.fontColour)));
         label.SetMAuto(flags.mAuto);
         label.SetYenFlag(flags.yen);
         label.SetKanmaFlag(flags.kanma);
@@ -369,7 +315,7 @@ public:
                      static_cast<long double>(box.top), static_cast<long double>(box.width)};
         grid.SetBounds(printables::TenthsToPixel(box.left), printables::TenthsToPixel(box.top),
                        printables::TenthsToPixel(box.width), printables::TenthsToPixel(box.height));
-        setGridLook(grid, g.brushColour, g.brushStyle, penColour, g.pens);
+        attr::SetGridLook(grid, penColour, g.pens, g.brushColour, g.brushStyle);
         grid.SetColCount(g.colCount);
         grid.SetRowCount(g.rowCount);
         const std::size_t borders = std::min<std::size_t>(g.borders.size(), grid.ColCount() - 1);
@@ -603,8 +549,9 @@ public:
             }
             const std::string name = runningName("MPr", f.band, f.layout);
             auto& grid = form_.Add<printables::TZEMeisaiGridEx>(name, parent);
-            grid.SetSize(labelSize(box));
-            setGridLook(grid, f.brushColour, f.brushStyle, static_cast<print::Color>(f.penColour), f.pens);
+            grid.SetSize(attr::SizeFrom(box));
+            attr::SetGridLook(grid, static_cast<print::Color>(f.penColour), f.pens, f.brushColour,
+                              f.brushStyle);
             grid.SetColCount(f.colCount);
             grid.SetRowCount(f.rowCount);
             addZ(f.band, f.z, name);
