@@ -13,6 +13,7 @@
 #include "layouteditor/layoutpage.h"
 #include "layouteditor/objectnames.h"
 #include "layouteditor/objectsize.h"
+#include "layouteditor/objectwalk.h"
 #include "layouteditor/stagedread.h"
 #include "layoutfile/layoutrules.h"
 #include "layoutfile/objectattributes.h"
@@ -299,7 +300,7 @@ long double cellMM(const std::string& text) {
     }
 }
 
-class LegacyWriter {
+class LegacyWriter final : public StoredObjectWriter {
 public:
     LegacyWriter(const LayoutDocument& layout, int ppi)
         : layout_(layout), page_(PageValuesOf(layout)), context_{layout, {}, ppi} {
@@ -319,13 +320,7 @@ public:
 
 private:
     std::vector<const DesignItem*> withPrefix(std::string_view prefix) const {
-        std::vector<const DesignItem*> items;
-        for (const auto& item : layout_.Components()) {
-            if (item->Name.starts_with(prefix)) {
-                items.push_back(item.get());
-            }
-        }
-        return items;
+        return ObjectsWithPrefix(layout_, prefix, nullptr);
     }
 
     void header() {
@@ -487,11 +482,11 @@ private:
     }
 
     template <class Slot>
-    void pack(std::string_view prefix, std::size_t perRecord,
+    void pack(const Items& items, std::size_t perRecord,
               const std::function<bool(const LegacyWriteContext&, const DesignItem&, Slot&)>& put,
               const std::function<void(std::span<const Slot>, RecordOut)>& encode) {
         LegacyPacker<Slot> packer(out_, perRecord, encode);
-        for (const DesignItem* item : withPrefix(prefix)) {
+        for (const DesignItem* item : items) {
             Slot s;
             if (put(context_, *item, s)) {
                 packer.add(std::move(s));
@@ -500,18 +495,32 @@ private:
         packer.flush();
     }
 
-    void objects() {
-        pack<LegacyShape>("SPrt", kLegacyShapeSlots, PutLegacyShape,
+    void objects() { WalkStoredObjects(layout_, nullptr, *this); }
+
+    void shapes(const Items& items) override {
+        pack<LegacyShape>(items, kLegacyShapeSlots, PutLegacyShape,
                           [](std::span<const LegacyShape> s, RecordOut r) { encodeLegacyShapes(s, r); });
+    }
+
+    void pictures(const Items& items) override {
         pack<LegacyPicture>(
-            "IPrt", kLegacyPictureSlots, PutLegacyPicture,
+            items, kLegacyPictureSlots, PutLegacyPicture,
             [](std::span<const LegacyPicture> s, RecordOut r) { encodeLegacyPictures(s, r); });
-        pack<LegacyFreeText>("LPrt", 1, PutLegacyText, [](std::span<const LegacyFreeText> s, RecordOut r) {
+    }
+
+    void freeTexts(const Items& items) override {
+        pack<LegacyFreeText>(items, 1, PutLegacyText, [](std::span<const LegacyFreeText> s, RecordOut r) {
             encodeLegacyFreeText(s.front(), r);
         });
+    }
+
+    void printItems(const Items& items) override {
         pack<LegacyPrintItem>(
-            "KPrt", kPrintItemSlots, PutLegacyPrintItem,
+            items, kPrintItemSlots, PutLegacyPrintItem,
             [](std::span<const LegacyPrintItem> s, RecordOut r) { encodeLegacyPrintItems(s, r); });
+    }
+
+    void ruleGrids(const Items& items) override {
         const auto putRuleGrid = [this](const LegacyWriteContext& c, const DesignItem& item,
                                         LegacyRuleGrid& s) {
             if (!PutLegacyRuleGrid(c, item, s)) {
@@ -525,7 +534,7 @@ private:
             return true;
         };
         pack<LegacyRuleGrid>(
-            "GPrt", kRuleGridSlots, putRuleGrid,
+            items, kRuleGridSlots, putRuleGrid,
             [](std::span<const LegacyRuleGrid> s, RecordOut r) { encodeLegacyRuleGrids(s, r); });
     }
 
