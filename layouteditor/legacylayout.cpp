@@ -17,6 +17,7 @@
 #include "layouteditor/stagedread.h"
 #include "layoutfile/layoutrules.h"
 #include "layoutfile/objectattributes.h"
+#include "layoutfile/recordvisitor.h"
 #include "printables/tzeimageex.h"
 #include "printables/tzelabelex.h"
 #include "printables/tzelinegridex.h"
@@ -544,7 +545,7 @@ private:
     std::vector<std::string> out_;
 };
 
-class LegacyReader : StagedLayoutRead {
+class LegacyReader final : StagedLayoutRead, public RecordVisitor {
 public:
     LegacyReader(ReadTarget& target, std::string fileName, bool headerOnly)
         : StagedLayoutRead(target, std::move(fileName)), headerOnly_(headerOnly) {}
@@ -553,65 +554,53 @@ public:
         requireHeader(records, &decodeLegacyHeader);
         for (const std::string& bytes : records) {
             const Record r(bytes.data(), bytes.size());
-            switch (recordKind(bytes)) {
-                case kHeaderRecord:
-                    header(decodeLegacyHeader(r));
-                    break;
-                case kEstimateTextRecord:
-                case kInvoiceTextRecord:
-                case kOtherTextRecord:
-                    textLinesOf(static_cast<RecordKind>(recordKind(bytes))) = decodeTextLines(r).lines;
-                    break;
-                case kRunningTotalRecord:
-                    page_.cRuiKu = bytes[1] == 1;
-                    break;
-                case kShapeRecord:
-                    for (const LegacyShape& s : decodeLegacyShapes(r)) {
-                        if (const auto band = place(s.band, s.layout, s.z)) {
-                            BuildLegacyShape(staged_, name("SPrt", s.layout), *band, s, target_.ppi);
-                        }
-                    }
-                    break;
-                case kPictureRecord:
-                    for (const LegacyPicture& p : decodeLegacyPictures(r)) {
-                        if (const auto band = place(p.band, p.layout, p.z)) {
-                            auto& o =
-                                BuildLegacyPicture(staged_, name("IPrt", p.layout), *band, p, target_.ppi);
-                            if (const auto file = LegacyPictureFile(p.name)) {
-                                namePicture(o, *file);
-                            } else {
-                                notePictureMissing(p.name);
-                            }
-                        }
-                    }
-                    break;
-                case kFreeTextRecord: {
-                    const LegacyFreeText t = decodeLegacyFreeText(r);
-                    if (const auto band = place(t.band, t.layout, t.z)) {
-                        BuildLegacyText(staged_, name("LPrt", t.layout), *band, t, target_.ppi);
-                    }
-                    break;
-                }
-                case kPrintItemRecord:
-                    for (const LegacyPrintItem& p : decodeLegacyPrintItems(r)) {
-                        printItem(p);
-                    }
-                    break;
-                case kRuleGridRecord:
-                    for (const LegacyRuleGrid& g : decodeLegacyRuleGrids(r)) {
-                        if (const auto band = place(g.band, g.layout, g.z)) {
-                            BuildLegacyRuleGrid(staged_, name("GPrt", g.layout), *band, g, target_.ppi);
-                        }
-                    }
-                    break;
-                default:
-                    break;
-            }
+            VisitRecord(r, *this);
         }
         // An auto-sized picture keeps the size the file stores.
         loadPictures([this](printables::TZEImageEx& o) { BoundsFromSize(o, SizeFlags::All(), target_.ppi); });
         if (!headerOnly_ && version_ > 100) {
             applyZOrder();
+        }
+    }
+
+    void onHeader(Record r) override { header(decodeLegacyHeader(r)); }
+    void onTextLines(RecordKind kind, Record r) override { textLinesOf(kind) = decodeTextLines(r).lines; }
+    void onRunningTotal(Record r) override { page_.cRuiKu = r.size() > 1 && r[1] == 1; }
+    void onShapes(Record r) override {
+        for (const LegacyShape& s : decodeLegacyShapes(r)) {
+            if (const auto band = place(s.band, s.layout, s.z)) {
+                BuildLegacyShape(staged_, name("SPrt", s.layout), *band, s, target_.ppi);
+            }
+        }
+    }
+    void onPictures(Record r) override {
+        for (const LegacyPicture& p : decodeLegacyPictures(r)) {
+            if (const auto band = place(p.band, p.layout, p.z)) {
+                auto& o = BuildLegacyPicture(staged_, name("IPrt", p.layout), *band, p, target_.ppi);
+                if (const auto file = LegacyPictureFile(p.name)) {
+                    namePicture(o, *file);
+                } else {
+                    notePictureMissing(p.name);
+                }
+            }
+        }
+    }
+    void onFreeText(Record r) override {
+        const LegacyFreeText t = decodeLegacyFreeText(r);
+        if (const auto band = place(t.band, t.layout, t.z)) {
+            BuildLegacyText(staged_, name("LPrt", t.layout), *band, t, target_.ppi);
+        }
+    }
+    void onPrintItems(Record r) override {
+        for (const LegacyPrintItem& p : decodeLegacyPrintItems(r)) {
+            printItem(p);
+        }
+    }
+    void onRuleGrids(Record r) override {
+        for (const LegacyRuleGrid& g : decodeLegacyRuleGrids(r)) {
+            if (const auto band = place(g.band, g.layout, g.z)) {
+                BuildLegacyRuleGrid(staged_, name("GPrt", g.layout), *band, g, target_.ppi);
+            }
         }
     }
 

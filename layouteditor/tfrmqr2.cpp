@@ -14,6 +14,7 @@
 #include "layoutfile/layoutrecords.h"
 #include "layoutfile/layoutrules.h"
 #include "layoutfile/objectattributes.h"
+#include "layoutfile/recordvisitor.h"
 #include "platform/print/printerpage.h"
 #include "printables/picturefiles.h"
 #include "printables/tzeprintablesize.h"
@@ -58,7 +59,7 @@ bool nameIs(const std::string& name, std::string_view kind, int band, int layout
 }
 
 // One reading of a preview file: the running number and the drawing order live as long as it.
-class PreviewReading {
+class PreviewReading final : public RecordVisitor {
 public:
     PreviewReading(TFrmQr2& form, std::string fileName) : form_(form), fileName_(std::move(fileName)) {}
 
@@ -66,50 +67,38 @@ public:
         const std::vector<std::string> records = readLayoutRecords(fileName_, kCompactRecordSize);
         for (const std::string& record : records) {
             const Record r(record.data(), record.size());
-            switch (recordKind(record)) {
-                case kHeaderRecord:
-                    header(decodePageHeader(r));
-                    break;
-                case kShapeRecord:
-                    for (const Shape& s : decodeShapes(r)) {
-                        shape(s);
-                    }
-                    break;
-                case kPictureRecord:
-                    for (const Picture& p : decodePictures(r)) {
-                        picture(p);
-                    }
-                    break;
-                case kFreeTextRecord:
-                    freeText(decodeFreeText(r));
-                    break;
-                case kPrintItemRecord:
-                    for (const PrintItem& p : decodePrintItems(r)) {
-                        printItem(p);
-                    }
-                    break;
-                case kRuleGridRecord:
-                    for (const RuleGrid& g : decodeRuleGrids(r)) {
-                        ruleGrid(g);
-                    }
-                    break;
-                case kDetailGridRecord:
-                    detailGridRecord(r);
-                    break;
-                case kTakeOffGridRecord:
-                    takeOffGrid(decodeTakeOffGrid(r));
-                    break;
-                case kExtraDesignRecord:
-                    extraDesigns(decodeExtraDesigns(r));
-                    break;
-                default:
-                    break;
-            }
+            VisitRecord(r, *this);
         }
         for (const auto& [image, path] : pending_) {
             image->Picture = pictures_.Image(path);
         }
     }
+
+    void onHeader(Record r) override { header(decodePageHeader(r)); }
+    void onShapes(Record r) override {
+        for (const Shape& s : decodeShapes(r)) {
+            shape(s);
+        }
+    }
+    void onPictures(Record r) override {
+        for (const Picture& p : decodePictures(r)) {
+            picture(p);
+        }
+    }
+    void onFreeText(Record r) override { freeText(decodeFreeText(r)); }
+    void onPrintItems(Record r) override {
+        for (const PrintItem& p : decodePrintItems(r)) {
+            printItem(p);
+        }
+    }
+    void onRuleGrids(Record r) override {
+        for (const RuleGrid& g : decodeRuleGrids(r)) {
+            ruleGrid(g);
+        }
+    }
+    void onDetailGrid(Record r) override { detailGridRecord(r); }
+    void onTakeOffGrid(Record r) override { takeOffGrid(decodeTakeOffGrid(r)); }
+    void onExtraDesigns(Record r) override { extraDesigns(decodeExtraDesigns(r)); }
 
     // Objects lie by band, then by their place in the band's order.
     void bringToFront() {

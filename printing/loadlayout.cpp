@@ -13,6 +13,7 @@
 #include "layoutfile/layoutrecords.h"
 #include "layoutfile/layoutrules.h"
 #include "layoutfile/objectattributes.h"
+#include "layoutfile/recordvisitor.h"
 #include "platform/os/folders.h"
 #include "platform/print/paintercanvas.h"
 #include "platform/print/printerpage.h"
@@ -93,7 +94,7 @@ bool isPriceItem(int item) {
 
 // One reading of a layout file into a report form: the running number, the z-order list and the
 // title texts live as long as the reading.
-class LayoutReading {
+class LayoutReading final : public le::RecordVisitor {
 public:
     LayoutReading(TFrmQr0& form, std::string fileName) : form_(form), fileName_(std::move(fileName)) {
         form_.OwnDesignFlags = {};
@@ -571,6 +572,110 @@ public:
         }
     }
 
+    // Where a page-level object of the detail band starts on the page.
+    auto pageTop(int design) const {
+        return RoundHalfAway(form_.QR0.Page.TopMargin + pageHeaderHeight(design) +
+                             columnHeaderHeight(design));
+    }
+
+    void onHeader(le::Record r) override {
+        if (legacy_) {
+            const le::LegacyHeader h = le::decodeLegacyHeader(r);
+            version_ = h.version;
+            readLegacyHeader(h, firstFooterTop_, laterFooterTop_);
+        } else {
+            const le::PageHeader h = le::decodePageHeader(r);
+            version_ = h.version;
+            readPageHeader(h);
+        }
+    }
+    void onTextLines(le::RecordKind kind, le::Record r) override {
+        TFrmQr0& f = form_;
+        const le::TextLines t = le::decodeTextLines(r);
+        // The oldest format prints its titles on every report kind and has no repeat mark.
+        if ((legacy_ || (f.ReportKind != 4 && f.ReportKind != 6)) && f.CurrentPrintTitle == kind) {
+            titleTexts = t.lines;
+        }
+        if (!legacy_ && kind == le::kEstimateTextRecord) {
+            f.RepString = t.repeatText;
+        }
+    }
+    void onRunningTotal(le::Record r) override {
+        if (legacy_) {
+            form_.RuiKu = static_cast<std::uint8_t>(r.size() > 1 ? r[1] : 0);
+        }
+    }
+    void onShapes(le::Record r) override {
+        for (const le::Shape& s : le::readShapes(r)) {
+            if (valid(s.band, s.layout)) {
+                buildShape(s, bandOf(s.band), shifted(s.band, s.layout, s.box));
+            }
+            ++runningNumber;
+        }
+    }
+    void onPictures(le::Record r) override {
+        for (const le::Picture& p : le::readPictures(r)) {
+            if (valid(p.band, p.layout)) {
+                buildPictureOf(p);
+            }
+            ++runningNumber;
+        }
+    }
+    void onFreeText(le::Record r) override {
+        const le::FreeText t = le::readFreeText(r);
+        if (valid(t.band, t.layout)) {
+            buildFreeText(t, bandOf(t.band), shifted(t.band, t.layout, t.box));
+        }
+        ++runningNumber;
+    }
+    void onPrintItems(le::Record r) override {
+        for (const le::PrintItem& p : le::readPrintItems(r)) {
+            if (!valid(p.band, p.layout) || p.item < 0 || p.item > 999) {
+                continue;
+            }
+            ItemFlags flags{p.autoSize != 0, p.yen != 0, p.thousands != 0, p.spacing,
+                            p.wrap == 1 || p.wrap > 2};
+            if (legacy_ && version_ < 200) {
+                // Files before version 200 store no number flags: the item decides them.
+                flags = {};
+                flags.yen = IsAmountItem(p.item);
+                flags.kanma = IsNumericItem(p.item);
+            }
+            buildPrintItem(p, p.linkedColumn, bandOf(p.band), shifted(p.band, p.layout, p.box), flags);
+        }
+    }
+    void onRuleGrids(le::Record r) override {
+        for (const le::RuleGrid& g : le::readRuleGrids(r)) {
+            if (valid(g.band, g.layout)) {
+                buildRuleGridOf(
+                    g, legacy_, version_, designDpi_, [this](int d) { return pageTop(d); }, firstFooterTop_,
+                    laterFooterTop_);
+            }
+            ++runningNumber;
+        }
+    }
+    void onDetailGrid(le::Record r) override {
+        if (legacy_) {
+            return;
+        }
+        const char part = r.size() > 1 ? r[1] : 0;
+        if (part == le::kGridFramePart) {
+            buildDetailGrid(le::decodeDetailGrid(r, version_).frame, [this](int d) { return pageTop(d); });
+        } else if (part == le::kGridColumnsPart) {
+            setColumnWidths(le::decodeGridColumns(r));
+        }
+    }
+    void onTakeOffGrid(le::Record) override {
+        if (!legacy_) {
+            ++runningNumber;
+        }
+    }
+    void onExtraDesigns(le::Record r) override {
+        if (!legacy_) {
+            ReadExtraDesigns(form_, le::decodeExtraDesigns(r));
+        }
+    }
+
     // Every record of a layout file of either format into the form; `legacy` for the 193-byte records.
     void read(const std::vector<std::string>& records, bool legacy, int designDpi);
 
@@ -579,6 +684,13 @@ public:
 
     TFrmQr0& form_;
     std::string fileName_;
+    // The reading's state: the format, the design resolution, the file's version and the tops of
+    // the footers an old file's grids are cut at.
+    bool legacy_ = false;
+    int designDpi_ = 0;
+    std::int16_t version_ = 500;
+    long double firstFooterTop_ = 0;
+    long double laterFooterTop_ = 0;
     printables::TZEMeisaiGridEx* lastGrid_ = nullptr;
     int nextColumn_ = 0;
     printables::PictureFiles pictureFiles_;
@@ -627,121 +739,13 @@ void LayoutReading::read(const std::vector<std::string>& records, bool legacy, i
         f.YearFormat = "mm/dd";
     }
     // A file of the newer formats without header record has the current layouts.
-    std::int16_t version = legacy ? 0 : 500;
-    long double firstFooterTop = 0;
-    long double laterFooterTop = 0;
-
-    // Where a page-level object of the detail band starts on the page.
-    auto pageTop = [&](int design) {
-        return RoundHalfAway(f.QR0.Page.TopMargin + pageHeaderHeight(design) + columnHeaderHeight(design));
-    };
-
+    legacy_ = legacy;
+    designDpi_ = designDpi;
+    version_ = legacy ? 0 : 500;
+    firstFooterTop_ = 0;
+    laterFooterTop_ = 0;
     for (const std::string& bytes : records) {
-        const le::Record r(bytes.data(), bytes.size());
-        const std::uint8_t kind = le::recordKind(bytes);
-        switch (kind) {
-            case le::kHeaderRecord:
-                if (legacy) {
-                    const le::LegacyHeader h = le::decodeLegacyHeader(r);
-                    version = h.version;
-                    readLegacyHeader(h, firstFooterTop, laterFooterTop);
-                } else {
-                    const le::PageHeader h = le::decodePageHeader(r);
-                    version = h.version;
-                    readPageHeader(h);
-                }
-                break;
-            case le::kEstimateTextRecord:
-            case le::kInvoiceTextRecord:
-            case le::kOtherTextRecord: {
-                const le::TextLines t = le::decodeTextLines(r);
-                // The oldest format prints its titles on every report kind and has no repeat mark.
-                if ((legacy || (f.ReportKind != 4 && f.ReportKind != 6)) && f.CurrentPrintTitle == kind) {
-                    titleTexts = t.lines;
-                }
-                if (!legacy && kind == le::kEstimateTextRecord) {
-                    f.RepString = t.repeatText;
-                }
-                break;
-            }
-            case le::kRunningTotalRecord:
-                if (legacy) {
-                    f.RuiKu = static_cast<std::uint8_t>(bytes[1]);
-                }
-                break;
-            case le::kShapeRecord:
-                for (const le::Shape& s : le::readShapes(r)) {
-                    if (valid(s.band, s.layout)) {
-                        buildShape(s, bandOf(s.band), shifted(s.band, s.layout, s.box));
-                    }
-                    ++runningNumber;
-                }
-                break;
-            case le::kPictureRecord:
-                for (const le::Picture& p : le::readPictures(r)) {
-                    if (valid(p.band, p.layout)) {
-                        buildPictureOf(p);
-                    }
-                    ++runningNumber;
-                }
-                break;
-            case le::kFreeTextRecord: {
-                const le::FreeText t = le::readFreeText(r);
-                if (valid(t.band, t.layout)) {
-                    buildFreeText(t, bandOf(t.band), shifted(t.band, t.layout, t.box));
-                }
-                ++runningNumber;
-                break;
-            }
-            case le::kPrintItemRecord:
-                for (const le::PrintItem& p : le::readPrintItems(r)) {
-                    if (!valid(p.band, p.layout) || p.item < 0 || p.item > 999) {
-                        continue;
-                    }
-                    ItemFlags flags{p.autoSize != 0, p.yen != 0, p.thousands != 0, p.spacing,
-                                    p.wrap == 1 || p.wrap > 2};
-                    if (legacy && version < 200) {
-                        // Files before version 200 store no number flags: the item decides them.
-                        flags = {};
-                        flags.yen = IsAmountItem(p.item);
-                        flags.kanma = IsNumericItem(p.item);
-                    }
-                    buildPrintItem(p, p.linkedColumn, bandOf(p.band), shifted(p.band, p.layout, p.box),
-                                   flags);
-                }
-                break;
-            case le::kRuleGridRecord:
-                for (const le::RuleGrid& g : le::readRuleGrids(r)) {
-                    if (valid(g.band, g.layout)) {
-                        buildRuleGridOf(g, legacy, version, designDpi, pageTop, firstFooterTop,
-                                        laterFooterTop);
-                    }
-                    ++runningNumber;
-                }
-                break;
-            case le::kDetailGridRecord:
-                if (legacy) {
-                    break;
-                }
-                if (bytes[1] == le::kGridFramePart) {
-                    buildDetailGrid(le::decodeDetailGrid(r, version).frame, pageTop);
-                } else if (bytes[1] == le::kGridColumnsPart) {
-                    setColumnWidths(le::decodeGridColumns(r));
-                }
-                break;
-            case le::kTakeOffGridRecord:
-                if (!legacy) {
-                    ++runningNumber;
-                }
-                break;
-            case le::kExtraDesignRecord:
-                if (!legacy) {
-                    ReadExtraDesigns(f, le::decodeExtraDesigns(r));
-                }
-                break;
-            default:
-                break;
-        }
+        le::VisitRecord(le::Record(bytes.data(), bytes.size()), *this);
     }
 
     fillHeaderLabels();
