@@ -3,33 +3,11 @@
 #include <utility>
 
 #include "core/itemtree.h"
-#include "core/linecode.h"
 #include "core/tfrmdbm.h"
 #include "platform/db/session.h"
 #include "platform/db/table.h"
-#include "platform/text/format.h"
 
 namespace core {
-
-namespace {
-
-// A number field, or a text field holding a number; blank and a word (a price word, a word an
-// import left there) count 0, as in every sum of the outputs.
-Money readerAmount(db::Table& table, const char* field) {
-    const db::Field f = table.field(field);
-    if (f.isNull()) {
-        return {};
-    }
-    if (f.category() == db::FieldCategory::Text) {
-        const std::string stored = f.asString();
-        const std::string_view trimmed = text::trimBlanks(stored);
-        const std::optional<double> number = text::parseFloat(trimmed);
-        return number ? Money::fromReal(*number) : Money{};
-    }
-    return Money::fromReal(f.asFloat());
-}
-
-}  // namespace
 
 TablePlace TablePlace::Of(const db::Table& table) {
     return {&table.session(), table.databaseName(), table.tableName()};
@@ -106,57 +84,6 @@ std::vector<int> EstimateReader::ItemNumbers() {
     }
     kbn_->first();
     return numbers;
-}
-
-EstimateLine EstimateReader::CurrentLine() {
-    db::Table& m = *mei_;
-    EstimateLine line;
-    line.KouNo = m.field("fKouNo").asInteger();
-    line.GyoNo = m.field("fGyoNo").asInteger();
-    line.Kind = m.field("fGyoKu").asInteger();
-    line.Code = m.field("fHinCD").asString();
-    line.LinkedItem = LinkedItemNo(line.Code);
-    line.Hinban = m.field("fHinban").asString();
-    line.Mei = m.field("fMei").asString();
-    const std::size_t split = line.Mei.find('_');
-    line.Name = line.Mei.substr(0, split);
-    line.Spec = split == std::string::npos ? std::string() : line.Mei.substr(split + 1);
-    line.Quantity = m.field("fMSu").asString();
-    line.Unit = m.field("fTani").asString();
-    line.Price = readerAmount(m, "fMTan");
-    line.PriceWithTax = readerAmount(m, "fSouTan");
-    line.Amount = readerAmount(m, "fKin");
-    line.AmountWithTax = readerAmount(m, "fSouKin");
-    line.ListAmount = readerAmount(m, "fTeiKin");
-    if (IsTaxLine(line.Kind)) {
-        line.Tax = line.Amount;
-    }
-    line.PriceWord = m.field("fTanStr").asString();
-    line.AmountWord = m.field("fKinStr").asString();
-    line.Remarks = m.field("fBikou").asString();
-    if (const db::Field supplier = m.field("fHatCD"); !supplier.isNull()) {
-        line.Supplier = supplier.asInteger();
-    }
-    line.Picture = m.field("fImage").asBlob();
-    return line;
-}
-
-std::vector<EstimateItem> EstimateReader::Read() {
-    std::vector<EstimateItem> items;
-    for (kbn_->first(); !kbn_->eof(); kbn_->next()) {
-        EstimateItem item;
-        item.KouNo = kbn_->field("fKouNo").asInteger();
-        item.PNo = kbn_->field("fPNo").asInteger();
-        item.Layout = kbn_->field("fLayout").asInteger();
-        RangeLines(item.KouNo);
-        for (mei_->first(); !mei_->eof(); mei_->next()) {
-            item.Lines.push_back(CurrentLine());
-        }
-        items.push_back(std::move(item));
-    }
-    kbn_->first();
-    RangeLines(kbn_->eof() ? 0 : kbn_->field("fKouNo").asInteger());
-    return items;
 }
 
 }  // namespace core

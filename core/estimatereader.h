@@ -1,12 +1,10 @@
 #pragma once
 
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/amountrows.h"
-#include "core/money.h"
 
 namespace db {
 class Session;
@@ -52,42 +50,6 @@ struct EstimateReadRules {
     bool PrintedItemsOnly = false;
 };
 
-// One detail line as every output reads it.
-struct EstimateLine {
-    int KouNo = 0;
-    int GyoNo = 0;
-    int Kind = 0;                   // `fGyoKu`
-    std::string Code;               // `fHinCD` as stored
-    std::optional<int> LinkedItem;  // a link line: the item it stands for
-    std::string Hinban;             // `fHinban`
-    std::string Mei;                // `fMei` as stored
-    std::string Name;               // `fMei` before its first "_"
-    std::string Spec;               // after it (empty without one)
-    std::string Quantity;           // `fMSu` as stored
-    std::string Unit;               // `fTani`
-    Money Price;                    // `fMTan`; a price word counts 0
-    Money PriceWithTax;             // `fSouTan`
-    Money Amount;                   // `fKin`
-    Money AmountWithTax;            // `fSouKin`
-    Money ListAmount;               // `fTeiKin`
-    Money Tax;                      // a tax line's amount; 0 on any other line
-    std::string PriceWord;          // `fTanStr`
-    std::string AmountWord;         // `fKinStr`
-    std::string Remarks;            // `fBikou`
-    std::optional<int> Supplier;    // `fHatCD`
-    std::string Picture;            // `fImage`, the picture's bytes
-
-    bool operator==(const EstimateLine&) const = default;
-};
-
-// A construction item of the walk, with its lines in line order.
-struct EstimateItem {
-    int KouNo = 0;
-    int PNo = 0;     // `fPNo`, the print header it names (0: none)
-    int Layout = 0;  // `fLayout`, the page design it chose
-    std::vector<EstimateLine> Lines;
-};
-
 class EstimateReader {
 public:
     // Opens the header, item and line cursors of estimate `misNo` on `places` and readies the item
@@ -119,11 +81,6 @@ public:
     void RangeAllLines();
     // The items of the walk in order (the item cursor back on the first).
     std::vector<int> ItemNumbers();
-    // The line the line cursor stands on.
-    EstimateLine CurrentLine();
-    // The whole walk: every item in order with its lines (the item cursor back on the first, the
-    // line cursor ranged to it).
-    std::vector<EstimateItem> Read();
 
 private:
     db::Table& opened(std::unique_ptr<db::Table>& table, const TablePlace& place);

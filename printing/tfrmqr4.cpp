@@ -104,6 +104,7 @@ void TFrmQr4::SetCodeRange(std::int32_t& from, std::int32_t& to) {
         return;
     }
     TblHin0.setRange({db::Value(from)}, {db::Value(to)});
+    countText_.reset();
 }
 
 int TFrmQr4::PageKindIndex() const {
@@ -129,6 +130,7 @@ void TFrmQr4::PrintPages() {
     } closer{*this};
 
     BeginRun();
+    countText_.reset();
     PageKind = 1;
     TblHin.first();
     int rowClass = TblHin.eof() ? 0 : itemClassOfRow(TblHin);
@@ -355,8 +357,13 @@ void TFrmQr4::FillPageLabels(int band, int design) {
     // A class without its row in the class table prints no name rather than another class's.
     set(127, classFound_ ? tables_.Hme.field("fMei").asString() : std::string(" "));
     set(128, classFound_ ? tables_.Hme.field("fHinsyu").asString() : std::string(" "));
-    const int whole = tables_.Hin.active() ? tables_.Hin.recordCount() : TblHin0.recordCount();
-    set(131, std::to_string(TblHin0.recordCount()) + "/" + std::to_string(whole));
+    // Counted once per run and code range: a page count over the whole master on every page head
+    // and foot cost more than the page itself.
+    if (!countText_) {
+        const int whole = tables_.Hin.active() ? tables_.Hin.recordCount() : TblHin0.recordCount();
+        countText_ = std::to_string(TblHin0.recordCount()) + "/" + std::to_string(whole);
+    }
+    set(131, *countText_);
     if (tables_.Hik.active() && !tables_.Hik.eof()) {
         set(132, tables_.Hik.field("fMei").asString());
     }

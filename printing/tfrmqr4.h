@@ -80,6 +80,7 @@ private:
     bool hmeWasOpen_ = false;
     // TblHme is on the page's class; false: the class has no row there.
     bool classFound_ = false;
+    std::optional<std::string> countText_;  // the page labels' "in range/whole" item count
 };
 
 // One run of the list as its print dialog asks it.

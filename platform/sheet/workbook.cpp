@@ -16,7 +16,9 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <set>
+#include <iterator>
+#include <tuple>
+#include <unordered_map>
 
 namespace sheet {
 
@@ -75,16 +77,74 @@ std::uint8_t borderStyle(std::uint8_t weight) {
     }
 }
 
-// One library format per distinct effective style of the workbook.
+// The style as it is saved: the sheet's size and the default font filled in.
+Style effective(Style style, double sheetFontSize) {
+    if (style.fontName.empty()) {
+        style.fontName = std::string(kDefaultFontName);
+    }
+    if (style.fontSize <= 0) {
+        style.fontSize = sheetFontSize > 0 ? sheetFontSize : kDefaultFontSize;
+    }
+    return style;
+}
+
+// One library format per distinct effective style of the workbook. Sizes that agree to six
+// decimals share a format. A workbook holds a few dozen styles and tens of thousands of cells,
+// so a look-up compares the stored style's fields in place rather than building a key or a copy.
 class FormatCache {
 public:
     explicit FormatCache(lxw_workbook* book) : book_(book) {}
 
-    lxw_format* get(const Style& style) {
-        const std::string key = keyOf(style);
-        if (const auto it = formats_.find(key); it != formats_.end()) {
-            return it->second;
+    // The format of `style` as saved on a sheet of font size `sheetFontSize`.
+    lxw_format* get(const Style& style, double sheetFontSize) {
+        const std::string_view fontName = style.fontName.empty() ? kDefaultFontName : style.fontName;
+        const double fontSize = style.fontSize > 0  ? style.fontSize
+                                : sheetFontSize > 0 ? sheetFontSize
+                                                    : kDefaultFontSize;
+        const std::int64_t sizeKey = std::llround(fontSize * 1e6);
+        const std::uint64_t flags = flagsOf(style);
+        if (last_ != nullptr && last_->matches(style.numberFormat, fontName, sizeKey, flags)) {
+            return last_->format;
         }
+        std::vector<Entry>& bucket =
+            buckets_[flags ^ static_cast<std::uint64_t>(sizeKey) * 0x9E3779B97F4A7C15ULL];
+        for (Entry& e : bucket) {
+            if (e.matches(style.numberFormat, fontName, sizeKey, flags)) {
+                last_ = &e;
+                return e.format;
+            }
+        }
+        lxw_format* format = make(effective(style, sheetFontSize));
+        bucket.push_back({style.numberFormat, std::string(fontName), sizeKey, flags, format});
+        last_ = nullptr;  // the bucket may have moved its entries
+        return format;
+    }
+
+private:
+    struct Entry {
+        std::string numberFormat;
+        std::string fontName;
+        std::int64_t sizeKey = 0;
+        std::uint64_t flags = 0;
+        lxw_format* format = nullptr;
+
+        bool matches(std::string_view number, std::string_view font, std::int64_t size,
+                     std::uint64_t f) const {
+            return flags == f && sizeKey == size && numberFormat == number && fontName == font;
+        }
+    };
+
+    static std::uint64_t flagsOf(const Style& s) {
+        std::uint64_t v = 0;
+        for (const unsigned part :
+             {unsigned(s.bold), unsigned(s.hAlign), unsigned(s.vAlign), unsigned(s.left), unsigned(s.right),
+              unsigned(s.top), unsigned(s.bottom)}) {
+            v = (v << 8) | (part & 0xFFu);
+        }
+        return v;
+    }
+
+    lxw_format* make(const Style& style) {
         lxw_format* format = workbook_add_format(book_);
         if (format == nullptr) {
             throw SheetError("書式を作成できません");
@@ -127,39 +187,13 @@ public:
         if (style.bottom != 0) {
             format_set_bottom(format, borderStyle(style.bottom));
         }
-        formats_.emplace(key, format);
         return format;
     }
 
-private:
-    static std::string keyOf(const Style& s) {
-        std::string key = s.numberFormat;
-        key += '\x01';
-        key += s.fontName;
-        key += '\x01';
-        key += std::to_string(s.fontSize);
-        key += '\x01';
-        for (const int v : {int(s.bold), int(s.hAlign), int(s.vAlign), int(s.left), int(s.right), int(s.top),
-                            int(s.bottom)}) {
-            key += static_cast<char>('0' + v);
-        }
-        return key;
-    }
-
     lxw_workbook* book_;
-    std::map<std::string, lxw_format*> formats_;
+    std::unordered_map<std::uint64_t, std::vector<Entry>> buckets_;
+    const Entry* last_ = nullptr;
 };
-
-// The style as it is saved: the sheet's size and the default font filled in.
-Style effective(Style style, double sheetFontSize) {
-    if (style.fontName.empty()) {
-        style.fontName = std::string(kDefaultFontName);
-    }
-    if (style.fontSize <= 0) {
-        style.fontSize = sheetFontSize > 0 ? sheetFontSize : kDefaultFontSize;
-    }
-    return style;
-}
 
 QByteArray rectanglePng(int widthPx, int heightPx) {
     QImage image(widthPx, heightPx, QImage::Format_ARGB32);
@@ -229,7 +263,7 @@ std::map<std::uint64_t, Cell> mergeOverrides(const Worksheet& ws) {
 void writeSheet(lxw_workbook* book, lxw_worksheet* out, const Worksheet& ws, FormatCache& formats) {
     const std::string where = "ワークシート「" + ws.name() + "」";
     const double size = ws.fontSize();
-    lxw_format* columnFormat = size > 0 ? formats.get(effective(Style{}, size)) : nullptr;
+    lxw_format* columnFormat = size > 0 ? formats.get(Style{}, size) : nullptr;
 
     // Columns: explicit widths, and with a sheet-wide size the gaps between them in that size.
     int next = 1;
@@ -261,15 +295,21 @@ void writeSheet(lxw_workbook* book, lxw_worksheet* out, const Worksheet& ws, For
     if (ws.defaultRowHeight() != LXW_DEF_ROW_HEIGHT) {
         // The library places pictures as if a row with cells but no height of its own were of its
         // own default height, not the sheet's: give such rows the sheet's height outright.
-        std::set<int> rows;
+        // The cells come in row order, so a row is noted once however many cells it holds.
+        std::vector<int> rows;
         for (const auto& [key, cell] : ws.cells()) {
-            rows.insert(static_cast<int>(key >> 16));
+            const int row = static_cast<int>(key >> 16);
+            if (rows.empty() || rows.back() != row) {
+                rows.push_back(row);
+            }
         }
         for (const Range& m : ws.merges()) {
             for (int r = m.firstRow; r <= m.lastRow; ++r) {
-                rows.insert(r);
+                rows.push_back(r);
             }
         }
+        std::sort(rows.begin(), rows.end());
+        rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
         for (const int row : rows) {
             if (!ws.rowHeights().contains(row)) {
                 check(worksheet_set_row(out, static_cast<lxw_row_t>(row - 1), ws.defaultRowHeight(), nullptr),
@@ -288,20 +328,22 @@ void writeSheet(lxw_workbook* book, lxw_worksheet* out, const Worksheet& ws, For
     };
     const auto formatAt = [&](int row, int col) {
         const Cell* c = savedCell(Worksheet::key(row, col));
-        return formats.get(effective(c != nullptr ? c->style : Style{}, size));
+        return formats.get(c != nullptr ? c->style : Style{}, size);
     };
     for (const Range& m : ws.merges()) {
-        check(worksheet_merge_range(
-                  out, static_cast<lxw_row_t>(m.firstRow - 1), static_cast<lxw_col_t>(m.firstCol - 1),
-                  static_cast<lxw_row_t>(m.lastRow - 1), static_cast<lxw_col_t>(m.lastCol - 1), "",
-                  formatAt(m.firstRow, m.firstCol)),
-              where + " " + cellName(m.firstRow, m.firstCol));
+        const lxw_error error = worksheet_merge_range(
+            out, static_cast<lxw_row_t>(m.firstRow - 1), static_cast<lxw_col_t>(m.firstCol - 1),
+            static_cast<lxw_row_t>(m.lastRow - 1), static_cast<lxw_col_t>(m.lastCol - 1), "",
+            formatAt(m.firstRow, m.firstCol));
+        if (error != LXW_NO_ERROR) {
+            failCall(error, where + " " + cellName(m.firstRow, m.firstCol));
+        }
     }
     // Every cell after the merges, so that each cell of a merge keeps its own borders.
     const auto writeCell = [&](std::uint64_t key, const Cell& cell) {
         const auto row = static_cast<lxw_row_t>((key >> 16) - 1);
         const auto col = static_cast<lxw_col_t>((key & 0xFFFF) - 1);
-        lxw_format* format = formats.get(effective(cell.style, size));
+        lxw_format* format = formats.get(cell.style, size);
         lxw_error error = LXW_NO_ERROR;
         switch (cell.kind) {
             case CellKind::Text:
@@ -315,7 +357,9 @@ void writeSheet(lxw_workbook* book, lxw_worksheet* out, const Worksheet& ws, For
                 error = worksheet_write_blank(out, row, col, format);
                 break;
         }
-        check(error, where + " " + cellName(static_cast<int>(row) + 1, static_cast<int>(col) + 1));
+        if (error != LXW_NO_ERROR) {
+            failCall(error, where + " " + cellName(static_cast<int>(row) + 1, static_cast<int>(col) + 1));
+        }
     };
     for (const auto& [key, cell] : ws.cells()) {
         const auto o = overrides.find(key);
@@ -367,10 +411,15 @@ void writeSheet(lxw_workbook* book, lxw_worksheet* out, const Worksheet& ws, For
         check(worksheet_set_h_pagebreaks(out, breaks.data()), where);
     }
 
+    // Boxes of one size share their picture (the seal boxes of a cover are three of a size).
+    std::map<std::pair<int, int>, QByteArray> pictures;
     for (const Rectangle& box : ws.rectangles()) {
         const int w = std::max(2, static_cast<int>(std::lround(box.width * kPixelsPerPoint)));
         const int h = std::max(2, static_cast<int>(std::lround(box.height * kPixelsPerPoint)));
-        const QByteArray png = rectanglePng(w, h);
+        QByteArray& png = pictures[{w, h}];
+        if (png.isEmpty()) {
+            png = rectanglePng(w, h);
+        }
         lxw_image_options options{};
         options.x_offset = static_cast<std::int32_t>(std::lround(box.x * kPixelsPerPoint));
         options.y_offset = static_cast<std::int32_t>(std::lround(box.y * kPixelsPerPoint));
@@ -439,7 +488,31 @@ void Worksheet::checkRange(const Range& range) {
 
 Cell& Worksheet::at(int row, int col) {
     checkCell(row, col);
-    return cells_[key(row, col)];
+    const std::uint64_t k = key(row, col);
+    // Cells are mostly written in order: given a value and then a style, or a range row by row.
+    // The cell used last and the place after it are tried before a search. Cells are never
+    // removed, so the remembered one stays valid.
+    auto& last = lastCell_.cell;
+    if (lastCell_.set) {
+        if (last->first == k) {
+            return last->second;
+        }
+        if (last->first < k) {
+            const auto next = std::next(last);
+            if (next != cells_.end() && next->first == k) {
+                last = next;
+                return last->second;
+            }
+            if (next == cells_.end() || next->first > k) {
+                last = cells_.emplace_hint(next, std::piecewise_construct, std::forward_as_tuple(k),
+                                           std::forward_as_tuple());
+                return last->second;
+            }
+        }
+    }
+    last = cells_.try_emplace(k).first;
+    lastCell_.set = true;
+    return last->second;
 }
 
 void Worksheet::setText(int row, int col, std::string_view utf8) {
@@ -494,10 +567,11 @@ void Worksheet::borderAround(const Range& range, std::uint8_t weight) {
 
 void Worksheet::merge(const Range& range) {
     checkRange(range);
-    const std::string name =
-        cellName(range.firstRow, range.firstCol) + ":" + cellName(range.lastRow, range.lastCol);
+    const auto name = [&range] {
+        return cellName(range.firstRow, range.firstCol) + ":" + cellName(range.lastRow, range.lastCol);
+    };
     if (range.firstRow == range.lastRow && range.firstCol == range.lastCol) {
-        throw SheetError("セル結合 " + name + " は一つのセルです");
+        throw SheetError("セル結合 " + name() + " は一つのセルです");
     }
     for (int r = range.firstRow; r <= range.lastRow; ++r) {
         const auto row = mergesByRow_.find(r);
@@ -507,7 +581,7 @@ void Worksheet::merge(const Range& range) {
         for (const std::size_t i : row->second) {
             const Range& m = merges_[i];
             if (m.overlaps(range)) {
-                throw SheetError("セル結合 " + name + " が結合済みの " + cellName(m.firstRow, m.firstCol) +
+                throw SheetError("セル結合 " + name() + " が結合済みの " + cellName(m.firstRow, m.firstCol) +
                                  ":" + cellName(m.lastRow, m.lastCol) + " と重なります");
             }
         }

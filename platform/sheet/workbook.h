@@ -151,6 +151,18 @@ private:
 
     std::string name_;
     std::map<std::uint64_t, Cell> cells_;
+    // The cell at() gave last; a copied or moved sheet starts without one.
+    struct CellHint {
+        std::map<std::uint64_t, Cell>::iterator cell;
+        bool set = false;
+        CellHint() = default;
+        CellHint(const CellHint&) {}
+        CellHint& operator=(const CellHint&) {
+            set = false;
+            return *this;
+        }
+    };
+    CellHint lastCell_;
     std::vector<Range> merges_;
     std::map<int, std::vector<std::size_t>> mergesByRow_;  // row -> merges_ spanning it
     std::map<int, double> columnWidths_;

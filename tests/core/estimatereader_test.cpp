@@ -21,7 +21,6 @@
 namespace {
 
 using Values = std::vector<std::pair<const char*, db::Value>>;
-using core::Money;
 
 // Estimate "E1": item 0 links items 3 and 1 in that line order, item 1 links item 2, which is not
 // to be printed; item 4 hangs in no tree. Item 1 holds a line of every printed kind from 4 to 8.
@@ -117,95 +116,35 @@ protected:
     std::vector<std::unique_ptr<db::Table>> shared_;
 };
 
-// The rows of the walk as (item, line) pairs, and whole rows where every value matters.
-std::vector<std::pair<int, int>> keysOf(const std::vector<core::EstimateItem>& items) {
+// The rows of the walk as (item, line) pairs, read on the reader's own cursors item by item; an
+// item without lines as (item, 0).
+std::vector<std::pair<int, int>> keysOf(core::EstimateReader& reader) {
     std::vector<std::pair<int, int>> keys;
-    for (const core::EstimateItem& item : items) {
-        for (const core::EstimateLine& l : item.Lines) {
-            keys.emplace_back(l.KouNo, l.GyoNo);
+    for (const int kouNo : reader.ItemNumbers()) {
+        reader.RangeLines(kouNo);
+        db::Table& lines = reader.Lines();
+        if (lines.eof()) {
+            keys.emplace_back(kouNo, 0);
         }
-        if (item.Lines.empty()) {
-            keys.emplace_back(item.KouNo, 0);
+        for (; !lines.eof(); lines.next()) {
+            keys.emplace_back(lines.field("fKouNo").asInteger(), lines.field("fGyoNo").asInteger());
         }
     }
     return keys;
 }
 
-TEST_F(EstimateReaderTest, ReadsTheEstimateInPrintOrderRowByRow) {
+TEST_F(EstimateReaderTest, WalksTheEstimateInPrintOrder) {
     core::EstimateReader reader(calc(), places(), "E1",
                                 {.NumberedPrintOrder = true, .PrintedItemsOnly = true});
     ASSERT_TRUE(reader.HeaderFound());
     EXPECT_EQ(reader.Header().field("fKMei").asString(), "倉庫新築");
-    const std::vector<core::EstimateItem> items = reader.Read();
-
     // Depth first along the link lines: 0, then 3 and 1 as item 0's lines name them; item 2 is
-    // linked but not to be printed, item 4 is in no tree.
-    ASSERT_EQ(items.size(), 3u);
-    EXPECT_EQ(items[0].KouNo, 0);
-    EXPECT_EQ(items[1].KouNo, 3);
-    EXPECT_EQ(items[2].KouNo, 1);
-    EXPECT_EQ(items[2].Layout, 3);
-    EXPECT_EQ(items[2].PNo, 7);
-
-    // The hand-written table: every line of the walk in print order.
-    struct Row {
-        int kouNo, gyoNo, kind;
-        const char* code;
-        std::optional<int> linked;
-        const char* name;
-        const char* spec;
-        const char* quantity;
-        const char* unit;
-        double price, amount, tax;
-        const char* priceWord;
-    };
-    const Row expected[] = {
-        {0, 1, 0, "3", 3, "外構工事", "", "", "", 0, 500, 0, ""},
-        {0, 2, 0, "1", 1, "建築工事", "", "", "", 0, 12000, 0, ""},
-        {3, 1, 0, "1004", std::nullopt, "門扉", "", "", "", 0, 500, 0, ""},
-        {1, 1, 0, "2", 2, "付帯工事", "", "1", "式", 0, 300, 0, ""},
-        {1, 2, 0, "1001", std::nullopt, "基礎", "RC造", "2.5", "m3", 4000, 10000, 0, ""},
-        {1, 3, core::linekind::kSubtotal, "91001", std::nullopt, "小計", "", "", "", 0, 10300, 0, ""},
-        {1, 4, core::linekind::kTax, "91002", std::nullopt, "消費税", "", "", "", 0, 1030, 1030, ""},
-        {1, 5, core::linekind::kComment, "91003", std::nullopt, "※別途", "", "", "", 0, 0, 0, ""},
-        // A price word stands where the price would; it counts 0.
-        {1, 6, core::linekind::kPriceWord, "1002", std::nullopt, "足場", "", "", "", 0, 0, 0, "一式"},
-        {1, 7, core::linekind::kItemName, "91000", std::nullopt, "【仮設】", "", "", "", 0, 0, 0, ""},
-    };
-    std::vector<core::EstimateLine> read;
-    for (const core::EstimateItem& item : items) {
-        read.insert(read.end(), item.Lines.begin(), item.Lines.end());
-    }
-    ASSERT_EQ(read.size(), std::size(expected));
-    for (std::size_t i = 0; i < read.size(); ++i) {
-        const core::EstimateLine& l = read[i];
-        const Row& e = expected[i];
-        SCOPED_TRACE("row " + std::to_string(i));
-        EXPECT_EQ(l.KouNo, e.kouNo);
-        EXPECT_EQ(l.GyoNo, e.gyoNo);
-        EXPECT_EQ(l.Kind, e.kind);
-        EXPECT_EQ(l.Code, e.code);
-        EXPECT_EQ(l.LinkedItem, e.linked);
-        EXPECT_EQ(l.Name, e.name);
-        EXPECT_EQ(l.Spec, e.spec);
-        EXPECT_EQ(l.Quantity, e.quantity);
-        EXPECT_EQ(l.Unit, e.unit);
-        EXPECT_EQ(l.Price, Money::fromReal(e.price));
-        EXPECT_EQ(l.Amount, Money::fromReal(e.amount));
-        EXPECT_EQ(l.Tax, Money::fromReal(e.tax));
-        EXPECT_EQ(l.PriceWord, e.priceWord);
-    }
-    // What only some lines carry.
-    EXPECT_EQ(read[4].Mei, "基礎_RC造");
-    EXPECT_EQ(read[4].ListAmount, Money::fromReal(11000));
-    EXPECT_EQ(read[4].Supplier, 5);
-    EXPECT_EQ(read[4].Picture, std::string("\x89PNG", 4));
-    EXPECT_EQ(read[7].Remarks, "注記");
-    EXPECT_EQ(read[8].AmountWord, "別途");
-    EXPECT_FALSE(read[0].Supplier);
-    // The walk leaves its own cursors on the first item and its lines.
-    EXPECT_EQ(reader.Items().field("fKouNo").asInteger(), 0);
-    EXPECT_EQ(reader.Lines().recordCount(), 2);
+    // linked but not to be printed, item 4 is in no tree. Each item's lines in line order.
+    EXPECT_EQ(reader.ItemNumbers(), (std::vector<int>{0, 3, 1}));
+    EXPECT_EQ(reader.Items().field("fKouNo").asInteger(), 0) << "back on the first item";
+    const std::vector<std::pair<int, int>> expected = {{0, 1}, {0, 2}, {3, 1}, {1, 1}, {1, 2},
+                                                       {1, 3}, {1, 4}, {1, 5}, {1, 6}, {1, 7}};
+    EXPECT_EQ(keysOf(reader), expected);
 }
 
 TEST_F(EstimateReaderTest, TheRulesChooseItemsAndOrder) {
@@ -223,14 +162,14 @@ TEST_F(EstimateReaderTest, TheRulesChooseItemsAndOrder) {
     for (const Case& c : cases) {
         core::EstimateReader reader(calc(), places(), "E1", c.rules);
         EXPECT_EQ(reader.ItemNumbers(), c.items) << c.rules.NumberedPrintOrder << c.rules.PrintedItemsOnly;
-        EXPECT_EQ(keysOf(reader.Read()).size(), c.items.size() == 4 ? 11u : 10u);
+        EXPECT_EQ(keysOf(reader).size(), c.items.size() == 4 ? 11u : 10u);
     }
 }
 
 TEST_F(EstimateReaderTest, AnEstimateWithoutItsHeaderRowSaysSo) {
     core::EstimateReader reader(calc(), places(), "E9", {});
     EXPECT_FALSE(reader.HeaderFound());
-    EXPECT_TRUE(reader.Read().empty());
+    EXPECT_TRUE(reader.ItemNumbers().empty());
 }
 
 // Windows keep their table objects where they left them: a reader that reads everything and then
@@ -265,7 +204,7 @@ TEST_F(EstimateReaderTest, AFailingReadLeavesTheSharedTablesExactlyAsTheyWere) {
     EXPECT_THROW(
         {
             core::EstimateReader reader(calc(), places(), "E1", {.NumberedPrintOrder = true});
-            reader.Read();
+            keysOf(reader);
             reader.Suppliers();  // "M6HAT.db" is not in this folder
         },
         db::Error);
