@@ -287,10 +287,7 @@ void Mi6RowLoader::keepPendingLine(db::Table& t) {
     }
     const LineKey key{t.field("fKouNo").asLargeInt(), t.field("fGyoNo").asLargeInt()};
     PendingLine line;
-    line.values.reserve(static_cast<std::size_t>(t.fieldCount()));
-    for (int i = 0; i < t.fieldCount(); ++i) {
-        line.values.push_back(t.field(i).value());
-    }
+    line.values = t.bufferValues();
     t.cancel();
     pendingByKey_.emplace(std::pair{key.kouNo, key.gyoNo}, pendingLines_.size());
     pendingLines_.push_back(std::move(line));
@@ -311,11 +308,8 @@ void Mi6RowLoader::insertPendingLines() {
     const int url = t.field("fURL").index();
     for (PendingLine& line : pendingLines_) {
         t.append();
-        for (std::size_t i = 0; i < line.values.size(); ++i) {
-            if (!line.values[i].isNull()) {
-                t.field(static_cast<int>(i)).setValue(line.values[i]);
-            }
-        }
+        // The values were converted when the line was read: they go in as stored.
+        t.setBufferValues(line.values);
         if (line.picture) {
             t.field(image).setBlob(*line.picture);
         }

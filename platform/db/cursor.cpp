@@ -61,15 +61,6 @@ void Table::Impl::materialize() {
     pos = -1;
 }
 
-void Table::Impl::makeCurrentFromChunk(int p) {
-    ++moves;
-    vanishedSide = 0;
-    pos = p;
-    hasCur = true;
-    curRowid = rowids[static_cast<std::size_t>(p)];
-    std::fill(curHas.begin(), curHas.end(), 0);
-}
-
 bool Table::Impl::loadCurrent() {
     auto s = db->statement("SELECT * FROM " + info->quoted + " WHERE rowid = ?1");
     StatementUse use(*s);
@@ -89,6 +80,45 @@ bool Table::Impl::loadCurrent() {
         curHas[static_cast<std::size_t>(c)] = 1;
     }
     return true;
+}
+
+int Table::Impl::findColumnAndRemember(std::string_view name, NameHit& hit) {
+    int c = info->findColumn(name);
+    if (c >= 0) {
+        hit.data = name.data();
+        hit.text.assign(name);
+        hit.column = c;
+    }
+    return c;
+}
+
+const Value& Table::Impl::currentValueApart(int c, bool learn) {
+    auto uc = static_cast<std::size_t>(c);
+    if (learn && slotOf[uc] < 0)
+        addToProjection(c);
+    if (pos >= 0) {
+        int s = chunkSlotOf[uc];
+        if (s >= 0)
+            return cells[static_cast<std::size_t>(pos * width + s)];
+    }
+    if (!curHas[uc]) {
+        if (!hasCur) {
+            curVals[uc] = Value();
+            return curVals[uc];
+        }
+        // Keep what the chunk knows: loadCurrent overwrites every column anyway.
+        loadCurrent();
+    }
+    return curVals[uc];
+}
+
+void Table::Impl::reread() {
+    if (hasCur && !keyKnown() && !keyOfRowid(curRowid))
+        recoverKeyFromNeighbours();
+    dropChunk();  // keeps the current row's values: a row deleted meanwhile keeps its key
+    if (hasCur)
+        loadCurrent();
+    dataStamp = stamp();
 }
 
 bool Table::Impl::keyKnown() const {
@@ -163,10 +193,16 @@ void Table::Impl::fetch(Dir dir, const std::vector<Value>& key, std::int64_t row
     dropChunk();
     width = static_cast<int>(proj.size());
     chunkSlotOf = slotOf;
-    cells.resize(static_cast<std::size_t>(limit * width));
+    // Never shrunk while open: a walk's cells keep their strings' storage from chunk to chunk
+    // (a first() of 16 rows would otherwise free what the last long chunk grew).
+    if (cells.size() < static_cast<std::size_t>(limit * width))
+        cells.resize(static_cast<std::size_t>(limit * width));
     int got = 0;
     bool ended = false;
     int k = keyCount();
+    kinds.resize(static_cast<std::size_t>(width));
+    for (int i = 0; i < width; ++i)
+        kinds[static_cast<std::size_t>(i)] = col(proj[static_cast<std::size_t>(i)]).kind;
     std::vector<Segment> segs = equalOnly ? std::vector<Segment>{{static_cast<int>(key.size()), Cond::None}}
                                           : segments(dir, key, inclusive);
     for (const Segment& seg : segs) {
@@ -185,8 +221,7 @@ void Table::Impl::fetch(Dir dir, const std::vector<Value>& key, std::int64_t row
         use->bindInt(99, limit - got);
         while (use->step()) {
             Value* row = cells.data() + static_cast<std::ptrdiff_t>(got) * width;
-            for (int i = 0; i < width; ++i)
-                use->read(i + 1, col(proj[static_cast<std::size_t>(i)]).kind, row[i]);
+            use->readRow(1, kinds, row);
             int side = k > 0 && hasRange && !rangeExact ? rangeSide(slotKey(row, chunkSlotOf)) : 0;
             if (k > 0 && side != 0 && (side > 0) == (dir == Dir::Fwd)) {
                 ended = true;
@@ -293,6 +328,8 @@ void Table::Impl::restore(Saved&& sv) {
 bool Table::Impl::step(Dir dir) {
     if (!hasCur)
         return false;
+    if (stepInChunk(dir))
+        return true;
     bool useFilter = filtered && filter;
     Saved saved;
     if (useFilter)

@@ -37,12 +37,20 @@ int Table::fieldCount() const {
     return d_->ncols;
 }
 
+namespace {
+
+[[noreturn]] void throwNoField(std::string_view name, const std::string& table) {
+    throw Error("フィールドが見つかりません: " + std::string(name) + " (" + table + ")");
+}
+
+}  // namespace
+
 Field Table::field(std::string_view name) {
     Impl& d = *d_;
     d.requireOpen();
     int c = d.findColumnCached(name);
-    if (c < 0)
-        throw Error("フィールドが見つかりません: " + std::string(name) + " (" + d.tableName + ")");
+    if (c < 0) [[unlikely]]
+        throwNoField(name, d.tableName);
     return Field(this, c);
 }
 
@@ -102,7 +110,10 @@ Value Field::value() const {
 
 std::string Field::asString() const {
     auto& d = *table_->d_;
-    return convert::asString(d.col(index_), d.value(index_));
+    const Value& v = d.value(index_);
+    if (v.isText())
+        return v.text();  // what the conversion gives a text of any field
+    return convert::asString(d.col(index_), v);
 }
 
 int Field::asInteger() const {
@@ -120,7 +131,10 @@ std::int64_t Field::asLargeInt() const {
 
 double Field::asFloat() const {
     auto& d = *table_->d_;
-    return convert::asFloat(d.col(index_), d.value(index_));
+    const Value& v = d.value(index_);
+    if (v.isReal())
+        return v.real();  // what the conversion gives a real of any field
+    return convert::asFloat(d.col(index_), v);
 }
 
 bool Field::asBool() const {

@@ -60,42 +60,64 @@ std::string_view Statement::columnBlob(int col) const {
              : std::string_view();
 }
 
-void Statement::read(int col, char kind, Value& out) const {
+namespace {
+
+// One column call per cell: the value's own accessors then read it without the statement's
+// per-call checks (the connection is used by one thread only).
+inline void readValue(sqlite3_value* value, char kind, Value& out) {
     auto& v = ValueAccess::variant(out);
+    const auto assignText = [&v](const void* p, int bytes) {
+        std::string_view s(static_cast<const char*>(p), static_cast<std::size_t>(bytes));
+        if (auto* str = std::get_if<std::string>(&v)) {
+            str->clear();  // keeps the storage: appending into it skips assign's overlap checks
+            str->append(s.data(), s.size());
+        } else
+            v.emplace<std::string>(s);
+    };
     if (kind == 't') {
         // A text column: a null pointer is blank, so no separate type call.
-        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
+        const unsigned char* p = sqlite3_value_text(value);
         if (!p) {
             v.emplace<std::monostate>();
             return;
         }
-        std::string_view s(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, col)));
-        if (auto* str = std::get_if<std::string>(&v))
-            str->assign(s.data(), s.size());
-        else
-            v.emplace<std::string>(s);
+        assignText(p, sqlite3_value_bytes(value));
         return;
     }
-    int type = sqlite3_column_type(stmt_, col);
-    if (type == SQLITE_NULL) {
+    if (sqlite3_value_type(value) == SQLITE_NULL) {
         v.emplace<std::monostate>();
         return;
     }
     switch (kind) {
         case 'i':
-            v = static_cast<std::int64_t>(sqlite3_column_int64(stmt_, col));
+            v = static_cast<std::int64_t>(sqlite3_value_int64(value));
             return;
         case 'f':
-            v = sqlite3_column_double(stmt_, col);
+            v = sqlite3_value_double(value);
             return;
+        case 'b': {
+            const void* p = sqlite3_value_blob(value);
+            const int bytes = sqlite3_value_bytes(value);
+            assignText(p ? p : "", p ? bytes : 0);
+            return;
+        }
         default: {
-            std::string_view s = kind == 'b' ? columnBlob(col) : columnText(col);
-            if (auto* str = std::get_if<std::string>(&v))
-                str->assign(s.data(), s.size());
-            else
-                v.emplace<std::string>(s);
+            const unsigned char* p = sqlite3_value_text(value);
+            const int bytes = sqlite3_value_bytes(value);
+            assignText(p ? static_cast<const void*>(p) : "", p ? bytes : 0);
         }
     }
+}
+
+}  // namespace
+
+void Statement::read(int col, char kind, Value& out) const {
+    readValue(sqlite3_column_value(stmt_, col), kind, out);
+}
+
+void Statement::readRow(int firstCol, std::string_view kinds, Value* out) const {
+    for (std::size_t i = 0; i < kinds.size(); ++i)
+        readValue(sqlite3_column_value(stmt_, firstCol + static_cast<int>(i)), kinds[i], out[i]);
 }
 
 }  // namespace db

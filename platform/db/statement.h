@@ -50,6 +50,8 @@ public:
     // Reads column `col` into `out`, reusing its storage. `kind`: 'i' integer, 'f' real, 't' text,
     // 'b' blob.
     void read(int col, char kind, Value& out) const;
+    // Reads columns firstCol, firstCol + 1, ... of kinds[0], kinds[1], ... into out[0], out[1], ...
+    void readRow(int firstCol, std::string_view kinds, Value* out) const;
 
 private:
     friend class StatementUse;

@@ -13,6 +13,10 @@ namespace db {
 
 // --- the table object's own state changes -------------------------------------------------------
 
+void Table::Impl::throwNotOpen() const {
+    throw Error("テーブルが開かれていません: " + tableName);
+}
+
 void Table::Impl::notify(Notify n, Field f) {
     if (silent)
         return;
@@ -79,7 +83,8 @@ void Table::Impl::beforeAbsoluteMove() {
 
 void Table::Impl::afterMove() {
     fire(self->afterScroll);
-    notify(Notify::RecordChanged);
+    if (heard())
+        notify(Notify::RecordChanged);
 }
 
 void Table::Impl::checkBlankKeys(std::int64_t ownRowid) {
@@ -112,7 +117,8 @@ void Table::Impl::writeInsert() {
     dropChunk();
     hasCur = true;
     curRowid = rowid;
-    curVals = buf;
+    // The buffer is not read again before the next edit or insert fills it anew.
+    curVals.swap(buf);
     std::fill(curHas.begin(), curHas.end(), 1);
     (void)fresh;
     dataStamp = stamp();
@@ -409,7 +415,7 @@ void Table::next() {
         return;
     d.db->checkRemote(false);
     d.ensureFresh();
-    if (d.step(Impl::Dir::Fwd)) {
+    if (d.stepInChunk(Impl::Dir::Fwd) || d.step(Impl::Dir::Fwd)) {
         d.bof = false;
     } else {
         d.eof = true;
@@ -425,7 +431,7 @@ void Table::prior() {
         return;
     d.db->checkRemote(false);
     d.ensureFresh();
-    if (d.step(Impl::Dir::Bwd)) {
+    if (d.stepInChunk(Impl::Dir::Bwd) || d.step(Impl::Dir::Bwd)) {
         d.eof = false;
     } else {
         d.bof = true;
@@ -809,6 +815,35 @@ TableState Table::state() const {
 }
 bool Table::modified() const {
     return d_->modified;
+}
+
+std::vector<Value> Table::bufferValues() const {
+    const Impl& d = *d_;
+    d.requireOpen();
+    if (d.state != TableState::Edit && d.state != TableState::Insert)
+        throw Error("編集モードではありません: " + d.tableName);
+    std::vector<Value> values = d.buf;
+    if (d.state == TableState::Edit)
+        for (int c = 0; c < d.ncols; ++c)
+            if (!d.changed[static_cast<std::size_t>(c)])
+                values[static_cast<std::size_t>(c)] = d_->value(c);
+    return values;
+}
+
+void Table::setBufferValues(const std::vector<Value>& stored) {
+    Impl& d = *d_;
+    d.requireOpen();
+    if (d.state != TableState::Insert)
+        throw Error("挿入モードではありません: " + d.tableName);
+    if (stored.size() != static_cast<std::size_t>(d.ncols))
+        throw Error("フィールドの数が違います: " + d.tableName);
+    for (std::size_t c = 0; c < stored.size(); ++c)
+        if (!stored[c].isNull()) {
+            d.buf[c] = stored[c];
+            d.changed[c] = 1;
+            d.modified = true;
+        }
+    d.notify(Notify::RecordChanged);
 }
 
 void Table::edit() {

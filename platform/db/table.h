@@ -149,6 +149,13 @@ public:
     // del(). A pending edit or insert is cancelled.
     int deleteRange();
     bool modified() const;
+    // The edit or insert buffer field by field, as the fields store the values (blank where
+    // nothing was set). Only in edit or insert state.
+    std::vector<Value> bufferValues() const;
+    // In insert state: sets every field of the buffer from values this table's buffer held before
+    // (bufferValues()), without converting them again and without field events; blanks are left
+    // unset. Values of another table or of callers belong in the fields' setters.
+    void setBufferValues(const std::vector<Value>& stored);
 
     // --- fields ---
     int fieldCount() const;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -90,6 +91,7 @@ struct Table::Impl {
     std::vector<Value> cells;  // rowids.size() x width
     int width = 0;
     std::vector<int> chunkSlotOf;
+    std::string kinds;  // the storage kind of each slot of the chunk (ColumnInfo::kind)
     bool chunkAtStart = false, chunkAtEnd = false;
     int pos = -1;  // current row in the chunk, or -1
     int growth = kFirstChunk;
@@ -149,28 +151,60 @@ struct Table::Impl {
              0x9E3779B97F4A7C15ull) >>
             60);
         NameHit& hit = nameHits[h];
-        if (hit.data == name.data() && hit.text == name)
+        if (hit.data == name.data() && sameText(hit.text, name)) [[likely]]
             return hit.column;
-        int c = info->findColumn(name);
-        if (c >= 0) {
-            hit.data = name.data();
-            hit.text.assign(name);
-            hit.column = c;
+        return findColumnAndRemember(name, hit);
+    }
+    int findColumnAndRemember(std::string_view name, NameHit& hit);
+
+    // Names are a few bytes long: compares of a fixed size compile to a load or two each, where a
+    // call of memcmp costs more than the bytes it compares.
+    static bool sameText(const std::string& a, std::string_view b) {
+        if (a.size() != b.size())
+            return false;
+        const char* x = a.data();
+        const char* y = b.data();
+        switch (b.size()) {
+            case 0:
+                return true;
+            case 1:
+                return *x == *y;
+            case 2:
+                return std::memcmp(x, y, 2) == 0;
+            case 3:
+                return std::memcmp(x, y, 3) == 0;
+            case 4:
+                return std::memcmp(x, y, 4) == 0;
+            case 5:
+                return std::memcmp(x, y, 5) == 0;
+            case 6:
+                return std::memcmp(x, y, 6) == 0;
+            case 7:
+                return std::memcmp(x, y, 7) == 0;
+            case 8:
+                return std::memcmp(x, y, 8) == 0;
+            default:
+                return std::memcmp(x, y, b.size()) == 0;
         }
-        return c;
     }
 
     // ------------------------------------------------------------------
+    // Field reads and moves check these on every row: the failures are kept out of line.
     void requireOpen() const {
-        if (state == TableState::Inactive)
-            throw Error("テーブルが開かれていません: " + tableName);
+        if (state == TableState::Inactive) [[unlikely]]
+            throwNotOpen();
     }
+    [[noreturn]] void throwNotOpen() const;
     const ColumnInfo& col(int c) const { return info->columns[static_cast<std::size_t>(c)]; }
     std::uint64_t stamp() const { return *counter + db->epoch(); }
     int keyCount() const { return static_cast<int>(ix->cols.size()); }
 
     // --- notifications ---
     void notify(Notify n, Field f = {});
+    // Whether notify(n) for a row or field change would do anything: a walk asks on every row.
+    bool heard() const {
+        return !silent && (disableCount > 0 || self->onDataChange || !listeners->map.empty());
+    }
     void fire(std::function<void(Table&)>& event) {
         if (event && !silent)
             event(*self);
@@ -188,20 +222,23 @@ struct Table::Impl {
     void dropChunk();
     // Copies the current row's buffered values out of the chunk before the chunk is replaced.
     void materialize();
-    void makeCurrentFromChunk(int p);
+    void makeCurrentFromChunk(int p) {
+        ++moves;
+        vanishedSide = 0;
+        pos = p;
+        hasCur = true;
+        curRowid = rowids[static_cast<std::size_t>(p)];
+        std::fill(curHas.begin(), curHas.end(), 0);
+    }
     // Reads the whole current row. Returns false when it is gone (its last known values stay).
     bool loadCurrent();
     // Drops buffered rows written before the last change of the table; the current row is re-read.
     void ensureFresh() {
-        if (dataStamp == stamp() || scanning > 0)
+        if (dataStamp == stamp() || scanning > 0) [[likely]]
             return;
-        if (hasCur && !keyKnown() && !keyOfRowid(curRowid))
-            recoverKeyFromNeighbours();
-        dropChunk();  // keeps the current row's values: a row deleted meanwhile keeps its key
-        if (hasCur)
-            loadCurrent();
-        dataStamp = stamp();
+        reread();
     }
+    void reread();
     bool keyKnown() const;
     std::optional<std::vector<Value>> keyOfRowid(std::int64_t rowid);
     void setCurrentKey(const std::vector<Value>& key);
@@ -215,23 +252,15 @@ struct Table::Impl {
     const Value& currentValue(int c, bool learn = true) {
         ensureFresh();
         auto uc = static_cast<std::size_t>(c);
-        if (learn && slotOf[uc] < 0)
-            addToProjection(c);
-        if (pos >= 0) {
+        if (pos >= 0 && slotOf[uc] >= 0) [[likely]] {
             int s = chunkSlotOf[uc];
             if (s >= 0)
                 return cells[static_cast<std::size_t>(pos * width + s)];
         }
-        if (!curHas[uc]) {
-            if (!hasCur) {
-                curVals[uc] = Value();
-                return curVals[uc];
-            }
-            // Keep what the chunk knows: loadCurrent overwrites every column anyway.
-            loadCurrent();
-        }
-        return curVals[uc];
+        return currentValueApart(c, learn);
     }
+    // The current row's value when the chunk does not hold it (or the column is new to the walk).
+    const Value& currentValueApart(int c, bool learn);
     const Value& value(int c) {
         requireOpen();
         auto uc = static_cast<std::size_t>(c);
@@ -336,6 +365,16 @@ struct Table::Impl {
     // Moves to the next (Fwd) or prior (Bwd) row of the range that passes the filter. Returns
     // false and keeps the current row when there is none.
     bool step(Dir dir);
+    // A walk's usual move: the neighbouring buffered row, when there is one and no filter to ask.
+    bool stepInChunk(Dir dir) {
+        if (!hasCur || pos < 0 || (filtered && filter))
+            return false;
+        const int p = dir == Dir::Fwd ? pos + 1 : pos - 1;
+        if (p < 0 || p >= static_cast<int>(rowids.size()))
+            return false;
+        makeCurrentFromChunk(p);
+        return true;
+    }
 
     // Positions on the first row at or after (Fwd) / at or before (Bwd) a key prefix, or on the
     // first / last row of the range when `key` is empty and `fromEdge`. False when there is none.

@@ -231,6 +231,53 @@ TEST_F(Editing, AppendedRowStaysInInsertStateAcrossCalls) {
     EXPECT_EQ(other->recordCount(), 6);
 }
 
+// A buffer handed out and put back goes in exactly as its fields stored it (cut, rounded, blob
+// bytes kept), without running the field events again; the next insert starts blank.
+TEST_F(Editing, BufferValuesGoBackAsStored) {
+    auto t = lines();
+    int validated = 0;
+    t->fieldEvents("fMei").onValidate = [&validated](db::Field) { ++validated; };
+    t->append();
+    t->field("fMisNo").setString("FrmMis3");
+    t->field("fKouNo").setFloat(2.5);  // rounds to 2
+    t->field("fGyoNo").setInteger(7);
+    t->field("fTani").setString("平方メートル");  // cut to 4 bytes
+    t->field("fMei").setString("鉄筋");
+    t->field("fImage").setBlob(std::string("\0\x01\xff", 3));
+    const V stored = t->bufferValues();
+    ASSERT_EQ(stored.size(), static_cast<std::size_t>(t->fieldCount()));
+    EXPECT_EQ(stored[1], db::Value(2));
+    EXPECT_EQ(stored[11], db::Value("平方"));
+    EXPECT_TRUE(stored[4].isNull());
+    t->cancel();
+    EXPECT_EQ(validated, 1);
+
+    EXPECT_THROW(t->setBufferValues(stored), db::Error);  // not inserting
+    EXPECT_THROW(t->bufferValues(), db::Error);
+    t->append();
+    EXPECT_THROW(t->setBufferValues(V(3)), db::Error);  // not a row of this table
+    t->setBufferValues(stored);
+    EXPECT_TRUE(t->modified());
+    t->post();
+    EXPECT_EQ(validated, 1);
+    ASSERT_TRUE(t->findKey({"FrmMis3", 2, 7}));
+    for (int c = 0; c < t->fieldCount(); ++c)
+        EXPECT_EQ(t->field(c).value(), stored[static_cast<std::size_t>(c)]) << t->field(c).name();
+
+    // In edit state the fields not changed read as the current row has them.
+    t->edit();
+    t->field("fMei").setString("型枠");
+    V edited = stored;
+    edited[8] = db::Value("型枠");
+    EXPECT_EQ(t->bufferValues(), edited);
+    t->cancel();
+
+    t->append();
+    for (int c = 0; c < t->fieldCount(); ++c)
+        EXPECT_TRUE(t->field(c).isNull()) << t->field(c).name();
+    t->cancel();
+}
+
 TEST_F(Editing, BeforePostFailureKeepsEditState) {
     auto t = lines();
     int posted = 0;
