@@ -16,6 +16,7 @@
 #include "layouteditor/stagedread.h"
 #include "layoutfile/layoutrules.h"
 #include "layoutfile/objectattributes.h"
+#include "layoutfile/recordvisitor.h"
 #include "platform/text/cp932.h"
 #include "printables/tzehiroigrid.h"
 #include "printables/tzeimageex.h"
@@ -37,7 +38,7 @@ struct BandGeometry {
     int width = 0;
 };
 
-class LayoutReader : StagedLayoutRead {
+class LayoutReader final : StagedLayoutRead, public RecordVisitor {
 public:
     LayoutReader(ReadTarget& target, std::string fileName, bool headerOnly, bool paste, bool fromFile)
         : StagedLayoutRead(target, std::move(fileName)),
@@ -57,54 +58,7 @@ public:
         }
         for (const std::string& bytes : records) {
             const Record r(bytes.data(), bytes.size());
-            switch (recordKind(bytes)) {
-                case kHeaderRecord:
-                    header(decodePageHeader(r));
-                    break;
-                case kEstimateTextRecord:
-                case kInvoiceTextRecord:
-                case kOtherTextRecord:
-                    if (!paste_) {
-                        textLines(static_cast<RecordKind>(recordKind(bytes)), decodeTextLines(r));
-                    }
-                    break;
-                case kExtraDesignRecord:
-                    if (!paste_) {
-                        extraDesigns(decodeExtraDesigns(r));
-                    }
-                    break;
-                case kShapeRecord:
-                    for (const Shape& s : decodeShapes(r)) {
-                        shape(s);
-                    }
-                    break;
-                case kPictureRecord:
-                    for (const Picture& p : decodePictures(r)) {
-                        picture(p);
-                    }
-                    break;
-                case kFreeTextRecord:
-                    freeText(decodeFreeText(r));
-                    break;
-                case kPrintItemRecord:
-                    for (const PrintItem& p : decodePrintItems(r)) {
-                        printItem(p);
-                    }
-                    break;
-                case kRuleGridRecord:
-                    for (const RuleGrid& g : decodeRuleGrids(r)) {
-                        ruleGrid(g);
-                    }
-                    break;
-                case kDetailGridRecord:
-                    detailGridRecord(bytes, r);
-                    break;
-                case kTakeOffGridRecord:
-                    takeOffGrid(decodeTakeOffGrid(r));
-                    break;
-                default:
-                    break;
-            }
+            VisitRecord(r, *this);
         }
         loadPictures();
         if (!headerOnly_) {
@@ -112,6 +66,41 @@ public:
             applyZOrder();
         }
     }
+
+    void onHeader(Record r) override { header(decodePageHeader(r)); }
+    void onTextLines(RecordKind kind, Record r) override {
+        if (!paste_) {
+            textLines(kind, decodeTextLines(r));
+        }
+    }
+    void onExtraDesigns(Record r) override {
+        if (!paste_) {
+            extraDesigns(decodeExtraDesigns(r));
+        }
+    }
+    void onShapes(Record r) override {
+        for (const Shape& s : decodeShapes(r)) {
+            shape(s);
+        }
+    }
+    void onPictures(Record r) override {
+        for (const Picture& p : decodePictures(r)) {
+            picture(p);
+        }
+    }
+    void onFreeText(Record r) override { freeText(decodeFreeText(r)); }
+    void onPrintItems(Record r) override {
+        for (const PrintItem& p : decodePrintItems(r)) {
+            printItem(p);
+        }
+    }
+    void onRuleGrids(Record r) override {
+        for (const RuleGrid& g : decodeRuleGrids(r)) {
+            ruleGrid(g);
+        }
+    }
+    void onDetailGrid(Record r) override { detailGridRecord(r); }
+    void onTakeOffGrid(Record r) override { takeOffGrid(decodeTakeOffGrid(r)); }
 
     // Everything read goes into the document; nothing can fail from here on.
     void commit() {
@@ -257,7 +246,7 @@ private:
         o.SetBrush({static_cast<print::Color>(s.brushColour), attributes::BrushFrom(s.brushStyle)});
         o.SetPen({static_cast<print::Color>(s.penColour), s.penWidth > 5 ? 0 : s.penWidth,
                   attributes::PenFrom(s.penStyle)});
-        o.SetShape(s.shape <= 5 ? static_cast<printables::TZEShapeType>(s.shape) : printables::zesRectangle);
+        o.SetShape(attributes::ShapeFrom(s.shape));
     }
 
     void picture(const Picture& p) {
@@ -433,8 +422,8 @@ private:
         g.SetColHsyCD(c, col.expenseCategory);
     }
 
-    void detailGridRecord(const std::string& bytes, const Record& r) {
-        const auto part = static_cast<std::uint8_t>(bytes[1]);
+    void detailGridRecord(const Record& r) {
+        const auto part = static_cast<std::uint8_t>(r.size() > 1 ? r[1] : 0);
         if (part == kGridFramePart) {
             detailGrid(decodeDetailGrid(r, version_));
         } else if (part == kGridColumnsPart) {

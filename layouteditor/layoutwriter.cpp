@@ -12,6 +12,7 @@
 #include "layouteditor/layoutpage.h"
 #include "layouteditor/objectnames.h"
 #include "layouteditor/objectsize.h"
+#include "layouteditor/objectwalk.h"
 #include "layoutfile/objectattributes.h"
 #include "platform/text/cp932.h"
 #include "printables/tzehiroigrid.h"
@@ -70,7 +71,7 @@ private:
     std::vector<Slot> pending_;
 };
 
-class RecordWriter {
+class RecordWriter final : public StoredObjectWriter {
 public:
     RecordWriter(const LayoutDocument& layout, bool full, std::int16_t version, int ppi)
         : layout_(layout),
@@ -93,11 +94,7 @@ public:
     // The selected objects alone, without a header record, nothing flattened and no take-off grid.
     std::vector<std::string> selectionRecords(const std::vector<std::string>& selection) {
         selection_ = &selection;
-        shapes();
-        pictures();
-        freeTexts();
-        printItems();
-        ruleGrids();
+        WalkStoredObjects(layout_, selection_, *this);
         detailGrids();
         selection_ = nullptr;
         return std::move(out_);
@@ -208,25 +205,8 @@ private:
         }
     }
 
-    // Names of the objects of a prefix in component order.
     std::vector<const DesignItem*> withPrefix(std::string_view prefix) const {
-        std::vector<const DesignItem*> items;
-        if (selection_ != nullptr) {
-            // A selection keeps its own order.
-            for (const std::string& name : *selection_) {
-                const DesignItem* item = layout_.Item(name);
-                if (item != nullptr && name.starts_with(prefix)) {
-                    items.push_back(item);
-                }
-            }
-            return items;
-        }
-        for (const auto& item : layout_.Components()) {
-            if (item->Name.starts_with(prefix)) {
-                items.push_back(item.get());
-            }
-        }
-        return items;
+        return ObjectsWithPrefix(layout_, prefix, selection_);
     }
 
     int fontPixels(const print::Font& f) const {
@@ -237,11 +217,7 @@ private:
         flattenDetailGrids();
         flattenTakeOffGrids();
         imageItems();
-        shapes();
-        pictures();
-        freeTexts();
-        printItems();
-        ruleGrids();
+        WalkStoredObjects(layout_, selection_, *this);
         detailGrids();
         takeOffGrids();
     }
@@ -418,10 +394,10 @@ private:
         images.flush();
     }
 
-    void shapes() {
+    void shapes(const Items& items) override {
         Packer<Shape> packer(out_, size_, kShapeSlots,
                              [](std::span<const Shape> s, RecordOut r) { encodeShapes(s, r); });
-        for (const DesignItem* item : withPrefix("SPrt")) {
+        for (const DesignItem* item : items) {
             const auto* o = dynamic_cast<const printables::TZEShapeEx*>(item->Object.get());
             if (o == nullptr) {
                 continue;
@@ -442,10 +418,10 @@ private:
         packer.flush();
     }
 
-    void pictures() {
+    void pictures(const Items& items) override {
         Packer<Picture> packer(out_, size_, kPictureSlots,
                                [](std::span<const Picture> s, RecordOut r) { encodePictures(s, r); });
-        for (const DesignItem* item : withPrefix("IPrt")) {
+        for (const DesignItem* item : items) {
             const auto* o = dynamic_cast<const printables::TZEImageEx*>(item->Object.get());
             if (o == nullptr) {
                 continue;
@@ -465,8 +441,8 @@ private:
         packer.flush();
     }
 
-    void freeTexts() {
-        for (const DesignItem* item : withPrefix("LPrt")) {
+    void freeTexts(const Items& items) override {
+        for (const DesignItem* item : items) {
             const auto* o = dynamic_cast<const printables::TZELabelEx*>(item->Object.get());
             if (o == nullptr) {
                 continue;
@@ -502,10 +478,10 @@ private:
         return true;
     }
 
-    void printItems() {
+    void printItems(const Items& items) override {
         Packer<PrintItem> packer(out_, size_, kPrintItemSlots,
                                  [](std::span<const PrintItem> s, RecordOut r) { encodePrintItems(s, r); });
-        for (const DesignItem* item : withPrefix("KPrt")) {
+        for (const DesignItem* item : items) {
             const auto* o = dynamic_cast<const printables::TZELabelEx*>(item->Object.get());
             int itemNo = 0;
             const std::string_view digits =
@@ -558,10 +534,10 @@ private:
                                    ppi_);
     }
 
-    void ruleGrids() {
+    void ruleGrids(const Items& items) override {
         Packer<RuleGrid> packer(out_, size_, kRuleGridSlots,
                                 [](std::span<const RuleGrid> s, RecordOut r) { encodeRuleGrids(s, r); });
-        for (const DesignItem* item : withPrefix("GPrt")) {
+        for (const DesignItem* item : items) {
             const auto* o = dynamic_cast<const printables::TZELineGridEx*>(item->Object.get());
             if (o == nullptr) {
                 continue;

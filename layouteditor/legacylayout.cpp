@@ -13,9 +13,11 @@
 #include "layouteditor/layoutpage.h"
 #include "layouteditor/objectnames.h"
 #include "layouteditor/objectsize.h"
+#include "layouteditor/objectwalk.h"
 #include "layouteditor/stagedread.h"
 #include "layoutfile/layoutrules.h"
 #include "layoutfile/objectattributes.h"
+#include "layoutfile/recordvisitor.h"
 #include "printables/tzeimageex.h"
 #include "printables/tzelabelex.h"
 #include "printables/tzelinegridex.h"
@@ -180,7 +182,7 @@ void BuildLegacyShape(LayoutDocument& into, const std::string& name, int band, c
     o.SetBrush({static_cast<print::Color>(s.brushColour), attributes::BrushFrom(s.brushStyle)});
     o.SetPen({static_cast<print::Color>(s.penColour), s.penWidth > 5 ? 0 : s.penWidth,
               attributes::PenFrom(s.penStyle)});
-    o.SetShape(s.shape <= 5 ? static_cast<printables::TZEShapeType>(s.shape) : printables::zesRectangle);
+    o.SetShape(attributes::ShapeFrom(s.shape));
     BoundsFromSize(o, SizeFlags::All(), ppi);
 }
 
@@ -299,7 +301,7 @@ long double cellMM(const std::string& text) {
     }
 }
 
-class LegacyWriter {
+class LegacyWriter final : public StoredObjectWriter {
 public:
     LegacyWriter(const LayoutDocument& layout, int ppi)
         : layout_(layout), page_(PageValuesOf(layout)), context_{layout, {}, ppi} {
@@ -319,13 +321,7 @@ public:
 
 private:
     std::vector<const DesignItem*> withPrefix(std::string_view prefix) const {
-        std::vector<const DesignItem*> items;
-        for (const auto& item : layout_.Components()) {
-            if (item->Name.starts_with(prefix)) {
-                items.push_back(item.get());
-            }
-        }
-        return items;
+        return ObjectsWithPrefix(layout_, prefix, nullptr);
     }
 
     void header() {
@@ -486,12 +482,18 @@ private:
         rules.flush();
     }
 
+    // The slot writers are overloads; pack() needs one of them as a plain function.
     template <class Slot>
-    void pack(std::string_view prefix, std::size_t perRecord,
+    static bool writeSlot(const LegacyWriteContext& c, const DesignItem& item, Slot& slot) {
+        return WriteLegacyObjectSlot(c, item, slot);
+    }
+
+    template <class Slot>
+    void pack(const Items& items, std::size_t perRecord,
               const std::function<bool(const LegacyWriteContext&, const DesignItem&, Slot&)>& put,
               const std::function<void(std::span<const Slot>, RecordOut)>& encode) {
         LegacyPacker<Slot> packer(out_, perRecord, encode);
-        for (const DesignItem* item : withPrefix(prefix)) {
+        for (const DesignItem* item : items) {
             Slot s;
             if (put(context_, *item, s)) {
                 packer.add(std::move(s));
@@ -500,21 +502,32 @@ private:
         packer.flush();
     }
 
-    void objects() {
-        const auto writeSlot = [](const LegacyWriteContext& c, const DesignItem& item, auto& slot) {
-            return WriteLegacyObjectSlot(c, item, slot);
-        };
-        pack<LegacyShape>("SPrt", kLegacyShapeSlots, writeSlot,
+    void objects() { WalkStoredObjects(layout_, nullptr, *this); }
+
+    void shapes(const Items& items) override {
+        pack<LegacyShape>(items, kLegacyShapeSlots, writeSlot<LegacyShape>,
                           [](std::span<const LegacyShape> s, RecordOut r) { encodeLegacyShapes(s, r); });
+    }
+
+    void pictures(const Items& items) override {
         pack<LegacyPicture>(
-            "IPrt", kLegacyPictureSlots, writeSlot,
+            items, kLegacyPictureSlots, writeSlot<LegacyPicture>,
             [](std::span<const LegacyPicture> s, RecordOut r) { encodeLegacyPictures(s, r); });
-        pack<LegacyFreeText>("LPrt", 1, writeSlot, [](std::span<const LegacyFreeText> s, RecordOut r) {
-            encodeLegacyFreeText(s.front(), r);
-        });
+    }
+
+    void freeTexts(const Items& items) override {
+        pack<LegacyFreeText>(
+            items, 1, writeSlot<LegacyFreeText>,
+            [](std::span<const LegacyFreeText> s, RecordOut r) { encodeLegacyFreeText(s.front(), r); });
+    }
+
+    void printItems(const Items& items) override {
         pack<LegacyPrintItem>(
-            "KPrt", kPrintItemSlots, writeSlot,
+            items, kPrintItemSlots, writeSlot<LegacyPrintItem>,
             [](std::span<const LegacyPrintItem> s, RecordOut r) { encodeLegacyPrintItems(s, r); });
+    }
+
+    void ruleGrids(const Items& items) override {
         const auto putRuleGrid = [this](const LegacyWriteContext& c, const DesignItem& item,
                                         LegacyRuleGrid& s) {
             if (!WriteLegacyObjectSlot(c, item, s)) {
@@ -528,7 +541,7 @@ private:
             return true;
         };
         pack<LegacyRuleGrid>(
-            "GPrt", kRuleGridSlots, putRuleGrid,
+            items, kRuleGridSlots, putRuleGrid,
             [](std::span<const LegacyRuleGrid> s, RecordOut r) { encodeLegacyRuleGrids(s, r); });
     }
 
@@ -538,7 +551,7 @@ private:
     std::vector<std::string> out_;
 };
 
-class LegacyReader : StagedLayoutRead {
+class LegacyReader final : StagedLayoutRead, public RecordVisitor {
 public:
     LegacyReader(ReadTarget& target, std::string fileName, bool headerOnly)
         : StagedLayoutRead(target, std::move(fileName)), headerOnly_(headerOnly) {}
@@ -547,65 +560,53 @@ public:
         requireHeader(records, &decodeLegacyHeader);
         for (const std::string& bytes : records) {
             const Record r(bytes.data(), bytes.size());
-            switch (recordKind(bytes)) {
-                case kHeaderRecord:
-                    header(decodeLegacyHeader(r));
-                    break;
-                case kEstimateTextRecord:
-                case kInvoiceTextRecord:
-                case kOtherTextRecord:
-                    textLinesOf(static_cast<RecordKind>(recordKind(bytes))) = decodeTextLines(r).lines;
-                    break;
-                case kRunningTotalRecord:
-                    page_.cRuiKu = bytes[1] == 1;
-                    break;
-                case kShapeRecord:
-                    for (const LegacyShape& s : decodeLegacyShapes(r)) {
-                        if (const auto band = place(s.band, s.layout, s.z)) {
-                            BuildLegacyShape(staged_, name("SPrt", s.layout), *band, s, target_.ppi);
-                        }
-                    }
-                    break;
-                case kPictureRecord:
-                    for (const LegacyPicture& p : decodeLegacyPictures(r)) {
-                        if (const auto band = place(p.band, p.layout, p.z)) {
-                            auto& o =
-                                BuildLegacyPicture(staged_, name("IPrt", p.layout), *band, p, target_.ppi);
-                            if (const auto file = LegacyPictureFile(p.name)) {
-                                namePicture(o, *file);
-                            } else {
-                                notePictureMissing(p.name);
-                            }
-                        }
-                    }
-                    break;
-                case kFreeTextRecord: {
-                    const LegacyFreeText t = decodeLegacyFreeText(r);
-                    if (const auto band = place(t.band, t.layout, t.z)) {
-                        BuildLegacyText(staged_, name("LPrt", t.layout), *band, t, target_.ppi);
-                    }
-                    break;
-                }
-                case kPrintItemRecord:
-                    for (const LegacyPrintItem& p : decodeLegacyPrintItems(r)) {
-                        printItem(p);
-                    }
-                    break;
-                case kRuleGridRecord:
-                    for (const LegacyRuleGrid& g : decodeLegacyRuleGrids(r)) {
-                        if (const auto band = place(g.band, g.layout, g.z)) {
-                            BuildLegacyRuleGrid(staged_, name("GPrt", g.layout), *band, g, target_.ppi);
-                        }
-                    }
-                    break;
-                default:
-                    break;
-            }
+            VisitRecord(r, *this);
         }
         // An auto-sized picture keeps the size the file stores.
         loadPictures([this](printables::TZEImageEx& o) { BoundsFromSize(o, SizeFlags::All(), target_.ppi); });
         if (!headerOnly_ && version_ > 100) {
             applyZOrder();
+        }
+    }
+
+    void onHeader(Record r) override { header(decodeLegacyHeader(r)); }
+    void onTextLines(RecordKind kind, Record r) override { textLinesOf(kind) = decodeTextLines(r).lines; }
+    void onRunningTotal(Record r) override { page_.cRuiKu = r.size() > 1 && r[1] == 1; }
+    void onShapes(Record r) override {
+        for (const LegacyShape& s : decodeLegacyShapes(r)) {
+            if (const auto band = place(s.band, s.layout, s.z)) {
+                BuildLegacyShape(staged_, name("SPrt", s.layout), *band, s, target_.ppi);
+            }
+        }
+    }
+    void onPictures(Record r) override {
+        for (const LegacyPicture& p : decodeLegacyPictures(r)) {
+            if (const auto band = place(p.band, p.layout, p.z)) {
+                auto& o = BuildLegacyPicture(staged_, name("IPrt", p.layout), *band, p, target_.ppi);
+                if (const auto file = LegacyPictureFile(p.name)) {
+                    namePicture(o, *file);
+                } else {
+                    notePictureMissing(p.name);
+                }
+            }
+        }
+    }
+    void onFreeText(Record r) override {
+        const LegacyFreeText t = decodeLegacyFreeText(r);
+        if (const auto band = place(t.band, t.layout, t.z)) {
+            BuildLegacyText(staged_, name("LPrt", t.layout), *band, t, target_.ppi);
+        }
+    }
+    void onPrintItems(Record r) override {
+        for (const LegacyPrintItem& p : decodeLegacyPrintItems(r)) {
+            printItem(p);
+        }
+    }
+    void onRuleGrids(Record r) override {
+        for (const LegacyRuleGrid& g : decodeLegacyRuleGrids(r)) {
+            if (const auto band = place(g.band, g.layout, g.z)) {
+                BuildLegacyRuleGrid(staged_, name("GPrt", g.layout), *band, g, target_.ppi);
+            }
         }
     }
 

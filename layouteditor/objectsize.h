@@ -1,6 +1,7 @@
 #pragma once
 
 #include "layoutfile/layoutrecords.h"
+#include "platform/print/canvas.h"
 #include "printables/designobject.h"
 #include "printables/tzeprintablesize.h"
 

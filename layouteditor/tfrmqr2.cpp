@@ -13,6 +13,8 @@
 #include "layouteditor/previewdrawing.h"
 #include "layoutfile/layoutrecords.h"
 #include "layoutfile/layoutrules.h"
+#include "layoutfile/objectattributes.h"
+#include "layoutfile/recordvisitor.h"
 #include "platform/print/printerpage.h"
 #include "printables/picturefiles.h"
 #include "printables/tzeprintablesize.h"
@@ -46,62 +48,6 @@ int slotOfBand(int band) {
 
 constexpr int kBandDigits[] = {1, 4, 2, 3};
 
-printables::TAlignment previewAlignment(std::uint8_t v) {
-    switch (v) {
-        case 1:
-            return printables::TAlignment::taRightJustify;
-        case 2:
-            return printables::TAlignment::taCenter;
-        default:
-            return printables::TAlignment::taLeftJustify;
-    }
-}
-
-print::BrushStyle previewBrushStyle(std::uint8_t v) {
-    return v <= 7 ? static_cast<print::BrushStyle>(v) : print::BrushStyle::Solid;
-}
-
-// Styles above the ones a pen has here draw solid.
-print::PenStyle previewPenStyle(std::uint8_t v) {
-    return v <= 6 ? static_cast<print::PenStyle>(v) : print::PenStyle::Solid;
-}
-
-print::Font previewFont(const std::string& name, std::int32_t size, std::uint8_t style, std::int32_t colour) {
-    print::Font f;
-    f.name = name;
-    f.size = size;
-    f.color = static_cast<print::Color>(colour);
-    f.bold = (style & 1) != 0;
-    f.italic = (style & 2) != 0;
-    f.underline = (style & 4) != 0;
-    f.strikeOut = (style & 8) != 0;
-    return f;
-}
-
-// Brush and the six pens' widths and styles; the rules print in the pens' default colour.
-void previewGridLook(printables::RuledGrid& grid, std::int32_t brushColour, std::uint8_t brushStyle,
-                     const Pens& pens) {
-    grid.SetBrush({static_cast<print::Color>(brushColour), previewBrushStyle(brushStyle)});
-    auto pen = [&](PenSlot slot) {
-        return print::Pen{print::kBlack, pens[slot].width, previewPenStyle(pens[slot].style)};
-    };
-    grid.SetTopPen(pen(kTopPen));
-    grid.SetLeftPen(pen(kLeftPen));
-    grid.SetBottomPen(pen(kBottomPen));
-    grid.SetRightPen(pen(kRightPen));
-    grid.SetHorPen(pen(kRowPen));
-    grid.SetVerPen(pen(kColumnPen));
-}
-
-printables::TZEPrintableSize previewLabelSize(const Box& b) {
-    printables::TZEPrintableSize s;
-    s.SetDimension(printables::TZEPrintableSize::kLeft, b.left);
-    s.SetDimension(printables::TZEPrintableSize::kTop, b.top);
-    s.SetDimension(printables::TZEPrintableSize::kWidth, b.width);
-    s.SetDimension(printables::TZEPrintableSize::kHeight, b.height);
-    return s;
-}
-
 printing::TQRPrintableSize previewSize(const Box& b) {
     return {static_cast<long double>(b.height), static_cast<long double>(b.left),
             static_cast<long double>(b.top), static_cast<long double>(b.width)};
@@ -113,7 +59,7 @@ bool nameIs(const std::string& name, std::string_view kind, int band, int layout
 }
 
 // One reading of a preview file: the running number and the drawing order live as long as it.
-class PreviewReading {
+class PreviewReading final : public RecordVisitor {
 public:
     PreviewReading(TFrmQr2& form, std::string fileName) : form_(form), fileName_(std::move(fileName)) {}
 
@@ -121,50 +67,38 @@ public:
         const std::vector<std::string> records = readLayoutRecords(fileName_, kCompactRecordSize);
         for (const std::string& record : records) {
             const Record r(record.data(), record.size());
-            switch (recordKind(record)) {
-                case kHeaderRecord:
-                    header(decodePageHeader(r));
-                    break;
-                case kShapeRecord:
-                    for (const Shape& s : decodeShapes(r)) {
-                        shape(s);
-                    }
-                    break;
-                case kPictureRecord:
-                    for (const Picture& p : decodePictures(r)) {
-                        picture(p);
-                    }
-                    break;
-                case kFreeTextRecord:
-                    freeText(decodeFreeText(r));
-                    break;
-                case kPrintItemRecord:
-                    for (const PrintItem& p : decodePrintItems(r)) {
-                        printItem(p);
-                    }
-                    break;
-                case kRuleGridRecord:
-                    for (const RuleGrid& g : decodeRuleGrids(r)) {
-                        ruleGrid(g);
-                    }
-                    break;
-                case kDetailGridRecord:
-                    detailGridRecord(r);
-                    break;
-                case kTakeOffGridRecord:
-                    takeOffGrid(decodeTakeOffGrid(r));
-                    break;
-                case kExtraDesignRecord:
-                    extraDesigns(decodeExtraDesigns(r));
-                    break;
-                default:
-                    break;
-            }
+            VisitRecord(r, *this);
         }
         for (const auto& [image, path] : pending_) {
             image->Picture = pictures_.Image(path);
         }
     }
+
+    void onHeader(Record r) override { header(decodePageHeader(r)); }
+    void onShapes(Record r) override {
+        for (const Shape& s : decodeShapes(r)) {
+            shape(s);
+        }
+    }
+    void onPictures(Record r) override {
+        for (const Picture& p : decodePictures(r)) {
+            picture(p);
+        }
+    }
+    void onFreeText(Record r) override { freeText(decodeFreeText(r)); }
+    void onPrintItems(Record r) override {
+        for (const PrintItem& p : decodePrintItems(r)) {
+            printItem(p);
+        }
+    }
+    void onRuleGrids(Record r) override {
+        for (const RuleGrid& g : decodeRuleGrids(r)) {
+            ruleGrid(g);
+        }
+    }
+    void onDetailGrid(Record r) override { detailGridRecord(r); }
+    void onTakeOffGrid(Record r) override { takeOffGrid(decodeTakeOffGrid(r)); }
+    void onExtraDesigns(Record r) override { extraDesigns(decodeExtraDesigns(r)); }
 
     // Objects lie by band, then by their place in the band's order.
     void bringToFront() {
@@ -271,10 +205,9 @@ private:
         }
         const std::string name = runningName("SPr", s.band, s.layout);
         auto& shape = form_.Add<printing::TQRShape>(name, bandOf(s.band));
-        shape.Brush = {static_cast<print::Color>(s.brushColour), previewBrushStyle(s.brushStyle)};
-        shape.Pen = {static_cast<print::Color>(s.penColour), s.penWidth, previewPenStyle(s.penStyle)};
-        shape.Shape =
-            s.shape <= 5 ? static_cast<printables::TZEShapeType>(s.shape) : printables::zesRectangle;
+        shape.Brush = {static_cast<print::Color>(s.brushColour), attributes::BrushFrom(s.brushStyle)};
+        shape.Pen = {static_cast<print::Color>(s.penColour), s.penWidth, attributes::PenFrom(s.penStyle)};
+        shape.Shape = attributes::ShapeFrom(s.shape);
         shape.SetSize(previewSize(titleShift(s.band, s.layout, s.box)));
         // The frame's right and bottom edges fall on the last pixel inside the place.
         switch (shape.Shape) {
@@ -329,9 +262,10 @@ private:
         label.SetMAuto(false);
         label.SetWordWrap(false);
         label.SetCaption(t.text);
-        label.SetFont(previewFont(t.fontName, t.fontSize, t.fontStyle, t.fontColour));
-        label.SetAlignment(previewAlignment(t.alignment));
-        label.SetSize(previewLabelSize(titleShift(t.band, t.layout, t.box)));
+        label.SetFont(attributes::FontFrom(t.fontName, t.fontSize, t.fontStyle,
+                                           static_cast<print::Color>(t.fontColour)));
+        label.SetAlignment(attributes::AlignmentFrom(t.alignment));
+        label.SetSize(attributes::SizeFrom(titleShift(t.band, t.layout, t.box)));
         made(t.band, t.z, name);
     }
 
@@ -347,9 +281,10 @@ private:
         label.SetTransparent(true);
         label.SetMAuto(false);
         label.SetCaption(" ");
-        label.SetAlignment(previewAlignment(p.alignment));
-        label.SetFont(previewFont(p.fontName, p.fontSize, p.fontStyle, p.fontColour));
-        label.SetSize(previewLabelSize(titleShift(p.band, p.layout, p.box)));
+        label.SetAlignment(attributes::AlignmentFrom(p.alignment));
+        label.SetFont(attributes::FontFrom(p.fontName, p.fontSize, p.fontStyle,
+                                           static_cast<print::Color>(p.fontColour)));
+        label.SetSize(attributes::SizeFrom(titleShift(p.band, p.layout, p.box)));
         label.SetYenFlag(p.yen != 0);
         label.SetKanmaFlag(p.thousands != 0);
         label.SetSpace(p.spacing);
@@ -372,7 +307,7 @@ private:
             box.top = static_cast<std::int16_t>(std::clamp<long double>(detailTop(g.layout), -32768, 32767));
         }
         auto& grid = form_.Add<printables::TQRLineGrid>(name, parent);
-        previewGridLook(grid, g.brushColour, g.brushStyle, g.pens);
+        attributes::SetGridLook(grid, print::kBlack, g.pens, g.brushColour, g.brushStyle);
         grid.SetColCount(g.colCount);
         grid.SetRowCount(ruled ? g.rowCount : 1);
         grid.SetBounds(printables::TenthsToPixel(box.left), printables::TenthsToPixel(box.top),
@@ -415,10 +350,10 @@ private:
             box.top = static_cast<std::int16_t>(std::clamp<long double>(detailTop(g.layout), -32768, 32767));
         }
         auto& grid = form_.Add<printables::TZEMeisaiGridEx>(name, parent);
-        previewGridLook(grid, g.brushColour, g.brushStyle, g.pens);
+        attributes::SetGridLook(grid, print::kBlack, g.pens, g.brushColour, g.brushStyle);
         grid.SetColCount(g.colCount);
         grid.SetRowCount(g.rowCount);
-        grid.SetSize(previewLabelSize(box));
+        grid.SetSize(attributes::SizeFrom(box));
         lastGrid_ = &grid;
         column_ = 0;
         made(g.band, g.z, name);
@@ -444,7 +379,7 @@ private:
         }
         const std::string name = runningName("HPr", g.band, g.layout);
         auto grid = std::make_unique<printables::TZEHiroiGrid>();
-        previewGridLook(*grid, g.brushColour, g.brushStyle, g.pens);
+        attributes::SetGridLook(*grid, print::kBlack, g.pens, g.brushColour, g.brushStyle);
         grid->SetColCount(g.colCount);
         grid->SetRowCount(g.rowCount);
         for (int i = 0; i < 2 && i < grid->ColCount(); ++i) {

@@ -8,9 +8,12 @@
 #include "platform/print/canvas.h"
 #include "printables/ruledgrid.h"
 #include "printables/textprintable.h"
+#include "printables/tzeprintablesize.h"
+#include "printables/tzeshapeex.h"
 
 // The stored forms of the objects' attributes, shared by the readers and writers of every layout
-// format: font styles, alignments, brush and pen styles, the six pens of a grid.
+// format and by the report engine's reader: font styles, alignments, brush and pen styles, shapes,
+// boxes, the six pens of a grid.
 namespace layouteditor::attributes {
 
 // Bit 0 bold, 1 italic, 2 underline, 3 strike-out.
@@ -44,6 +47,22 @@ inline print::BrushStyle BrushFrom(std::uint8_t v) {
 // Style 7, a user-defined dash, has no form here and reads as solid like every style above it.
 inline print::PenStyle PenFrom(std::uint8_t v) {
     return v <= 6 ? static_cast<print::PenStyle>(v) : print::PenStyle::Solid;
+}
+
+// Kinds above the last (left and right edges) read as a rectangle.
+inline printables::TZEShapeType ShapeFrom(std::uint8_t v) {
+    return v <= printables::zesRightAndLeft ? static_cast<printables::TZEShapeType>(v)
+                                            : printables::zesRectangle;
+}
+
+// A stored box as a printable's place, in tenths of a millimetre.
+inline printables::TZEPrintableSize SizeFrom(const Box& b) {
+    printables::TZEPrintableSize s;
+    s.SetDimension(printables::TZEPrintableSize::kLeft, b.left);
+    s.SetDimension(printables::TZEPrintableSize::kTop, b.top);
+    s.SetDimension(printables::TZEPrintableSize::kWidth, b.width);
+    s.SetDimension(printables::TZEPrintableSize::kHeight, b.height);
+    return s;
 }
 
 inline Pens PensOf(const printables::RuledGrid& g) {

@@ -1,5 +1,9 @@
 #include "printing/estimatereport.h"
 
+#include <cstdint>
+
+#include "layoutfile/objectattributes.h"
+
 namespace printing {
 
 int PageKindOfPage(bool firstPageOfRun, int sectionPageKind) {
@@ -52,14 +56,8 @@ bool RunningTotalsOnPage(const ReportLayoutState& state, bool lastPage) {
 }
 
 printables::TAlignment DesignedAlignment(int tag) {
-    switch (tag) {
-        case 1:
-            return printables::TAlignment::taRightJustify;
-        case 2:
-            return printables::TAlignment::taCenter;
-        default:
-            return printables::TAlignment::taLeftJustify;
-    }
+    return layouteditor::attributes::AlignmentFrom(tag >= 0 && tag <= 255 ? static_cast<std::uint8_t>(tag)
+                                                                          : 0);
 }
 
 }  // namespace printing

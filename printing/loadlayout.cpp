@@ -9,20 +9,26 @@
 
 #include "core/rounding.h"
 #include "core/settingsregistry.h"
+#include "layoutfile/layoutformats.h"
 #include "layoutfile/layoutrecords.h"
 #include "layoutfile/layoutrules.h"
+#include "layoutfile/objectattributes.h"
+#include "layoutfile/recordvisitor.h"
+#include "platform/os/filenames.h"
 #include "platform/os/folders.h"
 #include "platform/print/paintercanvas.h"
 #include "platform/print/printerpage.h"
 #include "printables/picturefiles.h"
 #include "printables/tzeprintablesize.h"
 #include "printing/headerlabels.h"
+#include "printing/layoutslots.h"
 #include "printing/numberitems.h"
 #include "printing/tfrmqr0.h"
 
 namespace printing {
 
 namespace le = layouteditor;
+namespace attr = layouteditor::attributes;
 using le::folderOf;
 using le::pictureFileName;
 using le::picturePath;
@@ -62,64 +68,6 @@ private:
 
 namespace {
 
-// Stored ordinals outside their range read as the property's default.
-printables::TAlignment alignmentOf(std::uint8_t v) {
-    switch (v) {
-        case 1:
-            return printables::TAlignment::taRightJustify;
-        case 2:
-            return printables::TAlignment::taCenter;
-        default:
-            return printables::TAlignment::taLeftJustify;
-    }
-}
-print::BrushStyle brushStyleOf(std::uint8_t v) {
-    return v <= 7 ? static_cast<print::BrushStyle>(v) : print::BrushStyle::Solid;
-}
-// Style 7, a user-defined dash, has no form here and draws solid like every style above it.
-print::PenStyle penStyleOf(std::uint8_t v) {
-    return v <= 6 ? static_cast<print::PenStyle>(v) : print::PenStyle::Solid;
-}
-printables::TZEShapeType shapeOf(std::uint8_t v) {
-    return v <= 5 ? static_cast<printables::TZEShapeType>(v) : printables::zesRectangle;
-}
-
-print::Font fontOf(const std::string& name, std::int32_t size, std::uint8_t style, print::Color colour) {
-    print::Font f;
-    f.name = name;
-    f.size = size;
-    f.color = colour;
-    f.bold = (style & 1) != 0;
-    f.italic = (style & 2) != 0;
-    f.underline = (style & 4) != 0;
-    f.strikeOut = (style & 8) != 0;
-    return f;
-}
-
-printables::TZEPrintableSize labelSize(const le::Box& b) {
-    printables::TZEPrintableSize s;
-    s.SetDimension(printables::TZEPrintableSize::kLeft, b.left);
-    s.SetDimension(printables::TZEPrintableSize::kTop, b.top);
-    s.SetDimension(printables::TZEPrintableSize::kWidth, b.width);
-    s.SetDimension(printables::TZEPrintableSize::kHeight, b.height);
-    return s;
-}
-
-// Brush and the six pens of a grid; one colour serves every pen.
-void setGridLook(printables::RuledGrid& grid, std::int32_t brushColour, std::uint8_t brushStyle,
-                 print::Color penColour, const le::Pens& pens) {
-    grid.SetBrush({static_cast<print::Color>(brushColour), brushStyleOf(brushStyle)});
-    auto pen = [&](le::PenSlot slot) {
-        return print::Pen{penColour, pens[slot].width, penStyleOf(pens[slot].style)};
-    };
-    grid.SetTopPen(pen(le::kTopPen));
-    grid.SetLeftPen(pen(le::kLeftPen));
-    grid.SetBottomPen(pen(le::kBottomPen));
-    grid.SetRightPen(pen(le::kRightPen));
-    grid.SetHorPen(pen(le::kRowPen));
-    grid.SetVerPen(pen(le::kColumnPen));
-}
-
 // A picture without graphic prints as a blank rectangle of its box. Drawing stretches the bitmap to
 // the box, so one white pixel shared by every such picture does it: a bitmap of each box's size
 // would cost megabytes per picture, and a layout may hold any number of missing pictures.
@@ -147,7 +95,7 @@ bool isPriceItem(int item) {
 
 // One reading of a layout file into a report form: the running number, the z-order list and the
 // title texts live as long as the reading.
-class LayoutReading {
+class LayoutReading final : public le::RecordVisitor {
 public:
     LayoutReading(TFrmQr0& form, std::string fileName) : form_(form), fileName_(std::move(fileName)) {
         form_.OwnDesignFlags = {};
@@ -193,9 +141,9 @@ public:
         TQRShape& shape = form_.Add<TQRShape>(name, parent);
         shape.SetSize({static_cast<long double>(box.height), static_cast<long double>(box.left),
                        static_cast<long double>(box.top), static_cast<long double>(box.width)});
-        shape.Brush = {static_cast<print::Color>(s.brushColour), brushStyleOf(s.brushStyle)};
-        shape.Pen = {static_cast<print::Color>(s.penColour), s.penWidth, penStyleOf(s.penStyle)};
-        shape.Shape = shapeOf(s.shape);
+        shape.Brush = {static_cast<print::Color>(s.brushColour), attr::BrushFrom(s.brushStyle)};
+        shape.Pen = {static_cast<print::Color>(s.penColour), s.penWidth, attr::PenFrom(s.penStyle)};
+        shape.Shape = attr::ShapeFrom(s.shape);
         // The frame's right and bottom edges fall on the last pixel inside the place.
         switch (shape.Shape) {
             case printables::zesRectangle:
@@ -263,10 +211,11 @@ public:
         label.SetTransparent(true);
         label.SetMAuto(false);
         label.SetWordWrap(false);
-        label.SetSize(labelSize(box));
+        label.SetSize(attr::SizeFrom(box));
         label.SetCaption(t.text);
-        label.SetAlignment(alignmentOf(t.alignment));
-        label.SetFont(fontOf(t.fontName, t.fontSize, t.fontStyle, static_cast<print::Color>(t.fontColour)));
+        label.SetAlignment(attr::AlignmentFrom(t.alignment));
+        label.SetFont(
+            attr::FontFrom(t.fontName, t.fontSize, t.fontStyle, static_cast<print::Color>(t.fontColour)));
         addZ(t.band, t.z, name);
         return label;
     }
@@ -302,9 +251,10 @@ public:
         label.SetTransparent(true);
         label.SetCaption(" ");
         label.SetMAuto(false);
-        label.SetSize(labelSize(box));
-        label.SetAlignment(alignmentOf(p.alignment));
-        label.SetFont(fontOf(p.fontName, p.fontSize, p.fontStyle, static_cast<print::Color>(p.fontColour)));
+        label.SetSize(attr::SizeFrom(box));
+        label.SetAlignment(attr::AlignmentFrom(p.alignment));
+        label.SetFont(
+            attr::FontFrom(p.fontName, p.fontSize, p.fontStyle, static_cast<print::Color>(p.fontColour)));
         label.SetMAuto(flags.mAuto);
         label.SetYenFlag(flags.yen);
         label.SetKanmaFlag(flags.kanma);
@@ -367,7 +317,7 @@ public:
                      static_cast<long double>(box.top), static_cast<long double>(box.width)};
         grid.SetBounds(printables::TenthsToPixel(box.left), printables::TenthsToPixel(box.top),
                        printables::TenthsToPixel(box.width), printables::TenthsToPixel(box.height));
-        setGridLook(grid, g.brushColour, g.brushStyle, penColour, g.pens);
+        attr::SetGridLook(grid, penColour, g.pens, g.brushColour, g.brushStyle);
         grid.SetColCount(g.colCount);
         grid.SetRowCount(g.rowCount);
         const std::size_t borders = std::min<std::size_t>(g.borders.size(), grid.ColCount() - 1);
@@ -601,8 +551,9 @@ public:
             }
             const std::string name = runningName("MPr", f.band, f.layout);
             auto& grid = form_.Add<printables::TZEMeisaiGridEx>(name, parent);
-            grid.SetSize(labelSize(box));
-            setGridLook(grid, f.brushColour, f.brushStyle, static_cast<print::Color>(f.penColour), f.pens);
+            grid.SetSize(attr::SizeFrom(box));
+            attr::SetGridLook(grid, static_cast<print::Color>(f.penColour), f.pens, f.brushColour,
+                              f.brushStyle);
             grid.SetColCount(f.colCount);
             grid.SetRowCount(f.rowCount);
             addZ(f.band, f.z, name);
@@ -622,6 +573,110 @@ public:
         }
     }
 
+    // Where a page-level object of the detail band starts on the page.
+    auto pageTop(int design) const {
+        return RoundHalfAway(form_.QR0.Page.TopMargin + pageHeaderHeight(design) +
+                             columnHeaderHeight(design));
+    }
+
+    void onHeader(le::Record r) override {
+        if (legacy_) {
+            const le::LegacyHeader h = le::decodeLegacyHeader(r);
+            version_ = h.version;
+            readLegacyHeader(h, firstFooterTop_, laterFooterTop_);
+        } else {
+            const le::PageHeader h = le::decodePageHeader(r);
+            version_ = h.version;
+            readPageHeader(h);
+        }
+    }
+    void onTextLines(le::RecordKind kind, le::Record r) override {
+        TFrmQr0& f = form_;
+        const le::TextLines t = le::decodeTextLines(r);
+        // The oldest format prints its titles on every report kind and has no repeat mark.
+        if ((legacy_ || (f.ReportKind != 4 && f.ReportKind != 6)) && f.CurrentPrintTitle == kind) {
+            titleTexts = t.lines;
+        }
+        if (!legacy_ && kind == le::kEstimateTextRecord) {
+            f.RepString = t.repeatText;
+        }
+    }
+    void onRunningTotal(le::Record r) override {
+        if (legacy_) {
+            form_.RuiKu = static_cast<std::uint8_t>(r.size() > 1 ? r[1] : 0);
+        }
+    }
+    void onShapes(le::Record r) override {
+        for (const le::Shape& s : le::readShapes(r)) {
+            if (valid(s.band, s.layout)) {
+                buildShape(s, bandOf(s.band), shifted(s.band, s.layout, s.box));
+            }
+            ++runningNumber;
+        }
+    }
+    void onPictures(le::Record r) override {
+        for (const le::Picture& p : le::readPictures(r)) {
+            if (valid(p.band, p.layout)) {
+                buildPictureOf(p);
+            }
+            ++runningNumber;
+        }
+    }
+    void onFreeText(le::Record r) override {
+        const le::FreeText t = le::readFreeText(r);
+        if (valid(t.band, t.layout)) {
+            buildFreeText(t, bandOf(t.band), shifted(t.band, t.layout, t.box));
+        }
+        ++runningNumber;
+    }
+    void onPrintItems(le::Record r) override {
+        for (const le::PrintItem& p : le::readPrintItems(r)) {
+            if (!valid(p.band, p.layout) || p.item < 0 || p.item > 999) {
+                continue;
+            }
+            ItemFlags flags{p.autoSize != 0, p.yen != 0, p.thousands != 0, p.spacing,
+                            p.wrap == 1 || p.wrap > 2};
+            if (legacy_ && version_ < 200) {
+                // Files before version 200 store no number flags: the item decides them.
+                flags = {};
+                flags.yen = IsAmountItem(p.item);
+                flags.kanma = IsNumericItem(p.item);
+            }
+            buildPrintItem(p, p.linkedColumn, bandOf(p.band), shifted(p.band, p.layout, p.box), flags);
+        }
+    }
+    void onRuleGrids(le::Record r) override {
+        for (const le::RuleGrid& g : le::readRuleGrids(r)) {
+            if (valid(g.band, g.layout)) {
+                buildRuleGridOf(
+                    g, legacy_, version_, designDpi_, [this](int d) { return pageTop(d); }, firstFooterTop_,
+                    laterFooterTop_);
+            }
+            ++runningNumber;
+        }
+    }
+    void onDetailGrid(le::Record r) override {
+        if (legacy_) {
+            return;
+        }
+        const char part = r.size() > 1 ? r[1] : 0;
+        if (part == le::kGridFramePart) {
+            buildDetailGrid(le::decodeDetailGrid(r, version_).frame, [this](int d) { return pageTop(d); });
+        } else if (part == le::kGridColumnsPart) {
+            setColumnWidths(le::decodeGridColumns(r));
+        }
+    }
+    void onTakeOffGrid(le::Record) override {
+        if (!legacy_) {
+            ++runningNumber;
+        }
+    }
+    void onExtraDesigns(le::Record r) override {
+        if (!legacy_) {
+            ReadExtraDesigns(form_, le::decodeExtraDesigns(r));
+        }
+    }
+
     // Every record of a layout file of either format into the form; `legacy` for the 193-byte records.
     void read(const std::vector<std::string>& records, bool legacy, int designDpi);
 
@@ -630,6 +685,13 @@ public:
 
     TFrmQr0& form_;
     std::string fileName_;
+    // The reading's state: the format, the design resolution, the file's version and the tops of
+    // the footers an old file's grids are cut at.
+    bool legacy_ = false;
+    int designDpi_ = 0;
+    std::int16_t version_ = 500;
+    long double firstFooterTop_ = 0;
+    long double laterFooterTop_ = 0;
     printables::TZEMeisaiGridEx* lastGrid_ = nullptr;
     int nextColumn_ = 0;
     printables::PictureFiles pictureFiles_;
@@ -678,121 +740,13 @@ void LayoutReading::read(const std::vector<std::string>& records, bool legacy, i
         f.YearFormat = "mm/dd";
     }
     // A file of the newer formats without header record has the current layouts.
-    std::int16_t version = legacy ? 0 : 500;
-    long double firstFooterTop = 0;
-    long double laterFooterTop = 0;
-
-    // Where a page-level object of the detail band starts on the page.
-    auto pageTop = [&](int design) {
-        return RoundHalfAway(f.QR0.Page.TopMargin + pageHeaderHeight(design) + columnHeaderHeight(design));
-    };
-
+    legacy_ = legacy;
+    designDpi_ = designDpi;
+    version_ = legacy ? 0 : 500;
+    firstFooterTop_ = 0;
+    laterFooterTop_ = 0;
     for (const std::string& bytes : records) {
-        const le::Record r(bytes.data(), bytes.size());
-        const std::uint8_t kind = le::recordKind(bytes);
-        switch (kind) {
-            case le::kHeaderRecord:
-                if (legacy) {
-                    const le::LegacyHeader h = le::decodeLegacyHeader(r);
-                    version = h.version;
-                    readLegacyHeader(h, firstFooterTop, laterFooterTop);
-                } else {
-                    const le::PageHeader h = le::decodePageHeader(r);
-                    version = h.version;
-                    readPageHeader(h);
-                }
-                break;
-            case le::kEstimateTextRecord:
-            case le::kInvoiceTextRecord:
-            case le::kOtherTextRecord: {
-                const le::TextLines t = le::decodeTextLines(r);
-                // The oldest format prints its titles on every report kind and has no repeat mark.
-                if ((legacy || (f.ReportKind != 4 && f.ReportKind != 6)) && f.CurrentPrintTitle == kind) {
-                    titleTexts = t.lines;
-                }
-                if (!legacy && kind == le::kEstimateTextRecord) {
-                    f.RepString = t.repeatText;
-                }
-                break;
-            }
-            case le::kRunningTotalRecord:
-                if (legacy) {
-                    f.RuiKu = static_cast<std::uint8_t>(bytes[1]);
-                }
-                break;
-            case le::kShapeRecord:
-                for (const le::Shape& s : le::readShapes(r)) {
-                    if (valid(s.band, s.layout)) {
-                        buildShape(s, bandOf(s.band), shifted(s.band, s.layout, s.box));
-                    }
-                    ++runningNumber;
-                }
-                break;
-            case le::kPictureRecord:
-                for (const le::Picture& p : le::readPictures(r)) {
-                    if (valid(p.band, p.layout)) {
-                        buildPictureOf(p);
-                    }
-                    ++runningNumber;
-                }
-                break;
-            case le::kFreeTextRecord: {
-                const le::FreeText t = le::readFreeText(r);
-                if (valid(t.band, t.layout)) {
-                    buildFreeText(t, bandOf(t.band), shifted(t.band, t.layout, t.box));
-                }
-                ++runningNumber;
-                break;
-            }
-            case le::kPrintItemRecord:
-                for (const le::PrintItem& p : le::readPrintItems(r)) {
-                    if (!valid(p.band, p.layout) || p.item < 0 || p.item > 999) {
-                        continue;
-                    }
-                    ItemFlags flags{p.autoSize != 0, p.yen != 0, p.thousands != 0, p.spacing,
-                                    p.wrap == 1 || p.wrap > 2};
-                    if (legacy && version < 200) {
-                        // Files before version 200 store no number flags: the item decides them.
-                        flags = {};
-                        flags.yen = IsAmountItem(p.item);
-                        flags.kanma = IsNumericItem(p.item);
-                    }
-                    buildPrintItem(p, p.linkedColumn, bandOf(p.band), shifted(p.band, p.layout, p.box),
-                                   flags);
-                }
-                break;
-            case le::kRuleGridRecord:
-                for (const le::RuleGrid& g : le::readRuleGrids(r)) {
-                    if (valid(g.band, g.layout)) {
-                        buildRuleGridOf(g, legacy, version, designDpi, pageTop, firstFooterTop,
-                                        laterFooterTop);
-                    }
-                    ++runningNumber;
-                }
-                break;
-            case le::kDetailGridRecord:
-                if (legacy) {
-                    break;
-                }
-                if (bytes[1] == le::kGridFramePart) {
-                    buildDetailGrid(le::decodeDetailGrid(r, version).frame, pageTop);
-                } else if (bytes[1] == le::kGridColumnsPart) {
-                    setColumnWidths(le::decodeGridColumns(r));
-                }
-                break;
-            case le::kTakeOffGridRecord:
-                if (!legacy) {
-                    ++runningNumber;
-                }
-                break;
-            case le::kExtraDesignRecord:
-                if (!legacy) {
-                    ReadExtraDesigns(f, le::decodeExtraDesigns(r));
-                }
-                break;
-            default:
-                break;
-        }
+        le::VisitRecord(le::Record(bytes.data(), bytes.size()), *this);
     }
 
     fillHeaderLabels();
@@ -822,6 +776,23 @@ void TFrmQr0::LoadLayout(const std::string& fileName, int designDpi) {
 void TFrmQr0::LoadLegacyLayout(const std::string& fileName, int designDpi) {
     const std::vector<std::string> records = le::readLayoutRecords(fileName, le::kLegacyRecordSize);
     LayoutReading(*this, fileName).read(records, true, designDpi);
+}
+
+std::optional<std::string> TFrmQr0::LoadRunLayout(const std::string& fileName, int designDpi,
+                                                  const std::vector<int>& itemDesigns,
+                                                  bool firstPageIsCover) {
+    const std::string ext = os::lowerExtension(fileName);
+    if (ext == ".rp5" || ext == ".rp4" || ext == ".rp2") {
+        LoadLayout(fileName, designDpi);
+    } else {
+        LoadLegacyLayout(fileName, designDpi);
+    }
+    const std::string name = std::filesystem::path(fileName).filename().string();
+    std::optional<std::string> refused = RowlessPageKindError(*this, itemDesigns, name, firstPageIsCover);
+    if (refused && refused->starts_with("\r\n")) {
+        refused->erase(0, 2);
+    }
+    return refused;
 }
 
 }  // namespace printing

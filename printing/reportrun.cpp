@@ -1,12 +1,10 @@
 #include "printing/reportrun.h"
 
 #include <algorithm>
-#include <filesystem>
 
 #include "core/estimatereader.h"
 #include "core/settingsrecord.h"
 #include "platform/db/table.h"
-#include "platform/os/filenames.h"
 #include "platform/text/format.h"
 #include "printing/headerlabels.h"
 #include "printing/materialreport.h"
@@ -166,21 +164,13 @@ int RunEstimateReport(const ReportRunRequest& request, ReportRunTables& tables,
         output.FormReady(*form);
     }
 
-    const std::string ext = os::lowerPathExtension(request.LayoutFile);
-    if (ext == ".rp5" || ext == ".rp4" || ext == ".rp2") {
-        form->LoadLayout(request.LayoutFile, request.DesignDpi);
-    } else {
-        form->LoadLegacyLayout(request.LayoutFile, request.DesignDpi);
-    }
+    const std::optional<std::string> refused =
+        form->LoadRunLayout(request.LayoutFile, request.DesignDpi, designs, true);
     if (!form->PictureNotes.empty() && output.PicturesLeftOut) {
         output.PicturesLeftOut(form->PictureNotes);
     }
-    {
-        const std::string name = std::filesystem::path(request.LayoutFile).filename().string();
-        if (const auto refused = RowlessPageKindError(*form, designs, name)) {
-            // The message's own leading line break: the error box puts one before every text.
-            throw LayoutRefused(refused->substr(refused->starts_with("\r\n") ? 2 : 0));
-        }
+    if (refused) {
+        throw LayoutRefused(*refused);
     }
     // The layout reader may have moved the cursors it read the header values from.
     kbn.first();

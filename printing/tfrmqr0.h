@@ -209,6 +209,12 @@ public:
     // The same for a layout of 193-byte records (".mrp"); the design resolution converts the rule
     // grids' borders of files older than version 202.
     void LoadLegacyLayout(const std::string& fileName, int designDpi);
+    // The one way a report run reads its layout: by the file's format, the extension compared in
+    // any case (".rp5", ".rp4", ".rp2" through LoadLayout, every other through LoadLegacyLayout).
+    // Returns why the layout cannot run (RowlessPageKindError for the file's name, without the line
+    // break it opens with: the error box puts one before every text), or nothing.
+    std::optional<std::string> LoadRunLayout(const std::string& fileName, int designDpi,
+                                             const std::vector<int>& itemDesigns, bool firstPageIsCover);
 
     // The print title fPHyo (1, 2 or 3) of the current estimate; empty while no estimate is open.
     // Chooses which title record of a layout gives print items 7, 8 and 9.

@@ -1,7 +1,6 @@
 #include "printing/tfrmqr4.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <utility>
 
 #include "core/amountrows.h"
@@ -376,16 +375,8 @@ int RunItemMasterList(const ItemListRequest& request, const ItemListTables& tabl
     if (prepare) {
         prepare(form);
     }
-    const std::filesystem::path path(request.LayoutFile);
-    const std::string ext = path.extension().string();
-    if (ext == ".rp5" || ext == ".rp4" || ext == ".rp2") {
-        form.LoadLayout(request.LayoutFile, request.DesignDpi);
-    } else {
-        form.LoadLegacyLayout(request.LayoutFile, request.DesignDpi);
-    }
-    if (const auto refused = RowlessPageKindError(form, {}, path.filename().string(), false)) {
-        // The message's own leading line break: the error box puts one before every text.
-        throw ItemListLayoutRefused(refused->substr(refused->starts_with("\r\n") ? 2 : 0));
+    if (const auto refused = form.LoadRunLayout(request.LayoutFile, request.DesignDpi, {}, false)) {
+        throw ItemListLayoutRefused(*refused);
     }
     std::int32_t from = request.FromCode;
     std::int32_t to = request.ToCode;

@@ -562,17 +562,9 @@ int RunEstimateList(const EstimateListRequest& request, const EstimateListView& 
     if (prepare) {
         prepare(form);
     }
-    const std::filesystem::path path(request.LayoutFile);
-    const std::string ext = path.extension().string();
-    if (ext == ".rp5" || ext == ".rp4" || ext == ".rp2") {
-        form.LoadLayout(request.LayoutFile, request.DesignDpi);
-    } else {
-        form.LoadLegacyLayout(request.LayoutFile, request.DesignDpi);
-    }
     // A first page without rows is the list's cover; later pages must take rows.
-    if (const auto refused = RowlessPageKindError(form, {}, path.filename().string(), true)) {
-        // The message's own leading line break: the error box puts one before every text.
-        throw EstimateListLayoutRefused(refused->substr(refused->starts_with("\r\n") ? 2 : 0));
+    if (const auto refused = form.LoadRunLayout(request.LayoutFile, request.DesignDpi, {}, true)) {
+        throw EstimateListLayoutRefused(*refused);
     }
     form.FillSelectionLabels();
     form.PrintPages();

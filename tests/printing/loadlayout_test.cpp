@@ -719,6 +719,32 @@ TEST_F(LegacyLayoutReading, DesignTwoFlagsComeFromTheObjectsPresent) {
     EXPECT_EQ(plain.DesignMap[printing::kPageHeaderSlot][2], 1);
 }
 
+// A run reads its layout by the file's format, the extension in any case: a file of 225-byte
+// records named in capitals is no file of 193-byte records. The refusal names the file alone and
+// leaves the line break before it to the error box.
+TEST_F(LegacyLayoutReading, ARunReadsItsLayoutByItsFormatInAnyCase) {
+    R noFirstRows = header();
+    noFirstRows.i16(35, 0);
+    R shapes(225, 4);
+    shape(shapes, 0, 1, 1, 0);
+    for (const std::string name : {"list.rp5", "LIST.RP5", "Old.Rp2"}) {
+        SCOPED_TRACE(name);
+        TFrmQr0 run;
+        run.Printer = &printer;
+        const auto refused = run.LoadRunLayout(write(name, {noFirstRows, shapes}), 96, {}, false);
+        EXPECT_EQ(run.ComponentCount(), 1);
+        EXPECT_EQ(refused, name + "\r\n1ﾍﾟｰｼﾞ目の明細行数が 0 のため印刷できません");
+    }
+    R legacyShapes(193, 4);
+    legacyShapes.u8(1, 1).u8(8, 1);
+    TFrmQr0 old;
+    old.Printer = &printer;
+    const auto refused = old.LoadRunLayout(
+        write("OLD.MRP", {legacyHeader('1', 202, 0.0f, 0.0f, 20, 0), legacyShapes}), 96, {}, true);
+    EXPECT_EQ(old.ReportKind, 1);
+    EXPECT_EQ(refused, "OLD.MRP\r\n2ﾍﾟｰｼﾞ目以降の明細行数が 0 のため印刷できません");
+}
+
 // ---- header values ----
 
 class LayoutHeaderValues : public printing_test::ReportTablesTest {
