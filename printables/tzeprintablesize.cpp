@@ -86,7 +86,9 @@ int RoundHalfEven(long double x) {
 }
 
 int RoundHalfAway(long double x) {
-    return clampToInt(std::trunc(x >= 0 ? x + 0.5L : x - 0.5L));
+    // The conversion in clampToInt truncates already; a separate trunc() cost a second x87
+    // rounding-mode switch on every coordinate drawn.
+    return clampToInt(x >= 0 ? x + 0.5L : x - 0.5L);
 }
 
 std::int16_t PixelToTenths(int pixels) {
