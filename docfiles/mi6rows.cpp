@@ -224,23 +224,36 @@ const Mi6RowLoader::LinePlan& Mi6RowLoader::linePlan(std::span<const RecordField
             return plan;
         }
     }
-    std::map<std::string_view, LineSlot, std::less<>> byName;
+    // Built for every file read: a sorted vector rather than a map, merged by name (a name the
+    // layout repeats keeps its last position).
+    std::vector<LineSlot> named;
+    named.reserve(fields.size() + 1 + taxLineZeroedFields().size());
     for (std::size_t i = 0; i < fields.size(); ++i) {
-        byName[fields[i].name].field = static_cast<int>(i);
+        named.push_back(LineSlot{.name = fields[i].name, .field = static_cast<int>(i)});
     }
-    byName["fSHin"].codeNumber = true;
+    named.push_back(LineSlot{.name = "fSHin", .codeNumber = true});
     for (std::string_view name : taxLineZeroedFields()) {
-        byName[name].taxZeroed = true;
+        named.push_back(LineSlot{.name = name, .taxZeroed = true});
     }
+    std::stable_sort(named.begin(), named.end(),
+                     [](const LineSlot& a, const LineSlot& b) { return a.name < b.name; });
     db::Table& t = lineTable();
     LinePlan plan{fields.data(), fields.size(), {}};
-    for (auto& [name, slot] : byName) {
-        slot.name = name;
-        if (db::Field field = t.findField(name)) {
+    plan.slots.reserve(named.size());
+    for (const LineSlot& one : named) {
+        if (plan.slots.empty() || plan.slots.back().name != one.name) {
+            plan.slots.push_back(LineSlot{.name = one.name});
+        }
+        LineSlot& slot = plan.slots.back();
+        slot.field = std::max(slot.field, one.field);
+        slot.codeNumber = slot.codeNumber || one.codeNumber;
+        slot.taxZeroed = slot.taxZeroed || one.taxZeroed;
+    }
+    for (LineSlot& slot : plan.slots) {
+        if (db::Field field = t.findField(slot.name)) {
             slot.column = field.index();
             slot.money = field.type() == db::FieldType::Money;
         }
-        plan.slots.push_back(slot);
     }
     linePlans_.push_back(std::move(plan));
     return linePlans_.back();

@@ -449,9 +449,9 @@ void TFrmQr7::FillDetailLabels() {
 
     const bool zeroBlank = ReportOptions[4] != 0;
     const HeaderLabelSources sources{ken, TblMei, TblMem, sya_, *settings_, misNo, nullptr, Today};
+    // The header filler locates the same row (readRow found it) and only reads it, so the table
+    // stays on the file's row for the values below.
     FillHeaderLabels(*this, sources, ReportKind, zeroBlank, true, 2);
-    // The header filler moves the table object; this row is the file's.
-    ken.locate("fMisNo", db::Value(misNo));
 
     const int misKu = ken.field("fPHyo").asInteger();
     const char* const misKuText[] = {"見積", "請求", "その他"};
