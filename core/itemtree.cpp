@@ -37,11 +37,6 @@ std::vector<LinkLine> linkLinesOf(db::Table& lines, const std::string& key, int 
     return links;
 }
 
-void deleteRowsOf(db::Table& table, const std::string& key) {
-    table.setRange({key}, {key});
-    table.deleteRange();
-}
-
 // The children of `parent` by their parent number, on a table object on "KbnIX2".
 std::vector<int> childrenOf(db::Table& byParent, const std::string& key, int parent) {
     std::vector<int> children;
@@ -233,17 +228,25 @@ int FindMismatchedItem(const CalcTables& tables, std::string_view misNo) {
 // --- removal --------------------------------------------------------------------------------
 
 void DeleteEstimateRows(const CalcTables& tables, std::string_view misNo) {
+    EstimateRowsRemover(tables, misNo).Remove();
+}
+
+EstimateRowsRemover::EstimateRowsRemover(const CalcTables& tables, std::string_view misNo) {
     const std::string key(misNo);
-    WorkTable lines(tables, tablefile::M8MEISAI);
-    WorkTable items(tables, tablefile::M8KBN);
-    WorkTable headers(tables, tablefile::M8KENMEI);
-    WorkTable memo(tables, tablefile::M6memo);
-    WorkTable grids(tables, tablefile::M7Grid);
-    db::Transaction tx(lines.database());
-    for (db::Table* t :
-         {static_cast<db::Table*>(&lines), static_cast<db::Table*>(&items), static_cast<db::Table*>(&headers),
-          static_cast<db::Table*>(&memo), static_cast<db::Table*>(&grids)}) {
-        deleteRowsOf(*t, key);
+    for (const std::string_view file :
+         {tablefile::M8MEISAI, tablefile::M8KBN, tablefile::M8KENMEI, tablefile::M6memo, tablefile::M7Grid}) {
+        auto table = std::make_unique<WorkTable>(tables, file);
+        table->setRange({key}, {key});
+        tables_.push_back(std::move(table));
+    }
+}
+
+EstimateRowsRemover::~EstimateRowsRemover() = default;
+
+void EstimateRowsRemover::Remove() {
+    db::Transaction tx(tables_.front()->database());
+    for (const auto& table : tables_) {
+        table->deleteRange();
     }
     tx.commit();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -72,6 +73,23 @@ int FindMismatchedItem(const CalcTables& tables, std::string_view misNo);
 // `DeleteEstimateRows`: removes every row of the estimate from the lines, items, header, memo and
 // grid layouts, in one transaction. Other estimates' rows stay.
 void DeleteEstimateRows(const CalcTables& tables, std::string_view misNo);
+
+// The same removal, done again and again under one key (a list reads file after file into the
+// work tables under its own key): the five tables stay open and ranged on the key, so a removal
+// costs its deletes only.
+class EstimateRowsRemover {
+public:
+    EstimateRowsRemover(const CalcTables& tables, std::string_view misNo);
+    ~EstimateRowsRemover();
+    EstimateRowsRemover(const EstimateRowsRemover&) = delete;
+    EstimateRowsRemover& operator=(const EstimateRowsRemover&) = delete;
+
+    // Every row of the key, in one transaction.
+    void Remove();
+
+private:
+    std::vector<std::unique_ptr<db::Table>> tables_;
+};
 
 // `SetSubtreeFlag`: sets `fFLG` of every descendant of item `kouNo` (down the parent numbers) to
 // `value`, in one transaction. Item 0, the root, is never a descendant. Returns the items met

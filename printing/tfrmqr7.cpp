@@ -261,12 +261,16 @@ void TFrmQr7::FillSelectionLabels() {
 }
 
 void TFrmQr7::removeListRows() {
-    core::DeleteEstimateRows(tables_.Calc, kEstimateListKey);
+    if (!remover_) {
+        remover_ = std::make_unique<core::EstimateRowsRemover>(tables_.Calc, kEstimateListKey);
+    }
+    remover_->Remove();
 }
 
 void TFrmQr7::PrintPages() {
     rows_ = list_.ListRows();
     listFolder_ = list_.ListFolder();
+    lastSubfolder_.reset();
     GridRow = 1;
     RowOnPage = 1;
     PageKind = 1;
@@ -443,14 +447,17 @@ void TFrmQr7::FillDetailLabels() {
     const std::string misNo(kEstimateListKey);
 
     set(161, row.FileName);
-    if (const std::string sub = ListSubfolderText(row.Folder, listFolder_); !sub.empty()) {
-        set(159, sub);
+    if (!lastSubfolder_ || lastSubfolder_->first != row.Folder) {
+        lastSubfolder_.emplace(row.Folder, ListSubfolderText(row.Folder, listFolder_));
+    }
+    if (!lastSubfolder_->second.empty()) {
+        set(159, lastSubfolder_->second);
     }
 
     const bool zeroBlank = ReportOptions[4] != 0;
     const HeaderLabelSources sources{ken, TblMei, TblMem, sya_, *settings_, misNo, nullptr, Today};
     // The header filler locates the same row (readRow found it) and only reads it, so the table
-    // stays on the file's row for the values below.
+    // stays on the file's row for the values below. It also puts the memo (144) in this band.
     FillHeaderLabels(*this, sources, ReportKind, zeroBlank, true, 2);
 
     const int misKu = ken.field("fPHyo").asInteger();
@@ -481,12 +488,6 @@ void TFrmQr7::FillDetailLabels() {
     }
     set(23, ken.field("fMemo").asString());
     set(18, ken.field("fBikou").asString());
-    {
-        db::OpenForScope openMem(TblMem);
-        if (TblMem.locate("fMisNo", db::Value(misNo))) {
-            set(144, TblMem.field("fMemo").asString());
-        }
-    }
     const Money zenSei = AmountOf(ken, "fZenSei");
     const Money nyukin = AmountOf(ken, "fNyukin");
     set(296, amountText(zenSei));

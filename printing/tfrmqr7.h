@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/amountrows.h"
@@ -18,6 +20,7 @@
 #include "printing/tfrmqr0.h"
 
 namespace core {
+class EstimateRowsRemover;
 class SettingsRecord;
 class TFrmDbm;
 }  // namespace core
@@ -175,11 +178,16 @@ private:
     EstimateListTables tables_;
     std::vector<EstimateListRow> rows_;
     std::string listFolder_;
+    // The sub-folder text of the folder of the row printed last: the rows of one folder follow
+    // each other, and making folders canonical asks the file system for every part of them.
+    std::optional<std::pair<std::string, std::string>> lastSubfolder_;
     // The own companies, open while the pages run, and the settings record, open while the form
     // lives.
     db::Table sya_;
     db::Table drv_;
     std::unique_ptr<core::SettingsRecord> settings_;
+    // Removes the list's rows after every file; made at the first removal.
+    std::unique_ptr<core::EstimateRowsRemover> remover_;
 };
 
 // One run of the list as its print dialog asks it.

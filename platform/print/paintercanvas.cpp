@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPen>
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/print/fonts.h"
@@ -217,8 +218,9 @@ void PainterCanvas::textRect(const Rect& clip, int x, int y, std::string_view te
     painter_.setPen(toQColor(font().color));
     painter_.setBackgroundMode(Qt::TransparentMode);
     const QString s = toQString(text);
-    const QFontMetrics& metrics = *paintedMetrics_;
-    const QRect box(x, y, metrics.horizontalAdvance(s) + 1, metrics.height());
+    // Left-aligned on one line and unclipped by the box, the text draws the same whatever the box's
+    // width, so it is not measured (shaping it twice cost as much as drawing it).
+    const QRect box(x, y, std::max(1, clip.right - x), paintedMetrics_->height());
     painter_.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip, s);
     if (textDrawn_) {
         textDrawn_(s);

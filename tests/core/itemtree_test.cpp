@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -230,6 +231,49 @@ TEST_F(ItemTree, RemovalLeavesNoRowOfTheEstimate) {
             other = other || t.field("fMisNo").asString() == "Other";
         }
         EXPECT_TRUE(other) << table;
+    }
+}
+
+// A remover made once takes the key's rows again after they came back, from every table, and
+// leaves the other estimate; a cursor of the caller that stood on a row that went walks on without it.
+TEST_F(ItemTree, ARemoverTakesTheRowsAgainAndAgain) {
+    const auto addEstimate = [this](const std::string& key) {
+        db::Transaction tx(*work);
+        addHeader(key);
+        addItem(key, 0, 0);
+        addLine(key, 0, 1, material(5));
+        add("M6memo.db", {{"fMisNo", key}, {"fMemo", "memo"}});
+        add("M7Grid.DB", {{"fMisNo", key}, {"fPHyo", 1}, {"fNo", 1}, {"fFldName", "fMei"}});
+        tx.commit();
+    };
+    const auto rowsOf = [this](const std::string& key) {
+        std::size_t n = 0;
+        for (const char* table : {"M8KENMEI.DB", "M8KBN.DB", "M8MEISAI.DB", "M6memo.db", "M7Grid.DB"}) {
+            db::Table t(*session, "ZOLTINI6", table);
+            t.open();
+            for (t.first(); !t.eof(); t.next()) {
+                n += t.field("fMisNo").asString() == key ? 1 : 0;
+            }
+        }
+        return n;
+    };
+    addEstimate("Other");
+    core::EstimateRowsRemover remover(tables(), "zzz");
+    db::Table lines(*session, "ZOLTINI6", "M8MEISAI.DB");
+    lines.open();
+    for (int round = 0; round < 3; ++round) {
+        addEstimate("zzz");
+        ASSERT_EQ(rowsOf("zzz"), 5U) << round;
+        ASSERT_TRUE(lines.locate("fMisNo", db::Value(std::string("zzz"))));
+        remover.Remove();
+        EXPECT_EQ(rowsOf("zzz"), 0U) << round;
+        EXPECT_EQ(rowsOf("Other"), 5U) << round;
+        std::set<std::string> keys;
+        for (lines.first(); !lines.eof(); lines.next()) {
+            keys.insert(lines.field("fMisNo").asString());
+        }
+        EXPECT_FALSE(keys.contains("zzz")) << round;
+        EXPECT_TRUE(keys.contains("Other")) << round;
     }
 }
 

@@ -295,6 +295,31 @@ TEST_F(EstimateListReport, ThreeFilesOnAPageOfTenRows) {
     EXPECT_EQ(listKeyRows(), 0U);
 }
 
+// Rows from the list's folder and SUB in turn: each row shows its own folder, and its own memo
+// (144) or none.
+TEST_F(EstimateListReport, RowsInTurnShowTheirOwnFolderAndMemo) {
+    Mi6Header a = warehouse();
+    a.memo = "第一";
+    Mi6Header d = converted();
+    d.memo = "第四";
+    file("a.mi6", mi6Bytes(a));
+    file("c.mi6", mi6Bytes(converted()), "SUB");
+    file("b.mi6", mi6Bytes(warehouse()));
+    file("d.mi6", mi6Bytes(d), "SUB");
+    std::string description = listLayout(10);
+    description += "item band=2 design=1 box=1720,0,200,50 item=144 align=left font=\"ＭＳ 明朝\",10\n";
+    EXPECT_EQ(run(layout(description)), 0);
+    EXPECT_EQ(sheetTexts(),
+              (std::vector<Texts>{page(
+                  files().string(), 1,
+                  {row({"a.mi6", "倉庫新築", "10000", "1000", "11000", "10000", "20.0", "第一"}),
+                   row({"c.mi6", "SUB/", "事務所改修", "10000", "500", "10500", "10500", "10.0"}),
+                   row({"b.mi6", "倉庫新築", "10000", "1000", "11000", "10000", "20.0"}),
+                   row({"d.mi6", "SUB/", "事務所改修", "10000", "500", "10500", "10500", "10.0", "第四"})},
+                  6, {"4", "41000", "40000", "3000", "43000"})}));
+    EXPECT_EQ(listKeyRows(), 0U);
+}
+
 // Page 1 shows the page number 1 and its own totals; page 2's footer includes page 1's rows.
 TEST_F(EstimateListReport, LaterFootersCarryTheEarlierPages) {
     file("a.mi6", mi6Bytes(warehouse()));

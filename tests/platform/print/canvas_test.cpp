@@ -310,6 +310,62 @@ TEST(PainterCanvas, TextsInChangingFontsAndClipsDrawAsOnFreshCanvases) {
     EXPECT_NE(once, blank);
 }
 
+// A text put at a point draws exactly as Qt draws it left-aligned in a box of its own measured
+// width, whatever the font, the spacing, the script and where the point lies against the clip.
+TEST(PainterCanvas, TextAtAPointDrawsAsInItsMeasuredBox) {
+    struct Case {
+        const char* name;
+        int size;
+        bool bold, italic, underline, strikeOut;
+        int extra;
+        const char* text;
+        int x;
+    };
+    const Case cases[] = {
+        {"ＭＳ 明朝", 10, false, false, false, false, 0, "御見積書 No-1", 10},
+        {"ＭＳ ゴシック", 18, true, false, true, false, 2, "1,234,500", 40},
+        {"ＭＳ Ｐ明朝", 24, false, true, false, true, 0, "倉庫新築工事（Ａ棟）ｶﾅ", -30},
+        {"ＭＳ Ｐゴシック", 9, true, true, true, true, 1, "C:\\ data\tend", 200},
+        {"DejaVu Sans", 14, false, false, false, false, 0, "שלום abc 12", 5},
+        {"ＭＳ ゴシック", 12, false, false, false, false, 0, "past the clip", 390},
+    };
+    const print::Rect clip{0, 10, 380, 110};
+    for (const Case& c : cases) {
+        print::Font font;
+        font.name = c.name;
+        font.size = c.size;
+        font.bold = c.bold;
+        font.italic = c.italic;
+        font.underline = c.underline;
+        font.strikeOut = c.strikeOut;
+        font.color = print::kRed;
+        QImage drawn(400, 120, QImage::Format_RGB32);
+        drawn.fill(Qt::white);
+        QImage expected = drawn.copy();
+        {
+            QPainter painter(&drawn);
+            print::PainterCanvas canvas(painter, 300, 300);
+            canvas.setFont(font);
+            canvas.setCharacterExtra(c.extra);
+            canvas.setBrush(print::Brush{print::kWhite, print::BrushStyle::Clear});
+            canvas.textRect(clip, c.x, 20, c.text);
+        }
+        {
+            QPainter painter(&expected);
+            painter.setRenderHint(QPainter::Antialiasing, false);
+            const QFont qfont = print::toQFont(font, 300, c.extra);
+            painter.setFont(qfont);
+            painter.setPen(QColor(255, 0, 0));
+            painter.setClipRect(QRect(clip.left, clip.top, clip.width(), clip.height()));
+            const QString s = QString::fromStdString(print::glyphText(c.text));
+            const QFontMetrics metrics(qfont, &expected);
+            painter.drawText(QRect(c.x, 20, metrics.horizontalAdvance(s) + 1, metrics.height()),
+                             Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip, s);
+        }
+        EXPECT_EQ(drawn, expected) << c.text;
+    }
+}
+
 TEST(RecordingCanvas, FixedTextMetrics) {
     print::RecordingCanvas canvas(600, 300);
     print::Font font;
