@@ -143,7 +143,7 @@ void FillHeaderLabels(TFrmQr0& Form, const HeaderLabelSources& Sources, int Repo
 
     db::Table& ken = Sources.Ken;
     db::OpenForScope openKen(ken);
-    if (!ken.locate("fMisNo", db::Value(Sources.MisNo))) {
+    if (!Sources.KenOnRow && !ken.locate("fMisNo", db::Value(Sources.MisNo))) {
         for (int d = 1; d <= kDesigns; ++d) {
             labels.put(d, 39, era);
             labels.put(d, 40, eraYear);

@@ -40,6 +40,8 @@ struct HeaderLabelSources {
     const MaterialSummarySource* Materials = nullptr;
     // Today's date (days since 1899-12-30); unset: the system date.
     std::function<double()> Today;
+    // The caller has just located the estimate's row on Ken: it is read where it stands.
+    bool KenOnRow = false;
 };
 
 // Sets the header print items of band `Band` for all seven page designs from the estimate

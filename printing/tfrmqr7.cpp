@@ -455,9 +455,9 @@ void TFrmQr7::FillDetailLabels() {
     }
 
     const bool zeroBlank = ReportOptions[4] != 0;
-    const HeaderLabelSources sources{ken, TblMei, TblMem, sya_, *settings_, misNo, nullptr, Today};
-    // The header filler locates the same row (readRow found it) and only reads it, so the table
-    // stays on the file's row for the values below. It also puts the memo (144) in this band.
+    // readRow has located the file's header row; the header filler reads it there, and also puts
+    // the memo (144) in this band.
+    const HeaderLabelSources sources{ken, TblMei, TblMem, sya_, *settings_, misNo, nullptr, Today, true};
     FillHeaderLabels(*this, sources, ReportKind, zeroBlank, true, 2);
 
     const int misKu = ken.field("fPHyo").asInteger();

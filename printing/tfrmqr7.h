@@ -160,6 +160,7 @@ public:
     // Tops in tenths of a millimetre from the page's top.
     void PrintPageHeader(long double y);
     void PrintDetailRow(long double y);
+    // The labels of row GridRow, from the header row of its file on which TblKen stands.
     void FillDetailLabels();
     void PrintPageFooter(long double y);
     void FillRunningTotals();
