@@ -19,12 +19,11 @@ test, and a benchmark's floor does the same work with the bare library on purpos
 
   scripts/check_helpers.py [PATH ...]     (default: every tracked source)
 """
-import os
 import re
-import subprocess
 import sys
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+import sourcewalk
+
 SKIPPED = ("tests/", "bench/", "build")
 HOMES = {
     "platform/text/ascii.h": "platform/text/ascii",
@@ -98,32 +97,10 @@ def faults_of(path, text):
     return faults
 
 
-def sources(paths):
-    if not paths:
-        out = subprocess.run(["git", "ls-files", "*.cpp", "*.h"], cwd=ROOT, check=True,
-                             capture_output=True, text=True).stdout
-        paths = out.split()
-    for p in paths:
-        rel = os.path.relpath(os.path.abspath(os.path.join(ROOT, p)), ROOT)
-        if rel.endswith((".cpp", ".h")) and not rel.startswith(SKIPPED):
-            yield rel
-
-
 def main():
-    faults = []
-    count = 0
-    for rel in sources(sys.argv[1:]):
-        full = os.path.join(ROOT, rel)
-        if not os.path.exists(full):
-            continue
-        count += 1
-        with open(full, encoding="utf-8", errors="replace") as f:
-            faults += faults_of(rel, f.read())
-    for fault in faults:
-        print(fault)
-    if faults:
-        sys.exit(f"check_helpers: {len(faults)} copy(ies) of a shared helper outside its home")
-    print(f"check_helpers: {count} files, every shared helper defined once in its home")
+    sourcewalk.run(sys.argv[1:], faults_of, SKIPPED, (),
+                   "check_helpers: {faults} copy(ies) of a shared helper outside its home",
+                   "check_helpers: {files} files, every shared helper defined once in its home")
 
 
 if __name__ == "__main__":

@@ -13,12 +13,11 @@ layout file's and no line's.
 
   scripts/check_linecodes.py [PATH ...]     (default: every tracked source of the product)
 """
-import os
 import re
-import subprocess
 import sys
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+import sourcewalk
+
 SKIPPED = ("tests/", "bench/", "platform/", "build", "layouteditor/", "layoutfile/", "printing/loadlayout.cpp")
 OWN = ("core/linecode.h", "core/linecode.cpp")
 
@@ -75,31 +74,13 @@ def faults_of(path, text):
 
 
 def sources(paths):
-    if not paths:
-        out = subprocess.run(["git", "ls-files", "*.cpp", "*.h"], cwd=ROOT, check=True,
-                             capture_output=True, text=True).stdout
-        paths = out.split()
-    for p in paths:
-        rel = os.path.relpath(os.path.abspath(os.path.join(ROOT, p)), ROOT)
-        if rel.endswith((".cpp", ".h")) and not rel.startswith(SKIPPED) and rel not in OWN:
-            yield rel
+    return sourcewalk.sources(paths, SKIPPED, OWN)
 
 
 def main():
-    faults = []
-    count = 0
-    for rel in sources(sys.argv[1:]):
-        full = os.path.join(ROOT, rel)
-        if not os.path.exists(full):
-            continue
-        count += 1
-        with open(full, encoding="utf-8", errors="replace") as f:
-            faults += faults_of(rel, f.read())
-    for fault in faults:
-        print(fault)
-    if faults:
-        sys.exit(f"check_linecodes: {len(faults)} line(s) classify lines outside core/linecode")
-    print(f"check_linecodes: {count} files, every line kind and code read through core/linecode")
+    sourcewalk.run(sys.argv[1:], faults_of, SKIPPED, OWN,
+                   "check_linecodes: {faults} line(s) classify lines outside core/linecode",
+                   "check_linecodes: {files} files, every line kind and code read through core/linecode")
 
 
 if __name__ == "__main__":
