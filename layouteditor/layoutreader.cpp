@@ -38,7 +38,7 @@ struct BandGeometry {
     int width = 0;
 };
 
-class LayoutReader final : StagedLayoutRead, public RecordVisitor {
+class LayoutReader final : StagedLayoutRead, public DecodingRecordVisitor {
 public:
     LayoutReader(ReadTarget& target, std::string fileName, bool headerOnly, bool paste, bool fromFile)
         : StagedLayoutRead(target, std::move(fileName)),
@@ -67,40 +67,7 @@ public:
         }
     }
 
-    void onHeader(Record r) override { header(decodePageHeader(r)); }
-    void onTextLines(RecordKind kind, Record r) override {
-        if (!paste_) {
-            textLines(kind, decodeTextLines(r));
-        }
-    }
-    void onExtraDesigns(Record r) override {
-        if (!paste_) {
-            extraDesigns(decodeExtraDesigns(r));
-        }
-    }
-    void onShapes(Record r) override {
-        for (const Shape& s : decodeShapes(r)) {
-            shape(s);
-        }
-    }
-    void onPictures(Record r) override {
-        for (const Picture& p : decodePictures(r)) {
-            picture(p);
-        }
-    }
-    void onFreeText(Record r) override { freeText(decodeFreeText(r)); }
-    void onPrintItems(Record r) override {
-        for (const PrintItem& p : decodePrintItems(r)) {
-            printItem(p);
-        }
-    }
-    void onRuleGrids(Record r) override {
-        for (const RuleGrid& g : decodeRuleGrids(r)) {
-            ruleGrid(g);
-        }
-    }
     void onDetailGrid(Record r) override { detailGridRecord(r); }
-    void onTakeOffGrid(Record r) override { takeOffGrid(decodeTakeOffGrid(r)); }
 
     // Everything read goes into the document; nothing can fail from here on.
     void commit() {
@@ -114,7 +81,7 @@ public:
 private:
     // ---- page records ----
 
-    void header(const PageHeader& h) {
+    void header(const PageHeader& h) override {
         version_ = h.version;
         if (reportKindOf(h.reportKind) == 7) {
             throw LayoutRefused("互換性のないレポートファイルです。（拾い出し表）");
@@ -148,14 +115,21 @@ private:
         }
     }
 
-    void textLines(RecordKind kind, const TextLines& t) {
+    // A paste takes objects only: the page's texts and designs stay the document's.
+    void textLines(RecordKind kind, const TextLines& t) override {
+        if (paste_) {
+            return;
+        }
         textLinesOf(kind) = t.lines;
         if (kind == kEstimateTextRecord) {
             page_.eRepStr = t.repeatText;
         }
     }
 
-    void extraDesigns(const ExtraDesigns& designs) {
+    void extraDesigns(const ExtraDesigns& designs) override {
+        if (paste_) {
+            return;
+        }
         for (std::size_t j = 0; j < designs.size(); ++j) {
             const ExtraDesign& d = designs[j];
             if (d.name.empty()) {
@@ -236,7 +210,7 @@ private:
         return o;
     }
 
-    void shape(const Shape& s) {
+    void shape(const Shape& s) override {
         const auto at = place(s.band, s.layout);
         if (!at) {
             return;
@@ -249,7 +223,7 @@ private:
         o.SetShape(attributes::ShapeFrom(s.shape));
     }
 
-    void picture(const Picture& p) {
+    void picture(const Picture& p) override {
         // The image item's marker and flattened image columns are copies for the printing program.
         if (p.name.size() == 8 && p.name.starts_with("KPr") && p.name.ends_with("293")) {
             return;
@@ -275,7 +249,7 @@ private:
         namePicture(o, pictureFileName(stored));
     }
 
-    void freeText(const FreeText& t) {
+    void freeText(const FreeText& t) override {
         if (t.gridText == 1) {
             return;
         }
@@ -294,7 +268,7 @@ private:
         o.SetMAuto(t.autoSize != 0);
     }
 
-    void printItem(const PrintItem& p) {
+    void printItem(const PrintItem& p) override {
         if (p.wrap == 2 || p.wrap == 3 || !ReadableItemNo(p.item) || p.item < 0 || p.item > kLastItemNo) {
             return;
         }
@@ -363,7 +337,7 @@ private:
         }
     }
 
-    void ruleGrid(const RuleGrid& g) {
+    void ruleGrid(const RuleGrid& g) override {
         const auto at = place(g.band, g.layout);
         if (!at) {
             return;
@@ -528,7 +502,7 @@ private:
         }
     }
 
-    void takeOffGrid(const TakeOffGrid& t) {
+    void takeOffGrid(const TakeOffGrid& t) override {
         const GridFrame& f = t.frame;
         const auto at = place(f.band, f.layout);
         if (!at) {

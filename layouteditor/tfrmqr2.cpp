@@ -59,7 +59,7 @@ bool nameIs(const std::string& name, std::string_view kind, int band, int layout
 }
 
 // One reading of a preview file: the running number and the drawing order live as long as it.
-class PreviewReading final : public RecordVisitor {
+class PreviewReading final : public DecodingRecordVisitor {
 public:
     PreviewReading(TFrmQr2& form, std::string fileName) : form_(form), fileName_(std::move(fileName)) {}
 
@@ -74,31 +74,7 @@ public:
         }
     }
 
-    void onHeader(Record r) override { header(decodePageHeader(r)); }
-    void onShapes(Record r) override {
-        for (const Shape& s : decodeShapes(r)) {
-            shape(s);
-        }
-    }
-    void onPictures(Record r) override {
-        for (const Picture& p : decodePictures(r)) {
-            picture(p);
-        }
-    }
-    void onFreeText(Record r) override { freeText(decodeFreeText(r)); }
-    void onPrintItems(Record r) override {
-        for (const PrintItem& p : decodePrintItems(r)) {
-            printItem(p);
-        }
-    }
-    void onRuleGrids(Record r) override {
-        for (const RuleGrid& g : decodeRuleGrids(r)) {
-            ruleGrid(g);
-        }
-    }
     void onDetailGrid(Record r) override { detailGridRecord(r); }
-    void onTakeOffGrid(Record r) override { takeOffGrid(decodeTakeOffGrid(r)); }
-    void onExtraDesigns(Record r) override { extraDesigns(decodeExtraDesigns(r)); }
 
     // Objects lie by band, then by their place in the band's order.
     void bringToFront() {
@@ -141,7 +117,7 @@ private:
         ++running_;
     }
 
-    void header(const PageHeader& h) {
+    void header(const PageHeader& h) override {
         TFrmQr2& f = form_;
         f.ReportKindOfLayout = static_cast<std::int16_t>(printing::ReportKindFromChar(h.reportKind));
         f.ReportKind = f.ReportKindOfLayout;
@@ -179,7 +155,7 @@ private:
         printing::MatchPrinter(page, false, *printer);
     }
 
-    void extraDesigns(const ExtraDesigns& designs) {
+    void extraDesigns(const ExtraDesigns& designs) override {
         TFrmQr2& f = form_;
         for (std::size_t i = 0; i < designs.size(); ++i) {
             const int layout = static_cast<int>(i) + 3;
@@ -199,7 +175,7 @@ private:
         }
     }
 
-    void shape(const Shape& s) {
+    void shape(const Shape& s) override {
         if (!valid(s.band, s.layout)) {
             return;
         }
@@ -226,7 +202,7 @@ private:
         made(s.band, s.z, name);
     }
 
-    void picture(const Picture& p) {
+    void picture(const Picture& p) override {
         if (!valid(p.band, p.layout)) {
             return;
         }
@@ -252,7 +228,7 @@ private:
         made(p.band, p.z, name);
     }
 
-    void freeText(const FreeText& t) {
+    void freeText(const FreeText& t) override {
         if (!valid(t.band, t.layout)) {
             return;
         }
@@ -269,7 +245,7 @@ private:
         made(t.band, t.z, name);
     }
 
-    void printItem(const PrintItem& p) {
+    void printItem(const PrintItem& p) override {
         if (!valid(p.band, p.layout)) {
             return;
         }
@@ -292,7 +268,7 @@ private:
         made(p.band, p.z, name);
     }
 
-    void ruleGrid(const RuleGrid& g) {
+    void ruleGrid(const RuleGrid& g) override {
         if (!valid(g.band, g.layout)) {
             return;
         }
@@ -372,7 +348,7 @@ private:
         }
     }
 
-    void takeOffGrid(const TakeOffGrid& t) {
+    void takeOffGrid(const TakeOffGrid& t) override {
         const GridFrame& g = t.frame;
         if (!valid(g.band, g.layout)) {
             return;

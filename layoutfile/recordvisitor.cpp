@@ -45,4 +45,52 @@ void VisitRecord(Record record, RecordVisitor& visitor) {
     }
 }
 
+void DecodingRecordVisitor::onHeader(Record r) {
+    if (r.size() == kLegacyRecordSize) {
+        legacyHeader(decodeLegacyHeader(r));
+    } else {
+        header(decodePageHeader(r));
+    }
+}
+
+void DecodingRecordVisitor::onTextLines(RecordKind kind, Record r) {
+    textLines(kind, decodeTextLines(r));
+}
+
+void DecodingRecordVisitor::onShapes(Record r) {
+    for (const Shape& s : readShapes(r)) {
+        shape(s);
+    }
+}
+
+void DecodingRecordVisitor::onPictures(Record r) {
+    for (const Picture& p : readPictures(r)) {
+        picture(p);
+    }
+}
+
+void DecodingRecordVisitor::onFreeText(Record r) {
+    freeText(readFreeText(r));
+}
+
+void DecodingRecordVisitor::onPrintItems(Record r) {
+    for (const PrintItem& p : readPrintItems(r)) {
+        printItem(p);
+    }
+}
+
+void DecodingRecordVisitor::onRuleGrids(Record r) {
+    for (const RuleGrid& g : readRuleGrids(r)) {
+        ruleGrid(g);
+    }
+}
+
+void DecodingRecordVisitor::onTakeOffGrid(Record r) {
+    takeOffGrid(decodeTakeOffGrid(r));
+}
+
+void DecodingRecordVisitor::onExtraDesigns(Record r) {
+    extraDesigns(decodeExtraDesigns(r));
+}
+
 }  // namespace layouteditor

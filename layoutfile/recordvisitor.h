@@ -26,6 +26,36 @@ public:
     virtual void onExtraDesigns(Record) {}
 };
 
+// A visitor that decodes each record of either format (by its size, as readShapes and its kin do)
+// and hands every object it holds, in slot order, to a member per object. A reader overrides the
+// objects it builds; the detail grid's parts and the running total stay raw records, as the
+// readers take them differently.
+class DecodingRecordVisitor : public RecordVisitor {
+public:
+    void onHeader(Record r) override;
+    void onTextLines(RecordKind kind, Record r) override;
+    void onShapes(Record r) override;
+    void onPictures(Record r) override;
+    void onFreeText(Record r) override;
+    void onPrintItems(Record r) override;
+    void onRuleGrids(Record r) override;
+    void onTakeOffGrid(Record r) override;
+    void onExtraDesigns(Record r) override;
+
+protected:
+    virtual void header(const PageHeader&) {}
+    // The header of a 193-byte record.
+    virtual void legacyHeader(const LegacyHeader&) {}
+    virtual void textLines(RecordKind, const TextLines&) {}
+    virtual void shape(const Shape&) {}
+    virtual void picture(const Picture&) {}
+    virtual void freeText(const FreeText&) {}
+    virtual void printItem(const PrintItem&) {}
+    virtual void ruleGrid(const RuleGrid&) {}
+    virtual void takeOffGrid(const TakeOffGrid&) {}
+    virtual void extraDesigns(const ExtraDesigns&) {}
+};
+
 // Hands the record to the visitor's member of its kind; an empty record or one of an unknown kind
 // is passed over.
 void VisitRecord(Record record, RecordVisitor& visitor);

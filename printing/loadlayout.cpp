@@ -95,7 +95,7 @@ bool isPriceItem(int item) {
 
 // One reading of a layout file into a report form: the running number, the z-order list and the
 // title texts live as long as the reading.
-class LayoutReading final : public le::RecordVisitor {
+class LayoutReading final : public le::DecodingRecordVisitor {
 public:
     LayoutReading(TFrmQr0& form, std::string fileName) : form_(form), fileName_(std::move(fileName)) {
         form_.OwnDesignFlags = {};
@@ -579,20 +579,16 @@ public:
                              columnHeaderHeight(design));
     }
 
-    void onHeader(le::Record r) override {
-        if (legacy_) {
-            const le::LegacyHeader h = le::decodeLegacyHeader(r);
-            version_ = h.version;
-            readLegacyHeader(h, firstFooterTop_, laterFooterTop_);
-        } else {
-            const le::PageHeader h = le::decodePageHeader(r);
-            version_ = h.version;
-            readPageHeader(h);
-        }
+    void header(const le::PageHeader& h) override {
+        version_ = h.version;
+        readPageHeader(h);
     }
-    void onTextLines(le::RecordKind kind, le::Record r) override {
+    void legacyHeader(const le::LegacyHeader& h) override {
+        version_ = h.version;
+        readLegacyHeader(h, firstFooterTop_, laterFooterTop_);
+    }
+    void textLines(le::RecordKind kind, const le::TextLines& t) override {
         TFrmQr0& f = form_;
-        const le::TextLines t = le::decodeTextLines(r);
         // The oldest format prints its titles on every report kind and has no repeat mark.
         if ((legacy_ || (f.ReportKind != 4 && f.ReportKind != 6)) && f.CurrentPrintTitle == kind) {
             titleTexts = t.lines;
@@ -606,54 +602,45 @@ public:
             form_.RuiKu = static_cast<std::uint8_t>(r.size() > 1 ? r[1] : 0);
         }
     }
-    void onShapes(le::Record r) override {
-        for (const le::Shape& s : le::readShapes(r)) {
-            if (valid(s.band, s.layout)) {
-                buildShape(s, bandOf(s.band), shifted(s.band, s.layout, s.box));
-            }
-            ++runningNumber;
+    void shape(const le::Shape& s) override {
+        if (valid(s.band, s.layout)) {
+            buildShape(s, bandOf(s.band), shifted(s.band, s.layout, s.box));
         }
+        ++runningNumber;
     }
-    void onPictures(le::Record r) override {
-        for (const le::Picture& p : le::readPictures(r)) {
-            if (valid(p.band, p.layout)) {
-                buildPictureOf(p);
-            }
-            ++runningNumber;
+    void picture(const le::Picture& p) override {
+        if (valid(p.band, p.layout)) {
+            buildPictureOf(p);
         }
+        ++runningNumber;
     }
-    void onFreeText(le::Record r) override {
-        const le::FreeText t = le::readFreeText(r);
+    void freeText(const le::FreeText& t) override {
         if (valid(t.band, t.layout)) {
             buildFreeText(t, bandOf(t.band), shifted(t.band, t.layout, t.box));
         }
         ++runningNumber;
     }
-    void onPrintItems(le::Record r) override {
-        for (const le::PrintItem& p : le::readPrintItems(r)) {
-            if (!valid(p.band, p.layout) || p.item < 0 || p.item > 999) {
-                continue;
-            }
-            ItemFlags flags{p.autoSize != 0, p.yen != 0, p.thousands != 0, p.spacing,
-                            p.wrap == 1 || p.wrap > 2};
-            if (legacy_ && version_ < 200) {
-                // Files before version 200 store no number flags: the item decides them.
-                flags = {};
-                flags.yen = IsAmountItem(p.item);
-                flags.kanma = IsNumericItem(p.item);
-            }
-            buildPrintItem(p, p.linkedColumn, bandOf(p.band), shifted(p.band, p.layout, p.box), flags);
+    // A print item takes no running number.
+    void printItem(const le::PrintItem& p) override {
+        if (!valid(p.band, p.layout) || p.item < 0 || p.item > 999) {
+            return;
         }
+        ItemFlags flags{p.autoSize != 0, p.yen != 0, p.thousands != 0, p.spacing, p.wrap == 1 || p.wrap > 2};
+        if (legacy_ && version_ < 200) {
+            // Files before version 200 store no number flags: the item decides them.
+            flags = {};
+            flags.yen = IsAmountItem(p.item);
+            flags.kanma = IsNumericItem(p.item);
+        }
+        buildPrintItem(p, p.linkedColumn, bandOf(p.band), shifted(p.band, p.layout, p.box), flags);
     }
-    void onRuleGrids(le::Record r) override {
-        for (const le::RuleGrid& g : le::readRuleGrids(r)) {
-            if (valid(g.band, g.layout)) {
-                buildRuleGridOf(
-                    g, legacy_, version_, designDpi_, [this](int d) { return pageTop(d); }, firstFooterTop_,
-                    laterFooterTop_);
-            }
-            ++runningNumber;
+    void ruleGrid(const le::RuleGrid& g) override {
+        if (valid(g.band, g.layout)) {
+            buildRuleGridOf(
+                g, legacy_, version_, designDpi_, [this](int d) { return pageTop(d); }, firstFooterTop_,
+                laterFooterTop_);
         }
+        ++runningNumber;
     }
     void onDetailGrid(le::Record r) override {
         if (legacy_) {
@@ -666,16 +653,19 @@ public:
             setColumnWidths(le::decodeGridColumns(r));
         }
     }
+    // A take-off grid is the editor's alone: the report only counts it, and a 193-byte file has none.
     void onTakeOffGrid(le::Record) override {
         if (!legacy_) {
             ++runningNumber;
         }
     }
+    // The extra designs of the newer formats; the 193-byte format has none to read.
     void onExtraDesigns(le::Record r) override {
         if (!legacy_) {
-            ReadExtraDesigns(form_, le::decodeExtraDesigns(r));
+            DecodingRecordVisitor::onExtraDesigns(r);
         }
     }
+    void extraDesigns(const le::ExtraDesigns& designs) override { ReadExtraDesigns(form_, designs); }
 
     // Every record of a layout file of either format into the form; `legacy` for the 193-byte records.
     void read(const std::vector<std::string>& records, bool legacy, int designDpi);
