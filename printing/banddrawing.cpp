@@ -53,6 +53,15 @@ int TFrmQr0::PageKindIndex() const {
     return SectionPageNo <= 1 || PageKind > 2 ? PageKind : 2;
 }
 
+int TFrmQr0::DesignFor(int slot, int kind) const {
+    const int d = DesignMap[static_cast<std::size_t>(slot)][static_cast<std::size_t>(kind)];
+    return d >= 1 && d <= kPageDesigns ? d : kind;
+}
+
+long double TFrmQr0::BandHeight(int slot, int design) const {
+    return BandHeights[static_cast<std::size_t>(slot)][static_cast<std::size_t>(design)];
+}
+
 namespace {
 
 // The printables of one band occurrence in draw order; labels go to `drawLabel`, the rest are drawn

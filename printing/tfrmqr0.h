@@ -246,6 +246,11 @@ public:
     void FillGridBackgrounds(int BandNo, int Design, long double TopLimit);
     // The labels that lie on the page itself, clipped to the margins.
     void DrawPageLabels();
+    // The design page kind `kind` draws in band slot `slot`; a damaged map, naming no design, gives
+    // the kind's own.
+    int DesignFor(int slot, int kind) const;
+    // The height of band slot `slot` in design `design`, in tenths of a millimetre.
+    long double BandHeight(int slot, int design) const;
 
     // The detail table whose current row a detail band prints (its "fMSu", "fMTan" and "fKin"
     // choose the negative colour); null: no colouring.

@@ -113,12 +113,6 @@ int TFrmQr3::PageKindOfCurrentPage() const {
     return k >= 1 && k <= kPageDesigns ? k : 2;
 }
 
-int TFrmQr3::DesignFor(int slot, int kind) const {
-    const int d = DesignMap[static_cast<std::size_t>(slot)][static_cast<std::size_t>(kind)];
-    // A damaged map names no design: the kind's own stands in.
-    return d >= 1 && d <= kPageDesigns ? d : kind;
-}
-
 void TFrmQr3::addTotal(int index, double value) {
     double& total = ItemTotals[static_cast<std::size_t>(index)];
     total = costMoneySum(total, value);

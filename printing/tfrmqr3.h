@@ -105,7 +105,6 @@ private:
     void FormCreate();
     // The page kind index of the current page.
     int PageKindOfCurrentPage() const;
-    int DesignFor(int slot, int kind) const;
     void addTotal(int index, double value);
     void fillLineIdentity(int c);
     void fillItemName(int c);

@@ -108,14 +108,7 @@ int TFrmQr4::PageKindIndex() const {
 }
 
 int TFrmQr4::DesignFor(int slot) const {
-    const int k = PageKindIndex();
-    const int d = DesignMap[static_cast<std::size_t>(slot)][static_cast<std::size_t>(k)];
-    // A damaged map names no design: the kind's own stands in.
-    return d >= 1 && d <= kPageDesigns ? d : k;
-}
-
-long double TFrmQr4::BandHeight(int slot, int design) const {
-    return BandHeights[static_cast<std::size_t>(slot)][static_cast<std::size_t>(design)];
+    return TFrmQr0::DesignFor(slot, PageKindIndex());
 }
 
 void TFrmQr4::PrintPages() {

@@ -75,8 +75,8 @@ private:
     void CloseTables();
     // The page kind index of the current page and the design it draws in a slot.
     int PageKindIndex() const;
+    // The design the current page draws in a band slot.
     int DesignFor(int slot) const;
-    long double BandHeight(int slot, int design) const;
     void fillName(int design);
 
     ItemListTables tables_;

@@ -23,6 +23,7 @@
 #include "printing/estimatereport.h"
 #include "printing/headerlabels.h"
 #include "printing/layoutslots.h"
+#include "printing/materialreport.h"
 #include "printing/numberitems.h"
 #include "printing/zeqrio.h"
 
@@ -177,14 +178,7 @@ int TFrmQr7::PageKindIndex() const {
 }
 
 int TFrmQr7::DesignFor(int slot) const {
-    const int k = PageKindIndex();
-    const int d = DesignMap[static_cast<std::size_t>(slot)][static_cast<std::size_t>(k)];
-    // A damaged map names no design: the kind's own stands in.
-    return d >= 1 && d <= kPageDesigns ? d : k;
-}
-
-long double TFrmQr7::BandHeight(int slot, int design) const {
-    return BandHeights[static_cast<std::size_t>(slot)][static_cast<std::size_t>(design)];
+    return TFrmQr0::DesignFor(slot, PageKindIndex());
 }
 
 std::string TFrmQr7::amountText(Money value) const {
@@ -333,15 +327,7 @@ void TFrmQr7::PrintPageHeader(long double y) {
     const int h = DesignFor(kPageHeaderSlot);
     const int c = DesignFor(kColumnHeaderSlot);
     const int e = DesignFor(kDetailSlot);
-    if (const std::optional<std::string> page = PageNumberText(*this, SectionPageNo)) {
-        for (int band = 1; band <= 3; ++band) {
-            for (int design = 1; design <= 2; ++design) {
-                if (auto* l = ItemLabel(10 * band + design, 2)) {
-                    l->SetCaption(*page);
-                }
-            }
-        }
-    }
+    FillPageNumbers(*this);
     if (Tag != 0 || PageCanvas == nullptr || SkippingPage()) {
         return;
     }
@@ -506,20 +492,8 @@ void TFrmQr7::FillDetailLabels() {
 
 void TFrmQr7::PrintPageFooter(long double y) {
     FillRunningTotals();
-    if (Tag != 0 || PageCanvas == nullptr || SkippingPage()) {
-        return;
-    }
-    const int f = DesignFor(kPageFooterSlot);
-    PageCanvas->setBrush({print::kWhite, print::BrushStyle::Solid});
-    PageCanvas->setClipRect(print::Rect{
-        TenthMmToPixelX(DpiX, QR0.Page.LeftMargin) - PageOffsetX,
-        TenthMmToPixelY(DpiY, y) - PageOffsetY,
-        PageWidth,
-        PageHeight,
-    });
-    PrintBand(QRBand2, 3, y, f);
-    if (PageCanvas != nullptr) {
-        PageCanvas->setClipRect(std::nullopt);
+    if (!SkippingPage()) {
+        DrawClippedBand(*this, QRBand2, 3, DesignFor(kPageFooterSlot), y, -1);
     }
 }
 

@@ -168,8 +168,8 @@ public:
 private:
     void FormCreate();
     int PageKindIndex() const;
+    // The design the current page draws in a band slot.
     int DesignFor(int slot) const;
-    long double BandHeight(int slot, int design) const;
     // Reads the file of the row, fills the row's labels and removes the file's rows again.
     void readRow(const EstimateListRow& row);
     void removeListRows();
