@@ -210,6 +210,30 @@ void DrawMaterialHeader(TFrmQr0& form, long double top) {
     form.FillGridBackgrounds(2, d.detail, top);
 }
 
+void DrawListHeader(TFrmQr0& form, const PageDesigns& d, long double top, long double clipLeft,
+                    bool laterPage) {
+    const int clipTop = pagePixelY(form, top);
+    form.PageCanvas->setClipRect(print::Rect{
+        pagePixelX(form, clipLeft),
+        clipTop,
+        form.PageWidth,
+        clipTop + TenthMmToPixelY(form.DpiY, form.BandHeight(kPageHeaderSlot, d.header) +
+                                                 form.BandHeight(kColumnHeaderSlot, d.title)),
+    });
+    form.PrintBand(form.QRBand1, 1, top, d.header);
+    if (form.PageCanvas != nullptr) {
+        form.PageCanvas->setClipRect(std::nullopt);
+    }
+    long double columnTop = top;
+    if (laterPage && d.title == 1) {
+        columnTop = printables::RoundHalfAway(static_cast<long double>(form.QR0.Page.TopMargin) +
+                                              form.BandHeight(kPageHeaderSlot, d.header) -
+                                              form.BandHeight(kPageHeaderSlot, 1));
+    }
+    form.PrintBand(form.QRBand1, 4, columnTop, d.title);
+    form.FillGridBackgrounds(2, d.detail, top);
+}
+
 void DrawClippedBand(TFrmQr0& form, const TQRContainer& band, int bandNo, int design, long double top,
                      long double height) {
     if (form.Tag != 0 || form.PageCanvas == nullptr) {

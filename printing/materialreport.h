@@ -133,6 +133,13 @@ PageDesigns DesignsOfPage(const TFrmQr0& form);
 // The page header and column-header bands at `top`, clipped to their height on a white brush, and
 // the backgrounds of the detail band's page-level grids; nothing in a cancelled run.
 void DrawMaterialHeader(TFrmQr0& form, long double top);
+// A list page's page header of design `d.header` at `top`, clipped from `clipLeft` down by the height
+// of it and column header `d.title`; then the column header, unclipped (on a later page the first
+// page's column header, design 1, sits right under the page's own header), and the backgrounds of
+// detail design `d.detail`'s page-level grids. The caller leaves out a cancelled run and a skipped
+// page and chooses the brush.
+void DrawListHeader(TFrmQr0& form, const PageDesigns& d, long double top, long double clipLeft,
+                    bool laterPage);
 // One band occurrence at `top`, clipped from `top` down by `height` (to the page's bottom when
 // `height` is negative), on a white brush; nothing in a cancelled run.
 void DrawClippedBand(TFrmQr0& form, const TQRContainer& band, int bandNo, int design, long double top,

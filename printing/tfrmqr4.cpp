@@ -14,6 +14,7 @@
 #include "printing/estimatereport.h"
 #include "printing/itempicture.h"
 #include "printing/layoutslots.h"
+#include "printing/materialreport.h"
 #include "printing/numberitems.h"
 #include "printing/zeqrio.h"
 
@@ -189,26 +190,7 @@ void TFrmQr4::PrintPageHeader(long double y) {
     if (Tag != 0 || PageCanvas == nullptr || SkippingPage()) {
         return;
     }
-    const int clipTop = TenthMmToPixelY(DpiY, y) - PageOffsetY;
-    PageCanvas->setClipRect(print::Rect{
-        TenthMmToPixelX(DpiX, QR0.Page.LeftMargin - 10) - PageOffsetX,
-        clipTop,
-        PageWidth,
-        clipTop + TenthMmToPixelY(DpiY, BandHeight(kPageHeaderSlot, h) + BandHeight(kColumnHeaderSlot, c)),
-    });
-    PrintBand(QRBand1, 1, y, h);
-    if (PageCanvas != nullptr) {
-        PageCanvas->setClipRect(std::nullopt);
-    }
-    long double columnTop = y;
-    if (PageNo > 1 && c == 1) {
-        // The first page's column header under a later page's own header.
-        columnTop =
-            printables::RoundHalfAway(static_cast<long double>(QR0.Page.TopMargin) +
-                                      BandHeight(kPageHeaderSlot, h) - BandHeight(kPageHeaderSlot, 1));
-    }
-    PrintBand(QRBand1, 4, columnTop, c);
-    FillGridBackgrounds(2, e, y);
+    DrawListHeader(*this, {h, c, e}, y, QR0.Page.LeftMargin - 10, PageNo > 1);
 }
 
 void TFrmQr4::PrintDetailRow(long double y, int rowClass, int pageClass) {

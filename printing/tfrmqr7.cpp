@@ -332,26 +332,7 @@ void TFrmQr7::PrintPageHeader(long double y) {
         return;
     }
     PageCanvas->setBrush({print::kWhite, print::BrushStyle::Solid});
-    const int clipTop = TenthMmToPixelY(DpiY, y) - PageOffsetY;
-    PageCanvas->setClipRect(print::Rect{
-        TenthMmToPixelX(DpiX, QR0.Page.LeftMargin) - PageOffsetX,
-        clipTop,
-        PageWidth,
-        clipTop + TenthMmToPixelY(DpiY, BandHeight(kPageHeaderSlot, h) + BandHeight(kColumnHeaderSlot, c)),
-    });
-    PrintBand(QRBand1, 1, y, h);
-    if (PageCanvas != nullptr) {
-        PageCanvas->setClipRect(std::nullopt);
-    }
-    long double columnTop = y;
-    if (PageKind != 1 && c == 1) {
-        // The first page's column header under a later page's own header.
-        columnTop =
-            printables::RoundHalfAway(static_cast<long double>(QR0.Page.TopMargin) +
-                                      BandHeight(kPageHeaderSlot, h) - BandHeight(kPageHeaderSlot, 1));
-    }
-    PrintBand(QRBand1, 4, columnTop, c);
-    FillGridBackgrounds(2, e, y);
+    DrawListHeader(*this, {h, c, e}, y, QR0.Page.LeftMargin, PageKind != 1);
 }
 
 void TFrmQr7::PrintDetailRow(long double y) {
