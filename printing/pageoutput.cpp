@@ -1,4 +1,5 @@
 #include <QPrinter>
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -103,6 +104,12 @@ bool TFrmQr0::CancelCheck() {
         Tag = kRunCancelled;
     }
     return Tag == kRunCancelled;
+}
+
+void TFrmQr0::SetPrintRange(const PrintRangeSettings& range) {
+    QR0.PrinterSettings.FirstPage = range.FromPage;
+    QR0.PrinterSettings.LastPage = range.ToPage;
+    QR0.PrinterSettings.Copies = std::max(1, range.Copies);
 }
 
 bool TFrmQr0::PastPrintRange() const {

@@ -1,7 +1,5 @@
 #include "printing/reportrun.h"
 
-#include <algorithm>
-
 #include "core/estimatereader.h"
 #include "core/settingsrecord.h"
 #include "platform/db/table.h"
@@ -148,9 +146,7 @@ int RunEstimateReport(const ReportRunRequest& request, ReportRunTables& tables,
         form->NegativeColour = ColourOfRgb(*s.NegativeColour);
     }
     form->QR0.ReportTitle = request.PrinterTitle;
-    form->QR0.PrinterSettings.FirstPage = request.Range.FromPage;
-    form->QR0.PrinterSettings.LastPage = request.Range.ToPage;
-    form->QR0.PrinterSettings.Copies = std::max(1, request.Range.Copies);
+    form->SetPrintRange(request.Range);
     form->Progress = output.Progress;
     form->ShowPreview = output.ShowPreview;
     form->MakePrinterSink = output.MakePrinterSink;

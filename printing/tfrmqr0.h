@@ -16,6 +16,7 @@
 #include "printables/tqrlinegrid.h"
 #include "printables/tzemeisaigridex.h"
 #include "printables/tzeqrlabel.h"
+#include "printing/printrange.h"
 #include "printing/reportprogress.h"
 #include "printing/reportstate.h"
 #include "printing/tqrimage.h"
@@ -261,6 +262,8 @@ public:
     // EndPage, then PastPrintRange (ends the loop as if complete) or StartNextPage; at the end
     // EndPage and EndRun. Tag tells the outcome: 0 done, kRunCancelled, kPrintFromPreview.
 
+    // The pages to print and the copies of the print settings; fewer than one copy prints one.
+    void SetPrintRange(const PrintRangeSettings& range);
     // Starts the output that PreviewMode and ImageFileOutput choose, on the printer's sheet in the
     // container's orientation, and begins page 1. Throws print::PageOutputError, having drawn
     // nothing, when the printer, the file or the preview store cannot be had.

@@ -1,6 +1,5 @@
 #include "printing/tfrmqr4.h"
 
-#include <algorithm>
 #include <utility>
 
 #include "core/amountrows.h"
@@ -344,9 +343,7 @@ int RunItemMasterList(const ItemListRequest& request, const ItemListTables& tabl
     form.PreviewMode = request.PreviewMode;
     form.UsePrinterPaper = request.UsePrinterPaper;
     form.QR0.ReportTitle = kItemListTitle;
-    form.QR0.PrinterSettings.FirstPage = request.Range.FromPage;
-    form.QR0.PrinterSettings.LastPage = request.Range.ToPage;
-    form.QR0.PrinterSettings.Copies = std::max(1, request.Range.Copies);
+    form.SetPrintRange(request.Range);
     if (prepare) {
         prepare(form);
     }

@@ -1,6 +1,5 @@
 #include "printing/tfrmqr7.h"
 
-#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <utility>
@@ -512,9 +511,7 @@ int RunEstimateList(const EstimateListRequest& request, const EstimateListView& 
     form.PreviewMode = request.PreviewMode;
     form.UsePrinterPaper = request.UsePrinterPaper;
     form.QR0.ReportTitle = kEstimateListTitle;
-    form.QR0.PrinterSettings.FirstPage = request.Range.FromPage;
-    form.QR0.PrinterSettings.LastPage = request.Range.ToPage;
-    form.QR0.PrinterSettings.Copies = std::max(1, request.Range.Copies);
+    form.SetPrintRange(request.Range);
     if (prepare) {
         prepare(form);
     }
