@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "layoutfile/layoutrecords.h"
+
 namespace {
 
 namespace le = layouteditor;
@@ -50,6 +52,69 @@ TEST(VisitRecord, EachKindReachesItsMemberAndOthersArePassedOver) {
     Log log;
     le::VisitRecord(le::Record(), log);
     EXPECT_TRUE(log.calls.empty());
+}
+
+// Notes every object the decoding layer hands on, by its kind and z-order (a header by its version).
+class Objects final : public le::DecodingRecordVisitor {
+public:
+    std::vector<std::string> calls;
+
+private:
+    void header(const le::PageHeader& h) override { calls.push_back("header" + std::to_string(h.version)); }
+    void legacyHeader(const le::LegacyHeader& h) override {
+        calls.push_back("legacyHeader" + std::to_string(h.version));
+    }
+    void shape(const le::Shape& s) override { calls.push_back("shape" + std::to_string(s.z)); }
+    void printItem(const le::PrintItem& p) override { calls.push_back("item" + std::to_string(p.z)); }
+};
+
+le::Shape shapeAt(std::int32_t z) {
+    le::Shape s;
+    s.band = 2;
+    s.layout = 1;
+    s.z = z;
+    return s;
+}
+
+// Every slot of a record reaches its member, in slot order, whichever record size holds it; the
+// header goes to the member of its format.
+TEST(DecodingRecordVisitor, EveryObjectOfARecordInSlotOrderInEitherFormat) {
+    std::vector<std::string> records;
+    const auto add = [&records](std::size_t size, const auto& encode) {
+        records.emplace_back(size, '\0');
+        encode(le::RecordOut(records.back().data(), size));
+    };
+    add(le::kFullRecordSize, [](le::RecordOut r) { le::encodePageHeader({.version = 500}, r); });
+    add(le::kFullRecordSize, [](le::RecordOut r) {
+        const le::Shape shapes[] = {shapeAt(3), shapeAt(1), shapeAt(2)};
+        le::encodeShapes(shapes, r);
+    });
+    add(le::kFullRecordSize, [](le::RecordOut r) {
+        le::PrintItem items[2];
+        items[0].band = items[1].band = 1;
+        items[0].z = 7;
+        items[1].z = 5;
+        le::encodePrintItems(items, r);
+    });
+    add(le::kLegacyRecordSize, [](le::RecordOut r) {
+        le::LegacyHeader h;
+        h.version = 202;
+        le::encodeLegacyHeader(h, r);
+    });
+    add(le::kLegacyRecordSize, [](le::RecordOut r) {
+        le::LegacyShape shapes[2];
+        shapes[0].band = shapes[1].band = 3;
+        shapes[0].z = 9;
+        shapes[1].z = 8;
+        le::encodeLegacyShapes(shapes, r);
+    });
+
+    Objects objects;
+    for (const std::string& r : records) {
+        le::VisitRecord(le::Record(r.data(), r.size()), objects);
+    }
+    EXPECT_EQ(objects.calls, (std::vector<std::string>{"header500", "shape3", "shape1", "shape2", "item7",
+                                                       "item5", "legacyHeader202", "shape9", "shape8"}));
 }
 
 }  // namespace

@@ -248,6 +248,31 @@ TEST_F(PageOutput, PageCountsAndPrintRanges) {
     }
 }
 
+// The print settings' range and copies as a run takes them: fewer than one copy prints one.
+TEST_F(PageOutput, APrintRangeTakesAtLeastOneCopy) {
+    const struct {
+        int copies;
+        const char* begin;
+    } cases[] = {
+        {3, "begin 2100x2970 portrait \"見積書テスト\" copies 3"},
+        {0, "begin 2100x2970 portrait \"見積書テスト\" copies 1"},
+        {-2, "begin 2100x2970 portrait \"見積書テスト\" copies 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.copies);
+        sink_ = print::RecordingSink{300, {2480, 3508}, {50, 60}};
+        TFrmQr0 form;
+        TwoDesignReport report(form);
+        form.Printer = &printer_;
+        form.MakePrinterSink = [this] { return std::make_unique<SharedSink>(sink_); };
+        form.SetPrintRange({2, 3, c.copies});
+        report.Run(28);
+        EXPECT_EQ(sheetPages(), (std::vector<std::string>{"2", "3"}));
+        ASSERT_FALSE(sink_.calls().empty());
+        EXPECT_EQ(sink_.calls().front(), c.begin);
+    }
+}
+
 TEST_F(PageOutput, APreviewRecordsEveryPageAndHandsThemOver) {
     form_.PreviewMode = true;
     form_.QR0.PrinterSettings.FirstPage = 3;  // a printer's range: the preview shows every page
