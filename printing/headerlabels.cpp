@@ -124,6 +124,15 @@ public:
 
 }  // namespace
 
+void FillTodayLabels(const TFrmQr0& Form, int Prefix, double Today) {
+    const std::pair<int, const char*> items[] = {{39, "ggg"}, {40, "e"}, {41, "m"}, {42, "d"}};
+    for (const auto& [item, format] : items) {
+        if (auto* l = Form.ItemLabel(Prefix, item)) {
+            l->SetCaption(text::formatDateTime(format, Today));
+        }
+    }
+}
+
 void FillHeaderLabels(TFrmQr0& Form, const HeaderLabelSources& Sources, int ReportKind, bool ZeroBlank,
                       bool PrintSubmitDate, int Band) {
     const BandLabels labels(Form, Band);

@@ -52,4 +52,8 @@ struct HeaderLabelSources {
 void FillHeaderLabels(TFrmQr0& Form, const HeaderLabelSources& Sources, int ReportKind, bool ZeroBlank,
                       bool PrintSubmitDate, int Band);
 
+// Today's era, year of the era, month and day (items 039-042) into the labels under `Prefix`;
+// `Today` in days since 1899-12-30.
+void FillTodayLabels(const TFrmQr0& Form, int Prefix, double Today);
+
 }  // namespace printing

@@ -11,6 +11,7 @@
 #include "platform/text/format.h"
 #include "printables/tzeprintablesize.h"
 #include "printing/estimatereport.h"
+#include "printing/headerlabels.h"
 #include "printing/itempicture.h"
 #include "printing/layoutslots.h"
 #include "printing/materialreport.h"
@@ -312,11 +313,7 @@ void TFrmQr4::FillPageLabels(int band, int design) {
             l->SetCaption(s);
         }
     };
-    const double today = Today ? Today() : text::today();
-    set(39, text::formatDateTime("ggg", today));
-    set(40, text::formatDateTime("e", today));
-    set(41, text::formatDateTime("m", today));
-    set(42, text::formatDateTime("d", today));
+    FillTodayLabels(*this, prefix, Today ? Today() : text::today());
     if (const std::optional<std::string> page = PageNumberText(*this, SectionPageNo)) {
         set(2, *page);
     }

@@ -220,10 +220,7 @@ void TFrmQr7::FillSelectionLabels() {
                 l->SetCaption(value);
             }
         };
-        set(39, text::formatDateTime("ggg", today));
-        set(40, text::formatDateTime("e", today));
-        set(41, text::formatDateTime("m", today));
-        set(42, text::formatDateTime("d", today));
+        FillTodayLabels(*this, 10 + n, today);
         set(158, list_.FolderBoxText());
         if (s.FilterJyuKu >= 0 && s.FilterJyuKu <= 3) {
             set(154, jyuKu[s.FilterJyuKu]);
