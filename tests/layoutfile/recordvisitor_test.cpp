@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -68,12 +69,15 @@ private:
     void printItem(const le::PrintItem& p) override { calls.push_back("item" + std::to_string(p.z)); }
 };
 
-le::Shape shapeAt(std::int32_t z) {
-    le::Shape s;
-    s.band = 2;
-    s.layout = 1;
-    s.z = z;
-    return s;
+// Objects of one band, told apart by their z-order.
+template <class Object>
+std::vector<Object> slots(std::uint8_t band, std::initializer_list<std::int32_t> zs) {
+    std::vector<Object> objects;
+    for (const std::int32_t z : zs) {
+        objects.emplace_back().band = band;
+        objects.back().z = z;
+    }
+    return objects;
 }
 
 // Every slot of a record reaches its member, in slot order, whichever record size holds it; the
@@ -85,16 +89,9 @@ TEST(DecodingRecordVisitor, EveryObjectOfARecordInSlotOrderInEitherFormat) {
         encode(le::RecordOut(records.back().data(), size));
     };
     add(le::kFullRecordSize, [](le::RecordOut r) { le::encodePageHeader({.version = 500}, r); });
+    add(le::kFullRecordSize, [](le::RecordOut r) { le::encodeShapes(slots<le::Shape>(2, {3, 1, 2}), r); });
     add(le::kFullRecordSize, [](le::RecordOut r) {
-        const le::Shape shapes[] = {shapeAt(3), shapeAt(1), shapeAt(2)};
-        le::encodeShapes(shapes, r);
-    });
-    add(le::kFullRecordSize, [](le::RecordOut r) {
-        le::PrintItem items[2];
-        items[0].band = items[1].band = 1;
-        items[0].z = 7;
-        items[1].z = 5;
-        le::encodePrintItems(items, r);
+        le::encodePrintItems(slots<le::PrintItem>(1, {7, 5}), r);
     });
     add(le::kLegacyRecordSize, [](le::RecordOut r) {
         le::LegacyHeader h;
@@ -102,11 +99,7 @@ TEST(DecodingRecordVisitor, EveryObjectOfARecordInSlotOrderInEitherFormat) {
         le::encodeLegacyHeader(h, r);
     });
     add(le::kLegacyRecordSize, [](le::RecordOut r) {
-        le::LegacyShape shapes[2];
-        shapes[0].band = shapes[1].band = 3;
-        shapes[0].z = 9;
-        shapes[1].z = 8;
-        le::encodeLegacyShapes(shapes, r);
+        le::encodeLegacyShapes(slots<le::LegacyShape>(3, {9, 8}), r);
     });
 
     Objects objects;
