@@ -13,7 +13,9 @@
 //   styled, merged and ruled) of a 10,000-line estimate in one item on one worksheet with page breaks.
 // - FrameScaling: the same layout over estimates of 1,000, 10,000 and 50,000 lines in items of 1,000
 //   lines, a worksheet per item (one worksheet cannot take the page breaks of 50,000 lines).
-// - FieldWorkbook: the estimate export's workbook kind (chosen fields, one row per line), 10,000 lines.
+// - FieldWorkbook: the estimate export's workbook kind (chosen fields, one row per line), 10,000 lines;
+//   its floor likewise reads the estimate's rows by plain statements and writes beside the target,
+//   synced and renamed over it, as the product's save does.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -365,6 +367,20 @@ std::string textOf(const bench::BareStatement& s, int c) {
     return std::string(s.text(c));
 }
 
+// The estimate's printed items in their print order, with their print-header codes.
+std::vector<std::pair<int, int>> BareItemsInPrintOrder(sqlite3* work, const std::string& misNo) {
+    bench::BareStatement kbn(
+        work,
+        "SELECT \"fKouNo\", \"fPNo\" FROM \"M8KBN.DB\" WHERE \"fMisNo\" COLLATE zolt_sjis = "
+        "?1 AND \"fFLG\" = 1 ORDER BY \"fMisNo\" COLLATE zolt_sjis, \"fOKouNo\", rowid");
+    std::vector<std::pair<int, int>> items;
+    kbn.bind(1, misNo);
+    while (kbn.step()) {
+        items.emplace_back(static_cast<int>(kbn.integer(0)), static_cast<int>(kbn.integer(1)));
+    }
+    return items;
+}
+
 // The rows and columns the frame reads, with plain ranged statements in the frame's order: the
 // settings record, the estimate's header, its items in print order (page-break check counts
 // included, as the frame counts every item's lines before it writes), and per item its name from
@@ -413,15 +429,7 @@ BareRead ReadBare(const fs::path& root, const std::string& misNo, int ownCompany
         sya.reset();
     }
 
-    bench::BareStatement kbn(
-        work.get(),
-        "SELECT \"fKouNo\", \"fPNo\" FROM \"M8KBN.DB\" WHERE \"fMisNo\" COLLATE zolt_sjis = "
-        "?1 AND \"fFLG\" = 1 ORDER BY \"fMisNo\" COLLATE zolt_sjis, \"fOKouNo\", rowid");
-    std::vector<std::pair<int, int>> items;
-    kbn.bind(1, misNo);
-    while (kbn.step()) {
-        items.emplace_back(static_cast<int>(kbn.integer(0)), static_cast<int>(kbn.integer(1)));
-    }
+    const std::vector<std::pair<int, int>> items = BareItemsInPrintOrder(work.get(), misNo);
     read.items = items.size();
     bench::BareStatement count(
         work.get(),
@@ -502,6 +510,49 @@ BareRead ReadBare(const fs::path& root, const std::string& misNo, int ownCompany
     }
     if (counted != read.lines) {
         throw std::runtime_error("line counts differ from the lines read");
+    }
+    return read;
+}
+
+// The rows and columns the field workbook reads, with plain statements in its order: the
+// settings record, the estimate's header, its items in print order and per item its lines' kind
+// and the chosen fields. Returns the lines read.
+std::size_t ReadBareFields(const fs::path& root, const std::string& misNo,
+                           const std::vector<std::string>& ids) {
+    const BareDb work(BareOpen(root / "work"));
+    bench::BareStatement drv(work.get(), "SELECT \"fJyun\" FROM \"M8drv.DB\" ORDER BY rowid LIMIT 1");
+    if (!drv.step() || drv.integer(0) == 0) {
+        throw std::runtime_error("the floor reads items in their own order only (fJyun 1)");
+    }
+    drv.reset();
+    bench::BareStatement ken(
+        work.get(), "SELECT \"fMisNo\" FROM \"M8KENMEI.DB\" WHERE \"fMisNo\" COLLATE zolt_sjis = ?1");
+    ken.bind(1, misNo);
+    if (!ken.step()) {
+        throw std::runtime_error("no estimate header");
+    }
+    ken.reset();
+    std::string columns = "\"fGyoKu\"";
+    for (const std::string& id : ids) {
+        columns += ", \"" + id + "\"";
+    }
+    bench::BareStatement lines(work.get(),
+                               "SELECT " + columns +
+                                   " FROM \"M8MEISAI.DB\" WHERE \"fMisNo\" COLLATE zolt_sjis = ?1 "
+                                   "AND \"fKouNo\" = ?2 ORDER BY \"fMisNo\" COLLATE zolt_sjis, "
+                                   "\"fKouNo\", \"fGyoNo\", rowid");
+    std::size_t read = 0;
+    std::vector<std::string> row;
+    for (const auto& [kouNo, pNo] : BareItemsInPrintOrder(work.get(), misNo)) {
+        lines.bind(1, misNo).bind(2, kouNo);
+        while (lines.step()) {
+            row.clear();
+            for (int c = 0; c <= static_cast<int>(ids.size()); ++c) {
+                row.push_back(textOf(lines, c));
+            }
+            benchmark::DoNotOptimize(row.data());
+            ++read;
+        }
     }
     return read;
 }
@@ -669,11 +720,18 @@ void BM_BareFieldWorkbook(benchmark::State& state) {
         exports::FillFieldWorkbook(e.fieldJob(), book);
         e.fieldFloor = std::make_unique<BareBook>(BareBookOf(book));
     }
+    std::vector<std::string> ids;
+    for (const exports::ExportField& f : e.fieldJob().lineFields) {
+        ids.push_back(f.id);
+    }
+    std::size_t lines = 0;
     for (auto _ : state) {
-        if (!WriteBare(*e.fieldFloor, e.file("floor-fields.xlsx"))) {
-            state.SkipWithError("workbook_close failed");
+        lines = ReadBareFields(e.root_, kMisNo, ids);
+        if (!SaveBare(*e.fieldFloor, e.file("floor-fields.xlsx"))) {
+            state.SkipWithError("the floor's workbook was not saved");
         }
     }
+    state.counters["lines"] = static_cast<double>(lines);
     state.counters["cells"] = static_cast<double>(e.fieldFloor->cellCount);
     state.counters["formats"] = static_cast<double>(e.fieldFloor->formats.size());
 }
@@ -728,10 +786,9 @@ int main(int argc, char** argv) {
     std::printf(
         "floor of each workbook: the same cells with their formats, merges, row heights, column widths, page "
         "set-up and page breaks (taken from the product's workbook once), written with bare libxlsxwriter, "
-        "every format made once per run; the frame's floor also opens the work and master databases, reads "
-        "the "
-        "estimate's rows by plain statements, draws the seal boxes and writes beside the target, synced and "
-        "renamed over it\n");
+        "every format made once per run; both floors also open the work database (the frame's the master "
+        "database too), read the estimate's rows by plain statements and write beside the target, synced and "
+        "renamed over it; the frame's floor also draws the seal boxes\n");
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double fields = reporter.ratio("BM_FieldWorkbook", "BM_BareFieldWorkbook");
