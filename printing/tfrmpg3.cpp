@@ -39,9 +39,7 @@ int RunMasterListForm(const MasterListRunRequest& request, core::TFrmDbm& dbm, T
         ~Unlink() { dialog.Report = nullptr; }
     } unlink{progress};
     progress.Report = form.get();
-    form->QR0.PrinterSettings.FirstPage = request.Range.FromPage;
-    form->QR0.PrinterSettings.LastPage = request.Range.ToPage;
-    form->QR0.PrinterSettings.Copies = request.Range.Copies;
+    form->SetPrintRange(request.Range);
     form->QR0.ReportTitle = request.Title;
     form->PreviewMode = request.Preview;
     form->Progress = &progress;
