@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "layouteditor/designpage.h"
+#include "printables/tzelinegridex.h"
 
 namespace layouteditor {
 
@@ -42,6 +43,19 @@ void BandMarker::paintEvent(QPaintEvent*) {
 
 DesignBand::DesignBand(int band, QWidget* parent) : QWidget(parent), band_(band) {}
 
+namespace {
+
+// The detail band of a report other than an estimate or a purchase order is one detail row, printed
+// once per row: a rule grid on it shows one of the page's rows, the objects under it in sight.
+void showAsPrinted(printables::DesignObject& object, const LayoutDocument& layout, int band) {
+    if (auto* grid = dynamic_cast<printables::TZELineGridEx*>(&object)) {
+        const bool oneRow = band == kDetailBand && layout.ReportKind != 1 && layout.ReportKind != 5;
+        grid->SetRowsShown(oneRow ? 1 : 0);
+    }
+}
+
+}  // namespace
+
 DesignBand::~DesignBand() {
     ClearHosts();
 }
@@ -53,6 +67,7 @@ void DesignBand::ShowObjects(const LayoutDocument& layout, int layoutNo) {
         if (object == nullptr) {
             continue;
         }
+        showAsPrinted(*object, layout, band_);
         auto* host = new printables::DesignObjectHost(*object, this);
         host->setObjectName(QString::fromStdString(name));
         // Created back to front, each later host lies over the ones before.
@@ -67,6 +82,7 @@ void DesignBand::ShowObject(const LayoutDocument& layout, const std::string& nam
     if (object == nullptr || hosts_.count(name) != 0) {
         return;
     }
+    showAsPrinted(*object, layout, band_);
     auto* host = new printables::DesignObjectHost(*object, this);
     host->setObjectName(QString::fromStdString(name));
     host->raise();

@@ -336,6 +336,30 @@ std::string ObjectAt(const LayoutDocument& layout, int band, int layoutNo, Surfa
     return found;
 }
 
+namespace {
+
+// The partners of the moved grids follow them, once everything selected has moved, and only a
+// partner left out of the selection: one that moved with its grid is in line already, and lining it
+// up again would move it a second time and overwrite the undo record of its first move.
+void partnersFollow(LayoutDocument& layout, EditorState& state, const PageBands& bands, int ppi) {
+    const auto selected = [&state](const std::string& other) {
+        return std::find(state.Selection.begin(), state.Selection.end(), other) != state.Selection.end();
+    };
+    for (const std::string& name : state.Selection) {
+        printables::DesignObject* object = layout.Find(name);
+        if (auto* m = dynamic_cast<printables::TZEMeisaiGridEx*>(object);
+            m != nullptr && m->LinkNo != 0 && !selected(m->LinkObject)) {
+            SyncLinkedGrid(layout, state, bands, *m, ppi);
+        } else if (auto* h = dynamic_cast<printables::TZEHiroiGrid*>(object);
+                   h != nullptr && h->LinkNo != 0 && layout.BandOf(name) == kDetailBand &&
+                   !selected(h->LinkObject)) {
+            SyncTakeoffHeader(layout, state, *h, ppi);
+        }
+    }
+}
+
+}  // namespace
+
 bool MoveSelectionByKey(LayoutDocument& layout, EditorState& state, ArrowKey key, const PageBands& bands,
                         int pageWidth, int ppi) {
     if (state.Selection.empty()) {
@@ -378,6 +402,8 @@ bool MoveSelectionByKey(LayoutDocument& layout, EditorState& state, ArrowKey key
         RecordUndoGeometry(state, i, *object);
         SizeFromBounds(*object, {true, true, false, false}, ppi);
     }
+    // A nudge is a move of one pixel: linked grids keep together as they do when dragged.
+    partnersFollow(layout, state, bands, ppi);
     state.LayoutModified = true;
     return true;
 }
@@ -435,23 +461,7 @@ void CommitDesignChange(LayoutDocument& layout, EditorState& state, const PageBa
             RecordUndoGeometry(state, i, *object);
             SizeFromBounds(*object, {true, true, false, false}, ppi);
         }
-        // Partners follow only once everything selected has moved, and only a partner left out of
-        // the selection: one that moved with its grid is in line already, and lining it up again
-        // would move it a second time and overwrite the undo record of its first move.
-        const auto selected = [&state](const std::string& other) {
-            return std::find(state.Selection.begin(), state.Selection.end(), other) != state.Selection.end();
-        };
-        for (const std::string& name : state.Selection) {
-            printables::DesignObject* object = layout.Find(name);
-            if (auto* m = dynamic_cast<printables::TZEMeisaiGridEx*>(object);
-                m != nullptr && m->LinkNo != 0 && !selected(m->LinkObject)) {
-                SyncLinkedGrid(layout, state, bands, *m, ppi);
-            } else if (auto* h = dynamic_cast<printables::TZEHiroiGrid*>(object);
-                       h != nullptr && h->LinkNo != 0 && layout.BandOf(name) == kDetailBand &&
-                       !selected(h->LinkObject)) {
-                SyncTakeoffHeader(layout, state, *h, ppi);
-            }
-        }
+        partnersFollow(layout, state, bands, ppi);
     } else if (state.MouseState >= 1 && state.MouseState <= 8) {
         ApplyResizeRect(layout, state, ppi);
         const std::string& name = state.Selection.front();

@@ -118,7 +118,8 @@ SurfaceRect BoundsOf(const printables::DesignObject& object);
 // The arrow keys: every selected object moves one pixel when the first selected object may still
 // go that way (up while its bottom > 8, down while its top < band height - 8, left while its left
 // > 0, right while its right < the page width). The moved objects record undo and store their
-// left and top; FocusRect follows. False when nothing moved.
+// left and top, linked grids following as after a drag; FocusRect follows. False when nothing
+// moved.
 enum class ArrowKey { Left, Up, Right, Down };
 bool MoveSelectionByKey(LayoutDocument& layout, EditorState& state, ArrowKey key, const PageBands& bands,
                         int pageWidth, int ppi = printables::kScreenPixelsPerInch);

@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
+#include <map>
+#include <tuple>
 #include <utility>
 
 #include "layouteditor/linkedgrids.h"
+#include "layouteditor/objectnames.h"
 #include "layouteditor/objectsize.h"
 #include "layouteditor/selectionfont.h"
 #include "platform/text/format.h"
@@ -765,6 +769,66 @@ std::pair<double, double> ScalePairWidths(double total, double first, double sec
     }
     auto oneDecimal = [](double v) { return text::parseFloat(text::formatFloat("0.#", v)).value_or(v); };
     return {oneDecimal(first * total / current), oneDecimal(second * total / current)};
+}
+
+std::vector<DuplicateItemColumn> DuplicateItemColumns(const LayoutDocument& layout) {
+    // What a printed item is called in a layout file: band, layout, item, and the column of a take-off
+    // header grid, which its own columns tell apart.
+    using Key = std::tuple<int, int, int, int>;
+    std::map<Key, int> seen;  // places met so far
+    std::map<Key, bool> inGrid;
+    std::vector<std::pair<Key, DuplicateItemColumn>> found;
+    const auto place = [&](int band, int layoutNo, int item, int column, bool grid) {
+        const Key key{band, layoutNo, item, column};
+        const int count = ++seen[key];
+        inGrid[key] = inGrid[key] || grid;
+        if (count == 2) {
+            found.push_back({key, {layoutNo, ItemName(item, layout.ReportKind, bandCodeOf(band))}});
+        }
+    };
+    for (const auto& component : layout.Components()) {
+        const std::string& name = component->Name;
+        const int layoutNo = LayoutDigitOf(name);
+        if (name.starts_with("KPrt") && name.size() > 5) {
+            int item = 0;
+            const auto [end, ec] = std::from_chars(name.data() + 5, name.data() + name.size(), item);
+            if (ec == std::errc() && end == name.data() + name.size()) {
+                place(component->Band, layoutNo, item, 0, false);
+            }
+        } else if (const auto* grid =
+                       dynamic_cast<const printables::TZEMeisaiGridEx*>(component->Object.get());
+                   grid != nullptr && name.starts_with("MPrt")) {
+            const bool takeOffHeader = grid->LinkObject.starts_with("H");
+            for (int c = 0; c < grid->ColCount(); ++c) {
+                if (const int item = grid->GetColItemNo(c); item >= 0) {
+                    place(component->Band, layoutNo, item, takeOffHeader ? c + 1 : 0, true);
+                }
+            }
+        }
+    }
+    std::vector<DuplicateItemColumn> out;
+    for (const auto& [key, duplicate] : found) {
+        if (inGrid[key]) {
+            out.push_back(duplicate);
+        }
+    }
+    std::stable_sort(out.begin(), out.end(), [](const DuplicateItemColumn& a, const DuplicateItemColumn& b) {
+        return a.Layout < b.Layout;
+    });
+    return out;
+}
+
+std::string DuplicateItemColumnsMessage(const std::vector<DuplicateItemColumn>& duplicates) {
+    if (duplicates.empty()) {
+        return {};
+    }
+    std::string text =
+        "明細ｸﾞﾘｯﾄﾞの次の列は同じﾚｲｱｳﾄで重複しているため印刷できません。"
+        "どちらかの列を削除してください。";
+    for (const DuplicateItemColumn& d : duplicates) {
+        text += "\r\n  ﾚｲｱｳﾄ " + std::to_string(d.Layout) + " : " + d.Caption;
+    }
+    return text;
 }
 
 }  // namespace layouteditor

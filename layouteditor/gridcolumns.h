@@ -225,6 +225,18 @@ struct TakeOffGridEdits {
 void ApplyTakeOffGrid(LayoutDocument& layout, EditorState& state, const std::string& name,
                       const TakeOffGridEdits& edits, int ppi = printables::kScreenPixelsPerInch);
 
+// An item printed twice on one band of one layout, a detail-grid column at least once: a layout file
+// names every printed item by its band, layout and item, so the report cannot be built from it.
+struct DuplicateItemColumn {
+    int Layout = 0;
+    std::string Caption;  // the item's name in the band's item chooser
+    friend bool operator==(const DuplicateItemColumn&, const DuplicateItemColumn&) = default;
+};
+// Each such item once, by layout and then in the order its second place is met.
+std::vector<DuplicateItemColumn> DuplicateItemColumns(const LayoutDocument& layout);
+// The user's sentence naming them; empty for none.
+std::string DuplicateItemColumnsMessage(const std::vector<DuplicateItemColumn>& duplicates);
+
 // The take-off grid dialog's total width: (first + second) × columns / 2.
 double TakeOffTotal(double first, double second, int colCount);
 // Both pair widths scaled so that the columns fill a typed total, each to one decimal.

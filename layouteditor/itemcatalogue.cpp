@@ -875,6 +875,19 @@ void FillItemChooser(ItemChooser& Grid, int ReportKind, int BandCode, const Layo
     MarkPlacedItems(Grid, layout, CurrentLayout);
 }
 
+std::string ItemName(int ItemNo, int ReportKind, int BandCode) {
+    for (const int code : {BandCode, 0}) {
+        for (const ChooserList list : listsFor(ReportKind, code)) {
+            for (const ChooserEntry& e : list) {
+                if (e.item == ItemNo && (e.kinds & K(ReportKind)) != 0) {
+                    return std::string(e.name);
+                }
+            }
+        }
+    }
+    return "印刷項目 " + std::to_string(ItemNo);
+}
+
 void MarkPlacedItems(ItemChooser& Grid, const LayoutDocument& layout, int CurrentLayout) {
     const std::string digit = std::to_string(CurrentLayout);
     for (ChooserRow& row : Grid) {

@@ -39,6 +39,10 @@ using ItemChooser = std::vector<ChooserRow>;
 // band. A chooser without items holds one empty row. Ends with MarkPlacedItems.
 void FillItemChooser(ItemChooser& Grid, int ReportKind, int BandCode, const LayoutDocument& layout,
                      int CurrentLayout);
+// The name an item chooser of the report kind gives the item: the first of the lists of band code
+// `BandCode` naming it, else of all the kind's lists; "印刷項目 " and the number for an item no list
+// of the kind names.
+std::string ItemName(int ItemNo, int ReportKind, int BandCode = 0);
 // Marks the rows of items placed on `CurrentLayout`: print-item labels "KPrt" + layout + item, and
 // the item columns of the layout's detail grids (the first row of each item). Take-off grids are not
 // looked at.

@@ -96,6 +96,11 @@ std::vector<std::string> LegacyLayoutFileRecords(const LayoutDocument& layout, b
                                                  int ppi = printables::kScreenPixelsPerInch);
 void WriteLegacyLayoutFile(const LayoutDocument& layout, const std::string& fileName, bool headerOnly = false,
                            int ppi = printables::kScreenPixelsPerInch);
+// What that format loses of the objects of layouts 1 and 2 it writes, one line each for the user:
+// the kind of every picture that is no bitmap (the file keeps its name without extension and is
+// read back as a bitmap), and every print item above 169, on a label or a detail-grid column, by its
+// chooser name, once.
+std::vector<std::string> LegacyFormatLosses(const LayoutDocument& layout);
 // Objects of band 4 read as band 1 with their Top kept. Pictures are the stored name + ".bmp" in the
 // picture folder.
 void ReadLegacyLayoutFile(ReadTarget target, const std::string& fileName, bool headerOnly = false);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "layouteditor/gridcolumns.h"
 #include "layouteditor/layoutfiles.h"
 #include "platform/os/folders.h"
 #include "printables/tzeprintablesize.h"
@@ -12,6 +13,12 @@
 namespace layouteditor {
 
 int RunLayoutPreview(const LayoutDocument& layout, const LayoutPreviewRequest& request) {
+    // The report would refuse the item printed twice by the name of its printable; the user knows
+    // the column by its caption.
+    if (const std::string duplicates = DuplicateItemColumnsMessage(DuplicateItemColumns(layout));
+        !duplicates.empty()) {
+        throw LayoutEditError(duplicates);
+    }
     // Each run has a folder of its own: two editors never read each other's file, and the shared
     // report folder is neither written nor left with a stray layout after a crash.
     QTemporaryDir folder(QString::fromStdString(os::runtimeFolder()) + QStringLiteral("preview-XXXXXX"));

@@ -30,8 +30,9 @@ struct LayoutPreviewRequest {
 // Writes `layout` to kPreviewFile in a new folder of its own under os::runtimeFolder(), reads it
 // into a preview form and runs it for pages 1 to 9999. The folder and the file go whatever the
 // outcome. Returns the form's Tag (printing::kPrintFromPreview: the user asked to print from the
-// preview). Throws what writing, reading or the output throws, std::runtime_error when the folder
-// cannot be made.
+// preview). Throws LayoutEditError naming the columns when a detail grid's item is printed twice on
+// a band (DuplicateItemColumns), what writing, reading or the output throws, std::runtime_error when
+// the folder cannot be made.
 int RunLayoutPreview(const LayoutDocument& layout, const LayoutPreviewRequest& request);
 
 }  // namespace layouteditor

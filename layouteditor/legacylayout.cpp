@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <optional>
 
@@ -18,6 +19,7 @@
 #include "layoutfile/layoutrules.h"
 #include "layoutfile/objectattributes.h"
 #include "layoutfile/recordvisitor.h"
+#include "platform/os/filenames.h"
 #include "printables/tzeimageex.h"
 #include "printables/tzelabelex.h"
 #include "printables/tzelinegridex.h"
@@ -63,6 +65,9 @@ bool legacyPlace(const LegacyWriteContext& context, const DesignItem& item, std:
     }
     return true;
 }
+
+// The last print item the format knows.
+constexpr int kLegacyLastItem = 169;
 
 // The stored picture name: without folder and without its extension.
 std::string legacyPictureName(const std::string& file) {
@@ -137,7 +142,7 @@ bool WriteLegacyObjectSlot(const LegacyWriteContext& context, const DesignItem& 
 bool WriteLegacyObjectSlot(const LegacyWriteContext& context, const DesignItem& item, LegacyPrintItem& slot) {
     const auto* o = dynamic_cast<const printables::TZELabelEx*>(item.Object.get());
     const int itemNo = itemOfName(item.Name);
-    if (o == nullptr || itemNo < 0 || itemNo >= 170 ||
+    if (o == nullptr || itemNo < 0 || itemNo > kLegacyLastItem ||
         !legacyPlace(context, item, slot.band, slot.layout, slot.box)) {
         return false;
     }
@@ -421,7 +426,7 @@ private:
                 const int itemNo = g->GetColItemNo(c);
                 const int valign = g->GetColLayout(c);
                 const bool centred = g->GetColAlign(c) == 2;
-                if (itemNo != -1 && itemNo != 293 && itemNo != 294 && itemNo <= 169) {
+                if (itemNo != -1 && itemNo != 293 && itemNo != 294 && itemNo <= kLegacyLastItem) {
                     LegacyPrintItem p;
                     p.band = band;
                     p.layout = layoutNo;
@@ -676,6 +681,45 @@ private:
 };
 
 }  // namespace
+
+std::vector<std::string> LegacyFormatLosses(const LayoutDocument& layout) {
+    std::vector<std::string> losses;
+    std::vector<std::string> items;
+    const auto item = [&](int itemNo, int band) {
+        if (itemNo <= kLegacyLastItem) {
+            return;
+        }
+        std::string line = "印刷項目 " + ItemName(itemNo, layout.ReportKind, band);
+        if (std::find(items.begin(), items.end(), line) == items.end()) {
+            items.push_back(std::move(line));
+        }
+    };
+    for (const auto& component : layout.Components()) {
+        const std::string& name = component->Name;
+        const int layoutNo = LayoutDigitOf(name);
+        if (layoutNo != 1 && layoutNo != 2) {
+            continue;
+        }
+        if (const auto* picture = dynamic_cast<const printables::TZEImageEx*>(component->Object.get())) {
+            const std::string file = std::filesystem::path(picture->FileName()).filename().string();
+            if (!file.empty() && os::lowerExtension(file) != ".bmp") {
+                losses.push_back("絵 " + file + " の種類（開くときは " + legacyPictureName(file) +
+                                 ".bmp を読みます）");
+            }
+        } else if (name.starts_with("KPrt")) {
+            item(itemOfName(name), component->Band);
+        } else if (const auto* grid =
+                       dynamic_cast<const printables::TZEMeisaiGridEx*>(component->Object.get())) {
+            for (int c = 0; c < grid->ColCount(); ++c) {
+                if (grid->GetColItemNo(c) != -1) {
+                    item(grid->GetColItemNo(c), component->Band);
+                }
+            }
+        }
+    }
+    losses.insert(losses.end(), items.begin(), items.end());
+    return losses;
+}
 
 std::vector<std::string> LegacyLayoutFileRecords(const LayoutDocument& layout, bool headerOnly, int ppi) {
     return LegacyWriter(layout, ppi).records(headerOnly);

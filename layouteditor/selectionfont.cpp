@@ -65,11 +65,8 @@ void changeSelectedFonts(LayoutDocument& layout, EditorState& state, Change chan
 
 print::Font FontDialogStart(const LayoutDocument& layout, const EditorState& state,
                             const std::string& boxName, int boxSize) {
-    for (const std::string& selected : state.Selection) {
-        const auto* label = layout.Find<printables::TextPrintable>(selected);
-        if (label != nullptr && textLike(selected)) {
-            return label->Font();
-        }
+    if (std::optional<print::Font> selected = FirstSelectedTextFont(layout, state)) {
+        return *selected;
     }
     print::Font font;
     font.name = boxName.empty() ? layout.DefaultFont.name : boxName;
@@ -96,14 +93,18 @@ void ApplySelectionStyle(LayoutDocument& layout, EditorState& state, std::uint8_
     });
 }
 
-std::optional<print::Font> SingleSelectionFont(const LayoutDocument& layout, const EditorState& state) {
-    if (state.Selection.size() != 1 || !textLike(state.Selection.front())) {
-        return std::nullopt;
-    }
-    if (const auto* label = layout.Find<printables::TextPrintable>(state.Selection.front())) {
-        return label->Font();
+std::optional<print::Font> FirstSelectedTextFont(const LayoutDocument& layout, const EditorState& state) {
+    for (const std::string& selected : state.Selection) {
+        const auto* label = layout.Find<printables::TextPrintable>(selected);
+        if (label != nullptr && textLike(selected)) {
+            return label->Font();
+        }
     }
     return std::nullopt;
+}
+
+print::Font FontBoxFont(const LayoutDocument& layout, const EditorState& state) {
+    return FirstSelectedTextFont(layout, state).value_or(layout.DefaultFont);
 }
 
 std::vector<std::string> FontBoxNames(std::vector<std::string> installed) {

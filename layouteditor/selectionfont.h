@@ -46,7 +46,10 @@ void ApplySelectionFont(LayoutDocument& layout, EditorState& state, const print:
 // A style button clicked: as ApplySelectionFont, the texts and print items gaining the style bit
 // when `down`, losing it otherwise.
 void ApplySelectionStyle(LayoutDocument& layout, EditorState& state, std::uint8_t styleBit, bool down);
-// The font of the one selected object when it is a text or print item; none otherwise.
-std::optional<print::Font> SingleSelectionFont(const LayoutDocument& layout, const EditorState& state);
+// The font of the first selected text or print item; none when the selection holds none.
+std::optional<print::Font> FirstSelectedTextFont(const LayoutDocument& layout, const EditorState& state);
+// The font the font boxes show, that of what a change of them applies to: the first selected text's
+// or print item's, else the default font of new objects.
+print::Font FontBoxFont(const LayoutDocument& layout, const EditorState& state);
 
 }  // namespace layouteditor

@@ -29,6 +29,14 @@ namespace layouteditor {
 
 namespace {
 
+// The status panel of the report kind and layout name, at least this wide.
+constexpr int kLayoutNamePanel = 1;
+constexpr int kLayoutNamePanelWidth = 220;
+
+}  // namespace
+
+namespace {
+
 QString qs(const std::string& text) {
     return QString::fromStdString(text);
 }
@@ -144,8 +152,8 @@ void TForm1::createToolBar() {
     Combo2->setObjectName(QStringLiteral("Combo2"));
     Combo2->setToolTip(QStringLiteral("ﾌｫﾝﾄ ｻｲｽﾞ"));
     Panel1->addWidget(Combo2);
-    connect(Combo1, &QComboBox::activated, this, &TForm1::Combo1Change);
-    connect(Combo2, &QComboBox::activated, this, &TForm1::Combo1Change);
+    connect(Combo1, &QComboBox::activated, this, [this] { Combo1Change(Combo1); });
+    connect(Combo2, &QComboBox::activated, this, [this] { Combo1Change(Combo2); });
     SpBold = toolButton(Panel1, "SpBold", "太字", false);
     SpIt = toolButton(Panel1, "SpIt", "斜体", false);
     SpUnder = toolButton(Panel1, "SpUnder", "下線", false);
@@ -308,15 +316,15 @@ void TForm1::createStatusBar() {
     StBar1 = statusBar();
     StBar1->setObjectName(QStringLiteral("StBar1"));
     StBar1->setSizeGripEnabled(false);
-    constexpr std::array<int, 4> kWidths = {250, 220, 180, 90};
+    constexpr std::array<int, 4> kWidths = {250, kLayoutNamePanelWidth, 180, 90};
     for (std::size_t i = 0; i < kWidths.size(); ++i) {
         auto* panel = new QLabel(StBar1);
         panel->setObjectName(QStringLiteral("StBar1Panel%1").arg(i));
         panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        // The last panel, the dragged rectangle's place, takes the room the bar has left, so that
-        // its text is not cut.
+        // The last panel, the dragged rectangle's place, takes the room the bar has left, and the
+        // layout's name widens its panel (SetStatusText), so that neither text is cut.
         const bool last = i + 1 == kWidths.size();
-        if (last) {
+        if (last || i == kLayoutNamePanel) {
             panel->setMinimumWidth(kWidths[i]);
         } else {
             panel->setFixedWidth(kWidths[i]);
@@ -401,7 +409,11 @@ QString TForm1::StatusText(int panel) const {
 
 void TForm1::SetStatusText(int panel, const QString& text) {
     if (panel >= 0 && panel < 4) {
-        StBarPanels[static_cast<std::size_t>(panel)]->setText(text);
+        QLabel* label = StBarPanels[static_cast<std::size_t>(panel)];
+        label->setText(text);
+        if (panel == kLayoutNamePanel) {
+            label->setMinimumWidth(std::max(kLayoutNamePanelWidth, label->sizeHint().width()));
+        }
     }
 }
 
@@ -422,10 +434,11 @@ void TForm1::MnPg1Click(QAction* Sender) {
     ShowReportKind(State.CurrentLayout);
 }
 
-void TForm1::Combo1Change() {
+void TForm1::Combo1Change(QComboBox* Sender) {
+    // Only the box the user changed: the other may show a font the target does not have.
     const std::string name =
-        Combo1->currentIndex() >= 0 ? Combo1->currentText().toStdString() : std::string();
-    const int size = Combo2->currentIndex() >= 0 ? Combo2->currentText().toInt() : 0;
+        Sender == Combo1 && Combo1->currentIndex() >= 0 ? Combo1->currentText().toStdString() : std::string();
+    const int size = Sender == Combo2 && Combo2->currentIndex() >= 0 ? Combo2->currentText().toInt() : 0;
     layouteditor::Combo1Change(Layout, State, name, size);
     setFocus();
 }

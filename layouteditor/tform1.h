@@ -97,7 +97,8 @@ public:
     // The folder the layout is, or will first be, saved in.
     std::string LayoutFolder() const;
     // 文字: ﾌｫﾝﾄ(&F)... for the selection; the style buttons 太字, 斜体, 下線 (Sender); the tool bar
-    // showing the font of a single selected text or print item.
+    // showing the font a change of the font boxes applies to (FontBoxFont), the style buttons that
+    // of the first selected text or print item.
     void MnFontClick();
     void SpBoldClick(QToolButton* Sender);
     void ShowSelectionFont();
@@ -212,7 +213,9 @@ public:
     void FormCreate();
     void Exit1Click();
     void MnPg1Click(QAction* Sender);
-    void Combo1Change();
+    // The font name box (Sender Combo1) or the size box changed: the change applies that part
+    // alone.
+    void Combo1Change(QComboBox* Sender);
     void SpObj1MouseDown(QToolButton* Sender);
     void SpBtn7MouseDown();
     void SearchforHelpOn1Click();

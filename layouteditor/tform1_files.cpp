@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <filesystem>
 
+#include "layouteditor/gridcolumns.h"
 #include "layouteditor/layoutfiles.h"
 #include "layouteditor/pagefit.h"
 #include "layouteditor/pagerepair.h"
@@ -153,6 +154,10 @@ bool TForm1::OpenLayoutFile(const std::string& path) {
     if (!pictureNotes.empty()) {
         ui::messageBox(PictureNotesMessage(pictureNotes), ui::MessageKind::Warning);
     }
+    if (const std::string duplicates = DuplicateItemColumnsMessage(DuplicateItemColumns(Layout));
+        !duplicates.empty()) {
+        ui::messageBox(fileNameOf(path) + " の" + duplicates, ui::MessageKind::Warning);
+    }
     return true;
 }
 
@@ -234,8 +239,20 @@ void TForm1::SaveAs1Click() {
                        ui::MessageKind::Warning);
         return;
     }
-    if (!format.Warning.empty() && os::lowerExtension(LayoutPath) != os::lowerExtension(*file) &&
-        ui::messageBox(format.Warning, ui::MessageKind::Warning, ui::Buttons::OkCancel) != ui::Answer::Ok) {
+    std::string question = os::lowerExtension(LayoutPath) != os::lowerExtension(*file) ? format.Warning : "";
+    if (format.Writer == WriterKind::Legacy) {
+        // What this layout loses is asked every time, whatever format it came from.
+        const std::vector<std::string> losses = LegacyFormatLosses(Layout);
+        if (!losses.empty()) {
+            question +=
+                (question.empty() ? "" : "\r\n\r\n") + std::string("次のものはこの形式では保存されません。");
+            for (const std::string& loss : losses) {
+                question += "\r\n  " + loss;
+            }
+        }
+    }
+    if (!question.empty() &&
+        ui::messageBox(question, ui::MessageKind::Warning, ui::Buttons::OkCancel) != ui::Answer::Ok) {
         return;
     }
     try {

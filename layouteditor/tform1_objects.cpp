@@ -113,15 +113,14 @@ std::string TForm1::KeepPictureBesideLayout(const std::string& file) {
 }
 
 void TForm1::ShowSelectionFont() {
-    const std::optional<print::Font> font = SingleSelectionFont(Layout, State);
-    if (!font) {
-        return;
-    }
-    Combo1->setCurrentIndex(Combo1->findText(QString::fromStdString(font->name)));
-    Combo2->setCurrentIndex(Combo2->findText(QString::number(font->size)));
-    SpBold->setChecked(font->bold);
-    SpIt->setChecked(font->italic);
-    SpUnder->setChecked(font->underline);
+    const print::Font font = FontBoxFont(Layout, State);
+    Combo1->setCurrentIndex(Combo1->findText(QString::fromStdString(font.name)));
+    Combo2->setCurrentIndex(Combo2->findText(QString::number(font.size)));
+    // Without a text in the selection the style buttons change no font: they show none.
+    const bool text = FirstSelectedTextFont(Layout, State).has_value();
+    SpBold->setChecked(text && font.bold);
+    SpIt->setChecked(text && font.italic);
+    SpUnder->setChecked(text && font.underline);
 }
 
 void TForm1::MnFontClick() {

@@ -665,6 +665,7 @@ void TForm1::DrawHandles(bool draw) {
     // they are enabled.
     Edit1Click();
     UpdateStyleButtons();
+    ShowSelectionFont();
     for (DesignBand* band : {QRBand1, QRBand4, QRBand2, QRBand3}) {
         band->update();
     }

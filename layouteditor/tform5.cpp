@@ -98,6 +98,18 @@ UpDown::UpDown(QLineEdit* associate, int min, int max, QWidget* parent)
     column->addWidget(DownButton);
     connect(UpButton, &QToolButton::clicked, this, [this] { Click(true); });
     connect(DownButton, &QToolButton::clicked, this, [this] { Click(false); });
+    associate_->installEventFilter(this);
+}
+
+bool UpDown::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == associate_ && event->type() == QEvent::KeyPress && isEnabled()) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Up || key == Qt::Key_Down) {
+            Click(key == Qt::Key_Up);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 int UpDown::Position() const {

@@ -39,7 +39,7 @@ public:
     void SetRange(int min, int max);
     int Min() const { return min_; }
     int Max() const { return max_; }
-    // One step as the arrow buttons take it.
+    // One step as the arrow buttons take it; ↑ and ↓ in the edit take the same step.
     void Click(bool up);
 
     QToolButton* UpButton = nullptr;
@@ -47,6 +47,9 @@ public:
 
 signals:
     void Clicked(bool up);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QLineEdit* associate_;

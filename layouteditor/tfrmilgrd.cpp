@@ -1,8 +1,10 @@
 #include "layouteditor/tfrmilgrd.h"
 
 #include <QGridLayout>
+#include <QIntValidator>
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 #include "layouteditor/tform1.h"
 #include "printables/ruledgrid.h"
@@ -19,11 +21,13 @@ QToolButton* lineButton(const char* name, const char* caption) {
     return button;
 }
 
+// A count typed in digits; once left it shows the count it stands for, held inside its range.
 QLineEdit* countEdit(const char* name) {
     auto* edit = new QLineEdit;
     edit->setObjectName(QString::fromLatin1(name));
     edit->setReadOnly(true);
     edit->setMaximumWidth(40);
+    edit->setValidator(new QIntValidator(0, 999, edit));
     return edit;
 }
 
@@ -97,6 +101,13 @@ TFrmILGrd::TFrmILGrd(TForm1& form) : TForm5(form) {
     eColCount = countEdit("eColCount");
     UpDown1 = new UpDown(eColCount, 1, kMaxGridCount);
     UpDown1->setObjectName(QStringLiteral("UpDown1"));
+    for (const auto& [edit, upDown] : {std::pair{eRowCount, UpDown2}, std::pair{eColCount, UpDown1}}) {
+        connect(edit, &QLineEdit::editingFinished, this, [edit = edit, upDown = upDown] {
+            if (!edit->isReadOnly()) {
+                upDown->SetPosition(upDown->Position());
+            }
+        });
+    }
     counts->addWidget(new QLabel(QStringLiteral("行")), 0, 0);
     counts->addWidget(eRowCount, 0, 1);
     counts->addWidget(UpDown2, 0, 2);
@@ -150,10 +161,12 @@ void TFrmILGrd::LoadObject() {
     preview.SetHorPen(pens[kLineHor]);
     preview.SetVerPen(pens[kLineVer]);
 
-    // A rule grid holds no more columns than it can rule.
-    UpDown1->SetRange(1, dynamic_cast<const printables::TZELineGridEx*>(grid) != nullptr
-                             ? printables::TZELineGridEx::kMaxColCount
-                             : kMaxGridCount);
+    // A rule grid holds no more columns than it can rule. Its counts are typed as well; the other
+    // grids' columns are lists of their own that follow the arrows one step at a time.
+    const bool ruleGrid = dynamic_cast<const printables::TZELineGridEx*>(grid) != nullptr;
+    UpDown1->SetRange(1, ruleGrid ? printables::TZELineGridEx::kMaxColCount : kMaxGridCount);
+    eColCount->setReadOnly(!ruleGrid);
+    eRowCount->setReadOnly(!ruleGrid);
     UpDown1->SetPosition(grid->ColCount());
     UpDown2->SetPosition(grid->RowCount());
     SpVer->setEnabled(grid->ColCount() > 1);

@@ -121,7 +121,7 @@ std::optional<int> RuledGrid::DragLineX() const {
     return std::nullopt;
 }
 
-void RuledGrid::PaintBackgroundAndRows(print::Canvas& canvas) const {
+void RuledGrid::PaintBackgroundAndRows(print::Canvas& canvas, int rows) const {
     const int w = ClientWidth();
     const int h = ClientHeight();
     canvas.setBrush(brush_);
@@ -131,8 +131,8 @@ void RuledGrid::PaintBackgroundAndRows(print::Canvas& canvas) const {
     }
     canvas.setPen(horPen_);
     int y = 0;
-    for (int a = 1; a <= rowCount_ - 1; ++a) {
-        y += RoundHalfEven(static_cast<long double>(h - y) / (rowCount_ - a + 1));
+    for (int a = 1; a <= rows - 1; ++a) {
+        y += RoundHalfEven(static_cast<long double>(h - y) / (rows - a + 1));
         canvas.line({0, y}, {w, y});
     }
 }

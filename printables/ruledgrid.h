@@ -72,8 +72,10 @@ protected:
     // The dragged border was let go at DragX with `shift` held.
     virtual void BorderDropped(unsigned shift) = 0;
 
-    // Fill and row rules spread over the height as evenly as whole pixels allow.
-    void PaintBackgroundAndRows(print::Canvas& canvas) const;
+    // Fill and row rules spread over the height as evenly as whole pixels allow: RowCount rows, or
+    // `rows`.
+    void PaintBackgroundAndRows(print::Canvas& canvas) const { PaintBackgroundAndRows(canvas, rowCount_); }
+    void PaintBackgroundAndRows(print::Canvas& canvas, int rows) const;
     // The four outer edges: pens wider than 1 pixel doubled and on the outer bounds, 1-pixel right
     // and bottom edges on the last pixel inside.
     void PaintEdges(print::Canvas& canvas) const;

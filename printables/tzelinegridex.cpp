@@ -53,9 +53,16 @@ void TZELineGridEx::BorderDropped(unsigned) {
     Invalidate();
 }
 
+void TZELineGridEx::SetRowsShown(int rows) {
+    if (rows != rowsShown_) {
+        rowsShown_ = rows;
+        Invalidate();
+    }
+}
+
 void TZELineGridEx::Paint(print::Canvas& canvas) {
     const int h = ClientHeight();
-    PaintBackgroundAndRows(canvas);
+    PaintBackgroundAndRows(canvas, rowsShown_ > 0 ? rowsShown_ : rowCount_);
     if (VerPen().style != print::PenStyle::Clear && colCount_ > 1) {
         canvas.setPen(VerPen());
         for (const int x : BorderPixels()) {

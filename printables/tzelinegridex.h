@@ -26,6 +26,12 @@ public:
     // Stores the border for an index 0..18, without repainting; other indexes are ignored.
     void SetColPos(int index, int value);
 
+    // The rows the design view draws: RowCount when 0. A rule grid on the detail band of a report that
+    // prints that band once per detail row keeps the page's rows for its file, while each printed row
+    // shows one row of it: drawn with all of them in the band's one row it would be a solid bar.
+    int RowsShown() const { return rowsShown_; }
+    void SetRowsShown(int rows);
+
     TZEPrintableSize& Size() { return size_; }
     const TZEPrintableSize& Size() const { return size_; }
     void SetSize(const TZEPrintableSize& size) { size_.Assign(size); }
@@ -40,6 +46,7 @@ private:
     // Entries past ColCount - 1 keep whatever they held: a grid narrowed and widened again gets
     // its borders spread anew anyway.
     std::array<int, kMaxColCount - 1> borders_{};
+    int rowsShown_ = 0;
     TZEPrintableSize size_;
 };
 

@@ -429,3 +429,46 @@ TEST(GridColumns, TakeOffOkRefusesABadPairWidthBeforeChangingAnything) {
 }
 
 }  // namespace
+
+namespace {
+
+// Items printed twice on one band of one layout, by a grid column at least once, named by the
+// caption the band's item chooser gives them; the same item on another band or layout, in a take-off
+// header's own columns, or on two labels alone (which the editor cannot make) is no duplicate here.
+TEST(GridColumns, DuplicateItemColumnsAreNamedByTheirCaption) {
+    DetailGrid d(3);
+    d.grid->SetColItemNo(1, 27);  // 品名, 見積数量, text
+    auto& second = d.layout.Add<TZEMeisaiGridEx>("MPrt12", le::kDetailBand);
+    second.SetColCount(2);
+    second.SetColItemNo(0, 27);
+    second.SetColItemNo(1, 45);
+    auto& title = d.layout.Add<TZEMeisaiGridEx>("MPrt13", le::kTitleBand);
+    title.SetColCount(1);
+    title.SetColItemNo(0, 26);
+    auto& twice = d.layout.Add<TZEMeisaiGridEx>("MPrt24", le::kDetailBand);
+    twice.SetColCount(3);
+    twice.SetColItemNo(0, 26);
+    twice.SetColItemNo(1, 26);
+    twice.SetColItemNo(2, 26);
+    d.layout.Add<printables::TZELabelEx>("KPrt145", le::kDetailBand);  // 原価数量, a third place
+    auto& takeOff = d.layout.Add<TZEMeisaiGridEx>("MPrt35", le::kTitleBand);
+    takeOff.LinkObject = "HPrt36";
+    takeOff.SetColCount(2);
+    takeOff.SetColItemNo(0, 26);
+    takeOff.SetColItemNo(1, 26);
+
+    const std::vector<le::DuplicateItemColumn> found = le::DuplicateItemColumns(d.layout);
+    EXPECT_EQ(found, (std::vector<le::DuplicateItemColumn>{{1, "見積数量"}, {1, "原価数量"}, {2, "品名"}}));
+    EXPECT_EQ(
+        le::DuplicateItemColumnsMessage(found),
+        "明細ｸﾞﾘｯﾄﾞの次の列は同じﾚｲｱｳﾄで重複しているため印刷できません。どちらかの列を削除してください。"
+        "\r\n  ﾚｲｱｳﾄ 1 : 見積数量\r\n  ﾚｲｱｳﾄ 1 : 原価数量\r\n  ﾚｲｱｳﾄ 2 : 品名");
+
+    second.SetColItemNo(0, 28);
+    second.SetColItemNo(1, 46);
+    twice.SetColCount(1);
+    EXPECT_TRUE(le::DuplicateItemColumns(d.layout).empty());
+    EXPECT_TRUE(le::DuplicateItemColumnsMessage({}).empty());
+}
+
+}  // namespace

@@ -148,6 +148,34 @@ TEST_F(ObjectDialog, RuleGridDialogEnablesByBandAndWalksThroughTheGrids) {
     EXPECT_EQ(detail.ColCount(), 1);
 }
 
+// The rule grid's row and column counts are typed (digits only) and stepped with the arrow keys;
+// a count beyond its range shows as the limit once the box is left.
+TEST_F(ObjectDialog, RuleGridCountsTakeTypingAndArrowKeys) {
+    auto& grid = add<printables::TZELineGridEx>("GPrt11", le::kHeaderBand, 20, 30, 300, 80);
+    show();
+    select("GPrt11");
+    le::TFrmILGrd dialog(*form);
+    dialog.FormCreate();
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+
+    retype(dialog.eRowCount, QStringLiteral("1a2"));
+    EXPECT_EQ(dialog.eRowCount->text(), QStringLiteral("12"));
+    QTest::keyClick(dialog.eRowCount, Qt::Key_Up);
+    EXPECT_EQ(dialog.eRowCount->text(), QStringLiteral("13"));
+    retype(dialog.eColCount, QStringLiteral("30"));
+    dialog.eRowCount->setFocus();
+    EXPECT_EQ(dialog.eColCount->text(), QStringLiteral("20"));
+    dialog.eColCount->setFocus();
+    QTest::keyClick(dialog.eColCount, Qt::Key_Down);
+    QTest::keyClick(dialog.eColCount, Qt::Key_Down);
+    EXPECT_EQ(dialog.eColCount->text(), QStringLiteral("18"));
+    QTest::mouseClick(dialog.Button1, Qt::LeftButton);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(grid.RowCount(), 13);
+    EXPECT_EQ(grid.ColCount(), 18);
+}
+
 TEST_F(ObjectDialog, RefusedEditKeepsTheDialogOpenAndCancelDropsTheUndo) {
     auto& grid = add<printables::TZELineGridEx>("GPrt11", le::kHeaderBand, 10, 4, 200, 30);
     show();

@@ -383,4 +383,52 @@ TEST(ItemChooser, PlacedItemsCannotBeChosen) {
     EXPECT_FALSE(empty.Button1->isEnabled());
 }
 
+// The font boxes show the font a change of them applies to: the selected text's, a new text's, the
+// default font with nothing selected. A box changed by the user changes that part of the font
+// alone, never the other box's stale value.
+TEST_F(EditCommands, FontBoxesShowTheFontTheyChange) {
+    auto& old = form->Layout.Add<printables::TZELabelEx>("LPrt11", le::kHeaderBand);
+    old.SetBounds(20, 20, 120, 30);
+    le::SizeFromBounds(old, le::SizeFlags::All());
+    print::Font mincho;
+    mincho.name = "ＭＳ 明朝";
+    mincho.size = 16;
+    mincho.bold = true;
+    old.SetFont(mincho);
+    show();
+    ASSERT_EQ(form->Layout.DefaultFont.name, "ＭＳ Ｐゴシック");
+    ASSERT_EQ(form->Layout.DefaultFont.size, 9);
+    const auto boxes = [this] {
+        return form->Combo1->currentText().toStdString() + " " + form->Combo2->currentText().toStdString();
+    };
+
+    click(host("LPrt11"), {10, 10});
+    EXPECT_EQ(boxes(), "ＭＳ 明朝 16");
+    EXPECT_TRUE(form->SpBold->isChecked());
+    // A new text is selected with the default font: the boxes show it, and a size alone changes
+    // its size alone.
+    form->SpObj1->click();
+    click(form->QRBand1, {300, 20});
+    ASSERT_EQ(form->State.Selection, std::vector<std::string>{"LPrt12"});
+    EXPECT_EQ(boxes(), "ＭＳ Ｐゴシック 9");
+    EXPECT_FALSE(form->SpBold->isChecked());
+    form->Combo2->setFocus();
+    QTest::keyClick(form->Combo2, Qt::Key_Down);
+    const auto& made = *form->Layout.Find<printables::TZELabelEx>("LPrt12");
+    EXPECT_EQ(made.Font().name, "ＭＳ Ｐゴシック");
+    EXPECT_EQ(made.Font().size, 10);
+    EXPECT_EQ(old.Font(), mincho);
+
+    // Nothing selected: the default font, whose name alone the name box then changes.
+    click(form->QRBand1, {600, 20});
+    ASSERT_TRUE(form->State.Selection.empty());
+    EXPECT_EQ(boxes(), "ＭＳ Ｐゴシック 9");
+    form->Combo1->setFocus();
+    QTest::keyClick(form->Combo1, Qt::Key_Up);
+    EXPECT_EQ(form->Layout.DefaultFont.name, form->Combo1->currentText().toStdString());
+    EXPECT_NE(form->Layout.DefaultFont.name, "ＭＳ Ｐゴシック");
+    EXPECT_EQ(form->Layout.DefaultFont.size, 9);
+    EXPECT_EQ(made.Font().size, 10);
+}
+
 }  // namespace

@@ -2,25 +2,33 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QLabel>
 #include <QRadioButton>
 #include <QTest>
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "layouteditor/layoutfiles.h"
+#include "layouteditor/layoutpreview.h"
 #include "layouteditor/tform1.h"
 #include "layouteditor/tfrmnew.h"
 #include "layoutfile/layoutformats.h"
 #include "platform/os/filenames.h"
+#include "platform/print/recordingcanvas.h"
 #include "platform/ui/abort.h"
 #include "platform/ui/messagebox.h"
 #include "printables/tzeimageex.h"
 #include "printables/tzelabelex.h"
+#include "printables/tzelinegridex.h"
+#include "printables/tzemeisaigridex.h"
 #include "tests/layouteditor/tform1_test.h"
 #include "tests/support/layoutbytes.h"
 
@@ -222,6 +230,32 @@ TEST(TForm1Files, OlderFormatsAskUnlessTheLayoutIsAlreadyOfThatFormat) {
     EXPECT_EQ(mrp.ComponentCount(), 1u);
 }
 
+// Saving in the oldest format names what it cannot keep of this layout: the kind of a picture that
+// is no bitmap and the print items it does not know, each once; Cancel writes nothing.
+TEST(TForm1Files, SavingAsMrpListsWhatTheFormatDrops) {
+    EditorEnvironment env;
+    AnsweredBoxes boxes;
+    Editor editor((env.Home() / "old.mrp").string());
+    editor.form.Layout.Add<printables::TZEImageEx>("IPrt11", le::kHeaderBand).SetFileName("logo.jpg");
+    editor.form.Layout.Add<printables::TZEImageEx>("IPrt12", le::kHeaderBand).SetFileName("mark.BMP");
+    editor.form.Layout.Add<printables::TZEImageEx>("IPrt33", le::kHeaderBand).SetFileName("page3.jpg");
+    editor.form.Layout.Add<printables::TZELabelEx>("KPrt1181", le::kTitleBand);
+    editor.form.Layout.Add<printables::TZELabelEx>("KPrt115", le::kHeaderBand);
+    auto& header = editor.form.Layout.Add<printables::TZEMeisaiGridEx>("MPrt24", le::kTitleBand);
+    header.SetColCount(2);
+    header.SetColItemNo(0, 181);
+    header.SetColItemNo(1, 135);
+    editor.form.ShowLayoutObjects();
+    boxes.answers = {ui::Answer::Cancel};
+    editor.form.SaveAs1Click();
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_EQ(boxes.texts[0], le::FormatOf("old.mrp").Warning +
+                                  "\r\n\r\n次のものはこの形式では保存されません。"
+                                  "\r\n  絵 logo.jpg の種類（開くときは logo.bmp を読みます）"
+                                  "\r\n  印刷項目 品名２欄");
+    EXPECT_FALSE(fs::exists(env.Home() / "old.mrp"));
+}
+
 TEST(TForm1Files, TheMenuKeysAndClosingAskAsAUserSeesThem) {
     EditorEnvironment env;
     AnsweredBoxes boxes;
@@ -407,6 +441,139 @@ TEST(TForm1Files, OpeningNamesPageValuesPutRightAndMissingPictures) {
     }
 }
 
+// Two detail grids printing one item on the detail band: opening says so by the column's caption,
+// and the preview refuses with the same words, never the name of a printable.
+TEST(TForm1Files, DuplicateGridColumnsAreNamedOnOpeningAndPreview) {
+    EditorEnvironment env;
+    AnsweredBoxes boxes;
+    le::LayoutDocument source;
+    source.ReportKind = 3;
+    for (const char* name : {"MPrt11", "MPrt12"}) {
+        auto& grid = source.Add<printables::TZEMeisaiGridEx>(name, le::kDetailBand);
+        grid.SetColCount(2);
+        grid.SetColItemNo(0, 27);
+        grid.SetColItemNo(1, name[5] == '1' ? 26 : 45);
+    }
+    const fs::path file = env.Home() / "dup.rp5";
+    le::WriteLayoutRecords(le::LayoutFileRecords(source, true, 500, false), file.string());
+
+    Editor editor;
+    editor.open = file.string();
+    editor.form.Open1Click();
+    const std::string said =
+        "明細ｸﾞﾘｯﾄﾞの次の列は同じﾚｲｱｳﾄで重複しているため印刷できません。"
+        "どちらかの列を削除してください。\r\n  ﾚｲｱｳﾄ 1 : 見積数量";
+    EXPECT_EQ(boxes.texts, std::vector<std::string>{"dup.rp5 の" + said});
+    EXPECT_EQ(editor.caption(), "ﾚﾎﾟｰﾄｴﾃﾞｨﾀ : dup.rp5");
+
+    le::LayoutPreviewRequest request;
+    request.Preview = false;
+    try {
+        le::RunLayoutPreview(editor.form.Layout, request);
+        ADD_FAILURE() << "previewed";
+    } catch (const le::LayoutEditError& e) {
+        EXPECT_EQ(e.what(), said);
+    }
+}
+
+std::string fileBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The rule-grid records (kind 8) of a file of 225-byte records.
+std::vector<std::string> ruleGridRecords(const std::string& bytes) {
+    std::vector<std::string> records;
+    for (std::size_t at = 0; at + le::kFullRecordSize <= bytes.size(); at += le::kFullRecordSize) {
+        if (bytes[at] == 8) {
+            records.push_back(bytes.substr(at, le::kFullRecordSize));
+        }
+    }
+    return records;
+}
+
+// The rows a grid's design view rules between its top and bottom edges.
+int innerRowRules(printables::TZELineGridEx& grid) {
+    print::RecordingCanvas canvas(96, 96);
+    grid.Paint(canvas);
+    std::istringstream lines(canvas.log());
+    int rules = 0;
+    for (std::string line; std::getline(lines, line);) {
+        int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        if (std::sscanf(line.c_str(), "polyline %d,%d %d,%d", &x1, &y1, &x2, &y2) == 4 && y1 == y2 &&
+            y1 > 1 && y1 < grid.Height() - 2) {
+            ++rules;
+        }
+    }
+    return rules;
+}
+
+// The shipped layouts' rule grids on the detail band: a report printing that band once per detail
+// row keeps the page's rows in the file and the design view draws one row of them, where the
+// estimate's detail band shows every row. What the design view shows changes no byte: saved from
+// the window, the rule-grid records are those the layout makes without a window, and the detail
+// band's grid holds the page's rows and their height (kind 8: band 1 + i, row count 65 + i,
+// Height 17 + 2i).
+TEST(TForm1Files, DetailRuleGridsShowAsPrintedAndKeepTheirBytes) {
+    EditorEnvironment env;
+    AnsweredBoxes boxes;
+    const fs::path shipped = ZOLT_DEFAULT_LAYOUTS;
+    struct Case {
+        std::string name;
+        int rows;
+        int height;  // 0.1 mm
+    };
+    for (const Case& c :
+         {Case{"原価明細表A4", 20, 1400}, Case{"材料集計表A4", 33, 2310}, Case{"件名一覧表A4", 20, 1400},
+          Case{"品名ﾏｽﾀA4", 40, 2400}, Case{"見積書A4", 15, 1050}}) {
+        SCOPED_TRACE(c.name);
+        const fs::path copy = env.Home() / (c.name + ".rp5");
+        fs::copy_file(shipped / (c.name + ".rp5"), copy, fs::copy_options::overwrite_existing);
+        le::LayoutDocument plain;
+        le::EditorState plainState;
+        le::ReadLayoutFile({plain, plainState, env.Home().string() + "/", 96}, copy.string());
+        std::string expected;
+        for (const std::string& record : le::LayoutFileRecords(plain, true, 500, false)) {
+            expected += record;
+        }
+
+        Editor editor;
+        editor.open = copy.string();
+        editor.form.Open1Click();
+        ASSERT_EQ(editor.caption(), "ﾚﾎﾟｰﾄｴﾃﾞｨﾀ : " + c.name + ".rp5");
+        const bool everyRow = editor.form.Layout.ReportKind == 1;
+        int grids = 0;
+        for (const std::string& gridName : editor.form.Layout.BandOrder(le::kDetailBand)) {
+            auto* grid = editor.form.Layout.Find<printables::TZELineGridEx>(gridName);
+            if (grid == nullptr) {
+                continue;
+            }
+            ++grids;
+            ASSERT_GT(grid->RowCount(), 10);
+            EXPECT_EQ(grid->RowsShown(), everyRow ? 0 : 1);
+            EXPECT_EQ(innerRowRules(*grid), everyRow ? grid->RowCount() - 1 : 0);
+        }
+        EXPECT_GE(grids, 1);
+        editor.form.Save1Click();
+        const std::vector<std::string> saved = ruleGridRecords(fileBytes(copy));
+        EXPECT_EQ(saved, ruleGridRecords(expected));
+        bool found = false;
+        for (const std::string& r : saved) {
+            for (int i = 0; i < 2; ++i) {
+                if (r[static_cast<std::size_t>(1 + i)] == le::kDetailBand &&
+                    r[static_cast<std::size_t>(3 + i)] == 1) {
+                    found = true;
+                    EXPECT_EQ(static_cast<unsigned char>(r[static_cast<std::size_t>(65 + i)]), c.rows);
+                    const auto lo = static_cast<unsigned char>(r[static_cast<std::size_t>(17 + 2 * i)]);
+                    const auto hi = static_cast<unsigned char>(r[static_cast<std::size_t>(18 + 2 * i)]);
+                    EXPECT_EQ(lo | hi << 8, c.height);
+                }
+            }
+        }
+        EXPECT_TRUE(found);
+    }
+}
+
 TEST(TForm1Files, OpenShowsTheFilesObjectsOnLayoutOne) {
     EditorEnvironment env;
     AnsweredBoxes boxes;
@@ -425,6 +592,10 @@ TEST(TForm1Files, OpenShowsTheFilesObjectsOnLayoutOne) {
     EXPECT_TRUE(editor.form.HostOf("LPrt22")->isHidden());
     EXPECT_FALSE(editor.form.State.LayoutModified);
     EXPECT_EQ(editor.form.StatusText(1).toStdString(), "見積書 設計 ： 1. かがみ（１ページ目）");
+    // The layout's name is shown whole.
+    showEditor(editor.form);
+    const QLabel* panel = editor.form.StBarPanels[1];
+    EXPECT_GE(panel->contentsRect().width(), panel->fontMetrics().horizontalAdvance(panel->text()));
 }
 
 TEST(TForm1Files, ConfirmSaveChangesAsksOnlyForAModifiedLayout) {

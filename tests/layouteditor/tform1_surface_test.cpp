@@ -282,6 +282,45 @@ TEST_F(Surface, ALinkedPairMovesByTheDragOnce) {
     ui::setMessagePresenter(previous);
 }
 
+// The arrow keys move a linked pair as a drag does: the header grid follows its detail grid at
+// every press, and one undo takes both back to where the last press found them.
+TEST_F(Surface, ArrowKeysMoveALinkedPairTogether) {
+    auto& grid = form->Layout.Add<printables::TZEMeisaiGridEx>("MPrt11", le::kDetailBand);
+    grid.SetBounds(20, 0, grid.Width(), 38);
+    le::SizeFromBounds(grid, le::SizeFlags::All());
+    auto& header = form->Layout.Add<printables::TZEMeisaiGridEx>("MPrt12", le::kTitleBand);
+    header.SetBounds(20, 0, header.Width(), 19);
+    le::SizeFromBounds(header, le::SizeFlags::All());
+    grid.LinkObject = "MPrt12";
+    header.LinkObject = "MPrt11";
+    grid.LinkNo = header.LinkNo = 1;
+    show();
+    const auto lefts = [&] {
+        return std::vector<int>{grid.Left(), header.Left(), le::GetObjectSize(grid).left,
+                                le::GetObjectSize(header).left};
+    };
+    const auto at = [](int px) { return std::vector<int>{px, px, tenthsOf(px), tenthsOf(px)}; };
+
+    click(host("MPrt11"), {38, 10});
+    ASSERT_EQ(form->State.Selection, (std::vector<std::string>{"MPrt11"}));
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(form.get(), Qt::Key_Right);
+    }
+    EXPECT_EQ(lefts(), at(23));
+    EXPECT_EQ(host("MPrt12")->x(), 23);
+    QTest::keyClick(form.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(lefts(), at(22));
+
+    // From the header grid, the detail grid follows; a vertical nudge leaves the partner's top.
+    click(host("MPrt12"), {38, 8});
+    QTest::keyClick(form.get(), Qt::Key_Left);
+    EXPECT_EQ(lefts(), at(21));
+    QTest::keyClick(form.get(), Qt::Key_Down);
+    EXPECT_EQ(header.Top(), 1);
+    EXPECT_EQ(grid.Top(), 0);
+    EXPECT_EQ(lefts(), at(21));
+}
+
 TEST_F(Surface, ObjectInformationWantsASelection) {
     std::vector<std::string> texts;
     const ui::MessagePresenter previous = ui::setMessagePresenter([&](const ui::Message& m) {
