@@ -285,7 +285,11 @@ private:
         auto& grid = form_.Add<printables::TQRLineGrid>(name, parent);
         attributes::SetGridLook(grid, print::kBlack, g.pens, g.brushColour, g.brushStyle);
         grid.SetColCount(g.colCount);
-        grid.SetRowCount(ruled ? g.rowCount : 1);
+        // The rows of the record, as the report engine prints them: a detail-band grid of a report
+        // printing the band once per row is as high as all the page's rows, and each row draws it
+        // again, its first row rule closing the row. With one row a row would have its top edge
+        // only, on the edge of the row's clip, and the last row no bottom at all.
+        grid.SetRowCount(g.rowCount);
         grid.SetBounds(printables::TenthsToPixel(box.left), printables::TenthsToPixel(box.top),
                        printables::TenthsToPixel(box.width), printables::TenthsToPixel(box.height));
         const std::size_t borders = std::min<std::size_t>(
@@ -557,7 +561,9 @@ void TFrmQr2::DrawHeaderBands(long double Y) {
 
 void TFrmQr2::DrawDetailRow(long double Y) {
     print::Canvas& canvas = *PageCanvas;
-    const int x = TenthMmToPixelX(DpiX, QR0.Page.LeftMargin) - OffsetX;
+    // From half a millimetre left of the margin, as the other bands: a left edge on the margin
+    // lies inside the clip, not on its border, where a scaled page loses it.
+    const int x = TenthMmToPixelX(DpiX, QR0.Page.LeftMargin - 5) - OffsetX;
     const int y = TenthMmToPixelY(DpiY, Y) - OffsetY;
     canvas.setClipRect(print::Rect{x, y, PageWidthPx, y + TenthMmToPixelY(DpiY, RowHeight) + 2});
     canvas.setBrush({print::kWhite, print::BrushStyle::Solid});

@@ -7,6 +7,7 @@
 #include <stdlib.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include <QColor>
 #include <QImage>
@@ -299,6 +300,55 @@ TEST_F(PreviewTest, FirstPageWithoutRowsStillDrawsItsPageGrids) {
     // not inherited by a layout that has 2).
     EXPECT_EQ(count(pages[1], "明細行"), 2);
     EXPECT_EQ(count(pages[1], "合計欄"), 1);
+}
+
+// A report printing its detail band once per row (any kind but 1 and 5) draws the band's rule grid
+// in every row with the rows of its record, as the report engine prints it: each row is closed by
+// its own first row rule inside the row's clip, the last row too, and the left edge lies inside
+// the clip rather than on its border (where a page scaled on the screen loses it).
+TEST_F(PreviewTest, RowPrintedRuleGridsCloseEveryRowInsideItsClip) {
+    PreviewFile file;
+    file.header.reportKind = '3';
+    file.header.titleBandUsed = 0;
+    le::RuleGrid grid;
+    grid.band = 2;
+    grid.layout = 1;
+    grid.box = {0, 0, 1800, 150};  // the page's 3 rows of 5 mm
+    grid.pens = solidPens();
+    grid.colCount = 2;
+    grid.rowCount = 3;
+    grid.borders = {200};
+    file.ruleGrids({grid});
+    const auto pages = run(file);
+    ASSERT_FALSE(pages.empty());
+
+    // The detail rows start 10 mm + 30 mm down, 5 mm (59 px at 300 dpi) apart; the margin is 10 mm.
+    const int left = printing::TenthMmToPixelX(300, 100);
+    std::istringstream lines(pages[0]);
+    std::optional<std::array<int, 4>> clip;
+    int closed = 0;
+    int leftEdges = 0;
+    for (std::string line; std::getline(lines, line);) {
+        std::array<int, 4> c{};
+        int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        if (line == "clip none") {
+            clip.reset();
+        } else if (std::sscanf(line.c_str(), "clip %d,%d,%d,%d", &c[0], &c[1], &c[2], &c[3]) == 4) {
+            clip = c;
+        } else if (clip && (*clip)[1] >= printing::TenthMmToPixelY(300, 400) &&
+                   (*clip)[1] < printing::TenthMmToPixelY(300, 550) &&
+                   std::sscanf(line.c_str(), "polyline %d,%d %d,%d", &x1, &y1, &x2, &y2) == 4) {
+            const int rowBottom = (*clip)[1] + printing::TenthMmToPixelY(300, 50);
+            if (y1 == y2 && std::abs(y1 - rowBottom) <= 1 && y1 < (*clip)[3]) {
+                ++closed;
+            }
+            if (x1 == x2 && x1 == left && x1 > (*clip)[0]) {
+                ++leftEdges;
+            }
+        }
+    }
+    EXPECT_EQ(closed, 3);
+    EXPECT_EQ(leftEdges, 3);
 }
 
 TEST_F(PreviewTest, LaterPagesPrintLayout1sDetailObjectsInTheirRows) {
