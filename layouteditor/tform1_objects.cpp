@@ -87,7 +87,7 @@ std::optional<std::string> TForm1::ExecutePictureOpen() {
     try {
         CheckPictureKind(*chosen);
     } catch (const LayoutEditError& e) {
-        ui::messageBox(e.what(), ui::MessageKind::Warning);
+        ui::messageBox(e.what(), ui::MessageKind::Error);
         return std::nullopt;
     }
     return KeepPictureBesideLayout(*chosen);
