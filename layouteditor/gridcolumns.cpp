@@ -617,8 +617,9 @@ void applyPensRowsFill(printables::RuledGrid& grid, const RuleGridEdits& edits) 
 
 double checkedWidth(const std::string& typed, const char* caption) {
     const std::optional<double> mm = text::parseFloat(typed);
-    if (!mm || !std::isfinite(*mm) || *mm <= 0.0 || *mm > 3276.7) {
-        throw EditFieldError(EditField::Width, std::string("\r\n") + caption + " に数値を入力してください。");
+    if (!mm || !std::isfinite(*mm) || printables::RoundHalfAway(static_cast<long double>(*mm) * 10) < 1 ||
+        *mm > 3276.7) {
+        throw EditFieldError(EditField::Width, RangeMessage(caption, "0.1", "3276.7"));
     }
     return *mm;
 }

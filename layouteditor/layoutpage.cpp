@@ -178,6 +178,7 @@ PageValues PageValuesOf(const LayoutDocument& layout) {
         auto& h = v.heights[static_cast<std::size_t>(d)];
         if (!p.CbGHead) {
             h[kTitleSlot] = 0;
+            own[static_cast<std::size_t>(d)][kTitleSlot] = 0;
         }
         if (row[kAutoColumn] == "1" && h[kDetailSlot] != 0) {
             const long double free =
@@ -187,6 +188,7 @@ PageValues PageValuesOf(const LayoutDocument& layout) {
                 static_cast<int>(std::clamp<long double>(rows, 0, INT16_MAX));
         }
     }
+    v.ownHeights = own;
     return v;
 }
 

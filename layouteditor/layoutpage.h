@@ -23,8 +23,12 @@ struct PageValues {
     std::int16_t printStart = 0;
     std::int16_t firstNumber = 0;
     char dateSeparator = 0;
-    // Index 1..7 the layouts. Band heights in 0.1 mm as written.
+    // Index 1..7 the layouts. Band heights in 0.1 mm as the layout prints: a band without objects
+    // of layout 2 takes layout 1's height, of layouts 3..7 layout 2's.
     std::array<std::array<std::int16_t, 4>, 8> heights{};
+    // The band heights each layout was given, as the files keep them: the band flags tell a reader
+    // which of them apply.
+    std::array<std::array<std::int16_t, 4>, 8> ownHeights{};
     std::array<int, 8> rows{};
     // Layout d has objects on the band slot.
     std::array<std::array<bool, 4>, 8> used{};

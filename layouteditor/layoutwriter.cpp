@@ -13,6 +13,7 @@
 #include "layouteditor/objectnames.h"
 #include "layouteditor/objectsize.h"
 #include "layouteditor/objectwalk.h"
+#include "layouteditor/pagefit.h"
 #include "layoutfile/objectattributes.h"
 #include "platform/text/cp932.h"
 #include "printables/tzehiroigrid.h"
@@ -124,11 +125,13 @@ private:
         h.topMargin = page_.margins[1];
         h.rightMargin = page_.margins[2];
         h.bottomMargin = page_.margins[3];
+        // Each layout's own heights, also where it borrows a band: the band flags tell the readers
+        // that print which apply, and the editor reads back what was set.
         for (std::size_t d = 0; d < 2; ++d) {
-            h.headerHeight[d] = page_.heights[d + 1][kHeaderSlot];
-            h.titleHeight[d] = page_.heights[d + 1][kTitleSlot];
-            h.detailHeight[d] = page_.heights[d + 1][kDetailSlot];
-            h.footerHeight[d] = page_.heights[d + 1][kFooterSlot];
+            h.headerHeight[d] = page_.ownHeights[d + 1][kHeaderSlot];
+            h.titleHeight[d] = page_.ownHeights[d + 1][kTitleSlot];
+            h.detailHeight[d] = page_.ownHeights[d + 1][kDetailSlot];
+            h.footerHeight[d] = page_.ownHeights[d + 1][kFooterSlot];
             h.rowsPerPage[d] = static_cast<std::int16_t>(page_.rows[d + 1]);
             h.autoRows[d] = p.LayoutTable[d][kAutoColumn] == "1" ? 1 : 0;
         }
@@ -186,7 +189,7 @@ private:
                 continue;
             }
             any = true;
-            const auto& h = page_.heights[static_cast<std::size_t>(layoutNo)];
+            const auto& h = page_.ownHeights[static_cast<std::size_t>(layoutNo)];
             d[j].name = row[kNameColumn];
             d[j].headerHeight = h[kHeaderSlot];
             d[j].titleHeight = h[kTitleSlot];
@@ -516,9 +519,8 @@ private:
     // Rows and height of a grid on the detail band: the page's rows of its layout.
     std::uint8_t detailRows(int layoutNo) const {
         const int rows = rowsOf(layoutNo);
-        if (rows < 0 || rows > 255) {
-            throw LayoutEditError("ﾚｲｱｳﾄ " + std::to_string(layoutNo) + " の明細の行数 " +
-                                  std::to_string(rows) + " は明細ｸﾞﾘｯﾄﾞに保存できません（255 行まで）。");
+        if (!GridHoldsRows(rows, detailOf(layoutNo))) {
+            throw LayoutEditError(GridRowsMessage(layout_, std::clamp(layoutNo, 1, kLayoutCount), rows));
         }
         return static_cast<std::uint8_t>(rows);
     }

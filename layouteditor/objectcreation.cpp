@@ -7,6 +7,7 @@
 #include "layouteditor/itemcatalogue.h"
 #include "layouteditor/objectnames.h"
 #include "layouteditor/objectsize.h"
+#include "layouteditor/picturefiles.h"
 #include "printables/tzeimageex.h"
 #include "printables/tzelabelex.h"
 #include "printables/tzelinegridex.h"
@@ -120,6 +121,7 @@ std::string CreateShape(LayoutDocument& layout, EditorState& state, const Creati
 
 std::string CreatePicture(LayoutDocument& layout, EditorState& state, const CreationPlace& place,
                           const std::string& fileName, int ppi) {
+    CheckPictureKind(fileName);
     const std::string name = NewObjectName("IPrt", state.CurrentLayout, layout);
     // Loaded before it is added: a file that is no picture leaves the layout as it was.
     auto picture = std::make_unique<printables::TZEImageEx>();

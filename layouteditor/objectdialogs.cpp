@@ -23,11 +23,14 @@ namespace {
 
 constexpr int kPpi = printables::kScreenPixelsPerInch;
 
-double checkedMillimetres(const std::string& text, EditField field, const char* caption) {
+// A length of at most what a Size value holds (beyond it the conversion would wrap); a size also
+// at least 0.1 mm once it is kept in tenths.
+double checkedMillimetres(const std::string& text, EditField field, const char* caption, bool size) {
     const std::optional<double> value = text::parseFloat(text);
-    // Beyond what a Size value holds the conversion would wrap.
-    if (!value || !std::isfinite(*value) || std::abs(*value) > 3276.7) {
-        throw EditFieldError(field, std::string("\r\n") + caption + " に数値を入力してください。");
+    const bool inRange = value && std::isfinite(*value) && std::abs(*value) <= 3276.7 &&
+                         (!size || printables::RoundHalfAway(static_cast<long double>(*value) * 10) >= 1);
+    if (!inRange) {
+        throw EditFieldError(field, RangeMessage(caption, size ? "0.1" : "-3276.7", "3276.7"));
     }
     return *value;
 }
@@ -77,13 +80,20 @@ GeometryEdits GeometryEditsOf(const printables::DesignObject& object) {
     return {TenthsText(size.top), TenthsText(size.left), TenthsText(size.width), TenthsText(size.height)};
 }
 
-Millimetres CheckGeometryEdits(const GeometryEdits& edits) {
+Millimetres CheckGeometryEdits(const GeometryEdits& edits, bool sizeFitted) {
     Millimetres mm;
-    mm.Top = checkedMillimetres(edits.Top, EditField::Top, "位置 上");
-    mm.Left = checkedMillimetres(edits.Left, EditField::Left, "位置 左");
-    mm.Width = checkedMillimetres(edits.Width, EditField::Width, "大きさ 幅");
-    mm.Height = checkedMillimetres(edits.Height, EditField::Height, "大きさ 高さ");
+    mm.Top = checkedMillimetres(edits.Top, EditField::Top, "位置 上", false);
+    mm.Left = checkedMillimetres(edits.Left, EditField::Left, "位置 左", false);
+    if (!sizeFitted) {
+        mm.Width = checkedMillimetres(edits.Width, EditField::Width, "大きさ 幅", true);
+        mm.Height = checkedMillimetres(edits.Height, EditField::Height, "大きさ 高さ", true);
+    }
     return mm;
+}
+
+std::string RangeMessage(std::string_view caption, std::string_view low, std::string_view high) {
+    return "\r\n" + std::string(caption) + " に " + std::string(low) + " から " + std::string(high) +
+           " の数値を入力してください。";
 }
 
 void StoreUndoGeometry(EditorState& state, std::size_t index, const printables::DesignObject& object) {
@@ -155,12 +165,8 @@ void ApplyTextLabel(LayoutDocument& layout, EditorState& state, const std::strin
     if (label == nullptr) {
         return;
     }
-    GeometryEdits checked = edits.Geometry;
-    if (edits.Auto) {
-        // The fitted size replaces what the two edits hold.
-        checked.Width = checked.Height = "0";
-    }
-    Millimetres mm = CheckGeometryEdits(checked);
+    // The fitted size replaces what the two edits hold.
+    Millimetres mm = CheckGeometryEdits(edits.Geometry, edits.Auto);
     if (const auto bad = text::firstUnencodable(edits.Text)) {
         throw EditFieldError(EditField::Text, "\r\n文字 の「" + *bad + "」は使えない文字です。");
     }
@@ -335,20 +341,16 @@ bool ApplyPrintItemSettings(LayoutDocument& layout, EditorState& state, int item
     }
     const PrintItemEnabling options = PrintItemOptions(itemNo);
     const bool fit = edits.Auto && options.Auto;
-    GeometryEdits checked = edits.Geometry;
-    if (fit) {
-        checked.Width = checked.Height = "0";
-    }
-    Millimetres mm = CheckGeometryEdits(checked);
+    Millimetres mm = CheckGeometryEdits(edits.Geometry, fit);
     const std::optional<int> space = text::parseInt(edits.Space);
     if (!space || *space < -100 || *space > 100) {
-        throw EditFieldError(EditField::Space, "\r\n幅（±） に -100 から 100 の数値を入力してください。");
+        throw EditFieldError(EditField::Space, RangeMessage("幅（±）", "-100", "100"));
     }
     std::optional<int> hsyCD = 0;
     if (options.Expense && !text::trimBlanks(edits.HsyCD).empty()) {
         hsyCD = text::parseInt(edits.HsyCD);
         if (!hsyCD || *hsyCD < 0 || *hsyCD > INT16_MAX) {
-            throw EditFieldError(EditField::HsyCD, "\r\n経費（品種ｺｰﾄﾞ） に数値を入力してください。");
+            throw EditFieldError(EditField::HsyCD, RangeMessage("経費（品種ｺｰﾄﾞ）", "0", "32767"));
         }
     }
 

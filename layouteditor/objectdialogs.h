@@ -50,8 +50,14 @@ struct Millimetres {
 };
 // The object's Size as the edits show it.
 GeometryEdits GeometryEditsOf(const printables::DesignObject& object);
-// The four edits read; an empty or non-numeric one throws EditFieldError naming it.
-Millimetres CheckGeometryEdits(const GeometryEdits& edits);
+// The four edits read; an empty or non-numeric one, or one out of its range, throws
+// EditFieldError naming it and the range: a position from -3276.7 to 3276.7 mm, a width or
+// height from 0.1 (nothing smaller shows) to 3276.7 mm. `sizeFitted`: the object takes its own
+// size, and the width and height edits are not read.
+Millimetres CheckGeometryEdits(const GeometryEdits& edits, bool sizeFitted = false);
+
+// "\r\n" + caption + " に " + low + " から " + high + " の数値を入力してください。"
+std::string RangeMessage(std::string_view caption, std::string_view low, std::string_view high);
 // The common OK of the dialogs: one undo record; the pixel bounds := MMToPixel of each value, the
 // Size := RoundHalfAway(mm × 10); the layout is modified.
 void ApplyObjectGeometry(EditorState& state, printables::DesignObject& object, const Millimetres& mm);

@@ -41,6 +41,14 @@ std::string InvalidValueMessage(const std::string& text, const std::string& hint
     return text + " は" + hint + "に適した値ではありません。";
 }
 
+std::string InvalidValueMessage(const std::string& text, const std::string& hint, bool count) {
+    std::string message = InvalidValueMessage(text, hint);
+    if (!text.empty() && (count ? text::allDigits(text) : IsDecimalText(text) && text != ".")) {
+        message += std::string("\r\n0 から ") + (count ? "32767" : "3276.7") + " の数値を入力してください。";
+    }
+    return message;
+}
+
 std::string StoredLayoutName(const std::string& typed) {
     return text::fitSjis(typed, 24);
 }

@@ -15,6 +15,9 @@ bool ValidCount(std::string_view text);
 // The error of a value that does not fit its edit: the text, " は", the edit's hint and
 // "に適した値ではありません。".
 std::string InvalidValueMessage(const std::string& text, const std::string& hint);
+// The same for a length (`count` false) or a count edit, followed for a number beyond what the
+// files hold by the range the edit takes.
+std::string InvalidValueMessage(const std::string& text, const std::string& hint, bool count);
 // A layout name as stored: its first 24 CP932 bytes, without the lead byte of a character the cut
 // would split.
 std::string StoredLayoutName(const std::string& typed);

@@ -6,6 +6,7 @@
 
 #include "layoutfile/layoutrules.h"
 #include "platform/os/fileops.h"
+#include "platform/text/ascii.h"
 #include "printables/tzeimageex.h"
 
 namespace layouteditor {
@@ -20,6 +21,15 @@ std::string baseName(const std::string& file) {
 }
 
 }  // namespace
+
+void CheckPictureKind(const std::string& file) {
+    const std::string extension = text::lowerAscii(fs::path(file).extension().string());
+    if (extension != ".bmp" && extension != ".jpg") {
+        throw LayoutEditError(
+            "絵 " + baseName(file) +
+            " は読み込めません。\r\n絵は BMP ﾌｧｲﾙ (*.bmp) か JPEG ﾌｧｲﾙ (*.jpg) を選んでください。");
+    }
+}
 
 bool PictureBesideLayout(const std::string& file, const std::string& folder) {
     std::error_code ec;

@@ -10,6 +10,11 @@
 // the layout is saved and opened again.
 namespace layouteditor {
 
+// A layout keeps a picture as a bitmap or a JPEG, told apart by the file's extension (".bmp" or
+// ".jpg", in any case); a file of any other kind would be looked for under another name once the
+// layout is read again. Throws LayoutEditError naming the file and the kinds taken.
+void CheckPictureKind(const std::string& file);
+
 // `file` lies in `folder` itself (not in a folder below it).
 bool PictureBesideLayout(const std::string& file, const std::string& folder);
 

@@ -470,8 +470,7 @@ void TForm1::PrintSetup1Click() {
     const int style = Layout.Page.rYMD1;
     if (FrmPage->exec() != QDialog::Accepted) {
         // The dialog edited a copy: the layout still holds the values "pagedata.dat" was written
-        // from, and more than the file keeps (a layout's own band heights where it has no objects),
-        // so it is not read back over them.
+        // from, so the file is not read back over them.
         FrmPage->RebuildLayoutList();
         return;
     }

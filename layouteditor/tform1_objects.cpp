@@ -84,6 +84,12 @@ std::optional<std::string> TForm1::ExecutePictureOpen() {
     if (!chosen) {
         return std::nullopt;
     }
+    try {
+        CheckPictureKind(*chosen);
+    } catch (const LayoutEditError& e) {
+        ui::messageBox(e.what(), ui::MessageKind::Error);
+        return std::nullopt;
+    }
     return KeepPictureBesideLayout(*chosen);
 }
 

@@ -22,6 +22,7 @@
 #include "layouteditor/objectcreation.h"
 #include "layouteditor/objectdialogs.h"
 #include "layouteditor/objectnames.h"
+#include "layouteditor/picturefiles.h"
 #include "layouteditor/tform1.h"
 #include "platform/ui/filefilter.h"
 #include "platform/ui/messagebox.h"
@@ -630,6 +631,7 @@ void TForm1::CreateObjectFromTool() {
                 }
             }
             if (file) {
+                CheckPictureKind(*file);
                 name = CreatePicture(Layout, State, place, KeepPictureBesideLayout(*file));
             }
             setFocus();

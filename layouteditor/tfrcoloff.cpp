@@ -8,6 +8,7 @@
 #include <string>
 
 #include "layouteditor/layoutdocument.h"
+#include "layouteditor/objectdialogs.h"
 #include "layouteditor/pagedesigncheck.h"
 #include "layouteditor/tfrmcolk.h"
 #include "platform/text/format.h"
@@ -27,7 +28,7 @@ int typedTenths(const QLineEdit* edit, const char* field) {
     const std::string typed = edit->text().toStdString();
     const std::optional<double> mm = text::parseFloat(typed);
     if (typed.empty() || !ValidMillimetres(typed) || !mm) {
-        throw LayoutEditError(std::string("\r\nｶﾗﾑ余白 ") + field + " に数値を入力してください。");
+        throw LayoutEditError(RangeMessage(std::string("ｶﾗﾑ余白 ") + field, "0", "3276.7"));
     }
     return printables::RoundHalfAway(static_cast<long double>(*mm) * 10);
 }

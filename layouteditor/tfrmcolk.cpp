@@ -12,11 +12,13 @@
 #include <QValidator>
 
 #include "layouteditor/itemcatalogue.h"
+#include "layouteditor/objectdialogs.h"
 #include "layouteditor/pagedesigncheck.h"
 #include "layouteditor/selectionfont.h"
 #include "platform/text/cp932.h"
 #include "platform/text/format.h"
 #include "platform/ui/messagebox.h"
+#include "printables/tzeprintablesize.h"
 
 namespace layouteditor {
 
@@ -129,8 +131,9 @@ double TypedColumnWidth(const QLineEdit* edit, const QString& shown, double own)
         return own;
     }
     const std::optional<double> mm = text::parseFloat(typed);
-    if (typed.empty() || !ValidMillimetres(typed) || !mm || *mm <= 0.0) {
-        throw LayoutEditError("\r\n幅(mm) に数値を入力してください。");
+    if (typed.empty() || !ValidMillimetres(typed) || !mm ||
+        printables::RoundHalfAway(static_cast<long double>(*mm) * 10) < 1) {
+        throw LayoutEditError(RangeMessage("幅(mm)", "0.1", "3276.7"));
     }
     return *mm;
 }
@@ -319,7 +322,7 @@ void TFrmColK::BtOkClick(bool all) {
             detail.Width = TypedColumnWidth(EdHaba, shownWidth_, column_.Width);
             const std::string code = edHsyCD->text().toStdString();
             if (!ValidCount(code)) {
-                throw LayoutEditError("\r\n経費（品種ｺｰﾄﾞ） に数値を入力してください。");
+                throw LayoutEditError(RangeMessage("経費（品種ｺｰﾄﾞ）", "0", "32767"));
             }
             detail.HsyCD = static_cast<std::int16_t>(code.empty() ? 0 : std::stoi(code));
         } catch (const LayoutEditError& e) {

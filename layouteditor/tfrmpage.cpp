@@ -553,13 +553,13 @@ void TFrmPage::RebuildLayoutList() {
 QLineEdit* TFrmPage::invalidEdit(std::string& message) const {
     for (QLineEdit* edit : decimalEdits_) {
         if (edit->isEnabled() && !ValidMillimetres(utf8(edit))) {
-            message = InvalidValueMessage(utf8(edit), edit->toolTip().toStdString());
+            message = InvalidValueMessage(utf8(edit), edit->toolTip().toStdString(), false);
             return edit;
         }
     }
     for (QLineEdit* edit : digitEdits_) {
         if (edit->isEnabled() && !ValidCount(utf8(edit))) {
-            message = InvalidValueMessage(utf8(edit), edit->toolTip().toStdString());
+            message = InvalidValueMessage(utf8(edit), edit->toolTip().toStdString(), true);
             return edit;
         }
     }
@@ -587,30 +587,43 @@ void TFrmPage::Button2Click() {
         }
         storeLayoutRow();
     }
+    // The checks read the values through the layout; it keeps its own until all of them pass.
+    const PageDesign before = layout_.Page;
     layout_.Page = Page;
-    if (!offerFittingRows()) {
+    bool taken = false;
+    try {
+        taken =
+            passes(PaperLimitExceeded(layout_)) && offerFittingRows() && passes(GridRowsExceeded(layout_));
+    } catch (const LayoutEditError& e) {
+        ui::messageBox(e.what(), ui::MessageKind::Error);
+    }
+    if (!taken) {
+        layout_.Page = before;
         return;
     }
     accept();
 }
 
 bool TFrmPage::offerFittingRows() {
-    std::vector<PageOverflow> overflows;
-    try {
-        overflows = PageOverflows(layout_);
-    } catch (const LayoutEditError& e) {
-        ui::messageBox(e.what(), ui::MessageKind::Error);
-        return false;
-    }
-    for (const PageOverflow& o : overflows) {
+    for (const PageOverflow& o : PageOverflows(layout_)) {
         const std::string message = PageOverflowMessage(o);
         if (o.FittingRows <= 0) {
-            ui::messageBox(message, ui::MessageKind::Warning);
+            if (ui::messageBox(message + "\r\n\r\nこのまま設定しますか？（ｷｬﾝｾﾙ: ﾍﾟｰｼﾞ設計に戻ります）",
+                               ui::MessageKind::Warning, ui::Buttons::OkCancel) != ui::Answer::Ok) {
+                showLayout(o.Layout, eHeadP1);
+                return false;
+            }
             continue;
         }
-        if (ui::messageBox(
-                message + "\r\n\r\n明細の行数を " + std::to_string(o.FittingRows) + " 行（自動）にしますか？",
-                ui::MessageKind::Confirmation, ui::Buttons::YesNo) != ui::Answer::Yes) {
+        const ui::Answer answer =
+            ui::messageBox(message + "\r\n\r\n明細の行数を " + std::to_string(o.FittingRows) +
+                               " 行（自動）にしますか？（ｷｬﾝｾﾙ: ﾍﾟｰｼﾞ設計に戻ります）",
+                           ui::MessageKind::Confirmation, ui::Buttons::YesNoCancel);
+        if (answer == ui::Answer::Cancel) {
+            showLayout(o.Layout, eGyoCnt1);
+            return false;
+        }
+        if (answer != ui::Answer::Yes) {
             continue;
         }
         LayoutRow& row = Page.LayoutTable[static_cast<std::size_t>(o.Layout - 1)];
@@ -619,9 +632,41 @@ bool TFrmPage::offerFittingRows() {
         if (o.Layout - 1 == CurrentRow) {
             ShowLayoutRow();
         }
+        layout_.Page = Page;
     }
-    layout_.Page = Page;
     return true;
+}
+
+bool TFrmPage::passes(const std::optional<PageLimit>& limit) {
+    if (!limit) {
+        return true;
+    }
+    ui::messageBox(limit->Message, ui::MessageKind::Warning);
+    const bool custom = cPgSize->currentIndex() == 10;
+    switch (limit->What) {
+        case PageLimit::Width:
+            (custom ? ePgWidth : eYohaku1)->setFocus();
+            break;
+        case PageLimit::Length:
+            (custom ? ePgHeigh : eYohaku2)->setFocus();
+            break;
+        case PageLimit::Rows:
+            showLayout(limit->Layout, eGyoCnt1);
+            break;
+    }
+    return false;
+}
+
+void TFrmPage::showLayout(int layoutNo, QLineEdit* edit) {
+    PgCtrl1->setCurrentIndex(0);
+    if (layoutNo - 1 != CurrentRow) {
+        storeLayoutRow();
+        CurrentRow = std::clamp(layoutNo - 1, 0, CbReport->count() - 1);
+        CbReport->setCurrentIndex(CurrentRow);
+        ShowLayoutRow();
+    }
+    // 自動 rows are not typed: the detail height is what changes them.
+    (edit->isEnabled() ? edit : eDetailP1)->setFocus();
 }
 
 void TFrmPage::eHeadP1Exit(QLineEdit* edit) {

@@ -15,11 +15,13 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "layouteditor/editorstate.h"
 #include "layouteditor/layoutdocument.h"
+#include "layouteditor/pagefit.h"
 #include "printing/printrange.h"
 
 namespace layouteditor {
@@ -141,8 +143,14 @@ private:
     QLineEdit* invalidEdit(std::string& message) const;
     void eYohaku1Exit(QLineEdit* edit);
     // Each layout longer than its paper is named with its excess, and the rows that fit are
-    // offered (自動). False when the page values cannot be read (said already).
+    // offered (自動). False when the user goes back to the dialog. Throws LayoutEditError when the
+    // page values cannot be read.
     bool offerFittingRows();
+    // A limit the page values exceed is named and the edit to change shown; false then.
+    bool passes(const std::optional<PageLimit>& limit);
+    // Shows the paper page with layout `layoutNo` and focuses `edit` (the detail height when the
+    // edit is disabled).
+    void showLayout(int layoutNo, QLineEdit* edit);
 
     LayoutDocument& layout_;
     EditorState& state_;

@@ -447,6 +447,10 @@ void TFrmQr2::finishLayouts() {
     for (int slot = 0; slot < printing::kBandSlots; ++slot) {
         BandSource[slot][1] = 1;
         BandSource[slot][2] = HasBandObjects[slot][2] ? 2 : 1;
+        // A file keeps each layout's own heights; a band drawn from another layout has that one's.
+        if (!HasBandObjects[slot][2]) {
+            BandHeight[slot][2] = BandHeight[slot][1];
+        }
     }
     if (RowsPerPage[2] == 0) {
         RowsPerPage[2] = RowsPerPage[1];
@@ -455,6 +459,9 @@ void TFrmQr2::finishLayouts() {
         for (int slot = 0; slot < printing::kBandSlots; ++slot) {
             BandSource[slot][layout] =
                 HasBandObjects[slot][layout] ? static_cast<std::int16_t>(layout) : BandSource[slot][2];
+            if (LayoutUsed[layout] && !HasBandObjects[slot][layout]) {
+                BandHeight[slot][layout] = BandHeight[slot][2];
+            }
         }
         if (RowsPerPage[layout] == 0) {
             RowsPerPage[layout] = RowsPerPage[2];

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "platform/os/folders.h"
+#include "platform/text/ascii.h"
 #include "printables/tzeprintablesize.h"
 
 namespace layouteditor {
@@ -70,7 +71,7 @@ std::string pictureFileName(const std::string& stored) {
     const auto slash = stored.find_last_of("/\\");
     const auto dot = stored.find_last_of('.');
     const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
-    if (hasExtension && stored.compare(dot, std::string::npos, ".bmp") == 0) {
+    if (hasExtension && text::lowerAscii(stored.substr(dot)) == ".bmp") {
         return stored;
     }
     return (hasExtension ? stored.substr(0, dot) : stored) + ".jpg";

@@ -25,7 +25,7 @@ std::optional<std::string> picturePath(const std::string& folder, std::string na
 // The folder of a file name with its trailing "/"; "./" for a bare name.
 std::string folderOf(const std::string& fileName);
 
-// The picture file a modern layout names: a lower-case ".bmp" is the bitmap itself, any other
+// The picture file a modern layout names: ".bmp" (in any case) is the bitmap itself, any other
 // name the ".jpg" of that name.
 std::string pictureFileName(const std::string& stored);
 

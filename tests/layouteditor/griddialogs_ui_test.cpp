@@ -340,12 +340,16 @@ TEST_F(GridDialog, ColumnDetailWarnsAboutWrapAndLayoutAndRefusesABadWidth) {
     EXPECT_EQ(boxes[1], "この設定を有効にするため、位置合せ（縦）を上に変更します。");
     EXPECT_EQ(dialog.rLayout->ItemIndex(), 0);
 
-    // A width that is no length is refused and the dialog stays; the shown width keeps 33.3333.
-    retype(dialog.EdHaba, QStringLiteral("1.2.3"));
-    QTest::mouseClick(dialog.BtOk, Qt::LeftButton);
-    ASSERT_EQ(boxes.size(), 3u);
-    EXPECT_NE(boxes[2].find("幅(mm)"), std::string::npos);
-    EXPECT_TRUE(dialog.isVisible());
+    // A width that is no length, or none the column can have, is refused naming the range and the
+    // dialog stays; the shown width keeps 33.3333.
+    for (const QString& typed : {QStringLiteral("1.2.3"), QStringLiteral("9999"), QStringLiteral("0")}) {
+        retype(dialog.EdHaba, typed);
+        boxes.clear();
+        QTest::mouseClick(dialog.BtOk, Qt::LeftButton);
+        EXPECT_EQ(boxes, std::vector<std::string>{"\r\n幅(mm) に 0.1 から 3276.7 の数値を入力してください。"})
+            << typed.toStdString();
+        EXPECT_TRUE(dialog.isVisible());
+    }
     retype(dialog.EdHaba, QStringLiteral("33z.3"));
     EXPECT_EQ(dialog.EdHaba->text(), QStringLiteral("33.3"));
     QTest::mouseClick(dialog.BtOk, Qt::LeftButton);

@@ -96,10 +96,12 @@ TEST(LayoutWriter, HeaderFromThePageDesign) {
     EXPECT_EQ(i16(h, 12), 123);
     EXPECT_EQ(i16(h, 14), 122);
     EXPECT_EQ(i16(h, 16), 122);
-    // Layout 2 without objects takes layout 1's heights, whatever its own cells hold.
+    // Layout 2 without objects keeps its own heights; its band flags tell a printing reader to
+    // take layout 1's bands with their heights instead.
     EXPECT_EQ(i16(h, 18), 400);
-    EXPECT_EQ(i16(h, 20), 400);
-    EXPECT_EQ(i16(h, 32), 100);
+    EXPECT_EQ(i16(h, 20), 250);
+    EXPECT_EQ(i16(h, 30), 100);
+    EXPECT_EQ(i16(h, 32), 125);
     EXPECT_EQ(u8(h, 194), 0);
     EXPECT_EQ(u8(h, 197), 0);
     EXPECT_EQ(u8(h, 34), 1);
@@ -139,11 +141,48 @@ TEST(LayoutWriter, HeaderFromThePageDesign) {
     EXPECT_EQ(u8(x, 0), 15);
     EXPECT_EQ(text::fromSjis(x.substr(1, 4)), "追加");
     EXPECT_EQ(x[5], 0);
-    // Layout 3 has no objects: the heights written for layout 2.
-    EXPECT_EQ(i16(x, 121), 250);
-    EXPECT_EQ(i16(x, 141), 100);
+    // Layout 3 has no objects: its own heights, flagged as not its own bands.
+    EXPECT_EQ(i16(x, 121), 300);
+    EXPECT_EQ(i16(x, 141), 80);
     EXPECT_EQ(i16(x, 161), 7);
+    EXPECT_EQ(u8(x, 176), 0);
     EXPECT_EQ(i16(x, 123), 0);  // layout 4: no name
+}
+
+// What the page dialog set for a layout without objects of its own is read back in every format
+// that keeps page layouts, while automatic rows and the page fit go by the bands it prints with.
+TEST(LayoutWriter, BandHeightsOfLayoutsWithoutObjectsAreReadBackAsSet) {
+    TempDir dir;
+    le::LayoutDocument layout;
+    layout.Page.LayoutTable[0] = {"1. かがみ（１ページ目）", "120", "10", "8", "20", "15", ""};
+    layout.Page.LayoutTable[1] = {"2. 明細（２ページ目）", "30", "8", "8", "10", "", "1"};
+    layout.Page.LayoutTable[2] = {"別紙", "35", "9", "7", "11", "12", ""};
+    place<printables::TZEShapeEx>(layout, "SPrt11", le::kHeaderBand, {0, 0, 10, 10});
+    place<printables::TZEShapeEx>(layout, "SPrt32", le::kFooterBand, {0, 0, 10, 10});
+    for (const bool compact : {false, true}) {
+        SCOPED_TRACE(compact);
+        const fs::path file = dir / (compact ? "pagedata.dat" : "a.rp5");
+        le::LayoutDocument back;
+        le::EditorState state;
+        if (compact) {
+            le::WriteCompactLayoutFile(layout, file.string());
+            le::ReadCompactLayoutFile({back, state}, file.string());
+        } else {
+            le::WriteLayoutFile(layout, file.string());
+            le::ReadLayoutFile({back, state}, file.string());
+        }
+        EXPECT_EQ(back.Page.LayoutTable[1][le::kHeaderColumn], "30");
+        EXPECT_EQ(back.Page.LayoutTable[1][le::kTitleColumn], "8");
+        EXPECT_EQ(back.Page.LayoutTable[1][le::kFooterColumn], "10");
+        EXPECT_EQ(back.Page.LayoutTable[2][le::kHeaderColumn], "35");
+        EXPECT_EQ(back.Page.LayoutTable[2][le::kFooterColumn], "11");
+        // 自動 for layout 2 counts with layout 1's bands: (294 - 20 - 120 - 10 - 20) / 8, 15 rows.
+        EXPECT_EQ(back.Page.LayoutTable[1][le::kRowsColumn], "15");
+    }
+    const le::PageValues v = le::PageValuesOf(layout);
+    EXPECT_EQ(v.heights[2], (std::array<std::int16_t, 4>{1200, 100, 80, 200}));
+    EXPECT_EQ(v.ownHeights[2], (std::array<std::int16_t, 4>{300, 80, 80, 100}));
+    EXPECT_EQ(v.heights[3], (std::array<std::int16_t, 4>{1200, 100, 80, 110}));
 }
 
 TEST(LayoutWriter, AutomaticRowsFromThePage) {
@@ -1179,7 +1218,8 @@ TEST(LayoutRules, SharedWithTheEngine) {
     EXPECT_EQ(le::tenthsOfMM(1e9f), 32767);
     EXPECT_EQ(le::tenthsOfMM(std::numeric_limits<float>::quiet_NaN()), 0);
     EXPECT_EQ(le::pictureFileName("logo.bmp"), "logo.bmp");
-    EXPECT_EQ(le::pictureFileName("logo.BMP"), "logo.jpg");
+    EXPECT_EQ(le::pictureFileName("logo.BMP"), "logo.BMP");
+    EXPECT_EQ(le::pictureFileName("logo.Bmp.png"), "logo.Bmp.jpg");
     EXPECT_EQ(le::pictureFileName("logo"), "logo.jpg");
     EXPECT_TRUE((le::ZKey{1, 9, "b"} < le::ZKey{1, 10, "a"}));
     EXPECT_TRUE((le::ZKey{1, 10, "a"} < le::ZKey{2, 0, "a"}));

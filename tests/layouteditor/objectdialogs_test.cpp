@@ -145,12 +145,23 @@ TEST(ObjectDialogs, EmptyAndNonNumericEditsAreRefusedBeforeAnythingChanges) {
              le::ApplyRuleGrid(l, s, "GPrt11", e);
          }},
     };
-    const std::vector<std::pair<le::EditField, std::string>> fields = {
-        {le::EditField::Top, ""},     {le::EditField::Left, "abc"},  {le::EditField::Width, "1.2.3"},
-        {le::EditField::Height, "."}, {le::EditField::Top, "99999"}, {le::EditField::Left, " "},
+    const std::string position = " に -3276.7 から 3276.7 の数値を入力してください。";
+    const std::string size = " に 0.1 から 3276.7 の数値を入力してください。";
+    const std::vector<std::tuple<le::EditField, std::string, std::string>> fields = {
+        {le::EditField::Top, "", "\r\n位置 上" + position},
+        {le::EditField::Left, "abc", "\r\n位置 左" + position},
+        {le::EditField::Width, "1.2.3", "\r\n大きさ 幅" + size},
+        {le::EditField::Height, ".", "\r\n大きさ 高さ" + size},
+        {le::EditField::Top, "99999", "\r\n位置 上" + position},
+        {le::EditField::Left, " ", "\r\n位置 左" + position},
+        // A size that would leave the object without width or height.
+        {le::EditField::Width, "0", "\r\n大きさ 幅" + size},
+        {le::EditField::Height, "-5", "\r\n大きさ 高さ" + size},
+        {le::EditField::Height, "0.04", "\r\n大きさ 高さ" + size},
+        {le::EditField::Width, "99999", "\r\n大きさ 幅" + size},
     };
     for (const Dialog& d : dialogs) {
-        for (const auto& [field, typed] : fields) {
+        for (const auto& [field, typed, message] : fields) {
             le::LayoutDocument layout;
             auto& label = placed<printables::TZELabelEx>(layout, "LPrt11", le::kHeaderBand, 10, 10, 50, 20);
             label.SetCaption("元の文字");
@@ -176,7 +187,7 @@ TEST(ObjectDialogs, EmptyAndNonNumericEditsAreRefusedBeforeAnythingChanges) {
                 ADD_FAILURE() << d.name << " took \"" << typed << "\"";
             } catch (const le::EditFieldError& e) {
                 EXPECT_EQ(e.Field, field) << d.name;
-                EXPECT_NE(std::string(e.what()).find("に数値を入力してください"), std::string::npos);
+                EXPECT_EQ(e.what(), message) << d.name;
             }
             EXPECT_EQ(le::GetObjectSize(object), before) << d.name;
             EXPECT_EQ(object.Width(), pixelsBefore) << d.name;

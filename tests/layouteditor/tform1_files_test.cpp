@@ -200,6 +200,64 @@ TEST(TForm1Files, PicturesFromElsewhereAreOfferedACopyAndNamedAtSave) {
     EXPECT_EQ(std::count(shown.begin(), shown.end(), false), 1);
 }
 
+// A layout keeps a picture as a bitmap or a JPEG only: another kind is refused where it is chosen,
+// before anything is copied; a bitmap whose extension is in capitals is read back as itself.
+TEST(TForm1Files, OnlyBitmapsAndJpegsArePlacedAndReadBackInAnyCase) {
+    EditorEnvironment env;
+    AnsweredBoxes boxes;
+    const fs::path layouts = env.Home() / "layouts";
+    const fs::path elsewhere = env.Home() / "elsewhere";
+    fs::create_directories(layouts);
+    fs::create_directories(elsewhere);
+    QImage image(12, 8, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    ASSERT_TRUE(image.save(QString::fromStdString((elsewhere / "logo.png").string()), "PNG"));
+    ASSERT_TRUE(image.save(QString::fromStdString((layouts / "logo.png").string()), "PNG"));
+    ASSERT_TRUE(image.save(QString::fromStdString((layouts / "MARK.BMP").string()), "BMP"));
+    Editor editor((layouts / "kinds.rp5").string());
+    le::TForm1& form = editor.form;
+    form.MnSnap->setChecked(false);
+    form.Save1Click();
+    showEditor(form);
+    std::string chosen;
+    form.ChoosePictureFile = [&] { return std::optional<std::string>(chosen); };
+    const auto create = [&](QPoint at) {
+        form.SpObj4->click();
+        QTest::mouseMove(form.QRBand1, at);
+        QTest::mouseClick(form.QRBand1, Qt::LeftButton, {}, at);
+        return form.State.Selection.empty() ? std::string() : form.State.Selection.front();
+    };
+    const std::string refused =
+        "絵 logo.png は読み込めません。\r\n絵は BMP ﾌｧｲﾙ (*.bmp) か JPEG ﾌｧｲﾙ (*.jpg) を選んでください。";
+
+    // Placing: from elsewhere (no copy is offered nor made) or beside the layout.
+    for (const fs::path& png : {elsewhere / "logo.png", layouts / "logo.png"}) {
+        boxes.texts.clear();
+        chosen = png.string();
+        EXPECT_EQ(create({30, 20}), "");
+        EXPECT_EQ(boxes.texts, std::vector<std::string>{refused});
+        EXPECT_TRUE(form.Layout.Components().empty());
+    }
+    // 読込み... of a placed picture: refused the same way, the picture keeps its file.
+    chosen = (layouts / "MARK.BMP").string();
+    const std::string mark = create({30, 20});
+    ASSERT_EQ(mark, "IPrt11");
+    boxes.texts.clear();
+    chosen = (elsewhere / "logo.png").string();
+    EXPECT_EQ(form.ExecutePictureOpen(), std::nullopt);
+    EXPECT_EQ(boxes.texts, std::vector<std::string>{refused});
+    EXPECT_FALSE(fs::exists(layouts / "logo.jpg"));
+
+    boxes.texts.clear();
+    form.Save1Click();
+    EXPECT_TRUE(boxes.texts.empty()) << boxes.texts.front();
+    ASSERT_TRUE(form.OpenLayoutFile(form.LayoutPath));
+    const auto* picture = form.Layout.Find<printables::TZEImageEx>(mark);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_FALSE(picture->Picture().isNull());
+    EXPECT_EQ(fs::path(picture->FileName()).filename(), "MARK.BMP");
+}
+
 TEST(TForm1Files, OlderFormatsAskUnlessTheLayoutIsAlreadyOfThatFormat) {
     EditorEnvironment env;
     AnsweredBoxes boxes;

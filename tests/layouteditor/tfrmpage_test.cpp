@@ -16,6 +16,7 @@
 #include "layouteditor/tform1.h"
 #include "platform/ui/messagebox.h"
 #include "printables/tzelabelex.h"
+#include "printables/tzelinegridex.h"
 #include "tests/layouteditor/tform1_test.h"
 
 namespace le = layouteditor;
@@ -185,10 +186,15 @@ TEST(TFrmPage, OkRefusesIncompleteOrUnfitValues) {
     };
     const std::vector<Case> cases = {
         {dialog.eYohaku1, QStringLiteral("1.2.3"), "1.2.3 は余白（横）に適した値ではありません。"},
-        {dialog.ePgWidth, QStringLiteral("3276.8"), "3276.8 はｶｽﾀﾑ用紙（横）に適した値ではありません。"},
-        {dialog.eHeadP1, QStringLiteral("3276.8"), "3276.8 はﾍｯﾀﾞｰに適した値ではありません。"},
-        {dialog.eGyoCnt1, QStringLiteral("40000"), "40000 は1ﾍﾟｰｼﾞ目の行数に適した値ではありません。"},
-        {dialog.ePgSta, QStringLiteral("99999"), "99999 は開始に適した値ではありません。"},
+        // Numbers beyond what the files hold: the range is named.
+        {dialog.ePgWidth, QStringLiteral("3276.8"),
+         "3276.8 はｶｽﾀﾑ用紙（横）に適した値ではありません。\r\n0 から 3276.7 の数値を入力してください。"},
+        {dialog.eHeadP1, QStringLiteral("3276.8"),
+         "3276.8 はﾍｯﾀﾞｰに適した値ではありません。\r\n0 から 3276.7 の数値を入力してください。"},
+        {dialog.eGyoCnt1, QStringLiteral("40000"),
+         "40000 は1ﾍﾟｰｼﾞ目の行数に適した値ではありません。\r\n0 から 32767 の数値を入力してください。"},
+        {dialog.ePgSta, QStringLiteral("99999"),
+         "99999 は開始に適した値ではありません。\r\n0 から 32767 の数値を入力してください。"},
     };
     for (const Case& c : cases) {
         const QString before = c.edit->text();
@@ -248,8 +254,9 @@ TEST(TFrmPage, ADesignLongerThanItsPaperIsNamedAndTheRowsThatFitOffered) {
     EXPECT_EQ(
         texts[0],
         "ﾚｲｱｳﾄ「2. 明細（２ページ目）」は用紙に収まりません。\r\nﾍｯﾀﾞｰ、明細ﾀｲﾄﾙ、明細 30 行、ﾌｯﾀｰ で "
-        "320.0mm あり、用紙の縦から上下の余白を除いた 274.0mm を 46.0mm 超えています。\r\n\r\n明細の行数を "
-        "24 行（自動）にしますか？");
+        "320.0mm あり、用紙の縦から上下の余白を除いた 274.0mm を 46.0mm 超えています。\r\nﾚｲｱｳﾄ 2 "
+        "に部品のない ﾍｯﾀﾞｰ、明細ﾀｲﾄﾙ、明細、ﾌｯﾀｰ はﾚｲｱｳﾄ 1 の部品と高さで印刷されます。\r\n\r\n明細の行数を "
+        "24 行（自動）にしますか？（ｷｬﾝｾﾙ: ﾍﾟｰｼﾞ設計に戻ります）");
     EXPECT_EQ(form.Layout.Page.LayoutTable[1][le::kAutoColumn], "1");
     EXPECT_EQ(form.Layout.Page.LayoutTable[1][le::kRowsColumn], "24");
     EXPECT_TRUE(le::PageOverflows(form.Layout).empty());
@@ -264,20 +271,46 @@ TEST(TFrmPage, ADesignLongerThanItsPaperIsNamedAndTheRowsThatFitOffered) {
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_TRUE(texts[0].starts_with("ﾚｲｱｳﾄ「1. かがみ（１ページ目）」は用紙に収まりません。")) << texts[0];
     EXPECT_NE(texts[0].find("で 880.0mm あり、"), std::string::npos) << texts[0];
-    EXPECT_TRUE(texts[0].ends_with("明細の行数を 24 行（自動）にしますか？")) << texts[0];
+    EXPECT_TRUE(texts[0].ends_with("明細の行数を 24 行（自動）にしますか？（ｷｬﾝｾﾙ: ﾍﾟｰｼﾞ設計に戻ります）"))
+        << texts[0];
     EXPECT_EQ(form.Layout.Page.LayoutTable[0][le::kRowsColumn], "100");
     EXPECT_EQ(form.Layout.Page.LayoutTable[0][le::kAutoColumn], "");
 
-    // Bands that leave no room for a row: only said.
+    // ｷｬﾝｾﾙ goes back to the dialog at the layout named, which the layout does not take yet.
     texts.clear();
-    pageSetup(form, [](le::TFrmPage& dialog) {
-        retype(dialog.eHeadP1, QStringLiteral("280"));
-        retype(dialog.eGyoCnt1, QStringLiteral("1"));
+    answers = {ui::Answer::Cancel};
+    bool stayed = false;
+    pageSetup(form, [&stayed](le::TFrmPage& dialog) {
+        chooseLayout(dialog, 2);
+        retype(dialog.eHeadP1, QStringLiteral("250"));
         QTest::mouseClick(dialog.Button2, Qt::LeftButton);
+        stayed = dialog.isVisible() && dialog.CbReport->currentIndex() == 0 &&
+                 QApplication::focusWidget() == dialog.eGyoCnt1;
     });
-    ASSERT_EQ(texts.size(), 2u);
-    EXPECT_TRUE(texts[0].ends_with("超えています。")) << texts[0];
-    EXPECT_FALSE(form.FrmPage->isVisible());
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_TRUE(texts[0].starts_with("ﾚｲｱｳﾄ「1. かがみ（１ページ目）」")) << texts[0];
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(form.Layout.Page.LayoutTable[1][le::kHeaderColumn], "20");
+
+    // Bands that leave no room for a row: said, then taken with OK or gone back from.
+    for (const ui::Answer answer : {ui::Answer::Cancel, ui::Answer::Ok}) {
+        texts.clear();
+        answers = {answer, answer};
+        pageSetup(form, [](le::TFrmPage& dialog) {
+            retype(dialog.eHeadP1, QStringLiteral("280"));
+            retype(dialog.eGyoCnt1, QStringLiteral("1"));
+            QTest::mouseClick(dialog.Button2, Qt::LeftButton);
+            if (dialog.isVisible()) {
+                EXPECT_EQ(QApplication::focusWidget(), dialog.eHeadP1);
+            }
+        });
+        ASSERT_EQ(texts.size(), answer == ui::Answer::Ok ? 2u : 1u);
+        EXPECT_TRUE(
+            texts[0].ends_with("超えています。\r\n\r\nこのまま設定しますか？（ｷｬﾝｾﾙ: ﾍﾟｰｼﾞ設計に戻ります）"))
+            << texts[0];
+        EXPECT_EQ(form.Layout.Page.LayoutTable[0][le::kHeaderColumn],
+                  answer == ui::Answer::Ok ? "280" : "60");
+    }
 
     // Saved as it is, the design is named again.
     texts.clear();
@@ -288,6 +321,117 @@ TEST(TFrmPage, ADesignLongerThanItsPaperIsNamedAndTheRowsThatFitOffered) {
     EXPECT_TRUE(texts[0].starts_with("ﾚｲｱｳﾄ「1. かがみ（１ページ目）」は用紙に収まりません。")) << texts[0];
     EXPECT_NE(texts[0].find("ﾚｲｱｳﾄ「2. 明細（２ページ目）」"), std::string::npos) << texts[0];
     ui::setMessagePresenter(previous);
+}
+
+// A paper with nothing left between its margins is refused at OK before any other question; the
+// dialog stays with the value to change focused and the layout keeps its page.
+TEST(TFrmPage, APaperSmallerThanItsMarginsIsRefused) {
+    EditorEnvironment env;
+    Boxes boxes;
+    le::TForm1 form;
+    le::TFrmPage& dialog = *form.FrmPage;
+    const le::PageDesign before = form.Layout.Page;
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    dialog.activateWindow();
+    const std::string room = "\r\n用紙を大きくするか、余白を小さくしてください。";
+    struct Case {
+        int paper;
+        QString width, length, left, right;
+        QLineEdit* focused;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {10, "10", "297", "15", "10", dialog.ePgWidth,
+         "用紙の横 10.0mm から左右の余白 25.0mm を除くと、印刷できる幅が残りません。" + room},
+        {10, "0.1", "0.1", "10", "10", dialog.ePgWidth,
+         "用紙の横 0.1mm から左右の余白 20.0mm を除くと、印刷できる幅が残りません。" + room},
+        {10, "210", "20", "10", "10", dialog.ePgHeigh,
+         "用紙の縦 20.0mm から上下の余白 20.0mm を除くと、印刷できる高さが残りません。" + room},
+        {1, "", "", "150", "60", dialog.eYohaku1,
+         "用紙の横 210.0mm から左右の余白 210.0mm を除くと、印刷できる幅が残りません。" + room},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        dialog.cPgSize->setCurrentIndex(c.paper);
+        if (c.paper == 10) {
+            retype(dialog.ePgWidth, c.width);
+            retype(dialog.ePgHeigh, c.length);
+        }
+        retype(dialog.eYohaku1, c.left);
+        retype(dialog.eYohaku3, c.right);
+        boxes.texts.clear();
+        QTest::mouseClick(dialog.Button2, Qt::LeftButton);
+        EXPECT_EQ(boxes.texts, std::vector<std::string>{c.message});
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(QApplication::focusWidget(), c.focused);
+        EXPECT_EQ(form.Layout.Page.cPgSize, before.cPgSize);
+        EXPECT_EQ(form.Layout.Page.eYohaku1, before.eYohaku1);
+    }
+    dialog.reject();
+}
+
+// Rows that the grids on a layout's detail band cannot hold are refused in the dialog, naming the
+// limits; a layout without such a grid takes them.
+TEST(TFrmPage, RowsBeyondWhatADetailGridHoldsAreRefusedWithTheLimit) {
+    EditorEnvironment env;
+    Boxes boxes;
+    le::TForm1 form;
+    form.Layout.Page.cPgSize = 10;
+    form.Layout.Page.ePgWidth = "210";
+    form.Layout.Page.ePgHeigh = "3276.7";
+    form.Layout.Page.LayoutTable[0][le::kDetailColumn] = "5";
+    form.ShowLayoutObjects();
+    const auto setRows = [&form](const QString& detail, const QString& rows, bool automatic) {
+        bool stayed = false;
+        pageSetup(form, [&](le::TFrmPage& dialog) {
+            retype(dialog.eDetailP1, detail);
+            dialog.CbAuto1->setChecked(automatic);
+            if (!automatic) {
+                retype(dialog.eGyoCnt1, rows);
+            }
+            QTest::mouseClick(dialog.Button2, Qt::LeftButton);
+            stayed = dialog.isVisible();
+            if (stayed) {
+                EXPECT_EQ(QApplication::focusWidget(), automatic ? dialog.eDetailP1 : dialog.eGyoCnt1);
+            }
+        });
+        return !stayed;
+    };
+    EXPECT_TRUE(setRows("5", "300", false));
+    EXPECT_TRUE(boxes.texts.empty());
+    EXPECT_EQ(form.Layout.Page.LayoutTable[0][le::kRowsColumn], "300");
+
+    auto& grid = form.Layout.Add<printables::TZELineGridEx>("GPrt11", le::kDetailBand);
+    grid.SetBounds(0, 0, 200, 20);
+    form.ShowLayoutObjects();
+    const std::string limits =
+        " 行は、明細のｸﾞﾘｯﾄﾞに入りません。\r\n明細にｸﾞﾘｯﾄﾞのあるﾚｲｱｳﾄは、明細 255 "
+        "行まで、明細の高さ × 行数 3276.7mm までです。";
+    struct Case {
+        QString detail, rows;
+        bool automatic;
+        std::string message;  // empty: taken
+    };
+    const std::vector<Case> cases = {
+        {"5", "256", false, "ﾚｲｱｳﾄ「1. かがみ（１ページ目）」の明細 256" + limits},
+        // 自動 on a long page: (3276.7 - 20 - 40 - 10 - 10) / 1.
+        {"1", "", true, "ﾚｲｱｳﾄ「1. かがみ（１ページ目）」の明細 3196" + limits},
+        {"5", "255", false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.detail.toStdString());
+        boxes.texts.clear();
+        EXPECT_EQ(setRows(c.detail, c.rows, c.automatic), c.message.empty());
+        EXPECT_EQ(boxes.texts,
+                  c.message.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.message});
+    }
+    EXPECT_EQ(form.Layout.Page.LayoutTable[0][le::kRowsColumn], "255");
+    // The grid's height, rows × detail height, is held to 3276.7 mm as well.
+    EXPECT_TRUE(le::GridHoldsRows(255, 128));
+    EXPECT_FALSE(le::GridHoldsRows(255, 129));
+    EXPECT_FALSE(le::GridHoldsRows(256, 1));
+    EXPECT_FALSE(le::GridHoldsRows(-1, 10));
 }
 
 TEST(TFrmPage, NewLayoutNamesAreCutTo24Bytes) {
@@ -384,8 +528,7 @@ TEST(TFrmPage, CancelRestoresThePageDataAndOkAppliesIt) {
         dialog.CbGHead->setChecked(false);
         QTest::mouseClick(dialog.Button1, Qt::LeftButton);
     });
-    // Everything as before, layout 2's own header height too, which the page data does not keep
-    // while layout 2 has no objects on that band.
+    // Everything as before, layout 2's own header height too.
     EXPECT_EQ(form.Layout.Page.eYohaku1, before.eYohaku1);
     EXPECT_EQ(form.Layout.Page.LayoutTable, before.LayoutTable);
     EXPECT_EQ(form.Layout.Page.LayoutTable[1][le::kHeaderColumn], "20");

@@ -271,6 +271,17 @@ TEST_F(PreviewTest, BandSourcesAndRowsInherit) {
         EXPECT_EQ(form->RowsPerPage[r.layout], r.rows);
         EXPECT_EQ(form->LayoutPrinted(r.layout), r.printed);
     }
+    // A band drawn from another layout has that layout's height, whatever the file gives the
+    // layout itself: layout 2's footer is layout 1's 20 mm, not its own 15 mm.
+    const std::array<std::array<int, 4>, 4> heights = {
+        {{300, 100, 50, 200}, {200, 100, 60, 200}, {200, 0, 60, 0}, {200, 100, 60, 200}}};
+    for (int layout = 1; layout <= 4; ++layout) {
+        for (int slot = 0; slot < 4; ++slot) {
+            EXPECT_EQ(form->BandHeight[slot][layout],
+                      heights[static_cast<std::size_t>(layout - 1)][static_cast<std::size_t>(slot)])
+                << layout << " " << slot;
+        }
+    }
     EXPECT_TRUE(form->LayoutUsed[3]);
     EXPECT_FALSE(form->LayoutUsed[5]);
 }
@@ -360,8 +371,9 @@ TEST_F(PreviewTest, LaterPagesPrintLayout1sDetailObjectsInTheirRows) {
     ASSERT_EQ(pages.size(), 2U);
     EXPECT_EQ(count(pages[0], "明細行"), 3);
     EXPECT_EQ(count(pages[1], "明細行"), 4);
-    // Page 2's rows: below its 20 mm header and 10 mm title, 6 mm apart, at 300 dpi.
-    for (const int top : {100 + 200 + 100 + 5, 100 + 200 + 100 + 60 + 5, 100 + 200 + 100 + 180 + 5}) {
+    // Page 2's rows: below its 20 mm header and 10 mm title, 5 mm apart at 300 dpi: the rows of
+    // layout 1's detail objects take layout 1's height, not the 6 mm layout 2 was given.
+    for (const int top : {100 + 200 + 100 + 5, 100 + 200 + 100 + 50 + 5, 100 + 200 + 100 + 150 + 5}) {
         const int y = printing::TenthMmToPixelY(300, top);
         EXPECT_NE(pages[1].find("," + std::to_string(y) + " \"明細行\""), std::string::npos) << y;
     }
