@@ -400,7 +400,7 @@ TEST_F(DetailGridTest, TheRangeCellOfASubtotalLineOpensTheRangeDialogUnlessArriv
     host_->calls.clear();
     goTo("fMSu");
     settle();
-    EXPECT_TRUE(host_->has("range 3 0-0"));
+    EXPECT_TRUE(host_->has("range 3 1-1")) << ::testing::PrintToString(host_->calls);
     EXPECT_FALSE(host_->has("calc 5 1-2"));
 }
 

@@ -26,7 +26,6 @@
 #include <QWindow>
 #include <algorithm>
 #include <deque>
-#include <iostream>
 #include <functional>
 #include <initializer_list>
 #include <iterator>
@@ -1388,7 +1387,9 @@ TEST_F(Typing, AnActivatedEstimateGetsItsKeysBack) {
 }
 
 // A new item registered from the root with ↓ after its name: the item opens on a new line whose
-// code cell has the keys, and the sub-item typed there is stored.
+// code cell has the keys in the main window (the guides beside it take none), asking for an item
+// code; Home turns it to item-number entry as the status bar offers, and the sub-item typed there
+// is stored.
 TEST_F(Typing, ANewItemOpenedByDownKeepsTheKeys) {
     TFrmMis* w = newEstimateOnLines();
     ASSERT_NE(w, nullptr);
@@ -1400,24 +1401,14 @@ TEST_F(Typing, ANewItemOpenedByDownKeepsTheKeys) {
     ASSERT_EQ(w->shownItem(), 3) << boxesText();
     ASSERT_TRUE(w->LineEditing());
     EXPECT_EQ(selectedField(w), "fHinCD");
+    EXPECT_EQ(QApplication::activeWindow(), frame_.get());
     EXPECT_TRUE(focused() == w->DBGrd1 || w->DBGrd1->isAncestorOf(focused())) << focusName();
-    auto dbg = [&](const char* at) {
-        std::cerr << at << " focus=" << focusName() << " field=" << selectedField(w)
-                  << " editing=" << w->LineEditing() << " gridEditing=" << w->entryState().FGridEditing
-                  << " editor=" << (w->DBGrd1->InplaceEditor() ? w->DBGrd1->InplaceEditor()->text().toStdString() : "none")
-                  << " row=" << w->DBGrd1->currentIndex().row() << " modelRow=" << w->DBGrd1->Model()->currentRow()
-                  << " rows=" << w->DBGrd1->Model()->rowCount() << " code=" << w->TblMei.field("fHinCD").asString()
-                  << " state=" << static_cast<int>(w->TblMei.state()) << " guide=" << guidance() << "\n";
-    };
-    dbg("after down");
-    type("4");
-    dbg("after 4");
-    press(Qt::Key_Return);
-    dbg("after enter");
+    EXPECT_NE(guidance().find(core::InputGuideText(26)), std::string::npos) << guidance();
+    press(Qt::Key_Home);
+    EXPECT_NE(guidance().find(core::InputGuideText(24)), std::string::npos) << guidance();
+    enter("4");
     enter("Sub");
-    dbg("after sub");
     press(Qt::Key_Down);
-    dbg("after down2");
     EXPECT_EQ(w->shownItem(), 4) << boxesText();
     std::vector<std::string> stored;
     for (const Line& l : linesOf(w->key())) {
