@@ -23,8 +23,8 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
-#include <QTreeWidget>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 #include <array>
 #include <filesystem>
@@ -197,8 +197,8 @@ void TFrmMis::FormCreate() {
     DsrMei->setDataSet(&TblMei);
     DsrMem = new ui::DataSource(this);
     DsrMem->setDataSet(&TblMem);
-    keysWatch_ =
-        connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { rememberKeys(now); });
+    keysWatch_ = connect(qApp, &QApplication::focusChanged, this,
+                         [this](QWidget*, QWidget* now) { rememberKeys(now); });
     connect(DsrKen, &ui::DataSource::StateChange, this, &TFrmMis::DsrKenStateChange);
     connect(DsrKen, &ui::DataSource::DataChange, this, [this](db::Field) { refreshWords(); });
 

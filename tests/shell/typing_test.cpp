@@ -1179,7 +1179,8 @@ TEST_F(Typing, TheMaterialGuideListsItemsAddedByAnImport) {
 // range it offered.
 class RangeDialogs {
 public:
-    explicit RangeDialogs(std::function<void(estimate::TFrmHani1&, QWidget*)> answer) : answer_(std::move(answer)) {
+    explicit RangeDialogs(std::function<void(estimate::TFrmHani1&, QWidget*)> answer)
+        : answer_(std::move(answer)) {
         timer_.setInterval(20);
         QObject::connect(&timer_, &QTimer::timeout, [this] {
             auto* dialog = qobject_cast<estimate::TFrmHani1*>(QApplication::activeModalWidget());
@@ -1188,7 +1189,8 @@ public:
                 return;
             }
             answered_ = dialog;
-            offered.push_back(dialog->Edit1->text().toStdString() + "-" + dialog->Edit2->text().toStdString());
+            offered.push_back(dialog->Edit1->text().toStdString() + "-" +
+                              dialog->Edit2->text().toStdString());
             answer_(*dialog, dialog->focusWidget() != nullptr ? dialog->focusWidget() : dialog);
         });
         timer_.start();
