@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
@@ -81,6 +82,16 @@ constexpr ColumnGuide kColumnGuides[] = {
     {"fURL", 46, -1},    {"fImage", 47, -1},  {"fDate", 52, -1},   {"fTiiki", 53, -1},  {"fHokyu", 54, -1},
     {"fBikou2", 55, -1}, {"fExpCD1", 62, -1}, {"fExpCD2", 63, -1}, {"fTeiTan", 65, -1},
 };
+
+// The document window a widget belongs to: its multi-document child, else its own window.
+const QWidget* documentOf(const QWidget* w) {
+    for (const QWidget* p = w; p != nullptr; p = p->parentWidget()) {
+        if (qobject_cast<const QMdiSubWindow*>(p) != nullptr || p->isWindow()) {
+            return p;
+        }
+    }
+    return nullptr;
+}
 
 }  // namespace
 
@@ -176,14 +187,25 @@ DetailGrid::DetailGrid(TZEGrid* grid, ui::DataSource* source, MisDocument& docum
     });
     grid_->viewport()->installEventFilter(this);
     qApp->installEventFilter(this);
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-        const bool inside = now != nullptr && (now == grid_ || grid_->isAncestorOf(now));
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        // The keys going to another window (a dialog, a guide, another program) and coming back
+        // neither leave nor enter the grid: the window keeps the grid as its control meanwhile.
+        if (!grid_ || now == nullptr || now->window() != grid_->window()) {
+            return;
+        }
+        const bool inside = now == grid_ || grid_->isAncestorOf(now);
         if (inside == focusInside_) {
             return;
         }
         focusInside_ = inside;
         if (inside) {
+            // Keys given back by the activation of this estimate's window (they were in another
+            // one) do not enter the cell anew: nothing the cell asks is asked again.
+            const bool switched = old == nullptr || documentOf(old) != documentOf(grid_);
+            const bool wasQuiet = quietEntry_;
+            quietEntry_ = switched;
             DBGrd1Enter();
+            quietEntry_ = wasQuiet;
         } else {
             DBGrd1Exit();
         }
@@ -710,17 +732,7 @@ void DetailGrid::otherColumn(const std::string& field) {
     const std::uint16_t last = host_.entryState().FLastKey;
     if (field == "fMSu" && (kind == core::linekind::kTax || kind == core::linekind::kSubtotal) &&
         last != kVkDown && last != kVkUp) {
-        const int maximum = lineCount() + (lines_.state() == db::TableState::Insert ? 1 : 0);
-        const int first = static_cast<int>(numberOf(lines_.field("fMSu").asString()).value_or(0));
-        const int lastLine = static_cast<int>(numberOf(lines_.field("fGSu").asString()).value_or(0));
-        if (const auto range = host_.rangeDialog(maximum, first, lastLine)) {
-            if (browsing()) {
-                lines_.edit();
-            }
-            lines_.field("fMSu").setString(std::to_string(range->first));
-            lines_.field("fGSu").setString(std::to_string(range->second));
-            host_.calcRangeLine(kind, range->first, range->second);
-        }
+        askRangeLater();
     }
     const bool automatic = autoGuides();
     const auto guide = std::find_if(std::begin(kColumnGuides), std::end(kColumnGuides),
@@ -748,6 +760,62 @@ void DetailGrid::otherColumn(const std::string& field) {
     if (automatic) {
         host_.hideMaterialGuide();
     }
+}
+
+// The range of a subtotal or tax line is asked once the key or click that entered its cell has
+// been handled: a dialog run inside a focus change would see the widgets of that change go while
+// it is open. The cell must still be the one entered when the question comes.
+void DetailGrid::askRangeLater() {
+    if (rangePending_ || rangeAsking_ || quietEntry_) {
+        return;
+    }
+    rangePending_ = true;
+    const int column = grid_->SelectedIndex();
+    const int line = currentLine();
+    QMetaObject::invokeMethod(
+        this,
+        [this, column, line] {
+            rangePending_ = false;
+            guarded([&] {
+                askRange(column, line);
+                return true;
+            });
+        },
+        Qt::QueuedConnection);
+}
+
+void DetailGrid::askRange(int column, int line) {
+    if (!grid_ || !grid_->isVisible() || !lines_.active() || grid_->SelectedIndex() != column ||
+        fieldAt(column) != "fMSu" || currentLine() != line) {
+        return;
+    }
+    const int kind = currentKind();
+    if (kind != core::linekind::kTax && kind != core::linekind::kSubtotal) {
+        return;
+    }
+    const int maximum = lineCount() + (lines_.state() == db::TableState::Insert ? 1 : 0);
+    const int first = static_cast<int>(numberOf(lines_.field("fMSu").asString()).value_or(0));
+    const int lastLine = static_cast<int>(numberOf(lines_.field("fGSu").asString()).value_or(0));
+    std::optional<std::pair<int, int>> range;
+    {
+        rangeAsking_ = true;
+        struct Reset {
+            bool& flag;
+            ~Reset() { flag = false; }
+        } reset{rangeAsking_};
+        range = host_.rangeDialog(maximum, first, lastLine);
+    }
+    // The window may have gone on meanwhile (closed, the line given up): the answer is for the
+    // line asked about only.
+    if (!range || !grid_ || !lines_.active() || currentLine() != line || currentKind() != kind) {
+        return;
+    }
+    if (browsing()) {
+        lines_.edit();
+    }
+    lines_.field("fMSu").setString(std::to_string(range->first));
+    lines_.field("fGSu").setString(std::to_string(range->second));
+    host_.calcRangeLine(kind, range->first, range->second);
 }
 
 void DetailGrid::codeColumn() {
@@ -816,7 +884,21 @@ void DetailGrid::DBGrd1DblClick() {
 void DetailGrid::DBGrd1Enter() {
     guarded([this] {
         if (host_.entryState().FGridEditing) {
-            DBGrd1ColEnter();
+            // Entering the column may move the cursor on (which posts a cell) or ask something:
+            // that runs once the focus change is over, while the grid still has the keys.
+            const bool quiet = quietEntry_;
+            QMetaObject::invokeMethod(
+                this,
+                [this, quiet] {
+                    if (!grid_ || !focusInside_ || !host_.entryState().FGridEditing) {
+                        return;
+                    }
+                    const bool wasQuiet = quietEntry_;
+                    quietEntry_ = quiet;
+                    DBGrd1ColEnter();
+                    quietEntry_ = wasQuiet;
+                },
+                Qt::QueuedConnection);
             return true;
         }
         const bool hasLines = lineCount() > 0;

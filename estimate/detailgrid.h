@@ -178,6 +178,8 @@ private:
     bool skipped(const std::string& field, int column);
     void columnMenus(const std::string& field);
     void otherColumn(const std::string& field);
+    void askRangeLater();
+    void askRange(int column, int line);
     void codeColumn();
     void takeCodeModeOfLine();
     LineInfo lineOfRow(int row);
@@ -195,6 +197,9 @@ private:
     int skipDepth_ = 0;
     bool paintingOff_ = false;
     bool focusInside_ = false;
+    bool rangePending_ = false;  // the range question is queued
+    bool rangeAsking_ = false;   // the range dialog is open
+    bool quietEntry_ = false;    // the grid takes the keys back with its window's activation
     bool linesRead_ = false;
     std::unordered_map<std::int64_t, LineInfo> linesByMark_;
     std::unordered_map<int, Colours> colours_;  // by line kind; 8 also for link lines

@@ -113,7 +113,7 @@ void TFrmHani1::Button1Click() {
 }
 
 std::optional<std::pair<int, int>> AskRange(QWidget* parent, int maximum, int first, int last,
-                                            const char* label) {
+                                            const char* label, const std::function<int(QDialog&)>& run) {
     TFrmHani1 dialog(parent);
     dialog.SetMaxRow(maximum);
     dialog.Label1->setText(QString::fromUtf8(label));
@@ -123,7 +123,7 @@ std::optional<std::pair<int, int>> AskRange(QWidget* parent, int maximum, int fi
     if (last > 0) {
         dialog.Edit2->setText(QString::number(last));
     }
-    if (dialog.exec() != QDialog::Accepted) {
+    if ((run ? run(dialog) : dialog.exec()) != QDialog::Accepted) {
         return std::nullopt;
     }
     return dialog.Range();

@@ -53,9 +53,11 @@ private:
 };
 
 // The range dialog over `parent` with `maximum` lines, pre-filled with `first`..`last` when they
-// are above 0 and captioned `label`; the range chosen, or nothing when cancelled.
+// are above 0 and captioned `label`; the range chosen, or nothing when cancelled. `run` shows the
+// dialog modally (its owner's runner, which gives the keys back); empty: exec().
 std::optional<std::pair<int, int>> AskRange(QWidget* parent, int maximum, int first, int last,
-                                            const char* label = "計算範囲");
+                                            const char* label = "計算範囲",
+                                            const std::function<int(QDialog&)>& run = {});
 
 // What the calculators share: the result shown, which OK hands back, and the refusal of OK
 // while none is shown.

@@ -1,5 +1,6 @@
 #include "estimate/tfrmmis.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -19,8 +20,10 @@
 #include <QRadioButton>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <array>
@@ -155,9 +158,11 @@ TFrmMis* TFrmMis::Create(MisMainWindow& main, db::Session& work, CoverMasters ma
     if (area != nullptr) {
         QMdiSubWindow* sub = area->addSubWindow(mis);
         sub->setAttribute(Qt::WA_DeleteOnClose);
+        connect(sub, &QMdiSubWindow::aboutToActivate, mis, [mis] { mis->keysBeforeActivation(); });
         connect(area, &QMdiArea::subWindowActivated, mis, [mis](QMdiSubWindow* w) {
             if (w != nullptr && w->widget() == mis) {
                 mis->runGuarded([mis] { mis->FormActivate(); });
+                mis->giveKeysBack();
             }
         });
     }
@@ -178,6 +183,8 @@ TFrmMis::TFrmMis(MisMainWindow& main, db::Session& work, CoverMasters masters, s
 }
 
 TFrmMis::~TFrmMis() {
+    // The controls going with the window move the keys: this window's part is gone by then.
+    disconnect(keysWatch_);
     FormDestroy();
 }
 
@@ -190,6 +197,8 @@ void TFrmMis::FormCreate() {
     DsrMei->setDataSet(&TblMei);
     DsrMem = new ui::DataSource(this);
     DsrMem->setDataSet(&TblMem);
+    keysWatch_ = connect(qApp, &QApplication::focusChanged, this,
+                         [this](QWidget*, QWidget* now) { rememberKeys(now); });
     connect(DsrKen, &ui::DataSource::StateChange, this, &TFrmMis::DsrKenStateChange);
     connect(DsrKen, &ui::DataSource::DataChange, this, [this](db::Field) { refreshWords(); });
 
@@ -925,6 +934,62 @@ void TFrmMis::FormActivate() {
     }
 }
 
+// --- the keys across window switches ---
+//
+// The multi-document area gives an activated window's keys to the control that had them only
+// while it still exists, else to the first control of the window (the page tabs): a cell editor
+// is gone once its window has been left. The window keeps the control itself, and gives the keys
+// back to it when it is activated by a key, a menu, its title or the close of another window.
+
+void TFrmMis::rememberKeys(QWidget* now) {
+    // The page tabs are where the area puts the keys of a window it activates, not a place the
+    // user typed in.
+    if (activating_ || now == nullptr || !isAncestorOf(now) || now == PgcMis->tabBar()) {
+        return;
+    }
+    // A cell editor closes with its cell: its grid opens another for the next key.
+    for (QWidget* w = now->parentWidget(); w != nullptr && w != this; w = w->parentWidget()) {
+        if (auto* view = qobject_cast<QAbstractItemView*>(w)) {
+            keys_ = view;
+            return;
+        }
+    }
+    keys_ = now;
+}
+
+void TFrmMis::keysBeforeActivation() {
+    // A click into the window activates it with the keys where the click put them.
+    QWidget* now = QApplication::focusWidget();
+    giveKeysBack_ = now == nullptr || !isAncestorOf(now);
+    activating_ = true;
+}
+
+void TFrmMis::giveKeysBack() {
+    activating_ = false;
+    if (!giveKeysBack_) {
+        return;
+    }
+    giveKeysBack_ = false;
+    // The activation is reported from within a change of the focus: the keys move once it is over.
+    QTimer::singleShot(0, this, [this] {
+        QWidget* keys = keys_;
+        auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
+        if (keys == nullptr || !keys->isVisible() || !keys->isEnabled() || sub == nullptr ||
+            sub->mdiArea() == nullptr || sub->mdiArea()->activeSubWindow() != sub ||
+            QApplication::activeModalWidget() != nullptr) {
+            return;
+        }
+        // Only keys the area left astray are moved: on the page tabs, on the window itself, with
+        // no control, or outside every document; a control chosen meanwhile keeps them.
+        QWidget* now = QApplication::focusWidget();
+        const bool astray = now == nullptr || now == PgcMis->tabBar() || now == this || now == sub ||
+                            (!isAncestorOf(now) && now->window() == window());
+        if (astray && now != keys) {
+            keys->setFocus(Qt::OtherFocusReason);
+        }
+    });
+}
+
 void TFrmMis::DsrKenStateChange() {
     FModified = true;
 }
@@ -972,6 +1037,12 @@ void TFrmMis::PgcMisChange() {
             if (!kMei.empty() || !misNo2.empty()) {
                 Tree1->topLevelItem(0)->setText(0, ui::qs(RootNodeText(kMei, misNo2)));
             }
+        }
+        // The guidance shown asks for Enter in the grid: the keys the page switch handed to the
+        // item tree (the page's first control) go to the grid, as the page's tab was clicked.
+        if (QWidget* focus = QApplication::focusWidget();
+            focus == nullptr || (isAncestorOf(focus) && focus != DBGrd1 && !DBGrd1->isAncestorOf(focus))) {
+            DBGrd1->setFocus(Qt::OtherFocusReason);
         }
     } else {
         main_.hideGuides();

@@ -1,6 +1,7 @@
 // The estimate window: cover sheet, item tree and detail grid of one open estimate.
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 #include <array>
 #include <functional>
@@ -82,6 +83,10 @@ public:
 
     // --- the window's events and routines ---
     void FormActivate();
+    // Around the window's activation: the keys go back to the control of this window that had
+    // them last, unless the activation put them into this window itself (a click).
+    void keysBeforeActivation();
+    void giveKeysBack();
     // On the cover page: the status bar shows the guidance of the cover box with the keys, or
     // nothing.
     void showCoverGuidance();
@@ -421,6 +426,7 @@ private:
     void selectNode(QTreeWidgetItem* node);
     bool isLastDocument() const;
     void runGuarded(const std::function<void()>& body);
+    void rememberKeys(QWidget* now);
 
     MisMainWindow& main_;
     std::optional<CoverMasters> masters_;
@@ -434,6 +440,11 @@ private:
     DetailEntryState entryState_;
     // The page the last switch showed: PgcMisChanging acts on the page being left.
     QWidget* pageShown_ = nullptr;
+    // The control of this window that had the keys last (a cell editor's grid for the editor).
+    QPointer<QWidget> keys_;
+    QMetaObject::Connection keysWatch_;
+    bool activating_ = false;
+    bool giveKeysBack_ = false;
     // The names of the two extra cost groups from the settings record; empty when not named.
     std::array<std::string, 2> costGroupNames_;
     // The material summary the grid shows.

@@ -298,7 +298,8 @@ public:
     }
     void DeleteSelectedLines(bool confirm) override { w_.DeleteSelectedLines(confirm); }
     std::optional<std::pair<int, int>> rangeDialog(int maximum, int first, int last) override {
-        return AskRange(&w_, maximum, first, last);
+        return AskRange(&w_, maximum, first, last, "計算範囲",
+                        [this](QDialog& d) { return w_.runDialog(d); });
     }
     void showItemRegistration() override {
         if (w_.TblMei.isEmpty()) {

@@ -66,6 +66,9 @@ FocusReturn::~FocusReturn() {
                              return;
                          }
                          if (now->window() == child->window()) {
+                             // Once only: the move back changes the focus itself, and a window
+                             // being opened meanwhile would otherwise take it back again and again.
+                             QObject::disconnect(qApp, &QApplication::focusChanged, watch, nullptr);
                              watch->deleteLater();
                              restore(chain, child);
                              // The child window's activation focuses its first control
@@ -85,7 +88,12 @@ void FocusReturn::restore(const std::vector<QPointer<QWidget>>& chain, const QPo
         return;
     }
     if (child != nullptr) {
-        if (QMdiArea* area = child->mdiArea(); area != nullptr && area->activeSubWindow() != child) {
+        // A child window closed meanwhile (the program ending) is no place for the keys.
+        QMdiArea* area = child->mdiArea();
+        if (area == nullptr || child->isHidden() || !area->subWindowList().contains(child.data())) {
+            return;
+        }
+        if (area->activeSubWindow() != child) {
             area->setActiveSubWindow(child);
         }
     }

@@ -371,14 +371,25 @@ TEST_F(DetailGridTest, TheRangeCellOfASubtotalLineOpensTheRangeDialogUnlessArriv
     w_->TblMei.field("fGSu").setString("2");
     host_->range = std::pair{1, 2};
     goTo("fMSu");  // as by the mouse
+    // Asked once the move into the cell is over, not inside it.
+    EXPECT_FALSE(host_->has("range 3 1-2"));
+    EXPECT_EQ(guidance_, core::InputGuideText(29));
+    settle();
     EXPECT_TRUE(host_->has("range 3 1-2"));
     EXPECT_TRUE(host_->has("calc 5 1-2"));
-    EXPECT_EQ(guidance_, core::InputGuideText(29));
 
     host_->calls.clear();
     goTo("fMei");
     w_->entryState().FLastKey = 40;
     w_->DBGrd1->setSelectedIndex(grid_->columnOf("fMSu"));
+    settle();
+    EXPECT_FALSE(host_->has("range 3 1-2"));
+
+    // The cell left before the question comes: nothing is asked.
+    goTo("fMei");
+    goTo("fMSu");
+    goTo("fMei");
+    settle();
     EXPECT_FALSE(host_->has("range 3 1-2"));
 
     // Cancelled: nothing written.
@@ -388,6 +399,8 @@ TEST_F(DetailGridTest, TheRangeCellOfASubtotalLineOpensTheRangeDialogUnlessArriv
     host_->range = std::nullopt;
     host_->calls.clear();
     goTo("fMSu");
+    settle();
+    EXPECT_TRUE(host_->has("range 3 1-1")) << ::testing::PrintToString(host_->calls);
     EXPECT_FALSE(host_->has("calc 5 1-2"));
 }
 

@@ -136,14 +136,23 @@ protected:
         settle();
         ASSERT_EQ(w_->DBGrd1->SelectedField(), field);
     }
-    // Acts on the next modal dialog of type D once the event loop runs.
+    // Acts on the next modal dialog of type D once it is up (a dialog a cell asks is shown after
+    // the move into the cell); fails when none comes within two seconds.
     template <typename D>
     void onDialog(std::function<void(D&)> act) {
-        QTimer::singleShot(0, [act] {
+        auto* poll = new QTimer(qApp);
+        poll->setInterval(10);
+        QObject::connect(poll, &QTimer::timeout, [poll, act, tries = 0]() mutable {
             auto* d = qobject_cast<D*>(QApplication::activeModalWidget());
+            if (d == nullptr && ++tries < 200) {
+                return;
+            }
+            poll->stop();
+            poll->deleteLater();
             ASSERT_NE(d, nullptr);
             act(*d);
         });
+        poll->start();
     }
     static void clickOk(QDialog& d) {
         for (QPushButton* b : d.findChildren<QPushButton*>()) {

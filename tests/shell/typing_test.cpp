@@ -13,10 +13,12 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -24,6 +26,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <initializer_list>
 #include <iterator>
 #include <memory>
@@ -40,6 +43,7 @@
 #include "core/tfrmdbm.h"
 #include "core/ui/tzegrid.h"
 #include "estimate/coveredit.h"
+#include "estimate/pricedialogs.h"
 #include "estimate/tfrmlay.h"
 #include "estimate/tfrmmis.h"
 #include "estimate/tfrmsetsu.h"
@@ -1166,6 +1170,320 @@ TEST_F(Typing, TheMaterialGuideListsItemsAddedByAnImport) {
     settle();
     ASSERT_EQ(guide->DsrGHin.DataSet(), listed);
     EXPECT_EQ(listed->recordCount(), 2);
+}
+
+// --- questions asked by entering a cell, and the keys across window switches ---
+
+// Answers each 範囲入力 dialog once it is up and has the keys, as a user types into it: `answer`
+// types into the dialog (its focused box) and closes it. Every dialog shown is counted with the
+// range it offered.
+class RangeDialogs {
+public:
+    explicit RangeDialogs(std::function<void(estimate::TFrmHani1&, QWidget*)> answer)
+        : answer_(std::move(answer)) {
+        timer_.setInterval(20);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            auto* dialog = qobject_cast<estimate::TFrmHani1*>(QApplication::activeModalWidget());
+            if (dialog == nullptr || dialog == answered_ || !dialog->isVisible() ||
+                QApplication::activeWindow() != dialog) {
+                return;
+            }
+            answered_ = dialog;
+            offered.push_back(dialog->Edit1->text().toStdString() + "-" +
+                              dialog->Edit2->text().toStdString());
+            answer_(*dialog, dialog->focusWidget() != nullptr ? dialog->focusWidget() : dialog);
+        });
+        timer_.start();
+    }
+    std::vector<std::string> offered;
+
+private:
+    std::function<void(estimate::TFrmHani1&, QWidget*)> answer_;
+    QTimer timer_;
+    QPointer<QDialog> answered_;
+};
+
+// The keys a range dialog is closed with: OK (Enter) on the range offered, Esc.
+void okay(estimate::TFrmHani1&, QWidget* keys) {
+    QTest::keyClick(keys, Qt::Key_Return);
+}
+void cancel(estimate::TFrmHani1&, QWidget* keys) {
+    QTest::keyClick(keys, Qt::Key_Escape);
+}
+
+class TypingRanges : public Typing {
+protected:
+    // Item 1 of a new estimate typed from the root with three priced lines (2000, 6000 and 2000
+    // yen), the keys left in the row mode of the item's lines.
+    TFrmMis* itemWithThreeLines() {
+        TFrmMis* w = newEstimateOnLines();
+        if (w == nullptr) {
+            return nullptr;
+        }
+        press(Qt::Key_Return);
+        typeLinkLine(w, Qt::Key_Return, "1", "Kiso");
+        typeLine(w, Qt::Key_Return, "Concrete", "2", "m3", "1000", "800");
+        typeLine(w, Qt::Key_Return, "Rebar", "3", "t", "2000", "1500");
+        typeLine(w, Qt::Key_Return, "Formwork", "4", "m2", "500", "300");
+        press(Qt::Key_Escape);  // the new line after them is given up
+        return w;
+    }
+    // Lets queued work run (a question asked after its key), as the program idles between keys.
+    static void idle() {
+        for (int i = 0; i < 5; ++i) {
+            QTest::qWait(20);
+        }
+    }
+    // Clicks the cell of `field` in the grid's current row.
+    static void clickCell(TFrmMis* w, const char* field) {
+        const ui::TableModel* model = w->DBGrd1->Model();
+        int column = -1;
+        for (std::size_t i = 0; i < model->columns().size(); ++i) {
+            if (model->columns()[i].FieldName == field) {
+                column = static_cast<int>(i);
+            }
+        }
+        ASSERT_GE(column, 0) << field;
+        const QModelIndex cell = model->index(w->DBGrd1->currentIndex().row(), column);
+        w->DBGrd1->scrollTo(cell);
+        QTest::mouseClick(w->DBGrd1->viewport(), Qt::LeftButton, {}, w->DBGrd1->visualRect(cell).center());
+        settle();
+    }
+    Line subtotalOf(TFrmMis* w) {
+        for (const Line& l : linesOf(w->key())) {
+            if (l.hinCD == "91001") {
+                return l;
+            }
+        }
+        return {};
+    }
+};
+
+// A subtotal typed on a new line of an item (↓, 91001, Enter to its 見積数): the range is asked
+// once, after the key, and OK or Esc leaves the program typing on in that cell; OK's range gives
+// the subtotal its amount.
+TEST_F(TypingRanges, ASubtotalsRangeIsAskedOnceAfterTheKey) {
+    for (const bool ok : {true, false}) {
+        SCOPED_TRACE(ok ? "OK" : "Esc");
+        TFrmMis* w = itemWithThreeLines();
+        ASSERT_NE(w, nullptr);
+        ASSERT_EQ(w->shownItem(), 1);
+        ASSERT_FALSE(w->LineEditing());
+        RangeDialogs dialogs(ok ? okay : cancel);
+        press(Qt::Key_Down);
+        ASSERT_TRUE(w->LineEditing());
+        ASSERT_EQ(selectedField(w), "fHinCD");
+        type("91001");
+        for (int i = 0; i < 4 && dialogs.offered.empty(); ++i) {
+            press(Qt::Key_Return);
+        }
+        idle();
+        ASSERT_EQ(dialogs.offered.size(), 1u) << boxesText();
+        EXPECT_EQ(dialogs.offered.front(), "1-4");
+        // Typing goes on in the range cell of the same window.
+        EXPECT_EQ(frame_->MdiArea->activeSubWindow()->widget(), w);
+        EXPECT_TRUE(focused() == w->DBGrd1 || w->DBGrd1->isAncestorOf(focused())) << focusName();
+        EXPECT_EQ(selectedField(w), "fMSu");
+        ASSERT_TRUE(w->LineEditing());
+        for (int i = 0; i < 12 && w->LineEditing(); ++i) {
+            press(Qt::Key_Return);
+        }
+        idle();
+        EXPECT_EQ(dialogs.offered.size(), 1u);
+        const Line subtotal = subtotalOf(w);
+        EXPECT_EQ(subtotal.gyoNo, 5);
+        EXPECT_EQ(subtotal.kin, 10000.0);
+        // The next estimate is opened a moment later, as a person would: the dialog's watch over
+        // the keys has ended.
+        QTest::qWait(600);
+    }
+}
+
+// A stored subtotal edited (Enter) and its 見積数 cell clicked: the range is asked once per click,
+// and neither OK nor Esc brings the dialog back; a new range chosen is the line's.
+TEST_F(TypingRanges, AClickedRangeCellAsksOncePerClick) {
+    TFrmMis* w = itemWithThreeLines();
+    ASSERT_NE(w, nullptr);
+    {
+        RangeDialogs dialogs(okay);
+        press(Qt::Key_Down);
+        type("91001");
+        for (int i = 0; i < 12 && subtotalOf(w).gyoNo == 0; ++i) {
+            press(Qt::Key_Return);
+        }
+        ASSERT_EQ(subtotalOf(w).gyoNo, 5) << boxesText();
+        press(Qt::Key_Escape);
+    }
+    ASSERT_FALSE(w->LineEditing());
+    ASSERT_TRUE(w->TblMei.locate("fGyoNo", db::Value(5)));
+    settle();
+
+    int answers = 0;
+    RangeDialogs dialogs([&answers](estimate::TFrmHani1& d, QWidget* keys) {
+        if (++answers == 1) {
+            // A new range: lines 2 to 3.
+            d.Edit1->selectAll();
+            QTest::keyClicks(d.Edit1, "2");
+            d.Edit2->setFocus();
+            d.Edit2->selectAll();
+            QTest::keyClicks(d.Edit2, "3");
+            QTest::keyClick(d.Edit2, Qt::Key_Return);
+        } else {
+            QTest::keyClick(keys, Qt::Key_Escape);
+        }
+    });
+    press(Qt::Key_Return);
+    ASSERT_TRUE(w->LineEditing());
+    clickCell(w, "fMSu");
+    idle();
+    ASSERT_EQ(dialogs.offered, std::vector<std::string>{"1-4"});
+    EXPECT_TRUE(focused() == w->DBGrd1 || w->DBGrd1->isAncestorOf(focused())) << focusName();
+    clickCell(w, "fMei");
+    clickCell(w, "fMSu");
+    idle();
+    EXPECT_EQ(dialogs.offered, (std::vector<std::string>{"1-4", "2-3"}));
+    for (int i = 0; i < 12 && w->LineEditing(); ++i) {
+        press(Qt::Key_Return);
+    }
+    idle();
+    EXPECT_EQ(dialogs.offered.size(), 2u);
+    EXPECT_EQ(subtotalOf(w).kin, 8000.0);
+}
+
+// Two estimates: Ctrl+Tab back to the first gives the keys to its grid, where its next line is
+// typed; Ctrl+F4 of the second gives the first its keys back too, so ↓ starts a line at once.
+TEST_F(Typing, AnActivatedEstimateGetsItsKeysBack) {
+    TFrmMis* first = newEstimateOnLines();
+    ASSERT_NE(first, nullptr);
+    press(Qt::Key_Return);
+    typeLinkLine(first, Qt::Key_Return, "1", "Kiso");
+    ASSERT_EQ(selectedField(first), "fHinCD");
+    TFrmMis* second = newEstimateOnLines();
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(focused(), second->DBGrd1) << focusName();
+
+    press(Qt::Key_Tab, Qt::ControlModifier);
+    ASSERT_EQ(frame_->MdiArea->activeSubWindow()->widget(), first);
+    EXPECT_TRUE(focused() == first->DBGrd1 || first->DBGrd1->isAncestorOf(focused())) << focusName();
+    EXPECT_EQ(first->PgcMis->currentWidget(), first->Tbs2);
+    typeLine(first, Qt::Key_Return, "Glass", "3", "m2", "5000", "4000");
+    press(Qt::Key_Escape);
+    ASSERT_FALSE(first->LineEditing());
+
+    frame_->MdiArea->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(second->parentWidget()));
+    settle();
+    ASSERT_EQ(frame_->MdiArea->activeSubWindow()->widget(), second);
+    second->FModified = false;
+    press(Qt::Key_F4, Qt::ControlModifier);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    settle();
+    ASSERT_EQ(frame_->MdiArea->subWindowList().size(), 1);
+    EXPECT_TRUE(focused() == first->DBGrd1 || first->DBGrd1->isAncestorOf(focused())) << focusName();
+    press(Qt::Key_Down);
+    EXPECT_TRUE(first->LineEditing());
+    EXPECT_EQ(selectedField(first), "fHinCD");
+    const std::vector<Line> expected{{0, 1, "1", "Kiso", "1", "15000", 15000},
+                                     {1, 1, "91000", "Kiso", "0", "0", 0},
+                                     {1, 2, "1001", "Glass", "3", "5000", 15000}};
+    EXPECT_EQ(linesOf(first->key()), expected);
+}
+
+// A new item registered from the root with ↓ after its name: the item opens on a new line whose
+// code cell has the keys in the main window (the guides beside it take none), asking for an item
+// code; Home turns it to item-number entry as the status bar offers, and the sub-item typed there
+// is stored.
+TEST_F(Typing, ANewItemOpenedByDownKeepsTheKeys) {
+    TFrmMis* w = newEstimateOnLines();
+    ASSERT_NE(w, nullptr);
+    press(Qt::Key_Down);
+    ASSERT_TRUE(w->LineEditing());
+    enter("3");
+    enter("Test");
+    press(Qt::Key_Down);
+    ASSERT_EQ(w->shownItem(), 3) << boxesText();
+    ASSERT_TRUE(w->LineEditing());
+    EXPECT_EQ(selectedField(w), "fHinCD");
+    EXPECT_EQ(QApplication::activeWindow(), frame_.get());
+    EXPECT_TRUE(focused() == w->DBGrd1 || w->DBGrd1->isAncestorOf(focused())) << focusName();
+    EXPECT_NE(guidance().find(core::InputGuideText(26)), std::string::npos) << guidance();
+    press(Qt::Key_Home);
+    EXPECT_NE(guidance().find(core::InputGuideText(24)), std::string::npos) << guidance();
+    enter("4");
+    enter("Sub");
+    press(Qt::Key_Down);
+    EXPECT_EQ(w->shownItem(), 4) << boxesText();
+    std::vector<std::string> stored;
+    for (const Line& l : linesOf(w->key())) {
+        stored.push_back(std::to_string(l.kouNo) + " " + l.hinCD + " " + l.mei);
+    }
+    EXPECT_EQ(stored, (std::vector<std::string>{"0 3 Test", "3 91000 Test", "3 4 Sub", "4 91000 Sub"}));
+}
+
+// A click on the 明細 tab gives the keys to the grid, as the status bar says: Enter starts the
+// first line of a new estimate.
+TEST_F(Typing, AClickOnTheLinesTabGivesTheGridTheKeys) {
+    TFrmMis* w = newEstimateOnLines();
+    ASSERT_NE(w, nullptr);
+    w->action("K2")->trigger();  // 表示 › 表紙
+    settle();
+    ASSERT_EQ(focused(), w->EditMisNo2) << focusName();
+    QTabBar* tabs = w->PgcMis->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(w->PgcMis->indexOf(w->Tbs2)).center());
+    settle();
+    ASSERT_EQ(w->PgcMis->currentWidget(), w->Tbs2);
+    EXPECT_EQ(focused(), w->DBGrd1) << focusName();
+    EXPECT_NE(guidance().find(core::InputGuideText(38)), std::string::npos) << guidance();
+    press(Qt::Key_Return);
+    EXPECT_TRUE(w->LineEditing());
+    EXPECT_EQ(selectedField(w), "fHinCD");
+}
+
+// Ctrl+Q with two changed estimates open, one of them typing a line: each asks to save, いいえ
+// closes it, and the windows go without a warning of the window area's.
+TEST_F(Typing, CtrlQClosesTheWindowsWithoutWarnings) {
+    TFrmMis* first = newEstimateOnLines();
+    ASSERT_NE(first, nullptr);
+    TFrmMis* second = newEstimateOnLines();
+    ASSERT_NE(second, nullptr);
+    press(Qt::Key_Return);
+    typeLinkLine(second, Qt::Key_Return, "1", "Kiso");
+    first->FModified = true;  // as after a change of its cover
+    ASSERT_TRUE(second->FModified);
+
+    ui::setMessagePresenter({});
+    int asked = 0;
+    QTimer closer;
+    closer.setInterval(20);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || !box->isVisible()) {
+            return;
+        }
+        for (QAbstractButton* button : box->buttons()) {
+            if (box->buttonRole(button) == QMessageBox::NoRole) {
+                ++asked;
+                QTest::mouseClick(button, Qt::LeftButton);
+                return;
+            }
+        }
+    });
+    closer.start();
+    const QtWarnings warnings;
+    press(Qt::Key_Q, Qt::ControlModifier);
+    for (int i = 0; i < 10; ++i) {
+        QTest::qWait(60);  // the boxes' watch over the keys outlives them a moment
+    }
+    closer.stop();
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(frame_->MdiArea->subWindowList().isEmpty());
+    // What the offscreen platform says of window features it lacks is no warning of the program's.
+    std::string heard;
+    for (const std::string& m : warnings.messages()) {
+        if (m.rfind("This plugin does not support", 0) != 0) {
+            heard += "[" + m + "]";
+        }
+    }
+    EXPECT_EQ(heard, "");
 }
 
 }  // namespace typing_scenario
