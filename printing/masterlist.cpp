@@ -8,6 +8,7 @@
 #include "platform/text/datetime.h"
 #include "platform/text/format.h"
 #include "printables/tzeprintablesize.h"
+#include "printing/nothingtoprint.h"
 #include "printing/zeqrio.h"
 
 namespace printing {
@@ -276,7 +277,7 @@ void MasterListBase::PrintList() {
     Tag = 0;
     if (!hasRows_ || !RowsLeft()) {
         EndRange();
-        return;
+        throw NothingToPrint();
     }
     try {
         RunPages();

@@ -66,9 +66,10 @@ public:
     // code, given back in Last); writes the range note. Throws MasterListError for Columns outside
     // 1-9 before anything is opened, db::Error for a table that cannot be opened.
     void SetRange(int First, int& Last, int Columns);
-    // The pages, printed or previewed by PreviewMode; Tag tells the outcome (0 done or nothing to
-    // print, kRunCancelled, kPrintFromPreview). The list's tables are closed at every end. Throws
-    // MasterListError (paper too small: nothing begun), print::PageOutputError, db::Error.
+    // The pages, printed or previewed by PreviewMode; Tag tells the outcome (0 done, kRunCancelled,
+    // kPrintFromPreview). The list's tables are closed at every end. Throws NothingToPrint for a
+    // range without rows and MasterListError (paper too small), both before anything is begun,
+    // print::PageOutputError, db::Error.
     void PrintList();
 
     void DrawPageHeader(int Top);

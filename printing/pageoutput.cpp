@@ -34,11 +34,22 @@ std::unique_ptr<print::PageSink> currentPrinterSink(const print::PageSetup& setu
         kDiscardDpi, print::Extent{pixels(setup.widthTenthMm), pixels(setup.heightTenthMm)});
 }
 
+// The sheet a run is laid out on, as it lies: the layout's own paper in the report's orientation,
+// or the printer's paper where the layout leaves the paper to the printer (the print dialog's
+// option to print on the printer's paper, or a list drawn for whatever paper the printer has).
+print::SheetSize runSheet(const TQRPage& page, bool landscape, const print::PrinterPage& printer) {
+    if (page.PaperSize == TQRPaperSize::Default) {
+        return printer.sheet();
+    }
+    const auto width = static_cast<double>(page.Width);
+    const auto length = static_cast<double>(page.Length);
+    return landscape ? print::SheetSize{length, width} : print::SheetSize{width, length};
+}
+
 }  // namespace
 
 void TFrmQr0::BeginRun() {
     ReleaseRun();
-    // The printer sizes every kind of output: its paper in the report's orientation is the sheet.
     std::unique_ptr<print::QPrinterPage> current;
     print::PrinterPage* printer = Printer;
     if (printer == nullptr) {
@@ -51,7 +62,9 @@ void TFrmQr0::BeginRun() {
     } else {
         printer->setPortrait();
     }
-    const print::SheetSize sheet = printer->sheet();
+    // Every kind of output takes this sheet; a printer prints the job on it and keeps its own paper
+    // for the runs after.
+    const print::SheetSize sheet = runSheet(QR0.Page, landscape, *printer);
     print::PageSetup setup;
     setup.widthTenthMm = sheet.widthTenthMm;
     setup.heightTenthMm = sheet.heightTenthMm;

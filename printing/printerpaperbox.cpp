@@ -2,6 +2,8 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QPageLayout>
+#include <QPrinter>
 #include <QSignalBlocker>
 
 #include "platform/ui/qtconvert.h"
@@ -10,13 +12,12 @@ namespace printing {
 
 PrinterPaperBox::PrinterPaperBox(QLabel& name, QComboBox& papers, const print::PrinterCatalog* catalog,
                                  QPrinter* printer)
-    : name_(name), papers_(papers) {
+    : name_(name), papers_(papers), printer_(printer != nullptr ? *printer : print::currentPrinter()) {
     if (catalog == nullptr) {
         ownCatalog_ = std::make_unique<print::SystemPrinters>();
         catalog = ownCatalog_.get();
     }
-    list_ =
-        std::make_unique<PrinterPaperList>(*catalog, printer != nullptr ? *printer : print::currentPrinter());
+    list_ = std::make_unique<PrinterPaperList>(*catalog, printer_);
 }
 
 PrinterPaperBox::~PrinterPaperBox() = default;
@@ -48,6 +49,15 @@ bool PrinterPaperBox::ChoosePaper(int pageSizeId) {
         }
     }
     return false;
+}
+
+QPageSize PrinterPaperBox::CurrentPaper() const {
+    return printer_.pageLayout().pageSize();
+}
+
+void PrinterPaperBox::RestorePaper(const QPageSize& paper) {
+    printer_.setPageSize(paper);
+    Show();
 }
 
 }  // namespace printing

@@ -2,6 +2,7 @@
 // with a PrinterPaperList.
 #pragma once
 
+#include <QPageSize>
 #include <memory>
 
 #include "printing/printerpapers.h"
@@ -30,10 +31,16 @@ public:
     // printer does not offer it.
     bool ChoosePaper(int pageSizeId);
 
+    // The printer's paper now, and that paper put back on the printer (whether the list offers it
+    // or not), the list showing it.
+    QPageSize CurrentPaper() const;
+    void RestorePaper(const QPageSize& paper);
+
     const PrinterPaperList& List() const { return *list_; }
 
 private:
     QLabel& name_;
+    QPrinter& printer_;
     QComboBox& papers_;
     std::unique_ptr<print::PrinterCatalog> ownCatalog_;
     std::unique_ptr<PrinterPaperList> list_;

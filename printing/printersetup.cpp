@@ -1,6 +1,7 @@
 #include "printing/printersetup.h"
 
 #include <QAbstractPrintDialog>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QGuiApplication>
 #include <QPrintDialog>
@@ -39,8 +40,24 @@ bool PrinterSetup(QWidget* parent, PrintRangeSettings& range) {
     dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
     dialog.setOption(QAbstractPrintDialog::PrintCollateCopies, true);
-    // Printing to a file is the PDF-file printer, one of the printers, so that choice stays.
+    // Printing to a file is the PDF-file printer, one of the printers, so that choice stays. Its
+    // file is asked for by every print on it: a file named here would never be used, so the dialog
+    // offers none.
     dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
+    const auto hideFileRow = [&dialog] {
+        for (const char* fileRow : {"lOutput", "filename", "fileBrowser"}) {
+            if (auto* widget = dialog.findChild<QWidget*>(QLatin1String(fileRow))) {
+                widget->hide();
+            }
+        }
+    };
+    hideFileRow();
+    // The dialog shows the row again as it opens and whenever another printer is chosen.
+    QTimer::singleShot(0, &dialog, hideFileRow);
+    if (auto* printers = dialog.findChild<QComboBox*>(QStringLiteral("printers"))) {
+        QObject::connect(printers, &QComboBox::currentIndexChanged, &dialog, hideFileRow,
+                         Qt::QueuedConnection);
+    }
     // The set-up only chooses; nothing is printed from it, so its button does not say 印刷.
     if (auto* buttons = dialog.findChild<QDialogButtonBox*>()) {
         if (QPushButton* ok = buttons->button(QDialogButtonBox::Ok)) {
@@ -58,9 +75,9 @@ bool PrinterSetup(QWidget* parent, PrintRangeSettings& range) {
     }
     print::selectPrinter(current, print::printerName(chosen));
     if (chosen.outputFormat() == QPrinter::PdfFormat) {
-        // The set-up chooses the printer, not a file: the file the dialog names is left there, and
-        // every print on the PDF-file printer asks for its own. Clearing the name turns a printer to
-        // the system's format, so the PDF-file printer is chosen again after it.
+        // The set-up chooses the printer, not a file: the dialog's own default name is dropped, and
+        // every print on the PDF-file printer asks for its file. Clearing the name turns a printer
+        // to the system's format, so the PDF-file printer is chosen again after it.
         current.setOutputFileName(QString());
         print::selectPrinter(current, print::kPdfPrinterName);
     }

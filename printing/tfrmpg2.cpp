@@ -20,6 +20,7 @@
 #include "platform/ui/qtconvert.h"
 #include "printing/layoutslots.h"
 #include "printing/listrunsteps.h"
+#include "printing/nothingtoprint.h"
 #include "printing/tfrmpmsg.h"
 #include "printing/tfrmprv2.h"
 #include "printing/tfrmqr4.h"
@@ -138,7 +139,7 @@ void TFrmPg2::BtnPreClick(QPushButton* sender) {
         return;
     }
     const bool preview = sender == BtnPre;
-    {
+    try {
         ListRun run(*this, Tag, host_.PrtDlg1(), preview, "'品名マスターリスト '");
 
         ItemListRequest request;
@@ -167,6 +168,10 @@ void TFrmPg2::BtnPreClick(QPushButton* sender) {
                 PrepareReport(form);
             }
         });
+    } catch (const NothingToPrint& e) {
+        // Said once the dialog is back, not over the progress dialog.
+        ui::messageBox(e.what(), ui::MessageKind::Information);
+        return;
     }
     if (Tag == kPrintFromPreview) {
         // Print asked from the preview: the same list prints with the same range and copies.

@@ -22,6 +22,7 @@
 #include "platform/ui/qtconvert.h"
 #include "printing/listrunsteps.h"
 #include "printing/masterlistrun.h"
+#include "printing/nothingtoprint.h"
 #include "printing/tfrmpmsg.h"
 #include "printing/tfrmprv2.h"
 
@@ -130,12 +131,7 @@ TFrmPg3::TFrmPg3(MasterListDialogHost& host, QWidget* parent, const print::Print
     root->addLayout(right);
 
     connect(cPName, &QComboBox::activated, this, &TFrmPg3::cPNameChange);
-    connect(RgPaper1Items, &QButtonGroup::idClicked, this, [this](int id) {
-        if (id == 1) {
-            // The B4 form is drawn for B4 landscape: the paper follows where the printer has it.
-            paperBox_->ChoosePaper(QPageSize::JisB4);
-        }
-    });
+    connect(RgPaper1Items, &QButtonGroup::idClicked, this, &TFrmPg3::ChooseFormPaper);
     connect(BtnPrt, &QPushButton::clicked, this, [this] { BtnPreClick(BtnPrt); });
     connect(BtnPre, &QPushButton::clicked, this, [this] { BtnPreClick(BtnPre); });
     connect(BtnSet, &QPushButton::clicked, this, &TFrmPg3::BtnSetClick);
@@ -144,7 +140,21 @@ TFrmPg3::TFrmPg3(MasterListDialogHost& host, QWidget* parent, const print::Print
     FormCreate();
 }
 
-TFrmPg3::~TFrmPg3() = default;
+TFrmPg3::~TFrmPg3() {
+    // The paper kind chose a paper for this list's runs only: the next lists and reports find the
+    // printer's paper as the user had it.
+    if (paperBeforeKind_) {
+        paperBox_->RestorePaper(*paperBeforeKind_);
+    }
+}
+
+void TFrmPg3::ChooseFormPaper(int kind) {
+    // Each form is drawn for its paper: the A4 form for A4, the B4 form for B4 landscape.
+    const QPageSize before = paperBox_->CurrentPaper();
+    if (paperBox_->ChoosePaper(kind == 1 ? QPageSize::JisB4 : QPageSize::A4) && !paperBeforeKind_) {
+        paperBeforeKind_ = before;
+    }
+}
 
 void TFrmPg3::FormCreate() {
     ShowPrinterPapers();
@@ -250,6 +260,9 @@ void TFrmPg3::BtnPreClick(QPushButton* sender) {
         // A list that cannot be laid out on this paper or in these columns: said, nothing run.
         ui::messageBox(e.what(), ui::MessageKind::Warning);
         return;
+    } catch (const NothingToPrint& e) {
+        ui::messageBox(e.what(), ui::MessageKind::Information);
+        return;
     }
     if (Tag == kPrintFromPreview) {
         // The same list once more as a print, with the page range and copies chosen before.
@@ -266,6 +279,7 @@ void TFrmPg3::RunWithProgress(const MasterListRunRequest& request) {
 void TFrmPg3::BtnSetClick() {
     if (PrinterSetupAside(*this, showHandlerAttached_, host_.PrtDlg1(),
                           [this] { return host_.PrinterSetup(); })) {
+        paperBeforeKind_.reset();
         ShowPrinterPapers();
     }
 }
@@ -276,6 +290,7 @@ void TFrmPg3::ShowPrinterPapers() {
 
 void TFrmPg3::cPNameChange(int index) {
     paperBox_->Change(index);
+    paperBeforeKind_.reset();
 }
 
 }  // namespace printing

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <QDialog>
+#include <QPageSize>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "printing/printerpaperbox.h"
@@ -110,9 +112,14 @@ protected:
 private:
     // Steps 3 to 12 of a run; the clean-up also when it throws.
     void RunWithProgress(const MasterListRunRequest& request);
+    // The paper the chosen kind is drawn for (0 A4, 1 B4), where the printer has it.
+    void ChooseFormPaper(int kind);
 
     MasterListDialogHost& host_;
     std::unique_ptr<PrinterPaperBox> paperBox_;
+    // The printer's paper before a paper kind chose one; put back when the dialog goes, unless the
+    // user chose a paper or printer since.
+    std::optional<QPageSize> paperBeforeKind_;
     bool showHandlerAttached_ = true;
 };
 

@@ -15,6 +15,7 @@
 #include "printing/itempicture.h"
 #include "printing/layoutslots.h"
 #include "printing/materialreport.h"
+#include "printing/nothingtoprint.h"
 #include "printing/numberitems.h"
 #include "printing/zeqrio.h"
 
@@ -118,10 +119,13 @@ void TFrmQr4::PrintPages() {
         ~Closer() { form.CloseTables(); }
     } closer{*this};
 
+    TblHin.first();
+    if (TblHin.eof()) {
+        throw NothingToPrint();
+    }
     BeginRun();
     countText_.reset();
     PageKind = 1;
-    TblHin.first();
     int rowClass = TblHin.eof() ? 0 : itemClassOfRow(TblHin);
     const long double top = printables::RoundHalfAway(QR0.Page.TopMargin);
     bool firstPage = true;

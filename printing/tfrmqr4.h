@@ -106,8 +106,8 @@ public:
 
 // Makes the form, hands it to `prepare` (the output, the progress dialog) before the layout is
 // read, reads the layout, refuses one whose pages take no rows, sets the range and runs the page
-// loop. Returns the form's tag. Throws the layout reader's and the output's errors and
-// ItemListLayoutRefused.
+// loop. Returns the form's tag. Throws the layout reader's and the output's errors,
+// ItemListLayoutRefused, and NothingToPrint (no job begun) when the range holds no item.
 int RunItemMasterList(const ItemListRequest& request, const ItemListTables& tables,
                       const std::function<void(TFrmQr4&)>& prepare);
 

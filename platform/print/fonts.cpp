@@ -1,8 +1,10 @@
 #include "platform/print/fonts.h"
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QStringList>
 #include <array>
+#include <cmath>
 
 #include "platform/print/canvas.h"
 #include "platform/text/ascii.h"
@@ -98,6 +100,42 @@ QFont toQFont(const Font& font, int dpi, int characterExtra) {
     q.setStrikeOut(font.strikeOut);
     if (characterExtra != 0) {
         q.setLetterSpacing(QFont::AbsoluteSpacing, characterExtra);
+    }
+    return q;
+}
+
+bool isNumberText(std::string_view text) {
+    constexpr std::string_view kSigns = "+-,./:%() \\";
+    constexpr std::string_view kYen = "\u00a5";
+    bool digit = false;
+    for (std::size_t i = 0; i < text.size();) {
+        const char c = text[i];
+        if (c >= '0' && c <= '9') {
+            digit = true;
+            ++i;
+        } else if (kSigns.find(c) != std::string_view::npos) {
+            ++i;
+        } else if (text.substr(i).starts_with(kYen)) {
+            i += kYen.size();
+        } else {
+            return false;
+        }
+    }
+    return digit;
+}
+
+QFont toQFont(const Font& font, int dpi, int characterExtra, std::string_view text) {
+    QFont q = toQFont(font, dpi, characterExtra);
+    if (mapped(font.name).fallback.empty() || !isNumberText(text)) {
+        return q;
+    }
+    // Measured on the family that draws: a missing family's fallback has digits of its own width.
+    QFont plain(q);
+    plain.setLetterSpacing(QFont::AbsoluteSpacing, 0);
+    const qreal digit = QFontMetricsF(plain).horizontalAdvance(QStringLiteral("0123456789")) / 10;
+    const qreal half = q.pixelSize() / 2.0;
+    if (digit > half) {
+        q.setStretch(static_cast<int>(std::floor(100 * half / digit)));
     }
     return q;
 }

@@ -36,4 +36,15 @@ std::vector<std::string> fontFamilies(std::string_view storedName);
 // same size on every device, with `characterExtra` pixels after every character.
 QFont toQFont(const Font& font, int dpi, int characterExtra);
 
+// True for a text that prints as a number: digits with their signs, separators, decimal point,
+// currency mark, date, time and telephone separators and blanks, at least one digit.
+bool isNumberText(std::string_view text);
+
+// The font that draws `text`. The families standing in for the Japanese faces draw digits wider
+// than the faces the layouts were designed with (the proportional gothic 0.63 em where half an em
+// was designed), so a code, amount, postcode or telephone number would run past its box or into its
+// neighbour: a number in one of them is drawn condensed until its digits are half an em wide, as
+// the fixed-pitch faces draw them. Every other text, and every other face, as toQFont above.
+QFont toQFont(const Font& font, int dpi, int characterExtra, std::string_view text);
+
 }  // namespace print

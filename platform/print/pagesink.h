@@ -14,8 +14,8 @@ enum class Orientation { Portrait, Landscape };
 
 // What a run tells its output before the first page.
 struct PageSetup {
-    // The sheet as the pages are laid out on it (width across), in tenths of a millimetre. A printer
-    // prints on its own paper, which is where the run took this size from.
+    // The sheet as the pages are laid out on it (width across), in tenths of a millimetre: the
+    // printer's paper, or the paper of the report's layout. A printer prints the job on it.
     double widthTenthMm = 2100;
     double heightTenthMm = 2970;
     Orientation orientation = Orientation::Portrait;

@@ -143,17 +143,18 @@ void PainterCanvas::applyBrush() {
     painter_.setBrush(QBrush(toQColor(b.color), toQtBrushStyle(b.style)));
 }
 
-PainterCanvas::FontKey PainterCanvas::fontKey() const {
+PainterCanvas::FontKey PainterCanvas::fontKey(std::string_view text) const {
     const Font& f = font();
-    return {f.name, f.size, f.bold, f.italic, f.underline, f.strikeOut, dpiY_, characterExtra()};
+    return {f.name,      f.size, f.bold,           f.italic,          f.underline,
+            f.strikeOut, dpiY_,  characterExtra(), isNumberText(text)};
 }
 
-void PainterCanvas::applyFont() {
-    FontKey key = fontKey();
+void PainterCanvas::applyFont(std::string_view text) {
+    FontKey key = fontKey(text);
     if (paintedFont_ && *paintedFont_ == key) {
         return;
     }
-    painter_.setFont(toQFont(font(), dpiY_, characterExtra()));
+    painter_.setFont(toQFont(font(), dpiY_, characterExtra(), text));
     paintedMetrics_.emplace(painter_.font(), painter_.device());
     paintedFont_ = std::move(key);
 }
@@ -214,7 +215,7 @@ void PainterCanvas::textRect(const Rect& clip, int x, int y, std::string_view te
     if (brush().style != BrushStyle::Clear) {
         painter_.fillRect(toQRect(clip), toQColor(brush().color));
     }
-    applyFont();
+    applyFont(text);
     painter_.setPen(toQColor(font().color));
     painter_.setBackgroundMode(Qt::TransparentMode);
     const QString s = toQString(text);
@@ -229,7 +230,7 @@ void PainterCanvas::textRect(const Rect& clip, int x, int y, std::string_view te
 
 void PainterCanvas::drawText(const Rect& rect, std::string_view text, unsigned flags) {
     applyClip((flags & kNoClip) != 0 ? std::nullopt : std::optional<Rect>(rect));
-    applyFont();
+    applyFont(text);
     painter_.setPen(toQColor(font().color));
     if (brush().style != BrushStyle::Clear) {
         painter_.setBackgroundMode(Qt::OpaqueMode);
@@ -256,9 +257,9 @@ void PainterCanvas::drawText(const Rect& rect, std::string_view text, unsigned f
 }
 
 Extent PainterCanvas::textExtent(std::string_view text) {
-    FontKey key = fontKey();
+    FontKey key = fontKey(text);
     if (!measuredFont_ || *measuredFont_ != key) {
-        measuredMetrics_.emplace(toQFont(font(), dpiY_, characterExtra()), painter_.device());
+        measuredMetrics_.emplace(toQFont(font(), dpiY_, characterExtra(), text), painter_.device());
         measuredFont_ = std::move(key);
     }
     return Extent{measuredMetrics_->horizontalAdvance(toQString(text)), measuredMetrics_->height()};

@@ -44,22 +44,23 @@ public:
     void stretchDraw(const Rect& rect, const QImage& image) override;
 
 private:
-    // What a QFont is made from: the canvas font without its colour, the resolution and the
-    // character extra.
+    // What a QFont is made from: the canvas font without its colour, the resolution, the
+    // character extra and whether the text is a number (drawn narrower in some faces).
     struct FontKey {
         std::string name;
         int size = 0;
         bool bold = false, italic = false, underline = false, strikeOut = false;
         int dpi = 0;
         int characterExtra = 0;
+        bool number = false;
         friend bool operator==(const FontKey&, const FontKey&) = default;
     };
-    FontKey fontKey() const;
+    FontKey fontKey(std::string_view text) const;
 
     void applyClip(const std::optional<Rect>& extra);
     void applyPen();
     void applyBrush();
-    void applyFont();
+    void applyFont(std::string_view text);
 
     QPainter& painter_;
     int dpiX_;

@@ -2,6 +2,8 @@
 
 #include <QPageLayout>
 #include <QPrinter>
+#include <algorithm>
+#include <cmath>
 
 #include "platform/print/printers.h"
 
@@ -14,6 +16,16 @@ PrinterSink::~PrinterSink() {
 }
 
 void PrinterSink::begin(const PageSetup& setup) {
+    restorePaper();
+    // The sheet's shape in millimetres upright; a paper that differs from the printer's by less
+    // than a millimetre is the printer's.
+    const QSizeF wanted(std::min(setup.widthTenthMm, setup.heightTenthMm) / 10.0,
+                        std::max(setup.widthTenthMm, setup.heightTenthMm) / 10.0);
+    const QSizeF own = printer_.pageLayout().pageSize().size(QPageSize::Millimeter);
+    if (std::abs(own.width() - wanted.width()) >= 1 || std::abs(own.height() - wanted.height()) >= 1) {
+        ownPaper_ = printer_.pageLayout().pageSize();
+        printer_.setPageSize(QPageSize(wanted, QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch));
+    }
     printer_.setPageOrientation(setup.orientation == Orientation::Landscape ? QPageLayout::Landscape
                                                                             : QPageLayout::Portrait);
     printer_.setDocName(QString::fromStdString(setup.title));
@@ -21,6 +33,7 @@ void PrinterSink::begin(const PageSetup& setup) {
     printer_.setFullPage(false);
     printer_.setPageMargins(printer_.pageLayout().minimumMargins(), printer_.pageLayout().units());
     if (!painter_.begin(&printer_)) {
+        restorePaper();
         throw PageOutputError("プリンタ " + printerName(printer_) + " で印刷を開始できません。");
     }
     canvas_ =
@@ -65,7 +78,9 @@ void PrinterSink::newPage() {
 
 void PrinterSink::finish() {
     canvas_.reset();
-    if (painter_.isActive() && !painter_.end()) {
+    const bool ended = !painter_.isActive() || painter_.end();
+    restorePaper();
+    if (!ended) {
         throw PageOutputError("プリンタ " + printerName(printer_) + " への印刷を終えられません。");
     }
 }
@@ -75,6 +90,14 @@ void PrinterSink::abort() {
     if (painter_.isActive()) {
         printer_.abort();
         painter_.end();
+    }
+    restorePaper();
+}
+
+void PrinterSink::restorePaper() {
+    if (ownPaper_) {
+        printer_.setPageSize(*ownPaper_);
+        ownPaper_.reset();
     }
 }
 

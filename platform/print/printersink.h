@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QPageSize>
 #include <QPainter>
 #include <memory>
+#include <optional>
 
 #include "platform/print/pagesink.h"
 #include "platform/print/paintercanvas.h"
@@ -10,9 +12,10 @@ class QPrinter;
 
 namespace print {
 
-// Pages printed on a printer (through CUPS, or the PDF-file printer) on the paper the printer is set
-// to. Device pixel 0 lies at the corner of the printer's printable area, as the layouts expect: the
-// offsets are the printer's least margins.
+// Pages printed on a printer (through CUPS, or the PDF-file printer) on the sheet of the run's set-up:
+// a paper other than the printer's own is set for this job only, and the printer has its own paper
+// again when the job ends or is abandoned. Device pixel 0 lies at the corner of the printer's printable area,
+// as the layouts expect: the offsets are the printer's least margins.
 class PrinterSink final : public PageSink {
 public:
     explicit PrinterSink(QPrinter& printer);  // the printer outlives the sink
@@ -31,7 +34,10 @@ public:
     void abort() override;
 
 private:
+    void restorePaper();
+
     QPrinter& printer_;
+    std::optional<QPageSize> ownPaper_;  // the printer's paper while the job prints on another
     QPainter painter_;
     std::unique_ptr<PainterCanvas> canvas_;
 };

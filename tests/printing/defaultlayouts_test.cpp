@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -30,6 +32,7 @@
 #include "printing/tfrmqr7.h"
 #include "tests/printing/reporttables.h"
 #include "tests/printing/runfakes.h"
+#include "tests/printing/textfit.h"
 #include "tests/support/pdftools.h"
 #include "tests/support/tempdir.h"
 
@@ -164,6 +167,54 @@ protected:
         return pdf;
     }
 
+    // The estimate list of one estimate saved with `header` (its key "E2"), through the layout its
+    // dialog finds in the layout folder; `prepare` sets the output. The run's tag.
+    int runEstimateList(const Values& header, const std::function<void(printing::TFrmQr7&)>& prepare) {
+        const auto listed = printing::ListLayoutFiles((root_ / "reports").string(), 6);
+        EXPECT_EQ(listed.files.size(), 1U);
+        if (listed.files.empty()) {
+            return -1;
+        }
+        EXPECT_EQ(listed.files[0].fileName, "件名一覧表A4.rp5");
+        core::CreateMissingTables(
+            *session_->database("ZOLTINI6"),
+            {core::findTableDef(core::tablefile::M8TIS), core::findTableDef(core::tablefile::M6TNT)});
+        auto tis = table("M8TIS.DB");
+        auto tnt = table("M6TNT.DB");
+        fs::create_directories(root_ / "files");
+        addRow("M8KENMEI.DB", header);
+        const std::string estimate = (root_ / "files" / "souko.mi6").string();
+        docfiles::WriteMi6File(estimate, docfiles::WorkTables{*session_, "ZOLTINI6"}, "E2", {});
+
+        class OneFile final : public printing::EstimateListView {
+        public:
+            explicit OneFile(std::string folder) : folder_(std::move(folder)) {}
+            std::vector<printing::EstimateListRow> ListRows() const override {
+                return {{"souko.mi6", folder_}};
+            }
+            std::string FolderBoxText() const override { return folder_; }
+            std::string ListFolder() const override { return folder_; }
+            printing::EstimateListSelection ListSelection() const override { return {}; }
+
+        private:
+            std::string folder_;
+        } list((root_ / "files").string() + "/");
+
+        printing::EstimateListRequest request;
+        request.LayoutFile = (root_ / "reports" / listed.files[0].fileName).string();
+        const printing::EstimateListTables tables{
+            docfiles::WorkTables{*session_, "ZOLTINI6"},
+            core::CalcTables{*session_, "ZOLTINI6", *session_, "ZOLTINI6"},
+            core::TablePlace::Of(*tis),
+            core::TablePlace::Of(*tnt),
+            core::TablePlace::Of(*tables_[6]),
+            core::TablePlace::Of(*tables_[7])};
+        return printing::RunEstimateList(request, list, tables, [&](printing::TFrmQr7& form) {
+            form.Printer = &printer_;
+            prepare(form);
+        });
+    }
+
     // Prints the kind through its installed layout on the recording printer; each page's drawing.
     std::vector<std::string> printRecorded(char kind) {
         printing::ReportRunRequest r;
@@ -247,6 +298,24 @@ TEST_F(FreshInstallPrints, TheMaterialSummaryPrintsTheGridAsShown) {
                      "35,00028,000合計"});
 }
 
+// The summary's rows end on a rule, as the estimate's, the cost details' and the order's do: its
+// last row closes at the foot of its 33 rows (top margin 10 mm, header 25 mm, column header 8 mm,
+// 33 rows of 7 mm: 274 mm down) across the grid's width (15 mm to 200 mm), on every page.
+TEST_F(FreshInstallPrints, TheMaterialSummaryClosesItsRows) {
+    const std::vector<std::string> sheets = printRecorded('2');
+    ASSERT_EQ(sheets.size(), 2U);
+    const auto px = [](int tenths) { return printables::RoundHalfAway(tenths * 96.0L / 254); };
+    for (const std::string& sheet : sheets) {
+        const printing_test::RecordedPage page = printing_test::ReadRecordedPage(sheet);
+        const bool closed =
+            std::any_of(page.rules.begin(), page.rules.end(), [&](const printing_test::RecordedRule& rule) {
+                return std::abs(rule.y - px(2740)) <= 1 && rule.left <= px(150) + 1 &&
+                       rule.right >= px(2000) - 2;
+            });
+        EXPECT_TRUE(closed) << sheet;
+    }
+}
+
 TEST_F(FreshInstallPrints, ThePurchaseOrderGoesToItsSupplierAtCost) {
     const fs::path pdf = printToPdf('5');
     // 35 rows at 30 a page; the heading and the total row take no row.
@@ -261,60 +330,62 @@ TEST_F(FreshInstallPrints, ThePurchaseOrderGoesToItsSupplierAtCost) {
 // The estimate list through the layout its dialog finds in the layout folder: the file's row with
 // its amounts, the count and the totals.
 TEST_F(FreshInstallPrints, TheEstimateListPrintsTheListedFiles) {
-    const auto listed = printing::ListLayoutFiles((root_ / "reports").string(), 6);
-    ASSERT_EQ(listed.files.size(), 1U);
-    EXPECT_EQ(listed.files[0].fileName, "件名一覧表A4.rp5");
-    core::CreateMissingTables(*session_->database("ZOLTINI6"), {core::findTableDef(core::tablefile::M8TIS),
-                                                                core::findTableDef(core::tablefile::M6TNT)});
-    auto tis = table("M8TIS.DB");
-    auto tnt = table("M6TNT.DB");
-
     // An estimate of 12,345 at 10 % and a cost of 10,000, saved from the work tables.
-    fs::create_directories(root_ / "files");
-    addRow("M8KENMEI.DB", {{"fMisNo", std::string("E2")},
-                           {"fMisNo2", std::string("No-77")},
-                           {"fKMei", std::string("倉庫新築工事")},
-                           {"fTei1", std::string("山田建設")},
-                           {"fZSyori", std::string("1")},
-                           {"fZRitsu", 10},
-                           {"fZHasu", std::string("1")},
-                           {"fKin", std::string("12345")},
-                           {"fGenka", std::string("10000")}});
-    const std::string estimate = (root_ / "files" / "souko.mi6").string();
-    docfiles::WriteMi6File(estimate, docfiles::WorkTables{*session_, "ZOLTINI6"}, "E2", {});
-
-    class OneFile final : public printing::EstimateListView {
-    public:
-        explicit OneFile(std::string folder) : folder_(std::move(folder)) {}
-        std::vector<printing::EstimateListRow> ListRows() const override { return {{"souko.mi6", folder_}}; }
-        std::string FolderBoxText() const override { return folder_; }
-        std::string ListFolder() const override { return folder_; }
-        printing::EstimateListSelection ListSelection() const override { return {}; }
-
-    private:
-        std::string folder_;
-    } list((root_ / "files").string() + "/");
-
     const fs::path pdf = root_ / "list.pdf";
-    printing::EstimateListRequest request;
-    request.LayoutFile = (root_ / "reports" / listed.files[0].fileName).string();
-    const printing::EstimateListTables tables{docfiles::WorkTables{*session_, "ZOLTINI6"},
-                                              core::CalcTables{*session_, "ZOLTINI6", *session_, "ZOLTINI6"},
-                                              core::TablePlace::Of(*tis),
-                                              core::TablePlace::Of(*tnt),
-                                              core::TablePlace::Of(*tables_[6]),
-                                              core::TablePlace::Of(*tables_[7])};
-    EXPECT_EQ(printing::RunEstimateList(request, list, tables,
-                                        [&](printing::TFrmQr7& form) {
-                                            form.Printer = &printer_;
-                                            form.PreviewMode = true;
-                                            form.ImageFileOutput = true;
-                                            form.ImageFileName = pdf.string();
-                                        }),
+    EXPECT_EQ(runEstimateList({{"fMisNo", std::string("E2")},
+                               {"fMisNo2", std::string("No-77")},
+                               {"fKMei", std::string("倉庫新築工事")},
+                               {"fTei1", std::string("山田建設")},
+                               {"fZSyori", std::string("1")},
+                               {"fZRitsu", 10},
+                               {"fZHasu", std::string("1")},
+                               {"fKin", std::string("12345")},
+                               {"fGenka", std::string("10000")}},
+                              [&](printing::TFrmQr7& form) {
+                                  form.PreviewMode = true;
+                                  form.ImageFileOutput = true;
+                                  form.ImageFileName = pdf.string();
+                              }),
               0);
     EXPECT_EQ(testsupport::PdfInfoValue(pdf, "Pages"), "1");
     expectText(pdf,
                {"件名一覧表", "souko.mi6", "No-77", "倉庫新築工事", "山田建設", "12,345", "10,000", "19.0"});
+}
+
+// The longest value of each coded column (「その他」, 「失注」) and amounts of seven digits print
+// whole in their boxes, measured as the fonts print them.
+TEST_F(FreshInstallPrints, TheEstimateListFitsItsCodedValuesAndLongAmounts) {
+    print::RecordingSink sink(600, {7016, 4961});
+    EXPECT_EQ(runEstimateList({{"fMisNo", std::string("E2")},
+                               {"fMisNo2", std::string("No-12345")},
+                               {"fKMei", std::string("倉庫新築工事")},
+                               {"fTei1", std::string("山田建設")},
+                               {"fPHyo", std::string("3")},
+                               {"fJyuKu", std::string("3")},
+                               {"fZSyori", std::string("1")},
+                               {"fZRitsu", 10},
+                               {"fZHasu", std::string("1")},
+                               {"fKin", std::string("9876543")},
+                               {"fGenka", std::string("8765432")}},
+                              [&](printing::TFrmQr7& form) {
+                                  form.MakePrinterSink = [&sink] {
+                                      return std::make_unique<printing_test::SharedSink>(sink);
+                                  };
+                              }),
+              0);
+    ASSERT_EQ(sink.sheetCount(), 1);
+    const printing_test::RecordedPage page = printing_test::ReadRecordedPage(sink.pages().front());
+    printing_test::PrintedMetrics metrics(600);
+    std::set<std::string> seen;
+    for (const printing_test::RecordedText& t : page.texts) {
+        if (t.text.find_first_not_of(' ') != std::string::npos) {
+            seen.insert(t.text);
+            EXPECT_LE(metrics.width(t), t.box.width()) << t.line;
+        }
+    }
+    for (const char* value : {"9,876,543", "8,765,432", "その他", "失注"}) {
+        EXPECT_EQ(seen.count(value), 1U) << value;
+    }
 }
 
 // A report's title is set apart by half-width blanks, so that the text layer holds it as one word

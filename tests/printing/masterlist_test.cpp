@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -20,6 +21,7 @@
 #include "platform/print/recordingsink.h"
 #include "platform/text/datetime.h"
 #include "printing/masterlist.h"
+#include "printing/nothingtoprint.h"
 #include "tests/printing/runfakes.h"
 #include "tests/printing/textfit.h"
 #include "tests/support/application.h"
@@ -32,30 +34,10 @@ using printing::MasterListBase;
 using printing::MasterListForm;
 using printing_test::FakeProgress;
 using printing_test::SharedSink;
+using printing_test::SheetPrinter;
 using Values = std::vector<std::pair<const char*, db::Value>>;
 
 constexpr int kDpi = 600;
-
-// A printer of any sheet (tenths of a millimetre as it lies) that follows the orientation a run sets.
-class SheetPrinter final : public print::PrinterPage {
-public:
-    SheetPrinter(double width, double height) : width_(width), height_(height) {}
-    bool isLandscape() const override { return landscape; }
-    double pageWidth() const override { return sheet().widthTenthMm; }
-    double pageHeight() const override { return sheet().heightTenthMm; }
-    void setLandscape() override { landscape = true; }
-    void setPortrait() override { landscape = false; }
-    print::SheetSize sheet() const override {
-        const double shortSide = std::min(width_, height_);
-        const double longSide = std::max(width_, height_);
-        return landscape ? print::SheetSize{longSide, shortSide} : print::SheetSize{shortSide, longSide};
-    }
-    bool landscape = false;
-
-private:
-    double width_;
-    double height_;
-};
 
 print::Extent pixels(const print::SheetSize& s) {
     return {print::tenthMmToPixels(s.widthTenthMm, kDpi), print::tenthMmToPixels(s.heightTenthMm, kDpi)};
@@ -204,6 +186,106 @@ protected:
         add(core::tablefile::M8HINMEI, {{"fCD", 12}, {"fMei", "釘"}});
         add(core::tablefile::M6HINSET, {{"fCD", 10}, {"fGyo", 1}, {"fHinCD", 11}, {"fbai", 2}});
         add(core::tablefile::M6HINSET, {{"fCD", 10}, {"fGyo", 2}, {"fHinCD", 99}, {"fbai", 30}});
+        masterTx.commit();
+        itemsTx.commit();
+    }
+
+    // Every list's table with values at the lengths the masters take them: codes of as many digits
+    // as a code of the list has (5 for items and sets, 4 for categories and customers), 8-character
+    // postcodes, 13-character telephone numbers, rates of three digits, names of a usual length.
+    void addLongValues() {
+        const auto master = db::Database::open(root_ / "master");
+        const auto items = db::Database::open(root_ / "items");
+        db::Transaction masterTx(*master);
+        db::Transaction itemsTx(*items);
+        add(core::tablefile::M6TNT, {{"fTanCD", 9999}, {"fTMei", "営業第一課長"}});
+        add(core::tablefile::M6BCO, {{"fBikCD", 9999}, {"fBikou", "現場搬入費及び諸経費は別途とします"}});
+        add(core::tablefile::M6KOM, {{"fCD", 9999}, {"fMei", "鉄筋コンクリート造躯体工事"}});
+        add(core::tablefile::M6TANI, {{"fCode", 99}, {"fMei", "ｍ３"}});
+        add(core::tablefile::M6HAT, {{"fCD", 9999}, {"fMei", "東西建材株式会社大阪支店"}});
+        add(core::tablefile::M8GRP, {{"fCD", 9999}, {"fMei", "関西地区元請グループ"}});
+        add(core::tablefile::M8TIS, {{"fTeiCD", 9999},
+                                     {"fTei1", "株式会社山田建設工業"},
+                                     {"fTei2", "大阪支店工事部"},
+                                     {"fAdd1", "大阪府大阪市北区梅田三丁目１番２号"},
+                                     {"fAdd2", "梅田第一ビル１２階"},
+                                     {"fTel1", "090-1234-5678"},
+                                     {"fTel2", "06-1234-5678"},
+                                     {"fYubin", "100-0001"},
+                                     {"fTRitsu", 100},
+                                     {"fHasu", 2},
+                                     {"fPNo", 99},
+                                     {"fCD2", 9999}});
+        add(core::tablefile::M6FUK, {{"fCD", 9999},
+                                     {"fMei", "材工共複合単価"},
+                                     {"fSiki1", "(A+B)*1.08+C*0.95"},
+                                     {"fSiki2", "A*0.85+B"},
+                                     {"fMaru1", 3},
+                                     {"fMaru2", 2}});
+        add(core::tablefile::M6KIS, {{"fCD1", 9999},
+                                     {"fCD2", 99999},
+                                     {"fMei", "型枠面積"},
+                                     {"fSyuTai", 3},
+                                     {"fHSyuS", 1001},
+                                     {"fHSyuE", 9999},
+                                     {"fHinS1", 2001},
+                                     {"fHinE1", 12999},
+                                     {"fHinS2", 10001},
+                                     {"fHinE2", 99999},
+                                     {"fSiki1", "A*B*1.05"},
+                                     {"fMaru1", 2},
+                                     {"fSiki2", "A*B*0.9"},
+                                     {"fMaru2", 1},
+                                     {"fKeiKu", 3}});
+        add(core::tablefile::M6JYOMEI, {{"fCD", 9999},
+                                        {"fMei", "公共工事標準"},
+                                        {"fMei1", "工事件名"},
+                                        {"fMei2", "工事場所"},
+                                        {"fMei3", "有効期限"},
+                                        {"fMei4", "備考欄"},
+                                        {"fMei5", "工事概要"},
+                                        {"fMei6", "支払条件"}});
+        add(core::tablefile::M7HINCD, {{"fCD", 9999},
+                                       {"fMei", "内装仕上材料"},
+                                       {"fRi1", 100},
+                                       {"fRi2", 100},
+                                       {"fFTanCD", 9999},
+                                       {"fKakeMei1", "普通作業員"},
+                                       {"fKakeMei2", "特殊作業員"},
+                                       {"fKakeMei3", "大工"},
+                                       {"fKakeMei4", "内装工"},
+                                       {"fKakeMei5", "雑工"},
+                                       {"fHokyu", 1.05}});
+        add(core::tablefile::M8PRH, {{"fCD", 99},
+                                     {"fMei", "標準明細ヘッダー"},
+                                     {"fHinM", "品名・規格"},
+                                     {"fSuM", "数量"},
+                                     {"fTaniM", "単位"},
+                                     {"fTanM", "単価"},
+                                     {"fKinM", "金額"},
+                                     {"fBiM", "備考"},
+                                     {"fHBanM", "品番"},
+                                     {"fGyoM", "行"},
+                                     {"fYMDM", "日付"},
+                                     {"fImgM", "画像"},
+                                     {"fHyoM", "御見積書"},
+                                     {"fMoji1", "次頁へ続く"},
+                                     {"fMoji2", "合計"}});
+        add(core::tablefile::M8SYA, {{"fCD", 9999},
+                                     {"fMei1", "株式会社ゾルト建設"},
+                                     {"fMei2", "大阪営業所"},
+                                     {"fMei3", "工事部"},
+                                     {"fAdd1", "大阪府大阪市中央区本町"},
+                                     {"fAdd2", "本町ビル３階"},
+                                     {"fTel1", "090-1234-5678"},
+                                     {"fTel2", "06-1234-5679"},
+                                     {"fYubin", "530-0001"}});
+        add(core::tablefile::M7HIMST, {{"fCD", 99}, {"fMei", "仕上材料"}, {"fHinsyu", 9999}});
+        add(core::tablefile::M8HINMEI, {{"fCD", 12000}, {"fMei", "間仕切壁セット"}, {"fSetFlg", "1"}});
+        add(core::tablefile::M8HINMEI, {{"fCD", 12004}, {"fMei", "石膏ボード　厚１２．５ｍｍ"}});
+        add(core::tablefile::M8HINMEI, {{"fCD", 99999}, {"fMei", "軽量鉄骨スタッド"}});
+        add(core::tablefile::M6HINSET, {{"fCD", 12000}, {"fGyo", 2}, {"fHinCD", 12004}, {"fbai", 2}});
+        add(core::tablefile::M6HINSET, {{"fCD", 12000}, {"fGyo", 999}, {"fHinCD", 99999}, {"fbai", 999}});
         masterTx.commit();
         itemsTx.commit();
     }
@@ -404,6 +486,79 @@ TEST_F(MasterListTest, EveryTextFitsItsBoxInOneLineAndClearsItsRule) {
             }
         }
         EXPECT_GE(fixedSeen, 1) << where << "the fixed captions are measured";
+    }
+}
+
+// Values at their usual lengths on all fifteen lists: every text is measured as the fonts print it,
+// at its label's anchor (a right-aligned code grows to the left); a text in a box of its own fits
+// it; no text comes nearer than half a millimetre to the next one on its line; every text stays
+// within the rules of its row.
+TEST_F(MasterListTest, ValuesAtTheirUsualLengthsPrintWholeAndApart) {
+    addLongValues();
+    using enum MasterListForm;
+    struct Run {
+        MasterListForm form;
+        int list;
+    };
+    std::vector<Run> runs;
+    for (const int list : {5, 6, 7, 8, 16, 19}) {
+        runs.push_back({TFrmQrTnt2, list});
+    }
+    for (const MasterListForm form : {TFrmQrTis, TFrmQrFuk, TFrmQrKis, TFrmQrJMe, TFrmQrHsy, TFrmQRPrh,
+                                      TFrmQrSet, TFrmQrSya, TFrQrTisB4, TFrQrHsyB4, TFrmQrHme}) {
+        runs.push_back({form, 0});
+    }
+    const int minGap = static_cast<int>(kDpi * 0.5 / 25.4);
+    printing_test::PrintedMetrics metrics(kDpi);
+    for (const Run& run : runs) {
+        const bool b4 = run.form == TFrQrTisB4 || run.form == TFrQrHsyB4;
+        SheetPrinter printer(b4 ? 2570 : 2100, b4 ? 3640 : 2970);
+        auto form = make(run.form, &printer);
+        wire(*form, printer);
+        setRange(*form, 0, 0, 1, run.list);
+        form->PrintList();
+        ASSERT_EQ(sink_->sheetCount(), 1) << form->Layout.formName;
+        const printing_test::RecordedPage page = printing_test::ReadRecordedPage(sink_->pages().front());
+        const std::string where = std::string(form->Layout.formName) + " " + std::to_string(run.list) + ": ";
+
+        // The texts in drawing order: the title band's four, the column captions, then the rows.
+        std::vector<bool> rightAligned(4 + form->Layout.header.size(), false);
+        const std::size_t perRow = form->Layout.rows.size();
+        ASSERT_EQ((page.texts.size() - rightAligned.size()) % perRow, 0U) << where;
+        while (rightAligned.size() < page.texts.size()) {
+            for (const printing::ListLabelDef& def : form->Layout.rows) {
+                rightAligned.push_back(def.right);
+            }
+        }
+        struct Span {
+            const printing_test::RecordedText* text;
+            double left, right;
+        };
+        std::vector<Span> spans;
+        for (std::size_t i = 0; i < page.texts.size(); ++i) {
+            const printing_test::RecordedText& t = page.texts[i];
+            if (t.text.find_first_not_of(' ') == std::string::npos) {
+                continue;
+            }
+            const double w = metrics.width(t);
+            if (t.fixedBox) {
+                EXPECT_LE(w, t.box.width()) << where << t.line;
+            }
+            spans.push_back(rightAligned[i] ? Span{&t, t.box.right - w, static_cast<double>(t.box.right)}
+                                            : Span{&t, static_cast<double>(t.box.left), t.box.left + w});
+            const std::optional<printing_test::RecordedRule> rule = printing_test::RuleBelow(page, t);
+            ASSERT_TRUE(rule) << where << t.line;
+            EXPECT_GE(spans.back().left, rule->left) << where << t.line;
+            EXPECT_LE(spans.back().right, rule->right) << where << t.line;
+        }
+        for (const Span& a : spans) {
+            for (const Span& b : spans) {
+                const bool sameLine = std::abs(a.text->top - b.text->top) < kDpi / 96;
+                if (&a != &b && sameLine && a.left <= b.left) {
+                    EXPECT_GE(b.left - a.right, minGap) << where << a.text->line << " | " << b.text->line;
+                }
+            }
+        }
     }
 }
 
@@ -669,7 +824,7 @@ TEST_F(MasterListTest, EachListTurnsThePaperAsItsFormNeeds) {
     }
 }
 
-TEST_F(MasterListTest, AnEmptyRangeBeginsNoJobAndNoPreview) {
+TEST_F(MasterListTest, AnEmptyRangeSaysSoAndBeginsNoJobAndNoPreview) {
     addMasters();
     // As a window keeps it: the list reads on a table object of its own.
     dbm_->TblTis.open();
@@ -683,7 +838,12 @@ TEST_F(MasterListTest, AnEmptyRangeBeginsNoJobAndNoPreview) {
         form.PreviewRoot = (root_ / "preview").string();
         int last = 50;
         form.SetRange(30, last, 1);
-        form.PrintList();
+        try {
+            form.PrintList();
+            ADD_FAILURE() << "an empty range ran";
+        } catch (const printing::NothingToPrint& e) {
+            EXPECT_EQ(std::string(e.what()), "\r\n印刷するデータがありません");
+        }
         EXPECT_EQ(form.Tag, 0);
         EXPECT_TRUE(sink_->calls().empty());
         EXPECT_EQ(shown, 0);

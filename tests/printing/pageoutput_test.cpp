@@ -3,7 +3,7 @@
 #include <sys/resource.h>
 
 #include <QApplication>
-#include <QLineEdit>
+#include <QLabel>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QTimer>
@@ -192,6 +192,47 @@ TEST_F(PageOutput, TheLayoutOverThreePagesOnAPrinter) {
     }
     testsupport::ExpectGoldenFile(std::string(ZOLT_TEST_FIXTURES) + "/printing/two_designs_three_pages.txt",
                                   all);
+}
+
+// On an A3 printer an A4 layout prints on A4 in its own orientation, B4 on B4; asked to print on the
+// printer's paper, it takes the printer's A3 and orientation. The PDF file is laid out the same way.
+TEST_F(PageOutput, ARunPrintsOnItsLayoutsPaperOrThePrintersWhenAsked) {
+    struct Case {
+        int paperCode;
+        bool usePrinterPaper;
+        const char* begin;
+        const char* pdfPage;
+    } cases[] = {
+        {1, false, "begin 2100x2970 portrait", "595 x 842 pts (A4)"},
+        {5, false, "begin 2970x2100 landscape", "842 x 595 pts (A4)"},
+        {2, false, "begin 2570x3640 portrait", "729 x 1032 pts"},
+        {1, true, "begin 2970x4200 portrait", "842 x 1191 pts (A3)"},
+        {5, true, "begin 2970x4200 portrait", "842 x 1191 pts (A3)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "paper code " << c.paperCode << " printer's paper " << c.usePrinterPaper);
+        for (const bool toFile : {false, true}) {
+            printing_test::SheetPrinter a3(2970, 4200);
+            print::RecordingSink sink(300, {2480, 3508});
+            TFrmQr0 form;
+            form.Printer = &a3;
+            form.MakePrinterSink = [&sink] { return std::make_unique<SharedSink>(sink); };
+            form.PreviewMode = toFile;
+            form.ImageFileOutput = toFile;
+            form.ImageFileName = (dir_.path() / "sheet.pdf").string();
+            printing::SetLayoutPaper(form.QR0.Page, c.paperCode, 0, 0);
+            printing::MatchPrinter(form.QR0.Page, c.usePrinterPaper, a3);
+            form.BeginRun();
+            form.EndRun();
+            if (toFile) {
+                EXPECT_EQ(c.pdfPage, testsupport::PdfInfoValue(form.ImageFileName, "Page size"));
+            } else {
+                ASSERT_FALSE(sink.calls().empty());
+                EXPECT_EQ(0U, sink.calls().front().rfind(c.begin, 0)) << sink.calls().front();
+            }
+        }
+    }
 }
 
 TEST_F(PageOutput, PageCountsAndPrintRanges) {
@@ -527,26 +568,31 @@ TEST_F(PdfFilePrinter, ACancelledQuestionCancelsThePrintWithoutAWord) {
     EXPECT_TRUE(progress_.shown.empty()) << "no page drawn";
 }
 
-// The set-up dialog has a file for its PDF printer (and will not let the name be cleared); it
-// chooses the printer, and every print after it still asks where, never replacing a file unasked.
+// The set-up dialog offers no file for its PDF printer, which every print asks for: it chooses the
+// printer, and every print after it asks where, never replacing a file unasked.
 TEST_F(PdfFilePrinter, TheSetUpChoosesThePrinterNotAFile) {
     const std::filesystem::path older = dir_.path() / "設定.pdf";
     writeBytes(older, "an older file");
-    bool named = false;
+    std::vector<std::string> offered;
     QTimer::singleShot(50, [&] {
         auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
-        // The dialog's own field for the file of its PDF printer, named as a user would.
-        if (auto* file = dialog->findChild<QLineEdit*>(QStringLiteral("filename"));
-            file && file->isVisible()) {
-            file->setText(QString::fromStdString(older.string()));
-            named = true;
+        for (const QWidget* w : dialog->findChildren<QWidget*>()) {
+            const auto* label = qobject_cast<const QLabel*>(w);
+            const bool fileLabel =
+                label != nullptr && (label->text().contains(QStringLiteral("出力ファイル")) ||
+                                     label->text().contains(QStringLiteral("Output")));
+            const bool fileField = w->objectName() == QStringLiteral("filename") ||
+                                   w->objectName() == QStringLiteral("fileBrowser");
+            if (w->isVisible() && (fileLabel || fileField)) {
+                offered.push_back(w->objectName().toStdString());
+            }
         }
         dialog->accept();
     });
     printing::PrintRangeSettings range;
     ASSERT_TRUE(printing::PrinterSetup(nullptr, range));
-    EXPECT_TRUE(named) << "the dialog offers a file name";
+    EXPECT_TRUE(offered.empty()) << offered.front();
     EXPECT_EQ(print::printerName(print::currentPrinter()), print::kPdfPrinterName);
     EXPECT_TRUE(print::currentPrinter().outputFileName().isEmpty());
 

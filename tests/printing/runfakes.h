@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/print/printerpage.h"
@@ -20,6 +21,28 @@ public:
     void setPortrait() override { landscape = false; }
     print::SheetSize sheet() const override { return {pageWidth() * 10, pageHeight() * 10}; }
     bool landscape = false;
+};
+
+// A printer of any paper (tenths of a millimetre, either way round) that follows the orientation a
+// run sets.
+class SheetPrinter final : public print::PrinterPage {
+public:
+    SheetPrinter(double width, double height) : width_(width), height_(height) {}
+    bool isLandscape() const override { return landscape; }
+    double pageWidth() const override { return sheet().widthTenthMm; }
+    double pageHeight() const override { return sheet().heightTenthMm; }
+    void setLandscape() override { landscape = true; }
+    void setPortrait() override { landscape = false; }
+    print::SheetSize sheet() const override {
+        const double shortSide = std::min(width_, height_);
+        const double longSide = std::max(width_, height_);
+        return landscape ? print::SheetSize{longSide, shortSide} : print::SheetSize{shortSide, longSide};
+    }
+    bool landscape = false;
+
+private:
+    double width_;
+    double height_;
 };
 
 // Hands a run a sink whose recording outlives the run.

@@ -36,7 +36,7 @@ struct RecordedRule {
 
 struct RecordedPage {
     std::vector<RecordedText> texts;
-    std::vector<RecordedRule> rules;  // horizontal lines
+    std::vector<RecordedRule> rules;  // horizontal lines, as much of them as their clip leaves
 };
 
 namespace textfit_detail {
@@ -74,6 +74,7 @@ inline RecordedPage ReadRecordedPage(const std::string& page) {
     print::Font font;
     int extra = 0;
     int penWidth = 1;
+    std::optional<print::Rect> clip;
     std::istringstream lines(page);
     for (std::string line; std::getline(lines, line);) {
         std::istringstream words(line);
@@ -96,6 +97,10 @@ inline RecordedPage ReadRecordedPage(const std::string& page) {
                     rest >> extra;
                 }
             }
+        } else if (verb == "clip") {
+            std::string rect;
+            words >> rect;
+            clip = rect == "none" ? std::nullopt : std::optional(readRect(rect));
         } else if (verb == "pen") {
             std::string colour;
             std::string width;
@@ -119,10 +124,19 @@ inline RecordedPage ReadRecordedPage(const std::string& page) {
                 points.push_back({std::stoi(p.substr(0, comma)), std::stoi(p.substr(comma + 1))});
             }
             for (std::size_t i = 1; i < points.size(); ++i) {
-                if (points[i].y == points[i - 1].y) {
-                    out.rules.push_back({points[i].y, std::min(points[i].x, points[i - 1].x),
-                                         std::max(points[i].x, points[i - 1].x), penWidth});
+                if (points[i].y != points[i - 1].y) {
+                    continue;
                 }
+                RecordedRule rule{points[i].y, std::min(points[i].x, points[i - 1].x),
+                                  std::max(points[i].x, points[i - 1].x), penWidth};
+                if (clip) {
+                    rule.left = std::max(rule.left, clip->left);
+                    rule.right = std::min(rule.right, clip->right);
+                    if (rule.y < clip->top || rule.y >= clip->bottom || rule.left >= rule.right) {
+                        continue;
+                    }
+                }
+                out.rules.push_back(rule);
             }
         }
     }
@@ -138,7 +152,7 @@ public:
     }
 
     QFontMetricsF of(const RecordedText& t) {
-        return QFontMetricsF(print::toQFont(t.font, writer_.resolution(), t.extra), &writer_);
+        return QFontMetricsF(print::toQFont(t.font, writer_.resolution(), t.extra, t.text), &writer_);
     }
     // The text's width in one line.
     double width(const RecordedText& t) { return of(t).horizontalAdvance(QString::fromStdString(t.text)); }

@@ -186,13 +186,16 @@ TEST_F(ItemListDialog, CodeRanges) {
         const char* to;
         std::vector<std::vector<std::string>> pages;
         const char* message;
+        std::size_t runs;  // reports set up
     };
     const Case cases[] = {
-        {"", "", {{"3001", "3002", "3005"}, {"4001"}}, nullptr},
-        {"", "3004", {{"3001", "3002"}}, nullptr},
-        {"3002", "4000", {{"3002", "3005"}}, nullptr},
-        {"3001", "", {}, "\r\n行範囲指定の誤り"},
-        {"99999999999", "", {}, "\r\n'99999999999' は有効な整数値ではありません。"},
+        {"", "", {{"3001", "3002", "3005"}, {"4001"}}, nullptr, 1},
+        {"", "3004", {{"3001", "3002"}}, nullptr, 1},
+        {"3002", "4000", {{"3002", "3005"}}, nullptr, 1},
+        // No item in the range: said, no page, not even a blank one.
+        {"5000", "5999", {}, "\r\n印刷するデータがありません", 1},
+        {"3001", "", {}, "\r\n行範囲指定の誤り", 0},
+        {"99999999999", "", {}, "\r\n'99999999999' は有効な整数値ではありません。", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.from) + "-" + c.to);
@@ -204,14 +207,14 @@ TEST_F(ItemListDialog, CodeRanges) {
         dialog_->BtnPrt->click();
         EXPECT_EQ(printedCodes(), c.pages);
 
+        EXPECT_TRUE(sink_.calls().empty() == c.pages.empty()) << "a job only for pages";
         if (c.message != nullptr) {
             ASSERT_EQ(messages_.size(), 1U);
             EXPECT_EQ(messages_[0].text, c.message);
-            EXPECT_TRUE(runs_.empty());
         } else {
             EXPECT_TRUE(messages_.empty());
-            EXPECT_EQ(runs_.size(), 1U);
         }
+        EXPECT_EQ(runs_.size(), c.runs);
         EXPECT_TRUE(dialog_->isVisible());
     }
 }

@@ -358,7 +358,7 @@ TEST_F(MasterListDialog, TheOwnCompanyTableKeepsItsOpenStateWhateverTheRunDoes) 
     }
 }
 
-TEST_F(MasterListDialog, RefusedListsAreSaidAndEmptyRangesSayNothing) {
+TEST_F(MasterListDialog, RefusedListsAndEmptyRangesAreSaid) {
     auto d = open(5);
     d->RunList = [](const MasterListRunRequest&, printing::TFrmPMsg2&) -> int {
         throw printing::MasterListError("\r\n用紙が小さすぎて印刷できません");
@@ -368,13 +368,18 @@ TEST_F(MasterListDialog, RefusedListsAreSaidAndEmptyRangesSayNothing) {
     EXPECT_EQ(messages_[0].text, "\r\n用紙が小さすぎて印刷できません");
     EXPECT_TRUE(d->isVisible());
 
-    // The list's own run on an empty table: no preview, no message.
-    messages_.clear();
-    d->RunList = nullptr;
-    d->BtnPre->click();
-    EXPECT_TRUE(messages_.empty());
-    EXPECT_EQ(d->Tag, 0);
-    EXPECT_TRUE(d->isVisible());
+    // The list's own run on an empty table: no preview, no job, and a word why, by 印刷 and
+    // ﾌﾟﾚﾋﾞｭｰ alike.
+    for (QPushButton* button : {d->BtnPre, d->BtnPrt}) {
+        messages_.clear();
+        d->RunList = nullptr;
+        button->click();
+        ASSERT_EQ(messages_.size(), 1U);
+        EXPECT_EQ(messages_[0].text, "\r\n印刷するデータがありません");
+        EXPECT_EQ(d->Tag, 0);
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_EQ(host_->range.Copies, 1);
+    }
 }
 
 TEST_F(MasterListDialog, TheB4FormChoosesB4PaperWhereThePrinterHasIt) {
@@ -392,6 +397,36 @@ TEST_F(MasterListDialog, TheB4FormChoosesB4PaperWhereThePrinterHasIt) {
     other->RgPaper1Items->button(1)->click();
     EXPECT_EQ(printer_.pageLayout().pageSize().id(), QPageSize::A4);
     EXPECT_EQ(other->cPName->currentText(), QStringLiteral("A4"));
+}
+
+// B4横 and A4 each choose the paper of their form; the paper they chose is the dialog's only: the
+// next list finds the printer's paper as it was, unless the user chose one in the list.
+TEST_F(MasterListDialog, EachPaperKindChoosesItsPaperForThisDialogOnly) {
+    auto d = open(9);
+    d->RgPaper1Items->button(1)->click();
+    d->BtnPrt->click();
+    d->RgPaper1Items->button(0)->click();
+    EXPECT_EQ(printer_.pageLayout().pageSize().id(), QPageSize::A4);
+    EXPECT_EQ(d->cPName->currentText(), QStringLiteral("A4"));
+    d->BtnPrt->click();
+    ASSERT_EQ(runs_.size(), 2U);
+    EXPECT_TRUE(runs_[0].B4);
+    EXPECT_FALSE(runs_[1].B4);
+
+    d->RgPaper1Items->button(1)->click();
+    d.reset();
+    EXPECT_EQ(printer_.pageLayout().pageSize().id(), QPageSize::A4) << "B4 left behind";
+    auto next = open(5);
+    EXPECT_EQ(next->cPName->currentText(), QStringLiteral("A4"));
+    next.reset();
+
+    // A paper the user chose stays after the dialog.
+    auto chosen = open(13);
+    chosen->RgPaper1Items->button(1)->click();
+    chosen->cPName->setCurrentIndex(1);
+    chosen->cPNameChange(1);
+    chosen.reset();
+    EXPECT_EQ(printer_.pageLayout().pageSize().id(), QPageSize::JisB4);
 }
 
 TEST_F(MasterListDialog, ThePrinterBoxFollowsThePrinterSetUp) {

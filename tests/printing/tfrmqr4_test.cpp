@@ -21,6 +21,7 @@
 #include "layoutfile/layoutrecords.h"
 #include "platform/text/datetime.h"
 #include "printing/layoutslots.h"
+#include "printing/nothingtoprint.h"
 #include "printing/numberitems.h"
 #include "printing/reportstate.h"
 #include "tests/printing/runfakes.h"
@@ -180,6 +181,31 @@ TEST_F(ItemListReport, WholeMasterAndAClassWithoutItsRow) {
     }
     withoutClass.push_back("11/11");
     EXPECT_EQ(sheets[4], withoutClass);
+}
+
+// A code range without items, and an empty item master, print nothing, not even a blank page, and
+// say so.
+TEST_F(ItemListReport, NoItemInTheRangeSaysSoAndPrintsNothing) {
+    for (const bool emptyMaster : {false, true}) {
+        if (emptyMaster) {
+            dbm_->TblHin.first();
+            while (!dbm_->TblHin.eof()) {
+                dbm_->TblHin.del();
+            }
+        }
+        for (const bool preview : {false, true}) {
+            auto f = makeForm(10);
+            f->PreviewMode = preview;
+            int shown = 0;
+            f->ShowPreview = [&shown](const print::PreviewStore&) { return ++shown, 0; };
+            f->PreviewRoot = (root_ / "preview").string();
+            EXPECT_THROW(run(*f, emptyMaster ? 0 : 5000, emptyMaster ? 0 : 5999), printing::NothingToPrint);
+            EXPECT_EQ(f->Tag, 0);
+            EXPECT_EQ(shown, 0);
+            EXPECT_TRUE(sink_.calls().empty()) << "no job begun";
+            EXPECT_FALSE(f->TblHin.active()) << "the list's tables are closed";
+        }
+    }
 }
 
 // The later pages' own detail design of another height: the rows are clipped to it and the

@@ -84,6 +84,48 @@ TEST(Fonts, TheDrawingFamiliesHaveTheDesignMetrics) {
     }
 }
 
+// A number in a Japanese face has digits half an em wide, as the layouts were designed: condensed
+// in the proportional faces (whose digits are wider), unchanged in the fixed-pitch ones; texts that
+// are not numbers, and faces the program does not stand in for, keep their own widths.
+TEST(Fonts, NumbersInTheJapaneseFacesHaveDigitsHalfAnEmWide) {
+    EXPECT_TRUE(print::isNumberText("12999"));
+    EXPECT_TRUE(print::isNumberText("090-1234-5678"));
+    EXPECT_TRUE(print::isNumberText("\\9,876,543"));
+    EXPECT_TRUE(print::isNumberText("\u00a5-1,234.50"));
+    EXPECT_TRUE(print::isNumberText("2026/12/15"));
+    EXPECT_FALSE(print::isNumberText("P.1"));
+    EXPECT_FALSE(print::isNumberText("品目13"));
+    EXPECT_FALSE(print::isNumberText("- ,"));
+    EXPECT_FALSE(print::isNumberText(""));
+    struct Case {
+        const char* stored;
+        const char* text;
+        double em;  // its width
+    };
+    const Case cases[] = {
+        {"ＭＳ Ｐゴシック", "12999", 2.5},
+        {"ＭＳ Ｐ明朝", "9876543", 3.5},
+        {"ＭＳ ゴシック", "12999", 2.5},
+        {"ＭＳ 明朝", "100-0001", 4},
+    };
+    for (const Case& c : cases) {
+        const print::Font font{.name = c.stored, .size = 11};
+        const QFont q = print::toQFont(font, 600, 0, c.text);
+        const double width = QFontMetricsF(q).horizontalAdvance(QString::fromUtf8(c.text));
+        EXPECT_LE(width, c.em * q.pixelSize()) << c.stored << " " << c.text;
+        EXPECT_GE(width, c.em * q.pixelSize() * 0.97) << c.stored << " " << c.text;
+    }
+    const print::Font pGothic{.name = "ＭＳ Ｐゴシック", .size = 11};
+    for (const char* text : {"品目13", "P.1"}) {
+        EXPECT_EQ(
+            QFontMetricsF(print::toQFont(pGothic, 600, 0, text)).horizontalAdvance(QString::fromUtf8(text)),
+            QFontMetricsF(print::toQFont(pGothic, 600, 0)).horizontalAdvance(QString::fromUtf8(text)))
+            << text;
+    }
+    const print::Font other{.name = "DejaVu Sans", .size = 11};
+    EXPECT_EQ(print::toQFont(other, 600, 0, "12999").stretch(), print::toQFont(other, 600, 0).stretch());
+}
+
 TEST(PainterCanvas, OnePixelLinesLeaveOutTheirLastPoint) {
     QImage image(8, 6, QImage::Format_RGB32);
     image.fill(Qt::white);

@@ -137,6 +137,67 @@ TEST(PrinterSink, PrintsOnThePrintersPaperFromItsPrintableCorner) {
     EXPECT_EQ("squares", testsupport::PdfInfoValue(dir / "printed.pdf", "Title"));
 }
 
+// A run laid out on another paper than the printer's prints on that paper; the printer keeps its
+// own paper for the runs after, also after a job that was abandoned.
+TEST(PrinterSink, PrintsARunOnItsOwnPaperAndLeavesThePrintersAlone) {
+    TempDir dir;
+    QPrinter printer(QPrinter::HighResolution);
+    ASSERT_TRUE(print::selectPrinter(printer, print::kPdfPrinterName));
+    printer.setPageSize(QPageSize(QPageSize::A3));
+    printer.setOutputFileName(QString::fromStdString((dir / "a4.pdf").string()));
+    {
+        print::PrinterSink sink(printer);
+        drawSquares(sink, 1);
+        EXPECT_NEAR(4961, sink.pageSize().width, 4);
+        EXPECT_NEAR(7016, sink.pageSize().height, 4);
+        sink.finish();
+    }
+    EXPECT_EQ("595 x 842 pts (A4)", testsupport::PdfInfoValue(dir / "a4.pdf", "Page size"));
+    EXPECT_EQ(QPageSize::A3, printer.pageLayout().pageSize().id());
+
+    printer.setOutputFileName(QString::fromStdString((dir / "abandoned.pdf").string()));
+    {
+        print::PrinterSink sink(printer);
+        drawSquares(sink, 1);
+        sink.abort();
+    }
+    EXPECT_EQ(QPageSize::A3, printer.pageLayout().pageSize().id());
+}
+
+// The PDF holds a number as drawn and measured: condensed to digits of half an em in the
+// proportional gothic, a separate word from the number beside it, its text unchanged.
+TEST(PdfSink, NumbersPrintAsNarrowAsTheyMeasure) {
+    TempDir dir;
+    const fs::path file = dir / "numbers.pdf";
+    {
+        print::PdfSink sink(file.string());
+        sink.begin({.widthTenthMm = 2100, .heightTenthMm = 2970, .title = "numbers"});
+        print::Canvas& canvas = sink.canvas();
+        canvas.setFont({.name = "ＭＳ Ｐゴシック", .size = 11, .color = print::kBlack});
+        canvas.setBrush({print::kWhite, print::BrushStyle::Clear});
+        // Two codes side by side in the boxes of 40 design pixels they were designed for.
+        const int box = 250;
+        for (const auto& [x, text] : {std::pair{500, "2001"}, std::pair{500 + box + 40, "12999"}}) {
+            const print::Extent e = canvas.textExtent(text);
+            EXPECT_LE(e.width, box) << text;
+            canvas.textRect({x + box - e.width, 500, x + box, 500 + e.height}, x + box - e.width, 500, text);
+        }
+        sink.finish();
+    }
+    const std::string words =
+        testsupport::CommandOutput("pdftotext -bbox " + testsupport::ShellQuoted(file) + " -");
+    const std::size_t at = words.find(">12999</word>");
+    ASSERT_NE(std::string::npos, at) << words;
+    EXPECT_NE(std::string::npos, words.find(">2001</word>")) << words;
+    const std::size_t open = words.rfind("<word", at);
+    const auto attribute = [&](const char* name) {
+        const std::size_t p = words.find(name, open) + std::string_view(name).size() + 2;
+        return std::stod(words.substr(p, words.find('"', p) - p));
+    };
+    // 11 points a character: five digits of half an em are 27.5 points.
+    EXPECT_NEAR(attribute("xMax") - attribute("xMin"), 27.5, 0.6) << words;
+}
+
 TEST(PdfSink, AnAbandonedOrImpossibleFileLeavesTheTargetAlone) {
     TempDir dir;
     writeBytes(dir / "out.pdf", "old");
