@@ -5,6 +5,7 @@
 #include <optional>
 #include <set>
 
+#include "core/linecode.h"
 #include "core/schema.h"
 #include "docfiles/mi6rows.h"
 #include "platform/db/database.h"
@@ -57,9 +58,9 @@ public:
         linesOf_.insert(item);
         lastLineItem_ = item;
         lastLineNumber_ = int16At(r, 3);
-        const std::int64_t code = lineCodeNumber(r);
-        if (code >= 1 && code <= 999) {
-            linked_.insert(static_cast<int>(code));
+        const auto code = static_cast<int>(lineCodeNumber(r));  // four bytes in the record
+        if (core::IsLinkCode(code)) {
+            linked_.insert(code);
         }
     }
     void items(const Mi6Record& r) {
@@ -71,8 +72,9 @@ public:
             }
             items_.insert(item);
             const int parent = int16At(r, 10 + 2 * s);
-            // 999 and 1000 mean "not linked"; item 0, the estimate itself, has none.
-            if (item != 0 && parent != item && parent < 999) {
+            // A parent outside the item numbers (1000) means "not linked"; item 0, the estimate
+            // itself, has none.
+            if (item != 0 && parent != item && (parent == 0 || core::IsLinkCode(parent))) {
                 parents_.insert(parent);
             }
         }

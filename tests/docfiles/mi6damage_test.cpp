@@ -120,9 +120,9 @@ TEST_F(Mi6DamageTest, ItemsThatLinesOrParentsNameMustCome) {
     EXPECT_EQ(findingsOf(join(records)), std::vector<std::string>{"工事項目 2, 3 のレコードがありません"});
     clearKey();
 
-    // Parents 999 and 1000 mean "not linked"; with items 2 and 3 there, the file is whole.
+    // Parent 1000 means "not linked"; with items 2 and 3 there, the file is whole.
     Bytes more(4);
-    more.i16(1, 2).i16(3, 3).i16(10, 1000).i16(12, 999);
+    more.i16(1, 2).i16(3, 3).i16(10, 1000).i16(12, 1000);
     records.push_back(more.r);
     EXPECT_TRUE(findingsOf(join(records)).empty());
 }
