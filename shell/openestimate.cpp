@@ -109,7 +109,8 @@ std::vector<int> RepairItemLinks(const docfiles::WorkTables& tables, std::string
         for (items.first(); !items.eof(); items.next()) {
             const int item = items.field("fKouNo").asInteger();
             const int parent = items.field("fOKouNo").asInteger();
-            if (item != 0 && parent < kOldUnlinked && !parents.findKey({db::Value(key), db::Value(parent)})) {
+            const bool linked = parent == kRootParent || core::IsLinkCode(parent);
+            if (item != 0 && linked && !parents.findKey({db::Value(key), db::Value(parent)})) {
                 orphans.push_back(item);
             }
         }
