@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTabWidget>
+#include <algorithm>
 #include <deque>
+#include <optional>
 
 #include "core/tfrmdbm.h"
 #include "core/ui/tzegrid.h"
@@ -22,8 +26,6 @@
 namespace damaged_file_test {
 
 using estimate::TFrmMis;
-using estimate_test::Row;
-namespace fs = std::filesystem;
 
 class DamagedFile : public estimate_test::WorkFolderTest {
 protected:
