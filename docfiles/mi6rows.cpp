@@ -352,7 +352,7 @@ void Mi6RowLoader::appendItems(const std::vector<FieldValues>& rows) {
     }
 }
 
-void Mi6RowLoader::ReadPictureChunks(const Mi6Record& first, RecordSource& in) {
+bool Mi6RowLoader::ReadPictureChunks(const Mi6Record& first, RecordSource& in) {
     Chunk chunk = decodeChunk(first);
     const std::size_t size = chunk.size > 0 ? static_cast<std::size_t>(chunk.size) : 0;
     // Grows only by the bytes actually read, so a damaged size cannot make it allocate more than
@@ -367,12 +367,14 @@ void Mi6RowLoader::ReadPictureChunks(const Mi6Record& first, RecordSource& in) {
         }
         picture.append(more.data.substr(0, std::min(size - picture.size(), kChunkDataSize)));
     }
+    const bool whole = picture.size() >= size;
     if (!lastLine_) {
-        return;  // no line of this read to carry it
+        return whole;  // no line of this read to carry it
     }
     if (PendingLine* line = pendingLine(lastLine_->kouNo, lastLine_->gyoNo)) {
         line->picture = std::move(picture);
     }
+    return whole;
 }
 
 void Mi6RowLoader::ReadUrlRecord(const Mi6Record& record) {

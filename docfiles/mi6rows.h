@@ -68,7 +68,8 @@ public:
     // A "jpg" run beginning with `first`: the picture of the line appended last. The run ends when
     // the picture's size is reached, at the end of the source, or at a record that is not a "jpg"
     // chunk (left for the caller); a negative size counts as 0. The bytes read go into `fImage`.
-    void ReadPictureChunks(const Mi6Record& first, RecordSource& in);
+    // Returns false when the run ended before the picture's size was reached.
+    bool ReadPictureChunks(const Mi6Record& first, RecordSource& in);
     // Sets `fURL` of the lines the record names; other field names and missing lines are passed over.
     void ReadUrlRecord(const Mi6Record& record);
     void ReadGridRecord(const Mi6Record& record);

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <optional>
+#include <set>
 
+#include "core/linecode.h"
 #include "core/schema.h"
 #include "docfiles/mi6rows.h"
 #include "platform/db/database.h"
@@ -29,7 +31,145 @@ std::string headerKey(db::Table& header) {
     return header.field("fMisNo").asString();
 }
 
+std::int16_t int16At(const Mi6Record& r, std::size_t at) {
+    return static_cast<std::int16_t>(static_cast<unsigned char>(r[at]) |
+                                     (static_cast<unsigned char>(r[at + 1]) << 8));
+}
+
+std::string numberList(const std::set<int>& numbers) {
+    std::string out;
+    for (const int n : numbers) {
+        out += (out.empty() ? "" : ", ") + std::to_string(n);
+    }
+    return out;
+}
+
+// What a read has seen of the file's structure, to tell a cut or incomplete file from a whole one.
+// The writer's order makes this possible: the header records, then the lines in item order, then
+// the items, the grid layouts, the memo and the embedded report layouts.
+class Mi6Survey {
+public:
+    void cover() { cover_ = true; }
+    bool hasCover() const { return cover_; }
+    void terms() { terms_ = true; }
+    void totals() { totals_ = true; }
+    void line(const Mi6Record& r) {
+        const int item = int16At(r, 1);
+        linesOf_.insert(item);
+        lastLineItem_ = item;
+        lastLineNumber_ = int16At(r, 3);
+        const auto code = static_cast<int>(lineCodeNumber(r));  // four bytes in the record
+        if (core::IsLinkCode(code)) {
+            linked_.insert(code);
+        }
+    }
+    void items(const Mi6Record& r) {
+        ++itemRecords_;
+        for (std::size_t s = 0; s < kItemsPerRecord; ++s) {
+            const int item = int16At(r, 1 + 2 * s);
+            if (s > 0 && item == 0) {
+                break;
+            }
+            items_.insert(item);
+            const int parent = int16At(r, 10 + 2 * s);
+            // A parent outside the item numbers (1000) means "not linked"; item 0, the estimate
+            // itself, has none.
+            if (item != 0 && parent != item && (parent == 0 || core::IsLinkCode(parent))) {
+                parents_.insert(parent);
+            }
+        }
+    }
+    // The "jpg" run read after the last line.
+    void picture(bool whole) {
+        if (!whole) {
+            cutPictures_.emplace_back(lastLineItem_, lastLineNumber_);
+        }
+    }
+    // A "rep" chunk: the first of a run carries the name and the file's size.
+    void report(const Mi6Record& r) {
+        const Chunk chunk = decodeChunk(r);
+        if (reportLeft_ <= 0) {
+            const std::size_t n = static_cast<unsigned char>(chunk.data[0]);
+            reportName_ = text::fromSjis(std::string(chunk.data.substr(1, n)));
+            const std::int64_t room =
+                static_cast<std::int64_t>(kChunkDataSize) - 1 - static_cast<std::int64_t>(n);
+            reportLeft_ = static_cast<std::int64_t>(chunk.size) - std::min<std::int64_t>(room, chunk.size);
+            return;
+        }
+        reportLeft_ -= std::min<std::int64_t>(reportLeft_, kChunkDataSize);
+    }
+
+    FileDamage damage(std::size_t trailingBytes) const {
+        FileDamage d;
+        if (trailingBytes > 0) {
+            d.findings.emplace_back(kCutShortMessage);
+        }
+        if (!cover_) {
+            d.findings.emplace_back(kNoHeaderMessage);
+        }
+        if (!terms_) {
+            d.findings.emplace_back(kNoTermsMessage);
+        }
+        if (!totals_) {
+            d.findings.emplace_back(kNoTotalsMessage);
+        }
+        if (itemRecords_ == 0 && !linesOf_.empty()) {
+            // Every line belongs to an item, whose record comes after the lines.
+            d.findings.emplace_back(kNoItemsMessage);
+            // The lines come in item order before the items: a linked item after the last line
+            // read had its lines still to come.
+            std::set<int> unread;
+            for (const int item : linked_) {
+                if (item > lastLineItem_ && !linesOf_.contains(item)) {
+                    unread.insert(item);
+                }
+            }
+            if (!unread.empty()) {
+                d.findings.push_back("工事項目 " + numberList(unread) + " の明細がありません");
+            }
+        } else if (itemRecords_ > 0) {
+            std::set<int> missing;
+            for (const std::set<int>* named : {&linesOf_, &linked_, &parents_}) {
+                for (const int item : *named) {
+                    if (!items_.contains(item)) {
+                        missing.insert(item);
+                    }
+                }
+            }
+            if (!missing.empty()) {
+                d.findings.push_back("工事項目 " + numberList(missing) + " のレコードがありません");
+            }
+        }
+        for (const auto& [item, line] : cutPictures_) {
+            d.findings.push_back("工事項目 " + std::to_string(item) + " の " + std::to_string(line) +
+                                 " 行目の画像が途中で切れています");
+        }
+        if (reportLeft_ > 0) {
+            d.findings.push_back("埋め込まれたレポート " + reportName_ + " が途中で切れています");
+        }
+        return d;
+    }
+
+private:
+    bool cover_ = false, terms_ = false, totals_ = false;
+    std::size_t itemRecords_ = 0;
+    std::set<int> items_, linesOf_, linked_, parents_;
+    int lastLineItem_ = -1;
+    int lastLineNumber_ = 0;
+    std::vector<std::pair<int, int>> cutPictures_;
+    std::int64_t reportLeft_ = 0;
+    std::string reportName_;
+};
+
 }  // namespace
+
+std::string FileDamage::text() const {
+    std::string out;
+    for (const std::string& f : findings) {
+        out += (out.empty() ? "" : "\r\n") + f;
+    }
+    return out;
+}
 
 std::unique_ptr<db::Table> openTable(const WorkTables& tables, std::string_view name) {
     auto t = std::make_unique<db::Table>(tables.session, tables.database, std::string(name));
@@ -234,7 +374,7 @@ void WriteMi6File(const std::string& path, const WorkTables& tables, std::string
 }
 
 int ReadMi6File(const std::string& path, const WorkTables& tables, std::string_view key,
-                const FileWarning& warn, Mi6WindowState* window) {
+                const FileWarning& warn, Mi6WindowState* window, FileDamage* damage) {
     RecordFileReader in(path, kMi6RecordSize);
     if (in.recordCount() == 0) {
         if (warn) {
@@ -246,6 +386,7 @@ int ReadMi6File(const std::string& path, const WorkTables& tables, std::string_v
     // none of its rows behind. The loader's table objects close before the transaction ends.
     db::Transaction transaction(tables.session.database(tables.database));
     int result = 0;
+    Mi6Survey survey;
     {
         Mi6RowLoader rows(tables, std::string(key));
         const bool keepsGrid = isWindowKey(key);
@@ -254,6 +395,7 @@ int ReadMi6File(const std::string& path, const WorkTables& tables, std::string_v
             try {
                 switch (recordType(r)) {
                     case kCoverRecord: {
+                        survey.cover();
                         CoverRecord cover = decodeCover(r);
                         rows.appendHeader(cover.fields);
                         if (window) {
@@ -262,9 +404,11 @@ int ReadMi6File(const std::string& path, const WorkTables& tables, std::string_v
                         break;
                     }
                     case kTermsRecord:
+                        survey.terms();
                         rows.setHeader(decodeTerms(r), false);
                         break;
                     case kTotalsRecord: {
+                        survey.totals();
                         TotalsRecord totals = decodeTotals(r);
                         totals.fields["fPass"] = path;
                         if (rows.setHeader(totals.fields, true)) {
@@ -273,9 +417,11 @@ int ReadMi6File(const std::string& path, const WorkTables& tables, std::string_v
                         break;
                     }
                     case kLineRecord:
+                        survey.line(r);
                         rows.ReadLineRecord(r);
                         break;
                     case kItemRecord:
+                        survey.items(r);
                         rows.ReadItemRecord(r);
                         break;
                     case kGridRecord:
@@ -289,11 +435,15 @@ int ReadMi6File(const std::string& path, const WorkTables& tables, std::string_v
                     case kUrlRecord:
                         rows.ReadUrlRecord(r);
                         break;
-                    case kChunkRecord:
-                        if (decodeChunk(r).tag == "jpg") {
-                            rows.ReadPictureChunks(r, in);
+                    case kChunkRecord: {
+                        const std::string tag = decodeChunk(r).tag;
+                        if (tag == "jpg") {
+                            survey.picture(rows.ReadPictureChunks(r, in));
+                        } else if (tag == "rep") {
+                            survey.report(r);
                         }
                         break;
+                    }
                     default:
                         break;
                 }
@@ -303,7 +453,16 @@ int ReadMi6File(const std::string& path, const WorkTables& tables, std::string_v
         }
         rows.finish();
     }
+    FileDamage found = survey.damage(in.trailingBytes());
+    // Without header record A there is no estimate to open; other damage is the caller's to weigh
+    // when it asks for the findings.
+    if (found.damaged() && (damage == nullptr || !survey.hasCover())) {
+        throw Mi6FormatError(found.text());
+    }
     transaction.commit();
+    if (damage != nullptr) {
+        *damage = std::move(found);
+    }
     return result;
 }
 

@@ -63,6 +63,23 @@ inline constexpr std::string_view kCutShortMessage =
 inline constexpr std::string_view kNoHeaderMessage = "見積書のヘッダがありません";
 inline constexpr std::string_view kNoTotalsMessage = "見積書の合計とバージョンのレコードがありません";
 
+// What a .mi6 file shows of having been cut or of missing records. The format has no record
+// count, so the reader can only tell what its own order and links give away: bytes after the last
+// whole record, a missing header or totals record, lines without any item record, items that hold
+// lines or are named by a link line or as a parent but whose records never came, the lines of
+// linked items after the last line read when the file ends before its items, and a picture or
+// embedded report layout that ends early. One text per finding, in that order.
+struct FileDamage {
+    std::vector<std::string> findings;
+    bool damaged() const { return !findings.empty(); }
+    // The findings, one per line ("\r\n" between them).
+    std::string text() const;
+};
+
+inline constexpr std::string_view kNoTermsMessage =
+    "見積書のヘッダの2番目のレコード（表題と税の設定）がありません";
+inline constexpr std::string_view kNoItemsMessage = "工事項目のレコードがありません";
+
 // Writes the estimate `key` to `path`: header records A, B, C, the lines with their pictures and
 // link addresses, the items, the stored grid layouts, the memo (only when the extension is ".mi6",
 // in any case) and the selected report layouts. The file is written beside `path` and renamed over
@@ -82,8 +99,12 @@ using FileWarning = std::function<void(std::string_view text)>;
 // violation, a real that is not finite or a money field beyond the money range), no row of `key`
 // is left behind and the error passes on. The file is opened
 // read-only. `window` receives header record A's window state when it is given.
+// A damaged file (see FileDamage) is refused with Mi6FormatError naming what is missing, unless
+// `damage` is given: then the findings go there and the rows that were read stay, so that the
+// caller can ask whether to open what is there. A file without header record A is refused
+// either way: it holds no estimate to open.
 int ReadMi6File(const std::string& path, const WorkTables& tables, std::string_view key,
-                const FileWarning& warn, Mi6WindowState* window = nullptr);
+                const FileWarning& warn, Mi6WindowState* window = nullptr, FileDamage* damage = nullptr);
 
 // --- record writers (shared with the undo snapshots and recovery copies) ---
 // `header` stands on the estimate's header row; `lines` and `items` are table objects on the

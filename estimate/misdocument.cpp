@@ -296,9 +296,25 @@ void editHeader(db::Table& header) {
 
 }  // namespace
 
+std::string ReplaceDamagedFileQuestion(std::string_view path) {
+    return "\r\nﾌｧｲﾙ " + FileNameOf(text::displayPath(path)) +
+           " は壊れていたため、読み込めた部分だけが開かれています。\r\n" +
+           "このﾌｧｲﾙを、開かれている内容で置き換えますか？";
+}
+
 bool MisDocument::writeTo(const std::string& target, bool saveAs) {
     if (IsReadOnlyFile(target)) {
         host_.message({std::string(kReadOnlyMessage), {}, ui::MessageKind::Error, ui::Buttons::Ok, true});
+        return false;
+    }
+    // What was read from a damaged file is not the estimate the file held: replacing the file
+    // loses whatever could still be recovered from it, so the user is asked first.
+    if (!DamagedFile.empty() && canonicalText(target) == canonicalText(DamagedFile) &&
+        host_.message({ReplaceDamagedFileQuestion(DamagedFile),
+                       {},
+                       ui::MessageKind::Confirmation,
+                       ui::Buttons::YesNo,
+                       true}) != ui::Answer::Yes) {
         return false;
     }
     host_.SaveGridLayout();
@@ -312,6 +328,10 @@ bool MisDocument::writeTo(const std::string& target, bool saveAs) {
                                  : "ファイルの上書きに失敗しました。ワークファイルを作成できませんでした。");
     } catch (const SaveFailed& e) {
         fail(e.what());
+    }
+    if (!DamagedFile.empty()) {
+        DamagedFile.clear();
+        host_.captionChanged();  // the title no longer calls the estimate damaged
     }
     return true;
 }

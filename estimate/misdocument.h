@@ -66,6 +66,9 @@ std::string WorkFilePath(std::string_view target);
 // Whether the file exists and may not be written (the read-only attribute: no owner write bit).
 bool IsReadOnlyFile(const std::string& path);
 
+// The question before a save replaces the damaged file an estimate was read from.
+std::string ReplaceDamagedFileQuestion(std::string_view path);
+
 // A save that stopped with a message for the user.
 class SaveFailed : public std::runtime_error {
 public:
@@ -159,6 +162,9 @@ public:
     bool FModified = false;
     std::string FWorkName;
     std::string Caption;
+    // The file this estimate was read from when that file was damaged and the user chose to open
+    // what it held: no save replaces it without asking. Empty once the estimate has been saved.
+    std::string DamagedFile;
 
     // Opens the four table objects (FormCreate) and attaches their events.
     void OpenTables();

@@ -272,6 +272,7 @@ void TFrmQr7::PrintPages() {
     db::OpenForScope openMem(TblMem);
     db::OpenForScope openSya(sya_);
 
+    DamagedFiles.clear();
     BeginRun();
     const long double top = printables::RoundHalfAway(QR0.Page.TopMargin);
     const int lastRow = static_cast<int>(rows_.size());
@@ -316,7 +317,18 @@ void TFrmQr7::PrintPages() {
             break;
         }
     }
+    if (!DamagedFiles.empty() && Warn) {
+        Warn(DamagedFilesMessage(DamagedFiles));
+    }
     EndRun();
+}
+
+std::string DamagedFilesMessage(const std::vector<std::string>& files) {
+    std::string text = "\r\n次のﾌｧｲﾙは壊れているため、一覧表に内容を印刷していません。";
+    for (const std::string& f : files) {
+        text += "\r\n" + f;
+    }
+    return text;
 }
 
 void TFrmQr7::PrintPageHeader(long double y) {
@@ -385,6 +397,10 @@ void TFrmQr7::readRow(const EstimateListRow& row) {
                 FillDetailLabels();
             }
         }
+    } catch (const docfiles::Mi6FormatError& e) {
+        // A damaged file is no estimate to list with its figures: its row stays blank and the
+        // file is named when the list is done.
+        DamagedFiles.push_back(row.FileName + ": " + e.what());
     } catch (...) {
         try {
             removeListRows();

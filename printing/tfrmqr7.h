@@ -151,6 +151,9 @@ public:
     // The readers' warnings (a file without a whole record); the file's name is added. Unset: not
     // shown.
     std::function<void(const std::string& text)> Warn;
+    // The files of the list found damaged in the last run, each with what is missing; their rows
+    // are left blank and Warn names them at the end of the run.
+    std::vector<std::string> DamagedFiles;
 
     void FillSelectionLabels();
     // The whole report; Tag afterwards: 0 done, kRunCancelled, kPrintFromPreview. No row of the
@@ -212,6 +215,9 @@ public:
 // readers' and the output's errors and EstimateListLayoutRefused.
 int RunEstimateList(const EstimateListRequest& request, const EstimateListView& list,
                     const EstimateListTables& tables, const std::function<void(TFrmQr7&)>& prepare);
+
+// The message naming the damaged files of a run.
+std::string DamagedFilesMessage(const std::vector<std::string>& files);
 
 // The printer's job title of the list.
 inline constexpr const char* kEstimateListTitle = "件名一覧表";

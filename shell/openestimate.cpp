@@ -19,6 +19,7 @@
 #include "platform/text/datetime.h"
 #include "platform/text/format.h"
 #include "platform/text/pathtext.h"
+#include "shell/gridlayout.h"
 
 namespace shell {
 namespace {
@@ -71,6 +72,68 @@ std::string CanonicalPath(std::string_view path) {
 
 std::string AlreadyOpenMessage(std::string_view path) {
     return "ﾌｧｲﾙ " + fileNameOf(text::displayPath(path)) + " は既に開かれています";
+}
+
+std::string DamagedFileQuestion(std::string_view path, const docfiles::FileDamage& damage) {
+    return "\r\nﾌｧｲﾙ " + fileNameOf(text::displayPath(path)) + " は壊れています。\r\n\r\n" + damage.text() +
+           "\r\n\r\n読み込めた部分だけを開きますか？";
+}
+
+std::vector<int> RepairItemLinks(const docfiles::WorkTables& tables, std::string_view key) {
+    db::Transaction transaction(tables.session.database(tables.database));
+    std::vector<int> appended;
+    {
+        db::Table items = workTable(tables, "M8KBN.DB");
+        items.open();
+        db::Table lines = workTable(tables, "M8MEISAI.DB");
+        lines.open();
+        lines.setRange({db::Value(key)}, {db::Value(key)});
+        for (lines.first(); !lines.eof(); lines.next()) {
+            const int code = core::ReadCode(lines.field("fHinCD")).value_or(0);
+            if (!core::IsLinkCode(code) || items.findKey({db::Value(key), db::Value(code)})) {
+                continue;
+            }
+            items.append();
+            items.field("fMisNo").setString(key);
+            items.field("fKouNo").setInteger(code);
+            items.field("fFLG").setInteger(1);
+            items.field("fOKouNo").setInteger(lines.field("fKouNo").asInteger());
+            estimate::ZeroNullNumbers(items);
+            items.post();
+            appended.push_back(code);
+        }
+        items.setRange({db::Value(key)}, {db::Value(key)});
+        std::vector<int> orphans;
+        db::Table parents = workTable(tables, "M8KBN.DB");
+        parents.open();
+        for (items.first(); !items.eof(); items.next()) {
+            const int item = items.field("fKouNo").asInteger();
+            const int parent = items.field("fOKouNo").asInteger();
+            const bool linked = parent == kRootParent || core::IsLinkCode(parent);
+            if (item != 0 && linked && !parents.findKey({db::Value(key), db::Value(parent)})) {
+                orphans.push_back(item);
+            }
+        }
+        for (const int item : orphans) {
+            if (items.findKey({db::Value(key), db::Value(item)})) {
+                items.edit();
+                items.field("fFLG").setInteger(0);
+                items.field("fOKouNo").setInteger(kUnlinked);
+                items.post();
+            }
+        }
+    }
+    transaction.commit();
+    return appended;
+}
+
+bool GiveDefaultLayout(const docfiles::WorkTables& tables, std::string_view key, std::string_view folder,
+                       int pattern) {
+    if (!ReadGridLayoutRows(tables, key, pattern).empty()) {
+        return false;
+    }
+    ImportGridPatternOrDefault(tables, key, folder, pattern);
+    return true;
 }
 
 std::optional<std::string> FindOpenEstimate(const docfiles::WorkTables& tables, std::string_view path) {

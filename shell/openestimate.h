@@ -42,6 +42,27 @@ std::string AlreadyOpenMessage(std::string_view path);
 // `path` (compared as canonical absolute paths, and as the same file where both exist).
 std::optional<std::string> FindOpenEstimate(const docfiles::WorkTables& tables, std::string_view path);
 
+// --- damaged files ---
+
+// The question when a file shows damage: the file's name, what is missing, and whether to open
+// what the file holds.
+std::string DamagedFileQuestion(std::string_view path, const docfiles::FileDamage& damage);
+// What the title of an estimate read from a damaged file says after its caption.
+inline constexpr std::string_view kDamagedTitleMark = " ［破損ﾌｧｲﾙ：読み込めた部分のみ］";
+
+// The item tree of an estimate opened from a damaged file, made whole as the window itself keeps
+// it: an item that a link line names but that never came is appended (linked, `fOKouNo` the link
+// line's item, numbers 0); an item whose parent never came is unlinked (`fFLG` 0, `fOKouNo` 1000).
+// So what was read can be worked on and saved as a file that reads whole. Returns the items
+// appended. One transaction.
+std::vector<int> RepairItemLinks(const docfiles::WorkTables& tables, std::string_view key);
+
+// An estimate read from a file without a column layout for display pattern `pattern` gets the
+// layout a new estimate gets (ImportGridPatternOrDefault with the work folder `folder`), never
+// the table's raw field list. Returns whether it had none.
+bool GiveDefaultLayout(const docfiles::WorkTables& tables, std::string_view key, std::string_view folder,
+                       int pattern);
+
 // --- the command line ---
 
 struct CommandLineOpen {

@@ -276,6 +276,9 @@ void TFrmMain::distinguishTitles() {
         if (twin) {
             title = s.fileName;
         }
+        if (!s.window->DamagedFile.empty()) {
+            title += kDamagedTitleMark;
+        }
         const QString text = qs(title);
         if (s.window->windowTitle() != text) {
             s.window->setWindowTitle(text);
@@ -363,6 +366,7 @@ estimate::TFrmMis* TFrmMain::OpenEstimateFile(std::int16_t mode) {
     estimate::TFrmMis* window = nullptr;
     int version = 0;
     docfiles::EstimateFormat format = docfiles::EstimateFormat::Old;
+    std::vector<docfiles::GridColumn> fileColumns;  // the columns an older file gives the grid
     try {
         const docfiles::WorkTables tables = workTables();
         const std::string path = CanonicalPath(openFileName_);
@@ -383,8 +387,21 @@ estimate::TFrmMis* TFrmMain::OpenEstimateFile(std::int16_t mode) {
         docfiles::Mi6WindowState state;
         state.displayPattern = FDisplayPattern;
         state.treeHidden = FTreeHidden == 1;
-        std::vector<docfiles::GridColumn> fileColumns;
-        version = docfiles::ReaderFor(format)(path, tables, key, warnYes, &state, &fileColumns);
+        docfiles::FileDamage damage;
+        version = format == docfiles::EstimateFormat::Mi6
+                      ? docfiles::ReadMi6File(path, tables, key, warnYes, &state, &damage)
+                      : docfiles::ReaderFor(format)(path, tables, key, warnYes, &state, &fileColumns);
+        if (damage.damaged()) {
+            const ui::Answer answer = ui::messageBox(ui::Message{
+                DamagedFileQuestion(path, damage), {}, ui::MessageKind::Warning, ui::Buttons::YesNo, true});
+            if (answer != ui::Answer::Yes) {
+                throw ui::Abort{};  // the rows read go with the window below
+            }
+            window->DamagedFile = path;
+            if (version == 0) {
+                version = docfiles::kMi6Version;  // the totals record that carries it never came
+            }
+        }
         if (version == kReaderRefused || version == kOtherVersion) {
             if (version == kOtherVersion) {
                 ui::messageBox(kOtherVersionMessage, ui::MessageKind::Warning);
@@ -402,6 +419,9 @@ estimate::TFrmMis* TFrmMain::OpenEstimateFile(std::int16_t mode) {
             ImportDosGridLayout(tables, key, window->GridPatternNo());
         }
         AdaptEstimate(tables, key, version, std::to_string(core::SettingsRecord(masters.TblDrv).fYusen()));
+        if (damage.damaged()) {
+            RepairItemLinks(tables, key);
+        }
         if (mode == kOpenCommandLine) {
             SetCommandLinePath(tables, key, commandLineStoredPath_);
         } else if (mode == kOpenCopy) {
@@ -450,10 +470,23 @@ estimate::TFrmMis* TFrmMain::OpenEstimateFile(std::int16_t mode) {
             window->PgcMis->setCurrentWidget(window->Tbs1);
             LoadGridLayout(window->GridPatternNo());  // the columns stored after reading
         }
+        // A file without a layout of the pattern shown (a current file without grid records, an
+        // older one whose reader found no columns) gets a new estimate's layout, never the table's
+        // raw field list, which a save would then keep as the pattern.
+        const int pattern = window->GridPatternNo();
+        const auto giveDefaultLayout = [&] {
+            const std::string work = workTables().session.resolveFolder(core::kAliasIni);
+            return GiveDefaultLayout(workTables(), window->key(), os::includeTrailingSeparator(work),
+                                     pattern);
+        };
         if (adapt.storedLayout) {
-            LoadGridLayout(window->GridPatternNo());
+            giveDefaultLayout();
+            LoadGridLayout(pattern);
         } else {
-            StoreGridLayout(window->GridPatternNo());
+            if (fileColumns.empty() && format != docfiles::EstimateFormat::Dos && giveDefaultLayout()) {
+                LoadGridLayout(pattern);
+            }
+            StoreGridLayout(pattern);
             DeleteGridLayoutRow(workTables(), window->key(), kPatternInvoice, 1);
         }
         window->ShowListPricePanel();
@@ -734,7 +767,8 @@ void TFrmMain::LoadGridLayout(int pattern) {
 
 void TFrmMain::StoreGridLayout(int pattern) {
     estimate::TFrmMis* window = estimate::FrmMis;
-    if (window == nullptr) {
+    // A grid without columns of its own shows every field of the line table: that is no layout.
+    if (window == nullptr || !window->DBGrd1->Model()->hasOwnColumns()) {
         return;
     }
     std::vector<LayoutRow> rows;

@@ -118,39 +118,51 @@ TEST_F(Mi6FileTest, EmptyAndShortFilesAreRefusedWithTheWarning) {
     EXPECT_THROW(docfiles::ReadMi6File(file("missing.mi6"), tables(), "FrmMis1", {}), docfiles::FileError);
 }
 
-TEST_F(Mi6FileTest, TrailingPartialRecordIsIgnoredAndReadOnlyFilesOpen) {
+TEST_F(Mi6FileTest, ATrailingPartialRecordIsReportedAndReadOnlyFilesOpen) {
     const std::string path = file("tail.mi6");
     writeBytes(path, join(headerRecords()) + std::string(100, '\x03'));
     ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
-    EXPECT_EQ(docfiles::ReadMi6File(path, tables(), "FrmMis1", {}), 600);
+    docfiles::FileDamage damage;
+    EXPECT_EQ(docfiles::ReadMi6File(path, tables(), "FrmMis1", {}, nullptr, &damage), 600);
+    EXPECT_EQ(damage.findings, std::vector<std::string>{std::string(docfiles::kCutShortMessage)});
     EXPECT_EQ(rowsOf("M8KENMEI.DB", "FrmMis1").size(), 1u);
     EXPECT_TRUE(rowsOf("M8MEISAI.DB", "FrmMis1").empty());
 }
 
-TEST_F(Mi6FileTest, LinesWithoutHeaderGoUnderTheGivenKey) {
+// A file without header record A holds no estimate: it is refused, also when the caller asks
+// for the findings, and no row of the key (nor of another estimate) is touched.
+TEST_F(Mi6FileTest, LinesWithoutHeaderAreRefused) {
     addRow("M8KENMEI.DB", {{"fMisNo", "FrmMis2"}, {"fKMei", "other"}});
     const std::string path = file("lines.mi6");
-    writeBytes(path, join({lineRecord(0, 1, 1001), chunk("jpg", 3, 'p')}));
-    EXPECT_EQ(docfiles::ReadMi6File(path, tables(), "FrmMis1", {}), 0);
-    auto lines = rowsOf("M8MEISAI.DB", "FrmMis1");
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(textOf(lines[0], "fImage"), "ppp");
+    writeBytes(path, join({lineRecord(0, 1, 1001), chunk("jpg", 3, 'p'), rootItemRecord()}));
+    docfiles::FileDamage damage;
+    EXPECT_THROW(docfiles::ReadMi6File(path, tables(), "FrmMis1", {}, nullptr, &damage),
+                 docfiles::Mi6FormatError);
+    EXPECT_EQ(rowCountOfKey("FrmMis1"), 0u);
     EXPECT_TRUE(rowsOf("M8MEISAI.DB", "FrmMis2").empty());
-    EXPECT_TRUE(rowsOf("M8KENMEI.DB", "FrmMis1").empty());
 
-    // Header records B and C without A touch no other estimate's header; A without C is kept.
+    // Header records B and C without A touch no other estimate's header either.
     const auto header = headerRecords();
-    writeBytes(path, join({header[1], header[2], lineRecord(0, 1, 1001)}));
-    EXPECT_EQ(docfiles::ReadMi6File(path, tables(), "FrmMis3", {}), 0);
-    EXPECT_EQ(rowsOf("M8MEISAI.DB", "FrmMis3").size(), 1u);
-    EXPECT_TRUE(rowsOf("M8KENMEI.DB", "FrmMis3").empty());
+    writeBytes(path, join({header[1], header[2], lineRecord(0, 1, 1001), rootItemRecord()}));
+    try {
+        docfiles::ReadMi6File(path, tables(), "FrmMis3", {});
+        ADD_FAILURE() << "read a file without header record A";
+    } catch (const docfiles::Mi6FormatError& e) {
+        EXPECT_EQ(std::string(e.what()), docfiles::kNoHeaderMessage);
+    }
+    EXPECT_EQ(rowCountOfKey("FrmMis3"), 0u);
     auto other = rowsOf("M8KENMEI.DB", "FrmMis2");
     ASSERT_EQ(other.size(), 1u);
     EXPECT_EQ(textOf(other[0], "fKMei"), "other");
     EXPECT_TRUE(other[0].at("fKin").isNull());
 
+    // A without B and C, asked for the findings: the cover and the line are kept.
     writeBytes(path, join({header[0], lineRecord(0, 1, 1001)}));
-    EXPECT_EQ(docfiles::ReadMi6File(path, tables(), "FrmMis4", {}), 0);
+    EXPECT_EQ(docfiles::ReadMi6File(path, tables(), "FrmMis4", {}, nullptr, &damage), 0);
+    EXPECT_EQ(damage.findings, (std::vector<std::string>{std::string(docfiles::kNoTermsMessage),
+                                                         std::string(docfiles::kNoTotalsMessage),
+                                                         std::string(docfiles::kNoItemsMessage)}));
+    EXPECT_EQ(rowsOf("M8MEISAI.DB", "FrmMis4").size(), 1u);
     auto cover = rowsOf("M8KENMEI.DB", "FrmMis4");
     ASSERT_EQ(cover.size(), 1u);
     EXPECT_EQ(textOf(cover[0], "fKMei"), "本社改修工事");
@@ -200,7 +212,7 @@ TEST_F(Mi6FileTest, TaxLinesReadWithoutCostsAndBadRealsNameTheirRecord) {
         records.push_back(l.r);
     }
     const std::string path = file("tax.mi6");
-    writeBytes(path, join(records));
+    writeBytes(path, join(records) + join({rootItemRecord()}));
     docfiles::ReadMi6File(path, tables(), "FrmMis1", {});
     auto lines = rowsOf("M8MEISAI.DB", "FrmMis1");
     ASSERT_EQ(lines.size(), 2u);
@@ -234,15 +246,21 @@ TEST_F(Mi6FileTest, PictureRunsNeverReadPastTheFile) {
         std::vector<Mi6Record> run;
         bool lineFollows;
         std::string picture;
+        bool cut;  // the run ends before its size
     };
     const std::vector<Case> cases = {
         {"huge size, two chunks, then a line",
          {chunk("jpg", 0x7FFFFFFF, 'a'), chunk("jpg", 0x7FFFFFFF, 'b')},
          true,
-         std::string(451, 'a') + std::string(451, 'b')},
-        {"negative size", {chunk("jpg", -5, 'n')}, true, ""},
-        {"cut short by the end of the file", {chunk("jpg", 1000, 'c')}, false, std::string(451, 'c')},
-        {"exact size", {chunk("jpg", 452, 'e'), chunk("jpg", 452, 'f')}, true, std::string(451, 'e') + "f"},
+         std::string(451, 'a') + std::string(451, 'b'),
+         true},
+        {"negative size", {chunk("jpg", -5, 'n')}, true, "", false},
+        {"cut short by the end of the lines", {chunk("jpg", 1000, 'c')}, false, std::string(451, 'c'), true},
+        {"exact size",
+         {chunk("jpg", 452, 'e'), chunk("jpg", 452, 'f')},
+         true,
+         std::string(451, 'e') + "f",
+         false},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -253,8 +271,15 @@ TEST_F(Mi6FileTest, PictureRunsNeverReadPastTheFile) {
         if (c.lineFollows) {
             records.push_back(lineRecord(0, 2, 1002));
         }
+        records.push_back(rootItemRecord());
         writeBytes(file("pic.mi6"), join(records));
-        EXPECT_EQ(docfiles::ReadMi6File(file("pic.mi6"), tables(), key, {}), 600) << c.what;
+        docfiles::FileDamage damage;
+        EXPECT_EQ(docfiles::ReadMi6File(file("pic.mi6"), tables(), key, {}, nullptr, &damage), 600) << c.what;
+        // A run shorter than its picture's size is a damaged file.
+        EXPECT_EQ(damage.findings,
+                  c.cut ? std::vector<std::string>{"工事項目 0 の 1 行目の画像が途中で切れています"}
+                        : std::vector<std::string>{})
+            << c.what;
         auto lines = rowsOf("M8MEISAI.DB", key);
         ASSERT_EQ(lines.size(), c.lineFollows ? 2u : 1u) << c.what;
         EXPECT_EQ(textOf(lines[0], "fImage"), c.picture) << c.what;
@@ -272,6 +297,7 @@ TEST_F(Mi6FileTest, UrlRecordsSetOnlyTheAddressOfExistingLines) {
     Bytes missing(7);
     missing.i16(1, 5).i16(5, 9).str(9, "fURL").str(35, "http://nowhere/");
     records.push_back(missing.r);
+    records.push_back(rootItemRecord());
     writeBytes(file("url.mi6"), join(records));
     EXPECT_EQ(docfiles::ReadMi6File(file("url.mi6"), tables(), "FrmMis1", {}), 600);
     auto lines = rowsOf("M8MEISAI.DB", "FrmMis1");

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/rounding.h"
+#include "docfiles/zeio6.h"
 #include "layoutfile/layoutdescription.h"
 #include "layoutfile/layoutrecords.h"
 #include "platform/text/datetime.h"
@@ -334,7 +335,8 @@ TEST_F(EstimateListReport, LaterFootersCarryTheEarlierPages) {
 }
 
 // An empty file warns with its name and prints a blank row; a file without totals prints a blank
-// row; a file of another kind takes no row but counts; tax mode 0 prints no totals and no margin.
+// row and is named at the end; a file of another kind takes no row but counts; tax mode 0 prints
+// no totals and no margin.
 TEST_F(EstimateListReport, UnreadableRowsStayBlankAndTheRunGoesOn) {
     file("a.mi6", mi6Bytes(warehouse()));
     file("notes.txt", "not an estimate");
@@ -357,9 +359,44 @@ TEST_F(EstimateListReport, UnreadableRowsStayBlankAndTheRunGoesOn) {
                                         {"|"},
                                         row({"z.mi6", "無税", "0", "400", "0", "5000"})},
                                        6, {"5", "15000", "10000", "1400", "11000"})}));
-    ASSERT_EQ(warnings_.size(), 1U);
+    ASSERT_EQ(warnings_.size(), 2U);
     EXPECT_NE(warnings_[0].find("empty.mi6"), std::string::npos) << warnings_[0];
     EXPECT_NE(warnings_[0].find("見積ｿﾞﾙﾃのﾌｧｲﾙではありません"), std::string::npos) << warnings_[0];
+    EXPECT_EQ(warnings_[1],
+              printing::DamagedFilesMessage({"nototals.mi6: " + std::string(docfiles::kNoTotalsMessage)}));
+    EXPECT_EQ(listKeyRows(), 0U);
+}
+
+// Files cut inside a record, or whose lines have no item, are no whole estimates: their rows stay
+// blank, take nothing into the totals, and one warning at the end names each with what it lacks.
+TEST_F(EstimateListReport, DamagedFilesAreNamedAtTheEndInsteadOfPrinted) {
+    file("a.mi6", mi6Bytes(warehouse()));
+    file("cut.mi6", mi6Bytes(warehouse()) + std::string(300, '\0'));
+    Bytes line(3);
+    line.i16(1, 0).i16(3, 1).i32(5, 1001);
+    file("noitems.mi6", mi6Bytes(warehouse()) + std::string(line.r.data(), line.r.size()));
+    const auto mi5 = olderfile_test::fixture(olderfile_test::kFormats[0]);
+    file("torn.mi5", mi5[0] + mi5[1] + mi5[2].substr(0, 300));
+    file("b.mi6", mi6Bytes(converted()));
+    EXPECT_EQ(run(layout(listLayout(10))), 0);
+    EXPECT_EQ(
+        sheetTexts(),
+        (std::vector<Texts>{page(files().string(), 1,
+                                 {row({"a.mi6", "倉庫新築", "10000", "1000", "11000", "10000", "20.0"}),
+                                  {"|"},
+                                  {"|"},
+                                  {"|"},
+                                  row({"b.mi6", "事務所改修", "10000", "500", "10500", "10500", "10.0"})},
+                                 5, {"5", "20500", "20000", "1500", "21500"})}));
+    ASSERT_EQ(warnings_.size(), 1U);
+    const std::string& named = warnings_[0];
+    EXPECT_EQ(named.rfind(printing::DamagedFilesMessage({}), 0), 0U) << named;
+    for (const std::string part :
+         {"cut.mi6: " + std::string(docfiles::kCutShortMessage),
+          "noitems.mi6: " + std::string(docfiles::kNoItemsMessage), std::string("torn.mi5: ")}) {
+        EXPECT_NE(named.find(part), std::string::npos) << part << "\n" << named;
+    }
+    EXPECT_EQ(named.find("a.mi6"), std::string::npos) << named;
     EXPECT_EQ(listKeyRows(), 0U);
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "core/settingsrecord.h"
 #include "platform/text/datetime.h"
 #include "platform/text/pathtext.h"
@@ -128,6 +130,28 @@ TEST_F(OpenEstimate, RootItemAndOlderFormats) {
     EXPECT_TRUE(c.windowState && !c.olderHeader && c.storedLayout);
     EXPECT_TRUE(shell::AdaptationFor(0).labourFactorSums);
     EXPECT_FALSE(shell::AdaptationFor(110).recalcTree);
+}
+
+// What was read of a damaged file: link lines name items 1 and 3 that never came, item 2 hangs
+// below item 5 that never came, item 4 is not linked.
+TEST_F(OpenEstimate, RepairedItemLinksNameOnlyItemsThatAreThere) {
+    for (auto [kou, parent] : {std::pair{0, 0}, {2, 5}, {4, 1000}}) {
+        addWork("M8KBN.DB", {{"fMisNo", "FrmMis"}, {"fKouNo", kou}, {"fFLG", 1}, {"fOKouNo", parent}});
+    }
+    for (auto [kou, gyo, code] : {std::tuple{0, 1, "1"}, {0, 2, "2"}, {0, 3, "1001"}, {1, 1, "3"}}) {
+        addWork("M8MEISAI.DB", {{"fMisNo", "FrmMis"}, {"fKouNo", kou}, {"fGyoNo", gyo}, {"fHinCD", code}});
+    }
+    EXPECT_EQ(shell::RepairItemLinks(tables(), "FrmMis"), (std::vector<int>{1, 3}));
+    std::vector<std::tuple<int, int, int>> items;  // item, flag, parent
+    for (const Row& r : rowsOf("M8KBN.DB", "FrmMis")) {
+        items.emplace_back(static_cast<int>(r.at("fKouNo").integer()),
+                           static_cast<int>(r.at("fFLG").integer()),
+                           static_cast<int>(r.at("fOKouNo").integer()));
+        EXPECT_FALSE(r.at("fTKin").isNull());
+    }
+    EXPECT_EQ(items, (std::vector<std::tuple<int, int, int>>{
+                         {0, 1, 0}, {1, 1, 0}, {2, 0, 1000}, {3, 1, 1}, {4, 1, 1000}}));
+    EXPECT_TRUE(shell::RepairItemLinks(tables(), "FrmMis").empty());
 }
 
 TEST_F(OpenEstimate, AdaptationsByVersionWord) {

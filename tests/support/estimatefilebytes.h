@@ -138,6 +138,14 @@ inline Mi6Record lineRecord(int kouNo, int gyoNo, int code) {
     return l.r;
 }
 
+// An item record holding only item 0, the estimate itself: the record a file whose lines all lie
+// in item 0 ends its lines with.
+inline Mi6Record rootItemRecord() {
+    Bytes i(4);
+    i.i8(7, 1);
+    return i.r;
+}
+
 inline Mi6Record chunk(const char* tag, std::int32_t size, char fill) {
     Bytes c(8);
     c.str(1, tag).i32(5, size).str(9, std::string(451, fill));

@@ -1,0 +1,208 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTabWidget>
+#include <algorithm>
+#include <deque>
+#include <optional>
+
+#include "core/tfrmdbm.h"
+#include "core/ui/tzegrid.h"
+#include "docfiles/zeio6.h"
+#include "estimate/tfrmmis.h"
+#include "platform/ui/messagebox.h"
+#include "shell/gridlayout.h"
+#include "shell/openestimate.h"
+#include "shell/tfrmmain.h"
+#include "tests/support/estimatefilebytes.h"
+#include "tests/support/estimaterows.h"
+#include "tests/support/olderfilebytes.h"
+
+// Opening damaged and layout-less estimate files in the main window: the question, the title, the
+// save that asks before it replaces the damaged file, and the columns a file without a layout gets.
+namespace damaged_file_test {
+
+using estimate::TFrmMis;
+
+class DamagedFile : public estimate_test::WorkFolderTest {
+protected:
+    void SetUp() override {
+        qputenv("ZOLT6_REGISTRY", (root_ / "registry.ini").string().c_str());
+        qputenv("ZOLT6_RUNTIME", (root_ / "run").string().c_str());
+        qputenv("ZOLT6_HOME", (root_ / "home").string().c_str());
+        previous_ = ui::setMessagePresenter([this](const ui::Message& m) {
+            boxes_.push_back(m);
+            if (!answers_.empty()) {
+                const ui::Answer answer = answers_.front();
+                answers_.pop_front();
+                return answer;
+            }
+            return m.buttons == ui::Buttons::Yes ? ui::Answer::Yes : ui::Answer::Ok;
+        });
+        host_.workSession = [this] { return session_.get(); };
+        host_.coverMasters = [this] {
+            return std::optional(estimate::CoverMasters{tis_, tnt_, sya_, grp_, bco_, jme_, drv_});
+        };
+        host_.backupFolder = [this] { return backupDir(); };
+        drv_.open();
+        jme_.open();
+        frame_ = std::make_unique<shell::TFrmMain>(host_);
+        frame_->CommandLine.clear();
+    }
+    void TearDown() override {
+        for (QMdiSubWindow* w : frame_->MdiArea->subWindowList()) {
+            if (auto* mis = qobject_cast<TFrmMis*>(w->widget())) {
+                mis->FModified = false;
+            }
+        }
+        frame_->MdiArea->closeAllSubWindows();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        frame_.reset();
+        ui::setMessagePresenter(previous_);
+    }
+
+    TFrmMis* open(const std::string& path) {
+        frame_->setOpenFileName(path);
+        return frame_->OpenEstimateFile(shell::kOpenNormal);
+    }
+    int windowCount() const { return static_cast<int>(frame_->MdiArea->subWindowList().size()); }
+    std::string lastBox() const { return boxes_.empty() ? std::string() : boxes_.back().text; }
+    // The columns the grid shows (without columns of its own, every field of the line table).
+    static std::vector<std::string> columnsOf(TFrmMis* w) {
+        std::vector<std::string> names;
+        for (const ui::GridColumn& c : w->DBGrd1->Model()->columns()) {
+            names.push_back(c.FieldName);
+        }
+        return names;
+    }
+    std::vector<std::string> storedColumns(TFrmMis* w, int pattern) {
+        std::vector<std::string> names;
+        for (const shell::LayoutRow& r : shell::ReadGridLayoutRows(tables(), w->key(), pattern)) {
+            names.push_back(r.fieldName);
+        }
+        return names;
+    }
+    static std::vector<std::string> designedColumns(int pattern) {
+        std::vector<std::string> names;
+        for (const docfiles::GridColumn& c : shell::DesignedGridColumns(pattern)) {
+            names.push_back(c.fieldName);
+        }
+        return names;
+    }
+
+    db::Table drv_{*session_, "ZOLTINI6", "M8drv.DB"};
+    db::Table tis_{*session_, "ZOLTTBL6", "M8TIS.DB"};
+    db::Table tnt_{*session_, "ZOLTTBL6", "M6TNT.DB"};
+    db::Table sya_{*session_, "ZOLTTBL6", "M8SYA.db"};
+    db::Table grp_{*session_, "ZOLTTBL6", "M8GRP.DB"};
+    db::Table bco_{*session_, "ZOLTTBL6", "M6BCO.DB"};
+    db::Table jme_{*session_, "ZOLTTBL6", "M6JYOMEI.DB"};
+    shell::DataModuleHost host_;
+    std::unique_ptr<shell::TFrmMain> frame_;
+    std::vector<ui::Message> boxes_;
+    std::deque<ui::Answer> answers_;
+    ui::MessagePresenter previous_;
+};
+
+// The small estimate cut inside its ninth record, after the link line to item 1: the lines of item
+// 1 and every item record never came.
+TEST_F(DamagedFile, ACutFileOpensOnlyWhenChosenSaysSoInItsTitleAndIsReplacedOnlyWhenAllowed) {
+    const std::string cut = join(smallEstimate()).substr(0, 8 * docfiles::kMi6RecordSize + 394);
+    writeBytes(file("cut.mi6"), cut);
+
+    answers_ = {ui::Answer::No};
+    EXPECT_EQ(open(file("cut.mi6")), nullptr);
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].buttons, ui::Buttons::YesNo);
+    for (const std::string_view part :
+         {std::string_view("cut.mi6"), docfiles::kCutShortMessage, docfiles::kNoItemsMessage,
+          std::string_view("工事項目 1 の明細がありません")}) {
+        EXPECT_NE(boxes_[0].text.find(part), std::string::npos) << part << "\n" << boxes_[0].text;
+    }
+    EXPECT_EQ(windowCount(), 0);
+    EXPECT_EQ(rowCountOfKey("FrmMis"), 0u);
+
+    boxes_.clear();
+    answers_ = {ui::Answer::Yes};
+    TFrmMis* w = open(file("cut.mi6"));
+    ASSERT_NE(w, nullptr) << lastBox();
+    EXPECT_EQ(boxes_.size(), 1u) << lastBox();
+    EXPECT_EQ(w->Caption, "cut");
+    const std::string title = "cut" + std::string(shell::kDamagedTitleMark);
+    EXPECT_EQ(w->parentWidget()->windowTitle().toStdString(), title);
+    EXPECT_EQ(rowsOf("M8MEISAI.DB", w->key()).size(), 3u);
+    EXPECT_FALSE(w->FModified);
+
+    // 上書き保存 asks before it replaces the file; No leaves the file as it was.
+    boxes_.clear();
+    answers_ = {ui::Answer::No};
+    w->Save1Click();
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].text, estimate::ReplaceDamagedFileQuestion(file("cut.mi6")));
+    EXPECT_EQ(readBytes(file("cut.mi6")), cut);
+    EXPECT_EQ(w->parentWidget()->windowTitle().toStdString(), title);
+
+    // Yes writes what is open; the file is whole again and the title says nothing more.
+    answers_ = {ui::Answer::Yes};
+    w->Save1Click();
+    const std::string saved = readBytes(file("cut.mi6"));
+    EXPECT_NE(saved, cut);
+    EXPECT_EQ(saved.size() % docfiles::kMi6RecordSize, 0u);
+    EXPECT_EQ(w->parentWidget()->windowTitle().toStdString(), "cut");
+    EXPECT_EQ(docfiles::ReadMi6File(file("cut.mi6"), tables(), "FrmMis_check", {}), 600);
+
+    // A later save asks nothing.
+    boxes_.clear();
+    w->Save1Click();
+    EXPECT_TRUE(boxes_.empty()) << lastBox();
+}
+
+TEST_F(DamagedFile, AFileWithoutItsCoverIsRefusedWithoutAQuestion) {
+    auto records = smallEstimate();
+    records.erase(records.begin());
+    writeBytes(file("nocover.mi6"), join(records));
+    EXPECT_EQ(open(file("nocover.mi6")), nullptr);
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].kind, ui::MessageKind::Error);
+    EXPECT_NE(lastBox().find(docfiles::kNoHeaderMessage), std::string::npos) << lastBox();
+    EXPECT_EQ(windowCount(), 0);
+    EXPECT_EQ(rowCountOfKey("FrmMis"), 0u);
+}
+
+// Files of every format without grid records show the columns a new estimate shows, and store them
+// as the layout a save writes, never the line table's every field.
+TEST_F(DamagedFile, FilesWithoutALayoutGetTheDesignedColumns) {
+    auto mi6 = smallEstimate();
+    mi6.erase(mi6.begin() + 11, mi6.begin() + 13);  // the two grid records
+    writeBytes(file("nogrid.mi6"), join(mi6));
+    std::vector<std::string> names = {"nogrid.mi6"};
+    for (const olderfile_test::Format& f : olderfile_test::kFormats) {
+        auto records = olderfile_test::fixture(f);
+        records.erase(records.begin() + 9, records.begin() + 11);  // the two grid records
+        const std::string name = std::string("nogrid") + f.extension;
+        writeBytes(file(name), olderfile_test::joined(records));
+        names.push_back(name);
+    }
+    for (const std::string& name : names) {
+        TFrmMis* w = open(file(name));
+        ASSERT_NE(w, nullptr) << name << ": " << lastBox();
+        const int pattern = w->GridPatternNo();
+        EXPECT_EQ(storedColumns(w, pattern), designedColumns(pattern)) << name;
+        const std::vector<std::string> shown = columnsOf(w);
+        EXPECT_FALSE(shown.empty()) << name;
+        EXPECT_EQ(std::count(shown.begin(), shown.end(), "fMisNo"), 0) << name;
+        for (const std::string& column : shown) {
+            const auto designed = designedColumns(pattern);
+            EXPECT_NE(std::find(designed.begin(), designed.end(), column), designed.end())
+                << name << ": " << column;
+        }
+        w->FModified = false;
+        w->parentWidget()->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+}  // namespace damaged_file_test
