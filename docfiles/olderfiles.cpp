@@ -397,7 +397,9 @@ int readOlder(const OlderLayout& layout, const std::string& path, const WorkTabl
         // fit in the first bytes read these records too.
         Mi6Record buffer{};
         const std::span<const char> r(buffer.data(), layout.recordSize);
-        for (std::size_t number = 1; in.next(buffer.data()); ++number) {
+        while (in.next(buffer.data())) {
+            // Counted from the source: a picture's run takes several records in one step.
+            const std::size_t number = in.recordCount() - in.remaining();
             const int type = recordType(buffer);
             try {
                 switch (type) {

@@ -516,6 +516,16 @@ TEST_F(OlderFiles, DamagedFilesGiveAMessageAndLeaveNoRow) {
         std::memcpy(&hugeItem[7][11 + 8], &farBeyond, 8);  // fTKin of slot 1
         cases.push_back({"an item total beyond the money range", joined(hugeItem),
                          "ファイルの 8 番目のレコードが正しくありません: fTKin の値が範囲を超えています"});
+        if (f.size != 346) {
+            // A picture of two chunk records after the first line: the bad line is the file's 7th.
+            auto pictured = hugeAmount;
+            const std::string jpeg(600, 'j');
+            pictured.insert(pictured.begin() + 4,
+                            {Rec(f.size, 8).str(1, "jpg").i32(5, 600).str(9, jpeg.substr(0, 451)).r,
+                             Rec(f.size, 8).str(1, "jpg").i32(5, 600).str(9, jpeg.substr(451)).r});
+            cases.push_back({"a line amount beyond the money range after a picture", joined(pictured),
+                             "ファイルの 7 番目のレコードが正しくありません: fKin の値が範囲を超えています"});
+        }
 
         for (const Case& c : cases) {
             const std::string path = fileOf(f, "damaged");
