@@ -17,6 +17,7 @@
 #include "core/schema.h"
 #include "docfiles/dosnumbers.h"
 #include "docfiles/fieldvalue.h"
+#include "docfiles/filedamage.h"
 #include "docfiles/mi6record.h"
 #include "docfiles/mi6rows.h"
 #include "docfiles/recordfile.h"
@@ -277,7 +278,11 @@ void westernDate(FieldValues& h, int date, std::string_view what,
         }
     }
     if (!offset) {
-        h["fYY" + suffix] = std::int64_t{0};
+        // The whole date goes, not the year alone: a month and day without their year are no date.
+        for (const char* part : {"fYY", "fWa", "fMM", "fDD"}) {
+            h[part + suffix] = std::int64_t{0};
+        }
+        h["fNengo" + suffix] = std::string();
         if (note) {
             note(std::string(what) + "の年（" + (eraName.empty() ? std::string() : eraName + " ") +
                  std::to_string(year) + "年）を西暦に直せないため、日付を空にしました");
@@ -449,6 +454,13 @@ FieldValues decodeDosLine(std::span<const char> r, const std::vector<std::string
     return line;
 }
 
+// Whether a decoded line's amount or cost is not 0 (a link line carrying its item's totals).
+bool carriesAmount(const FieldValues& line) {
+    const auto kin = text::parseFloat(std::get<std::string>(line.at("fKin")));
+    const auto gen = line.find("fGen");
+    return kin.value_or(0) != 0 || (gen != line.end() && std::get<double>(gen->second) != 0);
+}
+
 std::vector<std::string> fieldsZeroedOnTaxLines(db::Table& lines) {
     std::vector<std::string> names;
     bool after = false;
@@ -556,8 +568,15 @@ int ReadDosEstimateFile(const std::string& path, const WorkTables& tables, std::
     }
     // A file cut short, inside its header or after it, is refused rather than read in part.
     if (in.recordCount() < 3 || in.trailingBytes() != 0) {
-        throw Mi6FormatError(std::string(kCutShortMessage));
+        throw DamagedFileError(path, std::string(kCutShortMessage));
     }
+    ItemTreeCheck tree;
+    // Told once the estimate is read: a file refused later has nothing to note, and a caller that
+    // shows a note in a box shows it with no transaction open.
+    std::vector<std::string> notes;
+    const std::function<void(std::string)> keepNote = [&notes](std::string text) {
+        notes.push_back(std::move(text));
+    };
     db::Transaction transaction(tables.session.database(tables.database));
     {
         Mi6RowLoader rows(tables, std::string(key), true);
@@ -578,11 +597,11 @@ int ReadDosEstimateFile(const std::string& path, const WorkTables& tables, std::
                         break;
                 }
             } catch (const RecordValueError& e) {
-                throw RecordFormatError(number, e.what());
+                throw DamagedFileError(path, RecordFormatError(number, e.what()).what());
             }
         }
-        westernDate(h, 1, "作成日", note);
-        westernDate(h, 2, "見積日", note);
+        westernDate(h, 1, "作成日", keepNote);
+        westernDate(h, 2, "見積日", keepNote);
         h["fPass"] = path;
         rows.appendHeader(h);
         ZeroNullNumbers(rows.headerTable());
@@ -596,21 +615,35 @@ int ReadDosEstimateFile(const std::string& path, const WorkTables& tables, std::
                     const FieldValues item = decodeDosItem(r);
                     itemNo = static_cast<int>(std::get<std::int64_t>(item.at("fKouNo")));
                     lineNo = 1;
+                    tree.item(itemNo);
                     rows.appendItems({item});
                     continue;
                 }
                 FieldValues line = decodeDosLine(r, taxZeroed);
                 line["fKouNo"] = std::int64_t{itemNo};
                 line["fGyoNo"] = std::int64_t{lineNo++};
+                tree.line(itemNo, std::get<std::int64_t>(line.at("fSHin")), carriesAmount(line));
                 rows.appendLine(line);
             } catch (const RecordValueError& e) {
-                throw RecordFormatError(number, e.what());
+                throw DamagedFileError(path, RecordFormatError(number, e.what()).what());
             }
+        }
+        if (const auto missing = tree.missing()) {
+            throw DamagedFileError(path, *missing);
         }
         rows.finish();
     }
-    deriveDosItemTotals(tables, key, amountRounding, costQtyMode);
+    try {
+        deriveDosItemTotals(tables, key, amountRounding, costQtyMode);
+    } catch (const Mi6FormatError& e) {
+        throw DamagedFileError(path, e.what());
+    }
     transaction.commit();
+    if (note) {
+        for (std::string& text : notes) {
+            note(std::move(text));
+        }
+    }
     return 0;
 }
 

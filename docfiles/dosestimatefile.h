@@ -21,16 +21,19 @@ inline constexpr std::size_t kDosRecordSize = 256;
 // units by `amountRounding`, the labour factors to 3 decimals half up; the cost side divided by
 // the cost quantity when `costQtyMode` is 1, else by the quantity (each side skipped when its
 // divisor is 0). Returns 0, the file's version word; 1 after `warn` with kNotOurFileMessage for an
-// empty file. A file cut short (fewer than three whole records, or bytes after the last whole
-// record) throws Mi6FormatError with kCutShortMessage and reads nothing. The whole
-// read is one transaction, the header row posted in it: when it fails (an unreadable file, a real
-// beyond the money range, a key violation), no row of `key` is left behind and the error passes
-// on (Mi6FormatError naming the record and field for a bad value).
+// empty file. A damaged file throws DamagedFileError (naming the file and what is missing) and
+// reads nothing: fewer than three whole records or bytes after the last whole record; no item
+// record at all; an item that a link line of the tree names without its record, or whose link
+// line carries an amount without a line of its own; a real beyond the money range (the record
+// and the field named). The whole read is one transaction, the header row posted in it: when it
+// fails (also an unreadable file or a key violation), no row of `key` is left behind and the
+// error passes on.
 //
 // The header's dates are kept with their western year: a year of 1 to 99 is the year of the era
 // that the date's era name (or the record's second number, a western year or the era's own
-// number) gives, and `fWa` becomes that era's number. A year no era turns into a western year is
-// stored as 0 (no date) and `note` is told, in the user's words.
+// number) gives, and `fWa` becomes that era's number. A date whose year no era turns into a
+// western year is emptied whole (era name, year, month and day) and `note` is told, in the user's
+// words, once the read has succeeded.
 int ReadDosEstimateFile(const std::string& path, const WorkTables& tables, std::string_view key,
                         int amountRounding, int costQtyMode, const FileWarning& warn,
                         const std::function<void(std::string)>& note = {});

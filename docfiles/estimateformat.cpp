@@ -43,7 +43,13 @@ EstimateReader ReaderFor(EstimateFormat format) {
         case EstimateFormat::Dos:
             return [](const std::string& path, const WorkTables& tables, std::string_view key,
                       const FileWarning& warn, Mi6WindowState*, std::vector<GridColumn>*) {
-                return ReadDosEstimateFile(path, tables, key, core::AmountRounding, core::CostQtyMode, warn);
+                // A date the reader had to empty is told as the warnings are.
+                return ReadDosEstimateFile(path, tables, key, core::AmountRounding, core::CostQtyMode, warn,
+                                           [&warn](const std::string& note) {
+                                               if (warn) {
+                                                   warn(note);
+                                               }
+                                           });
             };
         case EstimateFormat::Old:
             break;

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 
+#include "core/money.h"
 #include "core/schema.h"
+#include "docfiles/filedamage.h"
 #include "docfiles/mi6rows.h"
 #include "docfiles/olderrecords.h"
 #include "docfiles/recordfields.h"
@@ -13,6 +16,7 @@
 #include "platform/db/session.h"
 #include "platform/db/table.h"
 #include "platform/os/filenames.h"
+#include "platform/text/cp932.h"
 
 namespace docfiles {
 namespace {
@@ -109,8 +113,11 @@ constexpr std::size_t kMi6VersionOffset = 453;
 constexpr std::size_t kOldVersionOffset = 325;
 constexpr std::size_t kTermsJyuKuOffset = 15;
 constexpr std::size_t kItemSlots = 2;
-constexpr int kPaymentKinds = 10;  // line kinds above this are payment lines
-constexpr int kWordLineKind = 7;   // its price columns may hold a word
+constexpr int kPaymentKinds = 10;               // line kinds above this are payment lines
+constexpr int kWordLineKind = 7;                // its price columns may hold a word
+constexpr std::size_t kOldNameSlot = 64;        // fMei of the 346-byte line record
+constexpr std::size_t kOldItemNumberSlot = 16;  // fHinban of the 346-byte line record
+constexpr const char* kFactorNames[] = {"fKaMei0", "fKaMei1", "fKaMei2", "fKaMei3", "fKaMei4", "fKaMei5"};
 
 template <std::size_t N>
 std::vector<RecordField> all(const RecordField (&fields)[N]) {
@@ -301,29 +308,87 @@ void writeOlder(const OlderLayout& layout, const std::string& path, const WorkTa
     out.commit();
 }
 
+// Whether the bytes begin as the format's files do, looked at before their length: the 346-byte
+// files have no signature but always begin with the three header records, in order; every record
+// of the 586-byte files begins with a record type of the current format. A record cut short
+// counts by its first byte.
+bool laidOutAs(const OlderLayout& layout, std::string_view bytes) {
+    for (std::size_t at = 0, number = 0; at < bytes.size(); at += layout.recordSize, ++number) {
+        const int type = static_cast<std::uint8_t>(bytes[at]);
+        if (layout.format == OlderFormat::Old) {
+            if (number > kTotalsRecord) {
+                break;
+            }
+            if (type != static_cast<int>(number)) {
+                return false;
+            }
+        } else if (type > kChunkRecord) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A stored real that the estimate computes with as money: beyond the money range it would stop
+// the first recalculation, so the file is refused where the value is read.
+void checkMoneyRange(std::span<const char> r, std::span<const RecordField> fields, std::size_t slots = 1) {
+    for (const RecordField& f : fields) {
+        if (f.kind != K::Real && f.kind != K::NumText) {
+            continue;
+        }
+        for (std::size_t s = 0; s < slots; ++s) {
+            double v;
+            std::memcpy(&v, &r[f.offset + s * f.size], sizeof v);
+            try {
+                core::Money::fromReal(v);
+            } catch (const core::MoneyRangeError&) {
+                throw RecordValueError(std::string(f.name) + " の値が範囲を超えています");
+            }
+        }
+    }
+}
+
+const RecordField& fieldNamed(std::span<const RecordField> fields, std::string_view name) {
+    return *std::find_if(fields.begin(), fields.end(),
+                         [name](const RecordField& f) { return f.name == name; });
+}
+
+// Whether the line's amount or cost is not 0 (a link line carrying its item's totals).
+bool carriesAmount(std::span<const char> r, std::span<const RecordField> line) {
+    for (const char* name : {"fKin", "fGen"}) {
+        double v;
+        std::memcpy(&v, &r[fieldNamed(line, name).offset], sizeof v);
+        if (v != 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 int readOlder(const OlderLayout& layout, const std::string& path, const WorkTables& tables,
               std::string_view key, const FileWarning& warn, std::vector<GridColumn>* gridColumns) {
-    const auto refuse = [&warn] {
+    const std::string bytes = readWholeFile(path);
+    // The format first, then the length: random bytes or a text file are no estimate file at all,
+    // whatever their length; a file laid out as one that ends early is a damaged estimate.
+    if (bytes.empty() || !laidOutAs(layout, bytes)) {
         if (warn) {
             warn(kNotOurFileMessage);
         }
         return 1;
-    };
-    const bool old = layout.format == OlderFormat::Old;
-    RecordFileReader in(path, layout.recordSize);
-    if (in.recordCount() == 0 || (old && in.recordCount() < 3)) {
-        return refuse();
     }
     // A file cut short is no estimate with fewer lines: it is refused, never read in part.
-    if (in.trailingBytes() != 0) {
-        throw Mi6FormatError(std::string(kCutShortMessage));
+    if (bytes.size() % layout.recordSize != 0) {
+        throw DamagedFileError(path, std::string(kCutShortMessage));
     }
+    const bool old = layout.format == OlderFormat::Old;
+    RecordBuffer in(bytes, layout.recordSize);
     const bool takesGrid = isWindowKey(key);
+    const RecordField& lineItem = fieldNamed(layout.line, "fKouNo");
     std::vector<GridColumn> liveGrid;
     int result = 0;
-    bool refused = false;
     bool haveHeader = false;
     bool haveTotals = false;
+    ItemTreeCheck tree;
 
     db::Transaction transaction(tables.session.database(tables.database));
     {
@@ -332,21 +397,19 @@ int readOlder(const OlderLayout& layout, const std::string& path, const WorkTabl
         // fit in the first bytes read these records too.
         Mi6Record buffer{};
         const std::span<const char> r(buffer.data(), layout.recordSize);
-        for (std::size_t number = 1; in.next(buffer.data()); ++number) {
+        while (in.next(buffer.data())) {
+            // Counted from the source: a picture's run takes several records in one step.
+            const std::size_t number = in.recordCount() - in.remaining();
             const int type = recordType(buffer);
-            // The 346-byte files have no signature; a file that does not begin with the three
-            // header records is some other file.
-            if (old && number <= 3 && type != static_cast<int>(number) - 1) {
-                refused = true;
-                break;
-            }
             try {
                 switch (type) {
                     case kCoverRecord:
+                        checkMoneyRange(r, layout.cover);
                         rows.appendHeader(decodeFields(r, layout.cover));
                         haveHeader = true;
                         break;
                     case kTermsRecord: {
+                        checkMoneyRange(r, layout.terms);
                         FieldValues terms = decodeFields(r, layout.terms);
                         if (r[kTermsJyuKuOffset] == 0) {
                             terms["fJyuKu"] = std::string("1");
@@ -355,6 +418,7 @@ int readOlder(const OlderLayout& layout, const std::string& path, const WorkTabl
                         break;
                     }
                     case kTotalsRecord: {
+                        checkMoneyRange(r, layout.totals);
                         FieldValues totals = decodeFields(r, layout.totals);
                         totals["fPass"] = path;
                         if (old) {
@@ -368,11 +432,20 @@ int readOlder(const OlderLayout& layout, const std::string& path, const WorkTabl
                         break;
                     }
                     case kLineRecord:
+                        checkMoneyRange(r, layout.line);
+                        tree.line(std::get<std::int64_t>(*decodeField(r, lineItem)), lineCodeNumber(r),
+                                  carriesAmount(r, layout.line));
                         rows.appendLineRecord(r, layout.line);
                         break;
-                    case kItemRecord:
-                        rows.appendItems(decodeItemSlots(r, layout.item, kItemSlots));
+                    case kItemRecord: {
+                        checkMoneyRange(r, layout.item, kItemSlots);
+                        const std::vector<FieldValues> items = decodeItemSlots(r, layout.item, kItemSlots);
+                        for (const FieldValues& item : items) {
+                            tree.item(std::get<std::int64_t>(item.at("fKouNo")));
+                        }
+                        rows.appendItems(items);
                         break;
+                    }
                     case kGridRecord:
                         if (!takesGrid) {
                             break;
@@ -404,21 +477,19 @@ int readOlder(const OlderLayout& layout, const std::string& path, const WorkTabl
                         break;
                 }
             } catch (const RecordValueError& e) {
-                throw RecordFormatError(number, e.what());
+                throw DamagedFileError(path, RecordFormatError(number, e.what()).what());
             }
         }
-        if (!refused) {
-            if (!haveHeader) {
-                throw Mi6FormatError(std::string(kNoHeaderMessage));
-            }
-            if (!haveTotals) {
-                throw Mi6FormatError(std::string(kNoTotalsMessage));
-            }
-            rows.finish();
+        if (!haveHeader) {
+            throw DamagedFileError(path, std::string(kNoHeaderMessage));
         }
-    }
-    if (refused) {
-        return refuse();  // the transaction rolls back whatever the first records added
+        if (!haveTotals) {
+            throw DamagedFileError(path, std::string(kNoTotalsMessage));
+        }
+        if (const auto missing = tree.missing()) {
+            throw DamagedFileError(path, *missing);
+        }
+        rows.finish();
     }
     transaction.commit();
     if (gridColumns) {
@@ -491,31 +562,104 @@ void WriteOldEstimateFile(const std::string& path, const WorkTables& tables, std
 
 std::vector<std::string> OldFormatLeftOut(const WorkTables& tables, std::string_view key) {
     std::vector<std::string> out;
-    const auto counted = [&out](const char* what, int count, const char* unit) {
+    const auto counted = [&out](const std::string& what, int count, const char* unit) {
         if (count > 0) {
-            out.push_back(std::string(what) + " (" + std::to_string(count) + unit + ")");
+            out.push_back(what + " (" + std::to_string(count) + unit + ")");
         }
     };
     auto header = openTable(tables, core::tablefile::M8KENMEI);
     if (!header->findKey({db::Value(key)})) {
         return out;
     }
+    const auto filled = [](db::Table& t, const char* name) { return !t.field(name).asString().empty(); };
+    const auto nonZero = [](db::Table& t, const char* name) {
+        return !t.field(name).isNull() && t.field(name).asFloat() != 0;
+    };
+    // Wider than the format's slot: the bytes after it are cut off.
+    const auto wider = [](db::Table& t, const char* name, std::size_t slot) {
+        return text::sjisWidth(t.field(name).asString()) > slot;
+    };
+
+    // The cover sheet: the customer's details and the group are not in the format, nor the
+    // invoice's account and the list-price total.
+    std::string customer;
+    for (const auto& [names, what] : {std::pair{std::vector<const char*>{"fTYubin"}, "郵便番号"},
+                                      std::pair{std::vector<const char*>{"fTAdd1", "fTAdd2"}, "住所"},
+                                      std::pair{std::vector<const char*>{"fTTel1", "fTTel2"}, "電話番号"}}) {
+        if (std::any_of(names.begin(), names.end(), [&](const char* n) { return filled(*header, n); })) {
+            customer += (customer.empty() ? "" : "、") + std::string(what);
+        }
+    }
+    if (!customer.empty()) {
+        out.push_back("提出先の" + customer);
+    }
+    if (header->field("fGrpCD").asInteger() != 0 || filled(*header, "fGrpMei")) {
+        out.push_back("グループ");
+    }
+    std::string account;
+    for (const auto& [name, what] :
+         {std::pair{"fZenSei", "前月請求額"}, std::pair{"fNyukin", "当月入金額"}}) {
+        if (nonZero(*header, name)) {
+            account += (account.empty() ? "" : "、") + std::string(what);
+        }
+    }
+    if (!account.empty()) {
+        out.push_back("請求書の" + account);
+    }
+    if (nonZero(*header, "fTeiKin")) {
+        out.push_back("定価合計");
+    }
+
     int pictures = 0;
     int links = 0;
     int payments = 0;
+    int notes2 = 0;
+    int factorNames = 0;
+    int externalCodes = 0;
+    int listPrices = 0;
+    int longNames = 0;
+    int longNumbers = 0;
+    int dates = 0;
+    int regions = 0;
+    int supplyRates = 0;
     auto lines = openTable(tables, core::tablefile::M8MEISAI);
     lines->setRange({db::Value(key)}, {db::Value(key)});
     for (lines->first(); !lines->eof(); lines->next()) {
-        if (lines->field("fHinCD").asString().empty()) {
+        db::Table& l = *lines;
+        if (l.field("fHinCD").asString().empty()) {
             continue;  // not written in any format
         }
-        pictures += lines->field("fImage").isNull() || lines->field("fImage").asBlob().empty() ? 0 : 1;
-        links += lines->field("fURL").asString().empty() ? 0 : 1;
-        payments += lines->field("fGyoKu").asInteger() > kPaymentKinds ? 1 : 0;
+        if (l.field("fGyoKu").asInteger() > kPaymentKinds) {
+            ++payments;  // not written at all, so nothing else of it counts
+            continue;
+        }
+        pictures += l.field("fImage").isNull() || l.field("fImage").asBlob().empty() ? 0 : 1;
+        links += filled(l, "fURL") ? 1 : 0;
+        notes2 += filled(l, "fBikou2") ? 1 : 0;
+        factorNames += std::any_of(std::begin(kFactorNames), std::end(kFactorNames),
+                                   [&](const char* n) { return filled(l, n); })
+                           ? 1
+                           : 0;
+        externalCodes += filled(l, "fExpCD1") || filled(l, "fExpCD2") ? 1 : 0;
+        listPrices += nonZero(l, "fTeiTan") || nonZero(l, "fTeiKin") ? 1 : 0;
+        longNames += wider(l, "fMei", kOldNameSlot) ? 1 : 0;
+        longNumbers += wider(l, "fHinban", kOldItemNumberSlot) ? 1 : 0;
+        dates += nonZero(l, "fDate") ? 1 : 0;
+        regions += filled(l, "fTiiki") ? 1 : 0;
+        supplyRates += nonZero(l, "fHokyu") ? 1 : 0;
     }
     counted("明細行の画像", pictures, "行");
     counted("明細行のURL", links, "行");
     counted("入金行", payments, "行");
+    counted("明細行の備考２", notes2, "行");
+    counted("明細行の歩掛名称", factorNames, "行");
+    counted("明細行の外部ｺｰﾄﾞ", externalCodes, "行");
+    counted("明細行の定価", listPrices, "行");
+    counted("明細行の名称の" + std::to_string(kOldNameSlot) + "ﾊﾞｲﾄを超える部分", longNames, "行");
+    counted("明細行の品番の" + std::to_string(kOldItemNumberSlot) + "ﾊﾞｲﾄを超える部分", longNumbers, "行");
+    counted("明細行の日付", dates, "行");
+    counted("明細行の単価地域名", regions, "行");
+    counted("明細行の補給率", supplyRates, "行");
 
     int layouts = 0;
     auto items = openTable(tables, core::tablefile::M8KBN);

@@ -62,18 +62,21 @@ void WriteOldEstimateFile(const std::string& path, const WorkTables& tables, std
 std::vector<std::string> OldFormatLeftOut(const WorkTables& tables, std::string_view key);
 
 // Read as ReadMi6File: every row under `key`, one transaction, the version word of the last
-// totals record (1 after `warn` for a file without a whole record); a file cut short (bytes after
-// its last whole record) or without a header or totals record throws Mi6FormatError;
-// still-null numbers of new lines and items become 0. Version 5 stores its grid layouts as the
+// totals record. A file that is not laid out as the format's files (empty, or a record beginning
+// with no type of the format; for the 346-byte format, other than the header records 0, 1, 2 at
+// the start) gives `warn` kNotOurFileMessage and the result 1. A file laid out as one that is not
+// whole throws DamagedFileError, naming the file and what is missing, and leaves no row: bytes
+// after its last whole record, no header or totals record, no item record at all, an item
+// named by a link line of the tree without its record, an item whose link line carries an amount
+// without a line of its own, or a real beyond the money range (naming the record and the field).
+// Still-null numbers of new lines and items become 0. Version 5 stores its grid layouts as the
 // key's layout rows; versions 4 and older hand to `gridColumns` the columns the file gives the
 // window's detail grid, in order (fields as the file names them, `fKin` never read-only; empty:
-// the grid stays). Only keys beginning "FrmMis" take grid layouts. Throws Mi6FormatError for a
-// damaged record.
+// the grid stays). Only keys beginning "FrmMis" take grid layouts.
 int ReadMi5File(const std::string& path, const WorkTables& tables, std::string_view key,
                 const FileWarning& warn);
 int ReadMi4File(const std::string& path, const WorkTables& tables, std::string_view key,
                 const FileWarning& warn, std::vector<GridColumn>* gridColumns = nullptr);
-// Also refuses (after `warn`, result 1) a file whose first three records are not types 0, 1, 2.
 int ReadOldEstimateFile(const std::string& path, const WorkTables& tables, std::string_view key,
                         const FileWarning& warn, std::vector<GridColumn>* gridColumns = nullptr);
 

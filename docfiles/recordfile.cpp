@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <sstream>
@@ -108,9 +109,10 @@ ReplacingFileWriter::ReplacingFileWriter(std::string path, std::size_t recordSiz
     const fs::path target(path_);
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
     for (int attempt = 0; fd_ < 0; ++attempt) {
-        std::ostringstream name;
-        name << ".~" << target.filename().string() << "." << ::getpid() << "." << counter++ << ".tmp";
-        tempPath_ = (folder / name.str()).string();
+        std::ostringstream suffix;
+        suffix << "." << ::getpid() << "." << counter++ << ".tmp";
+        tempPath_ = (folder / FittedWorkName(".~", target.filename().string(), suffix.str(), folder.string()))
+                        .string();
         // 0666 under the user's umask, as a file created in place would be.
         fd_ = ::open(tempPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd_ < 0 && (errno != EEXIST || attempt > 100)) {
@@ -191,6 +193,23 @@ void ReplacingFileWriter::commit() {
         ::unlink(tempPath_.c_str());
         throw FileError(describe("ファイルを保存できません", path_, err));
     }
+}
+
+std::string FittedWorkName(std::string_view prefix, std::string_view name, std::string_view suffix,
+                           const std::string& folder) {
+    errno = 0;
+    const long limit = ::pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+    const std::size_t longest = limit > 0 ? static_cast<std::size_t>(limit) : std::size_t{NAME_MAX};
+    const std::size_t room =
+        longest > prefix.size() + suffix.size() ? longest - prefix.size() - suffix.size() : 0;
+    if (name.size() > room) {
+        std::size_t end = room;
+        while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) {
+            --end;  // a continuation byte: the character began before
+        }
+        name = name.substr(0, end);
+    }
+    return std::string(prefix) + std::string(name) + std::string(suffix);
 }
 
 std::string readWholeFile(const std::string& path) {

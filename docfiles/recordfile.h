@@ -104,6 +104,12 @@ private:
     std::size_t written_ = 0;
 };
 
+// The name `prefix` + `name` + `suffix` for a work file beside a file called `name` in `folder`,
+// with `name` cut (never inside a UTF-8 character) so that the whole stays within the folder's
+// longest file name: a work file can be made whenever its target can.
+std::string FittedWorkName(std::string_view prefix, std::string_view name, std::string_view suffix,
+                           const std::string& folder);
+
 // Reads a whole file (read-only). Throws FileError.
 std::string readWholeFile(const std::string& path);
 

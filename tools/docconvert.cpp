@@ -18,9 +18,11 @@
 #include "core/settingsrecord.h"
 #include "docfiles/dosestimatefile.h"
 #include "docfiles/estimateformat.h"
+#include "docfiles/filedamage.h"
 #include "docfiles/gridrows.h"
 #include "docfiles/reportextract.h"
 #include "platform/db/database.h"
+#include "platform/db/errors.h"
 #include "platform/db/session.h"
 #include "platform/db/table.h"
 #include "platform/os/filenames.h"
@@ -169,6 +171,9 @@ bool folderExists(const std::string& folder) {
 }
 
 std::string reasonOf(const std::exception& e) {
+    if (const auto* damaged = dynamic_cast<const docfiles::DamagedFileError*>(&e)) {
+        return damaged->missing();  // the line names the file
+    }
     const std::string what = e.what();
     return what.empty() ? std::string("変換できません") : what;
 }
@@ -335,6 +340,7 @@ bool DocumentConverter::ConvertFile(const std::string& path, const std::string& 
                                     bool& layoutsExtracted) {
     layoutsExtracted = false;
     notes_.clear();
+    layoutNotes_.clear();
     if (yusen_.empty()) {
         readSettings();
     }
@@ -373,6 +379,9 @@ bool DocumentConverter::ConvertFile(const std::string& path, const std::string& 
     log(name);
     for (const std::string& note : notes_) {
         log(std::string(kNotePrefix) + name + "  " + note);
+    }
+    for (const std::string& note : layoutNotes_) {
+        log(name + "  " + note);
     }
     if (hooks_.processEvents) {
         hooks_.processEvents();
@@ -474,7 +483,8 @@ int DocumentConverter::ExtractEmbeddedReports(const std::string& source, const s
     hooks.target = [&folder](const std::string& fileName) -> std::optional<std::string> {
         return os::includeTrailingSeparator(folder) + fileName;
     };
-    hooks.message = [this](const std::string& text) { log(text); };
+    // Kept for the document's own line: the notes follow it and name it.
+    hooks.message = [this](const std::string& text) { layoutNotes_.push_back(text); };
     return static_cast<int>(docfiles::extractReports(reports, hooks).size());
 }
 
@@ -492,16 +502,24 @@ bool DocumentConverter::SaveDocument(std::string& target, const std::string& lay
                     fileNameOf(target), false);
     }
     const std::string name = fileNameOf(target);
-    const std::string work = folderOf(target) + "~=" + name;
+    const std::string work = folderOf(target) + docfiles::FittedWorkName("~=", name, "", folderOf(target));
     docfiles::Mi6WriteOptions options;
     options.repDir = layoutFolder.empty() ? std::string() : os::includeTrailingSeparator(layoutFolder);
     try {
         docfiles::WriteMi6File(work, tables(), kStagingKey, options);
-    } catch (...) {
-        // The error ends the run; no part of the work file is left in the user's folder.
-        std::error_code ec;
-        fs::remove(work, ec);
-        throw;
+    } catch (const std::exception& e) {
+        // The writer leaves nothing under the work name when it fails (it renames a complete
+        // file there as its last step), so whatever has that name is not ours to remove. A file
+        // that cannot be written (a name the folder refuses, a full disk, a value the format
+        // cannot hold) is this document's error; a work table that fails ends the run.
+        if (dynamic_cast<const db::Error*>(&e) != nullptr) {
+            throw;
+        }
+        if (hooks_.error) {
+            hooks_.error(std::string("ファイルの保存に失敗しました。\r\n") + e.what(), true);
+        }
+        log(std::string(kWriteErrorPrefix) + name + "  " + reasonOf(e));
+        return false;
     }
     std::error_code ec;
     const std::uintmax_t size = fs::file_size(work, ec);

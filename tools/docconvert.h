@@ -139,8 +139,9 @@ private:
     ConvertSettings settings_;
     ConvertHooks hooks_;
     ConvertCounts counts_;
-    std::string yusen_;               // `fYusen` of the settings record, read at the start of the run
-    std::vector<std::string> notes_;  // what the reader noted of the document in hand
+    std::string yusen_;                     // `fYusen` of the settings record, read at the start of the run
+    std::vector<std::string> notes_;        // what the reader noted of the document in hand
+    std::vector<std::string> layoutNotes_;  // what extracting its report layouts noted
 };
 
 }  // namespace tools

@@ -171,7 +171,7 @@ int copyRows(RowSource& source, db::Table& target, const CopyRules& rules) {
     while (source.next(values)) {
         ++rows;
         if (values.size() != sourceFields.size()) {
-            throw RowCopyError(tableName, rows, {}, "フィールドの数が違います");
+            throw RowCopyError(source.name(), tableName, rows, {}, "フィールドの数が違います");
         }
         target.append();
         std::string fieldName;
@@ -199,13 +199,13 @@ int copyRows(RowSource& source, db::Table& target, const CopyRules& rules) {
             target.post();
         } catch (const db::KeyViolation& e) {
             target.cancel();
-            throw RowCopyError(tableName, rows, {}, e.what());
+            throw RowCopyError(source.name(), tableName, rows, {}, e.what());
         } catch (const RowCopyError&) {
             target.cancel();
             throw;
         } catch (const std::exception& e) {
             target.cancel();
-            throw RowCopyError(tableName, rows, fieldName, e.what());
+            throw RowCopyError(source.name(), tableName, rows, fieldName, e.what());
         }
     }
     return rows;
@@ -213,9 +213,12 @@ int copyRows(RowSource& source, db::Table& target, const CopyRules& rules) {
 
 }  // namespace
 
-RowCopyError::RowCopyError(std::string table, int row, std::string field, const std::string& cause)
-    : std::runtime_error(table + ": 行 " + std::to_string(row) +
-                         (field.empty() ? std::string() : " フィールド「" + field + "」") + ": " + cause),
+RowCopyError::RowCopyError(std::string source, std::string table, int row, std::string field,
+                           const std::string& cause)
+    : std::runtime_error(source + ": 行 " + std::to_string(row) +
+                         (field.empty() ? std::string() : " フィールド「" + field + "」") + ": " + cause +
+                         "（変換先 " + table + "）"),
+      source_(std::move(source)),
       table_(std::move(table)),
       row_(row),
       field_(std::move(field)) {}

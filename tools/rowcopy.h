@@ -23,16 +23,19 @@ class Table;
 // text that is no number) is refused.
 namespace tools {
 
-// A row that could not be copied: the target table, the source row (from 1) and the field
-// concerned (empty for the row as a whole, as for a duplicate key).
+// A row that could not be copied: the source as the user knows it (the old file), the target
+// table, the source row (from 1) and the field concerned (empty for the row as a whole, as for a
+// duplicate key). The message names the source and its row first: that is where the user looks.
 class RowCopyError : public std::runtime_error {
 public:
-    RowCopyError(std::string table, int row, std::string field, const std::string& cause);
+    RowCopyError(std::string source, std::string table, int row, std::string field, const std::string& cause);
+    const std::string& source() const { return source_; }
     const std::string& table() const { return table_; }
     int row() const { return row_; }
     const std::string& field() const { return field_; }
 
 private:
+    std::string source_;
     std::string table_;
     int row_;
     std::string field_;

@@ -7,8 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "core/itemtree.h"
 #include "docfiles/dosestimatefile.h"
 #include "docfiles/dosnumbers.h"
+#include "docfiles/estimateformat.h"
+#include "docfiles/filedamage.h"
 #include "tests/support/dosestimatebytes.h"
 #include "tests/support/mutation.h"
 #include "tests/support/worktables.h"
@@ -338,14 +341,33 @@ TEST_F(DosFile, EraYearsBecomeWesternYears) {
         if (c.western != 0) {
             EXPECT_EQ(h[0].at("fWa1"), db::Value(c.offset)) << key;
         }
-        EXPECT_EQ(h[0].at("fMM1"), db::Value(3)) << key;
-        EXPECT_EQ(h[0].at("fDD1"), db::Value(15)) << key;
+        // A date without its year is no date: month and day go with it, as the note says.
+        const bool dated = c.western != 0;
+        EXPECT_EQ(h[0].at("fMM1"), db::Value(dated ? 3 : 0)) << key;
+        EXPECT_EQ(h[0].at("fDD1"), db::Value(dated ? 15 : 0)) << key;
+        if (!dated) {
+            EXPECT_EQ(h[0].at("fWa1"), db::Value(0)) << key;
+            EXPECT_EQ(textOf(h[0], "fNengo1"), "") << key;
+        }
         // The second date of the fixture (令和, 2024) is a western year already.
         EXPECT_EQ(h[0].at("fYY2"), db::Value(2024)) << key;
         if (c.noted) {
             ASSERT_EQ(notes.size(), 1u) << key;
             const std::string era = std::string(c.era).empty() ? "" : std::string(c.era) + " ";
             EXPECT_EQ(notes[0], "作成日の年（" + era + "8年）を西暦に直せないため、日付を空にしました");
+            // The reader the opening uses tells the same note as a warning, after the read.
+            std::vector<std::string> warnings;
+            const std::string again = key + "b";
+            EXPECT_EQ(docfiles::ReaderFor(docfiles::EstimateFormat::Dos)(
+                          file("dated.mv4"), tables(), again,
+                          [&](std::string_view t) {
+                              EXPECT_EQ(rowsOf("M8KENMEI.DB", again).size(), 1u)
+                                  << "told before the read ended";
+                              warnings.emplace_back(t);
+                          },
+                          nullptr, nullptr),
+                      0);
+            EXPECT_EQ(warnings, notes) << key;
         } else {
             EXPECT_TRUE(notes.empty()) << key << ": " << (notes.empty() ? "" : notes[0]);
         }
@@ -408,11 +430,60 @@ TEST_F(DosFile, DamagedFilesGiveAMessageAndLeaveNoRow) {
             try {
                 read(c.bytes, "FrmMis");
                 ADD_FAILURE() << c.what << " was read";
-            } catch (const docfiles::Mi6FormatError& e) {
-                EXPECT_TRUE(std::string(e.what()).starts_with(c.message)) << e.what();
+            } catch (const docfiles::DamagedFileError& e) {
+                EXPECT_TRUE(e.missing().starts_with(c.message)) << e.what();
+                EXPECT_NE(std::string(e.what()).find(file("estimate.mv4")), std::string::npos) << e.what();
             }
         }
         EXPECT_EQ(rowCountOfKey("FrmMis"), 0u) << c.what;
+    }
+}
+
+// The file cut at the end of each record and inside each. The fixture: header records 1-3, item 0
+// (record 4) with a link line to item 3 (amount 5000) and four more lines, item 3 (record 11) with
+// one line. A cut before item 0 leaves no item record; one after the link line and before item 3
+// leaves the linked item without its record, one right after item 3 leaves it without lines.
+// A cut right after item 0 looks whole: no line refers to anything yet.
+TEST_F(DosFile, CutsAtAndInsideEveryRecordAreRefusedWhereTheRecordsTell) {
+    const auto records = dosEstimateRecords();
+    const std::string whole = joinedRecords(records);
+    const std::string cutShort = "ファイルが途中で切れています（最後のレコードが欠けています）";
+    const auto missingAt = [&](std::size_t count) -> std::string {
+        if (count < 3) {
+            return cutShort;
+        }
+        if (count == 3) {
+            return "ファイルが途中で切れています（工事項目のレコードがありません）";
+        }
+        if (count == 4) {
+            return {};
+        }
+        if (count < 11) {
+            return "ファイルが途中で切れています（工事項目 3 のレコードがありません）";
+        }
+        return "ファイルが途中で切れています（工事項目 3 の明細行がありません）";
+    };
+    for (std::size_t count = 1; count <= records.size(); ++count) {
+        std::vector<std::pair<std::size_t, std::string>> cuts = {{256 * count - 100, cutShort}};
+        if (count < records.size()) {
+            cuts.emplace_back(256 * count, missingAt(count));
+        }
+        for (const auto& [bytes, missing] : cuts) {
+            SCOPED_TRACE(testing::Message() << count << " records, " << bytes << " bytes");
+            if (missing.empty()) {
+                EXPECT_EQ(read(whole.substr(0, bytes), "FrmMis"), 0);
+                ASSERT_NO_THROW(
+                    core::DeleteEstimateRows({*session_, "ZOLTINI6", *session_, "ZOLTINI6"}, "FrmMis"));
+            } else {
+                try {
+                    read(whole.substr(0, bytes), "FrmMis");
+                    ADD_FAILURE() << "read as whole";
+                } catch (const docfiles::DamagedFileError& e) {
+                    EXPECT_EQ(e.missing(), missing);
+                }
+            }
+            EXPECT_EQ(rowCountOfKey("FrmMis"), 0u);
+        }
     }
 }
 

@@ -8,6 +8,8 @@
 #include <random>
 #include <tuple>
 
+#include "core/itemtree.h"
+#include "docfiles/filedamage.h"
 #include "tests/support/mutation.h"
 #include "tests/support/olderfilebytes.h"
 #include "tests/support/recordbytes.h"
@@ -459,16 +461,30 @@ TEST_F(OlderFiles, DamagedFilesGiveAMessageAndLeaveNoRow) {
             return joined(out);
         };
         const char* const cutShort = "ファイルが途中で切れています";
+        // The format first, then the length: bytes that are no estimate file of any length get
+        // the warning; a file laid out as one that ends early is damaged.
+        std::string text;
+        while (text.size() < 3 * f.size + 17) {
+            text += "見積書のテキストです\r\n";
+        }
+        std::string noise(2 * f.size + 100, '\0');
+        std::mt19937 random(7);
+        for (char& c : noise) {
+            c = static_cast<char>(random());
+        }
+        noise[0] = static_cast<char>(0xC9);  // a first byte no record begins with
         std::vector<Case> cases = {
             {"empty", "", nullptr},
-            {"partial", records[0].substr(0, f.size - 1), nullptr},
+            {"a text file", text::toSjis(text), nullptr},
+            {"random bytes", noise, nullptr},
+            {"a cover record cut short", records[0].substr(0, f.size - 1), cutShort},
             {"cut inside the last record", joined(records).substr(0, joined(records).size() - 1), cutShort},
+            {"two whole records", records[0] + records[1], "見積書の合計とバージョンのレコードがありません"},
         };
         if (f.size == 346) {
             auto swapped = records;
             std::swap(swapped[1], swapped[2]);
             cases.push_back({"wrong first types", joined(swapped), nullptr});
-            cases.push_back({"two records", records[0] + records[1], nullptr});
             cases.push_back({"cut after the three header records",
                              joined(records).substr(0, 3 * f.size + 100), cutShort});
         } else {
@@ -485,6 +501,31 @@ TEST_F(OlderFiles, DamagedFilesGiveAMessageAndLeaveNoRow) {
         const double beyond = 1e300;
         std::memcpy(&huge[2][f.totalsKin], &beyond, 8);
         cases.push_back({"amount beyond the money range", joined(huge), "番目のレコード"});
+        // Amounts the estimate computes with later: refused where they are read, naming the
+        // record and the field, never left to stop a recalculation.
+        const double farBeyond = 2.5e300;
+        auto hugeAmount = records;
+        std::memcpy(&hugeAmount[4][f.kin], &farBeyond, 8);
+        cases.push_back({"a line amount beyond the money range", joined(hugeAmount),
+                         "ファイルの 5 番目のレコードが正しくありません: fKin の値が範囲を超えています"});
+        auto hugeCost = records;
+        std::memcpy(&hugeCost[3][f.gen], &farBeyond, 8);
+        cases.push_back({"a line cost beyond the money range", joined(hugeCost),
+                         "ファイルの 4 番目のレコードが正しくありません: fGen の値が範囲を超えています"});
+        auto hugeItem = records;
+        std::memcpy(&hugeItem[7][11 + 8], &farBeyond, 8);  // fTKin of slot 1
+        cases.push_back({"an item total beyond the money range", joined(hugeItem),
+                         "ファイルの 8 番目のレコードが正しくありません: fTKin の値が範囲を超えています"});
+        if (f.size != 346) {
+            // A picture of two chunk records after the first line: the bad line is the file's 7th.
+            auto pictured = hugeAmount;
+            const std::string jpeg(600, 'j');
+            pictured.insert(pictured.begin() + 4,
+                            {Rec(f.size, 8).str(1, "jpg").i32(5, 600).str(9, jpeg.substr(0, 451)).r,
+                             Rec(f.size, 8).str(1, "jpg").i32(5, 600).str(9, jpeg.substr(451)).r});
+            cases.push_back({"a line amount beyond the money range after a picture", joined(pictured),
+                             "ファイルの 7 番目のレコードが正しくありません: fKin の値が範囲を超えています"});
+        }
 
         for (const Case& c : cases) {
             const std::string path = fileOf(f, "damaged");
@@ -500,7 +541,101 @@ TEST_F(OlderFiles, DamagedFilesGiveAMessageAndLeaveNoRow) {
                 } catch (const docfiles::Mi6FormatError& e) {
                     EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos)
                         << c.what << ": " << e.what();
+                    EXPECT_NE(std::string(e.what()).find(path), std::string::npos)
+                        << c.what << ": " << e.what();
                 }
+            }
+            EXPECT_EQ(rowCountOfKey("FrmMis"), 0u) << c.what;
+        }
+    }
+}
+
+// Every format cut at the end of each of its records and inside each: what the records that came
+// tell of those that did not. The fixture's records: header A, B, C; four lines of item 0, the
+// third a link line to item 1; the items 0 and 1, then the unlinked item 2; two grid records; two
+// memo pieces. A cut inside a record leaves bytes after the last whole one; a cut before the
+// totals leaves no totals; a cut before the items leaves no item record. A cut after the first item
+// record looks whole: the unlinked item 2, the grid and the memo are referred to by nothing.
+TEST_F(OlderFiles, CutsAtAndInsideEveryRecordAreRefusedWhereTheRecordsTell) {
+    const std::string cutShort = "ファイルが途中で切れています（最後のレコードが欠けています）";
+    const std::string noTotals = "見積書の合計とバージョンのレコードがありません";
+    const std::string noItems = "ファイルが途中で切れています（工事項目のレコードがありません）";
+    for (const Format& f : kFormats) {
+        SCOPED_TRACE(f.extension);
+        const auto records = fixture(f);
+        const std::string whole = joined(records);
+        for (std::size_t count = 1; count <= records.size(); ++count) {
+            struct Cut {
+                std::size_t bytes;
+                std::string missing;  // empty: read as whole
+            };
+            std::vector<Cut> cuts = {{count * f.size - f.size / 2, cutShort}};
+            if (count < records.size()) {
+                cuts.push_back({count * f.size, count < 3 ? noTotals : count < 8 ? noItems : std::string()});
+            }
+            for (const Cut& cut : cuts) {
+                SCOPED_TRACE(testing::Message() << count << " records, " << cut.bytes << " bytes");
+                const std::string path = fileOf(f, "cut");
+                writeBytes(path, whole.substr(0, cut.bytes));
+                if (cut.missing.empty()) {
+                    EXPECT_EQ(read(f, path, "FrmMis"), f.version);
+                } else {
+                    try {
+                        read(f, path, "FrmMis");
+                        ADD_FAILURE() << "read as whole";
+                    } catch (const docfiles::DamagedFileError& e) {
+                        EXPECT_EQ(e.missing(), cut.missing);
+                        EXPECT_EQ(std::string(e.what()),
+                                  "見積ファイルが壊れています: " + path + "\r\n" + cut.missing);
+                    }
+                }
+                ASSERT_NO_THROW(
+                    core::DeleteEstimateRows({*session_, "ZOLTINI6", *session_, "ZOLTINI6"}, "FrmMis"));
+                EXPECT_EQ(rowCountOfKey("FrmMis"), 0u);
+            }
+        }
+    }
+}
+
+// Whole files whose items do not match their links: a linked item without its record, a link line
+// carrying an amount to an item without a line, lines without any item record. (The fixture's
+// unlinked item 2 and its link line of no amount to the empty item 1 are whole.)
+TEST_F(OlderFiles, LinksToItemsThatNeverCameAreRefused) {
+    for (const Format& f : kFormats) {
+        SCOPED_TRACE(f.extension);
+        const auto records = fixture(f);
+        auto noItem1 = records;
+        noItem1[7].replace(1 + 2, 2, std::string(2, '\0'));  // slot 1 of the first item record empty
+        auto amount = records;
+        const double kin = 500;
+        std::memcpy(&amount[5][f.kin], &kin, 8);  // the link line to item 1
+        auto firstItemsGone = records;
+        firstItemsGone.erase(firstItemsGone.begin() + 7);  // the items 0 and 1
+        auto noItems = firstItemsGone;
+        noItems.erase(noItems.begin() + 7);  // and item 2
+        struct Case {
+            const char* what;
+            std::string bytes;
+            std::string missing;
+        };
+        const Case cases[] = {
+            {"a linked item without its record", joined(noItem1),
+             "ファイルが途中で切れています（工事項目 1 のレコードがありません）"},
+            {"a link line with an amount to an item without lines", joined(amount),
+             "ファイルが途中で切れています（工事項目 1 の明細行がありません）"},
+            {"the linked item's record gone with the root's", joined(firstItemsGone),
+             "ファイルが途中で切れています（工事項目 1 のレコードがありません）"},
+            {"no item record at all", joined(noItems),
+             "ファイルが途中で切れています（工事項目のレコードがありません）"},
+        };
+        for (const Case& c : cases) {
+            const std::string path = fileOf(f, "links");
+            writeBytes(path, c.bytes);
+            try {
+                read(f, path, "FrmMis");
+                ADD_FAILURE() << c.what << " was read";
+            } catch (const docfiles::DamagedFileError& e) {
+                EXPECT_EQ(e.missing(), c.missing) << c.what;
             }
             EXPECT_EQ(rowCountOfKey("FrmMis"), 0u) << c.what;
         }
@@ -526,6 +661,64 @@ TEST_F(OlderFiles, MutatedFixturesNeverCrashNorLeaveHalfReads) {
             }
         }
     }
+}
+
+// What the 346-byte format cannot hold is named before it is written: each kind the estimate
+// uses, with the lines it touches; texts at the format's widths are kept whole and not named.
+class LeftOutOfTheOldFormat : public OlderFiles {
+protected:
+    void addLine(int gyoNo, const std::vector<std::pair<const char*, db::Value>>& more) {
+        std::vector<std::pair<const char*, db::Value>> values = {
+            {"fMisNo", "E"}, {"fKouNo", 0}, {"fGyoNo", gyoNo}, {"fHinCD", "1001"}, {"fGyoKu", 0}};
+        values.insert(values.end(), more.begin(), more.end());
+        addRow("M8MEISAI.DB", values);
+    }
+};
+
+TEST_F(LeftOutOfTheOldFormat, NamesEveryKindTheFormatCannotHold) {
+    addRow("M8KENMEI.DB", {{"fMisNo", "E"},
+                           {"fTYubin", "100-0001"},
+                           {"fTTel2", "03-0000-0000"},
+                           {"fGrpCD", 3},
+                           {"fNyukin", 5000.0},
+                           {"fTeiKin", 12000.0}});
+    addLine(1, {{"fBikou2", "二つ目"}, {"fKaMei3", "はつり"}});
+    addLine(2, {{"fExpCD2", "X-1"}, {"fTeiTan", 800.0}, {"fMei", std::string(65, 'n')}});
+    addLine(3, {{"fHinban", std::string(17, 'h')}, {"fTiiki", "関東"}, {"fHokyu", 1.05}, {"fDate", 45000.0}});
+    addLine(4, {{"fGyoKu", 11}, {"fHinCD", "91004"}, {"fBikou2", "入金の備考"}});
+    addLine(5, {{"fHinCD", ""}, {"fBikou2", "書かれない行"}});
+    const std::vector<std::string> expected = {
+        "提出先の郵便番号、電話番号",
+        "グループ",
+        "請求書の当月入金額",
+        "定価合計",
+        "入金行 (1行)",
+        "明細行の備考２ (1行)",
+        "明細行の歩掛名称 (1行)",
+        "明細行の外部ｺｰﾄﾞ (1行)",
+        "明細行の定価 (1行)",
+        "明細行の名称の64ﾊﾞｲﾄを超える部分 (1行)",
+        "明細行の品番の16ﾊﾞｲﾄを超える部分 (1行)",
+        "明細行の日付 (1行)",
+        "明細行の単価地域名 (1行)",
+        "明細行の補給率 (1行)",
+    };
+    EXPECT_EQ(docfiles::OldFormatLeftOut(tables(), "E"), expected);
+
+    // The format keeps texts up to its widths (a full-width character counts two bytes).
+    addRow("M8KENMEI.DB", {{"fMisNo", "F"}, {"fTei1", "株式会社"}, {"fGrpCD", 0}, {"fZenSei", 0.0}});
+    std::string name;
+    for (int n = 0; n < 32; ++n) {
+        name += "名";
+    }
+    addRow("M8MEISAI.DB", {{"fMisNo", "F"},
+                           {"fKouNo", 0},
+                           {"fGyoNo", 1},
+                           {"fHinCD", "1001"},
+                           {"fMei", name},
+                           {"fHinban", std::string(16, 'h')},
+                           {"fTeiTan", 0.0}});
+    EXPECT_TRUE(docfiles::OldFormatLeftOut(tables(), "F").empty());
 }
 
 }  // namespace

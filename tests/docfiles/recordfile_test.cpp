@@ -78,4 +78,27 @@ TEST_F(RecordFileTest, WriterReplacesTheTargetOnlyOnCommit) {
     EXPECT_EQ(docfiles::readWholeFile(path("c.dat")), "newtwo");
 }
 
+// A target name at the folder's limit is written: the work file beside it takes a shorter name,
+// cut between characters, never one the folder refuses.
+TEST_F(RecordFileTest, TheWorkFileOfANameAtTheLimitFitsTheFolder) {
+    std::string stem;
+    while (stem.size() + 3 < 251) {
+        stem += "見";  // three bytes each: 249
+    }
+    const std::string name = stem + "xx.mi6";  // 255 bytes
+    ASSERT_EQ(name.size(), 255u);
+    {
+        docfiles::ReplacingFileWriter out((dir_ / name).string(), 3);
+        out.write("one");
+        out.commit();
+    }
+    EXPECT_EQ(docfiles::readWholeFile((dir_ / name).string()), "one");
+    EXPECT_EQ(filesInDir(), 1u);
+
+    // 244 bytes of room end inside the 82nd character: it is left out whole.
+    const std::string work = docfiles::FittedWorkName(".~", name, ".12.0.tmp", dir_.string());
+    EXPECT_EQ(work, ".~" + stem.substr(0, 3 * 81) + ".12.0.tmp");
+    EXPECT_EQ(docfiles::FittedWorkName("~=", "a.mi6", "", dir_.string()), "~=a.mi6");
+}
+
 }  // namespace

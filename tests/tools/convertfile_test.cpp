@@ -360,10 +360,12 @@ TEST_F(ConvertFileTest, UnsafeOrDamagedLayoutsAreNotWritten) {
     EXPECT_FALSE(fs::exists(root_ / "src" / "x.rp4"));
     EXPECT_FALSE(fs::exists(root_ / "a"));
     ASSERT_EQ(log.size(), 9u) << log.size();
-    for (std::size_t i = 1; i <= 4; ++i) {
+    // The notes follow the file's own line and name it.
+    EXPECT_EQ(log[1], "a.mi4");
+    for (std::size_t i = 2; i <= 5; ++i) {
+        EXPECT_TRUE(log[i].starts_with("a.mi4  ")) << log[i];
         EXPECT_NE(log[i].find("展開しません"), std::string::npos) << log[i];
     }
-    EXPECT_EQ(log[5], "a.mi4");
     EXPECT_TRUE(docfiles::readEmbeddedReports(dst("a.mi6")).empty());
 }
 

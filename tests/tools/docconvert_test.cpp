@@ -224,6 +224,59 @@ TEST_F(ConvertTest, DocumentsThatCannotBeConvertedAreLoggedAndPassedOver) {
     EXPECT_EQ(targetNames(), (Lines{"d.mi6"}));
 }
 
+// Files cut at a record boundary, in each format, and bytes that are no estimate file: each is an
+// error that names the file and what is missing, counted, and nothing is written for it.
+TEST_F(ConvertTest, CutOrForeignFilesAreErrorsThatWriteNothing) {
+    const auto mi5 = olderfile_test::fixture(convert_test::mi5Format());
+    writeBytes(src("a.mi5"), joined({mi5.begin(), mi5.begin() + 6}));  // header and three lines
+    const auto mi3 = olderfile_test::fixture(convert_test::mi3Format());
+    writeBytes(src("b.mi3"), joined({mi3.begin(), mi3.begin() + 2}));
+    std::string text;
+    while (text.size() < 1000) {
+        text += "not an estimate\n";
+    }
+    writeBytes(src("c.mi3"), text);
+    const auto dos = dosEstimateRecords();
+    writeBytes(src("d.mv4"), joined({dos.begin(), dos.begin() + 6}));  // item 3's record never came
+    writeBytes(src("e.mi4"), mi4Bytes());
+
+    EXPECT_TRUE(run());
+    EXPECT_EQ(
+        log,
+        (Lines{"処理開始",
+               "エラー：[読込失敗] a.mi5  ファイルが途中で切れています（工事項目のレコードがありません）",
+               "エラー：[読込失敗] b.mi3  見積書の合計とバージョンのレコードがありません",
+               "エラー：[読込失敗] c.mi3  見積ｿﾞﾙﾃのﾌｧｲﾙではありません",
+               "エラー：[読込失敗] d.mv4  ファイルが途中で切れています（工事項目 3 のレコードがありません）",
+               "e.mi4", "処理終了", "読込件数= 5 件  変換件数= 1 件", "エラー件数= 4 件", "Ver.4= 1 件"}));
+    EXPECT_EQ(targetNames(), (Lines{"e.mi6"}));
+}
+
+// A name near the file system's limit converts: the work files beside the target stay within the
+// limit too. A target that cannot be written is this file's error line, and the run goes on.
+TEST_F(ConvertTest, LongNamesConvertAndAFailedWriteDoesNotEndTheRun) {
+    std::string stem;
+    for (int n = 0; n < 83; ++n) {
+        stem += "見";  // 249 bytes; with ".mi4" 253
+    }
+    writeBytes(src(stem + ".mi4"), mi4Bytes());
+    writeBytes(src("a.mi4"), mi4Bytes());
+    writeBytes(src("b.mi4"), mi4Bytes());
+    fs::create_directory(dst("a.mi6"));  // neither the work file nor the target can take its name
+    fs::create_directory(dst("~=a(1).mi6"));
+
+    EXPECT_TRUE(run());
+    ASSERT_EQ(log.size(), 8u) << testing::PrintToString(log);
+    EXPECT_EQ(log[1], "a.mi4");
+    EXPECT_TRUE(log[2].starts_with("エラー：[書込み失敗] a(1).mi6  ")) << log[2];
+    EXPECT_EQ(log[3], "b.mi4");
+    EXPECT_EQ(log[4], stem + ".mi4");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(errors[0].starts_with("ファイルの保存に失敗しました。\r\n")) << errors[0];
+    EXPECT_EQ(targetNames(), (Lines{"a.mi6", "b.mi6", "~=a(1).mi6", stem + ".mi6"}));
+    EXPECT_TRUE(fs::is_regular_file(dst(stem + ".mi6")));
+}
+
 TEST_F(ConvertTest, StopRequestEndsTheWalkBeforeTheNextFile) {
     writeBytes(src("a.mi4"), mi4Bytes());
     writeBytes(src("b.mi4"), mi4Bytes());

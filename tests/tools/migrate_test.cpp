@@ -488,7 +488,9 @@ TEST_F(MigrationRun, AKeyViolationInAMasterLeavesAllTwelveAsTheyWere) {
 
 TEST_F(MigrationRun, AnItemFolderThatFailsHalfwayLeavesNothingBehind) {
     put("old/Hin3/M7HINMEI.db", oldTableOf({{"fCD", kLong, 4}}, {int32(1), int32(1)}));
-    EXPECT_FALSE(run().empty());
+    // The message names the old file and its row, where the user can look.
+    const std::string error = run();
+    EXPECT_TRUE(error.starts_with("M7HINMEI.db: 行 2: ｺｰﾄﾞ番号が重複しています（変換先 ")) << error;
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(dir_ / "new/data")) {
         names.push_back(e.path().filename().string());

@@ -251,7 +251,8 @@ TEST_F(RowCopy, AKeyViolationInTheCallersTransactionLeavesTheTargetAsItWas) {
         ADD_FAILURE() << "the duplicate key was not refused";
     } catch (const tools::RowCopyError& e) {
         EXPECT_EQ(e.row(), 3);
-        EXPECT_NE(std::string(e.what()).find("M6BCO.DB"), std::string::npos) << e.what();
+        EXPECT_EQ(e.source(), "M5BCO.db");
+        EXPECT_EQ(std::string(e.what()), "M5BCO.db: 行 3: ｺｰﾄﾞ番号が重複しています（変換先 M6BCO.DB）");
     }
     EXPECT_FALSE(dst.active());
     const auto out = targetRows(core::tablefile::M6BCO);
