@@ -15,6 +15,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <functional>
 #include <initializer_list>
 #include <limits>
@@ -162,19 +163,31 @@ TFrmHin::TFrmHin(core::TFrmDbm& dbm, QWidget* parent)
     auto* bar = new QHBoxLayout(Panel2);
     bar->setContentsMargins(0, 0, 0, 0);
     bar->setSpacing(2);
-    // The buttons carry their captions: the window is narrower than all of them on a small
-    // screen, and those that do not fit are offered under the bar's extension button.
-    auto* tools = new QToolBar(Panel2);
-    tools->setFloatable(false);
-    tools->setMovable(false);
+    // The buttons carry their captions: they stand in two rows, so the window opens with all of
+    // them in sight; on a screen narrower still, those that do not fit wait under a bar's
+    // extension button.
+    const auto toolBar = [](QWidget* parent) {
+        auto* b = new QToolBar(parent);
+        b->setFloatable(false);
+        b->setMovable(false);
+        return b;
+    };
+    QToolBar* tools = toolBar(Panel2);
+    QToolBar* moreTools = toolBar(Tbs1);
     bar->addWidget(tools, 1);
-    const auto tool = [this, tools](QToolButton*& button, const char* name, const char* text, bool enabled) {
-        button = new QToolButton(tools);
+    int placed = 0;
+    const auto tool = [this, tools, moreTools, &placed](QToolButton*& button, const char* name,
+                                                        const char* text, bool enabled) {
+        // Selection, clipboard, codes, deletion and unit prices in the first row; the other bulk
+        // commands and the views in the second.
+        constexpr int kFirstRow = 9;
+        QToolBar* row = placed++ < kFirstRow ? tools : moreTools;
+        button = new QToolButton(row);
         button->setObjectName(QString::fromLatin1(name));
         button->setText(QString::fromUtf8(text));
         button->setToolTip(QString::fromUtf8(text));
         button->setEnabled(enabled);
-        tools->addWidget(button);
+        row->addWidget(button);
     };
     tool(SpGyoSel, "SpGyoSel", "行選択", true);
     tool(SpHani, "SpHani", "範囲指定", true);
@@ -206,7 +219,7 @@ TFrmHin::TFrmHin(core::TFrmDbm& dbm, QWidget* parent)
     bar->addWidget(Button4);
     items->addWidget(Panel2);
     auto* masterBar = new QHBoxLayout;
-    masterBar->addStretch(1);
+    masterBar->addWidget(moreTools, 1);
     Combo2 = new QComboBox(Tbs1);
     Combo2->setMinimumWidth(200);
     masterBar->addWidget(Combo2);
@@ -547,7 +560,8 @@ void TFrmHin::FormClose() {
 
 void TFrmHin::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    // Inside the screen it opens on, however wide its bars would make it.
+    // Wide enough for both rows of buttons, and inside the screen it opens on.
+    resize(std::max(width(), sizeHint().width()), height());
     ui::keepOnScreen(*this);
 }
 
