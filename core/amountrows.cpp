@@ -33,8 +33,8 @@ int WholeNumberOf(const db::Field& field) {
 AmountColumns::AmountColumns(db::Table& table, std::string_view firstField)
     : table_(&table), first_(table.field(firstField).index()) {}
 
-void ItemPath::enter(int kouNo, std::string_view misNo) {
-    const std::string where = "見積 " + std::string(misNo) + " の工事項目 " + std::to_string(kouNo);
+void ItemPath::enter(int kouNo, std::string_view estimate) {
+    const std::string where = "見積 " + std::string(estimate) + " の工事項目 " + std::to_string(kouNo);
     if (!IsItemNo(kouNo)) {
         throw ItemTreeError(where + " は工事項目番号の範囲外です。見積書が壊れています。");
     }

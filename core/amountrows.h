@@ -61,10 +61,11 @@ private:
 };
 
 // Items already passed on one climb or walk of the item tree (items 0 to 999). enter() throws
-// ItemTreeError when `kouNo` was passed before, or lies outside 0 to 999.
+// ItemTreeError when `kouNo` was passed before, or lies outside 0 to 999; its message names the
+// estimate by `estimate`, best its caption.
 class ItemPath {
 public:
-    void enter(int kouNo, std::string_view misNo);
+    void enter(int kouNo, std::string_view estimate);
     void leave(int kouNo) { passed_.reset(static_cast<std::size_t>(kouNo)); }
     bool contains(int kouNo) const {
         return IsItemNo(kouNo) && passed_.test(static_cast<std::size_t>(kouNo));

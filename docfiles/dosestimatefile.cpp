@@ -21,6 +21,7 @@
 #include "docfiles/mi6record.h"
 #include "docfiles/mi6rows.h"
 #include "docfiles/recordfile.h"
+#include "docfiles/valuecaptions.h"
 #include "platform/db/database.h"
 #include "platform/db/session.h"
 #include "platform/db/table.h"
@@ -135,7 +136,7 @@ Money moneyOf(double value, std::string_view name) {
     try {
         return Money::fromReal(value);
     } catch (const core::MoneyRangeError&) {
-        throw RecordValueError(std::string(name) + " の値が範囲を超えています");
+        throw RecordValueError(ValueCaption(name) + " の値が範囲を超えています");
     }
 }
 
@@ -163,7 +164,7 @@ Money derived(std::string_view name, F compute) {
     try {
         return compute();
     } catch (const core::MoneyRangeError&) {
-        throw RecordValueError(std::string(name) + " の値が範囲を超えています");
+        throw RecordValueError(ValueCaption(name) + " の値が範囲を超えています");
     }
 }
 

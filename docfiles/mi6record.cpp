@@ -8,6 +8,7 @@
 
 #include "core/money.h"
 #include "docfiles/recordfields.h"
+#include "docfiles/valuecaptions.h"
 #include "platform/text/cp932.h"
 #include "platform/text/format.h"
 
@@ -279,13 +280,13 @@ std::int64_t readInteger(std::span<const char> r, const RecordField& f, std::siz
 
 double checkedReal(double v, const RecordField& f) {
     if (!std::isfinite(v)) {
-        throw RecordValueError(std::string(f.name) + " の値が数値ではありません");
+        throw RecordValueError(ValueCaption(f.name) + " の値が数値ではありません");
     }
     if (f.flags & kReadRounded) {
         try {
             return core::Money::fromReal(v).toReal();
         } catch (const core::MoneyRangeError&) {
-            throw RecordValueError(std::string(f.name) + " の値が範囲を超えています");
+            throw RecordValueError(ValueCaption(f.name) + " の値が範囲を超えています");
         }
     }
     return v;

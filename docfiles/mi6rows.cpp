@@ -5,6 +5,7 @@
 
 #include "core/money.h"
 #include "core/schema.h"
+#include "docfiles/valuecaptions.h"
 #include "platform/db/session.h"
 #include "platform/text/cp932.h"
 
@@ -84,7 +85,7 @@ void checkMoney(std::string_view name, const FieldValue& value) {
         try {
             core::Money::fromReal(*real);
         } catch (const core::MoneyRangeError&) {
-            throw RecordValueError(std::string(name) + " の値が範囲を超えています");
+            throw RecordValueError(ValueCaption(name) + " の値が範囲を超えています");
         }
     }
 }

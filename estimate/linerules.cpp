@@ -125,6 +125,12 @@ void LineRules::attach() {
     mei.fieldEvents("fSouTan").onSetText = [this](Field f, std::string_view t) {
         TblMeifSouTanSetText(f, t);
     };
+    // The tax-included price reads as a price: thousands grouped, one decimal at most.
+    mei.fieldEvents("fSouTan").onGetText = [](Field f, std::string& t, bool display) {
+        if (display) {
+            t = f.isNull() ? std::string() : text::formatFloat(",#.#", f.asFloat());
+        }
+    };
     mei.fieldEvents("fHinsyu").onSetText = [this](Field f, std::string_view t) {
         TblMeifHinsyuSetText(f, t);
     };
@@ -194,7 +200,7 @@ void LineRules::detach() {
             mei.fieldEvents(name).onGetText = nullptr;
         }
     }
-    for (const char* name : {"fMSu", "fGSu", "fGyoNo", "fImage"}) {
+    for (const char* name : {"fMSu", "fGSu", "fGyoNo", "fImage", "fSouTan"}) {
         mei.fieldEvents(name).onGetText = nullptr;
     }
 }

@@ -47,8 +47,10 @@ bool includedInSums(int kind) {
     return kind < core::linekind::kSubtotal || kind == core::linekind::kPriceWord;
 }
 
-std::string where(std::string_view misNo, int kouNo, int gyoNo) {
-    return "見積 " + std::string(misNo) + " の工事項目 " + std::to_string(kouNo) + " の " +
+// The place of a refused line, the estimate named by its caption (the window's key means nothing
+// to the user).
+std::string where(std::string_view caption, int kouNo, int gyoNo) {
+    return "見積 " + std::string(caption) + " の工事項目 " + std::to_string(kouNo) + " の " +
            std::to_string(gyoNo) + " 行目: ";
 }
 
@@ -137,7 +139,7 @@ void RecalcEngine::failed() {
 
 void RecalcEngine::recalcItem(int kouNo, int taxMode, int option, core::ItemPath& path,
                               const Header& header) {
-    path.enter(kouNo, doc_.key());
+    path.enter(kouNo, doc_.Caption);
     repriceLines(kouNo, taxMode, option, path, header);
     totals_->RecalcLineAmounts(doc_.key(), kouNo, 0, 1);
     totals_->RecalcSubtotalAndTaxLines(doc_.key(), kouNo);
@@ -162,17 +164,17 @@ void RecalcEngine::repriceLines(int kouNo, int taxMode, int option, core::ItemPa
             // The item first, so that the line takes its final totals.
             recalcItem(*link, taxMode, option, path, header);
             if (!mei.findKey({key, kouNo, gyoNo})) {
-                throw db::Error(where(key, kouNo, gyoNo) + "明細行が見つかりません。");
+                throw db::Error(where(doc_.Caption, kouNo, gyoNo) + "明細行が見つかりません。");
             }
         }
         try {
             repriceLine(link, taxMode, option, header);
         } catch (const core::FormulaError& e) {
-            throw core::FormulaError(where(key, kouNo, gyoNo) + e.what());
+            throw core::FormulaError(where(doc_.Caption, kouNo, gyoNo) + e.what());
         } catch (const core::MoneyRangeError& e) {
-            throw core::MoneyRangeError(where(key, kouNo, gyoNo) + e.what());
+            throw core::MoneyRangeError(where(doc_.Caption, kouNo, gyoNo) + e.what());
         } catch (const db::Error& e) {
-            throw db::Error(where(key, kouNo, gyoNo) + e.what());
+            throw db::Error(where(doc_.Caption, kouNo, gyoNo) + e.what());
         }
     }
 }
@@ -237,7 +239,7 @@ RecalcEngine::Sums RecalcEngine::sumLines(int kouNo) {
         try {
             addLine(mei, amounts, s);
         } catch (const db::Error& e) {
-            throw db::Error(where(key, kouNo, mei.field("fGyoNo").asInteger()) + e.what());
+            throw db::Error(where(doc_.Caption, kouNo, mei.field("fGyoNo").asInteger()) + e.what());
         }
     }
     return s;

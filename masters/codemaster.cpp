@@ -27,6 +27,7 @@ CodeMasterForm::CodeMasterForm(db::Session& session, std::string_view alias, std
 
     DBGrd1 = new TZEGrid(this);
     DBGrd1->setDataSource(&DsrMaster);
+    DBGrd1->setKeepsStoredRows(true);
     layout->addWidget(DBGrd1, 1);
     connect(DBGrd1, &TZEGrid::ColEnter, this, &CodeMasterForm::DBGrd1ColEnter);
     connect(DBGrd1, &QAbstractItemView::doubleClicked, this,

@@ -102,6 +102,7 @@ FormulaDialog::FormulaDialog(const QString& caption, db::Table& table, int legen
 
     dataSource_ = new ui::DataSource(this);
     DBGrd1 = new TZEGrid(this);
+    DBGrd1->setKeepsStoredRows(true);
     DBNavigator1 = new DBNavigator(this);
     Button1 = new QPushButton(QStringLiteral("閉じる"), this);
     StrGrd1 = CreateLegend(this, legendRows, [this] { StrGrd1Enter(); });

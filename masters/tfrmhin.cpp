@@ -12,8 +12,10 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <functional>
 #include <initializer_list>
 #include <limits>
@@ -38,6 +40,7 @@
 #include "platform/ui/hourglass.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/qtconvert.h"
+#include "platform/ui/windowplacement.h"
 
 namespace masters {
 
@@ -160,13 +163,31 @@ TFrmHin::TFrmHin(core::TFrmDbm& dbm, QWidget* parent)
     auto* bar = new QHBoxLayout(Panel2);
     bar->setContentsMargins(0, 0, 0, 0);
     bar->setSpacing(2);
-    const auto tool = [this, bar](QToolButton*& button, const char* name, const char* text, bool enabled) {
-        button = new QToolButton(Panel2);
+    // The buttons carry their captions: they stand in two rows, so the window opens with all of
+    // them in sight; on a screen narrower still, those that do not fit wait under a bar's
+    // extension button.
+    const auto toolBar = [](QWidget* parent) {
+        auto* b = new QToolBar(parent);
+        b->setFloatable(false);
+        b->setMovable(false);
+        return b;
+    };
+    QToolBar* tools = toolBar(Panel2);
+    QToolBar* moreTools = toolBar(Tbs1);
+    bar->addWidget(tools, 1);
+    int placed = 0;
+    const auto tool = [this, tools, moreTools, &placed](QToolButton*& button, const char* name,
+                                                        const char* text, bool enabled) {
+        // Selection, clipboard, codes, deletion and unit prices in the first row; the other bulk
+        // commands and the views in the second.
+        constexpr int kFirstRow = 9;
+        QToolBar* row = placed++ < kFirstRow ? tools : moreTools;
+        button = new QToolButton(row);
         button->setObjectName(QString::fromLatin1(name));
         button->setText(QString::fromUtf8(text));
         button->setToolTip(QString::fromUtf8(text));
         button->setEnabled(enabled);
-        bar->addWidget(button);
+        row->addWidget(button);
     };
     tool(SpGyoSel, "SpGyoSel", "行選択", true);
     tool(SpHani, "SpHani", "範囲指定", true);
@@ -190,7 +211,6 @@ TFrmHin::TFrmHin(core::TFrmDbm& dbm, QWidget* parent)
     SpGyoSel->setCheckable(true);
     SpAuto->setCheckable(true);
     SpPic->setCheckable(true);
-    bar->addStretch(1);
     Combo1 = new QComboBox(Panel2);
     Combo1->setMinimumWidth(160);
     bar->addWidget(Combo1);
@@ -199,7 +219,7 @@ TFrmHin::TFrmHin(core::TFrmDbm& dbm, QWidget* parent)
     bar->addWidget(Button4);
     items->addWidget(Panel2);
     auto* masterBar = new QHBoxLayout;
-    masterBar->addStretch(1);
+    masterBar->addWidget(moreTools, 1);
     Combo2 = new QComboBox(Tbs1);
     Combo2->setMinimumWidth(200);
     masterBar->addWidget(Combo2);
@@ -210,6 +230,7 @@ TFrmHin::TFrmHin(core::TFrmDbm& dbm, QWidget* parent)
     auto* gridRow = new QHBoxLayout;
     DBGrd5 = new TZEGrid(Tbs1);
     DBGrd5->setDataSource(&DsrHin);
+    DBGrd5->setKeepsStoredRows(true);
     gridRow->addWidget(DBGrd5, 1);
     buildImagePanel();
     gridRow->addWidget(PnImage);
@@ -223,6 +244,7 @@ TFrmHin::TFrmHin(core::TFrmDbm& dbm, QWidget* parent)
     classes->setContentsMargins(2, 2, 2, 2);
     DBGrd3 = new TZEGrid(Tbs2);
     DBGrd3->setDataSource(&DsrHme);
+    DBGrd3->setKeepsStoredRows(true);
     DBGrd3->setColumns({{"fCD", "コード", 50}, {"fHinsyu", "品種", 50}, {"fMei", "名  称", 240}});
     std::vector<ui::GridColumn> classColumns = DBGrd3->Columns();
     classColumns[0].Ime = classColumns[1].Ime = ui::ImeMode::Close;
@@ -247,6 +269,7 @@ TFrmHin::TFrmHin(core::TFrmDbm& dbm, QWidget* parent)
     auto* split = new QSplitter(Qt::Vertical, Tbs3);
     DBGrd1 = new TZEGrid(split);
     DBGrd1->setDataSource(&DsrHsy);
+    DBGrd1->setKeepsStoredRows(true);
     DBGrd1->Model()->CalculatedText = [this](db::Table& t, const std::string& field) -> std::string {
         if (!SameField(field, "fFTanMei") || !fukuLookup_.active()) {
             return {};
@@ -276,6 +299,7 @@ TFrmHin::TFrmHin(core::TFrmDbm& dbm, QWidget* parent)
     buildFolderPage(Tbs4);
     DBGrd6 = new TZEGrid(Tbs4);
     DBGrd6->setDataSource(&DsrHik);
+    DBGrd6->setKeepsStoredRows(true);
     DBGrd6->setColumns({{"fCD", "コード", 50}, {"fMei", "名  称", 160}, {"fPath", "パス情報", 400}});
     folders->addWidget(DBGrd6, 1);
     PgcHin->addTab(Tbs4, QStringLiteral("品名ﾏｽﾀ管理"));
@@ -532,6 +556,13 @@ void TFrmHin::FormClose() {
             removeIfPresent(workFolder() / name);
         }
     }
+}
+
+void TFrmHin::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // Wide enough for both rows of buttons, and inside the screen it opens on.
+    resize(std::max(width(), sizeHint().width()), height());
+    ui::keepOnScreen(*this);
 }
 
 void TFrmHin::done(int result) {

@@ -26,6 +26,7 @@ class QKeyEvent;
 class QLabel;
 class QMenu;
 class QPushButton;
+class QShowEvent;
 class QStatusBar;
 class QTabWidget;
 class QToolButton;
@@ -257,6 +258,9 @@ public:
     void SpColEditClick();
     // The item master's folder, where the item grid's layout file is kept.
     std::filesystem::path itemFolder() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     std::filesystem::path workFolder() const;

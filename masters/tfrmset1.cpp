@@ -62,8 +62,13 @@ TFrmSet1::TFrmSet1(TFrmHin& owner)
     DBGrd8->setColumns({{"fCD", "ｾｯﾄ品番", 60}, {"fMei", "名  称", 260}});
     DBGrd8->setEditingMode(false);
     DBGrd8->setReadOnly(true);
+    // The set heads are only chosen: Tab goes on to the chosen set's rows.
+    TZEGrid::TGridOptions headOptions = DBGrd8->Options();
+    headOptions.erase(TZEGrid::dgTabs);
+    DBGrd8->setOptions(headOptions);
     DBGrd7 = new TZEGrid(Panel1);
     DBGrd7->setDataSource(&DsrSet2);
+    DBGrd7->setKeepsStoredRows(true);
     std::vector<ui::GridColumn> rows{
         {"fGyo", "行", 30}, {"fHinCD", "品ｺｰﾄﾞ", 60}, {"fMei2", "名  称", 220}, {"fbai", "倍数", 50}};
     rows[0].ReadOnly = true;
@@ -83,10 +88,14 @@ TFrmSet1::TFrmSet1(TFrmHin& owner)
         return names_.field("fMei").asString();
     };
     DBGrd7->OnKeyDown = [this](QKeyEvent* key) {
-        // Down or Enter on the last row starts a row after it.
-        const bool lastRow = DBGrd7->currentIndex().row() == DBGrd7->Model()->rowCount() - 1;
-        appendNext_ = lastRow && (key->key() == Qt::Key_Down || key->key() == Qt::Key_Tab ||
-                                  key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter);
+        // Down or Enter on the last row starts a row after it; so does Tab from the last cell of
+        // a row being typed, wherever it stands.
+        const QModelIndex current = DBGrd7->currentIndex();
+        const bool lastRow = current.row() == DBGrd7->Model()->rowCount() - 1;
+        const bool lastCell = current.column() == DBGrd7->Model()->columnCount() - 1;
+        appendNext_ = (lastRow && (key->key() == Qt::Key_Down || key->key() == Qt::Key_Tab ||
+                                   key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) ||
+                      (key->key() == Qt::Key_Tab && lastCell && set2_.editing());
         return false;
     };
     // A refused member code keeps the cursor in its cell: once the box is closed the code is
@@ -115,6 +124,8 @@ TFrmSet1::TFrmSet1(TFrmHin& owner)
     Button1->setAutoDefault(false);
     bottom->addWidget(Button1);
     layout->addLayout(bottom);
+    QWidget::setTabOrder(DBGrd8, DBGrd7);
+    QWidget::setTabOrder(DBGrd7, Button1);
     resize(420, 460);
 
     connect(Button1, &QPushButton::clicked, this, &TFrmSet1::Button1Click);

@@ -120,7 +120,13 @@ TFrmTis::TFrmTis(core::TFrmDbm& dbm, QWidget* parent)
         if (linked_ && linkValue_ && !linkValue_->isNull()) {
             t.field("fCD2").setValue(*linkValue_);
         }
+        untouchedInsert_ = true;
     };
+    connect(&DsrTis, &ui::DataSource::DataChange, this, [this](db::Field field) {
+        if (field) {
+            untouchedInsert_ = false;
+        }
+    });
     tis_.beforePost = [this](db::Table&) { TblTisBeforePost(); };
     tis_.afterPost = [this](db::Table&) { TblTisAfterPost(); };
     tis_.afterDelete = [this](db::Table&) { TblTisAfterPost(); };
@@ -148,6 +154,7 @@ TFrmTis::TFrmTis(core::TFrmDbm& dbm, QWidget* parent)
         v->addWidget(bar);
         grid = new TZEGrid(panel);
         grid->setDataSource(&source);
+        grid->setKeepsStoredRows(true);
         grid->installEventFilter(this);
         v->addWidget(grid, 1);
         Splitter1->addWidget(panel);
@@ -376,6 +383,10 @@ std::string TFrmTis::PanelText(int panel) const {
 }
 
 void TFrmTis::postPending(db::Table& table) {
+    if (&table == &tis_ && tis_.state() == db::TableState::Insert && untouchedInsert_) {
+        tis_.cancel();
+        return;
+    }
     PostTypedRow(table);
 }
 

@@ -115,6 +115,9 @@ private:
     std::string workFolder_;
     bool reset_ = false;
     bool linked_ = false;
+    // A new customer row holds only what the insert gave it (the default rate, the group): closing
+    // drops it as it drops any untouched new row.
+    bool untouchedInsert_ = false;
     std::optional<db::Value> linkValue_;
 };
 

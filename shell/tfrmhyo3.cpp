@@ -123,6 +123,8 @@ void TFrmHyo3::FormCreate() {
     StrGrd1->viewport()->installEventFilter(this);
     StrGrd1->installEventFilter(this);
     layout->addWidget(StrGrd1, 1);
+    // The list has the keys when the window opens: ↓ and Enter work without the mouse.
+    StrGrd1->setFocus(Qt::OtherFocusReason);
     lStatus = new QLabel(this);
     layout->addWidget(lStatus);
 
@@ -256,6 +258,10 @@ void TFrmHyo3::fillGrid() {
     }
     paintMarks();
     const bool any = !rows_.empty();
+    if (any && (StrGrd1->currentRow() < 0 || StrGrd1->currentRow() >= static_cast<int>(rows_.size()))) {
+        // A row under the cursor from the start, so that 開く and Enter have one to open.
+        StrGrd1->setCurrentCell(0, 0);
+    }
     BtnOpen->setEnabled(any);
     btnPrt->setEnabled(any && host_.printList);
 }
@@ -298,6 +304,14 @@ void TFrmHyo3::pressRow(int row, Qt::KeyboardModifiers modifiers) {
 }
 
 bool TFrmHyo3::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == StrGrd1 && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const auto mods = key->modifiers() & ~Qt::KeypadModifier;
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && mods == Qt::NoModifier) {
+            BtnOpenClick();
+            return true;
+        }
+    }
     if (watched == StrGrd1->viewport() && event->type() == QEvent::MouseButtonPress) {
         const auto* press = static_cast<QMouseEvent*>(event);
         const QModelIndex index = StrGrd1->indexAt(press->position().toPoint());

@@ -50,8 +50,6 @@ bool TFrmMain::CreateMaterialGuide() {
     });
     guide->setTarget(guideHost_.get());
     guide->setMainWindow(guideHost_.get());
-    // The item master window is not part of this program yet: no exchange from the guide.
-    guide->SpeedButton1->setEnabled(false);
     guide->LoadStoredSettings(core::SettingsRegistry(), StBar1->mapToGlobal(QPoint(0, 0)).y());
     db::Table& drv = core::FrmDbm->TblDrv;
     if (drv.active() && !drv.isEmpty()) {

@@ -3,9 +3,11 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QWheelEvent>
+#include <algorithm>
 
 #include "platform/db/errors.h"
 #include "platform/db/tabledef.h"
@@ -123,9 +125,24 @@ void TZEGrid::applyColumns() {
     }
     const auto& columns = model_->columns();
     for (std::size_t i = 0; i < columns.size(); ++i) {
-        setColumnWidth(static_cast<int>(i), columns[i].Width);
+        const int width =
+            columns[i].Width > 0 ? std::max(columns[i].Width, titleWidth(columns[i])) : columns[i].Width;
+        setColumnWidth(static_cast<int>(i), width);
         setColumnHidden(static_cast<int>(i), !columns[i].Visible);
     }
+}
+
+int TZEGrid::titleWidth(const ui::GridColumn& column) const {
+    // The widths were laid out for narrower fonts than the ones drawn here: a column is at least
+    // as wide as its title, in the title's font and in the cells' (so "単位" and its two-character
+    // units show whole).
+    const QString title = QString::fromStdString(column.Title.empty() ? column.FieldName : column.Title);
+    const QHeaderView* header = horizontalHeader();
+    const int inTitle = header->fontMetrics().horizontalAdvance(title) +
+                        2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 2;
+    const int inCell = fontMetrics().horizontalAdvance(title) +
+                       2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 2;
+    return std::max(inTitle, inCell);
 }
 
 void TZEGrid::setEditingMode(bool on) {
@@ -171,6 +188,14 @@ void TZEGrid::setReadOnly(bool value) {
 
 void TZEGrid::setTitleFont(const QFont& font) {
     horizontalHeader()->setFont(font);
+    applyColumns();
+}
+
+void TZEGrid::changeEvent(QEvent* event) {
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        applyColumns();
+    }
 }
 
 int TZEGrid::SelectedIndex() const {
@@ -211,8 +236,13 @@ void TZEGrid::followCurrentRow(int row) {
     if (current.isValid() && current.row() == row) {
         return;
     }
-    const int column =
-        std::clamp(current.isValid() ? current.column() : lastColumn_, 0, model_->columnCount() - 1);
+    int column = std::clamp(current.isValid() ? current.column() : lastColumn_, 0, model_->columnCount() - 1);
+    const db::Table* table = source_ != nullptr ? source_->DataSet() : nullptr;
+    if (keepsStoredRows_ && table != nullptr && table->state() == db::TableState::Insert) {
+        // A new row (Insert, the navigator's insert, Tab or Down past the last row) is typed from
+        // its first cell that takes input.
+        column = firstEntryColumn();
+    }
     following_ = true;
     selectionModel()->setCurrentIndex(model_->index(row, column), followFlags());
     following_ = false;
@@ -353,6 +383,10 @@ void TZEGrid::keyPressEvent(QKeyEvent* event) {
                 }
                 break;
             case Qt::Key_Tab:
+                if (keepsStoredRows_ && editing && editable && tabKeyNavigation() && atLastColumn()) {
+                    leaveRowDownwards();
+                    return;
+                }
                 // Tab past the last column goes on to the next row's first column.
                 if (tabKeyNavigation() && atLastColumn() && currentIndex().row() < model_->rowCount() - 1) {
                     setCurrentIndex(model_->index(currentIndex().row() + 1, firstShownColumn()));
@@ -360,7 +394,7 @@ void TZEGrid::keyPressEvent(QKeyEvent* event) {
                 }
                 if (tabKeyNavigation() && atLastColumn() && editable) {
                     if (leaveRowDownwards()) {
-                        setSelectedIndex(firstShownColumn());
+                        setSelectedIndex(keepsStoredRows_ ? firstEntryColumn() : firstShownColumn());
                     }
                     return;
                 }
@@ -401,6 +435,19 @@ int TZEGrid::firstShownColumn() const {
         }
     }
     return 0;
+}
+
+int TZEGrid::firstEntryColumn() const {
+    if (!model_) {
+        return 0;
+    }
+    const auto& columns = model_->columns();
+    for (std::size_t column = 0; column < columns.size(); ++column) {
+        if (!isColumnHidden(static_cast<int>(column)) && !columns[column].ReadOnly) {
+            return static_cast<int>(column);
+        }
+    }
+    return firstShownColumn();
 }
 
 bool TZEGrid::atLastColumn() const {

@@ -64,6 +64,12 @@ public:
     bool ReadOnly() const { return readOnly_; }
     void setReadOnly(bool value);
     void setTitleFont(const QFont& font);
+    // Master lists: the keys of a new or edited row never land in a stored row. Tab from the row's
+    // last cell posts it and starts a new row after the last one, instead of walking on into the
+    // next stored row, where the next keys would overwrite it; a new row is typed from its first
+    // column that takes input.
+    bool KeepsStoredRows() const { return keepsStoredRows_; }
+    void setKeepsStoredRows(bool on) { keepsStoredRows_ = on; }
 
     // The column of the current cell (from 0) and its field's name.
     int SelectedIndex() const;
@@ -106,6 +112,7 @@ signals:
 
 protected:
     void wheelEvent(QWheelEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
@@ -116,6 +123,7 @@ private:
     friend class TZEGridDelegate;
 
     void applyColumns();
+    int titleWidth(const ui::GridColumn& column) const;
     void followCurrentRow(int row);
     QItemSelectionModel::SelectionFlags followFlags() const;
     void rememberSelection();
@@ -127,6 +135,7 @@ private:
     bool leaveRowDownwards();
     bool atLastColumn() const;
     int firstShownColumn() const;
+    int firstEntryColumn() const;
 
     QPointer<ui::DataSource> source_;
     std::unique_ptr<ui::TableModel> model_;
@@ -134,6 +143,7 @@ private:
     std::vector<ui::GridColumn> columns_;
     TGridOptions options_;
     bool readOnly_ = false;
+    bool keepsStoredRows_ = false;
     bool following_ = false;
     const QKeyEvent* keyPressed_ = nullptr;  // the key the form has already seen in keyPressEvent
     int lastColumn_ = -1;

@@ -14,15 +14,15 @@ namespace db::convert {
 namespace {
 
 [[noreturn]] void notA(std::string_view kind, std::string_view s, const ColumnInfo& col) {
-    throw Error("'" + std::string(s) + "' は有効な" + std::string(kind) + "ではありません (" + col.name +
-                ")");
+    throw FieldValueError("'" + std::string(s) + "' は有効な" + std::string(kind) + "ではありません",
+                          col.name);
 }
 
 // Round half to even, as the original run-time library rounds reals to integers.
 std::int64_t roundEven(double v, const ColumnInfo& col) {
     double r = std::nearbyint(v);
     if (!(r >= -9.2e18 && r <= 9.2e18))
-        throw Error("値が範囲外です (" + col.name + ")");
+        throw FieldValueError("値が範囲外です", col.name);
     return static_cast<std::int64_t>(r);
 }
 
@@ -30,7 +30,7 @@ std::int64_t checkRange(std::int64_t v, const ColumnInfo& col) {
     std::int64_t lo = col.type == FieldType::Int16 ? -32768 : std::numeric_limits<std::int32_t>::min();
     std::int64_t hi = col.type == FieldType::Int16 ? 32767 : std::numeric_limits<std::int32_t>::max();
     if (v < lo || v > hi)
-        throw Error(std::to_string(v) + " は範囲外の値です (" + col.name + ")");
+        throw FieldValueError(std::to_string(v) + " は範囲外の値です", col.name);
     return v;
 }
 
@@ -185,7 +185,7 @@ Value toStored(const ColumnInfo& col, const Value& v) {
             else if (!parseFloat(v.text(), d))
                 notA("数値", v.text(), col);
             if (!std::isfinite(d))
-                throw Error("値が範囲外です (" + col.name + ")");
+                throw FieldValueError("値が範囲外です", col.name);
             if (col.type == FieldType::Date)
                 d = std::trunc(d);
             else if (col.type == FieldType::Time)

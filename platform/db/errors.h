@@ -24,6 +24,19 @@ private:
     std::string table_;
 };
 
+// A value a field cannot take (a text that is no number, a number beyond the field's type). The
+// text is what the user is told, without the field's name, which field() gives: the grid or form
+// that took the text adds the caption the user knows the field by.
+class FieldValueError : public Error {
+public:
+    FieldValueError(const std::string& message, std::string field)
+        : Error(message), field_(std::move(field)) {}
+    const std::string& field() const { return field_; }
+
+private:
+    std::string field_;
+};
+
 // A row refused at its post for one field's value (left empty, say). The text is the message
 // shown; field() names the field, where a form puts the cursor for the correction.
 class FieldRefusal : public std::runtime_error {

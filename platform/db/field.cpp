@@ -121,7 +121,7 @@ int Field::asInteger() const {
     auto& d = *table_->d_;
     std::int64_t v = convert::asInteger(d.col(index_), d.value(index_));
     if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
-        throw Error(std::to_string(v) + " は範囲外の値です (" + d.col(index_).name + ")");
+        throw FieldValueError(std::to_string(v) + " は範囲外の値です", d.col(index_).name);
     return static_cast<int>(v);
 }
 

@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QTimer>
 
+#include "platform/db/errors.h"
 #include "platform/ui/application.h"
 #include "platform/ui/qtconvert.h"
 
@@ -555,6 +556,14 @@ bool TableModel::setData(const QModelIndex& index, const QVariant& value, int ro
             return false;
         }
         table()->field(column.FieldName).setText(text);
+    } catch (const db::FieldValueError& e) {
+        // The value is named by the column's title, as the user knows the field.
+        std::string message = e.what();
+        if (!column.Title.empty()) {
+            message += " (" + column.Title + ")";
+        }
+        report(std::make_exception_ptr(db::FieldValueError(message, e.field())));
+        return false;
     } catch (...) {
         report(std::current_exception());
         return false;

@@ -416,9 +416,9 @@ TEST_F(DosFile, DamagedFilesGiveAMessageAndLeaveNoRow) {
         {"cut inside the last line", joinedRecords(records).substr(0, 256 * records.size() - 56),
          "ファイルが途中で切れています"},
         {"a huge line amount", joinedRecords(hugeLine),
-         "ファイルの 5 番目のレコードが正しくありません: fKin"},
+         "ファイルの 5 番目のレコードが正しくありません: 金額 の値が範囲を超えています"},
         {"a huge header amount", joinedRecords(hugeHeader),
-         "ファイルの 3 番目のレコードが正しくありません: fKin"},
+         "ファイルの 3 番目のレコードが正しくありません: 金額 の値が範囲を超えています"},
         {"an item total beyond the money range", joinedRecords(hugeQuotient), "ファイルの工事項目 3 "},
     };
     for (const Case& c : cases) {

@@ -235,7 +235,7 @@ TEST_F(Mi6FileTest, TaxLinesReadWithoutCostsAndBadRealsNameTheirRecord) {
         ADD_FAILURE() << "read a NaN";
     } catch (const docfiles::Mi6FormatError& e) {
         EXPECT_EQ(std::string(e.what()),
-                  "ファイルの 6 番目のレコードが正しくありません: fGen の値が数値ではありません");
+                  "ファイルの 6 番目のレコードが正しくありません: 原価金額 の値が数値ではありません");
     }
     EXPECT_EQ(rowCountOfKey("FrmMis2"), 0u);
 }

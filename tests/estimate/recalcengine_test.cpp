@@ -456,6 +456,33 @@ TEST_F(RecalcEngineTest, FailureLeavesTheEstimateAsItWas) {
     }
 }
 
+// A refusal names the estimate by its caption, never by the window's key.
+TEST_F(RecalcEngineTest, RefusalsNameTheEstimateByItsCaption) {
+    doc->Caption = "町田邸新築";
+    db::Table f(*session_, "ZOLTTBL6", "M6FUK.DB");
+    f.open();
+    ASSERT_TRUE(f.findKey({7}));
+    f.edit();
+    f.field("fSiki2").setString("B+Z");
+    f.post();
+    const auto messageOf = [&](auto run) {
+        try {
+            run();
+        } catch (const std::exception& e) {
+            return std::string(e.what());
+        }
+        return std::string("(no refusal)");
+    };
+    const std::string formula = messageOf([&] { engine->RecalcItem(0, 1, 1); });
+    EXPECT_TRUE(formula.starts_with("見積 町田邸新築 の工事項目 1 の 3 行目: ")) << formula;
+    line(2, 5, {{"fHinCD", "1"}, {"fMSu", "1"}, {"fGSu", "1"}});
+    const std::string circle = messageOf([&] { engine->RecalcItem(0, 1, 0); });
+    EXPECT_TRUE(circle.starts_with("見積 町田邸新築 の工事項目 ")) << circle;
+    for (const std::string& message : {formula, circle}) {
+        EXPECT_EQ(message.find(kKey), std::string::npos) << message;
+    }
+}
+
 // The line amounts of a link line standing for an item with known totals.
 // The carried tax rounds by the header's tax rounding (here truncation), the carried payments to
 // units by the amount rounding (half up), as the roll-up after a post rounds them.

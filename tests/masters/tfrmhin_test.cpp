@@ -65,6 +65,21 @@ protected:
     }
 };
 
+// However many captions its bars carry, the window opens inside the screen it is on; the buttons
+// that do not fit wait under the bar's extension button.
+TEST_F(HinWindow, OpensInsideItsScreen) {
+    auto w = open();
+    w->show();
+    QApplication::processEvents();
+    const QRect screen = w->screen()->availableGeometry();
+    const QRect frame = w->frameGeometry();
+    EXPECT_TRUE(screen.contains(frame))
+        << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height() << " on "
+        << screen.width() << "x" << screen.height();
+    EXPECT_TRUE(w->SpSet->isEnabled());
+    w->reject();
+}
+
 TEST_F(HinWindow, CodesAreAcceptedByTheClassFilter) {
     addClass(90);
     auto w = open();

@@ -327,7 +327,7 @@ TEST_F(HinTyping, TheSetDialogTakesTheKeysAndKeepsThemAfterItsBoxes) {
     masters::SetItemFlag(tables(), 3001, "1");
     auto w = shown(ItemMasterPage::Items);
     ASSERT_TRUE(w->TblHin.findKey({3001}));
-    QTest::mouseClick(w->SpSet, Qt::LeftButton);
+    w->SpSet->click();  // under the bar's extension button on a narrow screen
     settle();
     masters::TFrmSet1* d = w->SetDialog();
     ASSERT_NE(d, nullptr);
@@ -368,6 +368,89 @@ TEST_F(HinTyping, TheSetDialogTakesTheKeysAndKeepsThemAfterItsBoxes) {
     EXPECT_EQ(rows.field("fbai").asInteger(), 5);
     EXPECT_EQ(QApplication::activeWindow(), d);
     EXPECT_TRUE(keysIn(d->DBGrd7));
+    d->close();
+    settle();
+}
+
+// Insert on a stored class or category, the new row typed with Tab through its cells: Tab from
+// its last cell posts it and waits in a new row; the stored row below it keeps what it had.
+TEST_F(HinTyping, ClassesAndCategoriesKeepTheNextStoredRow) {
+    add(core::tablefile::M7HINCD, "ZOLTTBL6", {{"fCD", 100}, {"fMei", "鉄骨"}});
+    add(core::tablefile::M7HINCD, "ZOLTTBL6", {{"fCD", 200}, {"fMei", "塗装"}});
+    auto w = shown(ItemMasterPage::Classes);
+    ASSERT_TRUE(keysIn(w->DBGrd3));
+    ASSERT_EQ(w->TblHme.field("fCD").asInteger(), 3);
+    press(Qt::Key_Insert);
+    ASSERT_EQ(w->TblHme.state(), db::TableState::Insert);
+    typeCells(*w->DBGrd3, {{"fCD", "5"}, {"fHinsyu", "100"}, {"fMei", QString::fromUtf8("内装材")}});
+    typeCells(*w->DBGrd3, {{"fCD", "6"}, {"fHinsyu", "200"}, {"fMei", QString::fromUtf8("外装材")}});
+    const std::vector<ClassRow> classes{
+        {3, 100, "分類"}, {4, 100, "分類"}, {5, 100, "内装材"}, {6, 200, "外装材"}, {7, 100, "分類"}};
+    EXPECT_EQ(classRows(), classes);
+    EXPECT_EQ(w->TblHme.state(), db::TableState::Insert) << "the keys wait in a new row";
+    EXPECT_EQ(w->DBGrd3->SelectedField(), "fCD");
+    press(Qt::Key_Escape);
+
+    press(Qt::Key_PageDown, Qt::ControlModifier);
+    ASSERT_TRUE(keysIn(w->DBGrd1));
+    w->TblHsy.first();
+    settle();
+    press(Qt::Key_Insert);
+    ASSERT_EQ(w->DBGrd1->SelectedField(), "fCD");
+    type("150");
+    for (int i = 0; i < w->DBGrd1->model()->columnCount(); ++i) {
+        press(Qt::Key_Tab);
+    }
+    db::Table categories(dbm_->Session1, "ZOLTTBL6", std::string(core::tablefile::M7HINCD));
+    categories.open();
+    std::vector<std::pair<int, std::string>> rows;
+    for (categories.first(); !categories.eof(); categories.next()) {
+        rows.emplace_back(categories.field("fCD").asInteger(), categories.field("fMei").asString());
+    }
+    EXPECT_EQ(rows, (std::vector<std::pair<int, std::string>>{{100, "鉄骨"}, {150, ""}, {200, "塗装"}}));
+    EXPECT_EQ(w->TblHsy.state(), db::TableState::Insert);
+    EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+}
+
+// ｾｯﾄ品番登録 by keys: Tab from the set heads goes on to the set's rows; Insert puts the cursor in
+// 品ｺｰﾄﾞ, so the code typed next is the new member's; Tab from the row's last cell stores it in its
+// place and waits in a new row, the members after it renumbered and not typed over.
+TEST_F(HinTyping, SetRowsAreTypedFromTheMemberCode) {
+    masters::SetItemFlag(tables(), 3001, "1");
+    addSetRow(3001, 1, 3002);
+    addSetRow(3001, 2, 3005);
+    auto w = shown(ItemMasterPage::Items);
+    ASSERT_TRUE(w->TblHin.findKey({3001}));
+    w->SpSet->click();  // under the bar's extension button on a narrow screen
+    settle();
+    masters::TFrmSet1* d = w->SetDialog();
+    ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(keysIn(d->DBGrd7));
+
+    d->DBGrd8->setFocus(Qt::OtherFocusReason);
+    settle();
+    press(Qt::Key_Tab);
+    ASSERT_TRUE(keysIn(d->DBGrd7)) << "Tab from the set heads goes to the set's rows";
+
+    d->TblSet2.first();
+    settle();
+    press(Qt::Key_Insert);
+    ASSERT_EQ(d->TblSet2.state(), db::TableState::Insert);
+    EXPECT_EQ(d->DBGrd7->SelectedField(), "fHinCD");
+    type("4001");
+    press(Qt::Key_Tab);
+    press(Qt::Key_Tab);
+    ASSERT_EQ(d->DBGrd7->SelectedField(), "fbai");
+    type("3");
+    press(Qt::Key_Tab);
+    EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+    const std::vector<SetRowView> expected{
+        {3001, 1, 4001, 3001, 4001}, {3001, 2, 3002, 3001, 3002}, {3001, 3, 3005, 3001, 3005}};
+    EXPECT_EQ(setRows(), expected);
+    EXPECT_EQ(d->TblSet2.state(), db::TableState::Insert) << "the keys wait in a new row";
+    EXPECT_EQ(d->DBGrd7->SelectedField(), "fHinCD");
+    EXPECT_TRUE(keysIn(d->DBGrd7));
+    press(Qt::Key_Escape);
     d->close();
     settle();
 }

@@ -1766,6 +1766,91 @@ TEST_F(OpenWindow, RestoreOpensTheChosenRecoveryCopy) {
     closeFrame();
 }
 
+// The recovery list without the mouse: it has the keys when it opens, with a row under the
+// cursor; Enter opens the first copy, ↓ and Enter the one below.
+TEST_F(OpenWindow, TheBackupListIsUsedByKeys) {
+    closeFrame();
+    host_.workFolder = [this] { return (root_ / "work").string() + "/"; };
+    host_.backupFolder = [this] { return backupDir(); };
+    frame_ = std::make_unique<shell::TFrmMain>(host_);
+    fs::copy_file(file("small.mi6"), backupDir() + "~=small 20241201.mi6");
+    fs::copy_file(file("small.mi6"), backupDir() + "~=small 20241202.mi6");
+    struct Case {
+        std::vector<std::pair<int, Qt::KeyboardModifiers>> keys;
+        int row;
+    };
+    for (const Case& c : {Case{{{Qt::Key_Return, Qt::NoModifier}}, 0},
+                          Case{{{Qt::Key_Down, Qt::NoModifier}, {Qt::Key_Return, Qt::NoModifier}}, 1}}) {
+        std::string chosen;
+        QTimer::singleShot(0, [&] {
+            shell::TFrmHyo3* b = shell::FrmHyo3;
+            ASSERT_NE(b, nullptr);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(b));
+            ASSERT_EQ(b->rows().size(), 2u);
+            ASSERT_EQ(QApplication::focusWidget(), b->StrGrd1) << "the list has the keys";
+            EXPECT_EQ(b->StrGrd1->currentRow(), 0);
+            chosen = b->rows()[static_cast<std::size_t>(c.row)].path.stem().string();
+            for (const auto& [key, modifiers] : c.keys) {
+                QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(key), modifiers);
+            }
+            if (shell::FrmHyo3 != nullptr && shell::FrmHyo3->isVisible()) {
+                ADD_FAILURE() << "the list is still open";
+                shell::FrmHyo3->reject();
+            }
+        });
+        const int before = windowCount();
+        frame_->B1->trigger();
+        ASSERT_EQ(windowCount(), before + 1);
+        ASSERT_NE(estimate::FrmMis, nullptr);
+        EXPECT_EQ(estimate::FrmMis->Caption, chosen);
+    }
+    closeFrame();
+}
+
+// 品交換 of the material guide opens the item master window, as 品名編集 does.
+TEST_F(OpenWindow, TheMaterialGuidesExchangeButtonOpensTheItemMaster) {
+    const auto dbm = dataModule();
+    TFrmMis* w = open(file("small.mi6"));
+    ASSERT_NE(w, nullptr);
+    guides::TFrmGid2* guide = guides::FrmGid2;
+    ASSERT_NE(guide, nullptr);
+    // The item-master folder the window opens on.
+    core::CreateMissingTables(*db::Database::open(root_ / "work"), core::adminTableDefs());
+    {
+        db::Table folders(dbm->module->Session0, "ZOLTINI6", std::string(core::tablefile::M6hink));
+        folders.open();
+        folders.append();
+        folders.field("fCD").setInteger(1);
+        folders.field("fMei").setString("標準");
+        folders.field("fPath").setString((root_ / "items").string() + "/");
+        folders.post();
+    }
+    db::Table& drv = dbm->module->TblDrv;
+    drv.open();  // open for the whole run, as at start-up
+    if (drv.isEmpty()) {
+        drv.append();
+    } else {
+        drv.edit();
+    }
+    drv.field("fHikCD").setInteger(1);
+    drv.post();
+    guide->show();
+    ASSERT_TRUE(guide->SpeedButton1->isEnabled());
+    // Shared: should no window open, the timer would fire after this test.
+    auto caption = std::make_shared<QString>();
+    QTimer::singleShot(0, [caption] {
+        if (QWidget* window = QApplication::activeModalWidget()) {
+            *caption = window->windowTitle();
+            window->close();
+        }
+    });
+    QTest::mouseClick(guide->SpeedButton1, Qt::LeftButton);
+    EXPECT_EQ(caption->toStdString(), "品名管理");
+    EXPECT_EQ(guides::FrmGid2, guide);
+    EXPECT_TRUE(guide->TblHme5.active()) << "the guide reads the item master again";
+    closeFrame();
+}
+
 TEST_F(OpenWindow, HiddenItemsShowTheRawWorkTableAndNarrowTheMaterialGrid) {
     TFrmMis* w = open(file("small.mi6"));
     ASSERT_NE(w, nullptr);

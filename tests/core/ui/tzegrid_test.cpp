@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QHeaderView>
+#include <QStyleOptionViewItem>
 #include <QTest>
 #include <QWheelEvent>
 #include <filesystem>
@@ -295,6 +297,34 @@ TEST_F(TZEGridTest, FormSeesTheKeysFirst) {
     QTest::keyClicks(editor, "1x2");
     EXPECT_EQ(seen, "1x2");
     EXPECT_EQ(editor->text(), "12");
+}
+
+// Widths laid out for narrower fonts: a column is never narrower than its title, so the title and
+// a text as long as it ("人日" under "単位") show whole; a column of width 0 stays shut.
+TEST_F(TZEGridTest, NarrowColumnsShowTheirTitlesAndShortTextsWhole) {
+    grid->setColumns({column("fGyoNo", "行番号", 28), column("fMei", "単位", 28), column("fKin", "金額", 0)});
+    table->first();
+    table->edit();
+    table->field("fMei").setString("人日");
+    table->post();
+    settle();
+    const QHeaderView* header = grid->horizontalHeader();
+    for (int c : {0, 1}) {
+        EXPECT_GE(grid->columnWidth(c), header->sectionSizeHint(c)) << c;
+    }
+    QStyleOptionViewItem option;
+    option.initFrom(grid.get());
+    const QModelIndex unit = grid->model()->index(0, 1);
+    ASSERT_EQ(unit.data().toString(), QString::fromUtf8("人日"));
+    EXPECT_GE(grid->columnWidth(1), grid->itemDelegate()->sizeHint(option, unit).width());
+    EXPECT_EQ(grid->columnWidth(2), 0);
+
+    // A larger font later widens them again.
+    QFont big = grid->font();
+    big.setPointSize(big.pointSize() * 2);
+    grid->setFont(big);
+    grid->setTitleFont(big);
+    EXPECT_GE(grid->columnWidth(0), header->sectionSizeHint(0));
 }
 
 TEST_F(TZEGridTest, ReadOnlyColumnsOpenNoEditor) {

@@ -1,4 +1,7 @@
 #include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "platform/db/collation.h"
 #include "platform/db/errors.h"
@@ -104,6 +107,36 @@ TEST_F(Fields, ConversionsFollowTheRunTimeLibrary) {
     EXPECT_EQ(t->field("fTime").asString(), "12:00:00");
     t->field("fStamp").setFloat(2.25);
     EXPECT_EQ(t->field("fStamp").asString(), "1900/01/01 6:00:00");
+}
+
+// Every value a field refuses is told without the field's name, which the error carries apart:
+// the grid or box that took the text names it by the caption the user knows.
+TEST_F(Fields, RefusedValuesNameNoFieldAndCarryTheirField) {
+    struct Case {
+        const char* field;
+        std::function<void(db::Field)> set;
+        const char* message;
+    };
+    const std::vector<Case> cases{
+        {"fSmall", [](db::Field f) { f.setString("町田ブロック工業"); },
+         "'町田ブロック工業' は有効な整数値ではありません"},
+        {"fSmall", [](db::Field f) { f.setInteger(40000); }, "40000 は範囲外の値です"},
+        {"fSmall", [](db::Field f) { f.setString("70000"); }, "70000 は範囲外の値です"},
+        {"fCD", [](db::Field f) { f.setFloat(1e30); }, "値が範囲外です"},
+        {"fFloat", [](db::Field f) { f.setString("1,2"); }, "'1,2' は有効な数値ではありません"},
+        {"fMoney", [](db::Field f) { f.setString("nan"); }, "'nan' は有効な数値ではありません"},
+        {"fDate", [](db::Field f) { f.setString("1e400"); }, "'1e400' は有効な数値ではありません"},
+        {"fFlag", [](db::Field f) { f.setString("maybe"); }, "'maybe' は有効な論理値ではありません"},
+    };
+    for (const Case& c : cases) {
+        try {
+            c.set(t->field(c.field));
+            ADD_FAILURE() << c.message << ": taken";
+        } catch (const db::FieldValueError& e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+            EXPECT_EQ(e.field(), c.field) << c.message;
+        }
+    }
 }
 
 TEST_F(Fields, BlobsCategoriesPositionsAndAutoInc) {

@@ -1,0 +1,284 @@
+// The master grids typed as a user does: Insert on a stored row, the new row's cells each ended by
+// Tab, then the stored rows. Tab from the last cell of a new or edited row posts it and goes on in
+// a new row; the stored row after it is never typed over.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTest>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/schema.h"
+#include "core/tablesetup.h"
+#include "core/tfrmdbm.h"
+#include "core/ui/tzegrid.h"
+#include "masters/codemaster.h"
+#include "masters/tfrmbco.h"
+#include "masters/tfrmfuk1.h"
+#include "masters/tfrmhat.h"
+#include "masters/tfrmjmei.h"
+#include "masters/tfrmkom.h"
+#include "masters/tfrmprh.h"
+#include "masters/tfrmsya.h"
+#include "masters/tfrmtani.h"
+#include "masters/tfrmtis.h"
+#include "masters/tfrmtnt.h"
+#include "platform/db/database.h"
+#include "platform/db/errors.h"
+#include "platform/ui/messagebox.h"
+#include "tests/support/application.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Rows = std::map<int, std::string>;
+
+class MasterGridTyping : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { testsupport::EnsureApplication("test_masters"); }
+
+    MasterGridTyping() {
+        root_ = testsupport::FreshTestFolder("mastergridtyping-");
+        fs::create_directories(root_ / "master");
+        fs::create_directories(root_ / "work");
+        core::CreateMissingTables(*db::Database::open(root_ / "master"), core::masterTableDefs());
+        core::CreateWorkTables(*db::Database::open(root_ / "work"));
+        core::CreateMissingTables(*db::Database::open(root_ / "work"), core::adminTableDefs());
+        dbm_ = std::make_unique<core::TFrmDbm>(core::TFrmDbm::Environment{root_, {}}, core::TFrmDbm::Hooks{});
+        dbm_->Session0.addAlias("ZOLTINI6", (root_ / "work").string() + "/");
+        dbm_->Session1.addAlias("ZOLTTBL6", (root_ / "master").string() + "/");
+        if (const char* old = std::getenv("ZOLT6_REGISTRY")) {
+            savedRegistry_ = old;
+        }
+        ::setenv("ZOLT6_REGISTRY", (root_ / "registry.ini").c_str(), 1);
+        previous_ = ui::setMessagePresenter([this](const ui::Message& m) {
+            messages_.push_back(m.text);
+            return ui::Answer::Ok;
+        });
+    }
+
+    ~MasterGridTyping() override {
+        ui::setMessagePresenter(previous_);
+        if (!savedRegistry_.empty()) {
+            ::setenv("ZOLT6_REGISTRY", savedRegistry_.c_str(), 1);
+        } else {
+            ::unsetenv("ZOLT6_REGISTRY");
+        }
+        dbm_.reset();
+        std::error_code ec;
+        fs::remove_all(root_, ec);
+    }
+
+    void seed(const char* table, const char* code, const char* name, const Rows& rows) {
+        db::Table t(dbm_->Session1, "ZOLTTBL6", table);
+        t.open();
+        for (const auto& [c, n] : rows) {
+            t.append();
+            t.field(code).setInteger(c);
+            t.field(name).setString(n);
+            t.post();
+        }
+    }
+
+    Rows stored(const char* table, const char* code, const char* name) {
+        db::Table t(dbm_->Session1, "ZOLTTBL6", table);
+        t.open();
+        Rows out;
+        for (t.first(); !t.eof(); t.next()) {
+            out[t.field(code).asInteger()] = t.field(name).asString();
+        }
+        return out;
+    }
+
+    static void settle() {
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+    static void press(int key) {
+        QWidget* target = QApplication::focusWidget();
+        ASSERT_NE(target, nullptr);
+        QTest::keyClick(target, static_cast<Qt::Key>(key));
+        settle();
+    }
+    // Characters as a keyboard's input method hands them over.
+    static void type(const QString& text) {
+        for (const QChar c : text) {
+            QWidget* target = QApplication::focusWidget();
+            ASSERT_NE(target, nullptr);
+            QKeyEvent down(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(target, &down);
+            QKeyEvent up(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(target, &up);
+            settle();
+        }
+    }
+    // A shown window with the keys in `grid`, on its first row.
+    static void showWithKeysIn(QWidget& window, TZEGrid& grid) {
+        window.show();
+        QApplication::setActiveWindow(&window);
+        grid.setFocus(Qt::OtherFocusReason);
+        settle();
+        grid.Model()->Refresh();
+        grid.setCurrentIndex(grid.model()->index(0, 0));
+        settle();
+    }
+    // One row typed from the cell the cursor stands in: the texts into the first cells, every
+    // cell of the row left with Tab.
+    static void typeRow(TZEGrid& grid, const std::vector<QString>& cells) {
+        const int columns = grid.model()->columnCount();
+        for (int i = 0; i < columns; ++i) {
+            if (static_cast<std::size_t>(i) < cells.size()) {
+                type(cells[static_cast<std::size_t>(i)]);
+            }
+            press(Qt::Key_Tab);
+        }
+    }
+
+    fs::path root_;
+    std::unique_ptr<core::TFrmDbm> dbm_;
+    ui::MessagePresenter previous_;
+    std::vector<std::string> messages_;
+    std::string savedRegistry_;
+    const Rows before_{{1, "山田建設"}, {2, "鈴木工務店"}};
+};
+
+// Every code master: Insert before row 1, two rows typed with Tab through their cells; rows 1 and
+// 2 keep their codes and names, the typed rows are stored and the keys wait in a new row.
+TEST_F(MasterGridTyping, TabFromTheLastCellNeverTypesOverTheNextStoredRow) {
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<masters::CodeMasterForm>(core::TFrmDbm&)> create;
+        const char* table;
+        const char* code;
+        const char* text;
+    };
+    const auto make = []<class Dialog>() {
+        return [](core::TFrmDbm& dbm) -> std::unique_ptr<masters::CodeMasterForm> {
+            return std::make_unique<Dialog>(dbm);
+        };
+    };
+    const std::vector<Case> cases{
+        {"units", make.operator()<masters::TFrmTani>(), "M6TANI.DB", "fCode", "fMei"},
+        {"item names", make.operator()<masters::TFrmKom>(), "M6KOM.DB", "fCD", "fMei"},
+        {"remarks",
+         [](core::TFrmDbm& dbm) -> std::unique_ptr<masters::CodeMasterForm> {
+             auto d = std::make_unique<masters::TFrmBco>(dbm);
+             d->SetRemarkKind(0);
+             return d;
+         },
+         "M6BCO.DB", "fBikCD", "fBikou"},
+        {"persons", make.operator()<masters::TFrmTnt>(), "M6TNT.DB", "fTanCD", "fTMei"},
+        {"condition names", make.operator()<masters::TFrmJMei>(), "M6JYOMEI.DB", "fCD", "fMei"},
+        {"print headers", make.operator()<masters::TFrmPrh>(), "M8PRH.db", "fCD", "fMei"},
+        {"suppliers", make.operator()<masters::TFrmHat>(), "M6HAT.db", "fCD", "fMei"},
+        {"own company", make.operator()<masters::TFrmSya>(), "M8SYA.db", "fCD", "fMei1"},
+    };
+    const Rows before{{1, "式"}, {2, "個"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        seed(c.table, c.code, c.text, before);
+        auto d = c.create(*dbm_);
+        showWithKeysIn(*d, *d->DBGrd1);
+        ASSERT_EQ(d->table().field(c.code).asInteger(), 1);
+
+        press(Qt::Key_Insert);
+        ASSERT_EQ(d->table().state(), db::TableState::Insert);
+        EXPECT_EQ(d->DBGrd1->SelectedField(), c.code);
+        typeRow(*d->DBGrd1, {"17", "ﾕﾆｯﾄ"});
+        typeRow(*d->DBGrd1, {"40", "缶"});
+
+        EXPECT_EQ(stored(c.table, c.code, c.text), (Rows{{1, "式"}, {2, "個"}, {17, "ﾕﾆｯﾄ"}, {40, "缶"}}));
+        EXPECT_EQ(d->table().state(), db::TableState::Insert) << "the keys wait in a new row";
+        EXPECT_FALSE(d->table().modified());
+        EXPECT_EQ(d->DBGrd1->SelectedField(), c.code);
+        EXPECT_TRUE(messages_.empty()) << messages_.front();
+
+        // An edited stored row left by Tab from its last cell is posted; the row after it stays.
+        press(Qt::Key_Escape);
+        d->table().first();
+        settle();
+        d->DBGrd1->setSelectedIndex(1);
+        type("ｼｷ");
+        const int columns = d->DBGrd1->model()->columnCount();
+        for (int i = 1; i < columns; ++i) {
+            press(Qt::Key_Tab);
+        }
+        EXPECT_EQ(stored(c.table, c.code, c.text), (Rows{{1, "ｼｷ"}, {2, "個"}, {17, "ﾕﾆｯﾄ"}, {40, "缶"}}));
+        d->reject();
+        settle();
+        messages_.clear();
+    }
+}
+
+// A name typed into the code column is refused naming the column as the user knows it, and the
+// keys stay in the code cell for the correction.
+TEST_F(MasterGridTyping, ARefusedValueIsNamedByItsColumnTitle) {
+    masters::TFrmHat d(*dbm_);
+    showWithKeysIn(d, *d.DBGrd1);
+    press(Qt::Key_Insert);
+    ASSERT_EQ(d.DBGrd1->SelectedField(), "fCD");
+    type("町田ブロック工業");
+    press(Qt::Key_Tab);
+    const std::exception_ptr error = d.DBGrd1->Model()->lastError();
+    ASSERT_TRUE(error);
+    try {
+        std::rethrow_exception(error);
+    } catch (const db::FieldValueError& e) {
+        EXPECT_EQ(std::string(e.what()), "'町田ブロック工業' は有効な整数値ではありません (コード)");
+        EXPECT_EQ(e.field(), "fCD");
+    } catch (...) {
+        ADD_FAILURE() << "another refusal";
+    }
+    d.reject();
+    settle();
+}
+
+// The customers and the composite formulas are grids of windows of their own.
+TEST_F(MasterGridTyping, CustomersAndFormulasKeepTheNextStoredRow) {
+    {
+        db::Table t(dbm_->Session1, "ZOLTTBL6", "M8TIS.DB");
+        t.open();
+        for (const auto& [code, name] : before_) {
+            t.append();
+            t.field("fTeiCD").setInteger(code);
+            t.field("fTei1").setString(name);
+            t.post();
+        }
+        masters::TFrmTis d(*dbm_);
+        showWithKeysIn(d, *d.DBGrd1);
+        press(Qt::Key_Insert);
+        ASSERT_EQ(d.TblTis.state(), db::TableState::Insert);
+        EXPECT_EQ(d.DBGrd1->SelectedField(), "fTeiCD");
+        typeRow(*d.DBGrd1, {"17", "町田ブロック工業"});
+        EXPECT_EQ(stored("M8TIS.DB", "fTeiCD", "fTei1"),
+                  (Rows{{1, "山田建設"}, {2, "鈴木工務店"}, {17, "町田ブロック工業"}}));
+        EXPECT_EQ(d.TblTis.state(), db::TableState::Insert);
+        d.reject();
+        settle();
+    }
+    {
+        seed("M6FUK.DB", "fCD", "fMei", before_);
+        dbm_->TblDrv.open();
+        dbm_->TblDrv.append();
+        dbm_->TblDrv.post();
+        masters::TFrmFuk1 d(*dbm_);
+        showWithKeysIn(d, *d.DBGrd1);
+        press(Qt::Key_Insert);
+        ASSERT_EQ(d.DBGrd1->SelectedField(), "fCD");
+        typeRow(*d.DBGrd1, {"17", "ﾌﾞﾛｯｸ", "A*B"});
+        EXPECT_EQ(stored("M6FUK.DB", "fCD", "fMei"),
+                  (Rows{{1, "山田建設"}, {2, "鈴木工務店"}, {17, "ﾌﾞﾛｯｸ"}}));
+        d.reject();
+        settle();
+    }
+    EXPECT_TRUE(messages_.empty()) << messages_.front();
+}
+
+}  // namespace
