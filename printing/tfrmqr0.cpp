@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "platform/text/ascii.h"
 #include "printing/numberitems.h"
@@ -67,17 +68,19 @@ void TFrmQr0::BringAllToFront(const std::vector<TComponent*>& components) {
         }
     }
     for (TQRContainer* parent : parents) {
-        std::vector<TComponent*> brought;
+        std::vector<std::pair<std::size_t, TComponent*>> brought;
         std::erase_if(parent->children_, [&](TComponent* child) {
-            if (!last.contains(child)) {
+            const auto it = last.find(child);
+            if (it == last.end()) {
                 return false;
             }
-            brought.push_back(child);
+            brought.emplace_back(it->second, child);
             return true;
         });
-        std::sort(brought.begin(), brought.end(),
-                  [&last](const TComponent* a, const TComponent* b) { return last.at(a) < last.at(b); });
-        parent->children_.insert(parent->children_.end(), brought.begin(), brought.end());
+        std::sort(brought.begin(), brought.end());
+        for (const auto& [order, child] : brought) {
+            parent->children_.push_back(child);
+        }
     }
 }
 
