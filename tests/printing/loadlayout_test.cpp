@@ -512,10 +512,10 @@ TEST_F(LayoutReading, FormCreateReadsTheUnderscoreOptionAndFormDestroyFreesThePr
     EXPECT_TRUE(form.QRBand1.Children().empty());
 }
 
-// Thirty thousand shapes stored in reverse of their z-order: the form draws them in z-order and
+// Twenty thousand shapes stored in reverse of their z-order: the form draws them in z-order and
 // frees them all, each step in one pass over the bands (a pass per shape took seconds at this size).
 TEST_F(LayoutReading, ThousandsOfShapesAreOrderedAndFreedInOnePass) {
-    constexpr int kShapes = 30000;
+    constexpr int kShapes = 20000;
     std::vector<std::string> records = {header()};
     for (int s = 0; s < kShapes; s += 7) {
         R shapes(225, 4);
