@@ -80,6 +80,19 @@ int LayoutDocument::ZOrderIndex(std::string_view name) const {
     return it == names.end() ? 0 : static_cast<int>(it - names.begin());
 }
 
+LayoutDocument::ZOrderIndexes::ZOrderIndexes(const LayoutDocument& layout) {
+    for (const auto& band : layout.bands_) {
+        for (std::size_t i = 0; i < band.size(); ++i) {
+            index_.emplace(band[i], static_cast<int>(i));
+        }
+    }
+}
+
+int LayoutDocument::ZOrderIndexes::operator()(std::string_view name) const {
+    const auto it = index_.find(name);
+    return it == index_.end() ? 0 : it->second;
+}
+
 void LayoutDocument::BringToFront(std::string_view name) {
     if (const DesignItem* item = find(name)) {
         auto& names = order(item->Band);

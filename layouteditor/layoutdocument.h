@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/print/canvas.h"
@@ -134,6 +135,16 @@ public:
 
     // The object's place in its band's order, 0 the backmost; 0 for a name that is none.
     int ZOrderIndex(std::string_view name) const;
+    // Every object's ZOrderIndex, looked up once: what a writer asks for every object it writes.
+    // Valid while the objects and their orders stay as they are.
+    class ZOrderIndexes {
+    public:
+        explicit ZOrderIndexes(const LayoutDocument& layout);
+        int operator()(std::string_view name) const;
+
+    private:
+        std::unordered_map<std::string_view, int> index_;
+    };
     void BringToFront(std::string_view name);
     // Brings the named objects of every band to the front one after another, as BringToFront for
     // each in turn would, in one pass.

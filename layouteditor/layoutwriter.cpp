@@ -80,7 +80,8 @@ public:
           version_(version),
           ppi_(ppi),
           size_(full ? kFullRecordSize : kCompactRecordSize),
-          page_(PageValuesOf(layout)) {}
+          page_(PageValuesOf(layout)),
+          zOrder_(layout) {}
 
     std::vector<std::string> records(bool headerOnly) {
         header();
@@ -245,7 +246,7 @@ private:
             const int mR = g->ColOffRight;
             const int mB = g->ColOffBottom;
             const int layoutNo = layoutOf(item->Name);
-            const int z = layout_.ZOrderIndex(item->Name);
+            const int z = zOrder_(item->Name);
             long long cum = 0;  // millimetres × 10000
             for (int c = 0; c < g->ColCount(); ++c) {
                 const print::Font font = g->GetColFont(c) != nullptr ? *g->GetColFont(c) : g->Font;
@@ -362,7 +363,7 @@ private:
                 p.fontSize = font.size;
                 p.fontStyle = attributes::FontStyleOf(font);
                 p.fontColour = static_cast<std::int32_t>(font.color);
-                p.z = layout_.ZOrderIndex(item->Name);
+                p.z = zOrder_(item->Name);
                 p.yen = g->GetColYen(k) ? 1 : 0;
                 p.thousands = g->GetColKanma(k) ? 1 : 0;
                 p.spacing = static_cast<std::int8_t>(g->GetColSpace(k));
@@ -391,7 +392,7 @@ private:
             p.layout = static_cast<std::uint8_t>(d);
             p.box = GetObjectSize(*item->Object);
             p.name = "KPr" + std::to_string(item->Band) + std::to_string(d) + "293";
-            p.z = layout_.ZOrderIndex(name);
+            p.z = zOrder_(name);
             images.add(std::move(p));
         }
         images.flush();
@@ -415,7 +416,7 @@ private:
             s.penStyle = static_cast<std::uint8_t>(o->Pen().style);
             s.penWidth = static_cast<std::uint8_t>(std::clamp(o->Pen().width, 0, 255));
             s.shape = o->Shape();
-            s.z = layout_.ZOrderIndex(item->Name);
+            s.z = zOrder_(item->Name);
             packer.add(s);
         }
         packer.flush();
@@ -438,7 +439,7 @@ private:
             p.name = slash == std::string::npos ? file : file.substr(slash + 1);
             p.autoSize = o->AutoSize() ? 1 : 0;
             p.stretch = o->Stretch() ? 1 : 0;
-            p.z = layout_.ZOrderIndex(item->Name);
+            p.z = zOrder_(item->Name);
             packer.add(std::move(p));
         }
         packer.flush();
@@ -460,7 +461,7 @@ private:
             t.fontSize = o->Font().size;
             t.fontStyle = attributes::FontStyleOf(o->Font());
             t.fontColour = static_cast<std::int32_t>(o->Font().color);
-            t.z = layout_.ZOrderIndex(item->Name);
+            t.z = zOrder_(item->Name);
             t.autoSize = o->MAuto() ? 1 : 0;
             std::string r = blank();
             encodeFreeText(t, view(r));
@@ -504,7 +505,7 @@ private:
             p.fontSize = o->Font().size;
             p.fontStyle = attributes::FontStyleOf(o->Font());
             p.fontColour = static_cast<std::int32_t>(o->Font().color);
-            p.z = layout_.ZOrderIndex(item->Name);
+            p.z = zOrder_(item->Name);
             p.autoSize = o->MAuto() ? 1 : 0;
             p.yen = o->Yen() ? 1 : 0;
             p.thousands = o->Kanma() ? 1 : 0;
@@ -558,7 +559,7 @@ private:
                 g.rowCount = detailRows(g.layout);
                 g.box.height = detailHeight(g.layout);
             }
-            g.z = layout_.ZOrderIndex(item->Name);
+            g.z = zOrder_(item->Name);
             for (int k = 0; k + 1 < o->ColCount(); ++k) {
                 g.borders.push_back(bordersAt96(o->GetColPos(k)));
             }
@@ -578,7 +579,7 @@ private:
         f.pens = attributes::PensOf(g);
         f.colCount = static_cast<std::uint8_t>(std::clamp(g.ColCount(), 0, 255));
         f.rowCount = static_cast<std::uint8_t>(std::clamp(rows, 0, 255));
-        f.z = static_cast<std::int16_t>(layout_.ZOrderIndex(item.Name));
+        f.z = static_cast<std::int16_t>(zOrder_(item.Name));
         return f;
     }
 
@@ -690,6 +691,7 @@ private:
     int ppi_;
     std::size_t size_;
     PageValues page_;
+    const LayoutDocument::ZOrderIndexes zOrder_;
     std::vector<std::string> out_;
     const std::vector<std::string>* selection_ = nullptr;
 };

@@ -80,6 +80,10 @@ std::string legacyPictureName(const std::string& file) {
     return name;
 }
 
+int zOrderOf(const LegacyWriteContext& context, const DesignItem& item) {
+    return context.zOrder != nullptr ? (*context.zOrder)(item.Name) : context.layout.ZOrderIndex(item.Name);
+}
+
 int itemOfName(const std::string& name) {
     int item = -1;
     const std::string_view digits = std::string_view(name).substr(std::min<std::size_t>(5, name.size()));
@@ -108,7 +112,7 @@ bool WriteLegacyObjectSlot(const LegacyWriteContext& context, const DesignItem& 
     slot.penStyle = static_cast<std::uint8_t>(o->Pen().style);
     slot.penWidth = static_cast<std::uint8_t>(std::clamp(o->Pen().width, 0, 255));
     slot.shape = o->Shape();
-    slot.z = context.layout.ZOrderIndex(item.Name);
+    slot.z = zOrderOf(context, item);
     return true;
 }
 
@@ -120,7 +124,7 @@ bool WriteLegacyObjectSlot(const LegacyWriteContext& context, const DesignItem& 
     slot.name = legacyPictureName(o->FileName());
     slot.autoSize = o->AutoSize() ? 1 : 0;
     slot.stretch = o->Stretch() ? 1 : 0;
-    slot.z = context.layout.ZOrderIndex(item.Name);
+    slot.z = zOrderOf(context, item);
     return true;
 }
 
@@ -134,7 +138,7 @@ bool WriteLegacyObjectSlot(const LegacyWriteContext& context, const DesignItem& 
     slot.fontName = o->Font().name;
     slot.fontSize = o->Font().size;
     slot.fontStyle = attributes::FontStyleOf(o->Font());
-    slot.z = context.layout.ZOrderIndex(item.Name);
+    slot.z = zOrderOf(context, item);
     slot.autoSize = o->MAuto() ? 1 : 0;
     return true;
 }
@@ -151,7 +155,7 @@ bool WriteLegacyObjectSlot(const LegacyWriteContext& context, const DesignItem& 
     slot.fontName = o->Font().name;
     slot.fontSize = o->Font().size;
     slot.fontStyle = attributes::FontStyleOf(o->Font());
-    slot.z = context.layout.ZOrderIndex(item.Name);
+    slot.z = zOrderOf(context, item);
     slot.autoSize = o->MAuto() ? 1 : 0;
     slot.yen = o->Yen() ? 1 : 0;
     slot.thousands = o->Kanma() ? 1 : 0;
@@ -170,7 +174,7 @@ bool WriteLegacyObjectSlot(const LegacyWriteContext& context, const DesignItem& 
     slot.pens = attributes::PensOf(*o);
     slot.colCount = static_cast<std::uint8_t>(o->ColCount());
     slot.rowCount = static_cast<std::uint8_t>(std::clamp(o->RowCount(), 0, 255));
-    slot.z = context.layout.ZOrderIndex(item.Name);
+    slot.z = zOrderOf(context, item);
     slot.borders.clear();
     for (int k = 0; k + 1 < o->ColCount(); ++k) {
         slot.borders.push_back(borderAt96(o->GetColPos(k), context.ppi));
@@ -309,7 +313,7 @@ long double cellMM(const std::string& text) {
 class LegacyWriter final : public StoredObjectWriter {
 public:
     LegacyWriter(const LayoutDocument& layout, int ppi)
-        : layout_(layout), page_(PageValuesOf(layout)), context_{layout, {}, ppi} {
+        : layout_(layout), page_(PageValuesOf(layout)), zOrder_(layout), context_{layout, {}, ppi, &zOrder_} {
         for (std::size_t d = 1; d <= 2; ++d) {
             context_.PageHeaderHeights[d] = page_.heights[d][kHeaderSlot];
         }
@@ -406,7 +410,7 @@ private:
             const int mT = g->ColOffTop;
             const int mR = g->ColOffRight;
             const int mB = g->ColOffBottom;
-            const int z = layout_.ZOrderIndex(item->Name);
+            const int z = zOrder_(item->Name);
             long long cum = 0;
             LegacyRuleGrid rules;
             rules.band = band;
@@ -552,6 +556,7 @@ private:
 
     const LayoutDocument& layout_;
     PageValues page_;
+    const LayoutDocument::ZOrderIndexes zOrder_;
     LegacyWriteContext context_;
     std::vector<std::string> out_;
 };

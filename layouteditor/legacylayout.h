@@ -21,6 +21,8 @@ struct LegacyWriteContext {
     // detail-title band, which this format puts on the page header.
     std::array<int, 3> PageHeaderHeights{};
     int ppi = printables::kScreenPixelsPerInch;
+    // The objects' places in their bands' orders, looked up once per file; null: asked of `layout`.
+    const LayoutDocument::ZOrderIndexes* zOrder = nullptr;
 };
 
 // Each fills `slot` from the object and answers whether it was written: objects of layouts 3-7 and

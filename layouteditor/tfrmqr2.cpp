@@ -79,11 +79,13 @@ public:
     // Objects lie by band, then by their place in the band's order.
     void bringToFront() {
         std::stable_sort(zOrder_.begin(), zOrder_.end());
+        std::vector<printing::TComponent*> front;
         for (const ZKey& key : zOrder_) {
             if (printing::TComponent* c = form_.FindComponent(key.name)) {
-                form_.BringToFront(*c);
+                front.push_back(c);
             }
         }
+        form_.BringAllToFront(front);
         std::stable_sort(form_.TakeOffGrids.begin(), form_.TakeOffGrids.end(),
                          [this](const PreviewTakeOffGrid& a, const PreviewTakeOffGrid& b) {
                              return takeOffZ_.at(a.Name) < takeOffZ_.at(b.Name);

@@ -15,6 +15,18 @@ QSize larger(QSize a, QSize b) {
     return {std::max(a.width(), b.width()), std::max(a.height(), b.height())};
 }
 
+// Qt's image readers refuse a picture whose pixels take more than their allocation limit (128 MB at
+// first, some 33 million pixels): the limit is raised to what the bound's pixels take at the widest
+// colour a reader decodes into (16 bits a channel), so that the bound, not Qt, says what is too large.
+constexpr int kReaderLimitMb = static_cast<int>((kMaxPicturePixels * 8 + (1 << 20) - 1) >> 20);
+
+void allowPicturesWithinTheBound() {
+    const int limit = QImageReader::allocationLimit();
+    if (limit != 0 && limit < kReaderLimitMb) {
+        QImageReader::setAllocationLimit(kReaderLimitMb);
+    }
+}
+
 }  // namespace
 
 QImage ReadPictureFile(const std::string& path, PictureFit fit, QSize pixels) {
@@ -53,9 +65,10 @@ QImage ReadPictureFile(const std::string& path, PictureFit fit, QSize pixels) {
                 QRect(0, 0, std::min(own.width(), pixels.width()), std::min(own.height(), pixels.height())));
         }
     }
+    allowPicturesWithinTheBound();
     QImage image = reader.read();
     if (image.isNull()) {
-        throw std::runtime_error("画像ファイルを読み込めません: " + *found + " (" +
+        throw std::runtime_error("画像ファイルを読み込めません（5000 万画素まで）: " + *found + " (" +
                                  reader.errorString().toStdString() + ")");
     }
     return image;

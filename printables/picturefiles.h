@@ -9,7 +9,8 @@
 namespace printables {
 
 // A picture file beyond either limit is refused rather than decoded: 50 million pixels take
-// 200 MB once decoded, and no layout's place needs more.
+// 200 MB once decoded (400 MB at 16 bits a channel), and no layout's place needs more. Every picture
+// within them is decoded: a 48-megapixel photograph is read.
 inline constexpr std::int64_t kMaxPicturePixels = 50'000'000;
 inline constexpr std::int64_t kMaxPictureFileBytes = 100LL * 1024 * 1024;
 

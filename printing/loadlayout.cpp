@@ -484,14 +484,16 @@ public:
 
     void applyZOrder() {
         std::stable_sort(zOrder.begin(), zOrder.end());
+        std::vector<TComponent*> front;
         for (std::size_t i = 1; i < zOrder.size(); ++i) {
             const std::string& name = zOrder[i].name;
             for (const std::string& n : {name, name + "B", name + "C"}) {
                 if (TComponent* c = form_.FindComponent(n)) {
-                    form_.BringToFront(*c);
+                    front.push_back(c);
                 }
             }
         }
+        form_.BringAllToFront(front);
     }
 
     // The design-2 flags of the oldest format come from the objects present.
@@ -707,16 +709,17 @@ void TFrmQr0::FormCreate() {
 
 void TFrmQr0::FormDestroy() {
     static constexpr std::string_view kPrefixes[] = {"KPr", "LPr", "SPr", "IPr", "GPr", "MPr"};
-    while (ComponentCount() > 0) {
-        TComponent& last = Components(ComponentCount() - 1);
-        const std::string_view name = last.Name();
+    int first = ComponentCount();
+    while (first > 0) {
+        const std::string_view name = Components(first - 1).Name();
         const bool built = std::any_of(std::begin(kPrefixes), std::end(kPrefixes),
                                        [&](std::string_view p) { return name.starts_with(p); });
         if (!built) {
             break;
         }
-        Free(last);
+        --first;
     }
+    FreeFrom(first);
 }
 
 void LayoutReading::read(const std::vector<std::string>& records, bool legacy, int designDpi) {

@@ -41,21 +41,21 @@ QToolButton* iconButton(QWidget* parent, QStyle::StandardPixmap icon, const QStr
 }  // namespace
 
 void PreviewImage::SetPage(const print::RecordedPage& page) {
-    picture_ = page.picture;
-    size_ = page.size;
+    page_ = page;
     update();
 }
 
 void PreviewImage::paintEvent(QPaintEvent* /*event*/) {
     QPainter painter(this);
     painter.fillRect(rect(), Qt::white);
-    if (size_.width <= 0 || size_.height <= 0) {
+    if (page_.size.width <= 0 || page_.size.height <= 0) {
         return;
     }
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.scale(static_cast<double>(width()) / size_.width, static_cast<double>(height()) / size_.height);
-    painter.drawPicture(0, 0, picture_);
+    painter.scale(static_cast<double>(width()) / page_.size.width,
+                  static_cast<double>(height()) / page_.size.height);
+    page_.play(painter);
 }
 
 TFrmPrv2::TFrmPrv2(const print::PreviewStore& pages, QWidget* parent) : QDialog(parent), pages_(pages) {

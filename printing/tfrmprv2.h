@@ -2,7 +2,6 @@
 #pragma once
 
 #include <QDialog>
-#include <QPicture>
 #include <QWidget>
 
 #include "platform/print/previewstore.h"
@@ -28,8 +27,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QPicture picture_;
-    print::Extent size_;
+    print::RecordedPage page_;
 };
 
 // "印刷ﾌﾟﾚﾋﾟｭｰ", maximised: the pages of one preview run. Ends with kPrintFromPreview when the user

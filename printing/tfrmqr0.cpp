@@ -1,6 +1,9 @@
 #include "printing/tfrmqr0.h"
 
 #include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
 
 #include "platform/text/ascii.h"
 #include "printing/numberitems.h"
@@ -52,6 +55,35 @@ void TFrmQr0::BringToFront(TComponent& component) {
     }
 }
 
+void TFrmQr0::BringAllToFront(const std::vector<TComponent*>& components) {
+    // Each in turn to the front leaves the others in their order, then the ones brought in the
+    // order they were last brought.
+    std::unordered_map<const TComponent*, std::size_t> last;
+    std::vector<TQRContainer*> parents;
+    for (std::size_t i = 0; i < components.size(); ++i) {
+        last[components[i]] = i;
+        TQRContainer* parent = components[i]->parent_;
+        if (parent != nullptr && std::find(parents.begin(), parents.end(), parent) == parents.end()) {
+            parents.push_back(parent);
+        }
+    }
+    for (TQRContainer* parent : parents) {
+        std::vector<std::pair<std::size_t, TComponent*>> brought;
+        std::erase_if(parent->children_, [&](TComponent* child) {
+            const auto it = last.find(child);
+            if (it == last.end()) {
+                return false;
+            }
+            brought.emplace_back(it->second, child);
+            return true;
+        });
+        std::sort(brought.begin(), brought.end());
+        for (const auto& [order, child] : brought) {
+            parent->children_.push_back(child);
+        }
+    }
+}
+
 void TFrmQr0::Free(TComponent& component) {
     if (TQRContainer* parent = component.parent_) {
         std::erase(parent->children_, &component);
@@ -59,6 +91,30 @@ void TFrmQr0::Free(TComponent& component) {
     byName_.erase(Key(component.name_));
     itemLabels_.clear();
     std::erase_if(components_, [&component](const auto& c) { return c.get() == &component; });
+}
+
+void TFrmQr0::FreeFrom(int first) {
+    if (first < 0 || first >= ComponentCount()) {
+        return;
+    }
+    const auto from = components_.begin() + first;
+    std::unordered_set<const TComponent*> freed;
+    std::vector<TQRContainer*> parents;
+    for (auto it = from; it != components_.end(); ++it) {
+        freed.insert(it->get());
+        byName_.erase(Key((*it)->name_));
+        TQRContainer* parent = (*it)->parent_;
+        if (parent != nullptr && std::find(parents.begin(), parents.end(), parent) == parents.end()) {
+            parents.push_back(parent);
+        }
+    }
+    for (TQRContainer* parent : parents) {
+        std::erase_if(parent->children_, [&freed](const TComponent* child) { return freed.contains(child); });
+    }
+    itemLabels_.clear();
+    while (ComponentCount() > first) {
+        components_.pop_back();
+    }
 }
 
 }  // namespace printing

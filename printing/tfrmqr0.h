@@ -190,8 +190,14 @@ public:
 
     // Moves the printable to the end of its parent's draw order, over every other.
     void BringToFront(TComponent& component);
+    // Brings the printables to the front one after another, as BringToFront for each in turn
+    // would, in one pass over their parents' draw orders.
+    void BringAllToFront(const std::vector<TComponent*>& components);
     // Removes the printable from its parent and frees it; `component` is invalid afterwards.
     void Free(TComponent& component);
+    // Frees the printables from the last one back to Components(first), as Free for each would, in
+    // one pass; nothing for `first` at or past the end.
+    void FreeFrom(int first);
 
     // ---- Layout reading ----
 

@@ -18,7 +18,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr quint32 kPageMagic = 0x5A505631;  // "ZPV1"
+constexpr quint32 kPageMagic = 0x5A505632;     // "ZPV2"
+constexpr quint32 kPictureMagic = 0x5A505050;  // "ZPPP"
+constexpr quint8 kPiecePart = 0;
+constexpr quint8 kPicturePart = 1;
 constexpr auto kPageStreamVersion = QDataStream::Qt_6_4;
 // A run folder whose lock was never taken (its program ended between making the folder and
 // locking it) is left this long, so a run that is just starting is not taken for one.
@@ -110,25 +113,117 @@ fs::path PreviewStore::pagePath(int index) const {
     return folder_ / name;
 }
 
-void PreviewStore::addPage(const QPicture& picture, Extent size, int dpiX, int dpiY) {
-    // The run's pages live only as long as the run: a page is written and closed, never synced to
-    // the disk, and one that could not be written whole is removed and not counted.
-    const fs::path path = pagePath(pageCount_);
+fs::path PreviewStore::picturePath(int index) const {
+    char name[32];
+    std::snprintf(name, sizeof name, "picture-%05d.zpp", index + 1);
+    return folder_ / name;
+}
+
+namespace {
+
+// Writes `write`'s stream to `path` whole, or removes what it wrote and throws `failed`.
+template <class Write>
+void writeRunFile(const fs::path& path, const std::string& failed, Write write) {
     QFile file(qPath(path));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        throw PageOutputError("プレビューのページ " + path.string() + " を作成できません。");
+        throw PageOutputError(failed);
     }
     QDataStream out(&file);
     out.setVersion(kPageStreamVersion);
-    out << kPageMagic << qint32(size.width) << qint32(size.height) << qint32(dpiX) << qint32(dpiY)
-        << QByteArray(picture.data(), static_cast<qsizetype>(picture.size()));
+    write(out);
     const bool written =
         out.status() == QDataStream::Ok && file.flush() && file.error() == QFileDevice::NoError;
     file.close();
     if (!written || file.error() != QFileDevice::NoError) {
         file.remove();
-        throw PageOutputError("プレビューのページ " + path.string() + " を書き込めません。");
+        throw PageOutputError(failed);
     }
+}
+
+}  // namespace
+
+int PreviewStore::addPicture(const QImage& image, QSize place) {
+    // A picture drawn smaller than its own pixels is kept at the place's size: the preview shows a
+    // 12-megapixel photograph in a few hundred thousand pixels. A larger place draws the picture's
+    // own pixels scaled on replay.
+    const bool smaller = static_cast<qint64>(place.width()) * place.height() <
+                         static_cast<qint64>(image.width()) * image.height();
+    const QSize kept = smaller ? place : image.size();
+    const auto key = std::make_tuple(image.cacheKey(), kept.width(), kept.height());
+    if (const auto it = pictures_.find(key); it != pictures_.end()) {
+        return it->second;
+    }
+    const QImage::Format format =
+        image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    const QImage stored =
+        (smaller ? image.scaled(kept, Qt::IgnoreAspectRatio, Qt::SmoothTransformation) : image)
+            .convertToFormat(format);
+    if (stored.isNull()) {
+        throw PageOutputError("プレビューの画像 (" + std::to_string(kept.width()) + " x " +
+                              std::to_string(kept.height()) + ") を作成できません。");
+    }
+    const int index = static_cast<int>(pictures_.size());
+    const fs::path path = picturePath(index);
+    writeRunFile(
+        path, "プレビューの画像 " + path.string() + " を書き込めません。", [&stored](QDataStream& out) {
+            out << kPictureMagic << qint32(stored.width()) << qint32(stored.height())
+                << qint32(stored.format());
+            for (int y = 0; y < stored.height(); ++y) {
+                out.writeRawData(reinterpret_cast<const char*>(stored.constScanLine(y)), stored.width() * 4);
+            }
+        });
+    pictures_.emplace(key, index);
+    return index;
+}
+
+QImage PreviewStore::readPicture(int index) const {
+    const fs::path path = picturePath(index);
+    const std::string unreadable = "プレビューの画像 " + path.string() + " を読めません。";
+    QFile file(qPath(path));
+    if (index < 0 || index >= static_cast<int>(pictures_.size()) || !file.open(QIODevice::ReadOnly)) {
+        throw PageOutputError(unreadable);
+    }
+    QDataStream in(&file);
+    in.setVersion(kPageStreamVersion);
+    quint32 magic = 0;
+    qint32 width = 0;
+    qint32 height = 0;
+    qint32 format = 0;
+    in >> magic >> width >> height >> format;
+    const bool known = format == QImage::Format_RGB32 || format == QImage::Format_ARGB32_Premultiplied;
+    if (in.status() != QDataStream::Ok || magic != kPictureMagic || width <= 0 || height <= 0 || !known ||
+        static_cast<qint64>(width) * height * 4 != file.size() - file.pos()) {
+        throw PageOutputError(unreadable);
+    }
+    QImage image(width, height, static_cast<QImage::Format>(format));
+    if (image.isNull()) {
+        throw PageOutputError(unreadable);
+    }
+    for (int y = 0; y < height; ++y) {
+        if (in.readRawData(reinterpret_cast<char*>(image.scanLine(y)), width * 4) != width * 4) {
+            throw PageOutputError(unreadable);
+        }
+    }
+    return image;
+}
+
+void PreviewStore::addPage(const std::vector<PagePart>& parts, Extent size, int dpiX, int dpiY) {
+    // The run's pages live only as long as the run: a page is written and closed, never synced to
+    // the disk, and one that could not be written whole is removed and not counted.
+    const fs::path path = pagePath(pageCount_);
+    writeRunFile(path, "プレビューのページ " + path.string() + " を書き込めません。", [&](QDataStream& out) {
+        out << kPageMagic << qint32(size.width) << qint32(size.height) << qint32(dpiX) << qint32(dpiY)
+            << qint32(parts.size());
+        for (const PagePart& part : parts) {
+            if (const auto* piece = std::get_if<QPicture>(&part)) {
+                out << quint8(kPiecePart) << QByteArray(piece->data(), static_cast<qsizetype>(piece->size()));
+            } else {
+                const auto& picture = std::get<StoredPicture>(part);
+                out << quint8(kPicturePart) << picture.place << picture.clip.has_value()
+                    << picture.clip.value_or(QRect()) << qint32(picture.picture);
+            }
+        }
+    });
     ++pageCount_;
 }
 
@@ -149,23 +244,160 @@ RecordedPage PreviewStore::page(int index) const {
     qint32 height = 0;
     qint32 dpiX = 0;
     qint32 dpiY = 0;
-    QByteArray data;
-    in >> magic >> width >> height >> dpiX >> dpiY >> data;
-    RecordedPage page;
+    qint32 count = 0;
+    in >> magic >> width >> height >> dpiX >> dpiY >> count;
     if (in.status() != QDataStream::Ok || magic != kPageMagic || width <= 0 || height <= 0 || dpiX <= 0 ||
-        dpiY <= 0 || data.isEmpty()) {
+        dpiY <= 0 || count < 0) {
         throw PageOutputError(unreadable);
     }
-    // The picture checks its own format and stays null when the data is not one.
-    page.picture.setData(data.constData(), static_cast<uint>(data.size()));
-    if (page.picture.isNull()) {
-        throw PageOutputError(unreadable);
-    }
+    RecordedPage page;
     page.size = {width, height};
     page.dpiX = dpiX;
     page.dpiY = dpiY;
+    // A picture drawn many times on the page is read once and shared by its places.
+    std::map<int, QImage> read;
+    for (qint32 i = 0; i < count; ++i) {
+        quint8 kind = 0;
+        in >> kind;
+        if (kind == kPiecePart) {
+            QByteArray data;
+            in >> data;
+            QPicture piece;
+            // The picture checks its own format and stays null when the data is not one.
+            if (in.status() == QDataStream::Ok && !data.isEmpty()) {
+                piece.setData(data.constData(), static_cast<uint>(data.size()));
+            }
+            if (piece.isNull()) {
+                throw PageOutputError(unreadable);
+            }
+            page.parts.emplace_back(std::move(piece));
+        } else if (kind == kPicturePart) {
+            PagePicture picture;
+            bool clipped = false;
+            QRect clip;
+            qint32 stored = -1;
+            in >> picture.place >> clipped >> clip >> stored;
+            if (in.status() != QDataStream::Ok) {
+                throw PageOutputError(unreadable);
+            }
+            if (clipped) {
+                picture.clip = clip;
+            }
+            auto it = read.find(stored);
+            if (it == read.end()) {
+                it = read.emplace(stored, readPicture(stored)).first;
+            }
+            picture.image = it->second;
+            page.parts.emplace_back(std::move(picture));
+        } else {
+            throw PageOutputError(unreadable);
+        }
+    }
+    if (in.status() != QDataStream::Ok || !in.atEnd()) {
+        throw PageOutputError(unreadable);
+    }
     return page;
 }
+
+void RecordedPage::play(QPainter& painter) const {
+    for (const auto& part : parts) {
+        if (const auto* piece = std::get_if<QPicture>(&part)) {
+            painter.drawPicture(0, 0, *piece);
+            continue;
+        }
+        const auto& picture = std::get<PagePicture>(part);
+        painter.save();
+        if (picture.clip) {
+            painter.setClipRect(*picture.clip, Qt::IntersectClip);
+        }
+        // A zoomed page draws the picture smoothly from the pixels kept for its place.
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(picture.place, picture.image);
+        painter.restore();
+    }
+}
+
+// The canvas of a page being recorded: every drawing but a picture goes into the current vector
+// piece; a picture closes the piece and is kept by the store, once per image and size, and the
+// next drawing opens a new piece. Pen, brush, font and clip are the canvas's, handed to the piece's
+// painter canvas at every call.
+class PreviewSink::PageCanvas final : public Canvas {
+public:
+    PageCanvas(PreviewStore& store, int dpi, Extent size) : store_(store), dpi_(dpi), size_(size) {}
+    ~PageCanvas() override { closePiece(); }
+    PageCanvas(const PageCanvas&) = delete;
+    PageCanvas& operator=(const PageCanvas&) = delete;
+
+    int dpiX() const override { return dpi_; }
+    int dpiY() const override { return dpi_; }
+
+    void fillRect(const Rect& rect) override { piece().fillRect(rect); }
+    void polyline(const std::vector<Point>& points) override { piece().polyline(points); }
+    void ellipse(const Rect& rect) override { piece().ellipse(rect); }
+    void textRect(const Rect& clip, int x, int y, std::string_view text) override {
+        piece().textRect(clip, x, y, text);
+    }
+    void drawText(const Rect& rect, std::string_view text, unsigned flags) override {
+        piece().drawText(rect, text, flags);
+    }
+    Extent textExtent(std::string_view text) override { return piece().textExtent(text); }
+    void stretchDraw(const Rect& rect, const QImage& image) override {
+        if (image.isNull() || rect.width() <= 0 || rect.height() <= 0) {
+            return;
+        }
+        closePiece();
+        PreviewStore::StoredPicture picture;
+        picture.place = QRect(rect.left, rect.top, rect.width(), rect.height());
+        if (const std::optional<Rect>& c = clipRect()) {
+            picture.clip = QRect(c->left, c->top, c->width(), c->height());
+        }
+        picture.picture = store_.addPicture(image, picture.place.size());
+        parts_.emplace_back(std::move(picture));
+    }
+
+    // The page's parts in drawing order; the canvas is empty afterwards.
+    std::vector<PreviewStore::PagePart> takeParts() {
+        closePiece();
+        return std::move(parts_);
+    }
+
+private:
+    Canvas& piece() {
+        if (!inner_) {
+            picture_ = QPicture();
+            picture_.setBoundingRect(QRect(0, 0, size_.width, size_.height));
+            if (!painter_.begin(&picture_)) {
+                throw PageOutputError("プレビューのページを開始できません。");
+            }
+            inner_ = std::make_unique<PainterCanvas>(painter_, dpi_, dpi_);
+        }
+        inner_->setPen(pen());
+        inner_->setBrush(brush());
+        inner_->setFont(font());
+        inner_->setCharacterExtra(characterExtra());
+        inner_->setClipRect(clipRect());
+        return *inner_;
+    }
+    void closePiece() {
+        if (!inner_) {
+            return;
+        }
+        inner_.reset();
+        painter_.end();
+        // The page's bounds are the sheet's, whatever was drawn on it.
+        picture_.setBoundingRect(QRect(0, 0, size_.width, size_.height));
+        parts_.emplace_back(std::move(picture_));
+        picture_ = QPicture();
+    }
+
+    PreviewStore& store_;
+    int dpi_;
+    Extent size_;
+    std::vector<PreviewStore::PagePart> parts_;
+    QPicture picture_;
+    QPainter painter_;
+    std::unique_ptr<PainterCanvas> inner_;
+};
 
 PreviewSink::PreviewSink(PreviewStore& store, int dpi) : store_(store), dpi_(dpi) {}
 
@@ -173,34 +405,16 @@ PreviewSink::~PreviewSink() {
     abort();
 }
 
-void PreviewSink::startPage() {
-    picture_ = std::make_unique<QPicture>();
-    picture_->setBoundingRect(QRect(0, 0, pageSize_.width, pageSize_.height));
-    painter_ = std::make_unique<QPainter>();
-    if (!painter_->begin(picture_.get())) {
-        abort();
-        throw PageOutputError("プレビューのページを開始できません。");
-    }
-    canvas_ = std::make_unique<PainterCanvas>(*painter_, dpi_, dpi_);
-}
-
 void PreviewSink::storePage() {
-    canvas_.reset();
-    if (painter_) {
-        painter_->end();
-        painter_.reset();
-    }
-    if (picture_) {
-        // The page's bounds are the sheet's, whatever was drawn on it.
-        picture_->setBoundingRect(QRect(0, 0, pageSize_.width, pageSize_.height));
-        const std::unique_ptr<QPicture> done = std::move(picture_);
-        store_.addPage(*done, pageSize_, dpi_, dpi_);
+    if (canvas_) {
+        const std::unique_ptr<PageCanvas> done = std::move(canvas_);
+        store_.addPage(done->takeParts(), pageSize_, dpi_, dpi_);
     }
 }
 
 void PreviewSink::begin(const PageSetup& setup) {
     pageSize_ = {tenthMmToPixels(setup.widthTenthMm, dpi_), tenthMmToPixels(setup.heightTenthMm, dpi_)};
-    startPage();
+    canvas_ = std::make_unique<PageCanvas>(store_, dpi_, pageSize_);
 }
 
 Canvas& PreviewSink::canvas() {
@@ -212,7 +426,7 @@ Canvas& PreviewSink::canvas() {
 
 void PreviewSink::newPage() {
     storePage();
-    startPage();
+    canvas_ = std::make_unique<PageCanvas>(store_, dpi_, pageSize_);
 }
 
 void PreviewSink::finish() {
@@ -221,11 +435,6 @@ void PreviewSink::finish() {
 
 void PreviewSink::abort() {
     canvas_.reset();
-    if (painter_) {
-        painter_->end();
-        painter_.reset();
-    }
-    picture_.reset();
 }
 
 }  // namespace print

@@ -1,9 +1,17 @@
 #pragma once
 
+#include <QImage>
 #include <QPainter>
 #include <QPicture>
+#include <QRect>
+#include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <optional>
+#include <tuple>
+#include <variant>
+#include <vector>
 
 #include "platform/print/pagesink.h"
 
@@ -11,15 +19,25 @@ class QLockFile;
 
 namespace print {
 
-class PainterCanvas;
+// A picture on a recorded page: where it was drawn, the clip in force and the image, which every
+// page of the run that drew the same picture at the same size shares.
+struct PagePicture {
+    QRect place;
+    std::optional<QRect> clip;
+    QImage image;
+};
 
-// One page of a preview run: its drawing as a vector picture in the device pixels it was drawn in,
-// the sheet's size in those pixels and their resolution.
+// One page of a preview run: its drawing in the device pixels it was drawn in, the sheet's size in
+// those pixels and their resolution. The drawing is vector pieces with the pictures between them in
+// the order they were drawn: a picture is kept once per run and size, never inside a piece.
 struct RecordedPage {
-    QPicture picture;
+    std::vector<std::variant<QPicture, PagePicture>> parts;
     Extent size;
     int dpiX = 0;
     int dpiY = 0;
+
+    // Draws the page with the painter's transformation, in the page's pixels.
+    void play(QPainter& painter) const;
 };
 
 // The pages of one preview run, each kept in a file of its own in a folder of the run's own under
@@ -41,18 +59,35 @@ public:
     const std::filesystem::path& folder() const { return folder_; }
     int pageCount() const { return pageCount_; }
 
+    // A picture of a page to be stored: where it goes, the clip and its index from addPicture.
+    struct StoredPicture {
+        QRect place;
+        std::optional<QRect> clip;
+        int picture = 0;
+    };
+    using PagePart = std::variant<QPicture, StoredPicture>;
+
+    // The run's copy of `image` for a place of `place` pixels, kept once per image and size: scaled
+    // to the place (never above the image's own pixels) and written to the run's folder the first
+    // time it is asked for. Returns its index for addPage. Throws PageOutputError when it cannot be
+    // written.
+    int addPicture(const QImage& image, QSize place);
     // Appends a page. Throws PageOutputError when it cannot be written; the pages before stay.
-    void addPage(const QPicture& picture, Extent size, int dpiX, int dpiY);
+    void addPage(const std::vector<PagePart>& parts, Extent size, int dpiX, int dpiY);
     // Page `index` (from 0). Throws PageOutputError for an index outside the run or a page file
     // that cannot be read back whole.
     RecordedPage page(int index) const;
 
 private:
     std::filesystem::path pagePath(int index) const;
+    std::filesystem::path picturePath(int index) const;
+    QImage readPicture(int index) const;
 
     std::filesystem::path folder_;
     std::unique_ptr<QLockFile> lock_;
     int pageCount_ = 0;
+    // The pictures written, by the image's cache key and the size kept.
+    std::map<std::tuple<qint64, int, int>, int> pictures_;
 };
 
 // Pages recorded into a preview store at a fixed resolution (the screen's, so a page replays at
@@ -75,15 +110,14 @@ public:
     void abort() override;
 
 private:
-    void startPage();
+    class PageCanvas;
+
     void storePage();
 
     PreviewStore& store_;
     int dpi_;
     Extent pageSize_;
-    std::unique_ptr<QPicture> picture_;
-    std::unique_ptr<QPainter> painter_;
-    std::unique_ptr<PainterCanvas> canvas_;
+    std::unique_ptr<PageCanvas> canvas_;
 };
 
 }  // namespace print

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <map>
 #include <random>
 #include <set>
 #include <string>
@@ -588,6 +590,65 @@ TEST(LayoutReader, LinkedGridsPairByLayoutAndNumber) {
     EXPECT_EQ(linkOf("MPrt24"), "MPrt22");
     EXPECT_EQ(linkOf("MPrt13"), "MPrt15");
     EXPECT_EQ(linkOf("MPrt15"), "MPrt13");
+}
+
+// Fourteen thousand shapes on two bands, their drawing order shuffled: both writers store each
+// shape's place in its band's order, looked up once per file (a search per shape took seconds at
+// this size).
+TEST(LayoutWriter, ThousandsOfShapesStoreTheirPlacesInTheirBands) {
+    constexpr int kShapes = 14000;
+    le::LayoutDocument layout;
+    std::vector<std::string> names;
+    std::vector<std::string> front;
+    for (int n = 0; n < kShapes; ++n) {
+        names.push_back("SPrt1" + std::to_string(n + 1));
+        layout.Add<printables::TZEShapeEx>(names.back(), n % 2 == 0 ? le::kHeaderBand : le::kDetailBand);
+        if (n % 3 == 0) {
+            front.push_back(names.back());
+        }
+    }
+    // Every third shape forward, the last of them first: the first ends up in front of its band.
+    std::reverse(front.begin(), front.end());
+    layout.BringAllToFront(front);
+    std::map<std::string, int> place;
+    for (int band = le::kHeaderBand; band <= le::kBandCount; ++band) {
+        const std::vector<std::string>& order = layout.BandOrder(band);
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            place[order[i]] = static_cast<int>(i);
+        }
+    }
+    std::vector<int> wanted;
+    for (const std::string& name : names) {
+        wanted.push_back(place.at(name));
+    }
+    ASSERT_EQ(wanted[1], 0);
+    ASSERT_EQ(wanted[3], kShapes / 2 - 1);
+
+    std::vector<std::string> full;
+    std::vector<std::string> legacy;
+    {
+        testsupport::AddressSpaceLimit limit(200);
+        full = le::LayoutFileRecords(layout, true, 500, false);
+        legacy = le::LegacyLayoutFileRecords(layout, false);
+    }
+    std::vector<int> fullZ;
+    for (const std::string& r : full) {
+        if (static_cast<std::uint8_t>(r[0]) == le::kShapeRecord) {
+            for (const le::Shape& s : le::decodeShapes(le::Record(r.data(), r.size()))) {
+                fullZ.push_back(s.z);
+            }
+        }
+    }
+    std::vector<int> legacyZ;
+    for (const std::string& r : legacy) {
+        if (static_cast<std::uint8_t>(r[0]) == le::kShapeRecord) {
+            for (const le::LegacyShape& s : le::decodeLegacyShapes(le::Record(r.data(), r.size()))) {
+                legacyZ.push_back(s.z);
+            }
+        }
+    }
+    EXPECT_EQ(fullZ, wanted);
+    EXPECT_EQ(legacyZ, wanted);
 }
 
 TEST(LayoutReader, DrawingOrderByBandThenZAsNumbers) {

@@ -19,6 +19,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "layouteditor/layoutfiles.h"
@@ -26,6 +27,7 @@
 #include "layouteditor/objectsize.h"
 #include "layouteditor/previewdrawing.h"
 #include "layoutfile/layoutrecords.h"
+#include "platform/print/previewstore.h"
 #include "platform/print/recordingcanvas.h"
 #include "platform/print/recordingsink.h"
 #include "printables/tzemeisaigridex.h"
@@ -649,6 +651,55 @@ TEST_F(PreviewTest, PicturesShareOneDecodingNoLargerThanTheirPlace) {
         }
     }
     EXPECT_EQ(decoded.size(), 1u);
+}
+
+// The same photograph in 48 places of one page, previewed: the run keeps it once per size drawn,
+// at the preview's pixels, not once per place.
+TEST_F(PreviewTest, APreviewKeepsEachPictureOncePerSizeNotPerPlace) {
+    ASSERT_TRUE(testsupport::WriteJpeg((root_ / "photo.jpg").string(), {4000, 3000}));
+    PreviewFile file;
+    for (int r = 0; r < 12; ++r) {
+        std::vector<le::Picture> four;
+        for (int i = 0; i < 4; ++i) {
+            le::Picture p;
+            p.band = 1;
+            p.layout = 1;
+            p.box = r == 7 && i == 1 ? le::Box{0, 0, 1000, 750}
+                                     : le::Box{static_cast<std::int16_t>(i * 500), 0, 500, 375};
+            p.name = "photo.jpg";
+            p.stretch = 1;
+            four.push_back(p);
+        }
+        file.pictures(four);
+    }
+    auto form = load(file);
+    form->PreviewMode = true;
+    form->PreviewRoot = (root_ / "pages").string();
+    int pictureFiles = 0;
+    std::uintmax_t runBytes = 0;
+    int drawn = 0;
+    form->ShowPreview = [&](const print::PreviewStore& pages) {
+        for (const auto& entry : fs::directory_iterator(pages.folder())) {
+            pictureFiles += entry.path().filename().string().starts_with("picture-") ? 1 : 0;
+            runBytes += entry.file_size();
+        }
+        for (const auto& part : pages.page(0).parts) {
+            drawn += std::holds_alternative<print::PagePicture>(part) ? 1 : 0;
+        }
+        return 0;
+    };
+    // Qt scales a large picture on worker threads: they are started before the address space is capped.
+    EXPECT_FALSE(form->Find<printing::TQRImage>("IPr110")
+                     ->Picture.scaled(189, 142, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                     .isNull());
+    {
+        testsupport::AddressSpaceLimit limit(100);
+        form->RunPages();
+    }
+    EXPECT_EQ(form->Tag, 0);
+    EXPECT_EQ(drawn, 48);
+    EXPECT_EQ(pictureFiles, 2) << "50 x 37.5 mm and 100 x 75 mm";
+    EXPECT_LT(runBytes, 600u * 1024) << "189 x 142 and 378 x 283 pixels of 4 bytes (525 KB), and the page";
 }
 
 TEST(PreviewRows, RowsOnPaperAreThoseStartingOnTheSheet) {

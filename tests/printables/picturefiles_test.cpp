@@ -9,6 +9,7 @@
 #include <string>
 
 #include "printables/picturefiles.h"
+#include "tests/support/addresslimit.h"
 
 namespace {
 
@@ -84,7 +85,27 @@ TEST(PictureFiles, FilesBeyondTheLimitsAreRefusedNamingThem) {
         EXPECT_EQ(files.Problem(root + c.file), c.message);
         EXPECT_THROW(ReadPictureFile(root + c.file), std::runtime_error) << c.file;
     }
-    EXPECT_TRUE(files.Problem(root + "broken.jpg").starts_with("画像ファイルを読み込めません: " + root));
+    EXPECT_TRUE(files.Problem(root + "broken.jpg")
+                    .starts_with("画像ファイルを読み込めません（5000 万画素まで）: " + root))
+        << files.Problem(root + "broken.jpg");
+}
+
+// A photograph of some 35 million pixels, beyond the 128 MB that Qt's readers decode by default
+// but within the suite's bound: read whole at its own pixels, and for a small place at no more than
+// the place needs, in an address space that a whole decoding would not fit.
+TEST(PictureFiles, APhotographWithinTheBoundIsReadWholeOrScaledForItsPlace) {
+    QTemporaryDir dir;
+    const std::string photo = picture(dir, "photo.jpg", {6400, 5400}, "JPEG");
+    {
+        testsupport::AddressSpaceLimit limit(250);
+        EXPECT_EQ(ReadPictureFile(photo).size(), QSize(6400, 5400));
+    }
+    // Qt scales on worker threads: they are started before the tighter cap.
+    EXPECT_EQ(ReadPictureFile(photo, PictureFit::Scaled, {400, 300}).size(), QSize(400, 300));
+    {
+        testsupport::AddressSpaceLimit limit(100);
+        EXPECT_EQ(ReadPictureFile(photo, PictureFit::Scaled, {400, 300}).size(), QSize(400, 300));
+    }
 }
 
 }  // namespace

@@ -512,6 +512,45 @@ TEST_F(LayoutReading, FormCreateReadsTheUnderscoreOptionAndFormDestroyFreesThePr
     EXPECT_TRUE(form.QRBand1.Children().empty());
 }
 
+// Twenty thousand shapes stored in reverse of their z-order: the form draws them in z-order and
+// frees them all, each step in one pass over the bands (a pass per shape took seconds at this size).
+TEST_F(LayoutReading, ThousandsOfShapesAreOrderedAndFreedInOnePass) {
+    constexpr int kShapes = 20000;
+    std::vector<std::string> records = {header()};
+    for (int s = 0; s < kShapes; s += 7) {
+        R shapes(225, 4);
+        for (int i = 0; i < 7 && s + i < kShapes; ++i) {
+            shape(shapes, i, (s + i) % 3 == 0 ? 2 : 1, 1, kShapes - (s + i));
+        }
+        records.push_back(shapes);
+    }
+    {
+        testsupport::AddressSpaceLimit limit(200);
+        load(records);
+        ASSERT_EQ(form.ComponentCount(), kShapes);
+        // Band 1 (page header) holds two shapes in three, band 2 (detail) the third: each from the
+        // last stored back to the first.
+        std::vector<std::string> header, detail;
+        for (int s = kShapes - 1; s >= 0; --s) {
+            (s % 3 == 0 ? detail : header)
+                .push_back("SPr" + std::to_string(s % 3 == 0 ? 2 : 1) + "1" + std::to_string(s));
+        }
+        std::vector<std::string> drawn1, drawn2;
+        for (const printing::TComponent* c : form.QRBand1.Children()) {
+            drawn1.push_back(c->Name());
+        }
+        for (const printing::TComponent* c : form.QRBand2.Children()) {
+            drawn2.push_back(c->Name());
+        }
+        EXPECT_EQ(drawn1, header);
+        EXPECT_EQ(drawn2, detail);
+        form.FormDestroy();
+    }
+    EXPECT_EQ(form.ComponentCount(), 0);
+    EXPECT_TRUE(form.QRBand1.Children().empty());
+    EXPECT_TRUE(form.QRBand2.Children().empty());
+}
+
 // ---- layouts of 193-byte records ----
 
 R legacyHeader(char kind, int version, float left, float top, int rows1, int rows2) {

@@ -7,12 +7,15 @@
 #include <QPrinter>
 #include <filesystem>
 #include <fstream>
+#include <random>
+#include <sstream>
 #include <string>
 
 #include "platform/print/pdfsink.h"
 #include "platform/print/previewstore.h"
 #include "platform/print/printers.h"
 #include "platform/print/printersink.h"
+#include "tests/support/addresslimit.h"
 #include "tests/support/pdftools.h"
 #include "tests/support/tempdir.h"
 
@@ -63,7 +66,7 @@ TEST(PreviewStore, KeepsEachPageAsAVectorPageOfItsSizeUntilItGoes) {
         {
             QPainter painter(&image);
             painter.scale(0.5, 0.5);
-            painter.drawPicture(0, 0, page.picture);
+            page.play(painter);
         }
         EXPECT_EQ(qRgb(0, 0, 0), image.pixel(14, 14));
         EXPECT_EQ(qRgb(255, 255, 255), image.pixel(16, 16));
@@ -80,6 +83,128 @@ TEST(PreviewStore, KeepsEachPageAsAVectorPageOfItsSizeUntilItGoes) {
     }
     EXPECT_FALSE(fs::exists(folder));
     EXPECT_TRUE(entries(dir.path()).empty()) << "no folder or lock of a run is left";
+}
+
+// A photograph that does not compress: every pixel is noise around the colour of its quarter, red
+// at the top left, green at the top right, blue at the bottom left and yellow at the bottom right.
+QImage noisyQuarters(QSize size) {
+    QImage image(size, QImage::Format_RGB32);
+    std::minstd_rand noise(7);
+    for (int y = 0; y < size.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < size.width(); ++x) {
+            const bool right = x >= size.width() / 2;
+            const bool bottom = y >= size.height() / 2;
+            const unsigned n = static_cast<unsigned>(noise());
+            const auto level = [n](int shift, bool high) {
+                return static_cast<int>((n >> shift) & 0x7F) + (high ? 128 : 0);
+            };
+            line[x] = qRgb(level(0, right == bottom), level(8, right), level(16, bottom && !right));
+        }
+    }
+    return image;
+}
+
+// The quarter a pixel shows: "red", "green", "blue", "yellow", "black", "white" or its values.
+std::string quarterColour(QRgb p) {
+    const auto high = [](int v) { return v >= 150; };
+    const auto low = [](int v) { return v <= 100; };
+    const int r = qRed(p), g = qGreen(p), b = qBlue(p);
+    if (r == 255 && g == 255 && b == 255) {
+        return "white";
+    }
+    if (r == 0 && g == 0 && b == 0) {
+        return "black";
+    }
+    if (high(r) && low(g) && low(b)) {
+        return "red";
+    }
+    if (low(r) && high(g) && low(b)) {
+        return "green";
+    }
+    if (low(r) && low(g) && high(b)) {
+        return "blue";
+    }
+    if (high(r) && high(g) && low(b)) {
+        return "yellow";
+    }
+    std::ostringstream values;
+    values << r << "," << g << "," << b;
+    return values.str();
+}
+
+std::uintmax_t folderBytes(const fs::path& folder) {
+    std::uintmax_t bytes = 0;
+    for (const fs::path& p : entries(folder)) {
+        bytes += fs::file_size(p);
+    }
+    return bytes;
+}
+
+// Twelve pages drawing one photograph sixteen times each, at two sizes: the run keeps one copy per
+// size at the place's pixels, not one per draw, in memory and on disk, and the pages replay it in
+// its places, in drawing order and clipped.
+TEST(PreviewStore, EachPictureIsKeptOnceAtItsPlaceWhateverThePagesDrawingIt) {
+    const QImage photo = noisyQuarters({1600, 1200});
+    // Qt scales a large picture on worker threads: they are started before the address space is capped.
+    EXPECT_FALSE(photo.scaled(160, 120, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).isNull());
+    TempDir dir;
+    print::PreviewStore store(dir.path());
+    {
+        // Kept with every draw, the photograph would take some 90 MB on each page.
+        testsupport::AddressSpaceLimit limit(64);
+        print::PreviewSink sink(store, 96);
+        sink.begin({.widthTenthMm = 2100, .heightTenthMm = 2970, .title = "photos"});
+        for (int p = 1; p <= 12; ++p) {
+            if (p > 1) {
+                sink.newPage();
+            }
+            print::Canvas& canvas = sink.canvas();
+            canvas.setBrush({print::kBlack, print::BrushStyle::Solid});
+            canvas.fillRect({100, 60, 140, 100});  // under the first picture
+            for (int i = 0; i < 15; ++i) {
+                const int x = 20 + (i % 4) * 170;
+                const int y = 40 + (i / 4) * 130;
+                canvas.stretchDraw({x, y, x + 160, y + 120}, photo);
+            }
+            canvas.setClipRect(print::Rect{20, 600, 180, 840});
+            canvas.stretchDraw({20, 600, 340, 840}, photo);
+            canvas.setClipRect(std::nullopt);
+            canvas.fillRect({20, 40, 60, 80});  // over the first picture
+        }
+        sink.finish();
+    }
+    ASSERT_EQ(12, store.pageCount());
+    std::vector<fs::path> pictures;
+    for (const fs::path& p : entries(store.folder())) {
+        if (p.filename().string().starts_with("picture-")) {
+            pictures.push_back(p);
+        }
+    }
+    EXPECT_EQ(2u, pictures.size()) << "one per size drawn";
+    // The two sizes' pixels (about 380 KB) and twelve pages of a few places each.
+    EXPECT_LT(folderBytes(store.folder()), 600u * 1024);
+
+    const print::RecordedPage page = store.page(11);
+    QImage shown(page.size.width, page.size.height, QImage::Format_RGB32);
+    shown.fill(Qt::white);
+    {
+        QPainter painter(&shown);
+        page.play(painter);
+    }
+    struct Spot {
+        QPoint at;
+        const char* colour;
+    };
+    for (const Spot& s : {Spot{{80, 90}, "red"}, Spot{{120, 80}, "green"}, Spot{{60, 140}, "blue"},
+                          Spot{{150, 140}, "yellow"}, Spot{{40, 60}, "black"}, Spot{{650, 260}, "yellow"},
+                          Spot{{100, 650}, "red"}, Spot{{100, 800}, "blue"}, Spot{{260, 650}, "white"}}) {
+        EXPECT_EQ(s.colour, quarterColour(shown.pixel(s.at))) << s.at.x() << "," << s.at.y();
+    }
+
+    // A picture damaged on disk is refused with the page, not shown half.
+    fs::resize_file(pictures.front(), 100);
+    EXPECT_THROW(store.page(0), print::PageOutputError);
 }
 
 TEST(PreviewStore, RunsOfEndedProgramsArePurgedLivingOnesKept) {
@@ -224,6 +349,35 @@ TEST(PdfSink, AnAbandonedOrImpossibleFileLeavesTheTargetAlone) {
     wide.finish();
     EXPECT_NE(std::string::npos, testsupport::PdfInfoValue(dir / "wide.pdf", "Page size").find("842 x 595"))
         << testsupport::PdfInfoValue(dir / "wide.pdf", "Page size");
+}
+
+// The PDF keeps a picture at its own pixels, however small its places: a reader zooms into it.
+TEST(PdfSink, APictureKeepsItsOwnPixelsInTheFile) {
+    TempDir dir;
+    const QImage photo = noisyQuarters({640, 480});
+    {
+        print::PdfSink sink((dir / "photo.pdf").string());
+        sink.begin({.widthTenthMm = 2100, .heightTenthMm = 2970, .title = "photo"});
+        sink.canvas().stretchDraw({100, 100, 400, 325}, photo);
+        sink.newPage();
+        sink.canvas().stretchDraw({100, 100, 200, 175}, photo);
+        sink.finish();
+    }
+    const std::string list =
+        testsupport::CommandOutput("pdfimages -list " + testsupport::ShellQuoted(dir / "photo.pdf"));
+    std::istringstream lines(list);
+    int images = 0;
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        std::string page, num, type;
+        int width = 0, height = 0;
+        if (fields >> page >> num >> type >> width >> height && type == "image") {
+            ++images;
+            EXPECT_EQ(640, width) << line;
+            EXPECT_EQ(480, height) << line;
+        }
+    }
+    EXPECT_EQ(2, images) << list;
 }
 
 }  // namespace
