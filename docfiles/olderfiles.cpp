@@ -12,6 +12,7 @@
 #include "docfiles/mi6rows.h"
 #include "docfiles/olderrecords.h"
 #include "docfiles/recordfields.h"
+#include "docfiles/valuecaptions.h"
 #include "platform/db/database.h"
 #include "platform/db/session.h"
 #include "platform/db/table.h"
@@ -342,7 +343,7 @@ void checkMoneyRange(std::span<const char> r, std::span<const RecordField> field
             try {
                 core::Money::fromReal(v);
             } catch (const core::MoneyRangeError&) {
-                throw RecordValueError(std::string(f.name) + " の値が範囲を超えています");
+                throw RecordValueError(ValueCaption(f.name) + " の値が範囲を超えています");
             }
         }
     }

@@ -507,15 +507,16 @@ TEST_F(OlderFiles, DamagedFilesGiveAMessageAndLeaveNoRow) {
         auto hugeAmount = records;
         std::memcpy(&hugeAmount[4][f.kin], &farBeyond, 8);
         cases.push_back({"a line amount beyond the money range", joined(hugeAmount),
-                         "ファイルの 5 番目のレコードが正しくありません: fKin の値が範囲を超えています"});
+                         "ファイルの 5 番目のレコードが正しくありません: 金額 の値が範囲を超えています"});
         auto hugeCost = records;
         std::memcpy(&hugeCost[3][f.gen], &farBeyond, 8);
         cases.push_back({"a line cost beyond the money range", joined(hugeCost),
-                         "ファイルの 4 番目のレコードが正しくありません: fGen の値が範囲を超えています"});
+                         "ファイルの 4 番目のレコードが正しくありません: 原価金額 の値が範囲を超えています"});
         auto hugeItem = records;
         std::memcpy(&hugeItem[7][11 + 8], &farBeyond, 8);  // fTKin of slot 1
-        cases.push_back({"an item total beyond the money range", joined(hugeItem),
-                         "ファイルの 8 番目のレコードが正しくありません: fTKin の値が範囲を超えています"});
+        cases.push_back(
+            {"an item total beyond the money range", joined(hugeItem),
+             "ファイルの 8 番目のレコードが正しくありません: 工事項目の金額 の値が範囲を超えています"});
         if (f.size != 346) {
             // A picture of two chunk records after the first line: the bad line is the file's 7th.
             auto pictured = hugeAmount;
@@ -524,7 +525,7 @@ TEST_F(OlderFiles, DamagedFilesGiveAMessageAndLeaveNoRow) {
                             {Rec(f.size, 8).str(1, "jpg").i32(5, 600).str(9, jpeg.substr(0, 451)).r,
                              Rec(f.size, 8).str(1, "jpg").i32(5, 600).str(9, jpeg.substr(451)).r});
             cases.push_back({"a line amount beyond the money range after a picture", joined(pictured),
-                             "ファイルの 7 番目のレコードが正しくありません: fKin の値が範囲を超えています"});
+                             "ファイルの 7 番目のレコードが正しくありません: 金額 の値が範囲を超えています"});
         }
 
         for (const Case& c : cases) {
