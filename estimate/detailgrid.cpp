@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <algorithm>
+#include <utility>
 
 #include "core/colour.h"
 #include "core/guidance.h"
@@ -157,11 +158,30 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
+        // The keys leaving a cell editor for another widget commit it, but not inside that focus
+        // change: what the commit checks may ask a question.
+        if (event->type() == QEvent::FocusOut && watched->isWidgetType()) {
+            auto* editor = static_cast<QWidget*>(watched);
+            if (leftFor(editor) && grid_.commitEditorLater(editor)) {
+                return false;
+            }
+        }
         // The view installs this delegate on its editors; the inner one commits and closes them.
         return static_cast<QObject*>(inner_)->eventFilter(watched, event);
     }
 
 private:
+    // The keys went from the editor to a widget outside it (not to a part of the editor itself).
+    static bool leftFor(QWidget* editor) {
+        QWidget* now = QApplication::focusWidget();
+        for (QWidget* w = now; w != nullptr; w = w->parentWidget()) {
+            if (w == editor) {
+                return false;
+            }
+        }
+        return !editor->isActiveWindow() || now != editor;
+    }
+
     DetailGrid& grid_;
     TZEGrid* view_;
     QAbstractItemDelegate* inner_;
@@ -818,6 +838,58 @@ void DetailGrid::askRange(int column, int line) {
     host_.calcRangeLine(kind, range->first, range->second);
 }
 
+bool DetailGrid::commitEditorLater(QWidget* editor) {
+    QWidget* now = QApplication::focusWidget();
+    if (!grid_ || (now != nullptr && (now == grid_ || grid_->isAncestorOf(now)))) {
+        return false;
+    }
+    if (committing_) {
+        return committing_ == editor;
+    }
+    const QModelIndex cell = grid_->currentIndex();
+    if (!cell.isValid() || grid_->indexWidget(cell) != editor) {
+        return false;
+    }
+    committing_ = editor;
+    committingCell_ = cell;
+    committingLine_ = currentLine();
+    QMetaObject::invokeMethod(
+        this, [this] { commitEditor(); }, Qt::QueuedConnection);
+    return true;
+}
+
+// What the commit asks (a labour factor, a set count) is asked now that no focus change is under
+// way. The text typed belongs to the line it was typed on: should the cursor have gone elsewhere
+// meanwhile, the editor is closed without it rather than writing it into another line.
+void DetailGrid::commitEditor() {
+    const QPointer<QWidget> editor = std::exchange(committing_, nullptr);
+    const QPersistentModelIndex cell = std::exchange(committingCell_, QPersistentModelIndex());
+    if (!editor || !grid_ || !cell.isValid() || grid_->indexWidget(cell) != editor) {
+        clickSwallowed_ = false;
+        return;
+    }
+    if (grid_->currentIndex() != cell || currentLine() != committingLine_) {
+        clickSwallowed_ = false;
+        emit painter_->closeEditor(editor, QAbstractItemDelegate::NoHint);
+        return;
+    }
+    // A click elsewhere in the window only took the keys away: the line being typed keeps them,
+    // as it does when clicked away from without a pending commit, and they come back there from
+    // whatever the commit asks.
+    QWidget* now = QApplication::focusWidget();
+    if (std::exchange(clickSwallowed_, false) && grid_->isVisible() && editing() && now != nullptr &&
+        now->window() == grid_->window() && now != grid_ && !grid_->isAncestorOf(now)) {
+        grid_->setFocus();
+    }
+    if (!editor || !grid_ || grid_->indexWidget(cell) != editor) {
+        return;
+    }
+    emit painter_->commitData(editor);
+    if (editor && grid_ && grid_->indexWidget(cell) == editor) {
+        emit painter_->closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+}
+
 void DetailGrid::codeColumn() {
     if (QAction* special = host_.windowAction("MnToksyu")) {
         special->setEnabled(true);
@@ -924,6 +996,29 @@ void DetailGrid::DBGrd1Exit() {
 }
 
 bool DetailGrid::eventFilter(QObject* watched, QEvent* event) {
+    if (committing_ && watched->isWidgetType()) {
+        switch (event->type()) {
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::KeyPress:
+            case QEvent::KeyRelease:
+            case QEvent::Wheel: {
+                // Nothing of the editor's window acts before the typed text is on its line (the
+                // click that took the keys away included); input elsewhere, a guide's choice,
+                // comes after it and so is not overwritten by it.
+                auto* target = static_cast<QWidget*>(watched);
+                if (grid_ && target->window() == grid_->window()) {
+                    clickSwallowed_ = clickSwallowed_ || event->type() == QEvent::MouseButtonPress;
+                    return true;
+                }
+                commitEditor();
+                break;
+            }
+            default:
+                break;
+        }
+    }
     if (event->type() == QEvent::KeyPress && event->spontaneous() && !redispatching_ &&
         watched == grid_->InplaceEditor()) {
         // A key typed into the cell editor is the grid's key too: its key-down handling runs

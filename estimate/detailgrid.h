@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPersistentModelIndex>
 #include <QPointer>
 #include <cstdint>
 #include <functional>
@@ -132,6 +133,11 @@ public:
     // The grid column of a field; -1 when it is not shown.
     int columnOf(std::string_view field) const;
 
+    // The cell editor the keys left for a widget outside the grid is committed and closed once the
+    // focus change has been handled; until then the clicks and keys of its window are not acted
+    // on. False when the keys stay in the grid, whose editor is committed at once as before.
+    bool commitEditorLater(QWidget* editor);
+
     // Re-reads the line colours from the settings record.
     void loadLineColours();
 
@@ -178,6 +184,7 @@ private:
     bool skipped(const std::string& field, int column);
     void columnMenus(const std::string& field);
     void otherColumn(const std::string& field);
+    void commitEditor();
     void askRangeLater();
     void askRange(int column, int line);
     void codeColumn();
@@ -197,9 +204,13 @@ private:
     int skipDepth_ = 0;
     bool paintingOff_ = false;
     bool focusInside_ = false;
-    bool rangePending_ = false;  // the range question is queued
-    bool rangeAsking_ = false;   // the range dialog is open
-    bool quietEntry_ = false;    // the grid takes the keys back with its window's activation
+    QPointer<QWidget> committing_;  // the cell editor whose commit is queued
+    QPersistentModelIndex committingCell_;
+    int committingLine_ = 0;
+    bool clickSwallowed_ = false;  // a click of the editor's window waited for that commit
+    bool rangePending_ = false;    // the range question is queued
+    bool rangeAsking_ = false;     // the range dialog is open
+    bool quietEntry_ = false;      // the grid takes the keys back with its window's activation
     bool linesRead_ = false;
     std::unordered_map<std::int64_t, LineInfo> linesByMark_;
     std::unordered_map<int, Colours> colours_;  // by line kind; 8 also for link lines

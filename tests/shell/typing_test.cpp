@@ -41,6 +41,7 @@
 #include "core/starterset.h"
 #include "core/tablesetup.h"
 #include "core/tfrmdbm.h"
+#include "core/ui/tfrselkake.h"
 #include "core/ui/tzegrid.h"
 #include "estimate/coveredit.h"
 #include "estimate/pricedialogs.h"
@@ -602,6 +603,76 @@ TEST_F(Typing, ASetCountBoxGivesTheKeysBackToItsWindowAndCell) {
     type("B");
     EXPECT_TRUE(first->EditMisNo2->text().isEmpty());
     EXPECT_TRUE(focused() == second->DBGrd1 || second->DBGrd1->isAncestorOf(focused())) << focusName();
+}
+
+// A code typed into its cell and left by a click on the item tree: the labour-factor choice the
+// code needs is asked once, after the click, and the factor chosen is the typed line's.
+TEST_F(Typing, ACodeLeftForTheTreeAsksItsFactorAfterTheClick) {
+    const auto addRow = [this](const char* file,
+                               const std::vector<std::pair<const char*, db::Value>>& values) {
+        db::Table t(dbm_->Session2, "ZOLTHIN6", file);
+        t.open();
+        t.append();
+        for (const auto& [name, value] : values) {
+            t.field(name).setValue(value);
+        }
+        t.post();
+    };
+    addRow("M7HIMST.DB", {{"fCD", db::Value(6)}, {"fHinsyu", db::Value(100)}, {"fMei", db::Value("Labour")}});
+    addRow("M8HINMEI.DB", {{"fCD", db::Value(6001)},
+                           {"fMei", db::Value("Mason")},
+                           {"fTanka", db::Value(20000.0)},
+                           {"fKake1", db::Value(0.5)},
+                           {"fKake2", db::Value(0.8)}});
+    frame_->setLabourFactorKind(0);
+    TFrmMis* w = newEstimateOnLines();
+    ASSERT_NE(w, nullptr);
+    press(Qt::Key_Return);
+    typeLinkLine(w, Qt::Key_Return, "1", "Kiso");
+    ASSERT_EQ(selectedField(w), "fHinCD");
+
+    // The choice, once up with the keys, gets the second row and Enter as typed.
+    bool clicking = false;
+    std::vector<bool> asked;  // for each choice shown: whether the click was still being handled
+    QTimer closer;
+    closer.setInterval(20);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        TFrSelKake* box = FrSelKake;
+        if (box == nullptr || !box->isVisible() || QApplication::activeWindow() != box) {
+            return;
+        }
+        asked.push_back(clicking);
+        QTest::keyClick(box->StrSelGrd1, Qt::Key_Down);
+        QTest::keyClick(box->StrSelGrd1, Qt::Key_Return);
+    });
+    closer.start();
+    type("6001");
+    ASSERT_NE(focused(), w->DBGrd1) << "the code is still in the cell's editor";
+    QTreeWidgetItem* root = w->Tree1->topLevelItem(0);
+    ASSERT_NE(root, nullptr);
+    const QPoint onRoot = w->Tree1->visualItemRect(root).center();
+    clicking = true;
+    QTest::mouseClick(w->Tree1->viewport(), Qt::LeftButton, {}, onRoot);
+    clicking = false;
+    EXPECT_TRUE(asked.empty()) << "asked inside the click";
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return !asked.empty() && QApplication::activeModalWidget() == nullptr; }, 5000));
+    settle();
+    EXPECT_EQ(asked, std::vector<bool>{false});
+    // The line being typed keeps the keys, in the column after the code's, as a click on the tree
+    // leaves them.
+    EXPECT_EQ(w->shownItem(), 1);
+    EXPECT_TRUE(focused() == w->DBGrd1 || w->DBGrd1->isAncestorOf(focused())) << focusName();
+
+    closer.stop();
+    // The line typed on holds the code, the item and the factor chosen.
+    ASSERT_TRUE(w->LineEditing());
+    db::Table& line = w->TblMei;
+    EXPECT_EQ(line.field("fHinCD").asString(), "6001");
+    EXPECT_EQ(line.field("fMei").asString(), "Mason");
+    EXPECT_EQ(line.field("fKake1").asInteger(), 2);
+    EXPECT_DOUBLE_EQ(line.field("fKake").asFloat(), 0.8);
+    EXPECT_EQ(asked.size(), 1U);
 }
 
 // 工事項目内訳印刷設定 › 印刷しない from the keyboard on an item chosen in the tree, then
