@@ -2,11 +2,13 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPointer>
 
 #include "core/guidance.h"
 #include "platform/db/table.h"
 #include "platform/ui/abort.h"
 #include "platform/ui/datasource.h"
+#include "platform/ui/focusreturn.h"
 #include "platform/ui/messagebox.h"
 
 namespace estimate {
@@ -21,7 +23,8 @@ CoverEdit::CoverEdit(ui::DataSource* source, std::string field, QWidget* parent)
         if (committing_) {
             return;
         }
-        if (!changed ? !(hasFocus() && isModified()) : changed.name() == field_ && !isModified()) {
+        if (!changed ? !((hasFocus() || leaving_) && isModified())
+                     : changed.name() == field_ && !isModified()) {
             refresh();
         }
     });
@@ -67,9 +70,20 @@ bool CoverEdit::commit() {
     return accepted;
 }
 
+bool CoverEdit::commitTyped() {
+    return leaving_ ? leave() : commit();
+}
+
 void CoverEdit::focusInEvent(QFocusEvent* event) {
     QLineEdit::focusInEvent(event);
-    refresh();
+    if (leaving_) {
+        // Back before the text was written: it is still being typed, and is written when the edit
+        // is left again.
+        leaving_ = false;
+        qApp->removeEventFilter(this);
+    } else {
+        refresh();
+    }
     core::ShowInputGuide(guidance);
     if (onEnter) {
         onEnter();
@@ -78,12 +92,70 @@ void CoverEdit::focusInEvent(QFocusEvent* event) {
 
 void CoverEdit::focusOutEvent(QFocusEvent* event) {
     QLineEdit::focusOutEvent(event);
-    if (commit()) {
-        refresh();
-        if (onExit) {
-            onExit();
-        }
+    leaveLater();
+}
+
+void CoverEdit::leaveLater() {
+    if (leaving_ || committing_) {
+        return;
     }
+    leaving_ = true;
+    qApp->installEventFilter(this);
+    QMetaObject::invokeMethod(
+        this, [this] { leave(); }, Qt::QueuedConnection);
+}
+
+bool CoverEdit::leave() {
+    if (!leaving_) {
+        return true;
+    }
+    leaving_ = false;
+    qApp->removeEventFilter(this);
+    const QPointer<CoverEdit> self(this);
+    if (!commit() || !self) {
+        return false;
+    }
+    refresh();
+    if (onExit) {
+        onExit();
+    }
+    return true;
+}
+
+bool CoverEdit::eventFilter(QObject* watched, QEvent* event) {
+    if (!leaving_ || !watched->isWidgetType()) {
+        return QLineEdit::eventFilter(watched, event);
+    }
+    switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::Wheel:
+            break;
+        default:
+            return QLineEdit::eventFilter(watched, event);
+    }
+    // The input comes after the text left behind is written: a click that took the keys away
+    // acts once that is done, unless the text was refused (the keys are back here) or a question
+    // was answered meanwhile (the click belongs to before it).
+    auto* target = static_cast<QWidget*>(watched);
+    const QPointer<QWidget> alive(target);
+    const bool press =
+        event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick;
+    const ui::ModalNotice asked(target->window());
+    const bool accepted = leave();
+    if (!alive) {
+        return true;
+    }
+    if (!accepted) {
+        if (event->type() == QEvent::ShortcutOverride) {
+            event->accept();  // no shortcut acts on a refused entry
+        }
+        return true;
+    }
+    return press && asked.seen();
 }
 
 bool CoverEdit::accepts(QKeyEvent* event) {

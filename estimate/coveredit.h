@@ -14,6 +14,9 @@ namespace estimate {
 // writes what is typed into it through the field's set-text handler when the edit is left or Enter
 // is pressed, so the field's rules run. A refused text (a rule's silent abort or an error, which
 // is shown) is put back to the field's value and the focus stays.
+//
+// Leaving the edit by a focus change writes the text after that change is over, since a rule may
+// ask a question; until then any input (a key, a click, a shortcut) writes it first.
 class CoverEdit : public QLineEdit {
     Q_OBJECT
 
@@ -28,6 +31,9 @@ public:
     void refresh();
     // Writes the typed text into the field; false when it was refused.
     bool commit();
+    // Writes the text of an edit left by a focus change now, or the text typed so far into the
+    // edit that has the keys; false when it was refused.
+    bool commitTyped();
 
     int guidance = 0;    // input guidance number of the status bar
     int guideKind = -1;  // code guide list shown on entering; -1 hides the guide
@@ -42,13 +48,17 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     bool accepts(QKeyEvent* event);
+    void leaveLater();
+    bool leave();
 
     ui::DataSource* source_;
     std::string field_;
     bool committing_ = false;
+    bool leaving_ = false;  // left by a focus change, the text not yet written
 };
 
 }  // namespace estimate

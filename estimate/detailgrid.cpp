@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFocusEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -25,6 +26,7 @@
 #include "platform/text/format.h"
 #include "platform/ui/abort.h"
 #include "platform/ui/datasource.h"
+#include "platform/ui/focusreturn.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/qtconvert.h"
 #include "platform/ui/tablemodel.h"
@@ -162,7 +164,8 @@ protected:
         // change: what the commit checks may ask a question.
         if (event->type() == QEvent::FocusOut && watched->isWidgetType()) {
             auto* editor = static_cast<QWidget*>(watched);
-            if (leftFor(editor) && grid_.commitEditorLater(editor)) {
+            if (leftFor(editor) &&
+                grid_.commitEditorLater(editor, static_cast<QFocusEvent*>(event)->reason())) {
                 return false;
             }
         }
@@ -838,9 +841,12 @@ void DetailGrid::askRange(int column, int line) {
     host_.calcRangeLine(kind, range->first, range->second);
 }
 
-bool DetailGrid::commitEditorLater(QWidget* editor) {
+bool DetailGrid::commitEditorLater(QWidget* editor, Qt::FocusReason reason) {
     QWidget* now = QApplication::focusWidget();
-    if (!grid_ || (now != nullptr && (now == grid_ || grid_->isAncestorOf(now)))) {
+    // Within the grid only a click (on another cell) takes the keys from the editor; the grid's
+    // own moves close it themselves.
+    if (!grid_ ||
+        (now != nullptr && (now == grid_ || grid_->isAncestorOf(now)) && reason != Qt::MouseFocusReason)) {
         return false;
     }
     if (committing_) {
@@ -1008,6 +1014,19 @@ bool DetailGrid::eventFilter(QObject* watched, QEvent* event) {
                 // click that took the keys away included); input elsewhere, a guide's choice,
                 // comes after it and so is not overwritten by it.
                 auto* target = static_cast<QWidget*>(watched);
+                if (grid_ && (target == grid_->viewport() || target == grid_) &&
+                    (event->type() == QEvent::MouseButtonPress ||
+                     event->type() == QEvent::MouseButtonDblClick)) {
+                    // A click on another cell: the text goes onto its line first, then the click
+                    // moves on as it would have, unless a question came between (the click
+                    // belongs to before it).
+                    const ui::ModalNotice asked(target->window());
+                    commitEditor();
+                    if (asked.seen() || !grid_) {
+                        return true;
+                    }
+                    break;
+                }
                 if (grid_ && target->window() == grid_->window()) {
                     clickSwallowed_ = clickSwallowed_ || event->type() == QEvent::MouseButtonPress;
                     return true;

@@ -133,10 +133,11 @@ public:
     // The grid column of a field; -1 when it is not shown.
     int columnOf(std::string_view field) const;
 
-    // The cell editor the keys left for a widget outside the grid is committed and closed once the
-    // focus change has been handled; until then the clicks and keys of its window are not acted
-    // on. False when the keys stay in the grid, whose editor is committed at once as before.
-    bool commitEditorLater(QWidget* editor);
+    // The cell editor the keys left for a widget outside the grid, or for a click on another cell,
+    // is committed and closed once the focus change has been handled; until then the keys and
+    // clicks of its window wait (a click on the grid commits first and then acts). False when the
+    // grid itself took the keys, which closes the editor itself.
+    bool commitEditorLater(QWidget* editor, Qt::FocusReason reason);
 
     // Re-reads the line colours from the settings record.
     void loadLineColours();

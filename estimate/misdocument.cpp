@@ -260,6 +260,8 @@ void MisDocument::RangeLines(int kouNo) {
 }
 
 void MisDocument::PostPendingEdits() {
+    // A refused text has been put back to the stored value: what is stored is posted.
+    host_.commitTypedText();
     if (TblKen.state() == db::TableState::Edit || TblKen.state() == db::TableState::Insert) {
         TblKen.post();
     }
@@ -338,6 +340,9 @@ bool MisDocument::writeTo(const std::string& target, bool saveAs) {
 
 bool MisDocument::Save1() {
     host_.setSaveDialogTag(0);
+    if (!host_.commitTypedText()) {
+        return false;
+    }
     const std::string fPass = TblKen.field("fPass").asString();
     if (NeedsSaveAs(fPass, Caption)) {
         return SaveAs1();
@@ -379,7 +384,7 @@ SaveAsRequest MisDocument::ExportRequest(std::string_view extension) {
 }
 
 bool MisDocument::SaveAs1() {
-    if (host_.CheckTotals()) {
+    if (!host_.commitTypedText() || host_.CheckTotals()) {
         return false;
     }
     const std::string fPass = TblKen.field("fPass").asString();
@@ -443,6 +448,10 @@ bool MisDocument::SaveAs1() {
 }
 
 bool MisDocument::CanClose() {
+    // Text still being typed is a change too; a refused one keeps the window open to correct it.
+    if (!host_.commitTypedText()) {
+        return false;
+    }
     if (!FModified) {
         return true;
     }

@@ -139,6 +139,9 @@ public:
     virtual void captionChanged() {}
     // A save stored the creation or save date (status panels "作成　", "修正　").
     virtual void datesChanged() {}
+    // Writes text typed into the window's boxes and not yet written into its row; false when it was
+    // refused (the refusal has been shown).
+    virtual bool commitTypedText() { return true; }
 };
 
 class MisDocument {

@@ -16,6 +16,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSplitter>
@@ -211,6 +212,8 @@ void TFrmMis::FormCreate() {
     createDetailPage();
     createMaterialPage();
     createMenus();
+    // A page tab clicked writes what was typed on the cover before the page goes.
+    PgcMis->tabBar()->installEventFilter(this);
     connect(PgcMis, &QTabWidget::currentChanged, this,
             [this](int) { runGuarded([this] { PgcMisChange(); }); });
     pageShown_ = PgcMis->currentWidget();
@@ -994,7 +997,23 @@ void TFrmMis::DsrKenStateChange() {
     FModified = true;
 }
 
-void TFrmMis::PgcMisChanging() {
+CoverEdit* TFrmMis::commitCover() {
+    for (CoverEdit* e : edits_) {
+        if (!e->commitTyped()) {
+            return e;
+        }
+    }
+    return nullptr;
+}
+
+bool TFrmMis::commitTypedText() {
+    return commitCover() == nullptr;
+}
+
+bool TFrmMis::PgcMisChanging() {
+    if (commitCover() != nullptr) {
+        return false;
+    }
     entryState_.FGuideCol = 0;
     if (TblKen.state() == db::TableState::Edit || TblKen.state() == db::TableState::Insert) {
         TblKen.post();
@@ -1010,9 +1029,24 @@ void TFrmMis::PgcMisChanging() {
         core::FrmDbm->TblMei4.close();
         core::FrmDbm->TblMei4.setIndexName("MeiIX4");
     }
+    return true;
 }
 
 void TFrmMis::PgcMisChange() {
+    // A page switch that did not ask first (a key the tab widget handles) has hidden a box whose
+    // text is then refused: the cover comes back, the keys in that box.
+    if (const QPointer<CoverEdit> refused = commitCover()) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, refused] {
+                PgcMis->setCurrentWidget(Tbs1);
+                if (refused) {
+                    refused->setFocus(Qt::OtherFocusReason);
+                }
+            },
+            Qt::QueuedConnection);
+        return;
+    }
     PgcMisChanging();
     main_.setUndoAvailable(false);
     QWidget* page = PgcMis->currentWidget();

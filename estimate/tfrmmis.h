@@ -127,8 +127,13 @@ public:
     // a person); empty: exec().
     std::function<int(QDialog&)> execDialog;
     int runDialog(QDialog& dialog);
-    void PgcMisChanging();
+    // AllowChange: false when text typed on the cover was refused (its rule has said why; the keys
+    // are back in its box).
+    bool PgcMisChanging();
     void PgcMisChange();
+    // Writes what was typed into a box of the cover (left or still being typed); the box whose
+    // text was refused, or none.
+    CoverEdit* commitCover();
     void K2Click(QAction* sender);
     // The keys go to the cover's first field when the cover is shown and nothing of it has them
     // (a window just opened, the cover page chosen from the menu).
@@ -376,6 +381,7 @@ private:
     std::vector<docfiles::LayoutRow> shownLayoutRows() const;
     void captionChanged() override;
     void datesChanged() override;
+    bool commitTypedText() override;
     // CoverHost
     void codeFound(GuideKind kind, int code) override;
     void honorificChanged(std::string_view code) override;

@@ -53,7 +53,9 @@ bool clipboardHasText() {
 }  // namespace
 
 void TFrmMis::K2Click(QAction* sender) {
-    PgcMisChanging();
+    if (!PgcMisChanging()) {
+        return;
+    }
     QWidget* page = Tbs1;
     if (sender == action("K3")) {
         if (LKouNo->text().isEmpty()) {

@@ -31,6 +31,7 @@
 #include "platform/text/format.h"
 #include "platform/ui/application.h"
 #include "platform/ui/datasource.h"
+#include "platform/ui/focusreturn.h"
 #include "platform/ui/hourglass.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/qtconvert.h"
@@ -289,6 +290,11 @@ void TFrmMis::MnSitaKaiClick() {
 }
 
 bool TFrmMis::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == PgcMis->tabBar() && event->type() == QEvent::MouseButtonPress) {
+        // A refused text keeps its page; a question answered meanwhile took the click.
+        const ui::ModalNotice asked(window());
+        return commitCover() != nullptr || asked.seen();
+    }
     if (watched == Tree1->viewport() && event->type() == QEvent::MouseButtonPress &&
         static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
         // The popup acts on the item shown: a right-click leaves the selected node where it is.

@@ -38,6 +38,7 @@
 #include "platform/ui/messagebox.h"
 #include "tests/support/estimaterows.h"
 #include "tests/support/fakemismain.h"
+#include "tests/support/focuswatch.h"
 
 namespace {
 
@@ -664,7 +665,8 @@ TEST_F(TFrmMisTest, OrderStatusAndHonorificMoveTheFocus) {
     w->EditJyuKu->setFocus();
     w->EditJyuKu->setText("2");
     w->EditJyuKu->setModified(true);
-    w->EditKeiCD->setFocus();  // leaving runs EditJyuKuExit
+    w->EditKeiCD->setFocus();  // leaving runs EditJyuKuExit, once the focus change is over
+    QCoreApplication::processEvents();
     EXPECT_EQ(label(w, "EditJMei")->text(), "受注");
 
     w->entryState().FLastKey = 9;  // Tab, as the main window's key hook stores it
@@ -938,7 +940,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
-    ui::Application app(argc, argv);
+    testsupport::FocusWatching<ui::Application> app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

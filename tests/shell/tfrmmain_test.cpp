@@ -40,6 +40,7 @@
 #include "shell/estimatefiletypes.h"
 #include "shell/tfrmspr.h"
 #include "shell/zemain.h"
+#include "tests/support/focuswatch.h"
 
 namespace {
 
@@ -783,7 +784,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
-    ui::Application app(argc, argv);
+    testsupport::FocusWatching<ui::Application> app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -65,6 +65,7 @@
 #include "shell/tfrmmain.h"
 #include "shell/zemain.h"
 #include "tests/support/estimaterows.h"
+#include "tests/support/focuswatch.h"
 #include "tests/support/modalwatch.h"
 
 namespace typing_scenario {
@@ -127,6 +128,7 @@ protected:
         qputenv("ZOLT6_RUNTIME", (root_ / "run").string().c_str());
         qputenv("ZOLT6_HOME", (root_ / "home").string().c_str());
         previous_ = ui::setMessagePresenter([this](const ui::Message& m) {
+            testsupport::expectOutsideFocusOrPaint(m.text);
             boxes_.push_back(m.text);
             return m.buttons == ui::Buttons::Yes ? ui::Answer::Yes : ui::Answer::Ok;
         });
@@ -1566,7 +1568,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
-    ui::Application app(argc, argv);
+    testsupport::FocusWatching<ui::Application> app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <string>
 
+#include "tests/support/focuswatch.h"
+
 namespace testsupport {
 
 void EnsureApplication(const char* programName) {
@@ -17,7 +19,7 @@ void EnsureApplication(const char* programName) {
     static char* argv[] = {name.data(), nullptr};
     // Lives to the end of the program: taking it down while static objects are destroyed is unsafe,
     // and Qt keeps it reachable, so the leak checker does not count it.
-    new QApplication(argc, argv);
+    new FocusWatching<QApplication>(argc, argv);
 }
 
 std::filesystem::path FreshTestFolder(std::string_view prefix) {
