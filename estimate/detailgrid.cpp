@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
@@ -868,6 +869,7 @@ bool DetailGrid::commitEditorLater(QWidget* editor, Qt::FocusReason reason) {
 // way. The text typed belongs to the line it was typed on: should the cursor have gone elsewhere
 // meanwhile, the editor is closed without it rather than writing it into another line.
 void DetailGrid::commitEditor() {
+    const QPersistentModelIndex clicked = std::exchange(clickedCell_, QPersistentModelIndex());
     const QPointer<QWidget> editor = std::exchange(committing_, nullptr);
     const QPersistentModelIndex cell = std::exchange(committingCell_, QPersistentModelIndex());
     if (!editor || !grid_ || !cell.isValid() || grid_->indexWidget(cell) != editor) {
@@ -890,9 +892,15 @@ void DetailGrid::commitEditor() {
     if (!editor || !grid_ || grid_->indexWidget(cell) != editor) {
         return;
     }
+    const ui::ModalNotice asked(grid_->window());
     emit painter_->commitData(editor);
     if (editor && grid_ && grid_->indexWidget(cell) == editor) {
         emit painter_->closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+    // A question the commit asked came after the click: the click is not carried out behind the
+    // answer. Nor is it when the text was refused (the editor is still open).
+    if (grid_ && clicked.isValid() && !asked.seen() && !(editor && grid_->indexWidget(cell) == editor)) {
+        grid_->setCurrentIndex(clicked);
     }
 }
 
@@ -1014,18 +1022,9 @@ bool DetailGrid::eventFilter(QObject* watched, QEvent* event) {
                 // click that took the keys away included); input elsewhere, a guide's choice,
                 // comes after it and so is not overwritten by it.
                 auto* target = static_cast<QWidget*>(watched);
-                if (grid_ && (target == grid_->viewport() || target == grid_) &&
-                    (event->type() == QEvent::MouseButtonPress ||
-                     event->type() == QEvent::MouseButtonDblClick)) {
-                    // A click on another cell: the text goes onto its line first, then the click
-                    // moves on as it would have, unless a question came between (the click
-                    // belongs to before it).
-                    const ui::ModalNotice asked(target->window());
-                    commitEditor();
-                    if (asked.seen() || !grid_) {
-                        return true;
-                    }
-                    break;
+                if (grid_ && target == grid_->viewport() && event->type() == QEvent::MouseButtonPress) {
+                    // A click on another cell moves there once the text is on its line.
+                    clickedCell_ = grid_->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
                 }
                 if (grid_ && target->window() == grid_->window()) {
                     clickSwallowed_ = clickSwallowed_ || event->type() == QEvent::MouseButtonPress;

@@ -208,10 +208,11 @@ private:
     QPointer<QWidget> committing_;  // the cell editor whose commit is queued
     QPersistentModelIndex committingCell_;
     int committingLine_ = 0;
-    bool clickSwallowed_ = false;  // a click of the editor's window waited for that commit
-    bool rangePending_ = false;    // the range question is queued
-    bool rangeAsking_ = false;     // the range dialog is open
-    bool quietEntry_ = false;      // the grid takes the keys back with its window's activation
+    bool clickSwallowed_ = false;        // a click of the editor's window waited for that commit
+    QPersistentModelIndex clickedCell_;  // the grid's cell that click was on
+    bool rangePending_ = false;          // the range question is queued
+    bool rangeAsking_ = false;           // the range dialog is open
+    bool quietEntry_ = false;            // the grid takes the keys back with its window's activation
     bool linesRead_ = false;
     std::unordered_map<std::int64_t, LineInfo> linesByMark_;
     std::unordered_map<int, Colours> colours_;  // by line kind; 8 also for link lines

@@ -680,6 +680,92 @@ TEST_F(Typing, ACodeLeftForTheTreeAsksItsFactorAfterTheClick) {
     EXPECT_EQ(asked.size(), 1U);
 }
 
+// A cell being typed and left by a click on another cell of the grid: a code whose labour factor
+// must be chosen asks after the click, once, and the line keeps the keys (the click came before
+// the answer); a name, which asks nothing, is written and the click moves to the cell clicked.
+TEST_F(Typing, ACellLeftByAClickOnAnotherCellIsWrittenFirst) {
+    db::Table items(dbm_->Session2, "ZOLTHIN6", "M7HIMST.DB");
+    items.open();
+    items.append();
+    items.field("fCD").setValue(db::Value(6));
+    items.field("fHinsyu").setValue(db::Value(100));
+    items.field("fMei").setValue(db::Value("Labour"));
+    items.post();
+    db::Table names(dbm_->Session2, "ZOLTHIN6", "M8HINMEI.DB");
+    names.open();
+    names.append();
+    names.field("fCD").setValue(db::Value(6001));
+    names.field("fMei").setValue(db::Value("Mason"));
+    names.field("fTanka").setValue(db::Value(20000.0));
+    names.field("fKake1").setValue(db::Value(0.5));
+    names.field("fKake2").setValue(db::Value(0.8));
+    names.post();
+    frame_->setLabourFactorKind(0);
+    TFrmMis* w = newEstimateOnLines();
+    ASSERT_NE(w, nullptr);
+    press(Qt::Key_Return);
+    typeLinkLine(w, Qt::Key_Return, "1", "Kiso");
+    ASSERT_EQ(selectedField(w), "fHinCD");
+
+    bool clicking = false;
+    std::vector<bool> asked;  // for each choice shown: whether the click was still being handled
+    QTimer closer;
+    closer.setInterval(20);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        TFrSelKake* box = FrSelKake;
+        if (box == nullptr || !box->isVisible() || QApplication::activeWindow() != box) {
+            return;
+        }
+        asked.push_back(clicking);
+        QTest::keyClick(box->StrSelGrd1, Qt::Key_Down);
+        QTest::keyClick(box->StrSelGrd1, Qt::Key_Return);
+    });
+    closer.start();
+    const auto cellCentre = [&](int row, const std::string& field) {
+        const auto& columns = w->DBGrd1->Model()->columns();
+        int column = 0;
+        while (column < static_cast<int>(columns.size()) && columns[column].FieldName != field) {
+            ++column;
+        }
+        return w->DBGrd1->visualRect(w->DBGrd1->Model()->index(row, column)).center();
+    };
+    const auto clickCell = [&](int row, const char* field) {
+        clicking = true;
+        QTest::mouseClick(w->DBGrd1->viewport(), Qt::LeftButton, {}, cellCentre(row, field));
+        clicking = false;
+    };
+
+    type("6001");
+    ASSERT_NE(focused(), w->DBGrd1) << "the code is still in the cell's editor";
+    const int typedRow = w->DBGrd1->currentIndex().row();
+    clickCell(0, "fMei");
+    EXPECT_TRUE(asked.empty()) << "asked inside the click";
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return !asked.empty() && QApplication::activeModalWidget() == nullptr; }, 5000));
+    settle();
+    closer.stop();
+    EXPECT_EQ(asked, std::vector<bool>{false});
+    EXPECT_EQ(w->DBGrd1->currentIndex().row(), typedRow);
+    EXPECT_TRUE(focused() == w->DBGrd1 || w->DBGrd1->isAncestorOf(focused())) << focusName();
+    ASSERT_TRUE(w->LineEditing());
+    EXPECT_EQ(w->TblMei.field("fHinCD").asString(), "6001");
+    EXPECT_EQ(w->TblMei.field("fKake1").asInteger(), 2);
+    EXPECT_DOUBLE_EQ(w->TblMei.field("fKake").asFloat(), 0.8);
+
+    // The name typed over and left by a click on the quantity of the same line.
+    ASSERT_EQ(selectedField(w), "fHinCD");
+    press(Qt::Key_Return);
+    ASSERT_EQ(selectedField(w), "fMei") << guidance();
+    type("Stone");
+    ASSERT_NE(focused(), w->DBGrd1) << "the name is still in the cell's editor";
+    clickCell(typedRow, "fMSu");
+    settle();
+    EXPECT_TRUE(asked.size() == 1U) << "no further question";
+    EXPECT_EQ(w->TblMei.field("fMei").asString(), "Stone");
+    EXPECT_EQ(selectedField(w), "fMSu");
+    EXPECT_EQ(w->DBGrd1->currentIndex().row(), typedRow);
+}
+
 // 工事項目内訳印刷設定 › 印刷しない from the keyboard on an item chosen in the tree, then
 // 明細ﾚｲｱｳﾄ選択: each is stored in the item's row and marks the estimate changed (closing it then
 // asks to save); after the menu the keys are in the tree again.
@@ -1512,6 +1598,105 @@ TEST_F(Typing, AClickOnTheLinesTabGivesTheGridTheKeys) {
     press(Qt::Key_Return);
     EXPECT_TRUE(w->LineEditing());
     EXPECT_EQ(selectedField(w), "fHinCD");
+}
+
+// A code typed on the cover and left by Tab or by a click: its check asks once the key or click has
+// been handled (the application fails a test on a box inside a focus change), an accepted code is
+// stored, and a refused one keeps the keys in its box with the stored code unchanged.
+TEST_F(Typing, TheCoversChecksAskAfterTheKeyOrClickThatLeftTheBox) {
+    TFrmMis* w = frame_->NewEstimate();
+    ASSERT_NE(w, nullptr);
+    settle();
+    ASSERT_EQ(w->PgcMis->currentWidget(), w->Tbs1);
+    const auto clickOn = [](QWidget* target) {
+        QTest::mouseClick(target, Qt::LeftButton, {}, target->rect().center());
+        settle();
+    };
+
+    // A customer code the master lacks: the offer to register it comes once, after Tab.
+    clickOn(w->EditTeiCD);
+    ASSERT_EQ(focused(), w->EditTeiCD) << focusName();
+    type("77");
+    boxes_.clear();
+    press(Qt::Key_Tab);
+    EXPECT_EQ(boxesText(), "[提出先コードがありません！追加登録しますか？]");
+    EXPECT_EQ(w->TblKen.field("fTeiCD").asString(), "77");
+    EXPECT_NE(focused(), w->EditTeiCD) << focusName();
+
+    // A tax mode out of range, left by Tab and by a click on another box: refused once each time,
+    // the keys back in the box.
+    const std::string mode = w->TblKen.field("fZSyori").asString();
+    for (const bool byClick : {false, true}) {
+        clickOn(w->EditSyoSyori);
+        ASSERT_EQ(focused(), w->EditSyoSyori) << focusName();
+        w->EditSyoSyori->selectAll();
+        type("7");
+        boxes_.clear();
+        if (byClick) {
+            clickOn(w->EditMemo);
+        } else {
+            press(Qt::Key_Tab);
+        }
+        EXPECT_EQ(boxes_.size(), 1U) << byClick << boxesText();
+        EXPECT_EQ(focused(), w->EditSyoSyori) << byClick << focusName();
+        EXPECT_EQ(w->TblKen.field("fZSyori").asString(), mode) << byClick;
+        EXPECT_EQ(w->EditSyoSyori->text().toStdString(), mode) << byClick;
+    }
+}
+
+// A click on the 明細 tab writes what is being typed on the cover first: the construction name
+// typed heads the item tree, and a refused code keeps the cover shown with the keys in its box.
+TEST_F(Typing, ThePageTabWritesTheCoverFirst) {
+    TFrmMis* w = frame_->NewEstimate();
+    ASSERT_NE(w, nullptr);
+    settle();
+    QTabBar* tabs = w->PgcMis->tabBar();
+    const auto clickTab = [&](QWidget* page) {
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(w->PgcMis->indexOf(page)).center());
+        settle();
+    };
+    QTest::mouseClick(w->EditKouMei, Qt::LeftButton, {}, w->EditKouMei->rect().center());
+    settle();
+    ASSERT_EQ(focused(), w->EditKouMei) << focusName();
+    type("Shinchiku");
+    clickTab(w->Tbs2);
+    ASSERT_EQ(w->PgcMis->currentWidget(), w->Tbs2) << boxesText();
+    EXPECT_EQ(w->TblKen.field("fKMei").asString(), "Shinchiku");
+    ASSERT_NE(w->Tree1->topLevelItem(0), nullptr);
+    EXPECT_NE(w->Tree1->topLevelItem(0)->text(0).toStdString().find("Shinchiku"), std::string::npos)
+        << w->Tree1->topLevelItem(0)->text(0).toStdString();
+    EXPECT_EQ(focused(), w->DBGrd1) << focusName();
+
+    clickTab(w->Tbs1);
+    QTest::mouseClick(w->EditSyoSyori, Qt::LeftButton, {}, w->EditSyoSyori->rect().center());
+    settle();
+    ASSERT_EQ(focused(), w->EditSyoSyori) << focusName();
+    const std::string mode = w->TblKen.field("fZSyori").asString();
+    w->EditSyoSyori->selectAll();
+    type("7");
+    boxes_.clear();
+    clickTab(w->Tbs2);
+    EXPECT_EQ(boxes_.size(), 1U) << boxesText();
+    EXPECT_EQ(w->PgcMis->currentWidget(), w->Tbs1);
+    EXPECT_EQ(focused(), w->EditSyoSyori) << focusName();
+    EXPECT_EQ(w->TblKen.field("fZSyori").asString(), mode);
+}
+
+// Text still being typed on the cover is a change: closing the window asks to save it.
+TEST_F(Typing, ClosingWhileTypingOnTheCoverAsksToSave) {
+    TFrmMis* w = frame_->NewEstimate();
+    ASSERT_NE(w, nullptr);
+    settle();
+    QTest::mouseClick(w->EditKouMei, Qt::LeftButton, {}, w->EditKouMei->rect().center());
+    settle();
+    ASSERT_EQ(focused(), w->EditKouMei) << focusName();
+    w->FModified = false;
+    type("Kaisou");
+    boxes_.clear();
+    press(Qt::Key_F4, Qt::ControlModifier);  // the box's answer here is neither はい nor いいえ
+    EXPECT_NE(boxesText().find("は変更されています。保存しますか？"), std::string::npos) << boxesText();
+    EXPECT_EQ(frame_->MdiArea->subWindowList().size(), 1);
+    EXPECT_EQ(w->TblKen.field("fKMei").asString(), "Kaisou");
 }
 
 // Ctrl+Q with two changed estimates open, one of them typing a line: each asks to save, いいえ
