@@ -1776,24 +1776,30 @@ TEST_F(OpenWindow, TheBackupListIsUsedByKeys) {
     frame_ = std::make_unique<shell::TFrmMain>(host_);
     fs::copy_file(file("small.mi6"), backupDir() + "~=small 20241201.mi6");
     fs::copy_file(file("small.mi6"), backupDir() + "~=small 20241202.mi6");
+    fs::copy_file(file("small.mi6"), backupDir() + "~=small 20241203.mi6");
     struct Case {
         std::vector<std::pair<int, Qt::KeyboardModifiers>> keys;
         int row;
     };
-    for (const Case& c : {Case{{{Qt::Key_Return, Qt::NoModifier}}, 0},
-                          Case{{{Qt::Key_Down, Qt::NoModifier}, {Qt::Key_Return, Qt::NoModifier}}, 1}}) {
+    for (const Case& c :
+         {Case{{{Qt::Key_Return, Qt::NoModifier}}, 0},
+          Case{{{Qt::Key_Down, Qt::NoModifier}, {Qt::Key_Return, Qt::NoModifier}}, 1},
+          Case{{{Qt::Key_Down, Qt::NoModifier}, {Qt::Key_Down, Qt::NoModifier}, {Qt::Key_O, Qt::AltModifier}},
+               2}}) {
         std::string chosen;
         QTimer::singleShot(0, [&] {
             shell::TFrmHyo3* b = shell::FrmHyo3;
             ASSERT_NE(b, nullptr);
             ASSERT_TRUE(QTest::qWaitForWindowActive(b));
-            ASSERT_EQ(b->rows().size(), 2u);
+            ASSERT_EQ(b->rows().size(), 3u);
             ASSERT_EQ(QApplication::focusWidget(), b->StrGrd1) << "the list has the keys";
             EXPECT_EQ(b->StrGrd1->currentRow(), 0);
             chosen = b->rows()[static_cast<std::size_t>(c.row)].path.stem().string();
             for (const auto& [key, modifiers] : c.keys) {
                 QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(key), modifiers);
             }
+            // A button's access key presses it the way a click does, a moment later.
+            QTest::qWaitFor([] { return shell::FrmHyo3 == nullptr || !shell::FrmHyo3->isVisible(); }, 1000);
             if (shell::FrmHyo3 != nullptr && shell::FrmHyo3->isVisible()) {
                 ADD_FAILURE() << "the list is still open";
                 shell::FrmHyo3->reject();

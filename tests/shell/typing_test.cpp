@@ -2,6 +2,7 @@
 // window and estimate window, then the stored rows and where the focus is.
 #include <gtest/gtest.h>
 
+#include <QAbstractScrollArea>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -369,6 +370,48 @@ protected:
         }
         ASSERT_EQ(w->shownItem(), item.toInt()) << "the link line takes the window into its item";
     }
+    // A row of the item master's tables, as the item master window stores it.
+    void addItemMasterRow(const char* file, const std::vector<std::pair<const char*, db::Value>>& values) {
+        db::Table t(dbm_->Session2, "ZOLTHIN6", file);
+        t.open();
+        t.append();
+        for (const auto& [name, value] : values) {
+            t.field(name).setValue(value);
+        }
+        t.post();
+    }
+    // Set 5001 "Door set" of door 5002 and frame 5003, one of each.
+    void addDoorSet() {
+        addItemMasterRow("M7HIMST.DB",
+                         {{"fCD", db::Value(5)}, {"fHinsyu", db::Value(100)}, {"fMei", db::Value("Set")}});
+        addItemMasterRow(
+            "M8HINMEI.DB",
+            {{"fCD", db::Value(5001)}, {"fMei", db::Value("Door set")}, {"fSetFlg", db::Value("1")}});
+        addItemMasterRow(
+            "M8HINMEI.DB",
+            {{"fCD", db::Value(5002)}, {"fMei", db::Value("Door")}, {"fTanka", db::Value(30000.0)}});
+        addItemMasterRow(
+            "M8HINMEI.DB",
+            {{"fCD", db::Value(5003)}, {"fMei", db::Value("Frame")}, {"fTanka", db::Value(8000.0)}});
+        for (const auto& [gyo, member] : {std::pair{1, 5002}, std::pair{2, 5003}}) {
+            addItemMasterRow("M6HINSET.db", {{"fCD", db::Value(5001)},
+                                             {"fGyo", db::Value(gyo)},
+                                             {"fHinCD", db::Value(member)},
+                                             {"fbai", db::Value(1)},
+                                             {"foCD", db::Value(5001)},
+                                             {"foHinCD", db::Value(member)}});
+        }
+    }
+    // The centre of a line's cell in the grid.
+    static QPoint cellCentre(TFrmMis* w, int row, const std::string& field) {
+        const auto& columns = w->DBGrd1->Model()->columns();
+        int column = 0;
+        while (column < static_cast<int>(columns.size()) && columns[column].FieldName != field) {
+            ++column;
+        }
+        return w->DBGrd1->visualRect(w->DBGrd1->Model()->index(row, column)).center();
+    }
+
     std::string boxesText() const {
         std::string text;
         for (const std::string& b : boxes_) {
@@ -764,6 +807,166 @@ TEST_F(Typing, ACellLeftByAClickOnAnotherCellIsWrittenFirst) {
     EXPECT_EQ(w->TblMei.field("fMei").asString(), "Stone");
     EXPECT_EQ(selectedField(w), "fMSu");
     EXPECT_EQ(w->DBGrd1->currentIndex().row(), typedRow);
+}
+
+// A set's code typed and left by a click, on the item tree or on another cell: its count is asked
+// once, after the click, and the set's members are the item's lines that many times over.
+TEST_F(Typing, ASetCodeLeftByAClickAsksItsCountAfterTheClick) {
+    addDoorSet();
+    for (const bool onTree : {true, false}) {
+        TFrmMis* w = newEstimateOnLines();
+        ASSERT_NE(w, nullptr);
+        press(Qt::Key_Return);
+        typeLinkLine(w, Qt::Key_Return, "1", "Set");
+        ASSERT_EQ(selectedField(w), "fHinCD");
+
+        bool clicking = false;
+        std::vector<bool> asked;  // for each box shown: whether the click was still being handled
+        QTimer closer;
+        closer.setInterval(20);
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<estimate::TFrmSetSu*>(QApplication::activeModalWidget());
+            if (box == nullptr || !box->isVisible() || QApplication::activeWindow() != box) {
+                return;
+            }
+            asked.push_back(clicking);
+            QWidget* keys = box->focusWidget() != nullptr ? box->focusWidget() : box;
+            QTest::keyClicks(keys, "3");
+            QTest::keyClick(keys, Qt::Key_Return);
+        });
+        closer.start();
+        type("5001");
+        ASSERT_NE(focused(), w->DBGrd1) << "the code is still in the cell's editor";
+        clicking = true;
+        if (onTree) {
+            QTreeWidgetItem* root = w->Tree1->topLevelItem(0);
+            ASSERT_NE(root, nullptr);
+            QTest::mouseClick(w->Tree1->viewport(), Qt::LeftButton, {},
+                              w->Tree1->visualItemRect(root).center());
+        } else {
+            QTest::mouseClick(w->DBGrd1->viewport(), Qt::LeftButton, {}, cellCentre(w, 0, "fMei"));
+        }
+        clicking = false;
+        EXPECT_TRUE(asked.empty()) << onTree << " asked inside the click";
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return !asked.empty() && QApplication::activeModalWidget() == nullptr; }, 5000))
+            << onTree;
+        settle();
+        closer.stop();
+        EXPECT_EQ(asked, std::vector<bool>{false}) << onTree;
+        std::vector<std::string> members;
+        for (const Line& l : linesOf(w->key())) {
+            if (l.kouNo == 1 && l.gyoNo > 1) {
+                members.push_back(l.mei + " " + l.mSu);
+            }
+        }
+        EXPECT_EQ(members, (std::vector<std::string>{"Door 3", "Frame 3"})) << onTree << boxesText();
+        EXPECT_EQ(w->shownItem(), 1) << onTree;
+        EXPECT_TRUE(focused() == w->DBGrd1 || w->DBGrd1->isAncestorOf(focused())) << onTree << focusName();
+    }
+}
+
+// A code left in its cell by Ctrl+Tab to another estimate: its labour factor is asked after the
+// key, once, for the line it was typed on, and the keys are then the other estimate's.
+TEST_F(Typing, ACodeLeftByCtrlTabAsksItsFactorAfterTheKey) {
+    addItemMasterRow("M7HIMST.DB",
+                     {{"fCD", db::Value(6)}, {"fHinsyu", db::Value(100)}, {"fMei", db::Value("Labour")}});
+    addItemMasterRow("M8HINMEI.DB", {{"fCD", db::Value(6001)},
+                                     {"fMei", db::Value("Mason")},
+                                     {"fTanka", db::Value(20000.0)},
+                                     {"fKake1", db::Value(0.5)},
+                                     {"fKake2", db::Value(0.8)}});
+    frame_->setLabourFactorKind(0);
+    TFrmMis* first = newEstimateOnLines();
+    ASSERT_NE(first, nullptr);
+    TFrmMis* second = newEstimateOnLines();
+    ASSERT_NE(second, nullptr);
+    press(Qt::Key_Return);
+    typeLinkLine(second, Qt::Key_Return, "1", "Kiso");
+    ASSERT_EQ(selectedField(second), "fHinCD");
+
+    bool pressing = false;
+    std::vector<bool> asked;  // for each choice shown: whether the key was still being handled
+    QTimer closer;
+    closer.setInterval(20);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        TFrSelKake* box = FrSelKake;
+        if (box == nullptr || !box->isVisible() || QApplication::activeWindow() != box) {
+            return;
+        }
+        asked.push_back(pressing);
+        QTest::keyClick(box->StrSelGrd1, Qt::Key_Down);
+        QTest::keyClick(box->StrSelGrd1, Qt::Key_Return);
+    });
+    closer.start();
+    type("6001");
+    ASSERT_NE(focused(), second->DBGrd1) << "the code is still in the cell's editor";
+    pressing = true;
+    QTest::keyClick(focused(), Qt::Key_Tab, Qt::ControlModifier);
+    pressing = false;
+    EXPECT_TRUE(asked.empty()) << "asked inside the key";
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return !asked.empty() && QApplication::activeModalWidget() == nullptr; }, 5000));
+    settle();
+    closer.stop();
+    EXPECT_EQ(asked, std::vector<bool>{false});
+    EXPECT_EQ(frame_->MdiArea->activeSubWindow()->widget(), first);
+    ASSERT_TRUE(second->LineEditing());
+    EXPECT_EQ(second->TblMei.field("fHinCD").asString(), "6001");
+    EXPECT_EQ(second->TblMei.field("fKake1").asInteger(), 2);
+    EXPECT_DOUBLE_EQ(second->TblMei.field("fKake").asFloat(), 0.8);
+    EXPECT_TRUE(linesOf(first->key()).empty());
+}
+
+// A code left in its cell for the material guide beside the window: the guide's click comes after
+// the code is on its line, and the labour factor it needs is asked once, for that line.
+TEST_F(Typing, ACodeLeftForTheGuideIsWrittenBeforeTheGuideActs) {
+    addItemMasterRow("M7HIMST.DB",
+                     {{"fCD", db::Value(6)}, {"fHinsyu", db::Value(100)}, {"fMei", db::Value("Labour")}});
+    addItemMasterRow("M8HINMEI.DB", {{"fCD", db::Value(6001)},
+                                     {"fMei", db::Value("Mason")},
+                                     {"fTanka", db::Value(20000.0)},
+                                     {"fKake1", db::Value(0.5)},
+                                     {"fKake2", db::Value(0.8)}});
+    frame_->setLabourFactorKind(0);
+    TFrmMis* w = newEstimateOnLines();
+    ASSERT_NE(w, nullptr);
+    press(Qt::Key_Return);
+    typeLinkLine(w, Qt::Key_Return, "1", "Kiso");
+    ASSERT_EQ(selectedField(w), "fHinCD");
+    ASSERT_NE(guides::FrmGid2, nullptr);
+    ASSERT_TRUE(guides::FrmGid2->isVisible());
+    QWidget* list = guides::FrmGid2->ShownList();
+    ASSERT_NE(list, nullptr);
+
+    std::vector<std::string> asked;
+    QTimer closer;
+    closer.setInterval(20);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        TFrSelKake* box = FrSelKake;
+        if (box == nullptr || !box->isVisible() || QApplication::activeWindow() != box) {
+            return;
+        }
+        asked.push_back(w->TblMei.field("fHinCD").asString());
+        QTest::keyClick(box->StrSelGrd1, Qt::Key_Down);
+        QTest::keyClick(box->StrSelGrd1, Qt::Key_Return);
+    });
+    closer.start();
+    type("6001");
+    ASSERT_NE(focused(), w->DBGrd1) << "the code is still in the cell's editor";
+    auto* view = qobject_cast<QAbstractScrollArea*>(list);
+    QWidget* target = view != nullptr ? view->viewport() : list;
+    QApplication::setActiveWindow(guides::FrmGid2);
+    QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return !asked.empty() && QApplication::activeModalWidget() == nullptr; }, 5000));
+    settle();
+    closer.stop();
+    EXPECT_EQ(asked, std::vector<std::string>{"6001"});
+    ASSERT_TRUE(w->LineEditing());
+    EXPECT_EQ(w->TblMei.field("fHinCD").asString(), "6001");
+    EXPECT_EQ(w->TblMei.field("fKake1").asInteger(), 2);
+    EXPECT_DOUBLE_EQ(w->TblMei.field("fKake").asFloat(), 0.8);
 }
 
 // 工事項目内訳印刷設定 › 印刷しない from the keyboard on an item chosen in the tree, then
