@@ -14,7 +14,21 @@ bool Application::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);
     } catch (...) {
-        handleException(std::current_exception());
+        const std::exception_ptr error = std::current_exception();
+        switch (event->type()) {
+            case QEvent::FocusIn:
+            case QEvent::FocusOut:
+            case QEvent::FocusAboutToChange:
+            case QEvent::Paint:
+                // A box run now would run inside the focus change or paint, whose widgets may go
+                // while it is open: it is shown once that event is over.
+                QMetaObject::invokeMethod(
+                    this, [this, error] { handleException(error); }, Qt::QueuedConnection);
+                break;
+            default:
+                handleException(error);
+                break;
+        }
         return false;
     }
 }

@@ -13,7 +13,8 @@ namespace ui {
 // The application object of every program. Its event dispatch is the one application-wide error
 // handler: an exception that leaves an event handler or slot ends there. ui::Abort is swallowed
 // silently; any other error is shown after a beep in an error box, "\r\n" before its text, and the
-// program goes on with the next event.
+// program goes on with the next event. The error of a focus change or a paint is shown once that
+// event is over.
 class Application : public QApplication {
     Q_OBJECT
 

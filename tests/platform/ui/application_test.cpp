@@ -2,13 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 
 #include "platform/ui/abort.h"
+#include "platform/ui/messagebox.h"
+#include "tests/support/focuswatch.h"
 #include "tests/support/loggedwarnings.h"
 #include "uitest.h"
 
@@ -23,7 +28,7 @@ class ApplicationEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
         qputenv("QT_QPA_PLATFORM", "offscreen");
-        app = std::make_unique<ui::Application>(argc, argv);
+        app = std::make_unique<testsupport::FocusWatching<ui::Application>>(argc, argv);
         app->setExceptionMessage<Duplicate>("ｺｰﾄﾞ番号が重複しています");
     }
     void TearDown() override { app.reset(); }
@@ -107,6 +112,51 @@ TEST(ApplicationHandler, CatchesErrorsOfAButtonsClickHandler) {
     EXPECT_EQ(clicks, 2);
     ASSERT_EQ(shown.boxes.size(), 1u);
     EXPECT_EQ(shown.boxes[0].text, "\r\n入力が不正です");
+}
+
+// An error leaving a focus handler or a paint is shown once that event is over, never while it is
+// being delivered (the widgets of a focus change may go while a box is open).
+TEST(ApplicationHandler, ErrorsOfFocusChangesAndPaintsAreShownAfterThem) {
+#if defined(__SANITIZE_ADDRESS__)
+    // As for a click handler: Qt's widget code leaks its event copies when an exception leaves it.
+    __lsan::ScopedDisabler qtUnwindLeaks;
+#endif
+    class Throwing : public QLineEdit {
+    public:
+        using QLineEdit::QLineEdit;
+
+    protected:
+        void focusOutEvent(QFocusEvent* event) override {
+            QLineEdit::focusOutEvent(event);
+            throw std::runtime_error("leaving");
+        }
+        void paintEvent(QPaintEvent* event) override {
+            QLineEdit::paintEvent(event);
+            throw std::runtime_error("painting");
+        }
+    };
+    std::vector<std::string> shown;
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* edit = new Throwing(&window);
+    auto* other = new QLineEdit(&window);
+    layout->addWidget(edit);
+    layout->addWidget(other);
+    const ui::MessagePresenter previous = ui::setMessagePresenter([&](const ui::Message& m) {
+        testsupport::expectOutsideFocusOrPaint(m.text);
+        shown.push_back(m.text);
+        return ui::Answer::Ok;
+    });
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    edit->setFocus();
+    other->setFocus();
+    edit->repaint();
+    QCoreApplication::processEvents();
+    ui::setMessagePresenter(previous);
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "\r\nleaving"), shown.end());
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "\r\npainting"), shown.end());
 }
 
 TEST(ApplicationHandler, ReportsErrorsFromOutsideTheEventLoop) {
