@@ -275,6 +275,44 @@ TEST_F(LineDialogsUiTest, FactorKindSetsItsNameAndEscPutsTheOldOneBack) {
     w_->MnMEditClick();
 }
 
+TEST_F(LineDialogsUiTest, PropertyDialogByKeysRefusesAFactorAfterTabAndEscPutsTheFactorNameBack) {
+    setLine(2, {{"fKaMei0", "元"}, {"fKaMei2", "二番"}, {"fKake1", 1}});
+    onDialog<estimate::TFrMeiEd1>([this](estimate::TFrMeiEd1& d) {
+        d.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+        QLineEdit* factor = d.edit("fKake");
+        const auto leaveWith = [factor](const char* typed) {
+            factor->setFocus();
+            QCoreApplication::processEvents();
+            factor->selectAll();
+            QTest::keyClicks(factor, typed);
+            QTest::keyClick(factor, Qt::Key_Tab);
+        };
+        asked_.clear();
+        leaveWith("x1");
+        EXPECT_TRUE(asked_.empty()) << "nothing is asked inside the key's focus change";
+        QCoreApplication::processEvents();
+        EXPECT_EQ(asked_, std::vector<std::string>{"\r\n'x1' は有効な数値ではありません"});
+        EXPECT_EQ(QApplication::focusWidget(), factor);
+
+        // Entered by Tab, the kind box remembers the name; a kind chosen by key takes its own,
+        // Esc gives the one remembered back.
+        leaveWith("0.5");
+        QCoreApplication::processEvents();
+        EXPECT_DOUBLE_EQ(w_->TblMei.field("fKake").asFloat(), 0.5);
+        ASSERT_EQ(QApplication::focusWidget(), d.DbKake1);
+        QTest::keyClick(d.DbKake1, Qt::Key_Down);
+        EXPECT_EQ(w_->TblMei.field("fKake1").asInteger(), 2);
+        EXPECT_EQ(w_->TblMei.field("fKaMei0").asString(), "二番");
+        QTest::keyClick(d.DbKake1, Qt::Key_Escape);
+        EXPECT_EQ(w_->TblMei.field("fKaMei0").asString(), "元");
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_EQ(asked_.size(), 1u);
+        d.Button1Click();
+    });
+    w_->MnMEditClick();
+}
+
 TEST_F(LineDialogsUiTest, ItemMasterWriteBackAsksFirst) {
     setLine(2, {{"fMasTan", 900.0}, {"fHinCD", "1007"}});
     onDialog<estimate::TFrMeiEd1>([this](estimate::TFrMeiEd1& d) {
