@@ -130,6 +130,7 @@ bool DeferredExit::filterInput(QWidget* target, QEvent* event) {
     // keys are back in the control) or a question was answered meanwhile (a click belongs to
     // before it).
     const QPointer<QWidget> alive(target);
+    const QPointer<DeferredExit> self(this);
     const bool press =
         event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick;
     const ModalNotice asked(target->window());
@@ -141,16 +142,18 @@ bool DeferredExit::filterInput(QWidget* target, QEvent* event) {
         if (event->type() == QEvent::ShortcutOverride) {
             // No shortcut acts on a refused entry, and the key it was is dropped too.
             event->accept();
-            swallowKey_ = true;
-            watchInput();
-            // The key follows its shortcut check at once; nothing later is taken for it.
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    swallowKey_ = false;
-                    watchInput();
-                },
-                Qt::QueuedConnection);
+            if (self) {
+                swallowKey_ = true;
+                watchInput();
+                // The key follows its shortcut check at once; nothing later is taken for it.
+                QMetaObject::invokeMethod(
+                    this,
+                    [this] {
+                        swallowKey_ = false;
+                        watchInput();
+                    },
+                    Qt::QueuedConnection);
+            }
         }
         return true;
     }
