@@ -15,6 +15,7 @@
 #include "platform/db/openforscope.h"
 #include "platform/db/table.h"
 #include "platform/text/format.h"
+#include "platform/ui/deferredexit.h"
 #include "platform/ui/messagebox.h"
 
 namespace estimate {
@@ -87,9 +88,11 @@ TFrEdHat::TFrEdHat(TFrmMis& window, db::Table& suppliers)
     connect(Edit1, &QLineEdit::editingFinished, this, &TFrEdHat::Edit1Exit);
     connect(Edit2, &QLineEdit::editingFinished, this, &TFrEdHat::Edit2Exit);
     connect(DbHat5, &QComboBox::activated, this, [this](int) { DbHat5Click(); });
-    connect(EdHatCD, &QLineEdit::editingFinished, this, [this] { EdHatCDExit(); });
     connect(Button2, &QPushButton::clicked, this, &TFrEdHat::Button2Click);
     connect(Button1, &QPushButton::clicked, this, &QDialog::reject);
+    // A code that is no supplier is said once the focus has left the box (OK checks it again).
+    auto* codeExit = new ui::DeferredExit(EdHatCD, [this] { return EdHatCDExit(); });
+    codeExit->skipFor(Button1);
 }
 
 TFrEdHat::~TFrEdHat() = default;

@@ -14,6 +14,7 @@
 #include "estimate/itemregistration.h"
 #include "platform/db/table.h"
 #include "platform/text/format.h"
+#include "platform/ui/deferredexit.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/qtconvert.h"
 
@@ -127,6 +128,9 @@ TFrmHen1::TFrmHen1(db::Table& lines, db::Table& categories, db::Table& classes, 
 
     connect(Button1, &QPushButton::clicked, this, &TFrmHen1::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+    // The line moves, and a number refused is said, once the focus has left the box.
+    auto* lineExit = new ui::DeferredExit(eGyoNo, [this] { return eGyoNoExit(); });
+    lineExit->skipFor(Button2);
     showLine();
     if (const QScreen* screen = QApplication::primaryScreen()) {
         move(screen->availableGeometry().center() - rect().center());
@@ -193,15 +197,12 @@ bool TFrmHen1::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
     }
-    if (watched == eGyoNo && event->type() == QEvent::FocusOut) {
-        eGyoNoExit();
-    }
     return QDialog::eventFilter(watched, event);
 }
 
-void TFrmHen1::eGyoNoExit() {
+bool TFrmHen1::eGyoNoExit() {
     if (!lines_.active() || lines_.isEmpty()) {
-        return;
+        return true;
     }
     const int count = lines_.recordCount();
     const std::optional<int> n = text::parseInt(eGyoNo->text().toStdString());
@@ -210,15 +211,17 @@ void TFrmHen1::eGyoNoExit() {
         QApplication::beep();
         eGyoNo->setText(QString::number(current));
         warn(LineNumberRange(count), eGyoNo);
-        return;
+        return false;
     }
     if (*n == current || !lines_.locate("fGyoNo", db::Value(*n))) {
-        return;
+        return true;
     }
     showLine();
     if (!RegistrableLineCode(core::ReadCode(lines_.field("fHinCD")))) {
         warn(std::string(kNotAnItemLine), eGyoNo);
+        return false;
     }
+    return true;
 }
 
 void TFrmHen1::Button1Click() {

@@ -39,7 +39,8 @@ public:
     // Runs after an item was written (the material guide refreshes its item list).
     std::function<void()> afterRegistration;
 
-    void eGyoNoExit();
+    // False when the line number was refused (the focus is back in eGyoNo).
+    bool eGyoNoExit();
     void Button1Click();
 
 protected:

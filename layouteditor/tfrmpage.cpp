@@ -5,7 +5,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <QValidator>
 #include <algorithm>
@@ -14,6 +13,7 @@
 #include "layouteditor/pagedesigncheck.h"
 #include "layouteditor/pagefit.h"
 #include "platform/text/cp932.h"
+#include "platform/ui/deferredexit.h"
 #include "platform/ui/messagebox.h"
 #include "printing/printersetup.h"
 
@@ -117,6 +117,12 @@ TFrmPage::TFrmPage(LayoutDocument& layout, EditorState& state, printing::PrintRa
             edit->setValidator(new EncodableValidator(edit));
         }
         edit->installEventFilter(this);
+    }
+    // Checked once the focus has left them: the box and the return of the focus must not run
+    // inside the focus change. Cancel checks nothing.
+    for (QLineEdit* edit : checkedOnExit_) {
+        auto* exit = new ui::DeferredExit(edit, [this, edit] { return eYohaku1Exit(edit); });
+        exit->skipFor(Button1);
     }
     // FormCreate: the defaults of a new layout.
     Page = layout_.Page;
@@ -675,16 +681,14 @@ void TFrmPage::eHeadP1Exit(QLineEdit* edit) {
     }
 }
 
-void TFrmPage::eYohaku1Exit(QLineEdit* edit) {
+bool TFrmPage::eYohaku1Exit(QLineEdit* edit) {
     // A dialog closed by Cancel keeps nothing it would have to complain about.
-    if (checking_ || !isVisible() || IsDecimalText(utf8(edit))) {
-        return;
+    if (!isVisible() || IsDecimalText(utf8(edit))) {
+        return true;
     }
-    // The box takes the focus itself: checking again when it does would ask twice.
-    checking_ = true;
     ui::messageBox(InvalidValueMessage(utf8(edit), edit->toolTip().toStdString()), ui::MessageKind::Error);
     edit->setFocus();
-    checking_ = false;
+    return false;
 }
 
 bool TFrmPage::eventFilter(QObject* watched, QEvent* event) {
@@ -708,12 +712,6 @@ bool TFrmPage::eventFilter(QObject* watched, QEvent* event) {
     } else if (event->type() == QEvent::FocusOut) {
         if (std::find(zeroWhenEmpty_.begin(), zeroWhenEmpty_.end(), edit) != zeroWhenEmpty_.end()) {
             eHeadP1Exit(edit);
-        }
-        if (std::find(checkedOnExit_.begin(), checkedOnExit_.end(), edit) != checkedOnExit_.end() &&
-            !IsDecimalText(utf8(edit)) && !checking_) {
-            // After the focus has moved: the box and the return of the focus must not run inside
-            // the focus change.
-            QTimer::singleShot(0, this, [this, edit] { eYohaku1Exit(edit); });
         }
     }
     return QDialog::eventFilter(watched, event);

@@ -141,7 +141,8 @@ private:
     void storeLayoutRow();
     // The first edit whose text does not fit, with its message; null when all fit.
     QLineEdit* invalidEdit(std::string& message) const;
-    void eYohaku1Exit(QLineEdit* edit);
+    // False when the text was refused (the focus is back in `edit`).
+    bool eYohaku1Exit(QLineEdit* edit);
     // Each layout longer than its paper is named with its excess, and the rows that fit are
     // offered (自動). False when the user goes back to the dialog. Throws LayoutEditError when the
     // page values cannot be read.
@@ -159,7 +160,6 @@ private:
     std::vector<QLineEdit*> digitEdits_;    // digits
     std::vector<QLineEdit*> checkedOnExit_;
     std::vector<QLineEdit*> zeroWhenEmpty_;
-    bool checking_ = false;
 };
 
 }  // namespace layouteditor

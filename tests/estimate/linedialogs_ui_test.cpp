@@ -34,6 +34,7 @@
 #include "platform/text/cp932.h"
 #include "platform/ui/messagebox.h"
 #include "tests/support/estimaterows.h"
+#include "tests/support/focuswatch.h"
 
 namespace {
 
@@ -82,6 +83,7 @@ class LineDialogsUiTest : public estimate_test::WorkFolderTest {
 protected:
     void SetUp() override {
         previous_ = ui::setMessagePresenter([this](const ui::Message& box) {
+            testsupport::expectOutsideFocusOrPaint(box.text);
             asked_.push_back(box.text);
             return answer_;
         });
@@ -273,6 +275,44 @@ TEST_F(LineDialogsUiTest, FactorKindSetsItsNameAndEscPutsTheOldOneBack) {
     w_->MnMEditClick();
 }
 
+TEST_F(LineDialogsUiTest, PropertyDialogByKeysRefusesAFactorAfterTabAndEscPutsTheFactorNameBack) {
+    setLine(2, {{"fKaMei0", "元"}, {"fKaMei2", "二番"}, {"fKake1", 1}});
+    onDialog<estimate::TFrMeiEd1>([this](estimate::TFrMeiEd1& d) {
+        d.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+        QLineEdit* factor = d.edit("fKake");
+        const auto leaveWith = [factor](const char* typed) {
+            factor->setFocus();
+            QCoreApplication::processEvents();
+            factor->selectAll();
+            QTest::keyClicks(factor, typed);
+            QTest::keyClick(factor, Qt::Key_Tab);
+        };
+        asked_.clear();
+        leaveWith("x1");
+        EXPECT_TRUE(asked_.empty()) << "nothing is asked inside the key's focus change";
+        QCoreApplication::processEvents();
+        EXPECT_EQ(asked_, std::vector<std::string>{"\r\n'x1' は有効な数値ではありません"});
+        EXPECT_EQ(QApplication::focusWidget(), factor);
+
+        // Entered by Tab, the kind box remembers the name; a kind chosen by key takes its own,
+        // Esc gives the one remembered back.
+        leaveWith("0.5");
+        QCoreApplication::processEvents();
+        EXPECT_DOUBLE_EQ(w_->TblMei.field("fKake").asFloat(), 0.5);
+        ASSERT_EQ(QApplication::focusWidget(), d.DbKake1);
+        QTest::keyClick(d.DbKake1, Qt::Key_Down);
+        EXPECT_EQ(w_->TblMei.field("fKake1").asInteger(), 2);
+        EXPECT_EQ(w_->TblMei.field("fKaMei0").asString(), "二番");
+        QTest::keyClick(d.DbKake1, Qt::Key_Escape);
+        EXPECT_EQ(w_->TblMei.field("fKaMei0").asString(), "元");
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_EQ(asked_.size(), 1u);
+        d.Button1Click();
+    });
+    w_->MnMEditClick();
+}
+
 TEST_F(LineDialogsUiTest, ItemMasterWriteBackAsksFirst) {
     setLine(2, {{"fMasTan", 900.0}, {"fHinCD", "1007"}});
     onDialog<estimate::TFrMeiEd1>([this](estimate::TFrMeiEd1& d) {
@@ -354,6 +394,68 @@ TEST_F(LineDialogsUiTest, ItemRegistrationLineNumberMovesTheWindowsLine) {
     EXPECT_EQ(d.eGyoNo->text(), "1");
 }
 
+TEST_F(LineDialogsUiTest, ALineNumberLeftByKeyOrClickIsCheckedOnceTheFocusHasMoved) {
+    ASSERT_TRUE(w_->TblMei.locate("fGyoNo", db::Value(2)));
+    estimate::TFrmHen1 d(w_->TblMei, dbm_->TblHsy, dbm_->TblHme, {dbm_->Session2, "ZOLTHIN6"}, w_);
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    const auto type = [&d](const QString& number) {
+        d.eGyoNo->setFocus();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), d.eGyoNo);
+        d.eGyoNo->selectAll();
+        QTest::keyClicks(d.eGyoNo, number);
+    };
+    const auto settle = [] {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::processEvents();
+        }
+    };
+
+    // Tab from a number beyond the item's lines: said once, after the key; the number and the
+    // window's line stay as they were, the keys back in the box.
+    type("9");
+    QTest::keyClick(d.eGyoNo, Qt::Key_Tab);
+    EXPECT_TRUE(asked_.empty()) << "nothing is asked inside the key's focus change";
+    settle();
+    EXPECT_EQ(asked_, std::vector<std::string>{"\r\n行番号は 1 から 2 までの値が許されます"});
+    EXPECT_EQ(QApplication::focusWidget(), d.eGyoNo);
+    EXPECT_EQ(d.eGyoNo->text(), "2");
+    EXPECT_EQ(w_->TblMei.field("fGyoNo").asInteger(), 2);
+
+    // A click on the code box after the number of a line that is no item: the line is shown and
+    // refused, and the click does not take the keys.
+    asked_.clear();
+    type("1");
+    QTest::mouseClick(d.eHinCD, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(asked_, std::vector<std::string>{"\r\n工事項目及び特殊行の明細は品名ﾏｽﾀに登録できません"});
+    EXPECT_EQ(QApplication::focusWidget(), d.eGyoNo);
+    EXPECT_EQ(w_->TblMei.field("fGyoNo").asInteger(), 1);
+    EXPECT_EQ(d.EdMei->text(), "内装");
+
+    // Cancel says nothing of the number typed.
+    asked_.clear();
+    type("7");
+    QTest::mouseClick(d.Button2, Qt::LeftButton);
+    settle();
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_TRUE(asked_.empty());
+    EXPECT_EQ(w_->TblMei.field("fGyoNo").asInteger(), 1);
+
+    // OK clicked after a good number: the line moves first, and its item is what is registered.
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    type("2");
+    QTest::mouseClick(d.Button1, Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(asked_.empty());
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_EQ(w_->TblMei.field("fGyoNo").asInteger(), 2);
+    ASSERT_TRUE(item(1001, "fMei").has_value());
+    EXPECT_EQ(item(1001, "fMei")->text(), "配管");
+}
+
 // --- invoice and customer details ---
 
 class InvoiceDialogTest : public LineDialogsUiTest {
@@ -425,6 +527,34 @@ TEST_F(InvoiceDialogTest, ATypedAmountThatIsNoNumberIsRefusedByItsCaption) {
     EXPECT_DOUBLE_EQ(w_->TblKen.field("fZenSei").asFloat(), 45000);
     EXPECT_DOUBLE_EQ(w_->TblKen.field("fNyukin").asFloat(), 20000);
     EXPECT_FALSE(w_->TblKen.fieldEvents("fNyukin").onSetText);
+}
+
+TEST_F(InvoiceDialogTest, AnAmountLeftByTabIsTakenOrRefusedOnceTheFocusHasMoved) {
+    asked_.clear();
+    onDialog<estimate::TFrSeikyu>([this](estimate::TFrSeikyu& d) {
+        d.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+        const auto leaveWith = [&d](const char* typed) {
+            d.DbZenSei->setFocus();
+            QCoreApplication::processEvents();
+            d.DbZenSei->selectAll();
+            QTest::keyClicks(d.DbZenSei, typed);
+            QTest::keyClick(d.DbZenSei, Qt::Key_Tab);
+        };
+        leaveWith("20x000");
+        EXPECT_TRUE(asked_.empty()) << "nothing is asked inside the key's focus change";
+        QCoreApplication::processEvents();
+        EXPECT_EQ(asked_, std::vector<std::string>{"\r\n'20x000' は有効な数値ではありません (前月請求額)"});
+        EXPECT_EQ(QApplication::focusWidget(), d.DbZenSei);
+        // A good amount is taken and the bill follows.
+        asked_.clear();
+        leaveWith("50000");
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(asked_.empty());
+        EXPECT_EQ(d.EdSei->text(), "135,000");
+        d.reject();
+    });
+    w_->BtSeiClick();
 }
 
 TEST_F(InvoiceDialogTest, PaymentModeRules) {

@@ -38,6 +38,7 @@
 #include "platform/ui/messagebox.h"
 #include "tests/support/estimaterows.h"
 #include "tests/support/fakemismain.h"
+#include "tests/support/focuswatch.h"
 #include "tests/support/priceitem.h"
 
 namespace {
@@ -53,6 +54,7 @@ class PriceCommandsTest : public WorkFolderTest {
 protected:
     void SetUp() override {
         previous_ = ui::setMessagePresenter([this](const ui::Message& box) {
+            testsupport::expectOutsideFocusOrPaint(box.text);
             asked_.push_back(box.text);
             return ui::Answer::Ok;
         });
@@ -725,6 +727,50 @@ TEST_F(PriceCommandsTest, TheSupplierEntryChecksTheCodeAtOkAndReachesSubItems) {
         const bool reached = (kou == 3 || kou == 2) && item;
         EXPECT_EQ(row.at("fHatCD").integer(), reached ? 40 : 0) << kou << "/" << row.at("fGyoNo").integer();
     }
+}
+
+TEST_F(PriceCommandsTest, ASupplierCodeLeftByKeyOrClickIsCheckedOnceTheFocusHasMoved) {
+    addMaster("M6HAT.db", {{"fCD", 40}, {"fMei", "東邦資材"}});
+    estimate::TFrEdHat d(*w_, dbm_->TblHat);
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    const auto type = [&d](const char* code) {
+        d.EdHatCD->setFocus();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), d.EdHatCD);
+        d.EdHatCD->selectAll();
+        QTest::keyClicks(d.EdHatCD, code);
+    };
+
+    // Tab from a code that is no supplier: said once, after the key; the keys are back in the box.
+    type("41");
+    QTest::keyClick(d.EdHatCD, Qt::Key_Tab);
+    EXPECT_TRUE(asked_.empty()) << "nothing is asked inside the key's focus change";
+    settle();
+    EXPECT_EQ(asked_, std::vector<std::string>{"\r\n発注先ﾏｽﾀが見つかりません"});
+    EXPECT_EQ(QApplication::focusWidget(), d.EdHatCD);
+
+    // Enter is OK's check alone: one box, not the box's own first.
+    asked_.clear();
+    QTest::keyClick(d.EdHatCD, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(asked_, std::vector<std::string>{"\r\n発注先ﾏｽﾀが見つかりません"});
+    EXPECT_TRUE(d.isVisible());
+
+    // Cancel says nothing of the code typed; a good code left by a click chooses its supplier.
+    asked_.clear();
+    QTest::mouseClick(d.Button1, Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(asked_.empty());
+    EXPECT_FALSE(d.isVisible());
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    type("40");
+    QTest::mouseClick(d.CbOpt1, Qt::LeftButton, {}, QPoint(6, d.CbOpt1->height() / 2));
+    settle();
+    EXPECT_TRUE(asked_.empty());
+    EXPECT_EQ(d.DbHat5->currentText(), "東邦資材");
+    EXPECT_TRUE(d.CbOpt1->isChecked());
 }
 
 // --- 金額表示, 金額設定 ---

@@ -18,6 +18,7 @@
 #include "printables/tzelabelex.h"
 #include "printables/tzelinegridex.h"
 #include "tests/layouteditor/tform1_test.h"
+#include "tests/support/focuswatch.h"
 
 namespace le = layouteditor;
 
@@ -28,6 +29,7 @@ class Boxes {
 public:
     Boxes() {
         previous_ = ui::setMessagePresenter([this](const ui::Message& m) {
+            testsupport::expectOutsideFocusOrPaint(m.text);
             texts.push_back(m.text);
             return ui::Answer::Ok;
         });
@@ -594,6 +596,13 @@ TEST(TFrmPage, LeavingAMarginWithAWrongValueKeepsTheFocus) {
     QTRY_COMPARE(boxes.texts.size(), std::size_t{1});
     EXPECT_EQ(boxes.texts[0], "1..5 は余白（縦）に適した値ではありません。");
     EXPECT_EQ(QApplication::focusWidget(), dialog.eYohaku2);
+    // OK clicked from the wrong margin: said once, and OK does not act on it.
+    boxes.texts.clear();
+    QTest::mouseClick(dialog.Button2, Qt::LeftButton);
+    QTest::qWait(50);
+    EXPECT_EQ(boxes.texts, std::vector<std::string>{"1..5 は余白（縦）に適した値ではありません。"});
+    EXPECT_EQ(QApplication::focusWidget(), dialog.eYohaku2);
+    EXPECT_TRUE(dialog.isVisible());
     dialog.eYohaku2->setText(QStringLiteral("10"));
     // A band height left empty becomes 0.
     retype(dialog.eFootP1, QString());
