@@ -380,6 +380,34 @@ protected:
         }
         t.post();
     }
+    // Mason 6001, whose labour factor is chosen from two (0.5 and 0.8) as it is typed.
+    void addMasonWithFactors() {
+        addItemMasterRow("M7HIMST.DB",
+                         {{"fCD", db::Value(6)}, {"fHinsyu", db::Value(100)}, {"fMei", db::Value("Labour")}});
+        addItemMasterRow("M8HINMEI.DB", {{"fCD", db::Value(6001)},
+                                         {"fMei", db::Value("Mason")},
+                                         {"fTanka", db::Value(20000.0)},
+                                         {"fKake1", db::Value(0.5)},
+                                         {"fKake2", db::Value(0.8)}});
+        frame_->setLabourFactorKind(0);
+    }
+    // Answers the labour-factor choice, once it is up with the keys, with the second row and Enter
+    // as typed; `asked` runs first, each time.
+    static std::unique_ptr<QTimer> chooseTheSecondFactor(std::function<void()> asked) {
+        auto closer = std::make_unique<QTimer>();
+        closer->setInterval(20);
+        QObject::connect(closer.get(), &QTimer::timeout, [asked = std::move(asked)] {
+            TFrSelKake* box = FrSelKake;
+            if (box == nullptr || !box->isVisible() || QApplication::activeWindow() != box) {
+                return;
+            }
+            asked();
+            QTest::keyClick(box->StrSelGrd1, Qt::Key_Down);
+            QTest::keyClick(box->StrSelGrd1, Qt::Key_Return);
+        });
+        closer->start();
+        return closer;
+    }
     // Set 5001 "Door set" of door 5002 and frame 5003, one of each.
     void addDoorSet() {
         addItemMasterRow("M7HIMST.DB",
@@ -401,6 +429,23 @@ protected:
                                              {"foCD", db::Value(5001)},
                                              {"foHinCD", db::Value(member)}});
         }
+    }
+    // A click away from the cell being typed: on the item tree's root, or on the first line's name.
+    static void clickAway(TFrmMis* w, bool onTree) {
+        if (onTree) {
+            QTreeWidgetItem* root = w->Tree1->topLevelItem(0);
+            ASSERT_NE(root, nullptr);
+            QTest::mouseClick(w->Tree1->viewport(), Qt::LeftButton, {},
+                              w->Tree1->visualItemRect(root).center());
+        } else {
+            QTest::mouseClick(w->DBGrd1->viewport(), Qt::LeftButton, {}, cellCentre(w, 0, "fMei"));
+        }
+    }
+    // Waits until a question has been asked and answered; false when none came.
+    template <typename Asked>
+    static bool answered(const std::vector<Asked>& asked) {
+        return QTest::qWaitFor([&] { return !asked.empty() && QApplication::activeModalWidget() == nullptr; },
+                               5000);
     }
     // The centre of a line's cell in the grid.
     static QPoint cellCentre(TFrmMis* w, int row, const std::string& field) {
@@ -577,31 +622,7 @@ TEST_F(Typing, ARefusedQuantityKeepsTheKeysInItsWindowAndCell) {
 // into and closed with Enter, expands the set there and gives the keys back to that window's grid,
 // where the next line is typed; the other estimate is left as it was.
 TEST_F(Typing, ASetCountBoxGivesTheKeysBackToItsWindowAndCell) {
-    const auto addRow = [this](const char* file,
-                               const std::vector<std::pair<const char*, db::Value>>& values) {
-        db::Table t(dbm_->Session2, "ZOLTHIN6", file);
-        t.open();
-        t.append();
-        for (const auto& [name, value] : values) {
-            t.field(name).setValue(value);
-        }
-        t.post();
-    };
-    addRow("M7HIMST.DB", {{"fCD", db::Value(5)}, {"fHinsyu", db::Value(100)}, {"fMei", db::Value("Set")}});
-    addRow("M8HINMEI.DB",
-           {{"fCD", db::Value(5001)}, {"fMei", db::Value("Door set")}, {"fSetFlg", db::Value("1")}});
-    addRow("M8HINMEI.DB",
-           {{"fCD", db::Value(5002)}, {"fMei", db::Value("Door")}, {"fTanka", db::Value(30000.0)}});
-    addRow("M8HINMEI.DB",
-           {{"fCD", db::Value(5003)}, {"fMei", db::Value("Frame")}, {"fTanka", db::Value(8000.0)}});
-    for (const auto& [gyo, member] : {std::pair{1, 5002}, std::pair{2, 5003}}) {
-        addRow("M6HINSET.db", {{"fCD", db::Value(5001)},
-                               {"fGyo", db::Value(gyo)},
-                               {"fHinCD", db::Value(member)},
-                               {"fbai", db::Value(1)},
-                               {"foCD", db::Value(5001)},
-                               {"foHinCD", db::Value(member)}});
-    }
+    addDoorSet();
     TFrmMis* first = newEstimateOnLines();
     ASSERT_NE(first, nullptr);
     TFrmMis* second = newEstimateOnLines();
@@ -653,158 +674,60 @@ TEST_F(Typing, ASetCountBoxGivesTheKeysBackToItsWindowAndCell) {
     EXPECT_TRUE(focused() == second->DBGrd1 || second->DBGrd1->isAncestorOf(focused())) << focusName();
 }
 
-// A code typed into its cell and left by a click on the item tree: the labour-factor choice the
-// code needs is asked once, after the click, and the factor chosen is the typed line's.
-TEST_F(Typing, ACodeLeftForTheTreeAsksItsFactorAfterTheClick) {
-    const auto addRow = [this](const char* file,
-                               const std::vector<std::pair<const char*, db::Value>>& values) {
-        db::Table t(dbm_->Session2, "ZOLTHIN6", file);
-        t.open();
-        t.append();
-        for (const auto& [name, value] : values) {
-            t.field(name).setValue(value);
-        }
-        t.post();
-    };
-    addRow("M7HIMST.DB", {{"fCD", db::Value(6)}, {"fHinsyu", db::Value(100)}, {"fMei", db::Value("Labour")}});
-    addRow("M8HINMEI.DB", {{"fCD", db::Value(6001)},
-                           {"fMei", db::Value("Mason")},
-                           {"fTanka", db::Value(20000.0)},
-                           {"fKake1", db::Value(0.5)},
-                           {"fKake2", db::Value(0.8)}});
-    frame_->setLabourFactorKind(0);
-    TFrmMis* w = newEstimateOnLines();
-    ASSERT_NE(w, nullptr);
-    press(Qt::Key_Return);
-    typeLinkLine(w, Qt::Key_Return, "1", "Kiso");
-    ASSERT_EQ(selectedField(w), "fHinCD");
+// A code typed into its cell and left by a click, on the item tree or on another cell of the grid:
+// the labour-factor choice the code needs is asked once, after the click, the factor chosen is the
+// typed line's, and that line keeps the keys (the click came before the answer).
+TEST_F(Typing, ACodeLeftByAClickAsksItsFactorAfterTheClick) {
+    addMasonWithFactors();
+    for (const bool onTree : {true, false}) {
+        TFrmMis* w = newEstimateOnLines();
+        ASSERT_NE(w, nullptr);
+        press(Qt::Key_Return);
+        typeLinkLine(w, Qt::Key_Return, "1", "Kiso");
+        ASSERT_EQ(selectedField(w), "fHinCD");
 
-    // The choice, once up with the keys, gets the second row and Enter as typed.
-    bool clicking = false;
-    std::vector<bool> asked;  // for each choice shown: whether the click was still being handled
-    QTimer closer;
-    closer.setInterval(20);
-    QObject::connect(&closer, &QTimer::timeout, [&] {
-        TFrSelKake* box = FrSelKake;
-        if (box == nullptr || !box->isVisible() || QApplication::activeWindow() != box) {
-            return;
-        }
-        asked.push_back(clicking);
-        QTest::keyClick(box->StrSelGrd1, Qt::Key_Down);
-        QTest::keyClick(box->StrSelGrd1, Qt::Key_Return);
-    });
-    closer.start();
-    type("6001");
-    ASSERT_NE(focused(), w->DBGrd1) << "the code is still in the cell's editor";
-    QTreeWidgetItem* root = w->Tree1->topLevelItem(0);
-    ASSERT_NE(root, nullptr);
-    const QPoint onRoot = w->Tree1->visualItemRect(root).center();
-    clicking = true;
-    QTest::mouseClick(w->Tree1->viewport(), Qt::LeftButton, {}, onRoot);
-    clicking = false;
-    EXPECT_TRUE(asked.empty()) << "asked inside the click";
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return !asked.empty() && QApplication::activeModalWidget() == nullptr; }, 5000));
-    settle();
-    EXPECT_EQ(asked, std::vector<bool>{false});
-    // The line being typed keeps the keys, in the column after the code's, as a click on the tree
-    // leaves them.
-    EXPECT_EQ(w->shownItem(), 1);
-    EXPECT_TRUE(focused() == w->DBGrd1 || w->DBGrd1->isAncestorOf(focused())) << focusName();
-
-    closer.stop();
-    // The line typed on holds the code, the item and the factor chosen.
-    ASSERT_TRUE(w->LineEditing());
-    db::Table& line = w->TblMei;
-    EXPECT_EQ(line.field("fHinCD").asString(), "6001");
-    EXPECT_EQ(line.field("fMei").asString(), "Mason");
-    EXPECT_EQ(line.field("fKake1").asInteger(), 2);
-    EXPECT_DOUBLE_EQ(line.field("fKake").asFloat(), 0.8);
-    EXPECT_EQ(asked.size(), 1U);
+        bool clicking = false;
+        std::vector<bool> asked;  // for each choice shown: whether the click was still being handled
+        const auto chooser = chooseTheSecondFactor([&] { asked.push_back(clicking); });
+        type("6001");
+        ASSERT_NE(focused(), w->DBGrd1) << "the code is still in the cell's editor";
+        const int typedRow = w->DBGrd1->currentIndex().row();
+        clicking = true;
+        clickAway(w, onTree);
+        clicking = false;
+        EXPECT_TRUE(asked.empty()) << onTree << " asked inside the click";
+        EXPECT_TRUE(answered(asked)) << onTree;
+        settle();
+        chooser->stop();
+        EXPECT_EQ(asked, std::vector<bool>{false}) << onTree;
+        EXPECT_EQ(w->shownItem(), 1) << onTree;
+        EXPECT_EQ(w->DBGrd1->currentIndex().row(), typedRow) << onTree;
+        EXPECT_TRUE(focused() == w->DBGrd1 || w->DBGrd1->isAncestorOf(focused())) << onTree << focusName();
+        ASSERT_TRUE(w->LineEditing()) << onTree;
+        db::Table& line = w->TblMei;
+        EXPECT_EQ(line.field("fHinCD").asString(), "6001") << onTree;
+        EXPECT_EQ(line.field("fMei").asString(), "Mason") << onTree;
+        EXPECT_EQ(line.field("fKake1").asInteger(), 2) << onTree;
+        EXPECT_DOUBLE_EQ(line.field("fKake").asFloat(), 0.8) << onTree;
+    }
 }
 
-// A cell being typed and left by a click on another cell of the grid: a code whose labour factor
-// must be chosen asks after the click, once, and the line keeps the keys (the click came before
-// the answer); a name, which asks nothing, is written and the click moves to the cell clicked.
-TEST_F(Typing, ACellLeftByAClickOnAnotherCellIsWrittenFirst) {
-    db::Table items(dbm_->Session2, "ZOLTHIN6", "M7HIMST.DB");
-    items.open();
-    items.append();
-    items.field("fCD").setValue(db::Value(6));
-    items.field("fHinsyu").setValue(db::Value(100));
-    items.field("fMei").setValue(db::Value("Labour"));
-    items.post();
-    db::Table names(dbm_->Session2, "ZOLTHIN6", "M8HINMEI.DB");
-    names.open();
-    names.append();
-    names.field("fCD").setValue(db::Value(6001));
-    names.field("fMei").setValue(db::Value("Mason"));
-    names.field("fTanka").setValue(db::Value(20000.0));
-    names.field("fKake1").setValue(db::Value(0.5));
-    names.field("fKake2").setValue(db::Value(0.8));
-    names.post();
-    frame_->setLabourFactorKind(0);
+// A name typed and left by a click on the quantity of its line, which asks nothing: the name is
+// written and the click moves to the cell clicked.
+TEST_F(Typing, ANameLeftByAClickOnAnotherCellIsWrittenAndTheClickMoves) {
     TFrmMis* w = newEstimateOnLines();
     ASSERT_NE(w, nullptr);
     press(Qt::Key_Return);
     typeLinkLine(w, Qt::Key_Return, "1", "Kiso");
-    ASSERT_EQ(selectedField(w), "fHinCD");
-
-    bool clicking = false;
-    std::vector<bool> asked;  // for each choice shown: whether the click was still being handled
-    QTimer closer;
-    closer.setInterval(20);
-    QObject::connect(&closer, &QTimer::timeout, [&] {
-        TFrSelKake* box = FrSelKake;
-        if (box == nullptr || !box->isVisible() || QApplication::activeWindow() != box) {
-            return;
-        }
-        asked.push_back(clicking);
-        QTest::keyClick(box->StrSelGrd1, Qt::Key_Down);
-        QTest::keyClick(box->StrSelGrd1, Qt::Key_Return);
-    });
-    closer.start();
-    const auto cellCentre = [&](int row, const std::string& field) {
-        const auto& columns = w->DBGrd1->Model()->columns();
-        int column = 0;
-        while (column < static_cast<int>(columns.size()) && columns[column].FieldName != field) {
-            ++column;
-        }
-        return w->DBGrd1->visualRect(w->DBGrd1->Model()->index(row, column)).center();
-    };
-    const auto clickCell = [&](int row, const char* field) {
-        clicking = true;
-        QTest::mouseClick(w->DBGrd1->viewport(), Qt::LeftButton, {}, cellCentre(row, field));
-        clicking = false;
-    };
-
-    type("6001");
-    ASSERT_NE(focused(), w->DBGrd1) << "the code is still in the cell's editor";
-    const int typedRow = w->DBGrd1->currentIndex().row();
-    clickCell(0, "fMei");
-    EXPECT_TRUE(asked.empty()) << "asked inside the click";
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return !asked.empty() && QApplication::activeModalWidget() == nullptr; }, 5000));
-    settle();
-    closer.stop();
-    EXPECT_EQ(asked, std::vector<bool>{false});
-    EXPECT_EQ(w->DBGrd1->currentIndex().row(), typedRow);
-    EXPECT_TRUE(focused() == w->DBGrd1 || w->DBGrd1->isAncestorOf(focused())) << focusName();
-    ASSERT_TRUE(w->LineEditing());
-    EXPECT_EQ(w->TblMei.field("fHinCD").asString(), "6001");
-    EXPECT_EQ(w->TblMei.field("fKake1").asInteger(), 2);
-    EXPECT_DOUBLE_EQ(w->TblMei.field("fKake").asFloat(), 0.8);
-
-    // The name typed over and left by a click on the quantity of the same line.
     ASSERT_EQ(selectedField(w), "fHinCD");
     press(Qt::Key_Return);
     ASSERT_EQ(selectedField(w), "fMei") << guidance();
+    const int typedRow = w->DBGrd1->currentIndex().row();
     type("Stone");
     ASSERT_NE(focused(), w->DBGrd1) << "the name is still in the cell's editor";
-    clickCell(typedRow, "fMSu");
+    QTest::mouseClick(w->DBGrd1->viewport(), Qt::LeftButton, {}, cellCentre(w, typedRow, "fMSu"));
     settle();
-    EXPECT_TRUE(asked.size() == 1U) << "no further question";
-    EXPECT_EQ(w->TblMei.field("fMei").asString(), "Stone");
+    EXPECT_EQ(w->TblMei.field("fMei").asString(), "Stone") << boxesText();
     EXPECT_EQ(selectedField(w), "fMSu");
     EXPECT_EQ(w->DBGrd1->currentIndex().row(), typedRow);
 }
@@ -838,19 +761,10 @@ TEST_F(Typing, ASetCodeLeftByAClickAsksItsCountAfterTheClick) {
         type("5001");
         ASSERT_NE(focused(), w->DBGrd1) << "the code is still in the cell's editor";
         clicking = true;
-        if (onTree) {
-            QTreeWidgetItem* root = w->Tree1->topLevelItem(0);
-            ASSERT_NE(root, nullptr);
-            QTest::mouseClick(w->Tree1->viewport(), Qt::LeftButton, {},
-                              w->Tree1->visualItemRect(root).center());
-        } else {
-            QTest::mouseClick(w->DBGrd1->viewport(), Qt::LeftButton, {}, cellCentre(w, 0, "fMei"));
-        }
+        clickAway(w, onTree);
         clicking = false;
         EXPECT_TRUE(asked.empty()) << onTree << " asked inside the click";
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return !asked.empty() && QApplication::activeModalWidget() == nullptr; }, 5000))
-            << onTree;
+        EXPECT_TRUE(answered(asked)) << onTree;
         settle();
         closer.stop();
         EXPECT_EQ(asked, std::vector<bool>{false}) << onTree;
@@ -869,14 +783,7 @@ TEST_F(Typing, ASetCodeLeftByAClickAsksItsCountAfterTheClick) {
 // A code left in its cell by Ctrl+Tab to another estimate: its labour factor is asked after the
 // key, once, for the line it was typed on, and the keys are then the other estimate's.
 TEST_F(Typing, ACodeLeftByCtrlTabAsksItsFactorAfterTheKey) {
-    addItemMasterRow("M7HIMST.DB",
-                     {{"fCD", db::Value(6)}, {"fHinsyu", db::Value(100)}, {"fMei", db::Value("Labour")}});
-    addItemMasterRow("M8HINMEI.DB", {{"fCD", db::Value(6001)},
-                                     {"fMei", db::Value("Mason")},
-                                     {"fTanka", db::Value(20000.0)},
-                                     {"fKake1", db::Value(0.5)},
-                                     {"fKake2", db::Value(0.8)}});
-    frame_->setLabourFactorKind(0);
+    addMasonWithFactors();
     TFrmMis* first = newEstimateOnLines();
     ASSERT_NE(first, nullptr);
     TFrmMis* second = newEstimateOnLines();
@@ -887,18 +794,7 @@ TEST_F(Typing, ACodeLeftByCtrlTabAsksItsFactorAfterTheKey) {
 
     bool pressing = false;
     std::vector<bool> asked;  // for each choice shown: whether the key was still being handled
-    QTimer closer;
-    closer.setInterval(20);
-    QObject::connect(&closer, &QTimer::timeout, [&] {
-        TFrSelKake* box = FrSelKake;
-        if (box == nullptr || !box->isVisible() || QApplication::activeWindow() != box) {
-            return;
-        }
-        asked.push_back(pressing);
-        QTest::keyClick(box->StrSelGrd1, Qt::Key_Down);
-        QTest::keyClick(box->StrSelGrd1, Qt::Key_Return);
-    });
-    closer.start();
+    const auto chooser = chooseTheSecondFactor([&] { asked.push_back(pressing); });
     type("6001");
     ASSERT_NE(focused(), second->DBGrd1) << "the code is still in the cell's editor";
     pressing = true;
@@ -908,7 +804,7 @@ TEST_F(Typing, ACodeLeftByCtrlTabAsksItsFactorAfterTheKey) {
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return !asked.empty() && QApplication::activeModalWidget() == nullptr; }, 5000));
     settle();
-    closer.stop();
+    chooser->stop();
     EXPECT_EQ(asked, std::vector<bool>{false});
     EXPECT_EQ(frame_->MdiArea->activeSubWindow()->widget(), first);
     ASSERT_TRUE(second->LineEditing());
@@ -921,14 +817,7 @@ TEST_F(Typing, ACodeLeftByCtrlTabAsksItsFactorAfterTheKey) {
 // A code left in its cell for the material guide beside the window: the guide's click comes after
 // the code is on its line, and the labour factor it needs is asked once, for that line.
 TEST_F(Typing, ACodeLeftForTheGuideIsWrittenBeforeTheGuideActs) {
-    addItemMasterRow("M7HIMST.DB",
-                     {{"fCD", db::Value(6)}, {"fHinsyu", db::Value(100)}, {"fMei", db::Value("Labour")}});
-    addItemMasterRow("M8HINMEI.DB", {{"fCD", db::Value(6001)},
-                                     {"fMei", db::Value("Mason")},
-                                     {"fTanka", db::Value(20000.0)},
-                                     {"fKake1", db::Value(0.5)},
-                                     {"fKake2", db::Value(0.8)}});
-    frame_->setLabourFactorKind(0);
+    addMasonWithFactors();
     TFrmMis* w = newEstimateOnLines();
     ASSERT_NE(w, nullptr);
     press(Qt::Key_Return);
@@ -940,18 +829,8 @@ TEST_F(Typing, ACodeLeftForTheGuideIsWrittenBeforeTheGuideActs) {
     ASSERT_NE(list, nullptr);
 
     std::vector<std::string> asked;
-    QTimer closer;
-    closer.setInterval(20);
-    QObject::connect(&closer, &QTimer::timeout, [&] {
-        TFrSelKake* box = FrSelKake;
-        if (box == nullptr || !box->isVisible() || QApplication::activeWindow() != box) {
-            return;
-        }
-        asked.push_back(w->TblMei.field("fHinCD").asString());
-        QTest::keyClick(box->StrSelGrd1, Qt::Key_Down);
-        QTest::keyClick(box->StrSelGrd1, Qt::Key_Return);
-    });
-    closer.start();
+    const auto chooser =
+        chooseTheSecondFactor([&] { asked.push_back(w->TblMei.field("fHinCD").asString()); });
     type("6001");
     ASSERT_NE(focused(), w->DBGrd1) << "the code is still in the cell's editor";
     auto* view = qobject_cast<QAbstractScrollArea*>(list);
@@ -961,7 +840,7 @@ TEST_F(Typing, ACodeLeftForTheGuideIsWrittenBeforeTheGuideActs) {
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return !asked.empty() && QApplication::activeModalWidget() == nullptr; }, 5000));
     settle();
-    closer.stop();
+    chooser->stop();
     EXPECT_EQ(asked, std::vector<std::string>{"6001"});
     ASSERT_TRUE(w->LineEditing());
     EXPECT_EQ(w->TblMei.field("fHinCD").asString(), "6001");
@@ -1507,18 +1386,9 @@ TEST_F(Typing, CascadedWindowsFitTheArea) {
 // Items added to the item master outside its window (a text or price import) are in the material
 // guide once the import is over, without reopening it.
 TEST_F(Typing, TheMaterialGuideListsItemsAddedByAnImport) {
-    const auto addRow = [this](const char* file,
-                               const std::vector<std::pair<const char*, db::Value>>& values) {
-        db::Table t(dbm_->Session2, "ZOLTHIN6", file);
-        t.open();
-        t.append();
-        for (const auto& [name, value] : values) {
-            t.field(name).setValue(value);
-        }
-        t.post();
-    };
-    addRow("M7HIMST.DB", {{"fCD", db::Value(3)}, {"fHinsyu", db::Value(100)}, {"fMei", db::Value("鋼材")}});
-    addRow("M8HINMEI.DB", {{"fCD", db::Value(3001)}, {"fMei", db::Value("鋼材1")}});
+    addItemMasterRow("M7HIMST.DB",
+                     {{"fCD", db::Value(3)}, {"fHinsyu", db::Value(100)}, {"fMei", db::Value("鋼材")}});
+    addItemMasterRow("M8HINMEI.DB", {{"fCD", db::Value(3001)}, {"fMei", db::Value("鋼材1")}});
     TFrmMis* w = newEstimateOnLines();
     ASSERT_NE(w, nullptr);
     guides::TFrmGid2* guide = guides::FrmGid2;
@@ -1530,7 +1400,7 @@ TEST_F(Typing, TheMaterialGuideListsItemsAddedByAnImport) {
     ASSERT_NE(listed, nullptr);
     ASSERT_EQ(listed->recordCount(), 1);
 
-    addRow("M8HINMEI.DB", {{"fCD", db::Value(3002)}, {"fMei", db::Value("鋼材2")}});
+    addItemMasterRow("M8HINMEI.DB", {{"fCD", db::Value(3002)}, {"fMei", db::Value("鋼材2")}});
     frame_->ItemMasterChanged(0);
     settle();
     ASSERT_EQ(guide->DsrGHin.DataSet(), listed);
