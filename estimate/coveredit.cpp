@@ -8,13 +8,16 @@
 #include "platform/db/table.h"
 #include "platform/ui/abort.h"
 #include "platform/ui/datasource.h"
-#include "platform/ui/focusreturn.h"
+#include "platform/ui/deferredexit.h"
 #include "platform/ui/messagebox.h"
 
 namespace estimate {
 
 CoverEdit::CoverEdit(ui::DataSource* source, std::string field, QWidget* parent)
-    : QLineEdit(parent), source_(source), field_(std::move(field)) {
+    : QLineEdit(parent),
+      source_(source),
+      field_(std::move(field)),
+      exit_(new ui::DeferredExit(this, [this] { return leave(); })) {
     setObjectName(QString::fromStdString(field_));
     connect(source_, &ui::DataSource::DataChange, this, [this](db::Field changed) {
         // Another row, or the row read again, shows afresh but for the text being typed here; of
@@ -23,7 +26,7 @@ CoverEdit::CoverEdit(ui::DataSource* source, std::string field, QWidget* parent)
         if (committing_) {
             return;
         }
-        if (!changed ? !((hasFocus() || leaving_) && isModified())
+        if (!changed ? !((hasFocus() || exit_->pending()) && isModified())
                      : changed.name() == field_ && !isModified()) {
             refresh();
         }
@@ -71,17 +74,14 @@ bool CoverEdit::commit() {
 }
 
 bool CoverEdit::commitTyped() {
-    return leaving_ ? leave() : commit();
+    return exit_->pending() ? exit_->runPending() : commit();
 }
 
 void CoverEdit::focusInEvent(QFocusEvent* event) {
     QLineEdit::focusInEvent(event);
-    if (leaving_) {
-        // Back before the text was written: it is still being typed, and is written when the edit
-        // is left again.
-        leaving_ = false;
-        qApp->removeEventFilter(this);
-    } else {
+    // Text typed and not yet written (the keys came back before the edit's leave ran) is still
+    // being typed.
+    if (!isModified()) {
         refresh();
     }
     core::ShowInputGuide(guidance);
@@ -90,27 +90,7 @@ void CoverEdit::focusInEvent(QFocusEvent* event) {
     }
 }
 
-void CoverEdit::focusOutEvent(QFocusEvent* event) {
-    QLineEdit::focusOutEvent(event);
-    leaveLater();
-}
-
-void CoverEdit::leaveLater() {
-    if (leaving_ || committing_) {
-        return;
-    }
-    leaving_ = true;
-    qApp->installEventFilter(this);
-    QMetaObject::invokeMethod(
-        this, [this] { leave(); }, Qt::QueuedConnection);
-}
-
 bool CoverEdit::leave() {
-    if (!leaving_) {
-        return true;
-    }
-    leaving_ = false;
-    qApp->removeEventFilter(this);
     const QPointer<CoverEdit> self(this);
     if (!commit() || !self) {
         return false;
@@ -120,42 +100,6 @@ bool CoverEdit::leave() {
         onExit();
     }
     return true;
-}
-
-bool CoverEdit::eventFilter(QObject* watched, QEvent* event) {
-    if (!leaving_ || !watched->isWidgetType()) {
-        return QLineEdit::eventFilter(watched, event);
-    }
-    switch (event->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::KeyPress:
-        case QEvent::ShortcutOverride:
-        case QEvent::Shortcut:
-        case QEvent::Wheel:
-            break;
-        default:
-            return QLineEdit::eventFilter(watched, event);
-    }
-    // The input comes after the text left behind is written: a click that took the keys away
-    // acts once that is done, unless the text was refused (the keys are back here) or a question
-    // was answered meanwhile (the click belongs to before it).
-    auto* target = static_cast<QWidget*>(watched);
-    const QPointer<QWidget> alive(target);
-    const bool press =
-        event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick;
-    const ui::ModalNotice asked(target->window());
-    const bool accepted = leave();
-    if (!alive) {
-        return true;
-    }
-    if (!accepted) {
-        if (event->type() == QEvent::ShortcutOverride) {
-            event->accept();  // no shortcut acts on a refused entry
-        }
-        return true;
-    }
-    return press && asked.seen();
 }
 
 bool CoverEdit::accepts(QKeyEvent* event) {

@@ -6,7 +6,8 @@
 
 namespace ui {
 class DataSource;
-}
+class DeferredExit;
+}  // namespace ui
 
 namespace estimate {
 
@@ -16,7 +17,8 @@ namespace estimate {
 // is shown) is put back to the field's value and the focus stays.
 //
 // Leaving the edit by a focus change writes the text after that change is over, since a rule may
-// ask a question; until then any input (a key, a click, a shortcut) writes it first.
+// ask a question (ui::DeferredExit); until then any input (a key, a click, a shortcut) writes it
+// first.
 class CoverEdit : public QLineEdit {
     Q_OBJECT
 
@@ -46,19 +48,16 @@ public:
 
 protected:
     void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     bool accepts(QKeyEvent* event);
-    void leaveLater();
     bool leave();
 
     ui::DataSource* source_;
     std::string field_;
     bool committing_ = false;
-    bool leaving_ = false;  // left by a focus change, the text not yet written
+    ui::DeferredExit* exit_;  // owned by this edit; holds the leave until the focus change is over
 };
 
 }  // namespace estimate
