@@ -5,6 +5,7 @@
 #include <QPointer>
 
 #include "core/guidance.h"
+#include "platform/db/errors.h"
 #include "platform/db/table.h"
 #include "platform/ui/abort.h"
 #include "platform/ui/datasource.h"
@@ -62,6 +63,11 @@ bool CoverEdit::commit() {
         }
     } catch (const ui::Abort&) {
         // The rule has said why.
+    } catch (const db::FieldValueError& e) {
+        // The value is named by the box's label, as the user knows the field.
+        ui::messageBox(
+            "\r\n" + std::string(e.what()) + (caption.empty() ? std::string() : " (" + caption + ")"),
+            ui::MessageKind::Error);
     } catch (const std::exception& e) {
         ui::messageBox("\r\n" + std::string(e.what()), ui::MessageKind::Error);
     }

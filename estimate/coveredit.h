@@ -37,8 +37,9 @@ public:
     // edit that has the keys; false when it was refused.
     bool commitTyped();
 
-    int guidance = 0;    // input guidance number of the status bar
-    int guideKind = -1;  // code guide list shown on entering; -1 hides the guide
+    std::string caption;  // the box's label: a value that is no number or out of range is named by it
+    int guidance = 0;     // input guidance number of the status bar
+    int guideKind = -1;   // code guide list shown on entering; -1 hides the guide
     Filter filter = NoFilter;
     // Runs when the focus enters (after the guidance) and leaves the edit.
     std::function<void()> onEnter;

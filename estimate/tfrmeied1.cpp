@@ -134,6 +134,7 @@ void TFrMeiEd1::FormCreate() {
         if (label.isEmpty()) {
             label = QStringLiteral("名称") + QString::fromUtf8(f.field).right(1);
         }
+        e->caption = label.toStdString();
         place(label, e);
         if (std::string_view(f.field) == "fHinsyu") {
             place(QStringLiteral("品種名"), EdHsyMei);

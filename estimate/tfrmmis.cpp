@@ -357,6 +357,11 @@ void TFrmMis::createCoverPage() {
     int row = 0;
     const auto put = [&](const char* caption, QWidget* a, QWidget* b = nullptr, QWidget* c = nullptr) {
         grid->addWidget(new QLabel(caption, Tbs1), row, 0);
+        for (QWidget* w : {a, b, c}) {
+            if (auto* e = qobject_cast<CoverEdit*>(w)) {
+                e->caption = caption;
+            }
+        }
         grid->addWidget(a, row, 1);
         if (b != nullptr) {
             grid->addWidget(b, row, 2);

@@ -292,7 +292,7 @@ TEST_F(LineDialogsUiTest, PropertyDialogByKeysRefusesAFactorAfterTabAndEscPutsTh
         leaveWith("x1");
         EXPECT_TRUE(asked_.empty()) << "nothing is asked inside the key's focus change";
         QCoreApplication::processEvents();
-        EXPECT_EQ(asked_, std::vector<std::string>{"\r\n'x1' は有効な数値ではありません"});
+        EXPECT_EQ(asked_, std::vector<std::string>{"\r\n'x1' は有効な数値ではありません (歩掛)"});
         EXPECT_EQ(QApplication::focusWidget(), factor);
 
         // Entered by Tab, the kind box remembers the name; a kind chosen by key takes its own,
