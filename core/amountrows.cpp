@@ -14,6 +14,10 @@ CalcTables CalcTablesOf(TFrmDbm& dbm) {
     return {dbm.Session0, std::string(kAliasIni), dbm.Session1, std::string(kAliasTbl)};
 }
 
+std::string NameOf(const EstimateNames& names, std::string_view key) {
+    return names ? names(key) : std::string(key);
+}
+
 double NumberOf(const db::Field& field) {
     return field.asFloat();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <bitset>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <stdexcept>
@@ -24,11 +25,16 @@ class TFrmDbm;
 // record, and the master folder's formulas and item categories, each through a session and an
 // alias (or a folder path). The calculations open table objects of their own on them, so that no
 // caller's cursor, range or edit is moved.
+// The name messages give the estimate of a key (its window's caption); none: the key itself.
+using EstimateNames = std::function<std::string(std::string_view key)>;
+std::string NameOf(const EstimateNames& names, std::string_view key);
+
 struct CalcTables {
     db::Session& work;
     std::string workDatabase;  // "ZOLTINI6"
     db::Session& masters;
     std::string masterDatabase;  // "ZOLTTBL6"
+    EstimateNames estimateName;
 };
 
 // The data module's sessions and aliases.

@@ -58,7 +58,8 @@ TreeRecalc::TreeRecalc(const CalcTables& tables)
       items_(tables.work, tables.workDatabase, std::string(tablefile::M8KBN)),
       lines_(tables.work, tables.workDatabase, std::string(tablefile::M8MEISAI)),
       links_(tables.work, tables.workDatabase, std::string(tablefile::M8MEISAI), "MeiIX2"),
-      walk_(tables.work, tables.workDatabase, std::string(tablefile::M8MEISAI)) {}
+      walk_(tables.work, tables.workDatabase, std::string(tablefile::M8MEISAI)),
+      estimateName_(tables.estimateName) {}
 
 TreeRecalc::~TreeRecalc() = default;
 
@@ -126,7 +127,7 @@ void TreeRecalc::RecalcItemTree(std::string_view misNo, int kouNo) {
 std::optional<TreeRecalc::TreeTotals> TreeRecalc::itemTree(const std::string& key, int kouNo,
                                                            std::optional<int> linkKouNo,
                                                            std::optional<int> linkGyoNo, ItemPath& path) {
-    path.enter(kouNo, key);
+    path.enter(kouNo, NameOf(estimateName_, key));
     TreeTotals t{};
     std::vector<LineRow> rows = readLines(key, kouNo);
     for (LineRow& r : rows) {
@@ -241,7 +242,7 @@ void TreeRecalc::RecalcLabourFactorTotals(std::string_view misNo, int kouNo) {
 }
 
 void TreeRecalc::labourFactorTotals(const std::string& key, int kouNo, ItemPath& path) {
-    path.enter(kouNo, key);
+    path.enter(kouNo, NameOf(estimateName_, key));
     std::vector<LineRow> rows = readLines(key, kouNo);
     for (LineRow& r : rows) {
         if (!r.link) {
@@ -307,7 +308,7 @@ std::vector<std::pair<double, double>> TreeRecalc::ParentQuantityFactors(
     std::vector<std::pair<double, double>> factors;
     ItemPath path;
     while (IsItemNo(kouNo)) {
-        path.enter(kouNo, misNo);
+        path.enter(kouNo, NameOf(estimateName_, misNo));
         if (!items_.findKey({key, kouNo})) {
             break;
         }

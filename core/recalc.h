@@ -73,6 +73,7 @@ private:
     // "M8MEISAI.DB", primary index: the lines of one item after another. Its range stays set
     // between the walks: cancelling it would read the table's first rows for nothing.
     db::Table walk_;
+    EstimateNames estimateName_;
 };
 
 }  // namespace core

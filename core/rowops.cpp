@@ -33,7 +33,8 @@ bool isRangeLine(int kind) {
 // The table objects of one operation, each on the work folder.
 struct Work {
     explicit Work(const CalcTables& t)
-        : headers(t, tablefile::M8KENMEI),
+        : estimateName(t.estimateName),
+          headers(t, tablefile::M8KENMEI),
           items(t, tablefile::M8KBN),
           lines(t, tablefile::M8MEISAI),
           kinds(t, tablefile::M8MEISAI, "MeiIX4"),
@@ -41,6 +42,7 @@ struct Work {
           copyItems(t, tablefile::M8WKBN) {}
 
     db::Database& database() { return lines.database(); }
+    EstimateNames estimateName;  // how messages name an estimate
 
     WorkTable headers;    // "M8KENMEI.DB"
     WorkTable items;      // "M8KBN.DB"
@@ -310,7 +312,7 @@ void copySubtreeToWork(Work& w, const std::string& key, int kouNo, ItemPath& pat
     }
     w.lines.cancelRange();
     for (const int m : linked) {
-        path.enter(m, key);  // an item copied twice would collide in the copy tables
+        path.enter(m, NameOf(w.estimateName, key));  // an item copied twice would collide in the copy tables
         copySubtreeToWork(w, key, m, path);
         if (w.items.findKey({key, m})) {
             db::batchMove(w.items, w.copyItems, db::BatchMapping::ByName, 1);
@@ -324,7 +326,7 @@ void copyLineToWork(Work& w, const std::string& key, int kouNo, int gyoNo, ItemP
     }
     db::batchMove(w.lines, w.copyLines, db::BatchMapping::ByName, 1);
     if (const auto m = LinkedItemNo(w.lines.field("fHinCD"))) {
-        path.enter(*m, key);
+        path.enter(*m, NameOf(w.estimateName, key));
         copySubtreeToWork(w, key, *m, path);
         if (w.items.findKey({key, *m})) {
             db::batchMove(w.items, w.copyItems, db::BatchMapping::ByName, 1);
@@ -357,7 +359,7 @@ void copyLines(Work& w, const std::string& key, int kouNo, const std::vector<int
     w.database().emptyTable(tablefile::M8WMEI);
     w.database().emptyTable(tablefile::M8WKBN);
     ItemPath path;
-    path.enter(kouNo, key);
+    path.enter(kouNo, NameOf(w.estimateName, key));
     // A line selected twice is copied once.
     std::vector<int> ordered = lines;
     std::sort(ordered.begin(), ordered.end());
@@ -451,7 +453,7 @@ void planItem(Work& w, PastePlan& plan, std::set<int>& used, ItemPath& path, int
     }
     w.copyLines.cancelRange();
     for (const Linked& link : linked) {
-        path.enter(link.kouNo, plan.sourceKey);
+        path.enter(link.kouNo, NameOf(w.estimateName, plan.sourceKey));
         const int e = nextFreeItemNo(used, link.kouNo);
         if (e > kMaxItemNo) {
             plan.tooMany = true;
@@ -520,7 +522,7 @@ void DeleteLines(const CalcTables& tables, TotalsHost& host, std::string_view mi
     recalcItem(tables, host, key, kouNo);
     tx.commit();
     if (!repeated.empty()) {
-        host.warn(TreeDamageMessage(key, repeated));
+        host.warn(TreeDamageMessage(NameOf(w.estimateName, key), repeated));
     }
 }
 
@@ -567,7 +569,7 @@ bool PasteWorkLines(const CalcTables& tables, TotalsHost& host, std::string_view
     {
         ItemPath climb;
         while (w.copyItems.findKey({plan.sourceKey, s})) {
-            climb.enter(s, plan.sourceKey);
+            climb.enter(s, NameOf(w.estimateName, plan.sourceKey));
             s = w.copyItems.field("fOKouNo").asInteger();
         }
     }
@@ -577,7 +579,7 @@ bool PasteWorkLines(const CalcTables& tables, TotalsHost& host, std::string_view
     w.copyLines.cancelRange();
 
     ItemPath path;
-    path.enter(s, plan.sourceKey);
+    path.enter(s, NameOf(w.estimateName, plan.sourceKey));
     planItem(w, plan, used, path, s, kouNo);
     if (plan.tooMany) {
         host.warn(std::string(kTooManyItemsMessage));
@@ -664,7 +666,7 @@ void CopyLineToWork(const CalcTables& tables, std::string_view misNo, int kouNo,
     Work w(tables);
     db::Transaction tx(w.database());
     ItemPath path;
-    path.enter(kouNo, key);
+    path.enter(kouNo, NameOf(w.estimateName, key));
     copyLineToWork(w, key, kouNo, gyoNo, path);
     tx.commit();
 }

@@ -104,7 +104,8 @@ ItemTotals::ItemTotals(const CalcTables& tables, TotalsHost& host)
       walk_(tables.work, tables.workDatabase, std::string(tablefile::M8MEISAI)),
       drv_(tables.work, tables.workDatabase, std::string(tablefile::M8drv)),
       kis_(tables.masters, tables.masterDatabase, std::string(tablefile::M6KIS)),
-      hsy_(tables.masters, tables.masterDatabase, std::string(tablefile::M7HINCD)) {}
+      hsy_(tables.masters, tables.masterDatabase, std::string(tablefile::M7HINCD)),
+      estimateName_(tables.estimateName) {}
 
 ItemTotals::~ItemTotals() = default;
 
@@ -255,7 +256,7 @@ bool ItemTotals::RollUpItemTotals(std::string_view misNo, int kouNo, double rouG
     const TaxSettings tax = taxSettings(misNo);
     ItemPath path;
     while (kouNo > 0) {
-        path.enter(kouNo, misNo);
+        path.enter(kouNo, NameOf(estimateName_, misNo));
         // An item that no line links keeps its change to itself.
         if (items_.findKey({key, kouNo}) && items_.field("fOKouNo").asInteger() == kUnlinked) {
             return false;

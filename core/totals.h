@@ -105,6 +105,7 @@ private:
     db::Table drv_;  // "M8drv.DB", the settings record
     db::Table kis_;  // "M6KIS.DB", formulas
     db::Table hsy_;  // "M7HINCD.DB", item categories
+    EstimateNames estimateName_;
 };
 
 }  // namespace core

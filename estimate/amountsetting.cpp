@@ -174,7 +174,7 @@ AmountSetting::AmountSetting(const core::CalcTables& tables, core::TotalsHost& h
 }
 
 double AmountSetting::fixedAmount(int item, core::ItemPath& path) {
-    path.enter(item, key_);
+    path.enter(item, core::NameOf(tables_.estimateName, key_));
     db::Table lines(tables_.work, tables_.workDatabase, "M8MEISAI.DB");
     lines.open();
     lines.setRange({key_, item}, {key_, item});
@@ -238,7 +238,7 @@ AmountRatio AmountSetting::ComputeRatio() {
 }
 
 void AmountSetting::scaleItem(int item, double ratio, const Header& header, core::ItemPath& path) {
-    path.enter(item, key_);
+    path.enter(item, core::NameOf(tables_.estimateName, key_));
     db::Table lines(tables_.work, tables_.workDatabase, "M8MEISAI.DB");
     lines.open();
     lines.setRange({key_, item}, {key_, item});

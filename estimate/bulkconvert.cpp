@@ -295,9 +295,10 @@ SupplierCheck CheckSupplierInput(std::string_view first, std::string_view last, 
 
 namespace {
 
-void setSupplierRange(db::Table& lines, const std::string& key, int kouNo, int last, int first,
-                      std::optional<int> code, bool subItems, core::ItemPath& path) {
-    path.enter(kouNo, key);
+// `name` is the estimate as a message names it.
+void setSupplierRange(db::Table& lines, const std::string& key, std::string_view name, int kouNo, int last,
+                      int first, std::optional<int> code, bool subItems, core::ItemPath& path) {
+    path.enter(kouNo, name);
     std::vector<int> linked;
     lines.setRange({key, kouNo, first}, {key, kouNo, last});
     for (lines.first(); !lines.eof(); lines.next()) {
@@ -323,7 +324,7 @@ void setSupplierRange(db::Table& lines, const std::string& key, int kouNo, int l
     }
     lines.cancelRange();
     for (int item : linked) {
-        setSupplierRange(lines, key, item, kWholeItem, 1, code, subItems, path);
+        setSupplierRange(lines, key, name, item, kWholeItem, 1, code, subItems, path);
     }
     path.leave(kouNo);
 }
@@ -337,7 +338,8 @@ void SetSupplierRange(const core::CalcTables& tables, std::string_view misNo, in
     db::Transaction tx(lines.database());
     try {
         core::ItemPath path;
-        setSupplierRange(lines, std::string(misNo), kouNo, last, first, code, subItems, path);
+        setSupplierRange(lines, std::string(misNo), core::NameOf(tables.estimateName, misNo), kouNo, last,
+                         first, code, subItems, path);
     } catch (...) {
         core::ResetAfterFailure({&lines});
         throw;

@@ -359,6 +359,8 @@ public:
     bool AssignItemCode(const std::string& code);
     // The work and master tables as the shared item routines take them.
     core::CalcTables calcTables() const;
+    // The caption of the open estimate window of `key`; the key itself when none has it.
+    std::string estimateNameOf(std::string_view key) const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

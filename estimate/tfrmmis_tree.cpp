@@ -6,10 +6,13 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -181,8 +184,30 @@ void TFrmMis::BuildTree() {
 }
 
 core::CalcTables TFrmMis::calcTables() const {
-    return {const_cast<db::Table&>(TblMei).session(), std::string(kWorkAlias), masters_->TblTis.session(),
-            masters_->TblTis.databaseName()};
+    core::CalcTables tables{const_cast<db::Table&>(TblMei).session(), std::string(kWorkAlias),
+                            masters_->TblTis.session(), masters_->TblTis.databaseName()};
+    // Messages name an estimate by its window's caption: the key of the work rows means nothing to
+    // the user.
+    tables.estimateName = [window = QPointer<const TFrmMis>(this)](std::string_view key) {
+        return window ? window->estimateNameOf(key) : std::string(key);
+    };
+    return tables;
+}
+
+std::string TFrmMis::estimateNameOf(std::string_view key) const {
+    if (key == this->key()) {
+        return Caption;
+    }
+    if (const auto* sub = qobject_cast<const QMdiSubWindow*>(parentWidget());
+        sub != nullptr && sub->mdiArea()) {
+        for (const QMdiSubWindow* w : sub->mdiArea()->subWindowList()) {
+            if (const auto* other = qobject_cast<const TFrmMis*>(w->widget());
+                other != nullptr && other->key() == key) {
+                return other->Caption;
+            }
+        }
+    }
+    return std::string(key);
 }
 
 void TFrmMis::reselectItemNode(int number, bool expand) {

@@ -157,7 +157,7 @@ void TFrSisan::BuildTree(QTreeWidgetItem* node, int item) {
 }
 
 void TFrSisan::buildTree(QTreeWidgetItem* node, int item, core::ItemPath& path) {
-    path.enter(item, key_);
+    path.enter(item, core::NameOf(tables_.estimateName, key_));
     for (const PreviewLine& line : PreviewLines(tables_, key_, scratchKey_, item)) {
         const std::optional<int> sub = core::LinkedItemNo(line.fHinCD);
         if (!sub) {

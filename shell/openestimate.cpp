@@ -252,11 +252,14 @@ std::vector<int> AdaptOlderEstimate(const docfiles::WorkTables& tables, std::str
 }
 
 void AdaptEstimate(const docfiles::WorkTables& tables, std::string_view key, int version,
-                   std::string_view settingsYusen, HeaderDefaults defaults) {
+                   std::string_view settingsYusen, HeaderDefaults defaults, std::string_view name) {
     EnsureRootItem(tables, key);
     const VersionAdaptation adapt = AdaptationFor(version);
     // The tree walks read only the work folder; the master alias is named for completeness.
-    const core::CalcTables calc{tables.session, tables.database, tables.session, "ZOLTTBL6"};
+    core::CalcTables calc{tables.session, tables.database, tables.session, "ZOLTTBL6"};
+    if (!name.empty()) {
+        calc.estimateName = [name = std::string(name)](std::string_view) { return name; };
+    }
     if (adapt.recalcTree) {
         core::TreeRecalc(calc).RecalcItemTree(key, 0);
     }

@@ -112,9 +112,11 @@ std::vector<int> AdaptOlderEstimate(const docfiles::WorkTables& tables, std::str
 // Steps of the open routine after a reader, by the version word: the root item when missing; the
 // whole tree recalculated (100-109); the older header with the unlinked items' descendants made
 // unlinked too (below 600); the labour-factor totals rebuilt (below 500). Throws
-// core::ItemTreeError for an item tree that links an item into itself.
+// core::ItemTreeError for an item tree that links an item into itself, naming the estimate by
+// `name` (its file) where one is given, else by its key.
 void AdaptEstimate(const docfiles::WorkTables& tables, std::string_view key, int version,
-                   std::string_view settingsYusen, HeaderDefaults defaults = HeaderDefaults::Keep);
+                   std::string_view settingsYusen, HeaderDefaults defaults = HeaderDefaults::Keep,
+                   std::string_view name = {});
 
 // The header's `fPass` keeps a path as text::pathToText writes it, so that a file name that is not
 // UTF-8 is reopened and saved under its own bytes.

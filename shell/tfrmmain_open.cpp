@@ -418,7 +418,8 @@ estimate::TFrmMis* TFrmMain::OpenEstimateFile(std::int16_t mode) {
         if (format == docfiles::EstimateFormat::Dos) {
             ImportDosGridLayout(tables, key, window->GridPatternNo());
         }
-        AdaptEstimate(tables, key, version, std::to_string(core::SettingsRecord(masters.TblDrv).fYusen()));
+        AdaptEstimate(tables, key, version, std::to_string(core::SettingsRecord(masters.TblDrv).fYusen()),
+                      HeaderDefaults::Keep, std::filesystem::path(path).filename().string());
         if (damage.damaged()) {
             RepairItemLinks(tables, key);
         }

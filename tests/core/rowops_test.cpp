@@ -431,6 +431,17 @@ TEST_F(DamagedTree, ACopyOfACircleIsRefusedAndTheClipboardKept) {
     EXPECT_THROW(core::CopyLines(tables(), "Bad", 0, {1}), core::ItemTreeError);
     EXPECT_THROW(core::CutLines(tables(), host, "Bad", 0, {1}), core::ItemTreeError);
     EXPECT_EQ(snapshot(), before);
+    // The refusal names the estimate as the caller names it, not by the key of its rows.
+    core::CalcTables named = tables();
+    named.estimateName = [](std::string_view key) {
+        return key == "Bad" ? std::string("壊れた.mi6") : std::string(key);
+    };
+    try {
+        core::CopyLines(named, "Bad", 0, {1});
+        ADD_FAILURE() << "the circle was copied";
+    } catch (const core::ItemTreeError& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("見積 壊れた.mi6 の工事項目 ", 0), 0U) << e.what();
+    }
 }
 
 TEST_F(DamagedTree, DeletingIntoACircleEndsAndReportsIt) {

@@ -911,6 +911,9 @@ TEST_F(PriceCommandsTest, ATrialThatFailsLeavesNoScratchRows) {
     w_->MnKinClick();
     ASSERT_FALSE(asked_.empty());
     EXPECT_NE(asked_.back().find("循環"), std::string::npos) << asked_.back();
+    // The estimate is named as its window is, never by the key of its work rows.
+    EXPECT_NE(asked_.back().find("見積 " + w_->Caption + " の"), std::string::npos) << asked_.back();
+    EXPECT_EQ(asked_.back().find(w_->key()), std::string::npos) << asked_.back();
     EXPECT_EQ(rowCountOfKey(std::string(estimate::kScratchKey)), 0u);
     EXPECT_EQ(estimate_test::diffRows(rowsOf("M8MEISAI.DB", w_->key()), before), "");
 }
