@@ -181,8 +181,14 @@ void TFrmSibo::FormCreate() {
             const MasterEntry* e = FindMasterEntry(*x.entries, codes[m]);
             x.label->setText(e != nullptr ? qs(e->name) : QString());
         }
+        // The list's first current row comes with the keys as they enter it: no row was chosen
+        // then, and the code typed (or none) stays.
         connect(x.grid, &QTableWidget::currentCellChanged, this,
-                [this, m](int row, int, int, int) { rowChosen(m, row); });
+                [this, m](int row, int, int previousRow, int) {
+                    if (previousRow >= 0) {
+                        rowChosen(m, row);
+                    }
+                });
         connect(x.grid, &QTableWidget::cellClicked, this, [this, m](int row, int) {
             if (master(m).edit->text().isEmpty()) {
                 rowChosen(m, row);
@@ -210,6 +216,8 @@ void TFrmSibo::FormCreate() {
     layout->addLayout(buttons);
 
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    // A press on ｷｬﾝｾﾙ leaves without the checks.
+    exits_.leaveWithout(Button2);
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
     connect(BtZen, &QPushButton::clicked, this, [this] { BtZenClick(); });
     connect(BtKon, &QPushButton::clicked, this, [this] { BtKonClick(); });
@@ -262,31 +270,40 @@ bool TFrmSibo::eventFilter(QObject* watched, QEvent* event) {
         return QDialog::eventFilter(watched, event);
     }
     if (event->type() == QEvent::KeyPress) {
-        // Digits only: a key that types anything else is dropped with a beep.
-        const QString t = static_cast<QKeyEvent*>(event)->text();
-        if (!t.isEmpty() && !(t.size() == 1 && (t[0].isDigit() && t[0].unicode() < 128)) && t != "\b" &&
-            t != "\r" && t != "\x1b") {
+        // Digits only: a key that types anything else is dropped with a beep. Tab and Shift+Tab
+        // move on to the next box, as they do everywhere.
+        auto* key = static_cast<QKeyEvent*>(event);
+        const QString t = key->text();
+        if (key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab && !t.isEmpty() &&
+            !(t.size() == 1 && (t[0].isDigit() && t[0].unicode() < 128)) && t != "\b" && t != "\r" &&
+            t != "\x1b") {
             QApplication::beep();
             return true;
         }
     } else if (event->type() == QEvent::FocusOut) {
-        // A press on ｷｬﾝｾﾙ leaves without the checks.
-        if (Button2->underMouse()) {
-            return QDialog::eventFilter(watched, event);
-        }
-        if (edit == eTeiCD) {
-            CodeExit(0);
-        } else if (edit == eTanCD) {
-            CodeExit(1);
-        } else if (edit == eSyaCD) {
-            CodeExit(2);
-        } else if (edit == eStrMM || edit == eEndMM) {
-            PartExit(edit, 12);
-        } else if (edit == eStrDD || edit == eEndDD) {
-            PartExit(edit, 31);
-        }
+        // The check of the edit left may say no in a box: it runs once this focus change is over.
+        exits_.later(edit, [this, edit] { return editExit(edit); });
     }
     return QDialog::eventFilter(watched, event);
+}
+
+bool TFrmSibo::editExit(QLineEdit* edit) {
+    if (edit == eTeiCD) {
+        return CodeExit(0);
+    }
+    if (edit == eTanCD) {
+        return CodeExit(1);
+    }
+    if (edit == eSyaCD) {
+        return CodeExit(2);
+    }
+    if (edit == eStrMM || edit == eEndMM) {
+        return PartExit(edit, 12);
+    }
+    if (edit == eStrDD || edit == eEndDD) {
+        return PartExit(edit, 31);
+    }
+    return true;
 }
 
 void TFrmSibo::BtZenClick() {

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QString>
 #include <QTest>
@@ -410,6 +411,33 @@ TEST_F(HinTyping, ClassesAndCategoriesKeepTheNextStoredRow) {
     EXPECT_EQ(rows, (std::vector<std::pair<int, std::string>>{{100, "鉄骨"}, {150, ""}, {200, "塗装"}}));
     EXPECT_EQ(w->TblHsy.state(), db::TableState::Insert);
     EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+}
+
+// A code the column refuses, typed and left by a click on 閉じる: the box comes once, after the
+// focus change, the window stays open and the keys are back in the cell with the code typed, to
+// be corrected there.
+TEST_F(HinTyping, ARefusedCellLeftByAClickKeepsItsTextAndTheWindow) {
+    auto w = shown(ItemMasterPage::Classes);
+    ASSERT_TRUE(keysIn(w->DBGrd3));
+    press(Qt::Key_Insert);
+    ASSERT_EQ(w->DBGrd3->SelectedField(), "fCD");
+    type("95");
+    ASSERT_NE(w->DBGrd3->InplaceEditor(), nullptr);
+    QTest::mouseClick(w->Button1, Qt::LeftButton);
+    settle();
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_NE(boxes_[0].find("1～90"), std::string::npos) << boxes_[0];
+    EXPECT_TRUE(w->isVisible());
+    QLineEdit* editor = w->DBGrd3->InplaceEditor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), editor);
+    EXPECT_EQ(editor->text(), "95");
+    EXPECT_EQ(w->TblHme.state(), db::TableState::Insert);
+
+    editor->selectAll();
+    typeCells(*w->DBGrd3, {{"fCD", "8"}, {"fHinsyu", "100"}, {"fMei", QString::fromUtf8("内装材")}});
+    EXPECT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(classRows().back(), (ClassRow{8, 100, "内装材"}));
 }
 
 // ｾｯﾄ品番登録 by keys: Tab from the set heads goes on to the set's rows; Insert puts the cursor in
