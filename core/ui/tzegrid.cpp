@@ -547,6 +547,11 @@ bool TZEGrid::commitEditorLater(QLineEdit* editor, Qt::FocusReason reason) {
     if (now != nullptr && (now == this || isAncestorOf(now)) && reason != Qt::MouseFocusReason) {
         return false;
     }
+    // Hidden with its page or window, the editor goes now, its text taken as it goes; the forms
+    // take an open cell before they hide it.
+    if (!editor->isVisible()) {
+        return false;
+    }
     if (leftEditor_.pendingFor(editor)) {
         return true;
     }

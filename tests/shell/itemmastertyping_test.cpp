@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QString>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -438,6 +440,46 @@ TEST_F(HinTyping, ARefusedCellLeftByAClickKeepsItsTextAndTheWindow) {
     typeCells(*w->DBGrd3, {{"fCD", "8"}, {"fHinsyu", "100"}, {"fMei", QString::fromUtf8("内装材")}});
     EXPECT_EQ(boxes_.size(), 1u);
     EXPECT_EQ(classRows().back(), (ClassRow{8, 100, "内装材"}));
+}
+
+// A page tab clicked while a cell is being typed into: the cell is taken before the page goes, so
+// its refusal is said once, outside the focus change the page's going makes.
+TEST_F(HinTyping, APageTabClickedTakesTheCellBeingTyped) {
+    auto w = shown(ItemMasterPage::Items);
+    w->TblHin.last();
+    w->DBGrd5->setFocus();
+    settle();
+    press(Qt::Key_Down);
+    ASSERT_EQ(w->TblHin.state(), db::TableState::Insert);
+    ASSERT_EQ(w->DBGrd5->SelectedField(), "fCD");
+    type("5");
+    ASSERT_NE(w->DBGrd5->InplaceEditor(), nullptr);
+    QTabBar* tabs = w->PgcHin->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier,
+                      tabs->tabRect(w->PgcHin->indexOf(w->Tbs2)).center());
+    settle();
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_NE(boxes_[0].find("範囲外"), std::string::npos) << boxes_[0];
+    EXPECT_EQ(w->PgcHin->currentWidget(), w->Tbs2);
+    EXPECT_EQ(w->TblHin.state(), db::TableState::Browse);
+    EXPECT_FALSE(itemRow(5).has_value());
+
+    // A name typed over and the page left by its tab: stored.
+    QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier,
+                      tabs->tabRect(w->PgcHin->indexOf(w->Tbs1)).center());
+    settle();
+    ASSERT_TRUE(w->TblHin.findKey({3005}));
+    w->DBGrd5->setFocus();
+    settle();
+    for (int i = 0; i < 4 && w->DBGrd5->SelectedField() != "fMei"; ++i) {
+        press(Qt::Key_Tab);
+    }
+    type("Nut");
+    QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier,
+                      tabs->tabRect(w->PgcHin->indexOf(w->Tbs2)).center());
+    settle();
+    EXPECT_EQ(itemRow(3005)->name, "Nut");
+    EXPECT_EQ(boxes_.size(), 1u);
 }
 
 // ｾｯﾄ品番登録 by keys: Tab from the set heads goes on to the set's rows; Insert puts the cursor in
