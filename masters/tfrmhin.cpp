@@ -573,6 +573,7 @@ void TFrmHin::showEvent(QShowEvent* event) {
 }
 
 void TFrmHin::done(int result) {
+    TakeOpenCell();
     for (db::Table* t : {&hin_, &hme_, &hsy_}) {
         PostTypedRow(*t);
     }
