@@ -181,14 +181,9 @@ void TFrmSibo::FormCreate() {
             const MasterEntry* e = FindMasterEntry(*x.entries, codes[m]);
             x.label->setText(e != nullptr ? qs(e->name) : QString());
         }
-        // The list's first current row comes with the keys as they enter it: no row was chosen
-        // then, and the code typed (or none) stays.
         connect(x.grid, &QTableWidget::currentCellChanged, this,
-                [this, m](int row, int, int previousRow, int) {
-                    if (previousRow >= 0) {
-                        rowChosen(m, row);
-                    }
-                });
+                [this, m](int row, int, int, int) { rowChosen(m, row); });
+        x.grid->installEventFilter(this);
         connect(x.grid, &QTableWidget::cellClicked, this, [this, m](int row, int) {
             if (master(m).edit->text().isEmpty()) {
                 rowChosen(m, row);
@@ -265,6 +260,17 @@ bool TFrmSibo::PartExit(QLineEdit* edit, int max) {
 }
 
 bool TFrmSibo::eventFilter(QObject* watched, QEvent* event) {
+    if (auto* grid = qobject_cast<QTableWidget*>(watched)) {
+        // A list entered by the keys with no row under the cursor is given its first row, as the
+        // view would do itself, but not as a choice: the code typed (or none) stays.
+        if (event->type() == QEvent::FocusIn &&
+            static_cast<QFocusEvent*>(event)->reason() != Qt::MouseFocusReason && grid->currentRow() < 0 &&
+            grid->rowCount() > 0) {
+            const QSignalBlocker block(grid);
+            grid->setCurrentCell(0, 0, QItemSelectionModel::NoUpdate);
+        }
+        return QDialog::eventFilter(watched, event);
+    }
     auto* edit = qobject_cast<QLineEdit*>(watched);
     if (edit == nullptr) {
         return QDialog::eventFilter(watched, event);

@@ -306,6 +306,7 @@ TEST_F(Browser, FilterEditsAreCheckedAfterTheFocusHasLeftThem) {
     EXPECT_EQ(boxes_, (std::vector<std::string>{"\r\n提出先ｺｰﾄﾞ 99 が見つかりません。"}));
     EXPECT_EQ(boxesInKey_, 0);
     EXPECT_EQ(QApplication::focusWidget(), s.eTeiCD);
+    EXPECT_EQ(s.eTeiCD->text(), "99") << "entering the list by Tab chose no customer";
 
     s.eTeiCD->selectAll();
     QTest::keyClicks(s.eTeiCD, "5");
