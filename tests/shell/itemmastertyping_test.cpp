@@ -443,6 +443,32 @@ TEST_F(HinTyping, ARefusedCellLeftByAClickKeepsItsTextAndTheWindow) {
     EXPECT_EQ(classRows().back(), (ClassRow{8, 100, "内装材"}));
 }
 
+// A duplicate code typed into a new row, its category typed and left by a click on another row:
+// the category goes into the row after the focus change, the post that leaving the row makes is refused once,
+// and the cursor stays on the new row's code.
+TEST_F(HinTyping, ADuplicateCodeLeftByAClickOnAnotherRow) {
+    auto w = shown(ItemMasterPage::Classes);
+    ASSERT_TRUE(keysIn(w->DBGrd3));
+    press(Qt::Key_Insert);
+    const int newRow = w->DBGrd3->currentIndex().row();
+    typeCells(*w->DBGrd3, {{"fCD", "3"}});
+    ASSERT_EQ(w->DBGrd3->SelectedField(), "fHinsyu");
+    type("100");
+    ASSERT_NE(w->DBGrd3->InplaceEditor(), nullptr);
+    const QModelIndex other = w->DBGrd3->model()->index(newRow == 0 ? 1 : 0, 1);
+    QTest::mouseClick(w->DBGrd3->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      w->DBGrd3->visualRect(other).center());
+    settle();
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_NE(boxes_[0].find("重複"), std::string::npos) << boxes_[0];
+    EXPECT_EQ(w->TblHme.state(), db::TableState::Insert);
+    EXPECT_EQ(w->TblHme.field("fCD").asInteger(), 3);
+    EXPECT_EQ(w->TblHme.field("fHinsyu").asInteger(), 100);
+    EXPECT_EQ(w->DBGrd3->currentIndex().row(), newRow);
+    EXPECT_EQ(w->DBGrd3->SelectedField(), "fCD");
+    EXPECT_TRUE(keysIn(w->DBGrd3));
+}
+
 // A page tab clicked while a cell is being typed into: the cell is taken before the page goes, so
 // its refusal is said once, outside the focus change the page's going makes.
 TEST_F(HinTyping, APageTabClickedTakesTheCellBeingTyped) {
