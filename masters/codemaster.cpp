@@ -161,6 +161,8 @@ void CodeMasterForm::FormClose() {
 }
 
 void CodeMasterForm::done(int result) {
+    // The cell being typed into (or left and not yet written) goes into the row first.
+    DBGrd1->setEditorMode(false);
     PostTypedRow(table_);
     FormClose();
     QDialog::done(result);

@@ -340,6 +340,13 @@ TFrmHin::TFrmHin(core::TFrmDbm& dbm, QWidget* parent)
         currentPage_ = page;
         PgcHinChange();
     });
+    // A page tab pressed: the cell being typed into is taken before the page goes (and with it
+    // the editor, which would otherwise be committed while the keys are being moved).
+    connect(PgcHin, &QTabWidget::tabBarClicked, this, [this](int page) {
+        if (page >= 0 && page != PgcHin->currentIndex()) {
+            TakeOpenCell();
+        }
+    });
     // The pages by keyboard: the grids take Ctrl+Tab and Ctrl+PgUp/PgDn for themselves, so the
     // window takes them before the grid does.
     const auto pageKeys = [this](std::initializer_list<QKeySequence> keys, int step) {
@@ -566,6 +573,7 @@ void TFrmHin::showEvent(QShowEvent* event) {
 }
 
 void TFrmHin::done(int result) {
+    TakeOpenCell();
     for (db::Table* t : {&hin_, &hme_, &hsy_}) {
         PostTypedRow(*t);
     }
@@ -632,18 +640,22 @@ void TFrmHin::StepPage(int step) {
     if (count == 0) {
         return;
     }
-    // The cell being typed into goes into its row first, as leaving the page posts the row.
-    for (TZEGrid* grid : {DBGrd5, DBGrd3, DBGrd1, DBGrd6}) {
-        if (PgcHin->currentWidget()->isAncestorOf(grid) && grid->EditorMode()) {
-            grid->setEditorMode(false);
-        }
-    }
+    TakeOpenCell();
     const int from = PgcHin->currentIndex();
     PgcHin->setCurrentIndex((from + step + count) % count);
     if (PgcHin->currentIndex() != from) {
         QWidget* shown = PgcHin->currentWidget();
         TZEGrid* grid = shown == Tbs1 ? DBGrd5 : shown == Tbs2 ? DBGrd3 : shown == Tbs3 ? DBGrd1 : DBGrd6;
         grid->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void TFrmHin::TakeOpenCell() {
+    // Leaving the page posts the row: the cell's text goes into it first.
+    for (TZEGrid* grid : {DBGrd5, DBGrd3, DBGrd1, DBGrd6}) {
+        if (PgcHin->currentWidget()->isAncestorOf(grid) && grid->EditorMode()) {
+            grid->setEditorMode(false);
+        }
     }
 }
 

@@ -135,6 +135,8 @@ public:
     void PgcHinChanging(int from);
     // The next (1) or previous (-1) page, from the keyboard; the keys go to its grid.
     void StepPage(int step);
+    // The cell being typed into on the shown page goes into its row, before the page is left.
+    void TakeOpenCell();
     void ShowRecordCount();
     void FillClassCombo();
     void Combo1Change();

@@ -412,6 +412,9 @@ void TFrmTis::FormClose() {
 }
 
 void TFrmTis::done(int result) {
+    // The cells being typed into (or left and not yet written) go into their rows first.
+    DBGrd1->setEditorMode(false);
+    DBGrd2->setEditorMode(false);
     postPending(tis_);
     postPending(grp_);
     FormClose();

@@ -260,7 +260,18 @@ QWidget* TFrmDrv::createSystemPage() {
     form->addRow(qs("見積出力順序"), boundChoice("fJyun", {{"標準", 0}, {"工事項目番号順", 1}}, 1));
     QLineEdit* syaCD = boundEdit("fSyaCD", 5);
     syaCD->setObjectName(QStringLiteral("DbSyaCD"));
-    connect(syaCD, &QLineEdit::editingFinished, this, [this] { DbSyaCDExit(); });
+    connect(syaCD, &QLineEdit::editingFinished, this, [this, syaCD] {
+        // Left by a focus change, the company is looked up once that change is over: a table
+        // that cannot be read is said so in a box.
+        if (syaCD->hasFocus()) {
+            DbSyaCDExit();
+        } else {
+            exits_.later(syaCD, [this] {
+                DbSyaCDExit();
+                return true;
+            });
+        }
+    });
     EdSyaMei = new QLineEdit;
     EdSyaMei->setReadOnly(true);
     auto* company = new QHBoxLayout;

@@ -150,7 +150,18 @@ void TFrmHyo3::FormCreate() {
         }
     });
     connect(eFldName, &QComboBox::activated, this, [this](int) { eFldNameExit(); });
-    connect(eFldName->lineEdit(), &QLineEdit::editingFinished, this, [this] { eFldNameExit(); });
+    connect(eFldName->lineEdit(), &QLineEdit::editingFinished, this, [this] {
+        // Left by a focus change, the folder is read once that change is over: its unreadable
+        // files are named in a box.
+        if (eFldName->hasFocus()) {
+            eFldNameExit();
+        } else {
+            exits_.later(eFldName, [this] {
+                eFldNameExit();
+                return true;
+            });
+        }
+    });
     connect(CbSub, &QCheckBox::clicked, this, [this] { CbSubClick(); });
     auto* del = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Delete), StrGrd1);
     del->setContext(Qt::WidgetShortcut);

@@ -183,6 +183,7 @@ void TFrmSibo::FormCreate() {
         }
         connect(x.grid, &QTableWidget::currentCellChanged, this,
                 [this, m](int row, int, int, int) { rowChosen(m, row); });
+        x.grid->installEventFilter(this);
         connect(x.grid, &QTableWidget::cellClicked, this, [this, m](int row, int) {
             if (master(m).edit->text().isEmpty()) {
                 rowChosen(m, row);
@@ -210,6 +211,8 @@ void TFrmSibo::FormCreate() {
     layout->addLayout(buttons);
 
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    // A press on ｷｬﾝｾﾙ leaves without the checks.
+    exits_.leaveWithout(Button2);
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
     connect(BtZen, &QPushButton::clicked, this, [this] { BtZenClick(); });
     connect(BtKon, &QPushButton::clicked, this, [this] { BtKonClick(); });
@@ -257,36 +260,56 @@ bool TFrmSibo::PartExit(QLineEdit* edit, int max) {
 }
 
 bool TFrmSibo::eventFilter(QObject* watched, QEvent* event) {
+    if (auto* grid = qobject_cast<QTableWidget*>(watched)) {
+        // A list entered by the keys with no row under the cursor is given its first row, as the
+        // view would do itself, but not as a choice: the code typed (or none) stays.
+        if (event->type() == QEvent::FocusIn &&
+            static_cast<QFocusEvent*>(event)->reason() != Qt::MouseFocusReason && grid->currentRow() < 0 &&
+            grid->rowCount() > 0) {
+            const QSignalBlocker block(grid);
+            grid->setCurrentCell(0, 0, QItemSelectionModel::NoUpdate);
+        }
+        return QDialog::eventFilter(watched, event);
+    }
     auto* edit = qobject_cast<QLineEdit*>(watched);
     if (edit == nullptr) {
         return QDialog::eventFilter(watched, event);
     }
     if (event->type() == QEvent::KeyPress) {
-        // Digits only: a key that types anything else is dropped with a beep.
-        const QString t = static_cast<QKeyEvent*>(event)->text();
-        if (!t.isEmpty() && !(t.size() == 1 && (t[0].isDigit() && t[0].unicode() < 128)) && t != "\b" &&
-            t != "\r" && t != "\x1b") {
+        // Digits only: a key that types anything else is dropped with a beep. Tab and Shift+Tab
+        // move on to the next box, as they do everywhere.
+        auto* key = static_cast<QKeyEvent*>(event);
+        const QString t = key->text();
+        if (key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab && !t.isEmpty() &&
+            !(t.size() == 1 && (t[0].isDigit() && t[0].unicode() < 128)) && t != "\b" && t != "\r" &&
+            t != "\x1b") {
             QApplication::beep();
             return true;
         }
     } else if (event->type() == QEvent::FocusOut) {
-        // A press on ｷｬﾝｾﾙ leaves without the checks.
-        if (Button2->underMouse()) {
-            return QDialog::eventFilter(watched, event);
-        }
-        if (edit == eTeiCD) {
-            CodeExit(0);
-        } else if (edit == eTanCD) {
-            CodeExit(1);
-        } else if (edit == eSyaCD) {
-            CodeExit(2);
-        } else if (edit == eStrMM || edit == eEndMM) {
-            PartExit(edit, 12);
-        } else if (edit == eStrDD || edit == eEndDD) {
-            PartExit(edit, 31);
-        }
+        // The check of the edit left may say no in a box: it runs once this focus change is over.
+        exits_.later(edit, [this, edit] { return editExit(edit); });
     }
     return QDialog::eventFilter(watched, event);
+}
+
+bool TFrmSibo::editExit(QLineEdit* edit) {
+    if (edit == eTeiCD) {
+        return CodeExit(0);
+    }
+    if (edit == eTanCD) {
+        return CodeExit(1);
+    }
+    if (edit == eSyaCD) {
+        return CodeExit(2);
+    }
+    if (edit == eStrMM || edit == eEndMM) {
+        return PartExit(edit, 12);
+    }
+    if (edit == eStrDD || edit == eEndDD) {
+        return PartExit(edit, 31);
+    }
+    return true;
 }
 
 void TFrmSibo::BtZenClick() {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "core/ui/deferredexit.h"
 #include "shell/estimatelist.h"
 
 class QButtonGroup;
@@ -61,10 +62,13 @@ private:
     void FormCreate();
     void rowChosen(int master, int row);
     void showMonth(bool previous);
+    // The check of a code, month or day edit left; false when it refused.
+    bool editExit(QLineEdit* edit);
     Master master(int m);
 
     TFrmHyo3& browser_;
     MasterLists masters_;
+    core::DeferredExit exits_;
 };
 
 // The global of the open filter dialog.

@@ -50,6 +50,14 @@ public:
     }
 
     bool eventFilter(QObject* object, QEvent* event) override {
+        // The keys leaving the editor for another widget would commit it inside that focus
+        // change; the grid commits it once the change is over. (A grid whose delegate wraps this
+        // one decides that itself.)
+        if (event->type() == QEvent::FocusOut && object == editor_ && grid_->itemDelegate() == this &&
+            leftFor(editor_) &&
+            grid_->commitEditorLater(editor_, static_cast<QFocusEvent*>(event)->reason())) {
+            return false;
+        }
         if (event->type() == QEvent::KeyPress && object == editor_ && grid_->OnKeyPress) {
             auto* key = static_cast<QKeyEvent*>(event);
             // A key that opened the editor is passed on to it: the form has seen it already.
@@ -63,6 +71,18 @@ public:
     QLineEdit* editor() const { return editor_; }
 
 private:
+    // The keys went from the editor to a widget outside it (not to a part of the editor itself),
+    // as the base delegate sees it before committing.
+    static bool leftFor(QWidget* editor) {
+        QWidget* now = QApplication::focusWidget();
+        for (QWidget* w = now; w != nullptr; w = w->parentWidget()) {
+            if (w == editor) {
+                return false;
+            }
+        }
+        return !editor->isActiveWindow() || now != editor;
+    }
+
     TZEGrid* grid_;
     mutable QPointer<QLineEdit> editor_;
 };
@@ -520,7 +540,71 @@ bool TZEGrid::EditorMode() const {
     return state() == QAbstractItemView::EditingState && delegate_->editor() != nullptr;
 }
 
+bool TZEGrid::commitEditorLater(QLineEdit* editor, Qt::FocusReason reason) {
+    QWidget* now = QApplication::focusWidget();
+    // Within the grid only a click on another cell takes the keys from the editor; the grid's own
+    // moves close it themselves.
+    if (now != nullptr && (now == this || isAncestorOf(now)) && reason != Qt::MouseFocusReason) {
+        return false;
+    }
+    // Hidden with its page or window, the editor goes now, its text taken as it goes; the forms
+    // take an open cell before they hide it.
+    if (!editor->isVisible()) {
+        return false;
+    }
+    if (leftEditor_.pendingFor(editor)) {
+        return true;
+    }
+    const QModelIndex cell = currentIndex();
+    if (!cell.isValid() || indexWidget(cell) != editor) {
+        return false;
+    }
+    leftEditor_.later(editor,
+                      [this, editor = QPointer<QLineEdit>(editor), cell = QPersistentModelIndex(cell)] {
+                          return commitLeftEditor(editor, cell);
+                      });
+    return true;
+}
+
+// The text goes into the row it was typed in. Should the cursor have gone elsewhere meanwhile, or
+// the window be closed, the editor goes without it rather than write it into another row.
+bool TZEGrid::commitLeftEditor(const QPointer<QLineEdit>& editor, const QPersistentModelIndex& cell) {
+    if (!editor || !model_ || !cell.isValid() || indexWidget(cell) != editor) {
+        return true;
+    }
+    const db::Table* table = source_ != nullptr ? source_->DataSet() : nullptr;
+    if (currentIndex() != cell || table == nullptr || !table->active()) {
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+        return true;
+    }
+    // Left for another window, the grid keeps the keys of its own window for when it comes back.
+    const bool windowKeys = window()->focusWidget() == editor;
+    const QString typed = editor->text();
+    const std::exception_ptr before = model_->lastError();
+    commitData(editor);
+    if (model_ && model_->lastError() != before) {
+        // Refused (the box has said why): the text typed stays in the editor to be corrected,
+        // also where the row shown again has put the stored value into it.
+        if (editor && indexWidget(cell) == editor) {
+            editor->setText(typed);
+            editor->setFocus(Qt::OtherFocusReason);
+        }
+        return false;
+    }
+    if (editor && indexWidget(cell) == editor) {
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+    if (windowKeys) {
+        setFocus(Qt::OtherFocusReason);
+    }
+    return true;
+}
+
 void TZEGrid::setEditorMode(bool on) {
+    // An editor left for another widget and not written yet is written now; refused, it stays.
+    if (!on && leftEditor_.pending() && !leftEditor_.runNow()) {
+        return;
+    }
     // A cell that cannot be edited (read-only, or one the cursor has just been sent away from)
     // simply opens no editor.
     if (on && !EditorMode() && model_ && currentIndex().isValid() &&

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/ui/deferredexit.h"
 #include "platform/db/table.h"
 #include "platform/ui/datasource.h"
 #include "platform/ui/tablemodel.h"
@@ -136,6 +137,10 @@ private:
     bool atLastColumn() const;
     int firstShownColumn() const;
     int firstEntryColumn() const;
+    // A cell editor that lost the keys to another widget (or, by a click, to another cell) has its
+    // text written once that focus change is over: what the row's rules do with it may show a box.
+    bool commitEditorLater(QLineEdit* editor, Qt::FocusReason reason);
+    bool commitLeftEditor(const QPointer<QLineEdit>& editor, const QPersistentModelIndex& cell);
 
     QPointer<ui::DataSource> source_;
     std::unique_ptr<ui::TableModel> model_;
@@ -148,4 +153,5 @@ private:
     const QKeyEvent* keyPressed_ = nullptr;  // the key the form has already seen in keyPressEvent
     int lastColumn_ = -1;
     std::vector<db::Bookmark> selectionAcrossReset_;
+    core::DeferredExit leftEditor_;
 };

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPushButton>
 #include <QTest>
 #include <filesystem>
 #include <functional>
@@ -278,6 +279,53 @@ TEST_F(MasterGridTyping, CustomersAndFormulasKeepTheNextStoredRow) {
         d.reject();
         settle();
     }
+    EXPECT_TRUE(messages_.empty()) << messages_.front();
+}
+
+// The window closed by its title bar's close button while a cell is still being typed into, or
+// right after it was left for another widget: the text is stored with its row.
+TEST_F(MasterGridTyping, ClosingTheWindowStoresTheCellBeingTyped) {
+    seed("M6TANI.DB", "fCode", "fMei", {{1, "式"}});
+    {
+        masters::TFrmTani d(*dbm_);
+        showWithKeysIn(d, *d.DBGrd1);
+        press(Qt::Key_Insert);
+        type("7");
+        press(Qt::Key_Tab);
+        type("ｹｰｽ");
+        ASSERT_NE(d.DBGrd1->InplaceEditor(), nullptr);
+        d.close();
+        settle();
+    }
+    {
+        masters::TFrmTani d(*dbm_);
+        showWithKeysIn(d, *d.DBGrd1);
+        press(Qt::Key_Insert);
+        type("8");
+        press(Qt::Key_Tab);
+        type("ﾛｰﾙ");
+        d.Button1->setFocus(Qt::OtherFocusReason);  // left; the write comes after this change
+        d.close();
+        settle();
+    }
+    EXPECT_EQ(stored("M6TANI.DB", "fCode", "fMei"), (Rows{{1, "式"}, {7, "ｹｰｽ"}, {8, "ﾛｰﾙ"}}));
+
+    db::Table t(dbm_->Session1, "ZOLTTBL6", "M8TIS.DB");
+    t.open();
+    t.append();
+    t.field("fTeiCD").setInteger(1);
+    t.field("fTei1").setString("山田建設");
+    t.post();
+    {
+        masters::TFrmTis d(*dbm_);
+        showWithKeysIn(d, *d.DBGrd1);
+        d.DBGrd1->setSelectedIndex(1);
+        type("鈴木工務店");
+        ASSERT_NE(d.DBGrd1->InplaceEditor(), nullptr);
+        d.close();
+        settle();
+    }
+    EXPECT_EQ(stored("M8TIS.DB", "fTeiCD", "fTei1"), (Rows{{1, "鈴木工務店"}}));
     EXPECT_TRUE(messages_.empty()) << messages_.front();
 }
 

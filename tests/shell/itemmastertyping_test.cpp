@@ -7,8 +7,12 @@
 #include <QCoreApplication>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QString>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -410,6 +414,99 @@ TEST_F(HinTyping, ClassesAndCategoriesKeepTheNextStoredRow) {
     EXPECT_EQ(rows, (std::vector<std::pair<int, std::string>>{{100, "鉄骨"}, {150, ""}, {200, "塗装"}}));
     EXPECT_EQ(w->TblHsy.state(), db::TableState::Insert);
     EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+}
+
+// A code the column refuses, typed and left by a click on 閉じる: the box comes once, after the
+// focus change, the window stays open and the keys are back in the cell with the code typed, to
+// be corrected there.
+TEST_F(HinTyping, ARefusedCellLeftByAClickKeepsItsTextAndTheWindow) {
+    auto w = shown(ItemMasterPage::Classes);
+    ASSERT_TRUE(keysIn(w->DBGrd3));
+    press(Qt::Key_Insert);
+    ASSERT_EQ(w->DBGrd3->SelectedField(), "fCD");
+    type("95");
+    ASSERT_NE(w->DBGrd3->InplaceEditor(), nullptr);
+    QTest::mouseClick(w->Button1, Qt::LeftButton);
+    settle();
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_NE(boxes_[0].find("1～90"), std::string::npos) << boxes_[0];
+    EXPECT_TRUE(w->isVisible());
+    QLineEdit* editor = w->DBGrd3->InplaceEditor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), editor);
+    EXPECT_EQ(editor->text(), "95");
+    EXPECT_EQ(w->TblHme.state(), db::TableState::Insert);
+
+    editor->selectAll();
+    typeCells(*w->DBGrd3, {{"fCD", "8"}, {"fHinsyu", "100"}, {"fMei", QString::fromUtf8("内装材")}});
+    EXPECT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(classRows().back(), (ClassRow{8, 100, "内装材"}));
+}
+
+// A duplicate code typed into a new row, its category typed and left by a click on another row:
+// the category goes into the row after the focus change, the post that leaving the row makes is refused once,
+// and the cursor stays on the new row's code.
+TEST_F(HinTyping, ADuplicateCodeLeftByAClickOnAnotherRow) {
+    auto w = shown(ItemMasterPage::Classes);
+    ASSERT_TRUE(keysIn(w->DBGrd3));
+    press(Qt::Key_Insert);
+    const int newRow = w->DBGrd3->currentIndex().row();
+    typeCells(*w->DBGrd3, {{"fCD", "3"}});
+    ASSERT_EQ(w->DBGrd3->SelectedField(), "fHinsyu");
+    type("100");
+    ASSERT_NE(w->DBGrd3->InplaceEditor(), nullptr);
+    const QModelIndex other = w->DBGrd3->model()->index(newRow == 0 ? 1 : 0, 1);
+    QTest::mouseClick(w->DBGrd3->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      w->DBGrd3->visualRect(other).center());
+    settle();
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_NE(boxes_[0].find("重複"), std::string::npos) << boxes_[0];
+    EXPECT_EQ(w->TblHme.state(), db::TableState::Insert);
+    EXPECT_EQ(w->TblHme.field("fCD").asInteger(), 3);
+    EXPECT_EQ(w->TblHme.field("fHinsyu").asInteger(), 100);
+    EXPECT_EQ(w->DBGrd3->currentIndex().row(), newRow);
+    EXPECT_EQ(w->DBGrd3->SelectedField(), "fCD");
+    EXPECT_TRUE(keysIn(w->DBGrd3));
+}
+
+// A page tab clicked while a cell is being typed into: the cell is taken before the page goes, so
+// its refusal is said once, outside the focus change the page's going makes.
+TEST_F(HinTyping, APageTabClickedTakesTheCellBeingTyped) {
+    auto w = shown(ItemMasterPage::Items);
+    w->TblHin.last();
+    w->DBGrd5->setFocus();
+    settle();
+    press(Qt::Key_Down);
+    ASSERT_EQ(w->TblHin.state(), db::TableState::Insert);
+    ASSERT_EQ(w->DBGrd5->SelectedField(), "fCD");
+    type("5");
+    ASSERT_NE(w->DBGrd5->InplaceEditor(), nullptr);
+    QTabBar* tabs = w->PgcHin->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier,
+                      tabs->tabRect(w->PgcHin->indexOf(w->Tbs2)).center());
+    settle();
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_NE(boxes_[0].find("範囲外"), std::string::npos) << boxes_[0];
+    EXPECT_EQ(w->PgcHin->currentWidget(), w->Tbs2);
+    EXPECT_EQ(w->TblHin.state(), db::TableState::Browse);
+    EXPECT_FALSE(itemRow(5).has_value());
+
+    // A name typed over and the page left by its tab: stored.
+    QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier,
+                      tabs->tabRect(w->PgcHin->indexOf(w->Tbs1)).center());
+    settle();
+    ASSERT_TRUE(w->TblHin.findKey({3005}));
+    w->DBGrd5->setFocus();
+    settle();
+    for (int i = 0; i < 4 && w->DBGrd5->SelectedField() != "fMei"; ++i) {
+        press(Qt::Key_Tab);
+    }
+    type("Nut");
+    QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier,
+                      tabs->tabRect(w->PgcHin->indexOf(w->Tbs2)).center());
+    settle();
+    EXPECT_EQ(itemRow(3005)->name, "Nut");
+    EXPECT_EQ(boxes_.size(), 1u);
 }
 
 // ｾｯﾄ品番登録 by keys: Tab from the set heads goes on to the set's rows; Insert puts the cursor in

@@ -68,6 +68,7 @@
 #include "tests/support/dosestimatebytes.h"
 #include "tests/support/estimatefilebytes.h"
 #include "tests/support/estimaterows.h"
+#include "tests/support/focuswatch.h"
 #include "tests/support/olderfilebytes.h"
 #include "tests/support/startedprograms.h"
 
@@ -1941,6 +1942,43 @@ TEST_F(OpenWindow, SettingsDialogShowsWhatAnEmptyRecordMeansAndOkStoresIt) {
     EXPECT_EQ(pathValue(root_ / "home", "AliasTbl"), master);
     EXPECT_TRUE(moves_.empty());
     EXPECT_EQ(frame_->currentFolder(), filesFolder());
+}
+
+// The own company's code left with Tab is looked up once the focus change is over: companies that
+// cannot be read are said so once, after the key, and the keys go on where Tab sent them.
+TEST_F(OpenWindow, SettingsDialogLooksTheCompanyUpAfterTheFocusHasLeftItsCode) {
+    writeSettingsFile((root_ / "master").string() + "/");
+    db::Table missing(*session_, "ZOLTTBL6", "NOSUCH.db");
+    shell::TFrmDrv::Host host = drvHost();
+    host.TblSya = &missing;
+    shell::TFrmDrv dialog(host);
+    bool typing = false;
+    std::vector<bool> askedInKey;
+    const ui::MessagePresenter outer = ui::setMessagePresenter([&](const ui::Message& m) {
+        testsupport::expectOutsideFocusOrPaint(m.text);
+        askedInKey.push_back(typing);
+        return ui::Answer::Ok;
+    });
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    dialog.PageControl1->setCurrentIndex(1);  // ｼｽﾃﾑ
+    QLineEdit* code = dialog.fieldEdit("fSyaCD");
+    ASSERT_NE(code, nullptr);
+    code->setFocus();
+    ASSERT_TRUE(code->hasFocus());
+    QTest::keyClicks(code, "1");
+    typing = true;
+    QTest::keyClick(code, Qt::Key_Tab);
+    typing = false;
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(askedInKey, (std::vector<bool>{false}));
+    EXPECT_NE(QApplication::focusWidget(), code);
+    EXPECT_EQ(dialog.EdSyaMei->text(), "");
+    EXPECT_EQ(drv_.field("fSyaCD").asString(), "1");
+    ui::setMessagePresenter(outer);
+    dialog.reject();
 }
 
 TEST_F(OpenWindow, SettingsDialogRefusalsAndCancelWriteNothing) {

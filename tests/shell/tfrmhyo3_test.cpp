@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <cstring>
 #include <fstream>
@@ -20,6 +21,7 @@
 #include "platform/text/cp932.h"
 #include "platform/ui/messagebox.h"
 #include "shell/tfrmsibo.h"
+#include "tests/support/focuswatch.h"
 
 namespace {
 
@@ -63,7 +65,9 @@ protected:
         writeFile(files_ / "~=b 0101_101010.mi6", records(788, "倉庫新築工事", 1));
         writeFile(files_ / "sub" / "d.mi6", records(788, "倉庫改修工事", 3));
         previous_ = ui::setMessagePresenter([this](const ui::Message& m) {
+            testsupport::expectOutsideFocusOrPaint(m.text);
             boxes_.push_back(m.text);
+            boxesInKey_ += typing_ ? 1 : 0;
             return ui::Answer::Ok;
         });
         previousInput_ = ui::setInputPresenter([this](const ui::InputRequest&) { return typed_; });
@@ -80,9 +84,31 @@ protected:
         return b;
     }
 
+    static void settle() {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::processEvents();
+        }
+    }
+    static void show(QWidget& window) {
+        window.show();
+        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
+    // A key into the widget that has the keys, noting which boxes came while it was delivered.
+    void press(Qt::Key key) {
+        QWidget* target = QApplication::focusWidget();
+        ASSERT_NE(target, nullptr);
+        typing_ = true;
+        QTest::keyClick(target, key);
+        typing_ = false;
+        settle();
+    }
+
     QTemporaryDir dir_;
     fs::path root_, work_, files_;
     std::vector<std::string> boxes_;
+    int boxesInKey_ = 0;
+    bool typing_ = false;
     std::optional<std::string> typed_;
     ui::MessagePresenter previous_;
     ui::InputPresenter previousInput_;
@@ -263,6 +289,64 @@ TEST_F(Browser, FilterDialogRefusalsKeepTheBrowserUnchanged) {
     EXPECT_EQ(boxes_.at(1), "\r\n自社名ｺｰﾄﾞ 7 が見つかりません。");
     EXPECT_FALSE(b->FilterOn);
     EXPECT_EQ(b->Filter, shell::ListFilter{});
+}
+
+// The filter's code and date edits are checked once the focus change that left them is over: a
+// refusal is said once, after the key or with the click that left the edit; the click is dropped
+// and the keys are back in the edit. ｷｬﾝｾﾙ leaves without the checks.
+TEST_F(Browser, FilterEditsAreCheckedAfterTheFocusHasLeftThem) {
+    auto b = browser();
+    shell::MasterLists masters;
+    masters.customers = {{5, "山田建設", ""}};
+    shell::TFrmSibo s(*b, masters);
+    show(s);
+    s.eTeiCD->setFocus();
+    QTest::keyClicks(s.eTeiCD, "99");
+    press(Qt::Key_Tab);
+    EXPECT_EQ(boxes_, (std::vector<std::string>{"\r\n提出先ｺｰﾄﾞ 99 が見つかりません。"}));
+    EXPECT_EQ(boxesInKey_, 0);
+    EXPECT_EQ(QApplication::focusWidget(), s.eTeiCD);
+    EXPECT_EQ(s.eTeiCD->text(), "99") << "entering the list by Tab chose no customer";
+
+    s.eTeiCD->selectAll();
+    QTest::keyClicks(s.eTeiCD, "5");
+    press(Qt::Key_Tab);
+    EXPECT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(s.lTisMei->text().toStdString(), "山田建設");
+    EXPECT_NE(QApplication::focusWidget(), s.eTeiCD);
+
+    s.eStrMM->setFocus();
+    QTest::keyClicks(s.eStrMM, "13");
+    QTest::mouseClick(s.Button1, Qt::LeftButton);
+    settle();
+    ASSERT_EQ(boxes_.size(), 2u) << "OK's own checks ran: " << boxes_.back();
+    EXPECT_EQ(boxes_[1], "\r\n１から１２の値で入力してください。");
+    EXPECT_TRUE(s.isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), s.eStrMM);
+
+    QTest::mouseClick(s.Button2, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(boxes_.size(), 2u);
+    EXPECT_EQ(s.result(), QDialog::Rejected);
+    EXPECT_FALSE(s.isVisible());
+}
+
+// A folder typed into the folder box and left with Tab is read once the focus change is over; its
+// unreadable file is named once.
+TEST_F(Browser, AFolderTypedAndLeftIsReadAfterTheFocusChange) {
+    fs::create_symlink("/proc/self/mem", files_ / "sub" / "locked.mi6");
+    auto b = browser();
+    show(*b);
+    b->eFldName->setFocus();
+    b->eFldName->lineEdit()->selectAll();
+    QTest::keyClicks(b->eFldName->lineEdit(), QString::fromStdString((files_ / "sub").string()));
+    press(Qt::Key_Tab);
+    EXPECT_EQ(column(*b, 1), (std::vector<std::string>{"d.mi6"}));
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_NE(boxes_[0].find("locked.mi6"), std::string::npos);
+    EXPECT_EQ(boxesInKey_, 0);
+    EXPECT_NE(QApplication::focusWidget(), b->eFldName->lineEdit());
+    b->reject();
 }
 
 }  // namespace

@@ -18,6 +18,8 @@
 #include <QTimer>
 #include <memory>
 
+#include "tests/support/focuswatch.h"
+
 namespace {
 
 // One application object for the whole run, made before the first test and destroyed after the
@@ -26,7 +28,7 @@ class ApplicationEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
         if (QApplication::instance() == nullptr) {
-            app_ = std::make_unique<QApplication>(argc_, argv_);
+            app_ = std::make_unique<testsupport::FocusWatching<QApplication>>(argc_, argv_);
         }
     }
     void TearDown() override { app_.reset(); }

@@ -6,8 +6,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QHeaderView>
+#include <QPushButton>
 #include <QStyleOptionViewItem>
 #include <QTest>
+#include <QVBoxLayout>
 #include <QWheelEvent>
 #include <filesystem>
 #include <memory>
@@ -15,8 +17,10 @@
 #include <vector>
 
 #include "platform/db/database.h"
+#include "platform/db/errors.h"
 #include "platform/db/session.h"
 #include "tests/support/application.h"
+#include "tests/support/focuswatch.h"
 
 namespace {
 
@@ -418,6 +422,141 @@ TEST_F(TZEGridTest, AColumnEnterThatSendsTheCursorBackKeepsTheEditorOffTheCellLe
     QTest::keyClicks(grid->InplaceEditor(), "k");
     EXPECT_EQ(grid->currentIndex().column(), 1);
     EXPECT_TRUE(grid->InplaceEditor()->text().endsWith("ok"));
+}
+
+// The grid in a window beside a button: a cell editor left for the button, or for another cell by
+// a click, writes its text after the focus change, where the row's rules may show a box.
+class TZEGridLeaveTest : public TZEGridTest {
+protected:
+    void SetUp() override {
+        TZEGridTest::SetUp();
+        window = std::make_unique<QWidget>();
+        auto* layout = new QVBoxLayout(window.get());
+        grid->setParent(window.get());
+        layout->addWidget(grid.get());
+        button = new QPushButton("other", window.get());
+        layout->addWidget(button);
+        QObject::connect(button, &QPushButton::clicked, [this] { ++clicks; });
+        window->resize(420, 360);
+        window->show();
+        QApplication::setActiveWindow(window.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        grid->setFocus();
+        settle();
+        table->fieldEvents("fMei").onValidate = [this](db::Field f) {
+            validated.push_back(f.asString());
+            inFocusChange.push_back(testsupport::insideFocusOrPaint());
+            if (f.asString() == "bad") {
+                throw db::FieldValueError("bad name", "fMei");
+            }
+        };
+        table->beforePost = [this](db::Table&) {
+            postedInFocusChange.push_back(testsupport::insideFocusOrPaint());
+        };
+    }
+
+    void TearDown() override {
+        grid.reset();
+        window.reset();
+        TZEGridTest::TearDown();
+    }
+
+    // Row 2's name typed over, the editor left open.
+    QLineEdit* typeName(const char* text) {
+        QTest::keyClick(grid.get(), Qt::Key_Down);
+        QLineEdit* editor = editCell(1);
+        if (editor != nullptr) {
+            editor->selectAll();
+            QTest::keyClicks(editor, text);
+        }
+        return editor;
+    }
+
+    QPoint cellCentre(int row, int column) const {
+        return grid->visualRect(grid->model()->index(row, column)).center();
+    }
+
+    std::unique_ptr<QWidget> window;
+    QPushButton* button = nullptr;
+    int clicks = 0;
+    std::vector<std::string> validated;
+    std::vector<bool> inFocusChange;
+    std::vector<bool> postedInFocusChange;
+};
+
+TEST_F(TZEGridLeaveTest, AnEditorLeftByAClickWritesItsTextAfterTheFocusChange) {
+    // A click on the button: the text goes into the row, the button takes the keys and its click.
+    QLineEdit* editor = typeName("changed");
+    ASSERT_NE(editor, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(validated, (std::vector<std::string>{"changed"}));
+    EXPECT_EQ(inFocusChange, (std::vector<bool>{false}));
+    EXPECT_EQ(table->field("fMei").asString(), "changed");
+    EXPECT_EQ(table->state(), db::TableState::Edit);
+    EXPECT_FALSE(grid->EditorMode());
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(QApplication::focusWidget(), button);
+
+    // A click on a cell of another row: the text goes into its row, which is posted, then the
+    // cursor goes where it was clicked.
+    table->cancel();
+    table->first();
+    settle();
+    grid->setFocus();
+    validated.clear();
+    inFocusChange.clear();
+    editor = typeName("again");
+    ASSERT_NE(editor, nullptr);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cellCentre(3, 1));
+    settle();
+    EXPECT_EQ(validated, (std::vector<std::string>{"again"}));
+    EXPECT_EQ(inFocusChange, (std::vector<bool>{false}));
+    EXPECT_EQ(postedInFocusChange, (std::vector<bool>{false}));
+    EXPECT_EQ(gyo(), 4);
+    EXPECT_EQ(table->state(), db::TableState::Browse);
+    EXPECT_EQ(grid->model()->data(grid->model()->index(1, 1)).toString(), "again");
+}
+
+TEST_F(TZEGridLeaveTest, ARefusedTextStaysInTheEditorAndTheClickIsDropped) {
+    QLineEdit* editor = typeName("bad");
+    ASSERT_NE(editor, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(validated, (std::vector<std::string>{"bad"}));
+    EXPECT_EQ(inFocusChange, (std::vector<bool>{false}));
+    ASSERT_TRUE(grid->EditorMode());
+    EXPECT_EQ(grid->InplaceEditor()->text(), "bad");
+    EXPECT_EQ(QApplication::focusWidget(), grid->InplaceEditor());
+    EXPECT_EQ(clicks, 0);
+    EXPECT_EQ(table->field("fMei").asString(), "line2");
+
+    // Corrected, the same click goes through.
+    grid->InplaceEditor()->setText("good");
+    QTest::mouseClick(button, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(table->field("fMei").asString(), "good");
+    EXPECT_EQ(clicks, 1);
+    EXPECT_FALSE(grid->EditorMode());
+}
+
+TEST_F(TZEGridLeaveTest, KeysBackInTheEditorBeforeTheWriteKeepTheTextBeingTyped) {
+    QLineEdit* editor = typeName("half");
+    ASSERT_NE(editor, nullptr);
+    button->setFocus(Qt::OtherFocusReason);
+    editor->setFocus(Qt::OtherFocusReason);
+    settle();
+    EXPECT_TRUE(validated.empty());
+    ASSERT_TRUE(grid->EditorMode());
+    EXPECT_EQ(editor->text(), "half");
+    EXPECT_EQ(table->state(), db::TableState::Browse);
+
+    // Left again and taken by the form (as a navigator button does): written at once.
+    button->setFocus(Qt::OtherFocusReason);
+    grid->setEditorMode(false);
+    EXPECT_EQ(validated, (std::vector<std::string>{"half"}));
+    EXPECT_EQ(table->field("fMei").asString(), "half");
+    EXPECT_FALSE(grid->EditorMode());
 }
 
 }  // namespace
