@@ -165,7 +165,7 @@ protected:
         // change: what the commit checks may ask a question.
         if (event->type() == QEvent::FocusOut && watched->isWidgetType()) {
             auto* editor = static_cast<QWidget*>(watched);
-            if (leftFor(editor) &&
+            if (TZEGrid::EditorLeft(editor) &&
                 grid_.commitEditorLater(editor, static_cast<QFocusEvent*>(event)->reason())) {
                 return false;
             }
@@ -175,17 +175,6 @@ protected:
     }
 
 private:
-    // The keys went from the editor to a widget outside it (not to a part of the editor itself).
-    static bool leftFor(QWidget* editor) {
-        QWidget* now = QApplication::focusWidget();
-        for (QWidget* w = now; w != nullptr; w = w->parentWidget()) {
-            if (w == editor) {
-                return false;
-            }
-        }
-        return !editor->isActiveWindow() || now != editor;
-    }
-
     DetailGrid& grid_;
     TZEGrid* view_;
     QAbstractItemDelegate* inner_;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/colour.h"
-#include "core/ui/deferredexit.h"
+#include "platform/ui/deferredexit.h"
 #include "shell/envsettings.h"
 
 class QCheckBox;
@@ -168,7 +168,7 @@ private:
     ColourSwatch *cFontColour_ = nullptr, *cSelectColour_ = nullptr;
     QLineEdit* firstReport_ = nullptr;
     std::vector<QLineEdit*> reportEdits_;
-    core::DeferredExit exits_;
+    ui::DeferredExit exits_;
 };
 
 // The environment settings dialog while it is open.

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/ui/deferredexit.h"
+#include "platform/ui/deferredexit.h"
 #include "printing/tfrmqr7.h"
 #include "shell/estimatelist.h"
 
@@ -99,7 +99,7 @@ private:
     SortState sort_;
     MarkState marks_;
     std::vector<std::string> history_;
-    core::DeferredExit exits_;
+    ui::DeferredExit exits_;
 };
 
 // The browser while it is open (the list print reads it).

@@ -212,7 +212,7 @@ void TFrmSibo::FormCreate() {
 
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
     // A press on ｷｬﾝｾﾙ leaves without the checks.
-    exits_.leaveWithout(Button2);
+    exits_.skipFor(Button2);
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
     connect(BtZen, &QPushButton::clicked, this, [this] { BtZenClick(); });
     connect(BtKon, &QPushButton::clicked, this, [this] { BtKonClick(); });

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "core/ui/deferredexit.h"
+#include "platform/ui/deferredexit.h"
 #include "shell/estimatelist.h"
 
 class QButtonGroup;
@@ -68,7 +68,7 @@ private:
 
     TFrmHyo3& browser_;
     MasterLists masters_;
-    core::DeferredExit exits_;
+    ui::DeferredExit exits_;
 };
 
 // The global of the open filter dialog.

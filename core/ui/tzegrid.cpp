@@ -54,7 +54,7 @@ public:
         // change; the grid commits it once the change is over. (A grid whose delegate wraps this
         // one decides that itself.)
         if (event->type() == QEvent::FocusOut && object == editor_ && grid_->itemDelegate() == this &&
-            leftFor(editor_) &&
+            TZEGrid::EditorLeft(editor_) &&
             grid_->commitEditorLater(editor_, static_cast<QFocusEvent*>(event)->reason())) {
             return false;
         }
@@ -71,18 +71,6 @@ public:
     QLineEdit* editor() const { return editor_; }
 
 private:
-    // The keys went from the editor to a widget outside it (not to a part of the editor itself),
-    // as the base delegate sees it before committing.
-    static bool leftFor(QWidget* editor) {
-        QWidget* now = QApplication::focusWidget();
-        for (QWidget* w = now; w != nullptr; w = w->parentWidget()) {
-            if (w == editor) {
-                return false;
-            }
-        }
-        return !editor->isActiveWindow() || now != editor;
-    }
-
     TZEGrid* grid_;
     mutable QPointer<QLineEdit> editor_;
 };
@@ -540,6 +528,16 @@ bool TZEGrid::EditorMode() const {
     return state() == QAbstractItemView::EditingState && delegate_->editor() != nullptr;
 }
 
+bool TZEGrid::EditorLeft(const QWidget* editor) {
+    const QWidget* now = QApplication::focusWidget();
+    for (const QWidget* w = now; w != nullptr; w = w->parentWidget()) {
+        if (w == editor) {
+            return false;
+        }
+    }
+    return !editor->isActiveWindow() || now != editor;
+}
+
 bool TZEGrid::commitEditorLater(QLineEdit* editor, Qt::FocusReason reason) {
     QWidget* now = QApplication::focusWidget();
     // Within the grid only a click on another cell takes the keys from the editor; the grid's own
@@ -602,7 +600,7 @@ bool TZEGrid::commitLeftEditor(const QPointer<QLineEdit>& editor, const QPersist
 
 void TZEGrid::setEditorMode(bool on) {
     // An editor left for another widget and not written yet is written now; refused, it stays.
-    if (!on && leftEditor_.pending() && !leftEditor_.runNow()) {
+    if (!on && leftEditor_.pending() && !leftEditor_.runPending()) {
         return;
     }
     // A cell that cannot be edited (read-only, or one the cursor has just been sent away from)

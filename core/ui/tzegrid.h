@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "core/ui/deferredexit.h"
 #include "platform/db/table.h"
 #include "platform/ui/datasource.h"
+#include "platform/ui/deferredexit.h"
 #include "platform/ui/tablemodel.h"
 
 class TZEGridDelegate;
@@ -42,6 +42,9 @@ public:
         dgMultiSelect,
     };
     using TGridOptions = std::set<TGridOption>;
+    // The keys went from a cell editor to a widget outside it (not to a part of the editor
+    // itself), as an item delegate sees it before committing on focus-out.
+    static bool EditorLeft(const QWidget* editor);
 
     explicit TZEGrid(QWidget* parent = nullptr);
     ~TZEGrid() override;
@@ -153,5 +156,5 @@ private:
     const QKeyEvent* keyPressed_ = nullptr;  // the key the form has already seen in keyPressEvent
     int lastColumn_ = -1;
     std::vector<db::Bookmark> selectionAcrossReset_;
-    core::DeferredExit leftEditor_;
+    ui::DeferredExit leftEditor_;
 };

@@ -4,6 +4,8 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QWidget>
+#include <algorithm>
+#include <utility>
 
 #include "platform/ui/focusreturn.h"
 
@@ -14,6 +16,8 @@ DeferredExit::DeferredExit(QWidget* control, std::function<bool()> exit)
     control_->installEventFilter(this);
 }
 
+DeferredExit::DeferredExit(QObject* parent) : QObject(parent) {}
+
 DeferredExit::~DeferredExit() {
     if (filtering_) {
         qApp->removeEventFilter(this);
@@ -21,8 +25,8 @@ DeferredExit::~DeferredExit() {
 }
 
 void DeferredExit::watchInput() {
-    const bool wanted = pending_ || swallowKey_;
-    if (wanted != filtering_) {
+    const bool wanted = !pending_.empty() || swallowKey_;
+    if (wanted != filtering_ && QCoreApplication::instance() != nullptr) {
         filtering_ = wanted;
         if (wanted) {
             qApp->installEventFilter(this);
@@ -36,37 +40,58 @@ void DeferredExit::skipFor(QWidget* control) {
     skipFor_.emplace_back(control);
 }
 
-void DeferredExit::leaveLater() {
-    if (pending_ || running_) {
+void DeferredExit::later(QWidget* control, std::function<bool()> exit) {
+    if (control == nullptr || !exit || running_ || pendingFor(control)) {
         return;
     }
-    pending_ = true;
+    pending_.push_back({control, std::move(exit)});
     swallowKey_ = false;
     watchInput();
     QMetaObject::invokeMethod(
         this, [this] { runPending(); }, Qt::QueuedConnection);
 }
 
+bool DeferredExit::pendingFor(const QWidget* control) const {
+    return std::any_of(pending_.begin(), pending_.end(),
+                       [control](const Exit& e) { return e.control == control; });
+}
+
 void DeferredExit::drop() {
-    pending_ = false;
+    pending_.clear();
+    watchInput();
+}
+
+void DeferredExit::dropFor(const QWidget* control) {
+    std::erase_if(pending_, [control](const Exit& e) { return !e.control || e.control == control; });
     watchInput();
 }
 
 bool DeferredExit::runPending() {
-    if (!pending_) {
-        return true;
-    }
-    drop();
-    // A dialog closed meanwhile keeps nothing to check.
-    if (!control_->window()->isVisible()) {
+    if (running_) {
         return true;
     }
     running_ = true;
-    const QPointer<DeferredExit> self(this);
-    const bool accepted = exit_();
-    if (self) {
-        running_ = false;
+    bool accepted = true;
+    while (!pending_.empty()) {
+        Exit exit = std::move(pending_.front());
+        pending_.erase(pending_.begin());
+        // Gone, typed into again, or its dialog closed meanwhile: nothing to check.
+        if (!exit.control || exit.control->hasFocus() || !exit.control->window()->isVisible()) {
+            continue;
+        }
+        const QPointer<DeferredExit> self(this);
+        accepted = exit.run();
+        if (!self) {
+            return accepted;  // the exit took this object away with its control
+        }
+        if (!accepted) {
+            // The keys are back in the refused control: what was left after it is left again later.
+            pending_.clear();
+            break;
+        }
     }
+    running_ = false;
+    watchInput();
     return accepted;
 }
 
@@ -81,15 +106,15 @@ bool DeferredExit::skipped(QObject* target) const {
 }
 
 bool DeferredExit::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == control_) {
+    if (control_ != nullptr && watched == control_) {
         if (event->type() == QEvent::FocusOut) {
             const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
             if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason) {
-                leaveLater();
+                later(control_, exit_);
             }
         } else if (event->type() == QEvent::FocusIn) {
             // Back before the exit ran: the text is still being typed.
-            drop();
+            dropFor(control_);
         }
     }
     if (swallowKey_ && event->type() == QEvent::KeyPress) {
@@ -98,7 +123,7 @@ bool DeferredExit::eventFilter(QObject* watched, QEvent* event) {
         watchInput();
         return true;
     }
-    if (pending_ && watched->isWidgetType()) {
+    if (!pending_.empty() && !running_ && watched->isWidgetType()) {
         return filterInput(static_cast<QWidget*>(watched), event);
     }
     return QObject::eventFilter(watched, event);
@@ -106,6 +131,12 @@ bool DeferredExit::eventFilter(QObject* watched, QEvent* event) {
 
 bool DeferredExit::filterInput(QWidget* target, QEvent* event) {
     switch (event->type()) {
+        case QEvent::FocusIn:
+            // Back in a control left before its exit ran: it is still being typed into.
+            if (pendingFor(target)) {
+                dropFor(target);
+            }
+            return false;
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
             if (skipped(target)) {

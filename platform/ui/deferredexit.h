@@ -9,45 +9,59 @@ class QWidget;
 
 namespace ui {
 
-// Runs a control's exit handler (a check of what was typed, which may show a box, or a move it
-// makes) once the focus change that left the control is over, never inside it: a modal box run
-// there would see the widgets of that change go while it is open.
+// Runs what leaving a control does (a check of what was typed, or a write, either of which may
+// show a box, or a move it makes) once the focus change that left the control is over, never
+// inside it: a modal box run there would see the widgets of that change go while it is open.
 //
-// Until the handler has run, any input (a key, a click, a shortcut, the wheel) runs it first. The
-// input then acts, unless the handler refused the text (the keys are back in the control; the
-// input is dropped) or a question was asked meanwhile (a click then belongs to before it and is
-// dropped). Coming back into the control before the handler has run drops it: the text is still
-// being typed there, and the handler runs when the control is left again. Leaving by a popup or
-// another window taking the keys is no exit, so the focus coming back from a box is no entry.
-// Escape, and a click on a control named by `skipFor` (a Cancel button), drop the pending exit:
-// nothing is checked of a dialog that is given up.
+// Until an exit has run, any input (a key, a click, a shortcut, the wheel) runs it first. The
+// input then acts, unless the exit refused the text (the keys are back in the control; the input
+// is dropped) or a question was asked meanwhile (a click then belongs to before it and is
+// dropped). Coming back into the control before its exit has run drops it: the text is still
+// being typed there, and the exit runs when the control is left again. Escape, and a click on a
+// control named by `skipFor` (a Cancel button), drop what is pending: nothing is checked of a
+// dialog that is given up, nor of one closed meanwhile.
 class DeferredExit : public QObject {
 public:
+    // Watches `control`: leaving it within its window runs `exit` (a popup or another window
+    // taking the keys is no leave, so the focus coming back from a box is no entry either).
     // `exit` returns false when it refused the control's text and put the focus back.
     DeferredExit(QWidget* control, std::function<bool()> exit);
+    // Runs the exits handed to later(), for controls that decide themselves when they are left
+    // (the cell editors of a grid, boxes whose own handlers see the leave).
+    explicit DeferredExit(QObject* parent = nullptr);
     ~DeferredExit() override;
     DeferredExit(const DeferredExit&) = delete;
     DeferredExit& operator=(const DeferredExit&) = delete;
 
+    // Called as `control` is left: `exit` runs once the focus change is over.
+    void later(QWidget* control, std::function<bool()> exit);
     void skipFor(QWidget* control);
-    bool pending() const { return pending_; }
-    // Runs the exit left pending now; false when it refused the text.
+    bool pending() const { return !pending_.empty(); }
+    bool pendingFor(const QWidget* control) const;
+    // Runs what is pending now, in the order the controls were left, up to the first refusal;
+    // false when one refused its text.
     bool runPending();
+    // Forgets what is pending.
+    void drop();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void leaveLater();
+    struct Exit {
+        QPointer<QWidget> control;
+        std::function<bool()> run;
+    };
+
     void watchInput();
-    void drop();
+    void dropFor(const QWidget* control);
     bool skipped(QObject* target) const;
     bool filterInput(QWidget* target, QEvent* event);
 
-    QWidget* control_;
+    QWidget* control_ = nullptr;  // the control watched, when constructed for one
     std::function<bool()> exit_;
+    std::vector<Exit> pending_;
     std::vector<QPointer<QWidget>> skipFor_;
-    bool pending_ = false;
     bool running_ = false;
     bool swallowKey_ = false;  // a refused entry's key, held back as a shortcut
     bool filtering_ = false;   // the application's input is watched
