@@ -34,7 +34,7 @@ struct CalcTables {
     std::string workDatabase;  // "ZOLTINI6"
     db::Session& masters;
     std::string masterDatabase;  // "ZOLTTBL6"
-    EstimateNames estimateName;
+    EstimateNames estimateName{};
 };
 
 // The data module's sessions and aliases.
