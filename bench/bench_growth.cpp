@@ -38,6 +38,7 @@
 #include <tuple>
 #include <vector>
 
+#include "bench/benchfiles.h"
 #include "bench/ratioreporter.h"
 #include "layouteditor/layoutdocument.h"
 #include "layouteditor/layoutfiles.h"
@@ -59,17 +60,8 @@ constexpr int kShapes[] = {50000, 100000, 200000};
 constexpr int kTexts[] = {2500, 5000, 10000};
 
 fs::path folder() {
-    static const fs::path path = [] {
-        const fs::path p = fs::temp_directory_path() / ("zolt-bench-growth-" + std::to_string(getpid()));
-        fs::create_directories(p);
-        return p;
-    }();
+    static const fs::path path = bench::RunFolder("growth");
     return path;
-}
-
-std::string fileBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // A photograph of `size` that compresses as a photograph does: a gradient under fine noise.
@@ -255,7 +247,7 @@ void BM_EngineShapes(benchmark::State& state) {
 void BM_EngineShapesFloor(benchmark::State& state) {
     const fs::path path = shapesLayout(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        const std::string bytes = fileBytes(path);
+        const std::string bytes = bench::FileBytes(path);
         std::vector<std::unique_ptr<printing::TQRShape>> shapes;
         std::vector<std::tuple<int, int, std::size_t>> order;
         for (std::size_t at = 225; at + 225 <= bytes.size(); at += 225) {

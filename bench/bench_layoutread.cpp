@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/benchfiles.h"
 #include "bench/ratioreporter.h"
 #include "layouteditor/editorstate.h"
 #include "layouteditor/layoutdocument.h"
@@ -48,17 +49,8 @@ namespace le = layouteditor;
 constexpr int kGridCounts[] = {300, 1000, 3000};
 
 fs::path folder() {
-    static const fs::path path = [] {
-        const fs::path p = fs::temp_directory_path() / ("zolt-bench-layoutread-" + std::to_string(getpid()));
-        fs::create_directories(p);
-        return p;
-    }();
+    static const fs::path path = bench::RunFolder("layoutread");
     return path;
-}
-
-std::string fileBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 void put16(std::string& r, std::size_t at, int v) {
@@ -123,7 +115,7 @@ void BM_EditorPictures(benchmark::State& state) {
 void decodeFloor(benchmark::State& state, bool scaled) {
     const fs::path path = picturesLayout();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(fileBytes(path).size());
+        benchmark::DoNotOptimize(bench::FileBytes(path).size());
         QImageReader reader(QString::fromStdString((folder() / "photo.jpg").string()));
         if (scaled) {
             reader.setScaledSize(QSize(1182, 886));

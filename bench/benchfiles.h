@@ -1,0 +1,28 @@
+#pragma once
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <string_view>
+
+namespace bench {
+
+// The run's own folder under the system's temporary folder, made on first use: `name` and the
+// process id, so that runs side by side never share one. The benchmark removes it at the end.
+inline std::filesystem::path RunFolder(std::string_view name) {
+    const std::filesystem::path p = std::filesystem::temp_directory_path() /
+                                    ("zolt-bench-" + std::string(name) + "-" + std::to_string(getpid()));
+    std::filesystem::create_directories(p);
+    return p;
+}
+
+// A file's bytes, read as the floors read them: one stream, no parsing.
+inline std::string FileBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+}  // namespace bench
