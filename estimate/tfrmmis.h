@@ -26,12 +26,9 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPainter;
-class QPlainTextEdit;
 class QPushButton;
 class QRect;
-class QRadioButton;
 class QSplitter;
-class QStatusBar;
 class QTabWidget;
 class QTableWidget;
 class QTreeWidget;
@@ -54,6 +51,7 @@ class TableModel;
 namespace estimate {
 
 class CoverEdit;
+class CoverPage;
 class DetailEntry;
 
 // The estimate window: the MDI child that holds one open estimate. Its component name is the
@@ -64,7 +62,7 @@ class DetailEntry;
 //   ... read or append the estimate's rows under w->key() ...
 //   w->ShowDocument(caption);                           // position, caption, view, tree, activate
 // The window deletes its rows when it is destroyed (closed).
-class TFrmMis : public QWidget, public MisDocument, private MisDocumentHost, private CoverHost {
+class TFrmMis : public QWidget, public MisDocument, private MisDocumentHost {
     Q_OBJECT
 
 public:
@@ -299,26 +297,9 @@ public:
 
     // --- components ---
     QTabWidget* PgcMis = nullptr;
-    QWidget *Tbs1 = nullptr, *Tbs2 = nullptr, *Tbs4 = nullptr;
+    CoverPage* Tbs1 = nullptr;
+    QWidget *Tbs2 = nullptr, *Tbs4 = nullptr;
     ui::DataSource *DsrKen = nullptr, *DsrMei = nullptr, *DsrMem = nullptr;
-    QStatusBar* StBar5 = nullptr;
-    // Cover edits (data-aware).
-    CoverEdit *EditMisNo2 = nullptr, *EditTeiYY = nullptr, *EditTeiMM = nullptr, *EditTeiDD = nullptr,
-              *EditTeiCD = nullptr, *EditTeiSaki = nullptr, *EditTeiSaki2 = nullptr, *EditKeiCD = nullptr,
-              *EditTanRistu = nullptr, *EditHasu = nullptr, *EditTanCD = nullptr, *EditTanMei = nullptr,
-              *EditKouMei = nullptr, *EditKouBasyo = nullptr, *EditYuuKigen = nullptr, *EditBikou = nullptr,
-              *EditInsHyoudai = nullptr, *EditHyodai = nullptr, *EditJyuKu = nullptr, *EditRou1 = nullptr,
-              *EditRou2 = nullptr, *EditRou3 = nullptr, *EditRou4 = nullptr, *EditRou5 = nullptr,
-              *EditSyoSyori = nullptr, *EditMemo = nullptr, *EditKeisyo = nullptr, *EditTeiNengou = nullptr,
-              *DbSyaCD = nullptr, *EdGaiyo = nullptr, *EdHarai = nullptr, *EditSyoZei = nullptr,
-              *EditSyoHasu = nullptr, *EdGrpCD = nullptr, *EdGrpMei = nullptr, *EditTanKu = nullptr;
-    QLabel *DBJyo1 = nullptr, *DBJyo2 = nullptr, *DBJyo3 = nullptr, *DBJyo4 = nullptr, *DBJyo5 = nullptr,
-           *DBJyo6 = nullptr;
-    QLabel *EditTanHa = nullptr, *EditZei = nullptr, *EditHaName = nullptr, *EditJMei = nullptr,
-           *EditTankaMei = nullptr, *DbSyaMei = nullptr;
-    QRadioButton *DBRadioGroup1Item1 = nullptr, *DBRadioGroup1Item2 = nullptr;
-    QPlainTextEdit* DBMemo1 = nullptr;
-    QPushButton *BtTis = nullptr, *BtSei = nullptr;
     // Detail page.
     QSplitter* Splitter1 = nullptr;
     QTreeWidget* Tree1 = nullptr;
@@ -342,7 +323,7 @@ public:
     // of its own.
     std::string FieldDisplayLabel(std::string_view field) const;
 
-    CoverSheet& cover() { return *cover_; }
+    CoverSheet& cover();
     MisMainWindow& mainWindow() { return main_; }
     // The detail page's line table is being edited or inserted.
     bool LineEditing() const;
@@ -384,14 +365,9 @@ private:
     void captionChanged() override;
     void datesChanged() override;
     bool commitTypedText() override;
-    // CoverHost
-    void codeFound(GuideKind kind, int code) override;
-    void honorificChanged(std::string_view code) override;
-    void printTitleChanged(std::string_view oldCode, std::string_view newCode, int oldPattern) override;
-    int gridPatternNo() override { return GridPatternNo(); }
-    void taxModeChanged(std::string_view oldMode, std::string_view newMode) override;
-    void roundingWordChanged(std::string_view word) override;
-    void recalculate() override { K11Click(nullptr); }
+    friend class CoverPage;
+    // The tax-included unit price and amount columns shown in tax mode "3" only, and the total.
+    void showTaxColumns(std::string_view mode);
 
     void FormCreate();
     void createPatternCommands();
@@ -412,7 +388,6 @@ private:
     // False when the close was refused.
     bool FormClose();
     void FormDestroy();
-    void createCoverPage();
     void createDetailPage();
     void createMaterialPage();
     void createMenus();
@@ -424,12 +399,7 @@ private:
     void writeUndoSnapshot();
     // After the lines of the item shown changed: tables, labels, tree and recovery copy.
     void showChangedLines(int line);
-    CoverEdit* coverEdit(const char* name, const char* field, int guidance, int guideKind, int filter,
-                         int maxLength = 0);
-    void refreshWords();
     void applyDisplaySettings();
-    void refreshStatusDates();
-    void EditJyuKuExit();
     void Tree1Change(QTreeWidgetItem* node);
     void selectNode(QTreeWidgetItem* node);
     bool isLastDocument() const;
@@ -438,9 +408,7 @@ private:
 
     MisMainWindow& main_;
     std::optional<CoverMasters> masters_;
-    std::unique_ptr<CoverSheet> cover_;
     ui::TableModel* gridModel_ = nullptr;
-    std::vector<CoverEdit*> edits_;
     bool treeChanging_ = false;
     bool destroyed_ = false;
     // Typing lines (with a data module only).

@@ -1,4 +1,4 @@
-// The estimate window as the document's and the cover sheet's host: the cover hooks, saving and
+// The estimate window as the document's host: the tax columns the cover asks for, saving and
 // the grid layout kept with the estimate, undo, duplication and the carry-over.
 #include "estimate/tfrmmis.h"
 
@@ -22,6 +22,7 @@
 #include "core/ui/tzegrid.h"
 #include "docfiles/gridrows.h"
 #include "estimate/coveredit.h"
+#include "estimate/coverpage.h"
 #include "estimate/coverrules.h"
 #include "estimate/fieldlabels.h"
 #include "estimate/gridpatterns.h"
@@ -52,52 +53,13 @@ int titleAlignNumber(Qt::Alignment a) {
 
 }  // namespace
 
-// --- cover hooks ---
+// --- the cover's changes beyond its page ---
 
-void TFrmMis::EditJyuKuExit() {
-    const std::string code = TblKen.field("fJyuKu").asString();
-    if (CheckOrderStatusCode(code)) {
-        ui::messageBox(kMsgOrderStatusCode, ui::MessageKind::Warning);
-        QTimer::singleShot(0, EditJyuKu, [e = EditJyuKu] { e->setFocus(); });
-        return;
-    }
-    EditJMei->setText(ui::qs(OrderStatusWord(code.empty() ? std::string_view("1") : std::string_view(code))));
+CoverSheet& TFrmMis::cover() {
+    return Tbs1->cover();
 }
 
-void TFrmMis::codeFound(GuideKind, int) {}
-
-void TFrmMis::honorificChanged(std::string_view code) {
-    const bool free = code == "4";
-    EditKeisyo->setReadOnly(!free);
-    EditKeisyo->setFocusPolicy(free ? Qt::StrongFocus : Qt::ClickFocus);
-    if ((entryState_.FLastKey == kVkTab || entryState_.FLastKey == kVkReturn) && !entryState_.FShiftDown) {
-        QWidget* next = free ? static_cast<QWidget*>(EditKeisyo) : static_cast<QWidget*>(EditTanRistu);
-        QTimer::singleShot(0, next, [next] { next->setFocus(); });
-    }
-}
-
-void TFrmMis::printTitleChanged(std::string_view oldCode, std::string_view newCode, int oldPattern) {
-    const bool free = newCode == "3";
-    EditHyodai->setReadOnly(!free);
-    EditHyodai->setFocusPolicy(free ? Qt::StrongFocus : Qt::ClickFocus);
-    if ((entryState_.FLastKey == kVkTab || entryState_.FLastKey == kVkReturn) && !entryState_.FShiftDown) {
-        QWidget* next = free ? static_cast<QWidget*>(EditHyodai) : static_cast<QWidget*>(EditKouMei);
-        QTimer::singleShot(0, next, [next] { next->setFocus(); });
-    }
-    MnMeiPat->setEnabled(newCode != "2");
-    BtSei->setEnabled(newCode == "2");
-    if (oldCode == "2" && newCode != "2") {
-        main_.StoreGridLayout(2);
-        main_.LoadGridLayout(1);
-        action("MnPat0")->setChecked(true);
-    } else if (newCode == "2" && oldCode != "2") {
-        main_.StoreGridLayout(oldPattern);
-        main_.LoadGridLayout(2);
-    }
-}
-
-void TFrmMis::taxModeChanged(std::string_view, std::string_view newMode) {
-    EditZei->setText(ui::qs(TaxModeWord(newMode)));
+void TFrmMis::showTaxColumns(std::string_view newMode) {
     std::vector<ui::GridColumn> columns = gridModel_->columns();
     const auto find = [&](const char* field) {
         return std::find_if(columns.begin(), columns.end(),
@@ -128,10 +90,6 @@ void TFrmMis::taxModeChanged(std::string_view, std::string_view newMode) {
         DBGrd1->setColumns(std::move(columns));
     }
     ShowTaxIncludedTotal(text::parseInt(newMode).value_or(0));
-}
-
-void TFrmMis::roundingWordChanged(std::string_view word) {
-    EditTanHa->setText(ui::qs(word));
 }
 
 // --- document host ---
@@ -234,7 +192,7 @@ void TFrmMis::captionChanged() {
 }
 
 void TFrmMis::datesChanged() {
-    refreshStatusDates();
+    Tbs1->refreshStatusDates();
 }
 
 // --- commands ---

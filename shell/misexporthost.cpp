@@ -5,6 +5,7 @@
 
 #include "core/ui/tzegrid.h"
 #include "estimate/coveredit.h"
+#include "estimate/coverpage.h"
 #include "estimate/coversheet.h"
 #include "estimate/tfrmmis.h"
 #include "platform/ui/qtconvert.h"
@@ -35,8 +36,8 @@ std::string MisExportHost::shownSubmissionDate() {
     const auto shown = [](const estimate::CoverEdit* edit) {
         return edit != nullptr ? edit->text().toStdString() : std::string();
     };
-    return shown(window_.EditTeiNengou) + shown(window_.EditTeiYY) + "年" + shown(window_.EditTeiMM) + "月" +
-           shown(window_.EditTeiDD) + "日";
+    return shown(window_.Tbs1->EditTeiNengou) + shown(window_.Tbs1->EditTeiYY) + "年" + shown(window_.Tbs1->EditTeiMM) + "月" +
+           shown(window_.Tbs1->EditTeiDD) + "日";
 }
 
 std::string MisExportHost::fieldDisplayLabel(std::string_view field) {

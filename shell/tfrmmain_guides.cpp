@@ -8,6 +8,7 @@
 #include "core/settingsregistry.h"
 #include "core/tfrmdbm.h"
 #include "estimate/coveredit.h"
+#include "estimate/coverpage.h"
 #include "estimate/tfrmmis.h"
 #include "guides/tfrmgid.h"
 #include "guides/tfrmgid2.h"

@@ -27,6 +27,7 @@
 #include "core/ui/tzegrid.h"
 #include "docfiles/estimateformat.h"
 #include "estimate/amountsetting.h"
+#include "estimate/coverpage.h"
 #include "estimate/materialprint.h"
 #include "estimate/misdocument.h"
 #include "estimate/tfrmmis.h"
@@ -690,7 +691,7 @@ void TFrmMain::OpenCarryOver(const std::string& path, const std::string& title, 
                                  window->TblKen.field("fPrDate").asFloat()};
         const char* const prefixes[3] = {"作成　", "修正　", "印刷　"};
         for (int i = 0; i < 3; ++i) {
-            if (auto* panel = window->StBar5->findChild<QLabel*>(QStringLiteral("StBar5Panel%1").arg(i))) {
+            if (auto* panel = window->Tbs1->StBar5->findChild<QLabel*>(QStringLiteral("StBar5Panel%1").arg(i))) {
                 panel->setText(dates[i] != 0 ? qs(std::string(prefixes[i]) +
                                                   text::formatDateTime("yyyy/mm/dd", dates[i]))
                                              : QString());

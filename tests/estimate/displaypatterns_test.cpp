@@ -28,6 +28,7 @@
 #include "estimate/tfrinpmei.h"
 #include "estimate/tfrmjyou.h"
 #include "estimate/tfrmlay.h"
+#include "estimate/coverpage.h"
 #include "estimate/tfrmmis.h"
 #include "layoutfile/layoutdescription.h"
 #include "layoutfile/layoutrecords.h"

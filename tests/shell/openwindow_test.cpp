@@ -43,6 +43,7 @@
 #include "core/ui/tzegrid.h"
 #include "docfiles/olderfiles.h"
 #include "estimate/coveredit.h"
+#include "estimate/coverpage.h"
 #include "estimate/materialprint.h"
 #include "estimate/tfrmjyou.h"
 #include "estimate/tfrmmis.h"
@@ -408,11 +409,11 @@ TEST_F(OpenWindow, TheGuidesComeWithTheFirstEstimateAndWriteIntoIt) {
     EXPECT_EQ(guides::FrmGid, codeGuide);
 
     // F1 in the customer code: the customer list; a choice goes into the estimate's header.
-    w->EditTeiCD->setFocus();
+    w->Tbs1->EditTeiCD->setFocus();
     frame_->codeGuide(0, true);
     EXPECT_EQ(guides::FrmGid->Kind, 0);
     ASSERT_TRUE(guides::FrmGid->Qry1.Locate("fTeiCD", db::Value(5)));
-    w->EditTeiCD->setFocus();
+    w->Tbs1->EditTeiCD->setFocus();
     guides::FrmGid->ApplyChoice();
     EXPECT_EQ(w->TblKen.field("fTeiCD").asInteger(), 5);
 
@@ -581,12 +582,12 @@ TEST_F(OpenWindow, ANewEstimateOnAFreshFolderShowsTheDesignedColumnsAndTheWholeY
     EXPECT_EQ(shell::ReadGridLayoutRows(tables(), w->key(), 2).size(), 15u);
 
     const int year = QDate::currentDate().year();
-    EXPECT_EQ(w->EditTeiYY->text().toStdString(), std::to_string(year));
+    EXPECT_EQ(w->Tbs1->EditTeiYY->text().toStdString(), std::to_string(year));
     // Typing a whole year is taken whole.
-    w->EditTeiYY->setFocus();
-    w->EditTeiYY->selectAll();
-    QTest::keyClicks(w->EditTeiYY, QString::number(year + 1));
-    EXPECT_EQ(w->EditTeiYY->text().toStdString(), std::to_string(year + 1));
+    w->Tbs1->EditTeiYY->setFocus();
+    w->Tbs1->EditTeiYY->selectAll();
+    QTest::keyClicks(w->Tbs1->EditTeiYY, QString::number(year + 1));
+    EXPECT_EQ(w->Tbs1->EditTeiYY->text().toStdString(), std::to_string(year + 1));
 
     drv_.edit();
     drv_.field("fNengo").setString("令和");
@@ -594,7 +595,7 @@ TEST_F(OpenWindow, ANewEstimateOnAFreshFolderShowsTheDesignedColumnsAndTheWholeY
     drv_.post();
     TFrmMis* era = frame_->NewEstimate();
     ASSERT_NE(era, nullptr);
-    EXPECT_EQ(era->EditTeiYY->text().toStdString(), std::to_string(year - 2018));
+    EXPECT_EQ(era->Tbs1->EditTeiYY->text().toStdString(), std::to_string(year - 2018));
 }
 
 TEST_F(OpenWindow, CopiesAreNumberedAndLeaveTheSourceAlone) {
@@ -995,10 +996,10 @@ TEST_F(OpenWindow, EnterMovesOnOnTheCoverAndInTheGrid) {
     // A cover field: on to the next field.
     w->K2Click(w->action("K2"));
     QCoreApplication::processEvents();
-    w->EditKouMei->setFocus();
-    ASSERT_EQ(QApplication::focusWidget(), w->EditKouMei);
-    QTest::keyClick(w->EditKouMei, Qt::Key_Return);
-    EXPECT_NE(QApplication::focusWidget(), w->EditKouMei);
+    w->Tbs1->EditKouMei->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), w->Tbs1->EditKouMei);
+    QTest::keyClick(w->Tbs1->EditKouMei, Qt::Key_Return);
+    EXPECT_NE(QApplication::focusWidget(), w->Tbs1->EditKouMei);
     EXPECT_EQ(w->entryState().FLastKey, shell::kKeyTab);
 
     // The grid in row mode: Enter starts editing the line in its code column; then it moves on.
@@ -1145,7 +1146,7 @@ TEST_F(OpenWindow, EveryCommandThatIsOfferedHasAHandler) {
         }
     };
     w->K2Click(w->action("K2"));
-    w->EditKouMei->setFocus();
+    w->Tbs1->EditKouMei->setFocus();
     look("cover");
     w->K2Click(w->action("K3"));
     w->DBGrd1->setFocus();
@@ -1267,8 +1268,8 @@ TEST_F(OpenWindow, ConditionBoxesOfAnOlderFileHaveTheirCaptions) {
     writeBytes(file("old.mi4"), cut(a) + cut(b) + cut(c) + cut(line) + cut(item) + cut(grid));
     TFrmMis* w = open(file("old.mi4"));
     ASSERT_NE(w, nullptr) << lastBox();
-    EXPECT_EQ(w->DBJyo5->text().toStdString(), "概要");
-    EXPECT_EQ(w->DBJyo6->text().toStdString(), "支払条件");
+    EXPECT_EQ(w->Tbs1->DBJyo5->text().toStdString(), "概要");
+    EXPECT_EQ(w->Tbs1->DBJyo6->text().toStdString(), "支払条件");
     EXPECT_EQ(textOf(headerOf(w->key()), "fJyo5"), "");
 }
 
