@@ -60,10 +60,10 @@ public:
         request = r;
         return chosen;
     }
-    void ShowTextExport(estimate::TFrmMis&) override { ++exportsShown; }
-    void ShowExcelExport(estimate::TFrmMis& w) override {
-        excelHeaderPosted.push_back(w.TblKen.state() == db::TableState::Browse &&
-                                    w.TblMei.state() == db::TableState::Browse);
+    void ShowTextExport(estimate::EstimateWindow&) override { ++exportsShown; }
+    void ShowExcelExport(estimate::EstimateWindow& w) override {
+        excelHeaderPosted.push_back(w.document().TblKen.state() == db::TableState::Browse &&
+                                    w.document().TblMei.state() == db::TableState::Browse);
         if (runExcelDialog) {
             shell::MisExportHost host(w);
             exports::ShowExcelExportDialog(host, core::FrmDbm);

@@ -134,7 +134,7 @@ protected:
 
     TFrmMis* open(const std::string& path, std::int16_t mode = shell::kOpenNormal) {
         frame_->setOpenFileName(path);
-        return frame_->OpenEstimateFile(mode);
+        return estimate::TFrmMis::from(frame_->OpenEstimateFile(mode));
     }
     // Closes the estimate windows without questions and frees the main window (before a test's own
     // data module goes, which the windows and guides use).
@@ -213,7 +213,7 @@ protected:
         host.masterFolder = [this] { return (root_ / "master").string() + "/"; };
         host.moveMasterSession = [this](const std::string& folder) { moves_.push_back(folder); };
         host.estimateWindows = [this] {
-            std::vector<TFrmMis*> windows;
+            std::vector<estimate::EstimateWindow*> windows;
             for (QMdiSubWindow* w : frame_->MdiArea->subWindowList()) {
                 windows.push_back(qobject_cast<TFrmMis*>(w->widget()));
             }
@@ -499,7 +499,7 @@ TEST_F(OpenWindow, ANewEstimateCarriesTheSettingsDefaultsAndThePatternFiles) {
     core::SettingsRegistry().setGyoBColor(0x00FF00);
     shell::NewDocCount = 0;
 
-    TFrmMis* first = frame_->NewEstimate();
+    TFrmMis* first = estimate::TFrmMis::from(frame_->NewEstimate());
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->Caption, "無題1");
     EXPECT_FALSE(first->FModified);
@@ -517,7 +517,7 @@ TEST_F(OpenWindow, ANewEstimateCarriesTheSettingsDefaultsAndThePatternFiles) {
 
     // The number goes on even when the first is closed.
     first->parentWidget()->close();
-    TFrmMis* second = frame_->NewEstimate();
+    TFrmMis* second = estimate::TFrmMis::from(frame_->NewEstimate());
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->Caption, "無題2");
     EXPECT_EQ(shell::NewDocCount, 2);
@@ -527,7 +527,7 @@ TEST_F(OpenWindow, ANewEstimateCarriesTheSettingsDefaultsAndThePatternFiles) {
 // as a new estimate, modified and without the stored path; the copy's rows stay for their owner.
 TEST_F(OpenWindow, AnEstimateMadeFromACopysRowsIsANewModifiedEstimate) {
     shell::NewDocCount = 4;
-    TFrmMis* source = frame_->NewEstimate();
+    TFrmMis* source = estimate::TFrmMis::from(frame_->NewEstimate());
     ASSERT_NE(source, nullptr);
     {
         db::Table lines(*session_, "ZOLTINI6", "M8MEISAI.DB");
@@ -570,7 +570,7 @@ TEST_F(OpenWindow, ANewEstimateOnAFreshFolderShowsTheDesignedColumnsAndTheWholeY
     drv_.field("fNengo").clear();
     drv_.field("fWa").clear();
     drv_.post();
-    TFrmMis* w = frame_->NewEstimate();
+    TFrmMis* w = estimate::TFrmMis::from(frame_->NewEstimate());
     ASSERT_NE(w, nullptr);
     const auto& columns = w->DBGrd1->Columns();
     ASSERT_EQ(columns.size(), 15u);
@@ -593,7 +593,7 @@ TEST_F(OpenWindow, ANewEstimateOnAFreshFolderShowsTheDesignedColumnsAndTheWholeY
     drv_.field("fNengo").setString("令和");
     drv_.field("fWa").setInteger(2018);
     drv_.post();
-    TFrmMis* era = frame_->NewEstimate();
+    TFrmMis* era = estimate::TFrmMis::from(frame_->NewEstimate());
     ASSERT_NE(era, nullptr);
     EXPECT_EQ(era->Tbs1->EditTeiYY->text().toStdString(), std::to_string(year - 2018));
 }
@@ -605,13 +605,13 @@ TEST_F(OpenWindow, CopiesAreNumberedAndLeaveTheSourceAlone) {
     const std::string bytes = readBytes(file("small.mi6"));
 
     writeBytes(file("copy.mi6"), bytes);
-    TFrmMis* copy = frame_->OpenCopy(file("copy.mi6"), "small", "コピー");
+    TFrmMis* copy = estimate::TFrmMis::from(frame_->OpenCopy(file("copy.mi6"), "small", "コピー"));
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->Caption, "コピー1 ～ small");
     EXPECT_EQ(copy->parentWidget()->windowTitle().toStdString(), "コピー1 ～ small");
     EXPECT_TRUE(copy->FWorkName.starts_with("コピー1 ～ small "));
     EXPECT_TRUE(headerOf(copy->key()).at("fPass").isNull());
-    TFrmMis* again = frame_->OpenCopy(file("copy.mi6"), "small", "コピー");
+    TFrmMis* again = estimate::TFrmMis::from(frame_->OpenCopy(file("copy.mi6"), "small", "コピー"));
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->Caption, "コピー2 ～ small");
     EXPECT_TRUE(estimate_test::diffRows(rowsOf("M8MEISAI.DB", source->key()), sourceRows).empty());
@@ -711,7 +711,7 @@ TEST_F(OpenWindow, CommandLineModes) {
 }
 
 TEST_F(OpenWindow, StoredLayoutsFollowTheTaxModeAndTheGrid) {
-    TFrmMis* w = frame_->NewEstimate();
+    TFrmMis* w = estimate::TFrmMis::from(frame_->NewEstimate());
     ASSERT_NE(w, nullptr);
     const std::vector<shell::LayoutRow> rows = {{"fGyoNo", 28, false, {}, {}, 2},
                                                 {"fMTan", 70, false, {}, {}, 2},
@@ -772,7 +772,7 @@ TEST_F(OpenWindow, StoredLayoutsFollowTheTaxModeAndTheGrid) {
 }
 
 TEST_F(OpenWindow, AUserPatternComesFromItsFileWhateverItsCaseAndOnlyOnce) {
-    TFrmMis* w = frame_->NewEstimate();
+    TFrmMis* w = estimate::TFrmMis::from(frame_->NewEstimate());
     ASSERT_NE(w, nullptr);
     const std::string work = os::includeTrailingSeparator(session_->resolveFolder("ZOLTINI6"));
     const std::string lower = work + "m8drv2b12.dat";
@@ -1352,7 +1352,7 @@ namespace {
 TEST_F(OpenWindow, DocumentButtonsReachTheirHandlersWithTheirSenders) {
     const auto dbm = dataModule();
     std::vector<std::pair<std::string, std::string>> reached;  // button, sender
-    frame_->DocumentCommand = [&](TFrmMis&, const shell::DocumentButton& entry, QObject* sender) {
+    frame_->DocumentCommand = [&](estimate::EstimateWindow&, const shell::DocumentButton& entry, QObject* sender) {
         reached.emplace_back(std::string(entry.button),
                              sender != nullptr ? sender->objectName().toStdString() : std::string());
     };
@@ -2204,7 +2204,7 @@ TEST_F(OpenWindow, CostDetailsOpenTheirPrintDialogOnlyWhenTheTotalsAgree) {
     EXPECT_FALSE(frame_->MnLstGen->isEnabled()) << "no report runs";
 
     int hosts = 0;
-    frame_->PrintDialogHostFor = [&](TFrmMis& window) {
+    frame_->PrintDialogHostFor = [&](estimate::EstimateWindow& window) {
         ++hosts;
         return std::make_unique<CostPrintHost>(*session_, window.key());
     };

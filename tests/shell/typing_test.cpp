@@ -185,7 +185,7 @@ protected:
 
     // A new estimate on its 明細 page, the grid focused, as the page tab leaves it.
     TFrmMis* newEstimateOnLines() {
-        TFrmMis* w = frame_->NewEstimate();
+        TFrmMis* w = estimate::TFrmMis::from(frame_->NewEstimate());
         if (w == nullptr) {
             return nullptr;
         }
@@ -1678,7 +1678,7 @@ TEST_F(Typing, AClickOnTheLinesTabGivesTheGridTheKeys) {
 // been handled (the application fails a test on a box inside a focus change), an accepted code is
 // stored, and a refused one keeps the keys in its box with the stored code unchanged.
 TEST_F(Typing, TheCoversChecksAskAfterTheKeyOrClickThatLeftTheBox) {
-    TFrmMis* w = frame_->NewEstimate();
+    TFrmMis* w = estimate::TFrmMis::from(frame_->NewEstimate());
     ASSERT_NE(w, nullptr);
     settle();
     ASSERT_EQ(w->PgcMis->currentWidget(), w->Tbs1);
@@ -1721,7 +1721,7 @@ TEST_F(Typing, TheCoversChecksAskAfterTheKeyOrClickThatLeftTheBox) {
 // A click on the 明細 tab writes what is being typed on the cover first: the construction name
 // typed heads the item tree, and a refused code keeps the cover shown with the keys in its box.
 TEST_F(Typing, ThePageTabWritesTheCoverFirst) {
-    TFrmMis* w = frame_->NewEstimate();
+    TFrmMis* w = estimate::TFrmMis::from(frame_->NewEstimate());
     ASSERT_NE(w, nullptr);
     settle();
     QTabBar* tabs = w->PgcMis->tabBar();
@@ -1758,7 +1758,7 @@ TEST_F(Typing, ThePageTabWritesTheCoverFirst) {
 
 // Text still being typed on the cover is a change: closing the window asks to save it.
 TEST_F(Typing, ClosingWhileTypingOnTheCoverAsksToSave) {
-    TFrmMis* w = frame_->NewEstimate();
+    TFrmMis* w = estimate::TFrmMis::from(frame_->NewEstimate());
     ASSERT_NE(w, nullptr);
     settle();
     QTest::mouseClick(w->Tbs1->EditKouMei, Qt::LeftButton, {}, w->Tbs1->EditKouMei->rect().center());
