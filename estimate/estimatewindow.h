@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "core/amountrows.h"
-#include "printing/materialreport.h"
 #include "estimate/coversheet.h"
+#include "printing/materialreport.h"
 
 class QAction;
 class QDialog;

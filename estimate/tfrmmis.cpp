@@ -174,7 +174,11 @@ TFrmMis* TFrmMis::Create(MisMainWindow& main, db::Session& work, CoverMasters ma
 
 TFrmMis::TFrmMis(MisMainWindow& main, db::Session& work, CoverMasters masters, std::string key,
                  QWidget* parent)
-    : QWidget(parent), MisDocument(work, std::move(key), *this), main_(main), masters_(masters) {
+    : QWidget(parent),
+      MisDocument(work, std::move(key), documentHost_),
+      main_(main),
+      documentHost_(*this, main),
+      masters_(masters) {
     setObjectName(QString::fromStdString(this->key()));
     FormCreate();
     Tbs1->attachRules(masters);
@@ -700,10 +704,6 @@ void TFrmMis::DsrKenStateChange() {
 
 CoverEdit* TFrmMis::commitCover() {
     return Tbs1->commitCover();
-}
-
-bool TFrmMis::commitTypedText() {
-    return commitCover() == nullptr;
 }
 
 bool TFrmMis::PgcMisChanging() {

@@ -18,6 +18,7 @@
 #include "estimate/materialsummary.h"
 #include "estimate/misdocument.h"
 #include "estimate/mismainwindow.h"
+#include "estimate/windowdocumenthost.h"
 #include "platform/db/openforscope.h"
 
 class QAction;
@@ -63,7 +64,7 @@ class DetailEntry;
 //   ... read or append the estimate's rows under w->key() ...
 //   w->ShowDocument(caption);                           // position, caption, view, tree, activate
 // The window deletes its rows when it is destroyed (closed).
-class TFrmMis : public QWidget, public MisDocument, public EstimateWindow, private MisDocumentHost {
+class TFrmMis : public QWidget, public MisDocument, public EstimateWindow {
     Q_OBJECT
 
 public:
@@ -278,7 +279,8 @@ public:
     void MnSitaKaiClick() override;
     void ShowTaxIncludedTotal(int mode);
     std::int16_t GridPatternNo() const override;
-    void SaveGridLayout() override;
+    // Stores the live grid layout as the estimate's layout rows.
+    void SaveGridLayout();
     bool CheckTotals() override;
     // Rebuilds the item tree from the work tables (root node and item nodes).
     void BuildTree() override;
@@ -370,23 +372,15 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // MisDocumentHost
-    ui::Answer message(const ui::Message& box) override;
-    std::optional<std::string> chooseSaveAsName(const SaveAsRequest& request) override;
-    bool undoAvailable() const override;
-    void setUndoAvailable(bool value) override;
-    void setSaveDialogTag(int tag) override;
-    int iniFName() const override;
-    std::string currentFolder() const override;
-    std::string repDir() const override;
-    std::string backupDir() const override;
-    docfiles::Mi6WindowState windowState() const override;
-    std::vector<docfiles::GridColumn> liveGridColumns() const override;
+    friend class WindowDocumentHost;
+    ui::Answer message(const ui::Message& box);
+    std::string repDir() const;
+    // The item tree's visibility and the display pattern, as a save stores them.
+    docfiles::Mi6WindowState windowState() const;
+    // The live grid's columns that show a field, in display order.
+    std::vector<docfiles::GridColumn> liveGridColumns() const;
     // The detail grid's columns as layout rows: field, shown width, colours and title alignment.
     std::vector<docfiles::LayoutRow> shownLayoutRows() const;
-    void captionChanged() override;
-    void datesChanged() override;
-    bool commitTypedText() override;
     friend class CoverPage;
     // The tax-included unit price and amount columns shown in tax mode "3" only, and the total.
     void showTaxColumns(std::string_view mode);
@@ -429,6 +423,9 @@ private:
     void rememberKeys(QWidget* now);
 
     MisMainWindow& main_;
+    // The document's host. The document, a base, is handed it before it is built; it only keeps it
+    // and asks it nothing until the window is built.
+    WindowDocumentHost documentHost_;
     std::optional<CoverMasters> masters_;
     ui::TableModel* gridModel_ = nullptr;
     bool treeChanging_ = false;

@@ -1,4 +1,4 @@
-// The estimate window as the document's host: the tax columns the cover asks for, saving and
+// The estimate window's document: the tax columns the cover asks for, saving and
 // the grid layout kept with the estimate, undo, duplication and the carry-over.
 #include "estimate/tfrmmis.h"
 
@@ -92,34 +92,13 @@ void TFrmMis::showTaxColumns(std::string_view newMode) {
     ShowTaxIncludedTotal(text::parseInt(newMode).value_or(0));
 }
 
-// --- document host ---
+// --- what saving reads of the window ---
 
 ui::Answer TFrmMis::message(const ui::Message& box) {
     return ui::messageBox(box);
 }
-std::optional<std::string> TFrmMis::chooseSaveAsName(const SaveAsRequest& request) {
-    return main_.chooseSaveAsName(request);
-}
-bool TFrmMis::undoAvailable() const {
-    return main_.undoAvailable();
-}
-void TFrmMis::setUndoAvailable(bool value) {
-    main_.setUndoAvailable(value);
-}
-void TFrmMis::setSaveDialogTag(int tag) {
-    main_.setSaveDialogTag(tag);
-}
-int TFrmMis::iniFName() const {
-    return main_.iniFName();
-}
-std::string TFrmMis::currentFolder() const {
-    return main_.currentFolder();
-}
 std::string TFrmMis::repDir() const {
     return main_.repDir();
-}
-std::string TFrmMis::backupDir() const {
-    return main_.backupDir();
 }
 
 docfiles::Mi6WindowState TFrmMis::windowState() const {
@@ -181,18 +160,6 @@ bool TFrmMis::CheckTotals() {
     }
     ui::messageBox(TotalsMismatchMessage(item), ui::MessageKind::Error);
     return true;
-}
-
-void TFrmMis::captionChanged() {
-    setWindowTitle(ui::qs(Caption));
-    if (parentWidget() != nullptr) {
-        parentWidget()->setWindowTitle(ui::qs(Caption));
-    }
-    main_.windowCaptionChanged();
-}
-
-void TFrmMis::datesChanged() {
-    Tbs1->refreshStatusDates();
 }
 
 // --- commands ---

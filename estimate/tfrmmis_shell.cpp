@@ -1,7 +1,8 @@
 // The estimate window as the shell sees it (EstimateWindow): its pages, tree and grids, and what
 // the exports and reports read of it.
+#include "estimate/tfrmmis.h"
+
 #include <QLabel>
-#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStatusBar>
@@ -12,7 +13,6 @@
 #include "estimate/coveredit.h"
 #include "estimate/coverpage.h"
 #include "estimate/materialprint.h"
-#include "estimate/tfrmmis.h"
 #include "platform/ui/qtconvert.h"
 #include "printing/tfrmpg1.h"
 
