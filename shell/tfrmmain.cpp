@@ -30,8 +30,8 @@
 #include "core/ui/fileopdialogs.h"
 #include "core/ui/tfrimage.h"
 #include "core/ui/tzegrid.h"
-#include "estimate/estimatewindow.h"
 #include "estimate/detailentrystate.h"
+#include "estimate/estimatewindow.h"
 #include "estimate/misdocument.h"
 #include "guides/tfrmgid.h"
 #include "guides/tfrmgid2.h"
@@ -822,7 +822,8 @@ void TFrmMain::MnShowClick() {
     MnTree->setEnabled(!MdiArea->subWindowList().isEmpty());
     MnImage->setEnabled(false);
     if (estimate::EstimateWindow* w = estimate::CurrentEstimateWindow();
-        MdiArea->activeSubWindow() != nullptr && w != nullptr && MdiArea->activeSubWindow()->widget() == w->widget()) {
+        MdiArea->activeSubWindow() != nullptr && w != nullptr &&
+        MdiArea->activeSubWindow()->widget() == w->widget()) {
         MnTree->setChecked(w->treeShown());
         MnImage->setEnabled(w->shownPage() == estimate::EstimateWindow::Page::Detail);
     }

@@ -169,7 +169,8 @@ public:
     // A copy of an estimate written to `path`, captioned prefix + n + " ～ " + title. OpenCopy
     // returns the window, null when none was opened.
     void OpenAsCopy(const std::string& path, const std::string& title, const std::string& prefix) override;
-    estimate::EstimateWindow* OpenCopy(const std::string& path, const std::string& title, const std::string& prefix);
+    estimate::EstimateWindow* OpenCopy(const std::string& path, const std::string& title,
+                                       const std::string& prefix);
     // The billing carry-over: a copy ("繰越"), its balance carried and its lines cleared by `option`.
     void OpenCarryOver(const std::string& path, const std::string& title, int option) override;
     // The program's arguments (without the program); argument 1 is opened at the first show.
@@ -244,7 +245,8 @@ public:
     // The print dialog's host for an estimate window: its tables, layouts and report runs (the
     // estimate window's own host unless replaced). While unset the estimate reports of the menu
     // stay disabled.
-    std::function<std::unique_ptr<printing::PrintDialogHost>(estimate::EstimateWindow& window)> PrintDialogHostFor;
+    std::function<std::unique_ptr<printing::PrintDialogHost>(estimate::EstimateWindow& window)>
+        PrintDialogHostFor;
     // "原価明細表(&G)": after the current estimate's totals check, the print dialog for the cost
     // details with its labour-factor option shown.
     void MnLstGenClick();

@@ -27,8 +27,8 @@
 #include "core/ui/tzegrid.h"
 #include "docfiles/estimateformat.h"
 #include "estimate/amountsetting.h"
-#include "estimate/misdocument.h"
 #include "estimate/estimatewindow.h"
+#include "estimate/misdocument.h"
 #include "export/excelexporthost.h"
 #include "export/mailflows.h"
 #include "export/tfrmexp.h"
@@ -108,7 +108,8 @@ void reportError(std::exception_ptr error) {
 // field, width, read-only flag, the window's title of the field, title alignment and input mode;
 // the colours stay the grid's. A field the line table lacks is left off; columns beyond the
 // grid's are added; the grid's columns after the last one set are removed.
-void applyFileColumns(estimate::EstimateWindow& window, const std::vector<docfiles::GridColumn>& fileColumns) {
+void applyFileColumns(estimate::EstimateWindow& window,
+                      const std::vector<docfiles::GridColumn>& fileColumns) {
     std::vector<ui::GridColumn> columns = window.detailGrid().Columns();
     std::size_t set = 0;
     for (const docfiles::GridColumn& f : fileColumns) {
@@ -271,8 +272,7 @@ void TFrmMain::distinguishTitles() {
         std::string title = s.window->document().Caption;
         const bool twin = !s.fileName.empty() && std::any_of(shown.begin(), shown.end(), [&](const Shown& o) {
             return o.window != s.window && o.window->document().Caption == s.window->document().Caption &&
-                   !o.fileName.empty() &&
-                   o.fileName != s.fileName;
+                   !o.fileName.empty() && o.fileName != s.fileName;
         });
         if (twin) {
             title = s.fileName;
@@ -284,7 +284,8 @@ void TFrmMain::distinguishTitles() {
         if (s.window->widget()->windowTitle() != text) {
             s.window->widget()->setWindowTitle(text);
         }
-        if (QWidget* frame = s.window->widget()->parentWidget(); frame != nullptr && frame->windowTitle() != text) {
+        if (QWidget* frame = s.window->widget()->parentWidget();
+            frame != nullptr && frame->windowTitle() != text) {
             frame->setWindowTitle(text);
         }
     }
@@ -651,7 +652,7 @@ void TFrmMain::OpenAsCopy(const std::string& path, const std::string& title, con
 }
 
 estimate::EstimateWindow* TFrmMain::OpenCopy(const std::string& path, const std::string& title,
-                                      const std::string& prefix) {
+                                             const std::string& prefix) {
     setOpenFileName(path);
     estimate::EstimateWindow* window = OpenEstimateFile(kOpenCopy);
     if (window == nullptr) {
@@ -692,7 +693,8 @@ void TFrmMain::OpenCarryOver(const std::string& path, const std::string& title, 
         const char* const prefixes[3] = {"作成　", "修正　", "印刷　"};
         for (int i = 0; i < 3; ++i) {
             window->setCoverStatus(
-                i, dates[i] != 0 ? std::string(prefixes[i]) + text::formatDateTime("yyyy/mm/dd", dates[i]) : "");
+                i,
+                dates[i] != 0 ? std::string(prefixes[i]) + text::formatDateTime("yyyy/mm/dd", dates[i]) : "");
         }
     } catch (...) {
         reportError(std::current_exception());
@@ -728,7 +730,8 @@ void TFrmMain::LoadGridLayout(int pattern) {
     const auto rows = ReadGridLayoutRows(workTables(), window->key(), pattern);
     if (!rows.empty()) {
         std::vector<ui::GridColumn> columns;
-        for (const ShownColumn& c : ColumnsToShow(rows, window->document().TblKen.field("fZSyori").asString())) {
+        for (const ShownColumn& c :
+             ColumnsToShow(rows, window->document().TblKen.field("fZSyori").asString())) {
             // A column whose field the window's line table does not have would fail on every
             // paint; it is left out and its row stays stored.
             if (!window->document().TblMei.findField(c.fieldName)) {

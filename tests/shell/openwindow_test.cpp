@@ -1352,7 +1352,8 @@ namespace {
 TEST_F(OpenWindow, DocumentButtonsReachTheirHandlersWithTheirSenders) {
     const auto dbm = dataModule();
     std::vector<std::pair<std::string, std::string>> reached;  // button, sender
-    frame_->DocumentCommand = [&](estimate::EstimateWindow&, const shell::DocumentButton& entry, QObject* sender) {
+    frame_->DocumentCommand = [&](estimate::EstimateWindow&, const shell::DocumentButton& entry,
+                                  QObject* sender) {
         reached.emplace_back(std::string(entry.button),
                              sender != nullptr ? sender->objectName().toStdString() : std::string());
     };

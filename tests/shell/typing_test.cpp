@@ -1255,10 +1255,11 @@ TEST_F(Typing, TheCoverGivesTheNamesTheRoomAndShowsItsRowsWhole) {
     settle();
     ASSERT_FALSE(w->parentWidget()->isMaximized());
     EXPECT_GE(w->Tbs1->EditTeiSaki->width(), 3 * w->Tbs1->EditTeiCD->width());
-    EXPECT_GE(w->Tbs1->EditTeiSaki->width(), w->Tbs1->EditTeiSaki->fontMetrics().horizontalAdvance(QString(16, u'東')));
+    EXPECT_GE(w->Tbs1->EditTeiSaki->width(),
+              w->Tbs1->EditTeiSaki->fontMetrics().horizontalAdvance(QString(16, u'東')));
     EXPECT_GE(w->Tbs1->EditTeiSaki2->width(), w->Tbs1->EditTeiSaki->width() / 2);
-    for (QWidget* choice :
-         {static_cast<QWidget*>(w->Tbs1->DBRadioGroup1Item1), static_cast<QWidget*>(w->Tbs1->DBRadioGroup1Item2)}) {
+    for (QWidget* choice : {static_cast<QWidget*>(w->Tbs1->DBRadioGroup1Item1),
+                            static_cast<QWidget*>(w->Tbs1->DBRadioGroup1Item2)}) {
         EXPECT_GE(choice->height(), choice->sizeHint().height());
         const QRect onPage(choice->mapTo(w->Tbs1, QPoint(0, 0)), choice->size());
         EXPECT_TRUE(w->Tbs1->rect().contains(onPage))
