@@ -263,7 +263,7 @@ void TFrmMain::distinguishTitles() {
         if (window == nullptr || child->isHidden()) {
             continue;
         }
-        const db::Table& header = window->document().TblKen;
+        db::Table& header = window->document().TblKen;
         const std::string fPass = header.active() ? header.field("fPass").asString() : "";
         shown.push_back(
             {window, fPass.empty() ? std::string() : estimate::FileNameOf(text::displayPath(fPass))});
@@ -687,7 +687,7 @@ void TFrmMain::OpenCarryOver(const std::string& path, const std::string& title, 
         window->K11Click(Open1);
         window->ShowKouItem(0);
         window->BuildTree();
-        const db::Table& header = window->document().TblKen;
+        db::Table& header = window->document().TblKen;
         const double dates[3] = {header.field("fCrDate").asFloat(), header.field("fEdDate").asFloat(),
                                  header.field("fPrDate").asFloat()};
         const char* const prefixes[3] = {"作成　", "修正　", "印刷　"};
