@@ -653,9 +653,9 @@ TEST_F(OpenWindow, CarryOverMakesTheNextBillFromACopy) {
             EXPECT_EQ(lines[0].at("fGyoNo").integer(), 1);
             EXPECT_EQ(items.size(), 4u);
         }
-        const QString created = w->StBar5->findChild<QLabel*>("StBar5Panel0")->text();
+        const QString created = w->Tbs1->StBar5->findChild<QLabel*>("StBar5Panel0")->text();
         EXPECT_TRUE(created.startsWith(QString::fromUtf8("作成　"))) << created.toStdString();
-        EXPECT_TRUE(w->StBar5->findChild<QLabel*>("StBar5Panel1")->text().isEmpty());
+        EXPECT_TRUE(w->Tbs1->StBar5->findChild<QLabel*>("StBar5Panel1")->text().isEmpty());
     }
     EXPECT_TRUE(estimate_test::diffRows({headerOf(source->key())}, {before}).empty());
 
