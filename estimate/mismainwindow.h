@@ -23,7 +23,7 @@ class QWidget;
 // window it creates.
 namespace estimate {
 
-class TFrmMis;
+class EstimateWindow;
 
 class MisMainWindow {
 public:
@@ -122,14 +122,14 @@ public:
     virtual void hideMaterialGuide() {}
     // The estimate export dialog on `window`, in export mode with its saved choices, shown modally
     // and freed.
-    virtual void ShowTextExport(TFrmMis& /*window*/) {}
+    virtual void ShowTextExport(EstimateWindow& /*window*/) {}
     // The fixed-layout spreadsheet export dialog (TFrExpExl) on `window`, shown modally and freed.
-    virtual void ShowExcelExport(TFrmMis& /*window*/) {}
+    virtual void ShowExcelExport(EstimateWindow& /*window*/) {}
     // The purchase-order export dialog on `window`'s material summary as shown, modally, then freed.
-    virtual void ShowPurchaseOrderExport(TFrmMis& /*window*/) {}
+    virtual void ShowPurchaseOrderExport(EstimateWindow& /*window*/) {}
     // The Send command's dialogs on `window`: the mail method, then the save confirmation or the
     // export dialog in mail mode.
-    virtual void ShowMailDialogs(TFrmMis& /*window*/) {}
+    virtual void ShowMailDialogs(EstimateWindow& /*window*/) {}
 
     // The mail routines of the main window. SendMapiMail hands `lines` as the body (`mode` 0) or
     // `attachment` as an attached file (`mode` 1) to the mail program; SendMailto opens a mailto:
@@ -142,7 +142,7 @@ public:
         return 0;
     }
     // The material-totals export dialog on `window`'s material summary, shown modally and freed.
-    virtual void ShowMaterialExport(TFrmMis& /*window*/) {}
+    virtual void ShowMaterialExport(EstimateWindow& /*window*/) {}
 };
 
 }  // namespace estimate

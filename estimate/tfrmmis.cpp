@@ -45,6 +45,7 @@
 #include "docfiles/tfrmcvt1.h"
 #include "docfiles/undosnapshot.h"
 #include "estimate/coveredit.h"
+#include "estimate/coverpage.h"
 #include "estimate/coverrules.h"
 #include "estimate/fieldlabels.h"
 #include "estimate/itemlabels.h"
@@ -173,13 +174,16 @@ TFrmMis* TFrmMis::Create(MisMainWindow& main, db::Session& work, CoverMasters ma
 
 TFrmMis::TFrmMis(MisMainWindow& main, db::Session& work, CoverMasters masters, std::string key,
                  QWidget* parent)
-    : QWidget(parent), MisDocument(work, std::move(key), *this), main_(main), masters_(masters) {
+    : QWidget(parent),
+      MisDocument(work, std::move(key), documentHost_),
+      main_(main),
+      documentHost_(*this, main),
+      masters_(masters) {
     setObjectName(QString::fromStdString(this->key()));
     FormCreate();
-    CoverHost& coverHost = *this;
-    cover_ = std::make_unique<CoverSheet>(TblKen, masters, coverHost);
-    headerBeforePost = [this] { cover_->TblKenBeforePost(text::today()); };
-    headerAfterPost = [this] { cover_->TblKenAfterPost(); };
+    Tbs1->attachRules(masters);
+    headerBeforePost = [this] { Tbs1->cover().TblKenBeforePost(text::today()); };
+    headerAfterPost = [this] { Tbs1->cover().TblKenAfterPost(); };
     detail_ = DetailEntry::Create(*this);
 }
 
@@ -201,14 +205,14 @@ void TFrmMis::FormCreate() {
     keysWatch_ = connect(qApp, &QApplication::focusChanged, this,
                          [this](QWidget*, QWidget* now) { rememberKeys(now); });
     connect(DsrKen, &ui::DataSource::StateChange, this, &TFrmMis::DsrKenStateChange);
-    connect(DsrKen, &ui::DataSource::DataChange, this, [this](db::Field) { refreshWords(); });
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     PgcMis = new QTabWidget(this);
     PgcMis->setObjectName("PgcMis");
     layout->addWidget(PgcMis);
-    createCoverPage();
+    Tbs1 = new CoverPage(*this);
+    PgcMis->addTab(Tbs1, "表紙");
     createDetailPage();
     createMaterialPage();
     createMenus();
@@ -245,250 +249,6 @@ std::string TFrmMis::FieldDisplayLabel(std::string_view field) const {
 
 QAction* TFrmMis::action(std::string_view name) const {
     return findChild<QAction*>(ui::qs(name));
-}
-
-CoverEdit* TFrmMis::coverEdit(const char* name, const char* field, int guidance, int guideKind, int filter,
-                              int maxLength) {
-    auto* e = new CoverEdit(DsrKen, field, Tbs1);
-    e->setObjectName(name);
-    e->guidance = guidance;
-    e->guideKind = guideKind;
-    e->filter = static_cast<CoverEdit::Filter>(filter);
-    if (maxLength > 0) {
-        e->setMaxLength(maxLength);
-        // A code box is as wide as its code: the names beside it get the room.
-        if (maxLength <= 4) {
-            e->setMaximumWidth(e->fontMetrics().horizontalAdvance(QString(maxLength + 2, u'0')) + 16);
-        }
-    }
-    e->onEnter = [this, e] { main_.codeGuide(e->guideKind, false); };
-    if (guideKind >= 0) {
-        e->onKeyDown = [this, e](QKeyEvent* k) {
-            entryState_.FLastKey = virtualKey(k);
-            if (k->key() == Qt::Key_F1) {
-                main_.codeGuide(e->guideKind, true);
-            }
-        };
-    } else {
-        e->onKeyDown = [this](QKeyEvent* k) { entryState_.FLastKey = virtualKey(k); };
-    }
-    edits_.push_back(e);
-    return e;
-}
-
-void TFrmMis::createCoverPage() {
-    Tbs1 = new QWidget;
-    Tbs1->setObjectName("Tbs1");
-    PgcMis->addTab(Tbs1, "表紙");
-    auto* outer = new QVBoxLayout(Tbs1);
-    auto* grid = new QGridLayout;
-    outer->addLayout(grid);
-    constexpr int D = CoverEdit::Digits;
-    EditMisNo2 = coverEdit("EditMisNo2", "fMisNo2", 1, -1, 0);
-    EditTeiNengou = coverEdit("EditTeiNengou", "fNengo2", 22, -1, 0);
-    EditTeiNengou->setMaximumWidth(
-        EditTeiNengou->fontMetrics().horizontalAdvance(QStringLiteral("令和令和")) + 16);
-    // Four digits: without an era the field shows and takes the whole western year.
-    EditTeiYY = coverEdit("EditTeiYY", "fYY2", 2, -1, D, 4);
-    EditTeiMM = coverEdit("EditTeiMM", "fMM2", 2, -1, D, 2);
-    EditTeiDD = coverEdit("EditTeiDD", "fDD2", 2, -1, D, 2);
-    EditTeiCD = coverEdit("EditTeiCD", "fTeiCD", 3, 0, D, 4);
-    EditTeiSaki = coverEdit("EditTeiSaki", "fTei1", 4, -1, 0);
-    EditTeiSaki2 = coverEdit("EditTeiSaki2", "fTei2", 5, -1, 0);
-    EditKeiCD = coverEdit("EditKeiCD", "fKeiCD", 6, -1, D, 1);
-    EditKeisyo = coverEdit("EditKeisyo", "fKeisyo", 21, -1, 0);
-    EditTanRistu = coverEdit("EditTanRistu", "fTRitsu", 7, -1, D, 3);
-    EditHasu = coverEdit("EditHasu", "fHasu", 8, -1, D, 1);
-    EditTanCD = coverEdit("EditTanCD", "fTanCD", 9, 1, D, 3);
-    EditTanMei = coverEdit("EditTanMei", "fTMei", 10, -1, 0);
-    EditKouMei = coverEdit("EditKouMei", "fKMei", 11, 2, 0);
-    EditKouBasyo = coverEdit("EditKouBasyo", "fKBasyo", 12, 2, 0);
-    EditYuuKigen = coverEdit("EditYuuKigen", "fKigen", 13, 2, 0);
-    EditBikou = coverEdit("EditBikou", "fBikou", 14, 2, 0);
-    EdGaiyo = coverEdit("EdGaiyo", "fGaiyo", 44, 2, 0);
-    EdHarai = coverEdit("EdHarai", "fHarai", 45, 2, 0);
-    EditInsHyoudai = coverEdit("EditInsHyoudai", "fPHyo", 15, -1, D, 1);
-    EditHyodai = coverEdit("EditHyodai", "fHyodai", 16, -1, 0);
-    EditJyuKu = coverEdit("EditJyuKu", "fJyuKu", 17, -1, D, 1);
-    EditRou1 = coverEdit("EditRou1", "fRoumu1", 18, -1, CoverEdit::Expression);
-    EditRou2 = coverEdit("EditRou2", "fRoumu2", 18, -1, CoverEdit::Expression);
-    EditRou3 = coverEdit("EditRou3", "fRoumu3", 18, -1, CoverEdit::Expression);
-    EditRou4 = coverEdit("EditRou4", "fRoumu4", 18, -1, CoverEdit::Expression);
-    EditRou5 = coverEdit("EditRou5", "fRoumu5", 18, -1, CoverEdit::Expression);
-    EditSyoSyori = coverEdit("EditSyoSyori", "fZSyori", 19, -1, D, 1);
-    EditSyoZei = coverEdit("EditSyoZei", "fZRitsu", 50, -1, 0, 3);
-    EditSyoHasu = coverEdit("EditSyoHasu", "fZHasu", 51, -1, D, 1);
-    EditTanKu = coverEdit("EditTanKu", "fTanKu", 64, -1, D, 1);
-    EditMemo = coverEdit("EditMemo", "fMemo", 20, -1, 0);
-    DbSyaCD = coverEdit("DbSyaCD", "fSyaCD", 41, 6, D, 4);
-    EdGrpCD = coverEdit("EdGrpCD", "fGrpCD", 60, 9, D, 3);
-    EdGrpCD->setReadOnly(true);
-    EdGrpCD->setFocusPolicy(Qt::ClickFocus);
-    EdGrpMei = coverEdit("EdGrpMei", "fGrpMei", 61, -1, 0);
-    // The honorific and print title are typed only for their free-text codes.
-    for (CoverEdit* e : {EditKeisyo, EditHyodai}) {
-        e->setReadOnly(true);
-        e->setFocusPolicy(Qt::ClickFocus);
-    }
-    for (CoverEdit* e : {EditKeiCD, EditInsHyoudai}) {
-        e->onKeyDown = [this](QKeyEvent* k) {
-            entryState_.FLastKey = virtualKey(k);
-            entryState_.FShiftDown = k->modifiers() == Qt::ShiftModifier;
-        };
-    }
-    EditJyuKu->onExit = [this] { EditJyuKuExit(); };
-
-    const auto word = [this](const char* name) {
-        auto* l = new QLabel(Tbs1);
-        l->setObjectName(name);
-        return l;
-    };
-    EditTanHa = word("EditTanHa");
-    EditZei = word("EditZei");
-    EditHaName = word("EditHaName");
-    EditJMei = word("EditJMei");
-    EditTankaMei = word("EditTankaMei");
-    DbSyaMei = word("DbSyaMei");
-    QLabel** jyo[] = {&DBJyo1, &DBJyo2, &DBJyo3, &DBJyo4, &DBJyo5, &DBJyo6};
-    for (int i = 0; i < 6; ++i) {
-        *jyo[i] = word(("DBJyo" + std::to_string(i + 1)).c_str());
-    }
-
-    int row = 0;
-    const auto put = [&](const char* caption, QWidget* a, QWidget* b = nullptr, QWidget* c = nullptr) {
-        grid->addWidget(new QLabel(caption, Tbs1), row, 0);
-        for (QWidget* w : {a, b, c}) {
-            if (auto* e = qobject_cast<CoverEdit*>(w)) {
-                e->caption = caption;
-            }
-        }
-        grid->addWidget(a, row, 1);
-        if (b != nullptr) {
-            grid->addWidget(b, row, 2);
-        }
-        if (c != nullptr) {
-            grid->addWidget(c, row, 3);
-        }
-        ++row;
-    };
-    // The code column is as wide as its widest code or number; the two columns of names beside it
-    // share the rest.
-    grid->setColumnStretch(2, 1);
-    grid->setColumnStretch(3, 1);
-    put("見積No.", EditMisNo2);
-    auto* date = new QWidget(Tbs1);
-    auto* dl = new QHBoxLayout(date);
-    dl->setContentsMargins(0, 0, 0, 0);
-    for (QWidget* w : std::initializer_list<QWidget*>{EditTeiNengou, EditTeiYY, EditTeiMM, EditTeiDD}) {
-        dl->addWidget(w);
-    }
-    put("日付", date);
-    put("提出先ｺｰﾄﾞ", EditTeiCD, EditTeiSaki, EditTeiSaki2);
-    put("敬称", EditKeiCD, EditKeisyo);
-    put("単価率", EditTanRistu, EditHasu, EditTanHa);
-    put("担当者ｺｰﾄﾞ", EditTanCD, EditTanMei);
-    grid->addWidget(DBJyo1, row, 0);
-    grid->addWidget(EditKouMei, row++, 1, 1, 3);
-    grid->addWidget(DBJyo2, row, 0);
-    grid->addWidget(EditKouBasyo, row++, 1, 1, 3);
-    grid->addWidget(DBJyo3, row, 0);
-    grid->addWidget(EditYuuKigen, row++, 1, 1, 3);
-    grid->addWidget(DBJyo4, row, 0);
-    grid->addWidget(EditBikou, row++, 1, 1, 3);
-    grid->addWidget(DBJyo5, row, 0);
-    grid->addWidget(EdGaiyo, row++, 1, 1, 3);
-    grid->addWidget(DBJyo6, row, 0);
-    grid->addWidget(EdHarai, row++, 1, 1, 3);
-    put("印刷表題", EditInsHyoudai, EditHyodai);
-    put("受注区分", EditJyuKu, EditJMei);
-    put("消費税処理", EditSyoSyori, EditZei);
-    put("消費税率", EditSyoZei, EditSyoHasu, EditHaName);
-    put("単価区分", EditTanKu, EditTankaMei);
-    put("自社名ｺｰﾄﾞ", DbSyaCD, DbSyaMei);
-    put("ｸﾞﾙｰﾌﾟ", EdGrpCD, EdGrpMei);
-    auto* labour = new QWidget(Tbs1);
-    auto* ll = new QHBoxLayout(labour);
-    ll->setContentsMargins(0, 0, 0, 0);
-    for (QWidget* w : std::initializer_list<QWidget*>{EditRou1, EditRou2, EditRou3, EditRou4, EditRou5}) {
-        ll->addWidget(w);
-    }
-    const auto putWide = [&](const char* caption, QWidget* w) {
-        grid->addWidget(new QLabel(caption, Tbs1), row, 0);
-        grid->addWidget(w, row++, 1, 1, 3);
-    };
-    putWide("労務単価", labour);
-    putWide("ﾒﾓ", EditMemo);
-
-    auto* yusen = new QWidget(Tbs1);
-    yusen->setObjectName("DBRadioGroup1");
-    auto* yl = new QHBoxLayout(yusen);
-    // No margins of its own: at the window's size the row is as tall as the others, not cut.
-    yl->setContentsMargins(0, 0, 0, 0);
-    DBRadioGroup1Item1 = new QRadioButton("項目優先", yusen);
-    DBRadioGroup1Item2 = new QRadioButton("品名優先", yusen);
-    yl->addWidget(DBRadioGroup1Item1);
-    yl->addWidget(DBRadioGroup1Item2);
-    yl->addStretch();
-    putWide("明細第１画面", yusen);
-    const auto yusenClicked = [this](const char* code) {
-        runGuarded([this, code] {
-            if (DsrKen->Edit()) {
-                TblKen.field("fYusen").setString(code);
-            }
-        });
-    };
-    connect(DBRadioGroup1Item1, &QRadioButton::clicked, this, [=] { yusenClicked("1"); });
-    connect(DBRadioGroup1Item2, &QRadioButton::clicked, this, [=] { yusenClicked("2"); });
-
-    BtTis = new QPushButton("提出先　詳細", Tbs1);
-    BtTis->setObjectName("BtTis");
-    BtSei = new QPushButton("請求項目", Tbs1);
-    BtSei->setObjectName("BtSei");
-    connect(BtTis, &QPushButton::clicked, this, [this] { runGuarded([this] { BtTisClick(); }); });
-    connect(BtSei, &QPushButton::clicked, this, [this] { runGuarded([this] { BtSeiClick(); }); });
-    BtSei->setEnabled(false);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(BtTis);
-    buttons->addWidget(BtSei);
-    buttons->addStretch();
-    outer->addLayout(buttons);
-
-    DBMemo1 = new QPlainTextEdit(Tbs1);
-    DBMemo1->setObjectName("DBMemo1");
-    outer->addWidget(DBMemo1);
-    connect(DsrMem, &ui::DataSource::DataChange, this, [this](db::Field) {
-        if (!DBMemo1->hasFocus() && TblMem.active()) {
-            DBMemo1->setPlainText(TblMem.isEmpty() ? QString() : ui::qs(TblMem.field("fMemo").asString()));
-        }
-    });
-    connect(DBMemo1, &QPlainTextEdit::textChanged, this, [this] {
-        if (!DBMemo1->hasFocus() || !TblMem.active()) {
-            return;
-        }
-        runGuarded([this] {
-            if (TblMem.state() == db::TableState::Browse) {
-                if (TblMem.isEmpty()) {
-                    TblMem.append();
-                    TblMem.field("fMisNo").setString(key());
-                } else {
-                    TblMem.edit();
-                }
-            }
-            TblMem.field("fMemo").setString(DBMemo1->toPlainText().toStdString());
-            FModified = true;
-        });
-    });
-
-    StBar5 = new QStatusBar(Tbs1);
-    StBar5->setObjectName("StBar5");
-    StBar5->setSizeGripEnabled(false);
-    for (int i = 0; i < 3; ++i) {
-        auto* panel = new QLabel(StBar5);
-        panel->setObjectName(QString("StBar5Panel%1").arg(i));
-        panel->setMinimumWidth(160);
-        StBar5->addWidget(panel);
-    }
-    outer->addWidget(StBar5);
 }
 
 void TFrmMis::createDetailPage() {
@@ -708,12 +468,7 @@ void TFrmMis::ShowDocument(const std::string& caption) {
     setWindowTitle(ui::qs(caption));
     FWorkName = MakeWorkName(caption, text::now());
     RefreshView();
-    for (CoverEdit* e : edits_) {
-        e->refresh();
-    }
-    if (TblMem.active() && !TblMem.isEmpty()) {
-        DBMemo1->setPlainText(ui::qs(TblMem.field("fMemo").asString()));
-    }
+    Tbs1->refresh();
     BuildTree();
     if (main_.treeHidden()) {
         Tree1->setVisible(false);
@@ -723,59 +478,14 @@ void TFrmMis::ShowDocument(const std::string& caption) {
     FModified = false;
 }
 
-void TFrmMis::refreshWords() {
-    if (!TblKen.active() || TblKen.isEmpty()) {
-        return;
-    }
-    const auto setWord = [](QLabel* l, std::string_view w) {
-        if (!w.empty()) {
-            l->setText(ui::qs(w));
-        }
-    };
-    setWord(EditTanHa, RoundingWord(TblKen.field("fHasu").asString()));
-    setWord(EditZei, TaxModeWord(TblKen.field("fZSyori").asString()));
-    setWord(EditHaName, RoundingWord(TblKen.field("fZHasu").asString()));
-    setWord(EditJMei, OrderStatusWord(TblKen.field("fJyuKu").asString()));
-    setWord(EditTankaMei, PriceKindWord(TblKen.field("fTanKu").asString()));
-    QLabel* jyo[] = {DBJyo1, DBJyo2, DBJyo3, DBJyo4, DBJyo5, DBJyo6};
-    for (int i = 0; i < 6; ++i) {
-        std::string name = TblKen.field("fJyo" + std::to_string(i + 1)).asString();
-        // The older formats keep four condition names: the others are shown (not stored) as the
-        // condition-name master names them for the estimate's print title, so no box is without
-        // its caption.
-        if (name.empty() && cover_) {
-            const std::string title = TblKen.field("fPHyo").asString();
-            name = cover_->ConditionName(title == "2" || title == "3" ? title[0] - '0' : 1, i + 1);
-        }
-        jyo[i]->setText(ui::qs(name));
-    }
-    DbSyaMei->setText(
-        ui::qs(cover_ ? cover_->OwnCompanyName(TblKen.field("fSyaCD").asInteger()) : std::string()));
-    const std::string yusen = TblKen.field("fYusen").asString();
-    DBRadioGroup1Item1->setChecked(yusen == "1");
-    DBRadioGroup1Item2->setChecked(yusen == "2");
-}
-
-void TFrmMis::refreshStatusDates() {
-    const char* prefixes[] = {"作成　", "修正　", "印刷　"};
-    const char* fields[] = {"fCrDate", "fEdDate", "fPrDate"};
-    for (int i = 0; i < 3; ++i) {
-        const double d = TblKen.field(fields[i]).asFloat();
-        if (d != 0) {
-            StBar5->findChild<QLabel*>(QString("StBar5Panel%1").arg(i))
-                ->setText(ui::qs(std::string(prefixes[i]) + text::formatDateTime("yyyy/mm/dd", d)));
-        }
-    }
-}
-
 void TFrmMis::RefreshView() {
-    refreshWords();
+    Tbs1->refreshWords();
     if (QAction* spAuto = main_.mainAction("SpAuto")) {
         action("MnAuto")->setChecked(spAuto->isChecked());
     }
     const std::string pHyo = TblKen.field("fPHyo").asString();
     MnMeiPat->setEnabled(pHyo != "2");
-    BtSei->setEnabled(pHyo == "2");
+    Tbs1->BtSei->setEnabled(pHyo == "2");
 
     if (db::Table& drv = masters_->TblDrv; drv.active() && !drv.isEmpty()) {
         if (core::SettingsRecord(drv).fYusen() == 2) {
@@ -784,7 +494,7 @@ void TFrmMis::RefreshView() {
     }
     applyDisplaySettings();
     ShowTaxIncludedTotal(text::parseInt(TblKen.field("fZSyori").asString()).value_or(0));
-    refreshStatusDates();
+    Tbs1->refreshStatusDates();
 }
 
 // The fonts, pattern names and line-number colours of the settings stores; run when the window
@@ -874,17 +584,7 @@ void TFrmMis::ShowTaxIncludedTotal(int mode) {
 // --- activation and pages ---
 
 void TFrmMis::showCoverGuidance() {
-    if (PgcMis->currentWidget() != Tbs1) {
-        return;
-    }
-    // The cover's boxes show theirs as the keys enter them; a box that has them already, or a
-    // control without guidance, would leave the text of the page or the window before.
-    if (auto* e = qobject_cast<CoverEdit*>(QApplication::focusWidget()); e != nullptr && isAncestorOf(e)) {
-        core::ShowInputGuide(e->guidance);
-    } else {
-        main_.setStatusPanel(0, {});
-        main_.setStatusPanel(1, {});
-    }
+    Tbs1->showCoverGuidance();
 }
 
 void TFrmMis::FormActivate() {
@@ -1003,16 +703,7 @@ void TFrmMis::DsrKenStateChange() {
 }
 
 CoverEdit* TFrmMis::commitCover() {
-    for (CoverEdit* e : edits_) {
-        if (!e->commitTyped()) {
-            return e;
-        }
-    }
-    return nullptr;
-}
-
-bool TFrmMis::commitTypedText() {
-    return commitCover() == nullptr;
+    return Tbs1->commitCover();
 }
 
 bool TFrmMis::PgcMisChanging() {
@@ -1230,7 +921,7 @@ void TFrmMis::FormDestroy() {
     for (ui::DataSource* s : {DsrKen, DsrMei, DsrMem}) {
         s->setDataSet(nullptr);
     }
-    cover_.reset();
+    Tbs1->detachRules();
     try {
         DeleteRows();
     } catch (const std::exception& e) {

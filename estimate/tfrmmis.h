@@ -14,9 +14,11 @@
 #include "docfiles/gridrows.h"
 #include "estimate/coversheet.h"
 #include "estimate/detailentrystate.h"
+#include "estimate/estimatewindow.h"
 #include "estimate/materialsummary.h"
 #include "estimate/misdocument.h"
 #include "estimate/mismainwindow.h"
+#include "estimate/windowdocumenthost.h"
 #include "platform/db/openforscope.h"
 
 class QAction;
@@ -26,12 +28,9 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPainter;
-class QPlainTextEdit;
 class QPushButton;
 class QRect;
-class QRadioButton;
 class QSplitter;
-class QStatusBar;
 class QTabWidget;
 class QTableWidget;
 class QTreeWidget;
@@ -54,6 +53,7 @@ class TableModel;
 namespace estimate {
 
 class CoverEdit;
+class CoverPage;
 class DetailEntry;
 
 // The estimate window: the MDI child that holds one open estimate. Its component name is the
@@ -64,7 +64,7 @@ class DetailEntry;
 //   ... read or append the estimate's rows under w->key() ...
 //   w->ShowDocument(caption);                           // position, caption, view, tree, activate
 // The window deletes its rows when it is destroyed (closed).
-class TFrmMis : public QWidget, public MisDocument, private MisDocumentHost, private CoverHost {
+class TFrmMis : public QWidget, public MisDocument, public EstimateWindow {
     Q_OBJECT
 
 public:
@@ -77,12 +77,33 @@ public:
             QWidget* parent = nullptr);
     ~TFrmMis() override;
 
+    // The window behind an estimate window the shell holds; null for none.
+    static TFrmMis* from(EstimateWindow* window);
+
+    // --- EstimateWindow: what the shell reaches ---
+    const std::string& key() const override { return MisDocument::key(); }
+    QWidget* widget() override { return this; }
+    MisDocument& document() override { return *this; }
+    void setCoverStatus(int panel, const std::string& text) override;
+    Page shownPage() const override;
+    void showPage(Page page) override;
+    void setDetailPageCaption(const std::string& caption) override;
+    bool treeShown() const override;
+    void showTree(bool shown) override;
+    TZEGrid& detailGrid() override { return *DBGrd1; }
+    QTableWidget* materialGrid() override { return StrGrd1; }
+    std::string shownSubmissionDate() const override;
+    std::string materialItemHeading() const override;
+    printing::MaterialGrid materialPrintGrid(db::Table* suppliers) const override;
+    std::unique_ptr<printing::PrintDialogHost> printDialogHost() override;
+    bool purchaseOrderPrintable() const override;
+
     // The steps after the rows are in place: header, items and lines positioned on the key, the
     // caption and FWorkName, RefreshView, the item tree, FormActivate; FModified cleared.
-    void ShowDocument(const std::string& caption);
+    void ShowDocument(const std::string& caption) override;
 
     // --- the window's events and routines ---
-    void FormActivate();
+    void FormActivate() override;
     // Around the window's activation: the keys go back to the control of this window that had
     // them last, unless the activation put them into this window itself (a click).
     void keysBeforeActivation();
@@ -93,8 +114,8 @@ public:
     void RefreshView();
     // After the environment settings changed: the titles of the two named cost groups, the
     // grid's and the cover's fonts, the line-number column and the pattern menu captions.
-    void ApplyEnvironmentSettings();
-    void Save1Click();
+    void ApplyEnvironmentSettings() override;
+    void Save1Click() override;
     void SaveAs1Click();
     void Undo1Click();
     void MnCopy2Click();
@@ -109,7 +130,7 @@ public:
     // 発注書ﾃｷｽﾄ出力: the purchase-order export of the material page's summary.
     void MnExp2Click();
     // 送信: mails the estimate, as its saved file or as text in the mail.
-    void Send1Click();
+    void Send1Click() override;
     // Runs the conversion dialog N11Click shows in place of showing it modally (for running the
     // command without a person); empty: shown modally.
     std::function<void(docfiles::TFrmCvt1&)> showConvertDialog;
@@ -119,14 +140,14 @@ public:
     void MnKuriClick();
     // 明細ﾌﾟﾛﾊﾟﾃｨ (also the grid's popup and the main window's 明細詳細): every field of the current
     // line in the property dialog.
-    void MnMEditClick();
+    void MnMEditClick() override;
     // 請求項目 and 提出先　詳細 of the cover sheet.
     void BtSeiClick();
     void BtTisClick();
     // Runs the window's dialogs in place of showing them modally (for running the commands without
     // a person); empty: exec().
     std::function<int(QDialog&)> execDialog;
-    int runDialog(QDialog& dialog);
+    int runDialog(QDialog& dialog) override;
     // AllowChange: false when text typed on the cover was refused (its rule has said why; the keys
     // are back in its box).
     bool PgcMisChanging();
@@ -134,41 +155,41 @@ public:
     // Writes what was typed into a box of the cover (left or still being typed); the box whose
     // text was refused, or none.
     CoverEdit* commitCover();
-    void K2Click(QAction* sender);
+    void K2Click(QAction* sender) override;
     // The keys go to the cover's first field when the cover is shown and nothing of it has them
     // (a window just opened, the cover page chosen from the menu).
-    void FocusCover();
+    void FocusCover() override;
     void K1Click();
     // "明細表示設定(&V)...": the main window's column dialog for the pattern shown.
     void K4Click();
     // "条件名変更(&J)...": the condition-name sets to choose the six captions from.
     void MnJyoClick();
     // 特殊行: the current line becomes a subtotal, consumption-tax, comment or payment line.
-    void MnSyouClick();
-    void MnZeiClick();
-    void MnRemClick();
-    void MnNyuClick();
+    void MnSyouClick() override;
+    void MnZeiClick() override;
+    void MnRemClick() override;
+    void MnNyuClick() override;
     // 単価・原価処理: the submenu opening, and the commands that compute the selected unit-price
     // or cost cell of the current line. `sender` is the menu item (or the main window's tool
     // button passes the matching menu item); its name chooses the mode.
     void MnTanClick();
-    void MnHaniPClick();
-    void MnKeiClick();
-    void MnRoumClick();
-    void MnKinPClick(QObject* sender);
+    void MnHaniPClick() override;
+    void MnKeiClick() override;
+    void MnRoumClick() override;
+    void MnKinPClick(QObject* sender) override;
     void MnSelFukuClick();
-    void MnZai1Click(QObject* sender);
-    void MnTMojiClick();
+    void MnZai1Click(QObject* sender) override;
+    void MnTMojiClick() override;
     // 複合単価: the composite view switched, shown by SpFuku and the price column titles.
-    void MnFukClick();
+    void MnFukClick() override;
     // The titles of the unit-price and cost columns for the composite view.
     void RetitleColumns();
     // 明細表示切換: display pattern MnPat0..MnPat5 (`sender`), the layout left stored first.
     void MnPat0Click(QAction* sender);
     // 複合単価一括修正: the composite-price bulk edit mode switched, with its own layout.
-    void MnFuEditClick();
+    void MnFuEditClick() override;
     // The list-price total panel follows the grid's list-price amount column.
-    void ShowListPricePanel();
+    void ShowListPricePanel() override;
     // 工事項目内訳印刷設定: the breakdown print flag of the item shown, from the menu and the tree's
     // popup; A1 (全て印刷する) clears every item's flag.
     void MnPrtFlgClick();
@@ -184,11 +205,11 @@ public:
     void Print1Click();
     // "印刷(&P)...": a line being typed posted, the totals check, then the print dialog for the report
     // of the page shown.
-    void PrintSetup1Click();
+    void PrintSetup1Click() override;
     // The print dialog (TFrmPg1) on this estimate, run modally with the data module's tables; `kind`
     // is set before it shows ('3' with its labour-factor option), else the dialog takes the page's.
     // The process's current folder is kept across it.
-    void OpenPrintDialog(std::optional<char> kind);
+    void OpenPrintDialog(std::optional<char> kind) override;
     // The print command and button are enabled while the page shown has a report to print.
     void UpdatePrintCommand();
     // 見積明細ﾃｷｽﾄ入力: the file choice, the import dialog, the item shown again after OK.
@@ -201,16 +222,16 @@ public:
     // 範囲処理: the range sort, the bulk conversions and the supplier bulk entry. `sender` is the
     // menu item (the main window's tool buttons pass the matching one); it decides the caption and
     // mode of the dialog.
-    void SMnSort1Click();
-    void MnTanHenClick(QObject* sender);
-    void MnSuHenClick();
-    void MnMSuHenClick(QObject* sender);
-    void MnKakeHenClick();
+    void SMnSort1Click() override;
+    void MnTanHenClick(QObject* sender) override;
+    void MnSuHenClick() override;
+    void MnMSuHenClick(QObject* sender) override;
+    void MnKakeHenClick() override;
     void MnEdHatClick();
     // "金額表示(&K)": the amount summary of the estimate.
-    void K6Click();
+    void K6Click() override;
     // "金額設定(&S)...": the amount setting for the item shown.
-    void MnKinClick();
+    void MnKinClick() override;
     // The frame of the range commands: the line being edited posted, hour-glass, undo snapshot 1,
     // `body` (which changes the lines of the item shown in one transaction of its own), then the
     // header and lines re-read, the item shown again with its tree node, the recovery copy
@@ -221,13 +242,13 @@ public:
     // `exactlyTwo`, only when exactly two rows are marked.
     std::optional<std::pair<int, int>> MarkedRange(bool exactlyTwo);
     // 表形式で入力 (also the main window's 入力切換).
-    void MnDEditClick();
+    void MnDEditClick() override;
     // 歩掛切換 (also the main window's button).
-    void MnKakeClick();
+    void MnKakeClick() override;
     // "再計算(&R)": recalculates the whole estimate. Only the window's own menu item as `sender`
     // asks for the options and uses the header's tax mode; every other caller gets tax mode 1 and
     // keeps composite prices. Leaves an undo snapshot of the state before.
-    void K11Click(QObject* sender);
+    void K11Click(QObject* sender) override;
     void file1Click();
     // --- the Edit menu and the context menu PopMn2 ---
     // `sender` is the menu item that ran the command; the context menu's items act on the lines
@@ -250,22 +271,23 @@ public:
     void DeleteZeroLines(int kouNo, bool zeroQuantity, bool zeroPrice);
     // The numbers of the marked lines in line order; the current line when none is marked.
     std::vector<int> MarkedLines();
-    void MnYokoMaxClick();
+    void MnYokoMaxClick() override;
     void DsrKenStateChange();
-    void ShowKouItem(int number);
+    void ShowKouItem(int number) override;
     void UpdateItemLabels();
-    void MnUeKaiClick();
-    void MnSitaKaiClick();
+    void MnUeKaiClick() override;
+    void MnSitaKaiClick() override;
     void ShowTaxIncludedTotal(int mode);
-    std::int16_t GridPatternNo() const;
-    void SaveGridLayout() override;
+    std::int16_t GridPatternNo() const override;
+    // Stores the live grid layout as the estimate's layout rows.
+    void SaveGridLayout();
     bool CheckTotals() override;
     // Rebuilds the item tree from the work tables (root node and item nodes).
-    void BuildTree();
+    void BuildTree() override;
 
     // --- the material page ---
     // 集計開始: the conditions dialog, then the summary by item.
-    void BtnSyukeiClick();
+    void BtnSyukeiClick() override;
     // 明  細, 品　種 and a supplier chosen in CbHat: the summary by item, or by category for
     // BtnHinsyu.
     void BtnMeisaiClick(QObject* sender);
@@ -287,11 +309,11 @@ public:
     // while the material page is shown.
     void MnExp3Click();
     // The last summary, as the grid shows it; read by the reports and exports.
-    const MaterialSummary& materialSummary() const { return matSummary_; }
+    const MaterialSummary& materialSummary() const override { return matSummary_; }
 
     // --- the window's own fields ---
     // The state of typing lines, shared with the line blocks through their hosts.
-    DetailEntryState& entryState() { return entryState_; }
+    DetailEntryState& entryState() override { return entryState_; }
     const DetailEntryState& entryState() const { return entryState_; }
     std::uint8_t FMatHoursByCost = 0;
     std::uint8_t FMatMasterPrice = 0;
@@ -299,26 +321,9 @@ public:
 
     // --- components ---
     QTabWidget* PgcMis = nullptr;
-    QWidget *Tbs1 = nullptr, *Tbs2 = nullptr, *Tbs4 = nullptr;
+    CoverPage* Tbs1 = nullptr;
+    QWidget *Tbs2 = nullptr, *Tbs4 = nullptr;
     ui::DataSource *DsrKen = nullptr, *DsrMei = nullptr, *DsrMem = nullptr;
-    QStatusBar* StBar5 = nullptr;
-    // Cover edits (data-aware).
-    CoverEdit *EditMisNo2 = nullptr, *EditTeiYY = nullptr, *EditTeiMM = nullptr, *EditTeiDD = nullptr,
-              *EditTeiCD = nullptr, *EditTeiSaki = nullptr, *EditTeiSaki2 = nullptr, *EditKeiCD = nullptr,
-              *EditTanRistu = nullptr, *EditHasu = nullptr, *EditTanCD = nullptr, *EditTanMei = nullptr,
-              *EditKouMei = nullptr, *EditKouBasyo = nullptr, *EditYuuKigen = nullptr, *EditBikou = nullptr,
-              *EditInsHyoudai = nullptr, *EditHyodai = nullptr, *EditJyuKu = nullptr, *EditRou1 = nullptr,
-              *EditRou2 = nullptr, *EditRou3 = nullptr, *EditRou4 = nullptr, *EditRou5 = nullptr,
-              *EditSyoSyori = nullptr, *EditMemo = nullptr, *EditKeisyo = nullptr, *EditTeiNengou = nullptr,
-              *DbSyaCD = nullptr, *EdGaiyo = nullptr, *EdHarai = nullptr, *EditSyoZei = nullptr,
-              *EditSyoHasu = nullptr, *EdGrpCD = nullptr, *EdGrpMei = nullptr, *EditTanKu = nullptr;
-    QLabel *DBJyo1 = nullptr, *DBJyo2 = nullptr, *DBJyo3 = nullptr, *DBJyo4 = nullptr, *DBJyo5 = nullptr,
-           *DBJyo6 = nullptr;
-    QLabel *EditTanHa = nullptr, *EditZei = nullptr, *EditHaName = nullptr, *EditJMei = nullptr,
-           *EditTankaMei = nullptr, *DbSyaMei = nullptr;
-    QRadioButton *DBRadioGroup1Item1 = nullptr, *DBRadioGroup1Item2 = nullptr;
-    QPlainTextEdit* DBMemo1 = nullptr;
-    QPushButton *BtTis = nullptr, *BtSei = nullptr;
     // Detail page.
     QSplitter* Splitter1 = nullptr;
     QTreeWidget* Tree1 = nullptr;
@@ -337,13 +342,13 @@ public:
     // Menus.
     QMenu *file1 = nullptr, *Edit1 = nullptr, *K1 = nullptr, *MnMeiPat = nullptr, *PopMn2 = nullptr,
           *PopMn3 = nullptr;
-    QAction* action(std::string_view name) const;
+    QAction* action(std::string_view name) const override;
     // The display label of a line field (the grid's column title); empty when the field has none
     // of its own.
-    std::string FieldDisplayLabel(std::string_view field) const;
+    std::string FieldDisplayLabel(std::string_view field) const override;
 
-    CoverSheet& cover() { return *cover_; }
-    MisMainWindow& mainWindow() { return main_; }
+    CoverSheet& cover() override;
+    MisMainWindow& mainWindow() override { return main_; }
     // The detail page's line table is being edited or inserted.
     bool LineEditing() const;
     // The grid's options for table-form input (cell editing) or line selection.
@@ -356,9 +361,9 @@ public:
     int shownItem() const;
     // The material guide's pick: the current line takes the item code through its lookup. False
     // when the window takes no lines (no data module).
-    bool AssignItemCode(const std::string& code);
+    bool AssignItemCode(const std::string& code) override;
     // The work and master tables as the shared item routines take them.
-    core::CalcTables calcTables() const;
+    core::CalcTables calcTables() const override;
     // The caption of the open estimate window of `key`; the key itself when none has it.
     std::string estimateNameOf(std::string_view key) const;
 
@@ -367,31 +372,18 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // MisDocumentHost
-    ui::Answer message(const ui::Message& box) override;
-    std::optional<std::string> chooseSaveAsName(const SaveAsRequest& request) override;
-    bool undoAvailable() const override;
-    void setUndoAvailable(bool value) override;
-    void setSaveDialogTag(int tag) override;
-    int iniFName() const override;
-    std::string currentFolder() const override;
-    std::string repDir() const override;
-    std::string backupDir() const override;
-    docfiles::Mi6WindowState windowState() const override;
-    std::vector<docfiles::GridColumn> liveGridColumns() const override;
+    friend class WindowDocumentHost;
+    ui::Answer message(const ui::Message& box);
+    std::string repDir() const;
+    // The item tree's visibility and the display pattern, as a save stores them.
+    docfiles::Mi6WindowState windowState() const;
+    // The live grid's columns that show a field, in display order.
+    std::vector<docfiles::GridColumn> liveGridColumns() const;
     // The detail grid's columns as layout rows: field, shown width, colours and title alignment.
     std::vector<docfiles::LayoutRow> shownLayoutRows() const;
-    void captionChanged() override;
-    void datesChanged() override;
-    bool commitTypedText() override;
-    // CoverHost
-    void codeFound(GuideKind kind, int code) override;
-    void honorificChanged(std::string_view code) override;
-    void printTitleChanged(std::string_view oldCode, std::string_view newCode, int oldPattern) override;
-    int gridPatternNo() override { return GridPatternNo(); }
-    void taxModeChanged(std::string_view oldMode, std::string_view newMode) override;
-    void roundingWordChanged(std::string_view word) override;
-    void recalculate() override { K11Click(nullptr); }
+    friend class CoverPage;
+    // The tax-included unit price and amount columns shown in tax mode "3" only, and the total.
+    void showTaxColumns(std::string_view mode);
 
     void FormCreate();
     void createPatternCommands();
@@ -412,7 +404,6 @@ private:
     // False when the close was refused.
     bool FormClose();
     void FormDestroy();
-    void createCoverPage();
     void createDetailPage();
     void createMaterialPage();
     void createMenus();
@@ -424,12 +415,7 @@ private:
     void writeUndoSnapshot();
     // After the lines of the item shown changed: tables, labels, tree and recovery copy.
     void showChangedLines(int line);
-    CoverEdit* coverEdit(const char* name, const char* field, int guidance, int guideKind, int filter,
-                         int maxLength = 0);
-    void refreshWords();
     void applyDisplaySettings();
-    void refreshStatusDates();
-    void EditJyuKuExit();
     void Tree1Change(QTreeWidgetItem* node);
     void selectNode(QTreeWidgetItem* node);
     bool isLastDocument() const;
@@ -437,10 +423,11 @@ private:
     void rememberKeys(QWidget* now);
 
     MisMainWindow& main_;
+    // The document's host. The document, a base, is handed it before it is built; it only keeps it
+    // and asks it nothing until the window is built.
+    WindowDocumentHost documentHost_;
     std::optional<CoverMasters> masters_;
-    std::unique_ptr<CoverSheet> cover_;
     ui::TableModel* gridModel_ = nullptr;
-    std::vector<CoverEdit*> edits_;
     bool treeChanging_ = false;
     bool destroyed_ = false;
     // Typing lines (with a data module only).

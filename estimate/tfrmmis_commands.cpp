@@ -25,6 +25,7 @@
 #include "core/ui/tzegrid.h"
 #include "docfiles/undosnapshot.h"
 #include "estimate/coveredit.h"
+#include "estimate/coverpage.h"
 #include "estimate/itemlabels.h"
 #include "estimate/recalcengine.h"
 #include "estimate/tfrdelmei.h"
@@ -83,8 +84,8 @@ void TFrmMis::K2Click(QAction* sender) {
 
 void TFrmMis::FocusCover() {
     if (PgcMis->currentWidget() == Tbs1 && !Tbs1->isAncestorOf(QApplication::focusWidget()) &&
-        EditMisNo2->isEnabled()) {
-        EditMisNo2->setFocus(Qt::OtherFocusReason);
+        Tbs1->EditMisNo2->isEnabled()) {
+        Tbs1->EditMisNo2->setFocus(Qt::OtherFocusReason);
     }
     showCoverGuidance();
 }
@@ -236,7 +237,7 @@ void TFrmMis::MnJyoClick() {
         (TblKen.state() == db::TableState::Edit || TblKen.state() == db::TableState::Insert)) {
         TblKen.post();
     }
-    refreshWords();
+    Tbs1->refreshWords();
 }
 
 void TFrmMis::K4Click() {
@@ -325,7 +326,7 @@ TFrmMis::EditTarget TFrmMis::editTarget(QObject* sender) const {
     if (onGrid || (fromPopup && PgcMis->currentWidget() == Tbs2)) {
         return DBGrd1->Options().contains(TZEGrid::dgRowSelect) ? EditTarget::Lines : EditTarget::GridEditor;
     }
-    if (focus != nullptr && focus == DBMemo1) {
+    if (focus != nullptr && focus == Tbs1->DBMemo1) {
         return EditTarget::Text;
     }
     return EditTarget::None;
@@ -334,7 +335,7 @@ TFrmMis::EditTarget TFrmMis::editTarget(QObject* sender) const {
 void TFrmMis::Edit1Click(QObject* sender) {
     QWidget* focus = QApplication::focusWidget();
     auto* edit = qobject_cast<CoverEdit*>(focus);
-    QPlainTextEdit* memo = focus != nullptr && focus == DBMemo1 ? DBMemo1 : nullptr;
+    QPlainTextEdit* memo = focus != nullptr && focus == Tbs1->DBMemo1 ? Tbs1->DBMemo1 : nullptr;
     const auto enable = [this](std::initializer_list<const char*> names, bool on) {
         for (const char* name : names) {
             action(name)->setEnabled(on);
@@ -399,7 +400,7 @@ void TFrmMis::Cut1Click(QObject* sender) {
             if (auto* edit = qobject_cast<CoverEdit*>(QApplication::focusWidget())) {
                 edit->cut();
             } else {
-                DBMemo1->cut();
+                Tbs1->DBMemo1->cut();
             }
             break;
         case EditTarget::Lines:
@@ -420,7 +421,7 @@ void TFrmMis::Copy1Click(QObject* sender) {
             if (auto* edit = qobject_cast<CoverEdit*>(QApplication::focusWidget())) {
                 edit->copy();
             } else {
-                DBMemo1->copy();
+                Tbs1->DBMemo1->copy();
             }
             break;
         case EditTarget::Lines:
@@ -444,7 +445,7 @@ void TFrmMis::Delete1Click(QObject* sender) {
             if (auto* edit = qobject_cast<CoverEdit*>(QApplication::focusWidget())) {
                 edit->del();
             } else {
-                DBMemo1->textCursor().removeSelectedText();
+                Tbs1->DBMemo1->textCursor().removeSelectedText();
             }
             break;
         case EditTarget::Lines:
@@ -464,7 +465,7 @@ void TFrmMis::SelectAll1Click(QObject* sender) {
             if (auto* edit = qobject_cast<CoverEdit*>(QApplication::focusWidget())) {
                 edit->selectAll();
             } else {
-                DBMemo1->selectAll();
+                Tbs1->DBMemo1->selectAll();
             }
             break;
         case EditTarget::Lines: {
@@ -498,7 +499,7 @@ void TFrmMis::Paste1Click(QObject* sender) {
             if (auto* edit = qobject_cast<CoverEdit*>(QApplication::focusWidget())) {
                 edit->paste();
             } else {
-                DBMemo1->paste();
+                Tbs1->DBMemo1->paste();
             }
             return;
         case EditTarget::GridEditor:

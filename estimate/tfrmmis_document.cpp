@@ -1,4 +1,4 @@
-// The estimate window as the document's and the cover sheet's host: the cover hooks, saving and
+// The estimate window's document: the tax columns the cover asks for, saving and
 // the grid layout kept with the estimate, undo, duplication and the carry-over.
 #include "estimate/tfrmmis.h"
 
@@ -22,6 +22,7 @@
 #include "core/ui/tzegrid.h"
 #include "docfiles/gridrows.h"
 #include "estimate/coveredit.h"
+#include "estimate/coverpage.h"
 #include "estimate/coverrules.h"
 #include "estimate/fieldlabels.h"
 #include "estimate/gridpatterns.h"
@@ -52,52 +53,13 @@ int titleAlignNumber(Qt::Alignment a) {
 
 }  // namespace
 
-// --- cover hooks ---
+// --- the cover's changes beyond its page ---
 
-void TFrmMis::EditJyuKuExit() {
-    const std::string code = TblKen.field("fJyuKu").asString();
-    if (CheckOrderStatusCode(code)) {
-        ui::messageBox(kMsgOrderStatusCode, ui::MessageKind::Warning);
-        QTimer::singleShot(0, EditJyuKu, [e = EditJyuKu] { e->setFocus(); });
-        return;
-    }
-    EditJMei->setText(ui::qs(OrderStatusWord(code.empty() ? std::string_view("1") : std::string_view(code))));
+CoverSheet& TFrmMis::cover() {
+    return Tbs1->cover();
 }
 
-void TFrmMis::codeFound(GuideKind, int) {}
-
-void TFrmMis::honorificChanged(std::string_view code) {
-    const bool free = code == "4";
-    EditKeisyo->setReadOnly(!free);
-    EditKeisyo->setFocusPolicy(free ? Qt::StrongFocus : Qt::ClickFocus);
-    if ((entryState_.FLastKey == kVkTab || entryState_.FLastKey == kVkReturn) && !entryState_.FShiftDown) {
-        QWidget* next = free ? static_cast<QWidget*>(EditKeisyo) : static_cast<QWidget*>(EditTanRistu);
-        QTimer::singleShot(0, next, [next] { next->setFocus(); });
-    }
-}
-
-void TFrmMis::printTitleChanged(std::string_view oldCode, std::string_view newCode, int oldPattern) {
-    const bool free = newCode == "3";
-    EditHyodai->setReadOnly(!free);
-    EditHyodai->setFocusPolicy(free ? Qt::StrongFocus : Qt::ClickFocus);
-    if ((entryState_.FLastKey == kVkTab || entryState_.FLastKey == kVkReturn) && !entryState_.FShiftDown) {
-        QWidget* next = free ? static_cast<QWidget*>(EditHyodai) : static_cast<QWidget*>(EditKouMei);
-        QTimer::singleShot(0, next, [next] { next->setFocus(); });
-    }
-    MnMeiPat->setEnabled(newCode != "2");
-    BtSei->setEnabled(newCode == "2");
-    if (oldCode == "2" && newCode != "2") {
-        main_.StoreGridLayout(2);
-        main_.LoadGridLayout(1);
-        action("MnPat0")->setChecked(true);
-    } else if (newCode == "2" && oldCode != "2") {
-        main_.StoreGridLayout(oldPattern);
-        main_.LoadGridLayout(2);
-    }
-}
-
-void TFrmMis::taxModeChanged(std::string_view, std::string_view newMode) {
-    EditZei->setText(ui::qs(TaxModeWord(newMode)));
+void TFrmMis::showTaxColumns(std::string_view newMode) {
     std::vector<ui::GridColumn> columns = gridModel_->columns();
     const auto find = [&](const char* field) {
         return std::find_if(columns.begin(), columns.end(),
@@ -130,38 +92,13 @@ void TFrmMis::taxModeChanged(std::string_view, std::string_view newMode) {
     ShowTaxIncludedTotal(text::parseInt(newMode).value_or(0));
 }
 
-void TFrmMis::roundingWordChanged(std::string_view word) {
-    EditTanHa->setText(ui::qs(word));
-}
-
-// --- document host ---
+// --- what saving reads of the window ---
 
 ui::Answer TFrmMis::message(const ui::Message& box) {
     return ui::messageBox(box);
 }
-std::optional<std::string> TFrmMis::chooseSaveAsName(const SaveAsRequest& request) {
-    return main_.chooseSaveAsName(request);
-}
-bool TFrmMis::undoAvailable() const {
-    return main_.undoAvailable();
-}
-void TFrmMis::setUndoAvailable(bool value) {
-    main_.setUndoAvailable(value);
-}
-void TFrmMis::setSaveDialogTag(int tag) {
-    main_.setSaveDialogTag(tag);
-}
-int TFrmMis::iniFName() const {
-    return main_.iniFName();
-}
-std::string TFrmMis::currentFolder() const {
-    return main_.currentFolder();
-}
 std::string TFrmMis::repDir() const {
     return main_.repDir();
-}
-std::string TFrmMis::backupDir() const {
-    return main_.backupDir();
 }
 
 docfiles::Mi6WindowState TFrmMis::windowState() const {
@@ -223,18 +160,6 @@ bool TFrmMis::CheckTotals() {
     }
     ui::messageBox(TotalsMismatchMessage(item), ui::MessageKind::Error);
     return true;
-}
-
-void TFrmMis::captionChanged() {
-    setWindowTitle(ui::qs(Caption));
-    if (parentWidget() != nullptr) {
-        parentWidget()->setWindowTitle(ui::qs(Caption));
-    }
-    main_.windowCaptionChanged();
-}
-
-void TFrmMis::datesChanged() {
-    refreshStatusDates();
 }
 
 // --- commands ---

@@ -10,6 +10,7 @@
 
 #include "core/settingsrecord.h"
 #include "core/tfrmdbm.h"
+#include "estimate/coverpage.h"
 #include "estimate/materialprint.h"
 #include "estimate/tfrmmis.h"
 #include "platform/db/table.h"
@@ -33,7 +34,7 @@ public:
     bool MaterialPageActive() const override { return window_.PgcMis->currentWidget() == window_.Tbs4; }
     std::string WindowCaption() const override { return window_.Caption; }
     void ShowStatusPrintDate(const std::string& text) override {
-        if (auto* panel = window_.StBar5->findChild<QLabel*>(QStringLiteral("StBar5Panel2"))) {
+        if (auto* panel = window_.Tbs1->StBar5->findChild<QLabel*>(QStringLiteral("StBar5Panel2"))) {
             panel->setText(ui::qs(text));
         }
     }

@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
-"""Fails when a file includes a header of a library its own library does not build on, and when a
-folder's libraries stand both above and below another folder's.
+"""Fails when a file includes a header of a library its own library does not build on, when a
+folder's libraries stand both above and below another folder's, and when a folder includes a
+header another folder keeps to itself (the inside of a window that others reach through its
+interface).
 
 The libraries and what each links come from CMake itself (the build folder's compile_commands.json
 and `cmake --graphviz`), so the rule is the one the build uses: a file of library T may include the
@@ -22,6 +24,26 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))  # the build'
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 OBJECT = re.compile(r"(?:^|/)CMakeFiles/([^/]+)\.dir/")
 EDGE = re.compile(r'^\s*"[^"]+"\s*->\s*"[^"]+".*//\s*(\S+)\s*->\s*(\S+)')
+
+
+# Headers only their own folder (and the tests) include, with the header others include instead.
+PRIVATE_HEADERS = {
+    "estimate/tfrmmis.h": "estimate/estimatewindow.h",
+    "estimate/tfrmmis_detail.h": "estimate/estimatewindow.h",
+    "estimate/coverpage.h": "estimate/estimatewindow.h",
+}
+
+
+def private_includes(path, text, private=None):
+    """The faults of `path` (relative to the source folder) including a header of PRIVATE_HEADERS
+    from outside that header's folder; tests may include any."""
+    private = PRIVATE_HEADERS if private is None else private
+    if path.startswith("tests/"):
+        return []
+    folder = os.path.dirname(path)
+    return [f"{path}: includes {inc}, which only {os.path.dirname(inc)}/ includes; use {private[inc]}"
+            for inc in INCLUDE.findall(text)
+            if inc in private and os.path.dirname(inc) != folder]
 
 
 def link_graph(build):
@@ -141,6 +163,7 @@ def main():
             lib = header_owner(inc, owner)
             if lib and lib not in allowed:
                 faults.append(f"{path}: includes {inc} of {lib}, which {target} does not link")
+        faults.extend(private_includes(path, text))
     for folder, other in straddles(graph, library_folders(owner)):
         faults.append(f"{folder}/ and {other}/: their libraries stand both above and below each other")
     for fault in faults:

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Cases of scripts/check_layers.py's folder rule: link graphs whose folders straddle another's and
-graphs whose folders do not.
+"""Cases of scripts/check_layers.py's folder rule (link graphs whose folders straddle another's and
+graphs whose folders do not) and of its rule on headers a folder keeps to itself.
 
   scripts/check_layers_test.py     (run by `make check-layers` before the check itself)
 """
@@ -34,6 +34,26 @@ class Straddles(unittest.TestCase):
         owner = {"edit/codec.cpp": "zolt_codec", "tests/support/x.cpp": "zolt_test_support",
                  "tests/edit/codec_test.cpp": "test_codec"}
         self.assertEqual(check_layers.library_folders(owner), {"zolt_codec": "edit"})
+
+
+class PrivateHeaders(unittest.TestCase):
+    PRIVATE = {"edit/window.h": "edit/windowface.h"}
+    CASES = [
+        ("another folder includes the window", "report/menu.cpp", '#include "edit/window.h"\n', 1),
+        ("an include with blanks after the hash", "report/menu.h", '#  include "edit/window.h"\n', 1),
+        ("the window's own folder", "edit/page.cpp", '#include "edit/window.h"\n', 0),
+        ("the interface instead", "report/menu.cpp", '#include "edit/windowface.h"\n', 0),
+        ("a test of another folder", "tests/report/menu_test.cpp", '#include "edit/window.h"\n', 0),
+    ]
+
+    def test_cases(self):
+        for name, path, text, faults in self.CASES:
+            with self.subTest(name):
+                self.assertEqual(len(check_layers.private_includes(path, text, self.PRIVATE)), faults)
+
+    def test_the_window_of_the_suite_is_kept(self):
+        self.assertIn("estimate/tfrmmis.h", check_layers.PRIVATE_HEADERS)
+        self.assertTrue(check_layers.private_includes("shell/tfrmmain.cpp", '#include "estimate/tfrmmis.h"\n'))
 
 
 if __name__ == "__main__":

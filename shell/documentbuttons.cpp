@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <iterator>
 
-#include "estimate/tfrmmis.h"
+#include "estimate/estimatewindow.h"
 
 namespace shell {
 namespace {
 
-using W = estimate::TFrmMis;
+using W = estimate::EstimateWindow;
 using B = ButtonWhen;
 
 // Handlers the estimate window does not have yet have no call: their buttons wait disabled until

@@ -6,7 +6,7 @@
 class QObject;
 
 namespace estimate {
-class TFrmMis;
+class EstimateWindow;
 }
 
 namespace shell {
@@ -29,7 +29,7 @@ struct DocumentButton {
     ButtonWhen when;
     // Calls the handler; null while the estimate window does not have it yet: the button is then
     // never enabled.
-    void (*run)(estimate::TFrmMis& window, QObject* sender);
+    void (*run)(estimate::EstimateWindow& window, QObject* sender);
 };
 
 // Every document button, in tool-bar order.

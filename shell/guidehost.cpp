@@ -4,39 +4,45 @@
 
 #include "core/ui/tzegrid.h"
 #include "estimate/coveredit.h"
-#include "estimate/tfrmmis.h"
+#include "estimate/detailentrystate.h"
+#include "estimate/estimatewindow.h"
+#include "estimate/misdocument.h"
 #include "shell/tfrmmain.h"
 
 namespace shell {
 namespace {
 
+estimate::EstimateWindow* current() {
+    return estimate::CurrentEstimateWindow();
+}
+
 estimate::CoverEdit* coverEditNamed(std::string_view name) {
-    if (estimate::FrmMis == nullptr) {
+    if (current() == nullptr) {
         return nullptr;
     }
-    return estimate::FrmMis->findChild<estimate::CoverEdit*>(
+    return current()->widget()->findChild<estimate::CoverEdit*>(
         QString::fromUtf8(name.data(), static_cast<int>(name.size())));
 }
 
 }  // namespace
 
 bool GuideHost::hasEstimate() {
-    return estimate::FrmMis != nullptr;
+    return current() != nullptr;
 }
 
 std::string GuideHost::activeControlName() {
-    if (estimate::FrmMis == nullptr) {
+    if (current() == nullptr) {
         return {};
     }
-    const QWidget* focused = estimate::FrmMis->focusWidget();
+    const QWidget* focused = current()->widget()->focusWidget();
     return focused == nullptr ? std::string() : focused->objectName().toStdString();
 }
 
 std::string GuideHost::selectedFieldName() {
-    if (estimate::FrmMis == nullptr) {
+    if (current() == nullptr) {
         return {};
     }
-    const TZEGrid* grid = estimate::FrmMis->DBGrd1;
+    const TZEGrid* grid = &current()->detailGrid();
     const int column = grid->currentIndex().column();
     const auto& columns = grid->Columns();
     if (column < 0 || column >= static_cast<int>(columns.size())) {
@@ -46,11 +52,11 @@ std::string GuideHost::selectedFieldName() {
 }
 
 db::Table& GuideHost::headerTable() {
-    return estimate::FrmMis->TblKen;
+    return current()->document().TblKen;
 }
 
 db::Table& GuideHost::detailTable() {
-    return estimate::FrmMis->TblMei;
+    return current()->document().TblMei;
 }
 
 void GuideHost::setControlText(std::string_view control, const std::string& text) {
@@ -63,10 +69,10 @@ void GuideHost::setControlText(std::string_view control, const std::string& text
 }
 
 void GuideHost::focusHeaderField(std::string_view field) {
-    if (estimate::FrmMis == nullptr) {
+    if (current() == nullptr) {
         return;
     }
-    for (estimate::CoverEdit* edit : estimate::FrmMis->findChildren<estimate::CoverEdit*>()) {
+    for (estimate::CoverEdit* edit : current()->widget()->findChildren<estimate::CoverEdit*>()) {
         if (edit->fieldName() == field) {
             edit->setFocus();
             return;
@@ -76,8 +82,8 @@ void GuideHost::focusHeaderField(std::string_view field) {
 
 void GuideHost::focusMainWindow() {
     main_.activateWindow();
-    if (estimate::FrmMis != nullptr) {
-        estimate::FrmMis->setFocus();
+    if (current() != nullptr) {
+        current()->widget()->setFocus();
     }
 }
 
@@ -90,23 +96,23 @@ void GuideHost::codeGuideShown(bool visible) {
 }
 
 bool GuideHost::CodeCellFocused() {
-    if (estimate::FrmMis == nullptr) {
+    if (current() == nullptr) {
         return false;
     }
-    return estimate::FrmMis->focusWidget() == estimate::FrmMis->DBGrd1 && selectedFieldName() == "fHinCD";
+    return current()->widget()->focusWidget() == &current()->detailGrid() && selectedFieldName() == "fHinCD";
 }
 
 void GuideHost::SetCodeMode(int mode) {
-    if (estimate::FrmMis != nullptr) {
-        estimate::FrmMis->entryState().FCodeMode = static_cast<std::uint8_t>(mode);
+    if (current() != nullptr) {
+        current()->entryState().FCodeMode = static_cast<std::uint8_t>(mode);
     }
 }
 
 void GuideHost::WriteItemCode(const std::string& code) {
-    if (estimate::FrmMis == nullptr) {
+    if (current() == nullptr) {
         return;
     }
-    estimate::FrmMis->AssignItemCode(code);
+    current()->AssignItemCode(code);
 }
 
 void GuideHost::DBGrd1ColEnter() {
@@ -114,7 +120,7 @@ void GuideHost::DBGrd1ColEnter() {
 }
 
 bool GuideHost::DetailPageShown() {
-    return estimate::FrmMis != nullptr && estimate::FrmMis->PgcMis->currentWidget() == estimate::FrmMis->Tbs2;
+    return current() != nullptr && current()->shownPage() == estimate::EstimateWindow::Page::Detail;
 }
 
 void GuideHost::MnHinClick() {

@@ -6,21 +6,23 @@
 
 #include "core/ui/tzegrid.h"
 #include "estimate/coveredit.h"
-#include "estimate/tfrmmis.h"
+#include "estimate/detailentrystate.h"
+#include "estimate/estimatewindow.h"
+#include "estimate/misdocument.h"
 
 namespace shell {
 
 QWidget* MisDocumentWindow::documentWidget() {
-    return window_;
+    return window_ != nullptr ? window_->widget() : nullptr;
 }
 
 FocusKind MisDocumentWindow::focusedControlKind() const {
     QWidget* focused = QApplication::focusWidget();
-    if (window_ == nullptr || focused == nullptr || !window_->isAncestorOf(focused)) {
+    if (window_ == nullptr || focused == nullptr || !window_->widget()->isAncestorOf(focused)) {
         return FocusKind::Other;
     }
     // A cell editor belongs to its grid.
-    for (QWidget* w = focused; w != nullptr && w != window_; w = w->parentWidget()) {
+    for (QWidget* w = focused; w != nullptr && w != window_->widget(); w = w->parentWidget()) {
         if (qobject_cast<TZEGrid*>(w) != nullptr) {
             return FocusKind::DataGrid;
         }
@@ -44,7 +46,7 @@ bool MisDocumentWindow::tableFormChecked() const {
 }
 
 bool MisDocumentWindow::detailInserting() const {
-    return window_ != nullptr && window_->TblMei.state() == db::TableState::Insert;
+    return window_ != nullptr && window_->document().TblMei.state() == db::TableState::Insert;
 }
 
 int MisDocumentWindow::errorColumn() const {

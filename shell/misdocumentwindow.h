@@ -3,7 +3,7 @@
 #include "shell/documentwindow.h"
 
 namespace estimate {
-class TFrmMis;
+class EstimateWindow;
 }
 
 namespace shell {
@@ -12,8 +12,8 @@ namespace shell {
 // window of the moment; the main window re-targets it before each use, since windows come and go.
 class MisDocumentWindow : public DocumentWindow {
 public:
-    void setWindow(estimate::TFrmMis* window) { window_ = window; }
-    estimate::TFrmMis* window() const { return window_; }
+    void setWindow(estimate::EstimateWindow* window) { window_ = window; }
+    estimate::EstimateWindow* window() const { return window_; }
 
     QWidget* documentWidget() override;
     FocusKind focusedControlKind() const override;
@@ -26,7 +26,7 @@ public:
     void setLastKey(int key) override;
 
 private:
-    estimate::TFrmMis* window_ = nullptr;
+    estimate::EstimateWindow* window_ = nullptr;
 };
 
 }  // namespace shell

@@ -1,22 +1,19 @@
 #include "shell/misexporthost.h"
 
-#include <QLabel>
 #include <QTableWidget>
 
 #include "core/ui/tzegrid.h"
-#include "estimate/coveredit.h"
 #include "estimate/coversheet.h"
-#include "estimate/tfrmmis.h"
-#include "platform/ui/qtconvert.h"
+#include "estimate/estimatewindow.h"
 
 namespace shell {
 
 QWidget* MisExportHost::window() {
-    return &window_;
+    return window_.widget();
 }
 
 estimate::MisDocument& MisExportHost::document() {
-    return window_;
+    return window_.document();
 }
 
 estimate::MisMainWindow& MisExportHost::mainWindow() {
@@ -32,11 +29,7 @@ std::string MisExportHost::ownCompanyName(int code) {
 }
 
 std::string MisExportHost::shownSubmissionDate() {
-    const auto shown = [](const estimate::CoverEdit* edit) {
-        return edit != nullptr ? edit->text().toStdString() : std::string();
-    };
-    return shown(window_.EditTeiNengou) + shown(window_.EditTeiYY) + "年" + shown(window_.EditTeiMM) + "月" +
-           shown(window_.EditTeiDD) + "日";
+    return window_.shownSubmissionDate();
 }
 
 std::string MisExportHost::fieldDisplayLabel(std::string_view field) {
@@ -45,7 +38,7 @@ std::string MisExportHost::fieldDisplayLabel(std::string_view field) {
 
 std::vector<std::string> MisExportHost::visibleLineFields() {
     std::vector<std::string> fields;
-    for (const ui::GridColumn& c : window_.DBGrd1->Columns()) {
+    for (const ui::GridColumn& c : window_.detailGrid().Columns()) {
         if (c.Visible) {
             fields.push_back(c.FieldName);
         }
@@ -54,11 +47,11 @@ std::vector<std::string> MisExportHost::visibleLineFields() {
 }
 
 int MisExportHost::materialColumnWidth(int column) {
-    return window_.StrGrd1->columnWidth(column);
+    return window_.materialGrid()->columnWidth(column);
 }
 
 std::string MisExportHost::materialItemHeading() {
-    return ui::str(window_.LKouNo->text()) + " " + ui::str(window_.LKouName->text());
+    return window_.materialItemHeading();
 }
 
 }  // namespace shell

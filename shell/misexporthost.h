@@ -3,7 +3,7 @@
 #include "export/exporthost.h"
 
 namespace estimate {
-class TFrmMis;
+class EstimateWindow;
 }  // namespace estimate
 
 namespace shell {
@@ -11,7 +11,7 @@ namespace shell {
 // The export dialogs' host on an estimate window.
 class MisExportHost final : public exports::ExportHost {
 public:
-    explicit MisExportHost(estimate::TFrmMis& window) : window_(window) {}
+    explicit MisExportHost(estimate::EstimateWindow& window) : window_(window) {}
 
     QWidget* window() override;
     estimate::MisDocument& document() override;
@@ -25,7 +25,7 @@ public:
     std::string materialItemHeading() override;
 
 private:
-    estimate::TFrmMis& window_;
+    estimate::EstimateWindow& window_;
 };
 
 }  // namespace shell

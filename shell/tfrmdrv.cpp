@@ -29,7 +29,7 @@
 #include "core/settingsrecord.h"
 #include "core/settingsregistry.h"
 #include "core/ui/folderdialog.h"
-#include "estimate/tfrmmis.h"
+#include "estimate/estimatewindow.h"
 #include "guides/tfrmgid.h"
 #include "guides/tfrmgid2.h"
 #include "platform/db/table.h"
@@ -927,7 +927,7 @@ void TFrmDrv::pushIntoWindows() {
     if (!host_.estimateWindows) {
         return;
     }
-    for (estimate::TFrmMis* window : host_.estimateWindows()) {
+    for (estimate::EstimateWindow* window : host_.estimateWindows()) {
         window->ApplyEnvironmentSettings();
     }
 }

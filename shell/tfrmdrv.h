@@ -24,7 +24,7 @@ namespace db {
 class Table;
 }
 namespace estimate {
-class TFrmMis;
+class EstimateWindow;
 }
 namespace ui {
 class DataSource;
@@ -66,7 +66,7 @@ public:
         std::function<void(const std::string& folder)> moveMasterSession;
         // The master folder the program uses now (absolute, with "/").
         std::function<std::string()> masterFolder;
-        std::function<std::vector<estimate::TFrmMis*>()> estimateWindows;
+        std::function<std::vector<estimate::EstimateWindow*>()> estimateWindows;
         // The main window's estimate folder.
         std::function<std::string()> currentFolder;
         std::function<void(const std::string&)> setCurrentFolder;

@@ -30,7 +30,9 @@
 #include "core/ui/fileopdialogs.h"
 #include "core/ui/tfrimage.h"
 #include "core/ui/tzegrid.h"
-#include "estimate/tfrmmis.h"
+#include "estimate/detailentrystate.h"
+#include "estimate/estimatewindow.h"
+#include "estimate/misdocument.h"
 #include "guides/tfrmgid.h"
 #include "guides/tfrmgid2.h"
 #include "platform/db/errors.h"
@@ -147,12 +149,12 @@ TFrmMain::TFrmMain(const DataModuleHost& dataModule, QWidget* parent)
         });
     }
 
-    DocumentCommand = [](estimate::TFrmMis& window, const DocumentButton& entry, QObject* sender) {
+    DocumentCommand = [](estimate::EstimateWindow& window, const DocumentButton& entry, QObject* sender) {
         entry.run(window, sender);
     };
     CurrentDocument = [this]() -> DocumentWindow* {
-        misDocument_.setWindow(estimate::FrmMis);
-        return estimate::FrmMis != nullptr ? &misDocument_ : nullptr;
+        misDocument_.setWindow(estimate::CurrentEstimateWindow());
+        return misDocument_.window() != nullptr ? &misDocument_ : nullptr;
     };
 
     const QStringList arguments = QCoreApplication::arguments();
@@ -371,8 +373,8 @@ void TFrmMain::createMenus() {
 namespace {
 
 // The estimate window the document buttons act on: the current one, while an MDI child is active.
-estimate::TFrmMis* activeDocument(QMdiArea* area) {
-    return area->activeSubWindow() != nullptr ? estimate::FrmMis : nullptr;
+estimate::EstimateWindow* activeDocument(QMdiArea* area) {
+    return area->activeSubWindow() != nullptr ? estimate::CurrentEstimateWindow() : nullptr;
 }
 
 }  // namespace
@@ -457,18 +459,18 @@ void TFrmMain::createToolBars() {
 void TFrmMain::DocumentButtonClick(QAction* button) {
     const DocumentButton* entry =
         button != nullptr ? documentButton(button->objectName().toStdString()) : nullptr;
-    estimate::TFrmMis* w = activeDocument(MdiArea);
+    estimate::EstimateWindow* w = activeDocument(MdiArea);
     if (entry == nullptr || entry->run == nullptr || w == nullptr) {
         return;
     }
     const std::string field = entry->when == ButtonWhen::Always || entry->when == ButtonWhen::DetailPage
                                   ? std::string()
-                                  : w->DBGrd1->SelectedField();
+                                  : w->detailGrid().SelectedField();
     switch (entry->when) {
         case ButtonWhen::Always:
             break;
         case ButtonWhen::DetailPage:
-            if (w->PgcMis->currentWidget() != w->Tbs2) {
+            if (w->shownPage() != estimate::EstimateWindow::Page::Detail) {
                 return;
             }
             break;
@@ -498,7 +500,7 @@ void TFrmMain::SpAutoClick() {
     // The button is down already when triggered fires.
     const bool down = SpAuto->isChecked();
     setPanelText(2, down ? qs("ｵｰﾄﾏｽﾀ ON") : QString());
-    if (estimate::TFrmMis* w = activeDocument(MdiArea)) {
+    if (estimate::EstimateWindow* w = activeDocument(MdiArea)) {
         if (QAction* item = w->action("MnAuto")) {
             item->setChecked(down);
         }
@@ -575,15 +577,11 @@ void TFrmMain::MnTreeClick(QAction* sender) {
     if (sender == MnTree) {
         SpTree->setChecked(shown);
     }
-    estimate::TFrmMis* w = estimate::FrmMis;
+    estimate::EstimateWindow* w = estimate::CurrentEstimateWindow();
     if (w == nullptr) {
         return;
     }
-    w->Splitter1->setVisible(true);
-    w->Tree1->setVisible(shown);
-    if (!shown && w->PgcMis->currentWidget() == w->Tbs2) {
-        w->DBGrd1->setFocus();
-    }
+    w->showTree(shown);
 }
 
 void TFrmMain::createStatusBar() {
@@ -641,9 +639,9 @@ void TFrmMain::FormCreate() {
     previousGuideHooks_ = core::setInputGuideHooks(
         {[this](int panel, const std::string& text) { setPanelText(panel, qs(text)); },
          [] {
-             const estimate::TFrmMis* w = estimate::FrmMis;
+             estimate::EstimateWindow* w = estimate::CurrentEstimateWindow();
              return w != nullptr && w->entryState().FGridEditing &&
-                    w->TblMei.state() == db::TableState::Browse;
+                    w->document().TblMei.state() == db::TableState::Browse;
          }});
     previousPrompter_ = core::setFileOpPrompter(core::desktopFileOpPrompter(this));
     if (auto* app = qobject_cast<ui::Application*>(qApp)) {
@@ -794,7 +792,7 @@ void TFrmMain::DisableDocumentButtons() {
 
 void TFrmMain::clearWithoutDocument() {
     for (const QMdiSubWindow* window : MdiArea->subWindowList()) {
-        if (qobject_cast<const estimate::TFrmMis*>(window->widget()) != nullptr && window->isVisible()) {
+        if (estimate::EstimateWindowOf(window->widget()) != nullptr && window->isVisible()) {
             return;
         }
     }
@@ -823,10 +821,11 @@ void TFrmMain::MnStatusClick(QAction* sender) {
 void TFrmMain::MnShowClick() {
     MnTree->setEnabled(!MdiArea->subWindowList().isEmpty());
     MnImage->setEnabled(false);
-    if (MdiArea->activeSubWindow() != nullptr && estimate::FrmMis != nullptr &&
-        MdiArea->activeSubWindow()->widget() == estimate::FrmMis) {
-        MnTree->setChecked(estimate::FrmMis->Tree1->isVisibleTo(estimate::FrmMis->Splitter1));
-        MnImage->setEnabled(estimate::FrmMis->PgcMis->currentWidget() == estimate::FrmMis->Tbs2);
+    if (estimate::EstimateWindow* w = estimate::CurrentEstimateWindow();
+        MdiArea->activeSubWindow() != nullptr && w != nullptr &&
+        MdiArea->activeSubWindow()->widget() == w->widget()) {
+        MnTree->setChecked(w->treeShown());
+        MnImage->setEnabled(w->shownPage() == estimate::EstimateWindow::Page::Detail);
     }
     MIGide1->setChecked(guides::FrmGid != nullptr && guides::FrmGid->isVisible());
     MIGide2->setChecked(guides::FrmGid2 != nullptr && guides::FrmGid2->isVisible());
@@ -834,13 +833,13 @@ void TFrmMain::MnShowClick() {
 }
 
 void TFrmMain::MnImageClick() {
-    estimate::TFrmMis* window = estimate::FrmMis;
-    if (window == nullptr || !window->TblMei.active() || window->TblMei.isEmpty()) {
+    estimate::EstimateWindow* window = estimate::CurrentEstimateWindow();
+    if (window == nullptr || !window->document().TblMei.active() || window->document().TblMei.isEmpty()) {
         return;
     }
-    TFrImage dialog(window->TblMei, this);
+    TFrImage dialog(window->document().TblMei, this);
     dialog.LoadImage();
-    dialog.setWindowTitle(qs(window->TblMei.field("fMei").asString()));
+    dialog.setWindowTitle(qs(window->document().TblMei.field("fMei").asString()));
     window->runDialog(dialog);
 }
 

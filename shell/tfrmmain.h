@@ -33,7 +33,7 @@ namespace mail {
 class MailTransport;
 }
 namespace estimate {
-class TFrmMis;
+class EstimateWindow;
 }
 namespace docfiles {
 struct WorkTables;
@@ -52,7 +52,7 @@ class TFrmHyo3;
 using PrintSettings = printing::PrintRangeSettings;
 
 // The MDI main window of the estimating program. Its estimate windows (TFrmMis) reach it through
-// estimate::MisMainWindow.
+// estimate::MisMainWindow, and it reaches them through estimate::EstimateWindow.
 class TFrmMain : public QMainWindow, public estimate::MisMainWindow {
     Q_OBJECT
 public:
@@ -161,15 +161,16 @@ public:
     // Opens openFileName() in a new estimate window (modes: shell/openestimate.h). Returns the
     // window, or null when none was opened (already open, no reader, refused, other version, a
     // failed read; each has said why).
-    estimate::TFrmMis* OpenEstimateFile(std::int16_t mode);
+    estimate::EstimateWindow* OpenEstimateFile(std::int16_t mode);
     // "新規作成(&N)"; NewEstimate returns the new window (null after a failure that was shown).
     void New1Click(QObject* sender = nullptr) override;
-    estimate::TFrmMis* NewEstimate();
+    estimate::EstimateWindow* NewEstimate();
     void NewEstimateFromRows(const std::string& sourceKey) override;
     // A copy of an estimate written to `path`, captioned prefix + n + " ～ " + title. OpenCopy
     // returns the window, null when none was opened.
     void OpenAsCopy(const std::string& path, const std::string& title, const std::string& prefix) override;
-    estimate::TFrmMis* OpenCopy(const std::string& path, const std::string& title, const std::string& prefix);
+    estimate::EstimateWindow* OpenCopy(const std::string& path, const std::string& title,
+                                       const std::string& prefix);
     // The billing carry-over: a copy ("繰越"), its balance carried and its lines cleared by `option`.
     void OpenCarryOver(const std::string& path, const std::string& title, int option) override;
     // The program's arguments (without the program); argument 1 is opened at the first show.
@@ -182,7 +183,7 @@ public:
     void DocumentButtonClick(QAction* button);
     // Runs the handler of a document button on the window with the sender given; tests put their
     // own in its place.
-    std::function<void(estimate::TFrmMis& window, const DocumentButton& entry, QObject* sender)>
+    std::function<void(estimate::EstimateWindow& window, const DocumentButton& entry, QObject* sender)>
         DocumentCommand;
     // "標準に戻す(&I)": designed tool-bar layout, captions off, guides as designed.
     void MnInitClick();
@@ -244,7 +245,8 @@ public:
     // The print dialog's host for an estimate window: its tables, layouts and report runs (the
     // estimate window's own host unless replaced). While unset the estimate reports of the menu
     // stay disabled.
-    std::function<std::unique_ptr<printing::PrintDialogHost>(estimate::TFrmMis& window)> PrintDialogHostFor;
+    std::function<std::unique_ptr<printing::PrintDialogHost>(estimate::EstimateWindow& window)>
+        PrintDialogHostFor;
     // "原価明細表(&G)": after the current estimate's totals check, the print dialog for the cost
     // details with its labour-factor option shown.
     void MnLstGenClick();
@@ -259,11 +261,11 @@ public:
     void StoreGridLayout(int pattern) override;
     // "明細表示設定(&V)...": the column dialog in view mode for the current estimate window.
     void ShowColumnDialog(int pattern, const std::string& patternName) override;
-    void ShowTextExport(estimate::TFrmMis& window) override;
-    void ShowExcelExport(estimate::TFrmMis& window) override;
-    void ShowPurchaseOrderExport(estimate::TFrmMis& window) override;
-    void ShowMailDialogs(estimate::TFrmMis& window) override;
-    void ShowMaterialExport(estimate::TFrmMis& window) override;
+    void ShowTextExport(estimate::EstimateWindow& window) override;
+    void ShowExcelExport(estimate::EstimateWindow& window) override;
+    void ShowPurchaseOrderExport(estimate::EstimateWindow& window) override;
+    void ShowMailDialogs(estimate::EstimateWindow& window) override;
+    void ShowMaterialExport(estimate::EstimateWindow& window) override;
 
     // --- estimate::MisMainWindow ---
     QMdiArea* mdiArea() override { return MdiArea; }
@@ -382,10 +384,10 @@ private:
     // 重ねて表示: the windows cascaded, each within the area.
     void cascadeWindows();
     // Closes a window whose estimate was not opened, without a question, and removes its rows.
-    void discardWindow(estimate::TFrmMis* window);
-    void showWindow(estimate::TFrmMis* window);
-    void setCaption(estimate::TFrmMis* window, const std::string& caption);
-    void checkDisplayPattern(estimate::TFrmMis* window, int pattern);
+    void discardWindow(estimate::EstimateWindow* window);
+    void showWindow(estimate::EstimateWindow* window);
+    void setCaption(estimate::EstimateWindow* window, const std::string& caption);
+    void checkDisplayPattern(estimate::EstimateWindow* window, int pattern);
     void createToolsMenu();
     void createReportMenu();
     // The master lists of the 帳票 menu, each opening the list print dialog.

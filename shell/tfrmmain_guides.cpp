@@ -8,7 +8,7 @@
 #include "core/settingsregistry.h"
 #include "core/tfrmdbm.h"
 #include "estimate/coveredit.h"
-#include "estimate/tfrmmis.h"
+#include "estimate/estimatewindow.h"
 #include "guides/tfrmgid.h"
 #include "guides/tfrmgid2.h"
 #include "platform/ui/application.h"
@@ -116,20 +116,20 @@ void TFrmMain::MnAutoGClick() {
     const bool on = MnAutoG->isChecked();
     MIGide1->setEnabled(!on);
     MIGide2->setEnabled(!on);
-    if (!on || estimate::FrmMis == nullptr) {
+    if (!on || estimate::CurrentEstimateWindow() == nullptr) {
         return;
     }
-    estimate::TFrmMis* w = estimate::FrmMis;
-    QWidget* page = w->PgcMis->currentWidget();
-    if (page == w->Tbs1) {
-        if (auto* edit = qobject_cast<estimate::CoverEdit*>(w->focusWidget());
+    estimate::EstimateWindow* w = estimate::CurrentEstimateWindow();
+    const estimate::EstimateWindow::Page page = w->shownPage();
+    if (page == estimate::EstimateWindow::Page::Cover) {
+        if (auto* edit = qobject_cast<estimate::CoverEdit*>(w->widget()->focusWidget());
             edit != nullptr && edit->onEnter) {
             edit->onEnter();
         }
         if (guides::FrmGid2 != nullptr) {
             guides::FrmGid2->close();
         }
-    } else if (page == w->Tbs4) {
+    } else if (page == estimate::EstimateWindow::Page::Material) {
         hideGuides();
     }
 }

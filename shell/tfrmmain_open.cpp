@@ -27,9 +27,8 @@
 #include "core/ui/tzegrid.h"
 #include "docfiles/estimateformat.h"
 #include "estimate/amountsetting.h"
-#include "estimate/materialprint.h"
+#include "estimate/estimatewindow.h"
 #include "estimate/misdocument.h"
-#include "estimate/tfrmmis.h"
 #include "export/excelexporthost.h"
 #include "export/mailflows.h"
 #include "export/tfrmexp.h"
@@ -109,11 +108,12 @@ void reportError(std::exception_ptr error) {
 // field, width, read-only flag, the window's title of the field, title alignment and input mode;
 // the colours stay the grid's. A field the line table lacks is left off; columns beyond the
 // grid's are added; the grid's columns after the last one set are removed.
-void applyFileColumns(estimate::TFrmMis& window, const std::vector<docfiles::GridColumn>& fileColumns) {
-    std::vector<ui::GridColumn> columns = window.DBGrd1->Columns();
+void applyFileColumns(estimate::EstimateWindow& window,
+                      const std::vector<docfiles::GridColumn>& fileColumns) {
+    std::vector<ui::GridColumn> columns = window.detailGrid().Columns();
     std::size_t set = 0;
     for (const docfiles::GridColumn& f : fileColumns) {
-        if (!window.TblMei.findField(f.fieldName)) {
+        if (!window.document().TblMei.findField(f.fieldName)) {
             continue;
         }
         if (set == columns.size()) {
@@ -133,7 +133,7 @@ void applyFileColumns(estimate::TFrmMis& window, const std::vector<docfiles::Gri
     }
     if (set > 0) {
         columns.resize(set);
-        window.DBGrd1->setColumns(std::move(columns));
+        window.detailGrid().setColumns(std::move(columns));
     }
 }
 
@@ -233,15 +233,15 @@ void TFrmMain::cascadeOverMaximised() {
     }
 }
 
-void TFrmMain::discardWindow(estimate::TFrmMis* window) {
-    QPointer<estimate::TFrmMis> guard(window);
-    window->FModified = false;
-    QWidget* frame = window->parentWidget();
+void TFrmMain::discardWindow(estimate::EstimateWindow* window) {
+    QPointer<QWidget> guard(window->widget());
+    window->document().FModified = false;
+    QWidget* frame = window->widget()->parentWidget();
     QPointer<QWidget> frameGuard(frame);
     if (frame != nullptr) {
         frame->close();
     } else {
-        window->close();
+        window->widget()->close();
     }
     // The window goes now, not at the next turn of the event loop, so that its rows are gone
     // when the open routine returns.
@@ -254,44 +254,46 @@ void TFrmMain::discardWindow(estimate::TFrmMis* window) {
 
 void TFrmMain::distinguishTitles() {
     struct Shown {
-        estimate::TFrmMis* window;
+        estimate::EstimateWindow* window;
         std::string fileName;  // empty for an estimate without a file
     };
     std::vector<Shown> shown;
     for (QMdiSubWindow* child : MdiArea->subWindowList()) {
-        auto* window = qobject_cast<estimate::TFrmMis*>(child->widget());
+        estimate::EstimateWindow* window = estimate::EstimateWindowOf(child->widget());
         if (window == nullptr || child->isHidden()) {
             continue;
         }
-        const std::string fPass = window->TblKen.active() ? window->TblKen.field("fPass").asString() : "";
+        db::Table& header = window->document().TblKen;
+        const std::string fPass = header.active() ? header.field("fPass").asString() : "";
         shown.push_back(
             {window, fPass.empty() ? std::string() : estimate::FileNameOf(text::displayPath(fPass))});
     }
     for (const Shown& s : shown) {
-        std::string title = s.window->Caption;
+        std::string title = s.window->document().Caption;
         const bool twin = !s.fileName.empty() && std::any_of(shown.begin(), shown.end(), [&](const Shown& o) {
-            return o.window != s.window && o.window->Caption == s.window->Caption && !o.fileName.empty() &&
-                   o.fileName != s.fileName;
+            return o.window != s.window && o.window->document().Caption == s.window->document().Caption &&
+                   !o.fileName.empty() && o.fileName != s.fileName;
         });
         if (twin) {
             title = s.fileName;
         }
-        if (!s.window->DamagedFile.empty()) {
+        if (!s.window->document().DamagedFile.empty()) {
             title += kDamagedTitleMark;
         }
         const QString text = qs(title);
-        if (s.window->windowTitle() != text) {
-            s.window->setWindowTitle(text);
+        if (s.window->widget()->windowTitle() != text) {
+            s.window->widget()->setWindowTitle(text);
         }
-        if (QWidget* frame = s.window->parentWidget(); frame != nullptr && frame->windowTitle() != text) {
+        if (QWidget* frame = s.window->widget()->parentWidget();
+            frame != nullptr && frame->windowTitle() != text) {
             frame->setWindowTitle(text);
         }
     }
 }
 
-void TFrmMain::showWindow(estimate::TFrmMis* window) {
+void TFrmMain::showWindow(estimate::EstimateWindow* window) {
     // An MDI child shows as soon as it is created, as the open routine fills it.
-    if (QWidget* frame = window->parentWidget()) {
+    if (QWidget* frame = window->widget()->parentWidget()) {
         frame->show();
         // The area places a new child beside the others, which may be past its right or lower
         // edge: the child is moved (and narrowed where it must be) into view.
@@ -299,19 +301,19 @@ void TFrmMain::showWindow(estimate::TFrmMis* window) {
             fitIntoArea(*child);
         }
     }
-    window->show();
+    window->widget()->show();
 }
 
-void TFrmMain::setCaption(estimate::TFrmMis* window, const std::string& caption) {
-    window->Caption = caption;
-    window->setWindowTitle(qs(caption));
-    if (QWidget* frame = window->parentWidget()) {
+void TFrmMain::setCaption(estimate::EstimateWindow* window, const std::string& caption) {
+    window->document().Caption = caption;
+    window->widget()->setWindowTitle(qs(caption));
+    if (QWidget* frame = window->widget()->parentWidget()) {
         frame->setWindowTitle(qs(caption));
     }
-    window->FWorkName = estimate::MakeWorkName(caption, text::now());
+    window->document().FWorkName = estimate::MakeWorkName(caption, text::now());
 }
 
-void TFrmMain::checkDisplayPattern(estimate::TFrmMis* window, int pattern) {
+void TFrmMain::checkDisplayPattern(estimate::EstimateWindow* window, int pattern) {
     int checked = -1;
     if (pattern < 2) {
         checked = 0;
@@ -361,9 +363,9 @@ void TFrmMain::openCommandLine() {
     OpenEstimateFile(static_cast<std::int16_t>(open->mode));
 }
 
-estimate::TFrmMis* TFrmMain::OpenEstimateFile(std::int16_t mode) {
+estimate::EstimateWindow* TFrmMain::OpenEstimateFile(std::int16_t mode) {
     ui::HourGlass hourGlass;
-    estimate::TFrmMis* window = nullptr;
+    estimate::EstimateWindow* window = nullptr;
     int version = 0;
     docfiles::EstimateFormat format = docfiles::EstimateFormat::Old;
     std::vector<docfiles::GridColumn> fileColumns;  // the columns an older file gives the grid
@@ -378,7 +380,7 @@ estimate::TFrmMis* TFrmMain::OpenEstimateFile(std::int16_t mode) {
         const estimate::CoverMasters masters = coverMasters();
         createGuides();
         cascadeOverMaximised();
-        window = estimate::TFrmMis::Create(*this, tables.session, masters);
+        window = estimate::CreateEstimateWindow(*this, tables.session, masters);
         showWindow(window);
         const std::string key = window->key();
 
@@ -397,7 +399,7 @@ estimate::TFrmMis* TFrmMain::OpenEstimateFile(std::int16_t mode) {
             if (answer != ui::Answer::Yes) {
                 throw ui::Abort{};  // the rows read go with the window below
             }
-            window->DamagedFile = path;
+            window->document().DamagedFile = path;
             if (version == 0) {
                 version = docfiles::kMi6Version;  // the totals record that carries it never came
             }
@@ -433,7 +435,7 @@ estimate::TFrmMis* TFrmMain::OpenEstimateFile(std::int16_t mode) {
     } catch (...) {
         if (window != nullptr) {
             try {
-                window->DeleteRows();
+                window->document().DeleteRows();
             } catch (...) {
                 // The error that stopped the opening is the one the user sees; the window's own
                 // removal below tries again.
@@ -455,20 +457,20 @@ estimate::TFrmMis* TFrmMain::OpenEstimateFile(std::int16_t mode) {
         olderFileOpening_ = !adapt.windowState;
         window->ShowDocument(caption);
         olderFileOpening_ = false;
-        if (window->TblKen.field("fKeiKu").asString() == "1" || mode == kOpenCommandLine) {
+        if (window->document().TblKen.field("fKeiKu").asString() == "1" || mode == kOpenCommandLine) {
             // The open command as sender: no options dialog, tax mode 1, composite prices kept.
             window->K11Click(Open1);
             setUndoAvailable(false);
-            window->FModified = false;
+            window->document().FModified = false;
         }
         if (mode == kOpenCommandLine) {
-            window->FModified = true;
-            window->PgcMis->setCurrentWidget(window->Tbs2);
-            window->PgcMis->setCurrentWidget(window->Tbs1);
+            window->document().FModified = true;
+            window->showPage(estimate::EstimateWindow::Page::Detail);
+            window->showPage(estimate::EstimateWindow::Page::Cover);
         }
         if (format == docfiles::EstimateFormat::Dos) {
-            window->PgcMis->setCurrentWidget(window->Tbs2);
-            window->PgcMis->setCurrentWidget(window->Tbs1);
+            window->showPage(estimate::EstimateWindow::Page::Detail);
+            window->showPage(estimate::EstimateWindow::Page::Cover);
             LoadGridLayout(window->GridPatternNo());  // the columns stored after reading
         }
         // A file without a layout of the pattern shown (a current file without grid records, an
@@ -558,17 +560,17 @@ void TFrmMain::New1Click(QObject* /*sender*/) {
     NewEstimate();
 }
 
-estimate::TFrmMis* TFrmMain::NewEstimate() {
+estimate::EstimateWindow* TFrmMain::NewEstimate() {
     ui::HourGlass hourGlass;
-    estimate::TFrmMis* window = nullptr;
+    estimate::EstimateWindow* window = nullptr;
     try {
         const docfiles::WorkTables tables = workTables();
         const estimate::CoverMasters masters = coverMasters();
         createGuides();
         cascadeOverMaximised();
-        window = estimate::TFrmMis::Create(*this, tables.session, masters);
+        window = estimate::CreateEstimateWindow(*this, tables.session, masters);
         showWindow(window);
-        window->PgcMis->setCurrentWidget(window->Tbs1);
+        window->showPage(estimate::EstimateWindow::Page::Cover);
         // The condition names' table is opened for the look-up when nobody holds it open.
         const bool conditionsOpen = masters.TblJMe.active();
         if (!conditionsOpen) {
@@ -607,12 +609,12 @@ estimate::TFrmMis* TFrmMain::NewEstimate() {
 
 void TFrmMain::NewEstimateFromRows(const std::string& sourceKey) {
     ui::HourGlass hourGlass;
-    estimate::TFrmMis* window = nullptr;
+    estimate::EstimateWindow* window = nullptr;
     try {
         const docfiles::WorkTables tables = workTables();
         createGuides();
         cascadeOverMaximised();
-        window = estimate::TFrmMis::Create(*this, tables.session, coverMasters());
+        window = estimate::CreateEstimateWindow(*this, tables.session, coverMasters());
         showWindow(window);
         estimate::CopyEstimateRows(window->calcTables(), sourceKey, window->key());
         db::Table headers(tables.session, tables.database, "M8KENMEI.DB");
@@ -635,7 +637,7 @@ void TFrmMain::NewEstimateFromRows(const std::string& sourceKey) {
         }
         LoadGridLayout(window->GridPatternNo());
         window->ShowDocument("無題" + std::to_string(NewDocCount + 1));
-        window->FModified = true;
+        window->document().FModified = true;
         window->ShowListPricePanel();
     } catch (...) {
         reportError(std::current_exception());
@@ -649,10 +651,10 @@ void TFrmMain::OpenAsCopy(const std::string& path, const std::string& title, con
     OpenCopy(path, title, prefix);
 }
 
-estimate::TFrmMis* TFrmMain::OpenCopy(const std::string& path, const std::string& title,
-                                      const std::string& prefix) {
+estimate::EstimateWindow* TFrmMain::OpenCopy(const std::string& path, const std::string& title,
+                                             const std::string& prefix) {
     setOpenFileName(path);
-    estimate::TFrmMis* window = OpenEstimateFile(kOpenCopy);
+    estimate::EstimateWindow* window = OpenEstimateFile(kOpenCopy);
     if (window == nullptr) {
         return nullptr;
     }
@@ -667,34 +669,32 @@ estimate::TFrmMis* TFrmMain::OpenCopy(const std::string& path, const std::string
         };
         setCaption(window, CopyCaption(prefix, title, taken));
     } else {
-        window->FWorkName = estimate::MakeWorkName(window->Caption, text::now());
+        window->document().FWorkName = estimate::MakeWorkName(window->document().Caption, text::now());
     }
     return window;
 }
 
 void TFrmMain::OpenCarryOver(const std::string& path, const std::string& title, int option) {
-    estimate::TFrmMis* window = OpenCopy(path, title, "繰越");
+    estimate::EstimateWindow* window = OpenCopy(path, title, "繰越");
     if (window == nullptr) {
         return;
     }
     try {
         const docfiles::WorkTables tables = workTables();
         CarryOverEstimate(tables, window->key(), option, text::now());
-        window->TblKen.refresh();
-        window->TblKbn.refresh();
+        window->document().TblKen.refresh();
+        window->document().TblKbn.refresh();
         window->K11Click(Open1);
         window->ShowKouItem(0);
         window->BuildTree();
-        const double dates[3] = {window->TblKen.field("fCrDate").asFloat(),
-                                 window->TblKen.field("fEdDate").asFloat(),
-                                 window->TblKen.field("fPrDate").asFloat()};
+        db::Table& header = window->document().TblKen;
+        const double dates[3] = {header.field("fCrDate").asFloat(), header.field("fEdDate").asFloat(),
+                                 header.field("fPrDate").asFloat()};
         const char* const prefixes[3] = {"作成　", "修正　", "印刷　"};
         for (int i = 0; i < 3; ++i) {
-            if (auto* panel = window->StBar5->findChild<QLabel*>(QStringLiteral("StBar5Panel%1").arg(i))) {
-                panel->setText(dates[i] != 0 ? qs(std::string(prefixes[i]) +
-                                                  text::formatDateTime("yyyy/mm/dd", dates[i]))
-                                             : QString());
-            }
+            window->setCoverStatus(
+                i,
+                dates[i] != 0 ? std::string(prefixes[i]) + text::formatDateTime("yyyy/mm/dd", dates[i]) : "");
         }
     } catch (...) {
         reportError(std::current_exception());
@@ -704,14 +704,14 @@ void TFrmMain::OpenCarryOver(const std::string& path, const std::string& title, 
 // --- column layouts ---
 
 void TFrmMain::ImportGridPatternFile(const std::string& file, std::int16_t pattern) {
-    if (estimate::FrmMis == nullptr) {
+    if (estimate::CurrentEstimateWindow() == nullptr) {
         return;
     }
-    ImportGridPattern(workTables(), estimate::FrmMis->key(), file, pattern);
+    ImportGridPattern(workTables(), estimate::CurrentEstimateWindow()->key(), file, pattern);
 }
 
 void TFrmMain::ImportGridPatternOfKind(int pattern) {
-    if (estimate::FrmMis == nullptr) {
+    if (estimate::CurrentEstimateWindow() == nullptr) {
         return;
     }
     const std::string work = workTables().session.resolveFolder(core::kAliasIni);
@@ -720,7 +720,7 @@ void TFrmMain::ImportGridPatternOfKind(int pattern) {
 }
 
 void TFrmMain::LoadGridLayout(int pattern) {
-    estimate::TFrmMis* window = estimate::FrmMis;
+    estimate::EstimateWindow* window = estimate::CurrentEstimateWindow();
     if (window == nullptr) {
         return;
     }
@@ -730,10 +730,11 @@ void TFrmMain::LoadGridLayout(int pattern) {
     const auto rows = ReadGridLayoutRows(workTables(), window->key(), pattern);
     if (!rows.empty()) {
         std::vector<ui::GridColumn> columns;
-        for (const ShownColumn& c : ColumnsToShow(rows, window->TblKen.field("fZSyori").asString())) {
+        for (const ShownColumn& c :
+             ColumnsToShow(rows, window->document().TblKen.field("fZSyori").asString())) {
             // A column whose field the window's line table does not have would fail on every
             // paint; it is left out and its row stays stored.
-            if (!window->TblMei.findField(c.fieldName)) {
+            if (!window->document().TblMei.findField(c.fieldName)) {
                 continue;
             }
             ui::GridColumn column;
@@ -753,7 +754,7 @@ void TFrmMain::LoadGridLayout(int pattern) {
             }
             columns.push_back(std::move(column));
         }
-        window->DBGrd1->setColumns(std::move(columns));
+        window->detailGrid().setColumns(std::move(columns));
     }
     int checked = 0;
     for (int n = 1; n <= 5 && checked == 0; ++n) {
@@ -763,70 +764,70 @@ void TFrmMain::LoadGridLayout(int pattern) {
         }
     }
     const auto names = [this](int n) { return core::SettingsRecord(coverMasters().TblDrv).fMeiPat(n); };
-    window->PgcMis->setTabText(window->PgcMis->indexOf(window->Tbs2), qs(DetailPageCaption(checked, names)));
+    window->setDetailPageCaption(DetailPageCaption(checked, names));
 }
 
 void TFrmMain::StoreGridLayout(int pattern) {
-    estimate::TFrmMis* window = estimate::FrmMis;
+    estimate::EstimateWindow* window = estimate::CurrentEstimateWindow();
     // A grid without columns of its own shows every field of the line table: that is no layout.
-    if (window == nullptr || !window->DBGrd1->Model()->hasOwnColumns()) {
+    if (window == nullptr || !window->detailGrid().Model()->hasOwnColumns()) {
         return;
     }
     std::vector<LayoutRow> rows;
-    const auto& columns = window->DBGrd1->Model()->columns();
+    const auto& columns = window->detailGrid().Model()->columns();
     for (std::size_t i = 0; i < columns.size(); ++i) {
         const ui::GridColumn& c = columns[i];
-        rows.push_back({c.FieldName, window->DBGrd1->columnWidth(static_cast<int>(i)), c.ReadOnly,
+        rows.push_back({c.FieldName, window->detailGrid().columnWidth(static_cast<int>(i)), c.ReadOnly,
                         ui::numberOfColour(c.FontColor), ui::numberOfColour(c.Color),
                         titleAlignNumber(c.TitleAlignment)});
     }
     StoreGridLayoutRows(workTables(), window->key(), pattern, rows);
 }
 
-void TFrmMain::ShowTextExport(estimate::TFrmMis& window) {
+void TFrmMain::ShowTextExport(estimate::EstimateWindow& window) {
     MisExportHost host(window);
     exports::TFrmExp dialog(host);
     dialog.LoadSaveSettings(true);
     window.runDialog(dialog);
 }
 
-void TFrmMain::ShowExcelExport(estimate::TFrmMis& window) {
+void TFrmMain::ShowExcelExport(estimate::EstimateWindow& window) {
     MisExportHost host(window);
     exports::ShowExcelExportDialog(host, core::FrmDbm);
 }
 
-void TFrmMain::ShowPurchaseOrderExport(estimate::TFrmMis& window) {
+void TFrmMain::ShowPurchaseOrderExport(estimate::EstimateWindow& window) {
     db::Table* suppliers = core::FrmDbm != nullptr ? &core::FrmDbm->TblHat : nullptr;
     MisExportHost host(window);
-    exports::TFrmExp2 dialog(host, estimate::MaterialGridOf(window, suppliers));
+    exports::TFrmExp2 dialog(host, window.materialPrintGrid(suppliers));
     window.runDialog(dialog);
 }
 
-void TFrmMain::ShowMailDialogs(estimate::TFrmMis& window) {
+void TFrmMain::ShowMailDialogs(estimate::EstimateWindow& window) {
     MisExportHost host(window);
     exports::SendEstimateByMail(host);
 }
 
-void TFrmMain::ShowMaterialExport(estimate::TFrmMis& window) {
+void TFrmMain::ShowMaterialExport(estimate::EstimateWindow& window) {
     MisExportHost host(window);
-    exports::TFrmExp3 dialog(host, estimate::MaterialGridOf(window, nullptr));
+    exports::TFrmExp3 dialog(host, window.materialPrintGrid(nullptr));
     window.runDialog(dialog);
 }
 
 void TFrmMain::ShowColumnDialog(int pattern, const std::string& patternName) {
-    estimate::TFrmMis* window = estimate::FrmMis;
+    estimate::EstimateWindow* window = estimate::CurrentEstimateWindow();
     if (window == nullptr) {
         return;
     }
     const std::string work = workTables().session.resolveFolder(core::kAliasIni);
-    TFrmMIni dialog(os::includeTrailingSeparator(work), window);
+    TFrmMIni dialog(os::includeTrailingSeparator(work), window->widget());
     dialog.PatternName = patternName;
     TFrmMIni::ViewHost host;
     host.currentColumns = [window] {
         std::vector<PatternColumn> columns;
-        const auto& shown = window->DBGrd1->Model()->columns();
+        const auto& shown = window->detailGrid().Model()->columns();
         for (std::size_t i = 0; i < shown.size(); ++i) {
-            columns.push_back({shown[i].FieldName, window->DBGrd1->columnWidth(static_cast<int>(i))});
+            columns.push_back({shown[i].FieldName, window->detailGrid().columnWidth(static_cast<int>(i))});
         }
         return columns;
     };

@@ -10,7 +10,8 @@
 #include <optional>
 
 #include "core/tfrmdbm.h"
-#include "estimate/tfrmmis.h"
+#include "estimate/estimatewindow.h"
+#include "estimate/materialsummary.h"
 #include "printing/tfrmpg1.h"
 #include "printing/tfrmpg2.h"
 #include "printing/tfrmpg7.h"
@@ -22,10 +23,10 @@ namespace shell {
 namespace {
 
 // The current estimate window when it is the active MDI child; null otherwise.
-estimate::TFrmMis* activeCurrentDocument(QMdiArea* area) {
+estimate::EstimateWindow* activeCurrentDocument(QMdiArea* area) {
     const QMdiSubWindow* child = area->activeSubWindow();
-    estimate::TFrmMis* w = estimate::FrmMis;
-    return child != nullptr && w != nullptr && child->widget() == w ? w : nullptr;
+    estimate::EstimateWindow* w = estimate::CurrentEstimateWindow();
+    return child != nullptr && w != nullptr && child->widget() == w->widget() ? w : nullptr;
 }
 
 // What the list print dialogs take from the main window.
@@ -43,7 +44,7 @@ private:
 }  // namespace
 
 void TFrmMain::createReportMenu() {
-    PrintDialogHostFor = [](estimate::TFrmMis& window) { return estimate::MakePrintDialogHost(window); };
+    PrintDialogHostFor = [](estimate::EstimateWindow& window) { return window.printDialogHost(); };
     connect(KR1, &QMenu::aboutToShow, this, &TFrmMain::KR1Click);
     connect(MnLstGen, &QAction::triggered, this, [this] { MnLstGenClick(); });
     connect(MnLstZai, &QAction::triggered, this, [this] { MnLstZaiClick(); });
@@ -53,14 +54,14 @@ void TFrmMain::createReportMenu() {
 }
 
 void TFrmMain::KR1Click() {
-    const estimate::TFrmMis* w = activeCurrentDocument(MdiArea);
+    const estimate::EstimateWindow* w = activeCurrentDocument(MdiArea);
     MnLstGen->setEnabled(w != nullptr && PrintDialogHostFor);
     MnLstZai->setEnabled(w != nullptr);
-    MnLstHat->setEnabled(w != nullptr && w->PgcMis->currentWidget() == w->Tbs4 && w->BtPrtHat->isEnabled());
+    MnLstHat->setEnabled(w != nullptr && w->purchaseOrderPrintable());
 }
 
 void TFrmMain::MnLstGenClick() {
-    estimate::TFrmMis* window = estimate::FrmMis;
+    estimate::EstimateWindow* window = estimate::CurrentEstimateWindow();
     if (window == nullptr || !PrintDialogHostFor || window->CheckTotals()) {
         return;
     }
@@ -72,11 +73,11 @@ void TFrmMain::MnLstGenClick() {
 }
 
 void TFrmMain::MnLstZaiClick() {
-    estimate::TFrmMis* w = estimate::FrmMis;
+    estimate::EstimateWindow* w = estimate::CurrentEstimateWindow();
     if (w == nullptr) {
         return;
     }
-    if (w->PgcMis->currentWidget() != w->Tbs4) {
+    if (w->shownPage() != estimate::EstimateWindow::Page::Material) {
         // The window's own 材料集計 command: the page is left and entered as a user would.
         w->K2Click(w->action("K5"));
         if (w->materialSummary().empty()) {
@@ -120,7 +121,7 @@ void TFrmMain::PrintEstimateList(TFrmHyo3& list) {
 void TFrmMain::ShowPrintDialog(std::optional<char> kind) {
     if (PrintDialog) {
         PrintDialog(kind);
-    } else if (estimate::TFrmMis* w = estimate::FrmMis) {
+    } else if (estimate::EstimateWindow* w = estimate::CurrentEstimateWindow()) {
         w->OpenPrintDialog(kind);
     }
 }

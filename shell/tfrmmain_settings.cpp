@@ -4,7 +4,7 @@
 
 #include "core/settingsfile.h"
 #include "core/tfrmdbm.h"
-#include "estimate/tfrmmis.h"
+#include "estimate/estimatewindow.h"
 #include "guides/tfrmgid.h"
 #include "guides/tfrmgid2.h"
 #include "platform/os/folders.h"
@@ -57,9 +57,9 @@ void TFrmMain::Minit1Click() {
     host.moveMasterSession = [dbm](const std::string& folder) { moveMasterSession(*dbm, folder); };
     host.masterFolder = [dbm] { return dbm->AliasToFolder(core::kAliasTbl); };
     host.estimateWindows = [this] {
-        std::vector<estimate::TFrmMis*> windows;
+        std::vector<estimate::EstimateWindow*> windows;
         for (QMdiSubWindow* w : MdiArea->subWindowList()) {
-            if (auto* mis = qobject_cast<estimate::TFrmMis*>(w->widget())) {
+            if (estimate::EstimateWindow* mis = estimate::EstimateWindowOf(w->widget())) {
                 windows.push_back(mis);
             }
         }

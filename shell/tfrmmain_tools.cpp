@@ -16,7 +16,7 @@
 #include "core/settingsregistry.h"
 #include "core/tfrmdbm.h"
 #include "core/ui/folderdialog.h"
-#include "estimate/tfrmmis.h"
+#include "estimate/estimatewindow.h"
 #include "guides/tfrmgid.h"
 #include "guides/tfrmgid2.h"
 #include "platform/db/database.h"
@@ -355,13 +355,14 @@ void TFrmMain::GRD1Click() {
 }
 
 void TFrmMain::N19Click() {
-    estimate::TFrmMis* w = estimate::FrmMis;
-    if (w == nullptr || w->StrGrd1 == nullptr) {
+    estimate::EstimateWindow* w = estimate::CurrentEstimateWindow();
+    QTableWidget* grid = w != nullptr ? w->materialGrid() : nullptr;
+    if (grid == nullptr) {
         return;
     }
     for (int column : {4, 9, 10, 11, 14, 15, 16, 17}) {
-        if (column < w->StrGrd1->columnCount()) {
-            w->StrGrd1->setColumnWidth(column, 0);
+        if (column < grid->columnCount()) {
+            grid->setColumnWidth(column, 0);
         }
     }
 }

@@ -25,6 +25,7 @@
 #include "core/tfrmdbm.h"
 #include "core/ui/tzegrid.h"
 #include "docfiles/gridrows.h"
+#include "estimate/coverpage.h"
 #include "estimate/tfrinpmei.h"
 #include "estimate/tfrmjyou.h"
 #include "estimate/tfrmlay.h"

@@ -23,6 +23,7 @@
 #include "core/tfrmdbm.h"
 #include "core/ui/tzegrid.h"
 #include "estimate/coveredit.h"
+#include "estimate/coverpage.h"
 #include "estimate/tfrinpmei.h"
 #include "estimate/tfrmeied1.h"
 #include "estimate/tfrmhen1.h"
@@ -479,7 +480,7 @@ protected:
 };
 
 TEST_F(InvoiceDialogTest, ShowsTheBillAndCancelPutsTheAmountsBack) {
-    EXPECT_TRUE(w_->BtSei->isEnabled());
+    EXPECT_TRUE(w_->Tbs1->BtSei->isEnabled());
     onDialog<estimate::TFrSeikyu>([this](estimate::TFrSeikyu& d) {
         EXPECT_EQ(d.EdKin->text(), "100,000");
         EXPECT_EQ(d.EdZei->text(), "5,000");

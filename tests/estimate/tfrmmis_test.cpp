@@ -31,6 +31,7 @@
 #include "docfiles/tfrmcvt1.h"
 #include "docfiles/undosnapshot.h"
 #include "estimate/coveredit.h"
+#include "estimate/coverpage.h"
 #include "estimate/tfrdelmei.h"
 #include "estimate/tfrsai1.h"
 #include "platform/db/database.h"
@@ -169,19 +170,19 @@ TEST_F(TFrmMisTest, CoverEditsGoThroughTheRulesAndAPageSwitchPostsThem) {
     addMaster("M6TNT.DB", {{"fTanCD", 7}, {"fTMei", "山田"}});
     TFrmMis* w = openEstimate();
     EXPECT_FALSE(w->FModified);
-    w->EditTanCD->setFocus();
-    w->EditTanCD->setText("7");
-    w->EditTanCD->setModified(true);
-    ASSERT_TRUE(w->EditTanCD->commit());
+    w->Tbs1->EditTanCD->setFocus();
+    w->Tbs1->EditTanCD->setText("7");
+    w->Tbs1->EditTanCD->setModified(true);
+    ASSERT_TRUE(w->Tbs1->EditTanCD->commit());
     EXPECT_EQ(w->TblKen.state(), db::TableState::Edit);
-    EXPECT_EQ(w->EditTanMei->text(), "山田");
+    EXPECT_EQ(w->Tbs1->EditTanMei->text(), "山田");
     EXPECT_TRUE(w->FModified);
 
-    w->EditKeiCD->setText("9");
-    w->EditKeiCD->setModified(true);
-    EXPECT_FALSE(w->EditKeiCD->commit());
+    w->Tbs1->EditKeiCD->setText("9");
+    w->Tbs1->EditKeiCD->setModified(true);
+    EXPECT_FALSE(w->Tbs1->EditKeiCD->commit());
     EXPECT_EQ(asked_.back(), "\r\n敬称コードの誤り");
-    EXPECT_EQ(w->EditKeiCD->text(), "");
+    EXPECT_EQ(w->Tbs1->EditKeiCD->text(), "");
 
     w->K2Click(w->action("K3"));
     EXPECT_EQ(w->PgcMis->currentWidget(), w->Tbs2);
@@ -192,9 +193,9 @@ TEST_F(TFrmMisTest, CoverEditsGoThroughTheRulesAndAPageSwitchPostsThem) {
     EXPECT_EQ(label(w, "LKin")->text(), "45,000 ");
     // The recovery copy follows the post (no backup folder here, so none), the words follow the codes.
     w->PgcMis->setCurrentWidget(w->Tbs1);
-    w->EditSyoSyori->setText("3");
-    w->EditSyoSyori->setModified(true);
-    ASSERT_TRUE(w->EditSyoSyori->commit());
+    w->Tbs1->EditSyoSyori->setText("3");
+    w->Tbs1->EditSyoSyori->setModified(true);
+    ASSERT_TRUE(w->Tbs1->EditSyoSyori->commit());
     EXPECT_EQ(label(w, "EditZei")->text(), "消費税込み");
     EXPECT_TRUE(label(w, "LSKin")->isVisibleTo(w->PnSum));
 }
@@ -206,16 +207,16 @@ TEST_F(TFrmMisTest, ACoverEditKeepsWhatIsTypedWhenAnotherFieldChanges) {
     addMaster("M6TNT.DB", {{"fTanCD", 7}, {"fTMei", "山田"}});
     TFrmMis* w = openEstimate();
     // What was typed into 工事名 is still to be written while the focus is elsewhere.
-    w->EditKouMei->setText(w->EditKouMei->text() + "ABC");
-    w->EditKouMei->setModified(true);
-    w->EditTanCD->setFocus();
-    ASSERT_FALSE(w->EditKouMei->hasFocus());
-    w->EditTanCD->setText("7");
-    w->EditTanCD->setModified(true);
-    ASSERT_TRUE(w->EditTanCD->commit());  // sets fTanCD and fTMei of the header row
-    EXPECT_EQ(w->EditTanMei->text(), "山田");
-    EXPECT_TRUE(w->EditKouMei->text().endsWith("ABC")) << w->EditKouMei->text().toStdString();
-    EXPECT_TRUE(w->EditKouMei->isModified());
+    w->Tbs1->EditKouMei->setText(w->Tbs1->EditKouMei->text() + "ABC");
+    w->Tbs1->EditKouMei->setModified(true);
+    w->Tbs1->EditTanCD->setFocus();
+    ASSERT_FALSE(w->Tbs1->EditKouMei->hasFocus());
+    w->Tbs1->EditTanCD->setText("7");
+    w->Tbs1->EditTanCD->setModified(true);
+    ASSERT_TRUE(w->Tbs1->EditTanCD->commit());  // sets fTanCD and fTMei of the header row
+    EXPECT_EQ(w->Tbs1->EditTanMei->text(), "山田");
+    EXPECT_TRUE(w->Tbs1->EditKouMei->text().endsWith("ABC")) << w->Tbs1->EditKouMei->text().toStdString();
+    EXPECT_TRUE(w->Tbs1->EditKouMei->isModified());
 }
 
 TEST_F(TFrmMisTest, TreeOfAThreeLevelEstimateAndMovingThroughIt) {
@@ -381,9 +382,9 @@ TEST_F(TFrmMisTest, ANewTaxRateRecalculatesAnEstimateWithATaxLine) {
     w->show();
     w->ShowDocument("見積");
     answers_ = {ui::Answer::Ok};
-    w->EditSyoZei->setText("10");
-    w->EditSyoZei->setModified(true);
-    ASSERT_TRUE(w->EditSyoZei->commit()) << (asked_.empty() ? "" : asked_.back());
+    w->Tbs1->EditSyoZei->setText("10");
+    w->Tbs1->EditSyoZei->setModified(true);
+    ASSERT_TRUE(w->Tbs1->EditSyoZei->commit()) << (asked_.empty() ? "" : asked_.back());
     ASSERT_FALSE(asked_.empty());
     EXPECT_EQ(asked_.front(),
               "この見積書は消費税行を含んでいます。新しい消費税の設定で見積書を再計算しますか？");
@@ -649,10 +650,10 @@ TEST_F(TFrmMisTest, TheMemoIsTheEstimatesOwn) {
     addWork("M8KENMEI.DB", {{"fMisNo", w->key()}, {"fKMei", "新規"}});
     w->show();
     w->ShowDocument("無題1");
-    EXPECT_EQ(w->DBMemo1->toPlainText(), "");
-    w->DBMemo1->setFocus();
-    w->DBMemo1->setPlainText("ab");
-    w->DBMemo1->appendPlainText("c");
+    EXPECT_EQ(w->Tbs1->DBMemo1->toPlainText(), "");
+    w->Tbs1->DBMemo1->setFocus();
+    w->Tbs1->DBMemo1->setPlainText("ab");
+    w->Tbs1->DBMemo1->appendPlainText("c");
     w->PgcMisChanging();
     const auto memo = rowsOf("M6memo.db", w->key());
     ASSERT_EQ(memo.size(), 1u);
@@ -662,28 +663,28 @@ TEST_F(TFrmMisTest, TheMemoIsTheEstimatesOwn) {
 
 TEST_F(TFrmMisTest, OrderStatusAndHonorificMoveTheFocus) {
     TFrmMis* w = openEstimate();
-    w->EditJyuKu->setFocus();
-    w->EditJyuKu->setText("2");
-    w->EditJyuKu->setModified(true);
-    w->EditKeiCD->setFocus();  // leaving runs EditJyuKuExit, once the focus change is over
+    w->Tbs1->EditJyuKu->setFocus();
+    w->Tbs1->EditJyuKu->setText("2");
+    w->Tbs1->EditJyuKu->setModified(true);
+    w->Tbs1->EditKeiCD->setFocus();  // leaving runs EditJyuKuExit, once the focus change is over
     QCoreApplication::processEvents();
     EXPECT_EQ(label(w, "EditJMei")->text(), "受注");
 
     w->entryState().FLastKey = 9;  // Tab, as the main window's key hook stores it
-    w->EditKeiCD->setText("4");
-    w->EditKeiCD->setModified(true);
-    ASSERT_TRUE(w->EditKeiCD->commit());
-    EXPECT_FALSE(w->EditKeisyo->isReadOnly());
+    w->Tbs1->EditKeiCD->setText("4");
+    w->Tbs1->EditKeiCD->setModified(true);
+    ASSERT_TRUE(w->Tbs1->EditKeiCD->commit());
+    EXPECT_FALSE(w->Tbs1->EditKeisyo->isReadOnly());
     QCoreApplication::processEvents();
-    EXPECT_TRUE(w->EditKeisyo->hasFocus());
-    w->EditKeiCD->setFocus();
-    w->EditKeiCD->setText("1");
-    w->EditKeiCD->setModified(true);
-    ASSERT_TRUE(w->EditKeiCD->commit());
-    EXPECT_TRUE(w->EditKeisyo->isReadOnly());
-    EXPECT_EQ(w->EditKeisyo->text(), "御中");
+    EXPECT_TRUE(w->Tbs1->EditKeisyo->hasFocus());
+    w->Tbs1->EditKeiCD->setFocus();
+    w->Tbs1->EditKeiCD->setText("1");
+    w->Tbs1->EditKeiCD->setModified(true);
+    ASSERT_TRUE(w->Tbs1->EditKeiCD->commit());
+    EXPECT_TRUE(w->Tbs1->EditKeisyo->isReadOnly());
+    EXPECT_EQ(w->Tbs1->EditKeisyo->text(), "御中");
     QCoreApplication::processEvents();
-    EXPECT_TRUE(w->EditTanRistu->hasFocus());
+    EXPECT_TRUE(w->Tbs1->EditTanRistu->hasFocus());
 }
 
 // --- the Edit menu's line commands ---
@@ -887,14 +888,14 @@ TEST_F(RowCommandsTest, TheEditMenuFollowsThePageAndTheFocus) {
 
     // Cover page: the focused field's selection and the system clipboard.
     w->K2Click(w->action("K2"));
-    w->EditKouMei->setFocus();
-    w->EditKouMei->setText("本社改修工事");
-    w->EditKouMei->deselect();
+    w->Tbs1->EditKouMei->setFocus();
+    w->Tbs1->EditKouMei->setText("本社改修工事");
+    w->Tbs1->EditKouMei->deselect();
     w->Edit1Click();
     EXPECT_FALSE(enabled("Cut1"));
     EXPECT_FALSE(enabled("Delete1"));
     EXPECT_TRUE(enabled("Paste1"));
-    w->EditKouMei->setSelection(0, 2);
+    w->Tbs1->EditKouMei->setSelection(0, 2);
     w->Edit1Click();
     EXPECT_TRUE(enabled("Cut1"));
     EXPECT_TRUE(enabled("Copy1"));

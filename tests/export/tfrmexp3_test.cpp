@@ -37,7 +37,7 @@ public:
         request = r;
         return chosen;
     }
-    void ShowMaterialExport(estimate::TFrmMis&) override { ++materialExportsShown; }
+    void ShowMaterialExport(estimate::EstimateWindow&) override { ++materialExportsShown; }
     std::optional<estimate::SaveAsRequest> request;
     int materialExportsShown = 0;
 };

@@ -23,6 +23,7 @@
 #include "core/tfrmdbm.h"
 #include "core/ui/tzegrid.h"
 #include "estimate/coveredit.h"
+#include "estimate/coverpage.h"
 #include "estimate/tfrmmis.h"
 #include "export/excelexporthost.h"
 #include "export/fieldlistmodels.h"
@@ -59,10 +60,10 @@ public:
         request = r;
         return chosen;
     }
-    void ShowTextExport(estimate::TFrmMis&) override { ++exportsShown; }
-    void ShowExcelExport(estimate::TFrmMis& w) override {
-        excelHeaderPosted.push_back(w.TblKen.state() == db::TableState::Browse &&
-                                    w.TblMei.state() == db::TableState::Browse);
+    void ShowTextExport(estimate::EstimateWindow&) override { ++exportsShown; }
+    void ShowExcelExport(estimate::EstimateWindow& w) override {
+        excelHeaderPosted.push_back(w.document().TblKen.state() == db::TableState::Browse &&
+                                    w.document().TblMei.state() == db::TableState::Browse);
         if (runExcelDialog) {
             shell::MisExportHost host(w);
             exports::ShowExcelExportDialog(host, core::FrmDbm);
@@ -333,10 +334,10 @@ TEST_F(TFrmExpTest, ExcelMenuPostsTheEditsAndWritesTheWindowsEstimate) {
     // The dialog on the window: layout "Ａ4縦備考つき", OK, the main window's save dialog.
     main_.runExcelDialog = true;
     main_.chosen = (root_ / "見積").string();
-    w_->EditTeiNengou->setText("令和");
-    w_->EditTeiYY->setText("7");
-    w_->EditTeiMM->setText("5");
-    w_->EditTeiDD->setText("20");
+    w_->Tbs1->EditTeiNengou->setText("令和");
+    w_->Tbs1->EditTeiYY->setText("7");
+    w_->Tbs1->EditTeiMM->setText("5");
+    w_->Tbs1->EditTeiDD->setText("20");
     std::vector<std::string> shown;
     w_->execDialog = [&shown](QDialog& d) {
         shown.push_back(d.objectName().toStdString());

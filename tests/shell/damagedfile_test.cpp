@@ -66,7 +66,7 @@ protected:
 
     TFrmMis* open(const std::string& path) {
         frame_->setOpenFileName(path);
-        return frame_->OpenEstimateFile(shell::kOpenNormal);
+        return estimate::TFrmMis::from(frame_->OpenEstimateFile(shell::kOpenNormal));
     }
     int windowCount() const { return static_cast<int>(frame_->MdiArea->subWindowList().size()); }
     std::string lastBox() const { return boxes_.empty() ? std::string() : boxes_.back().text; }

@@ -43,6 +43,7 @@
 #include "core/ui/tzegrid.h"
 #include "docfiles/olderfiles.h"
 #include "estimate/coveredit.h"
+#include "estimate/coverpage.h"
 #include "estimate/materialprint.h"
 #include "estimate/tfrmjyou.h"
 #include "estimate/tfrmmis.h"
@@ -133,7 +134,7 @@ protected:
 
     TFrmMis* open(const std::string& path, std::int16_t mode = shell::kOpenNormal) {
         frame_->setOpenFileName(path);
-        return frame_->OpenEstimateFile(mode);
+        return estimate::TFrmMis::from(frame_->OpenEstimateFile(mode));
     }
     // Closes the estimate windows without questions and frees the main window (before a test's own
     // data module goes, which the windows and guides use).
@@ -212,7 +213,7 @@ protected:
         host.masterFolder = [this] { return (root_ / "master").string() + "/"; };
         host.moveMasterSession = [this](const std::string& folder) { moves_.push_back(folder); };
         host.estimateWindows = [this] {
-            std::vector<TFrmMis*> windows;
+            std::vector<estimate::EstimateWindow*> windows;
             for (QMdiSubWindow* w : frame_->MdiArea->subWindowList()) {
                 windows.push_back(qobject_cast<TFrmMis*>(w->widget()));
             }
@@ -408,11 +409,11 @@ TEST_F(OpenWindow, TheGuidesComeWithTheFirstEstimateAndWriteIntoIt) {
     EXPECT_EQ(guides::FrmGid, codeGuide);
 
     // F1 in the customer code: the customer list; a choice goes into the estimate's header.
-    w->EditTeiCD->setFocus();
+    w->Tbs1->EditTeiCD->setFocus();
     frame_->codeGuide(0, true);
     EXPECT_EQ(guides::FrmGid->Kind, 0);
     ASSERT_TRUE(guides::FrmGid->Qry1.Locate("fTeiCD", db::Value(5)));
-    w->EditTeiCD->setFocus();
+    w->Tbs1->EditTeiCD->setFocus();
     guides::FrmGid->ApplyChoice();
     EXPECT_EQ(w->TblKen.field("fTeiCD").asInteger(), 5);
 
@@ -498,7 +499,7 @@ TEST_F(OpenWindow, ANewEstimateCarriesTheSettingsDefaultsAndThePatternFiles) {
     core::SettingsRegistry().setGyoBColor(0x00FF00);
     shell::NewDocCount = 0;
 
-    TFrmMis* first = frame_->NewEstimate();
+    TFrmMis* first = estimate::TFrmMis::from(frame_->NewEstimate());
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->Caption, "無題1");
     EXPECT_FALSE(first->FModified);
@@ -516,7 +517,7 @@ TEST_F(OpenWindow, ANewEstimateCarriesTheSettingsDefaultsAndThePatternFiles) {
 
     // The number goes on even when the first is closed.
     first->parentWidget()->close();
-    TFrmMis* second = frame_->NewEstimate();
+    TFrmMis* second = estimate::TFrmMis::from(frame_->NewEstimate());
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->Caption, "無題2");
     EXPECT_EQ(shell::NewDocCount, 2);
@@ -526,7 +527,7 @@ TEST_F(OpenWindow, ANewEstimateCarriesTheSettingsDefaultsAndThePatternFiles) {
 // as a new estimate, modified and without the stored path; the copy's rows stay for their owner.
 TEST_F(OpenWindow, AnEstimateMadeFromACopysRowsIsANewModifiedEstimate) {
     shell::NewDocCount = 4;
-    TFrmMis* source = frame_->NewEstimate();
+    TFrmMis* source = estimate::TFrmMis::from(frame_->NewEstimate());
     ASSERT_NE(source, nullptr);
     {
         db::Table lines(*session_, "ZOLTINI6", "M8MEISAI.DB");
@@ -569,7 +570,7 @@ TEST_F(OpenWindow, ANewEstimateOnAFreshFolderShowsTheDesignedColumnsAndTheWholeY
     drv_.field("fNengo").clear();
     drv_.field("fWa").clear();
     drv_.post();
-    TFrmMis* w = frame_->NewEstimate();
+    TFrmMis* w = estimate::TFrmMis::from(frame_->NewEstimate());
     ASSERT_NE(w, nullptr);
     const auto& columns = w->DBGrd1->Columns();
     ASSERT_EQ(columns.size(), 15u);
@@ -581,20 +582,20 @@ TEST_F(OpenWindow, ANewEstimateOnAFreshFolderShowsTheDesignedColumnsAndTheWholeY
     EXPECT_EQ(shell::ReadGridLayoutRows(tables(), w->key(), 2).size(), 15u);
 
     const int year = QDate::currentDate().year();
-    EXPECT_EQ(w->EditTeiYY->text().toStdString(), std::to_string(year));
+    EXPECT_EQ(w->Tbs1->EditTeiYY->text().toStdString(), std::to_string(year));
     // Typing a whole year is taken whole.
-    w->EditTeiYY->setFocus();
-    w->EditTeiYY->selectAll();
-    QTest::keyClicks(w->EditTeiYY, QString::number(year + 1));
-    EXPECT_EQ(w->EditTeiYY->text().toStdString(), std::to_string(year + 1));
+    w->Tbs1->EditTeiYY->setFocus();
+    w->Tbs1->EditTeiYY->selectAll();
+    QTest::keyClicks(w->Tbs1->EditTeiYY, QString::number(year + 1));
+    EXPECT_EQ(w->Tbs1->EditTeiYY->text().toStdString(), std::to_string(year + 1));
 
     drv_.edit();
     drv_.field("fNengo").setString("令和");
     drv_.field("fWa").setInteger(2018);
     drv_.post();
-    TFrmMis* era = frame_->NewEstimate();
+    TFrmMis* era = estimate::TFrmMis::from(frame_->NewEstimate());
     ASSERT_NE(era, nullptr);
-    EXPECT_EQ(era->EditTeiYY->text().toStdString(), std::to_string(year - 2018));
+    EXPECT_EQ(era->Tbs1->EditTeiYY->text().toStdString(), std::to_string(year - 2018));
 }
 
 TEST_F(OpenWindow, CopiesAreNumberedAndLeaveTheSourceAlone) {
@@ -604,13 +605,13 @@ TEST_F(OpenWindow, CopiesAreNumberedAndLeaveTheSourceAlone) {
     const std::string bytes = readBytes(file("small.mi6"));
 
     writeBytes(file("copy.mi6"), bytes);
-    TFrmMis* copy = frame_->OpenCopy(file("copy.mi6"), "small", "コピー");
+    TFrmMis* copy = estimate::TFrmMis::from(frame_->OpenCopy(file("copy.mi6"), "small", "コピー"));
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->Caption, "コピー1 ～ small");
     EXPECT_EQ(copy->parentWidget()->windowTitle().toStdString(), "コピー1 ～ small");
     EXPECT_TRUE(copy->FWorkName.starts_with("コピー1 ～ small "));
     EXPECT_TRUE(headerOf(copy->key()).at("fPass").isNull());
-    TFrmMis* again = frame_->OpenCopy(file("copy.mi6"), "small", "コピー");
+    TFrmMis* again = estimate::TFrmMis::from(frame_->OpenCopy(file("copy.mi6"), "small", "コピー"));
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->Caption, "コピー2 ～ small");
     EXPECT_TRUE(estimate_test::diffRows(rowsOf("M8MEISAI.DB", source->key()), sourceRows).empty());
@@ -652,9 +653,9 @@ TEST_F(OpenWindow, CarryOverMakesTheNextBillFromACopy) {
             EXPECT_EQ(lines[0].at("fGyoNo").integer(), 1);
             EXPECT_EQ(items.size(), 4u);
         }
-        const QString created = w->StBar5->findChild<QLabel*>("StBar5Panel0")->text();
+        const QString created = w->Tbs1->StBar5->findChild<QLabel*>("StBar5Panel0")->text();
         EXPECT_TRUE(created.startsWith(QString::fromUtf8("作成　"))) << created.toStdString();
-        EXPECT_TRUE(w->StBar5->findChild<QLabel*>("StBar5Panel1")->text().isEmpty());
+        EXPECT_TRUE(w->Tbs1->StBar5->findChild<QLabel*>("StBar5Panel1")->text().isEmpty());
     }
     EXPECT_TRUE(estimate_test::diffRows({headerOf(source->key())}, {before}).empty());
 
@@ -710,7 +711,7 @@ TEST_F(OpenWindow, CommandLineModes) {
 }
 
 TEST_F(OpenWindow, StoredLayoutsFollowTheTaxModeAndTheGrid) {
-    TFrmMis* w = frame_->NewEstimate();
+    TFrmMis* w = estimate::TFrmMis::from(frame_->NewEstimate());
     ASSERT_NE(w, nullptr);
     const std::vector<shell::LayoutRow> rows = {{"fGyoNo", 28, false, {}, {}, 2},
                                                 {"fMTan", 70, false, {}, {}, 2},
@@ -771,7 +772,7 @@ TEST_F(OpenWindow, StoredLayoutsFollowTheTaxModeAndTheGrid) {
 }
 
 TEST_F(OpenWindow, AUserPatternComesFromItsFileWhateverItsCaseAndOnlyOnce) {
-    TFrmMis* w = frame_->NewEstimate();
+    TFrmMis* w = estimate::TFrmMis::from(frame_->NewEstimate());
     ASSERT_NE(w, nullptr);
     const std::string work = os::includeTrailingSeparator(session_->resolveFolder("ZOLTINI6"));
     const std::string lower = work + "m8drv2b12.dat";
@@ -995,10 +996,10 @@ TEST_F(OpenWindow, EnterMovesOnOnTheCoverAndInTheGrid) {
     // A cover field: on to the next field.
     w->K2Click(w->action("K2"));
     QCoreApplication::processEvents();
-    w->EditKouMei->setFocus();
-    ASSERT_EQ(QApplication::focusWidget(), w->EditKouMei);
-    QTest::keyClick(w->EditKouMei, Qt::Key_Return);
-    EXPECT_NE(QApplication::focusWidget(), w->EditKouMei);
+    w->Tbs1->EditKouMei->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), w->Tbs1->EditKouMei);
+    QTest::keyClick(w->Tbs1->EditKouMei, Qt::Key_Return);
+    EXPECT_NE(QApplication::focusWidget(), w->Tbs1->EditKouMei);
     EXPECT_EQ(w->entryState().FLastKey, shell::kKeyTab);
 
     // The grid in row mode: Enter starts editing the line in its code column; then it moves on.
@@ -1145,7 +1146,7 @@ TEST_F(OpenWindow, EveryCommandThatIsOfferedHasAHandler) {
         }
     };
     w->K2Click(w->action("K2"));
-    w->EditKouMei->setFocus();
+    w->Tbs1->EditKouMei->setFocus();
     look("cover");
     w->K2Click(w->action("K3"));
     w->DBGrd1->setFocus();
@@ -1267,8 +1268,8 @@ TEST_F(OpenWindow, ConditionBoxesOfAnOlderFileHaveTheirCaptions) {
     writeBytes(file("old.mi4"), cut(a) + cut(b) + cut(c) + cut(line) + cut(item) + cut(grid));
     TFrmMis* w = open(file("old.mi4"));
     ASSERT_NE(w, nullptr) << lastBox();
-    EXPECT_EQ(w->DBJyo5->text().toStdString(), "概要");
-    EXPECT_EQ(w->DBJyo6->text().toStdString(), "支払条件");
+    EXPECT_EQ(w->Tbs1->DBJyo5->text().toStdString(), "概要");
+    EXPECT_EQ(w->Tbs1->DBJyo6->text().toStdString(), "支払条件");
     EXPECT_EQ(textOf(headerOf(w->key()), "fJyo5"), "");
 }
 
@@ -1351,7 +1352,8 @@ namespace {
 TEST_F(OpenWindow, DocumentButtonsReachTheirHandlersWithTheirSenders) {
     const auto dbm = dataModule();
     std::vector<std::pair<std::string, std::string>> reached;  // button, sender
-    frame_->DocumentCommand = [&](TFrmMis&, const shell::DocumentButton& entry, QObject* sender) {
+    frame_->DocumentCommand = [&](estimate::EstimateWindow&, const shell::DocumentButton& entry,
+                                  QObject* sender) {
         reached.emplace_back(std::string(entry.button),
                              sender != nullptr ? sender->objectName().toStdString() : std::string());
     };
@@ -2203,7 +2205,7 @@ TEST_F(OpenWindow, CostDetailsOpenTheirPrintDialogOnlyWhenTheTotalsAgree) {
     EXPECT_FALSE(frame_->MnLstGen->isEnabled()) << "no report runs";
 
     int hosts = 0;
-    frame_->PrintDialogHostFor = [&](TFrmMis& window) {
+    frame_->PrintDialogHostFor = [&](estimate::EstimateWindow& window) {
         ++hosts;
         return std::make_unique<CostPrintHost>(*session_, window.key());
     };

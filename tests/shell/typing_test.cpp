@@ -48,6 +48,7 @@
 #include "core/ui/tfrselkake.h"
 #include "core/ui/tzegrid.h"
 #include "estimate/coveredit.h"
+#include "estimate/coverpage.h"
 #include "estimate/pricedialogs.h"
 #include "estimate/tfrmlay.h"
 #include "estimate/tfrmmis.h"
@@ -184,7 +185,7 @@ protected:
 
     // A new estimate on its 明細 page, the grid focused, as the page tab leaves it.
     TFrmMis* newEstimateOnLines() {
-        TFrmMis* w = frame_->NewEstimate();
+        TFrmMis* w = estimate::TFrmMis::from(frame_->NewEstimate());
         if (w == nullptr) {
             return nullptr;
         }
@@ -670,7 +671,7 @@ TEST_F(Typing, ASetCountBoxGivesTheKeysBackToItsWindowAndCell) {
     }
     // The next key is typed into that grid, not into the other estimate's cover.
     type("B");
-    EXPECT_TRUE(first->EditMisNo2->text().isEmpty());
+    EXPECT_TRUE(first->Tbs1->EditMisNo2->text().isEmpty());
     EXPECT_TRUE(focused() == second->DBGrd1 || second->DBGrd1->isAncestorOf(focused())) << focusName();
 }
 
@@ -1004,9 +1005,9 @@ TEST_F(Typing, ANewEstimateFromTheKeyboardKeepsTheKeysBesideItsGuides) {
     EXPECT_TRUE(guides::FrmGid->isVisible());
     EXPECT_EQ(QApplication::activeWindow(), frame_.get());
     // The cover's first field has the keys: the estimate number is typed at once.
-    ASSERT_EQ(focused(), w->EditMisNo2) << focusName();
+    ASSERT_EQ(focused(), w->Tbs1->EditMisNo2) << focusName();
     type("A-001");
-    EXPECT_EQ(w->EditMisNo2->text(), "A-001");
+    EXPECT_EQ(w->Tbs1->EditMisNo2->text(), "A-001");
 
     press(Qt::Key_M, Qt::AltModifier);  // 見積書
     press(Qt::Key_M);                   // 明細
@@ -1231,13 +1232,13 @@ TEST_F(Typing, DownFromTheCostCellBringsTheLineNumberBackIntoSight) {
 TEST_F(Typing, TheStatusBarSpeaksOfThePageShown) {
     TFrmMis* w = newEstimateOnLines();
     ASSERT_NE(w, nullptr);
-    const std::string misNo(core::InputGuideText(w->EditMisNo2->guidance));
+    const std::string misNo(core::InputGuideText(w->Tbs1->EditMisNo2->guidance));
     const std::string lines(core::InputGuideText(38));
     ASSERT_FALSE(misNo.empty());
     EXPECT_EQ(guidance().find(misNo), std::string::npos) << guidance();
     w->action("K2")->trigger();  // 表示 › 表紙
     settle();
-    ASSERT_EQ(focused(), w->EditMisNo2) << focusName();
+    ASSERT_EQ(focused(), w->Tbs1->EditMisNo2) << focusName();
     EXPECT_NE(guidance().find(misNo), std::string::npos) << guidance();
     EXPECT_EQ(guidance().find(lines), std::string::npos) << guidance();
     w->action("K3")->trigger();  // 表示 › 明細
@@ -1253,11 +1254,12 @@ TEST_F(Typing, TheCoverGivesTheNamesTheRoomAndShowsItsRowsWhole) {
     w->action("K2")->trigger();  // 表示 › 表紙
     settle();
     ASSERT_FALSE(w->parentWidget()->isMaximized());
-    EXPECT_GE(w->EditTeiSaki->width(), 3 * w->EditTeiCD->width());
-    EXPECT_GE(w->EditTeiSaki->width(), w->EditTeiSaki->fontMetrics().horizontalAdvance(QString(16, u'東')));
-    EXPECT_GE(w->EditTeiSaki2->width(), w->EditTeiSaki->width() / 2);
-    for (QWidget* choice :
-         {static_cast<QWidget*>(w->DBRadioGroup1Item1), static_cast<QWidget*>(w->DBRadioGroup1Item2)}) {
+    EXPECT_GE(w->Tbs1->EditTeiSaki->width(), 3 * w->Tbs1->EditTeiCD->width());
+    EXPECT_GE(w->Tbs1->EditTeiSaki->width(),
+              w->Tbs1->EditTeiSaki->fontMetrics().horizontalAdvance(QString(16, u'東')));
+    EXPECT_GE(w->Tbs1->EditTeiSaki2->width(), w->Tbs1->EditTeiSaki->width() / 2);
+    for (QWidget* choice : {static_cast<QWidget*>(w->Tbs1->DBRadioGroup1Item1),
+                            static_cast<QWidget*>(w->Tbs1->DBRadioGroup1Item2)}) {
         EXPECT_GE(choice->height(), choice->sizeHint().height());
         const QRect onPage(choice->mapTo(w->Tbs1, QPoint(0, 0)), choice->size());
         EXPECT_TRUE(w->Tbs1->rect().contains(onPage))
@@ -1661,7 +1663,7 @@ TEST_F(Typing, AClickOnTheLinesTabGivesTheGridTheKeys) {
     ASSERT_NE(w, nullptr);
     w->action("K2")->trigger();  // 表示 › 表紙
     settle();
-    ASSERT_EQ(focused(), w->EditMisNo2) << focusName();
+    ASSERT_EQ(focused(), w->Tbs1->EditMisNo2) << focusName();
     QTabBar* tabs = w->PgcMis->tabBar();
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(w->PgcMis->indexOf(w->Tbs2)).center());
     settle();
@@ -1677,7 +1679,7 @@ TEST_F(Typing, AClickOnTheLinesTabGivesTheGridTheKeys) {
 // been handled (the application fails a test on a box inside a focus change), an accepted code is
 // stored, and a refused one keeps the keys in its box with the stored code unchanged.
 TEST_F(Typing, TheCoversChecksAskAfterTheKeyOrClickThatLeftTheBox) {
-    TFrmMis* w = frame_->NewEstimate();
+    TFrmMis* w = estimate::TFrmMis::from(frame_->NewEstimate());
     ASSERT_NE(w, nullptr);
     settle();
     ASSERT_EQ(w->PgcMis->currentWidget(), w->Tbs1);
@@ -1687,40 +1689,40 @@ TEST_F(Typing, TheCoversChecksAskAfterTheKeyOrClickThatLeftTheBox) {
     };
 
     // A customer code the master lacks: the offer to register it comes once, after Tab.
-    clickOn(w->EditTeiCD);
-    ASSERT_EQ(focused(), w->EditTeiCD) << focusName();
+    clickOn(w->Tbs1->EditTeiCD);
+    ASSERT_EQ(focused(), w->Tbs1->EditTeiCD) << focusName();
     type("77");
     boxes_.clear();
     press(Qt::Key_Tab);
     EXPECT_EQ(boxesText(), "[提出先コードがありません！追加登録しますか？]");
     EXPECT_EQ(w->TblKen.field("fTeiCD").asString(), "77");
-    EXPECT_NE(focused(), w->EditTeiCD) << focusName();
+    EXPECT_NE(focused(), w->Tbs1->EditTeiCD) << focusName();
 
     // A tax mode out of range, left by Tab and by a click on another box: refused once each time,
     // the keys back in the box.
     const std::string mode = w->TblKen.field("fZSyori").asString();
     for (const bool byClick : {false, true}) {
-        clickOn(w->EditSyoSyori);
-        ASSERT_EQ(focused(), w->EditSyoSyori) << focusName();
-        w->EditSyoSyori->selectAll();
+        clickOn(w->Tbs1->EditSyoSyori);
+        ASSERT_EQ(focused(), w->Tbs1->EditSyoSyori) << focusName();
+        w->Tbs1->EditSyoSyori->selectAll();
         type("7");
         boxes_.clear();
         if (byClick) {
-            clickOn(w->EditMemo);
+            clickOn(w->Tbs1->EditMemo);
         } else {
             press(Qt::Key_Tab);
         }
         EXPECT_EQ(boxes_.size(), 1U) << byClick << boxesText();
-        EXPECT_EQ(focused(), w->EditSyoSyori) << byClick << focusName();
+        EXPECT_EQ(focused(), w->Tbs1->EditSyoSyori) << byClick << focusName();
         EXPECT_EQ(w->TblKen.field("fZSyori").asString(), mode) << byClick;
-        EXPECT_EQ(w->EditSyoSyori->text().toStdString(), mode) << byClick;
+        EXPECT_EQ(w->Tbs1->EditSyoSyori->text().toStdString(), mode) << byClick;
     }
 }
 
 // A click on the 明細 tab writes what is being typed on the cover first: the construction name
 // typed heads the item tree, and a refused code keeps the cover shown with the keys in its box.
 TEST_F(Typing, ThePageTabWritesTheCoverFirst) {
-    TFrmMis* w = frame_->NewEstimate();
+    TFrmMis* w = estimate::TFrmMis::from(frame_->NewEstimate());
     ASSERT_NE(w, nullptr);
     settle();
     QTabBar* tabs = w->PgcMis->tabBar();
@@ -1728,9 +1730,9 @@ TEST_F(Typing, ThePageTabWritesTheCoverFirst) {
         QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(w->PgcMis->indexOf(page)).center());
         settle();
     };
-    QTest::mouseClick(w->EditKouMei, Qt::LeftButton, {}, w->EditKouMei->rect().center());
+    QTest::mouseClick(w->Tbs1->EditKouMei, Qt::LeftButton, {}, w->Tbs1->EditKouMei->rect().center());
     settle();
-    ASSERT_EQ(focused(), w->EditKouMei) << focusName();
+    ASSERT_EQ(focused(), w->Tbs1->EditKouMei) << focusName();
     type("Shinchiku");
     clickTab(w->Tbs2);
     ASSERT_EQ(w->PgcMis->currentWidget(), w->Tbs2) << boxesText();
@@ -1741,28 +1743,28 @@ TEST_F(Typing, ThePageTabWritesTheCoverFirst) {
     EXPECT_EQ(focused(), w->DBGrd1) << focusName();
 
     clickTab(w->Tbs1);
-    QTest::mouseClick(w->EditSyoSyori, Qt::LeftButton, {}, w->EditSyoSyori->rect().center());
+    QTest::mouseClick(w->Tbs1->EditSyoSyori, Qt::LeftButton, {}, w->Tbs1->EditSyoSyori->rect().center());
     settle();
-    ASSERT_EQ(focused(), w->EditSyoSyori) << focusName();
+    ASSERT_EQ(focused(), w->Tbs1->EditSyoSyori) << focusName();
     const std::string mode = w->TblKen.field("fZSyori").asString();
-    w->EditSyoSyori->selectAll();
+    w->Tbs1->EditSyoSyori->selectAll();
     type("7");
     boxes_.clear();
     clickTab(w->Tbs2);
     EXPECT_EQ(boxes_.size(), 1U) << boxesText();
     EXPECT_EQ(w->PgcMis->currentWidget(), w->Tbs1);
-    EXPECT_EQ(focused(), w->EditSyoSyori) << focusName();
+    EXPECT_EQ(focused(), w->Tbs1->EditSyoSyori) << focusName();
     EXPECT_EQ(w->TblKen.field("fZSyori").asString(), mode);
 }
 
 // Text still being typed on the cover is a change: closing the window asks to save it.
 TEST_F(Typing, ClosingWhileTypingOnTheCoverAsksToSave) {
-    TFrmMis* w = frame_->NewEstimate();
+    TFrmMis* w = estimate::TFrmMis::from(frame_->NewEstimate());
     ASSERT_NE(w, nullptr);
     settle();
-    QTest::mouseClick(w->EditKouMei, Qt::LeftButton, {}, w->EditKouMei->rect().center());
+    QTest::mouseClick(w->Tbs1->EditKouMei, Qt::LeftButton, {}, w->Tbs1->EditKouMei->rect().center());
     settle();
-    ASSERT_EQ(focused(), w->EditKouMei) << focusName();
+    ASSERT_EQ(focused(), w->Tbs1->EditKouMei) << focusName();
     w->FModified = false;
     type("Kaisou");
     boxes_.clear();
