@@ -553,6 +553,11 @@ void TFrmMis::showChangedLines(int line) {
     if (!TblMei.locate("fGyoNo", db::Value(line)) && !TblMei.isEmpty()) {
         TblMei.last();
     }
+    // The line the cursor stands on is the one marked, not the row marked before the change,
+    // which the rows read again would keep.
+    if (!TblMei.isEmpty()) {
+        DBGrd1->setSelectedRows({TblMei.bookmark()});
+    }
     reselectItemNode(item, true);
     WriteRecovery();
 }

@@ -298,6 +298,7 @@ void TFrmMain::showWindow(estimate::TFrmMis* window) {
         if (auto* child = qobject_cast<QMdiSubWindow*>(frame)) {
             fitIntoArea(*child);
         }
+        placeNewGuides(*frame);
     }
     window->show();
 }

@@ -33,6 +33,28 @@ int frameHeightOf(const QWidget& window) {
     return window.height() + window.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &window) + 4;
 }
 
+std::optional<QRect> placeBeside(QSize size, const std::vector<QRect>& avoid, const QRect& screen) {
+    for (const QRect& a : avoid) {
+        const int right = a.right() + 1;
+        const int left = a.left() - size.width();
+        const int below = a.bottom() + 1;
+        const int above = a.top() - size.height();
+        const int level = a.bottom() + 1 - size.height();  // lower edges level
+        const QPoint corners[] = {{right, level},    {right, a.top()},
+                                  {left, level},     {left, a.top()},
+                                  {a.left(), below}, {a.right() + 1 - size.width(), below},
+                                  {a.left(), above}, {a.right() + 1 - size.width(), above}};
+        for (const QPoint& corner : corners) {
+            const QRect place(corner, size);
+            if (screen.contains(place) && std::none_of(avoid.begin(), avoid.end(),
+                                                       [&](const QRect& r) { return r.intersects(place); })) {
+                return place;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
 void keepOnScreen(QWidget& window) {
     // A window's position is that of its frame, also before the window system has framed it: the
     // title bar then still has to be added below that corner.

@@ -602,6 +602,41 @@ TEST_F(Frame, TheSaveDialogShowsTheTypesOfEstimateAndLayoutFiles) {
     EXPECT_EQ(types["見積.rp5"], "見積ｿﾞﾙﾃ 6 ﾚﾎﾟｰﾄﾌｧｲﾙ");
 }
 
+// The open dialog shows the type of the estimate files of the estimate folder, which it listed
+// before it was first opened.
+TEST_F(Frame, TheOpenDialogShowsTheTypesOfTheEstimateFolder) {
+    shell::TFrmMain frame(host_);
+    QFile f(QString::fromStdString(path("A-001.mi6")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    const QString folder = QFileInfo(f.fileName()).absolutePath();
+    auto* files = frame.OpenDialog1->findChild<QFileSystemModel*>();
+    ASSERT_NE(files, nullptr);
+    frame.OpenDialog1->setDirectory(folder);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !files->index(f.fileName(), 2).data().toString().isEmpty(); }, 5000));
+    frame.setCurrentFolder(folder.toStdString() + "/");
+
+    std::string type;
+    QTimer watcher;
+    watcher.setInterval(20);
+    int polls = 0;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr || !dialog->isVisible()) {
+            return;
+        }
+        type = files->index(f.fileName(), 2).data().toString().toStdString();
+        if (type == "見積ｿﾞﾙﾃ 6 見積書" || ++polls > 100) {
+            watcher.stop();
+            dialog->reject();
+        }
+    });
+    watcher.start();
+    frame.Open1Click(nullptr);
+    EXPECT_EQ(type, "見積ｿﾞﾙﾃ 6 見積書");
+}
+
 TEST_F(Frame, FileNameCheck) {
     shell::TFrmMain frame(host_);
     EXPECT_TRUE(frame.IsValidFileName("ソフト見積"));
