@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 
 #include "core/itemtree.h"
@@ -35,6 +36,7 @@
 #include "platform/db/database.h"
 #include "platform/ui/messagebox.h"
 #include "printing/tfrmpg1.h"
+#include "tests/support/answeredboxes.h"
 #include "tests/support/estimaterows.h"
 #include "tests/support/pdftools.h"
 
@@ -120,7 +122,7 @@ public:
 class DisplayPatternTest : public WorkFolderTest {
 protected:
     void SetUp() override {
-        previous_ = ui::setMessagePresenter([this](const ui::Message& box) {
+        boxAnswers_.emplace([this](const ui::Message& box) {
             asked_.push_back(box.text);
             return ui::Answer::Ok;
         });
@@ -158,7 +160,7 @@ protected:
         main_.area->closeAllSubWindows();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         core::FrmDbm = nullptr;
-        ui::setMessagePresenter(previous_);
+        boxAnswers_.reset();
     }
     std::vector<ui::GridColumn> columnsOf(std::initializer_list<const char*> fields) {
         std::vector<ui::GridColumn> columns;
@@ -205,7 +207,7 @@ protected:
     PatternMain main_;
     TFrmMis* w_ = nullptr;
     std::vector<std::string> asked_;
-    ui::MessagePresenter previous_;
+    std::optional<testsupport::AnsweredBoxes> boxAnswers_;
 };
 
 TEST_F(DisplayPatternTest, AUserPatternIsImportedOnceAndKeepsTheWidthsTheUserSet) {

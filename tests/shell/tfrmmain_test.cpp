@@ -26,6 +26,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <stdexcept>
 
 #include "core/settingsregistry.h"
@@ -40,6 +41,7 @@
 #include "shell/estimatefiletypes.h"
 #include "shell/tfrmspr.h"
 #include "shell/zemain.h"
+#include "tests/support/answeredboxes.h"
 #include "tests/support/focuswatch.h"
 
 namespace {
@@ -53,19 +55,19 @@ protected:
         qputenv("ZOLT6_REGISTRY", dir_.filePath("registry.ini").toUtf8());
         qputenv("ZOLT6_HOME", dir_.path().toUtf8());
         qputenv("ZOLT6_RUNTIME", dir_.filePath("run").toUtf8());
-        previous_ = ui::setMessagePresenter([this](const ui::Message& m) {
+        boxAnswers_.emplace([this](const ui::Message& m) {
             boxes_.push_back(m);
             return ui::Answer::Ok;
         });
     }
-    void TearDown() override { ui::setMessagePresenter(previous_); }
+    void TearDown() override { boxAnswers_.reset(); }
 
     settings::Registry registry() const { return settings::Registry(core::kRegistryKey); }
     std::string path(const char* name) const { return dir_.filePath(name).toStdString(); }
 
     QTemporaryDir dir_;
     std::vector<ui::Message> boxes_;
-    ui::MessagePresenter previous_;
+    std::optional<testsupport::AnsweredBoxes> boxAnswers_;
     shell::DataModuleHost host_;
 };
 

@@ -66,6 +66,7 @@
 #include "shell/openestimate.h"
 #include "shell/tfrmmain.h"
 #include "shell/zemain.h"
+#include "tests/support/answeredboxes.h"
 #include "tests/support/estimatefilebytes.h"
 #include "tests/support/estimaterows.h"
 #include "tests/support/focuswatch.h"
@@ -130,8 +131,7 @@ protected:
         qputenv("ZOLT6_REGISTRY", (root_ / "registry.ini").string().c_str());
         qputenv("ZOLT6_RUNTIME", (root_ / "run").string().c_str());
         qputenv("ZOLT6_HOME", (root_ / "home").string().c_str());
-        previous_ = ui::setMessagePresenter([this](const ui::Message& m) {
-            testsupport::expectOutsideFocusOrPaint(m.text);
+        boxAnswers_.emplace([this](const ui::Message& m) {
             boxes_.push_back(m.text);
             return m.buttons == ui::Buttons::Yes ? ui::Answer::Yes : ui::Answer::Ok;
         });
@@ -181,7 +181,7 @@ protected:
         frame_.reset();
         core::FrmDbm = nullptr;
         dbm_.reset();
-        ui::setMessagePresenter(previous_);
+        boxAnswers_.reset();
     }
 
     // A new estimate on its 明細 page, the grid focused, as the page tab leaves it.
@@ -543,7 +543,7 @@ protected:
     std::unique_ptr<core::TFrmDbm> dbm_;
     std::unique_ptr<shell::TFrmMain> frame_;
     std::vector<std::string> boxes_;
-    ui::MessagePresenter previous_;
+    std::optional<testsupport::AnsweredBoxes> boxAnswers_;
     testsupport::ModalWatch modalWatch_;
 };
 
