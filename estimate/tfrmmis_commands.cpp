@@ -537,6 +537,11 @@ void TFrmMis::Paste1Click(QObject* sender) {
     }
     FModified = true;
     showChangedLines(target);
+    // The pasted line the cursor stands on is the one marked, not the row marked before the paste,
+    // which the rows read again would keep.
+    if (!TblMei.isEmpty()) {
+        DBGrd1->setSelectedRows({TblMei.bookmark()});
+    }
 }
 
 void TFrmMis::writeUndoSnapshot() {
@@ -552,11 +557,6 @@ void TFrmMis::showChangedLines(int line) {
     ShowKouItem(item);
     if (!TblMei.locate("fGyoNo", db::Value(line)) && !TblMei.isEmpty()) {
         TblMei.last();
-    }
-    // The line the cursor stands on is the one marked, not the row marked before the change,
-    // which the rows read again would keep.
-    if (!TblMei.isEmpty()) {
-        DBGrd1->setSelectedRows({TblMei.bookmark()});
     }
     reselectItemNode(item, true);
     WriteRecovery();

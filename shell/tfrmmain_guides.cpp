@@ -122,7 +122,11 @@ void TFrmMain::placeNewGuides(const QWidget& estimateFrame) {
         *pending = false;
         // Not framed yet, a window's frame is its size and the title bar above it.
         const QSize frame(guide->frameGeometry().width(), ui::frameHeightOf(*guide));
-        if (const std::optional<QRect> place = ui::placeBeside(frame, taken, room)) {
+        // A guide may be narrowed to the room beside the window, to half its width at most.
+        if (const std::optional<QRect> place = ui::placeBeside(frame, taken, room, frame.width() / 2)) {
+            if (place->width() < frame.width()) {
+                guide->resize(guide->width() - (frame.width() - place->width()), guide->height());
+            }
             guide->move(place->topLeft());
             taken.push_back(*place);
         } else {

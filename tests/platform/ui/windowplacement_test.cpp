@@ -29,6 +29,10 @@ TEST(WindowPlacement, BesideTheFirstWindowWhereItFitsClearOfAll) {
     for (const Case& c : cases) {
         EXPECT_EQ(ui::placeBeside(c.size, c.avoid, screen), c.place) << c.what;
     }
+    // Too wide for the room beside it, it is narrowed to that room, not below the narrowest.
+    EXPECT_EQ(ui::placeBeside({820, 470}, {estimate, QRect(1000, 0, 400, 200)}, screen, 300),
+              QRect(1000, 230, 600, 470));
+    EXPECT_EQ(ui::placeBeside({820, 470}, {estimate}, screen, 700), std::nullopt);
 }
 
 }  // namespace
