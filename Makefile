@@ -58,6 +58,8 @@ check-layers: test-configured
 	python3 scripts/check_linecodes.py
 	python3 scripts/check_helpers_test.py
 	python3 scripts/check_helpers.py
+	python3 scripts/check_testboxes_test.py
+	python3 scripts/check_testboxes.py
 
 check-headers: test-configured
 	python3 scripts/check_headers.py $(TEST_BUILD_DIR) -j $(JOBS)

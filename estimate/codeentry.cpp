@@ -118,6 +118,7 @@ void CodeEntry::TblMeifHinCDSetText(db::Field /*f*/, std::string_view text) {
             AssignCode(std::to_string(found.fCD));
             host_.guideShowCode(found.fCD);
         } else {
+            host_.showMaterialGuide();
             host_.entryState().FGuideCol = static_cast<std::uint8_t>(host_.currentGridColumn());
             host_.showInputGuide(kGuideItemCodeAfterClass);
         }
@@ -153,6 +154,7 @@ void CodeEntry::TblMeifHinCDSetText(db::Field /*f*/, std::string_view text) {
     }
     if (b <= code::kLastClass) {
         host_.guideShowCode(b);
+        host_.showMaterialGuide();
         mode = 2;
         host_.entryState().FGuideCol = static_cast<std::uint8_t>(host_.currentGridColumn());
         host_.showInputGuide(kGuideItemCodeAfterClass);

@@ -74,6 +74,9 @@ public:
     // Types `text` into the material guide's search field and presses 検索開始 (its list frozen
     // while it searches).
     virtual GuideSearchResult guideSearch(const std::string& text) = 0;
+    // The material guide shown without taking the keys, when it is hidden: what a class number or
+    // a search typed into the code cell lists is seen there.
+    virtual void showMaterialGuide() = 0;
 
     // --- labour factors ---
     // The labour-factor dialog in its single-value mode for the rows given; nullopt unless OK.

@@ -7,7 +7,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMdiSubWindow>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
@@ -27,7 +26,6 @@
 #include "platform/text/format.h"
 #include "platform/ui/abort.h"
 #include "platform/ui/datasource.h"
-#include "platform/ui/focusreturn.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/qtconvert.h"
 #include "platform/ui/tablemodel.h"
@@ -86,6 +84,25 @@ constexpr ColumnGuide kColumnGuides[] = {
     {"fURL", 46, -1},    {"fImage", 47, -1},  {"fDate", 52, -1},   {"fTiiki", 53, -1},  {"fHokyu", 54, -1},
     {"fBikou2", 55, -1}, {"fExpCD1", 62, -1}, {"fExpCD2", 63, -1}, {"fTeiTan", 65, -1},
 };
+
+// The guidance of a column other than the code column; none for a column without one.
+std::optional<int> columnGuidance(const std::string& field) {
+    if (field == "fMei") {
+        return 28;
+    }
+    const auto guide = std::find_if(std::begin(kColumnGuides), std::end(kColumnGuides),
+                                    [&](const ColumnGuide& g) { return field == g.field; });
+    if (guide != std::end(kColumnGuides)) {
+        return guide->guidance;
+    }
+    if (containsNoCase(field, "fMKake")) {
+        return 58;
+    }
+    if (containsNoCase(field, "fKaMei")) {
+        return 59;
+    }
+    return std::nullopt;
+}
 
 // The document window a widget belongs to: its multi-document child, else its own window.
 const QWidget* documentOf(const QWidget* w) {
@@ -198,6 +215,7 @@ DetailGrid::DetailGrid(TZEGrid* grid, ui::DataSource* source, MisDocument& docum
             disconnect(source_, nullptr, this, nullptr);
         }
     });
+    leftEditor_.holdClicksFor(grid_);
     grid_->viewport()->installEventFilter(this);
     qApp->installEventFilter(this);
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
@@ -610,6 +628,12 @@ bool DetailGrid::DBGrd1KeyPress(QKeyEvent* key) {
 
 void DetailGrid::DBGrd1ColEnter() {
     guarded([this] {
+        // The cursor set on a grid not shown (the lines of an estimate being read, while its cover
+        // has the keys) enters no column of the user's: the status bar and the guides are another
+        // control's.
+        if (!host_.detailPageShown() || !grid_->isVisible()) {
+            return true;
+        }
         const int column = grid_->SelectedIndex();
         const std::string field = fieldAt(column);
         const bool table = tableInput();
@@ -673,6 +697,20 @@ void DetailGrid::DBGrd1ColEnter() {
         }
         return true;
     });
+}
+
+void DetailGrid::showGuidance() {
+    if (!grid_ || (!host_.entryState().FGridEditing && !tableInput())) {
+        core::ShowInputGuide(38);
+        return;
+    }
+    const std::string field = fieldAt(grid_->SelectedIndex());
+    if (field == "fHinCD") {
+        const std::uint8_t mode = host_.entryState().FCodeMode;
+        core::ShowInputGuide(mode == 0 ? 24 : mode == 1 ? 26 : 27);
+    } else if (const std::optional<int> guidance = columnGuidance(field)) {
+        core::ShowInputGuide(*guidance);
+    }
 }
 
 bool DetailGrid::skipped(const std::string& field, int column) {
@@ -750,23 +788,15 @@ void DetailGrid::otherColumn(const std::string& field) {
     const bool automatic = autoGuides();
     const auto guide = std::find_if(std::begin(kColumnGuides), std::end(kColumnGuides),
                                     [&](const ColumnGuide& g) { return field == g.field; });
+    if (const std::optional<int> guidance = columnGuidance(field)) {
+        core::ShowInputGuide(*guidance);
+    }
     if (field == "fMei") {
-        core::ShowInputGuide(28);
         if (host_.entryState().FCodeMode == 0) {
             host_.setCodeGuideKind(3);
         }
-    } else if (guide != std::end(kColumnGuides) || containsNoCase(field, "fMKake") ||
-               containsNoCase(field, "fKaMei")) {
-        const int guidance = guide != std::end(kColumnGuides)  ? guide->guidance
-                             : containsNoCase(field, "fMKake") ? 58
-                                                               : 59;
-        const int kind = guide != std::end(kColumnGuides) ? guide->codeGuideKind : -1;
-        core::ShowInputGuide(guidance);
-        if (kind >= 0) {
-            host_.setCodeGuideKind(kind);
-        } else if (automatic) {
-            host_.hideCodeGuide();
-        }
+    } else if (guide != std::end(kColumnGuides) && guide->codeGuideKind >= 0) {
+        host_.setCodeGuideKind(guide->codeGuideKind);
     } else if (automatic) {
         host_.hideCodeGuide();
     }
@@ -839,58 +869,36 @@ bool DetailGrid::commitEditorLater(QWidget* editor, Qt::FocusReason reason) {
         (now != nullptr && (now == grid_ || grid_->isAncestorOf(now)) && reason != Qt::MouseFocusReason)) {
         return false;
     }
-    if (committing_) {
-        return committing_ == editor;
+    // Queued already, or left for a box its own commit asks: that commit closes it.
+    if (leftEditor_.pendingFor(editor)) {
+        return true;
     }
     const QModelIndex cell = grid_->currentIndex();
     if (!cell.isValid() || grid_->indexWidget(cell) != editor) {
         return false;
     }
-    committing_ = editor;
-    committingCell_ = cell;
-    committingLine_ = currentLine();
-    QMetaObject::invokeMethod(
-        this, [this] { commitEditor(); }, Qt::QueuedConnection);
+    leftEditor_.later(editor, [this, editor = QPointer<QWidget>(editor), cell = QPersistentModelIndex(cell),
+                               line = currentLine()] { return commitEditor(editor, cell, line); });
     return true;
 }
 
 // What the commit asks (a labour factor, a set count) is asked now that no focus change is under
 // way. The text typed belongs to the line it was typed on: should the cursor have gone elsewhere
-// meanwhile, the editor is closed without it rather than writing it into another line.
-void DetailGrid::commitEditor() {
-    const QPersistentModelIndex clicked = std::exchange(clickedCell_, QPersistentModelIndex());
-    const QPointer<QWidget> editor = std::exchange(committing_, nullptr);
-    const QPersistentModelIndex cell = std::exchange(committingCell_, QPersistentModelIndex());
+// meanwhile, the editor is closed without it rather than writing it into another line. False when
+// the text was refused (the editor is still open).
+bool DetailGrid::commitEditor(const QPointer<QWidget>& editor, const QPersistentModelIndex& cell, int line) {
     if (!editor || !grid_ || !cell.isValid() || grid_->indexWidget(cell) != editor) {
-        clickSwallowed_ = false;
-        return;
+        return true;
     }
-    if (grid_->currentIndex() != cell || currentLine() != committingLine_) {
-        clickSwallowed_ = false;
+    if (grid_->currentIndex() != cell || currentLine() != line) {
         emit painter_->closeEditor(editor, QAbstractItemDelegate::NoHint);
-        return;
+        return true;
     }
-    // A click elsewhere in the window only took the keys away: the line being typed keeps them,
-    // as it does when clicked away from without a pending commit, and they come back there from
-    // whatever the commit asks.
-    QWidget* now = QApplication::focusWidget();
-    if (std::exchange(clickSwallowed_, false) && grid_->isVisible() && editing() && now != nullptr &&
-        now->window() == grid_->window() && now != grid_ && !grid_->isAncestorOf(now)) {
-        grid_->setFocus();
-    }
-    if (!editor || !grid_ || grid_->indexWidget(cell) != editor) {
-        return;
-    }
-    const ui::ModalNotice asked(grid_->window());
     emit painter_->commitData(editor);
     if (editor && grid_ && grid_->indexWidget(cell) == editor) {
         emit painter_->closeEditor(editor, QAbstractItemDelegate::NoHint);
     }
-    // A question the commit asked came after the click: the click is not carried out behind the
-    // answer. Nor is it when the text was refused (the editor is still open).
-    if (grid_ && clicked.isValid() && !asked.seen() && !(editor && grid_->indexWidget(cell) == editor)) {
-        grid_->setCurrentIndex(clicked);
-    }
+    return !(editor && grid_ && grid_->indexWidget(cell) == editor);
 }
 
 void DetailGrid::codeColumn() {
@@ -999,33 +1007,6 @@ void DetailGrid::DBGrd1Exit() {
 }
 
 bool DetailGrid::eventFilter(QObject* watched, QEvent* event) {
-    if (committing_ && watched->isWidgetType()) {
-        switch (event->type()) {
-            case QEvent::MouseButtonPress:
-            case QEvent::MouseButtonRelease:
-            case QEvent::MouseButtonDblClick:
-            case QEvent::KeyPress:
-            case QEvent::KeyRelease:
-            case QEvent::Wheel: {
-                // Nothing of the editor's window acts before the typed text is on its line (the
-                // click that took the keys away included); input elsewhere, a guide's choice,
-                // comes after it and so is not overwritten by it.
-                auto* target = static_cast<QWidget*>(watched);
-                if (grid_ && target == grid_->viewport() && event->type() == QEvent::MouseButtonPress) {
-                    // A click on another cell moves there once the text is on its line.
-                    clickedCell_ = grid_->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
-                }
-                if (grid_ && target->window() == grid_->window()) {
-                    clickSwallowed_ = clickSwallowed_ || event->type() == QEvent::MouseButtonPress;
-                    return true;
-                }
-                commitEditor();
-                break;
-            }
-            default:
-                break;
-        }
-    }
     if (event->type() == QEvent::KeyPress && event->spontaneous() && !redispatching_ &&
         watched == grid_->InplaceEditor()) {
         // A key typed into the cell editor is the grid's key too: its key-down handling runs

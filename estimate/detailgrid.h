@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "estimate/detailentrystate.h"
+#include "platform/ui/deferredexit.h"
 
 class QAbstractItemDelegate;
 class QAction;
@@ -123,6 +124,9 @@ public:
     void MnTouClick();
     void MnAutoClick();
 
+    // The status bar's guidance of row mode or of the column the cursor is in, without what
+    // entering the column does.
+    void showGuidance();
     // The cursor goes to the code column of the current line, and what entering a column does runs
     // even when it was there already.
     void enterCodeColumn();
@@ -134,9 +138,9 @@ public:
     int columnOf(std::string_view field) const;
 
     // The cell editor the keys left for a widget outside the grid, or for a click on another cell,
-    // is committed and closed once the focus change has been handled; until then the keys and
-    // clicks of its window wait (a click on the grid commits first and then acts). False when the
-    // grid itself took the keys, which closes the editor itself.
+    // is committed and closed once the focus change has been handled; until then the clicks of its
+    // window wait (a click on another cell moves there after the commit), and any other input
+    // commits it first. False when the grid itself took the keys, which closes the editor itself.
     bool commitEditorLater(QWidget* editor, Qt::FocusReason reason);
 
     // Re-reads the line colours from the settings record.
@@ -185,7 +189,7 @@ private:
     bool skipped(const std::string& field, int column);
     void columnMenus(const std::string& field);
     void otherColumn(const std::string& field);
-    void commitEditor();
+    bool commitEditor(const QPointer<QWidget>& editor, const QPersistentModelIndex& cell, int line);
     void askRangeLater();
     void askRange(int column, int line);
     void codeColumn();
@@ -205,14 +209,10 @@ private:
     int skipDepth_ = 0;
     bool paintingOff_ = false;
     bool focusInside_ = false;
-    QPointer<QWidget> committing_;  // the cell editor whose commit is queued
-    QPersistentModelIndex committingCell_;
-    int committingLine_ = 0;
-    bool clickSwallowed_ = false;        // a click of the editor's window waited for that commit
-    QPersistentModelIndex clickedCell_;  // the grid's cell that click was on
-    bool rangePending_ = false;          // the range question is queued
-    bool rangeAsking_ = false;           // the range dialog is open
-    bool quietEntry_ = false;            // the grid takes the keys back with its window's activation
+    ui::DeferredExit leftEditor_;  // the commit of a cell editor the keys left
+    bool rangePending_ = false;    // the range question is queued
+    bool rangeAsking_ = false;     // the range dialog is open
+    bool quietEntry_ = false;      // the grid takes the keys back with its window's activation
     bool linesRead_ = false;
     std::unordered_map<std::int64_t, LineInfo> linesByMark_;
     std::unordered_map<int, Colours> colours_;  // by line kind; 8 also for link lines

@@ -587,8 +587,25 @@ void TFrmMis::showCoverGuidance() {
     Tbs1->showCoverGuidance();
 }
 
+void TFrmMis::showKeysGuidance() {
+    QWidget* page = PgcMis->currentWidget();
+    if (page == Tbs1) {
+        showCoverGuidance();
+    } else if (page == Tbs2) {
+        QWidget* keys = QApplication::focusWidget();
+        if (detail_ && keys != nullptr && (keys == DBGrd1 || DBGrd1->isAncestorOf(keys))) {
+            detail_->showGridGuidance();
+        } else {
+            core::ShowInputGuide(38);
+        }
+    } else {
+        main_.setStatusPanel(0, {});
+        main_.setStatusPanel(1, {});
+    }
+}
+
 void TFrmMis::FormActivate() {
-    showCoverGuidance();
+    showKeysGuidance();
     if (FrmMis != this) {
         main_.setUndoAvailable(false);
     }
@@ -694,6 +711,7 @@ void TFrmMis::giveKeysBack() {
                             (!isAncestorOf(now) && now->window() == window());
         if (astray && now != keys) {
             keys->setFocus(Qt::OtherFocusReason);
+            showKeysGuidance();
         }
     });
 }

@@ -111,6 +111,9 @@ public:
     // On the cover page: the status bar shows the guidance of the cover box with the keys, or
     // nothing.
     void showCoverGuidance();
+    // The status bar shows the guidance of where the keys are on the page shown, also when they
+    // came back from another window: a cover box's, the grid's, nothing on the material page.
+    void showKeysGuidance();
     void RefreshView();
     // After the environment settings changed: the titles of the two named cost groups, the
     // grid's and the cover's fonts, the line-number column and the pattern menu captions.

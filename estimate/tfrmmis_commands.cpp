@@ -538,6 +538,11 @@ void TFrmMis::Paste1Click(QObject* sender) {
     }
     FModified = true;
     showChangedLines(target);
+    // The pasted line the cursor stands on is the one marked, not the row marked before the paste,
+    // which the rows read again would keep.
+    if (!TblMei.isEmpty()) {
+        DBGrd1->setSelectedRows({TblMei.bookmark()});
+    }
 }
 
 void TFrmMis::writeUndoSnapshot() {

@@ -68,6 +68,7 @@ public:
 
     // --- DetailEntry ---
     void DBGrd1ColEnter() override { grid_.DBGrd1ColEnter(); }
+    void showGridGuidance() override { grid_.showGuidance(); }
     void DsrMeiStateChange() override { grid_.DsrMeiStateChange(); }
     void DsrMeiDataChange() override { grid_.DsrMeiDataChange(); }
     void MnDEditClick() override { grid_.MnDEditClick(); }

@@ -19,6 +19,9 @@ public:
 
     // The grid's column-enter handling (guides, guidance, skipped columns).
     virtual void DBGrd1ColEnter() = 0;
+    // The status bar's guidance of the grid's row mode or of the column the cursor is in, and
+    // nothing else of entering it (the keys came back from another window).
+    virtual void showGridGuidance() = 0;
     // The line data source changed state or record.
     virtual void DsrMeiStateChange() = 0;
     virtual void DsrMeiDataChange() = 0;

@@ -34,9 +34,9 @@
 #include "platform/text/format.h"
 #include "platform/ui/application.h"
 #include "platform/ui/datasource.h"
-#include "platform/ui/focusreturn.h"
 #include "platform/ui/hourglass.h"
 #include "platform/ui/messagebox.h"
+#include "platform/ui/modalnotice.h"
 #include "platform/ui/qtconvert.h"
 #include "platform/ui/tablemodel.h"
 
@@ -137,6 +137,11 @@ void TFrmMis::ShowKouItem(int number) {
         LSKin->setText(ui::qs(labels.LSKin));
         LTKin->setText(ui::qs(labels.LTKin));
         RangeLines(number);
+    }
+    // The grid shows the item's lines before anything starts a line there (an item without lines
+    // starts its first at once): the rows read later would be the item shown before.
+    if (ui::TableModel* model = DBGrd1->Model()) {
+        model->CatchUp();
     }
     const int count = TblMei.recordCount();
     LGyo->setText(QString::number(count));

@@ -36,6 +36,8 @@ bool PrinterSetup(QWidget* parent, PrintRangeSettings& range) {
     }
 
     QPrintDialog dialog(&chosen, parent);
+    // The command's own name: the toolkit titles the dialog 印刷, though nothing is printed here.
+    dialog.setWindowTitle(QStringLiteral("ﾌﾟﾘﾝﾀ設定"));
     dialog.setMinMax(0, 9999);
     dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);

@@ -1,7 +1,10 @@
 #include "shell/estimatefiletypes.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QHeaderView>
 #include <QTreeView>
 #include <algorithm>
@@ -41,6 +44,12 @@ std::string EstimateFileType(std::string_view extension) {
 void ShowFileDetails(QFileDialog& dialog, QAbstractFileIconProvider& types) {
     if (dialog.iconProvider() != &types) {
         dialog.setIconProvider(&types);
+        // A folder the dialog listed before (the estimate folder, at start) keeps the types the
+        // desktop gave its files until they are named again.
+        if (auto* files = dialog.findChild<QFileSystemModel*>()) {
+            QEvent renamed(QEvent::LanguageChange);
+            QCoreApplication::sendEvent(files, &renamed);
+        }
     }
     if (auto* list = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
         // Sizes, types and dates in full, not cut to "56.…KiB".

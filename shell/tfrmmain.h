@@ -88,6 +88,9 @@ public:
     // The step of the open and new routines: both guides created, a new one shown unless automatic
     // guides are on.
     void createGuides();
+    // A guide just created without a stored place goes beside the estimate window it came with,
+    // clear of the lines typed there, where the screen has room for it.
+    void placeNewGuides(const QWidget& estimateFrame);
     // "ｺｰﾄﾞｶﾞｲﾄﾞ 表示(&G)", "材料ｶﾞｲﾄﾞ 表示(&Z)": close the guide when it is shown, else show it.
     void MIGide1Click();
     void MIGide2Click();
@@ -402,6 +405,9 @@ private:
     std::unique_ptr<mail::MailTransport> mail_;
     // The open dialog's file types (the dialog does not own its provider).
     std::unique_ptr<EstimateFileTypes> fileTypes_;
+    // Guides created without a stored place, not yet put beside their estimate window.
+    bool placeCodeGuide_ = false;
+    bool placeMaterialGuide_ = false;
     // The line added to a failed mail's message: where its attachment lies, or where its body
     // was saved (the estimate folder, else the home folder).
     std::string mailKeptNote(const std::vector<std::string>& lines, const std::string& attachment) const;

@@ -1,8 +1,13 @@
 // The main window's part in the two guides: creating them with their stored look, showing and
 // closing them from the 表示 menu, and following the estimate window's fields.
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QStatusBar>
 #include <QToolButton>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "core/settingsrecord.h"
 #include "core/settingsregistry.h"
@@ -14,6 +19,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/windowactivation.h"
+#include "platform/ui/windowplacement.h"
 #include "shell/tfrmmain.h"
 #include "shell/zemain.h"
 
@@ -70,23 +76,64 @@ bool TFrmMain::CreateMaterialGuide() {
 }
 
 void TFrmMain::createGuides() {
+    const core::SettingsRegistry registry;
     // A guide that cannot be made (a damaged master, say) is reported; the estimate opens anyway.
     try {
-        if (CreateCodeGuide() && !MnAutoG->isChecked()) {
-            guides::FrmGid->ShowNoActivate();
+        if (CreateCodeGuide()) {
+            placeCodeGuide_ = !registry.Gide1Rect();
+            if (!MnAutoG->isChecked()) {
+                guides::FrmGid->ShowNoActivate();
+            }
         }
     } catch (const std::exception& e) {
         ui::messageBox("\r\n" + std::string(e.what()), ui::MessageKind::Error);
     }
     try {
-        if (CreateMaterialGuide() && !MnAutoG->isChecked()) {
-            // Beside the estimate being opened, which keeps the keys.
-            ui::showWithoutActivating(*guides::FrmGid2);
+        if (CreateMaterialGuide()) {
+            placeMaterialGuide_ = !registry.Gide2Rect();
+            if (!MnAutoG->isChecked()) {
+                // Beside the estimate being opened, which keeps the keys.
+                ui::showWithoutActivating(*guides::FrmGid2);
+            }
         }
     } catch (const std::exception& e) {
         ui::messageBox("\r\n" + std::string(e.what()), ui::MessageKind::Error);
     }
     QCoreApplication::processEvents();
+}
+
+void TFrmMain::placeNewGuides(const QWidget& estimateFrame) {
+    if (!placeCodeGuide_ && !placeMaterialGuide_) {
+        return;
+    }
+    const QScreen* screen = this->screen() != nullptr ? this->screen() : QGuiApplication::primaryScreen();
+    if (screen == nullptr) {
+        return;
+    }
+    const QRect room = screen->availableGeometry();
+    std::vector<QRect> taken{QRect(estimateFrame.mapToGlobal(QPoint(0, 0)), estimateFrame.size())};
+    // The material guide first: it is the one beside the lines being typed.
+    const std::pair<QWidget*, bool*> toPlace[] = {{guides::FrmGid2, &placeMaterialGuide_},
+                                                  {guides::FrmGid, &placeCodeGuide_}};
+    for (const auto& [guide, pending] : toPlace) {
+        if (guide == nullptr || !*pending) {
+            continue;
+        }
+        *pending = false;
+        // Not framed yet, a window's frame is its size and the title bar above it.
+        const QSize frame(guide->frameGeometry().width(), ui::frameHeightOf(*guide));
+        // A guide may be narrowed to the room beside the window, to half its width at most.
+        if (const std::optional<QRect> place = ui::placeBeside(frame, taken, room, frame.width() / 2)) {
+            if (place->width() < frame.width()) {
+                guide->resize(guide->width() - (frame.width() - place->width()), guide->height());
+            }
+            guide->move(place->topLeft());
+            taken.push_back(*place);
+        } else {
+            // No room beside it: the designed place above the status bar stays.
+            taken.emplace_back(guide->frameGeometry().topLeft(), frame);
+        }
+    }
 }
 
 void TFrmMain::MIGide1Click() {

@@ -300,6 +300,7 @@ void TFrmMain::showWindow(estimate::EstimateWindow* window) {
         if (auto* child = qobject_cast<QMdiSubWindow*>(frame)) {
             fitIntoArea(*child);
         }
+        placeNewGuides(*frame);
     }
     window->widget()->show();
 }

@@ -81,6 +81,7 @@ TZEGrid::TZEGrid(QWidget* parent) : QTableView(parent) {
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
     setOptions({dgEditing, dgTitles, dgIndicator, dgColumnResize, dgColLines, dgRowLines, dgTabs,
                 dgConfirmDelete, dgCancelOnExit});
+    keepIndicatorRoom();
 }
 
 TZEGrid::~TZEGrid() {
@@ -203,7 +204,20 @@ void TZEGrid::changeEvent(QEvent* event) {
     QTableView::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
         applyColumns();
+        keepIndicatorRoom();
     }
+}
+
+// The row indicator is measured by its marks only when rows come or go: a mark set later (the
+// current row of an item just shown) would find it without room.
+void TZEGrid::keepIndicatorRoom() {
+    QHeaderView* rows = verticalHeader();
+    const QFontMetrics metrics = rows->fontMetrics();
+    int mark = 0;
+    for (const QString& text : {QStringLiteral("*"), QStringLiteral("I"), QString::fromUtf8("▶")}) {
+        mark = std::max(mark, metrics.horizontalAdvance(text));
+    }
+    rows->setMinimumWidth(mark + 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, rows) + 2);
 }
 
 int TZEGrid::SelectedIndex() const {

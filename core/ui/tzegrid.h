@@ -127,6 +127,7 @@ private:
     friend class TZEGridDelegate;
 
     void applyColumns();
+    void keepIndicatorRoom();
     int titleWidth(const ui::GridColumn& column) const;
     void followCurrentRow(int row);
     QItemSelectionModel::SelectionFlags followFlags() const;

@@ -1,13 +1,15 @@
 #include "platform/ui/deferredexit.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QWidget>
 #include <algorithm>
 #include <utility>
 
-#include "platform/ui/focusreturn.h"
+#include "platform/ui/modalnotice.h"
 
 namespace ui {
 
@@ -25,7 +27,7 @@ DeferredExit::~DeferredExit() {
 }
 
 void DeferredExit::watchInput() {
-    const bool wanted = !pending_.empty() || swallowKey_;
+    const bool wanted = !pending_.empty() || swallowKey_ || releaseHeld_;
     if (wanted != filtering_ && QCoreApplication::instance() != nullptr) {
         filtering_ = wanted;
         if (wanted) {
@@ -38,6 +40,10 @@ void DeferredExit::watchInput() {
 
 void DeferredExit::skipFor(QWidget* control) {
     skipFor_.emplace_back(control);
+}
+
+void DeferredExit::holdClicksFor(QAbstractItemView* view) {
+    clickView_ = view;
 }
 
 void DeferredExit::later(QWidget* control, std::function<bool()> exit) {
@@ -58,11 +64,18 @@ bool DeferredExit::pendingFor(const QWidget* control) const {
 
 void DeferredExit::drop() {
     pending_.clear();
+    clickHeld_ = false;
+    clickedCell_ = QPersistentModelIndex();
     watchInput();
 }
 
 void DeferredExit::dropFor(const QWidget* control) {
     std::erase_if(pending_, [control](const Exit& e) { return !e.control || e.control == control; });
+    if (pending_.empty()) {
+        // A click held for an exit that will not run is no click for a later one.
+        clickHeld_ = false;
+        clickedCell_ = QPersistentModelIndex();
+    }
     watchInput();
 }
 
@@ -71,6 +84,12 @@ bool DeferredExit::runPending() {
         return true;
     }
     running_ = true;
+    const bool clicked = std::exchange(clickHeld_, false);
+    const QPersistentModelIndex cell = std::exchange(clickedCell_, QPersistentModelIndex());
+    if (clicked) {
+        keysBackToView();
+    }
+    const ModalNotice asked(clicked && clickView_ ? clickView_->window() : nullptr);
     bool accepted = true;
     while (!pending_.empty()) {
         Exit exit = std::move(pending_.front());
@@ -92,7 +111,30 @@ bool DeferredExit::runPending() {
     }
     running_ = false;
     watchInput();
+    // The click on a cell waited for the text to be on its line; a question asked meanwhile came
+    // after it, and the answer stands.
+    if (accepted && cell.isValid() && clickView_ && !asked.seen()) {
+        clickView_->setCurrentIndex(cell);
+    }
     return accepted;
+}
+
+bool DeferredExit::holdsClick(const QWidget* target) const {
+    if (!clickView_ || target->window() != clickView_->window()) {
+        return false;
+    }
+    return std::any_of(pending_.begin(), pending_.end(),
+                       [this](const Exit& e) { return e.control && clickView_->isAncestorOf(e.control); });
+}
+
+// The click held back took the keys from the text being typed; they are the view's again, where
+// they come back to from whatever the exit asks.
+void DeferredExit::keysBackToView() {
+    QWidget* now = QApplication::focusWidget();
+    if (clickView_ && clickView_->isVisible() && clickView_->isEnabled() && now != nullptr &&
+        now->window() == clickView_->window() && now != clickView_ && !clickView_->isAncestorOf(now)) {
+        clickView_->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 bool DeferredExit::skipped(QObject* target) const {
@@ -115,6 +157,16 @@ bool DeferredExit::eventFilter(QObject* watched, QEvent* event) {
         } else if (event->type() == QEvent::FocusIn) {
             // Back before the exit ran: the text is still being typed.
             dropFor(control_);
+        }
+    }
+    if (releaseHeld_ && watched->isWidgetType() &&
+        (event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::MouseButtonPress)) {
+        // The button of a click held back is let go: that goes nowhere either. (A press first: the
+        // release went to a box meanwhile.)
+        releaseHeld_ = false;
+        watchInput();
+        if (event->type() == QEvent::MouseButtonRelease) {
+            return true;
         }
     }
     if (swallowKey_ && event->type() == QEvent::KeyPress) {
@@ -142,6 +194,16 @@ bool DeferredExit::filterInput(QWidget* target, QEvent* event) {
             if (skipped(target)) {
                 drop();
                 return false;
+            }
+            if (holdsClick(target)) {
+                if (event->type() == QEvent::MouseButtonPress && target == clickView_->viewport()) {
+                    clickedCell_ =
+                        clickView_->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+                }
+                clickHeld_ = true;
+                releaseHeld_ = true;
+                watchInput();
+                return true;
             }
             break;
         case QEvent::KeyPress:

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QObject>
+#include <QPersistentModelIndex>
 #include <QPointer>
 #include <functional>
 #include <vector>
 
+class QAbstractItemView;
 class QWidget;
 
 namespace ui {
@@ -19,7 +21,8 @@ namespace ui {
 // dropped). Coming back into the control before its exit has run drops it: the text is still
 // being typed there, and the exit runs when the control is left again. Escape, and a click on a
 // control named by `skipFor` (a Cancel button), drop what is pending: nothing is checked of a
-// dialog that is given up, nor of one closed meanwhile.
+// dialog that is given up, nor of one closed meanwhile. A view named by `holdClicksFor` has clicks
+// of its own: see there.
 class DeferredExit : public QObject {
 public:
     // Watches `control`: leaving it within its window runs `exit` (a popup or another window
@@ -36,6 +39,12 @@ public:
     // Called as `control` is left: `exit` runs once the focus change is over.
     void later(QWidget* control, std::function<bool()> exit);
     void skipFor(QWidget* control);
+    // For the cell editors of `view`, whose exits may ask a question: a click in the view's window
+    // while one is pending waits for it instead of running it, so what it asks comes after the
+    // click, never inside it. The click only took the keys away: they go back to the view before
+    // the exit runs, and a click on a cell of the view moves there once the exit has taken the
+    // text, unless it refused the text or a question was asked meanwhile. Other clicks are dropped.
+    void holdClicksFor(QAbstractItemView* view);
     bool pending() const { return !pending_.empty(); }
     bool pendingFor(const QWidget* control) const;
     // Runs what is pending now, in the order the controls were left, up to the first refusal;
@@ -57,6 +66,8 @@ private:
     void dropFor(const QWidget* control);
     bool skipped(QObject* target) const;
     bool filterInput(QWidget* target, QEvent* event);
+    bool holdsClick(const QWidget* target) const;
+    void keysBackToView();
 
     QWidget* control_ = nullptr;  // the control watched, when constructed for one
     std::function<bool()> exit_;
@@ -65,6 +76,10 @@ private:
     bool running_ = false;
     bool swallowKey_ = false;  // a refused entry's key, held back as a shortcut
     bool filtering_ = false;   // the application's input is watched
+    QPointer<QAbstractItemView> clickView_;
+    bool clickHeld_ = false;             // a click of the view's window waits for the exit
+    bool releaseHeld_ = false;           // and so does the release of its button
+    QPersistentModelIndex clickedCell_;  // the view's cell that click was on
 };
 
 }  // namespace ui

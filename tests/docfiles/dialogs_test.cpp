@@ -7,11 +7,13 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <cstring>
+#include <optional>
 
 #include "docfiles/tfrexprep.h"
 #include "docfiles/tfrmcvt1.h"
 #include "docfiles/zeio6.h"
 #include "platform/ui/messagebox.h"
+#include "tests/support/answeredboxes.h"
 #include "tests/support/application.h"
 #include "tests/support/worktables.h"
 
@@ -32,16 +34,16 @@ using docfiles::SaveRequest;
 class AnsweredBoxes {
 public:
     explicit AnsweredBoxes(ui::Answer answer) {
-        previous_ = ui::setMessagePresenter([this, answer](const ui::Message& m) {
+        boxAnswers_.emplace([this, answer](const ui::Message& m) {
             texts.push_back(m.text);
             return answer;
         });
     }
-    ~AnsweredBoxes() { ui::setMessagePresenter(std::move(previous_)); }
+    ~AnsweredBoxes() { boxAnswers_.reset(); }
     std::vector<std::string> texts;
 
 private:
-    ui::MessagePresenter previous_;
+    std::optional<testsupport::AnsweredBoxes> boxAnswers_;
 };
 
 class Dialogs : public WorkFolderTest {

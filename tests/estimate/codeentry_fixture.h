@@ -37,6 +37,7 @@ public:
     }
     void showInputGuide(int fieldNo) override { guides.push_back(fieldNo); }
     void guideShowCode(int code) override { guideCodes.push_back(code); }
+    void showMaterialGuide() override { ++guideShown; }
     estimate::GuideSearchResult guideSearch(const std::string& text) override {
         searches.push_back(text);
         return searchResult;
@@ -97,6 +98,7 @@ public:
     std::vector<std::string> warnings;
     std::vector<int> guides;
     std::vector<int> guideCodes;
+    int guideShown = 0;  // times the hidden material guide was asked to show
     std::vector<std::string> searches;
     std::vector<core::LabourFactorRows> factorRows;
     std::vector<std::string> formulaQuestions;

@@ -10,12 +10,14 @@
 #include <QTest>
 #include <deque>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "core/guidance.h"
 #include "core/ui/tzegrid.h"
 #include "estimate/tfrmmis.h"
 #include "platform/ui/messagebox.h"
+#include "tests/support/answeredboxes.h"
 #include "tests/support/estimaterows.h"
 #include "tests/support/fakemismain.h"
 
@@ -89,7 +91,7 @@ const char* const kColumns[] = {"fGyoNo",  "fHinCD",  "fMei",    "fMSu",   "fGSu
 class DetailGridTest : public WorkFolderTest {
 protected:
     void SetUp() override {
-        previous_ = ui::setMessagePresenter([this](const ui::Message& box) {
+        boxAnswers_.emplace([this](const ui::Message& box) {
             asked_.push_back(box.text);
             return ui::Answer::Ok;
         });
@@ -115,7 +117,7 @@ protected:
         main_.area->closeAllSubWindows();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         core::setInputGuideHooks(guides_);
-        ui::setMessagePresenter(previous_);
+        boxAnswers_.reset();
     }
 
     // The three-level estimate with `extra` lines added, shown on the detail page at item `item`.
@@ -183,7 +185,7 @@ protected:
     std::unique_ptr<DetailGrid> grid_;
     std::vector<std::string> asked_;
     std::string guidance_;
-    ui::MessagePresenter previous_;
+    std::optional<testsupport::AnsweredBoxes> boxAnswers_;
     core::InputGuideHooks guides_;
 };
 

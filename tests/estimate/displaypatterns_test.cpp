@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 
 #include "core/itemtree.h"
@@ -36,6 +37,7 @@
 #include "platform/db/database.h"
 #include "platform/ui/messagebox.h"
 #include "printing/tfrmpg1.h"
+#include "tests/support/answeredboxes.h"
 #include "tests/support/estimaterows.h"
 #include "tests/support/pdftools.h"
 
@@ -121,7 +123,7 @@ public:
 class DisplayPatternTest : public WorkFolderTest {
 protected:
     void SetUp() override {
-        previous_ = ui::setMessagePresenter([this](const ui::Message& box) {
+        boxAnswers_.emplace([this](const ui::Message& box) {
             asked_.push_back(box.text);
             return ui::Answer::Ok;
         });
@@ -159,7 +161,7 @@ protected:
         main_.area->closeAllSubWindows();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         core::FrmDbm = nullptr;
-        ui::setMessagePresenter(previous_);
+        boxAnswers_.reset();
     }
     std::vector<ui::GridColumn> columnsOf(std::initializer_list<const char*> fields) {
         std::vector<ui::GridColumn> columns;
@@ -206,7 +208,7 @@ protected:
     PatternMain main_;
     TFrmMis* w_ = nullptr;
     std::vector<std::string> asked_;
-    ui::MessagePresenter previous_;
+    std::optional<testsupport::AnsweredBoxes> boxAnswers_;
 };
 
 TEST_F(DisplayPatternTest, AUserPatternIsImportedOnceAndKeepsTheWidthsTheUserSet) {

@@ -17,6 +17,7 @@
 #include <QTreeWidget>
 #include <functional>
 #include <map>
+#include <optional>
 
 #include "core/schema.h"
 #include "core/tablesetup.h"
@@ -34,6 +35,7 @@
 #include "platform/db/database.h"
 #include "platform/text/cp932.h"
 #include "platform/ui/messagebox.h"
+#include "tests/support/answeredboxes.h"
 #include "tests/support/estimaterows.h"
 #include "tests/support/focuswatch.h"
 
@@ -83,8 +85,7 @@ public:
 class LineDialogsUiTest : public estimate_test::WorkFolderTest {
 protected:
     void SetUp() override {
-        previous_ = ui::setMessagePresenter([this](const ui::Message& box) {
-            testsupport::expectOutsideFocusOrPaint(box.text);
+        boxAnswers_.emplace([this](const ui::Message& box) {
             asked_.push_back(box.text);
             return answer_;
         });
@@ -135,7 +136,7 @@ protected:
         main_.area->closeAllSubWindows();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         core::FrmDbm = nullptr;
-        ui::setMessagePresenter(previous_);
+        boxAnswers_.reset();
     }
 
     // Line `n` of item 1 changed directly in the work table, then shown.
@@ -187,7 +188,7 @@ protected:
     std::function<void(QDialog&)> act_;
     std::vector<std::string> asked_;
     ui::Answer answer_ = ui::Answer::Ok;
-    ui::MessagePresenter previous_;
+    std::optional<testsupport::AnsweredBoxes> boxAnswers_;
 };
 
 // --- 明細ﾌﾟﾛﾊﾟﾃｨ ---

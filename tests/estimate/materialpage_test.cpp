@@ -27,6 +27,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 
 #include "core/amountrows.h"
 #include "core/ui/tsanumedit.h"
@@ -37,6 +38,7 @@
 #include "platform/print/printers.h"
 #include "platform/ui/messagebox.h"
 #include "printing/tfrmpg1.h"
+#include "tests/support/answeredboxes.h"
 #include "tests/support/estimaterows.h"
 
 namespace {
@@ -182,7 +184,7 @@ public:
 class MaterialPageTest : public estimate_test::WorkFolderTest {
 protected:
     void SetUp() override {
-        previous_ = ui::setMessagePresenter([this](const ui::Message& box) {
+        boxAnswers_.emplace([this](const ui::Message& box) {
             asked_.push_back(box.text);
             return ui::Answer::Ok;
         });
@@ -210,7 +212,7 @@ protected:
         w_->FModified = false;
         main_.area->closeAllSubWindows();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        ui::setMessagePresenter(previous_);
+        boxAnswers_.reset();
     }
     void setLine(int kou, int gyo, int category, int supplier) {
         db::Table t(*session_, "ZOLTINI6", "M8MEISAI.DB");
@@ -262,7 +264,7 @@ protected:
     MaterialMain main_;
     TFrmMis* w_ = nullptr;
     std::vector<std::string> asked_;
-    ui::MessagePresenter previous_;
+    std::optional<testsupport::AnsweredBoxes> boxAnswers_;
 };
 
 TEST_F(MaterialPageTest, EnteringThePageSummarisesByItemAndRepeatsTheLastView) {

@@ -20,6 +20,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <optional>
 
 #include "core/rounding.h"
 #include "core/schema.h"
@@ -36,6 +37,7 @@
 #include "estimate/tfrmtan.h"
 #include "platform/db/database.h"
 #include "platform/ui/messagebox.h"
+#include "tests/support/answeredboxes.h"
 #include "tests/support/estimaterows.h"
 #include "tests/support/fakemismain.h"
 #include "tests/support/focuswatch.h"
@@ -53,8 +55,7 @@ namespace fs = std::filesystem;
 class PriceCommandsTest : public WorkFolderTest {
 protected:
     void SetUp() override {
-        previous_ = ui::setMessagePresenter([this](const ui::Message& box) {
-            testsupport::expectOutsideFocusOrPaint(box.text);
+        boxAnswers_.emplace([this](const ui::Message& box) {
             asked_.push_back(box.text);
             return ui::Answer::Ok;
         });
@@ -118,7 +119,7 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         core::FrmDbm = nullptr;
         core::PriceDecimals = savedDecimals_;
-        ui::setMessagePresenter(previous_);
+        boxAnswers_.reset();
     }
     void settle() {
         for (int i = 0; i < 3; ++i) {
@@ -180,7 +181,7 @@ protected:
                       QSize(1200, 700)};
     TFrmMis* w_ = nullptr;
     std::vector<std::string> asked_;
-    ui::MessagePresenter previous_;
+    std::optional<testsupport::AnsweredBoxes> boxAnswers_;
     int savedDecimals_ = 1;
 };
 

@@ -23,6 +23,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 
 #include "core/schema.h"
 #include "core/tablesetup.h"
@@ -37,6 +38,7 @@
 #include "platform/db/database.h"
 #include "platform/ui/application.h"
 #include "platform/ui/messagebox.h"
+#include "tests/support/answeredboxes.h"
 #include "tests/support/estimaterows.h"
 #include "tests/support/fakemismain.h"
 #include "tests/support/focuswatch.h"
@@ -51,7 +53,7 @@ namespace fs = std::filesystem;
 class TFrmMisTest : public WorkFolderTest {
 protected:
     void SetUp() override {
-        previous_ = ui::setMessagePresenter([this](const ui::Message& box) {
+        boxAnswers_.emplace([this](const ui::Message& box) {
             asked_.push_back(box.text);
             if (answers_.empty()) {
                 return ui::Answer::Ok;
@@ -74,7 +76,7 @@ protected:
         }
         main_.area->closeAllSubWindows();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        ui::setMessagePresenter(previous_);
+        boxAnswers_.reset();
     }
     estimate::CoverMasters masters() { return {tis_, tnt_, sya_, grp_, bco_, jme_, drv_}; }
 
@@ -99,7 +101,7 @@ protected:
                       QSize(1000, 700)};
     std::deque<ui::Answer> answers_;
     std::vector<std::string> asked_;
-    ui::MessagePresenter previous_;
+    std::optional<testsupport::AnsweredBoxes> boxAnswers_;
 };
 
 TEST_F(TFrmMisTest, KeysAndTheCurrentWindowThroughActivationAndClose) {

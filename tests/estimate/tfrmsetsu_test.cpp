@@ -6,10 +6,12 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/ui/messagebox.h"
+#include "tests/support/answeredboxes.h"
 
 namespace {
 
@@ -43,7 +45,7 @@ TEST(TFrmSetSuTest, KeyFilterPassesDigitsAndOnePoint) {
 
 TEST(TFrmSetSuTest, OkOnlyOnANumber) {
     std::vector<std::string> shown;
-    const ui::MessagePresenter previous = ui::setMessagePresenter([&](const ui::Message& m) {
+    std::optional<testsupport::AnsweredBoxes> answered(std::in_place, [&](const ui::Message& m) {
         shown.push_back(m.text);
         return ui::Answer::Ok;
     });
@@ -66,7 +68,7 @@ TEST(TFrmSetSuTest, OkOnlyOnANumber) {
     TFrmSetSu cancelled;
     cancelled.Button1->click();
     EXPECT_EQ(cancelled.result(), QDialog::Rejected);
-    ui::setMessagePresenter(previous);
+    answered.reset();
 }
 
 }  // namespace

@@ -7,11 +7,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <optional>
 #include <vector>
 
 #include "core/settingsregistry.h"
 #include "platform/text/cp932.h"
 #include "platform/ui/messagebox.h"
+#include "tests/support/answeredboxes.h"
 #include "tests/support/application.h"
 #include "tests/support/tempdir.h"
 
@@ -56,12 +58,12 @@ protected:
     void SetUp() override {
         testsupport::EnsureApplication("test_export_ui");
         qputenv("ZOLT6_REGISTRY", QByteArray::fromStdString((dir / "registry.ini").string()));
-        previous_ = ui::setMessagePresenter([this](const ui::Message& m) {
+        boxAnswers_.emplace([this](const ui::Message& m) {
             messages.push_back(m.text);
             return ui::Answer::Ok;
         });
     }
-    void TearDown() override { ui::setMessagePresenter(previous_); }
+    void TearDown() override { boxAnswers_.reset(); }
 
     // A dialog whose writers record their calls.
     std::unique_ptr<TFrExpExl> dialog() {
@@ -81,7 +83,7 @@ protected:
     std::vector<std::string> messages;
 
 private:
-    ui::MessagePresenter previous_;
+    std::optional<testsupport::AnsweredBoxes> boxAnswers_;
 };
 
 TEST_F(ExcelDialog, StartsWithTheDefaultsWithoutASettingsFile) {

@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "core/schema.h"
 #include "core/tablesetup.h"
@@ -21,6 +22,7 @@
 #include "platform/text/cp932.h"
 #include "platform/ui/messagebox.h"
 #include "shell/misexporthost.h"
+#include "tests/support/answeredboxes.h"
 #include "tests/support/application.h"
 #include "tests/support/estimaterows.h"
 #include "tests/support/fakemismain.h"
@@ -59,7 +61,7 @@ protected:
     static void SetUpTestSuite() { testsupport::EnsureApplication("test_export_ui"); }
     void SetUp() override {
         WorkFolderTest::SetUp();
-        previous_ = ui::setMessagePresenter([this](const ui::Message& box) {
+        boxAnswers_.emplace([this](const ui::Message& box) {
             asked_.push_back(box.text);
             return ui::Answer::Ok;
         });
@@ -80,7 +82,7 @@ protected:
         main_.area->closeAllSubWindows();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         core::FrmDbm = nullptr;
-        ui::setMessagePresenter(previous_);
+        boxAnswers_.reset();
         dbm_.reset();
         other_.reset();
         WorkFolderTest::TearDown();
@@ -116,7 +118,7 @@ protected:
     estimate::TFrmMis* w_ = nullptr;
     std::unique_ptr<shell::MisExportHost> host_;
     std::vector<std::string> asked_;
-    ui::MessagePresenter previous_;
+    std::optional<testsupport::AnsweredBoxes> boxAnswers_;
 };
 
 TEST_F(TFrmExp3Test, OpensWithTheSummaryCataloguesOnTheCoverPage) {

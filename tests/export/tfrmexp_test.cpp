@@ -17,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "core/schema.h"
 #include "core/tablesetup.h"
@@ -35,6 +36,7 @@
 #include "platform/ui/messagebox.h"
 #include "platform/ui/tablemodel.h"
 #include "shell/misexporthost.h"
+#include "tests/support/answeredboxes.h"
 #include "tests/support/application.h"
 #include "tests/support/estimaterows.h"
 #include "tests/support/fakemismain.h"
@@ -99,7 +101,7 @@ protected:
     static void SetUpTestSuite() { testsupport::EnsureApplication("test_export_ui"); }
     void SetUp() override {
         WorkFolderTest::SetUp();
-        previous_ = ui::setMessagePresenter([this](const ui::Message& box) {
+        boxAnswers_.emplace([this](const ui::Message& box) {
             asked_.push_back(box.text);
             return ui::Answer::Ok;
         });
@@ -129,7 +131,7 @@ protected:
         main_.area->closeAllSubWindows();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         core::FrmDbm = nullptr;
-        ui::setMessagePresenter(previous_);
+        boxAnswers_.reset();
         dbm_.reset();
         WorkFolderTest::TearDown();
     }
@@ -162,7 +164,7 @@ protected:
     estimate::TFrmMis* w_ = nullptr;
     std::unique_ptr<shell::MisExportHost> host_;
     std::vector<std::string> asked_;
-    ui::MessagePresenter previous_;
+    std::optional<testsupport::AnsweredBoxes> boxAnswers_;
 };
 
 TEST_F(TFrmExpTest, OpensWithTheCataloguesAndTheDefaultLists) {

@@ -15,6 +15,7 @@
 #include "platform/print/canvas.h"
 #include "platform/ui/messagebox.h"
 #include "tests/layouteditor/tform1_test.h"
+#include "tests/support/answeredboxes.h"
 
 // The design window of a fresh editor for the dialog tests: snapping off, the colour dialog
 // answered with `nextColour` (the colour it started from kept), and every box recorded and
@@ -28,13 +29,13 @@ protected:
             colourStart = start;
             return nextColour;
         };
-        previous = ui::setMessagePresenter([this](const ui::Message& m) {
+        boxAnswers.emplace([this](const ui::Message& m) {
             boxes.push_back(m.text);
             return ui::Answer::Ok;
         });
     }
     void TearDown() override {
-        ui::setMessagePresenter(previous);
+        boxAnswers.reset();
         form.reset();
     }
 
@@ -56,7 +57,7 @@ protected:
 
     EditorEnvironment env;
     std::unique_ptr<layouteditor::TForm1> form;
-    ui::MessagePresenter previous;
+    std::optional<testsupport::AnsweredBoxes> boxAnswers;
     std::vector<std::string> boxes;
     std::optional<print::Color> nextColour = print::kRed;
     print::Color colourStart = 0;

@@ -20,6 +20,7 @@
 #include "printables/tzemeisaigridex.h"
 #include "printables/tzeshapeex.h"
 #include "tests/layouteditor/tform1_test.h"
+#include "tests/support/answeredboxes.h"
 
 namespace le = layouteditor;
 namespace fs = std::filesystem;
@@ -30,7 +31,7 @@ namespace {
 class EditCommands : public ::testing::Test {
 protected:
     void SetUp() override {
-        previous_ = ui::setMessagePresenter([this](const ui::Message& m) {
+        boxAnswers_.emplace([this](const ui::Message& m) {
             messages.push_back(m.text);
             return answer;
         });
@@ -39,7 +40,7 @@ protected:
     }
     void TearDown() override {
         form.reset();
-        ui::setMessagePresenter(previous_);
+        boxAnswers_.reset();
     }
 
     printables::TZEShapeEx& shape(const std::string& name, int band, le::SurfaceRect r) {
@@ -84,7 +85,7 @@ protected:
     ui::Answer answer = ui::Answer::Yes;
 
 private:
-    ui::MessagePresenter previous_;
+    std::optional<testsupport::AnsweredBoxes> boxAnswers_;
 };
 
 TEST_F(EditCommands, EveryToolCreatesItsObjectOnRelease) {

@@ -30,6 +30,7 @@
 #include "printables/tzelinegridex.h"
 #include "printables/tzemeisaigridex.h"
 #include "tests/layouteditor/tform1_test.h"
+#include "tests/support/answeredboxes.h"
 #include "tests/support/layoutbytes.h"
 
 namespace le = layouteditor;
@@ -41,7 +42,7 @@ namespace {
 class AnsweredBoxes {
 public:
     AnsweredBoxes() {
-        previous_ = ui::setMessagePresenter([this](const ui::Message& m) {
+        boxAnswers_.emplace([this](const ui::Message& m) {
             texts.push_back(m.text);
             if (answers.empty()) {
                 return ui::Answer::Ok;
@@ -51,7 +52,7 @@ public:
             return a;
         });
     }
-    ~AnsweredBoxes() { ui::setMessagePresenter(previous_); }
+    ~AnsweredBoxes() { boxAnswers_.reset(); }
     AnsweredBoxes(const AnsweredBoxes&) = delete;
     AnsweredBoxes& operator=(const AnsweredBoxes&) = delete;
 
@@ -59,7 +60,7 @@ public:
     std::vector<ui::Answer> answers;
 
 private:
-    ui::MessagePresenter previous_;
+    std::optional<testsupport::AnsweredBoxes> boxAnswers_;
 };
 
 void showEditor(QWidget& window) {

@@ -4,6 +4,7 @@
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "printables/tzeprintablesize.h"
 #include "printables/tzeshapeex.h"
 #include "tests/layouteditor/tform1_test.h"
+#include "tests/support/answeredboxes.h"
 
 namespace le = layouteditor;
 namespace fs = std::filesystem;
@@ -231,8 +233,8 @@ TEST_F(Surface, AColumnBorderDragCarriesOverToTheHeaderGrid) {
 // A detail grid and its header grid selected together move by exactly the drag, and one undo
 // puts both back; the same after a deletion of the pair was undone (which leaves both selected).
 TEST_F(Surface, ALinkedPairMovesByTheDragOnce) {
-    const ui::MessagePresenter previous =
-        ui::setMessagePresenter([](const ui::Message&) { return ui::Answer::Yes; });
+    std::optional<testsupport::AnsweredBoxes> answered(std::in_place,
+                                                       [](const ui::Message&) { return ui::Answer::Yes; });
     auto& grid = form->Layout.Add<printables::TZEMeisaiGridEx>("MPrt11", le::kDetailBand);
     grid.SetBounds(20, 0, grid.Width(), 38);
     le::SizeFromBounds(grid, le::SizeFlags::All());
@@ -279,7 +281,7 @@ TEST_F(Surface, ALinkedPairMovesByTheDragOnce) {
     click(host("MPrt12"), {38, 8});
     drag(host("MPrt12"), {38, 8}, {38 + 40, 8});
     EXPECT_EQ(lefts(), moved);
-    ui::setMessagePresenter(previous);
+    answered.reset();
 }
 
 // The arrow keys move a linked pair as a drag does: the header grid follows its detail grid at
@@ -323,7 +325,7 @@ TEST_F(Surface, ArrowKeysMoveALinkedPairTogether) {
 
 TEST_F(Surface, ObjectInformationWantsASelection) {
     std::vector<std::string> texts;
-    const ui::MessagePresenter previous = ui::setMessagePresenter([&](const ui::Message& m) {
+    std::optional<testsupport::AnsweredBoxes> answered(std::in_place, [&](const ui::Message& m) {
         texts.push_back(m.text);
         EXPECT_EQ(m.kind, ui::MessageKind::Warning);
         return ui::Answer::Ok;
@@ -352,7 +354,7 @@ TEST_F(Surface, ObjectInformationWantsASelection) {
     form->SpKou->click();
     EXPECT_EQ(opened, QStringLiteral("FrmISp"));
     EXPECT_EQ(texts.size(), 1u);
-    ui::setMessagePresenter(previous);
+    answered.reset();
 }
 
 }  // namespace

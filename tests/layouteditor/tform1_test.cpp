@@ -28,6 +28,7 @@
 #include "printables/tzelabelex.h"
 #include "printables/tzeshapeex.h"
 #include "tests/layouteditor/tform1_test.h"
+#include "tests/support/answeredboxes.h"
 #include "tests/support/application.h"
 
 namespace le = layouteditor;
@@ -380,18 +381,18 @@ TEST(TForm1, HelpFileIsFoundWithoutRegardToCase) {
 class RecordedBoxes {
 public:
     RecordedBoxes() {
-        previous_ = ui::setMessagePresenter([this](const ui::Message& m) {
+        boxAnswers_.emplace([this](const ui::Message& m) {
             texts.push_back(m.text);
             return ui::Answer::Ok;
         });
     }
-    ~RecordedBoxes() { ui::setMessagePresenter(previous_); }
+    ~RecordedBoxes() { boxAnswers_.reset(); }
     RecordedBoxes(const RecordedBoxes&) = delete;
     RecordedBoxes& operator=(const RecordedBoxes&) = delete;
     std::vector<std::string> texts;
 
 private:
-    ui::MessagePresenter previous_;
+    std::optional<testsupport::AnsweredBoxes> boxAnswers_;
 };
 
 // F11 with nothing selected says what to select, as the tool button does; with a selection it

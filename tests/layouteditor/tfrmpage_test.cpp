@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "printables/tzelabelex.h"
 #include "printables/tzelinegridex.h"
 #include "tests/layouteditor/tform1_test.h"
+#include "tests/support/answeredboxes.h"
 #include "tests/support/focuswatch.h"
 
 namespace le = layouteditor;
@@ -28,20 +30,16 @@ namespace {
 class Boxes {
 public:
     Boxes() {
-        previous_ = ui::setMessagePresenter([this](const ui::Message& m) {
-            testsupport::expectOutsideFocusOrPaint(m.text);
+        boxAnswers_.emplace([this](const ui::Message& m) {
             texts.push_back(m.text);
             return ui::Answer::Ok;
         });
-        previousInput_ = ui::setInputPresenter([this](const ui::InputRequest& r) {
+        boxAnswers_->answerInputs([this](const ui::InputRequest& r) {
             requests.push_back(r.caption + "|" + r.prompt);
             return input;
         });
     }
-    ~Boxes() {
-        ui::setMessagePresenter(previous_);
-        ui::setInputPresenter(previousInput_);
-    }
+    ~Boxes() { boxAnswers_.reset(); }
     Boxes(const Boxes&) = delete;
     Boxes& operator=(const Boxes&) = delete;
 
@@ -50,8 +48,7 @@ public:
     std::optional<std::string> input;
 
 private:
-    ui::MessagePresenter previous_;
-    ui::InputPresenter previousInput_;
+    std::optional<testsupport::AnsweredBoxes> boxAnswers_;
 };
 
 void retype(QLineEdit* edit, const QString& text) {
@@ -232,7 +229,7 @@ TEST(TFrmPage, ADesignLongerThanItsPaperIsNamedAndTheRowsThatFitOffered) {
     EditorEnvironment env;
     std::vector<std::string> texts;
     std::vector<ui::Answer> answers;
-    const ui::MessagePresenter previous = ui::setMessagePresenter([&](const ui::Message& m) {
+    std::optional<testsupport::AnsweredBoxes> answered(std::in_place, [&](const ui::Message& m) {
         texts.push_back(m.text);
         if (answers.empty()) {
             return ui::Answer::Ok;
@@ -322,7 +319,7 @@ TEST(TFrmPage, ADesignLongerThanItsPaperIsNamedAndTheRowsThatFitOffered) {
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_TRUE(texts[0].starts_with("ﾚｲｱｳﾄ「1. かがみ（１ページ目）」は用紙に収まりません。")) << texts[0];
     EXPECT_NE(texts[0].find("ﾚｲｱｳﾄ「2. 明細（２ページ目）」"), std::string::npos) << texts[0];
-    ui::setMessagePresenter(previous);
+    answered.reset();
 }
 
 // A paper with nothing left between its margins is refused at OK before any other question; the

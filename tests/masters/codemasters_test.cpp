@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -38,6 +39,7 @@
 #include "platform/ui/abort.h"
 #include "platform/ui/datasource.h"
 #include "platform/ui/messagebox.h"
+#include "tests/support/answeredboxes.h"
 #include "tests/support/application.h"
 
 namespace {
@@ -73,14 +75,14 @@ protected:
         dbm_ = std::make_unique<core::TFrmDbm>(core::TFrmDbm::Environment{root_, {}}, core::TFrmDbm::Hooks{});
         dbm_->Session0.addAlias("ZOLTINI6", (root_ / "work").string() + "/");
         dbm_->Session1.addAlias("ZOLTTBL6", (root_ / "master").string() + "/");
-        previous_ = ui::setMessagePresenter([this](const ui::Message& m) {
+        boxAnswers_.emplace([this](const ui::Message& m) {
             messages_.push_back(m);
             return answer_;
         });
     }
 
     ~CodeMastersTest() override {
-        ui::setMessagePresenter(previous_);
+        boxAnswers_.reset();
         dbm_.reset();
         std::error_code ec;
         fs::remove_all(root_, ec);
@@ -104,7 +106,7 @@ protected:
 
     fs::path root_;
     std::unique_ptr<core::TFrmDbm> dbm_;
-    ui::MessagePresenter previous_;
+    std::optional<testsupport::AnsweredBoxes> boxAnswers_;
     std::vector<ui::Message> messages_;
     ui::Answer answer_ = ui::Answer::Ok;
 };

@@ -27,6 +27,7 @@
 #include "platform/settings/safefile.h"
 #include "platform/text/cp932.h"
 #include "platform/ui/messagebox.h"
+#include "tests/support/answeredboxes.h"
 #include "tests/support/application.h"
 
 namespace {
@@ -52,14 +53,14 @@ protected:
             savedRegistry_ = old;
         }
         ::setenv("ZOLT6_REGISTRY", (root_ / "registry.ini").c_str(), 1);
-        previous_ = ui::setMessagePresenter([this](const ui::Message& m) {
+        boxAnswers_.emplace([this](const ui::Message& m) {
             messages_.push_back(m);
             return ui::Answer::Ok;
         });
     }
 
     ~CustomersTest() override {
-        ui::setMessagePresenter(previous_);
+        boxAnswers_.reset();
         if (savedRegistry_) {
             ::setenv("ZOLT6_REGISTRY", savedRegistry_->c_str(), 1);
         } else {
@@ -105,7 +106,7 @@ protected:
 
     fs::path root_;
     std::unique_ptr<core::TFrmDbm> dbm_;
-    ui::MessagePresenter previous_;
+    std::optional<testsupport::AnsweredBoxes> boxAnswers_;
     std::vector<ui::Message> messages_;
     std::optional<std::string> savedRegistry_;
 };

@@ -29,6 +29,7 @@
 #include "platform/db/errors.h"
 #include "platform/ui/abort.h"
 #include "platform/ui/messagebox.h"
+#include "tests/support/answeredboxes.h"
 #include "tests/support/application.h"
 
 // Qt's fontconfig font engine keeps the fallback-font patterns it matched for Japanese text and
@@ -133,26 +134,24 @@ protected:
             dbm_->TblDrv.append();
             dbm_->TblDrv.post();
         }
-        previousMessages_ = ui::setMessagePresenter([this](const ui::Message& m) {
+        boxAnswers_.emplace([this](const ui::Message& m) {
             messages_.push_back(m.text);
             kinds_.push_back(m.kind);
             return ui::Answer::Ok;
         });
-        previousInputs_ =
-            ui::setInputPresenter([this](const ui::InputRequest& r) -> std::optional<std::string> {
-                prompts_.push_back(r.caption + "|" + r.prompt + "|" + r.initial);
-                if (answers_.empty()) {
-                    return std::nullopt;
-                }
-                std::optional<std::string> answer = answers_.front();
-                answers_.pop_front();
-                return answer;
-            });
+        boxAnswers_->answerInputs([this](const ui::InputRequest& r) -> std::optional<std::string> {
+            prompts_.push_back(r.caption + "|" + r.prompt + "|" + r.initial);
+            if (answers_.empty()) {
+                return std::nullopt;
+            }
+            std::optional<std::string> answer = answers_.front();
+            answers_.pop_front();
+            return answer;
+        });
     }
 
     ~FormulaMasterTest() override {
-        ui::setMessagePresenter(previousMessages_);
-        ui::setInputPresenter(previousInputs_);
+        boxAnswers_.reset();
         dbm_.reset();
         std::error_code ec;
         fs::remove_all(root_, ec);
@@ -204,8 +203,7 @@ protected:
     std::vector<ui::MessageKind> kinds_;
     std::vector<std::string> prompts_;
     std::deque<std::optional<std::string>> answers_;
-    ui::MessagePresenter previousMessages_;
-    ui::InputPresenter previousInputs_;
+    std::optional<testsupport::AnsweredBoxes> boxAnswers_;
 };
 
 using KisTest = FormulaMasterTest;

@@ -17,6 +17,7 @@
 #include "platform/db/session.h"
 #include "platform/ui/abort.h"
 #include "platform/ui/messagebox.h"
+#include "tests/support/answeredboxes.h"
 #include "tests/support/tempdir.h"
 
 namespace {
@@ -25,14 +26,14 @@ class FormulaRulesTest : public ::testing::Test {
 protected:
     FormulaRulesTest() {
         core::CreateMissingTables(*db::Database::open(dir_.path()), core::masterTableDefs());
-        previous_ = ui::setMessagePresenter([this](const ui::Message& m) {
+        boxAnswers_.emplace([this](const ui::Message& m) {
             messages_.push_back(m.text);
             return ui::Answer::Ok;
         });
         kis_.open();
         fuk_.open();
     }
-    ~FormulaRulesTest() override { ui::setMessagePresenter(previous_); }
+    ~FormulaRulesTest() override { boxAnswers_.reset(); }
 
     std::string folder() const { return dir_.path().string() + "/"; }
 
@@ -40,7 +41,7 @@ protected:
     db::Session session_{"FormulaRules"};
     db::Table kis_{session_, folder(), std::string(core::tablefile::M6KIS)};
     db::Table fuk_{session_, folder(), std::string(core::tablefile::M6FUK)};
-    ui::MessagePresenter previous_;
+    std::optional<testsupport::AnsweredBoxes> boxAnswers_;
     std::vector<std::string> messages_;
 };
 

@@ -15,6 +15,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "masters/tfrmhout.h"
 #include "platform/text/cp932.h"
 #include "platform/ui/messagebox.h"
+#include "tests/support/answeredboxes.h"
 #include "tests/support/itemtext_fixture.h"
 #include "tests/support/tempdir.h"
 
@@ -33,17 +35,17 @@ protected:
     static void SetUpTestSuite() { testsupport::EnsureApplication("test_masters"); }
 
     ItemTextDialogsTest() {
-        previous_ = ui::setMessagePresenter([this](const ui::Message& m) {
+        boxAnswers_.emplace([this](const ui::Message& m) {
             messages_.push_back(m);
             return ui::Answer::Yes;
         });
         masters::LastHinLdFileKind = {};
     }
-    ~ItemTextDialogsTest() override { ui::setMessagePresenter(previous_); }
+    ~ItemTextDialogsTest() override { boxAnswers_.reset(); }
 
     std::string path(const char* name) const { return (root_ / name).string(); }
 
-    ui::MessagePresenter previous_;
+    std::optional<testsupport::AnsweredBoxes> boxAnswers_;
     std::vector<ui::Message> messages_;
 };
 

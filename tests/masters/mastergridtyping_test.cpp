@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,6 +35,7 @@
 #include "platform/db/database.h"
 #include "platform/db/errors.h"
 #include "platform/ui/messagebox.h"
+#include "tests/support/answeredboxes.h"
 #include "tests/support/application.h"
 
 namespace {
@@ -59,14 +61,14 @@ protected:
             savedRegistry_ = old;
         }
         ::setenv("ZOLT6_REGISTRY", (root_ / "registry.ini").c_str(), 1);
-        previous_ = ui::setMessagePresenter([this](const ui::Message& m) {
+        boxAnswers_.emplace([this](const ui::Message& m) {
             messages_.push_back(m.text);
             return ui::Answer::Ok;
         });
     }
 
     ~MasterGridTyping() override {
-        ui::setMessagePresenter(previous_);
+        boxAnswers_.reset();
         if (!savedRegistry_.empty()) {
             ::setenv("ZOLT6_REGISTRY", savedRegistry_.c_str(), 1);
         } else {
@@ -144,7 +146,7 @@ protected:
 
     fs::path root_;
     std::unique_ptr<core::TFrmDbm> dbm_;
-    ui::MessagePresenter previous_;
+    std::optional<testsupport::AnsweredBoxes> boxAnswers_;
     std::vector<std::string> messages_;
     std::string savedRegistry_;
     const Rows before_{{1, "山田建設"}, {2, "鈴木工務店"}};

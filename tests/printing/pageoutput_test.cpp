@@ -20,6 +20,7 @@
 #include "printing/printrange.h"
 #include "printing/tfrmqr0.h"
 #include "tests/printing/runfakes.h"
+#include "tests/support/answeredboxes.h"
 #include "tests/support/application.h"
 #include "tests/support/golden.h"
 #include "tests/support/pdftools.h"
@@ -468,18 +469,17 @@ protected:
         chooseFile({});
         form_.Printer = &page_;
         form_.Progress = &progress_;
-        previousQuestion_ = ui::setSaveFilePresenter([this](const ui::SaveFileRequest& r) {
-            asked_.push_back(r);
-            return answer_;
-        });
-        previousBox_ = ui::setMessagePresenter([this](const ui::Message& m) {
+        boxAnswers_.emplace([this](const ui::Message& m) {
             boxes_.push_back(m.text);
             return ui::Answer::Ok;
         });
+        boxAnswers_->answerSaveFiles([this](const ui::SaveFileRequest& r) {
+            asked_.push_back(r);
+            return answer_;
+        });
     }
     ~PdfFilePrinter() override {
-        ui::setSaveFilePresenter(previousQuestion_);
-        ui::setMessagePresenter(previousBox_);
+        boxAnswers_.reset();
         QPrinter& printer = print::currentPrinter();
         printer.setOutputFileName(savedFile_);
         print::selectPrinter(printer, savedName_);
@@ -523,8 +523,7 @@ protected:
 private:
     std::string savedName_;
     QString savedFile_;
-    ui::SaveFilePresenter previousQuestion_;
-    ui::MessagePresenter previousBox_;
+    std::optional<testsupport::AnsweredBoxes> boxAnswers_;
 };
 
 TEST_F(PdfFilePrinter, WithoutAFileItAsksWhereAndWritesTheReport) {

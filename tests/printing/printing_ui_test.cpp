@@ -58,10 +58,11 @@ protected:
     TempDir dir_;
 };
 
-// ﾌﾟﾘﾝﾀ設定 sets up and prints nothing: its default button, the one Enter presses, is OK, not
-// 印刷; Esc leaves the printer as it was.
+// ﾌﾟﾘﾝﾀ設定 sets up and prints nothing: it is titled so, its default button, the one Enter presses,
+// is OK, not 印刷; Esc leaves the printer as it was.
 TEST_F(PrintingWindows, PrinterSetupsDefaultButtonIsNotPrint) {
     QString defaultText = "(no dialog)";
+    QString title;
     QTimer watcher;
     watcher.setInterval(20);
     QObject::connect(&watcher, &QTimer::timeout, [&] {
@@ -70,6 +71,7 @@ TEST_F(PrintingWindows, PrinterSetupsDefaultButtonIsNotPrint) {
             return;
         }
         watcher.stop();
+        title = dialog->windowTitle();
         defaultText = "(no default button)";
         for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
             if (button->isDefault()) {
@@ -82,6 +84,7 @@ TEST_F(PrintingWindows, PrinterSetupsDefaultButtonIsNotPrint) {
     printing::PrintRangeSettings range;
     EXPECT_FALSE(printing::PrinterSetup(nullptr, range));
     EXPECT_EQ(defaultText.toStdString(), "OK");
+    EXPECT_EQ(title.toStdString(), "ﾌﾟﾘﾝﾀ設定");
 }
 
 TEST_F(PrintingWindows, PreviewPagesThroughAStore) {

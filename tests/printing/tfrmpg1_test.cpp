@@ -18,6 +18,7 @@
 #include "platform/ui/messagebox.h"
 #include "printing/tfrmqr0.h"
 #include "reporttables.h"
+#include "tests/support/answeredboxes.h"
 #include "tests/support/tempdir.h"
 
 namespace {
@@ -82,18 +83,18 @@ protected:
                                {"fPPatNo", std::string("1")},
                                {"fZPatNo", std::string("4")}});
         header_->open();
-        previous_ = ui::setMessagePresenter([this](const ui::Message& m) {
+        boxAnswers_.emplace([this](const ui::Message& m) {
             messages_.push_back(m.text);
             return ui::Answer::Ok;
         });
     }
-    ~PrintDialog() override { ui::setMessagePresenter(previous_); }
+    ~PrintDialog() override { boxAnswers_.reset(); }
 
     TempDir dir_;
     std::unique_ptr<db::Table> header_ = table("M8KENMEI.DB");
     Pg1Host host_{*header_, dir_.path().string()};
     std::vector<std::string> messages_;
-    ui::MessagePresenter previous_;
+    std::optional<testsupport::AnsweredBoxes> boxAnswers_;
 };
 
 TEST_F(PrintDialog, SelectsStoredSlotAndEnablesByKindAndImageOutput) {
@@ -404,13 +405,12 @@ TEST_F(PrintDialog, TheImageFileIsAskedForInTheEstimatesFolderThenTheLastOneChos
     dlg.cbOut->setChecked(true);
     dlg.cbOutClick();
     std::vector<std::string> asked;
-    const ui::SaveFilePresenter before = ui::setSaveFilePresenter([&](const ui::SaveFileRequest& r) {
+    boxAnswers_->answerSaveFiles([&](const ui::SaveFileRequest& r) {
         asked.push_back(r.initialPath);
         return std::optional<std::string>((chosen / "out.pdf").string());
     });
     dlg.BtnPreClick(dlg.BtnPrt);
     dlg.BtnPreClick(dlg.BtnPrt);
-    ui::setSaveFilePresenter(before);
     ASSERT_EQ(asked.size(), 2u);
     EXPECT_EQ(asked[0], (estimates / "見積1.pdf").string());
     EXPECT_EQ(asked[1], (chosen / "見積1.pdf").string());

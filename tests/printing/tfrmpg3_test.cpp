@@ -17,6 +17,7 @@
 #include <QTest>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -30,6 +31,7 @@
 #include "printing/tfrmpg3.h"
 #include "printing/tfrmpmsg.h"
 #include "tests/printing/runfakes.h"
+#include "tests/support/answeredboxes.h"
 #include "tests/support/application.h"
 
 namespace {
@@ -83,14 +85,14 @@ protected:
         host_ = std::make_unique<FakeHost>(*dbm_);
         printer_.setOutputFormat(QPrinter::PdfFormat);
         printer_.setPageSize(QPageSize(QPageSize::A4));
-        previous_ = ui::setMessagePresenter([this](const ui::Message& m) {
+        boxAnswers_.emplace([this](const ui::Message& m) {
             messages_.push_back(m);
             return ui::Answer::Ok;
         });
     }
 
     ~MasterListDialog() override {
-        ui::setMessagePresenter(previous_);
+        boxAnswers_.reset();
         host_.reset();
         dbm_.reset();
         std::error_code ec;
@@ -123,7 +125,7 @@ protected:
     std::unique_ptr<FakeHost> host_;
     FakeCatalog catalog_;
     QPrinter printer_;
-    ui::MessagePresenter previous_;
+    std::optional<testsupport::AnsweredBoxes> boxAnswers_;
     std::vector<ui::Message> messages_;
     std::vector<MasterListRunRequest> runs_;
     QPointer<printing::TFrmPMsg2> progressSeen_;

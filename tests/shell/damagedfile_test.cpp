@@ -17,6 +17,7 @@
 #include "shell/gridlayout.h"
 #include "shell/openestimate.h"
 #include "shell/tfrmmain.h"
+#include "tests/support/answeredboxes.h"
 #include "tests/support/estimatefilebytes.h"
 #include "tests/support/estimaterows.h"
 #include "tests/support/olderfilebytes.h"
@@ -33,7 +34,7 @@ protected:
         qputenv("ZOLT6_REGISTRY", (root_ / "registry.ini").string().c_str());
         qputenv("ZOLT6_RUNTIME", (root_ / "run").string().c_str());
         qputenv("ZOLT6_HOME", (root_ / "home").string().c_str());
-        previous_ = ui::setMessagePresenter([this](const ui::Message& m) {
+        boxAnswers_.emplace([this](const ui::Message& m) {
             boxes_.push_back(m);
             if (!answers_.empty()) {
                 const ui::Answer answer = answers_.front();
@@ -61,7 +62,7 @@ protected:
         frame_->MdiArea->closeAllSubWindows();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         frame_.reset();
-        ui::setMessagePresenter(previous_);
+        boxAnswers_.reset();
     }
 
     TFrmMis* open(const std::string& path) {
@@ -104,7 +105,7 @@ protected:
     std::unique_ptr<shell::TFrmMain> frame_;
     std::vector<ui::Message> boxes_;
     std::deque<ui::Answer> answers_;
-    ui::MessagePresenter previous_;
+    std::optional<testsupport::AnsweredBoxes> boxAnswers_;
 };
 
 // The small estimate cut inside its ninth record, after the link line to item 1: the lines of item

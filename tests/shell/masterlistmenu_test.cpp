@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/schema.h"
@@ -22,6 +23,7 @@
 #include "printing/masterlistrun.h"
 #include "printing/tfrmpg3.h"
 #include "shell/tfrmmain.h"
+#include "tests/support/answeredboxes.h"
 #include "tests/support/application.h"
 
 namespace {
@@ -34,7 +36,7 @@ protected:
         qputenv("ZOLT6_REGISTRY", dir_.filePath("registry.ini").toUtf8());
         qputenv("ZOLT6_HOME", dir_.path().toUtf8());
         qputenv("ZOLT6_RUNTIME", dir_.filePath("run").toUtf8());
-        previous_ = ui::setMessagePresenter([](const ui::Message&) { return ui::Answer::Ok; });
+        boxAnswers_.emplace([](const ui::Message&) { return ui::Answer::Ok; });
         const std::filesystem::path master = std::filesystem::path(dir_.path().toStdString()) / "master";
         std::filesystem::create_directories(master);
         core::CreateMissingTables(*db::Database::open(master), core::masterTableDefs());
@@ -47,11 +49,11 @@ protected:
     void TearDown() override {
         core::FrmDbm = saved_;
         dbm_.reset();
-        ui::setMessagePresenter(previous_);
+        boxAnswers_.reset();
     }
 
     QTemporaryDir dir_;
-    ui::MessagePresenter previous_;
+    std::optional<testsupport::AnsweredBoxes> boxAnswers_;
     shell::DataModuleHost host_;
     std::unique_ptr<core::TFrmDbm> dbm_;
     core::TFrmDbm* saved_ = nullptr;

@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <deque>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include "core/guidance.h"
@@ -66,6 +67,7 @@
 #include "shell/tfrmmain.h"
 #include "shell/tfrmmini.h"
 #include "shell/zemain.h"
+#include "tests/support/answeredboxes.h"
 #include "tests/support/dosestimatebytes.h"
 #include "tests/support/estimatefilebytes.h"
 #include "tests/support/estimaterows.h"
@@ -101,7 +103,7 @@ protected:
         qputenv("ZOLT6_RUNTIME", (root_ / "run").string().c_str());
         qputenv("ZOLT6_HOME", (root_ / "home").string().c_str());
         boxes_.clear();
-        previous_ = ui::setMessagePresenter([this](const ui::Message& m) {
+        boxAnswers_.emplace([this](const ui::Message& m) {
             boxes_.push_back(m);
             if (!answers_.empty()) {
                 const ui::Answer answer = answers_.front();
@@ -110,11 +112,10 @@ protected:
             }
             return m.buttons == ui::Buttons::Yes ? ui::Answer::Yes : ui::Answer::Ok;
         });
-        previousInput_ =
-            ui::setInputPresenter([this](const ui::InputRequest& r) -> std::optional<std::string> {
-                inputs_.push_back(r);
-                return typed_;
-            });
+        boxAnswers_->answerInputs([this](const ui::InputRequest& r) -> std::optional<std::string> {
+            inputs_.push_back(r);
+            return typed_;
+        });
         host_.workSession = [this] { return session_.get(); };
         host_.coverMasters = [this] {
             return std::optional(estimate::CoverMasters{tis_, tnt_, sya_, grp_, bco_, jme_, drv_});
@@ -128,8 +129,7 @@ protected:
     }
     void TearDown() override {
         closeFrame();
-        ui::setMessagePresenter(previous_);
-        ui::setInputPresenter(previousInput_);
+        boxAnswers_.reset();
     }
 
     TFrmMis* open(const std::string& path, std::int16_t mode = shell::kOpenNormal) {
@@ -247,8 +247,7 @@ protected:
     std::deque<ui::Answer> answers_;  // the answers to the next boxes, in turn
     std::vector<ui::InputRequest> inputs_;
     std::optional<std::string> typed_;
-    ui::MessagePresenter previous_;
-    ui::InputPresenter previousInput_;
+    std::optional<testsupport::AnsweredBoxes> boxAnswers_;
 };
 
 TEST_F(OpenWindow, AnEstimateFileOpensIntoAWindowUnderItsKeyOnce) {
@@ -1956,8 +1955,7 @@ TEST_F(OpenWindow, SettingsDialogLooksTheCompanyUpAfterTheFocusHasLeftItsCode) {
     shell::TFrmDrv dialog(host);
     bool typing = false;
     std::vector<bool> askedInKey;
-    const ui::MessagePresenter outer = ui::setMessagePresenter([&](const ui::Message& m) {
-        testsupport::expectOutsideFocusOrPaint(m.text);
+    std::optional<testsupport::AnsweredBoxes> answered(std::in_place, [&](const ui::Message& m) {
         askedInKey.push_back(typing);
         return ui::Answer::Ok;
     });
@@ -1979,7 +1977,7 @@ TEST_F(OpenWindow, SettingsDialogLooksTheCompanyUpAfterTheFocusHasLeftItsCode) {
     EXPECT_NE(QApplication::focusWidget(), code);
     EXPECT_EQ(dialog.EdSyaMei->text(), "");
     EXPECT_EQ(drv_.field("fSyaCD").asString(), "1");
-    ui::setMessagePresenter(outer);
+    answered.reset();
     dialog.reject();
 }
 

@@ -10,6 +10,7 @@
 #include "platform/ui/messagebox.h"
 #include "shell/itemcolumns.h"
 #include "shell/tfrmmini.h"
+#include "tests/support/answeredboxes.h"
 #include "tests/support/tempdir.h"
 
 namespace {
@@ -93,7 +94,7 @@ TEST(ItemColumns, TheChosenListDecidesWhatIsShownAndEveryColumnIsKept) {
 class ItemColumnDialog : public ::testing::Test {
 protected:
     void SetUp() override {
-        previous_ = ui::setMessagePresenter([this](const ui::Message& m) {
+        boxAnswers_.emplace([this](const ui::Message& m) {
             boxes_.push_back(m.text);
             return ui::Answer::Ok;
         });
@@ -101,7 +102,7 @@ protected:
         host_.setColumns = [this](std::vector<GridColumn> c) { grid_ = std::move(c); };
         host_.itemMasterFolder = dir_.path();
     }
-    void TearDown() override { ui::setMessagePresenter(previous_); }
+    void TearDown() override { boxAnswers_.reset(); }
     int rowOf(QListWidget* list, const char* text) {
         const auto found = list->findItems(QString::fromUtf8(text), Qt::MatchExactly);
         return found.isEmpty() ? -1 : list->row(found.front());
@@ -115,7 +116,7 @@ protected:
     std::vector<GridColumn> grid_ = itemGrid();
     shell::TFrmHIni::ItemGridHost host_;
     std::vector<std::string> boxes_;
-    ui::MessagePresenter previous_;
+    std::optional<testsupport::AnsweredBoxes> boxAnswers_;
 };
 
 TEST_F(ItemColumnDialog, OkWritesTheFileThenChangesTheGrid) {

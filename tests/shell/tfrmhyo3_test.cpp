@@ -16,11 +16,13 @@
 #include <QTimer>
 #include <cstring>
 #include <fstream>
+#include <optional>
 
 #include "core/tfileoperation.h"
 #include "platform/text/cp932.h"
 #include "platform/ui/messagebox.h"
 #include "shell/tfrmsibo.h"
+#include "tests/support/answeredboxes.h"
 #include "tests/support/focuswatch.h"
 
 namespace {
@@ -64,18 +66,14 @@ protected:
         writeFile(files_ / "x.mi", records(788, "対象外", 1));
         writeFile(files_ / "~=b 0101_101010.mi6", records(788, "倉庫新築工事", 1));
         writeFile(files_ / "sub" / "d.mi6", records(788, "倉庫改修工事", 3));
-        previous_ = ui::setMessagePresenter([this](const ui::Message& m) {
-            testsupport::expectOutsideFocusOrPaint(m.text);
+        boxAnswers_.emplace([this](const ui::Message& m) {
             boxes_.push_back(m.text);
             boxesInKey_ += typing_ ? 1 : 0;
             return ui::Answer::Ok;
         });
-        previousInput_ = ui::setInputPresenter([this](const ui::InputRequest&) { return typed_; });
+        boxAnswers_->answerInputs([this](const ui::InputRequest&) { return typed_; });
     }
-    void TearDown() override {
-        ui::setMessagePresenter(previous_);
-        ui::setInputPresenter(previousInput_);
-    }
+    void TearDown() override { boxAnswers_.reset(); }
     std::unique_ptr<TFrmHyo3> browser(bool backup = false) {
         auto b = std::make_unique<TFrmHyo3>(TFrmHyo3::Host{work_, files_.string() + "/", {}}, nullptr);
         b->BackupMode = backup;
@@ -110,8 +108,7 @@ protected:
     int boxesInKey_ = 0;
     bool typing_ = false;
     std::optional<std::string> typed_;
-    ui::MessagePresenter previous_;
-    ui::InputPresenter previousInput_;
+    std::optional<testsupport::AnsweredBoxes> boxAnswers_;
 };
 
 TEST_F(Browser, ListsSortsAndKeepsItsViewAcrossUses) {

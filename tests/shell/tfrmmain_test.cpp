@@ -26,6 +26,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <stdexcept>
 
 #include "core/settingsregistry.h"
@@ -40,6 +41,7 @@
 #include "shell/estimatefiletypes.h"
 #include "shell/tfrmspr.h"
 #include "shell/zemain.h"
+#include "tests/support/answeredboxes.h"
 #include "tests/support/focuswatch.h"
 
 namespace {
@@ -53,19 +55,19 @@ protected:
         qputenv("ZOLT6_REGISTRY", dir_.filePath("registry.ini").toUtf8());
         qputenv("ZOLT6_HOME", dir_.path().toUtf8());
         qputenv("ZOLT6_RUNTIME", dir_.filePath("run").toUtf8());
-        previous_ = ui::setMessagePresenter([this](const ui::Message& m) {
+        boxAnswers_.emplace([this](const ui::Message& m) {
             boxes_.push_back(m);
             return ui::Answer::Ok;
         });
     }
-    void TearDown() override { ui::setMessagePresenter(previous_); }
+    void TearDown() override { boxAnswers_.reset(); }
 
     settings::Registry registry() const { return settings::Registry(core::kRegistryKey); }
     std::string path(const char* name) const { return dir_.filePath(name).toStdString(); }
 
     QTemporaryDir dir_;
     std::vector<ui::Message> boxes_;
-    ui::MessagePresenter previous_;
+    std::optional<testsupport::AnsweredBoxes> boxAnswers_;
     shell::DataModuleHost host_;
 };
 
@@ -600,6 +602,41 @@ TEST_F(Frame, TheSaveDialogShowsTheTypesOfEstimateAndLayoutFiles) {
     EXPECT_FALSE(frame.chooseSaveAsName(request));
     EXPECT_EQ(types["A-001.mi6"], "見積ｿﾞﾙﾃ 6 見積書");
     EXPECT_EQ(types["見積.rp5"], "見積ｿﾞﾙﾃ 6 ﾚﾎﾟｰﾄﾌｧｲﾙ");
+}
+
+// The open dialog shows the type of the estimate files of the estimate folder, which it listed
+// before it was first opened.
+TEST_F(Frame, TheOpenDialogShowsTheTypesOfTheEstimateFolder) {
+    shell::TFrmMain frame(host_);
+    QFile f(QString::fromStdString(path("A-001.mi6")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    const QString folder = QFileInfo(f.fileName()).absolutePath();
+    auto* files = frame.OpenDialog1->findChild<QFileSystemModel*>();
+    ASSERT_NE(files, nullptr);
+    frame.OpenDialog1->setDirectory(folder);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !files->index(f.fileName(), 2).data().toString().isEmpty(); }, 5000));
+    frame.setCurrentFolder(folder.toStdString() + "/");
+
+    std::string type;
+    QTimer watcher;
+    watcher.setInterval(20);
+    int polls = 0;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr || !dialog->isVisible()) {
+            return;
+        }
+        type = files->index(f.fileName(), 2).data().toString().toStdString();
+        if (type == "見積ｿﾞﾙﾃ 6 見積書" || ++polls > 100) {
+            watcher.stop();
+            dialog->reject();
+        }
+    });
+    watcher.start();
+    frame.Open1Click(nullptr);
+    EXPECT_EQ(type, "見積ｿﾞﾙﾃ 6 見積書");
 }
 
 TEST_F(Frame, FileNameCheck) {

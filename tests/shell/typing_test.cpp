@@ -64,8 +64,11 @@
 #include "platform/ui/windowplacement.h"
 #include "printing/tfrmpg1.h"
 #include "printing/tfrmprv2.h"
+#include "shell/openestimate.h"
 #include "shell/tfrmmain.h"
 #include "shell/zemain.h"
+#include "tests/support/answeredboxes.h"
+#include "tests/support/estimatefilebytes.h"
 #include "tests/support/estimaterows.h"
 #include "tests/support/focuswatch.h"
 #include "tests/support/modalwatch.h"
@@ -129,8 +132,7 @@ protected:
         qputenv("ZOLT6_REGISTRY", (root_ / "registry.ini").string().c_str());
         qputenv("ZOLT6_RUNTIME", (root_ / "run").string().c_str());
         qputenv("ZOLT6_HOME", (root_ / "home").string().c_str());
-        previous_ = ui::setMessagePresenter([this](const ui::Message& m) {
-            testsupport::expectOutsideFocusOrPaint(m.text);
+        boxAnswers_.emplace([this](const ui::Message& m) {
             boxes_.push_back(m.text);
             return m.buttons == ui::Buttons::Yes ? ui::Answer::Yes : ui::Answer::Ok;
         });
@@ -180,7 +182,7 @@ protected:
         frame_.reset();
         core::FrmDbm = nullptr;
         dbm_.reset();
-        ui::setMessagePresenter(previous_);
+        boxAnswers_.reset();
     }
 
     // A new estimate on its 明細 page, the grid focused, as the page tab leaves it.
@@ -542,7 +544,7 @@ protected:
     std::unique_ptr<core::TFrmDbm> dbm_;
     std::unique_ptr<shell::TFrmMain> frame_;
     std::vector<std::string> boxes_;
-    ui::MessagePresenter previous_;
+    std::optional<testsupport::AnsweredBoxes> boxAnswers_;
     testsupport::ModalWatch modalWatch_;
 };
 
@@ -1820,6 +1822,212 @@ TEST_F(Typing, CtrlQClosesTheWindowsWithoutWarnings) {
         }
     }
     EXPECT_EQ(heard, "");
+}
+
+// --- the estimate window after a pass of a new user ---
+
+// An item whose lines were lost (a damaged estimate): → on its link line at the root starts its
+// first line, and while that line is typed the grid shows the item's own lines only, not the
+// root's; the line is stored in the item.
+TEST_F(Typing, AnEmptyItemShowsOnlyItsOwnLinesWhileItsFirstIsTyped) {
+    TFrmMis* w = newEstimateOnLines();
+    ASSERT_NE(w, nullptr);
+    press(Qt::Key_Return);
+    typeLinkLine(w, Qt::Key_Return, "1", "Kiso");
+    typeLine(w, Qt::Key_Return, "Concrete", "2", "m3", "15000", "12000");
+    press(Qt::Key_Escape);
+    press(Qt::Key_Left);
+    ASSERT_EQ(w->shownItem(), 0);
+    press(Qt::Key_Down);
+    typeLinkLine(w, Qt::Key_Return, "3", "Shomei");
+    press(Qt::Key_Escape);
+    press(Qt::Key_Left);
+    ASSERT_EQ(w->shownItem(), 0);
+    // The damage: item 3 has lost its lines, its heading line included.
+    {
+        db::Table lines(*session_, "ZOLTINI6", "M8MEISAI.DB");
+        lines.open();
+        lines.setRange({db::Value(w->key()), db::Value(3)}, {db::Value(w->key()), db::Value(3)});
+        while (!lines.isEmpty()) {
+            lines.first();
+            lines.del();
+        }
+    }
+    w->ShowKouItem(0);
+    settle();
+    ASSERT_EQ(shownNames(w), (std::vector<std::string>{"Kiso", "Shomei"}));
+    press(Qt::Key_Up);
+    press(Qt::Key_Down);
+    ASSERT_EQ(w->TblMei.field("fHinCD").asString(), "3");
+    press(Qt::Key_Right);
+    ASSERT_EQ(w->shownItem(), 3);
+    ASSERT_EQ(w->LGyo->text(), "0");
+    ASSERT_TRUE(w->LineEditing());
+    EXPECT_EQ(shownNames(w), std::vector<std::string>{"*"});
+    ASSERT_EQ(selectedField(w), "fHinCD");
+    press(Qt::Key_Return);
+    ASSERT_EQ(selectedField(w), "fMei") << guidance();
+    type("Lamp");
+    EXPECT_EQ(shownNames(w), std::vector<std::string>{"*"});
+    press(Qt::Key_Return);
+    enter("4");
+    EXPECT_EQ(shownNames(w), std::vector<std::string>{"*"});
+    for (int i = 0; i < 12 && w->LineEditing(); ++i) {
+        press(Qt::Key_Return);
+    }
+    std::vector<std::string> stored;
+    for (const Line& l : linesOf(w->key())) {
+        stored.push_back(std::to_string(l.kouNo) + " " + l.hinCD + " " + l.mei + " " + l.mSu);
+    }
+    EXPECT_EQ(stored, (std::vector<std::string>{"0 1 Kiso 1", "0 3 Shomei 1", "1 91000 Kiso 0",
+                                                "1 1001 Concrete 2", "3 1001 Lamp 4"}))
+        << boxesText();
+    EXPECT_EQ(shownNames(w), (std::vector<std::string>{"Lamp", "*"}));
+}
+
+// A class number typed into the code cell of an item's line, with the material guide hidden: the
+// guide comes up on that class's items, without the keys, which stay in the cell to type the item.
+TEST_F(Typing, AClassNumberInTheCodeCellShowsTheMaterialGuide) {
+    addItemMasterRow("M7HIMST.DB",
+                     {{"fCD", db::Value(2)}, {"fHinsyu", db::Value(100)}, {"fMei", db::Value("電線")}});
+    addItemMasterRow(
+        "M8HINMEI.DB",
+        {{"fCD", db::Value(2001)}, {"fMei", db::Value("VVF 2.0")}, {"fTanka", db::Value(120.0)}});
+    TFrmMis* w = newEstimateOnLines();
+    ASSERT_NE(w, nullptr);
+    press(Qt::Key_Return);
+    typeLinkLine(w, Qt::Key_Return, "1", "Denki");
+    ASSERT_EQ(selectedField(w), "fHinCD");
+    guides::TFrmGid2* guide = guides::FrmGid2;
+    ASSERT_NE(guide, nullptr);
+    guide->close();
+    settle();
+    ASSERT_FALSE(guide->isVisible());
+
+    enter("2");
+    EXPECT_TRUE(guide->isVisible());
+    ASSERT_NE(guide->DsrGHin.DataSet(), nullptr);
+    EXPECT_FALSE(guide->ShowsClasses());
+    EXPECT_EQ(guide->DsrGHin.DataSet()->field("fCD").asInteger(), 2001);
+    EXPECT_EQ(QApplication::activeWindow(), frame_.get());
+    EXPECT_TRUE(focused() == w->DBGrd1 || w->DBGrd1->isAncestorOf(focused())) << focusName();
+    EXPECT_EQ(selectedField(w), "fHinCD");
+    EXPECT_NE(guidance().find(core::InputGuideText(27)), std::string::npos) << guidance();
+
+    enter("2001");
+    for (int i = 0; i < 12 && w->LineEditing(); ++i) {
+        press(Qt::Key_Return);
+    }
+    std::vector<std::string> stored;
+    for (const Line& l : linesOf(w->key())) {
+        stored.push_back(std::to_string(l.kouNo) + " " + l.hinCD + " " + l.mei);
+    }
+    EXPECT_EQ(stored, (std::vector<std::string>{"0 1 Denki", "1 91000 Denki", "1 2001 VVF 2.0"}))
+        << boxesText();
+}
+
+// The status bar speaks of the control with the keys: an estimate opened from a file while another
+// one's lines are shown has them in its cover's first box, and closing it gives the other's grid
+// its keys and its guidance back, so ↓ starts a line there.
+TEST_F(Typing, TheStatusBarFollowsTheKeysAcrossOpeningAndClosing) {
+    const std::string misNo(core::InputGuideText(1));
+    const std::string lines(core::InputGuideText(38));
+    TFrmMis* first = newEstimateOnLines();
+    ASSERT_NE(first, nullptr);
+    press(Qt::Key_Return);
+    typeLinkLine(first, Qt::Key_Return, "1", "Kiso");
+    press(Qt::Key_Escape);
+    ASSERT_FALSE(first->LineEditing());
+    ASSERT_NE(guidance().find(lines), std::string::npos) << guidance();
+
+    writeBytes(file("saved.mi6"), join(smallEstimate()));
+    frame_->setOpenFileName(file("saved.mi6"));
+    TFrmMis* opened = frame_->OpenEstimateFile(shell::kOpenNormal);
+    settle();
+    ASSERT_NE(opened, nullptr) << boxesText();
+    ASSERT_EQ(frame_->MdiArea->activeSubWindow()->widget(), opened);
+    ASSERT_EQ(focused(), opened->EditMisNo2) << focusName();
+    EXPECT_NE(guidance().find(misNo), std::string::npos) << guidance();
+    EXPECT_EQ(guidance().find(lines), std::string::npos) << guidance();
+
+    opened->FModified = false;
+    press(Qt::Key_F4, Qt::ControlModifier);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    settle();
+    ASSERT_EQ(frame_->MdiArea->subWindowList().size(), 1);
+    ASSERT_TRUE(focused() == first->DBGrd1 || first->DBGrd1->isAncestorOf(focused())) << focusName();
+    EXPECT_NE(guidance().find(lines), std::string::npos) << guidance();
+    EXPECT_EQ(guidance().find(misNo), std::string::npos) << guidance();
+    press(Qt::Key_Down);
+    EXPECT_TRUE(first->LineEditing());
+    EXPECT_NE(guidance().find(core::InputGuideText(26)), std::string::npos) << guidance();
+}
+
+// After a paste the cursor's row is the row marked: the ▶ of the grid's row indicator and the
+// highlighted row stand on the pasted line.
+TEST_F(Typing, APastedLineIsBothTheCursorsAndTheMarkedRow) {
+    TFrmMis* w = newEstimateOnLines();
+    ASSERT_NE(w, nullptr);
+    press(Qt::Key_Return);
+    typeLinkLine(w, Qt::Key_Return, "1", "Kiso");
+    typeLine(w, Qt::Key_Return, "Board", "30", "m2", "1200", "900");
+    typeLine(w, Qt::Key_Return, "Paint", "30", "m2", "800", "500");
+    typeLine(w, Qt::Key_Return, "Cloth", "60", "m2", "1000", "700");
+    press(Qt::Key_Escape);
+    ASSERT_FALSE(w->LineEditing());
+    press(Qt::Key_Up);
+    ASSERT_EQ(w->TblMei.field("fMei").asString(), "Paint");
+    press(Qt::Key_E, Qt::AltModifier);  // 編集
+    press(Qt::Key_C);                   // ｺﾋﾟｰ
+    press(Qt::Key_Up);
+    ASSERT_EQ(w->TblMei.field("fMei").asString(), "Board");
+    press(Qt::Key_E, Qt::AltModifier);  // 編集
+    press(Qt::Key_P);                   // 貼り付け
+    settle();
+    EXPECT_EQ(storedNames(w, false), (std::vector<std::string>{"Kiso", "Paint", "Board", "Paint", "Cloth"}))
+        << boxesText();
+    const int cursor = w->DBGrd1->currentIndex().row();
+    const int indicator = w->DBGrd1->Model()->currentRow();
+    EXPECT_EQ(cursor, indicator);
+    EXPECT_EQ(w->DBGrd1->Model()->headerData(indicator, Qt::Vertical).toString(), QString::fromUtf8("▶"));
+    std::vector<int> marked;
+    for (const QModelIndex& index : w->DBGrd1->selectionModel()->selectedRows()) {
+        marked.push_back(index.row());
+    }
+    EXPECT_EQ(marked, std::vector<int>{cursor});
+    EXPECT_EQ(w->TblMei.field("fMei").asString(), "Paint");
+    EXPECT_EQ(w->TblMei.field("fGyoNo").asInteger(), 2);
+}
+
+// A new item inserted at the root with Ins: once its link line is entered the window shows the
+// item with its row indicator at once, the ▶ on its line, not only after ↓.
+TEST_F(Typing, AnItemInsertedAtTheRootShowsItsRowIndicatorAtOnce) {
+    TFrmMis* w = newEstimateOnLines();
+    ASSERT_NE(w, nullptr);
+    press(Qt::Key_Return);
+    typeLinkLine(w, Qt::Key_Return, "1", "Kiso");
+    press(Qt::Key_Escape);
+    press(Qt::Key_Left);
+    ASSERT_EQ(w->shownItem(), 0);
+    press(Qt::Key_Insert);
+    ASSERT_TRUE(w->LineEditing()) << focusName() << guidance();
+    typeLinkLine(w, Qt::Key_Return, "2", "Naiso");
+    settle();
+    QHeaderView* indicator = w->DBGrd1->verticalHeader();
+    EXPECT_TRUE(indicator->isVisible());
+    EXPECT_GE(indicator->width(), indicator->fontMetrics().horizontalAdvance(QString::fromUtf8("▶")));
+    EXPECT_GE(w->DBGrd1->viewport()->x(), indicator->width());
+    const int row = w->DBGrd1->currentIndex().row();
+    EXPECT_EQ(w->DBGrd1->Model()->headerData(row, Qt::Vertical).toString().toStdString(),
+              w->LineEditing() ? "*" : "▶");
+    std::vector<std::string> stored;
+    for (const Line& l : linesOf(w->key())) {
+        stored.push_back(std::to_string(l.kouNo) + " " + std::to_string(l.gyoNo) + " " + l.hinCD + " " +
+                         l.mei);
+    }
+    EXPECT_EQ(stored,
+              (std::vector<std::string>{"0 1 2 Naiso", "0 2 1 Kiso", "1 1 91000 Kiso", "2 1 91000 Naiso"}))
+        << boxesText();
 }
 
 }  // namespace typing_scenario

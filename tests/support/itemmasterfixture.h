@@ -17,6 +17,7 @@
 #include "platform/db/database.h"
 #include "platform/db/table.h"
 #include "platform/ui/messagebox.h"
+#include "tests/support/answeredboxes.h"
 #include "tests/support/application.h"
 
 // A data module over a work folder, a master folder and one item master of its own: classes 3, 4
@@ -46,11 +47,11 @@ protected:
             savedRegistry_ = old;
         }
         ::setenv("ZOLT6_REGISTRY", (root_ / "registry.ini").c_str(), 1);
-        previous_ = ui::setMessagePresenter([this](const ui::Message& m) {
+        boxAnswers_.emplace([this](const ui::Message& m) {
             messages_.push_back(m);
             return answer_;
         });
-        previousInput_ = ui::setInputPresenter([this](const ui::InputRequest&) { return input_; });
+        boxAnswers_->answerInputs([this](const ui::InputRequest&) { return input_; });
 
         add(core::tablefile::M8drv, "ZOLTINI6", {{"fHikCD", 1}});
         add(core::tablefile::M6hink, "ZOLTINI6", {{"fCD", 1}, {"fMei", "標準"}, {"fPath", "items/"}});
@@ -66,8 +67,7 @@ protected:
     }
 
     ~ItemMasterFixture() override {
-        ui::setInputPresenter(previousInput_);
-        ui::setMessagePresenter(previous_);
+        boxAnswers_.reset();
         if (savedRegistry_) {
             ::setenv("ZOLT6_REGISTRY", savedRegistry_->c_str(), 1);
         } else {
@@ -160,8 +160,7 @@ protected:
 
     fs::path root_;
     std::unique_ptr<core::TFrmDbm> dbm_;
-    ui::MessagePresenter previous_;
-    ui::InputPresenter previousInput_;
+    std::optional<testsupport::AnsweredBoxes> boxAnswers_;
     std::vector<ui::Message> messages_;
     ui::Answer answer_ = ui::Answer::Ok;
     std::optional<std::string> input_;

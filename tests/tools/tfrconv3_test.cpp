@@ -1,4 +1,5 @@
 #include "tools/tfrconv3.h"
+#include "tests/support/answeredboxes.h"
 
 #include <gtest/gtest.h>
 
@@ -35,19 +36,19 @@ protected:
         testsupport::EnsureApplication("test_tools_ui");
         fs::create_directories(programFolder());
         writeBytes(programFolder() + "/ze80.ini", "[Path]\r\nAliasIni=" + workFolder() + "\r\n");
-        previous_ = ui::setMessagePresenter([this](const ui::Message& m) {
+        boxAnswers_.emplace([this](const ui::Message& m) {
             messages.push_back(m.text);
             return ui::Answer::Ok;
         });
     }
-    ~ConverterWindow() override { ui::setMessagePresenter(std::move(previous_)); }
+    ~ConverterWindow() override { boxAnswers_.reset(); }
 
     std::string programFolder() const { return (root_ / "programs").string(); }
 
     std::vector<std::string> messages;
 
 private:
-    ui::MessagePresenter previous_;
+    std::optional<testsupport::AnsweredBoxes> boxAnswers_;
 };
 
 TEST_F(ConverterWindow, ARunTypedAndStartedEndsWithClose) {

@@ -9,6 +9,7 @@
 #include "platform/db/session.h"
 #include "platform/db/table.h"
 #include "platform/ui/messagebox.h"
+#include "tests/support/answeredboxes.h"
 #include "tests/support/application.h"
 #include "tests/support/tempdir.h"
 #include "tools/masterconvert.h"
@@ -21,7 +22,7 @@ namespace fs = std::filesystem;
 class Zolmconv : public ::testing::Test {
 protected:
     Zolmconv() {
-        previous_ = ui::setMessagePresenter([this](const ui::Message& m) {
+        boxAnswers_.emplace([this](const ui::Message& m) {
             boxes_.push_back(m);
             return m.buttons == ui::Buttons::Yes ? ui::Answer::Yes : ui::Answer::Ok;
         });
@@ -30,7 +31,7 @@ protected:
         form_.show();
         QApplication::setActiveWindow(&form_);
     }
-    ~Zolmconv() override { ui::setMessagePresenter(previous_); }
+    ~Zolmconv() override { boxAnswers_.reset(); }
 
     // Ticks a kind as a user does: the row made current, then the space bar.
     void tick(int kind) {
@@ -58,7 +59,7 @@ protected:
     TempDir dir_;
     zolmconv::TForm1 form_;
     std::vector<ui::Message> boxes_;
-    ui::MessagePresenter previous_;
+    std::optional<testsupport::AnsweredBoxes> boxAnswers_;
 };
 
 TEST_F(Zolmconv, TheWindowOpensWithThirteenUntickedKindsAndOkDisabled) {

@@ -7,6 +7,7 @@
 
 #include "platform/db/session.h"
 #include "platform/ui/messagebox.h"
+#include "tests/support/answeredboxes.h"
 #include "tests/support/application.h"
 #include "tests/support/tempdir.h"
 #include "tools/zolmigr_tform1.h"
@@ -18,7 +19,7 @@ namespace fs = std::filesystem;
 class Zolmigr : public ::testing::Test {
 protected:
     Zolmigr() {
-        previous_ = ui::setMessagePresenter([this](const ui::Message& m) {
+        boxAnswers_.emplace([this](const ui::Message& m) {
             boxes_.push_back(m);
             return ui::Answer::Ok;
         });
@@ -34,7 +35,7 @@ protected:
         form_.show();
         QApplication::setActiveWindow(&form_);
     }
-    ~Zolmigr() override { ui::setMessagePresenter(previous_); }
+    ~Zolmigr() override { boxAnswers_.reset(); }
 
     void type(QLineEdit* box, const std::string& text) {
         QTest::mouseClick(box, Qt::LeftButton);
@@ -50,7 +51,7 @@ protected:
     zolmigr::TForm1 form_;
     std::vector<ui::Message> boxes_;
     std::vector<std::string> browsed_;
-    ui::MessagePresenter previous_;
+    std::optional<testsupport::AnsweredBoxes> boxAnswers_;
 };
 
 TEST_F(Zolmigr, TheWindowOpensOnOkWithEmptyBoxesAndItsAliases) {

@@ -7,10 +7,12 @@
 #include <QProgressDialog>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/ui/messagebox.h"
+#include "tests/support/answeredboxes.h"
 #include "tests/support/application.h"
 
 namespace {
@@ -26,7 +28,7 @@ protected:
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         root = pattern + "/";
         previousPrompter = core::setFileOpPrompter(core::desktopFileOpPrompter());
-        previousPresenter = ui::setMessagePresenter([this](const ui::Message& message) {
+        boxAnswers.emplace([this](const ui::Message& message) {
             boxes.push_back(message);
             ui::Answer answer = answers.empty() ? ui::Answer::Yes : answers.front();
             if (!answers.empty()) {
@@ -38,7 +40,7 @@ protected:
 
     void TearDown() override {
         core::setFileOpPrompter(previousPrompter);
-        ui::setMessagePresenter(previousPresenter);
+        boxAnswers.reset();
         std::error_code ec;
         fs::remove_all(root, ec);
     }
@@ -56,7 +58,7 @@ protected:
     std::vector<ui::Message> boxes;
     std::vector<ui::Answer> answers;
     core::FileOpPrompter previousPrompter;
-    ui::MessagePresenter previousPresenter;
+    std::optional<testsupport::AnsweredBoxes> boxAnswers;
 };
 
 TEST_F(FileOpDialogsTest, QuestionsAreMessageBoxes) {

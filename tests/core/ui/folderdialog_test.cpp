@@ -12,6 +12,7 @@
 #include "core/ui/folderdialog.h"
 #include "core/ui/tfrmfld.h"
 #include "platform/ui/messagebox.h"
+#include "tests/support/answeredboxes.h"
 #include "tests/support/application.h"
 
 namespace {
@@ -25,20 +26,17 @@ protected:
         root = temp.path().toStdString();
         ASSERT_TRUE(QDir(temp.path()).mkpath("beta/inner"));
         ASSERT_TRUE(QDir(temp.path()).mkpath("Alpha"));
-        previousMessage = ui::setMessagePresenter([this](const ui::Message& message) {
+        boxAnswers.emplace([this](const ui::Message& message) {
             messages.push_back(message);
             return ui::Answer::Ok;
         });
-        previousInput = ui::setInputPresenter([this](const ui::InputRequest& request) {
+        boxAnswers->answerInputs([this](const ui::InputRequest& request) {
             requests.push_back(request);
             return answer;
         });
     }
 
-    void TearDown() override {
-        ui::setMessagePresenter(previousMessage);
-        ui::setInputPresenter(previousInput);
-    }
+    void TearDown() override { boxAnswers.reset(); }
 
     // Runs `act` on the folder browser once it is up.
     static void onBrowser(std::function<void(QFileDialog*)> act) {
@@ -54,8 +52,7 @@ protected:
     std::vector<ui::Message> messages;
     std::vector<ui::InputRequest> requests;
     std::optional<std::string> answer;
-    ui::MessagePresenter previousMessage;
-    ui::InputPresenter previousInput;
+    std::optional<testsupport::AnsweredBoxes> boxAnswers;
 };
 
 TEST_F(FolderDialogTest, BrowseFolderCancelKeepsTheFolder) {

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "platform/db/session.h"
 #include "platform/db/table.h"
 #include "platform/ui/messagebox.h"
+#include "tests/support/answeredboxes.h"
 #include "tests/support/application.h"
 
 namespace {
@@ -48,13 +50,13 @@ protected:
         line_->field("fGyoNo").setInteger(1);
         line_->field("fMei").setString("鋼材");
         line_->post();
-        previous_ = ui::setMessagePresenter([this](const ui::Message& m) {
+        boxAnswers_.emplace([this](const ui::Message& m) {
             asked_.push_back(m.text);
             return answer_;
         });
     }
     void TearDown() override {
-        ui::setMessagePresenter(previous_);
+        boxAnswers_.reset();
         line_.reset();
         session_.reset();
         std::error_code ec;
@@ -91,7 +93,7 @@ protected:
     std::unique_ptr<db::Table> line_;
     std::vector<std::string> asked_;
     ui::Answer answer_ = ui::Answer::Yes;
-    ui::MessagePresenter previous_;
+    std::optional<testsupport::AnsweredBoxes> boxAnswers_;
 };
 
 TEST_F(TFrImageTest, WithoutPictureTheViewingCommandsAreOff) {

@@ -17,7 +17,9 @@
 #include <QTest>
 #include <QTimer>
 #include <memory>
+#include <optional>
 
+#include "tests/support/answeredboxes.h"
 #include "tests/support/focuswatch.h"
 
 namespace {
@@ -225,12 +227,12 @@ TEST(DialogFormulaHost, AsksTheChoiceAndShowsWarnings) {
     EXPECT_EQ(host.chooseLabourFactor(sampleRows(), "a", "b"), std::nullopt);
 
     ui::Message shown;
-    const auto previous = ui::setMessagePresenter([&](const ui::Message& m) {
+    std::optional<testsupport::AnsweredBoxes> answered(std::in_place, [&](const ui::Message& m) {
         shown = m;
         return ui::Answer::Ok;
     });
     host.warn("0 による除算.");
-    ui::setMessagePresenter(previous);
+    answered.reset();
     EXPECT_EQ(shown.text, "0 による除算.");
     EXPECT_EQ(shown.kind, ui::MessageKind::Warning);
     EXPECT_EQ(shown.buttons, ui::Buttons::Ok);

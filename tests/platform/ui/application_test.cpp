@@ -1,5 +1,6 @@
 #include "platform/ui/application.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
@@ -8,11 +9,17 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/ui/abort.h"
 #include "platform/ui/messagebox.h"
+#include "tests/support/answeredboxes.h"
 #include "tests/support/focuswatch.h"
 #include "tests/support/loggedwarnings.h"
 #include "uitest.h"
@@ -142,8 +149,7 @@ TEST(ApplicationHandler, ErrorsOfFocusChangesAndPaintsAreShownAfterThem) {
     auto* other = new QLineEdit(&window);
     layout->addWidget(edit);
     layout->addWidget(other);
-    const ui::MessagePresenter previous = ui::setMessagePresenter([&](const ui::Message& m) {
-        testsupport::expectOutsideFocusOrPaint(m.text);
+    std::optional<testsupport::AnsweredBoxes> answered(std::in_place, [&](const ui::Message& m) {
         shown.push_back(m.text);
         return ui::Answer::Ok;
     });
@@ -154,9 +160,79 @@ TEST(ApplicationHandler, ErrorsOfFocusChangesAndPaintsAreShownAfterThem) {
     other->setFocus();
     edit->repaint();
     QCoreApplication::processEvents();
-    ui::setMessagePresenter(previous);
+    answered.reset();
     EXPECT_NE(std::find(shown.begin(), shown.end(), "\r\nleaving"), shown.end());
     EXPECT_NE(std::find(shown.begin(), shown.end(), "\r\npainting"), shown.end());
+}
+
+// A box asked by a control inside its own focus change or paint fails the test that answers it,
+// whichever kind of box it is; the same box asked after the event passes.
+TEST(AnsweredBoxes, ABoxAskedInsideAFocusChangeOrPaintFailsTheTest) {
+    class Asking : public QLineEdit {
+    public:
+        using QLineEdit::QLineEdit;
+        std::function<void()> ask;
+        bool inFocusOut = false;
+        bool inPaint = false;
+
+    protected:
+        void focusOutEvent(QFocusEvent* event) override {
+            QLineEdit::focusOutEvent(event);
+            if (inFocusOut) {
+                ask();
+            }
+        }
+        void paintEvent(QPaintEvent* event) override {
+            QLineEdit::paintEvent(event);
+            if (inPaint) {
+                inPaint = false;
+                ask();
+            }
+        }
+    };
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* edit = new Asking(&window);
+    auto* other = new QLineEdit(&window);
+    layout->addWidget(edit);
+    layout->addWidget(other);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    int asked = 0;
+    testsupport::AnsweredBoxes boxes([&](const ui::Message&) {
+        ++asked;
+        return ui::Answer::Ok;
+    });
+    boxes.answerInputs([&](const ui::InputRequest&) {
+        ++asked;
+        return std::optional<std::string>();
+    });
+    boxes.answerSaveFiles([&](const ui::SaveFileRequest&) {
+        ++asked;
+        return std::optional<std::string>();
+    });
+    const std::vector<std::pair<const char*, std::function<void()>>> kinds = {
+        {"message", [] { ui::messageBox("\r\n範囲外です"); }},
+        {"input", [] { ui::inputBox("入力", "番号"); }},
+        {"save file",
+         [] {
+             ui::saveFileBox({"保存", "/tmp/a.pdf", "PDFファイル (*.pdf)", "pdf"});
+         }},
+    };
+    for (const auto& [kind, ask] : kinds) {
+        SCOPED_TRACE(kind);
+        edit->ask = ask;
+        edit->setFocus();
+        edit->inFocusOut = true;
+        EXPECT_NONFATAL_FAILURE(other->setFocus(), "asked inside a focus change or paint");
+        edit->inFocusOut = false;
+        edit->inPaint = true;
+        EXPECT_NONFATAL_FAILURE(edit->repaint(), "asked inside a focus change or paint");
+        ask();  // outside any event: no failure
+    }
+    EXPECT_EQ(asked, 9);
 }
 
 TEST(ApplicationHandler, ReportsErrorsFromOutsideTheEventLoop) {

@@ -6,7 +6,10 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -112,6 +115,97 @@ TEST(DeferredExit, ARefusedExitKeepsTheKeysAndDropsTheInputThatCame) {
     QTest::mouseClick(d.next, Qt::LeftButton);
     EXPECT_EQ(d.runs, 2);
     EXPECT_EQ(QApplication::focusWidget(), d.edit);
+}
+
+// A grid whose cell editor's exit is run by a DeferredExit that holds the clicks of its window: the
+// exit may ask a question (a modal box) or refuse the text.
+class GridExit {
+public:
+    GridExit() : model(4, 3) {
+        auto* rows = new QVBoxLayout(&dialog);
+        rows->addWidget(view);
+        rows->addWidget(other);
+        view->setModel(&model);
+        exits.holdClicksFor(view);
+        dialog.resize(400, 300);
+        dialog.show();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    }
+    // A cell editor on (0, 0) left by the keys: its exit is pending.
+    void leaveEditor() {
+        view->setCurrentIndex(model.index(0, 0));
+        view->edit(model.index(0, 0));
+        QWidget* editor = view->indexWidget(model.index(0, 0));
+        ASSERT_NE(editor, nullptr);
+        editor->setFocus();
+        QCoreApplication::processEvents();
+        exits.later(editor, [this] {
+            ++runs;
+            askedInsideClick = askedInsideClick || clicking;
+            if (ask) {
+                QDialog box(&dialog);
+                QTimer::singleShot(0, &box, &QDialog::accept);
+                box.exec();
+            }
+            return accept;
+        });
+    }
+    void click(QWidget* target, QPoint at) {
+        clicking = true;
+        QTest::mouseClick(target, Qt::LeftButton, {}, at);
+        clicking = false;
+    }
+    QPoint cellCentre(int row, int column) { return view->visualRect(model.index(row, column)).center(); }
+
+    QDialog dialog;
+    QStandardItemModel model;
+    QTableView* view = new QTableView(&dialog);
+    QLineEdit* other = new QLineEdit(&dialog);
+    ui::DeferredExit exits;
+    int runs = 0;
+    bool clicking = false;
+    bool askedInsideClick = false;
+    bool ask = false;
+    bool accept = true;
+};
+
+// A click on another cell waits for the exit, which runs after the click, and then moves there;
+// a click elsewhere in the window only took the keys away, and they are the grid's again.
+TEST(DeferredExit, AClickInAHeldViewsWindowWaitsForTheExitAndThenTakesItsCell) {
+    GridExit g;
+    g.leaveEditor();
+    g.click(g.view->viewport(), g.cellCentre(2, 1));
+    EXPECT_EQ(g.runs, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(g.runs, 1);
+    EXPECT_FALSE(g.askedInsideClick);
+    EXPECT_EQ(g.view->currentIndex(), g.model.index(2, 1));
+
+    g.leaveEditor();
+    g.click(g.other, g.other->rect().center());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(g.runs, 2);
+    EXPECT_EQ(QApplication::focusWidget(), g.view);
+    EXPECT_EQ(g.view->currentIndex(), g.model.index(0, 0));
+}
+
+// The clicked cell is not taken behind a question the exit asked, nor when it refused the text.
+TEST(DeferredExit, AHeldClickIsDroppedAfterAQuestionOrARefusal) {
+    struct Case {
+        bool ask;
+        bool accept;
+    };
+    for (const Case c : {Case{true, true}, Case{false, false}}) {
+        GridExit g;
+        g.ask = c.ask;
+        g.accept = c.accept;
+        g.leaveEditor();
+        g.click(g.view->viewport(), g.cellCentre(3, 2));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(g.runs, 1) << c.ask;
+        EXPECT_FALSE(g.askedInsideClick) << c.ask;
+        EXPECT_EQ(g.view->currentIndex(), g.model.index(0, 0)) << c.ask;
+    }
 }
 
 }  // namespace
