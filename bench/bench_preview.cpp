@@ -8,18 +8,37 @@
 // - Preview: RunEstimateReport in preview mode, every page recorded into the preview store.
 // - BarePdf, BarePreview: the texts, rules and fills of the report's pages, tapped once from a run
 //   of the report outside the timing, drawn on as many pages with a bare QPainter.
+//
+// Also, once before the benchmarks, the peak resident memory of 29-page previews of an estimate
+// (the preview read back page by page and drawn at 100 %, as the preview window does) whose layout
+// adds pictures: 4, 6 and 8 different 12-megapixel photographs each in a page-sized place; one
+// 12-megapixel photograph in a 60 x 40 mm place; and in that place an icon saved as ".bmp" whose
+// directory says 256 x 256 and whose picture is 9000 x 9000. Beside each, a floor: the same
+// photographs read by a bare QImageReader at their places' pixels, each page's title and pictures
+// recorded into a QPicture written to a file, read back and drawn.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
+#include <QBuffer>
+#include <QFile>
 #include <QGuiApplication>
+#include <QImage>
+#include <QImageReader>
+#include <QPainter>
+#include <QPicture>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "bench/barepages.h"
 #include "bench/ratioreporter.h"
@@ -98,7 +117,26 @@ public:
         text << in.rdbuf();
         layout = (folder_ / "estimate.rp5").string();
         layouteditor::WriteLayoutRecords(layouteditor::LayoutRecordsFromDescription(text.str()), layout);
+        description_ = text.str();
     }
+
+    // The shipped layout with `pictures` added to the page header of both designs, written beside
+    // the estimate's as `name`; the pictures' files are looked up in this estimate's folder.
+    std::string layoutWith(const std::string& name,
+                           const std::vector<layouteditor::Picture>& pictures) const {
+        std::vector<std::string> records = layouteditor::LayoutRecordsFromDescription(description_);
+        for (std::size_t at = 0; at < pictures.size(); at += layouteditor::kPictureSlots) {
+            std::string record(225, '\0');
+            const std::size_t n = std::min(layouteditor::kPictureSlots, pictures.size() - at);
+            layouteditor::encodePictures({pictures.data() + at, n},
+                                         layouteditor::RecordOut(record.data(), record.size()));
+            records.push_back(std::move(record));
+        }
+        const std::string path = (folder_ / name).string();
+        layouteditor::WriteLayoutRecords(records, path);
+        return path;
+    }
+    std::filesystem::path folder() const { return folder_; }
     ~Estimate() {
         session.reset();
         std::error_code ec;
@@ -126,6 +164,7 @@ public:
 private:
     int items_;
     fs::path folder_;
+    std::string description_;
 };
 
 Estimate& estimate(int lines) {
@@ -231,6 +270,188 @@ void BM_BarePreview(benchmark::State& state) {
     state.counters["ops"] = static_cast<double>(e.barePreview->opCount());
 }
 
+// ---- peak memory of previews with pictures ----
+
+// The peak resident memory since the last reset, in megabytes (VmHWM of /proc/self/status).
+long peakResidentMb() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("VmHWM:")) {
+            return std::stol(line.substr(6)) / 1024;
+        }
+    }
+    return -1;
+}
+
+// The peak goes back to what the process holds now, so each case is measured on its own.
+void resetPeak() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// A photograph of 4000 x 3000 that compresses as one does, a gradient under fine noise, different
+// for every `seed`, written as a JPEG file.
+void writePhotograph(const fs::path& path, unsigned seed) {
+    QImage image(4000, 3000, QImage::Format_RGB32);
+    std::minstd_rand noise(seed);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int n = static_cast<int>(noise() & 0x1F);
+            line[x] = qRgb((x * 200 / image.width() + n + static_cast<int>(seed) * 40) & 0xFF,
+                           (y * 200 / image.height() + n) & 0xFF, 96 + n);
+        }
+    }
+    image.save(QString::fromStdString(path.string()), "JPEG", 85);
+}
+
+// An icon file whose directory says 256 x 256 and whose picture is a 9000 x 9000 RGB picture.
+void writeLargeIcon(const fs::path& path) {
+    QByteArray png;
+    {
+        QImage picture(9000, 9000, QImage::Format_RGB888);
+        picture.fill(QColor(40, 90, 160));
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+    }
+    std::string b(22, '\0');
+    auto put = [&b](std::size_t at, std::uint32_t v, std::size_t n) { std::memcpy(&b[at], &v, n); };
+    put(2, 1, 2);
+    put(4, 1, 2);
+    put(10, 1, 2);
+    put(12, 32, 2);
+    put(14, static_cast<std::uint32_t>(png.size()), 4);
+    put(18, 22, 4);
+    std::ofstream(path, std::ios::binary) << b << png.toStdString();
+}
+
+// A picture of the layout on the page header of `design`, in the box (tenths of a millimetre).
+layouteditor::Picture pictureOn(int design, const std::string& file, std::int16_t left, std::int16_t top,
+                                std::int16_t width, std::int16_t height) {
+    layouteditor::Picture p;
+    p.band = 1;
+    p.layout = static_cast<std::uint8_t>(design);
+    p.box = {left, top, width, height};
+    p.name = file;
+    p.stretch = 1;
+    return p;
+}
+
+struct PictureCase {
+    std::string what;
+    std::vector<std::string> files;  // in the estimate's folder
+    QSize placeTenths;               // each picture's place
+};
+
+constexpr QSize kPagePlace{1850, 2700};
+constexpr QSize kSmallPlace{600, 400};
+
+// One preview run of the case, every page read back and drawn at 100 %; returns the page count.
+int previewWithPictures(Estimate& e, const PictureCase& c) {
+    std::vector<layouteditor::Picture> pictures;
+    for (int design = 1; design <= 2; ++design) {
+        for (const std::string& file : c.files) {
+            pictures.push_back(pictureOn(design, file, 0, 0, static_cast<std::int16_t>(c.placeTenths.width()),
+                                         static_cast<std::int16_t>(c.placeTenths.height())));
+        }
+    }
+    Run run(e);
+    run.request.LayoutFile = e.layoutWith("pictures.rp5", pictures);
+    run.request.Settings.PreviewMode = true;
+    printing::ReportRunOutput output;
+    output.PreviewRoot = e.previewRoot();
+    int pages = 0;
+    output.ShowPreview = [&pages](const print::PreviewStore& store) {
+        QImage screen(794, 1123, QImage::Format_RGB32);
+        for (int p = 0; p < store.pageCount(); ++p) {
+            const print::RecordedPage page = store.page(p);
+            screen.fill(Qt::white);
+            QPainter painter(&screen);
+            page.play(painter);
+        }
+        pages = store.pageCount();
+        return 0;
+    };
+    run.run(output);
+    return pages;
+}
+
+// The floor: the pictures read by a bare QImageReader at their places' pixels at 96 dpi, each of
+// `pages` pages recorded into a QPicture with its title and the pictures and written to a file,
+// then each file read back and drawn.
+void floorWithPictures(Estimate& e, const PictureCase& c, int pages) {
+    const QSize place(static_cast<int>(std::ceil(c.placeTenths.width() * 96 / 254.0)),
+                      static_cast<int>(std::ceil(c.placeTenths.height() * 96 / 254.0)));
+    std::vector<QImage> images;
+    for (const std::string& file : c.files) {
+        QImageReader reader(QString::fromStdString((e.folder() / file).string()));
+        if (reader.size().isValid()) {
+            reader.setScaledSize(reader.size().boundedTo(place));
+        }
+        images.push_back(reader.read());
+    }
+    const fs::path folder = e.folder() / "floor-pictures";
+    fs::create_directories(folder);
+    QFont font(QStringLiteral("IPAMincho"));
+    font.setPixelSize(37);
+    for (int p = 1; p <= pages; ++p) {
+        QPicture page;
+        QPainter painter(&page);
+        for (const QImage& image : images) {
+            if (!image.isNull()) {
+                painter.drawImage(QRect(QPoint(57, 38), place), image);
+            }
+        }
+        painter.setFont(font);
+        painter.drawText(QRect(57, 98, 700, 60), Qt::AlignHCenter, QStringLiteral("御見積書"));
+        painter.end();
+        QFile out(QString::fromStdString((folder / ("page-" + std::to_string(p))).string()));
+        out.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        out.write(page.data(), page.size());
+    }
+    QImage screen(794, 1123, QImage::Format_RGB32);
+    for (int p = 1; p <= pages; ++p) {
+        QPicture page;
+        page.load(QString::fromStdString((folder / ("page-" + std::to_string(p))).string()));
+        screen.fill(Qt::white);
+        QPainter painter(&screen);
+        painter.drawPicture(0, 0, page);
+    }
+}
+
+void printPictureMemory() {
+    // Seven items of 100 lines: 29 pages.
+    Estimate& e = estimate(700);
+    std::vector<std::string> photos;
+    for (unsigned n = 1; n <= 8; ++n) {
+        photos.push_back("photo" + std::to_string(n) + ".jpg");
+        writePhotograph(e.folder() / photos.back(), n);
+    }
+    writeLargeIcon(e.folder() / "logo.bmp");
+    const std::vector<PictureCase> cases = {
+        {"4 photographs of 12 megapixels, page-sized", {photos.begin(), photos.begin() + 4}, kPagePlace},
+        {"6 photographs of 12 megapixels, page-sized", {photos.begin(), photos.begin() + 6}, kPagePlace},
+        {"8 photographs of 12 megapixels, page-sized", photos, kPagePlace},
+        {"1 photograph of 12 megapixels in 60 x 40 mm", {photos.front()}, kSmallPlace},
+        {"icon of 9000 x 9000 named .bmp in 60 x 40 mm", {"logo.bmp"}, kSmallPlace},
+    };
+    std::printf(
+        "peak resident memory of an estimate preview, read back and drawn (floor: bare "
+        "QImageReader at the places' pixels, a QPicture per page written, read back and drawn):\n");
+    for (const PictureCase& c : cases) {
+        resetPeak();
+        const long before = peakResidentMb();
+        const int pages = previewWithPictures(e, c);
+        const long ours = peakResidentMb();
+        resetPeak();
+        const long floorBefore = peakResidentMb();
+        floorWithPictures(e, c, pages);
+        const long floor = peakResidentMb();
+        std::printf("  %-48s %2d pages: peak %4ld MB (%ld MB before); floor %4ld MB (%ld MB before)\n",
+                    c.what.c_str(), pages, ours, before, floor, floorBefore);
+    }
+}
+
 void sizes(benchmark::internal::Benchmark* b) {
     for (int n : kSizes) {
         b->Arg(n);
@@ -255,6 +476,7 @@ int main(int argc, char** argv) {
                 kLinesPerItem, kLinesPerItem);
     bench::PrintBareFloorLine("the PDF file", "a QPdfWriter");
     bench::PrintBareFloorLine("the preview", "a QPicture per page, each written to a file");
+    printPictureMemory();
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printScaling("PDF", "BM_Pdf", "BM_BarePdf", {std::begin(kSizes), std::end(kSizes)});

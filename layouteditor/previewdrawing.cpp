@@ -114,8 +114,9 @@ void DrawImage(const printing::TFrmQr0& Owner, print::Canvas& Canvas, const prin
     if (sourceWidth <= 0 || sourceHeight <= 0) {
         return;
     }
-    Canvas.stretchDraw({left, top, left + TenthMmToPixelX(dx, width), top + TenthMmToPixelY(dy, height)},
-                       picture.copy(0, 0, sourceWidth, sourceHeight));
+    // The part, not a copy of it: every place cutting the same picture shares the one the output keeps.
+    Canvas.stretchDrawPart({left, top, left + TenthMmToPixelX(dx, width), top + TenthMmToPixelY(dy, height)},
+                           picture, {0, 0, sourceWidth, sourceHeight});
 }
 
 void DrawTakeOffGrid(const printing::TFrmQr0& Owner, print::Canvas& Canvas,

@@ -215,15 +215,17 @@ private:
         image.Stretch = p.stretch != 0;
         // The image item's marker names no file and stays empty, as does a file that is missing.
         // A file is read when the whole layout is known, once for every picture naming it, with no
-        // more pixels than the largest of its places shows at the finest print resolution.
+        // more pixels than the largest of its places shows: a scaled picture at the run's
+        // resolution, a cut one at the design's (it shows as many of its own pixels as the place
+        // has on the design surface).
         const std::string folder = form_.PictureFolder.empty() ? folderOf(fileName_) : form_.PictureFolder;
         if (const auto path = picturePath(folder, pictureFileName(p.name))) {
-            auto pixels = [](std::int16_t tenths) {
-                return static_cast<int>(std::ceil(std::max<std::int16_t>(tenths, 1) * kPictureDpi / 254.0));
+            const bool scaled = image.AutoSize || image.Stretch;
+            const int dpi = scaled ? form_.PictureDpi() : printables::kScreenPixelsPerInch;
+            auto pixels = [dpi](std::int16_t tenths) {
+                return static_cast<int>(std::ceil(std::max<std::int16_t>(tenths, 1) * dpi / 254.0));
             };
-            pictures_.Want(*path,
-                           image.AutoSize || image.Stretch ? printables::PictureFit::Scaled
-                                                           : printables::PictureFit::Cut,
+            pictures_.Want(*path, scaled ? printables::PictureFit::Scaled : printables::PictureFit::Cut,
                            QSize(pixels(p.box.width), pixels(p.box.height)));
             pending_.emplace_back(&image, *path);
         }
@@ -379,9 +381,6 @@ private:
         takeOffZ_.emplace(name, ZKey{g.band, g.z, name});
         ++running_;
     }
-
-    // Pages print at no more than 600 dots per inch (the PDF file's resolution).
-    static constexpr int kPictureDpi = 600;
 
     TFrmQr2& form_;
     std::string fileName_;

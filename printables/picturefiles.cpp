@@ -15,16 +15,71 @@ QSize larger(QSize a, QSize b) {
     return {std::max(a.width(), b.width()), std::max(a.height(), b.height())};
 }
 
-// Qt's image readers refuse a picture whose pixels take more than their allocation limit (128 MB at
-// first, some 33 million pixels): the limit is raised to what the bound's pixels take at the widest
-// colour a reader decodes into (16 bits a channel), so that the bound, not Qt, says what is too large.
-constexpr int kReaderLimitMb = static_cast<int>((kMaxPicturePixels * 8 + (1 << 20) - 1) >> 20);
-
-void allowPicturesWithinTheBound() {
-    const int limit = QImageReader::allocationLimit();
-    if (limit != 0 && limit < kReaderLimitMb) {
-        QImageReader::setAllocationLimit(kReaderLimitMb);
+// Qt's image readers refuse a picture whose pixels would take more than their allocation limit
+// (128 MB at first, some 33 million pixels). For one read the limit becomes what the bound's pixels
+// take at the depth the reader decodes the file into, never less than 4 bytes a pixel: the bound,
+// not Qt, says what is too large, and a file whose header understates its size (an icon's
+// directory says 256 x 256 whatever its picture holds) is stopped while it is decoded. The limit
+// is the process's: it is put back after the read.
+class ReaderLimit {
+public:
+    explicit ReaderLimit(const QImageReader& reader) : before_(QImageReader::allocationLimit()) {
+        int depth = 32;
+        if (const QImage::Format format = reader.imageFormat(); format != QImage::Format_Invalid) {
+            depth = std::max<int>(depth, QImage::toPixelFormat(format).bitsPerPixel());
+        }
+        const std::int64_t bytes = kMaxPicturePixels * depth / 8;
+        QImageReader::setAllocationLimit(static_cast<int>((bytes + (1 << 20) - 1) >> 20));
     }
+    ~ReaderLimit() { QImageReader::setAllocationLimit(before_); }
+    ReaderLimit(const ReaderLimit&) = delete;
+    ReaderLimit& operator=(const ReaderLimit&) = delete;
+
+private:
+    int before_;
+};
+
+std::string tooLarge(const std::string& file, QSize size) {
+    return "画像ファイルが大きすぎます（5000 万画素まで）: " + file + " (" + std::to_string(size.width()) +
+           " x " + std::to_string(size.height()) + ")";
+}
+
+bool beyondTheBound(QSize size) {
+    return static_cast<std::int64_t>(size.width()) * size.height() > kMaxPicturePixels;
+}
+
+// Decodes at no more pixels than `fit` needs of `pixels`, within the bound whatever the header
+// says. `name` names the picture in the messages.
+QImage readWithinTheBound(QImageReader& reader, const std::string& name, PictureFit fit, QSize pixels) {
+    const QSize own = reader.size();
+    if (own.isValid() && beyondTheBound(own)) {
+        throw std::runtime_error(tooLarge(name, own));
+    }
+    if (own.isValid() && pixels.width() > 0 && pixels.height() > 0) {
+        if (fit == PictureFit::Scaled && (own.width() > pixels.width() || own.height() > pixels.height())) {
+            reader.setScaledSize(
+                QSize(std::min(own.width(), pixels.width()), std::min(own.height(), pixels.height())));
+        } else if (fit == PictureFit::Cut &&
+                   (own.width() > pixels.width() || own.height() > pixels.height())) {
+            reader.setClipRect(
+                QRect(0, 0, std::min(own.width(), pixels.width()), std::min(own.height(), pixels.height())));
+        }
+    }
+    QImage image;
+    {
+        const ReaderLimit limit(reader);
+        image = reader.read();
+    }
+    if (image.isNull()) {
+        throw std::runtime_error("画像ファイルを読み込めません（5000 万画素まで）: " + name + " (" +
+                                 reader.errorString().toStdString() + ")");
+    }
+    // What the header said is not what was decoded: a picture beyond the bound goes, whatever it
+    // took to find out.
+    if (beyondTheBound(image.size())) {
+        throw std::runtime_error(tooLarge(name, image.size()));
+    }
+    return image;
 }
 
 }  // namespace
@@ -50,28 +105,7 @@ QImage ReadPictureFile(const std::string& path, PictureFit fit, QSize pixels) {
         reader.setFormat("jpeg");
         reader.setDecideFormatFromContent(false);
     }
-    const QSize own = reader.size();
-    if (own.isValid() && static_cast<std::int64_t>(own.width()) * own.height() > kMaxPicturePixels) {
-        throw std::runtime_error("画像ファイルが大きすぎます（5000 万画素まで）: " + *found + " (" +
-                                 std::to_string(own.width()) + " x " + std::to_string(own.height()) + ")");
-    }
-    if (own.isValid() && pixels.width() > 0 && pixels.height() > 0) {
-        if (fit == PictureFit::Scaled && (own.width() > pixels.width() || own.height() > pixels.height())) {
-            reader.setScaledSize(
-                QSize(std::min(own.width(), pixels.width()), std::min(own.height(), pixels.height())));
-        } else if (fit == PictureFit::Cut &&
-                   (own.width() > pixels.width() || own.height() > pixels.height())) {
-            reader.setClipRect(
-                QRect(0, 0, std::min(own.width(), pixels.width()), std::min(own.height(), pixels.height())));
-        }
-    }
-    allowPicturesWithinTheBound();
-    QImage image = reader.read();
-    if (image.isNull()) {
-        throw std::runtime_error("画像ファイルを読み込めません（5000 万画素まで）: " + *found + " (" +
-                                 reader.errorString().toStdString() + ")");
-    }
-    return image;
+    return readWithinTheBound(reader, *found, fit, pixels);
 }
 
 void PictureFiles::Want(const std::string& path, PictureFit fit, QSize pixels) {

@@ -172,15 +172,15 @@ public:
     }
 
     // The file is read once the whole layout is known: once for all pictures naming it, scaled to
-    // the largest of their places at the finest resolution a page is printed at.
+    // the largest of their places at the resolution the run shows them at.
     void loadPicture(TQRImage& image, const std::string& storedName, const le::Box& box) {
         const auto path = picturePath(folderOf(fileName_), storedName);
         if (!path) {
             notePicture(storedName);
             return;
         }
-        auto pixels = [](std::int16_t tenths) {
-            return static_cast<int>(std::ceil(std::max<std::int16_t>(tenths, 1) * kPictureDpi / 254.0));
+        auto pixels = [dpi = form_.PictureDpi()](std::int16_t tenths) {
+            return static_cast<int>(std::ceil(std::max<std::int16_t>(tenths, 1) * dpi / 254.0));
         };
         pictureFiles_.Want(*path, printables::PictureFit::Scaled,
                            QSize(pixels(box.width), pixels(box.height)));
@@ -671,9 +671,6 @@ public:
 
     // Every record of a layout file of either format into the form; `legacy` for the 193-byte records.
     void read(const std::vector<std::string>& records, bool legacy, int designDpi);
-
-    // Pages print at no more than 600 dots per inch (the PDF file's resolution).
-    static constexpr int kPictureDpi = 600;
 
     TFrmQr0& form_;
     std::string fileName_;

@@ -143,6 +143,8 @@ inline constexpr int kRunCancelled = 1;
 inline constexpr int kPrintFromPreview = 4;
 // Resolution of the preview's pages: the design surface's, so a page at 100 % is the sheet's size.
 inline constexpr int kPreviewDpi = 96;
+// The finest resolution pages print at (the PDF file's): no picture is read finer.
+inline constexpr int kPrintPictureDpi = 600;
 
 class TFrmQr0 : public ReportLayoutState {
 public:
@@ -201,6 +203,9 @@ public:
 
     // ---- Layout reading ----
 
+    // The resolution the run's pictures are read at, set before the layout is read: a preview shows
+    // them at its own, every other output at the finest a page prints at.
+    int PictureDpi() const { return PreviewMode && !ImageFileOutput ? kPreviewDpi : kPrintPictureDpi; }
     // The pictures the layout read last could not print: stored names that find no file and the
     // messages of files that are no picture or too large, each once.
     std::vector<std::string> PictureNotes;

@@ -1,5 +1,6 @@
 #include "platform/print/canvas.h"
 
+#include <QImage>
 #include <cstdlib>
 
 namespace print {
@@ -24,6 +25,10 @@ Color resolveColor(Color color) {
         default:  // window text, button text, window frame and the rest
             return kBlack;
     }
+}
+
+void Canvas::stretchDrawPart(const Rect& rect, const QImage& image, const Rect& source) {
+    stretchDraw(rect, image.copy(source.left, source.top, source.width(), source.height()));
 }
 
 std::string glyphText(std::string_view text) {

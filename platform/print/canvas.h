@@ -135,6 +135,10 @@ public:
     virtual Extent textExtent(std::string_view text) = 0;
     // The whole image scaled into the rectangle.
     virtual void stretchDraw(const Rect& rect, const QImage& image) = 0;
+    // The part `source` of the image (in its own pixels, within it) scaled into the rectangle. A
+    // device that keeps pictures overrides it to keep the image once, however many parts are drawn;
+    // the others draw a copy of the part.
+    virtual void stretchDrawPart(const Rect& rect, const QImage& image, const Rect& source);
 
 private:
     Pen pen_;

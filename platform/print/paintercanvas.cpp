@@ -273,4 +273,13 @@ void PainterCanvas::stretchDraw(const Rect& rect, const QImage& image) {
     painter_.drawImage(toQRect(rect), image);
 }
 
+void PainterCanvas::stretchDrawPart(const Rect& rect, const QImage& image, const Rect& source) {
+    if (image.isNull() || rect.width() <= 0 || rect.height() <= 0 || source.width() <= 0 ||
+        source.height() <= 0) {
+        return;
+    }
+    applyClip({});
+    painter_.drawImage(toQRect(rect), image, toQRect(source));
+}
+
 }  // namespace print

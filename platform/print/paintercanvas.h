@@ -42,6 +42,7 @@ public:
     // layer is written from it).
     void setTextObserver(std::function<void(const QString&)> observer) { textDrawn_ = std::move(observer); }
     void stretchDraw(const Rect& rect, const QImage& image) override;
+    void stretchDrawPart(const Rect& rect, const QImage& image, const Rect& source) override;
 
 private:
     // What a QFont is made from: the canvas font without its colour, the resolution, the

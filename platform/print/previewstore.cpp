@@ -2,9 +2,12 @@
 
 #include <stdlib.h>
 
+#include <QBrush>
 #include <QDataStream>
 #include <QFile>
+#include <QFont>
 #include <QLockFile>
+#include <QPen>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -142,22 +145,24 @@ void writeRunFile(const fs::path& path, const std::string& failed, Write write) 
 
 }  // namespace
 
-int PreviewStore::addPicture(const QImage& image, QSize place) {
+int PreviewStore::addPicture(const QImage& image, QSize place, const QRect& source) {
+    const QRect part = source.isEmpty() ? image.rect() : source.intersected(image.rect());
     // A picture drawn smaller than its own pixels is kept at the place's size: the preview shows a
     // 12-megapixel photograph in a few hundred thousand pixels. A larger place draws the picture's
     // own pixels scaled on replay.
     const bool smaller = static_cast<qint64>(place.width()) * place.height() <
-                         static_cast<qint64>(image.width()) * image.height();
-    const QSize kept = smaller ? place : image.size();
-    const auto key = std::make_tuple(image.cacheKey(), kept.width(), kept.height());
+                         static_cast<qint64>(part.width()) * part.height();
+    const QSize kept = smaller ? place : part.size();
+    const auto key = std::make_tuple(image.cacheKey(), part.x(), part.y(), part.width(), part.height(),
+                                     kept.width(), kept.height());
     if (const auto it = pictures_.find(key); it != pictures_.end()) {
         return it->second;
     }
     const QImage::Format format =
         image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
-    const QImage stored =
-        (smaller ? image.scaled(kept, Qt::IgnoreAspectRatio, Qt::SmoothTransformation) : image)
-            .convertToFormat(format);
+    const QImage cut = part == image.rect() ? image : image.copy(part);
+    const QImage stored = (smaller ? cut.scaled(kept, Qt::IgnoreAspectRatio, Qt::SmoothTransformation) : cut)
+                              .convertToFormat(format);
     if (stored.isNull()) {
         throw PageOutputError("プレビューの画像 (" + std::to_string(kept.width()) + " x " +
                               std::to_string(kept.height()) + ") を作成できません。");
@@ -302,7 +307,21 @@ RecordedPage PreviewStore::page(int index) const {
 void RecordedPage::play(QPainter& painter) const {
     for (const auto& part : parts) {
         if (const auto* piece = std::get_if<QPicture>(&part)) {
+            // A piece holds only what its drawing changed from the state a painter starts with on
+            // it (a black pen is never written when the pen was black already): it is played from
+            // that state, not from the state of the painter playing it, whose pen and brush a
+            // window takes from its palette.
+            painter.save();
+            painter.setPen(QPen());
+            painter.setBrush(QBrush());
+            painter.setFont(QFont());
+            painter.setBackground(QBrush(Qt::white));
+            painter.setBackgroundMode(Qt::TransparentMode);
+            painter.setBrushOrigin(0, 0);
+            painter.setOpacity(1.0);
+            painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
             painter.drawPicture(0, 0, *piece);
+            painter.restore();
             continue;
         }
         const auto& picture = std::get<PagePicture>(part);
@@ -341,18 +360,13 @@ public:
         piece().drawText(rect, text, flags);
     }
     Extent textExtent(std::string_view text) override { return piece().textExtent(text); }
-    void stretchDraw(const Rect& rect, const QImage& image) override {
-        if (image.isNull() || rect.width() <= 0 || rect.height() <= 0) {
-            return;
+    void stretchDraw(const Rect& rect, const QImage& image) override { keep(rect, image, {}); }
+    // A part of a picture is kept as the store keeps the whole one: once per image, part and size,
+    // however many places draw it.
+    void stretchDrawPart(const Rect& rect, const QImage& image, const Rect& source) override {
+        if (source.width() > 0 && source.height() > 0) {
+            keep(rect, image, QRect(source.left, source.top, source.width(), source.height()));
         }
-        closePiece();
-        PreviewStore::StoredPicture picture;
-        picture.place = QRect(rect.left, rect.top, rect.width(), rect.height());
-        if (const std::optional<Rect>& c = clipRect()) {
-            picture.clip = QRect(c->left, c->top, c->width(), c->height());
-        }
-        picture.picture = store_.addPicture(image, picture.place.size());
-        parts_.emplace_back(std::move(picture));
     }
 
     // The page's parts in drawing order; the canvas is empty afterwards.
@@ -362,6 +376,20 @@ public:
     }
 
 private:
+    void keep(const Rect& rect, const QImage& image, const QRect& source) {
+        if (image.isNull() || rect.width() <= 0 || rect.height() <= 0) {
+            return;
+        }
+        closePiece();
+        PreviewStore::StoredPicture picture;
+        picture.place = QRect(rect.left, rect.top, rect.width(), rect.height());
+        if (const std::optional<Rect>& c = clipRect()) {
+            picture.clip = QRect(c->left, c->top, c->width(), c->height());
+        }
+        picture.picture = store_.addPicture(image, picture.place.size(), source);
+        parts_.emplace_back(std::move(picture));
+    }
+
     Canvas& piece() {
         if (!inner_) {
             picture_ = QPicture();

@@ -67,11 +67,11 @@ public:
     };
     using PagePart = std::variant<QPicture, StoredPicture>;
 
-    // The run's copy of `image` for a place of `place` pixels, kept once per image and size: scaled
-    // to the place (never above the image's own pixels) and written to the run's folder the first
-    // time it is asked for. Returns its index for addPage. Throws PageOutputError when it cannot be
-    // written.
-    int addPicture(const QImage& image, QSize place);
+    // The run's copy of the part `source` of `image` (the whole image when empty) for a place of
+    // `place` pixels, kept once per image, part and size: scaled to the place (never above the
+    // part's own pixels) and written to the run's folder the first time it is asked for. Returns
+    // its index for addPage. Throws PageOutputError when it cannot be written.
+    int addPicture(const QImage& image, QSize place, const QRect& source = {});
     // Appends a page. Throws PageOutputError when it cannot be written; the pages before stay.
     void addPage(const std::vector<PagePart>& parts, Extent size, int dpiX, int dpiY);
     // Page `index` (from 0). Throws PageOutputError for an index outside the run or a page file
@@ -86,8 +86,8 @@ private:
     std::filesystem::path folder_;
     std::unique_ptr<QLockFile> lock_;
     int pageCount_ = 0;
-    // The pictures written, by the image's cache key and the size kept.
-    std::map<std::tuple<qint64, int, int>, int> pictures_;
+    // The pictures written, by the image's cache key, the part and the size kept.
+    std::map<std::tuple<qint64, int, int, int, int, int, int>, int> pictures_;
 };
 
 // Pages recorded into a preview store at a fixed resolution (the screen's, so a page replays at

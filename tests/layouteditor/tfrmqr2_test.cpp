@@ -702,6 +702,85 @@ TEST_F(PreviewTest, APreviewKeepsEachPictureOncePerSizeNotPerPlace) {
     EXPECT_LT(runBytes, 600u * 1024) << "189 x 142 and 378 x 283 pixels of 4 bytes (525 KB), and the page";
 }
 
+// A preview holds each picture at what its places show: a stretched one at the preview's pixels
+// (100 x 75 mm at 96 dpi), a cut one at as many of its own pixels as the design shows of it
+// (50 x 37.5 mm at 96 dpi); printed, the stretched one at the finest a page prints at.
+TEST_F(PreviewTest, ARunReadsItsPicturesAtWhatItsPlacesShow) {
+    ASSERT_TRUE(testsupport::WriteJpeg((root_ / "photo.jpg").string(), {4000, 3000}));
+    ASSERT_TRUE(testsupport::WriteJpeg((root_ / "cut.jpg").string(), {4000, 3000}));
+    le::Picture stretched;
+    stretched.band = 1;
+    stretched.layout = 1;
+    stretched.box = {0, 0, 1000, 750};
+    stretched.name = "photo.jpg";
+    stretched.stretch = 1;
+    le::Picture cut = stretched;
+    cut.box = {0, 800, 500, 375};
+    cut.name = "cut.jpg";
+    cut.stretch = 0;
+    PreviewFile file;
+    file.pictures({stretched, cut});
+    for (const bool preview : {true, false}) {
+        auto form = std::make_unique<le::TFrmQr2>();
+        prepare(*form);
+        form->PreviewMode = preview;
+        form->LoadPreviewLayout(file.write(root_ / "prv001.rp4"), 96);
+        EXPECT_EQ(form->Find<printing::TQRImage>("IPr110")->Picture.size(),
+                  preview ? QSize(378, 284) : QSize(2363, 1772));
+        EXPECT_EQ(form->Find<printing::TQRImage>("IPr111")->Picture.size(), QSize(189, 142));
+    }
+}
+
+// Twenty places cutting one picture, on two pages: the run keeps the cut once, as it keeps a
+// stretched picture once, not a file per place drawn.
+TEST_F(PreviewTest, APreviewKeepsACutPictureOnceForAllItsPlaces) {
+    ASSERT_TRUE(testsupport::WriteJpeg((root_ / "logo.jpg").string(), {800, 600}));
+    PreviewFile file;
+    file.header.design2HasObjects = {1, 0, 0, 0};
+    for (int layout = 1; layout <= 2; ++layout) {
+        for (int r = 0; r < 5; ++r) {
+            std::vector<le::Picture> four;
+            for (int i = 0; i < 4; ++i) {
+                le::Picture p;
+                p.band = 1;
+                p.layout = static_cast<std::uint8_t>(layout);
+                p.box = {static_cast<std::int16_t>(i * 450), static_cast<std::int16_t>(r * 300), 400, 250};
+                p.name = "logo.jpg";
+                four.push_back(p);
+            }
+            file.pictures(four);
+        }
+    }
+    auto form = std::make_unique<le::TFrmQr2>();
+    prepare(*form);
+    form->PreviewMode = true;
+    form->PreviewRoot = (root_ / "pages").string();
+    form->LoadPreviewLayout(file.write(root_ / "prv001.rp4"), 96);
+    int pages = 0;
+    int pictureFiles = 0;
+    int drawn = 0;
+    form->ShowPreview = [&](const print::PreviewStore& store) {
+        pages = store.pageCount();
+        for (const auto& entry : fs::directory_iterator(store.folder())) {
+            pictureFiles += entry.path().filename().string().starts_with("picture-") ? 1 : 0;
+        }
+        for (int p = 0; p < store.pageCount(); ++p) {
+            for (const auto& part : store.page(p).parts) {
+                if (const auto* picture = std::get_if<print::PagePicture>(&part)) {
+                    ++drawn;
+                    EXPECT_EQ(picture->image.size(), QSize(151, 94)) << "40 x 25 mm of the picture at 96 dpi";
+                }
+            }
+        }
+        return 0;
+    };
+    form->RunPages();
+    EXPECT_EQ(form->Tag, 0);
+    EXPECT_EQ(pages, 2);
+    EXPECT_EQ(drawn, 40);
+    EXPECT_EQ(pictureFiles, 1);
+}
+
 TEST(PreviewRows, RowsOnPaperAreThoseStartingOnTheSheet) {
     struct Case {
         int rows;

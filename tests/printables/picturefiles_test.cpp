@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QImage>
+#include <QImageReader>
 #include <QTemporaryDir>
 #include <cstdint>
 #include <cstring>
@@ -39,6 +41,24 @@ std::string bmpHeaderOnly(std::int32_t width, std::int32_t height) {
     put(26, 1, 2);
     put(28, 24, 2);
     return b;
+}
+
+// An icon file of one picture, `png`, whose directory says what icons say of any picture larger
+// than 255 pixels: 256 x 256.
+std::string iconOf(const QImage& png) {
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(png.save(&buffer, "PNG"));
+    std::string b(22, '\0');
+    auto put = [&b](std::size_t at, std::uint32_t v, std::size_t n) { std::memcpy(&b[at], &v, n); };
+    put(2, 1, 2);  // an icon
+    put(4, 1, 2);  // of one picture
+    put(10, 1, 2);
+    put(12, 32, 2);
+    put(14, static_cast<std::uint32_t>(data.size()), 4);
+    put(18, 22, 4);
+    return b + data.toStdString();
 }
 
 TEST(PictureFiles, EachFileIsReadOnceAtTheLargestPlaceItsUsesNeed) {
@@ -106,6 +126,36 @@ TEST(PictureFiles, APhotographWithinTheBoundIsReadWholeOrScaledForItsPlace) {
         testsupport::AddressSpaceLimit limit(100);
         EXPECT_EQ(ReadPictureFile(photo, PictureFit::Scaled, {400, 300}).size(), QSize(400, 300));
     }
+}
+
+// The bound holds whatever a file's header says: an icon saved under a ".bmp" name whose directory
+// says 256 x 256 and whose picture is 9000 x 9000 (81 million pixels) is refused naming the file
+// and the bound; an icon within the bound is read, and scaled into its place. Qt's own limit is the
+// program's again after every read.
+TEST(PictureFiles, APictureIsHeldToTheBoundWhateverItsHeaderSays) {
+    QTemporaryDir dir;
+    const std::string root = dir.path().toStdString() + "/";
+    QImage huge(9000, 9000, QImage::Format_Mono);
+    huge.fill(1);
+    { std::ofstream(root + "logo.bmp", std::ios::binary) << iconOf(huge); }
+    huge = QImage();
+    QImage small(300, 200, QImage::Format_RGB32);
+    small.fill(Qt::blue);
+    { std::ofstream(root + "small.bmp", std::ios::binary) << iconOf(small); }
+    ASSERT_EQ(QImageReader(QString::fromStdString(root + "logo.bmp")).size(), QSize(256, 256));
+    const int qtLimit = QImageReader::allocationLimit();
+
+    PictureFiles files;
+    files.Want(root + "logo.bmp", PictureFit::Scaled, {100, 80});
+    EXPECT_TRUE(files.Image(root + "logo.bmp").isNull());
+    const std::string problem = files.Problem(root + "logo.bmp");
+    EXPECT_NE(problem.find(root + "logo.bmp"), std::string::npos) << problem;
+    EXPECT_NE(problem.find("5000 万画素まで"), std::string::npos) << problem;
+    EXPECT_THROW(ReadPictureFile(root + "logo.bmp"), std::runtime_error);
+    EXPECT_EQ(QImageReader::allocationLimit(), qtLimit);
+    EXPECT_EQ(ReadPictureFile(root + "small.bmp").size(), QSize(300, 200));
+    EXPECT_EQ(ReadPictureFile(root + "small.bmp", PictureFit::Scaled, {150, 100}).size(), QSize(150, 100));
+    EXPECT_EQ(QImageReader::allocationLimit(), qtLimit);
 }
 
 }  // namespace

@@ -478,6 +478,32 @@ TEST_F(LayoutReading, PicturesShareOneDecodingNoLargerThanTheirPlace) {
                                                         (dir / "huge.bmp").string() + " (10000 x 6000)"}));
 }
 
+// A run holds each picture at what its places show in that run: a preview at the preview's pixels
+// (100 x 75 mm at 96 dpi), a printed or PDF page at the finest a page prints at.
+TEST_F(LayoutReading, ARunReadsItsPicturesAtTheResolutionItShowsThem) {
+    ASSERT_TRUE(testsupport::WriteJpeg((dir / "photo.jpg").string(), {4000, 3000}));
+    R pictures(225, 5);
+    pictures.u8(1, 1).u8(5, 1).i16(25, 1000).i16(33, 750).str(41, "photo.jpg").u8(173, 1);
+    const std::string path = write("photo.rp5", {header(), pictures});
+
+    struct Case {
+        bool preview;
+        bool pdf;
+        QSize read;
+    };
+    for (const Case& c :
+         {Case{true, false, {378, 284}}, Case{true, true, {2363, 1772}}, Case{false, false, {2363, 1772}}}) {
+        TFrmQr0 run;
+        run.Printer = &printer;
+        run.PreviewMode = c.preview;
+        run.ImageFileOutput = c.pdf;
+        run.LoadLayout(path, 96);
+        const auto* image = run.Find<printing::TQRImage>("IPr110");
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->Picture.size(), c.read) << "preview " << c.preview << ", PDF " << c.pdf;
+    }
+}
+
 TEST_F(LayoutReading, TruncatedFileIsRefusedNamingItAndBuildsNothing) {
     std::string bytes = header().bytes();
     R shapes(225, 4);

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPrinter>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -205,6 +206,128 @@ TEST(PreviewStore, EachPictureIsKeptOnceAtItsPlaceWhateverThePagesDrawingIt) {
     // A picture damaged on disk is refused with the page, not shown half.
     fs::resize_file(pictures.front(), 100);
     EXPECT_THROW(store.page(0), print::PageOutputError);
+}
+
+// ---- a page replayed as the PDF draws it ----
+
+constexpr QRgb kLogoColour = qRgb(170, 200, 250);
+
+// A cover as a report draws one, every length in tenths of a millimetre: a title; a logo with a
+// text, a text box and a rule in front of it; a text that a second picture, cut by a clip, then
+// covers in part; a text in front of that picture; and the same logo cut to its top-left quarter.
+void drawCover(print::PageSink& sink, const QImage& logo) {
+    sink.begin({.widthTenthMm = 2100, .heightTenthMm = 2970, .title = "cover"});
+    print::Canvas& c = sink.canvas();
+    const int dpi = sink.dpiX();
+    const auto px = [dpi](int tenths) { return print::tenthMmToPixels(tenths, dpi); };
+    const auto box = [px](int l, int t, int w, int h) {
+        return print::Rect{px(l), px(t), px(l + w), px(t + h)};
+    };
+    c.setBrush({print::kWhite, print::BrushStyle::Solid});
+    c.fillRect(box(0, 0, 2100, 2970));
+    print::Font font;
+    font.name = "ＭＳ 明朝";
+    font.size = 16;
+    c.setFont(font);
+    c.setBrush({print::kWhite, print::BrushStyle::Clear});
+    c.drawText(box(100, 100, 1800, 100), "御見積書", print::kAlignCenter);
+    c.stretchDraw(box(100, 300, 1200, 800), logo);
+    c.drawText(box(150, 400, 1100, 100), "下記の通り御見積申し上げます。", print::kAlignLeft);
+    c.textRect(box(150, 600, 1000, 100), px(150), px(600), "御見積金額 1,234,567");
+    c.setPen({print::kBlack, px(5), print::PenStyle::Solid});
+    c.line({px(150), px(900)}, {px(1250), px(900)});
+    c.drawText(box(150, 1300, 1100, 100), "工事名称 倉庫改修工事", print::kAlignLeft);
+    c.setClipRect(box(100, 1250, 350, 400));
+    c.stretchDraw(box(100, 1250, 1200, 400), logo);
+    c.setClipRect(std::nullopt);
+    c.drawText(box(150, 1500, 1100, 100), "有効期限 30日", print::kAlignLeft);
+    c.stretchDrawPart(box(100, 1800, 600, 400), logo, {0, 0, logo.width() / 2, logo.height() / 2});
+    c.drawText(box(150, 1900, 500, 100), "工期 60日", print::kAlignLeft);
+    sink.finish();
+}
+
+// What a region of a page at 96 dpi shows: "ink" (some dark pixels), "logo" (mostly the logo's
+// colour), "paper" (white) or "mixed".
+std::string shownIn(const QImage& page, int l, int t, int w, int h) {
+    const auto px = [](int tenths) { return print::tenthMmToPixels(tenths, 96); };
+    int dark = 0, logo = 0, white = 0, all = 0;
+    for (int y = px(t); y < px(t + h); ++y) {
+        for (int x = px(l); x < px(l + w); ++x) {
+            const QRgb p = page.pixel(x, y);
+            ++all;
+            dark += qGray(p) < 100 ? 1 : 0;
+            logo += std::abs(qRed(p) - qRed(kLogoColour)) + std::abs(qGreen(p) - qGreen(kLogoColour)) +
+                                std::abs(qBlue(p) - qBlue(kLogoColour)) <
+                            30
+                        ? 1
+                        : 0;
+            white += p == qRgb(255, 255, 255) ? 1 : 0;
+        }
+    }
+    if (dark >= 8) {
+        return "ink";
+    }
+    return logo * 10 > all * 9 ? "logo" : white * 10 > all * 9 ? "paper" : "mixed";
+}
+
+// Every object of a page is replayed in the order it was drawn, as the PDF of the same drawing
+// shows it, whatever the state of the painter it is replayed on: what lies in front of a picture
+// shows in front of it, in its own colours, and what a picture covers stays covered.
+TEST(PreviewStore, APageReplaysEveryObjectInItsDrawingOrderAsThePdfShowsIt) {
+    TempDir dir;
+    QImage logo(400, 300, QImage::Format_RGB32);
+    logo.fill(kLogoColour);
+    {
+        print::PdfSink pdf((dir / "cover.pdf").string());
+        drawCover(pdf, logo);
+    }
+    ASSERT_EQ(0,
+              std::system(("pdftoppm -r 96 -png -singlefile " + testsupport::ShellQuoted(dir / "cover.pdf") +
+                           " " + testsupport::ShellQuoted(dir / "pdf"))
+                              .c_str()));
+    const QImage printed =
+        QImage(QString::fromStdString((dir / "pdf.png").string())).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(QSize(794, 1123), printed.size());
+
+    print::PreviewStore store(dir.path());
+    {
+        print::PreviewSink sink(store, 96);
+        drawCover(sink, logo);
+    }
+    const print::RecordedPage page = store.page(0);
+    QImage shown(page.size.width, page.size.height, QImage::Format_RGB32);
+    shown.fill(Qt::white);
+    {
+        // The preview window's painter starts with its palette's pen, brush and font.
+        QPainter painter(&shown);
+        painter.setPen(Qt::white);
+        painter.setBrush(Qt::darkGray);
+        painter.setFont(QFont(QStringLiteral("IPAGothic"), 30));
+        page.play(painter);
+    }
+
+    struct Region {
+        const char* what;
+        int l, t, w, h;
+        const char* expected;
+    };
+    const Region regions[] = {
+        {"title", 800, 100, 500, 100, "ink"},
+        {"text in front of the logo", 150, 400, 700, 100, "ink"},
+        {"text box in front of the logo", 150, 600, 700, 100, "ink"},
+        {"rule in front of the logo", 600, 880, 400, 40, "ink"},
+        {"logo", 900, 950, 300, 100, "logo"},
+        {"text covered by the clipped picture", 150, 1310, 250, 80, "logo"},
+        {"the same text beyond the clip", 500, 1300, 200, 100, "ink"},
+        {"text in front of the clipped picture", 150, 1500, 600, 100, "ink"},
+        {"text in front of the cut picture", 150, 1900, 400, 100, "ink"},
+        {"cut picture", 150, 2050, 500, 100, "logo"},
+        {"paper", 1400, 2400, 500, 300, "paper"},
+    };
+    for (const Region& r : regions) {
+        EXPECT_EQ(r.expected, shownIn(printed, r.l, r.t, r.w, r.h)) << "PDF: " << r.what;
+        EXPECT_EQ(r.expected, shownIn(shown, r.l, r.t, r.w, r.h)) << "preview: " << r.what;
+    }
 }
 
 TEST(PreviewStore, RunsOfEndedProgramsArePurgedLivingOnesKept) {
