@@ -1942,11 +1942,11 @@ TEST_F(Typing, TheStatusBarFollowsTheKeysAcrossOpeningAndClosing) {
 
     writeBytes(file("saved.mi6"), join(smallEstimate()));
     frame_->setOpenFileName(file("saved.mi6"));
-    TFrmMis* opened = frame_->OpenEstimateFile(shell::kOpenNormal);
+    TFrmMis* opened = TFrmMis::from(frame_->OpenEstimateFile(shell::kOpenNormal));
     settle();
     ASSERT_NE(opened, nullptr) << boxesText();
     ASSERT_EQ(frame_->MdiArea->activeSubWindow()->widget(), opened);
-    ASSERT_EQ(focused(), opened->EditMisNo2) << focusName();
+    ASSERT_EQ(focused(), opened->Tbs1->EditMisNo2) << focusName();
     EXPECT_NE(guidance().find(misNo), std::string::npos) << guidance();
     EXPECT_EQ(guidance().find(lines), std::string::npos) << guidance();
 
