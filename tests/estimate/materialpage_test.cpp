@@ -307,10 +307,18 @@ TEST_F(MaterialPageTest, EnteringThePageSummarisesByItemAndRepeatsTheLastView) {
 // Figures wider than a column's first width widen it: 4,567,890.5 and 3,197,523.35 show whole, not
 // cut from the left into a smaller figure, in every figure's column.
 TEST_F(MaterialPageTest, EveryFigureShowsWhole) {
-    addLine(w_->key(), 3, 2, "1004", "幹線", 0, "4567890.5", "3197523.35");
+    {
+        db::Table t(*session_, "ZOLTINI6", "M8MEISAI.DB");
+        t.open();
+        ASSERT_TRUE(t.findKey({db::Value(w_->key()), db::Value(3), db::Value(1)}));
+        t.edit();
+        t.field("fMTan").setString("4567890.5");
+        t.field("fMGen").setString("3197523.35");
+        t.post();
+    }
     w_->K11Click(nullptr);
     enterPage();
-    const int row = rowOfCode("1004");
+    const int row = rowOfCode("1003");
     ASSERT_GE(row, 0);
     EXPECT_EQ(cell(row, estimate::kSumPrice), "4,567,890.5");
     EXPECT_EQ(cell(row, estimate::kSumCostPrice), "3,197,523.35");
