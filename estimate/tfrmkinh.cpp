@@ -11,6 +11,7 @@
 #include "core/settingsrecord.h"
 #include "estimate/amountsummary.h"
 #include "platform/db/table.h"
+#include "platform/ui/celltext.h"
 
 namespace estimate {
 
@@ -42,8 +43,8 @@ public:
         painter->fillRect(option.rect, back);
         painter->setPen(value ? QColor(Qt::white) : option.palette.color(QPalette::ButtonText));
         const QRect text = option.rect.adjusted(4, kTextTop, -4, 0);
-        painter->drawText(text, (value ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop,
-                          index.data(Qt::DisplayRole).toString());
+        ui::drawCellText(*painter, text, (value ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop,
+                         index.data(Qt::DisplayRole).toString());
     }
 };
 

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QStringList>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -25,6 +26,7 @@
 #include "platform/db/database.h"
 #include "platform/text/format.h"
 #include "platform/ui/application.h"
+#include "platform/ui/celltext.h"
 #include "platform/ui/hourglass.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/qtconvert.h"
@@ -36,6 +38,9 @@ namespace {
 // Initial widths of the shown columns 0-18; column 19 is kept for the readers only.
 constexpr int kSummaryWidths[kSummaryColumnCount - 1] = {38, 273, 53, 52, 32, 62,  71,  63, 70, 61,
                                                          55, 60,  60, 60, 97, 110, 107, 67, 63};
+
+// The padding of a cell's text, both sides together (pixels).
+constexpr int kCellMargins = 4;
 
 const QColor kGridColour(0, 128, 0);
 const QColor kCodeColour(0, 0, 128);
@@ -198,6 +203,17 @@ void TFrmMis::BtnMeisaiClick(QObject* sender) {
                              new QTableWidgetItem(ui::qs(matSummary_.rows[r][static_cast<std::size_t>(c)])));
         }
     }
+    // The figures' columns are as wide as the widest figure they hold.
+    for (int c = 0; c < kSummaryColumnCount - 1; ++c) {
+        if (leftAligned(c)) {
+            continue;
+        }
+        QStringList texts;
+        for (const SummaryRow& row : matSummary_.rows) {
+            texts << ui::qs(row[static_cast<std::size_t>(c)]);
+        }
+        ui::fitColumnToTexts(*StrGrd1, c, texts, kCellMargins);
+    }
     BtnTan1->setEnabled(false);
     if (matSummary_.empty()) {
         return;
@@ -233,9 +249,10 @@ void TFrmMis::StrGrd1DrawCell(QPainter& painter, const QRect& rect, int row, int
     const bool heading = matSummary_.tag == 0 && cells[kSumQty].empty() && cells[kSumPrice].empty();
     painter.setPen(heading ? kHeadingText : kGridText);
     painter.setFont(StrGrd1->font());
-    const QRect inner = rect.adjusted(2, 0, -2, 0);
+    const QRect inner = rect.adjusted(kCellMargins / 2, 0, -kCellMargins / 2, 0);
     const Qt::Alignment align = (leftAligned(column) ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter;
-    painter.drawText(inner, static_cast<int>(align), ui::qs(cells[static_cast<std::size_t>(column)]));
+    ui::drawCellText(painter, inner, static_cast<int>(align),
+                     ui::qs(cells[static_cast<std::size_t>(column)]));
     if (focused) {
         painter.setPen(kHeadingText);
         painter.drawRect(rect.adjusted(0, 0, -1, -1));

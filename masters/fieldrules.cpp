@@ -4,6 +4,8 @@
 #include <stdexcept>
 
 #include "platform/db/errors.h"
+#include "platform/db/tabledef.h"
+#include "platform/text/ascii.h"
 
 namespace masters {
 
@@ -38,8 +40,17 @@ void InstallFieldRules(db::Table& table, const std::vector<FieldRule>& rules) {
 }
 
 void CheckRequiredFields(db::Table& table, const std::vector<FieldRule>& rules) {
+    const db::TableDef& def = table.definition();
+    const auto isKey = [&def](const std::string& field) {
+        for (int i = 0; i < def.keyFieldCount && i < static_cast<int>(def.fields.size()); ++i) {
+            if (text::equalsNoCase(def.fields[static_cast<std::size_t>(i)].name, field)) {
+                return true;
+            }
+        }
+        return false;
+    };
     for (const FieldRule& rule : rules) {
-        if (rule.required && table.field(rule.field).isNull()) {
+        if ((rule.required || isKey(rule.field)) && table.field(rule.field).isNull()) {
             throw db::FieldRefusal(rule.label + " を入力してください。", rule.field);
         }
     }

@@ -31,7 +31,9 @@ void PostTypedRow(db::Table& table);
 
 // Sets the rules' validate events on the table object (replacing handlers the fields had).
 void InstallFieldRules(db::Table& table, const std::vector<FieldRule>& rules);
-// Throws for the first required field of the current row (or edit buffer) that is blank.
+// Throws for the first required field of the current row (or edit buffer) that is blank. A field
+// of the table's primary key is always required: no row is stored without its code, even where
+// the rule leaves the code optional for typing.
 void CheckRequiredFields(db::Table& table, const std::vector<FieldRule>& rules);
 
 }  // namespace masters

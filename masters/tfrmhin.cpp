@@ -852,6 +852,9 @@ void TFrmHin::TblHinfCDValidate(db::Field field) {
 }
 
 void TFrmHin::TblHinBeforePost() {
+    // Checked before the blank numbers become 0 below: an item is never stored without its code.
+    static const std::vector<FieldRule> key{{"fCD", "コード"}};
+    CheckRequiredFields(hin_, key);
     if (hin_.state() == db::TableState::Insert) {
         TakeClassCategory(itemTables(), hin_);
     }
@@ -902,8 +905,9 @@ void TFrmHin::TblHinAfterPost() {
     }
     ShowRecordCount();
     if (head) {
-        // After the post has returned: the dialog moves its own cursors on the item table.
-        QTimer::singleShot(0, this, [this] { SpSet2Click(); });
+        // After the post has returned: the dialog moves its own cursors on the item table. It
+        // opens on the item just made a set, wherever the key that posted it moved the cursor.
+        QTimer::singleShot(0, this, [this, code = change.newCode] { ShowSetDialog(code); });
     }
 }
 
@@ -974,6 +978,10 @@ void TFrmHin::SpResetClick() {
 }
 
 void TFrmHin::SpSet2Click() {
+    ShowSetDialog(std::nullopt);
+}
+
+void TFrmHin::ShowSetDialog(std::optional<std::int32_t> head) {
     if (!set1_) {
         set1_ = std::make_unique<TFrmSet1>(*this);
         // Closing the dialog frees it, once its own close has returned.
@@ -987,10 +995,10 @@ void TFrmHin::SpSet2Click() {
     }
     set1_->show();
     set1_->raise();
-    set1_->FormCreate();
-    // The dialog takes the keys: its rows are typed next.
+    set1_->FormCreate(head);
+    // The dialog takes the keys: its rows are typed next, from the member code.
     set1_->activateWindow();
-    set1_->DBGrd7->setFocus(Qt::OtherFocusReason);
+    set1_->EnterMemberCode();
 }
 
 bool TFrmHin::DBGrd5KeyDown(QKeyEvent* key) {

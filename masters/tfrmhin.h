@@ -147,6 +147,9 @@ public:
     void SpResetClick();
     // ｾｯﾄ品番: the set dialog, opened modeless once.
     void SpSet2Click();
+    // Opens the set dialog (or brings it up) on the set head `head`, or on the current item when
+    // that is a set head.
+    void ShowSetDialog(std::optional<std::int32_t> head);
     void DBGrd5ColEnter();
     void DBGrd3ColEnter();
     void DBGrd1ColEnter();

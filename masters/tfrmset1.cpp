@@ -153,17 +153,57 @@ TFrmSet1::~TFrmSet1() {
     }
 }
 
-void TFrmSet1::FormCreate() {
-    set1_.open();
-    set1_.setFiltered(true);
-    set2_.open();
-    names_.open();
+void TFrmSet1::FormCreate(std::optional<std::int32_t> head) {
+    if (!set1_.active()) {
+        set1_.open();
+        set1_.setFiltered(true);
+    } else {
+        // Open already: the set heads are read again, one may just have been made.
+        if (set2_.editing()) {
+            PostTypedRow(set2_);
+        }
+        set1_.refresh();
+    }
+    if (!set2_.active()) {
+        set2_.open();
+    }
+    if (!names_.active()) {
+        names_.open();
+    }
     db::Table& item = owner_.TblHin;
-    if (item.active() && !item.isEmpty() && item.field("fSetFlg").asString() == "1") {
-        set1_.locate("fCD", item.field("fCD").value());
+    if (!head && item.active() && !item.isEmpty() && item.field("fSetFlg").asString() == "1") {
+        head = static_cast<std::int32_t>(item.field("fCD").asInteger());
+    }
+    if (head) {
+        set1_.locate("fCD", db::Value(*head));
     }
     linkedCode_ = -1;
     applyLink();
+}
+
+void TFrmSet1::EnterMemberCode() {
+    DBGrd8->Model()->Refresh();
+    DBGrd7->Model()->Refresh();
+    DBGrd7->setFocus(Qt::OtherFocusReason);
+    if (CurrentSetCode() == 0 || set2_.editing()) {
+        return;
+    }
+    int column = 0;
+    const auto& columns = DBGrd7->Columns();
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        if (SameField(columns[c].FieldName, "fHinCD")) {
+            column = static_cast<int>(c);
+        }
+    }
+    int row = 0;
+    if (set2_.isEmpty()) {
+        appendNext_ = true;
+        DBGrd7->Model()->insertRow(true);
+        row = DBGrd7->Model()->currentRow();
+    } else {
+        set2_.first();
+    }
+    DBGrd7->setCurrentIndex(DBGrd7->model()->index(row, column));
 }
 
 void TFrmSet1::Button1Click() {

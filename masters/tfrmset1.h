@@ -47,7 +47,12 @@ public:
     int SetRowPos = 1;
     std::int32_t OldMemberCode = 0;
 
-    void FormCreate();
+    // Opens the lists on the set head `head`, else on the item window's current item when that is
+    // a set head.
+    void FormCreate(std::optional<std::int32_t> head = std::nullopt);
+    // The keys go to the member code: of a new row when the set has none yet, else of its first
+    // row. The rows are read first, so keys typed at once land there.
+    void EnterMemberCode();
     void Button1Click();
     // Closing (閉じる, the close box, Esc) posts the row being typed first, with the post's own
     // rules; a refused row keeps the dialog open.

@@ -13,6 +13,7 @@
 #include <QTableWidget>
 
 #include "platform/text/format.h"
+#include "platform/ui/celltext.h"
 
 TFrSelKake* FrSelKake = nullptr;
 
@@ -236,8 +237,8 @@ void TFrSelKake::StrSelGrd1DrawCell(QPainter* painter, int column, int row, cons
     // 4 pixels from the left, 2 from the right, 2 below the top.
     const QRect textRect = rect.adjusted(4, 2, -2, 0);
     painter->setPen(foreground);
-    painter->drawText(textRect, static_cast<int>(CellAlignment(row, column) | Qt::AlignTop),
-                      CellDisplayText(row, column));
+    ui::drawCellText(*painter, textRect, static_cast<int>(CellAlignment(row, column) | Qt::AlignTop),
+                     CellDisplayText(row, column));
     painter->restore();
 }
 

@@ -24,6 +24,7 @@ public:
         QWidget* widget = QStyledItemDelegate::createEditor(parent, option, index);
         if (auto* line = qobject_cast<QLineEdit*>(widget)) {
             editor_ = line;
+            editorCell_ = index;
             const auto& columns = grid_->model_->columns();
             const auto column = static_cast<std::size_t>(index.column());
             switch (column < columns.size() ? columns[column].Ime : ui::ImeMode::DontCare) {
@@ -69,10 +70,13 @@ public:
     }
 
     QLineEdit* editor() const { return editor_; }
+    // The cell the editor was opened on (the cursor may have moved on when it is committed).
+    QModelIndex editorCell() const { return editorCell_; }
 
 private:
     TZEGrid* grid_;
     mutable QPointer<QLineEdit> editor_;
+    mutable QPersistentModelIndex editorCell_;
 };
 
 TZEGrid::TZEGrid(QWidget* parent) : QTableView(parent) {
@@ -287,6 +291,10 @@ void TZEGrid::currentChanged(const QModelIndex& current, const QModelIndex& prev
     if (!current.isValid() || !model_) {
         return;
     }
+    if (currentIndex() != current) {
+        // Sent back meanwhile, to a cell whose value was refused: nothing is left.
+        return;
+    }
     if (!following_ && current.row() != model_->currentRow()) {
         try {
             // Leaving a row posts it; a refused post keeps the table object where it was.
@@ -435,7 +443,12 @@ bool TZEGrid::leaveRowDownwards() {
     if (!model_ || table == nullptr) {
         return false;
     }
-    setEditorMode(false);
+    if (leftEditor_.pending() && !leftEditor_.runPending()) {
+        return false;
+    }
+    if (EditorMode() && !takeEditor(true)) {
+        return false;  // the cell's value was refused; the row is not left
+    }
     if (table->state() == db::TableState::Insert && !table->modified()) {
         return false;
     }
@@ -520,12 +533,32 @@ bool TZEGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
     return QTableView::edit(index, trigger, event);
 }
 
+void TZEGrid::commitData(QWidget* editor) {
+    auto* line = qobject_cast<QLineEdit*>(editor);
+    const QModelIndex cell =
+        line != nullptr && line == delegate_->editor() ? delegate_->editorCell() : currentIndex();
+    const std::exception_ptr before = model_ ? model_->lastError() : nullptr;
+    const QString typed = line != nullptr ? line->text() : QString();
+    refused_.reset();
+    QTableView::commitData(editor);
+    if (keepsStoredRows_ && keepsRefused_ && line != nullptr && model_ && model_->lastError() != before &&
+        cell.isValid() && indexWidget(cell) == line) {
+        refused_ = RefusedCell{line, QPersistentModelIndex(cell), typed};
+    }
+}
+
 void TZEGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
     // The rows were read again while the editor's text went into its row (a set item's code
     // expands into lines): the view has released the editor already, and nothing is left to close.
     if (qobject_cast<QLineEdit*>(editor) != nullptr && editor != delegate_->editor()) {
         return;
     }
+    // Escape gives the cell up; every other way out of a refused cell is held back there.
+    if (refused_ && refused_->editor == editor && hint != QAbstractItemDelegate::RevertModelCache &&
+        keepRefusedEditor()) {
+        return;
+    }
+    refused_.reset();
     if (hint != QAbstractItemDelegate::EditNextItem || !model_ || !atLastColumn()) {
         QTableView::closeEditor(editor, hint);
         return;
@@ -534,6 +567,23 @@ void TZEGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hi
     QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
     QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
     keyPressEvent(&tab);
+}
+
+bool TZEGrid::keepRefusedEditor() {
+    const RefusedCell refused = *refused_;
+    refused_.reset();
+    if (!refused.editor || !refused.cell.isValid() || indexWidget(refused.cell) != refused.editor) {
+        return false;
+    }
+    if (currentIndex() != refused.cell) {
+        // The move that was to leave the cell (a cursor key, a click) goes back: the row stays
+        // where it is, not posted without the value.
+        selectionModel()->setCurrentIndex(refused.cell, followFlags());
+    }
+    refused.editor->setText(refused.typed);
+    refused.editor->selectAll();
+    refused.editor->setFocus(Qt::OtherFocusReason);
+    return true;
 }
 
 // --- the in-place editor ------------------------------------------------------------------------
@@ -597,8 +647,10 @@ bool TZEGrid::commitLeftEditor(const QPointer<QLineEdit>& editor, const QPersist
     if (model_ && model_->lastError() != before) {
         // Refused (the box has said why): the text typed stays in the editor to be corrected,
         // also where the row shown again has put the stored value into it.
+        refused_.reset();
         if (editor && indexWidget(cell) == editor) {
             editor->setText(typed);
+            editor->selectAll();
             editor->setFocus(Qt::OtherFocusReason);
         }
         return false;
@@ -623,10 +675,20 @@ void TZEGrid::setEditorMode(bool on) {
         (model_->flags(currentIndex()) & Qt::ItemIsEditable)) {
         edit(currentIndex(), QAbstractItemView::AllEditTriggers, nullptr);
     } else if (!on && EditorMode()) {
-        QLineEdit* editor = delegate_->editor();
-        commitData(editor);
-        closeEditor(editor, QAbstractItemDelegate::NoHint);
+        takeEditor(false);
     }
+}
+
+bool TZEGrid::takeEditor(bool keepRefused) {
+    QLineEdit* editor = delegate_->editor();
+    // A form taking the cell (to post the row, change the page, close) goes on with what it does:
+    // the refusal has been said, and the editor goes as it always went.
+    const bool keeps = keepsRefused_;
+    keepsRefused_ = keepRefused;
+    commitData(editor);
+    keepsRefused_ = keeps;
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
+    return !EditorMode();
 }
 
 QLineEdit* TZEGrid::InplaceEditor() const {

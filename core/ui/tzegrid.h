@@ -6,6 +6,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -71,7 +72,8 @@ public:
     // Master lists: the keys of a new or edited row never land in a stored row. Tab from the row's
     // last cell posts it and starts a new row after the last one, instead of walking on into the
     // next stored row, where the next keys would overwrite it; a new row is typed from its first
-    // column that takes input.
+    // column that takes input. A value the row refuses keeps the cursor in its cell, the text
+    // typed there selected for the correction, whichever key or move was to leave it.
     bool KeepsStoredRows() const { return keepsStoredRows_; }
     void setKeepsStoredRows(bool on) { keepsStoredRows_ = on; }
 
@@ -121,6 +123,7 @@ protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     void setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags flags) override;
+    void commitData(QWidget* editor) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
@@ -145,6 +148,13 @@ private:
     // text written once that focus change is over: what the row's rules do with it may show a box.
     bool commitEditorLater(QLineEdit* editor, Qt::FocusReason reason);
     bool commitLeftEditor(const QPointer<QLineEdit>& editor, const QPersistentModelIndex& cell);
+    // A master list's cell whose value was refused stays open: the cursor goes back to it (from
+    // the cell a key or click was moving it to) and the text typed is selected. False when the
+    // editor is gone meanwhile.
+    bool keepRefusedEditor();
+    // Commits the open cell editor and closes it; a refused value keeps it open only with
+    // `keepRefused` (the grid's own moves). False when it stays open.
+    bool takeEditor(bool keepRefused);
 
     QPointer<ui::DataSource> source_;
     std::unique_ptr<ui::TableModel> model_;
@@ -158,4 +168,12 @@ private:
     int lastColumn_ = -1;
     std::vector<db::Bookmark> selectionAcrossReset_;
     ui::DeferredExit leftEditor_;
+    // The cell whose value the last commit refused, until its editor is to close.
+    struct RefusedCell {
+        QPointer<QLineEdit> editor;
+        QPersistentModelIndex cell;
+        QString typed;
+    };
+    std::optional<RefusedCell> refused_;
+    bool keepsRefused_ = true;  // false while a form takes the cell (setEditorMode(false))
 };

@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
@@ -301,6 +302,39 @@ TEST_F(MaterialPageTest, EnteringThePageSummarisesByItemAndRepeatsTheLastView) {
     EXPECT_EQ(rowOfCode("1001"), -1);
     EXPECT_GE(rowOfCode("1003"), 0);
     EXPECT_EQ(w_->LKin2->text(), "15,000");
+}
+
+// Figures wider than a column's first width widen it: 4,567,890.5 and 3,197,523.35 show whole, not
+// cut from the left into a smaller figure, in every figure's column.
+TEST_F(MaterialPageTest, EveryFigureShowsWhole) {
+    {
+        db::Table t(*session_, "ZOLTINI6", "M8MEISAI.DB");
+        t.open();
+        ASSERT_TRUE(t.findKey({db::Value(w_->key()), db::Value(3), db::Value(1)}));
+        t.edit();
+        t.field("fMTan").setString("4567890.5");
+        t.field("fMGen").setString("3197523.35");
+        t.post();
+    }
+    w_->K11Click(nullptr);
+    enterPage();
+    const int row = rowOfCode("1003");
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(cell(row, estimate::kSumPrice), "4,567,890.5");
+    EXPECT_EQ(cell(row, estimate::kSumCostPrice), "3,197,523.35");
+    const QFontMetrics metrics(w_->StrGrd1->font());
+    for (int c = 0; c < estimate::kSummaryColumnCount - 1; ++c) {
+        if (c == estimate::kSumName || c == estimate::kSumUnit || c == estimate::kSumItemNumber ||
+            c == estimate::kSumExpCD1 || c == estimate::kSumExpCD2) {
+            continue;  // texts, cut at their end as names are
+        }
+        for (int r = 0; r < w_->StrGrd1->rowCount(); ++r) {
+            const QString text = w_->StrGrd1->item(r, c)->text();
+            EXPECT_GE(w_->StrGrd1->columnWidth(c) - 4, metrics.horizontalAdvance(text))
+                << "column " << estimate::kSummaryTitles[static_cast<std::size_t>(c)] << ": "
+                << text.toStdString();
+        }
+    }
 }
 
 TEST_F(MaterialPageTest, PrintButtonsOpenThePrintDialogAndFollowTheSupplier) {

@@ -16,17 +16,23 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/schema.h"
 #include "core/ui/tzegrid.h"
+#include "masters/codemaster.h"
 #include "masters/dbnavigator.h"
 #include "masters/itemmaster.h"
+#include "masters/tfrmhat.h"
 #include "masters/tfrmhin.h"
 #include "masters/tfrmset1.h"
+#include "masters/tfrmtani.h"
+#include "masters/tfrmtis.h"
 #include "platform/db/table.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/messagedialogs.h"
@@ -243,13 +249,18 @@ TEST_F(HinTyping, ItemsTypedAfterPlusTakeTheirClassesCategory) {
     EXPECT_TRUE(marked.size() == 1 && marked.front() == cursor) << marked.size() << " cells marked";
     typeCells(*w->DBGrd5, {{"fCD", "5002"}, {"fHinban", "N-2"}});
     press(Qt::Key_Down);
-    // Refused again, and the new row dropped with Esc.
+    // Refused again: the code stays in its cell, selected; Esc gives the cell up, and a second
+    // Esc drops the new row.
     plus(*w);
     type("8002");
     press(Qt::Key_Tab);
     ASSERT_EQ(boxes_.size(), 2u);
     EXPECT_EQ(w->DBGrd5->SelectedField(), "fCD");
-    ASSERT_EQ(w->DBGrd5->InplaceEditor(), nullptr) << "no editor left open to close first";
+    ASSERT_NE(w->DBGrd5->InplaceEditor(), nullptr);
+    EXPECT_EQ(w->DBGrd5->InplaceEditor()->selectedText(), "8002");
+    press(Qt::Key_Escape);
+    EXPECT_EQ(w->DBGrd5->InplaceEditor(), nullptr);
+    EXPECT_EQ(w->TblHin.state(), db::TableState::Insert);
     press(Qt::Key_Escape);
     EXPECT_EQ(w->TblHin.state(), db::TableState::Browse);
     EXPECT_EQ(boxes_.size(), 2u);
@@ -575,6 +586,303 @@ TEST_F(HinTyping, PagesAreSwitchedByKeyboard) {
     EXPECT_EQ(w->PgcHin->currentWidget(), w->Tbs1);
     EXPECT_TRUE(keysIn(w->DBGrd5));
     EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+}
+
+// --- the other master grids typed with the program's boxes --------------------------------------
+
+class MasterTyping : public HinTyping {
+protected:
+    // A master dialog shown modal as its menu item opens it, with the keys in `grid` on its last row.
+    static void showOnLastRow(QDialog& dialog, TZEGrid& grid, db::Table& table) {
+        dialog.setWindowModality(Qt::ApplicationModal);
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        grid.setFocus(Qt::OtherFocusReason);
+        table.last();
+        settle();
+    }
+    // The cell being typed has the keys and shows `text`, all of it selected.
+    static void expectRefusedCellHolds(const TZEGrid& grid, const char* field, const QString& text) {
+        EXPECT_EQ(grid.SelectedField(), field);
+        QLineEdit* editor = grid.InplaceEditor();
+        ASSERT_NE(editor, nullptr) << "the refused cell is still being typed";
+        EXPECT_EQ(QApplication::focusWidget(), editor);
+        EXPECT_EQ(editor->text(), text);
+        EXPECT_EQ(editor->selectedText(), text);
+    }
+    using Rows = std::vector<std::pair<int, std::string>>;
+    Rows stored(const char* table, const char* code, const char* name) {
+        db::Table t(dbm_->Session1, "ZOLTTBL6", table);
+        t.open();
+        Rows out;
+        for (t.first(); !t.eof(); t.next()) {
+            out.emplace_back(t.field(code).isNull() ? -1 : t.field(code).asInteger(),
+                             t.field(name).asString());
+        }
+        return out;
+    }
+};
+
+// A name typed into the code of a new row and left with Tab: the box is closed with Enter and the
+// cursor is still on the code, the name selected, so the code typed next replaces it; the row is
+// stored with that code. A row left without a code is refused naming the code, and nothing is
+// stored without it.
+TEST_F(MasterTyping, ARefusedCodeKeepsItsCellAndNoRowIsStoredWithoutIt) {
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<masters::CodeMasterForm>(core::TFrmDbm&)> create;
+        const char* table;
+        const char* code;
+        const char* text;
+        QString refused;
+        QString corrected;
+    };
+    const std::vector<Case> cases{
+        {"発注先", [](core::TFrmDbm& dbm) { return std::make_unique<masters::TFrmHat>(dbm); }, "M6HAT.db",
+         "fCD", "fMei", QString::fromUtf8("町田電材"), "7"},
+        {"単位", [](core::TFrmDbm& dbm) { return std::make_unique<masters::TFrmTani>(dbm); }, "M6TANI.DB",
+         "fCode", "fMei", "ab", "19"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes_.clear();
+        add(c.table, "ZOLTTBL6", {{c.code, 1}, {c.text, "式"}});
+        add(c.table, "ZOLTTBL6", {{c.code, 2}, {c.text, "個"}});
+        auto d = c.create(*dbm_);
+        showOnLastRow(*d, *d->DBGrd1, d->table());
+        press(Qt::Key_Down);
+        ASSERT_EQ(d->table().state(), db::TableState::Insert);
+        ASSERT_EQ(d->DBGrd1->SelectedField(), c.code);
+        type(c.refused);
+        press(Qt::Key_Tab);
+        ASSERT_EQ(boxes_.size(), 1u);
+        EXPECT_NE(boxes_[0].find("有効な整数値ではありません"), std::string::npos) << boxes_[0];
+        expectRefusedCellHolds(*d->DBGrd1, c.code, c.refused);
+
+        type(c.corrected);
+        press(Qt::Key_Tab);
+        type(QString::fromUtf8("ｹｰｽ"));
+        press(Qt::Key_Return);
+        press(Qt::Key_Up);
+        EXPECT_EQ(stored(c.table, c.code, c.text),
+                  (Rows{{1, "式"}, {2, "個"}, {c.corrected.toInt(), "ｹｰｽ"}}));
+
+        // A new row with a name only: leaving it is refused with the code's own message.
+        d->table().last();
+        settle();
+        press(Qt::Key_Down);
+        ASSERT_EQ(d->table().state(), db::TableState::Insert);
+        press(Qt::Key_Tab);
+        type(QString::fromUtf8("缶"));
+        press(Qt::Key_Up);
+        ASSERT_EQ(boxes_.size(), 2u);
+        EXPECT_EQ(boxes_[1], "\r\nコード を入力してください。");
+        EXPECT_EQ(d->table().state(), db::TableState::Insert);
+        EXPECT_EQ(d->DBGrd1->SelectedField(), c.code);
+        press(Qt::Key_Escape);
+        d->close();
+        settle();
+        EXPECT_EQ(stored(c.table, c.code, c.text).size(), 3u) << "nothing stored without its code";
+    }
+}
+
+// 分類登録: the same on the item master window's class page; the corrected row is stored by Tab
+// from its last cell.
+TEST_F(MasterTyping, ARefusedClassCodeKeepsItsCell) {
+    auto w = shown(ItemMasterPage::Classes);
+    ASSERT_TRUE(keysIn(w->DBGrd3));
+    w->TblHme.last();
+    settle();
+    press(Qt::Key_Down);
+    ASSERT_EQ(w->TblHme.state(), db::TableState::Insert);
+    type("ab");
+    press(Qt::Key_Tab);
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_NE(boxes_[0].find("有効な整数値ではありません"), std::string::npos) << boxes_[0];
+    expectRefusedCellHolds(*w->DBGrd3, "fCD", "ab");
+    typeCells(*w->DBGrd3, {{"fCD", "8"}, {"fHinsyu", "100"}, {"fMei", QString::fromUtf8("内装材")}});
+    EXPECT_EQ(classRows().back(), (ClassRow{8, 100, "内装材"}));
+    EXPECT_EQ(boxes_.size(), 1u);
+}
+
+// ｾｯﾄ `1` typed in a new item, ↑ posting it: the set dialog opens by itself on that item, not on
+// the row ↑ moved to, with the keys in the member code of a new row; the member typed joins that
+// item's set.
+TEST_F(MasterTyping, TheSetDialogOpensOnTheItemJustMadeASet) {
+    addItem(7011, "", "幹線");
+    auto w = shown(ItemMasterPage::Items);
+    w->DBGrd5->setFocus();
+    ASSERT_TRUE(w->TblHin.findKey({7011}));
+    settle();
+    press(Qt::Key_Down);
+    ASSERT_EQ(w->TblHin.state(), db::TableState::Insert);
+    ASSERT_EQ(w->DBGrd5->SelectedField(), "fCD");
+    typeCells(*w->DBGrd5, {{"fCD", "7012"}, {"fHinban", ""}, {"fMei", QString::fromUtf8("幹線更新セット")}});
+    for (int i = 0; i < 12 && w->DBGrd5->SelectedField() != "fSetFlg"; ++i) {
+        press(Qt::Key_Tab);
+    }
+    ASSERT_EQ(w->DBGrd5->SelectedField(), "fSetFlg");
+    type("1");
+    press(Qt::Key_Up);
+    settle();
+    EXPECT_EQ(flagOf(7012), "1");
+    masters::TFrmSet1* d = w->SetDialog();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->CurrentSetCode(), 7012);
+    ASSERT_TRUE(keysIn(d->DBGrd7));
+    EXPECT_EQ(d->TblSet2.state(), db::TableState::Insert);
+    EXPECT_EQ(d->DBGrd7->SelectedField(), "fHinCD");
+
+    type("3002");
+    press(Qt::Key_Tab);
+    press(Qt::Key_Tab);
+    ASSERT_EQ(d->DBGrd7->SelectedField(), "fbai");
+    type("2");
+    press(Qt::Key_Tab);
+    EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+    EXPECT_EQ(setRows(), (std::vector<SetRowView>{{7012, 1, 3002, 7012, 3002}}));
+    EXPECT_EQ(flagOf(7011), "");
+    d->close();
+    settle();
+}
+
+// However the set dialog opens (by its button on a set without members or with them, or by itself
+// after ｾｯﾄ 1), the code typed at once goes into 品ｺｰﾄﾞ: of a new row for a set without members,
+// of the first member otherwise.
+TEST_F(MasterTyping, TheSetDialogTakesTheCodeTypedAsItOpens) {
+    masters::SetItemFlag(tables(), 3001, "1");
+    masters::SetItemFlag(tables(), 3005, "1");
+    addSetRow(3005, 1, 3002);
+    addSetRow(3005, 2, 4001);
+    addItem(4002, "Q-2", "下塗り");
+    auto w = shown(ItemMasterPage::Items);
+    struct Case {
+        int head;
+        const char* typed;
+        std::vector<SetRowView> rows;
+    };
+    const std::vector<Case> cases{
+        {3001,
+         "3002",
+         {{3001, 1, 3002, 3001, 3002}, {3005, 1, 3002, 3005, 3002}, {3005, 2, 4001, 3005, 4001}}},
+        {3005, "3001", {}},  // a set head as a member: refused, the row unchanged
+        {3005,
+         "4002",
+         {{3001, 1, 3002, 3001, 3002}, {3005, 1, 4002, 3005, 4002}, {3005, 2, 4001, 3005, 4001}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.head);
+        SCOPED_TRACE(c.typed);
+        boxes_.clear();
+        ASSERT_TRUE(w->TblHin.findKey({c.head}));
+        settle();
+        w->SpSet->click();
+        settle();
+        masters::TFrmSet1* d = w->SetDialog();
+        ASSERT_NE(d, nullptr);
+        ASSERT_EQ(d->CurrentSetCode(), c.head);
+        ASSERT_TRUE(keysIn(d->DBGrd7));
+        type(c.typed);
+        ASSERT_EQ(d->DBGrd7->SelectedField(), "fHinCD");
+        ASSERT_NE(d->DBGrd7->InplaceEditor(), nullptr);
+        EXPECT_EQ(d->DBGrd7->InplaceEditor()->text(), c.typed);
+        EXPECT_EQ(d->DBGrd7->currentIndex().row(), 0);
+        press(Qt::Key_Tab);
+        if (c.rows.empty()) {
+            ASSERT_EQ(boxes_.size(), 1u);
+            EXPECT_NE(boxes_[0].find("ｾｯﾄ品番です"), std::string::npos) << boxes_[0];
+            expectRefusedCellHolds(*d->DBGrd7, "fHinCD", c.typed);
+            press(Qt::Key_Escape);
+        } else {
+            press(Qt::Key_Down);
+            EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+            EXPECT_EQ(setRows(), c.rows);
+        }
+        d->close();
+        settle();
+        ASSERT_EQ(w->SetDialog(), nullptr);
+        w->activateWindow();
+        w->DBGrd5->setFocus();
+        settle();
+    }
+}
+
+// 提出先設定: a row typed through its 11 cells with Tab and left with ↓ from the last one (stored, an
+// empty row started), Esc: no row is left in edit, and a click on another row's 提出先下段 then
+// puts the name typed into that row.
+TEST_F(MasterTyping, EscapeOnTheStartedRowLeavesNoRowInEdit) {
+    add("M8TIS.DB", "ZOLTTBL6", {{"fTeiCD", 1}, {"fTei1", "山田建設"}, {"fCD2", 0}});
+    add("M8TIS.DB", "ZOLTTBL6", {{"fTeiCD", 2}, {"fTei1", "鈴木工務店"}, {"fCD2", 0}});
+    masters::TFrmTis d(*dbm_);
+    showOnLastRow(d, *d.DBGrd1, d.TblTis);
+    press(Qt::Key_Down);
+    ASSERT_EQ(d.TblTis.state(), db::TableState::Insert);
+    const std::vector<QString> cells{
+        "17", QString::fromUtf8("町田電材"), "", "", "", "03-1234", "", "100-0001", "100", "1", "0"};
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        type(cells[i]);
+        if (i + 1 < cells.size()) {
+            press(Qt::Key_Tab);
+        }
+    }
+    ASSERT_EQ(d.DBGrd1->SelectedField(), "fCD2");
+    press(Qt::Key_Down);
+    ASSERT_EQ(d.TblTis.state(), db::TableState::Insert);
+    EXPECT_EQ(stored("M8TIS.DB", "fTeiCD", "fTei1"),
+              (Rows{{1, "山田建設"}, {2, "鈴木工務店"}, {17, "町田電材"}}));
+
+    press(Qt::Key_Escape);
+    EXPECT_EQ(d.TblTis.state(), db::TableState::Browse);
+    EXPECT_EQ(d.DBGrd1->InplaceEditor(), nullptr) << "no cell open";
+
+    const QModelIndex target = d.DBGrd1->model()->index(0, 2);
+    ASSERT_EQ(d.DBGrd1->Columns()[2].FieldName, "fTei2");
+    QTest::mouseClick(d.DBGrd1->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      d.DBGrd1->visualRect(target).center());
+    settle();
+    EXPECT_EQ(d.DBGrd1->currentIndex(), target);
+    type(QString::fromUtf8("事務部　用度課　課長　様"));
+    press(Qt::Key_Return);
+    press(Qt::Key_Down);
+    EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+    EXPECT_EQ(stored("M8TIS.DB", "fTeiCD", "fTei2"),
+              (Rows{{1, "事務部　用度課　課長　様"}, {2, ""}, {17, ""}}));
+    d.close();
+    settle();
+}
+
+// 品名編集: the same with the item grid, an item typed with Tab and left with ↓, Esc, then a click
+// on another item's name.
+TEST_F(MasterTyping, EscapeOnTheStartedItemLeavesNoRowInEdit) {
+    auto w = shown(ItemMasterPage::Items);
+    w->DBGrd5->setFocus();
+    w->TblHin.last();
+    settle();
+    press(Qt::Key_Down);
+    ASSERT_EQ(w->TblHin.state(), db::TableState::Insert);
+    typeCells(*w->DBGrd5, {{"fCD", "4005"}, {"fHinban", "Q-5"}});
+    type(QString::fromUtf8("上塗り"));
+    press(Qt::Key_Down);
+    ASSERT_EQ(w->TblHin.state(), db::TableState::Insert);
+    ASSERT_TRUE(itemRow(4005).has_value());
+
+    press(Qt::Key_Escape);
+    EXPECT_EQ(w->TblHin.state(), db::TableState::Browse);
+    EXPECT_EQ(w->DBGrd5->InplaceEditor(), nullptr) << "no cell open";
+
+    const QModelIndex target = w->DBGrd5->model()->index(0, 2);
+    ASSERT_EQ(w->DBGrd5->Columns()[2].FieldName, "fMei");
+    QTest::mouseClick(w->DBGrd5->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      w->DBGrd5->visualRect(target).center());
+    settle();
+    EXPECT_EQ(w->DBGrd5->currentIndex(), target);
+    type("Steel");
+    press(Qt::Key_Return);
+    press(Qt::Key_Down);
+    EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+    EXPECT_EQ(itemRow(3001)->name, "Steel");
+    EXPECT_EQ(itemRow(4005)->name, "上塗り");
 }
 
 }  // namespace itemmaster_typing
