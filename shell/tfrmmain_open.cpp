@@ -380,6 +380,12 @@ estimate::TFrmMis* TFrmMain::OpenEstimateFile(std::int16_t mode) {
         cascadeOverMaximised();
         window = estimate::TFrmMis::Create(*this, tables.session, masters);
         showWindow(window);
+        // The window behind a reader's warning or the damage question already bears the file's name.
+        const QString title = qs(estimate::CaptionOfPath(openFileName_));
+        window->setWindowTitle(title);
+        if (QWidget* frame = window->parentWidget()) {
+            frame->setWindowTitle(title);
+        }
         const std::string key = window->key();
 
         // Everything up to the finished rows: a failure here leaves no window and no rows, so a
@@ -397,12 +403,6 @@ estimate::TFrmMis* TFrmMain::OpenEstimateFile(std::int16_t mode) {
         options.note = [](const std::string& note) { warnYes(note); };
         version = docfiles::ReaderFor(format)(path, tables, key, options);
         if (damage.damaged()) {
-            // The window behind the question already bears the file's name.
-            const QString title = qs(estimate::CaptionOfPath(openFileName_));
-            window->setWindowTitle(title);
-            if (QWidget* frame = window->parentWidget()) {
-                frame->setWindowTitle(title);
-            }
             const ui::Answer answer = ui::messageBox(ui::Message{
                 DamagedFileQuestion(damage), {}, ui::MessageKind::Warning, ui::Buttons::YesNo, true});
             if (answer != ui::Answer::Yes) {
@@ -576,6 +576,12 @@ estimate::TFrmMis* TFrmMain::NewEstimate() {
         cascadeOverMaximised();
         window = estimate::TFrmMis::Create(*this, tables.session, masters);
         showWindow(window);
+        // The window behind a reader's warning or the damage question already bears the file's name.
+        const QString title = qs(estimate::CaptionOfPath(openFileName_));
+        window->setWindowTitle(title);
+        if (QWidget* frame = window->parentWidget()) {
+            frame->setWindowTitle(title);
+        }
         window->PgcMis->setCurrentWidget(window->Tbs1);
         // The condition names' table is opened for the look-up when nobody holds it open.
         const bool conditionsOpen = masters.TblJMe.active();

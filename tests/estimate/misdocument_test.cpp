@@ -2,6 +2,7 @@
 
 #include <deque>
 
+#include "core/itemtree.h"
 #include "docfiles/undosnapshot.h"
 #include "estimate/gridpatterns.h"
 #include "platform/text/datetime.h"

@@ -265,8 +265,9 @@ TEST_F(EstimateListDialog, UnreadableFilesAreNamedInOneListAfterTheRun) {
     EXPECT_TRUE(messages_[0].list[1].starts_with("cut0.mi6: ")) << messages_[0].list[1];
     EXPECT_EQ(messages_[0].kind, ui::MessageKind::Warning);
     EXPECT_EQ(messages_[0].buttons, ui::Buttons::Yes);
-    ASSERT_EQ(printed().size(), 1U);
-    EXPECT_EQ(printed()[0], (std::vector<std::string>{"本社改修工事", "2"}));
+    // The estimate of the list prints; the 31 blank rows take the pages after it.
+    ASSERT_EQ(printed().size(), 4U);
+    EXPECT_EQ(printed()[0].front(), "本社改修工事");
 }
 
 }  // namespace

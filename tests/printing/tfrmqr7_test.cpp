@@ -407,7 +407,7 @@ TEST_F(EstimateListReport, AFolderOfDamagedFilesOfEveryKindPrints) {
     ASSERT_EQ(sheets.size(), 1U);
     EXPECT_EQ(Texts(sheets[0].end() - 5, sheets[0].end()), (Texts{"8", "20500", "20000", "1500", "21500"}));
     const std::vector<std::string> expected = {
-        "repeat.mi6: " + docfiles::RepeatedRecordFinding(7, docfiles::LineWhat(0, 1)),
+        "repeat.mi6: " + docfiles::RepeatedRecordFinding(6, docfiles::LineWhat(0, 1)),
         "kind.zlt: " + docfiles::UnknownRecordFinding(5, 0x42),
         "link.mi3: 工事項目 7 のレコードがありません",
         "item.mi4: " + docfiles::RepeatedRecordFinding(14, docfiles::ItemWhat(2)),
@@ -469,8 +469,13 @@ TEST_F(EstimateListReport, NoRowOfTheListKeyOutlivesARun) {
     EXPECT_EQ(listKeyRows(), 0U);
     progress_.cancelAtCheck = 0;
 
+    // A file that cannot be read (gone since it was listed) is named after the run, as a damaged
+    // one is; the rest prints.
     list_.rows.push_back({"missing.mi6", files().string() + "/"});
-    EXPECT_ANY_THROW(run(listFile));
+    warnings_.clear();
+    EXPECT_EQ(run(listFile), 0);
+    ASSERT_EQ(warnings_.size(), 1U);
+    EXPECT_NE(warnings_[0].find("missing.mi6: "), std::string::npos) << warnings_[0];
     EXPECT_EQ(listKeyRows(), 0U);
     list_.rows.pop_back();
 

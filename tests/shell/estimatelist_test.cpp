@@ -474,18 +474,20 @@ TEST(EstimateList, ScanListsTheKindsAndSplitsRecoveryCopies) {
     writeFile(root / "noext", mi6);
     writeFile(root / "sub" / "deep.mi6", mi6);
 
+    // A file cut inside its cover record is a damaged estimate: listed by its name alone.
     ScanOptions o;
     EXPECT_EQ(names(ScanFolder(root, o)),
-              (std::vector<std::string>{".hidden.mi6", "old.mi5", "old.zlt", "x.MI6"}));
+              (std::vector<std::string>{".hidden.mi6", "old.mi5", "old.zlt", "short.mi6", "x.MI6"}));
     o.subfolders = true;
     const ScanResult withSub = ScanFolder(root, o);
-    EXPECT_EQ(names(withSub).size(), 5u);
+    EXPECT_EQ(names(withSub).size(), 6u);
     for (const ListRow& r : withSub.rows) {
         EXPECT_EQ(r.cells[13], r.path.parent_path().string() + "/");
-        EXPECT_EQ(r.cells[9], "請求書");
+        EXPECT_EQ(r.cells[9], r.cells[1] == "short.mi6" ? "" : "請求書");
     }
     o.filter.Extensions = ".mi6";
-    EXPECT_EQ(names(ScanFolder(root, o)), (std::vector<std::string>{".hidden.mi6", "deep.mi6", "x.MI6"}));
+    EXPECT_EQ(names(ScanFolder(root, o)),
+              (std::vector<std::string>{".hidden.mi6", "deep.mi6", "short.mi6", "x.MI6"}));
 
     // The recovery list: only "~=" copies, whatever kinds and filter are stored.
     o.filter.Extensions = "";
