@@ -35,6 +35,8 @@ using DosRecord = std::array<char, kDosRecordSize>;
 
 constexpr int kDosItemMark = 253;  // a first byte from here on marks a construction-item record
 constexpr int kDosLinkedMark = 253;
+constexpr int kDosUnlinkedMark = 254;
+constexpr int kDosLastLineKind = 11;  // the line kinds of the program, 0 to 11
 
 // How a header field is stored. "Cur" values are reals kept to four decimals, as money.
 enum class DosSlot : std::uint8_t {
@@ -455,13 +457,6 @@ FieldValues decodeDosLine(std::span<const char> r, const std::vector<std::string
     return line;
 }
 
-// Whether a decoded line's amount or cost is not 0 (a link line carrying its item's totals).
-bool carriesAmount(const FieldValues& line) {
-    const auto kin = text::parseFloat(std::get<std::string>(line.at("fKin")));
-    const auto gen = line.find("fGen");
-    return kin.value_or(0) != 0 || (gen != line.end() && std::get<double>(gen->second) != 0);
-}
-
 std::vector<std::string> fieldsZeroedOnTaxLines(db::Table& lines) {
     std::vector<std::string> names;
     bool after = false;
@@ -558,20 +553,22 @@ void deriveDosItemTotals(const WorkTables& tables, std::string_view key, int amo
 }  // namespace
 
 int ReadDosEstimateFile(const std::string& path, const WorkTables& tables, std::string_view key,
-                        int amountRounding, int costQtyMode, const FileWarning& warn,
-                        const std::function<void(std::string)>& note) {
+                        const ReadOptions& options) {
     RecordFileReader in(path, kDosRecordSize);
     if (in.recordCount() == 0 && in.trailingBytes() == 0) {
-        if (warn) {
-            warn(kNotOurFileMessage);
+        if (options.warn) {
+            options.warn(kNotOurFileMessage);
         }
         return 1;
     }
-    // A file cut short, inside its header or after it, is refused rather than read in part.
-    if (in.recordCount() < 3 || in.trailingBytes() != 0) {
-        throw DamagedFileError(path, std::string(kCutShortMessage));
+    // A file cut inside its header holds no estimate to open, asked or not.
+    if (in.recordCount() < 3) {
+        throw DamagedFileError({path, {std::string(kCutShortMessage), std::string(kNoHeaderMessage)}});
     }
-    ItemTreeCheck tree;
+    const int amountRounding = options.amountRounding.value_or(core::AmountRounding);
+    const int costQtyMode = options.costQtyMode.value_or(core::CostQtyMode);
+    // Items come before their lines; the opening adds a missing root item.
+    DamageSurvey survey(path, {.rootWritten = false, .linesBeforeItems = false, .oldUnlinkedParent = 999});
     // Told once the estimate is read: a file refused later has nothing to note, and a caller that
     // shows a note in a box shows it with no transaction open.
     std::vector<std::string> notes;
@@ -598,9 +595,10 @@ int ReadDosEstimateFile(const std::string& path, const WorkTables& tables, std::
                         break;
                 }
             } catch (const RecordValueError& e) {
-                throw DamagedFileError(path, RecordFormatError(number, e.what()).what());
+                throw DamagedFileError({path, {RecordFormatError(number, e.what()).what()}});
             }
         }
+        survey.cover(1);
         westernDate(h, 1, "作成日", keepNote);
         westernDate(h, 2, "見積日", keepNote);
         h["fPass"] = path;
@@ -612,37 +610,57 @@ int ReadDosEstimateFile(const std::string& path, const WorkTables& tables, std::
         int lineNo = 1;
         for (std::size_t number = 4; in.next(r.data()); ++number) {
             try {
-                if (number == 4 || byteAt(r, 0) >= kDosItemMark) {
-                    const FieldValues item = decodeDosItem(r);
+                const int mark = byteAt(r, 0);
+                if (number == 4 || mark >= kDosItemMark) {
+                    if (mark > kDosUnlinkedMark) {
+                        survey.unknownKind(number, mark);  // 0xFF: no item record of the format
+                        continue;
+                    }
+                    FieldValues item = decodeDosItem(r);
                     itemNo = static_cast<int>(std::get<std::int64_t>(item.at("fKouNo")));
                     lineNo = 1;
-                    tree.item(itemNo);
-                    rows.appendItems({item});
+                    const auto parent = item.find("fOKouNo");
+                    const int parentNo =
+                        parent == item.end() ? 0 : static_cast<int>(std::get<std::int64_t>(parent->second));
+                    if (survey.tree().item(itemNo, parentNo)) {
+                        rows.appendItems({item});
+                    } else {
+                        survey.add(RepeatedRecordFinding(number, ItemWhat(itemNo)));
+                    }
+                    continue;
+                }
+                // A line of no kind of the format, or with no code (a record of zero bytes), is
+                // no line.
+                const int code = littleInt16At(r, 1);
+                if (mark > kDosLastLineKind || code <= 0) {
+                    survey.unknownKind(number, mark);
                     continue;
                 }
                 FieldValues line = decodeDosLine(r, taxZeroed);
                 line["fKouNo"] = std::int64_t{itemNo};
-                line["fGyoNo"] = std::int64_t{lineNo++};
-                tree.line(itemNo, std::get<std::int64_t>(line.at("fSHin")), carriesAmount(line));
-                rows.appendLine(line);
+                line["fGyoNo"] = std::int64_t{lineNo};
+                if (rows.appendLine(line)) {
+                    survey.tree().line(itemNo, static_cast<int>(std::get<std::int64_t>(line.at("fSHin"))));
+                } else {
+                    survey.add(RepeatedRecordFinding(number, LineWhat(itemNo, lineNo)));
+                }
+                ++lineNo;
             } catch (const RecordValueError& e) {
-                throw DamagedFileError(path, RecordFormatError(number, e.what()).what());
+                throw DamagedFileError({path, {RecordFormatError(number, e.what()).what()}});
             }
-        }
-        if (const auto missing = tree.missing()) {
-            throw DamagedFileError(path, *missing);
         }
         rows.finish();
     }
+    settleDamage(survey.finish(in.trailingBytes(), false), options, true);
     try {
         deriveDosItemTotals(tables, key, amountRounding, costQtyMode);
     } catch (const Mi6FormatError& e) {
-        throw DamagedFileError(path, e.what());
+        throw DamagedFileError({path, {e.what()}});
     }
     transaction.commit();
-    if (note) {
+    if (options.note) {
         for (std::string& text : notes) {
-            note(std::move(text));
+            options.note(std::move(text));
         }
     }
     return 0;

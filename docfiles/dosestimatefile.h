@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -18,24 +17,26 @@ inline constexpr std::size_t kDosRecordSize = 256;
 
 // Appends the content of the DOS file at `path` to the work tables under `key` and derives the
 // item totals from each item's link line: the amounts divided by its quantity and rounded to
-// units by `amountRounding`, the labour factors to 3 decimals half up; the cost side divided by
-// the cost quantity when `costQtyMode` is 1, else by the quantity (each side skipped when its
-// divisor is 0). Returns 0, the file's version word; 1 after `warn` with kNotOurFileMessage for an
-// empty file. A damaged file throws DamagedFileError (naming the file and what is missing) and
-// reads nothing: fewer than three whole records or bytes after the last whole record; no item
-// record at all; an item that a link line of the tree names without its record, or whose link
-// line carries an amount without a line of its own; a real beyond the money range (the record
-// and the field named). The whole read is one transaction, the header row posted in it: when it
-// fails (also an unreadable file or a key violation), no row of `key` is left behind and the
-// error passes on.
+// units by `options.amountRounding`, the labour factors to 3 decimals half up; the cost side
+// divided by the cost quantity when `options.costQtyMode` is 1, else by the quantity (each side
+// skipped when its divisor is 0). Returns 0, the file's version word; 1 after `warn` with
+// kNotOurFileMessage for an empty file. Fewer than three whole records hold no header: the file is
+// refused with DamagedFileError, asked for the findings or not. Damage (FileDamage, see
+// ReadOptions.damage): bytes after the last whole record; an item that lines lie in, that a link
+// line names or that an item names as its parent without its record (item 0 may be missing: the
+// opening adds it); a record of no kind of the format (an item mark 0xFF, a line kind above 8, a
+// line without a code, as a record of zero bytes is); an item record repeated (the repeat and lines
+// that would take the numbers of lines read are not read). A real beyond the money range refuses
+// the file (the record and the field named). The whole read is one transaction, the header row
+// posted in it: when it fails (also an unreadable file or a key violation), no row of `key` is
+// left behind and the error passes on.
 //
 // The header's dates are kept with their western year: a year of 1 to 99 is the year of the era
 // that the date's era name (or the record's second number, a western year or the era's own
 // number) gives, and `fWa` becomes that era's number. A date whose year no era turns into a
-// western year is emptied whole (era name, year, month and day) and `note` is told, in the user's
-// words, once the read has succeeded.
+// western year is emptied whole (era name, year, month and day) and `options.note` is told, in the
+// user's words, once the read has succeeded.
 int ReadDosEstimateFile(const std::string& path, const WorkTables& tables, std::string_view key,
-                        int amountRounding, int costQtyMode, const FileWarning& warn,
-                        const std::function<void(std::string)>& note = {});
+                        const ReadOptions& options = {});
 
 }  // namespace docfiles

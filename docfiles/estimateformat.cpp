@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "core/rounding.h"
 #include "docfiles/dosestimatefile.h"
 #include "docfiles/olderfiles.h"
 #include "platform/os/filenames.h"
@@ -25,39 +24,25 @@ EstimateFormat FormatOfPath(std::string_view path) {
     return EstimateFormat::Old;
 }
 
-EstimateReader ReaderFor(EstimateFormat format) {
+EstimateFileReader ReaderFor(EstimateFormat format) {
     switch (format) {
         case EstimateFormat::Mi6:
-            return [](const std::string& path, const WorkTables& tables, std::string_view key,
-                      const FileWarning& warn, Mi6WindowState* window,
-                      std::vector<GridColumn>*) { return ReadMi6File(path, tables, key, warn, window); };
+            return ReadMi6File;
         case EstimateFormat::Mi5:
-            return [](const std::string& path, const WorkTables& tables, std::string_view key,
-                      const FileWarning& warn, Mi6WindowState*,
-                      std::vector<GridColumn>*) { return ReadMi5File(path, tables, key, warn); };
+            return ReadMi5File;
         case EstimateFormat::Mi4:
-            return [](const std::string& path, const WorkTables& tables, std::string_view key,
-                      const FileWarning& warn, Mi6WindowState*, std::vector<GridColumn>* gridColumns) {
-                return ReadMi4File(path, tables, key, warn, gridColumns);
-            };
+            return ReadMi4File;
         case EstimateFormat::Dos:
-            return [](const std::string& path, const WorkTables& tables, std::string_view key,
-                      const FileWarning& warn, Mi6WindowState*, std::vector<GridColumn>*) {
-                // A date the reader had to empty is told as the warnings are.
-                return ReadDosEstimateFile(path, tables, key, core::AmountRounding, core::CostQtyMode, warn,
-                                           [&warn](const std::string& note) {
-                                               if (warn) {
-                                                   warn(note);
-                                               }
-                                           });
-            };
+            return ReadDosEstimateFile;
         case EstimateFormat::Old:
             break;
     }
-    return [](const std::string& path, const WorkTables& tables, std::string_view key,
-              const FileWarning& warn, Mi6WindowState*, std::vector<GridColumn>* gridColumns) {
-        return ReadOldEstimateFile(path, tables, key, warn, gridColumns);
-    };
+    return ReadOldEstimateFile;
+}
+
+int ReadEstimateFile(const std::string& path, const WorkTables& tables, std::string_view key,
+                     const ReadOptions& options) {
+    return ReaderFor(FormatOfPath(path))(path, tables, key, options);
 }
 
 }  // namespace docfiles

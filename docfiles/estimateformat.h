@@ -3,8 +3,8 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <vector>
 
+#include "docfiles/filedamage.h"
 #include "docfiles/zeio6.h"
 
 // Which reader an estimate file goes to, by its extension, for every program that reads estimate
@@ -16,14 +16,14 @@ namespace docfiles {
 enum class EstimateFormat { Mi6, Mi5, Mi4, Old, Dos };
 EstimateFormat FormatOfPath(std::string_view path);
 
-// A reader of one format: appends the file's rows under `key` and returns the version word.
-// `window` receives the current format's window state; `gridColumns` the columns that a file of
-// version 4 or older gives the window's detail grid (empty when it gives none).
-using EstimateReader =
-    std::function<int(const std::string& path, const WorkTables& tables, std::string_view key,
-                      const FileWarning& warn, Mi6WindowState* window, std::vector<GridColumn>* gridColumns)>;
-// The reader of a format. The DOS reader derives its item totals by the calculation settings
-// AmountRounding and CostQtyMode.
-EstimateReader ReaderFor(EstimateFormat format);
+// A reader of one format: appends the file's rows under `key` and returns the version word. Every
+// format's reader takes the same options and reports damage the same way (ReadOptions).
+using EstimateFileReader = std::function<int(const std::string& path, const WorkTables& tables,
+                                             std::string_view key, const ReadOptions& options)>;
+EstimateFileReader ReaderFor(EstimateFormat format);
+
+// The file read by the reader of its extension's format.
+int ReadEstimateFile(const std::string& path, const WorkTables& tables, std::string_view key,
+                     const ReadOptions& options = {});
 
 }  // namespace docfiles

@@ -1,53 +1,189 @@
 #include "docfiles/filedamage.h"
 
 #include <utility>
-#include <vector>
 
 #include "core/linecode.h"
 
 namespace docfiles {
+namespace {
 
-DamagedFileError::DamagedFileError(const std::string& path, std::string missing)
-    : Mi6FormatError("見積ファイルが壊れています: " + path + "\r\n" + missing),
-      missing_(std::move(missing)) {}
-
-std::string CutShortBecause(std::string_view what) {
-    return "ファイルが途中で切れています（" + std::string(what) + "）";
+std::string numberList(const std::set<int>& numbers) {
+    std::string out;
+    for (const int n : numbers) {
+        out += (out.empty() ? "" : ", ") + std::to_string(n);
+    }
+    return out;
 }
 
-void ItemTreeCheck::line(std::int64_t kouNo, std::int64_t code, bool amount) {
-    withLines_.insert(kouNo);
-    if (code >= core::code::kFirstLink && code <= core::code::kLastLink) {
-        links_.emplace(kouNo, Link{code, amount});
+}  // namespace
+
+Mi6FormatError RecordFormatError(std::size_t number, std::string_view what) {
+    return Mi6FormatError("ファイルの " + std::to_string(number) +
+                          " 番目のレコードが正しくありません: " + std::string(what));
+}
+
+std::string UnknownRecordFinding(std::size_t number, int type) {
+    return "ファイルの " + std::to_string(number) +
+           " 番目のレコードは見積ファイルのレコードではありません（種類 " + std::to_string(type) + "）";
+}
+
+std::string RepeatedRecordFinding(std::size_t number, std::string_view what) {
+    return "ファイルの " + std::to_string(number) + " 番目のレコードが重複しています（" + std::string(what) +
+           "）";
+}
+
+std::string LineWhat(int kouNo, int gyoNo) {
+    return "工事項目 " + std::to_string(kouNo) + " の " + std::to_string(gyoNo) + " 行目";
+}
+
+std::string ItemWhat(int kouNo) {
+    return "工事項目 " + std::to_string(kouNo);
+}
+
+std::string FileDamage::text() const {
+    std::string out;
+    for (const std::string& f : findings) {
+        out += (out.empty() ? "" : "\r\n") + f;
+    }
+    return out;
+}
+
+std::string FileDamage::line() const {
+    std::string out;
+    for (const std::string& f : findings) {
+        out += (out.empty() ? "" : "／") + f;
+    }
+    return out;
+}
+
+std::string FileDamage::message() const {
+    return std::string(kDamagedFilePrefix) + file + "\r\n" + text();
+}
+
+DamagedFileError::DamagedFileError(FileDamage damage)
+    : Mi6FormatError(damage.message()), damage_(std::move(damage)) {}
+
+bool ItemTreeCheck::item(int kouNo, int parent) {
+    if (!items_.insert(kouNo).second) {
+        return false;
+    }
+    // A parent outside the item numbers (1000) means "not linked"; item 0, the estimate itself,
+    // has none.
+    const bool unlinked = rules_.oldUnlinkedParent && parent == *rules_.oldUnlinkedParent;
+    if (kouNo != 0 && parent != kouNo && !unlinked && (parent == 0 || core::IsLinkCode(parent))) {
+        parents_.insert(parent);
+    }
+    return true;
+}
+
+void ItemTreeCheck::line(int kouNo, int code) {
+    linesOf_.insert(kouNo);
+    lastLineItem_ = kouNo;
+    if (core::IsLinkCode(code)) {
+        linked_.insert(code);
     }
 }
 
-std::optional<std::string> ItemTreeCheck::missing() const {
-    // Every writer writes the root item's record, but files of the earliest versions may lack
-    // it (the opening adds it); a file with lines and no item record at all was cut before them.
-    if (items_.empty()) {
-        return CutShortBecause("工事項目のレコードがありません");
+void ItemTreeCheck::addFindings(std::vector<std::string>& findings) const {
+    const auto present = [this](int item) {
+        return items_.contains(item) || (item == 0 && !rules_.rootWritten);
+    };
+    if (items_.empty() && rules_.rootWritten && !linesOf_.empty()) {
+        // Every line belongs to an item, whose record comes after the lines.
+        findings.emplace_back(kNoItemsMessage);
+        if (rules_.linesBeforeItems) {
+            // The lines come in item order before the items: a linked item after the last line
+            // read had its lines still to come.
+            std::set<int> unread;
+            for (const int item : linked_) {
+                if (item > lastLineItem_ && !linesOf_.contains(item)) {
+                    unread.insert(item);
+                }
+            }
+            if (!unread.empty()) {
+                findings.push_back("工事項目 " + numberList(unread) + " の明細がありません");
+            }
+        }
+        return;
     }
-    // Breadth first from the root; a link that comes back to an item already met is not followed,
-    // so a damaged file with a loop of links ends too.
-    std::set<std::int64_t> met = {0};
-    std::vector<std::int64_t> next = {0};
-    for (std::size_t at = 0; at < next.size(); ++at) {
-        const auto [first, last] = links_.equal_range(next[at]);
-        for (auto it = first; it != last; ++it) {
-            const Link& link = it->second;
-            if (!items_.contains(link.item)) {
-                return CutShortBecause("工事項目 " + std::to_string(link.item) + " のレコードがありません");
-            }
-            if (link.amount && !withLines_.contains(link.item)) {
-                return CutShortBecause("工事項目 " + std::to_string(link.item) + " の明細行がありません");
-            }
-            if (met.insert(link.item).second) {
-                next.push_back(link.item);
+    std::set<int> missing;
+    for (const std::set<int>* named : {&linesOf_, &linked_, &parents_}) {
+        for (const int item : *named) {
+            if (!present(item)) {
+                missing.insert(item);
             }
         }
     }
-    return std::nullopt;
+    if (!missing.empty()) {
+        findings.push_back("工事項目 " + numberList(missing) + " のレコードがありません");
+    }
+}
+
+bool DamageSurvey::cover(std::size_t number) {
+    if (cover_) {
+        add(RepeatedRecordFinding(number, "見積書のヘッダ"));
+        return false;
+    }
+    cover_ = true;
+    return true;
+}
+
+bool DamageSurvey::terms(std::size_t number) {
+    if (terms_) {
+        add(RepeatedRecordFinding(number, "見積書のヘッダの2番目のレコード"));
+        return false;
+    }
+    terms_ = true;
+    return true;
+}
+
+bool DamageSurvey::totals(std::size_t number) {
+    if (totals_) {
+        add(RepeatedRecordFinding(number, "見積書の合計とバージョン"));
+        return false;
+    }
+    totals_ = true;
+    return true;
+}
+
+bool DamageSurvey::memoPiece(std::size_t number, std::size_t pieceBytes) {
+    if (memoEnded_) {
+        add(RepeatedRecordFinding(number, "メモ"));
+        return false;
+    }
+    // The writers cut the memo into pieces of 344 bytes; only the last is shorter.
+    memoEnded_ = pieceBytes < kMemoPieceSize;
+    return true;
+}
+
+FileDamage DamageSurvey::finish(std::size_t trailingBytes, bool needsTerms) {
+    std::vector<std::string> head;
+    if (trailingBytes > 0) {
+        head.emplace_back(kCutShortMessage);
+    }
+    if (!cover_) {
+        head.emplace_back(kNoHeaderMessage);
+    }
+    if (needsTerms && !terms_) {
+        head.emplace_back(kNoTermsMessage);
+    }
+    if (needsTerms && !totals_) {
+        head.emplace_back(kNoTotalsMessage);
+    }
+    tree_.addFindings(head);
+    head.insert(head.end(), std::make_move_iterator(damage_.findings.begin()),
+                std::make_move_iterator(damage_.findings.end()));
+    damage_.findings = std::move(head);
+    return std::move(damage_);
+}
+
+void settleDamage(FileDamage found, const ReadOptions& options, bool hasCover) {
+    if (found.damaged() && (options.damage == nullptr || !hasCover)) {
+        throw DamagedFileError(std::move(found));
+    }
+    if (options.damage != nullptr) {
+        *options.damage = std::move(found);
+    }
 }
 
 }  // namespace docfiles

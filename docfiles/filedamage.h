@@ -1,53 +1,178 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <map>
+#include <functional>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "docfiles/zeio6.h"
+#include "docfiles/mi6record.h"
 
-// What tells that an estimate file of the older formats has lost records. None of them counts its
-// records, but their records refer to each other: the header and totals records must be there,
-// at least one item record (the writers always write the root item's), every item that a link
-// line of the tree names has its record, and an item whose link line carries an amount has lines
-// of its own.
+// What the estimate file readers of every format tell of a file that is not whole, and the one
+// set of options they are all called with. None of the formats counts its records, but the
+// records refer to each other: the header records must be there, every item that a line lies in,
+// a link line names or an item names as its parent has its record, a record kind is one the
+// format has, and no record comes twice.
 namespace docfiles {
 
-// A file that is laid out as an estimate file but is not whole. what() names the file and what
-// is missing; missing() is that part alone, for a log line that names the file itself.
+// A file that is not laid out as the writer lays it out. Every estimate file reader refuses a
+// file with it (a damaged one with DamagedFileError below).
+class Mi6FormatError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The refusal of a file whose record `number` (from 1) holds a value no field can take.
+Mi6FormatError RecordFormatError(std::size_t number, std::string_view what);
+
+// The warning of a file that is not laid out as an estimate file of its format at all (empty, a
+// text, random bytes): the format is told before anything about length or records.
+inline constexpr std::string_view kNotOurFileMessage = "見積ｿﾞﾙﾃのﾌｧｲﾙではありません";
+
+// Findings, in the user's words.
+inline constexpr std::string_view kCutShortMessage =
+    "ファイルが途中で切れています（最後のレコードが欠けています）";
+inline constexpr std::string_view kNoHeaderMessage = "見積書のヘッダがありません";
+inline constexpr std::string_view kNoTermsMessage =
+    "見積書のヘッダの2番目のレコード（表題と税の設定）がありません";
+inline constexpr std::string_view kNoTotalsMessage = "見積書の合計とバージョンのレコードがありません";
+inline constexpr std::string_view kNoItemsMessage = "工事項目のレコードがありません";
+// What every damage message begins with, before the file's name.
+inline constexpr std::string_view kDamagedFilePrefix = "見積ファイルが壊れています: ";
+
+// "ファイルの <number> 番目のレコードは見積ファイルのレコードではありません（種類 <type>）"
+std::string UnknownRecordFinding(std::size_t number, int type);
+// "ファイルの <number> 番目のレコードが重複しています（<what>）"
+std::string RepeatedRecordFinding(std::size_t number, std::string_view what);
+
+// What a repeated line or item is called in RepeatedRecordFinding: "工事項目 <item> の <line> 行目",
+// "工事項目 <item>".
+std::string LineWhat(int kouNo, int gyoNo);
+std::string ItemWhat(int kouNo);
+
+// The one damage report of every format: the file and what it shows of having lost or garbled
+// records, one text per finding.
+struct FileDamage {
+    std::string file;
+    std::vector<std::string> findings;
+    bool damaged() const { return !findings.empty(); }
+    // The findings, one per line ("\r\n" between them).
+    std::string text() const;
+    // The findings on one line ("／" between them), for a log or a list of files.
+    std::string line() const;
+    // kDamagedFilePrefix + file, then the findings on the lines below.
+    std::string message() const;
+};
+
+// The refusal of a damaged file; what() is FileDamage::message().
 class DamagedFileError : public Mi6FormatError {
 public:
-    DamagedFileError(const std::string& path, std::string missing);
-    const std::string& missing() const { return missing_; }
+    explicit DamagedFileError(FileDamage damage);
+    const FileDamage& damage() const { return damage_; }
 
 private:
-    std::string missing_;
+    FileDamage damage_;
 };
 
-// "ファイルが途中で切れています（<what>）"
-std::string CutShortBecause(std::string_view what);
+// What header record A of a current file carries of the estimate window: whether its item tree
+// `Tree1` is hidden and its display pattern `TFrmMis.GridPatternNo`.
+struct Mi6WindowState {
+    bool treeHidden = false;
+    std::int16_t displayPattern = 1;
+};
 
-// Collects the item records and lines a reader meets and names the first thing that never came.
+// Called with kNotOurFileMessage for a file that is no estimate file of its format; the shell
+// beeps and shows it with the single button Yes.
+using FileWarning = std::function<void(std::string_view text)>;
+
+// How an estimate file is read, the same for every format.
+struct ReadOptions {
+    FileWarning warn{};
+    // Receives header record A's window state (current format only).
+    Mi6WindowState* window = nullptr;
+    // Receives the columns that a file of version 4 or older gives the window's detail grid
+    // (empty when it gives none).
+    std::vector<GridColumn>* gridColumns = nullptr;
+    // Not given: a damaged file is refused with DamagedFileError and leaves no row. Given: the
+    // findings go here and the rows that were read stay, so that the caller can ask whether to
+    // open what is there. A file without its cover record is refused either way: it holds no
+    // estimate to open.
+    FileDamage* damage = nullptr;
+    // Told, once the read has succeeded, what the reader had to change (a DOS date without a
+    // western year).
+    std::function<void(std::string)> note{};
+    // The DOS reader derives its item totals with these; empty: the calculation settings
+    // AmountRounding and CostQtyMode.
+    std::optional<int> amountRounding{};
+    std::optional<int> costQtyMode{};
+};
+
+// The rule for "an item is missing", shared by every reader. It collects the item records and
+// lines a read meets and names the items that something refers to but whose records never came:
+// an item that lines lie in, that a link line names, or that an item names as its parent (a parent
+// outside 0-999, and the formats' own "not linked" number, names none).
 class ItemTreeCheck {
 public:
-    void item(std::int64_t kouNo) { items_.insert(kouNo); }
-    // A line of item `kouNo` with the code `code`; `amount` when its amount or cost is not 0.
-    void line(std::int64_t kouNo, std::int64_t code, bool amount);
-    // Nothing when the tree is whole; else what is missing, in the user's words. Reached only
-    // through link lines from the root (item 0): an item no line links is not checked.
-    std::optional<std::string> missing() const;
+    struct Rules {
+        // The writers of the format always write the root item's record (the current format);
+        // otherwise the opening adds item 0 and a file without it is whole.
+        bool rootWritten = false;
+        // The format's lines come before its items (every typed format; not the DOS one), so a
+        // file cut before its items is told from the items linked after the last line read.
+        bool linesBeforeItems = true;
+        // A parent number meaning "not linked" besides 1000 (999 in the formats before 6).
+        std::optional<int> oldUnlinkedParent{};
+    };
+    explicit ItemTreeCheck(Rules rules) : rules_(rules) {}
+    // Whether the item is new to this read: false for an item record repeated.
+    bool item(int kouNo, int parent);
+    void line(int kouNo, int code);
+    // Appends what is missing to `findings`.
+    void addFindings(std::vector<std::string>& findings) const;
 
 private:
-    std::set<std::int64_t> items_;
-    std::set<std::int64_t> withLines_;
-    struct Link {
-        std::int64_t item;
-        bool amount;
-    };
-    std::multimap<std::int64_t, Link> links_;  // by the item whose line it is
+    Rules rules_;
+    std::set<int> items_, linesOf_, linked_, parents_;
+    int lastLineItem_ = -1;
 };
+
+// Collects one read's findings as the records come: the record kinds, repeats and the header
+// records. A reader calls it for each record and asks for the report at the end.
+class DamageSurvey {
+public:
+    DamageSurvey(std::string file, ItemTreeCheck::Rules rules) : tree_(rules) {
+        damage_.file = std::move(file);
+    }
+
+    ItemTreeCheck& tree() { return tree_; }
+    void add(std::string finding) { damage_.findings.push_back(std::move(finding)); }
+    // Header records: false (and a finding) when the record came before.
+    bool cover(std::size_t number);
+    bool terms(std::size_t number);
+    bool totals(std::size_t number);
+    bool hasCover() const { return cover_; }
+    bool hasTotals() const { return totals_; }
+    void unknownKind(std::size_t number, int type) { add(UnknownRecordFinding(number, type)); }
+    // A memo piece: false (and a finding) for a piece after the memo's last, shorter one.
+    bool memoPiece(std::size_t number, std::size_t pieceBytes);
+
+    // The report: bytes after the last whole record first, then the header records missing, the
+    // items missing, and the findings added as the records came.
+    FileDamage finish(std::size_t trailingBytes, bool needsTerms = true);
+
+private:
+    FileDamage damage_;
+    ItemTreeCheck tree_;
+    bool cover_ = false, terms_ = false, totals_ = false;
+    bool memoEnded_ = false;
+};
+
+// A read's end: a damaged file is refused (DamagedFileError) unless the caller asked for the
+// findings and the file has its cover record; else the findings go to the caller.
+void settleDamage(FileDamage found, const ReadOptions& options, bool hasCover);
 
 }  // namespace docfiles

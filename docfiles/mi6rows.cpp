@@ -168,14 +168,16 @@ bool Mi6RowLoader::setHeader(const FieldValues& fields, bool post) {
         return false;
     }
     db::Table& t = headerTable();
-    if (t.state() == db::TableState::Browse) {
+    // A record after the one that posted the row (header records out of order) posts it again.
+    const bool posted = t.state() == db::TableState::Browse;
+    if (posted) {
         if (!t.findKey({db::Value(key_)})) {
             throw Mi6FormatError("見出しが見つかりません: " + key_);
         }
         t.edit();
     }
     storeFields(t, fields);
-    if (post) {
+    if (post || posted) {
         t.post();
     }
     return true;
@@ -205,18 +207,18 @@ void Mi6RowLoader::finish() {
     memoBytes_.clear();
 }
 
-void Mi6RowLoader::ReadLineRecord(const Mi6Record& record) {
-    appendLineRecord(record, lineFields());
+bool Mi6RowLoader::ReadLineRecord(const Mi6Record& record) {
+    return appendLineRecord(record, lineFields());
 }
 
-void Mi6RowLoader::appendLine(const FieldValues& row) {
+bool Mi6RowLoader::appendLine(const FieldValues& row) {
     // The table's insert buffer converts the values as the row will store them (and refuses a
     // value out of range here, at its record); the row is kept and inserted by finish().
     db::Table& t = lineTable();
     t.append();
     t.field("fMisNo").setString(key_);
     storeFields(t, row);
-    keepPendingLine(t);
+    return keepPendingLine(t);
 }
 
 const Mi6RowLoader::LinePlan& Mi6RowLoader::linePlan(std::span<const RecordField> fields) {
@@ -260,7 +262,7 @@ const Mi6RowLoader::LinePlan& Mi6RowLoader::linePlan(std::span<const RecordField
     return linePlans_.back();
 }
 
-void Mi6RowLoader::appendLineRecord(std::span<const char> record, std::span<const RecordField> fields) {
+bool Mi6RowLoader::appendLineRecord(std::span<const char> record, std::span<const RecordField> fields) {
     const LinePlan& plan = linePlan(fields);
     // Decoded first, in layout order, as decodeLineFields does: a record with two bad values is
     // refused for the same one.
@@ -292,20 +294,26 @@ void Mi6RowLoader::appendLineRecord(std::span<const char> record, std::span<cons
         }
         storeField(field, *value);
     }
-    keepPendingLine(t);
+    return keepPendingLine(t);
 }
 
-void Mi6RowLoader::keepPendingLine(db::Table& t) {
+bool Mi6RowLoader::keepPendingLine(db::Table& t) {
     if (zeroNullNumbers_) {
         ZeroNullNumbers(t);
     }
     const LineKey key{t.field("fKouNo").asLargeInt(), t.field("fGyoNo").asLargeInt()};
+    if (!pendingByKey_.emplace(std::pair{key.kouNo, key.gyoNo}, pendingLines_.size()).second) {
+        t.cancel();
+        // A picture that follows the repeat belongs to no line of this read.
+        lastLine_.reset();
+        return false;
+    }
     PendingLine line;
     line.values = t.bufferValues();
     t.cancel();
-    pendingByKey_.emplace(std::pair{key.kouNo, key.gyoNo}, pendingLines_.size());
     pendingLines_.push_back(std::move(line));
     lastLine_ = key;
+    return true;
 }
 
 Mi6RowLoader::PendingLine* Mi6RowLoader::pendingLine(std::int64_t kouNo, std::int64_t gyoNo) {

@@ -58,12 +58,14 @@ public:
     // read and stores the memo pieces read. A read that ends without it adds no line.
     void finish();
 
-    void ReadLineRecord(const Mi6Record& record);
+    // The line appenders return false, keeping nothing of the line, for a line whose item and line
+    // number this read has met before (a record repeated); the first one stays.
+    bool ReadLineRecord(const Mi6Record& record);
     void ReadItemRecord(const Mi6Record& record);
-    void appendLine(const FieldValues& row);
+    bool appendLine(const FieldValues& row);
     // The row decodeLineFields(record, fields) yields, appended as appendLine does, without the
     // map: the layout's field names resolve to the line table's columns once per layout.
-    void appendLineRecord(std::span<const char> record, std::span<const RecordField> fields);
+    bool appendLineRecord(std::span<const char> record, std::span<const RecordField> fields);
     void appendItems(const std::vector<FieldValues>& rows);
     // A "jpg" run beginning with `first`: the picture of the line appended last. The run ends when
     // the picture's size is reached, at the end of the source, or at a record that is not a "jpg"
@@ -114,8 +116,9 @@ private:
     std::vector<PendingLine> pendingLines_;
     std::map<std::pair<std::int64_t, std::int64_t>, std::size_t> pendingByKey_;  // the first line of a key
     PendingLine* pendingLine(std::int64_t kouNo, std::int64_t gyoNo);
-    // Keeps the line table's insert buffer as a pending line and cancels the insert.
-    void keepPendingLine(db::Table& t);
+    // Keeps the line table's insert buffer as a pending line and cancels the insert; false when
+    // a line of its key is kept already.
+    bool keepPendingLine(db::Table& t);
     // A line layout's fields as they go into the line table, in the order of their names (the
     // order in which appendLine stores a row, so that the first value refused is the same).
     struct LineSlot {

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "core/money.h"
 #include "core/schema.h"
@@ -18,6 +20,7 @@
 #include "platform/db/table.h"
 #include "platform/os/filenames.h"
 #include "platform/text/cp932.h"
+#include "platform/text/format.h"
 
 namespace docfiles {
 namespace {
@@ -118,6 +121,8 @@ constexpr int kPaymentKinds = 10;               // line kinds above this are pay
 constexpr int kWordLineKind = 7;                // its price columns may hold a word
 constexpr std::size_t kOldNameSlot = 64;        // fMei of the 346-byte line record
 constexpr std::size_t kOldItemNumberSlot = 16;  // fHinban of the 346-byte line record
+// The line reals the format reads back as money (four decimals).
+constexpr const char* kRoundedLineReals[] = {"fKake", "fMasTan", "fMasGen", "fMKake1", "fMKake2"};
 constexpr const char* kFactorNames[] = {"fKaMei0", "fKaMei1", "fKaMei2", "fKaMei3", "fKaMei4", "fKaMei5"};
 
 template <std::size_t N>
@@ -309,27 +314,6 @@ void writeOlder(const OlderLayout& layout, const std::string& path, const WorkTa
     out.commit();
 }
 
-// Whether the bytes begin as the format's files do, looked at before their length: the 346-byte
-// files have no signature but always begin with the three header records, in order; every record
-// of the 586-byte files begins with a record type of the current format. A record cut short
-// counts by its first byte.
-bool laidOutAs(const OlderLayout& layout, std::string_view bytes) {
-    for (std::size_t at = 0, number = 0; at < bytes.size(); at += layout.recordSize, ++number) {
-        const int type = static_cast<std::uint8_t>(bytes[at]);
-        if (layout.format == OlderFormat::Old) {
-            if (number > kTotalsRecord) {
-                break;
-            }
-            if (type != static_cast<int>(number)) {
-                return false;
-            }
-        } else if (type > kChunkRecord) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // A stored real that the estimate computes with as money: beyond the money range it would stop
 // the first recalculation, so the file is refused where the value is read.
 void checkMoneyRange(std::span<const char> r, std::span<const RecordField> fields, std::size_t slots = 1) {
@@ -354,42 +338,29 @@ const RecordField& fieldNamed(std::span<const RecordField> fields, std::string_v
                          [name](const RecordField& f) { return f.name == name; });
 }
 
-// Whether the line's amount or cost is not 0 (a link line carrying its item's totals).
-bool carriesAmount(std::span<const char> r, std::span<const RecordField> line) {
-    for (const char* name : {"fKin", "fGen"}) {
-        double v;
-        std::memcpy(&v, &r[fieldNamed(line, name).offset], sizeof v);
-        if (v != 0) {
-            return true;
-        }
-    }
-    return false;
-}
-
 int readOlder(const OlderLayout& layout, const std::string& path, const WorkTables& tables,
-              std::string_view key, const FileWarning& warn, std::vector<GridColumn>* gridColumns) {
+              std::string_view key, const ReadOptions& options) {
     const std::string bytes = readWholeFile(path);
-    // The format first, then the length: random bytes or a text file are no estimate file at all,
-    // whatever their length; a file laid out as one that ends early is a damaged estimate.
-    if (bytes.empty() || !laidOutAs(layout, bytes)) {
-        if (warn) {
-            warn(kNotOurFileMessage);
+    // The format first, then the length: a file that does not begin with the cover record's type
+    // (a text, random bytes) is no estimate file at all, whatever its length; a file laid out as
+    // one that ends early or has lost records is a damaged estimate.
+    if (bytes.empty() || static_cast<std::uint8_t>(bytes[0]) != kCoverRecord) {
+        if (options.warn) {
+            options.warn(kNotOurFileMessage);
         }
         return 1;
     }
-    // A file cut short is no estimate with fewer lines: it is refused, never read in part.
-    if (bytes.size() % layout.recordSize != 0) {
-        throw DamagedFileError(path, std::string(kCutShortMessage));
-    }
     const bool old = layout.format == OlderFormat::Old;
+    // The 346-byte format has no URL records nor chunks.
+    const int lastKind = old ? kMemoRecord : kChunkRecord;
     RecordBuffer in(bytes, layout.recordSize);
     const bool takesGrid = isWindowKey(key);
     const RecordField& lineItem = fieldNamed(layout.line, "fKouNo");
+    const RecordField& lineNumber = fieldNamed(layout.line, "fGyoNo");
     std::vector<GridColumn> liveGrid;
     int result = 0;
-    bool haveHeader = false;
-    bool haveTotals = false;
-    ItemTreeCheck tree;
+    // The opening adds a missing root item; these versions marked an unlinked item by parent 999.
+    DamageSurvey survey(path, {.rootWritten = false, .linesBeforeItems = true, .oldUnlinkedParent = 999});
 
     db::Transaction transaction(tables.session.database(tables.database));
     {
@@ -398,18 +369,27 @@ int readOlder(const OlderLayout& layout, const std::string& path, const WorkTabl
         // fit in the first bytes read these records too.
         Mi6Record buffer{};
         const std::span<const char> r(buffer.data(), layout.recordSize);
+        std::vector<FieldValues> newItems;
         while (in.next(buffer.data())) {
             // Counted from the source: a picture's run takes several records in one step.
             const std::size_t number = in.recordCount() - in.remaining();
             const int type = recordType(buffer);
+            if (type > lastKind) {
+                survey.unknownKind(number, type);
+                continue;
+            }
             try {
                 switch (type) {
                     case kCoverRecord:
-                        checkMoneyRange(r, layout.cover);
-                        rows.appendHeader(decodeFields(r, layout.cover));
-                        haveHeader = true;
+                        if (survey.cover(number)) {
+                            checkMoneyRange(r, layout.cover);
+                            rows.appendHeader(decodeFields(r, layout.cover));
+                        }
                         break;
                     case kTermsRecord: {
+                        if (!survey.terms(number)) {
+                            break;
+                        }
                         checkMoneyRange(r, layout.terms);
                         FieldValues terms = decodeFields(r, layout.terms);
                         if (r[kTermsJyuKuOffset] == 0) {
@@ -419,6 +399,9 @@ int readOlder(const OlderLayout& layout, const std::string& path, const WorkTabl
                         break;
                     }
                     case kTotalsRecord: {
+                        if (!survey.totals(number)) {
+                            break;
+                        }
                         checkMoneyRange(r, layout.totals);
                         FieldValues totals = decodeFields(r, layout.totals);
                         totals["fPass"] = path;
@@ -428,23 +411,35 @@ int readOlder(const OlderLayout& layout, const std::string& path, const WorkTabl
                         if (rows.setHeader(totals, true)) {
                             result = static_cast<std::uint8_t>(r[layout.versionOffset]) |
                                      static_cast<std::uint8_t>(r[layout.versionOffset + 1]) << 8;
-                            haveTotals = true;
                         }
                         break;
                     }
-                    case kLineRecord:
+                    case kLineRecord: {
                         checkMoneyRange(r, layout.line);
-                        tree.line(std::get<std::int64_t>(*decodeField(r, lineItem)), lineCodeNumber(r),
-                                  carriesAmount(r, layout.line));
-                        rows.appendLineRecord(r, layout.line);
+                        const auto kouNo =
+                            static_cast<int>(std::get<std::int64_t>(*decodeField(r, lineItem)));
+                        if (rows.appendLineRecord(r, layout.line)) {
+                            survey.tree().line(kouNo, static_cast<int>(lineCodeNumber(r)));
+                        } else {
+                            const auto gyoNo =
+                                static_cast<int>(std::get<std::int64_t>(*decodeField(r, lineNumber)));
+                            survey.add(RepeatedRecordFinding(number, LineWhat(kouNo, gyoNo)));
+                        }
                         break;
+                    }
                     case kItemRecord: {
                         checkMoneyRange(r, layout.item, kItemSlots);
-                        const std::vector<FieldValues> items = decodeItemSlots(r, layout.item, kItemSlots);
-                        for (const FieldValues& item : items) {
-                            tree.item(std::get<std::int64_t>(item.at("fKouNo")));
+                        newItems.clear();
+                        for (FieldValues& item : decodeItemSlots(r, layout.item, kItemSlots)) {
+                            const auto kouNo = static_cast<int>(toInteger(item.at("fKouNo"), "fKouNo"));
+                            const auto parent = static_cast<int>(toInteger(item.at("fOKouNo"), "fOKouNo"));
+                            if (survey.tree().item(kouNo, parent)) {
+                                newItems.push_back(std::move(item));
+                            } else {
+                                survey.add(RepeatedRecordFinding(number, ItemWhat(kouNo)));
+                            }
                         }
-                        rows.appendItems(items);
+                        rows.appendItems(newItems);
                         break;
                     }
                     case kGridRecord:
@@ -462,15 +457,15 @@ int readOlder(const OlderLayout& layout, const std::string& path, const WorkTabl
                         }
                         break;
                     case kMemoRecord:
-                        rows.ReadMemoRecord(r);
-                        break;
-                    case kUrlRecord:
-                        if (!old) {
-                            rows.ReadUrlRecord(buffer);
+                        if (survey.memoPiece(number, decodeMemoPiece(r).size())) {
+                            rows.ReadMemoRecord(r);
                         }
                         break;
+                    case kUrlRecord:
+                        rows.ReadUrlRecord(buffer);
+                        break;
                     case kChunkRecord:
-                        if (!old && decodeChunk(buffer).tag == "jpg") {
+                        if (decodeChunk(buffer).tag == "jpg") {
                             rows.ReadPictureChunks(buffer, in);
                         }
                         break;
@@ -478,25 +473,20 @@ int readOlder(const OlderLayout& layout, const std::string& path, const WorkTabl
                         break;
                 }
             } catch (const RecordValueError& e) {
-                throw DamagedFileError(path, RecordFormatError(number, e.what()).what());
+                throw DamagedFileError({path, {RecordFormatError(number, e.what()).what()}});
             }
-        }
-        if (!haveHeader) {
-            throw DamagedFileError(path, std::string(kNoHeaderMessage));
-        }
-        if (!haveTotals) {
-            throw DamagedFileError(path, std::string(kNoTotalsMessage));
-        }
-        if (const auto missing = tree.missing()) {
-            throw DamagedFileError(path, *missing);
         }
         rows.finish();
     }
+    const bool hasCover = survey.hasCover();
+    const bool hasTotals = survey.hasTotals();
+    settleDamage(survey.finish(bytes.size() % layout.recordSize), options, hasCover);
     transaction.commit();
-    if (gridColumns) {
-        *gridColumns = std::move(liveGrid);
+    if (options.gridColumns) {
+        *options.gridColumns = std::move(liveGrid);
     }
-    return result;
+    // Asked for the findings of a file whose totals record never came: it is still this format.
+    return hasTotals || options.damage == nullptr ? result : layout.version;
 }
 
 }  // namespace
@@ -610,6 +600,24 @@ std::vector<std::string> OldFormatLeftOut(const WorkTables& tables, std::string_
     if (nonZero(*header, "fTeiKin")) {
         out.push_back("定価合計");
     }
+    // The format knows the tax modes 1 and 2 only; the writer stores 税込 (3) as 1.
+    const std::optional<double> taxMode = text::parseFloat(header->field("fZSyori").asString());
+    if (taxMode && *taxMode > 2) {
+        out.push_back("消費税処理の税込（1 として保存）");
+    }
+    std::string headerDates;
+    for (const auto& [name, what] :
+         {std::pair{"fCrDate", "作成日"}, std::pair{"fEdDate", "更新日"}, std::pair{"fPrDate", "印刷日"}}) {
+        if (nonZero(*header, name)) {
+            headerDates += (headerDates.empty() ? "" : "、") + std::string(what);
+        }
+    }
+    if (!headerDates.empty()) {
+        out.push_back(headerDates);
+    }
+    if (header->field("fNyuKu").asInteger() != 0) {
+        out.push_back("入金区分");
+    }
 
     int pictures = 0;
     int links = 0;
@@ -623,6 +631,16 @@ std::vector<std::string> OldFormatLeftOut(const WorkTables& tables, std::string_
     int dates = 0;
     int regions = 0;
     int supplyRates = 0;
+    int factors35 = 0;
+    int fineFactors = 0;
+    // Read back as money: what lies beyond four decimals is lost.
+    const auto finer = [](db::Table& t, const char* name) {
+        if (t.field(name).isNull()) {
+            return false;
+        }
+        const double v = t.field(name).asFloat() * 10000;
+        return std::abs(v - std::round(v)) > 1e-6;
+    };
     auto lines = openTable(tables, core::tablefile::M8MEISAI);
     lines->setRange({db::Value(key)}, {db::Value(key)});
     for (lines->first(); !lines->eof(); lines->next()) {
@@ -648,6 +666,11 @@ std::vector<std::string> OldFormatLeftOut(const WorkTables& tables, std::string_
         dates += nonZero(l, "fDate") ? 1 : 0;
         regions += filled(l, "fTiiki") ? 1 : 0;
         supplyRates += nonZero(l, "fHokyu") ? 1 : 0;
+        factors35 += nonZero(l, "fMKake3") || nonZero(l, "fMKake4") || nonZero(l, "fMKake5") ? 1 : 0;
+        fineFactors += std::any_of(std::begin(kRoundedLineReals), std::end(kRoundedLineReals),
+                                   [&](const char* n) { return finer(l, n); })
+                           ? 1
+                           : 0;
     }
     counted("明細行の画像", pictures, "行");
     counted("明細行のURL", links, "行");
@@ -661,6 +684,8 @@ std::vector<std::string> OldFormatLeftOut(const WorkTables& tables, std::string_
     counted("明細行の日付", dates, "行");
     counted("明細行の単価地域名", regions, "行");
     counted("明細行の補給率", supplyRates, "行");
+    counted("明細行の歩掛３～５", factors35, "行");
+    counted("明細行の掛率・ﾏｽﾀ単価・歩掛の小数4桁を超える部分", fineFactors, "行");
 
     int layouts = 0;
     auto items = openTable(tables, core::tablefile::M8KBN);
@@ -696,22 +721,27 @@ std::vector<std::string> OldFormatLeftOut(const WorkTables& tables, std::string_
             header->field("fPPatS" + suffix).asBool() && !header->field("fPPat" + suffix).asString().empty();
     }
     counted("保存するﾚﾎﾟｰﾄﾌｧｲﾙ", reports, "個");
+    int laterPatterns = 0;
+    for (int n = 7; n <= 10; ++n) {
+        laterPatterns += header->field("fPPat" + std::to_string(n)).asString().empty() ? 0 : 1;
+    }
+    counted("帳票ﾊﾟﾀｰﾝ７～１０", laterPatterns, "個");
     return out;
 }
 
 int ReadMi5File(const std::string& path, const WorkTables& tables, std::string_view key,
-                const FileWarning& warn) {
-    return readOlder(olderLayout(OlderFormat::Mi5), path, tables, key, warn, nullptr);
+                const ReadOptions& options) {
+    return readOlder(olderLayout(OlderFormat::Mi5), path, tables, key, options);
 }
 
 int ReadMi4File(const std::string& path, const WorkTables& tables, std::string_view key,
-                const FileWarning& warn, std::vector<GridColumn>* gridColumns) {
-    return readOlder(olderLayout(OlderFormat::Mi4), path, tables, key, warn, gridColumns);
+                const ReadOptions& options) {
+    return readOlder(olderLayout(OlderFormat::Mi4), path, tables, key, options);
 }
 
 int ReadOldEstimateFile(const std::string& path, const WorkTables& tables, std::string_view key,
-                        const FileWarning& warn, std::vector<GridColumn>* gridColumns) {
-    return readOlder(olderLayout(OlderFormat::Old), path, tables, key, warn, gridColumns);
+                        const ReadOptions& options) {
+    return readOlder(olderLayout(OlderFormat::Old), path, tables, key, options);
 }
 
 }  // namespace docfiles

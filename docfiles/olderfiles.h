@@ -61,23 +61,24 @@ void WriteOldEstimateFile(const std::string& path, const WorkTables& tables, std
 // content as the user names it ("明細行の画像 (2行)"); empty when the file keeps all of it.
 std::vector<std::string> OldFormatLeftOut(const WorkTables& tables, std::string_view key);
 
-// Read as ReadMi6File: every row under `key`, one transaction, the version word of the last
-// totals record. A file that is not laid out as the format's files (empty, or a record beginning
-// with no type of the format; for the 346-byte format, other than the header records 0, 1, 2 at
-// the start) gives `warn` kNotOurFileMessage and the result 1. A file laid out as one that is not
-// whole throws DamagedFileError, naming the file and what is missing, and leaves no row: bytes
-// after its last whole record, no header or totals record, no item record at all, an item
-// named by a link line of the tree without its record, an item whose link line carries an amount
-// without a line of its own, or a real beyond the money range (naming the record and the field).
-// Still-null numbers of new lines and items become 0. Version 5 stores its grid layouts as the
-// key's layout rows; versions 4 and older hand to `gridColumns` the columns the file gives the
-// window's detail grid, in order (fields as the file names them, `fKin` never read-only; empty:
-// the grid stays). Only keys beginning "FrmMis" take grid layouts.
+// Read as ReadMi6File, with the same options: every row under `key`, one transaction, the version
+// word of the first totals record (the format's own, 500, 400 or 300, when the findings are asked
+// for and it never came). A file whose first byte is not the cover record's type (empty, a text,
+// random bytes) gives `warn` kNotOurFileMessage and the result 1. A file laid out as one that is
+// not whole is damaged (FileDamage, see ReadOptions.damage): bytes after its last whole record, no
+// cover, terms or totals record, an item that lines lie in, that a link line or an item as parent
+// names without its record (item 0 may be missing: the opening adds it), a record of a kind the
+// format has not (the 346-byte format has kinds 0 to 6), a header record, line, item or memo piece
+// that comes twice (the repeat is not read). A real beyond the money range refuses the file
+// (naming the record and the field). Still-null numbers of new lines and items become 0. Version 5
+// stores its grid layouts as the key's layout rows; versions 4 and older hand to `gridColumns` the
+// columns the file gives the window's detail grid, in order (fields as the file names them, `fKin`
+// never read-only; empty: the grid stays). Only keys beginning "FrmMis" take grid layouts.
 int ReadMi5File(const std::string& path, const WorkTables& tables, std::string_view key,
-                const FileWarning& warn);
+                const ReadOptions& options = {});
 int ReadMi4File(const std::string& path, const WorkTables& tables, std::string_view key,
-                const FileWarning& warn, std::vector<GridColumn>* gridColumns = nullptr);
+                const ReadOptions& options = {});
 int ReadOldEstimateFile(const std::string& path, const WorkTables& tables, std::string_view key,
-                        const FileWarning& warn, std::vector<GridColumn>* gridColumns = nullptr);
+                        const ReadOptions& options = {});
 
 }  // namespace docfiles

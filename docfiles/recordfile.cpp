@@ -41,6 +41,13 @@ RecordFileReader::RecordFileReader(const std::string& path, std::size_t recordSi
     }
     count_ = static_cast<std::size_t>(size) / recordSize_;
     trailing_ = static_cast<std::size_t>(size) % recordSize_;
+    if (size > 0) {
+        const int first = in_.peek();
+        if (first == std::char_traits<char>::eof()) {
+            throw FileError(describe("ファイルを読めません", path, errno ? errno : EIO));
+        }
+        firstByte_ = first;
+    }
 }
 
 bool RecordFileReader::next(char* record) {

@@ -43,6 +43,8 @@ public:
     std::size_t recordCount() const { return count_; }
     // Bytes after the last whole record: a file cut short.
     std::size_t trailingBytes() const { return trailing_; }
+    // The file's first byte, also of a file shorter than a record; -1 for an empty file.
+    int firstByte() const { return firstByte_; }
     bool next(char* record) override;
     void putBack() override;
     std::size_t remaining() const override { return count_ - position_; }
@@ -56,6 +58,7 @@ private:
     std::size_t count_ = 0;
     std::size_t trailing_ = 0;
     std::size_t position_ = 0;
+    int firstByte_ = -1;
     std::vector<char> last_;
     bool putBack_ = false;
 };

@@ -36,53 +36,20 @@ std::int16_t int16At(const Mi6Record& r, std::size_t at) {
                                      (static_cast<unsigned char>(r[at + 1]) << 8));
 }
 
-std::string numberList(const std::set<int>& numbers) {
-    std::string out;
-    for (const int n : numbers) {
-        out += (out.empty() ? "" : ", ") + std::to_string(n);
-    }
-    return out;
-}
-
-// What a read has seen of the file's structure, to tell a cut or incomplete file from a whole one.
-// The writer's order makes this possible: the header records, then the lines in item order, then
-// the items, the grid layouts, the memo and the embedded report layouts.
-class Mi6Survey {
+// What the embedded pictures and report layouts of a read show of a cut: a "jpg" run or a "rep"
+// run that ends before the size its first chunk gives.
+class AttachmentSurvey {
 public:
-    void cover() { cover_ = true; }
-    bool hasCover() const { return cover_; }
-    void terms() { terms_ = true; }
-    void totals() { totals_ = true; }
+    explicit AttachmentSurvey(DamageSurvey& survey) : survey_(survey) {}
     void line(const Mi6Record& r) {
-        const int item = int16At(r, 1);
-        linesOf_.insert(item);
-        lastLineItem_ = item;
+        lastLineItem_ = int16At(r, 1);
         lastLineNumber_ = int16At(r, 3);
-        const auto code = static_cast<int>(lineCodeNumber(r));  // four bytes in the record
-        if (core::IsLinkCode(code)) {
-            linked_.insert(code);
-        }
-    }
-    void items(const Mi6Record& r) {
-        ++itemRecords_;
-        for (std::size_t s = 0; s < kItemsPerRecord; ++s) {
-            const int item = int16At(r, 1 + 2 * s);
-            if (s > 0 && item == 0) {
-                break;
-            }
-            items_.insert(item);
-            const int parent = int16At(r, 10 + 2 * s);
-            // A parent outside the item numbers (1000) means "not linked"; item 0, the estimate
-            // itself, has none.
-            if (item != 0 && parent != item && (parent == 0 || core::IsLinkCode(parent))) {
-                parents_.insert(parent);
-            }
-        }
     }
     // The "jpg" run read after the last line.
     void picture(bool whole) {
         if (!whole) {
-            cutPictures_.emplace_back(lastLineItem_, lastLineNumber_);
+            survey_.add("工事項目 " + std::to_string(lastLineItem_) + " の " +
+                        std::to_string(lastLineNumber_) + " 行目の画像が途中で切れています");
         }
     }
     // A "rep" chunk: the first of a run carries the name and the file's size.
@@ -90,7 +57,7 @@ public:
         const Chunk chunk = decodeChunk(r);
         if (reportLeft_ <= 0) {
             const std::size_t n = static_cast<unsigned char>(chunk.data[0]);
-            reportName_ = text::fromSjis(std::string(chunk.data.substr(1, n)));
+            reportName_ = std::string(chunk.data.substr(1, n));
             const std::int64_t room =
                 static_cast<std::int64_t>(kChunkDataSize) - 1 - static_cast<std::int64_t>(n);
             reportLeft_ = static_cast<std::int64_t>(chunk.size) - std::min<std::int64_t>(room, chunk.size);
@@ -98,78 +65,46 @@ public:
         }
         reportLeft_ -= std::min<std::int64_t>(reportLeft_, kChunkDataSize);
     }
-
-    FileDamage damage(std::size_t trailingBytes) const {
-        FileDamage d;
-        if (trailingBytes > 0) {
-            d.findings.emplace_back(kCutShortMessage);
-        }
-        if (!cover_) {
-            d.findings.emplace_back(kNoHeaderMessage);
-        }
-        if (!terms_) {
-            d.findings.emplace_back(kNoTermsMessage);
-        }
-        if (!totals_) {
-            d.findings.emplace_back(kNoTotalsMessage);
-        }
-        if (itemRecords_ == 0 && !linesOf_.empty()) {
-            // Every line belongs to an item, whose record comes after the lines.
-            d.findings.emplace_back(kNoItemsMessage);
-            // The lines come in item order before the items: a linked item after the last line
-            // read had its lines still to come.
-            std::set<int> unread;
-            for (const int item : linked_) {
-                if (item > lastLineItem_ && !linesOf_.contains(item)) {
-                    unread.insert(item);
-                }
-            }
-            if (!unread.empty()) {
-                d.findings.push_back("工事項目 " + numberList(unread) + " の明細がありません");
-            }
-        } else if (itemRecords_ > 0) {
-            std::set<int> missing;
-            for (const std::set<int>* named : {&linesOf_, &linked_, &parents_}) {
-                for (const int item : *named) {
-                    if (!items_.contains(item)) {
-                        missing.insert(item);
-                    }
-                }
-            }
-            if (!missing.empty()) {
-                d.findings.push_back("工事項目 " + numberList(missing) + " のレコードがありません");
-            }
-        }
-        for (const auto& [item, line] : cutPictures_) {
-            d.findings.push_back("工事項目 " + std::to_string(item) + " の " + std::to_string(line) +
-                                 " 行目の画像が途中で切れています");
-        }
+    void finish() {
         if (reportLeft_ > 0) {
-            d.findings.push_back("埋め込まれたレポート " + reportName_ + " が途中で切れています");
+            const std::optional<std::string> name = reportName();
+            survey_.add(name ? "埋め込まれたレポート " + *name + " が途中で切れています"
+                             : std::string("埋め込まれたレポートが途中で切れています"));
         }
-        return d;
     }
 
 private:
-    bool cover_ = false, terms_ = false, totals_ = false;
-    std::size_t itemRecords_ = 0;
-    std::set<int> items_, linesOf_, linked_, parents_;
+    // The layout's name when the chunk's bytes are one: a plain CP932 file name without control
+    // characters and with a layout extension. A damaged chunk's bytes are not shown to the user.
+    std::optional<std::string> reportName() const {
+        if (!isPlainReportName(reportName_)) {
+            return std::nullopt;
+        }
+        std::optional<std::string> name = text::fromSjisStrict(reportName_);
+        if (!name || std::any_of(name->begin(), name->end(),
+                                 [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; })) {
+            return std::nullopt;
+        }
+        const std::string ext = os::lowerExtension(*name);
+        if (ext != ".rp5" && ext != ".rp4" && ext != ".rp2" && ext != ".mrp") {
+            return std::nullopt;
+        }
+        return name;
+    }
+
+    DamageSurvey& survey_;
     int lastLineItem_ = -1;
     int lastLineNumber_ = 0;
-    std::vector<std::pair<int, int>> cutPictures_;
     std::int64_t reportLeft_ = 0;
-    std::string reportName_;
+    std::string reportName_;  // CP932, as the chunk holds it
 };
 
-}  // namespace
-
-std::string FileDamage::text() const {
-    std::string out;
-    for (const std::string& f : findings) {
-        out += (out.empty() ? "" : "\r\n") + f;
-    }
-    return out;
+std::int64_t integerOf(const FieldValues& values, std::string_view name) {
+    const auto it = values.find(name);
+    return it == values.end() ? 0 : toInteger(it->second, name);
 }
+
+}  // namespace
 
 std::unique_ptr<db::Table> openTable(const WorkTables& tables, std::string_view name) {
     auto t = std::make_unique<db::Table>(tables.session, tables.database, std::string(name));
@@ -374,11 +309,13 @@ void WriteMi6File(const std::string& path, const WorkTables& tables, std::string
 }
 
 int ReadMi6File(const std::string& path, const WorkTables& tables, std::string_view key,
-                const FileWarning& warn, Mi6WindowState* window, FileDamage* damage) {
+                const ReadOptions& options) {
     RecordFileReader in(path, kMi6RecordSize);
-    if (in.recordCount() == 0) {
-        if (warn) {
-            warn(kNotOurFileMessage);
+    // The format first: a file that does not begin with header record A's type (a text, random
+    // bytes) is no estimate file, whatever its length; one that does and ends early is a damaged one.
+    if (in.firstByte() != kCoverRecord) {
+        if (options.warn) {
+            options.warn(kNotOurFileMessage);
         }
         return 1;
     }
@@ -386,29 +323,39 @@ int ReadMi6File(const std::string& path, const WorkTables& tables, std::string_v
     // none of its rows behind. The loader's table objects close before the transaction ends.
     db::Transaction transaction(tables.session.database(tables.database));
     int result = 0;
-    Mi6Survey survey;
+    DamageSurvey survey(path,
+                        {.rootWritten = true, .linesBeforeItems = true, .oldUnlinkedParent = std::nullopt});
+    AttachmentSurvey attachments(survey);
     {
         Mi6RowLoader rows(tables, std::string(key));
         const bool keepsGrid = isWindowKey(key);
         Mi6Record r;
-        for (std::size_t number = 1; in.next(r.data()); ++number) {
+        std::vector<FieldValues> newItems;
+        while (in.next(r.data())) {
+            // Counted from the file: a picture's run takes several records in one step.
+            const std::size_t number = in.recordCount() - in.remaining();
             try {
                 switch (recordType(r)) {
                     case kCoverRecord: {
-                        survey.cover();
+                        if (!survey.cover(number)) {
+                            break;
+                        }
                         CoverRecord cover = decodeCover(r);
                         rows.appendHeader(cover.fields);
-                        if (window) {
-                            *window = {cover.treeHidden, cover.displayPattern};
+                        if (options.window) {
+                            *options.window = {cover.treeHidden, cover.displayPattern};
                         }
                         break;
                     }
                     case kTermsRecord:
-                        survey.terms();
-                        rows.setHeader(decodeTerms(r), false);
+                        if (survey.terms(number)) {
+                            rows.setHeader(decodeTerms(r), false);
+                        }
                         break;
                     case kTotalsRecord: {
-                        survey.totals();
+                        if (!survey.totals(number)) {
+                            break;
+                        }
                         TotalsRecord totals = decodeTotals(r);
                         totals.fields["fPass"] = path;
                         if (rows.setHeader(totals.fields, true)) {
@@ -417,12 +364,24 @@ int ReadMi6File(const std::string& path, const WorkTables& tables, std::string_v
                         break;
                     }
                     case kLineRecord:
-                        survey.line(r);
-                        rows.ReadLineRecord(r);
+                        attachments.line(r);
+                        if (rows.ReadLineRecord(r)) {
+                            survey.tree().line(int16At(r, 1), static_cast<int>(lineCodeNumber(r)));
+                        } else {
+                            survey.add(RepeatedRecordFinding(number, LineWhat(int16At(r, 1), int16At(r, 3))));
+                        }
                         break;
                     case kItemRecord:
-                        survey.items(r);
-                        rows.ReadItemRecord(r);
+                        newItems.clear();
+                        for (FieldValues& item : decodeItems(r)) {
+                            const int kouNo = static_cast<int>(integerOf(item, "fKouNo"));
+                            if (survey.tree().item(kouNo, static_cast<int>(integerOf(item, "fOKouNo")))) {
+                                newItems.push_back(std::move(item));
+                            } else {
+                                survey.add(RepeatedRecordFinding(number, ItemWhat(kouNo)));
+                            }
+                        }
+                        rows.appendItems(newItems);
                         break;
                     case kGridRecord:
                         if (keepsGrid) {
@@ -430,7 +389,9 @@ int ReadMi6File(const std::string& path, const WorkTables& tables, std::string_v
                         }
                         break;
                     case kMemoRecord:
-                        rows.ReadMemoRecord(r);
+                        if (survey.memoPiece(number, decodeMemoPiece(r).size())) {
+                            rows.ReadMemoRecord(r);
+                        }
                         break;
                     case kUrlRecord:
                         rows.ReadUrlRecord(r);
@@ -438,37 +399,29 @@ int ReadMi6File(const std::string& path, const WorkTables& tables, std::string_v
                     case kChunkRecord: {
                         const std::string tag = decodeChunk(r).tag;
                         if (tag == "jpg") {
-                            survey.picture(rows.ReadPictureChunks(r, in));
+                            attachments.picture(rows.ReadPictureChunks(r, in));
                         } else if (tag == "rep") {
-                            survey.report(r);
+                            attachments.report(r);
                         }
                         break;
                     }
                     default:
+                        survey.unknownKind(number, recordType(r));
                         break;
                 }
             } catch (const RecordValueError& e) {
-                throw RecordFormatError(number, e.what());
+                throw DamagedFileError({path, {RecordFormatError(number, e.what()).what()}});
             }
         }
         rows.finish();
     }
-    FileDamage found = survey.damage(in.trailingBytes());
-    // Without header record A there is no estimate to open; other damage is the caller's to weigh
-    // when it asks for the findings.
-    if (found.damaged() && (damage == nullptr || !survey.hasCover())) {
-        throw Mi6FormatError(found.text());
-    }
+    attachments.finish();
+    const bool hasTotals = survey.hasTotals();
+    const bool hasCover = survey.hasCover();
+    settleDamage(survey.finish(in.trailingBytes()), options, hasCover);
     transaction.commit();
-    if (damage != nullptr) {
-        *damage = std::move(found);
-    }
-    return result;
-}
-
-Mi6FormatError RecordFormatError(std::size_t number, std::string_view what) {
-    return Mi6FormatError("ファイルの " + std::to_string(number) +
-                          " 番目のレコードが正しくありません: " + std::string(what));
+    // Asked for the findings of a file whose totals record never came: it is still this format.
+    return hasTotals ? result : options.damage != nullptr ? kMi6Version : result;
 }
 
 }  // namespace docfiles

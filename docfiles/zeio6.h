@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "docfiles/filedamage.h"
 #include "docfiles/mi6record.h"
 #include "docfiles/recordfile.h"
 
@@ -28,57 +29,12 @@ struct WorkTables {
     std::string database;  // alias ("ZOLTINI6") or folder
 };
 
-// The warning of a file that holds no whole record.
-inline constexpr std::string_view kNotOurFileMessage = "見積ｿﾞﾙﾃのﾌｧｲﾙではありません";
-
-// What header record A carries of the estimate window: whether its item tree `Tree1` is hidden
-// and its display pattern `TFrmMis.GridPatternNo`. The reader hands both to the main window
-// (`TFrmMain.FTreeHidden`, `TFrmMain.FDisplayPattern`).
-struct Mi6WindowState {
-    bool treeHidden = false;
-    std::int16_t displayPattern = 1;
-};
-
 struct Mi6WriteOptions {
     Mi6WindowState window;
     // "RepDir" of section "Path" of the settings file: the folder of the report layouts that the
     // header selects for embedding. Empty: nothing is embedded.
     std::string repDir;
 };
-
-// A file that is not laid out as the writer lays it out (two header rows, for one). Every
-// estimate file reader refuses a damaged file with it.
-class Mi6FormatError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// The refusal of a file whose record `number` (from 1) holds a value no field can take.
-Mi6FormatError RecordFormatError(std::size_t number, std::string_view what);
-
-// Why the readers of the earlier formats refuse a file that ends early: bytes after the last whole
-// record, or no header or totals record (which carries the version) at all.
-inline constexpr std::string_view kCutShortMessage =
-    "ファイルが途中で切れています（最後のレコードが欠けています）";
-inline constexpr std::string_view kNoHeaderMessage = "見積書のヘッダがありません";
-inline constexpr std::string_view kNoTotalsMessage = "見積書の合計とバージョンのレコードがありません";
-
-// What a .mi6 file shows of having been cut or of missing records. The format has no record
-// count, so the reader can only tell what its own order and links give away: bytes after the last
-// whole record, a missing header or totals record, lines without any item record, items that hold
-// lines or are named by a link line or as a parent but whose records never came, the lines of
-// linked items after the last line read when the file ends before its items, and a picture or
-// embedded report layout that ends early. One text per finding, in that order.
-struct FileDamage {
-    std::vector<std::string> findings;
-    bool damaged() const { return !findings.empty(); }
-    // The findings, one per line ("\r\n" between them).
-    std::string text() const;
-};
-
-inline constexpr std::string_view kNoTermsMessage =
-    "見積書のヘッダの2番目のレコード（表題と税の設定）がありません";
-inline constexpr std::string_view kNoItemsMessage = "工事項目のレコードがありません";
 
 // Writes the estimate `key` to `path`: header records A, B, C, the lines with their pictures and
 // link addresses, the items, the stored grid layouts, the memo (only when the extension is ".mi6",
@@ -88,23 +44,21 @@ inline constexpr std::string_view kNoItemsMessage = "工事項目のレコード
 void WriteMi6File(const std::string& path, const WorkTables& tables, std::string_view key,
                   const Mi6WriteOptions& options);
 
-// Called with kNotOurFileMessage for an empty file; the shell beeps and shows it with the single
-// button Yes.
-using FileWarning = std::function<void(std::string_view text)>;
-
 // Appends the content of the file at `path` to the work tables under the estimate key `key`.
-// Returns the version word of the last header record C (600), 1 for a file without a whole record
-// (after `warn`), 0 for a file without header record C. Every row goes under `key`. The whole read
-// is one transaction: when it fails (an unreadable file, a second header record A, a key
-// violation, a real that is not finite or a money field beyond the money range), no row of `key`
-// is left behind and the error passes on. The file is opened
-// read-only. `window` receives header record A's window state when it is given.
-// A damaged file (see FileDamage) is refused with Mi6FormatError naming what is missing, unless
-// `damage` is given: then the findings go there and the rows that were read stay, so that the
-// caller can ask whether to open what is there. A file without header record A is refused
-// either way: it holds no estimate to open.
+// Returns the version word of the first header record C (600); 1 for a file that is no estimate
+// file (an empty one, or one whose first byte is not header record A's type), after
+// `options.warn`. Every row goes under `key`. The whole read is one transaction: when it fails (an
+// unreadable file, a key violation, a real that is not finite or a money field beyond the money
+// range), no row of `key` is left behind and the error passes on. The file is opened read-only.
+// What a .mi6 file shows of having been cut or garbled (FileDamage, see ReadOptions.damage): bytes
+// after the last whole record, a missing header record, lines without any item record, items that
+// hold lines or are named by a link line or as a parent but whose records never came, the lines
+// of linked items after the last line read when the file ends before its items, a record of a
+// kind the format has not, a header record, line, item or memo piece that comes twice (the repeat
+// is not read), and a picture or embedded report layout that ends early. When the findings are
+// asked for and the totals record never came, the result is 600.
 int ReadMi6File(const std::string& path, const WorkTables& tables, std::string_view key,
-                const FileWarning& warn, Mi6WindowState* window = nullptr, FileDamage* damage = nullptr);
+                const ReadOptions& options = {});
 
 // --- record writers (shared with the undo snapshots and recovery copies) ---
 // `header` stands on the estimate's header row; `lines` and `items` are table objects on the

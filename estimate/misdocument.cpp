@@ -146,7 +146,10 @@ std::optional<std::string> CheckSaveName(std::string_view path) {
 }
 
 std::string WorkFilePath(std::string_view target) {
-    return FolderOf(target) + "~=" + FileNameOf(target);
+    // Shortened where "~=" would take a name at the file system's limit past it: every name the
+    // folder takes saves.
+    const std::string folder = FolderOf(target);
+    return folder + docfiles::FittedWorkName("~=", FileNameOf(target), "", folder);
 }
 
 bool IsReadOnlyFile(const std::string& path) {

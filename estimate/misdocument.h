@@ -61,7 +61,8 @@ std::string CompleteSaveName(std::string_view chosen);
 // The warning that refuses a chosen path, or nothing: a file name beginning "無題", or one that is
 // only an extension (".zlv", ".mi3", ".mi4", ".mi5", ".mi6").
 std::optional<std::string> CheckSaveName(std::string_view path);
-// The work file of a save: the target's folder + "~=" + its file name.
+// The work file of a save: the target's folder + "~=" + its file name, the name shortened (never
+// inside a character) where "~=" would take it past the folder's longest file name.
 std::string WorkFilePath(std::string_view target);
 // Whether the file exists and may not be written (the read-only attribute: no owner write bit).
 bool IsReadOnlyFile(const std::string& path);

@@ -206,6 +206,16 @@ void TFrmPg7::BtnPreClick(QPushButton* sender) {
                 form.Warn = [](const std::string& text) {
                     ui::messageBox(ui::Message{text, {}, ui::MessageKind::Warning, ui::Buttons::Yes, true});
                 };
+                // The files in a list that scrolls: a box naming many would not fit the screen.
+                form.ShowDamagedFiles = [](const std::vector<std::string>& files) {
+                    ui::Message message{std::string(kDamagedFilesHeading),
+                                        {},
+                                        ui::MessageKind::Warning,
+                                        ui::Buttons::Yes,
+                                        true};
+                    message.list = files;
+                    ui::messageBox(message);
+                };
                 if (PrepareReport) {
                     PrepareReport(form);
                 }

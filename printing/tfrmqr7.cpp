@@ -11,6 +11,8 @@
 #include "core/taxtotals.h"
 #include "core/tfrmdbm.h"
 #include "docfiles/estimateformat.h"
+#include "docfiles/filedamage.h"
+#include "docfiles/recordfile.h"
 #include "platform/db/database.h"
 #include "platform/db/openforscope.h"
 #include "platform/db/session.h"
@@ -317,14 +319,18 @@ void TFrmQr7::PrintPages() {
             break;
         }
     }
-    if (!DamagedFiles.empty() && Warn) {
-        Warn(DamagedFilesMessage(DamagedFiles));
+    if (!DamagedFiles.empty()) {
+        if (ShowDamagedFiles) {
+            ShowDamagedFiles(DamagedFiles);
+        } else if (Warn) {
+            Warn(DamagedFilesMessage(DamagedFiles));
+        }
     }
     EndRun();
 }
 
 std::string DamagedFilesMessage(const std::vector<std::string>& files) {
-    std::string text = "\r\n次のﾌｧｲﾙは壊れているため、一覧表に内容を印刷していません。";
+    std::string text(kDamagedFilesHeading);
     for (const std::string& f : files) {
         text += "\r\n" + f;
     }
@@ -379,27 +385,30 @@ void TFrmQr7::readRow(const EstimateListRow& row) {
         folder += '/';
     }
     const std::string path = folder + row.FileName;
-    const docfiles::FileWarning warn = [this, &row](std::string_view text) {
-        if (Warn) {
-            Warn("\r\n" + row.FileName + "\r\n" + std::string(text));
-        }
-    };
+    // A file that is no estimate file, or a damaged one, is no estimate to list with its figures:
+    // its row stays blank and the file is named, once, when the list is done.
+    std::string notOurs;
+    docfiles::ReadOptions options;
+    options.warn = [&notOurs](std::string_view text) { notOurs = text; };
     // The rows of the file go again whatever happens to the row: rows left behind would clash
     // with the next file's header. One transaction holds the file's read, its labels' look-ups
     // and the removal, so a file costs the work folder one commit.
     db::Transaction transaction(tables_.Work.session.database(tables_.Work.database));
     try {
-        const int version = docfiles::ReaderFor(docfiles::FormatOfPath(path))(
-            path, tables_.Work, kEstimateListKey, warn, nullptr, nullptr);
-        if (version >= 100 || version == 60) {
+        const int version = docfiles::ReadEstimateFile(path, tables_.Work, kEstimateListKey, options);
+        if (!notOurs.empty()) {
+            DamagedFiles.push_back(row.FileName + ": " + notOurs);
+        } else if (version >= 100 || version == 60) {
             db::OpenForScope openKen(TblKen);
             if (TblKen.locate("fMisNo", db::Value(std::string(kEstimateListKey)))) {
                 FillDetailLabels();
             }
         }
+    } catch (const docfiles::DamagedFileError& e) {
+        DamagedFiles.push_back(row.FileName + ": " + e.damage().line());
     } catch (const docfiles::Mi6FormatError& e) {
-        // A damaged file is no estimate to list with its figures: its row stays blank and the
-        // file is named when the list is done.
+        DamagedFiles.push_back(row.FileName + ": " + e.what());
+    } catch (const docfiles::FileError& e) {
         DamagedFiles.push_back(row.FileName + ": " + e.what());
     } catch (...) {
         try {

@@ -148,12 +148,13 @@ public:
     std::array<core::Money, kEstimateListTotals> RunningTotals{};
     // The date of items 039-042.
     std::function<double()> Today;
-    // The readers' warnings (a file without a whole record); the file's name is added. Unset: not
-    // shown.
+    // Where the run's warnings go. Unset: not shown.
     std::function<void(const std::string& text)> Warn;
-    // The files of the list found damaged in the last run, each with what is missing; their rows
-    // are left blank and Warn names them at the end of the run.
+    // The files of the list that could not be read in the last run (damaged, no estimate file,
+    // unreadable), each named once with what is wrong; their rows are left blank, and at the end
+    // of the run ShowDamagedFiles (else Warn with DamagedFilesMessage) names them.
     std::vector<std::string> DamagedFiles;
+    std::function<void(const std::vector<std::string>& files)> ShowDamagedFiles;
 
     void FillSelectionLabels();
     // The whole report; Tag afterwards: 0 done, kRunCancelled, kPrintFromPreview. No row of the
@@ -216,7 +217,10 @@ public:
 int RunEstimateList(const EstimateListRequest& request, const EstimateListView& list,
                     const EstimateListTables& tables, const std::function<void(TFrmQr7&)>& prepare);
 
-// The message naming the damaged files of a run.
+// The heading of the message naming the damaged files of a run, and the whole message with the
+// files below it.
+inline constexpr std::string_view kDamagedFilesHeading =
+    "\r\n次のﾌｧｲﾙは壊れているため、一覧表に内容を印刷していません。";
 std::string DamagedFilesMessage(const std::vector<std::string>& files);
 
 // The printer's job title of the list.

@@ -70,15 +70,16 @@ std::string dayText(double day) {
 }
 
 std::optional<HeaderValues> readHeader(std::string_view bytes, std::size_t size) {
-    if (bytes.size() < size || bytes[0] != 0) {
+    if (bytes.empty() || bytes[0] != 0) {
         return std::nullopt;
     }
-    const std::string_view cover = bytes.substr(0, size);
-    if (bytes.size() < 2 * size) {
-        return std::nullopt;  // no whole second record
-    }
-    const std::string_view second = bytes.substr(size, size);
+    // A file that begins as an estimate file but lost its cover or terms record is listed with
+    // what it still has: it can be opened (and told damaged) and a list of its folder names it.
     HeaderValues v;
+    if (bytes.size() < size) {
+        return v;
+    }
+    const std::string_view cover = bytes.substr(0, size);
     v.misKu = byteAt(cover, 327);
     const int yy = int16At(cover, 27);
     const int wa = int16At(cover, 29);
@@ -94,6 +95,10 @@ std::optional<HeaderValues> readHeader(std::string_view bytes, std::size_t size)
     v.cells[5] = slot(cover, 99, 162);
     v.cells[6] = EraDateText((yy == 0 ? 0 : yy - wa) * 10000 + mm * 100 + dd);
     v.cells[7] = slot(cover, 307, 326);
+    if (bytes.size() < 2 * size) {
+        return v;  // no whole second record
+    }
+    const std::string_view second = bytes.substr(size, size);
     v.jyuKu = byteAt(second, 15);
     if (size >= 424) {
         v.cells[10] = dayText(doubleAt(second, 400));

@@ -58,7 +58,10 @@ struct ListRow {
 };
 
 // The header readers over the bytes of a file's start (at most two records are looked at). Null
-// for a file shorter than one record, a first record of another type, or no second record.
+// for an empty file or one whose first byte is not the cover record's type. A file cut inside its
+// first or second record is a damaged estimate file: it gives what its whole records hold (nothing
+// but the name, or the cover's values without the order state and the dates), so that it is
+// listed, can be opened, and a list print of its folder names it.
 std::optional<HeaderValues> ReadHeaderMi6(std::string_view bytes);  // 788-byte records
 std::optional<HeaderValues> ReadHeaderMi5(std::string_view bytes);  // 586-byte records (.mi5, .mi4)
 std::optional<HeaderValues> ReadHeaderMi3(std::string_view bytes);  // 346-byte records (.mi3, .zlv, .zlt)

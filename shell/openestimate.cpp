@@ -74,9 +74,9 @@ std::string AlreadyOpenMessage(std::string_view path) {
     return "ﾌｧｲﾙ " + fileNameOf(text::displayPath(path)) + " は既に開かれています";
 }
 
-std::string DamagedFileQuestion(std::string_view path, const docfiles::FileDamage& damage) {
-    return "\r\nﾌｧｲﾙ " + fileNameOf(text::displayPath(path)) + " は壊れています。\r\n\r\n" + damage.text() +
-           "\r\n\r\n読み込めた部分だけを開きますか？";
+std::string DamagedFileQuestion(const docfiles::FileDamage& damage) {
+    return "\r\nﾌｧｲﾙ " + fileNameOf(text::displayPath(damage.file)) + " は壊れています。\r\n\r\n" +
+           damage.text() + "\r\n\r\n読み込めた部分だけを開きますか？";
 }
 
 std::vector<int> RepairItemLinks(const docfiles::WorkTables& tables, std::string_view key) {

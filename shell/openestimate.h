@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "docfiles/filedamage.h"
 #include "docfiles/zeio6.h"
 
 namespace db {
@@ -46,7 +47,7 @@ std::optional<std::string> FindOpenEstimate(const docfiles::WorkTables& tables, 
 
 // The question when a file shows damage: the file's name, what is missing, and whether to open
 // what the file holds.
-std::string DamagedFileQuestion(std::string_view path, const docfiles::FileDamage& damage);
+std::string DamagedFileQuestion(const docfiles::FileDamage& damage);
 // What the title of an estimate read from a damaged file says after its caption.
 inline constexpr std::string_view kDamagedTitleMark = " ［破損ﾌｧｲﾙ：読み込めた部分のみ］";
 

@@ -383,6 +383,12 @@ estimate::EstimateWindow* TFrmMain::OpenEstimateFile(std::int16_t mode) {
         cascadeOverMaximised();
         window = estimate::CreateEstimateWindow(*this, tables.session, masters);
         showWindow(window);
+        // The window behind a reader's warning or the damage question already bears the file's name.
+        const QString title = qs(estimate::CaptionOfPath(openFileName_));
+        window->widget()->setWindowTitle(title);
+        if (QWidget* frame = window->widget()->parentWidget()) {
+            frame->setWindowTitle(title);
+        }
         const std::string key = window->key();
 
         // Everything up to the finished rows: a failure here leaves no window and no rows, so a
@@ -391,19 +397,21 @@ estimate::EstimateWindow* TFrmMain::OpenEstimateFile(std::int16_t mode) {
         state.displayPattern = FDisplayPattern;
         state.treeHidden = FTreeHidden == 1;
         docfiles::FileDamage damage;
-        version = format == docfiles::EstimateFormat::Mi6
-                      ? docfiles::ReadMi6File(path, tables, key, warnYes, &state, &damage)
-                      : docfiles::ReaderFor(format)(path, tables, key, warnYes, &state, &fileColumns);
+        docfiles::ReadOptions options;
+        options.warn = warnYes;
+        options.window = &state;
+        options.gridColumns = &fileColumns;
+        options.damage = &damage;
+        // A date the DOS reader had to empty is told as the warnings are.
+        options.note = [](const std::string& note) { warnYes(note); };
+        version = docfiles::ReaderFor(format)(path, tables, key, options);
         if (damage.damaged()) {
             const ui::Answer answer = ui::messageBox(ui::Message{
-                DamagedFileQuestion(path, damage), {}, ui::MessageKind::Warning, ui::Buttons::YesNo, true});
+                DamagedFileQuestion(damage), {}, ui::MessageKind::Warning, ui::Buttons::YesNo, true});
             if (answer != ui::Answer::Yes) {
                 throw ui::Abort{};  // the rows read go with the window below
             }
             window->document().DamagedFile = path;
-            if (version == 0) {
-                version = docfiles::kMi6Version;  // the totals record that carries it never came
-            }
         }
         if (version == kReaderRefused || version == kOtherVersion) {
             if (version == kOtherVersion) {

@@ -172,7 +172,7 @@ bool folderExists(const std::string& folder) {
 
 std::string reasonOf(const std::exception& e) {
     if (const auto* damaged = dynamic_cast<const docfiles::DamagedFileError*>(&e)) {
-        return damaged->missing();  // the line names the file
+        return damaged->damage().line();  // the log line names the file
     }
     const std::string what = e.what();
     return what.empty() ? std::string("変換できません") : what;
@@ -235,9 +235,13 @@ bool ChooseFreeName(std::string& target) {
     if (!fs::exists(fs::symlink_status(target, ec))) {
         return false;
     }
-    const std::string base = target.size() >= 4 ? target.substr(0, target.size() - 4) : target;
+    const std::string folder = folderOf(target);
+    const std::string name = fileNameOf(target);
+    const std::string stem = name.size() >= 4 ? name.substr(0, name.size() - 4) : name;
     for (int n = 1; n <= kMostNumberedNames; ++n) {
-        std::string candidate = base + "(" + std::to_string(n) + ").mi6";
+        // The stem is shortened where the number would take the name past the folder's longest.
+        std::string candidate =
+            folder + docfiles::FittedWorkName("", stem, "(" + std::to_string(n) + ").mi6", folder);
         if (!fs::exists(fs::symlink_status(candidate, ec))) {
             target = std::move(candidate);
             return false;
@@ -320,6 +324,11 @@ bool DocumentConverter::Run(const std::string& sourceDir, const std::string& tar
         std::string written = target + "/" + name;
         const bool saved = SaveDocument(written, layoutsExtracted ? scratch.path() : std::string());
         scratch.empty();
+        if (!saved) {
+            // A document that is not in the target folder is not converted: it is an error.
+            count(extension, -1);
+            ++counts_.FErrCount;
+        }
         if (saved && keepTimes) {
             // The modification time only: the access time stays the save's.
             const struct timespec times[2] = {{0, UTIME_OMIT}, file.modified};
@@ -397,16 +406,14 @@ void DocumentConverter::ClearStagedDocument(std::string_view key) {
 void DocumentConverter::stage(const std::string& path, const std::string& extension) {
     ClearStagedDocument(kStagingKey);
 
-    const docfiles::EstimateFormat format = docfiles::FormatOfPath(path);
     std::string warning;
-    const auto warn = [&warning](std::string_view text) { warning = text; };
     std::vector<docfiles::GridColumn> columns;
+    docfiles::ReadOptions options;
+    options.warn = [&warning](std::string_view text) { warning = text; };
+    options.gridColumns = &columns;
     // The DOS reader also says when a date of the file cannot be given a western year.
-    const int read = format == docfiles::EstimateFormat::Dos
-                         ? docfiles::ReadDosEstimateFile(
-                               path, tables(), kStagingKey, core::AmountRounding, core::CostQtyMode, warn,
-                               [this](std::string note) { notes_.push_back(std::move(note)); })
-                         : docfiles::ReaderFor(format)(path, tables(), kStagingKey, warn, nullptr, &columns);
+    options.note = [this](std::string note) { notes_.push_back(std::move(note)); };
+    const int read = docfiles::ReadEstimateFile(path, tables(), kStagingKey, options);
     const int version = extension == ".mv4" ? 0 : static_cast<std::uint16_t>(read);
     if (extension != ".mv4" && version == shell::kReaderRefused) {
         throw NotConvertible(warning.empty() ? std::string(docfiles::kNotOurFileMessage) : warning);
@@ -426,7 +433,9 @@ void DocumentConverter::stage(const std::string& path, const std::string& extens
         }
         docfiles::StoreGridLayoutRows(tables(), kStagingKey, shell::kPatternEstimate, rows);
     }
-    shell::AdaptEstimate(tables(), kStagingKey, version, yusen_, shell::HeaderDefaults::Fill);
+    // A damaged tree is named by its file, as the program's open names it.
+    shell::AdaptEstimate(tables(), kStagingKey, version, yusen_, shell::HeaderDefaults::Fill,
+                         text::displayPath(fileNameOf(path)));
     fillDefaultGrid();
 }
 
@@ -459,21 +468,25 @@ void DocumentConverter::LoadDefaultGridPattern(const std::string& file, std::int
     shell::ImportGridPattern(tables(), kStagingKey, file, pattern);
 }
 
-void DocumentConverter::count(const std::string& extension) {
+void DocumentConverter::count(const std::string& extension, int by) {
+    int* kind = nullptr;
     if (extension == ".mi5") {
-        ++counts_.FVer5Count;
+        kind = &counts_.FVer5Count;
     } else if (extension == ".mi4") {
-        ++counts_.FVer4Count;
+        kind = &counts_.FVer4Count;
     } else if (extension == ".mi3") {
-        ++counts_.FVer3Count;
+        kind = &counts_.FVer3Count;
     } else if (extension == ".zlv") {
-        ++counts_.FVer2Count;
+        kind = &counts_.FVer2Count;
     } else if (extension == ".zlt") {
-        ++counts_.FVer1Count;
+        kind = &counts_.FVer1Count;
     } else if (extension == ".mv4") {
-        ++counts_.FDosCount;
+        kind = &counts_.FDosCount;
     }
-    ++counts_.FConvCount;
+    if (kind != nullptr) {
+        *kind += by;
+    }
+    counts_.FConvCount += by;
 }
 
 int DocumentConverter::ExtractEmbeddedReports(const std::string& source, const std::string& folder) {
@@ -532,6 +545,9 @@ bool DocumentConverter::SaveDocument(std::string& target, const std::string& lay
     }
     // The rename keeps a file of the target's name that appeared while the work file was written.
     if (!os::allDone(os::renameFiles({work}, {target}))) {
+        // The converted estimate stays in the source folder; a work file would be left in the
+        // target folder under a name no user knows.
+        os::deleteFiles({work});
         return fail("ファイル名の変更に失敗しました。\r\n" + name, name, true);
     }
     return true;

@@ -62,8 +62,9 @@ std::string RunFolder(std::string_view text);
 bool IsConvertedExtension(std::string_view extension);
 
 // TFrConv3.ChooseFreeName: keeps `target` when no file of that path exists; otherwise the first
-// of "<name>(1).mi6" to "<name>(999).mi6" that names no file. Returns true (failed), `target`
-// unchanged, when all of them exist.
+// of "<name>(1).mi6" to "<name>(999).mi6" that names no file, <name> shortened (never inside a
+// character) where the number would take the name past the folder's longest file name. Returns true (failed),
+// `target` unchanged, when all of them exist.
 bool ChooseFreeName(std::string& target);
 
 // What the run reports to its window.
@@ -130,7 +131,8 @@ private:
     // layout rows of `pattern`, as the main window imports a pattern file; nothing when the file
     // does not exist.
     void LoadDefaultGridPattern(const std::string& file, std::int16_t pattern);
-    void count(const std::string& extension);
+    // Counts a converted document of the kind (`by` -1: one counted that was not saved).
+    void count(const std::string& extension, int by = 1);
     void log(const std::string& line);
 
     db::Session& session_;

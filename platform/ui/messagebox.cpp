@@ -41,6 +41,9 @@ SaveFilePresenter& saveFileDialog() {
 Answer answerUnshown(const Message& m) {
     std::fprintf(stderr, "%s: %s\n", (m.caption.empty() ? defaultCaption(m.kind) : m.caption).c_str(),
                  m.text.c_str());
+    for (const std::string& entry : m.list) {
+        std::fprintf(stderr, "  %s\n", entry.c_str());
+    }
     switch (m.buttons) {
         case Buttons::OkCancel:
         case Buttons::YesNoCancel:

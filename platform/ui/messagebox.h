@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Message and input boxes. Every box goes through a replaceable presenter, so that tests answer
 // boxes without a person. Without one, the dialogs the application object installs are shown over
@@ -21,6 +22,9 @@ struct Message {
     MessageKind kind = MessageKind::Information;
     Buttons buttons = Buttons::Ok;
     bool beep = true;  // the system sound before the box, as the system's boxes have
+    // Entries shown below the text in a list that scrolls, so that a box naming many files still
+    // fits the screen with its buttons.
+    std::vector<std::string> list{};
 };
 
 // Shows the box and returns the button pressed. Closing the box without a button gives Cancel

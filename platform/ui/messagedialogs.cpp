@@ -5,11 +5,13 @@
 #include "platform/ui/qtconvert.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QInputDialog>
+#include <QListWidget>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
@@ -100,9 +102,30 @@ Answer showDialog(const Message& m) {
             add("キャンセル", QMessageBox::RejectRole, Answer::Cancel);
             break;
     }
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    auto* buttonBox = box.findChild<QDialogButtonBox*>();
+    if (!m.list.empty() && grid != nullptr && buttonBox != nullptr) {
+        // The list goes where the buttons were, the buttons below it.
+        auto* list = new QListWidget(&box);
+        list->setObjectName(QStringLiteral("MessageList"));
+        for (const std::string& entry : m.list) {
+            list->addItem(qs(entry));
+        }
+        constexpr int kShownRows = 12;
+        const int rows = std::min(static_cast<int>(m.list.size()), kShownRows);
+        list->setFixedHeight(list->sizeHintForRow(0) * rows + 2 * list->frameWidth() + 4);
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        const int most = screen != nullptr ? screen->availableGeometry().width() * 8 / 10 : 900;
+        list->setMinimumWidth(std::min(list->sizeHintForColumn(0) + 40, most));
+        int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
+        grid->getItemPosition(grid->indexOf(buttonBox), &row, &column, &rowSpan, &columnSpan);
+        grid->removeWidget(buttonBox);
+        grid->addWidget(list, row, column, 1, columnSpan);
+        grid->addWidget(buttonBox, row + 1, column, rowSpan, columnSpan);
+    }
     // Wide enough for its whole title beside the title bar's buttons: a box with a short text
     // would cut its caption.
-    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+    if (grid != nullptr) {
         const int titleWidth =
             QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(box.windowTitle()) +
             kTitleBarButtonsWidth;

@@ -100,12 +100,15 @@ protected:
              std::vector<std::string>* warnings = nullptr) {
         const std::string path = file("estimate.mv4");
         writeBytes(path, bytes);
-        return docfiles::ReadDosEstimateFile(path, tables(), key, rounding, costQtyMode,
-                                             [warnings](std::string_view t) {
-                                                 if (warnings) {
-                                                     warnings->emplace_back(t);
-                                                 }
-                                             });
+        return docfiles::ReadDosEstimateFile(path, tables(), key,
+                                             {.warn =
+                                                  [warnings](std::string_view t) {
+                                                      if (warnings) {
+                                                          warnings->emplace_back(t);
+                                                      }
+                                                  },
+                                              .amountRounding = rounding,
+                                              .costQtyMode = costQtyMode});
     }
 };
 
@@ -334,7 +337,9 @@ TEST_F(DosFile, EraYearsBecomeWesternYears) {
         std::vector<std::string> notes;
         writeBytes(file("dated.mv4"), joinedRecords(records));
         const auto note = [&notes](std::string text) { notes.push_back(std::move(text)); };
-        ASSERT_EQ(docfiles::ReadDosEstimateFile(file("dated.mv4"), tables(), key, 1, 1, {}, note), 0);
+        ASSERT_EQ(docfiles::ReadDosEstimateFile(file("dated.mv4"), tables(), key,
+                                                {.note = note, .amountRounding = 1, .costQtyMode = 1}),
+                  0);
         const auto h = rowsOf("M8KENMEI.DB", key);
         ASSERT_EQ(h.size(), 1u);
         EXPECT_EQ(h[0].at("fYY1"), db::Value(c.western)) << key;
@@ -355,17 +360,16 @@ TEST_F(DosFile, EraYearsBecomeWesternYears) {
             ASSERT_EQ(notes.size(), 1u) << key;
             const std::string era = std::string(c.era).empty() ? "" : std::string(c.era) + " ";
             EXPECT_EQ(notes[0], "作成日の年（" + era + "8年）を西暦に直せないため、日付を空にしました");
-            // The reader the opening uses tells the same note as a warning, after the read.
+            // The reader by extension tells the same note, after the read.
             std::vector<std::string> warnings;
             const std::string again = key + "b";
-            EXPECT_EQ(docfiles::ReaderFor(docfiles::EstimateFormat::Dos)(
-                          file("dated.mv4"), tables(), again,
-                          [&](std::string_view t) {
-                              EXPECT_EQ(rowsOf("M8KENMEI.DB", again).size(), 1u)
-                                  << "told before the read ended";
-                              warnings.emplace_back(t);
-                          },
-                          nullptr, nullptr),
+            docfiles::ReadOptions options;
+            options.note = [&](const std::string& t) {
+                EXPECT_EQ(rowsOf("M8KENMEI.DB", again).size(), 1u) << "told before the read ended";
+                warnings.emplace_back(t);
+            };
+            EXPECT_EQ(docfiles::ReaderFor(docfiles::EstimateFormat::Dos)(file("dated.mv4"), tables(), again,
+                                                                         options),
                       0);
             EXPECT_EQ(warnings, notes) << key;
         } else {
@@ -431,7 +435,7 @@ TEST_F(DosFile, DamagedFilesGiveAMessageAndLeaveNoRow) {
                 read(c.bytes, "FrmMis");
                 ADD_FAILURE() << c.what << " was read";
             } catch (const docfiles::DamagedFileError& e) {
-                EXPECT_TRUE(e.missing().starts_with(c.message)) << e.what();
+                EXPECT_TRUE(e.damage().findings.front().starts_with(c.message)) << e.what();
                 EXPECT_NE(std::string(e.what()).find(file("estimate.mv4")), std::string::npos) << e.what();
             }
         }
@@ -441,9 +445,9 @@ TEST_F(DosFile, DamagedFilesGiveAMessageAndLeaveNoRow) {
 
 // The file cut at the end of each record and inside each. The fixture: header records 1-3, item 0
 // (record 4) with a link line to item 3 (amount 5000) and four more lines, item 3 (record 11) with
-// one line. A cut before item 0 leaves no item record; one after the link line and before item 3
-// leaves the linked item without its record, one right after item 3 leaves it without lines.
-// A cut right after item 0 looks whole: no line refers to anything yet.
+// one line. A cut after the link line and before item 3 leaves the linked item without its
+// record. A cut after the header (the opening adds item 0), right after item 0, or right after
+// item 3 (an item never filled) looks whole.
 TEST_F(DosFile, CutsAtAndInsideEveryRecordAreRefusedWhereTheRecordsTell) {
     const auto records = dosEstimateRecords();
     const std::string whole = joinedRecords(records);
@@ -452,16 +456,10 @@ TEST_F(DosFile, CutsAtAndInsideEveryRecordAreRefusedWhereTheRecordsTell) {
         if (count < 3) {
             return cutShort;
         }
-        if (count == 3) {
-            return "ファイルが途中で切れています（工事項目のレコードがありません）";
+        if (count >= 5 && count < 11) {
+            return "工事項目 3 のレコードがありません";
         }
-        if (count == 4) {
-            return {};
-        }
-        if (count < 11) {
-            return "ファイルが途中で切れています（工事項目 3 のレコードがありません）";
-        }
-        return "ファイルが途中で切れています（工事項目 3 の明細行がありません）";
+        return {};
     };
     for (std::size_t count = 1; count <= records.size(); ++count) {
         std::vector<std::pair<std::size_t, std::string>> cuts = {{256 * count - 100, cutShort}};
@@ -479,7 +477,7 @@ TEST_F(DosFile, CutsAtAndInsideEveryRecordAreRefusedWhereTheRecordsTell) {
                     read(whole.substr(0, bytes), "FrmMis");
                     ADD_FAILURE() << "read as whole";
                 } catch (const docfiles::DamagedFileError& e) {
-                    EXPECT_EQ(e.missing(), missing);
+                    EXPECT_EQ(e.damage().findings.front(), missing);
                 }
             }
             EXPECT_EQ(rowCountOfKey("FrmMis"), 0u);

@@ -19,7 +19,7 @@ protected:
         const std::string path = file("cut.mi6");
         writeBytes(path, bytes);
         docfiles::FileDamage damage;
-        docfiles::ReadMi6File(path, tables(), "FrmMis1", {}, nullptr, &damage);
+        docfiles::ReadMi6File(path, tables(), "FrmMis1", {.damage = &damage});
         return damage.findings;
     }
     void clearKey() {
@@ -128,24 +128,19 @@ TEST_F(Mi6DamageTest, ItemsThatLinesOrParentsNameMustCome) {
 }
 
 TEST_F(Mi6DamageTest, AFileWithoutItsCoverRecordIsRefusedEvenWhenAskedForTheFindings) {
+    // The cover record after the others: no estimate at the file's start.
     auto records = smallEstimate();
-    records.erase(records.begin());
+    std::rotate(records.begin(), records.begin() + 1, records.end());
     const std::string path = file("nocover.mi6");
     writeBytes(path, join(records));
     docfiles::FileDamage damage;
-    try {
-        docfiles::ReadMi6File(path, tables(), "FrmMis1", {}, nullptr, &damage);
-        ADD_FAILURE() << "opened a file without its cover record";
-    } catch (const docfiles::Mi6FormatError& e) {
-        EXPECT_NE(std::string(e.what()).find(docfiles::kNoHeaderMessage), std::string::npos) << e.what();
-    }
+    EXPECT_EQ(docfiles::ReadMi6File(path, tables(), "FrmMis1", {.damage = &damage}), 1);
     EXPECT_EQ(rowCountOfKey("FrmMis1"), 0u);
 
     // The readers by extension, which the estimate list uses, refuse a cut file too.
     writeBytes(path, join(smallEstimate()).substr(0, 10 * kMi6RecordSize - 1));
-    EXPECT_THROW(
-        docfiles::ReaderFor(docfiles::EstimateFormat::Mi6)(path, tables(), "zzz", {}, nullptr, nullptr),
-        docfiles::Mi6FormatError);
+    EXPECT_THROW(docfiles::ReaderFor(docfiles::EstimateFormat::Mi6)(path, tables(), "zzz", {}),
+                 docfiles::Mi6FormatError);
     EXPECT_EQ(rowCountOfKey("zzz"), 0u);
 }
 

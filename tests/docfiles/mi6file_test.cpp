@@ -25,7 +25,7 @@ TEST_F(Mi6FileTest, ReadsTheSmallEstimateAndWritesTheSameBytes) {
     docfiles::Mi6WindowState window;
     int warnings = 0;
     const int version = docfiles::ReadMi6File(
-        path, tables(), "FrmMis1", [&](std::string_view) { ++warnings; }, &window);
+        path, tables(), "FrmMis1", {.warn = [&](std::string_view) { ++warnings; }, .window = &window});
     EXPECT_EQ(version, 600);
     EXPECT_EQ(warnings, 0);
     EXPECT_TRUE(window.treeHidden);
@@ -103,16 +103,30 @@ TEST_F(Mi6FileTest, ReadsTheSmallEstimateAndWritesTheSameBytes) {
     }
 }
 
-TEST_F(Mi6FileTest, EmptyAndShortFilesAreRefusedWithTheWarning) {
+// An empty file is no estimate file; one cut inside its cover record is a damaged one without a
+// header, refused naming the file.
+TEST_F(Mi6FileTest, EmptyAndShortFilesAreRefused) {
     for (std::size_t size : {0u, 100u, 787u}) {
         const std::string path = file("short.mi6");
         writeBytes(path, join(headerRecords()).substr(0, size));
         std::vector<std::string> warnings;
-        EXPECT_EQ(docfiles::ReadMi6File(path, tables(), "FrmMis1",
-                                        [&](std::string_view t) { warnings.emplace_back(t); }),
-                  1)
-            << size;
-        EXPECT_EQ(warnings, std::vector<std::string>{"見積ｿﾞﾙﾃのﾌｧｲﾙではありません"});
+        docfiles::FileDamage damage;
+        const docfiles::ReadOptions options{.warn = [&](std::string_view t) { warnings.emplace_back(t); },
+                                            .damage = &damage};
+        if (size == 0) {
+            EXPECT_EQ(docfiles::ReadMi6File(path, tables(), "FrmMis1", options), 1);
+            EXPECT_EQ(warnings, std::vector<std::string>{"見積ｿﾞﾙﾃのﾌｧｲﾙではありません"});
+        } else {
+            try {
+                docfiles::ReadMi6File(path, tables(), "FrmMis1", options);
+                ADD_FAILURE() << size << " bytes read";
+            } catch (const docfiles::DamagedFileError& e) {
+                EXPECT_TRUE(std::string(e.what()).starts_with("見積ファイルが壊れています: " + path + "\r\n" +
+                                                              std::string(docfiles::kCutShortMessage)))
+                    << e.what();
+            }
+            EXPECT_TRUE(warnings.empty());
+        }
         EXPECT_EQ(rowCountOfKey("FrmMis1"), 0u);
     }
     EXPECT_THROW(docfiles::ReadMi6File(file("missing.mi6"), tables(), "FrmMis1", {}), docfiles::FileError);
@@ -123,42 +137,42 @@ TEST_F(Mi6FileTest, ATrailingPartialRecordIsReportedAndReadOnlyFilesOpen) {
     writeBytes(path, join(headerRecords()) + std::string(100, '\x03'));
     ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
     docfiles::FileDamage damage;
-    EXPECT_EQ(docfiles::ReadMi6File(path, tables(), "FrmMis1", {}, nullptr, &damage), 600);
+    EXPECT_EQ(docfiles::ReadMi6File(path, tables(), "FrmMis1", {.damage = &damage}), 600);
     EXPECT_EQ(damage.findings, std::vector<std::string>{std::string(docfiles::kCutShortMessage)});
     EXPECT_EQ(rowsOf("M8KENMEI.DB", "FrmMis1").size(), 1u);
     EXPECT_TRUE(rowsOf("M8MEISAI.DB", "FrmMis1").empty());
 }
 
-// A file without header record A holds no estimate: it is refused, also when the caller asks
-// for the findings, and no row of the key (nor of another estimate) is touched.
+// A file that does not begin with header record A holds no estimate: it is refused as no estimate
+// file, also when the caller asks for the findings, and no row of the key (nor of another estimate)
+// is touched. One whose record A comes later lacks it at its start and is refused as damaged.
 TEST_F(Mi6FileTest, LinesWithoutHeaderAreRefused) {
     addRow("M8KENMEI.DB", {{"fMisNo", "FrmMis2"}, {"fKMei", "other"}});
     const std::string path = file("lines.mi6");
-    writeBytes(path, join({lineRecord(0, 1, 1001), chunk("jpg", 3, 'p'), rootItemRecord()}));
-    docfiles::FileDamage damage;
-    EXPECT_THROW(docfiles::ReadMi6File(path, tables(), "FrmMis1", {}, nullptr, &damage),
-                 docfiles::Mi6FormatError);
-    EXPECT_EQ(rowCountOfKey("FrmMis1"), 0u);
-    EXPECT_TRUE(rowsOf("M8MEISAI.DB", "FrmMis2").empty());
-
-    // Header records B and C without A touch no other estimate's header either.
     const auto header = headerRecords();
-    writeBytes(path, join({header[1], header[2], lineRecord(0, 1, 1001), rootItemRecord()}));
-    try {
-        docfiles::ReadMi6File(path, tables(), "FrmMis3", {});
-        ADD_FAILURE() << "read a file without header record A";
-    } catch (const docfiles::Mi6FormatError& e) {
-        EXPECT_EQ(std::string(e.what()), docfiles::kNoHeaderMessage);
+    docfiles::FileDamage damage;
+    for (const std::string& bytes :
+         {join({lineRecord(0, 1, 1001), chunk("jpg", 3, 'p'), rootItemRecord()}),
+          join({header[1], header[2], lineRecord(0, 1, 1001), rootItemRecord()})}) {
+        writeBytes(path, bytes);
+        std::string warning;
+        EXPECT_EQ(
+            docfiles::ReadMi6File(path, tables(), "FrmMis1",
+                                  {.warn = [&](std::string_view t) { warning = t; }, .damage = &damage}),
+            1);
+        EXPECT_EQ(warning, docfiles::kNotOurFileMessage);
+        EXPECT_EQ(rowCountOfKey("FrmMis1"), 0u);
     }
-    EXPECT_EQ(rowCountOfKey("FrmMis3"), 0u);
+    EXPECT_TRUE(rowsOf("M8MEISAI.DB", "FrmMis2").empty());
     auto other = rowsOf("M8KENMEI.DB", "FrmMis2");
     ASSERT_EQ(other.size(), 1u);
     EXPECT_EQ(textOf(other[0], "fKMei"), "other");
     EXPECT_TRUE(other[0].at("fKin").isNull());
 
-    // A without B and C, asked for the findings: the cover and the line are kept.
+    // A without B and C, asked for the findings: the cover and the line are kept, as an estimate
+    // of the current format.
     writeBytes(path, join({header[0], lineRecord(0, 1, 1001)}));
-    EXPECT_EQ(docfiles::ReadMi6File(path, tables(), "FrmMis4", {}, nullptr, &damage), 0);
+    EXPECT_EQ(docfiles::ReadMi6File(path, tables(), "FrmMis4", {.damage = &damage}), 600);
     EXPECT_EQ(damage.findings, (std::vector<std::string>{std::string(docfiles::kNoTermsMessage),
                                                          std::string(docfiles::kNoTotalsMessage),
                                                          std::string(docfiles::kNoItemsMessage)}));
@@ -235,7 +249,8 @@ TEST_F(Mi6FileTest, TaxLinesReadWithoutCostsAndBadRealsNameTheirRecord) {
         ADD_FAILURE() << "read a NaN";
     } catch (const docfiles::Mi6FormatError& e) {
         EXPECT_EQ(std::string(e.what()),
-                  "ファイルの 6 番目のレコードが正しくありません: 原価金額 の値が数値ではありません");
+                  "見積ファイルが壊れています: " + path +
+                      "\r\nファイルの 6 番目のレコードが正しくありません: 原価金額 の値が数値ではありません");
     }
     EXPECT_EQ(rowCountOfKey("FrmMis2"), 0u);
 }
@@ -274,7 +289,7 @@ TEST_F(Mi6FileTest, PictureRunsNeverReadPastTheFile) {
         records.push_back(rootItemRecord());
         writeBytes(file("pic.mi6"), join(records));
         docfiles::FileDamage damage;
-        EXPECT_EQ(docfiles::ReadMi6File(file("pic.mi6"), tables(), key, {}, nullptr, &damage), 600) << c.what;
+        EXPECT_EQ(docfiles::ReadMi6File(file("pic.mi6"), tables(), key, {.damage = &damage}), 600) << c.what;
         // A run shorter than its picture's size is a damaged file.
         EXPECT_EQ(damage.findings,
                   c.cut ? std::vector<std::string>{"工事項目 0 の 1 行目の画像が途中で切れています"}

@@ -53,11 +53,12 @@ protected:
         };
         switch (f.kind) {
             case Kind::Mi5:
-                return docfiles::ReadMi5File(path, tables(), key, warn);
+                return docfiles::ReadMi5File(path, tables(), key, {.warn = warn});
             case Kind::Mi4:
-                return docfiles::ReadMi4File(path, tables(), key, warn, grid);
+                return docfiles::ReadMi4File(path, tables(), key, {.warn = warn, .gridColumns = grid});
             default:
-                return docfiles::ReadOldEstimateFile(path, tables(), key, warn, grid);
+                return docfiles::ReadOldEstimateFile(path, tables(), key,
+                                                     {.warn = warn, .gridColumns = grid});
         }
     }
     void write(const Format& f, const std::string& path, const std::string& key,
@@ -482,9 +483,6 @@ TEST_F(OlderFiles, DamagedFilesGiveAMessageAndLeaveNoRow) {
             {"two whole records", records[0] + records[1], "見積書の合計とバージョンのレコードがありません"},
         };
         if (f.size == 346) {
-            auto swapped = records;
-            std::swap(swapped[1], swapped[2]);
-            cases.push_back({"wrong first types", joined(swapped), nullptr});
             cases.push_back({"cut after the three header records",
                              joined(records).substr(0, 3 * f.size + 100), cutShort});
         } else {
@@ -492,7 +490,8 @@ TEST_F(OlderFiles, DamagedFilesGiveAMessageAndLeaveNoRow) {
                              records[0] + records[1] + records[2].substr(0, 300), cutShort});
             cases.push_back(
                 {"no totals record", without(2), "見積書の合計とバージョンのレコードがありません"});
-            cases.push_back({"no header record", without(0), "見積書のヘッダがありません"});
+            // Without its cover record the file does not begin as an estimate file.
+            cases.push_back({"no header record", without(0), nullptr});
         }
         auto bad = records;
         std::memcpy(&bad[3][f.kin], &nan, 8);
@@ -560,7 +559,8 @@ TEST_F(OlderFiles, DamagedFilesGiveAMessageAndLeaveNoRow) {
 TEST_F(OlderFiles, CutsAtAndInsideEveryRecordAreRefusedWhereTheRecordsTell) {
     const std::string cutShort = "ファイルが途中で切れています（最後のレコードが欠けています）";
     const std::string noTotals = "見積書の合計とバージョンのレコードがありません";
-    const std::string noItems = "ファイルが途中で切れています（工事項目のレコードがありません）";
+    const std::string noItem1 = "工事項目 1 のレコードがありません";
+    const std::string noTerms(docfiles::kNoTermsMessage);
     for (const Format& f : kFormats) {
         SCOPED_TRACE(f.extension);
         const auto records = fixture(f);
@@ -572,7 +572,13 @@ TEST_F(OlderFiles, CutsAtAndInsideEveryRecordAreRefusedWhereTheRecordsTell) {
             };
             std::vector<Cut> cuts = {{count * f.size - f.size / 2, cutShort}};
             if (count < records.size()) {
-                cuts.push_back({count * f.size, count < 3 ? noTotals : count < 8 ? noItems : std::string()});
+                // Lines without item records are whole (the opening adds item 0) until the link
+                // line to item 1 is read without item 1's record.
+                cuts.push_back({count * f.size, count < 2   ? noTerms
+                                                : count < 3 ? noTotals
+                                                : count < 6 ? std::string()
+                                                : count < 8 ? noItem1
+                                                            : std::string()});
             }
             for (const Cut& cut : cuts) {
                 SCOPED_TRACE(testing::Message() << count << " records, " << cut.bytes << " bytes");
@@ -585,9 +591,10 @@ TEST_F(OlderFiles, CutsAtAndInsideEveryRecordAreRefusedWhereTheRecordsTell) {
                         read(f, path, "FrmMis");
                         ADD_FAILURE() << "read as whole";
                     } catch (const docfiles::DamagedFileError& e) {
-                        EXPECT_EQ(e.missing(), cut.missing);
-                        EXPECT_EQ(std::string(e.what()),
-                                  "見積ファイルが壊れています: " + path + "\r\n" + cut.missing);
+                        EXPECT_EQ(e.damage().findings.front(), cut.missing);
+                        EXPECT_TRUE(std::string(e.what()).starts_with("見積ファイルが壊れています: " + path +
+                                                                      "\r\n" + cut.missing))
+                            << e.what();
                     }
                 }
                 ASSERT_NO_THROW(
@@ -598,18 +605,15 @@ TEST_F(OlderFiles, CutsAtAndInsideEveryRecordAreRefusedWhereTheRecordsTell) {
     }
 }
 
-// Whole files whose items do not match their links: a linked item without its record, a link line
-// carrying an amount to an item without a line, lines without any item record. (The fixture's
-// unlinked item 2 and its link line of no amount to the empty item 1 are whole.)
+// Files whose items do not match their links: a linked item without its record, also when the
+// root's record went with it or no item record came at all. (The fixture's unlinked item 2 is
+// referred to by nothing; the root item may be missing, the opening adds it.)
 TEST_F(OlderFiles, LinksToItemsThatNeverCameAreRefused) {
     for (const Format& f : kFormats) {
         SCOPED_TRACE(f.extension);
         const auto records = fixture(f);
         auto noItem1 = records;
         noItem1[7].replace(1 + 2, 2, std::string(2, '\0'));  // slot 1 of the first item record empty
-        auto amount = records;
-        const double kin = 500;
-        std::memcpy(&amount[5][f.kin], &kin, 8);  // the link line to item 1
         auto firstItemsGone = records;
         firstItemsGone.erase(firstItemsGone.begin() + 7);  // the items 0 and 1
         auto noItems = firstItemsGone;
@@ -617,17 +621,11 @@ TEST_F(OlderFiles, LinksToItemsThatNeverCameAreRefused) {
         struct Case {
             const char* what;
             std::string bytes;
-            std::string missing;
         };
         const Case cases[] = {
-            {"a linked item without its record", joined(noItem1),
-             "ファイルが途中で切れています（工事項目 1 のレコードがありません）"},
-            {"a link line with an amount to an item without lines", joined(amount),
-             "ファイルが途中で切れています（工事項目 1 の明細行がありません）"},
-            {"the linked item's record gone with the root's", joined(firstItemsGone),
-             "ファイルが途中で切れています（工事項目 1 のレコードがありません）"},
-            {"no item record at all", joined(noItems),
-             "ファイルが途中で切れています（工事項目のレコードがありません）"},
+            {"a linked item without its record", joined(noItem1)},
+            {"the linked item's record gone with the root's", joined(firstItemsGone)},
+            {"no item record at all", joined(noItems)},
         };
         for (const Case& c : cases) {
             const std::string path = fileOf(f, "links");
@@ -636,7 +634,8 @@ TEST_F(OlderFiles, LinksToItemsThatNeverCameAreRefused) {
                 read(f, path, "FrmMis");
                 ADD_FAILURE() << c.what << " was read";
             } catch (const docfiles::DamagedFileError& e) {
-                EXPECT_EQ(e.missing(), c.missing) << c.what;
+                EXPECT_EQ(e.damage().findings, std::vector<std::string>{"工事項目 1 のレコードがありません"})
+                    << c.what;
             }
             EXPECT_EQ(rowCountOfKey("FrmMis"), 0u) << c.what;
         }
@@ -720,6 +719,31 @@ TEST_F(LeftOutOfTheOldFormat, NamesEveryKindTheFormatCannotHold) {
                            {"fHinban", std::string(16, 'h')},
                            {"fTeiTan", 0.0}});
     EXPECT_TRUE(docfiles::OldFormatLeftOut(tables(), "F").empty());
+}
+
+// The header's tax mode 税込, its dates and payment kind, the later report patterns, the line
+// factors 3 to 5 and the reals the format reads back to four decimals are named too; four
+// decimals exactly are kept.
+TEST_F(LeftOutOfTheOldFormat, NamesTheHeaderKindsAndTheFinerFactors) {
+    addRow("M8KENMEI.DB", {{"fMisNo", "G"},
+                           {"fZSyori", "3"},
+                           {"fCrDate", 45000.0},
+                           {"fEdDate", 45001.0},
+                           {"fNyuKu", 1},
+                           {"fPPat7", "hyou7"},
+                           {"fPPat10", "hyou10"}});
+    addLine(1, {{"fMisNo", "G"}, {"fMKake4", 0.5}});
+    addLine(2, {{"fMisNo", "G"}, {"fKake", 0.12345}});
+    addLine(3, {{"fMisNo", "G"}, {"fMasTan", 1234.5678}});
+    const std::vector<std::string> expected = {
+        "消費税処理の税込（1 として保存）",
+        "作成日、更新日",
+        "入金区分",
+        "明細行の歩掛３～５ (1行)",
+        "明細行の掛率・ﾏｽﾀ単価・歩掛の小数4桁を超える部分 (1行)",
+        "帳票ﾊﾟﾀｰﾝ７～１０ (2個)",
+    };
+    EXPECT_EQ(docfiles::OldFormatLeftOut(tables(), "G"), expected);
 }
 
 }  // namespace

@@ -151,7 +151,7 @@ TEST_F(UndoTest, RecoveryCopyReopensAsTheSameEstimate) {
     ASSERT_TRUE(fs::exists(path));
 
     docfiles::Mi6WindowState reopened;
-    ASSERT_EQ(docfiles::ReadMi6File(path, tables(), "FrmMis5", {}, &reopened), 600);
+    ASSERT_EQ(docfiles::ReadMi6File(path, tables(), "FrmMis5", {.window = &reopened}), 600);
     EXPECT_EQ(reopened.displayPattern, 12);
     EXPECT_FALSE(reopened.treeHidden);
     auto strip = [](std::vector<Row> rows) {

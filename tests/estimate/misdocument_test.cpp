@@ -2,6 +2,7 @@
 
 #include <deque>
 
+#include "core/itemtree.h"
 #include "docfiles/undosnapshot.h"
 #include "estimate/gridpatterns.h"
 #include "platform/text/datetime.h"
@@ -184,6 +185,22 @@ TEST_F(MisDocumentTest, OverwriteSaveReplacesTheFileInOneStep) {
     EXPECT_FALSE(leftovers(filesFolder()));
     ASSERT_EQ(docfiles::ReadMi6File(file("本社.mi6"), tables(), "FrmMis_1", {}), 600);
     EXPECT_EQ(rowsOf("M8KENMEI.DB", "FrmMis_1")[0].at("fKMei"), db::Value("別館改修工事"));
+}
+
+// Names at the file system's limit save, first as a new file and then over it: the work file's
+// name is shortened, never the target's, and nothing is left beside the file.
+TEST_F(MisDocumentTest, NamesAtTheFileSystemLimitSave) {
+    for (const std::size_t length : {253u, 254u, 255u}) {
+        SCOPED_TRACE(length);
+        const std::string name = std::string(length - 4, 'b') + ".mi6";
+        host_.chosen = file(name);
+        ASSERT_TRUE(doc_.SaveAs1()) << testing::PrintToString(host_.texts);
+        ASSERT_TRUE(doc_.Save1()) << testing::PrintToString(host_.texts);
+        EXPECT_FALSE(leftovers(filesFolder()));
+        ASSERT_EQ(docfiles::ReadMi6File(file(name), tables(), "FrmMis_1", {}), 600);
+        ASSERT_NO_THROW(core::DeleteEstimateRows({*session_, "ZOLTINI6", *session_, "ZOLTINI6"}, "FrmMis_1"));
+        fs::remove(file(name));
+    }
 }
 
 TEST_F(MisDocumentTest, AFailedSaveLeavesTheOriginalFileIntact) {

@@ -245,20 +245,29 @@ TEST_F(EstimateListDialog, PreviewThenPrintFromThePreview) {
 
 namespace {
 
-// The reader's warning of an empty file names the file, as the program's open shows it; the run
-// goes on.
-TEST_F(EstimateListDialog, AnEmptyFileIsNamedInTheReadersWarning) {
+// The files that could not be read (an empty one, thirty cut ones) are named after the run, one
+// entry each, in the list of one box that scrolls; the run goes on.
+TEST_F(EstimateListDialog, UnreadableFilesAreNamedInOneListAfterTheRun) {
     std::ofstream(root_ / "files" / "empty.mi6", std::ios::binary).flush();
     list_.rows.push_back({"empty.mi6", list_.folder});
+    for (int n = 0; n < 30; ++n) {
+        const std::string name = "cut" + std::to_string(n) + ".mi6";
+        std::ofstream(root_ / "files" / name, std::ios::binary) << std::string(100, '\0');
+        list_.rows.push_back({name, list_.folder});
+    }
     auto dialog = open();
     dialog->show();
     dialog->BtnPrt->click();
     ASSERT_EQ(messages_.size(), 1U);
-    EXPECT_NE(messages_[0].text.find("empty.mi6"), std::string::npos) << messages_[0].text;
+    EXPECT_EQ(messages_[0].text, printing::kDamagedFilesHeading);
+    ASSERT_EQ(messages_[0].list.size(), 31U);
+    EXPECT_EQ(messages_[0].list[0], "empty.mi6: 見積ｿﾞﾙﾃのﾌｧｲﾙではありません");
+    EXPECT_TRUE(messages_[0].list[1].starts_with("cut0.mi6: ")) << messages_[0].list[1];
     EXPECT_EQ(messages_[0].kind, ui::MessageKind::Warning);
     EXPECT_EQ(messages_[0].buttons, ui::Buttons::Yes);
-    ASSERT_EQ(printed().size(), 1U);
-    EXPECT_EQ(printed()[0], (std::vector<std::string>{"本社改修工事", "2"}));
+    // The estimate of the list prints; the 31 blank rows take the pages after it.
+    ASSERT_EQ(printed().size(), 4U);
+    EXPECT_EQ(printed()[0].front(), "本社改修工事");
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/rounding.h"
+#include "docfiles/filedamage.h"
 #include "docfiles/zeio6.h"
 #include "layoutfile/layoutdescription.h"
 #include "layoutfile/layoutrecords.h"
@@ -160,6 +161,7 @@ protected:
             form.MakePrinterSink = [this] { return std::make_unique<printing_test::SharedSink>(sink_); };
             form.Today = today_;
             form.Warn = [this](const std::string& text) { warnings_.push_back(text); };
+            form.ShowDamagedFiles = showDamaged_;
         });
     }
 
@@ -179,6 +181,8 @@ protected:
         }
         return sheets;
     }
+
+    std::function<void(const std::vector<std::string>&)> showDamaged_;
 
     // The rows of "zzz" in the work tables.
     std::size_t listKeyRows() {
@@ -334,9 +338,8 @@ TEST_F(EstimateListReport, LaterFootersCarryTheEarlierPages) {
     EXPECT_EQ(sheets[1][1], "2");
 }
 
-// An empty file warns with its name and prints a blank row; a file without totals prints a blank
-// row and is named at the end; a file of another kind takes no row but counts; tax mode 0 prints
-// no totals and no margin.
+// An empty file and a file without totals print blank rows and are named once, at the end; a file
+// of another kind takes no row but counts; tax mode 0 prints no totals and no margin.
 TEST_F(EstimateListReport, UnreadableRowsStayBlankAndTheRunGoesOn) {
     file("a.mi6", mi6Bytes(warehouse()));
     file("notes.txt", "not an estimate");
@@ -359,16 +362,63 @@ TEST_F(EstimateListReport, UnreadableRowsStayBlankAndTheRunGoesOn) {
                                         {"|"},
                                         row({"z.mi6", "無税", "0", "400", "0", "5000"})},
                                        6, {"5", "15000", "10000", "1400", "11000"})}));
-    ASSERT_EQ(warnings_.size(), 2U);
-    EXPECT_NE(warnings_[0].find("empty.mi6"), std::string::npos) << warnings_[0];
-    EXPECT_NE(warnings_[0].find("見積ｿﾞﾙﾃのﾌｧｲﾙではありません"), std::string::npos) << warnings_[0];
-    EXPECT_EQ(warnings_[1],
-              printing::DamagedFilesMessage({"nototals.mi6: " + std::string(docfiles::kNoTotalsMessage)}));
+    ASSERT_EQ(warnings_.size(), 1U);
+    EXPECT_NE(warnings_[0].find("empty.mi6: 見積ｿﾞﾙﾃのﾌｧｲﾙではありません"), std::string::npos)
+        << warnings_[0];
+    EXPECT_NE(warnings_[0].find("nototals.mi6: " + std::string(docfiles::kNoTotalsMessage)),
+              std::string::npos)
+        << warnings_[0];
     EXPECT_EQ(listKeyRows(), 0U);
 }
 
 // Files cut inside a record, or whose lines have no item, are no whole estimates: their rows stay
 // blank, take nothing into the totals, and one warning at the end names each with what it lacks.
+// A folder with damaged files of every listed format and every kind of damage prints whole: each
+// damaged file is a blank row and is named once, with what is wrong, after the run, in the list
+// the box scrolls; a repeated line ends nothing.
+TEST_F(EstimateListReport, AFolderOfDamagedFilesOfEveryKindPrints) {
+    file("a.mi6", mi6Bytes(warehouse()));
+    Bytes line(3);
+    line.i16(1, 0).i16(3, 1).i32(5, 1001);
+    Bytes root(4);
+    root.i8(7, 1);
+    const std::string lineBytes(line.r.data(), line.r.size());
+    file("repeat.mi6",
+         mi6Bytes(warehouse()) + lineBytes + std::string(root.r.data(), root.r.size()) + lineBytes);
+    using olderfile_test::fixture;
+    using olderfile_test::kFormats;
+    auto unknown = fixture(kFormats[3]);  // .zlt
+    unknown[4][0] = 0x42;                 // the tax line
+    file("kind.zlt", olderfile_test::joined(unknown));
+    auto link = fixture(kFormats[2]);  // .mi3
+    link[5][5] = 7;                    // the link line names item 7
+    file("link.mi3", olderfile_test::joined(link));
+    auto repeatedItem = fixture(kFormats[1]);  // .mi4
+    repeatedItem.push_back(repeatedItem[8]);
+    file("item.mi4", olderfile_test::joined(repeatedItem));
+    const auto mi5 = fixture(kFormats[0]);
+    file("cut.mi5", olderfile_test::joined(mi5).substr(0, 6 * 586 + 100));
+    file("text.mi5", "not an estimate");
+    file("b.mi6", mi6Bytes(converted()));
+    std::vector<std::string> shown;
+    showDamaged_ = [&shown](const std::vector<std::string>& files) { shown = files; };
+    EXPECT_EQ(run(layout(listLayout(10))), 0);
+    const std::vector<Texts> sheets = sheetTexts();
+    ASSERT_EQ(sheets.size(), 1U);
+    EXPECT_EQ(Texts(sheets[0].end() - 5, sheets[0].end()), (Texts{"8", "20500", "20000", "1500", "21500"}));
+    const std::vector<std::string> expected = {
+        "repeat.mi6: " + docfiles::RepeatedRecordFinding(6, docfiles::LineWhat(0, 1)),
+        "kind.zlt: " + docfiles::UnknownRecordFinding(5, 0x42),
+        "link.mi3: 工事項目 7 のレコードがありません",
+        "item.mi4: " + docfiles::RepeatedRecordFinding(14, docfiles::ItemWhat(2)),
+        "cut.mi5: " + std::string(docfiles::kCutShortMessage) + "／工事項目 1 のレコードがありません",
+        "text.mi5: " + std::string(docfiles::kNotOurFileMessage),
+    };
+    EXPECT_EQ(shown, expected);
+    EXPECT_TRUE(warnings_.empty()) << warnings_.front();
+    EXPECT_EQ(listKeyRows(), 0U);
+}
+
 TEST_F(EstimateListReport, DamagedFilesAreNamedAtTheEndInsteadOfPrinted) {
     file("a.mi6", mi6Bytes(warehouse()));
     file("cut.mi6", mi6Bytes(warehouse()) + std::string(300, '\0'));
@@ -419,8 +469,13 @@ TEST_F(EstimateListReport, NoRowOfTheListKeyOutlivesARun) {
     EXPECT_EQ(listKeyRows(), 0U);
     progress_.cancelAtCheck = 0;
 
+    // A file that cannot be read (gone since it was listed) is named after the run, as a damaged
+    // one is; the rest prints.
     list_.rows.push_back({"missing.mi6", files().string() + "/"});
-    EXPECT_ANY_THROW(run(listFile));
+    warnings_.clear();
+    EXPECT_EQ(run(listFile), 0);
+    ASSERT_EQ(warnings_.size(), 1U);
+    EXPECT_NE(warnings_[0].find("missing.mi6: "), std::string::npos) << warnings_[0];
     EXPECT_EQ(listKeyRows(), 0U);
     list_.rows.pop_back();
 

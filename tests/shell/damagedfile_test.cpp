@@ -11,6 +11,7 @@
 
 #include "core/tfrmdbm.h"
 #include "core/ui/tzegrid.h"
+#include "docfiles/filedamage.h"
 #include "docfiles/zeio6.h"
 #include "estimate/tfrmmis.h"
 #include "platform/ui/messagebox.h"
@@ -161,16 +162,63 @@ TEST_F(DamagedFile, ACutFileOpensOnlyWhenChosenSaysSoInItsTitleAndIsReplacedOnly
     EXPECT_TRUE(boxes_.empty()) << lastBox();
 }
 
+// A file that does not begin with the cover record is no estimate file: the warning, no window. One
+// cut inside its cover record is a damaged estimate without a header: refused naming the file.
 TEST_F(DamagedFile, AFileWithoutItsCoverIsRefusedWithoutAQuestion) {
     auto records = smallEstimate();
     records.erase(records.begin());
     writeBytes(file("nocover.mi6"), join(records));
     EXPECT_EQ(open(file("nocover.mi6")), nullptr);
     ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].kind, ui::MessageKind::Warning);
+    EXPECT_EQ(lastBox(), docfiles::kNotOurFileMessage);
+    EXPECT_EQ(windowCount(), 0);
+    EXPECT_EQ(rowCountOfKey("FrmMis"), 0u);
+
+    boxes_.clear();
+    writeBytes(file("torn.mi6"), join(smallEstimate()).substr(0, 500));
+    EXPECT_EQ(open(file("torn.mi6")), nullptr);
+    ASSERT_EQ(boxes_.size(), 1u);
     EXPECT_EQ(boxes_[0].kind, ui::MessageKind::Error);
+    EXPECT_NE(lastBox().find("見積ファイルが壊れています: " + file("torn.mi6")), std::string::npos)
+        << lastBox();
     EXPECT_NE(lastBox().find(docfiles::kNoHeaderMessage), std::string::npos) << lastBox();
     EXPECT_EQ(windowCount(), 0);
     EXPECT_EQ(rowCountOfKey("FrmMis"), 0u);
+}
+
+// An older file opens partly, as a current one does, when the user chooses: a line repeated at its
+// end and a link line to an item whose record never came. The window behind the question already
+// bears the file's name; what opens is the first of the repeated lines and a linked item made up.
+TEST_F(DamagedFile, AnOlderFileOpensPartlyWhenChosen) {
+    const olderfile_test::Format& f = olderfile_test::kFormats[0];
+    auto records = olderfile_test::fixture(f);
+    std::memcpy(&records[5][5], "\x07\0\0\0", 4);  // the link line names item 7
+    records.push_back(records[3]);                 // the first line again
+    writeBytes(file("old.mi5"), olderfile_test::joined(records));
+
+    std::string titleBehind;
+    ui::setMessagePresenter([&](const ui::Message& m) {
+        boxes_.push_back(m);
+        if (QMdiSubWindow* sub = frame_->MdiArea->subWindowList().value(0)) {
+            titleBehind = sub->windowTitle().toStdString();
+        }
+        return ui::Answer::Yes;
+    });
+    TFrmMis* w = open(file("old.mi5"));
+    ASSERT_NE(w, nullptr) << lastBox();
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(titleBehind, "old");
+    for (const std::string& part :
+         {std::string("old.mi5 は壊れています"), std::string("工事項目 7 のレコードがありません"),
+          docfiles::RepeatedRecordFinding(records.size(), docfiles::LineWhat(0, 1))}) {
+        EXPECT_NE(boxes_[0].text.find(part), std::string::npos) << part << "\n" << boxes_[0].text;
+    }
+    EXPECT_EQ(w->parentWidget()->windowTitle().toStdString(), "old" + std::string(shell::kDamagedTitleMark));
+    EXPECT_EQ(rowsOf("M8MEISAI.DB", w->key()).size(), 4u);
+    const auto items = rowsOf("M8KBN.DB", w->key());
+    EXPECT_TRUE(std::any_of(items.begin(), items.end(),
+                            [](const auto& r) { return r.at("fKouNo") == db::Value(7); }));
 }
 
 // Files of every format without grid records show the columns a new estimate shows, and store them

@@ -96,15 +96,30 @@ TEST(EstimateList, HeaderReadersTakeTheFieldsInEverySize) {
     }
 }
 
-TEST(EstimateList, HeaderReadersLeaveOutWhatIsNotAWholeHeader) {
+// A file that begins as an estimate file is listed also when it is cut inside its first records:
+// with nothing but its name when the cover is not whole, with the cover's values and without the
+// order state when the second record is not. A file of another kind is not listed.
+TEST(EstimateList, HeaderReadersListDamagedEstimatesAndLeaveOutOtherFiles) {
     const std::string good = records(788, Cover{});
-    EXPECT_FALSE(ReadHeaderMi6(good.substr(0, 787)));          // short of one record
-    EXPECT_FALSE(ReadHeaderMi6(good.substr(0, 788)));          // no second record
-    EXPECT_FALSE(ReadHeaderMi6(good.substr(0, 788 + 500)));    // a partial second record
+    const auto whole = ReadHeaderMi6(good);
+    ASSERT_TRUE(whole);
+    const auto cutCover = ReadHeaderMi6(good.substr(0, 787));
+    ASSERT_TRUE(cutCover);
+    EXPECT_EQ(cutCover->cells, HeaderValues{}.cells);
+    EXPECT_EQ(cutCover->teiCD, 0);
+    for (const std::size_t size : {788u, 788u + 500u}) {
+        const auto noSecond = ReadHeaderMi6(good.substr(0, size));
+        ASSERT_TRUE(noSecond) << size;
+        EXPECT_EQ(noSecond->cells[3], whole->cells[3]) << size;
+        EXPECT_EQ(noSecond->teiCD, whole->teiCD) << size;
+        EXPECT_EQ(noSecond->jyuKu, 0) << size;
+        EXPECT_EQ(noSecond->cells[10], "") << size;
+    }
     EXPECT_TRUE(ReadHeaderMi6(good + std::string(100, 'x')));  // a trailing partial record is not read
     std::string other = good;
     other[0] = 1;
     EXPECT_FALSE(ReadHeaderMi6(other));
+    EXPECT_FALSE(ReadHeaderMi6("this is a text file"));
     EXPECT_FALSE(ReadHeaderMi3(""));
 }
 
@@ -459,18 +474,20 @@ TEST(EstimateList, ScanListsTheKindsAndSplitsRecoveryCopies) {
     writeFile(root / "noext", mi6);
     writeFile(root / "sub" / "deep.mi6", mi6);
 
+    // A file cut inside its cover record is a damaged estimate: listed by its name alone.
     ScanOptions o;
     EXPECT_EQ(names(ScanFolder(root, o)),
-              (std::vector<std::string>{".hidden.mi6", "old.mi5", "old.zlt", "x.MI6"}));
+              (std::vector<std::string>{".hidden.mi6", "old.mi5", "old.zlt", "short.mi6", "x.MI6"}));
     o.subfolders = true;
     const ScanResult withSub = ScanFolder(root, o);
-    EXPECT_EQ(names(withSub).size(), 5u);
+    EXPECT_EQ(names(withSub).size(), 6u);
     for (const ListRow& r : withSub.rows) {
         EXPECT_EQ(r.cells[13], r.path.parent_path().string() + "/");
-        EXPECT_EQ(r.cells[9], "請求書");
+        EXPECT_EQ(r.cells[9], r.cells[1] == "short.mi6" ? "" : "請求書");
     }
     o.filter.Extensions = ".mi6";
-    EXPECT_EQ(names(ScanFolder(root, o)), (std::vector<std::string>{".hidden.mi6", "deep.mi6", "x.MI6"}));
+    EXPECT_EQ(names(ScanFolder(root, o)),
+              (std::vector<std::string>{".hidden.mi6", "deep.mi6", "short.mi6", "x.MI6"}));
 
     // The recovery list: only "~=" copies, whatever kinds and filter are stored.
     o.filter.Extensions = "";

@@ -447,7 +447,8 @@ TEST_F(OpenWindow, MasterMenuItemsOpenTheirDialogs) {
 }
 
 TEST_F(OpenWindow, AFileThatFailsLeavesNoWindowAndNoRows) {
-    // A second cover record halfway through: the reader fails after the window was created.
+    // A second cover record halfway through: the damage question after the window was created;
+    // declined, nothing stays.
     auto records = smallEstimate();
     records.insert(records.begin() + 7, records.front());
     writeBytes(file("damaged.mi6"), join(records));
@@ -459,7 +460,7 @@ TEST_F(OpenWindow, AFileThatFailsLeavesNoWindowAndNoRows) {
     EXPECT_EQ(estimate::FrmMis, nullptr);
     EXPECT_EQ(rowCountOfKey("FrmMis"), 0u);
     ASSERT_FALSE(boxes_.empty());
-    EXPECT_EQ(boxes_.back().kind, ui::MessageKind::Error);
+    EXPECT_EQ(boxes_.back().buttons, ui::Buttons::YesNo);
     EXPECT_TRUE(lastBox().starts_with("\r\n"));
 
     boxes_.clear();
@@ -468,9 +469,9 @@ TEST_F(OpenWindow, AFileThatFailsLeavesNoWindowAndNoRows) {
     EXPECT_EQ(lastBox(), docfiles::kNotOurFileMessage);
     EXPECT_EQ(rowCountOfKey("FrmMis"), 0u);
 
-    // Files that end early: a DOS file of two records and a part, a version-5 file cut inside its
-    // totals record (2 x 586 + 300 bytes). Each is refused with what is wrong, and no window
-    // holds half an estimate.
+    // Files that end early: a DOS file of two records and a part (no header: refused), a
+    // version-5 file cut inside its totals record (2 x 586 + 300 bytes: asked, and declined).
+    // Each names what is wrong, and no window holds half an estimate.
     const auto mi5 = olderfile_test::fixture(olderfile_test::kFormats[0]);
     writeBytes(file("torn.mi5"), mi5[0] + mi5[1] + mi5[2].substr(0, 300));
     for (const char* name : {"old.mv4", "torn.mi5"}) {
@@ -478,7 +479,9 @@ TEST_F(OpenWindow, AFileThatFailsLeavesNoWindowAndNoRows) {
         EXPECT_EQ(open(file(name)), nullptr) << name;
         EXPECT_EQ(windowCount(), 0) << name;
         ASSERT_FALSE(boxes_.empty()) << name;
-        EXPECT_EQ(boxes_.back().kind, ui::MessageKind::Error) << name;
+        EXPECT_EQ(boxes_.back().kind,
+                  std::string_view(name) == "old.mv4" ? ui::MessageKind::Error : ui::MessageKind::Warning)
+            << name;
         EXPECT_NE(lastBox().find(docfiles::kCutShortMessage), std::string::npos) << lastBox();
         EXPECT_EQ(rowCountOfKey("FrmMis"), 0u) << name;
     }

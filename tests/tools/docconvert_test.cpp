@@ -142,6 +142,25 @@ TEST_F(ConvertTest, TakenNamesGetTheNextFreeNumber) {
     EXPECT_EQ(name, dst("x.mi6"));
 }
 
+// Names at the file system's limit: a second run into the same folder numbers them within the
+// limit, and no work file stays in the target folder.
+TEST_F(ConvertTest, NumberedNamesAtTheFileSystemLimitAreShortened) {
+    const std::vector<std::pair<std::size_t, char>> names = {{253, 'b'}, {254, 'c'}, {255, 'd'}};
+    for (const auto& [length, letter] : names) {
+        writeBytes(src(std::string(length - 4, letter) + ".mi4"), mi4Bytes());
+    }
+    EXPECT_TRUE(run());
+    EXPECT_TRUE(run());
+    EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
+    Lines expected;
+    for (const auto& [length, letter] : names) {
+        expected.push_back(std::string(length - 4, letter) + ".mi6");
+        expected.push_back(std::string(248, letter) + "(1).mi6");
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(targetNames(), expected);
+}
+
 TEST_F(ConvertTest, AllNumbersTakenIsAWriteErrorThatDoesNotStopTheRun) {
     writeBytes(dst("a.mi6"), "");
     for (int n = 1; n <= 999; ++n) {
@@ -156,8 +175,9 @@ TEST_F(ConvertTest, AllNumbersTakenIsAWriteErrorThatDoesNotStopTheRun) {
     EXPECT_TRUE(run());
     EXPECT_EQ(errors, (Lines{"出力先にファイル名が同じファイルが複数保存します。\r\na.mi6"}));
     EXPECT_EQ(beeps, (std::vector<bool>{false}));
+    // The document not written is no converted one: it counts as an error.
     EXPECT_EQ(log, (Lines{"処理開始", "a.mi4", "エラー：[書込み失敗] a.mi6", "b.mi4", "処理終了",
-                          "読込件数= 2 件  変換件数= 2 件", "Ver.4= 2 件"}));
+                          "読込件数= 2 件  変換件数= 1 件", "エラー件数= 1 件", "Ver.4= 1 件"}));
     EXPECT_TRUE(fs::exists(dst("b.mi6")));
     EXPECT_FALSE(fs::exists(dst("~=a.mi6")));
 }
@@ -214,10 +234,14 @@ TEST_F(ConvertTest, DocumentsThatCannotBeConvertedAreLoggedAndPassedOver) {
             0u)
             << log[i];
     }
+    // The item loop is named by the file, as the program's open names it.
+    EXPECT_NE(log[3].find("見積 c.mi4 の工事項目"), std::string::npos) << log[3];
     EXPECT_EQ(log[4], "d.mi4");
     EXPECT_EQ(log[5],
-              "エラー：[読込失敗] e.mi5  ファイルが途中で切れています（最後のレコードが欠けています）");
-    EXPECT_EQ(log[6], "エラー：[読込失敗] f.mi4  見積書のヘッダがありません");
+              "エラー：[読込失敗] e.mi5  ファイルが途中で切れています（最後のレコードが欠けています）／"
+              "見積書の合計とバージョンのレコードがありません");
+    // Without its cover record at the start the file is no estimate file.
+    EXPECT_EQ(log[6], "エラー：[読込失敗] f.mi4  見積ｿﾞﾙﾃのﾌｧｲﾙではありません");
     EXPECT_EQ(log[8], "読込件数= 6 件  変換件数= 1 件");
     EXPECT_EQ(log[9], "エラー件数= 5 件");
     EXPECT_EQ(log[10], "Ver.4= 1 件");
@@ -241,14 +265,11 @@ TEST_F(ConvertTest, CutOrForeignFilesAreErrorsThatWriteNothing) {
     writeBytes(src("e.mi4"), mi4Bytes());
 
     EXPECT_TRUE(run());
-    EXPECT_EQ(
-        log,
-        (Lines{"処理開始",
-               "エラー：[読込失敗] a.mi5  ファイルが途中で切れています（工事項目のレコードがありません）",
-               "エラー：[読込失敗] b.mi3  見積書の合計とバージョンのレコードがありません",
-               "エラー：[読込失敗] c.mi3  見積ｿﾞﾙﾃのﾌｧｲﾙではありません",
-               "エラー：[読込失敗] d.mv4  ファイルが途中で切れています（工事項目 3 のレコードがありません）",
-               "e.mi4", "処理終了", "読込件数= 5 件  変換件数= 1 件", "エラー件数= 4 件", "Ver.4= 1 件"}));
+    EXPECT_EQ(log, (Lines{"処理開始", "エラー：[読込失敗] a.mi5  工事項目 1 のレコードがありません",
+                          "エラー：[読込失敗] b.mi3  見積書の合計とバージョンのレコードがありません",
+                          "エラー：[読込失敗] c.mi3  見積ｿﾞﾙﾃのﾌｧｲﾙではありません",
+                          "エラー：[読込失敗] d.mv4  工事項目 3 のレコードがありません", "e.mi4", "処理終了",
+                          "読込件数= 5 件  変換件数= 1 件", "エラー件数= 4 件", "Ver.4= 1 件"}));
     EXPECT_EQ(targetNames(), (Lines{"e.mi6"}));
 }
 
@@ -266,7 +287,7 @@ TEST_F(ConvertTest, LongNamesConvertAndAFailedWriteDoesNotEndTheRun) {
     fs::create_directory(dst("~=a(1).mi6"));
 
     EXPECT_TRUE(run());
-    ASSERT_EQ(log.size(), 8u) << testing::PrintToString(log);
+    ASSERT_EQ(log.size(), 9u) << testing::PrintToString(log);
     EXPECT_EQ(log[1], "a.mi4");
     EXPECT_TRUE(log[2].starts_with("エラー：[書込み失敗] a(1).mi6  ")) << log[2];
     EXPECT_EQ(log[3], "b.mi4");
@@ -275,6 +296,22 @@ TEST_F(ConvertTest, LongNamesConvertAndAFailedWriteDoesNotEndTheRun) {
     EXPECT_TRUE(errors[0].starts_with("ファイルの保存に失敗しました。\r\n")) << errors[0];
     EXPECT_EQ(targetNames(), (Lines{"a.mi6", "b.mi6", "~=a(1).mi6", stem + ".mi6"}));
     EXPECT_TRUE(fs::is_regular_file(dst(stem + ".mi6")));
+}
+
+// A version-5 file whose terms record was retyped as a second totals record is damaged: an error
+// that names what is wrong, never a conversion that fails at its save.
+TEST_F(ConvertTest, ATermsRecordRetypedAsTotalsIsARefusal) {
+    auto mi5 = olderfile_test::fixture(convert_test::mi5Format());
+    mi5[1][0] = 2;
+    writeBytes(src("a.mi5"), joined(mi5));
+    EXPECT_TRUE(run());
+    EXPECT_EQ(
+        log,
+        (Lines{"処理開始",
+               "エラー：[読込失敗] a.mi5  見積書のヘッダの2番目のレコード（表題と税の設定）がありません／"
+               "ファイルの 3 番目のレコードが重複しています（見積書の合計とバージョン）",
+               "処理終了", "読込件数= 1 件  変換件数= 0 件", "エラー件数= 1 件"}));
+    EXPECT_TRUE(targetNames().empty());
 }
 
 TEST_F(ConvertTest, StopRequestEndsTheWalkBeforeTheNextFile) {

@@ -5,10 +5,13 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -126,6 +129,36 @@ TEST(MessageBox, TheDialogIsWideEnoughForItsCaption) {
     });
     ui::messageBox("削除?", MessageKind::Confirmation, Buttons::YesNo, caption.toStdString());
     EXPECT_GT(width, QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(caption));
+}
+
+// A box naming many files lists them in a list that scrolls: the box fits the screen and its
+// button stays below the list.
+TEST(MessageBox, ManyEntriesScrollInAListAboveTheButtons) {
+    ui::installMessageDialogs();
+    ui::Message m{"次のﾌｧｲﾙは壊れています。", {}, MessageKind::Warning, Buttons::Yes, false};
+    for (int n = 0; n < 60; ++n) {
+        m.list.push_back("file" + std::to_string(n) + ".mi6: ファイルが途中で切れています");
+    }
+    int items = 0;
+    int boxHeight = 0;
+    int screenHeight = 0;
+    bool buttonBelow = false;
+    whenModalShown([&](QWidget* modal) {
+        auto* list = modal->findChild<QListWidget*>(QStringLiteral("MessageList"));
+        ASSERT_NE(list, nullptr);
+        items = list->count();
+        boxHeight = modal->frameGeometry().height();
+        screenHeight = QGuiApplication::primaryScreen()->availableGeometry().height();
+        auto* buttons = modal->findChild<QDialogButtonBox*>();
+        buttonBelow = buttons->geometry().top() >= list->geometry().bottom();
+        for (auto* b : buttons->buttons()) {
+            b->click();
+        }
+    });
+    EXPECT_EQ(ui::messageBox(m), Answer::Yes);
+    EXPECT_EQ(items, 60);
+    EXPECT_LT(boxHeight, screenHeight);
+    EXPECT_TRUE(buttonBelow);
 }
 
 TEST(InputBox, PresenterAndDialog) {
