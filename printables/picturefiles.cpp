@@ -25,7 +25,10 @@ class ReaderLimit {
 public:
     explicit ReaderLimit(const QImageReader& reader) : before_(QImageReader::allocationLimit()) {
         int depth = 32;
-        if (const QImage::Format format = reader.imageFormat(); format != QImage::Format_Invalid) {
+        // A reader that could not make sense of a damaged header may report a format outside
+        // Qt's table; that one is not looked up.
+        if (const QImage::Format format = reader.imageFormat();
+            format > QImage::Format_Invalid && format < QImage::NImageFormats) {
             depth = std::max<int>(depth, QImage::toPixelFormat(format).bitsPerPixel());
         }
         const std::int64_t bytes = kMaxPicturePixels * depth / 8;
