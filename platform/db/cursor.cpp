@@ -118,7 +118,7 @@ void Table::Impl::reread() {
     dropChunk();  // keeps the current row's values: a row deleted meanwhile keeps its key
     if (hasCur)
         loadCurrent();
-    dataStamp = stamp();
+    markRead();
 }
 
 bool Table::Impl::keyKnown() const {
@@ -254,7 +254,7 @@ void Table::Impl::fetch(Dir dir, const std::vector<Value>& key, std::int64_t row
         chunkAtEnd = exhausted;
         chunkAtStart = fromEdge;
     }
-    dataStamp = stamp();
+    markRead();
 }
 
 std::vector<Value> Table::Impl::chunkKey(int p) {
@@ -428,7 +428,7 @@ void Table::Impl::standOn(std::int64_t rowid) {
     curRowid = rowid;
     std::fill(curHas.begin(), curHas.end(), 0);
     loadCurrent();
-    dataStamp = stamp();
+    markRead();
 }
 
 }  // namespace db

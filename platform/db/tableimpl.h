@@ -105,13 +105,17 @@ struct Table::Impl {
     std::int64_t curRowid = 0;
     std::vector<Value> curVals;  // values known apart from the chunk
     std::vector<char> curHas;
-    std::uint64_t dataStamp = 0;  // stamp at which the chunk and current values were read
+    std::uint64_t dataStamp = 0;     // stamp at which the chunk and current values were read
+    std::uint64_t remoteAtRead = 0;  // the database's remoteEpoch() then
     // When the current row was deleted by another program and its key was not known, the key held
     // is that of a neighbour: +1 the row that followed it, -1 the row before it.
     int vanishedSide = 0;
     bool bof = true, eof = true;
 
     // --- edit buffer ---
+    // The row as it was read before edit(): a post writes over it only while it is still so, never
+    // over a change another program made meanwhile.
+    std::vector<Value> base;
     std::vector<Value> buf;
     std::vector<char> changed;
     bool modified = false;
@@ -197,6 +201,10 @@ struct Table::Impl {
     [[noreturn]] void throwNotOpen() const;
     const ColumnInfo& col(int c) const { return info->columns[static_cast<std::size_t>(c)]; }
     std::uint64_t stamp() const { return *counter + db->epoch(); }
+    void markRead() {
+        dataStamp = stamp();
+        remoteAtRead = db->remoteEpoch();
+    }
     int keyCount() const { return static_cast<int>(ix->cols.size()); }
 
     // --- notifications ---
@@ -411,6 +419,8 @@ struct Table::Impl {
     std::int64_t insertRow();
 
     void writeUpdate();
+    // The primary key of the base row as texts (the row identity without a primary key).
+    std::vector<std::string> baseKeyTexts() const;
 
     void beginEditBuffer();
 };
