@@ -6,6 +6,7 @@
 
 #include "platform/db/errors.h"
 #include "platform/db/location.h"
+#include "platform/text/ascii.h"
 
 namespace core {
 
@@ -24,15 +25,7 @@ std::string_view trimmed(std::string_view text) {
 }
 
 bool startsWithNoCase(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) {
-            return false;
-        }
-    }
-    return true;
+    return text.size() >= prefix.size() && text::equalsNoCase(text.substr(0, prefix.size()), prefix);
 }
 
 std::size_t schemeLength(std::string_view location) {

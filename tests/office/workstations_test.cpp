@@ -260,6 +260,37 @@ TEST_F(Workstations, ALostConnectionKeepsTheTypedRowForASecondPost) {
     EXPECT_NE(other_->run("units").find("2 S\n"), std::string::npos);
 }
 
+// An item priced here while the other workstation is changing it: the price read is the committed
+// one, never a change still in the other's transaction.
+TEST_F(Workstations, PricesAreReadFromCommittedRowsOnly) {
+    {
+        db::Table items(dbm_->Session1, "ZOLTTBL6", std::string(core::tablefile::M8HINMEI));
+        items.open();
+        items.append();
+        items.field("fCD").setInteger(1001);
+        items.field("fMei").setString("異形棒鋼");
+        items.field("fTanka").setFloat(100);
+        items.post();
+    }
+    const auto price = [this] {
+        db::Table items(dbm_->Session1, "ZOLTTBL6", std::string(core::tablefile::M8HINMEI));
+        items.open();
+        return items.locate("fCD", db::Value(1001)) ? items.field("fTanka").asFloat() : -1.0;
+    };
+    const std::string command = std::string(OFFICE_WORKSTATION) + " '" + other_->folder.string() +
+                                "' item-price-hold 1001 250 3 2>/dev/null";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::array<char, 64> line{};
+    ASSERT_NE(std::fgets(line.data(), line.size(), pipe), nullptr);
+    EXPECT_STREQ(line.data(), "held\n");
+    EXPECT_EQ(price(), 100.0);  // the other's change is not committed yet
+    ASSERT_NE(std::fgets(line.data(), line.size(), pipe), nullptr);
+    EXPECT_STREQ(line.data(), "ok\n");
+    ::pclose(pipe);
+    EXPECT_EQ(price(), 250.0);
+}
+
 // A role that may only read and write rows does the day-to-day work; creating a location needs a
 // role that may create tables, and the message says so.
 TEST_F(Workstations, AReadWriteRoleWorksButMayNotCreateLocations) {
