@@ -61,7 +61,9 @@ namespace {
 // the server's own SJIS codec agrees but for thirteen characters, which it writes with their IBM
 // codes where iconv writes the NEC ones; the user-defined characters (private use U+E000..U+E757),
 // which it has not at all; and characters without a CP932 form, which become "?" as there.
-constexpr const char* kSjisBody = R"sql(LANGUAGE plpgsql IMMUTABLE STRICT PARALLEL SAFE AS $f$
+// Restricted to the leader of a parallel plan: the exception block is a subtransaction, which a
+// parallel worker may not start.
+constexpr const char* kSjisBody = R"sql(LANGUAGE plpgsql IMMUTABLE STRICT PARALLEL RESTRICTED AS $f$
 DECLARE
     r bytea := '\x'::bytea;
     c text;
@@ -186,13 +188,13 @@ void PgConnection::connect() {
              ".zolt_tables(lower(name)); "
              "CREATE OR REPLACE FUNCTION " +
              s + ".zolt_sjis(t text) RETURNS bytea " + kSjisBody + "; CREATE OR REPLACE FUNCTION " + s +
-             ".zolt_key(t text) RETURNS bytea LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS "
+             ".zolt_key(t text) RETURNS bytea LANGUAGE sql IMMUTABLE STRICT PARALLEL RESTRICTED AS "
              "$f$ SELECT " +
              s +
              ".zolt_sjis(t) || '\\x00'::bytea || convert_to(t, 'UTF8') $f$; "
              "CREATE OR REPLACE FUNCTION " +
              s +
-             ".zolt_key_ci(t text) RETURNS bytea LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS "
+             ".zolt_key_ci(t text) RETURNS bytea LANGUAGE sql IMMUTABLE STRICT PARALLEL RESTRICTED AS "
              "$f$ SELECT " +
              s +
              ".zolt_key(translate(t, 'abcdefghijklmnopqrstuvwxyz', 'ABCDEFGHIJKLMNOPQRSTUVWXYZ')) $f$; "
