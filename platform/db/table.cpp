@@ -676,7 +676,7 @@ bool Table::findKey(const std::vector<Value>& values) {
     }
     // A failed search leaves the position as it was.
     Impl::Saved saved = d.save();
-    bool found = d.seek(Impl::Dir::Fwd, key, false, Impl::kSeekChunk);
+    bool found = d.seek(Impl::Dir::Fwd, key, false, d.seekChunk());
     for (std::size_t i = 0; i < key.size() && found; ++i)
         found = d.compareValue(d.currentValue(d.ix->cols[i], false), key[i]) == 0;
     if (!found) {
@@ -696,7 +696,7 @@ void Table::findNearest(const std::vector<Value>& values) {
     std::vector<Value> key;
     for (std::size_t i = 0; i < values.size(); ++i)
         key.push_back(convert::toStored(d.col(d.ix->cols[i]), values[i]));
-    if (d.seek(Impl::Dir::Fwd, key, false, Impl::kSeekChunk)) {
+    if (d.seek(Impl::Dir::Fwd, key, false, d.seekChunk())) {
         d.bof = d.eof = false;
     } else {
         bool found = d.seekLast();
@@ -757,7 +757,7 @@ void Table::refresh() {
         } else {
             // The row is gone: stand on the row that now follows its key, else the last one.
             d.markRead();
-            if (!d.seek(Impl::Dir::Fwd, key, false, Impl::kSeekChunk)) {
+            if (!d.seek(Impl::Dir::Fwd, key, false, d.seekChunk())) {
                 bool found = d.seekLast();
                 d.eof = true;
                 d.bof = !found;
