@@ -182,7 +182,8 @@ void Table::Impl::writeUpdate() {
     sql += " WHERE rowid = ?" + std::to_string(first);
     const char* same = info->server ? " IS NOT DISTINCT FROM ?" : " IS ?";
     for (int c = 0; c < ncols; ++c)
-        sql += " AND " + col(c).quoted + same + std::to_string(first + 1 + c);
+        if (baseHas[static_cast<std::size_t>(c)])
+            sql += " AND " + col(c).quoted + same + std::to_string(first + 1 + c);
     auto s = db->statement(sql);
     std::int64_t written = 0;
     {
@@ -191,7 +192,8 @@ void Table::Impl::writeUpdate() {
             use->bind(static_cast<int>(i) + 1, buf[static_cast<std::size_t>(cs[i])], col(cs[i]).kind == 'b');
         use->bindInt(first, curRowid);
         for (int c = 0; c < ncols; ++c)
-            use->bind(first + 1 + c, base[static_cast<std::size_t>(c)], col(c).kind == 'b');
+            if (baseHas[static_cast<std::size_t>(c)])
+                use->bind(first + 1 + c, base[static_cast<std::size_t>(c)], col(c).kind == 'b');
         try {
             use->step();
         } catch (const KeyViolation&) {
@@ -227,7 +229,9 @@ void Table::Impl::writeUpdate() {
 std::vector<std::string> Table::Impl::baseKeyTexts() const {
     std::vector<std::string> key;
     for (int c : info->indexes[0].cols)
-        key.push_back(convert::asString(col(c), base[static_cast<std::size_t>(c)]));
+        key.push_back(baseHas[static_cast<std::size_t>(c)]
+                          ? convert::asString(col(c), base[static_cast<std::size_t>(c)])
+                          : std::string());
     if (key.empty())
         key.push_back("#" + std::to_string(curRowid));
     return key;
@@ -898,11 +902,19 @@ void Table::edit() {
     }
     d.fire(beforeEdit);
     d.beginEditBuffer();
+    // The fields this object has read (what it can have shown) are the ones a post checks; the
+    // others are neither read now nor written unless set.
     d.base.resize(static_cast<std::size_t>(d.ncols));
+    d.baseHas.assign(static_cast<std::size_t>(d.ncols), 0);
     for (int c = 0; c < d.ncols; ++c) {
         auto uc = static_cast<std::size_t>(c);
-        d.base[uc] = othersWrote && shown.rowid == d.curRowid && shown.has[uc] ? shown.vals[uc]
-                                                                               : d.currentValue(c, false);
+        if (othersWrote && shown.rowid == d.curRowid && shown.has[uc]) {
+            d.base[uc] = shown.vals[uc];
+            d.baseHas[uc] = 1;
+        } else if (d.curHas[uc] || (d.pos >= 0 && d.chunkSlotOf[uc] >= 0)) {
+            d.base[uc] = d.currentValue(c, false);
+            d.baseHas[uc] = 1;
+        }
     }
     d.setState(TableState::Edit);
 }

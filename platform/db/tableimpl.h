@@ -121,6 +121,7 @@ struct Table::Impl {
     // The row as it was read before edit(): a post writes over it only while it is still so, never
     // over a change another program made meanwhile.
     std::vector<Value> base;
+    std::vector<char> baseHas;
     std::vector<Value> buf;
     std::vector<char> changed;
     bool modified = false;
