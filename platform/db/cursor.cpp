@@ -413,12 +413,12 @@ bool Table::Impl::seek(Dir dir, const std::vector<Value>& key, bool fromEdge, in
 
 bool Table::Impl::seekFirst() {
     std::vector<Value> start = hasRange ? lo : std::vector<Value>{};
-    return seek(Dir::Fwd, start, !hasRange, kFirstChunk);
+    return seek(Dir::Fwd, start, !hasRange, firstChunk());
 }
 
 bool Table::Impl::seekLast() {
     std::vector<Value> start = hasRange ? hi : std::vector<Value>{};
-    return seek(Dir::Bwd, start, !hasRange, kFirstChunk);
+    return seek(Dir::Bwd, start, !hasRange, firstChunk());
 }
 
 void Table::Impl::standOn(std::int64_t rowid) {

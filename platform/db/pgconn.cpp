@@ -57,6 +57,53 @@ PgSql translateForServer(std::string_view in) {
 
 namespace {
 
+// The CP932 bytes of a text as the embedded engine's collation computes them (the iconv codec):
+// the server's own SJIS codec agrees but for thirteen characters, which it writes with their IBM
+// codes where iconv writes the NEC ones; the user-defined characters (private use U+E000..U+E757),
+// which it has not at all; and characters without a CP932 form, which become "?" as there.
+// Restricted to the leader of a parallel plan: the exception block is a subtransaction, which a
+// parallel worker may not start.
+constexpr const char* kSjisBody = R"sql(LANGUAGE plpgsql IMMUTABLE STRICT PARALLEL RESTRICTED AS $f$
+DECLARE
+    r bytea := '\x'::bytea;
+    c text;
+    p int;
+    m bytea;
+BEGIN
+    IF octet_length(t) = char_length(t) THEN
+        RETURN convert_to(t, 'SJIS');
+    END IF;
+    IF t !~ '[№℡Ⅰ-Ⅹ㈱\uE000-\uE757]' THEN
+        BEGIN
+            RETURN convert_to(t, 'SJIS');
+        EXCEPTION WHEN untranslatable_character THEN
+            NULL;
+        END;
+    END IF;
+    FOREACH c IN ARRAY regexp_split_to_array(t, '') LOOP
+        p := ascii(c);
+        IF p BETWEEN 57344 AND 59223 THEN
+            m := set_byte(set_byte('\x0000'::bytea, 0, 240 + (p - 57344) / 188), 1,
+                          64 + (p - 57344) % 188 + CASE WHEN (p - 57344) % 188 >= 63 THEN 1 ELSE 0 END);
+        ELSE
+            m := CASE c WHEN '№' THEN '\x8782'::bytea WHEN '℡' THEN '\x8784'::bytea
+                 WHEN 'Ⅰ' THEN '\x8754'::bytea WHEN 'Ⅱ' THEN '\x8755'::bytea WHEN 'Ⅲ' THEN '\x8756'::bytea
+                 WHEN 'Ⅳ' THEN '\x8757'::bytea WHEN 'Ⅴ' THEN '\x8758'::bytea WHEN 'Ⅵ' THEN '\x8759'::bytea
+                 WHEN 'Ⅶ' THEN '\x875a'::bytea WHEN 'Ⅷ' THEN '\x875b'::bytea WHEN 'Ⅸ' THEN '\x875c'::bytea
+                 WHEN 'Ⅹ' THEN '\x875d'::bytea WHEN '㈱' THEN '\x878a'::bytea END;
+            IF m IS NULL THEN
+                BEGIN
+                    m := convert_to(c, 'SJIS');
+                EXCEPTION WHEN untranslatable_character THEN
+                    m := '\x3f'::bytea;
+                END;
+            END IF;
+        END IF;
+        r := r || m;
+    END LOOP;
+    RETURN r;
+END $f$)sql";
+
 void ignoreNotice(void*, const char*) {}
 
 std::string trimmed(const char* message) {
@@ -120,12 +167,13 @@ void PgConnection::connect() {
     // What a location needs besides its tables; made once, by the first connection of a role that
     // may create them. A role that may only read and write rows finds them made.
     const char* names[] = {s.c_str()};
-    PGresult* res =
-        PQexecParams(conn_,
-                     "SELECT to_regnamespace($1) IS NOT NULL AND to_regclass($1 || '.zolt_tables') IS "
-                     "NOT NULL AND to_regprocedure($1 || '.zolt_key_ci(text)') IS NOT NULL AND "
-                     "to_regprocedure($1 || '.zolt_notify()') IS NOT NULL",
-                     1, nullptr, names, nullptr, nullptr, 0);
+    PGresult* res = PQexecParams(
+        conn_,
+        "SELECT to_regnamespace($1) IS NOT NULL AND to_regclass($1 || '.zolt_tables') IS "
+        "NOT NULL AND to_regprocedure($1 || '.zolt_key_ci(text)') IS NOT NULL AND to_regprocedure($1 || "
+        "'.zolt_sjis(text)') IS NOT NULL AND "
+        "to_regprocedure($1 || '.zolt_notify()') IS NOT NULL",
+        1, nullptr, names, nullptr, nullptr, 0);
     check(res, "schema");
     bool ready = PQntuples(res) == 1 && std::strcmp(PQgetvalue(res, 0, 0), "t") == 0;
     PQclear(res);
@@ -139,12 +187,14 @@ void PgConnection::connect() {
              s +
              ".zolt_tables(lower(name)); "
              "CREATE OR REPLACE FUNCTION " +
+             s + ".zolt_sjis(t text) RETURNS bytea " + kSjisBody + "; CREATE OR REPLACE FUNCTION " + s +
+             ".zolt_key(t text) RETURNS bytea LANGUAGE sql IMMUTABLE STRICT PARALLEL RESTRICTED AS "
+             "$f$ SELECT " +
              s +
-             ".zolt_key(t text) RETURNS bytea LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS "
-             "$f$ SELECT convert_to(t, 'SJIS') || '\\x00'::bytea || convert_to(t, 'UTF8') $f$; "
+             ".zolt_sjis(t) || '\\x00'::bytea || convert_to(t, 'UTF8') $f$; "
              "CREATE OR REPLACE FUNCTION " +
              s +
-             ".zolt_key_ci(t text) RETURNS bytea LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS "
+             ".zolt_key_ci(t text) RETURNS bytea LANGUAGE sql IMMUTABLE STRICT PARALLEL RESTRICTED AS "
              "$f$ SELECT " +
              s +
              ".zolt_key(translate(t, 'abcdefghijklmnopqrstuvwxyz', 'ABCDEFGHIJKLMNOPQRSTUVWXYZ')) $f$; "
@@ -175,8 +225,6 @@ void PgConnection::check(PGresult* res, std::string_view context) {
         lost(message);
     if (state == "23505")
         throw KeyViolation(std::string(context));
-    if (state == "22P05")
-        throw Error("CP932 にない文字はサーバーに保存できません: " + address_.display + " (" + message + ")");
     if (state == "42501")
         throw NotPermitted("データベースの権限がありません: " + address_.display + " (" + message + ")");
     throw Error("データベースのエラー: " + address_.display + " (" + message + ")");

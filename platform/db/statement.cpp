@@ -10,6 +10,9 @@
 
 namespace db {
 
+Statement::Statement(Database& db, sqlite3_stmt* stmt, std::string sql)
+    : db_(db), stmt_(stmt), sql_(std::move(sql)) {}
+
 Statement::Statement(Database& db, std::unique_ptr<PgStatement> pg, std::string sql)
     : db_(db), pg_(std::move(pg)), sql_(std::move(sql)) {}
 

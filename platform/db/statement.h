@@ -24,8 +24,7 @@ struct ValueAccess {
 // one cached statement is never stepped by two users at once.
 class Statement {
 public:
-    Statement(Database& db, sqlite3_stmt* stmt, std::string sql)
-        : db_(db), stmt_(stmt), sql_(std::move(sql)) {}
+    Statement(Database& db, sqlite3_stmt* stmt, std::string sql);
     Statement(Database& db, std::unique_ptr<PgStatement> pg, std::string sql);
     ~Statement();
     Statement(const Statement&) = delete;

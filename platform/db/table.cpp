@@ -182,7 +182,8 @@ void Table::Impl::writeUpdate() {
     sql += " WHERE rowid = ?" + std::to_string(first);
     const char* same = info->server ? " IS NOT DISTINCT FROM ?" : " IS ?";
     for (int c = 0; c < ncols; ++c)
-        sql += " AND " + col(c).quoted + same + std::to_string(first + 1 + c);
+        if (baseHas[static_cast<std::size_t>(c)])
+            sql += " AND " + col(c).quoted + same + std::to_string(first + 1 + c);
     auto s = db->statement(sql);
     std::int64_t written = 0;
     {
@@ -191,7 +192,8 @@ void Table::Impl::writeUpdate() {
             use->bind(static_cast<int>(i) + 1, buf[static_cast<std::size_t>(cs[i])], col(cs[i]).kind == 'b');
         use->bindInt(first, curRowid);
         for (int c = 0; c < ncols; ++c)
-            use->bind(first + 1 + c, base[static_cast<std::size_t>(c)], col(c).kind == 'b');
+            if (baseHas[static_cast<std::size_t>(c)])
+                use->bind(first + 1 + c, base[static_cast<std::size_t>(c)], col(c).kind == 'b');
         try {
             use->step();
         } catch (const KeyViolation&) {
@@ -227,7 +229,9 @@ void Table::Impl::writeUpdate() {
 std::vector<std::string> Table::Impl::baseKeyTexts() const {
     std::vector<std::string> key;
     for (int c : info->indexes[0].cols)
-        key.push_back(convert::asString(col(c), base[static_cast<std::size_t>(c)]));
+        key.push_back(baseHas[static_cast<std::size_t>(c)]
+                          ? convert::asString(col(c), base[static_cast<std::size_t>(c)])
+                          : std::string());
     if (key.empty())
         key.push_back("#" + std::to_string(curRowid));
     return key;
@@ -676,7 +680,7 @@ bool Table::findKey(const std::vector<Value>& values) {
     }
     // A failed search leaves the position as it was.
     Impl::Saved saved = d.save();
-    bool found = d.seek(Impl::Dir::Fwd, key, false, Impl::kSeekChunk);
+    bool found = d.seek(Impl::Dir::Fwd, key, false, d.seekChunk());
     for (std::size_t i = 0; i < key.size() && found; ++i)
         found = d.compareValue(d.currentValue(d.ix->cols[i], false), key[i]) == 0;
     if (!found) {
@@ -696,7 +700,7 @@ void Table::findNearest(const std::vector<Value>& values) {
     std::vector<Value> key;
     for (std::size_t i = 0; i < values.size(); ++i)
         key.push_back(convert::toStored(d.col(d.ix->cols[i]), values[i]));
-    if (d.seek(Impl::Dir::Fwd, key, false, Impl::kSeekChunk)) {
+    if (d.seek(Impl::Dir::Fwd, key, false, d.seekChunk())) {
         d.bof = d.eof = false;
     } else {
         bool found = d.seekLast();
@@ -757,7 +761,7 @@ void Table::refresh() {
         } else {
             // The row is gone: stand on the row that now follows its key, else the last one.
             d.markRead();
-            if (!d.seek(Impl::Dir::Fwd, key, false, Impl::kSeekChunk)) {
+            if (!d.seek(Impl::Dir::Fwd, key, false, d.seekChunk())) {
                 bool found = d.seekLast();
                 d.eof = true;
                 d.bof = !found;
@@ -898,11 +902,19 @@ void Table::edit() {
     }
     d.fire(beforeEdit);
     d.beginEditBuffer();
+    // The fields this object has read (what it can have shown) are the ones a post checks; the
+    // others are neither read now nor written unless set.
     d.base.resize(static_cast<std::size_t>(d.ncols));
+    d.baseHas.assign(static_cast<std::size_t>(d.ncols), 0);
     for (int c = 0; c < d.ncols; ++c) {
         auto uc = static_cast<std::size_t>(c);
-        d.base[uc] = othersWrote && shown.rowid == d.curRowid && shown.has[uc] ? shown.vals[uc]
-                                                                               : d.currentValue(c, false);
+        if (othersWrote && shown.rowid == d.curRowid && shown.has[uc]) {
+            d.base[uc] = shown.vals[uc];
+            d.baseHas[uc] = 1;
+        } else if (d.curHas[uc] || (d.pos >= 0 && d.chunkSlotOf[uc] >= 0)) {
+            d.base[uc] = d.currentValue(c, false);
+            d.baseHas[uc] = 1;
+        }
     }
     d.setState(TableState::Edit);
 }

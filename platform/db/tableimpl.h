@@ -33,6 +33,11 @@ struct Table::Impl {
     static constexpr int kFirstChunk = 16;  // rows fetched by first()/last(); a walk grows it
     static constexpr int kSeekChunk = 4;    // rows fetched by findKey, locate and the like
     static constexpr int kMaxChunk = 256;
+    // On a server every fetch is a round trip, which costs far more than the rows it brings: a
+    // seek or a first() fetches as many rows as a guide or a list shows at once.
+    static constexpr int kServerFirstChunk = 64;
+    int firstChunk() const { return info->server ? kServerFirstChunk : kFirstChunk; }
+    int seekChunk() const { return info->server ? kServerFirstChunk : kSeekChunk; }
     // A walk that reads few columns grows its chunks further: every fetch is a statement of its
     // own (a read lock taken and let go, a seek), which a long walk of narrow rows pays row by row.
     static constexpr int kMaxChunkCells = 16384;
@@ -116,6 +121,7 @@ struct Table::Impl {
     // The row as it was read before edit(): a post writes over it only while it is still so, never
     // over a change another program made meanwhile.
     std::vector<Value> base;
+    std::vector<char> baseHas;
     std::vector<Value> buf;
     std::vector<char> changed;
     bool modified = false;

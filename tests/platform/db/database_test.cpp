@@ -22,6 +22,8 @@ std::string pragma(db::Database& d, const char* sql) {
     return r;
 }
 
+using SqliteDbTest = OnSqlite<DbTest>;
+
 TEST_P(DbTest, StoredDefinitionServesLaterTableObjects) {
     auto d = database();
     d->createTable(lineDef());
@@ -171,8 +173,6 @@ TEST(DatabaseFiles, DamagedOrMissingGivesAClearErrorNamingTheFile) {
     fs::remove_all(dir);
 }
 
-using SqliteDbTest = OnSqlite<DbTest>;
-
 TEST_F(SqliteDbTest, OneConnectionPerFolderAndWorkFolderOptions) {
     auto a = db::Database::open(folder);
     auto b = db::Database::open(folder.string() + "/");
@@ -181,6 +181,49 @@ TEST_F(SqliteDbTest, OneConnectionPerFolderAndWorkFolderOptions) {
     EXPECT_EQ(pragma(*a, "PRAGMA synchronous"), "0");
     db::Database::configure(folder, {});
     EXPECT_EQ(pragma(*a, "PRAGMA synchronous"), "1");
+}
+
+// An office's masters go to a server and come back to a folder whole: definitions, indexes, every
+// value (texts, blanks, reals, blobs) and the row order of every index.
+TEST_F(SqliteDbTest, AWholeLocationCopiesToAServerAndBack) {
+    auto d = database();
+    d->createTable(lineDef());
+    d->createTable(lineDef("M8WMEI.DB"));
+    {
+        auto t = lines();
+        addLine(*t, "見積1", 0, 2, "ｺﾝｸﾘｰﾄ");
+        addLine(*t, "見積1", 0, 1, "");
+        addLine(*t, "abc", 1, 1, "鉄筋D13", 3);
+        t->first();
+        t->edit();
+        t->field("fImage").setBlob(std::string("\x00\x01\xff jpeg", 8));
+        t->field("fKake").setFloat(0.1);
+        t->post();
+    }
+    const std::string server = PgServer::shared().freshUri("copy");
+    auto s = db::Database::open(server);
+    using Copied = std::vector<std::pair<std::string, std::int64_t>>;
+    EXPECT_EQ(d->copyAllTables(*s), (Copied{{"M8MEISAI.DB", 3}, {"M8WMEI.DB", 0}}));
+    const std::string back = freshLocation("back");
+    EXPECT_EQ(s->copyAllTables(*db::Database::open(back)), (Copied{{"M8MEISAI.DB", 3}, {"M8WMEI.DB", 0}}));
+    s->backupTo(folder / "backup.sqlite3");
+    EXPECT_TRUE(fs::exists(folder / "backup.sqlite3"));
+    auto rows = [&](const std::string& where, const std::string& index) {
+        db::Table t(*session, where, "M8MEISAI.DB", index);
+        t.open();
+        std::vector<std::string> out;
+        for (; !t.eof(); t.next()) {
+            std::string row;
+            for (int i = 0; i < t.fieldCount(); ++i)
+                row += (t.field(i).isNull() ? "<blank>" : t.field(i).asString()) + "|";
+            out.push_back(row);
+        }
+        return out;
+    };
+    for (const char* index : {"", "MeiIX2", "MeiIX5"}) {
+        EXPECT_EQ(rows(server, index), rows(location, index)) << index;
+        EXPECT_EQ(rows(back, index), rows(location, index)) << index;
+    }
 }
 
 TEST_P(DbTest, TransactionsCommitOrRollBackEveryTable) {
