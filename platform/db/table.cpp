@@ -207,6 +207,18 @@ void Table::Impl::writeUpdate() {
         use->bindInt(1, curRowid);
         throw RowConflict(info->def.name, baseKeyTexts(), !use->step());
     }
+    // Other table objects of this program editing the same row: this write is their own program's,
+    // so their posts check the row as written now, not as they read it before.
+    for (Table* t : db->openTables(info->def.name)) {
+        Impl& o = *t->d_;
+        if (t == self || o.state != TableState::Edit || !o.hasCur || o.curRowid != curRowid)
+            continue;
+        for (int c : cs) {
+            auto uc = static_cast<std::size_t>(c);
+            if (uc < o.baseHas.size() && o.baseHas[uc])
+                o.base[uc] = buf[uc];
+        }
+    }
     bool fresh = dataStamp == stamp();
     ++*counter;
     bool indexKeyChanged = false;

@@ -107,6 +107,29 @@ TEST_P(Concurrency, APostOverARowChangedMeanwhileIsRefusedAndOverwritesNothing) 
     rename(*b2, 32, "Bito");
     rename(*b, 32, "Bando");
     EXPECT_EQ(storedName(*a, 32), "Bando");
+    // A row changed while an edit of it is open: through this program's other table object it
+    // goes through with both changes, through another program's it is refused.
+    for (bool ownProgram : {true, false}) {
+        b->refresh();
+        ASSERT_TRUE(b->findKey({32}));
+        EXPECT_EQ(b->field("fName").asString(), ownProgram ? "Bando" : "Bessho");
+        b->edit();
+        b->field("fTel").setString(ownProgram ? "03-1111" : "03-2222");
+        db::Table& other = ownProgram ? *b2 : *a;
+        other.refresh();
+        rename(other, 32, ownProgram ? "Bessho" : "Arai");
+        if (ownProgram) {
+            b->post();
+            EXPECT_EQ(storedName(*a, 32), "Bessho");
+            EXPECT_EQ(a->field("fTel").asString(), "03-1111");
+        } else {
+            EXPECT_THROW(b->post(), db::RowConflict);
+            EXPECT_EQ(b->state(), db::TableState::Edit);
+            b->cancel();
+            EXPECT_EQ(storedName(*a, 32), "Arai");
+            EXPECT_EQ(a->field("fTel").asString(), "03-1111");
+        }
+    }
 }
 
 TEST_P(Concurrency, AnEditOfARowDeletedMeanwhileSaysSo) {
