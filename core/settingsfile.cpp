@@ -1,5 +1,7 @@
 #include "core/settingsfile.h"
 
+#include "core/location.h"
+
 namespace core {
 
 std::filesystem::path SettingsFile::pathIn(const std::filesystem::path& programFolder) {
@@ -58,7 +60,8 @@ void SettingsFile::setHbkDir(std::string_view folder) {
 
 std::string withTrailingSeparator(std::string_view folder) {
     std::string out(folder);
-    if (!out.empty() && out.back() != '/') {
+    // A server address names no folder: a "/" would become part of its last option.
+    if (!out.empty() && out.back() != '/' && !IsServerLocation(out)) {
         out += '/';
     }
     return out;

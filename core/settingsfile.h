@@ -25,7 +25,7 @@ public:
 
     // Work folder (alias "ZOLTINI6"); no program of the system writes it.
     std::string AliasIni() const;
-    // Master folder (alias "ZOLTTBL6").
+    // Master location (alias "ZOLTTBL6"): a folder or a server address.
     std::string AliasTbl() const;
     void setAliasTbl(std::string_view folder);
     // Item-master folder of an older installation, handed over once at start-up and then deleted.
@@ -48,7 +48,8 @@ private:
     settings::IniFile ini_;
 };
 
-// `folder` with a trailing "/" added unless it already ends in one; the empty text stays empty.
+// `folder` with a trailing "/" added unless it already ends in one; the empty text and a server
+// address (core/location.h) stay as they are.
 std::string withTrailingSeparator(std::string_view folder);
 
 }  // namespace core

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "core/location.h"
 #include "core/schema.h"
 #include "core/settingsfile.h"
 #include "core/settingsrecord.h"
@@ -19,6 +20,13 @@ namespace {
 
 // A settings file that names no usable work or master folder. Its text is shown as it stands.
 class ConfigurationError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The master location could not be opened (a server that does not answer, a role it refuses): the
+// user may change the location and start again.
+class MasterUnreachable : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
@@ -120,16 +128,26 @@ int TFrmDbm::DataModuleCreate() {
     }
     // A failure stops the set-up and ends the program: going on with work tables that could not
     // be emptied would mix the last run's rows into the first estimate opened.
-    try {
-        setUp();
-    } catch (const ConfigurationError& e) {
-        showError(e.what());
-        Tag = kTagSetupFailed;
-    } catch (const std::exception& e) {
-        showError(std::string("\r\n") + e.what());
-        Tag = kTagSetupFailed;
+    for (;;) {
+        try {
+            setUp();
+            return Tag;
+        } catch (const MasterUnreachable& e) {
+            if (!hooks_.OfferLocationSettings) {
+                showError(e.what());
+            } else if (hooks_.OfferLocationSettings(e.what())) {
+                continue;
+            }
+            Tag = kTagSetupFailed;
+        } catch (const ConfigurationError& e) {
+            showError(e.what());
+            Tag = kTagSetupFailed;
+        } catch (const std::exception& e) {
+            showError(std::string("\r\n") + e.what());
+            Tag = kTagSetupFailed;
+        }
+        return Tag;
     }
-    return Tag;
 }
 
 void TFrmDbm::setUp() {
@@ -152,7 +170,11 @@ void TFrmDbm::setUp() {
     CreateMissingTables(*Session0.database(kAliasIni), workTableDefs());
     CreateMissingTables(*Session0.database(kAliasIni), adminTableDefs());
     ensureSettingsRow();
-    CreateMissingTables(*Session1.database(kAliasTbl), masterTableDefs());
+    try {
+        CreateMissingTables(*Session1.database(kAliasTbl), masterTableDefs());
+    } catch (const std::exception& e) {
+        throw MasterUnreachable(MasterLocationFailure(master, e.what()));
+    }
 
     settleItemMaster(handOverItemMaster(ini));
     emptyWorkTables();
@@ -171,6 +193,9 @@ std::filesystem::path TFrmDbm::settingsFilePath() const {
 // Every folder is made absolute once, here: the main window later changes the current folder,
 // and a relative folder would then name another place.
 std::string TFrmDbm::absoluteFolder(std::string_view folder) const {
+    if (IsServerLocation(folder)) {
+        return std::string(folder);
+    }
     std::filesystem::path p{std::string(folder)};
     if (p.is_relative()) {
         p = env_.programFolder / p;
@@ -187,6 +212,16 @@ std::string TFrmDbm::requiredFolder(const SettingsFile& ini, std::string_view ke
         throw ConfigurationError(where + " に \"" + std::string(key) + "\" が設定されていません。");
     }
     const std::string folder = absoluteFolder(value);
+    if (IsServerLocation(folder)) {
+        if (key == "AliasIni") {
+            throw ConfigurationError(where + " の \"AliasIni\" は各ﾜｰｸｽﾃｰｼｮﾝのﾌｫﾙﾀﾞにしてください。\r\n" +
+                                     ShownLocation(folder));
+        }
+        if (const auto refusal = ServerAddressRefusal(folder)) {
+            throw MasterUnreachable(MasterLocationFailure(folder, *refusal));
+        }
+        return folder;
+    }
     std::error_code ec;
     if (!std::filesystem::is_directory(folder, ec)) {
         throw ConfigurationError(where + " の \"" + std::string(key) + "\" のフォルダが見つかりません。\r\n" +
@@ -251,6 +286,20 @@ std::string TFrmDbm::handOverItemMaster(SettingsFile& ini) {
 }
 
 void TFrmDbm::settleItemMaster(const std::string& candidate) {
+    if (IsServerLocation(candidate)) {
+        // A server that does not answer now leaves the item tables on the master location, as a
+        // missing folder does; the item-master window says which location failed when it opens.
+        try {
+            db::Database::open(candidate);
+            Session2.setNetFileDir(candidate);
+            Session2.modifyAlias(kAliasHin, candidate);
+        } catch (const std::exception& e) {
+            showError(std::string(kItemMasterMissing) + "\r\n" + ShownLocation(candidate) + "\r\n" +
+                      e.what());
+        }
+        CreateMissingTables(*Session2.database(kAliasHin), itemMasterTableDefs());
+        return;
+    }
     const std::string trimmed = withoutTrailingSeparators(candidate);
     std::error_code ec;
     if (!trimmed.empty() && std::filesystem::is_directory(absoluteFolder(trimmed), ec)) {

@@ -43,6 +43,10 @@ public:
         std::function<int()> CheckPrinter;
         // Shows an error message (error icon, one OK button). Unset: written to stderr.
         std::function<void(const std::string& text)> ShowError;
+        // The master location could not be opened: shows `text` (the location, without a
+        // password, and the reason) and offers to change the location; true when the settings
+        // file now names another one and the set-up is to run again. Unset: shown as an error.
+        std::function<bool(const std::string& text)> OfferLocationSettings;
     };
 
     struct Environment {

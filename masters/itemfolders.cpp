@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "core/location.h"
 #include "core/schema.h"
 #include "platform/db/database.h"
 #include "platform/db/errors.h"
@@ -30,13 +31,26 @@ fs::path canonicalItemFolder(std::string_view folder) {
     return p;
 }
 
+bool isServer(const fs::path& location) {
+    return core::IsServerLocation(location.string());
+}
+
+// A server location has its database whether or not it holds tables; a folder only once its file
+// exists (opening would create it).
 bool folderHasDatabase(const fs::path& folder) {
+    if (isServer(folder)) {
+        return true;
+    }
     std::error_code ec;
     return fs::is_regular_file(folder / db::Database::kFileName, ec);
 }
 
-// Copies or removes the two files of the price imports, each through a file beside its target.
+// Copies or removes the two files of the price imports, each through a file beside its target. A
+// location on a server keeps no files: a workstation using it keeps them in its work folder.
 void copyLoadFiles(const fs::path& source, const fs::path& destination) {
+    if (isServer(source) || isServer(destination)) {
+        return;
+    }
     for (const std::string_view name : kPriceLoadFiles) {
         const fs::path from = source / std::string(name);
         const fs::path to = destination / std::string(name);
@@ -58,7 +72,7 @@ void copyLoadFiles(const fs::path& source, const fs::path& destination) {
 
 std::string WithTrailingSlash(std::string_view folder) {
     std::string out(folder);
-    if (!out.empty() && out.back() != '/') {
+    if (!out.empty() && out.back() != '/' && !core::IsServerLocation(out)) {
         out += '/';
     }
     return out;
@@ -67,6 +81,9 @@ std::string WithTrailingSlash(std::string_view folder) {
 bool SameFolder(std::string_view a, std::string_view b) {
     if (a.empty() || b.empty()) {
         return false;
+    }
+    if (core::IsServerLocation(a) || core::IsServerLocation(b)) {
+        return core::LocationForSettings(a) == core::LocationForSettings(b);
     }
     return canonicalItemFolder(a) == canonicalItemFolder(b);
 }
@@ -78,6 +95,10 @@ bool FolderHasTable(const fs::path& folder, std::string_view table) {
     try {
         return db::Database::open(folder)->tableExists(table);
     } catch (const db::Error&) {
+        if (isServer(folder)) {
+            // A server that does not answer is not an empty location: the caller says why.
+            throw;
+        }
         return false;
     }
 }
@@ -125,6 +146,27 @@ void CopyItemMaster(const fs::path& source, const fs::path& destination) {
     copyLoadFiles(source, destination);
 }
 
+std::string TableInLocation(std::string_view location, std::string_view table) {
+    if (core::IsServerLocation(location)) {
+        return core::ShownLocation(location) + " " + std::string(table);
+    }
+    return std::string(location) + std::string(table);
+}
+
+std::string ItemMasterUnreachable(std::string_view location, std::string_view reason) {
+    return "\r\n品名ﾏｽﾀの場所を開けません。\r\n" + core::ShownLocation(location) + "\r\n" +
+           std::string(reason);
+}
+
+std::string ItemMasterNotCreated(std::string_view location, const std::exception& error) {
+    std::string text =
+        "\r\n品名ﾏｽﾀを作成できません。\r\n" + core::ShownLocation(location) + "\r\n" + error.what();
+    if (core::IsCreateRefused(error)) {
+        text += "\r\n品名ﾏｽﾀの作成には、表を作成する権限のあるﾕｰｻﾞｰ (ﾛｰﾙ) でｻｰﾊﾞｰに接続してください。";
+    }
+    return text;
+}
+
 std::string BackupFolderName(const std::tm& when) {
     char text[32];
     std::snprintf(text, sizeof text, "h%04d%02d%02d_%02d%02d%02d", when.tm_year + 1900, when.tm_mon + 1,
@@ -135,6 +177,9 @@ std::string BackupFolderName(const std::tm& when) {
 fs::path BackupItemMaster(const fs::path& itemFolder, const fs::path& backupRoot, const std::tm& when) {
     const fs::path target = backupRoot / BackupFolderName(when);
     std::error_code ec;
+    if (isServer(target)) {
+        throw std::runtime_error("退避先はﾌｫﾙﾀﾞを指定してください。");
+    }
     const bool existed = fs::exists(target, ec);
     try {
         fs::create_directories(target);

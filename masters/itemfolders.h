@@ -1,6 +1,7 @@
 #pragma once
 
 #include <ctime>
+#include <exception>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -31,6 +32,15 @@ void EmptyItemMaster(const std::filesystem::path& folder);
 // file the source lacks is removed there). The destination keeps its old tables until the copy is
 // complete. Throws std::runtime_error when the folders are the same.
 void CopyItemMaster(const std::filesystem::path& source, const std::filesystem::path& destination);
+
+// `table` in `location` as a message names it: the folder joined with the file name, or a server
+// location (without its password) and the table name.
+std::string TableInLocation(std::string_view location, std::string_view table);
+// The item-master location cannot be opened (a server that does not answer): the location and why.
+std::string ItemMasterUnreachable(std::string_view location, std::string_view reason);
+// Why an item master could not be created in `location`; for a role without the right to create
+// tables the message says that a role that may create them is needed.
+std::string ItemMasterNotCreated(std::string_view location, const std::exception& error);
 
 // "h" + yyyymmdd_hhnnss.
 std::string BackupFolderName(const std::tm& when);

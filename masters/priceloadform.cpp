@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 #include <fstream>
 
+#include "core/location.h"
 #include "core/settingsrecord.h"
 #include "core/tfrmdbm.h"
 #include "masters/itemtextcontrols.h"
@@ -297,7 +298,11 @@ void PriceLoadForm::setRows(const std::vector<PriceRow>& rows) {
 }
 
 std::string PriceLoadForm::settingsPath() const {
-    const std::string folder = dbm_.AliasToFolder(core::kAliasHin);
+    // An item master on a server keeps no files: its conversion tables stay in the work folder.
+    std::string folder = dbm_.AliasToFolder(core::kAliasHin);
+    if (core::IsServerLocation(folder)) {
+        folder = dbm_.AliasToFolder(core::kAliasIni);
+    }
     const std::string_view name =
         publication_ == PricePublication::Kensetsu ? kKBSettingsFile : kSKSettingsFile;
     return os::findFile(folder, name).value_or(os::includeTrailingSeparator(folder) + std::string(name));

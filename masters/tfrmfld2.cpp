@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/location.h"
+#include "core/ui/serveraddressdialog.h"
 #include "core/ui/tfrmfld.h"
 #include "masters/itemfolders.h"
 #include "platform/ui/hourglass.h"
@@ -50,29 +52,73 @@ TFrmFld2::TFrmFld2(QWidget* parent, std::string currentFolder)
     layout->addLayout(buttons);
     resize(620, 400);
 
-    const auto follow = [](TDirectoryListBox* list, QLabel* label) {
+    BtnSrvSource = new QPushButton(QStringLiteral("ｻｰﾊﾞｰ..."), this);
+    BtnSrvDestination = new QPushButton(QStringLiteral("ｻｰﾊﾞｰ..."), this);
+    for (QPushButton* b : {BtnSrvSource, BtnSrvDestination}) {
+        b->setAutoDefault(false);
+    }
+    grid->addWidget(BtnSrvSource, 3, 0, Qt::AlignLeft);
+    grid->addWidget(BtnSrvDestination, 3, 2, Qt::AlignLeft);
+    connect(BtnSrvSource, &QPushButton::clicked, this, [this] {
+        std::string address = sourceServer_;
+        if (core::ChooseServerAddress(this, address)) {
+            setSourceServer(address);
+        }
+    });
+    connect(BtnSrvDestination, &QPushButton::clicked, this, [this] {
+        std::string address = destinationServer_;
+        if (core::ChooseServerAddress(this, address)) {
+            setDestinationServer(address);
+        }
+    });
+
+    const auto follow = [](TDirectoryListBox* list, QLabel* label, std::string& server) {
+        server.clear();
         label->setText(QString::fromStdString(list->Directory()));
     };
-    connect(DList1, &TDirectoryListBox::Change, this, [this, follow] { follow(DList1, LdName1); });
-    connect(DList2, &TDirectoryListBox::Change, this, [this, follow] { follow(DList2, LdName2); });
+    connect(DList1, &TDirectoryListBox::Change, this,
+            [this, follow] { follow(DList1, LdName1, sourceServer_); });
+    connect(DList2, &TDirectoryListBox::Change, this,
+            [this, follow] { follow(DList2, LdName2, destinationServer_); });
     connect(Button1, &QPushButton::clicked, this, &TFrmFld2::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
     connect(Button3, &QPushButton::clicked, this, &TFrmFld2::Button3Click);
-    if (!currentFolder_.empty()) {
+    if (!currentFolder_.empty() && !core::IsServerLocation(currentFolder_)) {
         DList1->setDirectory(currentFolder_);
         DList2->setDirectory(currentFolder_);
     }
-    follow(DList1, LdName1);
-    follow(DList2, LdName2);
+    follow(DList1, LdName1, sourceServer_);
+    follow(DList2, LdName2, destinationServer_);
+    if (core::IsServerLocation(currentFolder_)) {
+        setSourceServer(currentFolder_);
+    }
+}
+
+std::string TFrmFld2::Source() const {
+    return sourceServer_.empty() ? WithTrailingSlash(DList1->Directory()) : sourceServer_;
+}
+
+std::string TFrmFld2::Destination() const {
+    return destinationServer_.empty() ? WithTrailingSlash(DList2->Directory()) : destinationServer_;
+}
+
+void TFrmFld2::setSourceServer(std::string address) {
+    sourceServer_ = std::move(address);
+    LdName1->setText(QString::fromStdString(core::ShownLocation(sourceServer_)));
+}
+
+void TFrmFld2::setDestinationServer(std::string address) {
+    destinationServer_ = std::move(address);
+    LdName2->setText(QString::fromStdString(core::ShownLocation(destinationServer_)));
 }
 
 void TFrmFld2::Button1Click() {
-    const std::string source = WithTrailingSlash(DList1->Directory());
+    const std::string source = Source();
     if (!FolderHasItemMaster(source)) {
         ui::messageBox("転送元に品名ﾏｽﾀが存在しません", ui::MessageKind::Error);
         return;
     }
-    const std::string destination = WithTrailingSlash(DList2->Directory());
+    const std::string destination = Destination();
     if (SameFolder(source, destination)) {
         ui::messageBox("転送元と転送先が同じﾌｫﾙﾀﾞです。", ui::MessageKind::Warning);
         return;

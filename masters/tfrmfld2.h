@@ -25,12 +25,24 @@ public:
     QPushButton* Button1 = nullptr;  // "OK"
     QPushButton* Button2 = nullptr;  // "ｷｬﾝｾﾙ"
     QPushButton* Button3 = nullptr;  // "ﾌｫﾙﾀﾞの作成"
+    // "ｻｰﾊﾞｰ...": a server location in place of the folder of either side; choosing a folder in
+    // that side's list again takes the folder.
+    QPushButton* BtnSrvSource = nullptr;
+    QPushButton* BtnSrvDestination = nullptr;
 
     void Button1Click();
     void Button3Click();
 
+    // The source and destination as the copy takes them (a folder with "/" or a server address).
+    std::string Source() const;
+    std::string Destination() const;
+    void setSourceServer(std::string address);
+    void setDestinationServer(std::string address);
+
 private:
     std::string currentFolder_;
+    std::string sourceServer_;
+    std::string destinationServer_;
 };
 
 }  // namespace masters

@@ -22,6 +22,7 @@
 #include <system_error>
 #include <utility>
 
+#include "core/location.h"
 #include "core/schema.h"
 #include "core/settingsrecord.h"
 #include "core/settingsregistry.h"
@@ -365,6 +366,8 @@ TFrmHin::TFrmHin(core::TFrmDbm& dbm, QWidget* parent)
     connect(Button3, &QPushButton::clicked, this, &TFrmHin::Button3Click);
     connect(Button5, &QPushButton::clicked, this, &TFrmHin::Button5Click);
     connect(BtnCre, &QPushButton::clicked, this, &TFrmHin::BtnCreClick);
+    connect(BtnSrvPath, &QPushButton::clicked, this, &TFrmHin::BtnSrvPathClick);
+    connect(BtnCreSrv, &QPushButton::clicked, this, &TFrmHin::BtnCreSrvClick);
     hik_.beforeDelete = [this](db::Table&) { TblHikBeforeDelete(); };
     hik_.afterPost = [this](db::Table&) { TblHikAfterPost(); };
     hik_.afterDelete = [this](db::Table&) { TblHikAfterPost(); };
@@ -445,8 +448,11 @@ TFrmHin::~TFrmHin() {
     }
 }
 
+// The folder of the files that go with the item master (its column layout). An item master on a
+// server has none: the work folder's are used.
 std::filesystem::path TFrmHin::itemFolder() const {
-    return dbm_.AliasToFolder(core::kAliasHin);
+    const std::string location = dbm_.AliasToFolder(core::kAliasHin);
+    return core::IsServerLocation(location) ? std::filesystem::path() : std::filesystem::path(location);
 }
 
 std::filesystem::path TFrmHin::workFolder() const {

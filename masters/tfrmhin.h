@@ -102,10 +102,12 @@ public:
     QComboBox* Combo2 = nullptr;     // item-master choice
     QPushButton* Button4 = nullptr;  // "品ｺｰﾄﾞ又は品番入力"
     QPushButton* BtBackUp = nullptr;
-    QLabel* LHik = nullptr;          // the item master in use, on the folder page
-    QPushButton* Button3 = nullptr;  // "ﾊﾟｽ参照..."
-    QPushButton* Button5 = nullptr;  // "品名ﾏｽﾀ ｺﾋﾟｰ"
-    QPushButton* BtnCre = nullptr;   // "新規作成"
+    QLabel* LHik = nullptr;             // the item master in use, on the folder page
+    QPushButton* Button3 = nullptr;     // "ﾊﾟｽ参照..."
+    QPushButton* Button5 = nullptr;     // "品名ﾏｽﾀ ｺﾋﾟｰ"
+    QPushButton* BtnCre = nullptr;      // "新規作成"
+    QPushButton* BtnSrvPath = nullptr;  // "ｻｰﾊﾞｰ...": the row's location as a server address
+    QPushButton* BtnCreSrv = nullptr;   // "新規作成 (ｻｰﾊﾞｰ)...": a new item master on a server
 
     // The item grid's context menu.
     QMenu* PopMn1 = nullptr;
@@ -219,6 +221,8 @@ public:
     void TblHikBeforeDelete();
     void TblHikAfterPost();
     void BtnCreClick();
+    void BtnSrvPathClick();
+    void BtnCreSrvClick();
     // Creates an item master in `folder` (asked first when one is there); the folder dialog's part
     // of "新規作成" is BtnCreClick's.
     void CreateMasterIn(const std::string& folder);

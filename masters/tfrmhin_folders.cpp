@@ -9,11 +9,13 @@
 #include <chrono>
 #include <filesystem>
 
+#include "core/location.h"
 #include "core/schema.h"
 #include "core/settingsfile.h"
 #include "core/settingsrecord.h"
 #include "core/tfrmdbm.h"
 #include "core/ui/folderdialog.h"
+#include "core/ui/serveraddressdialog.h"
 #include "core/ui/tfrmfld.h"
 #include "core/ui/tzegrid.h"
 #include "masters/codemaster.h"
@@ -54,9 +56,15 @@ void TFrmHin::buildFolderPage(QWidget* page) {
     LHik = new QLabel(page);
     top->addWidget(LHik, 1);
     Button3 = new QPushButton(QStringLiteral("ﾊﾟｽ参照..."), page);
+    // The item masters of an office that several workstations share live on a database server.
+    BtnSrvPath = new QPushButton(QStringLiteral("ｻｰﾊﾞｰ..."), page);
+    BtnSrvPath->setObjectName(QStringLiteral("BtnSrvPath"));
+    BtnSrvPath->setToolTip(QStringLiteral("品名ﾏｽﾀをﾃﾞｰﾀﾍﾞｰｽｻｰﾊﾞｰに置くときは、そのｱﾄﾞﾚｽを指定します"));
     Button5 = new QPushButton(QStringLiteral("品名ﾏｽﾀ ｺﾋﾟｰ"), page);
     BtnCre = new QPushButton(QStringLiteral("新規作成"), page);
-    for (QPushButton* b : {Button3, Button5, BtnCre}) {
+    BtnCreSrv = new QPushButton(QStringLiteral("新規作成 (ｻｰﾊﾞｰ)..."), page);
+    BtnCreSrv->setObjectName(QStringLiteral("BtnCreSrv"));
+    for (QPushButton* b : {Button3, BtnSrvPath, Button5, BtnCre, BtnCreSrv}) {
         b->setAutoDefault(false);
         top->addWidget(b);
     }
@@ -132,14 +140,25 @@ void TFrmHin::Combo2Change() {
         if (hik_.locate("fCD", number) && !hik_.field("fPath").isNull()) {
             const std::string folder = WithTrailingSlash(hik_.field("fPath").asString());
             const std::string name = hik_.field("fMei").asString();
-            if (!FolderHasTable(folder, core::tablefile::M8HINMEI)) {
-                ui::messageBox(
-                    "品名ﾏｽﾀが見つかりません。'" + folder + std::string(core::tablefile::M8HINMEI) + "'",
-                    ui::MessageKind::Warning);
-            } else if (!FolderHasTable(folder, core::tablefile::M7HIMST)) {
-                ui::messageBox(
-                    "品名分類ﾌｧｲﾙが見つかりません。'" + folder + std::string(core::tablefile::M7HIMST) + "'",
-                    ui::MessageKind::Warning);
+            std::string unreachable;
+            const auto has = [&](std::string_view table) {
+                try {
+                    return FolderHasTable(folder, table);
+                } catch (const std::exception& e) {
+                    unreachable = e.what();
+                    return false;
+                }
+            };
+            if (!has(core::tablefile::M8HINMEI)) {
+                ui::messageBox(unreachable.empty()
+                                   ? "品名ﾏｽﾀが見つかりません。'" +
+                                         TableInLocation(folder, core::tablefile::M8HINMEI) + "'"
+                                   : ItemMasterUnreachable(folder, unreachable),
+                               ui::MessageKind::Warning);
+            } else if (!has(core::tablefile::M7HIMST)) {
+                ui::messageBox("品名分類ﾌｧｲﾙが見つかりません。'" +
+                                   TableInLocation(folder, core::tablefile::M7HIMST) + "'",
+                               ui::MessageKind::Warning);
             } else {
                 if (GuideHooks.closeTables) {
                     GuideHooks.closeTables();
@@ -191,6 +210,18 @@ void TFrmHin::Button3Click() {
     hik_.field("fPath").setString(WithTrailingSlash(folder));
 }
 
+void TFrmHin::BtnSrvPathClick() {
+    if (!hik_.active() || hik_.isEmpty()) {
+        return;
+    }
+    std::string address = hik_.field("fPath").asString();
+    if (!core::ChooseServerAddress(this, address)) {
+        return;
+    }
+    hik_.edit();
+    hik_.field("fPath").setString(address);
+}
+
 void TFrmHin::TblHikBeforeDelete() {
     if (hik_.recordCount() <= 1) {
         ui::messageBox("このﾚｺｰﾄﾞは削除できません。見積書を作成するには、少なくとも１件の品名ﾏｽﾀが必要です。",
@@ -224,6 +255,14 @@ void TFrmHin::BtnCreClick() {
     CreateMasterIn(WithTrailingSlash(dialog.DList1->Directory()));
 }
 
+void TFrmHin::BtnCreSrvClick() {
+    std::string address;
+    if (!core::ChooseServerAddress(this, address)) {
+        return;
+    }
+    CreateMasterIn(address);
+}
+
 void TFrmHin::CreateMasterIn(const std::string& folder) {
     if (FolderHasItemMaster(folder)) {
         if (SameFolder(folder, CurrentMasterFolder())) {
@@ -245,7 +284,11 @@ void TFrmHin::CreateMasterIn(const std::string& folder) {
         return;
     }
     const ui::HourGlass hourGlass;
-    CreateItemMaster(folder);
+    try {
+        CreateItemMaster(folder);
+    } catch (const std::exception& e) {
+        ui::messageBox(ItemMasterNotCreated(folder, e), ui::MessageKind::Error);
+    }
 }
 
 void TFrmHin::EmptyCurrentMaster() {
@@ -310,7 +353,7 @@ void TFrmHin::BtBackUpClick() {
     std::filesystem::path target;
     try {
         const ui::HourGlass hourGlass;
-        target = BackupItemMaster(itemFolder(), root, Clock ? Clock() : localNow());
+        target = BackupItemMaster(dbm_.AliasToFolder(core::kAliasHin), root, Clock ? Clock() : localNow());
     } catch (const std::exception& e) {
         reopenItemTables();
         Combo1Change();

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build ccache pkg-config mold clang-format python3
     qt6-base-dev qt6-base-dev-tools qt6-charts-dev libqt6opengl6-dev libgl-dev qt6-translations-l10n
-    libsqlite3-dev libxlsxwriter-dev python3-openpyxl
+    libsqlite3-dev libpq-dev postgresql libxlsxwriter-dev python3-openpyxl
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-ipafont-gothic fonts-ipafont-mincho fonts-noto-cjk xdg-utils
     poppler-utils

@@ -1,5 +1,6 @@
 #include "shell/envsettings.h"
 
+#include "core/location.h"
 #include "core/schema.h"
 #include "core/settingsrecord.h"
 #include "core/tablesetup.h"
@@ -20,6 +21,9 @@ bool isSeparator(char c) {
 }  // namespace
 
 std::string FolderForSettingsFile(std::string_view text) {
+    if (core::IsServerLocation(text)) {
+        return core::LocationForSettings(text);
+    }
     std::string folder(text);
     while (!folder.empty() && isSeparator(folder.back())) {
         folder.pop_back();
@@ -32,6 +36,9 @@ std::string FolderForSettingsFile(std::string_view text) {
 }
 
 std::string AbsoluteFolder(const std::filesystem::path& programFolder, std::string_view folder) {
+    if (folder.empty() || core::IsServerLocation(folder)) {
+        return core::AbsoluteLocation(programFolder, folder);
+    }
     if (folder.empty()) {
         return {};
     }
@@ -73,15 +80,25 @@ std::optional<SettingsRefusal> CheckExpenseRanges(db::Table& drv) {
 }
 
 std::string MasterFolderRefusal(std::string_view folder) {
+    if (core::IsServerLocation(folder)) {
+        // No folder to join the file name to: the location and the table are named apart.
+        return "提出先ﾏｽﾀが見つかりません。ﾏｽﾀのあるﾌｫﾙﾀﾞを指定してください。'" +
+               core::ShownLocation(folder) + " " + std::string(core::tablefile::M8TIS) + "'";
+    }
     return "提出先ﾏｽﾀが見つかりません。ﾏｽﾀのあるﾌｫﾙﾀﾞを指定してください。'" + std::string(folder) +
            std::string(core::tablefile::M8TIS) + "'";
 }
 
 std::optional<std::string> PrepareMasterFolder(const std::string& folder) {
-    std::error_code ec;
-    // Opening a database creates its file: a folder without one is refused before that.
-    if (folder.empty() ||
-        !std::filesystem::is_regular_file(std::filesystem::path(folder) / db::Database::kFileName, ec)) {
+    const bool server = core::IsServerLocation(folder);
+    if (server) {
+        if (auto refusal = core::ServerAddressRefusal(folder)) {
+            return refusal;
+        }
+    } else if (std::error_code ec;
+               folder.empty() || !std::filesystem::is_regular_file(
+                                     std::filesystem::path(folder) / db::Database::kFileName, ec)) {
+        // Opening a database creates its file: a folder without one is refused before that.
         return MasterFolderRefusal(folder);
     }
     std::shared_ptr<db::Database> database;
@@ -92,6 +109,9 @@ std::optional<std::string> PrepareMasterFolder(const std::string& folder) {
         }
         core::CreateMissingTables(*database, core::masterTableDefs());
     } catch (const std::exception& e) {
+        if (server) {
+            throw std::runtime_error(core::MasterLocationFailure(folder, e.what()));
+        }
         throw std::runtime_error("ﾏｽﾀﾌｫﾙﾀﾞの表を準備できません。\r\n" + folder + "\r\n" + e.what());
     }
     return std::nullopt;

@@ -16,7 +16,8 @@ class Table;
 namespace shell {
 
 // A folder edit's text as the settings file keeps it: the empty text stays empty (an empty folder
-// must never become the root), any other text ends in exactly one "/".
+// must never become the root), any other text ends in exactly one "/"; a server address (the
+// master edit may hold one) is kept as typed, trimmed.
 std::string FolderForSettingsFile(std::string_view text);
 
 // A folder text of the settings file as an absolute folder ending in "/"; a relative one is taken
@@ -37,10 +38,10 @@ std::optional<SettingsRefusal> CheckExpenseRanges(db::Table& drv);
 // The text refusing a master folder without its customer table.
 std::string MasterFolderRefusal(std::string_view folder);
 
-// Makes `folder` (absolute, ending in "/") ready to be the master folder without changing any
-// setting: refused (the text) when it has no table database or no customer table; the other master
-// tables it lacks are created empty. Throws when the database cannot be read or a table created;
-// the text then names the folder.
+// Makes `folder` (absolute, ending in "/", or a server address) ready to be the master location
+// without changing any setting: refused (the text) when it has no table database or no customer
+// table, or when the address holds a password; the other master tables it lacks are created empty. Throws
+// when the database cannot be read or a table created; the text then names the folder.
 std::optional<std::string> PrepareMasterFolder(const std::string& folder);
 
 // Fills the empty fields of the settings record's row (in edit state) with the values the dialog

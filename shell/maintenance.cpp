@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "core/location.h"
 #include "core/tablesetup.h"
 #include "platform/db/database.h"
 #include "platform/os/fileops.h"
@@ -17,12 +18,25 @@ namespace fs = std::filesystem;
 
 // A folder as one spelling, so that "/a/b/" and "/a/b" and a link to it compare equal.
 fs::path sameFolder(const fs::path& folder) {
+    if (core::IsServerLocation(folder.string())) {
+        return folder;
+    }
     std::error_code ec;
     fs::path p = fs::weakly_canonical(folder, ec);
     if (ec) {
         p = folder.lexically_normal();
     }
     return p.has_filename() ? p : p.parent_path();
+}
+
+// The name of a location's copy: a folder's own name; for a server location its schema ("master",
+// "hin1"), or "public" when the address names none.
+fs::path copyName(const fs::path& location) {
+    if (core::IsServerLocation(location.string())) {
+        const std::string schema = core::AddressSchema(location.string());
+        return schema.empty() ? fs::path("public") : fs::path(schema);
+    }
+    return location.filename();
 }
 
 // The files of the table layer: they go by the backup, never by a file copy of a live database.
@@ -74,23 +88,26 @@ MasterCopy PlanMasterCopy(const fs::path& itemFolder, const fs::path& masterFold
     if (masterFolder.empty() || target.empty()) {
         throw std::runtime_error("\r\nﾏｽﾀのﾌｫﾙﾀﾞまたはｺﾋﾟｰ先が決まっていません。");
     }
+    if (core::IsServerLocation(target.string())) {
+        throw std::runtime_error("\r\nｺﾋﾟｰ先はﾌｫﾙﾀﾞを指定してください。");
+    }
     const fs::path masters = sameFolder(masterFolder);
     const fs::path into = sameFolder(target);
     MasterCopy copy;
     if (itemFolder.empty()) {
         // No current item master: the masters alone.
-        copy.folders.push_back({masters, into / masters.filename(), {"*6*.*", "*7*.*", "*8*.*"}});
+        copy.folders.push_back({masters, into / copyName(masters), {"*6*.*", "*7*.*", "*8*.*"}});
     } else if (const fs::path items = sameFolder(itemFolder); items == masters) {
         copy.folders.push_back(
-            {items, into / items.filename(), {"m*h*.*", "h*.*", "*6*.*", "*7*.*", "*8*.*"}});
+            {items, into / copyName(items), {"m*h*.*", "h*.*", "*6*.*", "*7*.*", "*8*.*"}});
     } else {
-        if (items.filename() == masters.filename()) {
+        if (copyName(items) == copyName(masters)) {
             throw std::runtime_error("\r\n品名ﾏｽﾀのﾌｫﾙﾀﾞ " + items.string() + " とﾏｽﾀのﾌｫﾙﾀﾞ " +
                                      masters.string() +
                                      " が同じ名前のため、一つのｺﾋﾟｰ先にまとめられません。");
         }
-        copy.folders.push_back({items, into / items.filename(), {"m*h*.*", "h*.*"}});
-        copy.folders.push_back({masters, into / masters.filename(), {"*6*.*", "*7*.*", "*8*.*"}});
+        copy.folders.push_back({items, into / copyName(items), {"m*h*.*", "h*.*"}});
+        copy.folders.push_back({masters, into / copyName(masters), {"*6*.*", "*7*.*", "*8*.*"}});
     }
     for (const MasterCopy::Folder& f : copy.folders) {
         if (sameFolder(f.target) == f.source) {
@@ -102,6 +119,9 @@ MasterCopy PlanMasterCopy(const fs::path& itemFolder, const fs::path& masterFold
 
 std::vector<std::string> MasterCopySources(const MasterCopy::Folder& folder) {
     std::vector<std::string> sources;
+    if (core::IsServerLocation(folder.source.string())) {
+        return sources;  // a server location holds tables only
+    }
     std::set<std::string> seen;
     for (const std::string& pattern : folder.patterns) {
         for (std::string& file : os::expandSources((folder.source / pattern).string())) {
@@ -117,8 +137,9 @@ std::vector<std::string> ExistingCopyTargets(const MasterCopy& copy) {
     std::vector<std::string> existing;
     std::error_code ec;
     for (const MasterCopy::Folder& f : copy.folders) {
-        if (fs::exists(f.source / db::Database::kFileName, ec) &&
-            fs::exists(f.target / db::Database::kFileName, ec)) {
+        const bool tables =
+            core::IsServerLocation(f.source.string()) || fs::exists(f.source / db::Database::kFileName, ec);
+        if (tables && fs::exists(f.target / db::Database::kFileName, ec)) {
             existing.push_back((f.target / db::Database::kFileName).string());
         }
         for (const std::string& source : MasterCopySources(f)) {
@@ -131,9 +152,35 @@ std::vector<std::string> ExistingCopyTargets(const MasterCopy& copy) {
     return existing;
 }
 
+namespace {
+
+// A server location into a folder's database: its tables replace the folder's in one transaction,
+// so a failed copy leaves the folder's earlier copy as it was.
+void backUpServerLocation(const MasterCopy::Folder& f) {
+    std::error_code ec;
+    fs::create_directories(f.target, ec);
+    if (ec) {
+        throw std::runtime_error("\r\nﾌｫﾙﾀﾞ " + f.target.string() + " を作れません: " + ec.message());
+    }
+    const auto source = db::Database::open(f.source.string());
+    const auto target = db::Database::open(f.target);
+    db::Transaction tx(*target);
+    for (const std::string& name : target->tableNames()) {
+        target->dropTable(name);
+    }
+    source->copyAllTables(*target);
+    tx.commit();
+}
+
+}  // namespace
+
 void BackUpMasterDatabases(const MasterCopy& copy) {
     for (const MasterCopy::Folder& f : copy.folders) {
         std::error_code ec;
+        if (core::IsServerLocation(f.source.string())) {
+            backUpServerLocation(f);
+            continue;
+        }
         if (!fs::exists(f.source / db::Database::kFileName, ec)) {
             continue;  // a folder without tables: its files are all there is
         }

@@ -2,13 +2,17 @@
 
 #include <algorithm>
 
+#include "core/location.h"
+
 namespace shell {
 
 std::optional<std::string> NetworkFolderWarning(const std::vector<std::string>& folders,
                                                 const NetworkFolderTest& onNetwork) {
     std::vector<std::string> shared;
     for (const std::string& folder : folders) {
-        if (folder.empty() || std::find(shared.begin(), shared.end(), folder) != shared.end()) {
+        // A server address is what a shared master is meant to be: nothing to warn about.
+        if (folder.empty() || core::IsServerLocation(folder) ||
+            std::find(shared.begin(), shared.end(), folder) != shared.end()) {
             continue;
         }
         if (onNetwork(folder).value_or(false)) {
@@ -24,7 +28,9 @@ std::optional<std::string> NetworkFolderWarning(const std::vector<std::string>& 
     }
     text +=
         "\r\nﾈｯﾄﾜｰｸ上のﾌｫﾙﾀﾞは、同時に1台のﾜｰｸｽﾃｰｼｮﾝからだけ使用してください。"
-        "\r\n複数のﾜｰｸｽﾃｰｼｮﾝで同時に使用すると、ﾃﾞｰﾀが壊れることがあります。";
+        "\r\n複数のﾜｰｸｽﾃｰｼｮﾝで同時に使用すると、ﾃﾞｰﾀが壊れることがあります。"
+        "\r\n複数のﾜｰｸｽﾃｰｼｮﾝで共有するﾏｽﾀと品名ﾏｽﾀは、ﾃﾞｰﾀﾍﾞｰｽｻｰﾊﾞｰに置いてください"
+        "（初期設定のﾏｽﾀ、品名ﾏｽﾀ管理の「ｻｰﾊﾞｰ...」）。";
     return text;
 }
 

@@ -29,6 +29,7 @@
 #include "core/settingsrecord.h"
 #include "core/settingsregistry.h"
 #include "core/ui/folderdialog.h"
+#include "core/ui/serveraddressdialog.h"
 #include "estimate/estimatewindow.h"
 #include "guides/tfrmgid.h"
 #include "guides/tfrmgid2.h"
@@ -39,6 +40,7 @@
 #include "platform/ui/qtconvert.h"
 #include "shell/estimatefiletypes.h"
 #include "shell/tfrmmini.h"
+#include "shell/tfrmsrvcopy.h"
 #include "shell/zemain.h"
 
 namespace shell {
@@ -240,6 +242,17 @@ QWidget* TFrmDrv::createDrivePage() {
         grid->addWidget(browse, row, 2);
         ++row;
     }
+    // The masters of an office that several workstations share live on a database server.
+    BtnMstServer = new QPushButton(qs("ｻｰﾊﾞｰ..."), group);
+    BtnMstServer->setObjectName(QStringLiteral("BtnMstServer"));
+    BtnMstServer->setToolTip(qs("ﾏｽﾀをﾃﾞｰﾀﾍﾞｰｽｻｰﾊﾞｰに置くときは、そのｱﾄﾞﾚｽを指定します"));
+    connect(BtnMstServer, &QPushButton::clicked, this, &TFrmDrv::BtnMstServerClick);
+    grid->addWidget(BtnMstServer, 0, 3);
+    BtnSrvCopy = new QPushButton(qs("ﾏｽﾀのｺﾋﾟｰ (ｻｰﾊﾞｰ/ﾌｫﾙﾀﾞ)..."), group);
+    BtnSrvCopy->setObjectName(QStringLiteral("BtnSrvCopy"));
+    BtnSrvCopy->setToolTip(qs("ﾏｽﾀと品名ﾏｽﾀをﾃﾞｰﾀﾍﾞｰｽｻｰﾊﾞｰへ、またはｻｰﾊﾞｰからﾌｫﾙﾀﾞへｺﾋﾟｰします"));
+    connect(BtnSrvCopy, &QPushButton::clicked, this, &TFrmDrv::BtnSrvCopyClick);
+    grid->addWidget(BtnSrvCopy, row, 1, 1, 3, Qt::AlignRight);
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(group);
     layout->addStretch();
@@ -720,6 +733,35 @@ void TFrmDrv::Button3Click(QLineEdit* edit) {
     if (core::BrowseFolder(this, folder, {})) {
         edit->setText(qs(FolderForSettingsFile(folder)));
     }
+}
+
+void TFrmDrv::BtnMstServerClick() {
+    std::string address = ui::str(eMstDir->text());
+    if (core::ChooseServerAddress(this, address)) {
+        eMstDir->setText(qs(address));
+    }
+}
+
+void TFrmDrv::BtnSrvCopyClick() {
+    TFrmSrvCopy::Host host;
+    host.masterLocation = host_.masterFolder ? host_.masterFolder() : std::string();
+    if (host.masterLocation.empty()) {
+        host.masterLocation =
+            AbsoluteFolder(host_.programFolder, FolderForSettingsFile(ui::str(eMstDir->text())));
+    }
+    host.itemMasters =
+        host_.itemMasterLocations ? host_.itemMasterLocations() : std::vector<ItemMasterLocation>{};
+    host.programFolder = host_.programFolder;
+    host.useCopies = [this](const std::string& master, const std::vector<ItemMasterLocation>& items) {
+        // The master location changes with the dialog's OK, as when it is typed; the item-master
+        // locations belong to this workstation's location table and change at once.
+        eMstDir->setText(qs(master));
+        if (host_.moveItemMasters && !items.empty()) {
+            host_.moveItemMasters(items);
+        }
+    };
+    TFrmSrvCopy dialog(std::move(host), this);
+    dialog.exec();
 }
 
 void TFrmDrv::SpBtn1Click() {

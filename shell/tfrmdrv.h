@@ -11,6 +11,7 @@
 #include "core/colour.h"
 #include "platform/ui/deferredexit.h"
 #include "shell/envsettings.h"
+#include "shell/officecopy.h"
 
 class QCheckBox;
 class QComboBox;
@@ -66,6 +67,9 @@ public:
         std::function<void(const std::string& folder)> moveMasterSession;
         // The master folder the program uses now (absolute, with "/").
         std::function<std::string()> masterFolder;
+        // The item-master locations, and giving them new ones (the copies on a server, say).
+        std::function<std::vector<ItemMasterLocation>()> itemMasterLocations;
+        std::function<void(const std::vector<ItemMasterLocation>&)> moveItemMasters;
         std::function<std::vector<estimate::EstimateWindow*>()> estimateWindows;
         // The main window's estimate folder.
         std::function<std::string()> currentFolder;
@@ -80,6 +84,8 @@ public:
     void Button2Click();  // OK
     void Button1Click();  // ｷｬﾝｾﾙ
     void Button3Click(QLineEdit* edit);
+    void BtnMstServerClick();  // "ｻｰﾊﾞｰ...": the master location as a server address
+    void BtnSrvCopyClick();    // "ﾏｽﾀのｺﾋﾟｰ (ｻｰﾊﾞｰ/ﾌｫﾙﾀﾞ)..."
     void SpBtn1Click();
     void Button7Click();
     void Button8Click();
@@ -97,6 +103,8 @@ public:
 
     QTabWidget* PageControl1 = nullptr;
     QLineEdit *eMstDir = nullptr, *eDatDir = nullptr, *eRepDir = nullptr, *eHbkDir = nullptr;
+    QPushButton* BtnMstServer = nullptr;
+    QPushButton* BtnSrvCopy = nullptr;
     QComboBox* rFName = nullptr;
     QCheckBox* CbDirect = nullptr;
     QLineEdit* EdSyaMei = nullptr;

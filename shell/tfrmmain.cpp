@@ -27,6 +27,7 @@
 #include <stdexcept>
 
 #include "core/settingsregistry.h"
+#include "core/tfrmdbm.h"
 #include "core/ui/fileopdialogs.h"
 #include "core/ui/tfrimage.h"
 #include "core/ui/tzegrid.h"
@@ -35,6 +36,7 @@
 #include "estimate/misdocument.h"
 #include "guides/tfrmgid.h"
 #include "guides/tfrmgid2.h"
+#include "masters/rowconflict.h"
 #include "platform/db/errors.h"
 #include "platform/mail/mail.h"
 #include "platform/os/folders.h"
@@ -646,6 +648,13 @@ void TFrmMain::FormCreate() {
     previousPrompter_ = core::setFileOpPrompter(core::desktopFileOpPrompter(this));
     if (auto* app = qobject_cast<ui::Application*>(qApp)) {
         app->setExceptionMessage<db::KeyViolation>("ｺｰﾄﾞ番号が重複しています");
+        masters::InstallRowConflictHandlers(*app, [] {
+            std::vector<db::Session*> sessions;
+            if (core::FrmDbm != nullptr) {
+                sessions = {&core::FrmDbm->Session1, &core::FrmDbm->Session2, &core::FrmDbm->Session0};
+            }
+            return sessions;
+        });
     }
 
     PasteAvailable = false;

@@ -3,10 +3,13 @@
 #include <QMdiSubWindow>
 
 #include "core/settingsfile.h"
+#include "core/settingsrecord.h"
 #include "core/tfrmdbm.h"
 #include "estimate/estimatewindow.h"
 #include "guides/tfrmgid.h"
 #include "guides/tfrmgid2.h"
+#include "platform/db/database.h"
+#include "platform/db/openforscope.h"
 #include "platform/os/folders.h"
 #include "shell/tfrmdrv.h"
 #include "shell/tfrmmain.h"
@@ -38,6 +41,54 @@ void moveMasterSession(core::TFrmDbm& dbm, const std::string& folder) {
     }
 }
 
+// The item-master locations as the location table lists them.
+std::vector<ItemMasterLocation> itemMasterLocations(core::TFrmDbm& dbm) {
+    std::vector<ItemMasterLocation> items;
+    const db::OpenForScope open(dbm.TblHik);
+    for (dbm.TblHik.first(); !dbm.TblHik.eof(); dbm.TblHik.next()) {
+        items.push_back({static_cast<int>(dbm.TblHik.field("fCD").asInteger()),
+                         dbm.TblHik.field("fMei").asString(), dbm.TblHik.field("fPath").asString()});
+    }
+    return items;
+}
+
+// Gives the item masters their new locations (one transaction); the one in use is opened there.
+void moveItemMasters(core::TFrmDbm& dbm, const std::vector<ItemMasterLocation>& items) {
+    const auto inUse = core::SettingsRecord(dbm.TblDrv).fHikCD();
+    std::string inUseLocation;
+    {
+        const db::OpenForScope open(dbm.TblHik);
+        db::Transaction tx(dbm.TblHik.database());
+        for (const ItemMasterLocation& item : items) {
+            if (dbm.TblHik.locate("fCD", db::Value(item.code))) {
+                dbm.TblHik.edit();
+                dbm.TblHik.field("fPath").setString(item.location);
+                dbm.TblHik.post();
+                if (inUse && *inUse == item.code) {
+                    inUseLocation = item.location;
+                }
+            }
+        }
+        tx.commit();
+    }
+    if (inUseLocation.empty()) {
+        return;
+    }
+    std::vector<db::Table*> reopen;
+    for (db::Table* table : dbm.Session2.tables()) {
+        if (table->active()) {
+            reopen.push_back(table);
+        }
+    }
+    dbm.CloseSessionTables(2);
+    dbm.Session2.close();
+    dbm.Session2.setNetFileDir(inUseLocation);
+    dbm.Session2.modifyAlias(core::kAliasHin, inUseLocation);
+    for (db::Table* table : reopen) {
+        table->open();
+    }
+}
+
 }  // namespace
 
 void TFrmMain::Minit1Click() {
@@ -56,6 +107,10 @@ void TFrmMain::Minit1Click() {
     host.workFolder = dbm->AliasToFolder(core::kAliasIni);
     host.moveMasterSession = [dbm](const std::string& folder) { moveMasterSession(*dbm, folder); };
     host.masterFolder = [dbm] { return dbm->AliasToFolder(core::kAliasTbl); };
+    host.itemMasterLocations = [dbm] { return itemMasterLocations(*dbm); };
+    host.moveItemMasters = [dbm](const std::vector<ItemMasterLocation>& items) {
+        moveItemMasters(*dbm, items);
+    };
     host.estimateWindows = [this] {
         std::vector<estimate::EstimateWindow*> windows;
         for (QMdiSubWindow* w : MdiArea->subWindowList()) {

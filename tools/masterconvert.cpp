@@ -4,6 +4,7 @@
 #include <optional>
 #include <system_error>
 
+#include "core/location.h"
 #include "core/schema.h"
 #include "masters/itemfolders.h"
 #include "platform/db/database.h"
@@ -145,6 +146,13 @@ KindResult convertItemTables(const KindSource& source, const std::string& source
         tx.commit();
     }
     for (const std::string_view name : masters::kPriceLoadFiles) {
+        if (core::IsServerLocation(targetFolder)) {
+            // A server keeps tables only: the files stay in the source folder, said in the log.
+            if (findIn(sourceFolder, name)) {
+                result.notes.push_back(std::string(name) + " はｻｰﾊﾞｰにはｺﾋﾟｰしません");
+            }
+            continue;
+        }
         if (const auto found = findIn(sourceFolder, name)) {
             if (const auto failure = os::copyBeside(*found, fs::path(targetFolder) / std::string(name))) {
                 result.notes.push_back(std::string(name) + " をコピーできません: " + failure.message());

@@ -7,6 +7,7 @@
 #include <map>
 #include <system_error>
 
+#include "core/location.h"
 #include "core/schema.h"
 #include "core/settingsfile.h"
 #include "masters/itemfolders.h"
@@ -128,6 +129,10 @@ std::unique_ptr<OldTable> migrOpenOld(const std::string& folder, std::string_vie
 // A folder the run writes in: the folder itself and the table file in it must take writes, or the
 // run would stop halfway; said before anything changes, naming the folder.
 void migrRequireWritable(const std::string& folder) {
+    if (core::IsServerLocation(folder)) {
+        // A server location's rights are the role's: a refusal comes with the first write.
+        return;
+    }
     const fs::path dir(os::excludeTrailingSeparator(folder));
     const fs::path tables = dir / db::Database::kFileName;
     std::error_code ec;
@@ -140,7 +145,8 @@ void migrRequireWritable(const std::string& folder) {
 void migrRequireTarget(const std::string& folder, std::string_view table) {
     migrRequireWritable(folder);
     if (!masters::FolderHasTable(folder, table)) {
-        throw MigrationError("移行先のテーブルが見つかりません。\r\n" + folder + std::string(table));
+        throw MigrationError("移行先のテーブルが見つかりません。\r\n" +
+                             masters::TableInLocation(folder, table));
     }
 }
 
@@ -205,6 +211,10 @@ std::optional<std::string> CheckMigrationFolders(MigrationFolders& folders) {
         {&folders.oldReport, "バージョン５以前のレポートフォルダが見つかりません。\r\n"},
     };
     for (const auto& [folder, message] : checks) {
+        // The master location may be a server: it is checked where its tables are opened.
+        if (folder == &folders.newMaster && core::IsServerLocation(*folder)) {
+            continue;
+        }
         if (!migrFolderExists(*folder)) {
             return std::string(message) + *folder;
         }

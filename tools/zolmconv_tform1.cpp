@@ -12,7 +12,9 @@
 #include <QVBoxLayout>
 #include <filesystem>
 
+#include "core/location.h"
 #include "core/ui/folderdialog.h"
+#include "core/ui/serveraddressdialog.h"
 #include "platform/ui/hourglass.h"
 #include "platform/ui/messagebox.h"
 #include "tools/masterconvert.h"
@@ -25,7 +27,11 @@ QString qs(std::string_view s) {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
 
+// A server address is kept as typed: it names no folder to end in "/".
 std::string withSeparator(const std::string& folder) {
+    if (core::IsServerLocation(folder)) {
+        return core::LocationForSettings(folder);
+    }
     return !folder.empty() && folder.back() == '/' ? folder : folder + "/";
 }
 
@@ -73,6 +79,10 @@ TForm1::TForm1(QWidget* parent) : QDialog(parent), BrowseFolder(core::BrowseFold
     folders->addWidget(Label5, 2, 0);
     folders->addWidget(EdDis, 3, 0);
     folders->addWidget(BtFolder2, 3, 1);
+    // The target may be the masters of an office on a database server.
+    BtServer2 = new QPushButton(QStringLiteral("ｻｰﾊﾞｰ..."), GroupBox1);
+    BtServer2->setObjectName(QStringLiteral("BtServer2"));
+    folders->addWidget(BtServer2, 3, 2);
     folders->setRowStretch(4, 1);
 
     Label1 = new QLabel(
@@ -112,6 +122,12 @@ TForm1::TForm1(QWidget* parent) : QDialog(parent), BrowseFolder(core::BrowseFold
     connect(BtClear, &QPushButton::clicked, this, [this] { BtAllClick(BtClear); });
     connect(BtFolder1, &QPushButton::clicked, this, [this] { BtFolder1Click(BtFolder1); });
     connect(BtFolder2, &QPushButton::clicked, this, [this] { BtFolder1Click(BtFolder2); });
+    connect(BtServer2, &QPushButton::clicked, this, [this] {
+        std::string address = EdDis->text().toStdString();
+        if (core::ChooseServerAddress(this, address)) {
+            EdDis->setText(QString::fromStdString(address));
+        }
+    });
     connect(BtOk, &QPushButton::clicked, this, [this] { BtOkClick(); });
     connect(BtCancel, &QPushButton::clicked, this, [this] { BtCancelClick(); });
 }
@@ -170,6 +186,13 @@ void TForm1::BtOkClick() {
     }
     const std::string source = withSeparator(EdSrc->text().toStdString());
     const std::string target = withSeparator(EdDis->text().toStdString());
+    if (core::IsServerLocation(target)) {
+        if (const auto refusal = core::ServerAddressRefusal(target)) {
+            ui::messageBox(*refusal, ui::MessageKind::Warning);
+            EdDis->setFocus();
+            return;
+        }
+    }
     Session1.setNetFileDir(target);
     Session1.addAlias(kTargetAlias, target);
     Session2.setNetFileDir(source);

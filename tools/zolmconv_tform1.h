@@ -39,6 +39,7 @@ public:
     QLabel* Label5 = nullptr;
     QLineEdit* EdDis = nullptr;
     QPushButton* BtFolder2 = nullptr;
+    QPushButton* BtServer2 = nullptr;  // "ｻｰﾊﾞｰ...": a server location as the target
     QLabel* Label1 = nullptr;
     QPushButton* BtOk = nullptr;
     QPushButton* BtCancel = nullptr;

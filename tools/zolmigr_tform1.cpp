@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 #include <filesystem>
 
+#include "core/location.h"
 #include "core/ui/folderdialog.h"
 #include "platform/os/folders.h"
 #include "platform/ui/hourglass.h"
@@ -223,7 +224,7 @@ void TForm1::BtOkClick() {
     }
     for (std::string* folder : {&folders.newManagement, &folders.newMaster, &folders.newReport,
                                 &folders.oldManagement, &folders.oldMaster, &folders.oldReport}) {
-        *folder = os::includeTrailingSeparator(*folder);
+        *folder = core::IsServerLocation(*folder) ? *folder : os::includeTrailingSeparator(*folder);
     }
     log_.clear();
     tools::Migration migration(

@@ -1,10 +1,14 @@
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "core/settingsfile.h"
 #include "core/settingsrecord.h"
 #include "core/tfrmdbm.h"
+#include "platform/os/folders.h"
 #include "platform/ui/messagebox.h"
+#include "shell/locationsettings.h"
 #include "shell/program.h"
 #include "shell/tfrmspr.h"
 
@@ -15,6 +19,10 @@ int CreateDataModule() {
     core::TFrmDbm::Hooks hooks;
     hooks.CheckPrinter = [] { return static_cast<int>(shell::TFrmSpr::CheckPrinter()); };
     hooks.ShowError = [](const std::string& text) { ui::messageBox(text, ui::MessageKind::Error); };
+    hooks.OfferLocationSettings = [](const std::string& text) {
+        const std::filesystem::path programFolder(os::programFolder());
+        return shell::OfferLocationSettings(text, core::SettingsFile::pathIn(programFolder), programFolder);
+    };
     return core::TFrmDbm::create({}, std::move(hooks));
 }
 

@@ -118,7 +118,7 @@ void Table::Impl::reread() {
     dropChunk();  // keeps the current row's values: a row deleted meanwhile keeps its key
     if (hasCur)
         loadCurrent();
-    dataStamp = stamp();
+    markRead();
 }
 
 bool Table::Impl::keyKnown() const {
@@ -254,7 +254,7 @@ void Table::Impl::fetch(Dir dir, const std::vector<Value>& key, std::int64_t row
         chunkAtEnd = exhausted;
         chunkAtStart = fromEdge;
     }
-    dataStamp = stamp();
+    markRead();
 }
 
 std::vector<Value> Table::Impl::chunkKey(int p) {
@@ -413,12 +413,12 @@ bool Table::Impl::seek(Dir dir, const std::vector<Value>& key, bool fromEdge, in
 
 bool Table::Impl::seekFirst() {
     std::vector<Value> start = hasRange ? lo : std::vector<Value>{};
-    return seek(Dir::Fwd, start, !hasRange, kFirstChunk);
+    return seek(Dir::Fwd, start, !hasRange, firstChunk());
 }
 
 bool Table::Impl::seekLast() {
     std::vector<Value> start = hasRange ? hi : std::vector<Value>{};
-    return seek(Dir::Bwd, start, !hasRange, kFirstChunk);
+    return seek(Dir::Bwd, start, !hasRange, firstChunk());
 }
 
 void Table::Impl::standOn(std::int64_t rowid) {
@@ -428,7 +428,7 @@ void Table::Impl::standOn(std::int64_t rowid) {
     curRowid = rowid;
     std::fill(curHas.begin(), curHas.end(), 0);
     loadCurrent();
-    dataStamp = stamp();
+    markRead();
 }
 
 }  // namespace db

@@ -12,6 +12,8 @@
 
 #include "platform/db/collation.h"
 #include "platform/db/errors.h"
+#include "platform/db/location.h"
+#include "platform/db/pgconn.h"
 #include "platform/db/statement.h"
 #include "platform/db/tableinfo.h"
 #include "platform/text/ascii.h"
@@ -28,6 +30,8 @@ struct Database::Private {
     std::int64_t schemaVersion = -1;
     std::int64_t dataVersion = -1;
     std::int64_t lastRemoteCheckMs = -1000000;
+    std::uint64_t seenGeneration = 0;  // of the server connection
+    std::uint64_t txGeneration = 0;    // the connection the open transaction runs on
 };
 
 namespace {
@@ -60,35 +64,50 @@ fs::path normalFolder(const fs::path& folder) {
 
 }  // namespace
 
-std::shared_ptr<Database> Database::open(const fs::path& folder) {
+std::shared_ptr<Database> Database::open(const fs::path& folder, const std::string& connection) {
     Registry& r = registry();
+    const std::string prefix = connection.empty() ? std::string() : connection + "\n";
+    if (isServerLocation(folder.native())) {
+        const std::string key = prefix + folder.native();
+        std::lock_guard lock(r.mutex);
+        std::shared_ptr<Database> db = r.open[key].lock();
+        if (!db) {
+            DatabaseOptions options;
+            if (auto it = r.options.find(folder.native()); it != r.options.end())
+                options = it->second;
+            db.reset(new Database(folder, options, true));
+            r.open[key] = db;
+        }
+        return db;
+    }
     const bool absolute = folder.is_absolute();
+    const std::string request = prefix + folder.native();
     if (absolute) {
         std::lock_guard lock(r.mutex);
-        if (auto it = r.byRequest.find(folder.native()); it != r.byRequest.end()) {
+        if (auto it = r.byRequest.find(request); it != r.byRequest.end()) {
             if (auto db = it->second.lock())
                 return db;
         }
     }
     fs::path key = normalFolder(folder);
     std::lock_guard lock(r.mutex);
-    std::shared_ptr<Database> db = r.open[key.string()].lock();
+    std::shared_ptr<Database> db = r.open[prefix + key.string()].lock();
     if (!db) {
         DatabaseOptions options;
         if (auto it = r.options.find(key.string()); it != r.options.end())
             options = it->second;
-        db.reset(new Database(key, options));
-        r.open[key.string()] = db;
+        db.reset(new Database(key, options, false));
+        r.open[prefix + key.string()] = db;
     }
     if (absolute) {
         std::erase_if(r.byRequest, [](const auto& entry) { return entry.second.expired(); });
-        r.byRequest[folder.native()] = db;
+        r.byRequest[request] = db;
     }
     return db;
 }
 
 void Database::configure(const fs::path& folder, const DatabaseOptions& options) {
-    fs::path key = normalFolder(folder);
+    fs::path key = isServerLocation(folder.native()) ? folder : normalFolder(folder);
     std::shared_ptr<Database> db;
     {
         Registry& r = registry();
@@ -102,8 +121,13 @@ void Database::configure(const fs::path& folder, const DatabaseOptions& options)
     }
 }
 
-Database::Database(fs::path folder, const DatabaseOptions& options)
+Database::Database(fs::path folder, const DatabaseOptions& options, bool server)
     : folder_(std::move(folder)), options_(options), p_(std::make_unique<Private>()) {
+    if (server) {
+        pg_ = std::make_unique<PgConnection>(folder_.native());
+        p_->seenGeneration = pg_->generation();
+        return;
+    }
     std::error_code ec;
     if (!fs::is_directory(folder_, ec))
         throw Error("フォルダが見つかりません: " + folder_.string());
@@ -133,12 +157,43 @@ Database::Database(fs::path folder, const DatabaseOptions& options)
 }
 
 Database::~Database() {
+    closing_ = true;
     p_.reset();  // finalizes the cached statements first
+    pg_.reset();
     if (db_)
         sqlite3_close_v2(db_);
 }
 
+fs::path Database::file() const {
+    return pg_ ? fs::path(pg_->address().display) : folder_ / kFileName;
+}
+
+PgConnection& Database::server() {
+    PgConnection& c = *pg_;
+    if (txDepth_ > 0 && (c.broken() || c.generation() != p_->txGeneration))
+        throw ConnectionLost(
+            "データベースサーバーとの接続が切れたため、変更は取り消されました: " + location(), location());
+    c.ensure();
+    if (c.generation() != p_->seenGeneration) {
+        // A new connection: anything may have changed meanwhile.
+        p_->seenGeneration = c.generation();
+        ++epoch_;
+        ++remoteEpoch_;
+        p_->infos.clear();
+    }
+    return c;
+}
+
+void Database::forgetServerStatement(const std::string& name, std::uint64_t generation) {
+    if (closing_ || !pg_ || pg_->broken() || generation != pg_->generation() || !pg_->get())
+        return;
+    // A failure (in an aborted transaction) leaves the statement until the connection ends.
+    PQclear(PQexec(pg_->get(), ("DEALLOCATE " + name).c_str()));
+}
+
 void Database::applyOptions() {
+    if (pg_)
+        return;
     sqlite3_busy_timeout(db_, options_.busyTimeoutMs);
     exec("PRAGMA journal_mode=WAL");
     exec("PRAGMA cache_size=-16384");  // 16 MB of pages: an estimate's lines or an item master stay cached
@@ -163,6 +218,21 @@ std::shared_ptr<Statement> Database::statement(const std::string& sql) {
     auto it = p_->statements.find(sql);
     if (it != p_->statements.end() && !it->second->busy())
         return it->second;
+    if (pg_) {
+        auto pg = std::make_unique<PgStatement>();
+        pg->sql = translateForServer(sql);
+        const auto n = static_cast<std::size_t>(pg->sql.count);
+        pg->values.resize(n);
+        pg->isNull.assign(n, 1);
+        pg->formats.assign(n, 0);
+        auto s = std::make_shared<Statement>(*this, std::move(pg), sql);
+        if (it == p_->statements.end()) {
+            if (p_->statements.size() >= kMaxCachedStatements)
+                p_->statements.clear();
+            p_->statements.emplace(sql, s);
+        }
+        return s;
+    }
     sqlite3_stmt* stmt = nullptr;
     int rc = sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()) + 1, SQLITE_PREPARE_PERSISTENT,
                                 &stmt, nullptr);
@@ -180,6 +250,10 @@ std::shared_ptr<Statement> Database::statement(const std::string& sql) {
 }
 
 void Database::exec(const std::string& sql) {
+    if (pg_) {
+        server().exec(translateForServer(sql).text);
+        return;
+    }
     char* err = nullptr;
     int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err);
     sqlite3_free(err);
@@ -204,18 +278,43 @@ void Database::checkRemote(bool force) {
     if (!force && now - p_->lastRemoteCheckMs < kRemoteCheckIntervalMs)
         return;
     p_->lastRemoteCheckMs = now;
+    if (pg_) {
+        bool data = false, schema = false;
+        pg_->poll(data, schema);
+        if (data || schema) {
+            ++epoch_;
+            ++remoteEpoch_;
+        }
+        if (schema)
+            p_->infos.clear();
+        return;
+    }
     auto s = statement("PRAGMA data_version");
     StatementUse use(*s);
     if (use->step()) {
         std::int64_t v = use->columnInt(0);
-        if (p_->dataVersion != -1 && v != p_->dataVersion)
+        if (p_->dataVersion != -1 && v != p_->dataVersion) {
             ++epoch_;
+            ++remoteEpoch_;
+        }
         p_->dataVersion = v;
     }
 }
 
 std::shared_ptr<const TableInfo> Database::tableInfo(std::string_view name) {
-    {
+    if (pg_) {
+        // Definitions changed by others are announced; a look costs no round trip.
+        if (txDepth_ == 0) {
+            bool data = false, schema = false;
+            pg_->poll(data, schema);
+            if (data || schema) {
+                ++epoch_;
+                ++remoteEpoch_;
+            }
+            if (schema)
+                p_->infos.clear();
+        }
+    } else {
         auto s = statement("PRAGMA schema_version");
         StatementUse use(*s);
         std::int64_t v = use->step() ? use->columnInt(0) : 0;
@@ -229,8 +328,8 @@ std::shared_ptr<const TableInfo> Database::tableInfo(std::string_view name) {
         return it->second;
     auto def = findTableDef(name);
     if (!def)
-        throw Error("テーブルが見つかりません: " + std::string(name) + " (" + file().string() + ")");
-    auto info = makeTableInfo(*def);
+        throw Error("テーブルが見つかりません: " + std::string(name) + " (" + location() + ")");
+    auto info = makeTableInfo(*def, pg_ != nullptr);
     p_->infos[low] = info;
     return info;
 }
@@ -238,7 +337,7 @@ std::shared_ptr<const TableInfo> Database::tableInfo(std::string_view name) {
 std::optional<TableDef> Database::findTableDef(std::string_view name) {
     std::string text;
     {
-        auto s = statement("SELECT def FROM zolt_tables WHERE name = ?1");
+        auto s = statement("SELECT def FROM zolt_tables WHERE " + nameIs());
         StatementUse use(*s);
         use->bindText(1, name);
         if (!use->step())
@@ -252,12 +351,12 @@ std::optional<TableDef> Database::findTableDef(std::string_view name) {
 TableDef Database::tableDef(std::string_view name) {
     auto def = findTableDef(name);
     if (!def)
-        throw Error("テーブルが見つかりません: " + std::string(name) + " (" + file().string() + ")");
+        throw Error("テーブルが見つかりません: " + std::string(name) + " (" + location() + ")");
     return *def;
 }
 
 bool Database::tableExists(std::string_view name) {
-    auto s = statement("SELECT 1 FROM zolt_tables WHERE name = ?1");
+    auto s = statement("SELECT 1 FROM zolt_tables WHERE " + nameIs());
     StatementUse use(*s);
     use->bindText(1, name);
     return use->step();
@@ -294,11 +393,11 @@ void Database::createTable(const TableDef& def) {
     validate(def);
     if (p_->openTables.contains(text::lowerAscii(def.name)))
         throw Error("テーブルが使用中です: " + def.name);
-    auto info = makeTableInfo(def);
+    auto info = makeTableInfo(def, pg_ != nullptr);
     Transaction tx(*this);
     exec("DROP TABLE IF EXISTS " + info->quoted);
     {
-        auto s = statement("DELETE FROM zolt_tables WHERE name = ?1");
+        auto s = statement("DELETE FROM zolt_tables WHERE " + nameIs());
         StatementUse use(*s);
         use->bindText(1, def.name);
         use->step();
@@ -314,6 +413,7 @@ void Database::createTable(const TableDef& def) {
         use->bindText(2, serialize(def));
         use->step();
     }
+    announceSchemaChange();
     tx.commit();
     p_->infos.erase(text::lowerAscii(def.name));
     ++*tableCounter(def.name);
@@ -333,18 +433,53 @@ void Database::dropTable(std::string_view name) {
         return;
     Transaction tx(*this);
     exec("DROP TABLE IF EXISTS " + quoteName(def->name, "テーブル"));
-    auto s = statement("DELETE FROM zolt_tables WHERE name = ?1");
+    auto s = statement("DELETE FROM zolt_tables WHERE " + nameIs());
     {
         StatementUse use(*s);
         use->bindText(1, name);
         use->step();
     }
+    announceSchemaChange();
     tx.commit();
     p_->infos.erase(text::lowerAscii(name));
     ++*tableCounter(name);
 }
 
-void Database::copyRows(const TableInfo& info, Database& target) {
+std::string Database::nameIs() const {
+    return pg_ ? "lower(name) = lower(?1)" : "name = ?1";
+}
+
+void Database::announceSchemaChange() {
+    if (pg_)
+        exec("SELECT pg_notify('" + pg_->channel() + "', 'schema')");
+}
+
+void Database::backupServerTo(const fs::path& target) {
+    // The copy is made as a folder of its own beside the target, and its file renamed over it.
+    fs::path tmp = target;
+    tmp += ".part" + std::to_string(::getpid());
+    std::error_code ec;
+    fs::remove_all(tmp, ec);
+    if (!fs::create_directory(tmp, ec))
+        throw Error("データベースのバックアップに失敗しました: " + target.string() + " (" + ec.message() +
+                    ")");
+    try {
+        {
+            auto copy = std::shared_ptr<Database>(new Database(tmp, DatabaseOptions{}, false));
+            copyAllTables(*copy);
+        }
+        fs::rename(tmp / kFileName, target, ec);
+        if (ec)
+            throw Error("データベースのバックアップに失敗しました: " + target.string() + " (" + ec.message() +
+                        ")");
+    } catch (...) {
+        fs::remove_all(tmp, ec);
+        throw;
+    }
+    fs::remove_all(tmp, ec);
+}
+
+std::int64_t Database::copyRows(const TableInfo& info, Database& target) {
     std::string cols, params;
     for (std::size_t i = 0; i < info.columns.size(); ++i) {
         cols += (i ? ", " : "") + info.columns[i].quoted;
@@ -354,6 +489,7 @@ void Database::copyRows(const TableInfo& info, Database& target) {
     auto insert = target.statement("INSERT INTO " + info.quoted + "(" + cols + ") VALUES(" + params + ")");
     StatementUse in(*select);
     Value v;
+    std::int64_t rows = 0;
     while (in->step()) {
         StatementUse out(*insert);
         for (std::size_t i = 0; i < info.columns.size(); ++i) {
@@ -362,8 +498,10 @@ void Database::copyRows(const TableInfo& info, Database& target) {
             out->bind(static_cast<int>(i) + 1, v, kind == 'b');
         }
         out->step();
+        ++rows;
     }
     ++*target.tableCounter(info.def.name);
+    return rows;
 }
 
 void Database::copyTable(std::string_view name, Database& target) {
@@ -376,19 +514,26 @@ void Database::copyTable(std::string_view name, Database& target) {
     tx.commit();
 }
 
-void Database::copyAllTables(Database& target) {
+std::vector<std::pair<std::string, std::int64_t>> Database::copyAllTables(Database& target) {
     if (&target == this)
-        throw Error("テーブルを同じフォルダにはコピーできません: " + folder_.string());
+        throw Error("テーブルを同じフォルダにはコピーできません: " + location());
+    std::vector<std::pair<std::string, std::int64_t>> copied;
+    ReadTransaction snapshot(*this);
     Transaction tx(target);
     for (const std::string& name : tableNames()) {
         auto info = tableInfo(name);
         target.createTable(info->def);
-        copyRows(*info, target);
+        copied.emplace_back(info->def.name, copyRows(*info, target));
     }
     tx.commit();
+    return copied;
 }
 
 void Database::backupTo(const fs::path& target) {
+    if (pg_) {
+        backupServerTo(target);
+        return;
+    }
     fs::path tmp = target;
     tmp += ".part" + std::to_string(::getpid());
     std::error_code ec;
@@ -431,12 +576,29 @@ void Database::backupTo(const fs::path& target) {
 
 void Database::rebuildIndexes(std::string_view name) {
     auto info = tableInfo(name);
-    exec("REINDEX " + info->quoted);
+    exec((pg_ ? "REINDEX TABLE " : "REINDEX ") + info->quoted);
     ++*tableCounter(name);
 }
 
 std::vector<std::string> Database::checkIntegrity() {
     std::vector<std::string> problems;
+    if (pg_) {
+        auto s = statement("SELECT to_regclass(?1) IS NOT NULL");
+        for (const std::string& name : tableNames()) {
+            auto info = tableInfo(name);
+            std::vector<std::string> relations{info->quoted};
+            for (const IndexInfo& ix : info->indexes)
+                if (!ix.cols.empty())
+                    relations.push_back(ix.quoted);
+            for (const std::string& relation : relations) {
+                StatementUse use(*s);
+                use->bindText(1, relation);
+                if (!use->step() || use->columnInt(0) == 0)
+                    problems.push_back(name + ": " + relation + " がありません");
+            }
+        }
+        return problems;
+    }
     auto s = statement("PRAGMA integrity_check");
     StatementUse use(*s);
     while (use->step()) {
@@ -448,7 +610,11 @@ std::vector<std::string> Database::checkIntegrity() {
 }
 
 void Database::beginTransaction(bool deferred) {
-    if (txDepth_ == 0)
+    if (pg_ && txDepth_ == 0) {
+        // A read sees one snapshot of every table, as the embedded engine's read transaction does.
+        exec(deferred ? "BEGIN ISOLATION LEVEL REPEATABLE READ" : "BEGIN");
+        p_->txGeneration = pg_->generation();
+    } else if (txDepth_ == 0)
         exec(deferred ? "BEGIN" : "BEGIN IMMEDIATE");
     else
         exec("SAVEPOINT zolt_sp" + std::to_string(txDepth_));
@@ -458,6 +624,13 @@ void Database::beginTransaction(bool deferred) {
 void Database::commitTransaction() {
     if (txDepth_ == 0)
         return;
+    if (pg_ && (pg_->broken() || pg_->generation() != p_->txGeneration)) {
+        // The server rolled the transaction back when the connection went: never report it done.
+        txDepth_ = 0;
+        ++epoch_;
+        throw ConnectionLost(
+            "データベースサーバーとの接続が切れたため、変更は取り消されました: " + location(), location());
+    }
     if (txDepth_ == 1)
         exec("COMMIT");
     else
@@ -468,10 +641,18 @@ void Database::commitTransaction() {
 void Database::rollbackTransaction() {
     if (txDepth_ == 0)
         return;
+    if (pg_ && (pg_->broken() || pg_->generation() != p_->txGeneration)) {
+        txDepth_ = 0;  // the server has rolled back already
+        ++epoch_;
+        p_->infos.clear();
+        return;
+    }
     --txDepth_;
     ++epoch_;  // rows may have reverted under every table object
     if (txDepth_ == 0) {
-        if (!sqlite3_get_autocommit(db_))
+        if (pg_)
+            exec("ROLLBACK");
+        else if (!sqlite3_get_autocommit(db_))
             exec("ROLLBACK");
     } else {
         std::string sp = "zolt_sp" + std::to_string(txDepth_);

@@ -14,6 +14,7 @@ struct sqlite3;
 
 namespace db {
 
+class PgConnection;
 class Statement;
 class Table;
 struct TableInfo;
@@ -25,19 +26,25 @@ struct DatabaseOptions {
     int busyTimeoutMs = 10000;  // how long a writer waits for another program's lock
 };
 
-// The tables of one folder: one SQLite file "tables.sqlite3" in that folder, one connection per
-// folder per process (shared by every table object on the folder). Table, field and index names
-// resolve without regard to case. Each table's definition is stored beside it, so a table object
-// opened later knows its fields and indexes.
+// The tables of one location: a folder, whose tables are one SQLite file "tables.sqlite3" in it, or
+// a schema of a database server (see location.h). One connection per location per process (shared
+// by every table object on it). Table, field and index names resolve without regard to case. Each
+// table's definition is stored beside it, so a table object opened later knows its fields and
+// indexes. Both engines behave the same for everything below, text order included; where one
+// differs it says so.
 //
 // Only the GUI thread uses the table layer.
 class Database : public std::enable_shared_from_this<Database> {
 public:
     static constexpr const char* kFileName = "tables.sqlite3";
 
-    // The shared connection of `folder`, opened (and the file created) on first use. Throws
-    // db::Error naming the file when the folder is missing or the file is no SQLite database.
-    static std::shared_ptr<Database> open(const std::filesystem::path& folder);
+    // The shared connection of `folder` (a folder or a server address), opened (and the file or the
+    // schema created) on first use. Throws db::Error naming the file when the folder is missing or
+    // the file is no SQLite database, db::ConnectionLost when the server cannot be reached.
+    // `connection` names a connection of its own: table objects of sessions with different
+    // connection names (Session::setConnectionName) work as separate programs would.
+    static std::shared_ptr<Database> open(const std::filesystem::path& folder,
+                                          const std::string& connection = {});
 
     // Options for `folder`'s database, applied now when it is open and whenever it is opened later.
     static void configure(const std::filesystem::path& folder, const DatabaseOptions& options);
@@ -46,8 +53,12 @@ public:
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
+    // For a server location folder() is its address and file() the address as messages show it.
     const std::filesystem::path& folder() const { return folder_; }
-    std::filesystem::path file() const { return folder_ / kFileName; }
+    std::filesystem::path file() const;
+    bool isServer() const { return pg_ != nullptr; }
+    // The location as messages show it: the database file, or the address without a password.
+    std::string location() const { return file().string(); }
     const DatabaseOptions& options() const { return options_; }
 
     // --- tables ---
@@ -65,19 +76,25 @@ public:
     void dropTable(std::string_view name);  // a missing table is no error
 
     // Copies a table (definition and rows) into `target`, replacing a table of that name there.
+    // Either engine to either. copyAllTables() returns each table's name and rows copied, in the
+    // order of tableNames(); the source is read in one snapshot.
     void copyTable(std::string_view name, Database& target);
-    void copyAllTables(Database& target);
+    std::vector<std::pair<std::string, std::int64_t>> copyAllTables(Database& target);
 
-    // Writes a consistent copy of the whole database to `file` (SQLite's online backup). The copy is
-    // written beside `file` and renamed over it only when complete.
+    // Writes a consistent copy of the whole database to `file`, a SQLite database file (SQLite's
+    // online backup; from a server, a copy of every table in one snapshot). The copy is written
+    // beside `file` and renamed over it only when complete.
     void backupTo(const std::filesystem::path& file);
 
     void rebuildIndexes(std::string_view name);  // REINDEX of one table
-    // Problems found by SQLite's integrity check; empty when the database is sound.
+    // Problems found by SQLite's integrity check (on a server: tables or indexes missing for a
+    // stored definition); empty when the database is sound.
     std::vector<std::string> checkIntegrity();
 
     // --- for the layer itself, tests and benchmarks ---
-    sqlite3* handle() const { return db_; }
+    sqlite3* handle() const { return db_; }  // null for a server location
+    PgConnection& server();                  // connected; only for a server location
+    void forgetServerStatement(const std::string& name, std::uint64_t generation);
     bool inTransaction() const { return txDepth_ > 0; }
 
     std::shared_ptr<Statement> statement(const std::string& sql);       // prepared once, cached by its text
@@ -90,6 +107,8 @@ public:
     // Table objects compare stamps to know that their buffered rows are stale.
     std::shared_ptr<std::uint64_t> tableCounter(std::string_view name);
     std::uint64_t epoch() const { return epoch_; }
+    // Grows only when other programs' commits are seen (or the connection was made anew).
+    std::uint64_t remoteEpoch() const { return remoteEpoch_; }
     void noteWrite(std::uint64_t& counter) { ++counter; }
     // Looks for commits of other programs (PRAGMA data_version). Unless forced, at most once per
     // kRemoteCheckInterval, since each look starts a read transaction.
@@ -110,15 +129,21 @@ public:
     struct Private;
 
 private:
-    explicit Database(std::filesystem::path folder, const DatabaseOptions& options);
+    Database(std::filesystem::path folder, const DatabaseOptions& options, bool server);
     void applyOptions();
-    void copyRows(const TableInfo& info, Database& target);
+    std::int64_t copyRows(const TableInfo& info, Database& target);
+    std::string nameIs() const;  // the condition on zolt_tables.name = ?1, without regard to case
+    void announceSchemaChange();
+    void backupServerTo(const std::filesystem::path& target);
 
     std::filesystem::path folder_;
     DatabaseOptions options_;
     sqlite3* db_ = nullptr;
     int txDepth_ = 0;
     std::uint64_t epoch_ = 0;
+    std::uint64_t remoteEpoch_ = 0;
+    std::unique_ptr<PgConnection> pg_;  // outlives p_: statements leave the server as they go
+    bool closing_ = false;
     std::unique_ptr<Private> p_;
 };
 

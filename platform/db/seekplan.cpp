@@ -32,7 +32,7 @@ void Table::Impl::buildRangeSql() {
         if (lo[i].isNull())
             add(i, 0, " AND " + col(ix->cols[i]).quoted + " IS NULL");
         else
-            add(i, 0, " AND " + ix->colExpr[i] + " = " + param(lo[i]));
+            add(i, 0, " AND " + ix->colExpr[i] + " = " + ix->arg(i, param(lo[i])));
     }
     rangePinned = static_cast<int>(i);
     if (i < n) {
@@ -40,9 +40,9 @@ void Table::Impl::buildRangeSql() {
         const Value& first = ix->descending ? hi[i] : lo[i];  // the smaller value
         const Value& last = ix->descending ? lo[i] : hi[i];
         if (!first.isNull()) {
-            add(i, -1, " AND " + e + " >= " + param(first));
+            add(i, -1, " AND " + e + " >= " + ix->arg(i, param(first)));
             if (!last.isNull())
-                add(i, 1, " AND " + e + " <= " + param(last));
+                add(i, 1, " AND " + e + " <= " + ix->arg(i, param(last)));
         }
         // A blank bound on the smaller side takes in every value: no condition then.
         rangeExact = (i + 1 == n) && !(first.isNull() && !last.isNull());
@@ -79,7 +79,7 @@ int Table::Impl::redundantSide(const Segment& seg, const std::vector<Value>& key
 
 void Table::Impl::bindRange(Statement& s) {
     // Parameters of conditions a statement left out are not in it; binding them is a no-op.
-    int count = sqlite3_bind_parameter_count(s.get());
+    int count = s.parameterCount();
     for (std::size_t i = 0; i < rangeParams.size(); ++i)
         if (static_cast<int>(101 + i) <= count)
             s.bind(static_cast<int>(101 + i), rangeParams[i], false);
@@ -88,8 +88,11 @@ void Table::Impl::bindRange(Statement& s) {
 std::string Table::Impl::orderBy(Dir dir) const {
     bool asc = (dir == Dir::Fwd) != ix->descending;
     std::string o = " ORDER BY ";
+    // Blanks come first in the embedded engine's order; the server is told so.
+    const char* step =
+        !info->server ? (asc ? " ASC, " : " DESC, ") : (asc ? " ASC NULLS FIRST, " : " DESC NULLS LAST, ");
     for (const std::string& e : ix->colExpr)
-        o += e + (asc ? " ASC, " : " DESC, ");
+        o += e + step;
     o += std::string("rowid") + (dir == Dir::Fwd ? " ASC" : " DESC");
     return o;
 }
@@ -139,26 +142,27 @@ std::shared_ptr<Statement> Table::Impl::segmentStatement(Dir dir, const Segment&
         if (key[ui].isNull())
             sql += " AND " + col(ix->cols[ui]).quoted + " IS NULL";
         else
-            sql += " AND " + ix->colExpr[ui] + " = ?" + std::to_string(i + 1);
+            sql += " AND " + ix->colExpr[ui] + " = " + ix->arg(ui, "?" + std::to_string(i + 1));
     }
     if (seg.cond != Cond::None) {
         auto ue = static_cast<std::size_t>(seg.eq);
-        std::string e = seg.cond == Cond::RowidGt || seg.cond == Cond::RowidLt ? "rowid"
-                        : ue < ix->colExpr.size()                              ? ix->colExpr[ue]
-                                                                               : "rowid";
+        const bool onColumn =
+            seg.cond != Cond::RowidGt && seg.cond != Cond::RowidLt && ue < ix->colExpr.size();
+        std::string e = onColumn ? ix->colExpr[ue] : "rowid";
+        const std::string p50 = onColumn ? ix->arg(ue, "?50") : "?50";
         std::string plain = ue < ix->cols.size() ? col(ix->cols[ue]).quoted : "rowid";
         switch (seg.cond) {
             case Cond::Gt:
-                sql += " AND " + e + " > ?50";
+                sql += " AND " + e + " > " + p50;
                 break;
             case Cond::Ge:
-                sql += " AND " + e + " >= ?50";
+                sql += " AND " + e + " >= " + p50;
                 break;
             case Cond::Lt:
-                sql += " AND " + e + " < ?50";
+                sql += " AND " + e + " < " + p50;
                 break;
             case Cond::Le:
-                sql += " AND " + e + " <= ?50";
+                sql += " AND " + e + " <= " + p50;
                 break;
             case Cond::IsNull:
                 sql += " AND " + plain + " IS NULL";

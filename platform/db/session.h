@@ -52,8 +52,14 @@ public:
 
     // A table object's database name is an alias of this session or else a folder path (one that
     // holds a '/'). Throws db::Error for a name that is neither.
+    // A folder or a server address (the alias resolves to either).
     std::string resolveFolder(std::string_view databaseName) const;
     std::shared_ptr<Database> database(std::string_view databaseName) const;
+
+    // Table objects of this session use connections of this name (Database::open): sessions with
+    // different names work on one location as separate programs would. "" is the process's own.
+    const std::string& connectionName() const { return connectionName_; }
+    void setConnectionName(std::string name) { connectionName_ = std::move(name); }
 
     const std::string& netFileDir() const { return netFileDir_; }
     void setNetFileDir(std::string folder) { netFileDir_ = std::move(folder); }
@@ -74,6 +80,7 @@ private:
     std::shared_ptr<Aliases> aliases_;
     std::string netFileDir_;
     std::string privateDir_;
+    std::string connectionName_;
     std::vector<Table*> tables_;  // not owned; each table object registers itself
 };
 

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -11,25 +12,28 @@
 namespace db {
 
 class Database;
+struct PgStatement;
 
 // Gives the table layer in-place access to a Value, so that buffered rows reuse their strings.
 struct ValueAccess {
     static auto& variant(Value& v) { return v.v_; }
 };
 
-// One prepared statement of a database's cache. Users reset it before any code of a caller runs,
-// so one cached statement is never stepped by two users at once.
+// One prepared statement of a database's cache, in the embedded engine's SQL (a statement of a
+// server location is translated when prepared). Users reset it before any code of a caller runs, so
+// one cached statement is never stepped by two users at once.
 class Statement {
 public:
-    Statement(Database& db, sqlite3_stmt* stmt, std::string sql)
-        : db_(db), stmt_(stmt), sql_(std::move(sql)) {}
-    ~Statement() { sqlite3_finalize(stmt_); }
+    Statement(Database& db, sqlite3_stmt* stmt, std::string sql);
+    Statement(Database& db, std::unique_ptr<PgStatement> pg, std::string sql);
+    ~Statement();
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
-    sqlite3_stmt* get() const { return stmt_; }
     const std::string& sql() const { return sql_; }
     bool busy() const { return inUse_; }
+    // The highest parameter number the statement uses.
+    int parameterCount() const;
 
     void bindNull(int i);
     void bindInt(int i, std::int64_t v);
@@ -41,12 +45,14 @@ public:
 
     bool step();  // true for a row; throws db::Error (or KeyViolation) on failure
     void reset();
+    // Rows changed by the last step of an INSERT, UPDATE or DELETE.
+    std::int64_t changes() const;
 
-    bool isNull(int col) const { return sqlite3_column_type(stmt_, col) == SQLITE_NULL; }
-    std::int64_t columnInt(int col) const { return sqlite3_column_int64(stmt_, col); }
-    double columnDouble(int col) const { return sqlite3_column_double(stmt_, col); }
+    bool isNull(int col) const;
+    std::int64_t columnInt(int col) const;
+    double columnDouble(int col) const;
     std::string_view columnText(int col) const;
-    std::string_view columnBlob(int col) const;
+    std::string_view columnBlob(int col) const { return columnText(col); }
     // Reads column `col` into `out`, reusing its storage. `kind`: 'i' integer, 'f' real, 't' text,
     // 'b' blob.
     void read(int col, char kind, Value& out) const;
@@ -55,18 +61,22 @@ public:
 
 private:
     friend class StatementUse;
+    void finish();   // ends a step sequence, keeping the bindings
+    void execute();  // runs a server statement, its rows kept for step()
+    void readServer(int col, char kind, Value& out) const;
     Database& db_;
-    sqlite3_stmt* stmt_;
+    sqlite3_stmt* stmt_ = nullptr;
+    std::unique_ptr<PgStatement> pg_;
     std::string sql_;
     bool inUse_ = false;
 };
 
-// Marks a statement busy for a scope and resets it (and clears its bindings) on every exit path.
+// Marks a statement busy for a scope and resets it on every exit path.
 class StatementUse {
 public:
     explicit StatementUse(Statement& s) : s_(s) { s_.inUse_ = true; }
     ~StatementUse() {
-        sqlite3_reset(s_.stmt_);
+        s_.finish();
         s_.inUse_ = false;
     }
     StatementUse(const StatementUse&) = delete;

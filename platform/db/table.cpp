@@ -77,7 +77,7 @@ void Table::Impl::beforeAbsoluteMove() {
         rowids.clear();
         chunkAtStart = chunkAtEnd = false;
         clearCurrent();
-        dataStamp = stamp();
+        markRead();
     }
 }
 
@@ -97,8 +97,9 @@ void Table::Impl::checkBlankKeys(std::int64_t ownRowid) {
         if (!anyNull)
             continue;
         std::string sql = "SELECT rowid FROM " + info->quoted + " WHERE 1";
+        const char* same = info->server ? " IS NOT DISTINCT FROM " : " IS ";
         for (std::size_t i = 0; i < index.cols.size(); ++i)
-            sql += " AND " + index.colExpr[i] + " IS ?" + std::to_string(i + 1);
+            sql += " AND " + index.colExpr[i] + same + index.arg(i, "?" + std::to_string(i + 1));
         sql += " AND rowid <> ?" + std::to_string(index.cols.size() + 1) + " LIMIT 1";
         auto s = db->statement(sql);
         StatementUse use(*s);
@@ -121,7 +122,7 @@ void Table::Impl::writeInsert() {
     curVals.swap(buf);
     std::fill(curHas.begin(), curHas.end(), 1);
     (void)fresh;
-    dataStamp = stamp();
+    markRead();
 }
 
 std::int64_t Table::Impl::insertRow() {
@@ -136,18 +137,20 @@ std::int64_t Table::Impl::insertRow() {
     }
     checkBlankKeys(0);
     auto s = db->statement(info->insertSql);
+    std::int64_t rowid = 0;
     {
         StatementUse use(*s);
         for (int c = 0; c < ncols; ++c)
             use->bind(c + 1, buf[static_cast<std::size_t>(c)], col(c).kind == 'b');
         try {
-            use->step();
+            if (use->step())
+                rowid = use->columnInt(0);  // a server returns the new row's identity
         } catch (const KeyViolation&) {
             throw KeyViolation(info->def.name);
         }
     }
     ++*counter;
-    return sqlite3_last_insert_rowid(db->handle());
+    return info->server ? rowid : sqlite3_last_insert_rowid(db->handle());
 }
 
 void Table::Impl::writeUpdate() {
@@ -171,24 +174,51 @@ void Table::Impl::writeUpdate() {
                         buf[static_cast<std::size_t>(c)] = currentValue(c, false);
         checkBlankKeys(curRowid);
     }
+    // One statement: the row is written only while every field is as this object read it.
     std::string sql = "UPDATE " + info->quoted + " SET ";
     for (std::size_t i = 0; i < cs.size(); ++i)
         sql += (i ? ", " : "") + col(cs[i]).quoted + " = ?" + std::to_string(i + 1);
-    sql += " WHERE rowid = ?" + std::to_string(cs.size() + 1);
+    const int first = static_cast<int>(cs.size()) + 1;
+    sql += " WHERE rowid = ?" + std::to_string(first);
+    const char* same = info->server ? " IS NOT DISTINCT FROM ?" : " IS ?";
+    for (int c = 0; c < ncols; ++c)
+        if (baseHas[static_cast<std::size_t>(c)])
+            sql += " AND " + col(c).quoted + same + std::to_string(first + 1 + c);
     auto s = db->statement(sql);
+    std::int64_t written = 0;
     {
         StatementUse use(*s);
         for (std::size_t i = 0; i < cs.size(); ++i)
             use->bind(static_cast<int>(i) + 1, buf[static_cast<std::size_t>(cs[i])], col(cs[i]).kind == 'b');
-        use->bindInt(static_cast<int>(cs.size()) + 1, curRowid);
+        use->bindInt(first, curRowid);
+        for (int c = 0; c < ncols; ++c)
+            if (baseHas[static_cast<std::size_t>(c)])
+                use->bind(first + 1 + c, base[static_cast<std::size_t>(c)], col(c).kind == 'b');
         try {
             use->step();
         } catch (const KeyViolation&) {
             throw KeyViolation(info->def.name);
         }
+        written = use->changes();
     }
-    if (sqlite3_changes(db->handle()) == 0)
-        throw Error("レコードが削除されています: " + info->def.name);
+    if (written == 0) {
+        auto exists = db->statement("SELECT 1 FROM " + info->quoted + " WHERE rowid = ?1");
+        StatementUse use(*exists);
+        use->bindInt(1, curRowid);
+        throw RowConflict(info->def.name, baseKeyTexts(), !use->step());
+    }
+    // Other table objects of this program editing the same row: this write is their own program's,
+    // so their posts check the row as written now, not as they read it before.
+    for (Table* t : db->openTables(info->def.name)) {
+        Impl& o = *t->d_;
+        if (t == self || o.state != TableState::Edit || !o.hasCur || o.curRowid != curRowid)
+            continue;
+        for (int c : cs) {
+            auto uc = static_cast<std::size_t>(c);
+            if (uc < o.baseHas.size() && o.baseHas[uc])
+                o.base[uc] = buf[uc];
+        }
+    }
     bool fresh = dataStamp == stamp();
     ++*counter;
     bool indexKeyChanged = false;
@@ -205,7 +235,18 @@ void Table::Impl::writeUpdate() {
     if (indexKeyChanged)
         dropChunk();  // the row moved to its new key position
     if (fresh)
-        dataStamp = stamp();
+        markRead();
+}
+
+std::vector<std::string> Table::Impl::baseKeyTexts() const {
+    std::vector<std::string> key;
+    for (int c : info->indexes[0].cols)
+        key.push_back(baseHas[static_cast<std::size_t>(c)]
+                          ? convert::asString(col(c), base[static_cast<std::size_t>(c)])
+                          : std::string());
+    if (key.empty())
+        key.push_back("#" + std::to_string(curRowid));
+    return key;
 }
 
 void Table::Impl::beginEditBuffer() {
@@ -330,7 +371,7 @@ void Table::open() {
     d.resetProjection();
     db->addOpenTable(info->def.name, this);
     db->checkRemote(true);
-    d.dataStamp = d.stamp();
+    d.markRead();
     d.state = TableState::Browse;
     try {
         d.bof = true;
@@ -554,11 +595,18 @@ bool Table::locate(std::string_view fields, const std::vector<Value>& values, Lo
         std::string coll =
             std::string(" COLLATE ") + (options.caseInsensitive ? collation::kSjisCi : collation::kSjis);
         int n = static_cast<int>(params.size()) + 1;
-        if (text && options.partialKey) {
-            where += " AND substr(" + c.quoted + ", 1, length(?" + std::to_string(n) + "))" + coll + " = ?" +
-                     std::to_string(n);
+        const std::string p = "?" + std::to_string(n);
+        if (text && d.info->server) {
+            // Equal texts are equal bytes; without regard to case both sides are folded alike.
+            std::string lhs = options.partialKey
+                                  ? "substr(" + c.quoted + ", 1, length(CAST(" + p + " AS text)))"
+                                  : c.quoted;
+            where += options.caseInsensitive ? " AND zolt_key_ci(" + lhs + ") = zolt_key_ci(" + p + ")"
+                                             : " AND " + lhs + " = " + p;
+        } else if (text && options.partialKey) {
+            where += " AND substr(" + c.quoted + ", 1, length(" + p + "))" + coll + " = " + p;
         } else if (text) {
-            where += " AND " + c.quoted + coll + " = ?" + std::to_string(n);
+            where += " AND " + c.quoted + coll + " = " + p;
         } else {
             where += " AND " + c.quoted + " = ?" + std::to_string(n);
         }
@@ -644,7 +692,7 @@ bool Table::findKey(const std::vector<Value>& values) {
     }
     // A failed search leaves the position as it was.
     Impl::Saved saved = d.save();
-    bool found = d.seek(Impl::Dir::Fwd, key, false, Impl::kSeekChunk);
+    bool found = d.seek(Impl::Dir::Fwd, key, false, d.seekChunk());
     for (std::size_t i = 0; i < key.size() && found; ++i)
         found = d.compareValue(d.currentValue(d.ix->cols[i], false), key[i]) == 0;
     if (!found) {
@@ -664,7 +712,7 @@ void Table::findNearest(const std::vector<Value>& values) {
     std::vector<Value> key;
     for (std::size_t i = 0; i < values.size(); ++i)
         key.push_back(convert::toStored(d.col(d.ix->cols[i]), values[i]));
-    if (d.seek(Impl::Dir::Fwd, key, false, Impl::kSeekChunk)) {
+    if (d.seek(Impl::Dir::Fwd, key, false, d.seekChunk())) {
         d.bof = d.eof = false;
     } else {
         bool found = d.seekLast();
@@ -721,18 +769,18 @@ void Table::refresh() {
         std::vector<Value> key = d.currentKey();
         std::fill(d.curHas.begin(), d.curHas.end(), 0);
         if (d.loadCurrent()) {
-            d.dataStamp = d.stamp();
+            d.markRead();
         } else {
             // The row is gone: stand on the row that now follows its key, else the last one.
-            d.dataStamp = d.stamp();
-            if (!d.seek(Impl::Dir::Fwd, key, false, Impl::kSeekChunk)) {
+            d.markRead();
+            if (!d.seek(Impl::Dir::Fwd, key, false, d.seekChunk())) {
                 bool found = d.seekLast();
                 d.eof = true;
                 d.bof = !found;
             }
         }
     } else {
-        d.dataStamp = d.stamp();
+        d.markRead();
         bool found = d.seekFirst();
         d.bof = true;
         d.eof = !found;
@@ -852,6 +900,13 @@ void Table::edit() {
     if (d.state == TableState::Edit || d.state == TableState::Insert)
         return;
     d.db->checkRemote(false);
+    // Another program committed since this object read its rows: what it showed of the current
+    // row is what a post may write over (re-reading it would hide their change). Rows changed
+    // through this program's own table objects are read anew.
+    const bool othersWrote = d.hasCur && d.db->remoteEpoch() != d.remoteAtRead;
+    Impl::Saved shown;
+    if (othersWrote)
+        shown = d.save();
     d.ensureFresh();
     if (!d.hasCur) {
         insert();
@@ -859,6 +914,20 @@ void Table::edit() {
     }
     d.fire(beforeEdit);
     d.beginEditBuffer();
+    // The fields this object has read (what it can have shown) are the ones a post checks; the
+    // others are neither read now nor written unless set.
+    d.base.resize(static_cast<std::size_t>(d.ncols));
+    d.baseHas.assign(static_cast<std::size_t>(d.ncols), 0);
+    for (int c = 0; c < d.ncols; ++c) {
+        auto uc = static_cast<std::size_t>(c);
+        if (othersWrote && shown.rowid == d.curRowid && shown.has[uc]) {
+            d.base[uc] = shown.vals[uc];
+            d.baseHas[uc] = 1;
+        } else if (d.curHas[uc] || (d.pos >= 0 && d.chunkSlotOf[uc] >= 0)) {
+            d.base[uc] = d.currentValue(c, false);
+            d.baseHas[uc] = 1;
+        }
+    }
     d.setState(TableState::Edit);
 }
 
@@ -964,7 +1033,7 @@ void Table::del() {
         t->d_->rowDeleted(rowid, keyValues);
     ++*d.counter;
     d.dropChunk();
-    d.dataStamp = d.stamp();
+    d.markRead();
     // Stand on the deleted row's key; the next row becomes current, after the last row the new
     // last row with eof().
     d.hasCur = true;
@@ -1016,12 +1085,12 @@ int Table::deleteRange() {
         StatementUse use(*s);
         d.bindRange(*use);
         use->step();
-        n = sqlite3_changes(d.db->handle());
+        n = static_cast<int>(use->changes());
     }
     ++*d.counter;
     d.dropChunk();
     d.clearCurrent();
-    d.dataStamp = d.stamp();
+    d.markRead();
     d.bof = d.eof = true;
     d.notify(Notify::DataSetChanged);
     d.fire(afterScroll);

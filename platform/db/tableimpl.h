@@ -33,6 +33,11 @@ struct Table::Impl {
     static constexpr int kFirstChunk = 16;  // rows fetched by first()/last(); a walk grows it
     static constexpr int kSeekChunk = 4;    // rows fetched by findKey, locate and the like
     static constexpr int kMaxChunk = 256;
+    // On a server every fetch is a round trip, which costs far more than the rows it brings: a
+    // seek or a first() fetches as many rows as a guide or a list shows at once.
+    static constexpr int kServerFirstChunk = 64;
+    int firstChunk() const { return info->server ? kServerFirstChunk : kFirstChunk; }
+    int seekChunk() const { return info->server ? kServerFirstChunk : kSeekChunk; }
     // A walk that reads few columns grows its chunks further: every fetch is a statement of its
     // own (a read lock taken and let go, a seek), which a long walk of narrow rows pays row by row.
     static constexpr int kMaxChunkCells = 16384;
@@ -105,13 +110,18 @@ struct Table::Impl {
     std::int64_t curRowid = 0;
     std::vector<Value> curVals;  // values known apart from the chunk
     std::vector<char> curHas;
-    std::uint64_t dataStamp = 0;  // stamp at which the chunk and current values were read
+    std::uint64_t dataStamp = 0;     // stamp at which the chunk and current values were read
+    std::uint64_t remoteAtRead = 0;  // the database's remoteEpoch() then
     // When the current row was deleted by another program and its key was not known, the key held
     // is that of a neighbour: +1 the row that followed it, -1 the row before it.
     int vanishedSide = 0;
     bool bof = true, eof = true;
 
     // --- edit buffer ---
+    // The row as it was read before edit(): a post writes over it only while it is still so, never
+    // over a change another program made meanwhile.
+    std::vector<Value> base;
+    std::vector<char> baseHas;
     std::vector<Value> buf;
     std::vector<char> changed;
     bool modified = false;
@@ -197,6 +207,10 @@ struct Table::Impl {
     [[noreturn]] void throwNotOpen() const;
     const ColumnInfo& col(int c) const { return info->columns[static_cast<std::size_t>(c)]; }
     std::uint64_t stamp() const { return *counter + db->epoch(); }
+    void markRead() {
+        dataStamp = stamp();
+        remoteAtRead = db->remoteEpoch();
+    }
     int keyCount() const { return static_cast<int>(ix->cols.size()); }
 
     // --- notifications ---
@@ -411,6 +425,8 @@ struct Table::Impl {
     std::int64_t insertRow();
 
     void writeUpdate();
+    // The primary key of the base row as texts (the row identity without a primary key).
+    std::vector<std::string> baseKeyTexts() const;
 
     void beginEditBuffer();
 };

@@ -23,6 +23,13 @@ struct IndexInfo {
     std::string quoted;  // the SQLite index name, quoted: "<table>$<index>"
     std::vector<int> cols;
     std::vector<std::string> colExpr;  // column with its collation, as the index orders it
+    // On a server a text column is ordered by a key function of it (the same function is applied
+    // to a value compared with it): its name per column, "" for other columns.
+    std::vector<std::string> keyFn;
+    // A parameter (or expression) compared with colExpr[i].
+    std::string arg(std::size_t i, const std::string& param) const {
+        return keyFn[i].empty() ? param : keyFn[i] + "(" + param + ")";
+    }
     bool unique = false;
     bool primary = false;
     bool caseInsensitive = false;
@@ -32,6 +39,7 @@ struct IndexInfo {
 // A table's definition as the layer uses it: columns and indexes resolved to positions.
 struct TableInfo {
     TableDef def;
+    bool server = false;  // the SQL is for a server location
     std::string quoted;
     std::vector<ColumnInfo> columns;
     std::vector<int> buckets;        // open addressing on the folded name: position + 1, 0 free
@@ -52,8 +60,10 @@ std::string quoteName(std::string_view name, std::string_view what);
 void validate(const TableDef& def);  // throws db::Error naming the fault
 std::string serialize(const TableDef& def);
 TableDef deserialize(std::string_view text);  // throws db::Error for a damaged definition
-std::shared_ptr<const TableInfo> makeTableInfo(const TableDef& def);
-// CREATE TABLE and CREATE INDEX statements of a table.
+std::shared_ptr<const TableInfo> makeTableInfo(const TableDef& def, bool server = false);
+// CREATE TABLE and CREATE INDEX statements of a table. On a server the row identity "rowid" is a
+// column of its own (the last), every index orders blanks first as the embedded engine does and a
+// non-unique one ends in the row identity; a trigger announces every change to other connections.
 std::vector<std::string> createStatements(const TableInfo& info);
 
 }  // namespace db

@@ -40,6 +40,15 @@ void Application::handleException(std::exception_ptr error) const {
     } catch (const Abort&) {
         return;
     } catch (const std::exception& e) {
+        for (const auto& handler : handlers_) {
+            try {
+                if (handler(e)) {
+                    return;
+                }
+            } catch (...) {
+                logSecondaryError("exception handler");
+            }
+        }
         text = e.what();
         for (const auto& mapped : messages_) {
             if (mapped.matches(e)) {

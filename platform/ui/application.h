@@ -32,6 +32,22 @@ public:
                              std::move(message)});
     }
 
+    // Reports exceptions of type E (and types derived from it) through `report` in place of the
+    // error box: for an error whose box asks the user something and acts on the answer (reload a
+    // row another workstation changed, say). Asked before the messages above; the handler itself
+    // must not throw.
+    template <typename E>
+    void setExceptionHandler(std::function<void(const E&)> report) {
+        static_assert(std::is_base_of_v<std::exception, E>);
+        handlers_.push_back([report = std::move(report)](const std::exception& e) {
+            if (const auto* typed = dynamic_cast<const E*>(&e)) {
+                report(*typed);
+                return true;
+            }
+            return false;
+        });
+    }
+
     // Reports an exception as the event dispatch does; for code that runs outside the event loop
     // (start-up before exec()).
     void handleException(std::exception_ptr error) const;
@@ -42,6 +58,7 @@ private:
         std::string message;
     };
     std::vector<MappedMessage> messages_;
+    std::vector<std::function<bool(const std::exception&)>> handlers_;
 };
 
 // For an error that must not replace the one already on its way to the user, or that comes where

@@ -22,7 +22,19 @@ TEST(NetworkFolders, OneMessageNamesEachSharedFolderOnce) {
     EXPECT_EQ(*text,
               "\r\n次のﾌｫﾙﾀﾞはﾈｯﾄﾜｰｸ上にあります。\r\n  /mnt/office/master/\r\n  /mnt/office/item/"
               "\r\nﾈｯﾄﾜｰｸ上のﾌｫﾙﾀﾞは、同時に1台のﾜｰｸｽﾃｰｼｮﾝからだけ使用してください。"
-              "\r\n複数のﾜｰｸｽﾃｰｼｮﾝで同時に使用すると、ﾃﾞｰﾀが壊れることがあります。");
+              "\r\n複数のﾜｰｸｽﾃｰｼｮﾝで同時に使用すると、ﾃﾞｰﾀが壊れることがあります。"
+              "\r\n複数のﾜｰｸｽﾃｰｼｮﾝで共有するﾏｽﾀと品名ﾏｽﾀは、ﾃﾞｰﾀﾍﾞｰｽｻｰﾊﾞｰに置いてください"
+              "（初期設定のﾏｽﾀ、品名ﾏｽﾀ管理の「ｻｰﾊﾞｰ...」）。");
+}
+
+TEST(NetworkFolders, AServerLocationIsNeverAskedAbout) {
+    std::vector<std::string> asked;
+    const auto onNetwork = [&asked](const std::string& folder) -> std::optional<bool> {
+        asked.push_back(folder);
+        return true;
+    };
+    EXPECT_EQ(shell::NetworkFolderWarning({"postgresql://office/ze?schema=master"}, onNetwork), std::nullopt);
+    EXPECT_TRUE(asked.empty());
 }
 
 }  // namespace

@@ -22,7 +22,9 @@ std::string pragma(db::Database& d, const char* sql) {
     return r;
 }
 
-TEST_F(DbTest, StoredDefinitionServesLaterTableObjects) {
+using SqliteDbTest = OnSqlite<DbTest>;
+
+TEST_P(DbTest, StoredDefinitionServesLaterTableObjects) {
     auto d = database();
     d->createTable(lineDef());
     EXPECT_TRUE(d->tableExists("m8meisai.db"));
@@ -37,6 +39,9 @@ TEST_F(DbTest, StoredDefinitionServesLaterTableObjects) {
     EXPECT_EQ(t.definition().name, "M8MEISAI.DB");
     EXPECT_EQ(t.field("fkin").type(), db::FieldType::Text);
     EXPECT_EQ(t.field("FKIN").size(), 15);
+    EXPECT_TRUE(d->checkIntegrity().empty());
+    if (onServer())
+        return;
     // Every index exists under its name in the database.
     for (const char* ix : {"MeiIX2", "MeiIX3", "MeiIX4", "MeiIX5"}) {
         std::string sql =
@@ -48,7 +53,7 @@ TEST_F(DbTest, StoredDefinitionServesLaterTableObjects) {
     EXPECT_EQ(pragma(*d, "PRAGMA synchronous"), "1");  // NORMAL
 }
 
-TEST_F(DbTest, CreateReplacesEmptyAndDrop) {
+TEST_P(DbTest, CreateReplacesEmptyAndDrop) {
     auto d = database();
     d->createTable(lineDef());
     {
@@ -78,7 +83,7 @@ TEST_F(DbTest, CreateReplacesEmptyAndDrop) {
     EXPECT_THROW(t.open(), db::Error);
 }
 
-TEST_F(DbTest, InvalidDefinitionsAreRefused) {
+TEST_P(DbTest, InvalidDefinitionsAreRefused) {
     auto d = database();
     auto bad = [&](auto change) {
         db::TableDef def = lineDef();
@@ -96,7 +101,7 @@ TEST_F(DbTest, InvalidDefinitionsAreRefused) {
     EXPECT_TRUE(d->tableNames().empty());
 }
 
-TEST_F(DbTest, CopyBackupAndIntegrity) {
+TEST_P(DbTest, CopyBackupAndIntegrity) {
     auto d = database();
     d->createTable(lineDef());
     d->createTable(lineDef("M8WMEI.DB"));
@@ -106,7 +111,7 @@ TEST_F(DbTest, CopyBackupAndIntegrity) {
         addLine(t, "K", 0, 1, "1001");
         addLine(t, "K", 0, 2, "1002");
     }
-    fs::path other = freshFolder("copy");
+    std::string other = freshLocation("copy");
     {
         auto target = db::Database::open(other);
         d->copyTable("m8meisai.db", *target);
@@ -116,12 +121,12 @@ TEST_F(DbTest, CopyBackupAndIntegrity) {
         EXPECT_THROW(d->copyTable("M8MEISAI.DB", *d), db::Error);
     }
     db::Session s1("Session1", std::make_shared<db::Aliases>());
-    db::Table copy(s1, other.string(), "M8MEISAI.DB", "MeiIX2");
+    db::Table copy(s1, other, "M8MEISAI.DB", "MeiIX2");
     copy.open();
     EXPECT_EQ(copy.recordCount(), 2);
     EXPECT_TRUE(copy.findKey({"K", "1002"}));  // indexes came along
 
-    fs::path backup = other / "backup.sqlite3";
+    fs::path backup = folder / "backup.sqlite3";
     d->backupTo(backup);
     {
         sqlite3* b = nullptr;
@@ -141,7 +146,6 @@ TEST_F(DbTest, CopyBackupAndIntegrity) {
     d->rebuildIndexes("M8MEISAI.DB");
     EXPECT_TRUE(d->checkIntegrity().empty());
     copy.close();
-    fs::remove_all(other);
 }
 
 TEST(DatabaseFiles, DamagedOrMissingGivesAClearErrorNamingTheFile) {
@@ -169,7 +173,7 @@ TEST(DatabaseFiles, DamagedOrMissingGivesAClearErrorNamingTheFile) {
     fs::remove_all(dir);
 }
 
-TEST_F(DbTest, OneConnectionPerFolderAndWorkFolderOptions) {
+TEST_F(SqliteDbTest, OneConnectionPerFolderAndWorkFolderOptions) {
     auto a = db::Database::open(folder);
     auto b = db::Database::open(folder.string() + "/");
     EXPECT_EQ(a.get(), b.get());
@@ -179,7 +183,50 @@ TEST_F(DbTest, OneConnectionPerFolderAndWorkFolderOptions) {
     EXPECT_EQ(pragma(*a, "PRAGMA synchronous"), "1");
 }
 
-TEST_F(DbTest, TransactionsCommitOrRollBackEveryTable) {
+// An office's masters go to a server and come back to a folder whole: definitions, indexes, every
+// value (texts, blanks, reals, blobs) and the row order of every index.
+TEST_F(SqliteDbTest, AWholeLocationCopiesToAServerAndBack) {
+    auto d = database();
+    d->createTable(lineDef());
+    d->createTable(lineDef("M8WMEI.DB"));
+    {
+        auto t = lines();
+        addLine(*t, "見積1", 0, 2, "ｺﾝｸﾘｰﾄ");
+        addLine(*t, "見積1", 0, 1, "");
+        addLine(*t, "abc", 1, 1, "鉄筋D13", 3);
+        t->first();
+        t->edit();
+        t->field("fImage").setBlob(std::string("\x00\x01\xff jpeg", 8));
+        t->field("fKake").setFloat(0.1);
+        t->post();
+    }
+    const std::string server = PgServer::shared().freshUri("copy");
+    auto s = db::Database::open(server);
+    using Copied = std::vector<std::pair<std::string, std::int64_t>>;
+    EXPECT_EQ(d->copyAllTables(*s), (Copied{{"M8MEISAI.DB", 3}, {"M8WMEI.DB", 0}}));
+    const std::string back = freshLocation("back");
+    EXPECT_EQ(s->copyAllTables(*db::Database::open(back)), (Copied{{"M8MEISAI.DB", 3}, {"M8WMEI.DB", 0}}));
+    s->backupTo(folder / "backup.sqlite3");
+    EXPECT_TRUE(fs::exists(folder / "backup.sqlite3"));
+    auto rows = [&](const std::string& where, const std::string& index) {
+        db::Table t(*session, where, "M8MEISAI.DB", index);
+        t.open();
+        std::vector<std::string> out;
+        for (; !t.eof(); t.next()) {
+            std::string row;
+            for (int i = 0; i < t.fieldCount(); ++i)
+                row += (t.field(i).isNull() ? "<blank>" : t.field(i).asString()) + "|";
+            out.push_back(row);
+        }
+        return out;
+    };
+    for (const char* index : {"", "MeiIX2", "MeiIX5"}) {
+        EXPECT_EQ(rows(server, index), rows(location, index)) << index;
+        EXPECT_EQ(rows(back, index), rows(location, index)) << index;
+    }
+}
+
+TEST_P(DbTest, TransactionsCommitOrRollBackEveryTable) {
     auto d = database();
     d->createTable(lineDef());
     d->createTable(lineDef("M8WMEI.DB"));
@@ -227,7 +274,7 @@ TEST_F(DbTest, TransactionsCommitOrRollBackEveryTable) {
 
 // A scope left without commit() - an early return, a forgotten commit, a nested part given up - keeps
 // nothing, and ending a transaction never throws.
-TEST_F(DbTest, TransactionKeepsOnlyWhatWasCommitted) {
+TEST_P(DbTest, TransactionKeepsOnlyWhatWasCommitted) {
     static_assert(std::is_nothrow_destructible_v<db::Transaction>);
     auto d = database();
     d->createTable(lineDef());
@@ -256,16 +303,16 @@ TEST_F(DbTest, TransactionKeepsOnlyWhatWasCommitted) {
     EXPECT_EQ(walk(t), (std::vector<std::string>{"K/0/1", "K/0/3"}));
 }
 
-TEST_F(DbTest, SessionsAliasesAndClosingASessionsTables) {
+TEST_P(DbTest, SessionsAliasesAndClosingASessionsTables) {
     database()->createTable(lineDef());
-    fs::path masters = freshFolder("m");
+    std::string masters = freshLocation("m");
     db::Database::open(masters)->createTable(lineDef());
     auto aliases = std::make_shared<db::Aliases>();
     db::Session s0("Session0", aliases), s2("Session2", aliases), s3("Session3", aliases);
-    s0.addAlias("ZOLTINI6", folder.string());
-    s2.addAlias("ZOLTHIN6", folder.string());
-    s3.modifyAlias("zolthin6", masters.string());  // one alias list: s2 sees the change
-    EXPECT_EQ(s2.aliasFolder("ZOLTHIN6"), masters.string());
+    s0.addAlias("ZOLTINI6", location);
+    s2.addAlias("ZOLTHIN6", location);
+    s3.modifyAlias("zolthin6", masters);  // one alias list: s2 sees the change
+    EXPECT_EQ(s2.aliasFolder("ZOLTHIN6"), masters);
     EXPECT_TRUE(s3.isAlias("ZoltIni6"));
     EXPECT_THROW(s3.modifyAlias("ZOLTXXX6", "/"), db::Error);
     EXPECT_THROW(s3.aliasFolder("ZOLTXXX6"), db::Error);
@@ -280,11 +327,11 @@ TEST_F(DbTest, SessionsAliasesAndClosingASessionsTables) {
     EXPECT_FALSE(item.active());
     EXPECT_TRUE(work.active());
     // Re-pointing the alias and re-opening moves the table object.
-    s2.modifyAlias("ZOLTHIN6", folder.string());
+    s2.modifyAlias("ZOLTHIN6", location);
     item.open();
     EXPECT_EQ(item.recordCount(), 0);
     item.close();
-    s2.modifyAlias("ZOLTHIN6", masters.string());
+    s2.modifyAlias("ZOLTHIN6", masters);
     item.open();
     EXPECT_EQ(item.recordCount(), 1);
     EXPECT_EQ(s2.tables().size(), 1u);
@@ -304,8 +351,9 @@ TEST_F(DbTest, SessionsAliasesAndClosingASessionsTables) {
     s0.setNetFileDir(folder.string() + "/");
     EXPECT_EQ(s0.netFileDir(), folder.string() + "/");
     item.close();
-    fs::remove_all(masters);
 }
+
+DB_ENGINES(DbTest);
 
 }  // namespace
 }  // namespace dbtest

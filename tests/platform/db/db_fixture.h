@@ -12,6 +12,7 @@
 #include "platform/db/session.h"
 #include "platform/db/table.h"
 #include "platform/db/tabledef.h"
+#include "tests/support/pgserver.h"
 
 namespace dbtest {
 
@@ -52,20 +53,45 @@ inline db::TableDef lineDef(const std::string& name = "M8MEISAI.DB") {
     return d;
 }
 
-class DbTest : public ::testing::Test {
+// The engines every test of the layer runs on: a folder's SQLite file, and a schema of a throwaway
+// database server started for the test program.
+enum class Engine { Sqlite, Server };
+
+inline std::string engineName(const ::testing::TestParamInfo<Engine>& info) {
+    return info.param == Engine::Sqlite ? "Sqlite" : "Server";
+}
+
+#define DB_ENGINES(fixture) \
+    INSTANTIATE_TEST_SUITE_P(Engines, fixture, ::testing::Values(Engine::Sqlite, Engine::Server), engineName)
+
+class DbTest : public ::testing::TestWithParam<Engine> {
 protected:
+    virtual Engine engine() const { return GetParam(); }
+    bool onServer() const { return engine() == Engine::Server; }
+
     void SetUp() override {
-        folder = freshFolder("t");
+        folder = freshFolder("t");  // scratch files (backups) on either engine
+        location = onServer() ? PgServer::shared().freshUri("t") : folder.string();
         session = std::make_unique<db::Session>("Session0", std::make_shared<db::Aliases>());
-        session->addAlias("ZOLTINI6", folder.string());
+        session->addAlias("ZOLTINI6", location);
     }
     void TearDown() override {
         session.reset();
         std::error_code ec;
         fs::remove_all(folder, ec);
+        for (const fs::path& p : folders_)
+            fs::remove_all(p, ec);
     }
 
-    std::shared_ptr<db::Database> database() { return db::Database::open(folder); }
+    // A new empty location of the test's engine: a folder or a schema on the server.
+    std::string freshLocation(const std::string& tag) {
+        if (onServer())
+            return PgServer::shared().freshUri(tag);
+        folders_.push_back(freshFolder(tag));
+        return folders_.back().string();
+    }
+
+    std::shared_ptr<db::Database> database() { return db::Database::open(location); }
 
     std::unique_ptr<db::Table> lines(const std::string& index = {}) {
         auto t = std::make_unique<db::Table>(*session, "ZOLTINI6", "M8MEISAI.DB", index);
@@ -97,7 +123,18 @@ protected:
     }
 
     fs::path folder;
+    std::string location;
     std::unique_ptr<db::Session> session;
+
+private:
+    std::vector<fs::path> folders_;
+};
+
+// A fixture for tests of what only the embedded engine has (its file, its pragmas, its plans).
+template <class Base>
+class OnSqlite : public Base {
+protected:
+    Engine engine() const override { return Engine::Sqlite; }
 };
 
 }  // namespace dbtest

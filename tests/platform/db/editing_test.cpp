@@ -21,7 +21,7 @@ protected:
     }
 };
 
-TEST_F(Editing, StatesPostAndCancel) {
+TEST_P(Editing, StatesPostAndCancel) {
     auto t = lines();
     EXPECT_EQ(t->state(), db::TableState::Browse);
     EXPECT_THROW(t->field("fMei").setString("x"), db::Error);  // not in edit state
@@ -58,7 +58,7 @@ TEST_F(Editing, StatesPostAndCancel) {
     t->cancel();
 }
 
-TEST_F(Editing, PostedRowIsCurrentAtItsKeyPosition) {
+TEST_P(Editing, PostedRowIsCurrentAtItsKeyPosition) {
     auto t = lines();
     t->setRange({"FrmMis1"}, {"FrmMis1"});
     addLine(*t, "FrmMis1", 0, 0, "999");
@@ -70,7 +70,7 @@ TEST_F(Editing, PostedRowIsCurrentAtItsKeyPosition) {
     EXPECT_EQ(t->field("fGyoNo").asInteger(), 0);
 }
 
-TEST_F(Editing, KeyChangesWhileWalkingARange) {
+TEST_P(Editing, KeyChangesWhileWalkingARange) {
     auto t = lines();
     t->setRange({"FrmMis1", 0}, {"FrmMis1", 0});
     // Line 2 becomes line 10: the object stands on it, and next() goes on after its new key,
@@ -118,7 +118,7 @@ TEST_F(Editing, KeyChangesWhileWalkingARange) {
     EXPECT_EQ(t->field("fMisNo").asString() + "/" + t->field("fGyoNo").asString(), "FrmMis1/103");
 }
 
-TEST_F(Editing, DeleteMakesTheNextRowCurrent) {
+TEST_P(Editing, DeleteMakesTheNextRowCurrent) {
     auto t = lines();
     t->setRange({"FrmMis1"}, {"FrmMis1"});
     t->findKey({"FrmMis1", 0, 2});
@@ -140,7 +140,7 @@ TEST_F(Editing, DeleteMakesTheNextRowCurrent) {
     EXPECT_EQ(t->recordCount(), 1);
 }
 
-TEST_F(Editing, DeleteRangeRemovesTheRangeAndOthersMoveOnFromTheirKey) {
+TEST_P(Editing, DeleteRangeRemovesTheRangeAndOthersMoveOnFromTheirKey) {
     auto t = lines();
     addLine(*t, "FrmMis3", 0, 1);
     // Another object, on a secondary index, stands on a row that goes; its key was never read.
@@ -170,7 +170,7 @@ TEST_F(Editing, DeleteRangeRemovesTheRangeAndOthersMoveOnFromTheirKey) {
     EXPECT_EQ(walk(*f), std::vector<std::string>{"FrmMis2/0/1"});
 }
 
-TEST_F(Editing, DuplicateKeysRaiseKeyViolationAndKeepTheState) {
+TEST_P(Editing, DuplicateKeysRaiseKeyViolationAndKeepTheState) {
     auto t = lines();
     t->append();
     t->field("fMisNo").setString("FrmMis1");
@@ -211,7 +211,7 @@ TEST_F(Editing, DuplicateKeysRaiseKeyViolationAndKeepTheState) {
     }
 }
 
-TEST_F(Editing, AppendedRowStaysInInsertStateAcrossCalls) {
+TEST_P(Editing, AppendedRowStaysInInsertStateAcrossCalls) {
     auto t = lines();
     auto other = lines();
     t->append();
@@ -233,7 +233,7 @@ TEST_F(Editing, AppendedRowStaysInInsertStateAcrossCalls) {
 
 // A buffer handed out and put back goes in exactly as its fields stored it (cut, rounded, blob
 // bytes kept), without running the field events again; the next insert starts blank.
-TEST_F(Editing, BufferValuesGoBackAsStored) {
+TEST_P(Editing, BufferValuesGoBackAsStored) {
     auto t = lines();
     int validated = 0;
     t->fieldEvents("fMei").onValidate = [&validated](db::Field) { ++validated; };
@@ -278,7 +278,7 @@ TEST_F(Editing, BufferValuesGoBackAsStored) {
     t->cancel();
 }
 
-TEST_F(Editing, BeforePostFailureKeepsEditState) {
+TEST_P(Editing, BeforePostFailureKeepsEditState) {
     auto t = lines();
     int posted = 0;
     t->beforePost = [](db::Table& row) {
@@ -298,7 +298,7 @@ TEST_F(Editing, BeforePostFailureKeepsEditState) {
     EXPECT_EQ(t->field("fTani").asString(), "m");
 }
 
-TEST_F(Editing, EventsOrderDetachAndControls) {
+TEST_P(Editing, EventsOrderDetachAndControls) {
     auto t = lines();
     std::vector<std::string> log;
     auto rec = [&](const char* name) { return [&log, name](db::Table&) { log.push_back(name); }; };
@@ -367,7 +367,7 @@ TEST_F(Editing, EventsOrderDetachAndControls) {
     EXPECT_EQ(heard.size(), 1u);
 }
 
-TEST_F(Editing, FieldValidateSetTextAndGetText) {
+TEST_P(Editing, FieldValidateSetTextAndGetText) {
     auto t = lines();
     t->fieldEvents("fMSu").onValidate = [](db::Field f) {
         if (f.asString() == "bad")
@@ -403,7 +403,7 @@ TEST_F(Editing, FieldValidateSetTextAndGetText) {
     t->cancel();
 }
 
-TEST_F(Editing, BatchMoveByNameAndByPosition) {
+TEST_P(Editing, BatchMoveByNameAndByPosition) {
     database()->createTable(lineDef("M8WMEI.DB"));
     auto src = lines();
     db::Table dst(*session, "ZOLTINI6", "M8WMEI.DB");
@@ -436,6 +436,8 @@ TEST_F(Editing, BatchMoveByNameAndByPosition) {
     EXPECT_THROW(db::batchMove(*src, n), db::KeyViolation);
     EXPECT_EQ(n.recordCount(), 4);
 }
+
+DB_ENGINES(Editing);
 
 }  // namespace
 }  // namespace dbtest

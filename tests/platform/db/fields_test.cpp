@@ -35,7 +35,7 @@ protected:
     std::unique_ptr<db::Table> t;
 };
 
-TEST_F(Fields, TextIsCutAtACharacterBoundaryAndEmptyIsBlank) {
+TEST_P(Fields, TextIsCutAtACharacterBoundaryAndEmptyIsBlank) {
     struct Case {
         const char* in;
         const char* stored;  // CP932 width 6
@@ -62,7 +62,7 @@ TEST_F(Fields, TextIsCutAtACharacterBoundaryAndEmptyIsBlank) {
     EXPECT_FALSE(t->field("fFloat").isNull());  // 0 is not blank
 }
 
-TEST_F(Fields, ConversionsFollowTheRunTimeLibrary) {
+TEST_P(Fields, ConversionsFollowTheRunTimeLibrary) {
     t->field("fSmall").setFloat(2.5);
     EXPECT_EQ(t->field("fSmall").asInteger(), 2);  // halves to even
     t->field("fSmall").setString(" 12 ");
@@ -111,7 +111,7 @@ TEST_F(Fields, ConversionsFollowTheRunTimeLibrary) {
 
 // Every value a field refuses is told without the field's name, which the error carries apart:
 // the grid or box that took the text names it by the caption the user knows.
-TEST_F(Fields, RefusedValuesNameNoFieldAndCarryTheirField) {
+TEST_P(Fields, RefusedValuesNameNoFieldAndCarryTheirField) {
     struct Case {
         const char* field;
         std::function<void(db::Field)> set;
@@ -139,7 +139,7 @@ TEST_F(Fields, RefusedValuesNameNoFieldAndCarryTheirField) {
     }
 }
 
-TEST_F(Fields, BlobsCategoriesPositionsAndAutoInc) {
+TEST_P(Fields, BlobsCategoriesPositionsAndAutoInc) {
     std::string jpeg("\xFF\xD8\x00\x01\xFF\xD9", 6);
     t->field("fImage").setBlob(jpeg);
     std::string memo(5000, 'm');
@@ -166,7 +166,7 @@ TEST_F(Fields, BlobsCategoriesPositionsAndAutoInc) {
     EXPECT_THROW(t->field(99), db::Error);
 }
 
-TEST_F(Fields, AmountColumnsByPositionFromTheFirst) {
+TEST_P(Fields, AmountColumnsByPositionFromTheFirst) {
     database()->createTable(lineDef());
     auto l = lines();
     int first = l->field("fKin").index();
@@ -198,7 +198,7 @@ TEST(Collation, Cp932ByteOrderAndFoldedCase) {
     EXPECT_NE(db::collation::compare("😀", "😁"), 0);
 }
 
-TEST_F(Fields, IndexesOrderTextByCp932AndFoldCaseWhereAsked) {
+TEST_P(Fields, IndexesOrderTextByCp932AndFoldCaseWhereAsked) {
     using T = db::FieldType;
     db::TableDef d;
     d.name = "M8HINMEI.DB";
@@ -233,6 +233,8 @@ TEST_F(Fields, IndexesOrderTextByCp932AndFoldCaseWhereAsked) {
     h.setRange({"a"}, {"B"});
     EXPECT_EQ(h.recordCount(), 4);
 }
+
+DB_ENGINES(Fields);
 
 }  // namespace
 }  // namespace dbtest

@@ -31,7 +31,7 @@ protected:
     }
 };
 
-TEST_F(Navigation, WalksInKeyOrderWithBofAndEof) {
+TEST_P(Navigation, WalksInKeyOrderWithBofAndEof) {
     auto t = lines();
     EXPECT_TRUE(t->bof());
     EXPECT_FALSE(t->eof());
@@ -56,7 +56,7 @@ TEST_F(Navigation, WalksInKeyOrderWithBofAndEof) {
     EXPECT_EQ(t->recordCount(), 7);
 }
 
-TEST_F(Navigation, RangesOnKeyPrefixes) {
+TEST_P(Navigation, RangesOnKeyPrefixes) {
     auto t = lines();
     struct Case {
         V lo, hi;
@@ -89,7 +89,7 @@ TEST_F(Navigation, RangesOnKeyPrefixes) {
     EXPECT_EQ(t->recordCount(), 7);
 }
 
-TEST_F(Navigation, SecondaryIndexesAndSwitching) {
+TEST_P(Navigation, SecondaryIndexesAndSwitching) {
     auto t = lines("MeiIX3");
     t->setRange({"FrmMis1", 1}, {"FrmMis1", 1});
     // fHinsyu of item 1 is 10 - gyo: the lines come in reverse line order.
@@ -101,7 +101,7 @@ TEST_F(Navigation, SecondaryIndexesAndSwitching) {
     EXPECT_THROW(t->setIndexName("NoSuchIndex"), db::Error);
 }
 
-TEST_F(Navigation, FindKeyFindNearestAndLocate) {
+TEST_P(Navigation, FindKeyFindNearestAndLocate) {
     auto t = lines();
     EXPECT_TRUE(t->findKey({"FrmMis1", 1, 2}));
     EXPECT_EQ(t->field("fHinCD").asString(), "1002");
@@ -137,7 +137,7 @@ TEST_F(Navigation, FindKeyFindNearestAndLocate) {
     EXPECT_THROW(t->locate("fNope", "x"), db::Error);
 }
 
-TEST_F(Navigation, LocateValuesNeverReachSqlAsText) {
+TEST_P(Navigation, LocateValuesNeverReachSqlAsText) {
     auto t = lines();
     EXPECT_FALSE(t->locate("fMei", "x' OR '1'='1"));
     EXPECT_FALSE(t->locate("fHinCD", "1'); DELETE FROM \"M8MEISAI.DB\"; --"));
@@ -149,7 +149,7 @@ TEST_F(Navigation, LocateValuesNeverReachSqlAsText) {
     EXPECT_EQ(t->recordCount(), 7);
 }
 
-TEST_F(Navigation, BookmarksAndGotoCurrent) {
+TEST_P(Navigation, BookmarksAndGotoCurrent) {
     auto t = lines();
     t->findKey({"FrmMis1", 1, 2});
     db::Bookmark mark = t->bookmark();
@@ -174,7 +174,7 @@ TEST_F(Navigation, BookmarksAndGotoCurrent) {
     EXPECT_THROW(t->gotoBookmark(first), db::Error);
 }
 
-TEST_F(Navigation, FilterPredicate) {
+TEST_P(Navigation, FilterPredicate) {
     auto t = lines();
     t->setFilter([](db::Table& row) { return row.field("fGyoNo").asInteger() != 2; });
     EXPECT_EQ(t->recordCount(), 7);  // not filtered yet
@@ -194,7 +194,7 @@ TEST_F(Navigation, FilterPredicate) {
     EXPECT_EQ(t->field("fHinCD").asString(), "1003");  // stays on the last row that passes
 }
 
-TEST_F(Navigation, TableObjectsSeeEachOthersPostsOnTheirNextMove) {
+TEST_P(Navigation, TableObjectsSeeEachOthersPostsOnTheirNextMove) {
     auto a = lines();
     auto b = lines("MeiIX4");
     a->setRange({"FrmMis1", 0}, {"FrmMis1", 0});
@@ -246,26 +246,29 @@ TEST_F(Navigation, TableObjectsSeeEachOthersPostsOnTheirNextMove) {
     EXPECT_EQ(a->recordCount(), 1);
 }
 
-TEST_F(Navigation, AnotherConnectionsCommitsAreSeen) {
+TEST_P(Navigation, AnotherConnectionsCommitsAreSeen) {
     auto t = lines();
     t->setRange({"FrmMis2"}, {"FrmMis2"});
     EXPECT_EQ(t->recordCount(), 1);
-    // A second connection stands for another program on the same folder.
-    sqlite3* other = nullptr;
-    ASSERT_EQ(sqlite3_open((folder / "tables.sqlite3").c_str(), &other), SQLITE_OK);
-    db::collation::registerOn(other);
-    ASSERT_EQ(
-        sqlite3_exec(other,
-                     "INSERT INTO \"M8MEISAI.DB\"(fMisNo, fKouNo, fGyoNo, fMei) VALUES('FrmMis2', 0, 2, 'x')",
-                     nullptr, nullptr, nullptr),
-        SQLITE_OK);
+    // A session with a connection of its own stands for another program on the same location.
+    db::Session otherSession("Other", std::make_shared<db::Aliases>());
+    otherSession.setConnectionName("other");
+    otherSession.addAlias("ZOLTINI6", location);
+    db::Table other(otherSession, "ZOLTINI6", "M8MEISAI.DB");
+    other.open();
+    ASSERT_NE(&other.database(), &t->database());
+    other.append();
+    other.field("fMisNo").setString("FrmMis2");
+    other.field("fKouNo").setInteger(0);
+    other.field("fGyoNo").setInteger(2);
+    other.field("fMei").setString("x");
+    other.post();
     t->refresh();
     EXPECT_EQ(t->recordCount(), 2);
     t->first();
-    ASSERT_EQ(
-        sqlite3_exec(other, "UPDATE \"M8MEISAI.DB\" SET fMei = 'y' WHERE fGyoNo = 2 AND fMisNo = 'FrmMis2'",
-                     nullptr, nullptr, nullptr),
-        SQLITE_OK);
+    other.edit();
+    other.field("fMei").setString("y");
+    other.post();
     std::this_thread::sleep_for(std::chrono::milliseconds(db::Database::kRemoteCheckIntervalMs + 20));
     t->next();
     EXPECT_EQ(t->field("fMei").asString(), "y");
@@ -276,19 +279,18 @@ TEST_F(Navigation, AnotherConnectionsCommitsAreSeen) {
     w->setRange({"FrmMis1"}, {"FrmMis1"});
     w->next();
     ASSERT_EQ(w->field("fHinCD").asString(), "2002");
-    ASSERT_EQ(
-        sqlite3_exec(other, "DELETE FROM \"M8MEISAI.DB\" WHERE fHinCD = '2002'", nullptr, nullptr, nullptr),
-        SQLITE_OK);
-    std::this_thread::sleep_for(std::chrono::milliseconds(db::Database::kRemoteCheckIntervalMs + 20));
+    auto deleteOther = [&](const char* hinCD) {
+        other.setIndexName("MeiIX2");
+        ASSERT_TRUE(other.findKey({"FrmMis1", hinCD}));
+        other.del();
+        std::this_thread::sleep_for(std::chrono::milliseconds(db::Database::kRemoteCheckIntervalMs + 20));
+    };
+    deleteOther("2002");
     w->next();
     EXPECT_EQ(w->field("fHinCD").asString(), "2003");
-    ASSERT_EQ(
-        sqlite3_exec(other, "DELETE FROM \"M8MEISAI.DB\" WHERE fHinCD = '2003'", nullptr, nullptr, nullptr),
-        SQLITE_OK);
-    std::this_thread::sleep_for(std::chrono::milliseconds(db::Database::kRemoteCheckIntervalMs + 20));
+    deleteOther("2003");
     w->prior();
     EXPECT_EQ(w->field("fHinCD").asString(), "2001");
-    sqlite3_close(other);
 }
 
 // Every statement the table object prepares during a walk, as SQLite was given it.
@@ -334,7 +336,9 @@ private:
 // A walk inside a range asks SQLite only for the range's rows in index order: a search on the
 // range's equal columns, no temporary sort and no scan of the whole table. A redundant bound beside
 // such an equality once made every ranged walk read and sort the rows of all later items.
-TEST_F(Navigation, RangedWalksSearchOnlyTheRangeInIndexOrder) {
+using SqliteNavigation = OnSqlite<Navigation>;
+
+TEST_F(SqliteNavigation, RangedWalksSearchOnlyTheRangeInIndexOrder) {
     struct Case {
         std::string index;
         V low, high;
@@ -373,7 +377,7 @@ TEST_F(Navigation, RangedWalksSearchOnlyTheRangeInIndexOrder) {
     }
 }
 
-TEST_F(Navigation, LongWalksCrossBufferedChunks) {
+TEST_P(Navigation, LongWalksCrossBufferedChunks) {
     db::TableDef def;
     def.name = "M8TIS.DB";
     def.fields = {{"fTeiCD", db::FieldType::Int32, 0},
@@ -425,7 +429,7 @@ TEST_F(Navigation, LongWalksCrossBufferedChunks) {
     EXPECT_EQ(n, 500);
 }
 
-TEST_F(Navigation, BlankKeyValuesSortFirstAndAreFound) {
+TEST_P(Navigation, BlankKeyValuesSortFirstAndAreFound) {
     auto t = lines("MeiIX3");
     // Lines without fHinsyu (blank) in item 0 of FrmMis2.
     for (int gyo = 2; gyo <= 3; ++gyo) {
@@ -452,7 +456,9 @@ TEST_F(Navigation, BlankKeyValuesSortFirstAndAreFound) {
     EXPECT_EQ(t->recordCount(), 2);
 }
 
-TEST_F(DbTest, DescendingIndexWalksFromTheLargestKey) {
+class Descending : public DbTest {};
+
+TEST_P(Descending, DescendingIndexWalksFromTheLargestKey) {
     db::TableDef def;
     def.name = "Desc.DB";
     def.fields = {{"fCD", db::FieldType::Int32, 0}, {"fName", db::FieldType::Text, 10}};
@@ -488,6 +494,9 @@ TEST_F(DbTest, DescendingIndexWalksFromTheLargestKey) {
     t.findNearest({"bb"});
     EXPECT_EQ(t.field("fName").asString(), "b");
 }
+
+DB_ENGINES(Navigation);
+DB_ENGINES(Descending);
 
 }  // namespace
 }  // namespace dbtest

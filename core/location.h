@@ -1,0 +1,66 @@
+#pragma once
+
+#include <exception>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Where the tables of the master or of an item master live: a folder, or the address of a database
+// server shared by the workstations of an office ("postgresql://host/office?schema=master"). The
+// settings file and the item-master locations keep either text as they kept a folder; everything
+// that shows a location to the user shows it through ShownLocation, so a password never reaches
+// the screen.
+namespace core {
+
+// True for a server address (its scheme "postgresql://" or "postgres://"), false for a folder.
+bool IsServerLocation(std::string_view location);
+
+// The location without a password: "user:secret@" becomes "user@" and an option "password=..."
+// is left out. A folder is returned as it stands.
+std::string ShownLocation(std::string_view location);
+
+// Whether `error` is the server's refusal for want of a right (a role that may not create tables).
+bool IsCreateRefused(const std::exception& error);
+
+// A location as the settings file and the location table keep it: a server address trimmed of
+// blanks, a folder ending in exactly one "/" (the empty text stays empty).
+std::string LocationForSettings(std::string_view text);
+
+// A location to open: a server address as it stands, a relative folder taken from `programFolder`
+// and ending in "/".
+std::string AbsoluteLocation(const std::filesystem::path& programFolder, std::string_view location);
+
+// The parts of a server address that the address dialog edits. `host` may be a socket folder
+// (starting with "/"); `options` keeps what the dialog does not edit ("connect_timeout=5").
+struct ServerAddress {
+    std::string host;
+    std::string port;
+    std::string database;
+    std::string user;
+    std::string schema;
+    std::string sslmode;
+    std::string options;
+    bool operator==(const ServerAddress&) const = default;
+};
+
+// The parts of `address`; nullopt when it is no server address or cannot be read.
+std::optional<ServerAddress> ParseServerAddress(std::string_view address);
+// The address of `parts` (never a password: the parts hold none).
+std::string ComposeServerAddress(const ServerAddress& parts);
+
+// Why `text` cannot be kept as a server address: a password in it (the settings file is readable
+// by everyone of the workstation; passwords belong in the user's password file), no database name,
+// or a text that cannot be read. nullopt for a good address.
+std::optional<std::string> ServerAddressRefusal(std::string_view text);
+
+// The schema option of an address (empty when it names none).
+std::string AddressSchema(std::string_view address);
+// `address` naming `schema` instead of the schema it named (the other options kept).
+std::string AddressWithSchema(std::string_view address, std::string_view schema);
+
+// The message of a master location that cannot be opened: the location without a password and the
+// reason (the server's or the connection library's own words).
+std::string MasterLocationFailure(std::string_view location, std::string_view reason);
+
+}  // namespace core

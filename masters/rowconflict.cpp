@@ -1,0 +1,147 @@
+#include "masters/rowconflict.h"
+
+#include <array>
+#include <utility>
+
+#include "core/schema.h"
+#include "platform/db/errors.h"
+#include "platform/db/session.h"
+#include "platform/db/table.h"
+#include "platform/text/ascii.h"
+#include "platform/ui/application.h"
+#include "platform/ui/messagebox.h"
+
+namespace masters {
+
+namespace {
+
+constexpr std::array<std::pair<std::string_view, std::string_view>, 18> kCaptions{{
+    {core::tablefile::M8TIS, "得意先"},
+    {core::tablefile::M8GRP, "グループ"},
+    {core::tablefile::M6TNT, "担当者"},
+    {core::tablefile::M6BCO, "備考"},
+    {core::tablefile::M8MBC, "備考"},
+    {core::tablefile::M6TANI, "単位"},
+    {core::tablefile::M6KOM, "工事項目"},
+    {core::tablefile::M6FUK, "複合単価"},
+    {core::tablefile::M7HINCD, "品種"},
+    {core::tablefile::M6KIS, "計算式"},
+    {core::tablefile::M6JYOMEI, "条件名"},
+    {core::tablefile::M8PRH, "明細印刷ﾍｯﾀﾞ"},
+    {core::tablefile::M6HAT, "発注先"},
+    {core::tablefile::M8SYA, "自社名"},
+    {core::tablefile::M8HINMEI, "品名"},
+    {core::tablefile::M7HIMST, "品名分類"},
+    {core::tablefile::M6HINSET, "ｾｯﾄ品"},
+    {core::tablefile::M6hink, "品名ﾏｽﾀ管理"},
+}};
+
+// The first text field after the key: the name the master gives the row.
+std::string rowNameOf(db::Table& table) {
+    if (!table.active()) {
+        return {};
+    }
+    const db::TableDef& def = table.definition();
+    for (std::size_t i = static_cast<std::size_t>(def.keyFieldCount); i < def.fields.size(); ++i) {
+        if (db::categoryOf(def.fields[i].type) == db::FieldCategory::Text &&
+            def.fields[i].type != db::FieldType::Memo) {
+            return table.field(def.fields[i].name).asString();
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string MasterCaption(std::string_view table) {
+    for (const auto& [name, caption] : kCaptions) {
+        if (text::equalsNoCase(name, table)) {
+            return std::string(caption);
+        }
+    }
+    return std::string(table);
+}
+
+std::string ConflictRowName(const db::RowConflict& conflict, db::Table* table) {
+    std::string code;
+    for (const std::string& part : conflict.key()) {
+        code += (code.empty() ? "" : "-") + part;
+    }
+    std::string text = MasterCaption(conflict.table()) + " ｺｰﾄﾞ " + code;
+    if (table != nullptr) {
+        if (const std::string name = rowNameOf(*table); !name.empty()) {
+            text += " 「" + name + "」";
+        }
+    }
+    return text;
+}
+
+std::string RowConflictMessage(const db::RowConflict& conflict, db::Table* table) {
+    const std::string row = ConflictRowName(conflict, table);
+    if (conflict.deleted()) {
+        return "\r\n" + row + " は、他のﾜｰｸｽﾃｰｼｮﾝで削除されています。\r\n入力した内容は登録されていません。" +
+               "\r\n最新の内容を表示しますか？";
+    }
+    return "\r\n" + row + " は、他のﾜｰｸｽﾃｰｼｮﾝで変更されています。\r\n入力した内容は登録されていません。" +
+           "\r\n変更された内容を読み込みますか？";
+}
+
+std::string ConnectionLostMessage(const db::ConnectionLost& lost) {
+    return "\r\nｻｰﾊﾞｰとの接続が切れました。\r\n" + std::string(lost.what()) +
+           "\r\n入力中の内容は画面に残っています。ｻｰﾊﾞｰが使えるようになったら、もう一度登録してください。";
+}
+
+db::Table* RefusedTable(const db::RowConflict& conflict, const std::vector<db::Session*>& sessions) {
+    for (db::Session* session : sessions) {
+        if (session == nullptr) {
+            continue;
+        }
+        for (db::Table* table : session->tables()) {
+            if (table->active() && table->editing() &&
+                text::equalsNoCase(table->tableName(), conflict.table())) {
+                return table;
+            }
+        }
+    }
+    return nullptr;
+}
+
+void ReloadRow(const db::RowConflict& conflict, db::Table& table) {
+    const db::TableDef& def = table.definition();
+    std::vector<db::Value> key;
+    for (int i = 0; i < def.keyFieldCount && i < static_cast<int>(def.fields.size()); ++i) {
+        key.push_back(table.field(def.fields[static_cast<std::size_t>(i)].name).value());
+    }
+    table.cancel();
+    table.refresh();
+    if (!conflict.deleted() && !key.empty()) {
+        std::string fields;
+        for (int i = 0; i < def.keyFieldCount; ++i) {
+            fields += (fields.empty() ? "" : ";") + def.fields[static_cast<std::size_t>(i)].name;
+        }
+        table.locate(fields, key);
+    }
+}
+
+void ReportRowConflict(const db::RowConflict& conflict, const std::vector<db::Session*>& sessions) {
+    db::Table* table = RefusedTable(conflict, sessions);
+    if (ui::messageBox(RowConflictMessage(conflict, table), ui::MessageKind::Warning, ui::Buttons::YesNo) ==
+            ui::Answer::Yes &&
+        table != nullptr) {
+        ReloadRow(conflict, *table);
+    }
+}
+
+void ReportConnectionLost(const db::ConnectionLost& lost) {
+    ui::messageBox(ConnectionLostMessage(lost), ui::MessageKind::Error);
+}
+
+void InstallRowConflictHandlers(ui::Application& app, std::function<std::vector<db::Session*>()> sessions) {
+    app.setExceptionHandler<db::RowConflict>([sessions](const db::RowConflict& conflict) {
+        ReportRowConflict(conflict, sessions ? sessions() : std::vector<db::Session*>{});
+    });
+    app.setExceptionHandler<db::ConnectionLost>(
+        [](const db::ConnectionLost& lost) { ReportConnectionLost(lost); });
+}
+
+}  // namespace masters

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace db {
+class ConnectionLost;
+class RowConflict;
+class Session;
+class Table;
+}  // namespace db
+namespace ui {
+class Application;
+}
+
+// What a master window tells its user when a post meets the work of another workstation on the
+// same shared masters: a row that was changed or deleted there since this window read it, or a
+// connection to the server that was lost. The typed row stays in the window's table object.
+namespace masters {
+
+// The name a user knows a master table by ("単位", "得意先"); the table's own name for others.
+std::string MasterCaption(std::string_view table);
+
+// The row as a message names it: the master, its code and its name ("単位 ｺｰﾄﾞ 3 「ｍ」"). The code
+// comes from the conflict, the name from the table object's buffer (the typed row) when it has one.
+std::string ConflictRowName(const db::RowConflict& conflict, db::Table* table);
+
+// The message of a refused post. A changed row ends with the offer to reload it; a deleted one
+// with the offer to show the master as it is now.
+std::string RowConflictMessage(const db::RowConflict& conflict, db::Table* table);
+
+// The message of a post that failed because the connection to the server was lost.
+std::string ConnectionLostMessage(const db::ConnectionLost& lost);
+
+// The table object among `sessions`' whose post was refused: on the conflict's table, in edit or
+// insert state. Null when there is none.
+db::Table* RefusedTable(const db::RowConflict& conflict, const std::vector<db::Session*>& sessions);
+
+// Drops the typed row and reads the row as the other workstation left it (or the next row when it
+// was deleted).
+void ReloadRow(const db::RowConflict& conflict, db::Table& table);
+
+// The error box of a refused post; on "はい" the row is reloaded.
+void ReportRowConflict(const db::RowConflict& conflict, const std::vector<db::Session*>& sessions);
+void ReportConnectionLost(const db::ConnectionLost& lost);
+
+// Makes the application's error handler report a refused post and a lost connection with the
+// messages above, looking for the refused table object among the sessions `sessions` gives.
+void InstallRowConflictHandlers(ui::Application& app, std::function<std::vector<db::Session*>()> sessions);
+
+}  // namespace masters

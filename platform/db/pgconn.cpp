@@ -1,0 +1,255 @@
+#include "platform/db/pgconn.h"
+
+#include <cstring>
+
+#include "platform/db/errors.h"
+
+namespace db {
+
+PgSql translateForServer(std::string_view in) {
+    // The embedded dialect's "x IS ?" compares with blanks equal, which the server spells out.
+    std::string sql;
+    sql.reserve(in.size() + 16);
+    for (std::size_t i = 0; i < in.size();) {
+        if (in.substr(i, 5) == " IS ?") {
+            sql += " IS NOT DISTINCT FROM ?";
+            i += 5;
+        } else if (in.substr(i, 8) == " WHERE 1" && (i + 8 == in.size() || in[i + 8] == ' ')) {
+            sql += " WHERE TRUE";
+            i += 8;
+        } else {
+            sql += in[i++];
+        }
+    }
+    PgSql out;
+    out.text.reserve(sql.size());
+    char quote = 0;
+    for (std::size_t i = 0; i < sql.size(); ++i) {
+        char c = sql[i];
+        if (quote) {
+            out.text += c;
+            if (c == quote)
+                quote = 0;
+            continue;
+        }
+        if (c == '"' || c == '\'') {
+            quote = c;
+            out.text += c;
+            continue;
+        }
+        if (c == '?' && i + 1 < sql.size() && sql[i + 1] >= '0' && sql[i + 1] <= '9') {
+            int n = 0;
+            while (i + 1 < sql.size() && sql[i + 1] >= '0' && sql[i + 1] <= '9')
+                n = n * 10 + (sql[++i] - '0');
+            if (n >= static_cast<int>(out.paramIndex.size()))
+                out.paramIndex.resize(static_cast<std::size_t>(n) + 1, -1);
+            int& slot = out.paramIndex[static_cast<std::size_t>(n)];
+            if (slot < 0)
+                slot = out.count++;
+            out.highest = std::max(out.highest, n);
+            out.text += "$" + std::to_string(slot + 1);
+            continue;
+        }
+        out.text += c;
+    }
+    return out;
+}
+
+namespace {
+
+// The CP932 bytes of a text as the embedded engine's collation computes them (the iconv codec):
+// the server's own SJIS codec agrees but for thirteen characters, which it writes with their IBM
+// codes where iconv writes the NEC ones; the user-defined characters (private use U+E000..U+E757),
+// which it has not at all; and characters without a CP932 form, which become "?" as there.
+// Restricted to the leader of a parallel plan: the exception block is a subtransaction, which a
+// parallel worker may not start.
+constexpr const char* kSjisBody = R"sql(LANGUAGE plpgsql IMMUTABLE STRICT PARALLEL RESTRICTED AS $f$
+DECLARE
+    r bytea := '\x'::bytea;
+    c text;
+    p int;
+    m bytea;
+BEGIN
+    IF octet_length(t) = char_length(t) THEN
+        RETURN convert_to(t, 'SJIS');
+    END IF;
+    IF t !~ '[№℡Ⅰ-Ⅹ㈱\uE000-\uE757]' THEN
+        BEGIN
+            RETURN convert_to(t, 'SJIS');
+        EXCEPTION WHEN untranslatable_character THEN
+            NULL;
+        END;
+    END IF;
+    FOREACH c IN ARRAY regexp_split_to_array(t, '') LOOP
+        p := ascii(c);
+        IF p BETWEEN 57344 AND 59223 THEN
+            m := set_byte(set_byte('\x0000'::bytea, 0, 240 + (p - 57344) / 188), 1,
+                          64 + (p - 57344) % 188 + CASE WHEN (p - 57344) % 188 >= 63 THEN 1 ELSE 0 END);
+        ELSE
+            m := CASE c WHEN '№' THEN '\x8782'::bytea WHEN '℡' THEN '\x8784'::bytea
+                 WHEN 'Ⅰ' THEN '\x8754'::bytea WHEN 'Ⅱ' THEN '\x8755'::bytea WHEN 'Ⅲ' THEN '\x8756'::bytea
+                 WHEN 'Ⅳ' THEN '\x8757'::bytea WHEN 'Ⅴ' THEN '\x8758'::bytea WHEN 'Ⅵ' THEN '\x8759'::bytea
+                 WHEN 'Ⅶ' THEN '\x875a'::bytea WHEN 'Ⅷ' THEN '\x875b'::bytea WHEN 'Ⅸ' THEN '\x875c'::bytea
+                 WHEN 'Ⅹ' THEN '\x875d'::bytea WHEN '㈱' THEN '\x878a'::bytea END;
+            IF m IS NULL THEN
+                BEGIN
+                    m := convert_to(c, 'SJIS');
+                EXCEPTION WHEN untranslatable_character THEN
+                    m := '\x3f'::bytea;
+                END;
+            END IF;
+        END IF;
+        r := r || m;
+    END LOOP;
+    RETURN r;
+END $f$)sql";
+
+void ignoreNotice(void*, const char*) {}
+
+std::string trimmed(const char* message) {
+    std::string s = message ? message : "";
+    while (!s.empty() && (s.back() == '\n' || s.back() == ' '))
+        s.pop_back();
+    return s;
+}
+
+std::string quotedIdent(const std::string& name) {
+    return "\"" + name + "\"";
+}
+
+}  // namespace
+
+PgConnection::PgConnection(const std::string& location) : address_(parseServerAddress(location)) {
+    channel_ = "zolt_" + address_.schema;
+    connect();
+}
+
+PgConnection::~PgConnection() {
+    if (conn_)
+        PQfinish(conn_);
+}
+
+void PgConnection::ensure() {
+    if (conn_ && !broken_ && PQstatus(conn_) == CONNECTION_OK)
+        return;
+    connect();
+}
+
+void PgConnection::lost(const std::string& reason) {
+    broken_ = true;
+    throw ConnectionLost(
+        "データベースサーバーとの接続が切れました: " + address_.display + " (" + reason + ")",
+        address_.display);
+}
+
+void PgConnection::connect() {
+    if (conn_) {
+        PQfinish(conn_);
+        conn_ = nullptr;
+    }
+    const char* keys[] = {"dbname", "client_encoding", "fallback_application_name", nullptr};
+    const char* values[] = {address_.uri.c_str(), "UTF8", "zolt", nullptr};
+    PGconn* conn = PQconnectdbParams(keys, values, 1);
+    if (!conn || PQstatus(conn) != CONNECTION_OK) {
+        std::string reason = conn ? trimmed(PQerrorMessage(conn)) : "out of memory";
+        if (conn)
+            PQfinish(conn);
+        broken_ = true;
+        throw ConnectionLost(
+            "データベースサーバーに接続できません: " + address_.display + " (" + reason + ")",
+            address_.display);
+    }
+    conn_ = conn;
+    broken_ = false;
+    ++generation_;
+    PQsetNoticeProcessor(conn_, ignoreNotice, nullptr);
+    const std::string s = quotedIdent(address_.schema);
+    // What a location needs besides its tables; made once, by the first connection of a role that
+    // may create them. A role that may only read and write rows finds them made.
+    const char* names[] = {s.c_str()};
+    PGresult* res = PQexecParams(
+        conn_,
+        "SELECT to_regnamespace($1) IS NOT NULL AND to_regclass($1 || '.zolt_tables') IS "
+        "NOT NULL AND to_regprocedure($1 || '.zolt_key_ci(text)') IS NOT NULL AND to_regprocedure($1 || "
+        "'.zolt_sjis(text)') IS NOT NULL AND "
+        "to_regprocedure($1 || '.zolt_notify()') IS NOT NULL",
+        1, nullptr, names, nullptr, nullptr, 0);
+    check(res, "schema");
+    bool ready = PQntuples(res) == 1 && std::strcmp(PQgetvalue(res, 0, 0), "t") == 0;
+    PQclear(res);
+    if (!ready) {
+        // The text order of the embedded engine: CP932 bytes, ties (characters without a CP932
+        // form of their own) broken by the UTF-8 bytes; the _ci form folds ASCII letters first.
+        exec("BEGIN; SELECT pg_advisory_xact_lock(7406313); CREATE SCHEMA IF NOT EXISTS " + s +
+             "; CREATE TABLE IF NOT EXISTS " + s +
+             ".zolt_tables(name text NOT NULL, seq bigint NOT NULL, def text NOT NULL); "
+             "CREATE UNIQUE INDEX IF NOT EXISTS zolt_tables_name ON " +
+             s +
+             ".zolt_tables(lower(name)); "
+             "CREATE OR REPLACE FUNCTION " +
+             s + ".zolt_sjis(t text) RETURNS bytea " + kSjisBody + "; CREATE OR REPLACE FUNCTION " + s +
+             ".zolt_key(t text) RETURNS bytea LANGUAGE sql IMMUTABLE STRICT PARALLEL RESTRICTED AS "
+             "$f$ SELECT " +
+             s +
+             ".zolt_sjis(t) || '\\x00'::bytea || convert_to(t, 'UTF8') $f$; "
+             "CREATE OR REPLACE FUNCTION " +
+             s +
+             ".zolt_key_ci(t text) RETURNS bytea LANGUAGE sql IMMUTABLE STRICT PARALLEL RESTRICTED AS "
+             "$f$ SELECT " +
+             s +
+             ".zolt_key(translate(t, 'abcdefghijklmnopqrstuvwxyz', 'ABCDEFGHIJKLMNOPQRSTUVWXYZ')) $f$; "
+             "CREATE OR REPLACE FUNCTION " +
+             s +
+             ".zolt_notify() RETURNS trigger LANGUAGE plpgsql AS "
+             "$f$ BEGIN PERFORM pg_notify('zolt_' || TG_TABLE_SCHEMA, 'data'); RETURN NULL; END $f$; "
+             "COMMIT");
+    }
+    exec("SET search_path TO " + s + "; LISTEN " + quotedIdent(channel_));
+}
+
+void PgConnection::check(PGresult* res, std::string_view context) {
+    ExecStatusType st = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;
+    if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK)
+        return;
+    std::string state =
+        res && PQresultErrorField(res, PG_DIAG_SQLSTATE) ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : "";
+    std::string message = res && PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY)
+                              ? PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY)
+                              : trimmed(PQerrorMessage(conn_));
+    if (res)
+        PQclear(res);
+    // An error of the client library itself (no state from the server) is a broken connection:
+    // libpq may notice the closed socket only at the next call.
+    if (PQstatus(conn_) != CONNECTION_OK || state.empty() || state.starts_with("08") || state == "57P01" ||
+        state == "57P02" || state == "57P03")
+        lost(message);
+    if (state == "23505")
+        throw KeyViolation(std::string(context));
+    if (state == "42501")
+        throw NotPermitted("データベースの権限がありません: " + address_.display + " (" + message + ")");
+    throw Error("データベースのエラー: " + address_.display + " (" + message + ")");
+}
+
+void PgConnection::exec(const std::string& sql) {
+    ensure();
+    PGresult* res = PQexec(conn_, sql.c_str());
+    check(res, sql);  // PQexec of several statements returns the last one's result
+    PQclear(res);
+}
+
+void PgConnection::poll(bool& data, bool& schema) {
+    if (!conn_ || broken_)
+        return;
+    PQconsumeInput(conn_);
+    const int own = PQbackendPID(conn_);
+    while (PGnotify* n = PQnotifies(conn_)) {
+        if (n->be_pid != own) {
+            data = true;
+            if (n->extra && std::strcmp(n->extra, "schema") == 0)
+                schema = true;
+        }
+        PQfreemem(n);
+    }
+}
+
+}  // namespace db

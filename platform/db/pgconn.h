@@ -1,0 +1,96 @@
+#pragma once
+
+// The server engine of the table layer: one libpq connection per location and the prepared
+// statements on it. The layer's SQL is written once, in the embedded engine's dialect; a statement
+// for the server is translated when it is prepared (numbered parameters, "WHERE 1", "IS ?").
+// This header is the layer's own.
+
+#include <libpq-fe.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/db/location.h"
+
+namespace db {
+
+class Database;
+
+struct PgSql {
+    std::string text;
+    std::vector<int> paramIndex;  // the source's parameter number -> position in text, or -1
+    int count = 0;                // parameters of text
+    int highest = 0;              // the highest parameter number of the source
+};
+PgSql translateForServer(std::string_view sql);
+
+class PgConnection {
+public:
+    explicit PgConnection(const std::string& location);
+    ~PgConnection();
+    PgConnection(const PgConnection&) = delete;
+    PgConnection& operator=(const PgConnection&) = delete;
+
+    // Connects anew when the connection was lost; throws ConnectionLost when that fails.
+    void ensure();
+    PGconn* get() const { return conn_; }
+    const ServerAddress& address() const { return address_; }
+    const std::string& channel() const { return channel_; }
+    // Grows with every new connection: statements prepared on an older one are prepared again.
+    std::uint64_t generation() const { return generation_; }
+    std::string nextStatementName() { return "zs" + std::to_string(++statements_); }
+    bool broken() const { return broken_; }
+
+    // Checks a result: throws ConnectionLost for a lost connection (and marks it for a new one),
+    // KeyViolation for a duplicate key (naming `context`), db::Error otherwise. Clears `res` first.
+    void check(PGresult* res, std::string_view context);
+    // Runs SQL without parameters (several statements allowed).
+    void exec(const std::string& sql);
+
+    // The notifications of other connections since the last look: whether any arrived, and
+    // whether any said that table definitions changed.
+    void poll(bool& data, bool& schema);
+
+private:
+    void connect();
+    [[noreturn]] void lost(const std::string& reason);
+
+    ServerAddress address_;
+    std::string channel_;
+    PGconn* conn_ = nullptr;
+    std::uint64_t generation_ = 0;
+    std::uint64_t statements_ = 0;
+    bool broken_ = false;
+};
+
+// One prepared statement on the server. Rows come in one result (the layer's walks fetch with a
+// LIMIT), in binary form.
+struct PgStatement {
+    PgSql sql;
+    std::string name;
+    std::uint64_t generation = 0;
+    std::vector<std::string> values;
+    std::vector<char> isNull;
+    std::vector<int> formats;
+    PGresult* res = nullptr;
+    int row = -1;
+    int rows = 0;
+    std::int64_t changes = 0;
+    mutable std::string scratch;
+
+    ~PgStatement() { clear(); }
+    void clear() {
+        if (res)
+            PQclear(res);
+        res = nullptr;
+        row = -1;
+        rows = 0;
+    }
+    int slot(int number) const {
+        return number > 0 && number < static_cast<int>(sql.paramIndex.size()) ? sql.paramIndex[number] : -1;
+    }
+};
+
+}  // namespace db

@@ -1,0 +1,193 @@
+#include "shell/officecopy.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <system_error>
+
+#include "core/location.h"
+#include "platform/db/database.h"
+#include "platform/text/ascii.h"
+
+namespace shell {
+
+namespace {
+
+constexpr std::string_view kMasterLabel = "ﾏｽﾀ";
+constexpr std::string_view kMasterPlace = "master";
+
+std::string itemPlace(int code) {
+    return "hin" + std::to_string(code);
+}
+
+std::string placeUnder(std::string_view target, const std::string& place) {
+    if (core::IsServerLocation(target)) {
+        return core::AddressWithSchema(target, place);
+    }
+    return core::LocationForSettings((std::filesystem::path(std::string(target)) / place).string());
+}
+
+std::string sameForm(const std::filesystem::path& programFolder, std::string_view location) {
+    return core::AbsoluteLocation(programFolder, location);
+}
+
+// A source is only read: a folder without its table database is refused rather than given an
+// empty new one.
+std::shared_ptr<db::Database> openSource(const OfficeCopyStep& step) {
+    if (!core::IsServerLocation(step.source)) {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(std::filesystem::path(step.source) / db::Database::kFileName,
+                                              ec)) {
+            throw std::runtime_error("ｺﾋﾟｰ元に表がありません。\r\n" + step.label + ": " + step.source);
+        }
+    }
+    return db::Database::open(step.source);
+}
+
+std::shared_ptr<db::Database> openTarget(const std::string& target) {
+    if (!core::IsServerLocation(target)) {
+        std::filesystem::create_directories(target);
+    }
+    return db::Database::open(target);
+}
+
+std::string copyFailure(const OfficeCopyStep& step, const std::exception& e) {
+    std::string text = "\r\n" + step.label + " をｺﾋﾟｰできませんでした。\r\n" +
+                       core::ShownLocation(step.source) + " → " + core::ShownLocation(step.target) + "\r\n" +
+                       e.what();
+    if (core::IsCreateRefused(e)) {
+        text += "\r\nｻｰﾊﾞｰへのｺﾋﾟｰには、表を作成する権限のあるﾕｰｻﾞｰ (ﾛｰﾙ) で接続してください。";
+    }
+    return text;
+}
+
+// A folder without its table database holds no tables (and is not given one by asking).
+bool targetHoldsTables(const OfficeCopyStep& step) {
+    if (!core::IsServerLocation(step.target)) {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(std::filesystem::path(step.target) / db::Database::kFileName,
+                                              ec)) {
+            return false;
+        }
+    }
+    return !db::Database::open(step.target)->tableNames().empty();
+}
+
+}  // namespace
+
+OfficeCopyPlan PlanOfficeCopy(std::string_view masterLocation,
+                              const std::vector<ItemMasterLocation>& itemMasters, std::string_view target,
+                              const std::filesystem::path& programFolder) {
+    const std::string base = sameForm(programFolder, core::LocationForSettings(target));
+    if (base.empty()) {
+        throw std::runtime_error("\r\nｺﾋﾟｰ先を指定してください。");
+    }
+    if (core::IsServerLocation(base)) {
+        if (const auto refusal = core::ServerAddressRefusal(base)) {
+            throw std::runtime_error(*refusal);
+        }
+    }
+    OfficeCopyPlan plan;
+    const std::string master = sameForm(programFolder, masterLocation);
+    plan.steps.push_back(
+        {std::string(kMasterLabel), master, placeUnder(base, std::string(kMasterPlace)), {}});
+    for (const ItemMasterLocation& item : itemMasters) {
+        const std::string source = sameForm(programFolder, item.location);
+        if (source.empty()) {
+            continue;
+        }
+        auto same = std::find_if(plan.steps.begin(), plan.steps.end(),
+                                 [&](const OfficeCopyStep& step) { return step.source == source; });
+        if (same != plan.steps.end()) {
+            same->itemMasterCodes.push_back(item.code);
+            continue;
+        }
+        plan.steps.push_back({"品名ﾏｽﾀ " + std::to_string(item.code) + " " + item.name,
+                              source,
+                              placeUnder(base, itemPlace(item.code)),
+                              {item.code}});
+    }
+    for (const OfficeCopyStep& step : plan.steps) {
+        for (const OfficeCopyStep& other : plan.steps) {
+            if (step.target == other.source) {
+                throw std::runtime_error("\r\nｺﾋﾟｰ先がｺﾋﾟｰ元と同じです。\r\n" + other.label + ": " +
+                                         core::ShownLocation(other.source));
+            }
+        }
+    }
+    return plan;
+}
+
+std::vector<std::string> NonEmptyTargets(const OfficeCopyPlan& plan) {
+    std::vector<std::string> found;
+    for (const OfficeCopyStep& step : plan.steps) {
+        try {
+            if (!targetHoldsTables(step)) {
+                continue;
+            }
+        } catch (const std::exception& e) {
+            throw std::runtime_error(copyFailure(step, e));
+        }
+        found.push_back(step.label + ": " + core::ShownLocation(step.target));
+    }
+    return found;
+}
+
+std::vector<CopiedTables> RunOfficeCopy(const OfficeCopyPlan& plan) {
+    std::vector<CopiedTables> copied;
+    for (const OfficeCopyStep& step : plan.steps) {
+        try {
+            auto source = openSource(step);
+            auto target = openTarget(step.target);
+            const std::vector<std::string> names = source->tableNames();
+            std::vector<std::pair<std::string, std::int64_t>> tables;
+            {
+                db::Transaction tx(*target);
+                // Tables the source does not have would mix with the copy: the target is replaced.
+                for (const std::string& old : target->tableNames()) {
+                    if (std::none_of(names.begin(), names.end(),
+                                     [&](const std::string& n) { return text::equalsNoCase(n, old); })) {
+                        target->dropTable(old);
+                    }
+                }
+                tables = source->copyAllTables(*target);
+                tx.commit();
+            }
+            CopiedTables done{step.label, core::ShownLocation(step.target), static_cast<int>(tables.size()),
+                              0};
+            for (const auto& table : tables) {
+                done.rows += table.second;
+            }
+            copied.push_back(std::move(done));
+        } catch (const std::exception& e) {
+            throw std::runtime_error(copyFailure(step, e));
+        }
+    }
+    return copied;
+}
+
+std::string OfficeCopyReport(const std::vector<CopiedTables>& copied) {
+    std::string text = "\r\nｺﾋﾟｰが終了しました。";
+    for (const CopiedTables& c : copied) {
+        text += "\r\n" + c.label + ": " + std::to_string(c.tables) + "表 " + std::to_string(c.rows) +
+                "件 → " + c.target;
+    }
+    return text;
+}
+
+std::vector<ItemMasterLocation> CopiedItemMasters(const OfficeCopyPlan& plan,
+                                                  const std::vector<ItemMasterLocation>& itemMasters) {
+    std::vector<ItemMasterLocation> moved;
+    for (const ItemMasterLocation& item : itemMasters) {
+        for (const OfficeCopyStep& step : plan.steps) {
+            if (std::find(step.itemMasterCodes.begin(), step.itemMasterCodes.end(), item.code) !=
+                step.itemMasterCodes.end()) {
+                moved.push_back({item.code, item.name, step.target});
+            }
+        }
+    }
+    return moved;
+}
+
+}  // namespace shell

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Putting an office's masters on a database server, and back: the master location and every
+// item-master location are copied, table by table, into locations under one target (a server
+// address, or a folder). The sources are only read.
+namespace shell {
+
+// One item-master location as the location table lists it.
+struct ItemMasterLocation {
+    int code = 0;
+    std::string name;
+    std::string location;
+};
+
+struct OfficeCopyStep {
+    std::string label;                 // "ﾏｽﾀ" or "品名ﾏｽﾀ 1 標準"
+    std::string source;                // absolute location
+    std::string target;                // absolute location
+    std::vector<int> itemMasterCodes;  // the item masters whose tables this step carries
+};
+
+struct OfficeCopyPlan {
+    std::vector<OfficeCopyStep> steps;  // the master first
+};
+
+// Where each location goes under `target`: on a server, the schema "master" and "hin" + the
+// item-master code of the target's database; in a folder, its sub-folders of those names. An item
+// master kept in the master location travels with the master. Throws std::runtime_error with the
+// message to show for a target that is one of the sources or a server address that cannot be kept.
+OfficeCopyPlan PlanOfficeCopy(std::string_view masterLocation,
+                              const std::vector<ItemMasterLocation>& itemMasters, std::string_view target,
+                              const std::filesystem::path& programFolder);
+
+// The steps whose target already holds tables (each named by its label and shown location).
+std::vector<std::string> NonEmptyTargets(const OfficeCopyPlan& plan);
+
+struct CopiedTables {
+    std::string label;
+    std::string target;  // shown location
+    int tables = 0;
+    long long rows = 0;
+};
+
+// Copies every step: the target's tables are replaced by the source's, each step in one
+// transaction (a failure leaves that target as it was and stops the copy). Throws std::runtime_error
+// naming the step and the reason; the steps done before stay done.
+std::vector<CopiedTables> RunOfficeCopy(const OfficeCopyPlan& plan);
+
+// The closing message: what was copied where.
+std::string OfficeCopyReport(const std::vector<CopiedTables>& copied);
+
+// The item-master locations of the plan's targets (code -> target), for switching the settings.
+std::vector<ItemMasterLocation> CopiedItemMasters(const OfficeCopyPlan& plan,
+                                                  const std::vector<ItemMasterLocation>& itemMasters);
+
+}  // namespace shell

@@ -1,0 +1,87 @@
+#include "core/location.h"
+
+#include <gtest/gtest.h>
+
+#include "core/settingsfile.h"
+
+namespace {
+
+TEST(Location, ServerAddressesAreKeptAsTypedAndFoldersGetTheirSeparator) {
+    struct Case {
+        const char* typed;
+        bool server;
+        const char* kept;
+    } const cases[] = {
+        {"postgresql://office/ze?schema=master", true, "postgresql://office/ze?schema=master"},
+        {"  POSTGRES://office:5433/ze  ", true, "POSTGRES://office:5433/ze"},
+        {"/srv/masters", false, "/srv/masters/"},
+        {"/srv/masters//", false, "/srv/masters/"},
+        {"", false, ""},
+        // A folder whose name merely contains the scheme is still a folder.
+        {"/data/postgresql://x", false, "/data/postgresql://x/"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        EXPECT_EQ(core::IsServerLocation(c.typed), c.server);
+        EXPECT_EQ(core::LocationForSettings(c.typed), c.kept);
+    }
+    // The settings file's own rule for a trailing separator leaves an address alone: a "/" would
+    // become part of its last option.
+    EXPECT_EQ(core::withTrailingSeparator("postgresql://office/ze?schema=hin1"),
+              "postgresql://office/ze?schema=hin1");
+    EXPECT_EQ(core::AbsoluteLocation("/opt/zolt", "postgresql://h/ze"), "postgresql://h/ze");
+    EXPECT_EQ(core::AbsoluteLocation("/opt/zolt", "data"), "/opt/zolt/data/");
+}
+
+TEST(Location, APasswordIsNeverShownNorKept) {
+    EXPECT_EQ(core::ShownLocation("postgresql://clerk:s3cret@office/ze?schema=master"),
+              "postgresql://clerk@office/ze?schema=master");
+    EXPECT_EQ(core::ShownLocation("postgresql://office/ze?password=s3cret&sslmode=require"),
+              "postgresql://office/ze?sslmode=require");
+    EXPECT_EQ(core::ShownLocation("/srv/a:b@c/"), "/srv/a:b@c/");
+    for (const char* address : {"postgresql://clerk:s3cret@office/ze", "postgresql://office/ze?password=x"}) {
+        SCOPED_TRACE(address);
+        const auto refusal = core::ServerAddressRefusal(address);
+        ASSERT_TRUE(refusal);
+        EXPECT_NE(refusal->find("ﾊﾟｽﾜｰﾄﾞ"), std::string::npos);
+        EXPECT_EQ(refusal->find("s3cret"), std::string::npos);
+    }
+    EXPECT_TRUE(core::ServerAddressRefusal("postgresql://office/"));  // no database
+    EXPECT_EQ(core::ServerAddressRefusal("postgresql://clerk@office:5432/ze?sslmode=verify-full"),
+              std::nullopt);
+    const std::string failure =
+        core::MasterLocationFailure("postgresql://u:pw@h/ze", "\r\nconnection refused\n");
+    EXPECT_EQ(failure, "\r\nﾏｽﾀの場所を開けません。\r\npostgresql://u@h/ze\r\nconnection refused");
+}
+
+TEST(Location, TheDialogsPartsMakeTheAddressAndBack) {
+    struct Case {
+        core::ServerAddress parts;
+        const char* address;
+    } const cases[] = {
+        {{"office", "", "ze", "", "", "", ""}, "postgresql://office/ze"},
+        {{"office", "5433", "ze", "clerk", "hin2", "require", "connect_timeout=5"},
+         "postgresql://clerk@office:5433/ze?schema=hin2&sslmode=require&connect_timeout=5"},
+        // A socket folder goes into the options, where a "/" needs no escape from the path.
+        {{"/tmp/ze server", "5432", "ze", "", "master", "", ""},
+         "postgresql:///ze?host=%2Ftmp%2Fze%20server&port=5432&schema=master"},
+        {{"office", "", "見積", "", "", "", ""}, "postgresql://office/%E8%A6%8B%E7%A9%8D"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        EXPECT_EQ(core::ComposeServerAddress(c.parts), c.address);
+        EXPECT_EQ(core::ParseServerAddress(c.address), c.parts);
+    }
+    EXPECT_EQ(core::ParseServerAddress("/srv/masters/"), std::nullopt);
+    EXPECT_EQ(core::ParseServerAddress("postgresql://office/z%e"), std::nullopt);  // a broken escape
+}
+
+TEST(Location, TheSchemaOptionIsReplacedNotAdded) {
+    EXPECT_EQ(core::AddressWithSchema("postgresql://h/ze?schema=master&sslmode=require", "hin3"),
+              "postgresql://h/ze?sslmode=require&schema=hin3");
+    EXPECT_EQ(core::AddressWithSchema("postgresql://h/ze", "master"), "postgresql://h/ze?schema=master");
+    EXPECT_EQ(core::AddressSchema("postgresql://h/ze?schema=hin3"), "hin3");
+    EXPECT_EQ(core::AddressSchema("postgresql://h/ze"), "");
+}
+
+}  // namespace

@@ -1,0 +1,301 @@
+#include "tests/office/loadworker.h"
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/schema.h"
+#include "platform/db/errors.h"
+#include "platform/db/session.h"
+#include "platform/db/table.h"
+
+namespace officeload {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class Worker {
+public:
+    explicit Worker(const WorkerPlan& plan)
+        : plan_(plan),
+          session_("Load" + std::to_string(plan.worker), std::make_shared<db::Aliases>()),
+          tis_(session_, plan.location, std::string(core::tablefile::M8TIS)),
+          rng_(plan.seed) {}
+
+    void run() {
+        tis_.open();
+        for (int i = 0; i < plan_.operations; ++i) {
+            operation(i);
+            if (i % 10 == 9 || i + 1 == plan_.operations) {
+                std::ofstream(plan_.progressFile, std::ios::trunc) << (i + 1) << '\n';
+            }
+        }
+        tis_.close();
+        write();
+    }
+
+private:
+    int ownCode(int n) const { return (plan_.worker + 1) * 1000000 + n; }
+
+    void operation(int i) {
+        const double r = std::uniform_real_distribution<double>(0, 1)(rng_);
+        if (r < 0.25) {
+            guideLookup();
+        } else if (r < 0.35) {
+            listScreen();
+        } else if (r < 0.65 || expected_.empty()) {
+            addOwn(i);
+        } else if (r < 0.80) {
+            changeOwn(i);
+        } else if (r < 0.85) {
+            deleteOwn();
+        } else if (r < 0.97) {
+            changeShared(i);
+        } else {
+            addDuplicate(i);
+        }
+    }
+
+    // Retries an operation after a lost connection (the server restarting): the next operation
+    // connects anew; the row typed stays in the table object's buffer.
+    template <typename F>
+    void withReconnect(F&& f) {
+        for (int attempt = 0;; ++attempt) {
+            try {
+                f(attempt);
+                return;
+            } catch (const db::ConnectionLost&) {
+                ++lost_;
+                if (attempt > 200) {
+                    throw;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        }
+    }
+
+    void timedPost() {
+        const auto start = Clock::now();
+        tis_.post();
+        postMicros_.push_back(
+            std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count());
+    }
+
+    void guideLookup() {
+        withReconnect([&](int) {
+            tis_.refresh();
+            std::uniform_int_distribution<int> pick(1, kSharedRows);
+            tis_.locate("fTeiCD", db::Value(pick(rng_)));
+        });
+    }
+
+    void listScreen() {
+        withReconnect([&](int) {
+            tis_.refresh();
+            tis_.first();
+            for (int n = 0; n < 40 && !tis_.eof(); ++n) {
+                tis_.next();
+            }
+            (void)tis_.recordCount();
+        });
+    }
+
+    void addOwn(int i) {
+        const int code = ownCode(next_++);
+        const std::string name = "w" + std::to_string(plan_.worker) + "-" + std::to_string(i);
+        withReconnect([&](int attempt) {
+            if (attempt == 0 || !tis_.editing()) {
+                tis_.cancel();
+                tis_.append();
+                tis_.field("fTeiCD").setInteger(code);
+                tis_.field("fTei1").setString(name);
+            }
+            try {
+                timedPost();
+            } catch (const db::KeyViolation&) {
+                if (attempt == 0) {
+                    throw;  // an own code is never taken by another workstation
+                }
+                tis_.cancel();  // the post before the lost connection was committed
+            }
+        });
+        expected_[code] = name;
+    }
+
+    int pickOwn() {
+        auto it = expected_.begin();
+        std::advance(it, std::uniform_int_distribution<int>(0, static_cast<int>(expected_.size()) - 1)(rng_));
+        return it->first;
+    }
+
+    void changeOwn(int i) {
+        const int code = pickOwn();
+        const std::string name = "w" + std::to_string(plan_.worker) + "-c" + std::to_string(i);
+        withReconnect([&](int attempt) {
+            if (attempt == 0 || !tis_.editing()) {
+                tis_.cancel();
+                if (!tis_.locate("fTeiCD", db::Value(code))) {
+                    throw std::runtime_error("own row " + std::to_string(code) + " is missing");
+                }
+                if (tis_.field("fTei1").asString() == name) {
+                    return;  // committed before the connection went
+                }
+                tis_.edit();
+                tis_.field("fTei1").setString(name);
+            }
+            try {
+                timedPost();
+            } catch (const db::RowConflict&) {
+                if (attempt == 0) {
+                    throw;  // nobody else changes an own row
+                }
+                tis_.cancel();
+                tis_.refresh();
+                if (!tis_.locate("fTeiCD", db::Value(code)) || tis_.field("fTei1").asString() != name) {
+                    throw;
+                }
+            }
+        });
+        expected_[code] = name;
+    }
+
+    void deleteOwn() {
+        const int code = pickOwn();
+        withReconnect([&](int) {
+            tis_.cancel();
+            tis_.refresh();
+            if (tis_.locate("fTeiCD", db::Value(code))) {
+                tis_.del();
+            }
+        });
+        expected_.erase(code);
+    }
+
+    // The lost-update check: the name counts the changes; a change posted over another that this
+    // workstation did not read would make the count fall short.
+    void changeShared(int i) {
+        const int code = std::uniform_int_distribution<int>(1, kSharedRows)(rng_);
+        Shared& s = shared_[code];
+        const std::string token = "w" + std::to_string(plan_.worker) + "-" + std::to_string(i);
+        bool done = false;
+        bool posting = false;
+        withReconnect([&](int) {
+            if (done) {
+                return;
+            }
+            if (posting) {
+                // The post that met the lost connection may or may not have been committed.
+                ++s.unknown;
+                done = true;
+                tis_.cancel();
+                return;
+            }
+            tis_.cancel();
+            tis_.refresh();
+            if (!tis_.locate("fTeiCD", db::Value(code))) {
+                throw std::runtime_error("shared row " + std::to_string(code) + " is missing");
+            }
+            const long long count = std::stoll(tis_.field("fTei1").asString());
+            tis_.edit();
+            tis_.field("fTei1").setString(std::to_string(count + 1));
+            tis_.field("fTei2").setString(token);
+            // Another workstation's change between this read and this post is what is refused.
+            std::this_thread::sleep_for(
+                std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 3)(rng_)));
+            posting = true;
+            try {
+                timedPost();
+                ++s.posted;
+            } catch (const db::RowConflict&) {
+                ++s.conflicts;
+                tis_.cancel();
+            }
+            done = true;
+        });
+    }
+
+    void addDuplicate(int i) {
+        const int code =
+            kDuplicateCodeBase + std::uniform_int_distribution<int>(0, kDuplicateCodes - 1)(rng_);
+        const std::string name = "w" + std::to_string(plan_.worker) + "-d" + std::to_string(i);
+        std::string outcome;
+        bool posting = false;
+        withReconnect([&](int) {
+            if (posting) {
+                outcome = "unknown " + name;
+                tis_.cancel();
+                return;
+            }
+            tis_.cancel();
+            tis_.append();
+            tis_.field("fTeiCD").setInteger(code);
+            tis_.field("fTei1").setString(name);
+            posting = true;
+            try {
+                timedPost();
+                outcome = "won " + name;
+            } catch (const db::KeyViolation&) {
+                outcome = "refused";
+                tis_.cancel();
+            }
+        });
+        duplicates_.push_back("dup " + std::to_string(code) + " " + outcome);
+    }
+
+    void write() const {
+        std::ofstream out(plan_.resultFile, std::ios::trunc);
+        for (const auto& [code, name] : expected_) {
+            out << "own " << code << ' ' << name << '\n';
+        }
+        for (const auto& [code, s] : shared_) {
+            out << "shared " << code << ' ' << s.posted << ' ' << s.unknown << ' ' << s.conflicts << '\n';
+        }
+        for (const std::string& line : duplicates_) {
+            out << line << '\n';
+        }
+        out << "lost " << lost_ << '\n';
+        for (const long long us : postMicros_) {
+            out << "post " << us << '\n';
+        }
+        out << "done\n";
+    }
+
+    struct Shared {
+        int posted = 0;
+        int unknown = 0;
+        int conflicts = 0;
+    };
+
+    WorkerPlan plan_;
+    db::Session session_;
+    db::Table tis_;
+    std::mt19937 rng_;
+    int next_ = 1;
+    std::map<int, std::string> expected_;
+    std::map<int, Shared> shared_;
+    std::vector<std::string> duplicates_;
+    std::vector<long long> postMicros_;
+    int lost_ = 0;
+};
+
+}  // namespace
+
+int RunWorker(const WorkerPlan& plan) {
+    try {
+        Worker(plan).run();
+        return 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "worker %d: %s\n", plan.worker, e.what());
+        return 1;
+    }
+}
+
+}  // namespace officeload

@@ -1,0 +1,251 @@
+// Sixteen workstations at once on one server's customer master, with the server restarted in the
+// middle: every row posted is there exactly once, every conflict reached its workstation, and nothing
+// else changed. Prints the throughput and the 95th-percentile post time (measured, never asserted).
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/schema.h"
+#include "platform/db/database.h"
+#include "platform/db/session.h"
+#include "platform/db/table.h"
+#include "tests/office/loadworker.h"
+#include "tests/support/application.h"
+#include "tests/support/pgserver.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+int envCount(const char* name, int fallback) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != 0 ? std::max(1, std::atoi(value)) : fallback;
+}
+
+pid_t spawn(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const std::string& a : args) {
+        argv.push_back(const_cast<char*>(a.c_str()));
+    }
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+        throw std::runtime_error("cannot start " + args[0]);
+    }
+    return pid;
+}
+
+int progressOf(const fs::path& file) {
+    std::ifstream in(file);
+    int n = 0;
+    in >> n;
+    return n;
+}
+
+struct Result {
+    std::map<int, std::string> own;
+    std::map<int, std::array<int, 3>> shared;             // posted, unknown, conflicts
+    std::vector<std::pair<int, std::string>> duplicates;  // code, "won NAME" / "unknown NAME" / "refused"
+    std::vector<long long> posts;
+    int lost = 0;
+    bool complete = false;
+};
+
+Result readResult(const fs::path& file) {
+    Result r;
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string kind;
+        words >> kind;
+        if (kind == "own") {
+            int code = 0;
+            std::string name;
+            words >> code >> name;
+            r.own[code] = name;
+        } else if (kind == "shared") {
+            int code = 0;
+            std::array<int, 3> counts{};
+            words >> code >> counts[0] >> counts[1] >> counts[2];
+            r.shared[code] = counts;
+        } else if (kind == "dup") {
+            int code = 0;
+            words >> code;
+            std::string rest;
+            std::getline(words, rest);
+            r.duplicates.emplace_back(code, rest.empty() ? rest : rest.substr(1));
+        } else if (kind == "post") {
+            long long us = 0;
+            words >> us;
+            r.posts.push_back(us);
+        } else if (kind == "lost") {
+            words >> r.lost;
+        } else if (kind == "done") {
+            r.complete = true;
+        }
+    }
+    return r;
+}
+
+TEST(OfficeLoad, SixteenWorkstationsAndARestartLoseNothing) {
+    const int workers = envCount("ZOLT_OFFICELOAD_WORKERS", 16);
+    const int operations = envCount("ZOLT_OFFICELOAD_OPS", 500);
+    PgServer& server = PgServer::shared();
+    const std::string location = server.freshUri("load");
+    {
+        auto database = db::Database::open(location);
+        for (const db::TableDef* def : core::masterTableDefs()) {
+            if (def->name == core::tablefile::M8TIS) {
+                database->createTable(*def);
+            }
+        }
+        db::Session session("LoadSetUp", std::make_shared<db::Aliases>());
+        db::Table tis(session, location, std::string(core::tablefile::M8TIS));
+        tis.open();
+        for (int code = 1; code <= officeload::kSharedRows; ++code) {
+            tis.append();
+            tis.field("fTeiCD").setInteger(code);
+            tis.field("fTei1").setString("0");
+            tis.post();
+        }
+    }
+    const fs::path folder = testsupport::FreshTestFolder("officeload-");
+    std::vector<pid_t> pids;
+    const auto start = std::chrono::steady_clock::now();
+    for (int w = 0; w < workers; ++w) {
+        pids.push_back(spawn({OFFICE_LOAD_WORKER, location, std::to_string(w), std::to_string(operations),
+                              std::to_string(1000 + w), (folder / ("result" + std::to_string(w))).string(),
+                              (folder / ("progress" + std::to_string(w))).string()}));
+    }
+    // The restart comes when half of all operations are done.
+    bool restarted = false;
+    const int total = workers * operations;
+    for (;;) {
+        int done = 0;
+        for (int w = 0; w < workers; ++w) {
+            done += progressOf(folder / ("progress" + std::to_string(w)));
+        }
+        if (!restarted && done >= total / 2) {
+            server.restart();
+            restarted = true;
+        }
+        if (done >= total) {
+            break;
+        }
+        bool anyRunning = false;
+        for (pid_t pid : pids) {
+            anyRunning = anyRunning || ::waitpid(pid, nullptr, WNOHANG) == 0;
+        }
+        if (!anyRunning) {
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    for (pid_t pid : pids) {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_TRUE(restarted);
+
+    // What the workstations did.
+    std::map<int, std::string> own;
+    std::map<int, std::array<int, 3>> shared;
+    std::map<int, std::set<std::string>> mayHaveWon;
+    std::map<int, int> certainWins;
+    std::vector<long long> posts;
+    int lost = 0;
+    int conflicts = 0;
+    for (int w = 0; w < workers; ++w) {
+        const Result r = readResult(folder / ("result" + std::to_string(w)));
+        ASSERT_TRUE(r.complete) << "workstation " << w << " did not finish";
+        own.insert(r.own.begin(), r.own.end());
+        for (const auto& [code, counts] : r.shared) {
+            for (int i = 0; i < 3; ++i) {
+                shared[code][static_cast<std::size_t>(i)] += counts[static_cast<std::size_t>(i)];
+            }
+            conflicts += counts[2];
+        }
+        for (const auto& [code, outcome] : r.duplicates) {
+            if (outcome.starts_with("won ")) {
+                mayHaveWon[code].insert(outcome.substr(4));
+                ++certainWins[code];
+            } else if (outcome.starts_with("unknown ")) {
+                mayHaveWon[code].insert(outcome.substr(8));
+            }
+        }
+        posts.insert(posts.end(), r.posts.begin(), r.posts.end());
+        lost += r.lost;
+    }
+
+    // What the server holds.
+    std::map<int, std::pair<std::string, std::string>> rows;
+    {
+        db::Session session("LoadCheck", std::make_shared<db::Aliases>());
+        db::Table tis(session, location, std::string(core::tablefile::M8TIS));
+        tis.open();
+        for (tis.first(); !tis.eof(); tis.next()) {
+            const int code = static_cast<int>(tis.field("fTeiCD").asInteger());
+            EXPECT_FALSE(rows.contains(code)) << "customer " << code << " twice";
+            rows[code] = {tis.field("fTei1").asString(), tis.field("fTei2").asString()};
+        }
+    }
+    for (const auto& [code, name] : own) {
+        auto it = rows.find(code);
+        ASSERT_NE(it, rows.end()) << "posted customer " << code << " is lost";
+        EXPECT_EQ(it->second.first, name) << "customer " << code;
+    }
+    for (int code = 1; code <= officeload::kSharedRows; ++code) {
+        const auto& counts = shared[code];
+        const long long count = std::stoll(rows.at(code).first);
+        // Every change posted is counted; one whose post met the restart may or may not be.
+        EXPECT_GE(count, counts[0]) << "a change of shared customer " << code << " was overwritten unseen";
+        EXPECT_LE(count, counts[0] + counts[1]) << "shared customer " << code;
+    }
+    for (const auto& [code, value] : rows) {
+        if (code <= officeload::kSharedRows || own.contains(code)) {
+            continue;
+        }
+        if (code >= officeload::kDuplicateCodeBase &&
+            code < officeload::kDuplicateCodeBase + officeload::kDuplicateCodes) {
+            EXPECT_LE(certainWins[code], 1) << "two workstations added customer " << code;
+            EXPECT_TRUE(mayHaveWon[code].contains(value.first)) << "customer " << code << " " << value.first;
+            continue;
+        }
+        ADD_FAILURE() << "customer " << code << " " << value.first << " was never posted or was deleted";
+    }
+    for (const auto& [code, wins] : certainWins) {
+        EXPECT_TRUE(rows.contains(code)) << "added customer " << code << " is lost";
+    }
+
+    std::sort(posts.begin(), posts.end());
+    const long long p95 = posts.empty() ? 0 : posts[posts.size() * 95 / 100];
+    std::printf(
+        "office load: %d workstations x %d operations in %.1f s = %.0f operations/s; %zu posts, "
+        "95th percentile %.1f ms; %d conflicts refused; %d operations met the restart\n",
+        workers, operations, seconds, workers * operations / seconds, posts.size(), p95 / 1000.0, conflicts,
+        lost);
+    EXPECT_GT(conflicts, 0) << "the shared rows met no conflict: the test shows nothing";
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+}
+
+}  // namespace

@@ -1,0 +1,248 @@
+#include <chrono>
+#include <thread>
+
+#include "platform/db/errors.h"
+#include "platform/db/location.h"
+#include "tests/platform/db/db_fixture.h"
+
+namespace dbtest {
+namespace {
+
+// Two programs on one location: sessions with connections of their own, each with a supplier
+// table object, as two estimators' master dialogs would have.
+class Concurrency : public DbTest {
+protected:
+    void SetUp() override {
+        DbTest::SetUp();
+        using T = db::FieldType;
+        db::TableDef d;
+        d.name = "M6HAT.db";
+        d.fields = {{"fCD", T::Int32, 0}, {"fName", T::Text, 20}, {"fTel", T::Text, 15}};
+        d.keyFieldCount = 1;
+        database()->createTable(d);
+        for (const char* who : {"A", "B"}) {
+            auto s = std::make_unique<db::Session>(who, std::make_shared<db::Aliases>());
+            s->setConnectionName(who);
+            s->addAlias("ZOLTTBL6", location);
+            sessions.push_back(std::move(s));
+        }
+        a = open(0);
+        b = open(1);
+        add(*a, 32, "Aoki");
+        b->refresh();
+    }
+    void TearDown() override {
+        a.reset();
+        b.reset();
+        sessions.clear();
+        DbTest::TearDown();
+    }
+    std::unique_ptr<db::Table> open(int who) {
+        auto t =
+            std::make_unique<db::Table>(*sessions[static_cast<std::size_t>(who)], "ZOLTTBL6", "M6HAT.db");
+        t->open();
+        return t;
+    }
+    static void add(db::Table& t, int cd, const std::string& name) {
+        t.append();
+        t.field("fCD").setInteger(cd);
+        t.field("fName").setString(name);
+        t.post();
+    }
+    static void rename(db::Table& t, int cd, const std::string& name) {
+        ASSERT_TRUE(t.findKey({cd}));
+        t.edit();
+        t.field("fName").setString(name);
+        t.post();
+    }
+    static std::string storedName(db::Table& t, int cd) {
+        t.refresh();
+        return t.findKey({cd}) ? t.field("fName").asString() : "(none)";
+    }
+    // Lets the polling of other programs' commits run at the next move.
+    static void settle() {
+        std::this_thread::sleep_for(std::chrono::milliseconds(db::Database::kRemoteCheckIntervalMs + 10));
+    }
+
+    std::vector<std::unique_ptr<db::Session>> sessions;
+    std::unique_ptr<db::Table> a, b;
+};
+
+TEST_P(Concurrency, APostOverARowChangedMeanwhileIsRefusedAndOverwritesNothing) {
+    ASSERT_NE(&a->database(), &b->database());
+    for (bool waited : {false, true}) {
+        const std::string theirs = waited ? "Akai2" : "Akai";
+        ASSERT_TRUE(b->findKey({32}));  // B's dialog shows the row
+        EXPECT_EQ(b->field("fCD").asInteger(), 32);
+        EXPECT_NE(b->field("fName").asString(), theirs);
+        rename(*a, 32, theirs);
+        // Whether or not B has noticed A's commit before it starts editing, B edits what it showed.
+        if (waited)
+            settle();
+        b->edit();
+        b->field("fName").setString("Baba");
+        try {
+            b->post();
+            FAIL() << "B's post overwrote A's change";
+        } catch (const db::RowConflict& e) {
+            EXPECT_EQ(e.table(), "M6HAT.db");
+            EXPECT_EQ(e.key(), std::vector<std::string>{"32"});
+            EXPECT_FALSE(e.deleted());
+            EXPECT_NE(std::string(e.what()).find("M6HAT.db (32)"), std::string::npos) << e.what();
+        }
+        // B keeps what was typed; the stored row is A's.
+        EXPECT_EQ(b->state(), db::TableState::Edit);
+        EXPECT_EQ(b->field("fName").asString(), "Baba");
+        EXPECT_EQ(storedName(*a, 32), theirs);
+        b->cancel();
+        b->refresh();
+        EXPECT_EQ(b->field("fName").asString(), theirs);
+    }
+    // Read anew, B's change goes through, and A's next edit sees it.
+    b->refresh();
+    rename(*b, 32, "Baba");
+    EXPECT_EQ(storedName(*a, 32), "Baba");
+    // Changes through table objects of the same program are no conflict: they are read anew.
+    auto b2 = open(1);
+    rename(*b2, 32, "Bito");
+    rename(*b, 32, "Bando");
+    EXPECT_EQ(storedName(*a, 32), "Bando");
+    // A row changed while an edit of it is open: through this program's other table object it
+    // goes through with both changes, through another program's it is refused.
+    for (bool ownProgram : {true, false}) {
+        b->refresh();
+        ASSERT_TRUE(b->findKey({32}));
+        EXPECT_EQ(b->field("fName").asString(), ownProgram ? "Bando" : "Bessho");
+        b->edit();
+        b->field("fTel").setString(ownProgram ? "03-1111" : "03-2222");
+        db::Table& other = ownProgram ? *b2 : *a;
+        other.refresh();
+        rename(other, 32, ownProgram ? "Bessho" : "Arai");
+        if (ownProgram) {
+            b->post();
+            EXPECT_EQ(storedName(*a, 32), "Bessho");
+            EXPECT_EQ(a->field("fTel").asString(), "03-1111");
+        } else {
+            EXPECT_THROW(b->post(), db::RowConflict);
+            EXPECT_EQ(b->state(), db::TableState::Edit);
+            b->cancel();
+            EXPECT_EQ(storedName(*a, 32), "Arai");
+            EXPECT_EQ(a->field("fTel").asString(), "03-1111");
+        }
+    }
+}
+
+TEST_P(Concurrency, AnEditOfARowDeletedMeanwhileSaysSo) {
+    ASSERT_TRUE(b->findKey({32}));
+    EXPECT_EQ(b->field("fCD").asInteger(), 32);
+    ASSERT_TRUE(a->findKey({32}));
+    a->del();
+    b->edit();
+    b->field("fTel").setString("03-1234");
+    try {
+        b->post();
+        FAIL() << "no error";
+    } catch (const db::RowConflict& e) {
+        EXPECT_TRUE(e.deleted());
+        EXPECT_EQ(e.key(), std::vector<std::string>{"32"});
+    }
+    EXPECT_EQ(b->state(), db::TableState::Edit);
+    b->cancel();
+    b->refresh();
+    EXPECT_EQ(b->recordCount(), 0);
+}
+
+TEST_P(Concurrency, OneNewCodeTwiceIsAKeyViolationAndListsSeeOthersRows) {
+    EXPECT_EQ(b->recordCount(), 1);
+    add(*a, 40, "Abe");
+    b->append();
+    b->field("fCD").setInteger(40);
+    b->field("fName").setString("Ban");
+    EXPECT_THROW(b->post(), db::KeyViolation);
+    EXPECT_EQ(b->state(), db::TableState::Insert);
+    b->cancel();
+    EXPECT_EQ(storedName(*a, 40), "Abe");
+    // B's list counts and walks A's rows without being opened again.
+    add(*a, 41, "Ando");
+    EXPECT_EQ(b->recordCount(), 3);
+    settle();
+    std::vector<int> codes;
+    for (b->first(); !b->eof(); b->next())
+        codes.push_back(static_cast<int>(b->field("fCD").asInteger()));
+    EXPECT_EQ(codes, (std::vector<int>{32, 40, 41}));
+}
+
+class ServerConnection : public Concurrency {};
+
+TEST_P(ServerConnection, ALostConnectionIsReportedAndTheNextOperationReconnects) {
+    ASSERT_TRUE(a->findKey({32}));
+    a->edit();
+    a->field("fName").setString("Akai");
+    PgServer::shared().restart();  // every connection is cut
+    try {
+        a->post();
+        ADD_FAILURE() << "no error";
+    } catch (const db::ConnectionLost&) {
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << typeid(e).name() << ": " << e.what();
+    }
+    EXPECT_EQ(a->state(), db::TableState::Edit);  // the typed row stays for a second post
+    EXPECT_EQ(a->field("fName").asString(), "Akai");
+    a->post();  // connects anew
+    EXPECT_EQ(storedName(*b, 32), "Akai");
+
+    // A transaction cut half-way keeps nothing and never reports success.
+    auto& d = a->database();
+    try {
+        db::Transaction tx(d);
+        add(*a, 50, "Aso");
+        PgServer::shared().restart();
+        add(*a, 51, "Asai");
+        tx.commit();
+        FAIL() << "the transaction was reported done";
+    } catch (const db::ConnectionLost& e) {
+        EXPECT_EQ(std::string(e.what()).find("password"), std::string::npos);
+        EXPECT_NE(std::string(e.what()).find(db::displayLocation(location)), std::string::npos) << e.what();
+    }
+    a->cancel();
+    EXPECT_FALSE(d.inTransaction());
+    a->refresh();
+    EXPECT_EQ(a->recordCount(), 1);
+    EXPECT_FALSE(a->findKey({50}));
+}
+
+TEST(ServerAddress, PasswordsAreRefusedAndNeverShown) {
+    EXPECT_TRUE(db::isServerLocation("postgresql://h/db"));
+    EXPECT_TRUE(db::isServerLocation("POSTGRES://h/db"));
+    EXPECT_FALSE(db::isServerLocation("/home/x/postgresql://"));
+    EXPECT_EQ(db::displayLocation("postgresql://u:secret@h:5433/db?password=s2&schema=m&sslmode=require"),
+              "postgresql://u@h:5433/db?schema=m&sslmode=require");
+    EXPECT_EQ(db::displayLocation("/data/masters"), "/data/masters");
+    for (const char* bad : {"postgresql://u:secret@h/db", "postgresql://h/db?password=x",
+                            "postgresql://h/db?schema=a%22b", "postgresql://h/db?schema=pg_catalog"}) {
+        try {
+            db::parseServerAddress(bad);
+            ADD_FAILURE() << bad;
+        } catch (const db::Error& e) {
+            EXPECT_EQ(std::string(e.what()).find("secret"), std::string::npos) << e.what();
+        }
+    }
+    db::ServerAddress a =
+        db::parseServerAddress("postgresql://u@/db?host=/tmp/s&schema=hin1&connect_timeout=5");
+    EXPECT_EQ(a.schema, "hin1");
+    EXPECT_EQ(a.uri, "postgresql://u@/db?host=/tmp/s&connect_timeout=5");
+    EXPECT_EQ(db::parseServerAddress("postgresql:///db").schema, "public");
+    // An unreachable server is its own error kind, naming the address.
+    try {
+        db::Database::open("postgresql://u@/db?host=/nonexistent-zolt&connect_timeout=2");
+        FAIL() << "no error";
+    } catch (const db::ConnectionLost& e) {
+        EXPECT_NE(std::string(e.what()).find("postgresql://u@/db"), std::string::npos) << e.what();
+    }
+}
+
+DB_ENGINES(Concurrency);
+INSTANTIATE_TEST_SUITE_P(Engines, ServerConnection, ::testing::Values(Engine::Server), engineName);
+
+}  // namespace
+}  // namespace dbtest
