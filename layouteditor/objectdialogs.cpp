@@ -99,6 +99,16 @@ void CheckPlaceOnPage(const LayoutDocument& layout, const std::string& name, con
     if (item == nullptr) {
         return;
     }
+    // The place the object already has is not refused: a layout read from a file may hold objects
+    // that reach past their band, and their other settings stay editable.
+    const Box now = GetObjectSize(*item->Object);
+    const auto same = [](double mm, int tenths) {
+        return printables::RoundHalfAway(static_cast<long double>(mm) * 10) == tenths;
+    };
+    if (same(mm.Left, now.left) && same(mm.Top, now.top) &&
+        (sizeFitted || (same(mm.Width, now.width) && same(mm.Height, now.height)))) {
+        return;
+    }
     PageValues page;
     try {
         page = PageValuesOf(layout);
