@@ -639,7 +639,7 @@ TEST_F(ObjectDialog, UndoAfterEachDialogRestoresTheObjectsAndASecondUndoRedoes) 
                  d.ListBox1->SetItemIndex(2);
                  d.ListBox1Click();
                  d.rNuri1->click();
-                 retype(d.edTop, QStringLiteral("30"));
+                 retype(d.edTop, QStringLiteral("25"));
                  d.Button1Click();
              });
              form->ShowObjectDialog();
