@@ -178,6 +178,12 @@ std::string decimalsPattern(std::string_view stored) {
     return digits == 0 ? std::string() : "." + std::string(digits, '#');
 }
 
+// Quantities and unit prices: the web page groups them and keeps their decimals; amounts are whole.
+bool keepsDecimals(std::string_view id) {
+    return id == "fMSu" || id == "fGSu" || id == "fMTan" || id == "fMasTan" || id == "fMGen" ||
+           id == "fMasGen";
+}
+
 // The value of a line field on the line `tables.mei` stands on.
 std::string LineValue(const ExportTables& t, std::string_view id, bool html) {
     if (id == "fHatMei") {
@@ -196,11 +202,15 @@ std::string LineValue(const ExportTables& t, std::string_view id, bool html) {
             // A price word (単価文字) or a blank stands where a number would: written as it is.
             const std::string stored = f.asString();
             const std::optional<double> number = text::parseFloat(stored);
-            if (number && (id == "fMSu" || id == "fGSu")) {
-                // A quantity keeps the decimals it was typed with, as the text exports show it.
+            if (number && keepsDecimals(id)) {
+                // Quantities and unit prices keep the decimals they were typed with, as the text
+                // exports, the workbook and the print show them.
                 return text::formatFloat("#,##0" + decimalsPattern(stored), *number);
             }
             return number ? text::formatFloat(",0", *number) : stored;
+        }
+        if (keepsDecimals(id) && !f.isNull()) {
+            return text::formatFloat("#,##0" + decimalsPattern(text::floatToStr(f.asFloat())), f.asFloat());
         }
         return text::formatFloat(",0", f.asFloat());
     }

@@ -331,8 +331,9 @@ std::string BuildPurchaseOrderHtml(const PurchaseOrderJob& input) {
         return Encode(EscapeHtml(utf8), where);
     };
     std::string out;
-    out += html("<html><title>") + value(FieldText(job.tables.ken, "fKMei"), OrderHeaderWhere("工事名")) +
-           html("</title><body>\r\n");
+    // The page is Shift_JIS, as the estimate's and the material summary's: a browser must not guess.
+    out += html(kHtmlHead) + value(FieldText(job.tables.ken, "fKMei"), OrderHeaderWhere("工事名")) +
+           html(kHtmlBody);
     out += html("<table border=\"1\" width=\"100%\">\r\n");
     for (const ExportField& f : job.headerFields) {
         const std::string where = OrderHeaderWhere(f.caption);

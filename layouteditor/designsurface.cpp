@@ -400,7 +400,8 @@ bool MoveSelectionByKey(LayoutDocument& layout, EditorState& state, ArrowKey key
         }
         object->SetBounds(object->Left() + dx, object->Top() + dy, object->Width(), object->Height());
         RecordUndoGeometry(state, i, *object);
-        SizeFromBounds(*object, {true, true, false, false}, ppi);
+        // Only the place that moved is read back from the pixels: the other keeps its tenths.
+        SizeFromBounds(*object, {dx != 0, dy != 0, false, false}, ppi);
     }
     // A nudge is a move of one pixel: linked grids keep together as they do when dragged.
     partnersFollow(layout, state, bands, ppi);

@@ -633,6 +633,7 @@ void ApplyDetailGrid(LayoutDocument& layout, EditorState& state, const std::stri
         return;
     }
     const Millimetres mm = CheckGeometryEdits(edits.Grid.Geometry);
+    CheckPlaceOnPage(layout, name, mm);
     applyPensRowsFill(*grid, edits.Grid);
     WriteColumnsToGrid(lists, *grid, layout);
     grid->ColOffLeft = edits.Margins.Left;
@@ -724,6 +725,7 @@ void ApplyTakeOffGrid(LayoutDocument& layout, EditorState& state, const std::str
         return;
     }
     const Millimetres mm = CheckGeometryEdits(edits.Grid.Geometry);
+    CheckPlaceOnPage(layout, name, mm);
     const double first = checkedWidth(edits.Width1, "幅(mm) 数量");
     const double second = checkedWidth(edits.Width2, "幅(mm) 倍数");
     state.UndoRecords.resize(1);

@@ -192,6 +192,22 @@ PageValues PageValuesOf(const LayoutDocument& layout) {
     return v;
 }
 
+void SetAutoRows(LayoutDocument& layout) {
+    PageValues v;
+    try {
+        v = PageValuesOf(layout);
+    } catch (const LayoutEditError&) {
+        return;
+    }
+    for (int d = 1; d <= kLayoutCount; ++d) {
+        LayoutRow& row = layout.Page.LayoutTable[static_cast<std::size_t>(d - 1)];
+        if (row[kAutoColumn] == "1" && !row[kNameColumn].empty() &&
+            v.heights[static_cast<std::size_t>(d)][kDetailSlot] != 0) {
+            row[kRowsColumn] = std::to_string(v.rows[static_cast<std::size_t>(d)]);
+        }
+    }
+}
+
 std::string MillimetreText(long double tenths, bool emptyZero) {
     const long long t = printables::RoundHalfAway(tenths);
     if (t == 0 && emptyZero) {

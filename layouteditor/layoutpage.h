@@ -40,6 +40,10 @@ struct PageValues {
 // Throws LayoutEditError naming the field when a text is no number or its value does not fit.
 PageValues PageValuesOf(const LayoutDocument& layout);
 
+// Puts the rows of every layout in use whose rows are computed (自動) to the count the page gives
+// now, as the writers will store it; values that do not read as numbers leave the rows as they are.
+void SetAutoRows(LayoutDocument& layout);
+
 // Page width and length in mm of the paper list's item (custom: the typed size).
 std::pair<long double, long double> PaperSize(const LayoutDocument& layout);
 

@@ -384,6 +384,21 @@ private:
         r.assign(kLegacyRecordSize, '\0');
         r[0] = static_cast<char>(kRunningTotalRecord);
         r[1] = p.cRuiKu ? 1 : 0;
+        out_.push_back(r);
+        // What the header cannot hold, for this editor to read back; other readers skip the kind.
+        LegacyExtras e;
+        for (std::size_t d = 0; d < 2; ++d) {
+            e.footerHeight[d] = page_.ownHeights[d + 1][kFooterSlot];
+            e.autoRows[d] = p.LayoutTable[d][kAutoColumn] == "1" ? 1 : 0;
+            e.headerHeight[d] = static_cast<std::int16_t>(context_.PageHeaderHeights[d + 1]);
+            e.titleHeight[d] = p.CbGHead ? page_.ownHeights[d + 1][kTitleSlot] : 0;
+        }
+        e.titleBandUsed = p.CbGHead ? 1 : 0;
+        e.rightMargin = page_.margins[2];
+        e.bottomMargin = page_.margins[3];
+        e.dateStyle = static_cast<std::uint8_t>(std::clamp(p.rYMD1, 0, 3));
+        e.dateSeparator = page_.dateSeparator;
+        encodeLegacyExtras(e, RecordOut(r.data(), r.size()));
         out_.push_back(std::move(r));
     }
 
@@ -572,12 +587,17 @@ public:
             const Record r(bytes.data(), bytes.size());
             VisitRecord(r, *this);
         }
+        if (extras_) {
+            restoreExtras(*extras_);
+        }
         // An auto-sized picture keeps the size the file stores.
         loadPictures([this](printables::TZEImageEx& o) { BoundsFromSize(o, SizeFlags::All(), target_.ppi); });
         if (!headerOnly_ && version_ > 100) {
             applyZOrder();
         }
     }
+
+    void onLegacyExtras(Record r) override { extras_ = decodeLegacyExtras(r); }
 
     void onHeader(Record r) override { header(decodeLegacyHeader(r)); }
     void onTextLines(RecordKind kind, Record r) override { textLinesOf(kind) = decodeTextLines(r).lines; }
@@ -623,8 +643,58 @@ public:
     void commit() { commitStaged(false); }
 
 private:
+    // The page values this editor wrote beside the header, and the detail-title band's objects
+    // taken back from the page header they were written on.
+    void restoreExtras(const LegacyExtras& e) {
+        for (std::size_t d = 0; d < 2; ++d) {
+            LayoutRow& row = page_.LayoutTable[d];
+            row[kFooterColumn] = MillimetreText(e.footerHeight[d], false);
+            row[kAutoColumn] = e.autoRows[d] != 0 ? "1" : "";
+            if (e.titleBandUsed != 0) {
+                row[kHeaderColumn] = MillimetreText(
+                    std::max<long double>(0, tenthsOfMM(headerHeight_[d]) - e.titleHeight[d]), false);
+                row[kTitleColumn] = MillimetreText(e.titleHeight[d], false);
+            }
+        }
+        page_.CbGHead = e.titleBandUsed != 0;
+        page_.eYohaku3 = MillimetreText(e.rightMargin, true);
+        page_.eYohaku4 = MillimetreText(e.bottomMargin, true);
+        if (e.dateStyle <= 3) {
+            page_.rYMD1 = e.dateStyle;
+        }
+        if (e.dateSeparator != 0) {
+            page_.EdKugiri = std::string(1, e.dateSeparator);
+        }
+        if (e.titleBandUsed == 0 || headerOnly_) {
+            return;
+        }
+        std::vector<std::string> moved;
+        for (const auto& item : staged_.Components()) {
+            const int d = LayoutDigitOf(item->Name);
+            if (item->Band != kHeaderBand || (d != 1 && d != 2)) {
+                continue;
+            }
+            const int split = e.headerHeight[static_cast<std::size_t>(d - 1)];
+            Box b = GetObjectSize(*item->Object);
+            if (b.top >= split) {
+                SetObjectSize(*item->Object, b.left, b.top - split, b.width, b.height);
+                BoundsFromSize(*item->Object, SizeFlags::All(), target_.ppi);
+                moved.push_back(item->Name);
+            }
+        }
+        for (const std::string& name : moved) {
+            staged_.MoveToBand(name, kTitleBand);
+            for (ZKey& key : zOrder_) {
+                if (key.name == name) {
+                    key.band = kTitleBand;
+                }
+            }
+        }
+    }
+
     void header(const LegacyHeader& h) {
         version_ = h.version;
+        headerHeight_ = h.headerHeight;
         sharedHeaderValues(h);
         page_.ePgWidth = MillimetreText(tenthsOfMM(h.customWidth), true);
         page_.ePgHeigh = MillimetreText(tenthsOfMM(h.customHeight), true);
@@ -681,6 +751,8 @@ private:
 
     bool headerOnly_;
     std::int16_t version_ = 0;
+    std::array<float, 2> headerHeight_{};
+    std::optional<LegacyExtras> extras_;
     LayoutDocument sample_;
     std::pair<int, int> pendingZ_{};
 };
@@ -723,6 +795,33 @@ std::vector<std::string> LegacyFormatLosses(const LayoutDocument& layout) {
         }
     }
     losses.insert(losses.end(), items.begin(), items.end());
+    // The header has one detail height, layout 1's, for both layouts.
+    try {
+        const PageValues page = PageValuesOf(layout);
+        if (page.heights[2][kDetailSlot] != page.heights[1][kDetailSlot]) {
+            losses.push_back("レイアウト２の明細の高さ " +
+                             MillimetreText(page.heights[2][kDetailSlot], false) + "mm（レイアウト１の " +
+                             MillimetreText(page.heights[1][kDetailSlot], false) + "mm になります）");
+        }
+    } catch (const LayoutEditError&) {
+        // The writer refuses such values itself, naming the field.
+    }
+    // Texts are stored without their colour: they come back black.
+    bool coloured = false;
+    for (const auto& component : layout.Components()) {
+        const int layoutNo = LayoutDigitOf(component->Name);
+        const auto* text = dynamic_cast<const printables::TZELabelEx*>(component->Object.get());
+        if (text == nullptr || (layoutNo != 1 && layoutNo != 2)) {
+            continue;
+        }
+        const print::Color colour = text->Font().color;
+        if (colour != print::kBlack && colour != print::kWindowText) {
+            coloured = true;
+        }
+    }
+    if (coloured) {
+        losses.push_back("文字の色（黒で印刷されます）");
+    }
     return losses;
 }
 

@@ -2,9 +2,11 @@
 
 #include <QFont>
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "layouteditor/itemcatalogue.h"
+#include "layouteditor/layoutpage.h"
 #include "layouteditor/objectnames.h"
 #include "layouteditor/objectsize.h"
 #include "layoutfile/objectattributes.h"
@@ -91,6 +93,64 @@ Millimetres CheckGeometryEdits(const GeometryEdits& edits, bool sizeFitted) {
     return mm;
 }
 
+void CheckPlaceOnPage(const LayoutDocument& layout, const std::string& name, const Millimetres& mm,
+                      bool sizeFitted) {
+    const DesignItem* item = layout.Item(name);
+    if (item == nullptr) {
+        return;
+    }
+    // The place the object already has is not refused: a layout read from a file may hold objects
+    // that reach past their band, and their other settings stay editable.
+    const Box now = GetObjectSize(*item->Object);
+    const auto same = [](double mm, int tenths) {
+        return printables::RoundHalfAway(static_cast<long double>(mm) * 10) == tenths;
+    };
+    if (same(mm.Left, now.left) && same(mm.Top, now.top) &&
+        (sizeFitted || (same(mm.Width, now.width) && same(mm.Height, now.height)))) {
+        return;
+    }
+    PageValues page;
+    try {
+        page = PageValuesOf(layout);
+    } catch (const LayoutEditError&) {
+        // Page values that do not read are refused by the page dialog; nothing to measure against.
+        return;
+    }
+    const auto [paperWidth, paperLength] = PaperSize(layout);
+    const std::string paper = MillimetreText(static_cast<double>(paperWidth)) + " x " +
+                              MillimetreText(static_cast<double>(paperLength)) + " mm";
+    const double inside = static_cast<double>(paperWidth) - (page.margins[0] + page.margins[2]) / 10.0;
+    const double width = sizeFitted ? 0 : mm.Width;
+    const double height = sizeFitted ? 0 : mm.Height;
+    // A place rounds to tenths when it is taken: compare in tenths.
+    const auto tenths = [](double v) { return printables::RoundHalfAway(static_cast<long double>(v) * 10); };
+    if (mm.Left < 0 || tenths(mm.Left) >= tenths(inside) || tenths(mm.Left + width) > tenths(inside)) {
+        throw EditFieldError(
+            mm.Left < 0 || tenths(mm.Left) >= tenths(inside) ? EditField::Left : EditField::Width,
+            "\r\n位置 左 と 大きさ 幅 は用紙の余白の内側、幅 " + MillimetreText(inside) +
+                " mm に収めてください。\r\n（用紙 " + paper + "、余白 左 " + TenthsText(page.margins[0]) +
+                " mm 右 " + TenthsText(page.margins[2]) + " mm）");
+    }
+    const int d = std::clamp(LayoutDigitOf(name), 1, kLayoutCount);
+    const bool rowsGrid = item->Band == kDetailBand &&
+                          (name.starts_with("GPrt") || name.starts_with("MPrt") || name.starts_with("HPrt"));
+    static constexpr std::array<std::pair<int, const char*>, 5> kBands = {{{kHeaderSlot, ""},
+                                                                           {kHeaderSlot, "ﾍｯﾀﾞｰ"},
+                                                                           {kDetailSlot, "明細"},
+                                                                           {kFooterSlot, "ﾌｯﾀｰ"},
+                                                                           {kTitleSlot, "明細ﾀｲﾄﾙ"}}};
+    const auto& [slot, bandName] = kBands[static_cast<std::size_t>(std::clamp(item->Band, 1, 4))];
+    const double bandHeight =
+        page.heights[static_cast<std::size_t>(d)][static_cast<std::size_t>(slot)] / 10.0;
+    const bool topOut = mm.Top < 0 || (!rowsGrid && tenths(mm.Top) >= tenths(bandHeight));
+    if (topOut || (!rowsGrid && tenths(mm.Top + height) > tenths(bandHeight))) {
+        throw EditFieldError(topOut ? EditField::Top : EditField::Height,
+                             "\r\n位置 上 と 大きさ 高さ は " + std::string(bandName) + " の高さ " +
+                                 MillimetreText(bandHeight) + " mm に収めてください。\r\n（用紙 " + paper +
+                                 "、レイアウト" + std::to_string(d) + "）");
+    }
+}
+
 std::string RangeMessage(std::string_view caption, std::string_view low, std::string_view high) {
     return "\r\n" + std::string(caption) + " に " + std::string(low) + " から " + std::string(high) +
            " の数値を入力してください。";
@@ -167,6 +227,7 @@ void ApplyTextLabel(LayoutDocument& layout, EditorState& state, const std::strin
     }
     // The fitted size replaces what the two edits hold.
     Millimetres mm = CheckGeometryEdits(edits.Geometry, edits.Auto);
+    CheckPlaceOnPage(layout, name, mm, edits.Auto);
     if (const auto bad = text::firstUnencodable(edits.Text)) {
         throw EditFieldError(EditField::Text, "\r\n文字 の「" + *bad + "」は使えない文字です。");
     }
@@ -199,6 +260,7 @@ void ApplyShape(LayoutDocument& layout, EditorState& state, const std::string& n
         return;
     }
     const Millimetres mm = CheckGeometryEdits(edits.Geometry);
+    CheckPlaceOnPage(layout, name, mm);
     StoreUndoGeometry(state, 0, *shape);
     ShapeUndo undo;
     undo.PenWidth = static_cast<std::uint8_t>(std::clamp(shape->Pen().width, 0, 255));
@@ -233,6 +295,7 @@ void ApplyPicture(LayoutDocument& layout, EditorState& state, const std::string&
         return;
     }
     const Millimetres mm = CheckGeometryEdits(edits.Geometry);
+    CheckPlaceOnPage(layout, name, mm);
     StoreUndoGeometry(state, 0, *picture);
     state.UndoRecords[0].Attributes = PictureUndo{picture->AutoSize(), picture->Stretch()};
     state.UndoText = picture->FileName();
@@ -308,6 +371,7 @@ void ApplyRuleGrid(LayoutDocument& layout, EditorState& state, const std::string
         return;
     }
     const Millimetres mm = CheckGeometryEdits(edits.Geometry);
+    CheckPlaceOnPage(layout, name, mm);
     ApplyObjectGeometry(state, *grid, mm);
     grid->SetTopPen(edits.Pens[kLineTop]);
     grid->SetLeftPen(edits.Pens[kLineLeft]);
@@ -342,6 +406,7 @@ bool ApplyPrintItemSettings(LayoutDocument& layout, EditorState& state, int item
     const PrintItemEnabling options = PrintItemOptions(itemNo);
     const bool fit = edits.Auto && options.Auto;
     Millimetres mm = CheckGeometryEdits(edits.Geometry, fit);
+    CheckPlaceOnPage(layout, name, mm, fit);
     const std::optional<int> space = text::parseInt(edits.Space);
     if (!space || *space < -100 || *space > 100) {
         throw EditFieldError(EditField::Space, RangeMessage("幅（±）", "-100", "100"));

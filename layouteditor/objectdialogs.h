@@ -56,6 +56,13 @@ GeometryEdits GeometryEditsOf(const printables::DesignObject& object);
 // size, and the width and height edits are not read.
 Millimetres CheckGeometryEdits(const GeometryEdits& edits, bool sizeFitted = false);
 
+// Refuses, with an EditFieldError that names the page's size, a place or size of the object
+// `name` that lies outside the page inside its margins or outside its band's height on its layout
+// (grids on the detail band run over the rows and are held to the page's width only).
+// `sizeFitted`: the object takes its own size, only its place is checked.
+void CheckPlaceOnPage(const LayoutDocument& layout, const std::string& name, const Millimetres& mm,
+                      bool sizeFitted = false);
+
 // "\r\n" + caption + " に " + low + " から " + high + " の数値を入力してください。"
 std::string RangeMessage(std::string_view caption, std::string_view low, std::string_view high);
 // The common OK of the dialogs: one undo record; the pixel bounds := MMToPixel of each value, the

@@ -15,6 +15,12 @@ namespace layouteditor {
 // layout is read again. Throws LayoutEditError naming the file and the kinds taken.
 void CheckPictureKind(const std::string& file);
 
+// A picture the layout can show: its kind (CheckPictureKind), then the file itself, before it is
+// offered for copying or placed. An empty file, a file no picture reader recognises, a JPEG that
+// ends before its last marker or a bitmap shorter than the pixels its header declares throws
+// LayoutEditError naming the file and saying what is wrong with it.
+void CheckPicture(const std::string& file);
+
 // `file` lies in `folder` itself (not in a folder below it).
 bool PictureBesideLayout(const std::string& file, const std::string& folder);
 

@@ -30,7 +30,7 @@ constexpr char kOpenFilter[] =
     "見積ｿﾞﾙﾃ6 ﾚﾎﾟｰﾄﾌｧｲﾙ (*.rp5)|*.rp5|見積ｿﾞﾙﾃ5 ﾚﾎﾟｰﾄﾌｧｲﾙ (*.rp4)|*.rp4|見積ｿﾞﾙﾃ4 ﾚﾎﾟｰﾄﾌｧｲﾙ "
     "(*.rp2)|*.rp2|見積ｿﾞﾙﾃ1-3 ﾚﾎﾟｰﾄﾌｧｲﾙ (*.mrp)|*.mrp|見積ﾎﾞﾙｶ2 ﾚﾎﾟｰﾄﾌｧｲﾙ (*.rp3)|*.rp3|見積ﾎﾞﾙｶ1 "
     "ﾚﾎﾟｰﾄﾌｧｲﾙ (*.rp1)|*.rp1|全てのﾚﾎﾟｰﾄﾌｧｲﾙ "
-    "(*.mrp;*.rp1;*.rp2;*.rp3;*.rp4)|*.mrp;*.rp1;*.rp2;*.rp3;*.rp4;*.rp5";
+    "(*.mrp;*.rp1;*.rp2;*.rp3;*.rp4;*.rp5)|*.mrp;*.rp1;*.rp2;*.rp3;*.rp4;*.rp5";
 constexpr char kSaveFilter[] = "見積ｿﾞﾙﾃ6 ﾚﾎﾟｰﾄﾌｧｲﾙ (*.rp5)|*.rp5|";
 
 std::string fileNameOf(const std::string& path) {

@@ -85,7 +85,7 @@ std::optional<std::string> TForm1::ExecutePictureOpen() {
         return std::nullopt;
     }
     try {
-        CheckPictureKind(*chosen);
+        CheckPicture(*chosen);
     } catch (const LayoutEditError& e) {
         ui::messageBox(e.what(), ui::MessageKind::Error);
         return std::nullopt;

@@ -631,7 +631,7 @@ void TForm1::CreateObjectFromTool() {
                 }
             }
             if (file) {
-                CheckPictureKind(*file);
+                CheckPicture(*file);
                 name = CreatePicture(Layout, State, place, KeepPictureBesideLayout(*file));
             }
             setFocus();

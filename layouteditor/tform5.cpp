@@ -296,7 +296,9 @@ void TForm5::cNo1Change() {
 
 void TForm5::ApplyEdits() {
     if (printables::DesignObject* object = Object()) {
-        ApplyObjectGeometry(State, *object, CheckGeometryEdits(Geometry()));
+        const Millimetres mm = CheckGeometryEdits(Geometry());
+        CheckPlaceOnPage(Layout, ObjectName(), mm);
+        ApplyObjectGeometry(State, *object, mm);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "layouteditor/designpage.h"
+#include "layouteditor/layoutpage.h"
 #include "layouteditor/pagedesigncheck.h"
 #include "layouteditor/pagefit.h"
 #include "platform/text/cp932.h"
@@ -233,6 +234,13 @@ void TFrmPage::createPaperTab() {
 
     decimalEdits_ = {ePgWidth, ePgHeigh, eYohaku1, eYohaku2,  eYohaku3,
                      eYohaku4, eHeadP1,  eGHeadP1, eDetailP1, eFootP1};
+    // Rows computed from the page (自動) follow every change of the page as the user makes it.
+    for (QLineEdit* edit : decimalEdits_) {
+        connect(edit, &QLineEdit::textEdited, this, &TFrmPage::ShowAutoRows);
+    }
+    connect(cPgSize, &QComboBox::activated, this, &TFrmPage::ShowAutoRows);
+    connect(CbGHead, &QCheckBox::clicked, this, &TFrmPage::ShowAutoRows);
+    connect(CbAuto1, &QCheckBox::clicked, this, &TFrmPage::ShowAutoRows);
     digitEdits_ = {ePgSta, ePgInt, eGyoCnt1};
     checkedOnExit_ = {ePgWidth, ePgHeigh, eYohaku1, eYohaku2, eYohaku3, eYohaku4};
     zeroWhenEmpty_ = {eHeadP1, eGHeadP1, eDetailP1, eFootP1, eGyoCnt1};
@@ -512,6 +520,19 @@ void TFrmPage::CbAuto1Click() {
     eGyoCnt1->setEnabled(!CbAuto1->isChecked());
 }
 
+void TFrmPage::ShowAutoRows() {
+    storeControls();
+    storeLayoutRow();
+    const PageDesign before = layout_.Page;
+    layout_.Page = Page;
+    SetAutoRows(layout_);
+    Page = layout_.Page;
+    layout_.Page = before;
+    if (CbAuto1->isChecked()) {
+        eGyoCnt1->setText(qstr(Page.LayoutTable[static_cast<std::size_t>(CurrentRow)][kRowsColumn]));
+    }
+}
+
 void TFrmPage::CbGHeadClick() {
     eGHeadP1->setEnabled(CbGHead->isChecked());
 }
@@ -596,6 +617,9 @@ void TFrmPage::Button2Click() {
     // The checks read the values through the layout; it keeps its own until all of them pass.
     const PageDesign before = layout_.Page;
     layout_.Page = Page;
+    // The rows computed from the page are the ones the design shows and the file gets.
+    SetAutoRows(layout_);
+    Page = layout_.Page;
     bool taken = false;
     try {
         taken =

@@ -115,6 +115,8 @@ public:
     void BtUseClick();
     void BtUnUseClick();
     void CbAuto1Click();
+    // Shows in the rows field the count 自動 gives for the page as the controls hold it now.
+    void ShowAutoRows();
     void CbGHeadClick();
     void rBtn1Click();
     void rBtn2Click();

@@ -507,6 +507,23 @@ void legacyHeaderFields(IO& io, H& h) {
     io.num(190, 2, h.footerHeight);
 }
 
+template <class IO, class E>
+void legacyExtrasFields(IO& io, E& e) {
+    io.num(1, 2, e.footerHeight[0]);
+    io.num(3, 2, e.footerHeight[1]);
+    io.num(5, 1, e.autoRows[0]);
+    io.num(6, 1, e.autoRows[1]);
+    io.num(7, 1, e.titleBandUsed);
+    io.num(8, 2, e.headerHeight[0]);
+    io.num(10, 2, e.headerHeight[1]);
+    io.num(12, 2, e.titleHeight[0]);
+    io.num(14, 2, e.titleHeight[1]);
+    io.num(16, 2, e.rightMargin);
+    io.num(18, 2, e.bottomMargin);
+    io.num(20, 1, e.dateStyle);
+    io.ch(21, e.dateSeparator);
+}
+
 // The repeat mark's width: 32 bytes in the full format, its first 10 in the compact one, none in
 // ".mrp".
 std::size_t repeatTextWidth(std::size_t recordSize) {
@@ -796,6 +813,12 @@ LegacyHeader decodeLegacyHeader(Record r) {
 }
 void encodeLegacyHeader(const LegacyHeader& h, RecordOut r) {
     writeOne(h, r, kHeaderRecord, [](auto& io, const auto& v) { legacyHeaderFields(io, v); });
+}
+LegacyExtras decodeLegacyExtras(Record r) {
+    return readOne<LegacyExtras>(r, [](const auto& io, auto& e) { legacyExtrasFields(io, e); });
+}
+void encodeLegacyExtras(const LegacyExtras& e, RecordOut r) {
+    writeOne(e, r, kLegacyExtrasRecord, [](auto& io, const auto& v) { legacyExtrasFields(io, v); });
 }
 
 std::vector<LegacyShape> decodeLegacyShapes(Record r) {

@@ -38,6 +38,9 @@ enum RecordKind : std::uint8_t {
     kDetailGridRecord = 10,
     kTakeOffGridRecord = 12,
     kExtraDesignRecord = 15,
+    // ".mrp" only, written by this editor after the running-total record: what the oldest header
+    // has no field for. Every reader of the format skips a kind it does not know.
+    kLegacyExtrasRecord = 20,
 };
 
 // Sub-kinds of a detail-grid record (byte 1).
@@ -353,6 +356,28 @@ struct LegacyHeader {
     friend bool operator==(const LegacyHeader&, const LegacyHeader&) = default;
 };
 
+// The page values of layouts 1 and 2 that the ".mrp" header cannot hold (kind 20):
+//   1, 3 i16 own page-footer height of layouts 1 and 2, 0.1 mm
+//   5, 6 u8 rows computed from the page (自動), layouts 1 and 2
+//   7 u8 the detail-title band is used
+//   8, 10 i16 page-header height of layouts 1 and 2 without the detail title, 0.1 mm: a band-1
+//         object at or below it was written from the detail-title band
+//   12, 14 i16 detail-title height of layouts 1 and 2, 0.1 mm
+//   16, 18 i16 right and bottom margin, 0.1 mm
+//   20 u8 date style; 21 char date separator
+struct LegacyExtras {
+    std::array<std::int16_t, 2> footerHeight{};
+    std::array<std::uint8_t, 2> autoRows{};
+    std::uint8_t titleBandUsed = 0;
+    std::array<std::int16_t, 2> headerHeight{};
+    std::array<std::int16_t, 2> titleHeight{};
+    std::int16_t rightMargin = 0;
+    std::int16_t bottomMargin = 0;
+    std::uint8_t dateStyle = 0;
+    char dateSeparator = 0;
+    friend bool operator==(const LegacyExtras&, const LegacyExtras&) = default;
+};
+
 using Record = std::span<const char>;
 using RecordOut = std::span<char>;
 
@@ -385,6 +410,8 @@ void encodeTakeOffGrid(const TakeOffGrid& g, RecordOut r);
 
 LegacyHeader decodeLegacyHeader(Record r);
 void encodeLegacyHeader(const LegacyHeader& h, RecordOut r);
+LegacyExtras decodeLegacyExtras(Record r);
+void encodeLegacyExtras(const LegacyExtras& e, RecordOut r);
 std::vector<LegacyShape> decodeLegacyShapes(Record r);
 void encodeLegacyShapes(std::span<const LegacyShape> slots, RecordOut r);  // at most 6
 std::vector<LegacyPicture> decodeLegacyPictures(Record r);

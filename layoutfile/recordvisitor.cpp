@@ -40,6 +40,9 @@ void VisitRecord(Record record, RecordVisitor& visitor) {
         case kExtraDesignRecord:
             visitor.onExtraDesigns(record);
             break;
+        case kLegacyExtrasRecord:
+            visitor.onLegacyExtras(record);
+            break;
         default:
             break;
     }

@@ -24,6 +24,7 @@ public:
     virtual void onDetailGrid(Record) {}
     virtual void onTakeOffGrid(Record) {}
     virtual void onExtraDesigns(Record) {}
+    virtual void onLegacyExtras(Record) {}
 };
 
 // A visitor that decodes each record of either format (by its size, as readShapes and its kin do)

@@ -1,5 +1,8 @@
 #include "printing/masterlist.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 
@@ -439,8 +442,52 @@ void MasterListBase::DrawBand(const TQRContainer& Band, int Y) {
     }
 }
 
+void MasterListBase::FitRowLabels() {
+    if (PageCanvas == nullptr) {
+        return;
+    }
+    // Design pixels kept free before the next value of the line.
+    constexpr int kGap = 4;
+    constexpr int kSameLine = 8;
+    for (const auto& [def, label] : rowLabels_) {
+        print::Font font = label->Font();
+        font.stretch = 100;
+        if (def->fit && !def->right && !label->Caption().empty()) {
+            int next = 0;
+            for (const auto& [other, ignored] : rowLabels_) {
+                if (other != def && other->x > def->x && std::abs(other->y - def->y) < kSameLine &&
+                    (next == 0 || other->x < next)) {
+                    next = other->x;
+                }
+            }
+            if (next != 0) {
+                // A value longer than its place is drawn condensed until it ends before its
+                // neighbour, as numbers are: nothing of it is lost and nothing overlaps.
+                const int room = TenthMmToPixelX(DpiX, DesignToTenths(next - def->x - kGap));
+                std::string text = label->Caption();
+                label->FormatNumberText(text);
+                for (int step = 0; step < 8; ++step) {
+                    PageCanvas->setFont(font);
+                    const int width = PageCanvas->textExtent(text).width;
+                    if (width <= room || room <= 0 || font.stretch <= 50) {
+                        break;
+                    }
+                    font.stretch =
+                        std::max(50, std::min(font.stretch - 1,
+                                              static_cast<int>(std::floor(static_cast<double>(font.stretch) *
+                                                                          room / width))));
+                }
+            }
+        }
+        if (label->Font() != font) {
+            label->SetFont(font);
+        }
+    }
+}
+
 void MasterListBase::DrawRow(int Y) {
     FillRow();
+    FitRowLabels();
     DrawBand(QRBand2, Y);
     if (PageCanvas == nullptr || SkippingPage() || Tag != 0) {
         return;

@@ -75,6 +75,8 @@ public:
     void DrawPageHeader(int Top);
     void DrawBand(const TQRContainer& Band, int Y);
     void DrawRow(int Y);
+    // A value sized to its text that would run into the next value of its line is condensed.
+    void FitRowLabels();
     void CloseColumn(int Y);
 
     // The range note as SetRange wrote it.

@@ -177,6 +177,9 @@ void TFrmPg3::PrepareForList(int no) {
         RgPaper1->setEnabled(false);
         adjustSize();
     }
+    // The form shown first is drawn for A4: it prints on A4 whatever paper the printer has, unless
+    // the user chooses another one in the paper list.
+    ChooseFormPaper(RgPaper1->isEnabled() ? RgPaper1Items->checkedId() : 0);
 }
 
 void TFrmPg3::showEvent(QShowEvent* event) {

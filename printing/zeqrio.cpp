@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "printables/tzeprintablesize.h"
 
@@ -114,6 +116,32 @@ unsigned alignFlag(printables::TAlignment alignment) {
     return print::kAlignLeft;
 }
 
+// The longest beginning of `text` that the canvas draws within `width` pixels, cut between two
+// characters: a text longer than its box loses whole characters at its end, never half of one.
+std::string fitWidth(print::Canvas& canvas, const std::string& text, int width) {
+    if (text.empty() || canvas.textExtent(text).width <= width) {
+        return text;
+    }
+    // Byte offsets where a character ends (UTF-8 continuation bytes never end one).
+    std::vector<std::size_t> ends;
+    for (std::size_t i = 1; i <= text.size(); ++i) {
+        if (i == text.size() || (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+            ends.push_back(i);
+        }
+    }
+    std::size_t lo = 0;  // characters known to fit
+    std::size_t hi = ends.size();
+    while (lo + 1 < hi) {
+        const std::size_t mid = (lo + hi) / 2;
+        if (canvas.textExtent(std::string_view(text).substr(0, ends[mid - 1])).width <= width) {
+            lo = mid;
+        } else {
+            hi = mid;
+        }
+    }
+    return lo == 0 ? std::string() : text.substr(0, ends[lo - 1]);
+}
+
 void paintLabel(print::Canvas& canvas, const printables::TZEQRLabel& label, long double ofsX,
                 long double ofsY, int mode, bool detail, std::optional<print::Color> color) {
     print::Font font = label.Font();
@@ -171,12 +199,17 @@ void paintLabel(print::Canvas& canvas, const printables::TZEQRLabel& label, long
             flags |= print::kSingleLine;
             if (alignment != printables::TAlignment::taLeftJustify) {
                 flags |= print::kNoClip;
+            } else if (!label.MAuto()) {
+                text = fitWidth(canvas, text, r.right - r.left);
             }
         }
         canvas.drawText(r, text, flags);
     } else if (lineBreaks || label.WordWrap()) {
         canvas.drawText(r, text, flags);
     } else {
+        if (!label.MAuto() && alignment == printables::TAlignment::taLeftJustify) {
+            text = fitWidth(canvas, text, r.right - r.left);
+        }
         int x = r.left;
         if (alignment != printables::TAlignment::taLeftJustify) {
             const int width = canvas.textExtent(text).width;

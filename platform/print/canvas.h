@@ -82,6 +82,9 @@ struct Font {
     bool italic = false;
     bool underline = false;
     bool strikeOut = false;
+    // Width of the characters in percent of the face's own: below 100 a text is drawn condensed to
+    // fit a place narrower than it.
+    int stretch = 100;
     friend bool operator==(const Font&, const Font&) = default;
 };
 

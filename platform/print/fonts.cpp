@@ -101,6 +101,9 @@ QFont toQFont(const Font& font, int dpi, int characterExtra) {
     if (characterExtra != 0) {
         q.setLetterSpacing(QFont::AbsoluteSpacing, characterExtra);
     }
+    if (font.stretch > 0 && font.stretch < 100) {
+        q.setStretch(font.stretch);
+    }
     return q;
 }
 
@@ -135,7 +138,8 @@ QFont toQFont(const Font& font, int dpi, int characterExtra, std::string_view te
     const qreal digit = QFontMetricsF(plain).horizontalAdvance(QStringLiteral("0123456789")) / 10;
     const qreal half = q.pixelSize() / 2.0;
     if (digit > half) {
-        q.setStretch(static_cast<int>(std::floor(100 * half / digit)));
+        const int condensed = static_cast<int>(std::floor(100 * half / digit));
+        q.setStretch(std::min(q.stretch() == QFont::AnyStretch ? 100 : q.stretch(), condensed));
     }
     return q;
 }

@@ -145,8 +145,8 @@ void PainterCanvas::applyBrush() {
 
 PainterCanvas::FontKey PainterCanvas::fontKey(std::string_view text) const {
     const Font& f = font();
-    return {f.name,      f.size, f.bold,           f.italic,          f.underline,
-            f.strikeOut, dpiY_,  characterExtra(), isNumberText(text)};
+    return {f.name,      f.size, f.bold,           f.italic,           f.underline,
+            f.strikeOut, dpiY_,  characterExtra(), isNumberText(text), f.stretch};
 }
 
 void PainterCanvas::applyFont(std::string_view text) {

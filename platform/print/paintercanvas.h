@@ -54,6 +54,7 @@ private:
         int dpi = 0;
         int characterExtra = 0;
         bool number = false;
+        int stretch = 100;
         friend bool operator==(const FontKey&, const FontKey&) = default;
     };
     FontKey fontKey(std::string_view text) const;

@@ -1,6 +1,7 @@
 #include "platform/print/recordingcanvas.h"
 
 #include <QImage>
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/text/cp932.h"
@@ -143,6 +144,9 @@ void RecordingCanvas::noteFont() {
         if (f.strikeOut) {
             line += " strikeout";
         }
+        if (f.stretch != 100) {
+            line += " stretch " + std::to_string(f.stretch);
+        }
         add(line + " extra " + std::to_string(characterExtra()));
     }
 }
@@ -200,7 +204,8 @@ Extent RecordingCanvas::textExtent(std::string_view text) {
     const int height = fontPixelHeight(font().size, dpiY_);
     const auto bytes = static_cast<long long>(text::sjisWidth(text));
     const auto chars = static_cast<long long>(characterCount(text));
-    return Extent{static_cast<int>(bytes * height / 2 + chars * characterExtra()), height};
+    const long long stretch = std::clamp(font().stretch, 1, 100);
+    return Extent{static_cast<int>(bytes * height / 2 * stretch / 100 + chars * characterExtra()), height};
 }
 
 void RecordingCanvas::stretchDraw(const Rect& rect, const QImage& image) {

@@ -252,6 +252,21 @@ std::map<std::uint64_t, Cell> mergeOverrides(const Worksheet& ws) {
     return overrides;
 }
 
+// The workbook's own font (its normal style, the cells without a format of their own, and the unit
+// of every column width) is the face the layouts were measured in, not the library's western
+// default: an office program that lacks the western face would widen every column and spread a
+// sheet over twice its pages. The first format of a new workbook is that default.
+void setDefaultFont(lxw_workbook* book) {
+    lxw_format* normal = STAILQ_FIRST(book->formats);
+    if (normal == nullptr) {
+        throw SheetError("書式を作成できません");
+    }
+    format_set_font_name(normal, std::string(kDefaultFontName).c_str());
+    format_set_font_size(normal, kDefaultFontSize);
+    // A theme's font scheme would win over the name in the spreadsheet program.
+    format_set_font_scheme(normal, "");
+}
+
 void writeSheet(lxw_workbook* book, lxw_worksheet* out, const Worksheet& ws, FormatCache& formats) {
     const std::string where = "ワークシート「" + ws.name() + "」";
     const double size = ws.fontSize();
@@ -659,6 +674,7 @@ void Workbook::save(const std::string& path) const {
         if (!book) {
             throw SheetError("ブックを作成できません: " + path);
         }
+        setDefaultFont(book.get());
         FormatCache formats(book.get());
         std::vector<std::pair<lxw_worksheet*, const Worksheet*>> outs;
         if (sheets_.empty()) {

@@ -221,16 +221,16 @@ TEST_F(EstimateExportTest, WebPage) {
                   table + cols + row("仮設", "", "0", 0, "") + row("電気工事", "8,000", "0", 0, "") +
                   row("小計", "", "0", 5, "") + "</table><br>\r\n" + "1 電気工事<br>\r\n" + table + cols +
                   row("配線", "", "0", 0, "") +
-                  row("ケーブル, &quot;VVF&quot;", "1,235", "1,200", 0, "&lt;b&gt;&amp;") +
+                  row("ケーブル, &quot;VVF&quot;", "1,234.5", "1,200", 0, "&lt;b&gt;&amp;") +
                   row("注釈", "", "0", 6, "") + row("撤去", "一式", "0", 7, "") +
                   row("消費税", "", "0", 4, "") + "</table><br>\r\n" + "5 仮設<br>\r\n" + table + cols +
                   row("足場", "", "0", 0, "") + "</table><br>\r\n" + "3 配線<br>\r\n" + table + cols +
                   row("電線", "", "0", 0, "") + "</table><br>\r\n" + "</body></html>\r\n");
 }
 
-// Quantities keep the decimals they were typed with (grouped like the amounts), as the text
-// exports show them; amounts stay whole.
-TEST_F(EstimateExportTest, WebPageQuantitiesKeepTheirDecimals) {
+// Quantities and unit prices keep the decimals they were typed with (grouped like the amounts), as
+// the text exports, the workbook and the print show them; amounts stay whole.
+TEST_F(EstimateExportTest, WebPageQuantitiesAndPricesKeepTheirDecimals) {
     {
         db::Table mei(dbm_->Session0, "ZOLTINI6", "M8MEISAI.DB");
         mei.open();
@@ -238,21 +238,24 @@ TEST_F(EstimateExportTest, WebPageQuantitiesKeepTheirDecimals) {
         mei.edit();
         mei.field("fMSu").setString("1234.125");
         mei.field("fGSu").setString("12.5");
+        mei.field("fMTan").setString("845600.5");
         mei.post();
     }
     EstimateExportJob j =
-        job(2, {}, {{"名称", "fMei"}, {"数量", "fMSu"}, {"原価数量", "fGSu"}, {"金額", "fKin"}});
+        job(2, {},
+            {{"名称", "fMei"}, {"数量", "fMSu"}, {"原価数量", "fGSu"}, {"単価", "fMTan"}, {"金額", "fKin"}});
     j.cover = false;
     const std::string page = utf8(exports::BuildHtmlFile(j));
     const auto row = [](const std::string& name, const std::string& su, const std::string& gsu,
-                        const std::string& kin) {
+                        const std::string& tan, const std::string& kin) {
         return "<tr><td ALIGN=left width=300>" + name + "</td><td ALIGN=right width=60>" + su +
-               "</td><td ALIGN=right width=60>" + gsu + "</td><td ALIGN=right width=80>" + kin +
-               "</td></tr>\r\n";
+               "</td><td ALIGN=right width=60>" + gsu + "</td><td ALIGN=right width=80>" + tan +
+               "</td><td ALIGN=right width=80>" + kin + "</td></tr>\r\n";
     };
-    EXPECT_NE(page.find(row("電線", "2.5", "", "3,000")), std::string::npos) << page;
-    EXPECT_NE(page.find(row("足場", "1,234.125", "12.5", "2,000")), std::string::npos) << page;
-    EXPECT_NE(page.find(row("ケーブル, &quot;VVF&quot;", "10", "", "12,345")), std::string::npos) << page;
+    EXPECT_NE(page.find(row("電線", "2.5", "", "", "3,000")), std::string::npos) << page;
+    EXPECT_NE(page.find(row("足場", "1,234.125", "12.5", "845,600.5", "2,000")), std::string::npos) << page;
+    EXPECT_NE(page.find(row("ケーブル, &quot;VVF&quot;", "10", "", "1,234.5", "12,345")), std::string::npos)
+        << page;
 }
 
 // Words in the quantity and price of a price-word line (単価文字) are written as they stand, in the

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "export/excelframe.h"
+#include "platform/sheet/workbook.h"
 #include "tests/export/excel_layout_fixture.h"
 
 using namespace testsupport;
@@ -37,8 +38,9 @@ double heightOf(const QJsonObject& sheet, const char* row) {
     return sheet.value("heights").toObject().value(row).toDouble(sheet.value("defaultRow").toDouble());
 }
 
+// A cell in the workbook's own style is stored as no cell: it has the workbook's font size.
 double sizeOf(const QJsonObject& sheet, const char* ref) {
-    return XlsxCell(sheet, ref).value("size").toDouble();
+    return XlsxCell(sheet, ref).value("size").toDouble(sheet::kDefaultFontSize);
 }
 
 class B5LayoutTest : public ExcelLayoutFixture {

@@ -172,6 +172,9 @@ TEST_F(PurchaseOrderTest, WebPage) {
     // The reference is the file as written: CP932, CR LF.
     const std::string page = ::readBytes(path);
     testsupport::ExpectGoldenFile(std::string(ZOLT_TEST_FIXTURES) + "/export/purchase_order.htm", page);
+    // A browser reads the page in the character set it declares, as the estimate's.
+    EXPECT_TRUE(page.starts_with("<html><head><meta charset=\"Shift_JIS\"><title>"));
+    EXPECT_NE(page.find("</title></head><body>\r\n"), std::string::npos);
     EXPECT_TRUE(page.ends_with("</table></body></html>\r\n"));
 }
 

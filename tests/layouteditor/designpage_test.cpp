@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -398,10 +399,21 @@ TEST(LayoutFormats, EachExtensionHasItsReaderWriterAndQuestion) {
     EXPECT_EQ(le::FormatOf("a.rp1").RecordSize, 207u);
     EXPECT_EQ(le::FormatOf("A.RP5").Version, 500);
     EXPECT_EQ(os::lowerExtension("dir.x/name"), "");
-    EXPECT_EQ(le::FormatOf("a.rp2").Warning,
-              "見積ゾルテ４のレポートファイルで保存します。このバージョンでは一部の印刷項目は保存されません。"
-              "このバージョ"
-              "ンで保存しますか？");
+    EXPECT_EQ(
+        le::FormatOf("a.rp2").Warning,
+        "見積ゾルテ４のレポートファイルで保存します。\r\nこのバージョンでは一部の印刷項目は保存されません。"
+        "\r\nこのバージョンで保存しますか？");
+    // Each warning is laid out a sentence a line, short enough that no box breaks a word.
+    for (const char* name : {"a.rp2", "a.mrp", "a.rp1"}) {
+        std::istringstream lines(le::FormatOf(name).Warning);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.ends_with('\r')) {
+                line.pop_back();
+            }
+            EXPECT_TRUE(line.ends_with("。") || line.ends_with("？")) << name << ": " << line;
+            EXPECT_LE(line.size(), 40u * 3) << name << ": " << line;
+        }
+    }
 }
 
 }  // namespace

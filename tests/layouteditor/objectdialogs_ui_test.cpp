@@ -201,6 +201,50 @@ TEST_F(ObjectDialog, RefusedEditKeepsTheDialogOpenAndCancelDropsTheUndo) {
     EXPECT_EQ(le::GetObjectSize(grid), before);
 }
 
+// A place or size beyond the page or the band is refused, naming the page's size, with the focus
+// on the edit to put right; nothing of the object changes until the values fit.
+TEST_F(ObjectDialog, PlacesOutsideThePageOrBandAreRefusedNamingThePage) {
+    auto& grid = add<printables::TZELineGridEx>("GPrt11", le::kHeaderBand, 10, 4, 200, 30);
+    show();
+    select("GPrt11");
+    const le::Box before = le::GetObjectSize(grid);
+    le::TFrmILGrd dialog(*form);
+    dialog.FormCreate();
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    struct Case {
+        QLineEdit* edit;
+        const char* typed;
+        QLineEdit* focus;
+        const char* named;
+    };
+    // A4 (210 x 294 mm) with 10 mm margins: 190 mm across; the page header is 40 mm high.
+    for (const Case& c : {Case{dialog.edTop, "3000", dialog.edTop, "ﾍｯﾀﾞｰ の高さ 40 mm"},
+                          Case{dialog.edHeight, "999", dialog.edHeight, "ﾍｯﾀﾞｰ の高さ 40 mm"},
+                          Case{dialog.edLeft, "3000", dialog.edLeft, "幅 190 mm"},
+                          Case{dialog.edWidth, "189", dialog.edWidth, "幅 190 mm"}}) {
+        const QString old = c.edit->text();
+        boxes.clear();
+        retype(c.edit, QString::fromUtf8(c.typed));
+        QTest::mouseClick(dialog.Button1, Qt::LeftButton);
+        ASSERT_EQ(boxes.size(), 1u) << c.typed;
+        EXPECT_NE(boxes[0].find(c.named), std::string::npos) << boxes[0];
+        EXPECT_NE(boxes[0].find("210 x 294 mm"), std::string::npos) << boxes[0];
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_TRUE(c.focus->hasFocus()) << c.typed;
+        EXPECT_EQ(le::GetObjectSize(grid), before);
+        retype(c.edit, old);
+    }
+    // Inside the page and band: taken.
+    boxes.clear();
+    retype(dialog.edTop, QStringLiteral("35"));
+    retype(dialog.edHeight, QStringLiteral("5"));
+    QTest::mouseClick(dialog.Button1, Qt::LeftButton);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(le::GetObjectSize(grid).top, 350);
+    EXPECT_EQ(le::GetObjectSize(grid).height, 50);
+}
+
 TEST_F(ObjectDialog, DoubleClickOnARuleGridOpensItsDialogAndDropsTheUndo) {
     auto& grid = add<printables::TZELineGridEx>("GPrt11", le::kHeaderBand, 10, 4, 200, 30);
     show();
@@ -595,7 +639,7 @@ TEST_F(ObjectDialog, UndoAfterEachDialogRestoresTheObjectsAndASecondUndoRedoes) 
                  d.ListBox1->SetItemIndex(2);
                  d.ListBox1Click();
                  d.rNuri1->click();
-                 retype(d.edTop, QStringLiteral("30"));
+                 retype(d.edTop, QStringLiteral("25"));
                  d.Button1Click();
              });
              form->ShowObjectDialog();

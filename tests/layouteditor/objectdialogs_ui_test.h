@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
+#include <QPointer>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -46,12 +48,24 @@ protected:
         layouteditor::SizeFromBounds(o, layouteditor::SizeFlags::All());
         return o;
     }
-    // Runs `step` on the modal dialog that the next command opens.
+    // Runs `step` on the modal dialog that the next command opens. A dialog that is still open a
+    // while after the step (an OK that was refused) fails the test and is cancelled, so the
+    // command returns instead of waiting for a user.
     static void onModal(std::function<void(QWidget*)> step) {
         QTimer::singleShot(0, [step] {
             QWidget* modal = QApplication::activeModalWidget();
             ASSERT_NE(modal, nullptr);
             step(modal);
+            QTimer::singleShot(5000, modal, [dialog = QPointer<QWidget>(modal)] {
+                if (dialog != nullptr && dialog->isVisible()) {
+                    ADD_FAILURE() << dialog->objectName().toStdString() << " is still open after its step";
+                    if (auto* d = qobject_cast<QDialog*>(dialog.data())) {
+                        d->reject();
+                    } else {
+                        dialog->close();
+                    }
+                }
+            });
         });
     }
 

@@ -1,23 +1,29 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QImage>
 #include <QLabel>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "layouteditor/layoutfiles.h"
 #include "layouteditor/layoutpreview.h"
+#include "layouteditor/objectnames.h"
+#include "layouteditor/objectsize.h"
 #include "layouteditor/tform1.h"
 #include "layouteditor/tfrmnew.h"
 #include "layoutfile/layoutformats.h"
@@ -32,6 +38,8 @@
 #include "tests/layouteditor/tform1_test.h"
 #include "tests/support/answeredboxes.h"
 #include "tests/support/layoutbytes.h"
+#include "tests/support/picturefiles.h"
+#include "tests/support/tempdir.h"
 
 namespace le = layouteditor;
 namespace fs = std::filesystem;
@@ -201,6 +209,59 @@ TEST(TForm1Files, PicturesFromElsewhereAreOfferedACopyAndNamedAtSave) {
     EXPECT_EQ(std::count(shown.begin(), shown.end(), false), 1);
 }
 
+// A picture is read before it is offered for copying: an empty bitmap, a JPEG cut short and a
+// bitmap shorter than its pixels are refused with a message saying so; nothing is copied or placed.
+TEST(TForm1Files, EmptyOrDamagedPicturesAreRefusedBeforeACopyIsOffered) {
+    EditorEnvironment env;
+    AnsweredBoxes boxes;
+    const fs::path layouts = env.Home() / "layouts";
+    const fs::path elsewhere = env.Home() / "elsewhere";
+    fs::create_directories(layouts);
+    fs::create_directories(elsewhere);
+    writeBytes(elsewhere / "empty.bmp", "");
+    ASSERT_TRUE(testsupport::WriteJpeg((elsewhere / "whole.jpg").string(), QSize(64, 48)));
+    const std::string jpeg = ::readBytes(elsewhere / "whole.jpg");
+    writeBytes(elsewhere / "cut.jpg", jpeg.substr(0, jpeg.size() / 2));
+    writeBytes(elsewhere / "short.bmp", testsupport::BmpHeaderOnly(100, 100) + std::string(300, '\x7f'));
+    Editor editor((layouts / "pics.rp5").string());
+    le::TForm1& form = editor.form;
+    form.MnSnap->setChecked(false);
+    form.Save1Click();
+    showEditor(form);
+    std::string chosen;
+    form.ChoosePictureFile = [&] { return std::optional<std::string>(chosen); };
+    const auto create = [&](QPoint at) {
+        form.SpObj4->click();
+        QTest::mouseMove(form.QRBand1, at);
+        QTest::mouseClick(form.QRBand1, Qt::LeftButton, {}, at);
+        return form.State.Selection.empty() ? std::string() : form.State.Selection.front();
+    };
+    const std::string damaged = " は読み込めません。\r\nﾌｧｲﾙが壊れているか、途中で切れています。";
+    for (const auto& [file, message] :
+         {std::pair{std::string("empty.bmp"),
+                    std::string("絵 empty.bmp は読み込めません。\r\nﾌｧｲﾙが空です（0 ﾊﾞｲﾄ）。")},
+          {std::string("cut.jpg"), "絵 cut.jpg" + damaged},
+          {std::string("short.bmp"), "絵 short.bmp" + damaged}}) {
+        chosen = (elsewhere / file).string();
+        boxes.texts.clear();
+        EXPECT_EQ(create({30, 20}), "") << file;
+        EXPECT_EQ(boxes.texts, std::vector<std::string>{message}) << file;
+        boxes.texts.clear();
+        EXPECT_EQ(form.ExecutePictureOpen(), std::nullopt) << file;
+        EXPECT_EQ(boxes.texts, std::vector<std::string>{message}) << file;
+        EXPECT_FALSE(fs::exists(layouts / file)) << file;
+        EXPECT_TRUE(form.Layout.Components().empty()) << file;
+    }
+    // A whole picture from elsewhere is offered its copy and placed.
+    chosen = (elsewhere / "whole.jpg").string();
+    boxes.texts.clear();
+    boxes.answers = {ui::Answer::Yes};
+    EXPECT_EQ(create({30, 20}), "IPrt11");
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_NE(boxes.texts[0].find("ｺﾋﾟｰしますか"), std::string::npos);
+    EXPECT_TRUE(fs::exists(layouts / "whole.jpg"));
+}
+
 // A layout keeps a picture as a bitmap or a JPEG only: another kind is refused where it is chosen,
 // before anything is copied; a bitmap whose extension is in capitals is read back as itself.
 TEST(TForm1Files, OnlyBitmapsAndJpegsArePlacedAndReadBackInAnyCase) {
@@ -313,6 +374,139 @@ TEST(TForm1Files, SavingAsMrpListsWhatTheFormatDrops) {
                                   "\r\n  絵 logo.jpg の種類（開くときは logo.bmp を読みます）"
                                   "\r\n  印刷項目 品名２欄");
     EXPECT_FALSE(fs::exists(env.Home() / "old.mrp"));
+}
+
+// What the oldest format's header has no field for (layout 2's own footer, 自動, the detail-title
+// band with its objects, the right and bottom margins, the date style) goes into a record of its
+// own that other readers skip, and the reopened layout has it back; what it cannot keep is named.
+TEST(TForm1Files, SavingAsMrpKeepsWhatItCanAndNamesTheRest) {
+    EditorEnvironment env;
+    AnsweredBoxes boxes;
+    const fs::path file = env.Home() / "kept.mrp";
+    Editor editor(file.string());
+    le::PageDesign& page = editor.form.Layout.Page;
+    page.CbGHead = true;
+    page.LayoutTable[0] = {"1. かがみ", "40", "8", "7", "30", "20", "1"};
+    page.LayoutTable[1] = {"2. 明細", "40", "8", "8", "10", "25", "1"};
+    page.eYohaku3 = "12";
+    page.eYohaku4 = "14";
+    page.rYMD1 = 2;
+    page.EdKugiri = ".";
+    const auto place = [&](const std::string& name, int band, int top) {
+        auto& l = editor.form.Layout.Add<printables::TZELabelEx>(name, band);
+        l.SetCaption(name);
+        le::SetObjectSize(l, 100, top, 300, 50);
+        le::BoundsFromSize(l, le::SizeFlags::All());
+    };
+    place("LPrt11", le::kHeaderBand, 50);
+    place("LPrt12", le::kTitleBand, 30);
+    place("LPrt21", le::kHeaderBand, 60);
+    place("LPrt22", le::kTitleBand, 20);
+    place("LPrt23", le::kFooterBand, 10);
+    place("LPrt24", le::kDetailBand, 5);
+    editor.form.Layout.Find<printables::TZELabelEx>("LPrt21")->SetFont(
+        {.name = "ＭＳ 明朝", .color = 0x0000FF});
+    editor.form.ShowLayoutObjects();
+
+    boxes.answers = {ui::Answer::Cancel};
+    editor.form.SaveAs1Click();
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_EQ(boxes.texts[0], le::FormatOf("kept.mrp").Warning +
+                                  "\r\n\r\n次のものはこの形式では保存されません。"
+                                  "\r\n  レイアウト２の明細の高さ 8mm（レイアウト１の 7mm になります）"
+                                  "\r\n  文字の色（黒で印刷されます）");
+    EXPECT_FALSE(fs::exists(file));
+
+    boxes.texts.clear();
+    editor.form.SaveAs1Click();
+    ASSERT_TRUE(fs::is_regular_file(file));
+    // The record as its offsets lay it out.
+    const std::string bytes = ::readBytes(file);
+    ASSERT_EQ(bytes.size() % 193, 0u);
+    std::string extras;
+    for (std::size_t at = 0; at < bytes.size(); at += 193) {
+        if (static_cast<unsigned char>(bytes[at]) == 20) {
+            extras = bytes.substr(at, 193);
+        }
+    }
+    ASSERT_EQ(extras.size(), 193u) << "no record of kind 20";
+    const auto i16 = [&](std::size_t at) {
+        return static_cast<std::int16_t>(static_cast<unsigned char>(extras[at]) |
+                                         (static_cast<unsigned char>(extras[at + 1]) << 8));
+    };
+    EXPECT_EQ(i16(1), 300);
+    EXPECT_EQ(i16(3), 100);
+    EXPECT_EQ(extras[5], 1);
+    EXPECT_EQ(extras[6], 1);
+    EXPECT_EQ(extras[7], 1);
+    EXPECT_EQ(i16(8), 400);
+    EXPECT_EQ(i16(10), 400);
+    EXPECT_EQ(i16(12), 80);
+    EXPECT_EQ(i16(14), 80);
+    EXPECT_EQ(i16(16), 120);
+    EXPECT_EQ(i16(18), 140);
+    EXPECT_EQ(extras[20], 2);
+    EXPECT_EQ(extras[21], '.');
+    // The header keeps the format's own values: header plus title, one footer (layout 1's).
+    float header2 = 0;
+    std::memcpy(&header2, bytes.data() + 44, 4);
+    EXPECT_EQ(header2, 48.0f);
+    EXPECT_EQ(static_cast<unsigned char>(bytes[190]) | (static_cast<unsigned char>(bytes[191]) << 8), 300);
+
+    // Reopened as saved: the page values and the title band's objects where they were.
+    EXPECT_EQ(editor.caption(), "ﾚﾎﾟｰﾄｴﾃﾞｨﾀ : kept.mrp");
+    const le::PageDesign& read = editor.form.Layout.Page;
+    EXPECT_TRUE(read.CbGHead);
+    for (std::size_t d = 0; d < 2; ++d) {
+        EXPECT_EQ(read.LayoutTable[d][le::kHeaderColumn], "40") << d;
+        EXPECT_EQ(read.LayoutTable[d][le::kTitleColumn], "8") << d;
+        EXPECT_EQ(read.LayoutTable[d][le::kAutoColumn], "1") << d;
+    }
+    EXPECT_EQ(read.LayoutTable[0][le::kFooterColumn], "30");
+    EXPECT_EQ(read.LayoutTable[1][le::kFooterColumn], "10");
+    EXPECT_EQ(read.eYohaku3, "12");
+    EXPECT_EQ(read.eYohaku4, "14");
+    EXPECT_EQ(read.rYMD1, 2);
+    EXPECT_EQ(read.EdKugiri, ".");
+    // The format names texts afresh: each is found by its caption, the name it was given.
+    const auto byCaption = [&](const std::string& caption) -> const le::DesignItem* {
+        for (const auto& item : editor.form.Layout.Components()) {
+            const auto* l = dynamic_cast<const printables::TZELabelEx*>(item->Object.get());
+            if (l != nullptr && l->Caption() == caption) {
+                return item.get();
+            }
+        }
+        return nullptr;
+    };
+    for (const auto& [caption, band, top] : {std::tuple{"LPrt11", le::kHeaderBand, 50},
+                                             {"LPrt12", le::kTitleBand, 30},
+                                             {"LPrt21", le::kHeaderBand, 60},
+                                             {"LPrt22", le::kTitleBand, 20},
+                                             {"LPrt23", le::kFooterBand, 10}}) {
+        const le::DesignItem* item = byCaption(caption);
+        ASSERT_NE(item, nullptr) << caption;
+        EXPECT_EQ(item->Band, band) << caption;
+        EXPECT_EQ(le::LayoutDigitOf(item->Name), caption[4] - '0') << caption;
+        EXPECT_EQ(le::GetObjectSize(*item->Object).top, top) << caption;
+    }
+}
+
+// The open dialog's last type names every layout file it lists, each pattern once.
+TEST(TForm1Files, TheOpenDialogsAllLayoutsTypeNamesItsPatternsOnce) {
+    EditorEnvironment env;
+    AnsweredBoxes boxes;
+    le::TForm1 form;
+    QStringList filters;
+    QTimer::singleShot(0, &form, [&filters] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        filters = dialog->nameFilters();
+        dialog->reject();
+    });
+    form.Open1Click();
+    ASSERT_EQ(filters.size(), 7);
+    EXPECT_EQ(filters.back().toStdString(), "全てのﾚﾎﾟｰﾄﾌｧｲﾙ (*.mrp *.rp1 *.rp2 *.rp3 *.rp4 *.rp5)");
+    EXPECT_EQ(filters.front().toStdString(), "見積ｿﾞﾙﾃ6 ﾚﾎﾟｰﾄﾌｧｲﾙ (*.rp5)");
 }
 
 TEST(TForm1Files, TheMenuKeysAndClosingAskAsAUserSeesThem) {

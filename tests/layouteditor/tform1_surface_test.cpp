@@ -147,6 +147,28 @@ TEST_F(Surface, MovingAGroupAndNudgingIt) {
     EXPECT_EQ(le::GetObjectSize(b).top, tenthsOf(56));
 }
 
+// A nudge moves one way: the other place keeps the tenths of a millimetre it was given, however
+// many nudges follow (a top of 30 mm read back from its pixels would become 29.9 mm).
+TEST_F(Surface, NudgesLeaveTheOtherPlaceInItsTenths) {
+    auto& s = shape("SPrt13", le::kHeaderBand, 20, 20, 60, 40);
+    le::SetObjectSize(s, 300, 300, 400, 100);
+    le::BoundsFromSize(s, le::SizeFlags::All());
+    show();
+    click(host("SPrt13"), {5, 5});
+    ASSERT_EQ(form->State.Selection, (std::vector<std::string>{"SPrt13"}));
+    const int left = s.Left();
+    for (int i = 0; i < 126; ++i) {
+        QTest::keyClick(form.get(), Qt::Key_Right);
+    }
+    EXPECT_EQ(s.Left(), left + 126);
+    EXPECT_EQ(le::GetObjectSize(s).top, 300);
+    EXPECT_EQ(le::GetObjectSize(s).left, tenthsOf(left + 126));
+    const int nudged = le::GetObjectSize(s).left;
+    QTest::keyClick(form.get(), Qt::Key_Down);
+    EXPECT_EQ(le::GetObjectSize(s).left, nudged);
+    EXPECT_EQ(le::GetObjectSize(s).top, tenthsOf(s.Top()));
+}
+
 TEST_F(Surface, SnapToTheGridWhileMoving) {
     auto& a = shape("SPrt11", le::kHeaderBand, 20, 20, 60, 40);
     show();

@@ -559,6 +559,41 @@ TEST(TFrmPage, CancelRestoresThePageDataAndOkAppliesIt) {
     EXPECT_EQ(back.Page.EdKugiri, ".");
 }
 
+// Rows computed from the page (自動) show the count they will have as soon as the page changes:
+// A4 gives 21 rows of 10 mm under 60 mm of bands and 20 mm of margins, B4 landscape 17.
+TEST(TFrmPage, AutoRowsFollowThePageAsTheUserChangesIt) {
+    EditorEnvironment env;
+    Boxes boxes;
+    le::TForm1 form;
+    form.Layout.Page.LayoutTable[0][le::kRowsColumn] = "5";
+    form.PageDesignConfirmed();
+    std::vector<std::string> shown;
+    pageSetup(form, [&shown](le::TFrmPage& dialog) {
+        const auto rows = [&] { shown.push_back(dialog.eGyoCnt1->text().toStdString()); };
+        rows();
+        dialog.CbAuto1->setFocus();
+        QTest::keyClick(dialog.CbAuto1, Qt::Key_Space);
+        rows();
+        dialog.cPgSize->setFocus();
+        for (int i = 0; i < 5; ++i) {
+            QTest::keyClick(dialog.cPgSize, Qt::Key_Down);
+        }
+        EXPECT_EQ(dialog.cPgSize->currentIndex(), 6);
+        rows();
+        for (int i = 0; i < 5; ++i) {
+            QTest::keyClick(dialog.cPgSize, Qt::Key_Up);
+        }
+        rows();
+        retype(dialog.eFootP1, QStringLiteral("20"));
+        rows();
+        QTest::mouseClick(dialog.Button2, Qt::LeftButton);
+    });
+    EXPECT_EQ(shown, (std::vector<std::string>{"5", "21", "17", "21", "20"}));
+    EXPECT_EQ(form.Layout.Page.LayoutTable[0][le::kRowsColumn], "20");
+    EXPECT_EQ(form.Layout.Page.LayoutTable[0][le::kAutoColumn], "1");
+    EXPECT_TRUE(boxes.texts.empty());
+}
+
 TEST(TFrmPage, GivingUpTheLayoutShownGoesToLayoutOne) {
     EditorEnvironment env;
     Boxes boxes;

@@ -291,7 +291,7 @@ TEST(Bands, PrintTheirDesignAtTheOffsetAndSkipUnfilledItems) {
         printables::TZEPrintableSize size;
         size.SetDimension(printables::TZEPrintableSize::kLeft, 10);
         size.SetDimension(printables::TZEPrintableSize::kTop, 20);
-        size.SetDimension(printables::TZEPrintableSize::kWidth, 100);
+        size.SetDimension(printables::TZEPrintableSize::kWidth, 300);
         size.SetDimension(printables::TZEPrintableSize::kHeight, 40);
         label.SetSize(size);
     };
@@ -304,7 +304,7 @@ TEST(Bands, PrintTheirDesignAtTheOffsetAndSkipUnfilledItems) {
     form.PageCanvas = &canvas;
     form.PrintBand(form.QRBand1, 1, 500, 1);
     const std::string log = canvas.log();
-    EXPECT_NE(std::string::npos, log.find("textRect 110,520,210,560 at 110,520 \"header\"")) << log;
+    EXPECT_NE(std::string::npos, log.find("textRect 110,520,410,560 at 110,520 \"header\"")) << log;
     EXPECT_NE(std::string::npos, log.find("\"free text\"")) << log;
     EXPECT_EQ(std::string::npos, log.find("\" \"")) << log;
     EXPECT_EQ(std::string::npos, log.find("later pages")) << log;

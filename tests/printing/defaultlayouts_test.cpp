@@ -150,7 +150,7 @@ protected:
     }
 
     // Prints the kind through its installed layout into a PDF; the PDF's path.
-    fs::path printToPdf(char kind) {
+    fs::path printToPdf(char kind, print::PrinterPage* printer = nullptr) {
         const std::string layout = layoutFor(kind);
         EXPECT_FALSE(layout.empty()) << "no installed layout of kind " << kind;
         const fs::path pdf = root_ / (std::string(1, kind) + ".pdf");
@@ -162,14 +162,15 @@ protected:
         r.Settings.ImageFileOutput = true;
         r.Settings.ImageFileName = pdf.string();
         printing::ReportRunOutput out;
-        out.Printer = &printer_;
+        out.Printer = printer != nullptr ? printer : &printer_;
         EXPECT_EQ(printing::RunEstimateReport(r, *run_, out), 0);
         return pdf;
     }
 
     // The estimate list of one estimate saved with `header` (its key "E2"), through the layout its
     // dialog finds in the layout folder; `prepare` sets the output. The run's tag.
-    int runEstimateList(const Values& header, const std::function<void(printing::TFrmQr7&)>& prepare) {
+    int runEstimateList(const Values& header, const std::function<void(printing::TFrmQr7&)>& prepare,
+                        const std::string& subFolder = {}, printing::EstimateListSelection selection = {}) {
         const auto listed = printing::ListLayoutFiles((root_ / "reports").string(), 6);
         EXPECT_EQ(listed.files.size(), 1U);
         if (listed.files.empty()) {
@@ -181,24 +182,28 @@ protected:
             {core::findTableDef(core::tablefile::M8TIS), core::findTableDef(core::tablefile::M6TNT)});
         auto tis = table("M8TIS.DB");
         auto tnt = table("M6TNT.DB");
-        fs::create_directories(root_ / "files");
+        const fs::path folder = subFolder.empty() ? root_ / "files" : root_ / "files" / subFolder;
+        fs::create_directories(folder);
         addRow("M8KENMEI.DB", header);
-        const std::string estimate = (root_ / "files" / "souko.mi6").string();
+        const std::string estimate = (folder / "souko.mi6").string();
         docfiles::WriteMi6File(estimate, docfiles::WorkTables{*session_, "ZOLTINI6"}, "E2", {});
 
         class OneFile final : public printing::EstimateListView {
         public:
-            explicit OneFile(std::string folder) : folder_(std::move(folder)) {}
+            OneFile(std::string folder, std::string fileFolder, printing::EstimateListSelection selection)
+                : folder_(std::move(folder)), fileFolder_(std::move(fileFolder)), selection_(selection) {}
             std::vector<printing::EstimateListRow> ListRows() const override {
-                return {{"souko.mi6", folder_}};
+                return {{"souko.mi6", fileFolder_}};
             }
             std::string FolderBoxText() const override { return folder_; }
             std::string ListFolder() const override { return folder_; }
-            printing::EstimateListSelection ListSelection() const override { return {}; }
+            printing::EstimateListSelection ListSelection() const override { return selection_; }
 
         private:
             std::string folder_;
-        } list((root_ / "files").string() + "/");
+            std::string fileFolder_;
+            printing::EstimateListSelection selection_;
+        } list((root_ / "files").string() + "/", folder.string() + "/", selection);
 
         printing::EstimateListRequest request;
         request.LayoutFile = (root_ / "reports" / listed.files[0].fileName).string();
@@ -298,6 +303,15 @@ TEST_F(FreshInstallPrints, TheMaterialSummaryPrintsTheGridAsShown) {
                      "35,00028,000合計"});
 }
 
+// Layouts drawn for A4 print on A4 whatever paper the printer stands on (US Legal here).
+TEST_F(FreshInstallPrints, A4LayoutsPrintOnA4OnAPrinterOfAnotherPaper) {
+    for (const char kind : {'1', '2', '3', '5'}) {
+        printing_test::SheetPrinter legal(2159, 3556);
+        const std::string size = testsupport::PdfInfoValue(printToPdf(kind, &legal), "Page size");
+        EXPECT_TRUE(size.ends_with("pts (A4)")) << kind << ": " << size;
+    }
+}
+
 // The summary's rows end on a rule, as the estimate's, the cost details' and the order's do: its
 // last row closes at the foot of its 33 rows (top margin 10 mm, header 25 mm, column header 8 mm,
 // 33 rows of 7 mm: 274 mm down) across the grid's width (15 mm to 200 mm), on every page.
@@ -385,6 +399,92 @@ TEST_F(FreshInstallPrints, TheEstimateListFitsItsCodedValuesAndLongAmounts) {
     }
     for (const char* value : {"9,876,543", "8,765,432", "その他", "失注"}) {
         EXPECT_EQ(seen.count(value), 1U) << value;
+    }
+}
+
+// The usual lengths print whole in the starter layout's columns (a five-character sub-folder with
+// its "/", a ten-character person, a long customer and construction name); a text longer than its
+// column loses whole characters at its end and stays inside its box.
+TEST_F(FreshInstallPrints, TheEstimateListHoldsUsualLengthsAndCutsLongerTextsAtACharacter) {
+    const std::string person = "勅使河原三郎左衛門尉";
+    const std::string customer = "株式会社勅使河原総合建設";
+    const std::string longName = "第二期倉庫新築工事に伴う電気設備及び空調設備改修工事一式";
+    for (const std::string& name : {std::string("倉庫新築工事に伴う電気設備改修工事"), longName}) {
+        print::RecordingSink sink(600, {7016, 4961});
+        EXPECT_EQ(runEstimateList(
+                      {{"fMisNo", std::string("E2")},
+                       {"fMisNo2", std::string("No-12345")},
+                       {"fKMei", name},
+                       {"fTei1", customer},
+                       {"fTMei", person},
+                       {"fKin", std::string("12345")}},
+                      [&](printing::TFrmQr7& form) {
+                          form.MakePrinterSink = [&sink] {
+                              return std::make_unique<printing_test::SharedSink>(sink);
+                          };
+                      },
+                      "第２期工事"),
+                  0);
+        ASSERT_EQ(sink.sheetCount(), 1);
+        const printing_test::RecordedPage page = printing_test::ReadRecordedPage(sink.pages().front());
+        printing_test::PrintedMetrics metrics(600);
+        std::set<std::string> seen;
+        std::string drawnName;
+        for (const printing_test::RecordedText& t : page.texts) {
+            if (t.text.find_first_not_of(' ') == std::string::npos) {
+                continue;
+            }
+            seen.insert(t.text);
+            EXPECT_LE(metrics.width(t), t.box.width()) << t.line;
+            if (!t.text.empty() && name.starts_with(t.text) && t.text.size() > 3 * 6) {
+                drawnName = t.text;
+            }
+        }
+        for (const std::string& whole : {std::string("第２期工事/"), person, customer}) {
+            EXPECT_EQ(seen.count(whole), 1U) << whole;
+        }
+        if (name == longName) {
+            EXPECT_LT(drawnName.size(), name.size()) << "cut";
+            EXPECT_GE(drawnName.size(), std::string("第二期倉庫新築工事に伴う電気設備").size()) << drawnName;
+        } else {
+            EXPECT_EQ(drawnName, name);
+        }
+        // The next run saves its own header under the same key.
+        auto ken = table("M8KENMEI.DB");
+        ken->open();
+        for (ken->first(); !ken->eof();) {
+            if (ken->field("fMisNo").asString() == "E2") {
+                ken->del();
+            } else {
+                ken->next();
+            }
+        }
+    }
+}
+
+// The selection's captions stand apart from their values: the text layer holds them as words.
+TEST_F(FreshInstallPrints, EstimateListSelectionCaptionsAreWordsApartFromTheirValues) {
+    const fs::path pdf = root_ / "selection.pdf";
+    printing::EstimateListSelection selection;
+    selection.FilterJyuKu = 3;
+    EXPECT_EQ(runEstimateList(
+                  {{"fMisNo", std::string("E2")}, {"fKMei", std::string("倉庫")}},
+                  [&](printing::TFrmQr7& form) {
+                      form.PreviewMode = true;
+                      form.ImageFileOutput = true;
+                      form.ImageFileName = pdf.string();
+                  },
+                  {}, selection),
+              0);
+    const std::string text =
+        testsupport::CommandOutput("pdftotext -q " + testsupport::ShellQuoted(pdf.string()) + " -");
+    std::istringstream in(text);
+    std::set<std::string> words;
+    for (std::string w; in >> w;) {
+        words.insert(w);
+    }
+    for (const char* word : {"受注区分", "失注", "見積区分", "全て", "提出先", "担当者", "提出日"}) {
+        EXPECT_EQ(words.count(word), 1U) << word << "\n" << text;
     }
 }
 

@@ -117,7 +117,7 @@ void buildMaterialLayout(TFrmQr0& form, int rowsPerPage) {
         printables::TZEPrintableSize size;
         size.SetDimension(printables::TZEPrintableSize::kLeft, static_cast<std::int16_t>(left));
         size.SetDimension(printables::TZEPrintableSize::kTop, 5);
-        size.SetDimension(printables::TZEPrintableSize::kWidth, 150);
+        size.SetDimension(printables::TZEPrintableSize::kWidth, 400);
         size.SetDimension(printables::TZEPrintableSize::kHeight, 40);
         l.SetSize(size);
         l.SetCaption(caption);

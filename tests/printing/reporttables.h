@@ -63,6 +63,11 @@ protected:
     }
     printables::TZEQRLabel& labelNamed(const std::string& name, bool right = false) {
         auto& l = form_.Add<printables::TZEQRLabel>(name, &form_.QRBand1);
+        // Wide enough for the values the tests fill in: a text longer than its box loses characters.
+        printables::TZEPrintableSize size;
+        size.SetDimension(printables::TZEPrintableSize::kWidth, 1500);
+        size.SetDimension(printables::TZEPrintableSize::kHeight, 50);
+        l.SetSize(size);
         l.SetCaption(" ");
         if (right) {
             l.SetAlignment(printables::TAlignment::taRightJustify);

@@ -93,6 +93,8 @@ inline RecordedPage ReadRecordedPage(const std::string& page) {
                     font.bold = true;
                 } else if (word == "italic") {
                     font.italic = true;
+                } else if (word == "stretch") {
+                    rest >> font.stretch;
                 } else if (word == "extra") {
                     rest >> extra;
                 }

@@ -431,6 +431,29 @@ TEST_F(MasterListDialog, EachPaperKindChoosesItsPaperForThisDialogOnly) {
     EXPECT_EQ(printer_.pageLayout().pageSize().id(), QPageSize::JisB4);
 }
 
+// A list drawn for A4 prints on A4 where the printer stands on another paper (the PDF printer's
+// default may be US Legal); the printer gets its own paper back when the dialog closes.
+TEST_F(MasterListDialog, AnA4ListPrintsOnA4WhateverPaperThePrinterHas) {
+    catalog_.papers.push_back({"Legal", QPageSize::Legal, 216, 356});
+    for (const int list : {17, 9}) {
+        printer_.setPageSize(QPageSize(QPageSize::Legal));
+        auto d = open(list);
+        EXPECT_EQ(printer_.pageLayout().pageSize().id(), QPageSize::A4) << list;
+        EXPECT_EQ(d->cPName->currentText(), QStringLiteral("A4")) << list;
+        d.reset();
+        EXPECT_EQ(printer_.pageLayout().pageSize().id(), QPageSize::Legal) << list;
+    }
+    // The paper the user chooses in the list is the one printed on, and stays.
+    printer_.setPageSize(QPageSize(QPageSize::Legal));
+    auto d = open(17);
+    d->cPName->setCurrentIndex(2);
+    d->cPNameChange(2);
+    d->BtnPrt->click();
+    EXPECT_EQ(printer_.pageLayout().pageSize().id(), QPageSize::Legal);
+    d.reset();
+    EXPECT_EQ(printer_.pageLayout().pageSize().id(), QPageSize::Legal);
+}
+
 TEST_F(MasterListDialog, ThePrinterBoxFollowsThePrinterSetUp) {
     auto d = open(5);
     EXPECT_EQ(d->LPrtName->text().toStdString(), print::kPdfPrinterName);

@@ -122,13 +122,14 @@ protected:
         line(0, name, kin, {{"fHinCD", std::to_string(kouNo)}});
     }
 
+    // Wide enough for the texts the tests print: a text longer than its box loses characters.
     printables::TZEQRLabel& put(TFrmQr1& f, const std::string& name, printing::TQRContainer* band, int left,
-                                int top = 0) {
+                                int top = 0, int width = 400) {
         auto& l = f.Add<printables::TZEQRLabel>(name, band);
         printables::TZEPrintableSize size;
         size.SetDimension(printables::TZEPrintableSize::kLeft, static_cast<std::int16_t>(left));
         size.SetDimension(printables::TZEPrintableSize::kTop, static_cast<std::int16_t>(top));
-        size.SetDimension(printables::TZEPrintableSize::kWidth, 90);
+        size.SetDimension(printables::TZEPrintableSize::kWidth, static_cast<std::int16_t>(width));
         size.SetDimension(printables::TZEPrintableSize::kHeight, 40);
         l.SetSize(size);
         l.SetCaption(" ");
@@ -564,7 +565,7 @@ TEST_F(EstimateReport, LinePicturesFitTheirBoxAndBadPicturesAreLeftOut) {
          {{"fImage", db::Value(std::string(jpeg.constData(), static_cast<std::size_t>(jpeg.size())))}});
     line(0, "壊れ", "1", {{"fImage", db::Value(std::string("not a picture"))}});
     auto f = makeForm();
-    auto& box = put(*f, "KPr21293", &f->QRBand2, 1500);
+    auto& box = put(*f, "KPr21293", &f->QRBand2, 1500, 0, 90);
     box.SetAlignment(printables::TAlignment::taRightJustify);
     auto& image = f->Add<printing::TQRImage>("IPr21293", &f->QRBand2);
     image.SetSize({40, 1500, 0, 90});

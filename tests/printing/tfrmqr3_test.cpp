@@ -105,7 +105,8 @@ protected:
         printables::TZEPrintableSize size;
         size.SetDimension(printables::TZEPrintableSize::kLeft, static_cast<std::int16_t>(left));
         size.SetDimension(printables::TZEPrintableSize::kTop, static_cast<std::int16_t>(top));
-        size.SetDimension(printables::TZEPrintableSize::kWidth, 30);
+        // Wide enough for the texts the tests print: a text longer than its box loses characters.
+        size.SetDimension(printables::TZEPrintableSize::kWidth, 600);
         size.SetDimension(printables::TZEPrintableSize::kHeight, 30);
         l.SetSize(size);
         l.SetCaption(" ");

@@ -76,7 +76,7 @@ protected:
         printables::TZEPrintableSize size;
         size.SetDimension(printables::TZEPrintableSize::kLeft, static_cast<std::int16_t>(left));
         size.SetDimension(printables::TZEPrintableSize::kTop, static_cast<std::int16_t>(top));
-        size.SetDimension(printables::TZEPrintableSize::kWidth, 30);
+        size.SetDimension(printables::TZEPrintableSize::kWidth, 400);
         size.SetDimension(printables::TZEPrintableSize::kHeight, 30);
         l.SetSize(size);
         l.SetCaption(" ");

@@ -93,14 +93,15 @@ std::string listLayout(int rows) {
         "layout kind=6 paper=1 margins=100,100,100,100 start=1 first=1 style=0\n"
         "design n=1 header=100 title=0 detail=50 footer=60 rows=" +
         std::to_string(rows) + "\n";
-    d += "item band=1 design=1 box=0,0,800,50 item=158 align=left" + font;
-    d += "item band=1 design=1 box=1000,0,300,50 item=2 align=right" + font;
+    // Boxes wide enough for their texts: a longer one loses its last characters.
+    d += "item band=1 design=1 box=0,0,1600,50 item=158 align=left" + font;
+    d += "item band=1 design=1 box=1650,0,250,50 item=2 align=right" + font;
     d += "text band=2 design=1 box=0,0,30,50" + font.substr(0, font.size() - 1) + " \"|\"\n";
     int left = 40;
     for (int item : {161, 159, 15, 11, 12, 13, 14, 49}) {
-        d += "item band=2 design=1 box=" + std::to_string(left) + ",0,200,50 item=" + std::to_string(item) +
+        d += "item band=2 design=1 box=" + std::to_string(left) + ",0,225,50 item=" + std::to_string(item) +
              " align=left" + font;
-        left += 210;
+        left += 230;
     }
     left = 0;
     for (int item : {160, 103, 166, 167, 168}) {

@@ -81,7 +81,10 @@ def dump(path):
             "scale": ws.page_setup.scale,
             "images": images,
         })
-    return {"sheets": sheets}
+    # The workbook's own font: its normal style, the unit of the column widths.
+    normal = book._fonts[0]
+    return {"sheets": sheets, "normalFont": {"name": normal.name, "size": normal.sz,
+                                             "scheme": normal.scheme or ""}}
 
 
 if __name__ == "__main__":

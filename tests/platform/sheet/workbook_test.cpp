@@ -20,7 +20,9 @@ TEST(SheetWorkbook, ValuesFormatsAndWidthsReadBack) {
     cover.setText(1, 2, "1-2");
     cover.setNumber(2, 1, 1234.5);
     cover.style(2, 1).numberFormat = "#,##0.0";
+    // A blank in the workbook's own style is no cell at all; with a rule it is a blank cell.
     cover.setBlank(3, 1);
+    cover.style(3, 1).bottom = 2;
     cover.setDateTime(4, 1, 45000.5, "yyyy/mm/dd hh:mm:ss");  // 2023-03-15 12:00
     cover.setColumnWidth(1, 15);
     cover.setColumnWidth(2, 30);
@@ -46,6 +48,12 @@ TEST(SheetWorkbook, ValuesFormatsAndWidthsReadBack) {
     EXPECT_EQ(Str(XlsxCell(s, "A4").value("value")), "2023-03-15T12:00:00");
     EXPECT_EQ(Str(XlsxCell(s, "A1").value("font")), "ＭＳ Ｐゴシック");
     EXPECT_EQ(XlsxCell(s, "A1").value("size").toDouble(), 11.0);
+    // The workbook's own font (normal style, cells without a style, the unit of the column widths)
+    // is the face the layouts were measured in, with no theme scheme that would replace it.
+    const QJsonObject normal = dump.value("normalFont").toObject();
+    EXPECT_EQ(Str(normal.value("name")), "ＭＳ Ｐゴシック");
+    EXPECT_EQ(normal.value("size").toDouble(), 11.0);
+    EXPECT_EQ(Str(normal.value("scheme")), "");
     // The spreadsheet stores widths with its padding: within a character of what was asked.
     EXPECT_NEAR(s.value("widths").toObject().value("A").toDouble(), 15, 0.8);
     EXPECT_NEAR(s.value("widths").toObject().value("B").toDouble(), 30, 0.8);
