@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "platform/db/table.h"
 #include "platform/ui/messagebox.h"
 #include "shell/tfrmsrvcopy.h"
+#include "tests/support/answeredboxes.h"
 #include "tests/support/application.h"
 #include "tests/support/modalwatch.h"
 #include "tests/support/pgserver.h"
@@ -46,19 +48,19 @@ class OfficeSettings : public ::testing::Test {
 protected:
     OfficeSettings() {
         root_ = testsupport::FreshTestFolder("officesettings-");
-        previous_ = ui::setMessagePresenter([this](const ui::Message& m) {
+        boxes_.emplace([this](const ui::Message& m) {
             messages_.push_back(m.text);
             return ui::Answer::Yes;
         });
     }
     ~OfficeSettings() override {
-        ui::setMessagePresenter(previous_);
+        boxes_.reset();
         std::error_code ec;
         fs::remove_all(root_, ec);
     }
 
     fs::path root_;
-    ui::MessagePresenter previous_;
+    std::optional<testsupport::AnsweredBoxes> boxes_;
     std::vector<std::string> messages_;
     testsupport::ModalWatch watch_;
 };

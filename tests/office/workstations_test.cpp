@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,7 @@
 #include "platform/db/errors.h"
 #include "platform/ui/application.h"
 #include "platform/ui/messagebox.h"
+#include "tests/support/answeredboxes.h"
 #include "tests/support/application.h"
 #include "tests/support/focuswatch.h"
 #include "tests/support/modalwatch.h"
@@ -79,7 +81,7 @@ protected:
         dbm_->Session0.addAlias("ZOLTINI6", (root_ / "work").string() + "/");
         dbm_->Session1.addAlias("ZOLTTBL6", location_);
         other_ = std::make_unique<OtherWorkstation>(root_, location_);
-        previous_ = ui::setMessagePresenter([this](const ui::Message& m) {
+        boxes_.emplace([this](const ui::Message& m) {
             messages_.push_back(m.text);
             return answer_;
         });
@@ -103,7 +105,7 @@ protected:
     ~Workstations() override {
         running_ = nullptr;
         window_.reset();
-        ui::setMessagePresenter(previous_);
+        boxes_.reset();
         dbm_.reset();
         std::error_code ec;
         fs::remove_all(root_, ec);
@@ -157,7 +159,7 @@ protected:
     std::unique_ptr<core::TFrmDbm> dbm_;
     std::unique_ptr<OtherWorkstation> other_;
     std::unique_ptr<masters::TFrmTani> window_;
-    ui::MessagePresenter previous_;
+    std::optional<testsupport::AnsweredBoxes> boxes_;
     std::vector<std::string> messages_;
     ui::Answer answer_ = ui::Answer::Yes;
     testsupport::ModalWatch watch_;

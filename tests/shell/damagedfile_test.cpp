@@ -198,7 +198,7 @@ TEST_F(DamagedFile, AnOlderFileOpensPartlyWhenChosen) {
     writeBytes(file("old.mi5"), olderfile_test::joined(records));
 
     std::string titleBehind;
-    ui::setMessagePresenter([&](const ui::Message& m) {
+    const testsupport::AnsweredBoxes answered([&](const ui::Message& m) {
         boxes_.push_back(m);
         if (QMdiSubWindow* sub = frame_->MdiArea->subWindowList().value(0)) {
             titleBehind = sub->windowTitle().toStdString();
