@@ -163,48 +163,57 @@ void PgConnection::connect() {
     broken_ = false;
     ++generation_;
     PQsetNoticeProcessor(conn_, ignoreNotice, nullptr);
-    const std::string s = quotedIdent(address_.schema);
-    // What a location needs besides its tables; made once, by the first connection of a role that
-    // may create them. A role that may only read and write rows finds them made.
-    const char* names[] = {s.c_str()};
-    PGresult* res = PQexecParams(
-        conn_,
-        "SELECT to_regnamespace($1) IS NOT NULL AND to_regclass($1 || '.zolt_tables') IS "
-        "NOT NULL AND to_regprocedure($1 || '.zolt_key_ci(text)') IS NOT NULL AND to_regprocedure($1 || "
-        "'.zolt_sjis(text)') IS NOT NULL AND "
-        "to_regprocedure($1 || '.zolt_notify()') IS NOT NULL",
-        1, nullptr, names, nullptr, nullptr, 0);
-    check(res, "schema");
-    bool ready = PQntuples(res) == 1 && std::strcmp(PQgetvalue(res, 0, 0), "t") == 0;
-    PQclear(res);
-    if (!ready) {
-        // The text order of the embedded engine: CP932 bytes, ties (characters without a CP932
-        // form of their own) broken by the UTF-8 bytes; the _ci form folds ASCII letters first.
-        exec("BEGIN; SELECT pg_advisory_xact_lock(7406313); CREATE SCHEMA IF NOT EXISTS " + s +
-             "; CREATE TABLE IF NOT EXISTS " + s +
-             ".zolt_tables(name text NOT NULL, seq bigint NOT NULL, def text NOT NULL); "
-             "CREATE UNIQUE INDEX IF NOT EXISTS zolt_tables_name ON " +
-             s +
-             ".zolt_tables(lower(name)); "
-             "CREATE OR REPLACE FUNCTION " +
-             s + ".zolt_sjis(t text) RETURNS bytea " + kSjisBody + "; CREATE OR REPLACE FUNCTION " + s +
-             ".zolt_key(t text) RETURNS bytea LANGUAGE sql IMMUTABLE STRICT PARALLEL RESTRICTED AS "
-             "$f$ SELECT " +
-             s +
-             ".zolt_sjis(t) || '\\x00'::bytea || convert_to(t, 'UTF8') $f$; "
-             "CREATE OR REPLACE FUNCTION " +
-             s +
-             ".zolt_key_ci(t text) RETURNS bytea LANGUAGE sql IMMUTABLE STRICT PARALLEL RESTRICTED AS "
-             "$f$ SELECT " +
-             s +
-             ".zolt_key(translate(t, 'abcdefghijklmnopqrstuvwxyz', 'ABCDEFGHIJKLMNOPQRSTUVWXYZ')) $f$; "
-             "CREATE OR REPLACE FUNCTION " +
-             s +
-             ".zolt_notify() RETURNS trigger LANGUAGE plpgsql AS "
-             "$f$ BEGIN PERFORM pg_notify('zolt_' || TG_TABLE_SCHEMA, 'data'); RETURN NULL; END $f$; "
-             "COMMIT");
+    // A location this role may not prepare (or a failure while preparing it) leaves no connection
+    // behind: the caller gets the error and no object owns this one.
+    try {
+        const std::string s = quotedIdent(address_.schema);
+        // What a location needs besides its tables; made once, by the first connection of a role that
+        // may create them. A role that may only read and write rows finds them made.
+        const char* names[] = {s.c_str()};
+        PGresult* res = PQexecParams(
+            conn_,
+            "SELECT to_regnamespace($1) IS NOT NULL AND to_regclass($1 || '.zolt_tables') IS "
+            "NOT NULL AND to_regprocedure($1 || '.zolt_key_ci(text)') IS NOT NULL AND to_regprocedure($1 || "
+            "'.zolt_sjis(text)') IS NOT NULL AND "
+            "to_regprocedure($1 || '.zolt_notify()') IS NOT NULL",
+            1, nullptr, names, nullptr, nullptr, 0);
+        check(res, "schema");
+        bool ready = PQntuples(res) == 1 && std::strcmp(PQgetvalue(res, 0, 0), "t") == 0;
+        PQclear(res);
+        if (!ready) {
+            // The text order of the embedded engine: CP932 bytes, ties (characters without a CP932
+            // form of their own) broken by the UTF-8 bytes; the _ci form folds ASCII letters first.
+            exec("BEGIN; SELECT pg_advisory_xact_lock(7406313); CREATE SCHEMA IF NOT EXISTS " + s +
+                 "; CREATE TABLE IF NOT EXISTS " + s +
+                 ".zolt_tables(name text NOT NULL, seq bigint NOT NULL, def text NOT NULL); "
+                 "CREATE UNIQUE INDEX IF NOT EXISTS zolt_tables_name ON " +
+                 s +
+                 ".zolt_tables(lower(name)); "
+                 "CREATE OR REPLACE FUNCTION " +
+                 s + ".zolt_sjis(t text) RETURNS bytea " + kSjisBody + "; CREATE OR REPLACE FUNCTION " + s +
+                 ".zolt_key(t text) RETURNS bytea LANGUAGE sql IMMUTABLE STRICT PARALLEL RESTRICTED AS "
+                 "$f$ SELECT " +
+                 s +
+                 ".zolt_sjis(t) || '\\x00'::bytea || convert_to(t, 'UTF8') $f$; "
+                 "CREATE OR REPLACE FUNCTION " +
+                 s +
+                 ".zolt_key_ci(t text) RETURNS bytea LANGUAGE sql IMMUTABLE STRICT PARALLEL RESTRICTED AS "
+                 "$f$ SELECT " +
+                 s +
+                 ".zolt_key(translate(t, 'abcdefghijklmnopqrstuvwxyz', 'ABCDEFGHIJKLMNOPQRSTUVWXYZ')) $f$; "
+                 "CREATE OR REPLACE FUNCTION " +
+                 s +
+                 ".zolt_notify() RETURNS trigger LANGUAGE plpgsql AS "
+                 "$f$ BEGIN PERFORM pg_notify('zolt_' || TG_TABLE_SCHEMA, 'data'); RETURN NULL; END $f$; "
+                 "COMMIT");
+        }
+        exec("SET search_path TO " + s + "; LISTEN " + quotedIdent(channel_));
+    } catch (...) {
+        PQfinish(conn_);
+        conn_ = nullptr;
+        broken_ = true;
+        throw;
     }
-    exec("SET search_path TO " + s + "; LISTEN " + quotedIdent(channel_));
 }
 
 void PgConnection::check(PGresult* res, std::string_view context) {
