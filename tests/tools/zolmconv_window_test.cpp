@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
+#include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QtTest/QTest>
+#include <map>
 
 #include "core/schema.h"
 #include "platform/db/database.h"
@@ -11,7 +13,9 @@
 #include "platform/ui/messagebox.h"
 #include "tests/support/answeredboxes.h"
 #include "tests/support/application.h"
+#include "tests/support/pgserver.h"
 #include "tests/support/tempdir.h"
+#include "tests/tools/oldtablebytes.h"
 #include "tools/masterconvert.h"
 #include "tools/zolmconv_tform1.h"
 
@@ -146,6 +150,94 @@ TEST_F(Zolmconv, AnErrorStopsTheRunAndKeepsTheWindowOpen) {
     const auto target = db::Database::open(dir_ / "dst");
     EXPECT_FALSE(target->tableExists(core::tablefile::M6TNT));
     EXPECT_FALSE(target->tableExists(core::tablefile::M6BCO));
+}
+
+// The target typed as the address of an office's masters on a database server: the kinds land
+// in its tables as they land in a folder's (a table there is emptied and filled), the category
+// files stay in the source folder and the log says so, and the source folder is not touched.
+TEST_F(Zolmconv, AServerTargetIsFilledAsAFolderIs) {
+    using namespace oldtablebytes;
+    const std::string location = PgServer::shared().freshUri("mconv");
+    {
+        db::Session session("fill");
+        db::Database::open(location)->createTable(core::tableDef(core::tablefile::M6BCO));
+        db::Table t(session, location, std::string(core::tablefile::M6BCO));
+        t.open();
+        t.append();
+        t["fBikCD"].setInteger(99);
+        t["fBikou"].setString("old");
+        t.post();
+    }
+    Table items;
+    items.fields = {{"fCD", kLong, 4}, {"fMei", kAlpha, 40}};
+    items.records = {int32(1001) + alpha("\x93\x53\x8B\xD8", 40)};
+    Table classes;
+    classes.fields = {{"fCD", kShort, 2}, {"fMei", kAlpha, 30}};
+    classes.records = {int16(1) + alpha("A", 30)};
+    writeBytes(dir_ / "src" / "M7HINMEI.DB", items.build());
+    writeBytes(dir_ / "src" / "M7HIMST.DB", classes.build());
+    writeBytes(dir_ / "src" / "hinload_KB.dat", "category file");
+    writeBytes(dir_ / "src" / "M4BCO.DT", std::string(36, 'a') + std::string(36, 'b'));
+    writeBytes(dir_ / "src" / "\xC0\xDD\xB2.dt", "m   " + std::string(156, '\0'));
+    std::map<fs::path, std::string> source;
+    for (const auto& e : fs::directory_iterator(dir_ / "src")) {
+        source[e.path()] = readBytes(e.path());
+    }
+
+    tick(0);  // 品名
+    tick(4);  // 備考
+    tick(7);  // 単位
+    type(form_.EdSrc, (dir_ / "src").string());
+    type(form_.EdDis, location);
+    QTest::mouseClick(form_.BtOk, Qt::LeftButton);
+
+    ASSERT_EQ(boxes_.size(), 1u) << boxes_.front().text;
+    EXPECT_EQ(boxes_[0].kind, ui::MessageKind::Information) << boxes_[0].text;
+    EXPECT_NE(boxes_[0].text.find("hinload_KB.dat はｻｰﾊﾞｰにはｺﾋﾟｰしません"), std::string::npos)
+        << boxes_[0].text;
+    EXPECT_FALSE(form_.isVisible());
+    db::Session check("check");
+    const auto rowsOf = [&](std::string_view name) {
+        std::vector<std::pair<db::Value, db::Value>> out;
+        db::Table t(check, location, std::string(name));
+        t.open();
+        for (t.first(); !t.eof(); t.next()) {
+            out.emplace_back(t.field(0).value(), t.field(1).value());
+        }
+        return out;
+    };
+    using Rows = std::vector<std::pair<db::Value, db::Value>>;
+    EXPECT_EQ(rowsOf(core::tablefile::M8HINMEI), (Rows{{db::Value(1001), db::Value("鉄筋")}}));
+    EXPECT_EQ(rowsOf(core::tablefile::M7HIMST), (Rows{{db::Value(1), db::Value("A")}}));
+    EXPECT_EQ(rowsOf(core::tablefile::M6BCO), (Rows{{db::Value(1), db::Value(std::string(36, 'a'))},
+                                                    {db::Value(2), db::Value(std::string(36, 'b'))}}));
+    EXPECT_EQ(rowsOf(core::tablefile::M6TANI), (Rows{{db::Value(1), db::Value("m")}}));
+    std::map<fs::path, std::string> after;
+    for (const auto& e : fs::directory_iterator(dir_ / "src")) {
+        after[e.path()] = readBytes(e.path());
+    }
+    EXPECT_EQ(after, source);
+    EXPECT_FALSE(fs::exists(dir_ / "dst" / "hinload_KB.dat"));
+}
+
+// An address with a password is refused before anything is opened: the box says why without the
+// password, the window stays open with the keys in the target box, and the server gets nothing.
+TEST_F(Zolmconv, AServerTargetWithAPasswordIsRefused) {
+    const std::string location = PgServer::shared().freshUri("mconvpw");
+    std::string withPassword = location;
+    withPassword.replace(withPassword.find("zolt@"), 5, "zolt:geheim@");
+    writeBytes(dir_ / "src" / "M4BCO.DT", std::string(36, 'a'));
+    tick(4);
+    type(form_.EdSrc, (dir_ / "src").string());
+    type(form_.EdDis, withPassword);
+    QTest::mouseClick(form_.BtOk, Qt::LeftButton);
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].kind, ui::MessageKind::Warning);
+    EXPECT_NE(boxes_[0].text.find("ﾊﾟｽﾜｰﾄﾞ"), std::string::npos) << boxes_[0].text;
+    EXPECT_EQ(boxes_[0].text.find("geheim"), std::string::npos) << boxes_[0].text;
+    EXPECT_TRUE(form_.isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), form_.EdDis);
+    EXPECT_FALSE(db::Database::open(location)->tableExists(core::tablefile::M6BCO));
 }
 
 }  // namespace
