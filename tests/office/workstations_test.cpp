@@ -276,9 +276,10 @@ TEST_F(Workstations, AChangeMadeElsewhereIsRefusedNamedAndReloaded) {
     EXPECT_EQ(storedName(3), "Cc");
 }
 
-// The refused row stays the current one after the box, whatever the answer: the cursor key that
-// was leaving it does not leave the grid's mark on the next row while the row is still in edit.
-TEST_F(Workstations, AfterTheConflictBoxTheRefusedRowIsCurrent) {
+// The refused row is the current one while the box asks about it and after, whatever the answer:
+// the cursor key that was leaving it does not leave the grid's mark on the next row while the
+// row is still in edit.
+TEST_F(Workstations, TheRefusedRowIsCurrentWhileAndAfterTheConflictBox) {
     struct Case {
         ui::Answer answer;
         const char* other;     // the name the other workstation gives unit 3
@@ -295,8 +296,13 @@ TEST_F(Workstations, AfterTheConflictBoxTheRefusedRowIsCurrent) {
         messages_.clear();
         answer_ = c.answer;
         // A modal box runs the events that wait meanwhile.
-        boxes_.emplace([this](const ui::Message& m) {
+        std::vector<int> markedInBox;
+        boxes_.emplace([&](const ui::Message& m) {
             messages_.push_back(m.text);
+            markedInBox.push_back(grid.currentIndex().row());
+            for (const QModelIndex& index : grid.selectionModel()->selectedIndexes()) {
+                markedInBox.push_back(index.row());
+            }
             QApplication::processEvents();
             return answer_;
         });
@@ -306,7 +312,7 @@ TEST_F(Workstations, AfterTheConflictBoxTheRefusedRowIsCurrent) {
         ASSERT_TRUE(w.TblTani.locate("fCode", db::Value(3)));
         QApplication::processEvents();
         typeText("AA");
-        ASSERT_EQ(other_->run(std::string("unit-name 3 ") + c.other), "ok\n");
+        ASSERT_EQ(otherRenames(3, c.other), "");
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
         QApplication::processEvents();
         QApplication::processEvents();
@@ -315,6 +321,7 @@ TEST_F(Workstations, AfterTheConflictBoxTheRefusedRowIsCurrent) {
         EXPECT_NE(messages_[0].find("単位 ｺｰﾄﾞ 3 「AA」 は、他のﾜｰｸｽﾃｰｼｮﾝで変更されています。"),
                   std::string::npos)
             << messages_[0];
+        EXPECT_EQ(markedInBox, (std::vector<int>{2, 2}));
         EXPECT_EQ(grid.currentIndex().row(), 2);
         const QModelIndexList marked = grid.selectionModel()->selectedIndexes();
         ASSERT_EQ(marked.size(), 1);
