@@ -334,6 +334,36 @@ TEST_F(Workstations, TheRefusedRowIsCurrentWhileAndAfterTheConflictBox) {
     }
 }
 
+// Typed over in a window just opened, left by a click on another row after the other workstation
+// changed it: the window compares what was typed with the row, and so reads the other's change,
+// but the post is still refused; nothing is overwritten.
+TEST_F(Workstations, ARowTypedOverAndLeftByAClickIsRefusedAfterAChangeElsewhere) {
+    masters::TFrmTani& w = window();
+    TZEGrid& grid = *w.DBGrd1;
+    const auto clickCell = [&grid](int row, int column) {
+        const QModelIndex cell = grid.model()->index(row, column);
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(cell).center());
+        QApplication::processEvents();
+    };
+    answer_ = ui::Answer::No;
+    clickCell(2, 1);
+    for (const QChar c : QStringLiteral("FF")) {
+        QTest::keyClicks(QApplication::focusWidget(), QString(c));
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(otherRenames(3, "GG"), "");
+    clickCell(3, 1);
+    QApplication::processEvents();
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_NE(messages_[0].find("単位 ｺｰﾄﾞ 3 「FF」 は、他のﾜｰｸｽﾃｰｼｮﾝで変更されています。"),
+              std::string::npos)
+        << messages_[0];
+    EXPECT_EQ(storedName(3), "GG");
+    EXPECT_EQ(grid.currentIndex().row(), 2);
+    EXPECT_EQ(w.TblTani.state(), db::TableState::Edit);
+    EXPECT_EQ(w.TblTani.field("fMei").asString(), "FF");
+}
+
 // The other way round, both in windows: the other workstation has typed into unit 3 when this one
 // posts a change of it. Its cursor key leaving the row is refused with the box naming the row, its
 // row stays the current one in edit ("いいえ"), and the next move asks again; "はい" reads the
