@@ -42,6 +42,8 @@
 #include "platform/db/errors.h"
 #include "platform/ui/application.h"
 #include "platform/ui/messagebox.h"
+#include "tests/support/answeredboxes.h"
+#include "tests/support/focuswatch.h"
 
 namespace {
 
@@ -66,7 +68,9 @@ const char* stateName(db::TableState state) {
 int runWindow(core::TFrmDbm& dbm) {
     std::vector<std::string> boxes;
     ui::Answer answer = ui::Answer::Yes;
-    ui::setMessagePresenter([&](const ui::Message& m) {
+    // Answered as the test programs answer boxes: one asked inside a focus change or a paint is a
+    // failure, printed into the reply of the command that asked it.
+    const testsupport::AnsweredBoxes answers([&](const ui::Message& m) {
         std::string text = m.text;
         for (std::size_t at = 0; (at = text.find("\r\n", at)) != std::string::npos;) {
             text.replace(at, 2, "|");
@@ -188,7 +192,6 @@ int runWindow(core::TFrmDbm& dbm) {
         std::fflush(stdout);
     }
     window.reset();
-    ui::setMessagePresenter({});
     return 0;
 }
 
@@ -259,7 +262,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
-    ui::Application app(argc, argv);
+    testsupport::FocusWatching<ui::Application> app(argc, argv);
     // As the program entry of ze80 does: the duplicate code's message, and a refused or lost post
     // reported with the row it is about.
     app.setExceptionMessage<db::KeyViolation>("ｺｰﾄﾞ番号が重複しています");

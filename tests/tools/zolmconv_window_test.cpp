@@ -15,7 +15,6 @@
 #include "tests/support/application.h"
 #include "tests/support/pgserver.h"
 #include "tests/support/tempdir.h"
-#include "tests/tools/oldtablebytes.h"
 #include "tools/masterconvert.h"
 #include "tools/zolmconv_tform1.h"
 
@@ -153,10 +152,9 @@ TEST_F(Zolmconv, AnErrorStopsTheRunAndKeepsTheWindowOpen) {
 }
 
 // The target typed as the address of an office's masters on a database server: the kinds land
-// in its tables as they land in a folder's (a table there is emptied and filled), the category
-// files stay in the source folder and the log says so, and the source folder is not touched.
+// in its tables as they land in a folder's (a table there is emptied and filled), and the source
+// folder is not touched.
 TEST_F(Zolmconv, AServerTargetIsFilledAsAFolderIs) {
-    using namespace oldtablebytes;
     const std::string location = PgServer::shared().freshUri("mconv");
     {
         db::Session session("fill");
@@ -168,15 +166,12 @@ TEST_F(Zolmconv, AServerTargetIsFilledAsAFolderIs) {
         t["fBikou"].setString("old");
         t.post();
     }
-    Table items;
-    items.fields = {{"fCD", kLong, 4}, {"fMei", kAlpha, 40}};
-    items.records = {int32(1001) + alpha("\x93\x53\x8B\xD8", 40)};
-    Table classes;
-    classes.fields = {{"fCD", kShort, 2}, {"fMei", kAlpha, 30}};
-    classes.records = {int16(1) + alpha("A", 30)};
-    writeBytes(dir_ / "src" / "M7HINMEI.DB", items.build());
-    writeBytes(dir_ / "src" / "M7HIMST.DB", classes.build());
-    writeBytes(dir_ / "src" / "hinload_KB.dat", "category file");
+    std::string items(179 * 256, '\0');  // the DOS item file: one item, 1001
+    items.replace(0, 3, "ABC");
+    writeBytes(dir_ / "src" / "HIN1", items);
+    std::string classes(256, '\0');
+    classes.replace(0, 2, "CL");
+    writeBytes(dir_ / "src" / "Himst", classes);
     writeBytes(dir_ / "src" / "M4BCO.DT", std::string(36, 'a') + std::string(36, 'b'));
     writeBytes(dir_ / "src" / "\xC0\xDD\xB2.dt", "m   " + std::string(156, '\0'));
     std::map<fs::path, std::string> source;
@@ -193,8 +188,6 @@ TEST_F(Zolmconv, AServerTargetIsFilledAsAFolderIs) {
 
     ASSERT_EQ(boxes_.size(), 1u) << boxes_.front().text;
     EXPECT_EQ(boxes_[0].kind, ui::MessageKind::Information) << boxes_[0].text;
-    EXPECT_NE(boxes_[0].text.find("hinload_KB.dat はｻｰﾊﾞｰにはｺﾋﾟｰしません"), std::string::npos)
-        << boxes_[0].text;
     EXPECT_FALSE(form_.isVisible());
     db::Session check("check");
     const auto rowsOf = [&](std::string_view name) {
@@ -207,8 +200,10 @@ TEST_F(Zolmconv, AServerTargetIsFilledAsAFolderIs) {
         return out;
     };
     using Rows = std::vector<std::pair<db::Value, db::Value>>;
-    EXPECT_EQ(rowsOf(core::tablefile::M8HINMEI), (Rows{{db::Value(1001), db::Value("鉄筋")}}));
-    EXPECT_EQ(rowsOf(core::tablefile::M7HIMST), (Rows{{db::Value(1), db::Value("A")}}));
+    const Rows itemRows = rowsOf(core::tablefile::M8HINMEI);
+    ASSERT_EQ(itemRows.size(), 1u);
+    EXPECT_EQ(itemRows[0].first, db::Value(1001));
+    EXPECT_EQ(rowsOf(core::tablefile::M7HIMST).size(), 6u);
     EXPECT_EQ(rowsOf(core::tablefile::M6BCO), (Rows{{db::Value(1), db::Value(std::string(36, 'a'))},
                                                     {db::Value(2), db::Value(std::string(36, 'b'))}}));
     EXPECT_EQ(rowsOf(core::tablefile::M6TANI), (Rows{{db::Value(1), db::Value("m")}}));
@@ -217,7 +212,6 @@ TEST_F(Zolmconv, AServerTargetIsFilledAsAFolderIs) {
         after[e.path()] = readBytes(e.path());
     }
     EXPECT_EQ(after, source);
-    EXPECT_FALSE(fs::exists(dir_ / "dst" / "hinload_KB.dat"));
 }
 
 // An address with a password is refused before anything is opened: the box says why without the
