@@ -93,6 +93,12 @@ TEST_F(MasterRun, TheDosFileOrTheNewestTableIsChosen) {
         const std::string got = found.road == Road::Dos ? found.dosFiles.at(0) : found.table;
         EXPECT_EQ(got, c.source) << c.files[0] << " kind " << c.kind;
     }
+    // The log names a unit file whose name kept its Shift-JIS bytes readably.
+    fs::remove_all(dir_ / "src");
+    fs::create_directories(dir_ / "src");
+    put("\xC0\xDD\xB2.DT");
+    const std::string line = tools::KindLogLine(7, tools::FindKindSource(7, source()), {});
+    EXPECT_EQ(line, "単位ファイル: DOS版 ﾀﾝｲ.DT から 0 件");
 }
 
 TEST_F(MasterRun, CustomersFromATableFillAMissingTargetWithItsIndexes) {
