@@ -12,6 +12,7 @@
 #include "platform/db/table.h"
 #include "platform/os/fileops.h"
 #include "platform/os/folders.h"
+#include "platform/text/pathtext.h"
 #include "tools/dosmasters.h"
 #include "tools/oldtable.h"
 #include "tools/rowcopy.h"
@@ -362,15 +363,16 @@ std::string KindLogLine(int kind, const KindSource& source, const KindResult& re
             return line;
         case Road::Dos:
             line += "DOS版";
+            // A name copied from a DOS disk keeps its Shift-JIS bytes ("ﾀﾝｲ.dt"): shown readable.
             for (const std::string& f : source.dosFiles) {
-                line += " " + f;
+                line += " " + text::displayPath(f);
             }
             break;
         case Road::Tables:
-            line += source.table;
+            line += text::displayPath(source.table);
             for (const std::string* t : {&source.classTable, &source.setTable}) {
                 if (!t->empty()) {
-                    line += " " + *t;
+                    line += " " + text::displayPath(*t);
                 }
             }
             break;

@@ -211,8 +211,13 @@ std::optional<std::string> CheckMigrationFolders(MigrationFolders& folders) {
         {&folders.oldReport, "バージョン５以前のレポートフォルダが見つかりません。\r\n"},
     };
     for (const auto& [folder, message] : checks) {
-        // The master location may be a server: it is checked where its tables are opened.
+        // The master location may be a server: its tables are checked where they are opened, but
+        // an address the settings may not hold (a password in it) stops the run before anything
+        // is written, without showing the password.
         if (folder == &folders.newMaster && core::IsServerLocation(*folder)) {
+            if (const auto refusal = core::ServerAddressRefusal(*folder)) {
+                return "ze80.ini のマスタの場所を使えません。" + *refusal;
+            }
             continue;
         }
         if (!migrFolderExists(*folder)) {

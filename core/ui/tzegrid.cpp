@@ -301,6 +301,10 @@ void TZEGrid::currentChanged(const QModelIndex& current, const QModelIndex& prev
             model_->moveTo(current.row());
         } catch (...) {
             const std::exception_ptr error = std::current_exception();
+            // The mark goes back to the refused row before the box asks about it: the box names
+            // that row, and its answer acts on it. A click's own marking, done after this handler,
+            // is put right once it is over.
+            followCurrentRow(model_->currentRow());
             report(error);
             QTimer::singleShot(0, this, [this, error] {
                 if (model_) {

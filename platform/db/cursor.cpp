@@ -33,6 +33,7 @@ void Table::Impl::addToProjection(int c) {
 
 void Table::Impl::clearCurrent() {
     ++moves;
+    unseen.reset();
     vanishedSide = 0;
     hasCur = false;
     pos = -1;
@@ -113,12 +114,28 @@ const Value& Table::Impl::currentValueApart(int c, bool learn) {
 }
 
 void Table::Impl::reread() {
+    std::optional<Saved> before;
+    if (hasCur && db->remoteEpoch() != remoteAtRead && !(unseen && unseen->rowid == curRowid))
+        before = save();
     if (hasCur && !keyKnown() && !keyOfRowid(curRowid))
         recoverKeyFromNeighbours();
     dropChunk();  // keeps the current row's values: a row deleted meanwhile keeps its key
     if (hasCur)
         loadCurrent();
     markRead();
+    if (before)
+        keepUnseen(std::move(*before));
+}
+
+void Table::Impl::keepUnseen(Saved&& before) {
+    if (!hasCur || before.rowid != curRowid)
+        return;
+    for (std::size_t c = 0; c < before.has.size() && c < curHas.size(); ++c) {
+        if (before.has[c] && curHas[c] && !(before.vals[c] == curVals[c])) {
+            unseen = std::move(before);
+            return;
+        }
+    }
 }
 
 bool Table::Impl::keyKnown() const {

@@ -765,6 +765,7 @@ void Table::refresh() {
     d.checkBrowseMode();
     d.db->checkRemote(true);
     d.dropChunk();
+    d.unseen.reset();  // what is read now is what the window shows
     if (d.hasCur) {
         std::vector<Value> key = d.currentKey();
         std::fill(d.curHas.begin(), d.curHas.end(), 0);
@@ -903,11 +904,17 @@ void Table::edit() {
     // Another program committed since this object read its rows: what it showed of the current
     // row is what a post may write over (re-reading it would hide their change). Rows changed
     // through this program's own table objects are read anew.
-    const bool othersWrote = d.hasCur && d.db->remoteEpoch() != d.remoteAtRead;
+    bool othersWrote = d.hasCur && d.db->remoteEpoch() != d.remoteAtRead;
     Impl::Saved shown;
-    if (othersWrote)
+    if (d.unseen && d.hasCur && d.unseen->rowid == d.curRowid) {
+        // A field read took in their change already: the values before it are the ones shown.
+        shown = std::move(*d.unseen);
+        othersWrote = true;
+    } else if (othersWrote) {
         shown = d.save();
+    }
     d.ensureFresh();
+    d.unseen.reset();
     if (!d.hasCur) {
         insert();
         return;

@@ -238,6 +238,7 @@ struct Table::Impl {
     void materialize();
     void makeCurrentFromChunk(int p) {
         ++moves;
+        unseen.reset();
         vanishedSide = 0;
         pos = p;
         hasCur = true;
@@ -375,6 +376,12 @@ struct Table::Impl {
     };
     Saved save() const;
     void restore(Saved&& sv);
+    // The current row as this object had it before a read of its fields took in what another
+    // program had written meanwhile: what a window showed, and what the user typed over, may be
+    // those older values. The next edit() of the row checks its post against them. Dropped when
+    // the object moves to another row or is refreshed (the user then sees the row as it is).
+    std::optional<Saved> unseen;
+    void keepUnseen(Saved&& before);
 
     // Moves to the next (Fwd) or prior (Bwd) row of the range that passes the filter. Returns
     // false and keeps the current row when there is none.

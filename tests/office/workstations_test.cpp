@@ -6,6 +6,7 @@
 #include <stdio.h>
 
 #include <QApplication>
+#include <QProcess>
 #include <QTest>
 #include <QToolButton>
 #include <array>
@@ -67,6 +68,54 @@ struct OtherWorkstation {
     }
 };
 
+// The unit master window of the other workstation, open in its process (office_workstation
+// window) and driven as a user drives it: clicks, keys typed into its focused widget, navigator
+// buttons. Each command returns the boxes it showed ("box: ...", line breaks as "|") and what it
+// printed.
+class OtherWindow {
+public:
+    explicit OtherWindow(const OtherWorkstation& station) {
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.start(QStringLiteral(OFFICE_WORKSTATION),
+                       {QString::fromStdString(station.folder.string()), QStringLiteral("window")});
+        started_ = process_.waitForStarted(20000);
+    }
+    ~OtherWindow() {
+        if (started_) {
+            process_.write("quit\n");
+            process_.closeWriteChannel();
+            if (!process_.waitForFinished(20000)) {
+                process_.kill();
+                process_.waitForFinished();
+            }
+        }
+    }
+    OtherWindow(const OtherWindow&) = delete;
+    OtherWindow& operator=(const OtherWindow&) = delete;
+
+    std::string operator()(const std::string& command) {
+        if (!started_) {
+            return "(not started)";
+        }
+        process_.write((command + "\n").c_str());
+        std::string reply;
+        while (!(reply == ".\n" || reply.ends_with("\n.\n"))) {
+            if (!process_.waitForReadyRead(30000)) {
+                ADD_FAILURE() << "the other workstation did not answer " << command << " (so far: " << reply
+                              << ")";
+                return reply;
+            }
+            reply += process_.readAll().toStdString();
+        }
+        reply.resize(reply.size() - 2);
+        return reply;
+    }
+
+private:
+    QProcess process_;
+    bool started_ = false;
+};
+
 class Workstations : public ::testing::Test {
 protected:
     Workstations() {
@@ -104,6 +153,7 @@ protected:
 
     ~Workstations() override {
         running_ = nullptr;
+        otherWindow_.reset();
         window_.reset();
         boxes_.reset();
         dbm_.reset();
@@ -120,6 +170,36 @@ protected:
             EXPECT_TRUE(QTest::qWaitForWindowActive(window_.get()));
         }
         return *window_;
+    }
+
+    // The other workstation's unit master window, opened on the rows stored now.
+    OtherWindow& otherWindow() {
+        if (!otherWindow_) {
+            otherWindow_ = std::make_unique<OtherWindow>(*other_);
+        }
+        return *otherWindow_;
+    }
+
+    // The other workstation changes a unit's name in its window: a click on the name, the keys,
+    // the navigator's post. Returns its boxes.
+    std::string otherRenames(int code, const std::string& name) {
+        OtherWindow& other = otherWindow();
+        std::string boxes = other("click " + std::to_string(code) + " 1");
+        boxes += other("type " + name);
+        boxes += other("nav post");
+        return boxes;
+    }
+
+    // The other workstation adds a unit in its window: the navigator's insert, the code, Tab, the
+    // name, the navigator's post. Returns its boxes.
+    std::string otherAdds(int code, const std::string& name) {
+        OtherWindow& other = otherWindow();
+        std::string boxes = other("nav insert");
+        boxes += other("type " + std::to_string(code));
+        boxes += other("key Tab");
+        boxes += other("type " + name);
+        boxes += other("nav post");
+        return boxes;
     }
 
     // Types `text` into the name cell of the current unit, as a user does (the cell's editor stays
@@ -158,6 +238,7 @@ protected:
     fs::path root_;
     std::unique_ptr<core::TFrmDbm> dbm_;
     std::unique_ptr<OtherWorkstation> other_;
+    std::unique_ptr<OtherWindow> otherWindow_;
     std::unique_ptr<masters::TFrmTani> window_;
     std::optional<testsupport::AnsweredBoxes> boxes_;
     std::vector<std::string> messages_;
@@ -171,7 +252,7 @@ TEST_F(Workstations, AChangeMadeElsewhereIsRefusedNamedAndReloaded) {
     masters::TFrmTani& w = window();
     ASSERT_TRUE(w.TblTani.locate("fCode", db::Value(3)));
     typeText("Ba");
-    EXPECT_EQ(other_->run("unit-name 3 Ak"), "ok\n");
+    EXPECT_EQ(otherRenames(3, "Ak"), "");
     post();
     ASSERT_EQ(messages_.size(), 1u);
     EXPECT_EQ(
@@ -187,7 +268,7 @@ TEST_F(Workstations, AChangeMadeElsewhereIsRefusedNamedAndReloaded) {
     answer_ = ui::Answer::No;
     ASSERT_TRUE(w.TblTani.locate("fCode", db::Value(3)));
     typeText("D");
-    EXPECT_EQ(other_->run("unit-name 3 Cc"), "ok\n");
+    EXPECT_EQ(otherRenames(3, "Cc"), "");
     post();
     ASSERT_EQ(messages_.size(), 1u);
     EXPECT_NE(messages_[0].find("単位 ｺｰﾄﾞ 3 「D」"), std::string::npos) << messages_[0];
@@ -195,9 +276,123 @@ TEST_F(Workstations, AChangeMadeElsewhereIsRefusedNamedAndReloaded) {
     EXPECT_EQ(storedName(3), "Cc");
 }
 
+// The refused row is the current one while the box asks about it and after, whatever the answer:
+// the cursor key that was leaving it does not leave the grid's mark on the next row while the
+// row is still in edit.
+TEST_F(Workstations, TheRefusedRowIsCurrentWhileAndAfterTheConflictBox) {
+    struct Case {
+        ui::Answer answer;
+        const char* other;     // the name the other workstation gives unit 3
+        const char* shown;     // the name of unit 3 in the window after the box
+        db::TableState state;  // the window's table object after the box
+    };
+    const Case cases[] = {
+        {ui::Answer::No, "Bk", "AA", db::TableState::Edit},
+        {ui::Answer::Yes, "Cc", "Cc", db::TableState::Browse},
+    };
+    masters::TFrmTani& w = window();
+    TZEGrid& grid = *w.DBGrd1;
+    for (const Case& c : cases) {
+        messages_.clear();
+        answer_ = c.answer;
+        // A modal box runs the events that wait meanwhile.
+        std::vector<int> markedInBox;
+        boxes_.emplace([&](const ui::Message& m) {
+            messages_.push_back(m.text);
+            markedInBox.push_back(grid.currentIndex().row());
+            for (const QModelIndex& index : grid.selectionModel()->selectedIndexes()) {
+                markedInBox.push_back(index.row());
+            }
+            QApplication::processEvents();
+            return answer_;
+        });
+        if (w.TblTani.editing()) {
+            w.TblTani.cancel();
+        }
+        ASSERT_TRUE(w.TblTani.locate("fCode", db::Value(3)));
+        QApplication::processEvents();
+        typeText("AA");
+        ASSERT_EQ(otherRenames(3, c.other), "");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QApplication::processEvents();
+        QApplication::processEvents();
+
+        ASSERT_EQ(messages_.size(), 1u);
+        EXPECT_NE(messages_[0].find("単位 ｺｰﾄﾞ 3 「AA」 は、他のﾜｰｸｽﾃｰｼｮﾝで変更されています。"),
+                  std::string::npos)
+            << messages_[0];
+        EXPECT_EQ(markedInBox, (std::vector<int>{2, 2}));
+        EXPECT_EQ(grid.currentIndex().row(), 2);
+        const QModelIndexList marked = grid.selectionModel()->selectedIndexes();
+        ASSERT_EQ(marked.size(), 1);
+        EXPECT_EQ(marked[0].row(), 2);
+        EXPECT_EQ(w.TblTani.field("fCode").asInteger(), 3);
+        EXPECT_EQ(w.TblTani.state(), c.state);
+        EXPECT_EQ(w.TblTani.field("fMei").asString(), c.shown);
+        EXPECT_EQ(grid.model()->index(2, 1).data().toString().toStdString(), c.shown);
+        EXPECT_EQ(storedName(3), c.other);
+    }
+}
+
+// Typed over in a window just opened, left by a click on another row after the other workstation
+// changed it: the window compares what was typed with the row, and so reads the other's change,
+// but the post is still refused; nothing is overwritten.
+TEST_F(Workstations, ARowTypedOverAndLeftByAClickIsRefusedAfterAChangeElsewhere) {
+    masters::TFrmTani& w = window();
+    TZEGrid& grid = *w.DBGrd1;
+    const auto clickCell = [&grid](int row, int column) {
+        const QModelIndex cell = grid.model()->index(row, column);
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(cell).center());
+        QApplication::processEvents();
+    };
+    answer_ = ui::Answer::No;
+    clickCell(2, 1);
+    for (const QChar c : QStringLiteral("FF")) {
+        QTest::keyClicks(QApplication::focusWidget(), QString(c));
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(otherRenames(3, "GG"), "");
+    clickCell(3, 1);
+    QApplication::processEvents();
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_NE(messages_[0].find("単位 ｺｰﾄﾞ 3 「FF」 は、他のﾜｰｸｽﾃｰｼｮﾝで変更されています。"),
+              std::string::npos)
+        << messages_[0];
+    EXPECT_EQ(storedName(3), "GG");
+    EXPECT_EQ(grid.currentIndex().row(), 2);
+    EXPECT_EQ(w.TblTani.state(), db::TableState::Edit);
+    EXPECT_EQ(w.TblTani.field("fMei").asString(), "FF");
+}
+
+// The other way round, both in windows: the other workstation has typed into unit 3 when this one
+// posts a change of it. Its cursor key leaving the row is refused with the box naming the row, its
+// row stays the current one in edit ("いいえ"), and the next move asks again; "はい" reads the
+// change made here.
+TEST_F(Workstations, TheOtherWindowIsRefusedAChangeMadeHere) {
+    OtherWindow& other = otherWindow();
+    EXPECT_EQ(other("click 3 1"), "");
+    EXPECT_EQ(other("type Bb"), "");
+    masters::TFrmTani& w = window();
+    ASSERT_TRUE(w.TblTani.locate("fCode", db::Value(3)));
+    typeName("Aa");
+    EXPECT_TRUE(messages_.empty());
+    const std::string refused =
+        "box: |単位 ｺｰﾄﾞ 3 「Bb」 は、他のﾜｰｸｽﾃｰｼｮﾝで変更されています。|入力した内容は登録されていません。"
+        "|変更された内容を読み込みますか？\n";
+    EXPECT_EQ(other("answer no"), "");
+    EXPECT_EQ(other("key Down"), refused);
+    EXPECT_EQ(other("state"), "row 2 code 3 Edit Bb\n");
+    EXPECT_EQ(storedName(3), "Aa");
+    EXPECT_EQ(other("answer yes"), "");
+    EXPECT_EQ(other("key Down"), refused);
+    EXPECT_EQ(other("state"), "row 2 code 3 Browse Aa\n");
+    EXPECT_EQ(storedName(3), "Aa");
+}
+
 TEST_F(Workstations, TheSameNewCodeOnTwoWorkstationsGivesTheDuplicateMessage) {
     masters::TFrmTani& w = window();
-    EXPECT_EQ(other_->run("unit-add 5 kg"), "ok\n");
+    EXPECT_EQ(otherAdds(5, "kg"), "");
+    EXPECT_EQ(storedName(5), "kg");
     w.TblTani.append();
     w.TblTani.field("fCode").setInteger(5);
     w.TblTani.field("fMei").setString("t");
@@ -205,15 +400,27 @@ TEST_F(Workstations, TheSameNewCodeOnTwoWorkstationsGivesTheDuplicateMessage) {
     ASSERT_EQ(messages_.size(), 1u);
     EXPECT_EQ(messages_[0], "\r\nｺｰﾄﾞ番号が重複しています");
     EXPECT_EQ(storedName(5), "kg");
-    // And the other way round: its add of a code this workstation posted first.
-    EXPECT_EQ(other_->run("unit-add 4 x"), "duplicate: ｺｰﾄﾞ番号が重複しています\n");
+    // And the other way round: its add of a code this workstation posted first. Its new row stays
+    // in its window for the user to correct.
+    w.TblTani.cancel();
+    w.TblTani.append();
+    w.TblTani.field("fCode").setInteger(7);
+    w.TblTani.field("fMei").setString("t");
+    post();
+    EXPECT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(otherAdds(7, "z"), "box: |ｺｰﾄﾞ番号が重複しています\n");
+    EXPECT_EQ(otherWindow()("state"), "row 4 code 7 Insert z\n");
+    EXPECT_EQ(storedName(7), "t");
 }
 
 TEST_F(Workstations, ARowDeletedElsewhereWhileShownOrEditedIsSaidClearly) {
     masters::TFrmTani& w = window();
     ASSERT_TRUE(w.TblTani.locate("fCode", db::Value(4)));
     typeText("x");
-    EXPECT_EQ(other_->run("unit-delete 4"), "ok\n");
+    OtherWindow& other = otherWindow();
+    EXPECT_EQ(other("click 4 0"), "");
+    EXPECT_TRUE(other("nav delete").starts_with("box: ")) << "the delete is confirmed";
+    EXPECT_EQ(other("state"), "row 2 code 3 Browse h\n");
     post();
     ASSERT_EQ(messages_.size(), 1u);
     EXPECT_EQ(

@@ -6,6 +6,7 @@
 #include "platform/db/database.h"
 #include "platform/db/session.h"
 #include "platform/db/table.h"
+#include "tests/support/pgserver.h"
 #include "tests/support/tempdir.h"
 #include "tests/tools/oldtablebytes.h"
 #include "tools/dosmasters.h"
@@ -92,6 +93,12 @@ TEST_F(MasterRun, TheDosFileOrTheNewestTableIsChosen) {
         const std::string got = found.road == Road::Dos ? found.dosFiles.at(0) : found.table;
         EXPECT_EQ(got, c.source) << c.files[0] << " kind " << c.kind;
     }
+    // The log names a unit file whose name kept its Shift-JIS bytes readably.
+    fs::remove_all(dir_ / "src");
+    fs::create_directories(dir_ / "src");
+    put("\xC0\xDD\xB2.DT");
+    const std::string line = tools::KindLogLine(7, tools::FindKindSource(7, source()), {});
+    EXPECT_EQ(line, "単位ファイル: DOS版 ﾀﾝｲ.DT から 0 件");
 }
 
 TEST_F(MasterRun, CustomersFromATableFillAMissingTargetWithItsIndexes) {
@@ -210,6 +217,33 @@ TEST_F(MasterRun, ItemsFromTablesBringClassesSetItemsAndCategoryFiles) {
     const std::string line = tools::KindLogLine(0, found, result);
     EXPECT_NE(line.find("M6HINMEI.DB"), std::string::npos) << line;
     EXPECT_NE(line.find("3 件"), std::string::npos) << line;
+}
+
+// Items from tables into an office's master location on a server: the tables are created there
+// and filled, and the category files, which a server location does not keep, stay in the source
+// folder with a note in the log.
+TEST_F(MasterRun, ItemsFromTablesIntoAServerLocationLeaveTheCategoryFilesWithANote) {
+    using namespace oldtablebytes;
+    put("M7HINMEI.DB",
+        oldTable({{"fCD", kLong, 4}, {"fMei", kAlpha, 40}}, {int32(1001) + alpha("\x93\x53\x8B\xD8", 40)}));
+    put("M7HIMST.DB", oldTable({{"fCD", kShort, 2}, {"fMei", kAlpha, 30}}, {int16(1) + alpha("A", 30)}));
+    put("hinload_KB.dat", "category file");
+    const std::string location = PgServer::shared().freshUri("mconv");
+    const tools::KindSource found = tools::FindKindSource(0, source());
+    const tools::KindResult result = tools::ConvertKind(0, found, source(), location, session_, location);
+    EXPECT_EQ(result.rows, 2);
+    EXPECT_EQ(result.notes, std::vector<std::string>{"hinload_KB.dat はｻｰﾊﾞｰにはｺﾋﾟｰしません"});
+    db::Table items(session_, location, std::string(core::tablefile::M8HINMEI));
+    items.open();
+    ASSERT_EQ(items.recordCount(), 1);
+    EXPECT_EQ(items.field("fCD").asInteger(), 1001);
+    EXPECT_EQ(items.field("fMei").asString(), "鉄筋");
+    db::Table classes(session_, location, std::string(core::tablefile::M7HIMST));
+    classes.open();
+    EXPECT_EQ(classes.recordCount(), 1);
+    EXPECT_EQ(readBytes(dir_ / "src" / "hinload_KB.dat"), "category file");
+    const std::string line = tools::KindLogLine(0, found, result);
+    EXPECT_NE(line.find("hinload_KB.dat はｻｰﾊﾞｰにはｺﾋﾟｰしません"), std::string::npos) << line;
 }
 
 TEST_F(MasterRun, ItemsFromDosFilesEmptyTheSetItems) {

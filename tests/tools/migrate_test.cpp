@@ -14,6 +14,7 @@
 #include "platform/db/session.h"
 #include "platform/db/table.h"
 #include "platform/text/cp932.h"
+#include "tests/support/pgserver.h"
 #include "tests/support/tempdir.h"
 #include "tests/tools/oldtablebytes.h"
 #include "tools/oldtable.h"
@@ -510,6 +511,81 @@ TEST_F(MigrationRun, AReportFileThatCannotBeCopiedIsInTheLogAndTheRunGoesOn) {
     EXPECT_NE(all.find("レポートファイル a.RP4: コピーできません"), std::string::npos) << all;
     EXPECT_EQ(readBytes(dir_ / "new/rep/c.bmp"), "c.bmp");
     EXPECT_TRUE(fs::is_directory(dir_ / "new/rep/a.RP4"));
+}
+
+// The current masters on a database server (the settings' master location an address): the run
+// fills the server's tables as it fills a folder's, and leaves the old installation and the
+// master folder it no longer uses alone.
+TEST_F(MigrationRun, MastersOnAServerAreReplacedAsInAFolder) {
+    const std::string location = PgServer::shared().freshUri("migr");
+    {
+        const auto server = db::Database::open(location);
+        for (const std::string_view target : kTargets) {
+            server->createTable(core::tableDef(target));
+        }
+    }
+    const auto addRow = [this, &location](std::string_view table, int code, const std::string& name) {
+        db::Table t(session_, location, std::string(table));
+        t.open();
+        t.append();
+        t.field(0).setInteger(code);
+        t.field(1).setString(name);
+        t.post();
+    };
+    addRow(core::tablefile::M6TNT, 1, "srv");
+    addRow(core::tablefile::M6TNT, 2, "srv2");
+    addRow(core::tablefile::M6HAT, 3, "hat");
+    const auto useLocation = [this](const std::string& master) {
+        writeBytes(dir_ / "prog" / "ze80.ini", "[Path]\r\nAliasIni=" + path("new/data/work/") +
+                                                   "\r\nAliasTbl=" + master +
+                                                   "\r\nRepDir=" + path("new/rep") + "\r\n");
+    };
+    useLocation(location);
+    const auto oldBefore = oldFiles();
+
+    ASSERT_EQ(run(), "");
+    EXPECT_EQ(oldFiles(), oldBefore);
+    const auto tnt = rows(location, core::tablefile::M6TNT);
+    ASSERT_EQ(tnt.size(), 1u);
+    EXPECT_EQ(tnt[0][0], db::Value(5));
+    EXPECT_EQ(tnt[0][1], db::Value("new"));
+    EXPECT_EQ(rows(location, core::tablefile::M6KIS).size(), 1u);
+    EXPECT_EQ(rows(location, core::tablefile::M7HINCD).size(), 1u);
+    // No supplier table in the old masters: the server's keeps its row.
+    ASSERT_EQ(rows(location, core::tablefile::M6HAT).size(), 1u);
+    EXPECT_EQ(rows(location, core::tablefile::M6HAT)[0][1], db::Value("hat"));
+    // The item masters still become folders beside the work folder.
+    EXPECT_TRUE(masters::FolderHasItemMaster(path("new/data/hin1/")));
+    // The master folder of before is not the target any more: its rows are as they were.
+    const auto folderTnt = rows(path("new/tbl/"), core::tablefile::M6TNT);
+    ASSERT_EQ(folderTnt.size(), 1u);
+    EXPECT_EQ(folderTnt[0][1], db::Value("old"));
+
+    // A missing table on the server stops the run before anything changes, naming the table at
+    // its location.
+    db::Database::open(location)->dropTable(core::tablefile::M6BCO);
+    fs::remove_all(dir_ / "new/data/hin1");
+    fs::remove_all(dir_ / "new/data/Hin3");
+    const auto listBefore = listed();
+    const auto kisBefore = rows(location, core::tablefile::M6KIS);
+    std::string error = run();
+    EXPECT_NE(error.find("移行先のテーブルが見つかりません。"), std::string::npos) << error;
+    EXPECT_NE(error.find(std::string(core::tablefile::M6BCO)), std::string::npos) << error;
+    EXPECT_EQ(listed(), listBefore);
+    EXPECT_EQ(rows(location, core::tablefile::M6KIS), kisBefore);
+
+    // An address with a password is refused before anything is written, and the password is
+    // never shown.
+    db::Database::open(location)->createTable(core::tableDef(core::tablefile::M6BCO));
+    std::string withPassword = location;
+    withPassword.replace(withPassword.find("zolt@"), 5, "zolt:geheim@");
+    useLocation(withPassword);
+    error = run();
+    EXPECT_NE(error.find("ﾊﾟｽﾜｰﾄﾞ"), std::string::npos) << error;
+    EXPECT_EQ(error.find("geheim"), std::string::npos) << error;
+    EXPECT_EQ(listed(), listBefore);
+    EXPECT_FALSE(fs::exists(dir_ / "new/data/hin1"));
+    EXPECT_EQ(oldFiles(), oldBefore);
 }
 
 TEST(MigrationFolders, AStoredPathIsFoundHereOrBesideTheManagementFolder) {

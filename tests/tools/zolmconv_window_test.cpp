@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
+#include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QtTest/QTest>
+#include <map>
 
 #include "core/schema.h"
 #include "platform/db/database.h"
@@ -11,6 +13,7 @@
 #include "platform/ui/messagebox.h"
 #include "tests/support/answeredboxes.h"
 #include "tests/support/application.h"
+#include "tests/support/pgserver.h"
 #include "tests/support/tempdir.h"
 #include "tools/masterconvert.h"
 #include "tools/zolmconv_tform1.h"
@@ -146,6 +149,89 @@ TEST_F(Zolmconv, AnErrorStopsTheRunAndKeepsTheWindowOpen) {
     const auto target = db::Database::open(dir_ / "dst");
     EXPECT_FALSE(target->tableExists(core::tablefile::M6TNT));
     EXPECT_FALSE(target->tableExists(core::tablefile::M6BCO));
+}
+
+// The target typed as the address of an office's masters on a database server: the kinds land
+// in its tables as they land in a folder's (a table there is emptied and filled), and the source
+// folder is not touched.
+TEST_F(Zolmconv, AServerTargetIsFilledAsAFolderIs) {
+    const std::string location = PgServer::shared().freshUri("mconv");
+    {
+        db::Session session("fill");
+        db::Database::open(location)->createTable(core::tableDef(core::tablefile::M6BCO));
+        db::Table t(session, location, std::string(core::tablefile::M6BCO));
+        t.open();
+        t.append();
+        t["fBikCD"].setInteger(99);
+        t["fBikou"].setString("old");
+        t.post();
+    }
+    std::string items(179 * 256, '\0');  // the DOS item file: one item, 1001
+    items.replace(0, 3, "ABC");
+    writeBytes(dir_ / "src" / "HIN1", items);
+    std::string classes(256, '\0');
+    classes.replace(0, 2, "CL");
+    writeBytes(dir_ / "src" / "Himst", classes);
+    writeBytes(dir_ / "src" / "M4BCO.DT", std::string(36, 'a') + std::string(36, 'b'));
+    writeBytes(dir_ / "src" / "\xC0\xDD\xB2.dt", "m   " + std::string(156, '\0'));
+    std::map<fs::path, std::string> source;
+    for (const auto& e : fs::directory_iterator(dir_ / "src")) {
+        source[e.path()] = readBytes(e.path());
+    }
+
+    tick(0);  // 品名
+    tick(4);  // 備考
+    tick(7);  // 単位
+    type(form_.EdSrc, (dir_ / "src").string());
+    type(form_.EdDis, location);
+    QTest::mouseClick(form_.BtOk, Qt::LeftButton);
+
+    ASSERT_EQ(boxes_.size(), 1u) << boxes_.front().text;
+    EXPECT_EQ(boxes_[0].kind, ui::MessageKind::Information) << boxes_[0].text;
+    EXPECT_FALSE(form_.isVisible());
+    db::Session check("check");
+    const auto rowsOf = [&](std::string_view name) {
+        std::vector<std::pair<db::Value, db::Value>> out;
+        db::Table t(check, location, std::string(name));
+        t.open();
+        for (t.first(); !t.eof(); t.next()) {
+            out.emplace_back(t.field(0).value(), t.field(1).value());
+        }
+        return out;
+    };
+    using Rows = std::vector<std::pair<db::Value, db::Value>>;
+    const Rows itemRows = rowsOf(core::tablefile::M8HINMEI);
+    ASSERT_EQ(itemRows.size(), 1u);
+    EXPECT_EQ(itemRows[0].first, db::Value(1001));
+    EXPECT_EQ(rowsOf(core::tablefile::M7HIMST).size(), 6u);
+    EXPECT_EQ(rowsOf(core::tablefile::M6BCO), (Rows{{db::Value(1), db::Value(std::string(36, 'a'))},
+                                                    {db::Value(2), db::Value(std::string(36, 'b'))}}));
+    EXPECT_EQ(rowsOf(core::tablefile::M6TANI), (Rows{{db::Value(1), db::Value("m")}}));
+    std::map<fs::path, std::string> after;
+    for (const auto& e : fs::directory_iterator(dir_ / "src")) {
+        after[e.path()] = readBytes(e.path());
+    }
+    EXPECT_EQ(after, source);
+}
+
+// An address with a password is refused before anything is opened: the box says why without the
+// password, the window stays open with the keys in the target box, and the server gets nothing.
+TEST_F(Zolmconv, AServerTargetWithAPasswordIsRefused) {
+    const std::string location = PgServer::shared().freshUri("mconvpw");
+    std::string withPassword = location;
+    withPassword.replace(withPassword.find("zolt@"), 5, "zolt:geheim@");
+    writeBytes(dir_ / "src" / "M4BCO.DT", std::string(36, 'a'));
+    tick(4);
+    type(form_.EdSrc, (dir_ / "src").string());
+    type(form_.EdDis, withPassword);
+    QTest::mouseClick(form_.BtOk, Qt::LeftButton);
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].kind, ui::MessageKind::Warning);
+    EXPECT_NE(boxes_[0].text.find("ﾊﾟｽﾜｰﾄﾞ"), std::string::npos) << boxes_[0].text;
+    EXPECT_EQ(boxes_[0].text.find("geheim"), std::string::npos) << boxes_[0].text;
+    EXPECT_TRUE(form_.isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), form_.EdDis);
+    EXPECT_FALSE(db::Database::open(location)->tableExists(core::tablefile::M6BCO));
 }
 
 }  // namespace

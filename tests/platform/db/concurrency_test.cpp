@@ -132,6 +132,40 @@ TEST_P(Concurrency, APostOverARowChangedMeanwhileIsRefusedAndOverwritesNothing) 
     }
 }
 
+// A window that reads the current row's field again (to compare what was typed into a cell with
+// it) after another table object of its program has noticed another program's commit takes that
+// change in without showing it: the edit that follows still checks the row as it was shown, until
+// the row is read anew by a refresh or a move.
+TEST_P(Concurrency, AFieldReadThatTakesInAnotherProgramsChangeHidesNothingFromThePost) {
+    auto b2 = open(1);
+    ASSERT_TRUE(b->findKey({32}));
+    EXPECT_EQ(b->field("fName").asString(), "Aoki");
+    rename(*a, 32, "Akai");
+    settle();
+    b2->first();  // notices A's commit for the whole program
+    EXPECT_EQ(b->field("fName").asString(), "Akai");
+    b->edit();
+    b->field("fName").setString("Baba");
+    EXPECT_THROW(b->post(), db::RowConflict);
+    EXPECT_EQ(storedName(*a, 32), "Akai");
+    b->cancel();
+    // Refreshed, the row is seen as it is: the same edit goes through, and so does the next one.
+    b->refresh();
+    rename(*b, 32, "Baba");
+    EXPECT_EQ(storedName(*a, 32), "Baba");
+    rename(*b, 32, "Bito");
+    EXPECT_EQ(storedName(*a, 32), "Bito");
+    // Moved away and back, likewise.
+    rename(*a, 32, "Arai");
+    settle();
+    b2->first();
+    EXPECT_EQ(b->field("fName").asString(), "Arai");
+    add(*a, 40, "Abe");
+    ASSERT_TRUE(b->findKey({40}));
+    rename(*b, 32, "Bando");
+    EXPECT_EQ(storedName(*a, 32), "Bando");
+}
+
 TEST_P(Concurrency, AnEditOfARowDeletedMeanwhileSaysSo) {
     ASSERT_TRUE(b->findKey({32}));
     EXPECT_EQ(b->field("fCD").asInteger(), 32);
