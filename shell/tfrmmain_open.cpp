@@ -41,6 +41,7 @@
 #include "platform/ui/abort.h"
 #include "platform/ui/application.h"
 #include "platform/ui/filefilter.h"
+#include "platform/ui/focusreturn.h"
 #include "platform/ui/hourglass.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/qtconvert.h"
@@ -969,7 +970,14 @@ std::optional<std::string> TFrmMain::chooseSaveAsName(const estimate::SaveAsRequ
             name->clear();
         }
     }
-    if (SaveDlg1->exec() != QDialog::Accepted || SaveDlg1->selectedFiles().isEmpty()) {
+    bool accepted = false;
+    {
+        // The keys go back to the control that had them (the estimate's grid or cover) once the
+        // dialog has gone, also where the window system leaves no window active after it.
+        const ui::FocusReturn focusReturn(ui::FocusReturn::Watch::AfterCellEditor);
+        accepted = SaveDlg1->exec() == QDialog::Accepted;
+    }
+    if (!accepted || SaveDlg1->selectedFiles().isEmpty()) {
         return std::nullopt;
     }
     const std::string chosen = SaveDlg1->selectedFiles().front().toStdString();

@@ -29,7 +29,9 @@
 #include <QTreeWidget>
 #include <QWindow>
 #include <algorithm>
+#include <cstring>
 #include <deque>
+#include <fstream>
 #include <functional>
 #include <initializer_list>
 #include <iterator>
@@ -2028,6 +2030,199 @@ TEST_F(Typing, AnItemInsertedAtTheRootShowsItsRowIndicatorAtOnce) {
     EXPECT_EQ(stored,
               (std::vector<std::string>{"0 1 2 Naiso", "0 2 1 Kiso", "1 1 91000 Kiso", "2 1 91000 Naiso"}))
         << boxesText();
+}
+
+// A short estimate from the keyboard alone: the cover typed field by field with Enter, an item with
+// three lines (Enter between the cells of the first, Tab between those of the second with a
+// quantity the window refuses and its correction, ↓ storing the third), saved from the menu and
+// reopened. The file holds the lines and totals at the format's offsets, and the reopened window
+// the same rows.
+TEST_F(Typing, AShortEstimateTypedFromTheKeyboardIsSavedAndReopensWhole) {
+    tis_.open();
+    tis_.append();
+    tis_.field("fTeiCD").setValue(db::Value(1));
+    tis_.field("fTei1").setValue(db::Value("Yamada"));
+    tis_.field("fTei2").setValue(db::Value("Jimubu kacho"));
+    tis_.post();
+    const fs::path saved = root_ / "files" / "E-001.mi6";
+
+    // Each file dialog, once up with the keys in its name box, gets the path typed and Enter.
+    std::vector<std::string> dialogs;
+    QPointer<QFileDialog> answered;
+    QTimer files;
+    files.setInterval(20);
+    QObject::connect(&files, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        auto* name = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        if (dialog == nullptr || !dialog->isVisible() || QApplication::activeWindow() != dialog ||
+            name == nullptr || !dialog->isAncestorOf(name)) {
+            return;
+        }
+        if (answered == dialog) {
+            // Still up after the name and Enter: the name was not taken.
+            dialogs.push_back("not taken");
+            dialog->reject();
+            return;
+        }
+        answered = dialog;
+        dialogs.push_back("typed");
+        // The path goes into the box whole: typed, it would open the box's list of matching names,
+        // which offscreen stays the active window after the dialog and takes the keys from the
+        // estimate (on a display it goes with the dialog).
+        name->setText(QString::fromStdString(saved.string()));
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    files.start();
+
+    QTest::keyClick(focused() != nullptr ? focused() : frame_.get(), Qt::Key_N, Qt::ControlModifier);
+    settle();
+    TFrmMis* w = estimate::FrmMis;
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(focused(), w->Tbs1->EditMisNo2) << focusName();
+    enter("E-001");
+    for (int i = 0; i < 8 && focused() != w->Tbs1->EditTeiCD; ++i) {
+        press(Qt::Key_Return);
+    }
+    ASSERT_EQ(focused(), w->Tbs1->EditTeiCD) << focusName();
+    enter("1");
+    EXPECT_EQ(w->Tbs1->EditTeiSaki->text(), "Yamada");
+    for (int i = 0; i < 12 && focused() != w->Tbs1->EditKouMei; ++i) {
+        press(Qt::Key_Return);
+    }
+    ASSERT_EQ(focused(), w->Tbs1->EditKouMei) << focusName();
+    enter("Denki kaishu");
+    ASSERT_EQ(focused(), w->Tbs1->EditKouBasyo) << focusName();
+    enter("Machida");
+
+    press(Qt::Key_M, Qt::AltModifier);  // 見積書
+    press(Qt::Key_M);                   // 明細
+    ASSERT_EQ(focused(), w->DBGrd1) << focusName();
+    press(Qt::Key_Return);
+    typeLinkLine(w, Qt::Key_Return, "1", "Kansen koji");
+    typeLine(w, Qt::Key_Return, "Cable CV38", "120", "m", "4567890.5", "3197523.5");
+
+    // The second line with Tab; fourteen digits are more than a quantity holds.
+    ASSERT_EQ(selectedField(w), "fHinCD");
+    press(Qt::Key_Tab);
+    ASSERT_EQ(selectedField(w), "fMei");
+    type("Breaker");
+    press(Qt::Key_Tab);
+    ASSERT_EQ(selectedField(w), "fMSu");
+    type("99999999999999");
+    boxes_.clear();
+    press(Qt::Key_Tab);
+    EXPECT_EQ(boxesText(), "[項目 '見積数' は6桁以内（少数点以下最大3桁）で入力してください]");
+    ASSERT_EQ(selectedField(w), "fMSu") << "the refused cell keeps the cursor";
+    EXPECT_TRUE(focused() == w->DBGrd1 || w->DBGrd1->isAncestorOf(focused())) << focusName();
+    type("3");
+    press(Qt::Key_Tab);
+    ASSERT_EQ(selectedField(w), "fGSu");
+    press(Qt::Key_Tab);
+    type("ko");
+    press(Qt::Key_Tab);
+    ASSERT_EQ(selectedField(w), "fMTan");
+    type("25000");
+    press(Qt::Key_Tab);
+    type("18000");
+    for (int i = 0; i < 12 && linesOf(w->key()).size() < 4; ++i) {
+        press(Qt::Key_Tab);
+    }
+    ASSERT_EQ(linesOf(w->key()).size(), 4u) << boxesText();
+
+    // The third line stored with ↓ from its price: the next line waits in its code cell.
+    ASSERT_EQ(selectedField(w), "fHinCD");
+    press(Qt::Key_Tab);
+    type("Rodo");
+    press(Qt::Key_Tab);
+    type("2");
+    press(Qt::Key_Tab);
+    press(Qt::Key_Tab);
+    type("nin");
+    press(Qt::Key_Tab);
+    ASSERT_EQ(selectedField(w), "fMTan");
+    type("30000");
+    press(Qt::Key_Down);
+    ASSERT_EQ(linesOf(w->key()).size(), 5u) << boxesText();
+    EXPECT_TRUE(w->LineEditing());
+    EXPECT_EQ(selectedField(w), "fHinCD");
+    press(Qt::Key_Escape);
+    EXPECT_EQ(boxes_.size(), 1u) << boxesText();
+
+    const std::vector<Line> typed{
+        {0, 1, "1", "Kansen koji", "1", "548281860", 548281860},
+        {1, 1, "91000", "Kansen koji", "0", "0", 0},
+        {1, 2, "1001", "Cable CV38", "120", "4567890.5", 548146860},
+        {1, 3, "1001", "Breaker", "3", "25000", 75000},
+        {1, 4, "1001", "Rodo", "2", "30000", 60000},
+    };
+    EXPECT_EQ(linesOf(w->key()), typed);
+
+    press(Qt::Key_F, Qt::AltModifier);  // ﾌｧｲﾙ
+    press(Qt::Key_S);                   // 上書き保存: a new estimate asks for its name
+    ASSERT_EQ(dialogs.size(), 1u) << boxesText();
+    ASSERT_TRUE(fs::exists(saved)) << boxesText();
+    EXPECT_FALSE(w->FModified);
+    EXPECT_EQ(w->windowTitle(), "E-001");
+
+    // The file, record by record: the lines (type 3) and the totals of header record C (type 2).
+    struct StoredLine {
+        std::int64_t kouNo, gyoNo;
+        std::int32_t hinCD;
+        std::string mei;
+        double mSu, mTan, mGen, kin, gen;
+        bool operator==(const StoredLine&) const = default;
+    };
+    std::vector<StoredLine> lines;
+    std::optional<std::pair<double, double>> totals;
+    {
+        std::ifstream in(saved, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_EQ(bytes.size() % docfiles::kMi6RecordSize, 0u);
+        for (std::size_t at = 0; at < bytes.size(); at += docfiles::kMi6RecordSize) {
+            docfiles::Mi6Record r{};
+            std::memcpy(r.data(), bytes.data() + at, r.size());
+            if (r[0] == 3) {
+                const std::string_view mei = bytesAt(r, 76, 80);
+                lines.push_back({i16At(r, 1), i16At(r, 3), i32At(r, 5),
+                                 std::string(mei.substr(0, mei.find('\0'))), f64At(r, 156), f64At(r, 185),
+                                 f64At(r, 201), f64At(r, 233), f64At(r, 241)});
+            } else if (r[0] == 2) {
+                totals = std::pair{f64At(r, 307), f64At(r, 315)};
+            }
+        }
+    }
+    const std::vector<StoredLine> inFile{
+        {0, 1, 1, "Kansen koji", 1, 548281860, 383756820, 548281860, 383756820},
+        {1, 1, 91000, "Kansen koji", 0, 0, 0, 0, 0},
+        {1, 2, 1001, "Cable CV38", 120, 4567890.5, 3197523.5, 548146860, 383702820},
+        {1, 3, 1001, "Breaker", 3, 25000, 18000, 75000, 54000},
+        {1, 4, 1001, "Rodo", 2, 30000, 0, 60000, 0},
+    };
+    EXPECT_EQ(lines, inFile);
+    ASSERT_TRUE(totals.has_value());
+    EXPECT_EQ(totals->first, 548281860.0);
+    EXPECT_EQ(totals->second, 383756820.0);
+
+    // Closed without a question, then opened from the menu by its name.
+    boxes_.clear();
+    press(Qt::Key_F4, Qt::ControlModifier);
+    EXPECT_TRUE(boxes_.empty()) << boxesText();
+    ASSERT_TRUE(frame_->MdiArea->subWindowList().isEmpty());
+    QTest::keyClick(focused() != nullptr ? focused() : frame_.get(), Qt::Key_O, Qt::ControlModifier);
+    settle();
+    files.stop();
+    ASSERT_EQ(dialogs.size(), 2u) << boxesText();
+    ASSERT_EQ(frame_->MdiArea->subWindowList().size(), 1) << boxesText();
+    auto* reopened = qobject_cast<TFrmMis*>(frame_->MdiArea->subWindowList().front()->widget());
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(reopened->TblKen.field("fMisNo2").asString(), "E-001");
+    EXPECT_EQ(reopened->TblKen.field("fTeiCD").asString(), "1");
+    EXPECT_EQ(reopened->TblKen.field("fTei1").asString(), "Yamada");
+    EXPECT_EQ(reopened->TblKen.field("fKMei").asString(), "Denki kaishu");
+    EXPECT_EQ(reopened->TblKen.field("fKBasyo").asString(), "Machida");
+    EXPECT_EQ(reopened->TblKen.field("fKin").asFloat(), 548281860.0);
+    EXPECT_EQ(reopened->TblKen.field("fGenka").asFloat(), 383756820.0);
+    EXPECT_EQ(linesOf(reopened->key()), typed);
 }
 
 }  // namespace typing_scenario
