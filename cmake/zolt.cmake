@@ -90,9 +90,13 @@ function(zolt_program name)
     zolt_use_pch(${name} QT)
 endfunction()
 
-# zolt_test(<name> [QT] SOURCES ... LINKS ...)
+# zolt_test(<name> [QT] [FULL_STACKS] SOURCES ... LINKS ...)
 # One executable per library; every test runs on the offscreen platform and with its own
 # registry file and runtime folder so that no test touches a real user's settings.
+# FULL_STACKS: the sanitizer walks each allocation's stack through the unwind tables instead of the
+# frame pointers, so that a leak suppression can name a function of a library built without frame
+# pointers (Qt's); it costs the program a good part more CPU time, so only a program that needs
+# such a suppression asks for it.
 #
 # CTest runs each program in shards (GoogleTest's GTEST_TOTAL_SHARDS/GTEST_SHARD_INDEX), one shard per
 # source file up to ZOLT_TEST_SHARDS: starting a sanitized test program costs about a second of CPU,
@@ -100,7 +104,7 @@ endfunction()
 # shard shows the names of its failing cases. `<program> --gtest_filter=Suite.Case` runs one case.
 set(ZOLT_TEST_SHARDS 8 CACHE STRING "Most CTest shards per test program")
 function(zolt_test name)
-    cmake_parse_arguments(ARG "QT" "" "SOURCES;LINKS" ${ARGN})
+    cmake_parse_arguments(ARG "QT;FULL_STACKS" "" "SOURCES;LINKS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gtest_main GTest::gmock)
     target_compile_definitions(${name} PRIVATE ZOLT_TEST_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures")
@@ -117,6 +121,10 @@ function(zolt_test name)
         set(shards ${ZOLT_TEST_SHARDS})
     endif()
     math(EXPR last "${shards} - 1")
+    set(asan_options "intercept_tls_get_addr=0")
+    if(ARG_FULL_STACKS)
+        string(APPEND asan_options ":fast_unwind_on_malloc=0")
+    endif()
     foreach(shard RANGE ${last})
         set(scratch ${CMAKE_BINARY_DIR}/test-scratch/${name}/${shard})
         add_test(NAME ${name}:${shard} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
@@ -125,6 +133,6 @@ function(zolt_test name)
         # hook it finds those blocks through the thread's static TLS instead, and leaks are still
         # reported.
         set_tests_properties(${name}:${shard} PROPERTIES ENVIRONMENT
-            "ASAN_OPTIONS=intercept_tls_get_addr=0;GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${shard};QT_QPA_PLATFORM=offscreen;ZOLT6_REGISTRY=${scratch}/registry.ini;ZOLT6_RUNTIME=${scratch}/runtime;ZOLT6_HOME=${scratch}/home;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp")
+            "ASAN_OPTIONS=${asan_options};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${shard};QT_QPA_PLATFORM=offscreen;ZOLT6_REGISTRY=${scratch}/registry.ini;ZOLT6_RUNTIME=${scratch}/runtime;ZOLT6_HOME=${scratch}/home;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp")
     endforeach()
 endfunction()

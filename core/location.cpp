@@ -7,6 +7,7 @@
 #include "platform/db/errors.h"
 #include "platform/db/location.h"
 #include "platform/text/ascii.h"
+#include "platform/text/hex.h"
 
 namespace core {
 
@@ -37,19 +38,6 @@ std::size_t schemeLength(std::string_view location) {
     return 0;
 }
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 // Percent-decoding as libpq does it; nullopt for a broken escape.
 std::optional<std::string> decoded(std::string_view text) {
     std::string out;
@@ -61,8 +49,8 @@ std::optional<std::string> decoded(std::string_view text) {
         if (i + 2 >= text.size()) {
             return std::nullopt;
         }
-        const int hi = hexValue(text[i + 1]);
-        const int lo = hexValue(text[i + 2]);
+        const int hi = text::hexDigitValue(text[i + 1]);
+        const int lo = text::hexDigitValue(text[i + 2]);
         if (hi < 0 || lo < 0) {
             return std::nullopt;
         }
@@ -241,7 +229,7 @@ std::optional<ServerAddress> ParseServerAddress(std::string_view address) {
             parts.schema = text;
         } else if (key == "sslmode") {
             parts.sslmode = text;
-        } else if (key != "password") {
+        } else if (decoded(key) != "password") {
             parts.options += (parts.options.empty() ? "" : "&") + std::string(key) + "=" + std::string(value);
         }
     }
@@ -292,7 +280,8 @@ std::optional<std::string> ServerAddressRefusal(std::string_view text) {
     }
     bool password = raw->hasUserInfo && raw->userInfo.find(':') != std::string_view::npos;
     for (const auto& option : raw->query) {
-        password = password || option.first == "password";
+        // The client library decodes an option's name too: "pass%77ord" is a password.
+        password = password || decoded(option.first) == "password";
     }
     if (password) {
         return std::string(

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "core/guidance.h"
 #include "core/ui/tzegrid.h"
@@ -195,30 +196,36 @@ void CoverPage::layOutFields(QGridLayout& grid) {
     // share the rest.
     grid.setColumnStretch(2, 1);
     grid.setColumnStretch(3, 1);
+    // Several fields side by side in one cell.
+    const auto inOneCell = [this](std::initializer_list<QWidget*> fields) {
+        auto* cell = new QWidget(this);
+        auto* layout = new QHBoxLayout(cell);
+        layout->setContentsMargins(0, 0, 0, 0);
+        for (QWidget* w : fields) {
+            layout->addWidget(w);
+        }
+        return cell;
+    };
+    // A row whose field spans the three columns beside its caption.
+    const auto putWide = [&](QWidget* caption, QWidget* w) {
+        grid.addWidget(caption, row, 0);
+        grid.addWidget(w, row++, 1, 1, 3);
+    };
     put("見積No.", EditMisNo2);
-    auto* date = new QWidget(this);
-    auto* dl = new QHBoxLayout(date);
-    dl->setContentsMargins(0, 0, 0, 0);
-    for (QWidget* w : std::initializer_list<QWidget*>{EditTeiNengou, EditTeiYY, EditTeiMM, EditTeiDD}) {
-        dl->addWidget(w);
-    }
-    put("日付", date);
+    put("日付", inOneCell({EditTeiNengou, EditTeiYY, EditTeiMM, EditTeiDD}));
     put("提出先ｺｰﾄﾞ", EditTeiCD, EditTeiSaki, EditTeiSaki2);
     put("敬称", EditKeiCD, EditKeisyo);
     put("単価率", EditTanRistu, EditHasu, EditTanHa);
     put("担当者ｺｰﾄﾞ", EditTanCD, EditTanMei);
-    grid.addWidget(DBJyo1, row, 0);
-    grid.addWidget(EditKouMei, row++, 1, 1, 3);
-    grid.addWidget(DBJyo2, row, 0);
-    grid.addWidget(EditKouBasyo, row++, 1, 1, 3);
-    grid.addWidget(DBJyo3, row, 0);
-    grid.addWidget(EditYuuKigen, row++, 1, 1, 3);
-    grid.addWidget(DBJyo4, row, 0);
-    grid.addWidget(EditBikou, row++, 1, 1, 3);
-    grid.addWidget(DBJyo5, row, 0);
-    grid.addWidget(EdGaiyo, row++, 1, 1, 3);
-    grid.addWidget(DBJyo6, row, 0);
-    grid.addWidget(EdHarai, row++, 1, 1, 3);
+    // The six term rows are captioned by the names the estimate keeps for them (set as it loads).
+    for (const auto& [caption, field] : {std::pair<QWidget*, QWidget*>{DBJyo1, EditKouMei},
+                                         {DBJyo2, EditKouBasyo},
+                                         {DBJyo3, EditYuuKigen},
+                                         {DBJyo4, EditBikou},
+                                         {DBJyo5, EdGaiyo},
+                                         {DBJyo6, EdHarai}}) {
+        putWide(caption, field);
+    }
     put("印刷表題", EditInsHyoudai, EditHyodai);
     put("受注区分", EditJyuKu, EditJMei);
     put("消費税処理", EditSyoSyori, EditZei);
@@ -226,18 +233,8 @@ void CoverPage::layOutFields(QGridLayout& grid) {
     put("単価区分", EditTanKu, EditTankaMei);
     put("自社名ｺｰﾄﾞ", DbSyaCD, DbSyaMei);
     put("ｸﾞﾙｰﾌﾟ", EdGrpCD, EdGrpMei);
-    auto* labour = new QWidget(this);
-    auto* ll = new QHBoxLayout(labour);
-    ll->setContentsMargins(0, 0, 0, 0);
-    for (QWidget* w : std::initializer_list<QWidget*>{EditRou1, EditRou2, EditRou3, EditRou4, EditRou5}) {
-        ll->addWidget(w);
-    }
-    const auto putWide = [&](const char* caption, QWidget* w) {
-        grid.addWidget(new QLabel(caption, this), row, 0);
-        grid.addWidget(w, row++, 1, 1, 3);
-    };
-    putWide("労務単価", labour);
-    putWide("ﾒﾓ", EditMemo);
+    putWide(new QLabel("労務単価", this), inOneCell({EditRou1, EditRou2, EditRou3, EditRou4, EditRou5}));
+    putWide(new QLabel("ﾒﾓ", this), EditMemo);
     createPriorityChoice(grid, row);
 }
 

@@ -303,17 +303,9 @@ void Database::checkRemote(bool force) {
 
 std::shared_ptr<const TableInfo> Database::tableInfo(std::string_view name) {
     if (pg_) {
-        // Definitions changed by others are announced; a look costs no round trip.
-        if (txDepth_ == 0) {
-            bool data = false, schema = false;
-            pg_->poll(data, schema);
-            if (data || schema) {
-                ++epoch_;
-                ++remoteEpoch_;
-            }
-            if (schema)
-                p_->infos.clear();
-        }
+        // Definitions changed by others are announced; a look costs no round trip, so it is made
+        // every time rather than at the interval of other looks.
+        checkRemote(true);
     } else {
         auto s = statement("PRAGMA schema_version");
         StatementUse use(*s);
@@ -450,8 +442,13 @@ std::string Database::nameIs() const {
 }
 
 void Database::announceSchemaChange() {
-    if (pg_)
-        exec("SELECT pg_notify('" + pg_->channel() + "', 'schema')");
+    if (!pg_)
+        return;
+    // The channel holds the schema's name, which the address gives: a parameter, never SQL text.
+    auto s = statement("SELECT pg_notify(?1, 'schema')");
+    StatementUse use(*s);
+    use->bindText(1, pg_->channel());
+    use->step();
 }
 
 void Database::backupServerTo(const fs::path& target) {

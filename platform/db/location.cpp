@@ -4,6 +4,7 @@
 
 #include "platform/db/errors.h"
 #include "platform/text/ascii.h"
+#include "platform/text/hex.h"
 
 namespace db {
 namespace {
@@ -16,13 +17,7 @@ std::string percentDecode(std::string_view s) {
     std::string out;
     for (std::size_t i = 0; i < s.size(); ++i) {
         if (s[i] == '%' && i + 2 < s.size()) {
-            auto hex = [](char c) {
-                return c >= '0' && c <= '9'   ? c - '0'
-                       : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                       : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                              : -1;
-            };
-            int hi = hex(s[i + 1]), lo = hex(s[i + 2]);
+            int hi = text::hexDigitValue(s[i + 1]), lo = text::hexDigitValue(s[i + 2]);
             if (hi >= 0 && lo >= 0) {
                 out += static_cast<char>(hi * 16 + lo);
                 i += 2;
@@ -76,6 +71,11 @@ Parts split(std::string_view uri) {
     return p;
 }
 
+// The client library decodes an option's name as it decodes its value ("pass%77ord" is a password).
+bool isOption(std::string_view rawName, std::string_view name) {
+    return text::equalsNoCase(percentDecode(rawName), name);
+}
+
 std::string join(const Parts& p, bool withSchema) {
     std::string s = p.scheme;
     if (!p.user.empty())
@@ -83,9 +83,9 @@ std::string join(const Parts& p, bool withSchema) {
     s += p.rest;
     char sep = '?';
     for (const auto& [name, value] : p.options) {
-        if (!withSchema && text::equalsNoCase(name, "schema"))
+        if (!withSchema && isOption(name, "schema"))
             continue;
-        if (text::equalsNoCase(name, "password"))
+        if (isOption(name, "password"))
             continue;
         s += sep + name + "=" + value;
         sep = '&';
@@ -111,9 +111,9 @@ ServerAddress parseServerAddress(std::string_view location) {
     ServerAddress a;
     a.schema = "public";
     for (const auto& [name, value] : p.options) {
-        if (text::equalsNoCase(name, "password"))
+        if (isOption(name, "password"))
             password = true;
-        if (text::equalsNoCase(name, "schema"))
+        if (isOption(name, "schema"))
             a.schema = percentDecode(value);
     }
     a.display = join(p, true);

@@ -11,6 +11,7 @@
 #include "platform/settings/safefile.h"
 #include "platform/text/ascii.h"
 #include "platform/text/format.h"
+#include "platform/text/hex.h"
 
 namespace settings {
 
@@ -83,19 +84,6 @@ std::string encodeString(std::string_view text) {
     return out;
 }
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 std::optional<std::string> decodeString(std::string_view s) {
     std::string out;
     for (std::size_t i = 0; i < s.size(); ++i) {
@@ -126,8 +114,8 @@ std::optional<std::string> decodeString(std::string_view s) {
                 if (i + 2 >= s.size()) {
                     return std::nullopt;
                 }
-                const int hi = hexValue(s[i + 1]);
-                const int lo = hexValue(s[i + 2]);
+                const int hi = text::hexDigitValue(s[i + 1]);
+                const int lo = text::hexDigitValue(s[i + 2]);
                 if (hi < 0 || lo < 0) {
                     return std::nullopt;
                 }
@@ -232,8 +220,8 @@ std::optional<Registry::Value> Registry::read(std::string_view section, std::str
     } else if (t.starts_with("hex:") && t.size() % 2 == 0) {
         std::vector<std::uint8_t> bytes;
         for (std::size_t i = 4; i < t.size(); i += 2) {
-            const int hi = hexValue(t[i]);
-            const int lo = hexValue(t[i + 1]);
+            const int hi = text::hexDigitValue(t[i]);
+            const int lo = text::hexDigitValue(t[i + 1]);
             if (hi < 0 || lo < 0) {
                 return std::nullopt;
             }

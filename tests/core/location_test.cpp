@@ -38,8 +38,12 @@ TEST(Location, APasswordIsNeverShownNorKept) {
               "postgresql://clerk@office/ze?schema=master");
     EXPECT_EQ(core::ShownLocation("postgresql://office/ze?password=s3cret&sslmode=require"),
               "postgresql://office/ze?sslmode=require");
+    // The connection library decodes an option's name: an encoded "password" is one too.
+    EXPECT_EQ(core::ShownLocation("postgresql://office/ze?pass%77ord=s3cret&sslmode=require"),
+              "postgresql://office/ze?sslmode=require");
     EXPECT_EQ(core::ShownLocation("/srv/a:b@c/"), "/srv/a:b@c/");
-    for (const char* address : {"postgresql://clerk:s3cret@office/ze", "postgresql://office/ze?password=x"}) {
+    for (const char* address : {"postgresql://clerk:s3cret@office/ze", "postgresql://office/ze?password=x",
+                                "postgresql://office/ze?pass%77ord=s3cret"}) {
         SCOPED_TRACE(address);
         const auto refusal = core::ServerAddressRefusal(address);
         ASSERT_TRUE(refusal);
@@ -49,6 +53,9 @@ TEST(Location, APasswordIsNeverShownNorKept) {
     EXPECT_TRUE(core::ServerAddressRefusal("postgresql://office/"));  // no database
     EXPECT_EQ(core::ServerAddressRefusal("postgresql://clerk@office:5432/ze?sslmode=verify-full"),
               std::nullopt);
+    const auto parts = core::ParseServerAddress("postgresql://office/ze?pass%77ord=s3cret&connect_timeout=5");
+    ASSERT_TRUE(parts);
+    EXPECT_EQ(parts->options, "connect_timeout=5");
     const std::string failure =
         core::MasterLocationFailure("postgresql://u:pw@h/ze", "\r\nconnection refused\n");
     EXPECT_EQ(failure, "\r\nﾏｽﾀの場所を開けません。\r\npostgresql://u@h/ze\r\nconnection refused");

@@ -3,6 +3,7 @@
 
 #include "platform/db/errors.h"
 #include "platform/db/location.h"
+#include "platform/db/tableinfo.h"
 #include "tests/platform/db/db_fixture.h"
 
 namespace dbtest {
@@ -251,9 +252,13 @@ TEST(ServerAddress, PasswordsAreRefusedAndNeverShown) {
     EXPECT_FALSE(db::isServerLocation("/home/x/postgresql://"));
     EXPECT_EQ(db::displayLocation("postgresql://u:secret@h:5433/db?password=s2&schema=m&sslmode=require"),
               "postgresql://u@h:5433/db?schema=m&sslmode=require");
+    // The client library decodes an option's name, so an encoded "password" is one.
+    EXPECT_EQ(db::displayLocation("postgresql://h/db?PASS%77ORD=secret&schema=m"),
+              "postgresql://h/db?schema=m");
     EXPECT_EQ(db::displayLocation("/data/masters"), "/data/masters");
-    for (const char* bad : {"postgresql://u:secret@h/db", "postgresql://h/db?password=x",
-                            "postgresql://h/db?schema=a%22b", "postgresql://h/db?schema=pg_catalog"}) {
+    for (const char* bad :
+         {"postgresql://u:secret@h/db", "postgresql://h/db?password=x", "postgresql://h/db?pass%77ord=secret",
+          "postgresql://h/db?schema=a%22b", "postgresql://h/db?schema=pg_catalog"}) {
         try {
             db::parseServerAddress(bad);
             ADD_FAILURE() << bad;
@@ -273,6 +278,29 @@ TEST(ServerAddress, PasswordsAreRefusedAndNeverShown) {
     } catch (const db::ConnectionLost& e) {
         EXPECT_NE(std::string(e.what()).find("postgresql://u@/db"), std::string::npos) << e.what();
     }
+}
+
+// The schema's name comes from the address: a quote in it is a character of the name, never SQL.
+// Another connection still hears that a definition changed.
+TEST(ServerSchema, ANameWithAQuoteHoldsTablesAndAnnouncesTheirChanges) {
+    const std::string location = PgServer::shared().uri("o'q" + std::to_string(::getpid()));
+    auto a = db::Database::open(location, "A");
+    auto b = db::Database::open(location, "B");
+    db::TableDef d;
+    d.name = "M6TANI.db";
+    d.fields = {{"fCode", db::FieldType::Int32, 0}};
+    d.keyFieldCount = 1;
+    a->createTable(d);
+    ASSERT_TRUE(b->tableExists("M6TANI.db"));
+    EXPECT_EQ(b->tableInfo("M6TANI.db")->def.fields.size(), 1u);
+    d.fields.push_back({"fMei", db::FieldType::Text, 10});
+    a->createTable(d);
+    // The announcement reaches the other connection a moment after the commit.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (b->tableInfo("M6TANI.db")->def.fields.size() == 1 && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(b->tableInfo("M6TANI.db")->def.fields.size(), 2u);
 }
 
 DB_ENGINES(Concurrency);
