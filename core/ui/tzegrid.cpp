@@ -59,6 +59,10 @@ public:
             grid_->commitEditorLater(editor_, static_cast<QFocusEvent*>(event)->reason())) {
             return false;
         }
+        if (event->type() == QEvent::KeyPress && object == editor_ && grid_->itemDelegate() == this &&
+            grid_->escapeGivesUpNewRow(static_cast<QKeyEvent*>(event), editor_)) {
+            return true;
+        }
         if (event->type() == QEvent::KeyPress && object == editor_ && grid_->OnKeyPress) {
             auto* key = static_cast<QKeyEvent*>(event);
             // A key that opened the editor is passed on to it: the form has seen it already.
@@ -108,6 +112,12 @@ void TZEGrid::setDataSource(ui::DataSource* source) {
     model_->setColumns(columns_);
     setModel(model_.get());
     connect(model_.get(), &ui::TableModel::CurrentRowChanged, this, &TZEGrid::followCurrentRow);
+    connect(source, &ui::DataSource::StateChange, this, [this] {
+        const db::Table* table = source_ != nullptr ? source_->DataSet() : nullptr;
+        if (table == nullptr || table->state() != db::TableState::Insert) {
+            newRowTyped_ = false;
+        }
+    });
     connect(model_.get(), &QAbstractItemModel::modelAboutToBeReset, this, &TZEGrid::rememberSelection);
     connect(model_.get(), &QAbstractItemModel::modelReset, this, [this] {
         applyColumns();
@@ -543,8 +553,14 @@ void TZEGrid::commitData(QWidget* editor) {
         line != nullptr && line == delegate_->editor() ? delegate_->editorCell() : currentIndex();
     const std::exception_ptr before = model_ ? model_->lastError() : nullptr;
     const QString typed = line != nullptr ? line->text() : QString();
+    const bool changed = line != nullptr && line->isModified();
     refused_.reset();
     QTableView::commitData(editor);
+    const db::Table* table = source_ != nullptr ? source_->DataSet() : nullptr;
+    // A value refused counts too: Esc then gives up the refused cell first, the row only after.
+    if (changed && table != nullptr && table->state() == db::TableState::Insert) {
+        newRowTyped_ = true;
+    }
     if (keepsStoredRows_ && keepsRefused_ && line != nullptr && model_ && model_->lastError() != before &&
         cell.isValid() && indexWidget(cell) == line) {
         refused_ = RefusedCell{line, QPersistentModelIndex(cell), typed};
@@ -571,6 +587,25 @@ void TZEGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hi
     QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
     QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
     keyPressEvent(&tab);
+}
+
+// Esc in a cell of a new row nothing has been typed into (as ↓ or Tab past the last row starts
+// one) gives the row up as Esc does without a cell open: closing the cell alone would leave the
+// empty row in insert state, and the next move or click would post it and be refused. In a row
+// with something typed (taken or refused), the first Esc gives up the cell only and the second the
+// row.
+bool TZEGrid::escapeGivesUpNewRow(const QKeyEvent* key, QLineEdit* editor) {
+    if (key->key() != Qt::Key_Escape || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier ||
+        newRowTyped_ || !model_) {
+        return false;
+    }
+    db::Table* table = source_ != nullptr ? source_->DataSet() : nullptr;
+    if (table == nullptr || !table->active() || table->state() != db::TableState::Insert) {
+        return false;
+    }
+    closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+    table->cancel();
+    return true;
 }
 
 bool TZEGrid::keepRefusedEditor() {

@@ -152,6 +152,9 @@ private:
     // the cell a key or click was moving it to) and the text typed is selected. False when the
     // editor is gone meanwhile.
     bool keepRefusedEditor();
+    // Esc in the cell editor of a new row with nothing typed into it: closes the cell and cancels
+    // the row. False for any other key or row (the cell alone is given up).
+    bool escapeGivesUpNewRow(const QKeyEvent* key, QLineEdit* editor);
     // Commits the open cell editor and closes it; a refused value keeps it open only with
     // `keepRefused` (the grid's own moves). False when it stays open.
     bool takeEditor(bool keepRefused);
@@ -176,4 +179,5 @@ private:
     };
     std::optional<RefusedCell> refused_;
     bool keepsRefused_ = true;  // false while a form takes the cell (setEditorMode(false))
+    bool newRowTyped_ = false;  // a value was typed into a cell of the new row being entered
 };

@@ -808,81 +808,149 @@ TEST_F(MasterTyping, TheSetDialogTakesTheCodeTypedAsItOpens) {
     }
 }
 
+// How the cell editor of the new row started by ↓ is open when Esc comes: not at all, opened by a
+// double-click or F2 and left as it opened, or with a key typed and erased again.
+enum class OpenCell { No, DoubleClick, F2, TypedAndErased };
+
+void openNewRowCell(TZEGrid& grid, OpenCell how) {
+    switch (how) {
+        case OpenCell::No:
+            break;
+        case OpenCell::DoubleClick: {
+            const QPoint at = grid.visualRect(grid.currentIndex()).center();
+            QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier, at);
+            QTest::mouseDClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier, at);
+            break;
+        }
+        case OpenCell::F2:
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+            break;
+        case OpenCell::TypedAndErased:
+            QTest::keyClicks(QApplication::focusWidget(), "5");
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+            break;
+    }
+    QCoreApplication::processEvents();
+    if (how != OpenCell::No) {
+        ASSERT_NE(grid.InplaceEditor(), nullptr) << "the cell is open";
+        ASSERT_EQ(QApplication::focusWidget(), grid.InplaceEditor());
+    }
+}
+
 // 提出先設定: a row typed through its 11 cells with Tab and left with ↓ from the last one (stored, an
-// empty row started), Esc: no row is left in edit, and a click on another row's 提出先下段 then
-// puts the name typed into that row.
+// empty row started), Esc, whether or not the new row's cell is open: no row is left in edit, and
+// a click on another row's 提出先下段 then puts the name typed into that row.
 TEST_F(MasterTyping, EscapeOnTheStartedRowLeavesNoRowInEdit) {
     add("M8TIS.DB", "ZOLTTBL6", {{"fTeiCD", 1}, {"fTei1", "山田建設"}, {"fCD2", 0}});
     add("M8TIS.DB", "ZOLTTBL6", {{"fTeiCD", 2}, {"fTei1", "鈴木工務店"}, {"fCD2", 0}});
-    masters::TFrmTis d(*dbm_);
-    showOnLastRow(d, *d.DBGrd1, d.TblTis);
-    press(Qt::Key_Down);
-    ASSERT_EQ(d.TblTis.state(), db::TableState::Insert);
-    const std::vector<QString> cells{
-        "17", QString::fromUtf8("町田電材"), "", "", "", "03-1234", "", "100-0001", "100", "1", "0"};
-    for (std::size_t i = 0; i < cells.size(); ++i) {
-        type(cells[i]);
-        if (i + 1 < cells.size()) {
-            press(Qt::Key_Tab);
+    struct Case {
+        OpenCell open;
+        int code;
+        const char* name;
+    };
+    const std::vector<Case> cases{{OpenCell::No, 17, "事務部　用度課　課長　様"},
+                                  {OpenCell::DoubleClick, 18, "総務部　部長　様"},
+                                  {OpenCell::F2, 19, "工務課　様"},
+                                  {OpenCell::TypedAndErased, 20, "経理課　様"}};
+    Rows names{{1, ""}, {2, ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        boxes_.clear();
+        masters::TFrmTis d(*dbm_);
+        showOnLastRow(d, *d.DBGrd1, d.TblTis);
+        press(Qt::Key_Down);
+        ASSERT_EQ(d.TblTis.state(), db::TableState::Insert);
+        const std::vector<QString> cells{QString::number(c.code),
+                                         QString::fromUtf8("町田電材"),
+                                         "",
+                                         "",
+                                         "",
+                                         "03-1234",
+                                         "",
+                                         "100-0001",
+                                         "100",
+                                         "1",
+                                         "0"};
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            type(cells[i]);
+            if (i + 1 < cells.size()) {
+                press(Qt::Key_Tab);
+            }
         }
+        ASSERT_EQ(d.DBGrd1->SelectedField(), "fCD2");
+        press(Qt::Key_Down);
+        ASSERT_EQ(d.TblTis.state(), db::TableState::Insert);
+        names.push_back({c.code, ""});
+        EXPECT_EQ(stored("M8TIS.DB", "fTeiCD", "fTei2"), names);
+        ASSERT_EQ(d.DBGrd1->SelectedField(), "fTeiCD");
+        openNewRowCell(*d.DBGrd1, c.open);
+
+        press(Qt::Key_Escape);
+        EXPECT_EQ(d.TblTis.state(), db::TableState::Browse);
+        EXPECT_EQ(d.DBGrd1->InplaceEditor(), nullptr) << "no cell open";
+        EXPECT_EQ(d.DBGrd1->model()->rowCount(), static_cast<int>(names.size())) << "the new row is gone";
+        EXPECT_TRUE(keysIn(d.DBGrd1));
+
+        const QModelIndex target = d.DBGrd1->model()->index(0, 2);
+        ASSERT_EQ(d.DBGrd1->Columns()[2].FieldName, "fTei2");
+        QTest::mouseClick(d.DBGrd1->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          d.DBGrd1->visualRect(target).center());
+        settle();
+        EXPECT_EQ(d.DBGrd1->currentIndex(), target);
+        type(QString::fromUtf8(c.name));
+        press(Qt::Key_Return);
+        press(Qt::Key_Down);
+        EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+        names[0].second = c.name;
+        EXPECT_EQ(stored("M8TIS.DB", "fTeiCD", "fTei2"), names);
+        d.close();
+        settle();
     }
-    ASSERT_EQ(d.DBGrd1->SelectedField(), "fCD2");
-    press(Qt::Key_Down);
-    ASSERT_EQ(d.TblTis.state(), db::TableState::Insert);
-    EXPECT_EQ(stored("M8TIS.DB", "fTeiCD", "fTei1"),
-              (Rows{{1, "山田建設"}, {2, "鈴木工務店"}, {17, "町田電材"}}));
-
-    press(Qt::Key_Escape);
-    EXPECT_EQ(d.TblTis.state(), db::TableState::Browse);
-    EXPECT_EQ(d.DBGrd1->InplaceEditor(), nullptr) << "no cell open";
-
-    const QModelIndex target = d.DBGrd1->model()->index(0, 2);
-    ASSERT_EQ(d.DBGrd1->Columns()[2].FieldName, "fTei2");
-    QTest::mouseClick(d.DBGrd1->viewport(), Qt::LeftButton, Qt::NoModifier,
-                      d.DBGrd1->visualRect(target).center());
-    settle();
-    EXPECT_EQ(d.DBGrd1->currentIndex(), target);
-    type(QString::fromUtf8("事務部　用度課　課長　様"));
-    press(Qt::Key_Return);
-    press(Qt::Key_Down);
-    EXPECT_TRUE(boxes_.empty()) << boxes_.front();
-    EXPECT_EQ(stored("M8TIS.DB", "fTeiCD", "fTei2"),
-              (Rows{{1, "事務部　用度課　課長　様"}, {2, ""}, {17, ""}}));
-    d.close();
-    settle();
 }
 
-// 品名編集: the same with the item grid, an item typed with Tab and left with ↓, Esc, then a click
-// on another item's name.
+// 品名編集: the same with the item grid, an item typed with Tab and left with ↓, Esc (the new row's
+// cell open or not), then a click on another item's name.
 TEST_F(MasterTyping, EscapeOnTheStartedItemLeavesNoRowInEdit) {
     auto w = shown(ItemMasterPage::Items);
-    w->DBGrd5->setFocus();
-    w->TblHin.last();
-    settle();
-    press(Qt::Key_Down);
-    ASSERT_EQ(w->TblHin.state(), db::TableState::Insert);
-    typeCells(*w->DBGrd5, {{"fCD", "4005"}, {"fHinban", "Q-5"}});
-    type(QString::fromUtf8("上塗り"));
-    press(Qt::Key_Down);
-    ASSERT_EQ(w->TblHin.state(), db::TableState::Insert);
-    ASSERT_TRUE(itemRow(4005).has_value());
+    const std::vector<std::pair<OpenCell, int>> cases{{OpenCell::No, 4005},
+                                                      {OpenCell::DoubleClick, 4006},
+                                                      {OpenCell::F2, 4007},
+                                                      {OpenCell::TypedAndErased, 4008}};
+    for (const auto& [open, code] : cases) {
+        SCOPED_TRACE(code);
+        boxes_.clear();
+        w->DBGrd5->setFocus();
+        w->TblHin.last();
+        settle();
+        press(Qt::Key_Down);
+        ASSERT_EQ(w->TblHin.state(), db::TableState::Insert);
+        typeCells(*w->DBGrd5, {{"fCD", QString::number(code)}, {"fHinban", "Q-5"}});
+        type(QString::fromUtf8("上塗り"));
+        press(Qt::Key_Down);
+        ASSERT_EQ(w->TblHin.state(), db::TableState::Insert);
+        ASSERT_TRUE(itemRow(code).has_value());
+        const int rows = w->DBGrd5->model()->rowCount();
+        openNewRowCell(*w->DBGrd5, open);
 
-    press(Qt::Key_Escape);
-    EXPECT_EQ(w->TblHin.state(), db::TableState::Browse);
-    EXPECT_EQ(w->DBGrd5->InplaceEditor(), nullptr) << "no cell open";
+        press(Qt::Key_Escape);
+        EXPECT_EQ(w->TblHin.state(), db::TableState::Browse);
+        EXPECT_EQ(w->DBGrd5->InplaceEditor(), nullptr) << "no cell open";
+        EXPECT_EQ(w->DBGrd5->model()->rowCount(), rows - 1) << "the new row is gone";
 
-    const QModelIndex target = w->DBGrd5->model()->index(0, 2);
-    ASSERT_EQ(w->DBGrd5->Columns()[2].FieldName, "fMei");
-    QTest::mouseClick(w->DBGrd5->viewport(), Qt::LeftButton, Qt::NoModifier,
-                      w->DBGrd5->visualRect(target).center());
-    settle();
-    EXPECT_EQ(w->DBGrd5->currentIndex(), target);
-    type("Steel");
-    press(Qt::Key_Return);
-    press(Qt::Key_Down);
-    EXPECT_TRUE(boxes_.empty()) << boxes_.front();
-    EXPECT_EQ(itemRow(3001)->name, "Steel");
-    EXPECT_EQ(itemRow(4005)->name, "上塗り");
+        const QModelIndex target = w->DBGrd5->model()->index(0, 2);
+        ASSERT_EQ(w->DBGrd5->Columns()[2].FieldName, "fMei");
+        QTest::mouseClick(w->DBGrd5->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          w->DBGrd5->visualRect(target).center());
+        settle();
+        EXPECT_EQ(w->DBGrd5->currentIndex(), target);
+        const std::string name = "Steel " + std::to_string(code);
+        type(QString::fromStdString(name));
+        press(Qt::Key_Return);
+        press(Qt::Key_Down);
+        EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+        EXPECT_EQ(itemRow(3001)->name, name);
+        EXPECT_EQ(itemRow(code)->name, "上塗り");
+    }
 }
 
 }  // namespace itemmaster_typing

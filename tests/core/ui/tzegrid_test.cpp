@@ -215,6 +215,43 @@ TEST_F(TZEGridTest, InsertAndAppendRows) {
     EXPECT_EQ(table->state(), db::TableState::Browse);
 }
 
+// Esc in an open cell of a new row: with nothing typed into the row, the row goes as with Esc on
+// the grid; once a cell of it took a value, the first Esc gives up the cell and the second the row.
+TEST_F(TZEGridTest, EscapeInACellOfANewRowGivesTheRowUpOnlyWhenNothingWasTypedIntoIt) {
+    table->last();
+    settle();
+    QTest::keyClick(grid.get(), Qt::Key_Down);
+    ASSERT_EQ(table->state(), db::TableState::Insert);
+    QTest::keyClick(grid.get(), Qt::Key_F2);
+    QLineEdit* editor = grid->InplaceEditor();
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(table->state(), db::TableState::Browse);
+    EXPECT_EQ(grid->InplaceEditor(), nullptr);
+    EXPECT_EQ(grid->model()->rowCount(), 5);
+    EXPECT_EQ(QApplication::focusWidget(), grid.get());
+
+    QTest::keyClick(grid.get(), Qt::Key_Down);
+    ASSERT_EQ(table->state(), db::TableState::Insert);
+    grid->setSelectedIndex(0);
+    QTest::keyClicks(grid.get(), "6");
+    ASSERT_NE(grid->InplaceEditor(), nullptr);
+    QTest::keyClick(grid->InplaceEditor(), Qt::Key_Tab);
+    settle();
+    editor = grid->InplaceEditor();
+    ASSERT_NE(editor, nullptr) << "Tab opens the next cell";
+    ASSERT_EQ(grid->SelectedIndex(), 1);
+    QTest::keyClick(editor, Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(table->state(), db::TableState::Insert) << "the row typed into stays";
+    EXPECT_EQ(table->field("fGyoNo").asInteger(), 6);
+    EXPECT_EQ(grid->InplaceEditor(), nullptr);
+    QTest::keyClick(grid.get(), Qt::Key_Escape);
+    EXPECT_EQ(table->state(), db::TableState::Browse);
+    EXPECT_EQ(grid->model()->rowCount(), 5);
+}
+
 TEST_F(TZEGridTest, SelectedRowsAreBookmarks) {
     std::vector<db::Bookmark> all;
     for (table->first(); !table->eof(); table->next()) {
