@@ -36,7 +36,7 @@ using bench::bareExec;
 using bench::BareStatement;
 
 constexpr int kItems = 50;
-constexpr std::array<int, 3> kSizes = {1000, 10000, 50000};
+const std::array<int, 3> kSizes = bench::Count<std::array<int, 3>>({1000, 10000, 50000}, {20, 50, 100});
 const char* const kTables[] = {"M8KENMEI.DB", "M8MEISAI.DB", "M8KBN.DB", "M6memo.db", "M7Grid.DB"};
 constexpr const char* kReadKey = "FrmMis2";
 
@@ -165,7 +165,7 @@ struct Estimate {
     }
 };
 
-Estimate& estimate(int lines = 10000) {
+Estimate& estimate(int lines = kSizes[1]) {
     static std::map<int, std::unique_ptr<Estimate>> estimates;
     auto& e = estimates[lines];
     if (!e) {
@@ -303,7 +303,7 @@ int main(int argc, char** argv) {
         Estimate& e = estimate(lines);
         std::printf("estimate: %d lines, %d items; .mi6 %ju bytes", lines, kItems,
                     static_cast<std::uintmax_t>(fs::file_size(e.files[Mi6])));
-        if (lines == 10000) {
+        if (lines == kSizes[1]) {
             std::printf(", .mi5 %ju bytes, 346-byte %ju bytes",
                         static_cast<std::uintmax_t>(fs::file_size(e.files[Mi5])),
                         static_cast<std::uintmax_t>(fs::file_size(e.files[Old])));
@@ -348,5 +348,5 @@ int main(int argc, char** argv) {
     reporter.printRatio(".mi5 read", "BM_ReadMi5File", "BM_ReadMi5Floor");
     reporter.printRatio("346-byte read", "BM_ReadOldFile", "BM_ReadOldFloor");
     benchmark::Shutdown();
-    return 0;
+    return reporter.exitCode();
 }

@@ -45,8 +45,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kFiles = 500;
-constexpr int kLines = 20;
+const int kFiles = bench::Count(500, 5);
+const int kLines = bench::Count(20, 5);
 
 class EstimateFiles final : public printing::EstimateListView {
 public:
@@ -321,5 +321,5 @@ int main(int argc, char** argv) {
     reporter.printRatio("estimate list over the product's reading of the same files", "BM_Preview",
                         "BM_Read");
     benchmark::Shutdown();
-    return 0;
+    return reporter.exitCode();
 }
