@@ -164,7 +164,9 @@ void BM_Preview(benchmark::State& state) {
     std::size_t damaged = 0;
     const auto prepare = [&f, &pages, &damaged](printing::TFrmQr7& form) {
         bench::PreviewInto(form, f.previewRoot(), pages);
-        form.ShowDamagedFiles = [&damaged](const std::vector<std::string>& names) { damaged += names.size(); };
+        form.ShowDamagedFiles = [&damaged](const std::vector<std::string>& names) {
+            damaged += names.size();
+        };
     };
     for (auto _ : state) {
         benchmark::DoNotOptimize(f.runList(true, prepare));
@@ -231,8 +233,8 @@ void BM_BareList(benchmark::State& state) {
     core::DeleteEstimateRows(calc, key);
     // What a row's labels read of the file's rows: its header's printed columns, its memo and
     // its company.
-    bench::BareStatement header(db, std::string("SELECT ") + kHeaderColumns +
-                                        " FROM \"M8KENMEI.DB\" WHERE \"fMisNo\" = ?1");
+    bench::BareStatement header(
+        db, std::string("SELECT ") + kHeaderColumns + " FROM \"M8KENMEI.DB\" WHERE \"fMisNo\" = ?1");
     bench::BareStatement memo(db, "SELECT \"fMemo\" FROM \"M6memo.db\" WHERE \"fMisNo\" = ?1");
     bench::BareStatement company(db, "SELECT * FROM \"M8SYA.db\" WHERE \"fCD\" = ?1");
     std::size_t labelBytes = 0;
@@ -301,8 +303,10 @@ int main(int argc, char** argv) {
     }
     std::printf("estimate files: %d of %d lines\n", kFiles, kLines);
     std::printf(
-        "floor: each file read in one read and the rows its read adds inserted, the header, memo and company rows "
-        "its labels read selected, and the rows deleted with bare SQLite in one transaction per file; the same pages recorded with a bare QPainter into a QPicture per page, "
+        "floor: each file read in one read and the rows its read adds inserted, the header, memo and company "
+        "rows "
+        "its labels read selected, and the rows deleted with bare SQLite in one transaction per file; the "
+        "same pages recorded with a bare QPainter into a QPicture per page, "
         "each written to a file\n");
     {
         // What one run of the list asks of the work database, for comparing with the floor's.
@@ -310,9 +314,11 @@ int main(int argc, char** argv) {
         auto database = f.session->database("ZOLTINI6");
         bench::BareTrace trace(database->handle());
         int pages = 0;
-        f.runList(true, [&f, &pages](printing::TFrmQr7& form) { bench::PreviewInto(form, f.previewRoot(), pages); });
-        std::printf("the list's run: %lld statements, %lld rows read\n", static_cast<long long>(trace.statements),
-                    static_cast<long long>(trace.rows));
+        f.runList(true, [&f, &pages](printing::TFrmQr7& form) {
+            bench::PreviewInto(form, f.previewRoot(), pages);
+        });
+        std::printf("the list's run: %lld statements, %lld rows read\n",
+                    static_cast<long long>(trace.statements), static_cast<long long>(trace.rows));
         trace.printBySql();
     }
     bench::RatioReporter reporter;

@@ -144,15 +144,18 @@ std::size_t ReadBareItems(const fs::path& folder) {
     std::size_t bytes = 0;
     double sum = 0;
     bench::BareStatement whole(db.get(), "SELECT count(*) FROM \"M8HINMEI.DB\"");
-    bench::BareStatement inRange(db.get(), "SELECT count(*) FROM \"M8HINMEI.DB\" WHERE \"fCD\" BETWEEN ?1 AND ?2");
+    bench::BareStatement inRange(db.get(),
+                                 "SELECT count(*) FROM \"M8HINMEI.DB\" WHERE \"fCD\" BETWEEN ?1 AND ?2");
     bench::BareStatement kind(db.get(), "SELECT \"fMei\" FROM \"M6hink.DB\" WHERE \"fCD\" = ?1");
-    bench::BareStatement items(db.get(),
-                               "SELECT \"fCD\", \"fHinban\", \"fMei\", \"fTani\", \"fTanka\", \"fGenka\", "
-                               "\"fTeika\", \"fHinsyu\", \"fKake1\", \"fKake2\", \"fKake3\", \"fKake4\", "
-                               "\"fKake5\", \"fRi1\", \"fRi2\", \"fSetFlg\", \"fImage\", \"fURL\", \"fTiiki\", "
-                               "\"fExpCD1\", \"fExpCD2\", \"fHokyu\" FROM \"M8HINMEI.DB\" WHERE \"fCD\" BETWEEN "
-                               "?1 AND ?2 ORDER BY \"fCD\"");
-    bench::BareStatement itemClass(db.get(), "SELECT \"fMei\", \"fHinsyu\" FROM \"M7HIMST.DB\" WHERE \"fCD\" = ?1");
+    bench::BareStatement items(
+        db.get(),
+        "SELECT \"fCD\", \"fHinban\", \"fMei\", \"fTani\", \"fTanka\", \"fGenka\", "
+        "\"fTeika\", \"fHinsyu\", \"fKake1\", \"fKake2\", \"fKake3\", \"fKake4\", "
+        "\"fKake5\", \"fRi1\", \"fRi2\", \"fSetFlg\", \"fImage\", \"fURL\", \"fTiiki\", "
+        "\"fExpCD1\", \"fExpCD2\", \"fHokyu\" FROM \"M8HINMEI.DB\" WHERE \"fCD\" BETWEEN "
+        "?1 AND ?2 ORDER BY \"fCD\"");
+    bench::BareStatement itemClass(db.get(),
+                                   "SELECT \"fMei\", \"fHinsyu\" FROM \"M7HIMST.DB\" WHERE \"fCD\" = ?1");
     whole.step();
     bytes += static_cast<std::size_t>(whole.integer(0));
     whole.reset();
@@ -230,8 +233,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("item master: %d classes x %d items\n", kClasses, kItemsPerClass);
-    std::printf("floor of the item list's reading: the counts, the price kind, the items in code order and each "
-                "class's row read with bare SQLite on a connection of its own\n");
+    std::printf(
+        "floor of the item list's reading: the counts, the price kind, the items in code order and each "
+        "class's row read with bare SQLite on a connection of its own\n");
     bench::PrintBareFloorLine("the item list's preview", "a QPicture per page, each written to a file");
     master();
     bench::RatioReporter reporter;

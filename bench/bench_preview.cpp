@@ -60,7 +60,8 @@ namespace {
 namespace fs = std::filesystem;
 
 const int kLinesPerItem = bench::Count(100, 10);
-const int kSizes[] = {bench::Count(1000, 20), bench::Count(5000, 30), bench::Count(10000, 40), bench::Count(50000, 50)};
+const int kSizes[] = {bench::Count(1000, 20), bench::Count(5000, 30), bench::Count(10000, 40),
+                      bench::Count(50000, 50)};
 constexpr const char* kMisNo = "FrmMis";
 
 class Estimate {
@@ -413,13 +414,21 @@ void printPictureMemory() {
         writePhotograph(e.folder() / photos.back(), n);
     }
     // A smoke run takes the one small photograph.
-    const std::vector<PictureCase> cases = bench::Smoke() ? std::vector<PictureCase>{{"1 photograph of 12 megapixels in 60 x 40 mm", {photos.front()}, kSmallPlace}} : std::vector<PictureCase>{
-        {"4 photographs of 12 megapixels, page-sized", {photos.begin(), photos.begin() + 4}, kPagePlace},
-        {"6 photographs of 12 megapixels, page-sized", {photos.begin(), photos.begin() + 6}, kPagePlace},
-        {"8 photographs of 12 megapixels, page-sized", photos, kPagePlace},
-        {"1 photograph of 12 megapixels in 60 x 40 mm", {photos.front()}, kSmallPlace},
-        {"icon of 9000 x 9000 named .bmp in 60 x 40 mm", {"logo.bmp"}, kSmallPlace},
-    };
+    const std::vector<PictureCase> cases =
+        bench::Smoke() ? std::vector<PictureCase>{{"1 photograph of 12 megapixels in 60 x 40 mm",
+                                                   {photos.front()},
+                                                   kSmallPlace}}
+                       : std::vector<PictureCase>{
+                             {"4 photographs of 12 megapixels, page-sized",
+                              {photos.begin(), photos.begin() + 4},
+                              kPagePlace},
+                             {"6 photographs of 12 megapixels, page-sized",
+                              {photos.begin(), photos.begin() + 6},
+                              kPagePlace},
+                             {"8 photographs of 12 megapixels, page-sized", photos, kPagePlace},
+                             {"1 photograph of 12 megapixels in 60 x 40 mm", {photos.front()}, kSmallPlace},
+                             {"icon of 9000 x 9000 named .bmp in 60 x 40 mm", {"logo.bmp"}, kSmallPlace},
+                         };
     if (!bench::Smoke()) {
         writeLargeIcon(e.folder() / "logo.bmp");
     }

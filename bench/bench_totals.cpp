@@ -606,7 +606,8 @@ private:
 
 // --- benchmarks ------------------------------------------------------------------------------
 
-const std::array<int, 3> kSizes = bench::Count<std::array<int, 3>>({20, 200, 999}, {5, 10, 20});  // items: about 1,000, 10,000 and 50,000 lines
+const std::array<int, 3> kSizes = bench::Count<std::array<int, 3>>(
+    {20, 200, 999}, {5, 10, 20});  // items: about 1,000, 10,000 and 50,000 lines
 
 void BM_ItemTree_Tables(benchmark::State& state) {
     Estimate& e = estimate(static_cast<int>(state.range(0)));
