@@ -104,10 +104,7 @@ private:
 
 // A smoke run (ZOLT_BENCH_SMOKE set, as the test suite runs every bench): the smallest counts, so
 // that a bench that no longer builds, runs or does its work fails in seconds. Not a timing.
-inline bool Smoke() {
-    static const bool smoke = std::getenv("ZOLT_BENCH_SMOKE") != nullptr;
-    return smoke;
-}
+bool Smoke();
 
 // `full`, or `smoke` in a smoke run.
 template <class T>
@@ -116,9 +113,6 @@ T Count(T full, T smoke) {
 }
 
 // The start every bench's main shares: Google Benchmark's own options, then none left over.
-inline bool initialize(int* argc, char** argv) {
-    benchmark::Initialize(argc, argv);
-    return !benchmark::ReportUnrecognizedArguments(*argc, argv);
-}
+bool initialize(int* argc, char** argv);
 
 }  // namespace bench
