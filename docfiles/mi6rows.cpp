@@ -403,16 +403,15 @@ void Mi6RowLoader::insertPendingLines() {
     const int image = t.field("fImage").index();
     const int url = t.field("fURL").index();
     for (PendingLine& line : pendingLines_) {
-        t.append();
-        // The values were converted when the line was read: they go in as stored.
-        t.setBufferValues(std::move(line.values));
+        // The values were converted when the line was read: they go in as stored, with the
+        // picture and the address converted as their setters would.
         if (line.picture) {
-            t.field(image).setBlob(*line.picture);
+            line.values[static_cast<std::size_t>(image)] = t.storedValue(image, db::Value(std::move(*line.picture)));
         }
         if (line.url) {
-            t.field(url).setString(*line.url);
+            line.values[static_cast<std::size_t>(url)] = t.storedValue(url, db::Value(std::move(*line.url)));
         }
-        t.post();
+        t.insertStoredRow(std::move(line.values));
     }
     pendingLines_.clear();
     pendingByKey_.clear();

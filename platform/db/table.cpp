@@ -922,6 +922,20 @@ void Table::setBufferValues(std::vector<Value>&& stored) {
     storeBufferValues(*d_, stored);
 }
 
+void Table::insertStoredRow(std::vector<Value>&& stored) {
+    Impl& d = *d_;
+    d.requireOpen();
+    d.checkBrowseMode();
+    if (stored.size() != static_cast<std::size_t>(d.ncols))
+        throw Error("フィールドの数が違います: " + d.tableName);
+    // No insert state: the current row is not saved for a cancel, and the buffer is the row.
+    d.buf = std::move(stored);
+    d.writeInsert();
+    d.modified = false;
+    d.bof = d.eof = false;
+    d.notify(Notify::DataSetChanged);
+}
+
 Value Table::storedValue(int column, const Value& v) const {
     d_->requireOpen();
     return convert::toStored(d_->col(column), v);

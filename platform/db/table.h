@@ -160,6 +160,10 @@ public:
     // unset. Values of another table or of callers belong in the fields' setters.
     void setBufferValues(const std::vector<Value>& stored);
     void setBufferValues(std::vector<Value>&& stored);
+    // In browse state: inserts a whole row of values as the fields store them (bufferValues(),
+    // takeInsertValues(), storedValue()), as append(), setBufferValues() and post() would but
+    // without the insert and post events, for rows read in bulk. The table stands on the new row.
+    void insertStoredRow(std::vector<Value>&& stored);
     // `v` as field `column` would store it (its setters' conversion, without a buffer or events);
     // throws db::Error as the setters do. With storedInteger, for rows built apart from the buffer
     // and handed to setBufferValues later.
