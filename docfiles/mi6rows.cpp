@@ -406,7 +406,8 @@ void Mi6RowLoader::insertPendingLines() {
         // The values were converted when the line was read: they go in as stored, with the
         // picture and the address converted as their setters would.
         if (line.picture) {
-            line.values[static_cast<std::size_t>(image)] = t.storedValue(image, db::Value(std::move(*line.picture)));
+            line.values[static_cast<std::size_t>(image)] =
+                t.storedValue(image, db::Value(std::move(*line.picture)));
         }
         if (line.url) {
             line.values[static_cast<std::size_t>(url)] = t.storedValue(url, db::Value(std::move(*line.url)));
