@@ -8,12 +8,17 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "platform/db/collation.h"
+#include "platform/db/database.h"
 
 namespace bench {
 
@@ -214,5 +219,30 @@ inline void bareInsertRows(BareStatement& insert, const BareRows& rows) {
         insert.run();
     }
 }
+
+// A connection as the product's table layer opens one: its text order registered (the indexes are
+// built on it) and the same journal, cache and sync settings, so the floor reads through the same
+// WAL files at the same cost.
+inline sqlite3* BareOpen(const std::filesystem::path& folder) {
+    sqlite3* db = nullptr;
+    const std::string file = (folder / db::Database::kFileName).string();
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK) {
+        sqlite3_close_v2(db);
+        throw std::runtime_error("cannot open " + file);
+    }
+    sqlite3_extended_result_codes(db, 1);
+    db::collation::registerOn(db);
+    sqlite3_busy_timeout(db, 10000);
+    bareExec(db, "PRAGMA journal_mode=WAL");
+    bareExec(db, "PRAGMA cache_size=-16384");
+    bareExec(db, "PRAGMA synchronous=NORMAL");
+    return db;
+}
+
+struct BareClose {
+    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+using BareDb = std::unique_ptr<sqlite3, BareClose>;
 
 }  // namespace bench

@@ -21,7 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kFiles = 2000;
+const int kFiles = bench::Count(2000, 20);
 constexpr std::size_t kRecord = 788;
 
 struct Folder {
@@ -101,5 +101,5 @@ int main(int argc, char** argv) {
             kFiles, ratio);
     }
     benchmark::Shutdown();
-    return 0;
+    return reporter.exitCode();
 }

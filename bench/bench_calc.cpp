@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr std::size_t kInputs = 1000000;
+const std::size_t kInputs = bench::Count<std::size_t>(1000000, 1000);
 
 // Products of a quantity (three decimals) and a unit price (one decimal), as line amounts are.
 const std::vector<double>& amounts() {
@@ -156,5 +156,5 @@ int main(int argc, char** argv) {
     reporter.printRatio("expressions", "BM_Eval_EvalExpression", "BM_Eval_strtod",
                         " (time over the same work in a bare loop)");
     benchmark::Shutdown();
-    return 0;
+    return reporter.exitCode();
 }

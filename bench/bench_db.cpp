@@ -23,9 +23,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kEstimates = 10;
-constexpr int kItems = 20;
-constexpr int kLinesPerItem = 500;  // 10 x 20 x 500 = 100,000 rows; one estimate = 10,000 rows
+const int kEstimates = bench::Count(10, 2);
+const int kItems = bench::Count(20, 2);
+const int kLinesPerItem = bench::Count(500, 10);  // 10 x 20 x 500 = 100,000 rows; one estimate = 10,000 rows
 
 // The detail-line layout, 64 fields, with its key and secondary indexes.
 db::TableDef lineDef(const std::string& name) {
@@ -182,7 +182,7 @@ Env& env() {
     return e;
 }
 
-constexpr int kAppendRows = 100000;
+const int kAppendRows = bench::Count(100000, 200);
 
 void BM_Append100k_Table(benchmark::State& state) {
     Env& e = env();
@@ -282,7 +282,7 @@ void BM_Walk10k_Direct(benchmark::State& state) {
     sqlite3_finalize(s);
 }
 
-constexpr int kLookups = 10000;
+const int kLookups = bench::Count(10000, 100);
 
 std::vector<int> lookupRows() {
     std::mt19937 random(3);
@@ -414,5 +414,5 @@ int main(int argc, char** argv) {
     printRatio(reporter, "10,000 findKey:", "BM_FindKey10k", "");
     printRatio(reporter, "10,000 edit-and-post, one float:", "BM_EditPost10k", " (target <= 2)");
     benchmark::Shutdown();
-    return 0;
+    return reporter.exitCode();
 }

@@ -1,7 +1,7 @@
 // Writing and reading estimate files against floors that do the same database work with bare
 // SQLite on the same connection, in the same run:
 // - the .mi6 write: the estimate's rows read in one transaction, the file's bytes written in one
-//   write and flushed to disk as the writer does;
+//   write beside the target, flushed to disk and renamed over it, as the writer does;
 // - each read (.mi6, .mi5, the 346-byte format): the file read in one read and the very rows the
 //   product's read adds inserted in one transaction (nothing decoded: the rows are ready).
 // The .mi6 read runs at 1,000, 10,000 and 50,000 lines.
@@ -36,7 +36,7 @@ using bench::bareExec;
 using bench::BareStatement;
 
 constexpr int kItems = 50;
-constexpr std::array<int, 3> kSizes = {1000, 10000, 50000};
+const std::array<int, 3> kSizes = bench::Count<std::array<int, 3>>({1000, 10000, 50000}, {20, 50, 100});
 const char* const kTables[] = {"M8KENMEI.DB", "M8MEISAI.DB", "M8KBN.DB", "M6memo.db", "M7Grid.DB"};
 constexpr const char* kReadKey = "FrmMis2";
 
@@ -165,7 +165,7 @@ struct Estimate {
     }
 };
 
-Estimate& estimate(int lines = 10000) {
+Estimate& estimate(int lines = kSizes[1]) {
     static std::map<int, std::unique_ptr<Estimate>> estimates;
     auto& e = estimates[lines];
     if (!e) {
@@ -207,10 +207,12 @@ void BM_ReadOldFile(benchmark::State& state) {
 // --- the floors -------------------------------------------------------------------------------
 
 // The write: every row of the estimate read in one transaction (each table by its key, in key
-// order), its texts and blobs gathered, and the file's size in bytes written and synced.
+// order), its texts and blobs gathered, and the file's size in bytes written beside the target,
+// synced and renamed over it.
 void BM_WriteFloor(benchmark::State& state) {
     Estimate& e = estimate();
     const std::string out = (e.root / "floor.bin").string();
+    const std::string temp = (e.root / ".~floor.bin.tmp").string();
     const std::size_t size = fs::file_size(e.files[Mi6]);
     std::vector<std::unique_ptr<BareStatement>> selects;
     for (const char* table : kTables) {
@@ -245,10 +247,14 @@ void BM_WriteFloor(benchmark::State& state) {
         }
         bareExec(e.handle(), "COMMIT");
         buffer.resize(size);
-        const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        benchmark::DoNotOptimize(::write(fd, buffer.data(), buffer.size()));
-        ::fsync(fd);
-        ::close(fd);
+        // Beside the target under a name of its own, on disk before it takes the target's name, as
+        // the writer never leaves a half-written file in place of a good one.
+        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 || ::write(fd, buffer.data(), buffer.size()) != static_cast<ssize_t>(buffer.size()) ||
+            ::fsync(fd) != 0 || ::close(fd) != 0 || ::rename(temp.c_str(), out.c_str()) != 0) {
+            state.SkipWithError("the floor's file was not written");
+            return;
+        }
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
 }
@@ -303,7 +309,7 @@ int main(int argc, char** argv) {
         Estimate& e = estimate(lines);
         std::printf("estimate: %d lines, %d items; .mi6 %ju bytes", lines, kItems,
                     static_cast<std::uintmax_t>(fs::file_size(e.files[Mi6])));
-        if (lines == 10000) {
+        if (lines == kSizes[1]) {
             std::printf(", .mi5 %ju bytes, 346-byte %ju bytes",
                         static_cast<std::uintmax_t>(fs::file_size(e.files[Mi5])),
                         static_cast<std::uintmax_t>(fs::file_size(e.files[Old])));
@@ -312,7 +318,8 @@ int main(int argc, char** argv) {
     }
     std::printf(
         "floor of the write: the estimate's rows read by key in one transaction with bare SQLite, their "
-        "bytes gathered, the file's size written in one write and synced\n");
+        "bytes gathered, the file's size written in one write beside the target, synced and renamed over "
+        "it\n");
     std::printf(
         "floor of a read: the file read in one read, the rows the read adds inserted by one prepared "
         "INSERT per table in one transaction with bare SQLite (nothing decoded)\n");
@@ -348,5 +355,5 @@ int main(int argc, char** argv) {
     reporter.printRatio(".mi5 read", "BM_ReadMi5File", "BM_ReadMi5Floor");
     reporter.printRatio("346-byte read", "BM_ReadOldFile", "BM_ReadOldFloor");
     benchmark::Shutdown();
-    return 0;
+    return reporter.exitCode();
 }

@@ -5,7 +5,8 @@
 // The files: one estimate of a header and 20 lines, saved 500 times under different names.
 // - Preview: RunEstimateList in preview mode over the 500 files, every page recorded.
 // - BareList: each file read in one read, the rows the list's read adds (taken once from a read of
-//   one file) inserted under the list's key and deleted again in one transaction per file, then the
+//   one file) inserted under the list's key, the header, memo and company rows its labels read
+//   selected, and the rows deleted again, in one transaction per file; then the
 //   texts, rules and fills of the list's pages (tapped once from a run outside the timing) recorded
 //   into a QPicture per page, each written to a file.
 // - Read: the product's own reader over the same files, for where the list's time goes.
@@ -20,6 +21,7 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,7 @@
 #include "bench/ratioreporter.h"
 #include "core/itemtree.h"
 #include "core/schema.h"
+#include "core/settingsrecord.h"
 #include "core/tablesetup.h"
 #include "docfiles/zeio6.h"
 #include "layoutfile/layoutdescription.h"
@@ -36,13 +39,14 @@
 #include "platform/db/session.h"
 #include "platform/db/table.h"
 #include "printing/tfrmqr7.h"
+#include "shell/openestimate.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kFiles = 500;
-constexpr int kLines = 20;
+const int kFiles = bench::Count(500, 5);
+const int kLines = bench::Count(20, 5);
 
 class EstimateFiles final : public printing::EstimateListView {
 public:
@@ -59,20 +63,29 @@ public:
             *database,
             {core::findTableDef(core::tablefile::M8TIS), core::findTableDef(core::tablefile::M6TNT),
              core::findTableDef(core::tablefile::M8SYA), core::findTableDef(core::tablefile::M8drv)});
+        const docfiles::WorkTables work{*session, "ZOLTINI6"};
         {
             db::Transaction tx(*database);
             db::Table drv(*session, "ZOLTINI6", "M8drv.DB");
             drv.open();
             drv.append();
             drv.post();
+            tx.commit();
+            // The rows a new estimate starts with (its header and root item), as the program
+            // makes them, then what a user fills in.
+            shell::AppendNewEstimate(work, "E1", core::SettingsRecord(drv), {}, 46000);
+        }
+        {
+            db::Transaction tx(*database);
             db::Table ken(*session, "ZOLTINI6", "M8KENMEI.DB");
             ken.open();
-            ken.append();
-            ken.field("fMisNo").setString("E1");
+            if (!ken.findKey({db::Value("E1")})) {
+                throw std::runtime_error("the new estimate has no header");
+            }
+            ken.edit();
             ken.field("fMisNo2").setString("No-1");
             ken.field("fKMei").setString("倉庫新築工事");
             ken.field("fTei1").setString("山田建設");
-            ken.field("fZSyori").setString("1");
             ken.field("fZRitsu").setInteger(10);
             ken.field("fKin").setString("1234500");
             ken.field("fGenka").setString("987000");
@@ -91,7 +104,6 @@ public:
             }
             tx.commit();
         }
-        const docfiles::WorkTables work{*session, "ZOLTINI6"};
         for (int f = 0; f < kFiles; ++f) {
             const std::string name = "est" + std::to_string(1000 + f) + ".mi6";
             docfiles::WriteMi6File((folder_ / "files" / name).string(), work, "E1", {});
@@ -149,11 +161,20 @@ EstimateFiles& files() {
 void BM_Preview(benchmark::State& state) {
     EstimateFiles& f = files();
     int pages = 0;
-    const auto prepare = [&f, &pages](printing::TFrmQr7& form) {
+    std::size_t damaged = 0;
+    const auto prepare = [&f, &pages, &damaged](printing::TFrmQr7& form) {
         bench::PreviewInto(form, f.previewRoot(), pages);
+        form.ShowDamagedFiles = [&damaged](const std::vector<std::string>& names) {
+            damaged += names.size();
+        };
     };
     for (auto _ : state) {
         benchmark::DoNotOptimize(f.runList(true, prepare));
+    }
+    // A file the list could not read leaves its row blank and the run goes on: timed, that would
+    // be a list of less work.
+    if (damaged > 0) {
+        state.SkipWithError("the list could not read some of its files");
     }
     state.counters["pages"] = pages;
 }
@@ -177,6 +198,17 @@ void BM_Read(benchmark::State& state) {
     }
 }
 
+// The header columns the list's labels read, as its header table reads them.
+constexpr const char* kHeaderColumns =
+    "\"fZSyori\", \"fZRitsu\", \"fZHasu\", \"fKin\", \"fZei\", \"fSouKin\", \"fZenSei\", \"fNyukin\", "
+    "\"fHyodai\", \"fYY2\", \"fWa2\", \"fMM2\", \"fDD2\", \"fSyaCD\", \"fMisNo2\", \"fNengo2\", \"fTeiCD\", "
+    "\"fTei1\", \"fTei2\", \"fTAdd1\", \"fTAdd2\", \"fTTel1\", \"fTTel2\", \"fTYubin\", \"fGrpMei\", "
+    "\"fKeisyo\", \"fTanCD\", \"fTMei\", \"fTeiKin\", \"fKMei\", \"fKBasyo\", \"fKigen\", \"fBikou\", "
+    "\"fGaiyo\", \"fHarai\", \"fJyo1\", \"fJyo2\", \"fJyo3\", \"fJyo4\", \"fJyo5\", \"fJyo6\", \"fMemo\", "
+    "\"fTRitsu\", \"fPHyo\", \"fJyuKu\", \"fGenka\", \"fZai\", \"fZGen\", \"fRKin\", \"fRGen\", \"fKKin\", "
+    "\"fKGen\", \"fTa0Kin\", \"fTa0Gen\", \"fTa1Kin\", \"fTa1Gen\", \"fTa2Kin\", \"fTa2Gen\"";
+constexpr int kHeaderCompanyColumn = 13;  // fSyaCD
+
 constexpr const char* kListTables[] = {"M8KENMEI.DB", "M8MEISAI.DB", "M8KBN.DB", "M6memo.db", "M7Grid.DB"};
 
 void BM_BareList(benchmark::State& state) {
@@ -199,6 +231,13 @@ void BM_BareList(benchmark::State& state) {
             db, std::string("DELETE FROM \"") + table + "\" WHERE \"fMisNo\" = ?1"));
     }
     core::DeleteEstimateRows(calc, key);
+    // What a row's labels read of the file's rows: its header's printed columns, its memo and
+    // its company.
+    bench::BareStatement header(
+        db, std::string("SELECT ") + kHeaderColumns + " FROM \"M8KENMEI.DB\" WHERE \"fMisNo\" = ?1");
+    bench::BareStatement memo(db, "SELECT \"fMemo\" FROM \"M6memo.db\" WHERE \"fMisNo\" = ?1");
+    bench::BareStatement company(db, "SELECT * FROM \"M8SYA.db\" WHERE \"fCD\" = ?1");
+    std::size_t labelBytes = 0;
     // The list's pages, tapped from one printed run.
     bench::BarePages pages;
     {
@@ -221,6 +260,24 @@ void BM_BareList(benchmark::State& state) {
             for (std::size_t t = 0; t < added.size(); ++t) {
                 bench::bareInsertRows(*inserts[t], added[t]);
             }
+            header.bind(1, std::string_view(key));
+            if (!header.step()) {
+                state.SkipWithError("the floor found no header row");
+                return;
+            }
+            for (int c = 0; c < sqlite3_column_count(header.handle()); ++c) {
+                labelBytes += header.text(c).size();
+            }
+            const std::int64_t companyCode = header.integer(kHeaderCompanyColumn);
+            header.reset();
+            memo.bind(1, std::string_view(key));
+            while (memo.step()) {
+                labelBytes += memo.text(0).size();
+            }
+            company.bind(1, companyCode);
+            while (company.step()) {
+                labelBytes += company.text(1).size();
+            }
             for (auto& del : deletes) {
                 del->bind(1, std::string_view(key)).run();
             }
@@ -228,6 +285,7 @@ void BM_BareList(benchmark::State& state) {
         }
         bench::DrawBarePictures(pages, folder);
     }
+    benchmark::DoNotOptimize(labelBytes);
     state.counters["pages"] = static_cast<double>(pages.pages.size());
 }
 
@@ -245,15 +303,29 @@ int main(int argc, char** argv) {
     }
     std::printf("estimate files: %d of %d lines\n", kFiles, kLines);
     std::printf(
-        "floor: each file read in one read and the rows its read adds inserted and deleted with bare SQLite "
-        "in one transaction per file; the same pages recorded with a bare QPainter into a QPicture per page, "
+        "floor: each file read in one read and the rows its read adds inserted, the header, memo and company "
+        "rows "
+        "its labels read selected, and the rows deleted with bare SQLite in one transaction per file; the "
+        "same pages recorded with a bare QPainter into a QPicture per page, "
         "each written to a file\n");
-    files();
+    {
+        // What one run of the list asks of the work database, for comparing with the floor's.
+        EstimateFiles& f = files();
+        auto database = f.session->database("ZOLTINI6");
+        bench::BareTrace trace(database->handle());
+        int pages = 0;
+        f.runList(true, [&f, &pages](printing::TFrmQr7& form) {
+            bench::PreviewInto(form, f.previewRoot(), pages);
+        });
+        std::printf("the list's run: %lld statements, %lld rows read\n",
+                    static_cast<long long>(trace.statements), static_cast<long long>(trace.rows));
+        trace.printBySql();
+    }
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatio("estimate list", "BM_Preview", "BM_BareList");
     reporter.printRatio("estimate list over the product's reading of the same files", "BM_Preview",
                         "BM_Read");
     benchmark::Shutdown();
-    return 0;
+    return reporter.exitCode();
 }

@@ -57,9 +57,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kLines = 10000;
-constexpr int kScalingSizes[] = {1000, 10000, 50000};
-constexpr int kScalingItemLines = 1000;
+const int kLines = bench::Count(10000, 200);
+const int kScalingSizes[] = {bench::Count(1000, 100), bench::Count(10000, 200), bench::Count(50000, 400)};
+const int kScalingItemLines = bench::Count(1000, 100);
 constexpr const char* kMisNo = "FrmMis";
 
 // What the floor writes: a workbook's cells, formats and layout as flat lists.
@@ -328,30 +328,8 @@ bool SaveBare(const BareBook& book, const std::string& target) {
     return saved;
 }
 
-// A connection as the product's table layer opens one: its text order registered (the indexes are
-// built on it) and the same journal, cache and sync settings, so the floor reads through the same
-// WAL files at the same cost.
-sqlite3* BareOpen(const fs::path& folder) {
-    sqlite3* db = nullptr;
-    const std::string file = (folder / db::Database::kFileName).string();
-    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                        nullptr) != SQLITE_OK) {
-        sqlite3_close_v2(db);
-        throw std::runtime_error("cannot open " + file);
-    }
-    sqlite3_extended_result_codes(db, 1);
-    db::collation::registerOn(db);
-    sqlite3_busy_timeout(db, 10000);
-    bench::bareExec(db, "PRAGMA journal_mode=WAL");
-    bench::bareExec(db, "PRAGMA cache_size=-16384");
-    bench::bareExec(db, "PRAGMA synchronous=NORMAL");
-    return db;
-}
-
-struct BareClose {
-    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
-};
-using BareDb = std::unique_ptr<sqlite3, BareClose>;
+using bench::BareDb;
+using bench::BareOpen;
 
 // A detail line as the frame keeps it until its pages are laid out.
 struct BareLine {
@@ -801,7 +779,9 @@ int main(int argc, char** argv) {
     }
     reporter.printScaling("frame workbook, a worksheet per 1,000-line item", "BM_FrameScaling",
                           "BM_BareFrameScaling", {std::begin(kScalingSizes), std::end(kScalingSizes)});
-    printRefusal();
+    if (!bench::Smoke()) {
+        printRefusal();
+    }
     benchmark::Shutdown();
-    return 0;
+    return reporter.exitCode();
 }

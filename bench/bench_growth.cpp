@@ -54,10 +54,11 @@ namespace {
 namespace fs = std::filesystem;
 namespace le = layouteditor;
 
-constexpr int kPages[] = {8, 16, 32};
-constexpr int kMegapixels[] = {12, 24, 48};
-constexpr int kShapes[] = {50000, 100000, 200000};
-constexpr int kTexts[] = {2500, 5000, 10000};
+const int kPages[] = {bench::Count(8, 1), bench::Count(16, 2), bench::Count(32, 3)};
+const int kMegapixels[] = {bench::Count(12, 1), bench::Count(24, 2), bench::Count(48, 3)};
+const int kShapes[] = {bench::Count(50000, 50), bench::Count(100000, 100), bench::Count(200000, 200)};
+const int kMemoryPages = bench::Count(30, 2);
+const int kTexts[] = {bench::Count(2500, 25), bench::Count(5000, 50), bench::Count(10000, 100)};
 
 fs::path folder() {
     static const fs::path path = bench::RunFolder("growth");
@@ -138,21 +139,10 @@ void BM_PreviewPhotoFloor(benchmark::State& state) {
     }
 }
 
-// The peak resident memory of the process, in megabytes (VmHWM of /proc/self/status).
-long peakResidentMb() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.starts_with("VmHWM:")) {
-            return std::stol(line.substr(6)) / 1024;
-        }
-    }
-    return -1;
-}
-
 void printThirtyPagePreviewMemory() {
-    const long before = peakResidentMb();
+    const long before = bench::PeakResidentMb();
     print::PreviewStore store(folder() / "preview");
-    previewPhotoPages(store, 30);
+    previewPhotoPages(store, kMemoryPages);
     std::uintmax_t onDisk = 0;
     for (const auto& entry : fs::directory_iterator(store.folder())) {
         onDisk += entry.file_size();
@@ -165,10 +155,10 @@ void printThirtyPagePreviewMemory() {
         page.play(painter);
     }
     std::printf(
-        "preview of 30 pages with a 12-megapixel photograph each, every page read back and drawn: peak "
+        "preview of %d pages with a 12-megapixel photograph each, every page read back and drawn: peak "
         "resident "
         "%ld MB (%ld MB before, the photograph's 46 MB included), run folder %ju KB\n",
-        peakResidentMb(), before, onDisk / 1024);
+        kMemoryPages, bench::PeakResidentMb(), before, onDisk / 1024);
 }
 
 // ---- reading a photograph ----
@@ -355,5 +345,5 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     std::error_code ec;
     fs::remove_all(folder(), ec);
-    return 0;
+    return reporter.exitCode();
 }

@@ -1,11 +1,13 @@
 // A preview of the item-master list of a 20,000-item master through the shipped list layout into
-// the preview store, against its floor in the same run: the same pages recorded with a bare QPainter
-// into a QPicture each, written to a file each (bench/barepages.h).
+// the preview store, against its floor in the same run: the same rows read with bare SQLite and the
+// same pages recorded with a bare QPainter into a QPicture each, written to a file each
+// (bench/barepages.h).
 //
 // The master: 20 classes of 1,000 items each.
 // - Preview: RunItemMasterList in preview mode over the whole master, every page recorded.
-// - BarePreview: the texts, rules and fills of the list's pages, tapped once from a run of the list
-//   outside the timing, recorded on as many pages with a bare QPainter.
+// - BarePreview: what the list reads of the master with bare SQLite on a connection of its own
+//   (ReadBareItems), then the texts, rules and fills of the list's pages, tapped once from a run of
+//   the list outside the timing, recorded on as many pages with a bare QPainter.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -19,6 +21,7 @@
 #include <string>
 
 #include "bench/barepages.h"
+#include "bench/baresql.h"
 #include "bench/ratioreporter.h"
 #include "core/schema.h"
 #include "layoutfile/layoutdescription.h"
@@ -34,8 +37,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kClasses = 20;
-constexpr int kItemsPerClass = 1000;
+const int kClasses = bench::Count(20, 2);
+const int kItemsPerClass = bench::Count(1000, 30);
 
 class ItemMaster {
 public:
@@ -92,6 +95,7 @@ public:
 
     std::string previewRoot() const { return (folder_ / "preview").string(); }
     std::string file(const char* name) const { return (folder_ / name).string(); }
+    const fs::path& folder() const { return folder_; }
 
     std::unique_ptr<db::Session> session;
     std::string layout;
@@ -131,6 +135,71 @@ void BM_Preview(benchmark::State& state) {
     state.counters["pages"] = pages;
 }
 
+// What a run of the list reads, with bare SQLite on a connection of its own (a run holds none
+// from the one before): the master's item count whole and in the code range, the price-kind row,
+// every item of the range in code order with the columns the list prints, and each class's row
+// when its first item comes. Returns the items read.
+std::size_t ReadBareItems(const fs::path& folder) {
+    const bench::BareDb db(bench::BareOpen(folder));
+    std::size_t bytes = 0;
+    double sum = 0;
+    bench::BareStatement whole(db.get(), "SELECT count(*) FROM \"M8HINMEI.DB\"");
+    bench::BareStatement inRange(db.get(),
+                                 "SELECT count(*) FROM \"M8HINMEI.DB\" WHERE \"fCD\" BETWEEN ?1 AND ?2");
+    bench::BareStatement kind(db.get(), "SELECT \"fMei\" FROM \"M6hink.DB\" WHERE \"fCD\" = ?1");
+    bench::BareStatement items(
+        db.get(),
+        "SELECT \"fCD\", \"fHinban\", \"fMei\", \"fTani\", \"fTanka\", \"fGenka\", "
+        "\"fTeika\", \"fHinsyu\", \"fKake1\", \"fKake2\", \"fKake3\", \"fKake4\", "
+        "\"fKake5\", \"fRi1\", \"fRi2\", \"fSetFlg\", \"fImage\", \"fURL\", \"fTiiki\", "
+        "\"fExpCD1\", \"fExpCD2\", \"fHokyu\" FROM \"M8HINMEI.DB\" WHERE \"fCD\" BETWEEN "
+        "?1 AND ?2 ORDER BY \"fCD\"");
+    bench::BareStatement itemClass(db.get(),
+                                   "SELECT \"fMei\", \"fHinsyu\" FROM \"M7HIMST.DB\" WHERE \"fCD\" = ?1");
+    whole.step();
+    bytes += static_cast<std::size_t>(whole.integer(0));
+    whole.reset();
+    inRange.bind(1, 0).bind(2, 99999);
+    inRange.step();
+    bytes += static_cast<std::size_t>(inRange.integer(0));
+    inRange.reset();
+    kind.bind(1, 1);
+    while (kind.step()) {
+        bytes += kind.text(0).size();
+    }
+    items.bind(1, 0).bind(2, 99999);
+    std::size_t rows = 0;
+    std::int64_t lastClass = -1;
+    const int columns = sqlite3_column_count(items.handle());
+    while (items.step()) {
+        ++rows;
+        const std::int64_t code = items.integer(0);
+        if (code / 1000 != lastClass) {
+            lastClass = code / 1000;
+            itemClass.bind(1, lastClass);
+            while (itemClass.step()) {
+                bytes += itemClass.text(0).size() + itemClass.text(1).size();
+            }
+        }
+        for (int c = 1; c < columns; ++c) {
+            switch (sqlite3_column_type(items.handle(), c)) {
+                case SQLITE_TEXT:
+                    bytes += items.text(c).size();
+                    break;
+                case SQLITE_BLOB:
+                    bytes += items.blob(c).size();
+                    break;
+                default:
+                    sum += items.real(c);
+                    break;
+            }
+        }
+    }
+    benchmark::DoNotOptimize(bytes);
+    benchmark::DoNotOptimize(sum);
+    return rows;
+}
+
 void BM_BarePreview(benchmark::State& state) {
     ItemMaster& m = master();
     bench::BarePages pages;
@@ -140,8 +209,13 @@ void BM_BarePreview(benchmark::State& state) {
     });
     fs::create_directories(m.file("floor"));
     const QString folder = QString::fromStdString(m.file("floor"));
+    std::size_t rows = 0;
     for (auto _ : state) {
+        rows = ReadBareItems(m.folder());
         bench::DrawBarePictures(pages, folder);
+    }
+    if (rows != static_cast<std::size_t>(kClasses * kItemsPerClass)) {
+        state.SkipWithError("the floor read another number of items");
     }
     state.counters["pages"] = static_cast<double>(pages.pages.size());
     state.counters["ops"] = static_cast<double>(pages.opCount());
@@ -159,6 +233,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("item master: %d classes x %d items\n", kClasses, kItemsPerClass);
+    std::printf(
+        "floor of the item list's reading: the counts, the price kind, the items in code order and each "
+        "class's row read with bare SQLite on a connection of its own\n");
     bench::PrintBareFloorLine("the item list's preview", "a QPicture per page, each written to a file");
     master();
     bench::RatioReporter reporter;
@@ -168,5 +245,5 @@ int main(int argc, char** argv) {
         std::printf("item list: BM_Preview / BM_BarePreview = %.2f\n", r);
     }
     benchmark::Shutdown();
-    return 0;
+    return reporter.exitCode();
 }

@@ -46,7 +46,7 @@ namespace {
 namespace fs = std::filesystem;
 namespace le = layouteditor;
 
-constexpr int kGridCounts[] = {300, 1000, 3000};
+const int kGridCounts[] = {bench::Count(300, 3), bench::Count(1000, 10), bench::Count(3000, 30)};
 
 fs::path folder() {
     static const fs::path path = bench::RunFolder("layoutread");
@@ -311,5 +311,5 @@ int main(int argc, char** argv) {
     }
     std::error_code ec;
     fs::remove_all(folder(), ec);
-    return 0;
+    return reporter.exitCode();
 }

@@ -31,10 +31,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kChildren = 5;
-constexpr int kLevels = 3;
-constexpr int kLinesPerItem = 64;
-constexpr int kLines = 10000;  // item 0 takes the lines the other items leave over
+const int kChildren = bench::Count(5, 2);
+const int kLevels = bench::Count(3, 2);
+const int kLinesPerItem = bench::Count(64, 4);
+const int kLines = bench::Count(10000, 50);  // item 0 takes the lines the other items leave over
 constexpr const char* kMisNo = "FrmMis";
 
 int itemCount() {
@@ -267,5 +267,5 @@ int main(int argc, char** argv) {
         std::printf("material summary: BM_Summary / BM_BareSummary = %.2f\n", r);
     }
     benchmark::Shutdown();
-    return 0;
+    return reporter.exitCode();
 }

@@ -41,6 +41,7 @@
 #include <vector>
 
 #include "bench/barepages.h"
+#include "bench/benchfiles.h"
 #include "bench/ratioreporter.h"
 #include "core/schema.h"
 #include "core/settingsrecord.h"
@@ -58,8 +59,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kLinesPerItem = 100;
-constexpr int kSizes[] = {1000, 5000, 10000, 50000};
+const int kLinesPerItem = bench::Count(100, 10);
+const int kSizes[] = {bench::Count(1000, 20), bench::Count(5000, 30), bench::Count(10000, 40),
+                      bench::Count(50000, 50)};
 constexpr const char* kMisNo = "FrmMis";
 
 class Estimate {
@@ -272,22 +274,6 @@ void BM_BarePreview(benchmark::State& state) {
 
 // ---- peak memory of previews with pictures ----
 
-// The peak resident memory since the last reset, in megabytes (VmHWM of /proc/self/status).
-long peakResidentMb() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.starts_with("VmHWM:")) {
-            return std::stol(line.substr(6)) / 1024;
-        }
-    }
-    return -1;
-}
-
-// The peak goes back to what the process holds now, so each case is measured on its own.
-void resetPeak() {
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
 // A photograph of 4000 x 3000 that compresses as one does, a gradient under fine noise, different
 // for every `seed`, written as a JPEG file.
 void writePhotograph(const fs::path& path, unsigned seed) {
@@ -421,32 +407,43 @@ void floorWithPictures(Estimate& e, const PictureCase& c, int pages) {
 
 void printPictureMemory() {
     // Seven items of 100 lines: 29 pages.
-    Estimate& e = estimate(700);
+    Estimate& e = estimate(bench::Count(700, kSizes[0]));
     std::vector<std::string> photos;
-    for (unsigned n = 1; n <= 8; ++n) {
+    for (unsigned n = 1; n <= bench::Count(8U, 1U); ++n) {
         photos.push_back("photo" + std::to_string(n) + ".jpg");
         writePhotograph(e.folder() / photos.back(), n);
     }
-    writeLargeIcon(e.folder() / "logo.bmp");
-    const std::vector<PictureCase> cases = {
-        {"4 photographs of 12 megapixels, page-sized", {photos.begin(), photos.begin() + 4}, kPagePlace},
-        {"6 photographs of 12 megapixels, page-sized", {photos.begin(), photos.begin() + 6}, kPagePlace},
-        {"8 photographs of 12 megapixels, page-sized", photos, kPagePlace},
-        {"1 photograph of 12 megapixels in 60 x 40 mm", {photos.front()}, kSmallPlace},
-        {"icon of 9000 x 9000 named .bmp in 60 x 40 mm", {"logo.bmp"}, kSmallPlace},
-    };
+    // A smoke run takes the one small photograph.
+    const std::vector<PictureCase> cases =
+        bench::Smoke() ? std::vector<PictureCase>{{"1 photograph of 12 megapixels in 60 x 40 mm",
+                                                   {photos.front()},
+                                                   kSmallPlace}}
+                       : std::vector<PictureCase>{
+                             {"4 photographs of 12 megapixels, page-sized",
+                              {photos.begin(), photos.begin() + 4},
+                              kPagePlace},
+                             {"6 photographs of 12 megapixels, page-sized",
+                              {photos.begin(), photos.begin() + 6},
+                              kPagePlace},
+                             {"8 photographs of 12 megapixels, page-sized", photos, kPagePlace},
+                             {"1 photograph of 12 megapixels in 60 x 40 mm", {photos.front()}, kSmallPlace},
+                             {"icon of 9000 x 9000 named .bmp in 60 x 40 mm", {"logo.bmp"}, kSmallPlace},
+                         };
+    if (!bench::Smoke()) {
+        writeLargeIcon(e.folder() / "logo.bmp");
+    }
     std::printf(
         "peak resident memory of an estimate preview, read back and drawn (floor: bare "
         "QImageReader at the places' pixels, a QPicture per page written, read back and drawn):\n");
     for (const PictureCase& c : cases) {
-        resetPeak();
-        const long before = peakResidentMb();
+        bench::ResetPeakResident();
+        const long before = bench::PeakResidentMb();
         const int pages = previewWithPictures(e, c);
-        const long ours = peakResidentMb();
-        resetPeak();
-        const long floorBefore = peakResidentMb();
+        const long ours = bench::PeakResidentMb();
+        bench::ResetPeakResident();
+        const long floorBefore = bench::PeakResidentMb();
         floorWithPictures(e, c, pages);
-        const long floor = peakResidentMb();
+        const long floor = bench::PeakResidentMb();
         std::printf("  %-48s %2d pages: peak %4ld MB (%ld MB before); floor %4ld MB (%ld MB before)\n",
                     c.what.c_str(), pages, ours, before, floor, floorBefore);
     }
@@ -482,5 +479,5 @@ int main(int argc, char** argv) {
     reporter.printScaling("PDF", "BM_Pdf", "BM_BarePdf", {std::begin(kSizes), std::end(kSizes)});
     reporter.printScaling("preview", "BM_Preview", "BM_BarePreview", {std::begin(kSizes), std::end(kSizes)});
     benchmark::Shutdown();
-    return 0;
+    return reporter.exitCode();
 }

@@ -29,8 +29,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kItems = 50000;
-constexpr int kLines = 50000;
+const int kItems = bench::Count(50000, 200);
+const int kLines = bench::Count(50000, 200);
 
 fs::path benchFolder() {
     static const fs::path folder = [] {
@@ -229,5 +229,5 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     std::error_code ec;
     fs::remove_all(benchFolder(), ec);
-    return 0;
+    return reporter.exitCode();
 }

@@ -28,11 +28,11 @@ namespace {
 namespace fs = std::filesystem;
 using T = db::FieldType;
 
-constexpr int kWalkRows = 10000;
-constexpr int kListRows = 20000;
-constexpr int kGuideRows = 100000;
-constexpr int kPosts = 1000;
-constexpr int kSearches = 20;
+const int kWalkRows = bench::Count(10000, 100);
+const int kListRows = bench::Count(20000, 100);
+const int kGuideRows = bench::Count(100000, 2000);
+const int kPosts = bench::Count(1000, 20);
+const int kSearches = bench::Count(20, 2);
 constexpr int kPage = 20;
 
 db::TableDef linesDef() {
@@ -266,10 +266,17 @@ std::string orderOf(int ix, bool server) {
     return order;
 }
 
+// The table of the benchmark's engine (argument 0: embedded files, 1: the server), open.
+std::unique_ptr<db::Table> openTable(const benchmark::State& state, const char* alias, const char* table,
+                                     const char* index = "") {
+    auto t = std::make_unique<db::Table>(*env(state.range(0) != 0).session, alias, table, index);
+    t->open();
+    return t;
+}
+
 void BM_Walk4x10k_Table(benchmark::State& state) {
-    Env& e = env(state.range(0) != 0);
-    db::Table t(*e.session, "ZOLTTBL6", "M8MEISAI.DB");
-    t.open();
+    const std::unique_ptr<db::Table> table = openTable(state, "ZOLTTBL6", "M8MEISAI.DB");
+    db::Table& t = *table;
     for (auto _ : state) {
         for (const char* ix : kIndexes) {
             t.setIndexName(ix);
@@ -303,9 +310,8 @@ void BM_Walk4x10k_Bare(benchmark::State& state) {
 }
 
 void BM_ItemList20k_Table(benchmark::State& state) {
-    Env& e = env(state.range(0) != 0);
-    db::Table t(*e.session, "ZOLTTBL6", "M8HINMEI.DB");
-    t.open();
+    const std::unique_ptr<db::Table> table = openTable(state, "ZOLTTBL6", "M8HINMEI.DB");
+    db::Table& t = *table;
     for (auto _ : state) {
         int rows = 0;
         std::size_t bytes = 0;
@@ -337,9 +343,8 @@ std::vector<std::string> searches() {
 }
 
 void BM_GuideSearch100k_Table(benchmark::State& state) {
-    Env& e = env(state.range(0) != 0);
-    db::Table t(*e.session, "ZOLTHIN6", "M8HINMEI.DB", "ix2");
-    t.open();
+    const std::unique_ptr<db::Table> table = openTable(state, "ZOLTHIN6", "M8HINMEI.DB", "ix2");
+    db::Table& t = *table;
     const std::vector<std::string> keys = searches();
     for (auto _ : state) {
         std::size_t bytes = 0;
@@ -368,9 +373,8 @@ void BM_GuideSearch100k_Bare(benchmark::State& state) {
 }
 
 void BM_Post1k_Table(benchmark::State& state) {
-    Env& e = env(state.range(0) != 0);
-    db::Table t(*e.session, "ZOLTTBL6", "M6HAT.db");
-    t.open();
+    const std::unique_ptr<db::Table> table = openTable(state, "ZOLTTBL6", "M6HAT.db");
+    db::Table& t = *table;
     for (auto _ : state) {
         state.PauseTiming();
         t.database().emptyTable("M6HAT.db");
@@ -443,5 +447,5 @@ int main(int argc, char** argv) {
                     r.ratio(t1, b1));
     }
     benchmark::Shutdown();
-    return 0;
+    return r.exitCode();
 }

@@ -141,5 +141,5 @@ int main(int argc, char** argv) {
     reporter.printRatio("CP932 decode", "BM_Decode_fromSjis", "BM_Decode_iconv",
                         " (time of the wrapper over raw iconv)");
     benchmark::Shutdown();
-    return 0;
+    return reporter.exitCode();
 }

@@ -39,10 +39,10 @@ using bench::BareStatement;
 using bench::BareTrace;
 using bench::RatioReporter;
 
-constexpr int kItems = 200;  // the estimate of the edits
+const int kItems = bench::Count(200, 10);  // the estimate of the edits
 constexpr int kLinesPerItem = 50;
 constexpr int kChildren = 5;
-constexpr int kEdits = 1000;
+const int kEdits = bench::Count(1000, 20);
 constexpr const char* kMisNo = "FrmMis";
 
 int parentOf(int kouNo) {
@@ -606,7 +606,8 @@ private:
 
 // --- benchmarks ------------------------------------------------------------------------------
 
-constexpr std::array<int, 3> kSizes = {20, 200, 999};  // items: about 1,000, 10,000 and 50,000 lines
+const std::array<int, 3> kSizes = bench::Count<std::array<int, 3>>(
+    {20, 200, 999}, {5, 10, 20});  // items: about 1,000, 10,000 and 50,000 lines
 
 void BM_ItemTree_Tables(benchmark::State& state) {
     Estimate& e = estimate(static_cast<int>(state.range(0)));
@@ -743,5 +744,5 @@ int main(int argc, char** argv) {
     }
     reporter.printRatio("edits with roll-up", "BM_EditRollUp_Tables", "BM_EditRollUp_Floor");
     benchmark::Shutdown();
-    return 0;
+    return reporter.exitCode();
 }

@@ -19,6 +19,23 @@ inline std::filesystem::path RunFolder(std::string_view name) {
     return p;
 }
 
+// The peak resident memory of the process since the last reset, in megabytes (VmHWM of
+// /proc/self/status).
+inline long PeakResidentMb() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("VmHWM:")) {
+            return std::stol(line.substr(6)) / 1024;
+        }
+    }
+    return -1;
+}
+
+// The peak goes back to what the process holds now, so that each case is measured on its own.
+inline void ResetPeakResident() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
 // A file's bytes, read as the floors read them: one stream, no parsing.
 inline std::string FileBytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -29,7 +30,20 @@ public:
                 times[run.benchmark_name()] = n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
             }
         }
+        for (const auto& run : runs) {
+            failed_ = failed_ || run.error_occurred;
+        }
         ConsoleReporter::ReportRuns(runs);
+    }
+    // Whether a benchmark stopped with an error (SkipWithError): the program's exit status then
+    // says so, for the smoke runs.
+    bool failed() const { return failed_; }
+    // The exit status of a bench's main.
+    int exitCode() const {
+        if (failed_) {
+            std::fprintf(stderr, "a benchmark stopped with an error\n");
+        }
+        return failed_ ? 1 : 0;
     }
     // ours / base, or a negative number when either did not run.
     double ratio(const std::string& ours, const std::string& base) const {
@@ -85,12 +99,20 @@ public:
 
 private:
     std::map<std::string, std::vector<double>> samples_;
+    bool failed_ = false;
 };
 
-// The start every bench's main shares: Google Benchmark's own options, then none left over.
-inline bool initialize(int* argc, char** argv) {
-    benchmark::Initialize(argc, argv);
-    return !benchmark::ReportUnrecognizedArguments(*argc, argv);
+// A smoke run (ZOLT_BENCH_SMOKE set, as the test suite runs every bench): the smallest counts, so
+// that a bench that no longer builds, runs or does its work fails in seconds. Not a timing.
+bool Smoke();
+
+// `full`, or `smoke` in a smoke run.
+template <class T>
+T Count(T full, T smoke) {
+    return Smoke() ? smoke : full;
 }
+
+// The start every bench's main shares: Google Benchmark's own options, then none left over.
+bool initialize(int* argc, char** argv);
 
 }  // namespace bench

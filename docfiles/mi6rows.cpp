@@ -58,6 +58,24 @@ void readFieldsAt(db::Table& table, std::span<const int> columns, std::vector<Fi
     }
 }
 
+namespace {
+
+// The value as a field setter of its kind takes it (storeField below).
+db::Value dbValueOf(const FieldValue& value) {
+    return std::visit(
+        [](const auto& v) {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, std::monostate>) {
+                return db::Value();
+            } else {
+                return db::Value(v);
+            }
+        },
+        value);
+}
+
+}  // namespace
+
 void storeField(const db::Field& field, const FieldValue& value) {
     std::visit(
         [&field](const auto& v) {
@@ -272,8 +290,11 @@ bool Mi6RowLoader::appendLineRecord(std::span<const char> record, std::span<cons
     }
     const bool tax = isTaxLine(record);
     db::Table& t = lineTable();
-    t.append();
-    t.field("fMisNo").setString(key_);
+    const LineColumns& columns = lineColumns();
+    // Built by position rather than through the table's insert buffer: the same conversions, in
+    // the same order, without an insert begun and cancelled per line.
+    std::vector<db::Value> row(static_cast<std::size_t>(columns.count));
+    row[static_cast<std::size_t>(columns.key)] = t.storedValue(columns.key, db::Value(key_));
     FieldValue own;
     for (const LineSlot& slot : plan.slots) {
         const FieldValue* value = nullptr;
@@ -288,13 +309,67 @@ bool Mi6RowLoader::appendLineRecord(std::span<const char> record, std::span<cons
         } else {
             continue;
         }
-        const db::Field field = slot.column >= 0 ? t.field(slot.column) : t.field(slot.name);
+        if (slot.column < 0) {
+            t.field(slot.name);  // throws: the line table has no such field
+        }
         if (slot.money) {
             checkMoney(slot.name, *value);
         }
-        storeField(field, *value);
+        row[static_cast<std::size_t>(slot.column)] = t.storedValue(slot.column, dbValueOf(*value));
     }
-    return keepPendingLine(t);
+    return keepPendingRow(std::move(row));
+}
+
+const Mi6RowLoader::LineColumns& Mi6RowLoader::lineColumns() {
+    if (lineColumns_) {
+        return *lineColumns_;
+    }
+    db::Table& t = lineTable();
+    LineColumns c;
+    c.count = t.fieldCount();
+    c.key = t.field("fMisNo").index();
+    c.kouNo = t.field("fKouNo").index();
+    c.gyoNo = t.field("fGyoNo").index();
+    for (int i = 0; i < c.count; ++i) {
+        switch (t.field(i).type()) {
+            case db::FieldType::Int16:
+            case db::FieldType::Int32:
+                c.zeros.emplace_back(i, t.storedValue(i, db::Value(std::int64_t{0})));
+                break;
+            case db::FieldType::Float:
+            case db::FieldType::Money:
+                c.zeros.emplace_back(i, t.storedValue(i, db::Value(0.0)));
+                break;
+            default:
+                break;
+        }
+    }
+    lineColumns_ = std::move(c);
+    return *lineColumns_;
+}
+
+bool Mi6RowLoader::keepPendingRow(std::vector<db::Value>&& row) {
+    const LineColumns& columns = lineColumns();
+    if (zeroNullNumbers_) {
+        for (const auto& [column, zero] : columns.zeros) {
+            if (row[static_cast<std::size_t>(column)].isNull()) {
+                row[static_cast<std::size_t>(column)] = zero;
+            }
+        }
+    }
+    db::Table& t = lineTable();
+    const LineKey key{t.storedInteger(columns.kouNo, row[static_cast<std::size_t>(columns.kouNo)]),
+                      t.storedInteger(columns.gyoNo, row[static_cast<std::size_t>(columns.gyoNo)])};
+    if (!pendingByKey_.emplace(std::pair{key.kouNo, key.gyoNo}, pendingLines_.size()).second) {
+        // A picture that follows the repeat belongs to no line of this read.
+        lastLine_.reset();
+        return false;
+    }
+    PendingLine line;
+    line.values = std::move(row);
+    pendingLines_.push_back(std::move(line));
+    lastLine_ = key;
+    return true;
 }
 
 bool Mi6RowLoader::keepPendingLine(db::Table& t) {
@@ -309,8 +384,7 @@ bool Mi6RowLoader::keepPendingLine(db::Table& t) {
         return false;
     }
     PendingLine line;
-    line.values = t.bufferValues();
-    t.cancel();
+    line.values = t.takeInsertValues();
     pendingLines_.push_back(std::move(line));
     lastLine_ = key;
     return true;
@@ -329,16 +403,16 @@ void Mi6RowLoader::insertPendingLines() {
     const int image = t.field("fImage").index();
     const int url = t.field("fURL").index();
     for (PendingLine& line : pendingLines_) {
-        t.append();
-        // The values were converted when the line was read: they go in as stored.
-        t.setBufferValues(line.values);
+        // The values were converted when the line was read: they go in as stored, with the
+        // picture and the address converted as their setters would.
         if (line.picture) {
-            t.field(image).setBlob(*line.picture);
+            line.values[static_cast<std::size_t>(image)] =
+                t.storedValue(image, db::Value(std::move(*line.picture)));
         }
         if (line.url) {
-            t.field(url).setString(*line.url);
+            line.values[static_cast<std::size_t>(url)] = t.storedValue(url, db::Value(std::move(*line.url)));
         }
-        t.post();
+        t.insertStoredRow(std::move(line.values));
     }
     pendingLines_.clear();
     pendingByKey_.clear();

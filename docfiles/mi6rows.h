@@ -119,6 +119,8 @@ private:
     // Keeps the line table's insert buffer as a pending line and cancels the insert; false when
     // a line of its key is kept already.
     bool keepPendingLine(db::Table& t);
+    // The same for a row built by field position (the line table's stored values).
+    bool keepPendingRow(std::vector<db::Value>&& row);
     // A line layout's fields as they go into the line table, in the order of their names (the
     // order in which appendLine stores a row, so that the first value refused is the same).
     struct LineSlot {
@@ -134,6 +136,14 @@ private:
         std::size_t size = 0;
         std::vector<LineSlot> slots;
     };
+    // The line table's columns a row built by position needs, found once per read.
+    struct LineColumns {
+        int count = 0;
+        int key = -1, kouNo = -1, gyoNo = -1;
+        std::vector<std::pair<int, db::Value>> zeros;  // what ZeroNullNumbers gives a blank number
+    };
+    std::optional<LineColumns> lineColumns_;
+    const LineColumns& lineColumns();
     const LinePlan& linePlan(std::span<const RecordField> fields);
     std::vector<LinePlan> linePlans_;
     std::vector<std::optional<FieldValue>> decoded_;  // one record's values, by layout position

@@ -13,6 +13,9 @@
 namespace docfiles {
 namespace {
 
+// Below the allocator's threshold for a mapping of its own, so a small file costs no map.
+constexpr std::size_t kReadBufferSize = 64 * 1024;
+
 std::string reason(int err) {
     return std::strerror(err);
 }
@@ -24,11 +27,12 @@ std::string describe(std::string_view what, const std::string& path, int err) {
 }  // namespace
 
 RecordFileReader::RecordFileReader(const std::string& path, std::size_t recordSize)
-    : path_(path), recordSize_(recordSize), last_(recordSize) {
+    : path_(path), recordSize_(recordSize), buffer_(kReadBufferSize), last_(recordSize) {
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec)) {
         throw FileError(describe("ファイルを開けません", path, EISDIR));
     }
+    in_.rdbuf()->pubsetbuf(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
     in_.open(path, std::ios::in | std::ios::binary);
     if (!in_) {
         throw FileError(describe("ファイルを開けません", path, errno ? errno : ENOENT));

@@ -54,6 +54,8 @@ public:
 private:
     std::string path_;
     std::size_t recordSize_;
+    // The stream's buffer, larger than its own: a read takes a record at a time.
+    std::vector<char> buffer_;
     std::ifstream in_;
     std::size_t count_ = 0;
     std::size_t trailing_ = 0;

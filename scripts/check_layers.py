@@ -101,10 +101,11 @@ def header_owner(header, owner):
         if stem + ext in owner:
             return owner[stem + ext]
     # A header without a source belongs to the folder's library; where a folder holds a logic
-    # library and a forms library, to the logic one (the stricter reading for its includers).
+    # library and a forms library, to the logic one (the stricter reading for its includers). The
+    # test and bench programs of a folder own none of its shared headers.
     folder = os.path.dirname(header)
     targets = sorted({t for p, t in owner.items() if os.path.dirname(p) == folder})
-    logic = [t for t in targets if not t.endswith("_ui") and not t.startswith("test_")]
+    logic = [t for t in targets if not t.endswith("_ui") and not t.startswith(("test_", "bench_"))]
     return (logic or targets or [None])[0]
 
 

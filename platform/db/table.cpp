@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -879,20 +880,71 @@ std::vector<Value> Table::bufferValues() const {
     return values;
 }
 
-void Table::setBufferValues(const std::vector<Value>& stored) {
+std::vector<Value> Table::takeInsertValues() {
     Impl& d = *d_;
     d.requireOpen();
+    if (d.state != TableState::Insert)
+        throw Error("挿入モードではありません: " + d.tableName);
+    std::vector<Value> values = std::move(d.buf);
+    cancel();
+    return values;
+}
+
+namespace {
+
+// Copies or moves the set values of `stored` into the insert buffer, as `Stored` is const or not.
+template <class Stored>
+void storeBufferValues(Table::Impl& d, Stored& stored) {
     if (d.state != TableState::Insert)
         throw Error("挿入モードではありません: " + d.tableName);
     if (stored.size() != static_cast<std::size_t>(d.ncols))
         throw Error("フィールドの数が違います: " + d.tableName);
     for (std::size_t c = 0; c < stored.size(); ++c)
         if (!stored[c].isNull()) {
-            d.buf[c] = stored[c];
+            if constexpr (std::is_const_v<Stored>)
+                d.buf[c] = stored[c];
+            else
+                d.buf[c] = std::move(stored[c]);
             d.changed[c] = 1;
             d.modified = true;
         }
     d.notify(Notify::RecordChanged);
+}
+
+}  // namespace
+
+void Table::setBufferValues(const std::vector<Value>& stored) {
+    d_->requireOpen();
+    storeBufferValues(*d_, stored);
+}
+
+void Table::setBufferValues(std::vector<Value>&& stored) {
+    d_->requireOpen();
+    storeBufferValues(*d_, stored);
+}
+
+void Table::insertStoredRow(std::vector<Value>&& stored) {
+    Impl& d = *d_;
+    d.requireOpen();
+    d.checkBrowseMode();
+    if (stored.size() != static_cast<std::size_t>(d.ncols))
+        throw Error("フィールドの数が違います: " + d.tableName);
+    // No insert state: the current row is not saved for a cancel, and the buffer is the row.
+    d.buf = std::move(stored);
+    d.writeInsert();
+    d.modified = false;
+    d.bof = d.eof = false;
+    d.notify(Notify::DataSetChanged);
+}
+
+Value Table::storedValue(int column, const Value& v) const {
+    d_->requireOpen();
+    return convert::toStored(d_->col(column), v);
+}
+
+std::int64_t Table::storedInteger(int column, const Value& stored) const {
+    d_->requireOpen();
+    return convert::asInteger(d_->col(column), stored);
 }
 
 void Table::edit() {

@@ -152,10 +152,24 @@ public:
     // The edit or insert buffer field by field, as the fields store the values (blank where
     // nothing was set). Only in edit or insert state.
     std::vector<Value> bufferValues() const;
+    // In insert state: the insert buffer as bufferValues() gives it, moved out rather than copied,
+    // and the insert cancelled. For callers that keep a row to insert later.
+    std::vector<Value> takeInsertValues();
     // In insert state: sets every field of the buffer from values this table's buffer held before
     // (bufferValues()), without converting them again and without field events; blanks are left
     // unset. Values of another table or of callers belong in the fields' setters.
     void setBufferValues(const std::vector<Value>& stored);
+    void setBufferValues(std::vector<Value>&& stored);
+    // In browse state: inserts a whole row of values as the fields store them (bufferValues(),
+    // takeInsertValues(), storedValue()), as append(), setBufferValues() and post() would but
+    // without the insert and post events, for rows read in bulk. The table stands on the new row.
+    void insertStoredRow(std::vector<Value>&& stored);
+    // `v` as field `column` would store it (its setters' conversion, without a buffer or events);
+    // throws db::Error as the setters do. With storedInteger, for rows built apart from the buffer
+    // and handed to setBufferValues later.
+    Value storedValue(int column, const Value& v) const;
+    // A stored value of field `column` as Field::asLargeInt reads it.
+    std::int64_t storedInteger(int column, const Value& stored) const;
 
     // --- fields ---
     int fieldCount() const;
