@@ -1,6 +1,7 @@
 #include "docfiles/recordfile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -28,8 +29,11 @@ std::string describe(std::string_view what, const std::string& path, int err) {
 
 RecordFileReader::RecordFileReader(const std::string& path, std::size_t recordSize)
     : path_(path), recordSize_(recordSize), buffer_(kReadBufferSize), last_(recordSize) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
+    // One stat gives both the directory refusal and, for a regular file, its size, so a list of
+    // hundreds of files costs no seeks; anything else is measured by seeking as a stream can be.
+    struct stat st {};
+    const bool known = ::stat(path.c_str(), &st) == 0;
+    if (known && S_ISDIR(st.st_mode)) {
         throw FileError(describe("ファイルを開けません", path, EISDIR));
     }
     in_.rdbuf()->pubsetbuf(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
@@ -37,11 +41,16 @@ RecordFileReader::RecordFileReader(const std::string& path, std::size_t recordSi
     if (!in_) {
         throw FileError(describe("ファイルを開けません", path, errno ? errno : ENOENT));
     }
-    in_.seekg(0, std::ios::end);
-    auto size = in_.tellg();
-    in_.seekg(0, std::ios::beg);
-    if (size < 0 || !in_) {
-        throw FileError(describe("ファイルを読めません", path, errno ? errno : EIO));
+    std::streamoff size = 0;
+    if (known && S_ISREG(st.st_mode)) {
+        size = st.st_size;
+    } else {
+        in_.seekg(0, std::ios::end);
+        size = in_.tellg();
+        in_.seekg(0, std::ios::beg);
+        if (size < 0 || !in_) {
+            throw FileError(describe("ファイルを読めません", path, errno ? errno : EIO));
+        }
     }
     count_ = static_cast<std::size_t>(size) / recordSize_;
     trailing_ = static_cast<std::size_t>(size) % recordSize_;

@@ -261,6 +261,18 @@ void Database::exec(const std::string& sql) {
         fail(rc, sql);
 }
 
+void Database::execPrepared(const std::string& sql) {
+    if (pg_) {
+        exec(sql);
+        return;
+    }
+    // Transactions and savepoints open and close once or twice for every file a list reads: the
+    // statement is prepared once, not parsed anew each time.
+    auto s = statement(sql);
+    StatementUse use(*s);
+    use->step();
+}
+
 std::shared_ptr<std::uint64_t> Database::tableCounter(std::string_view name) {
     auto& c = p_->counters[text::lowerAscii(name)];
     if (!c)
@@ -612,9 +624,9 @@ void Database::beginTransaction(bool deferred) {
         exec(deferred ? "BEGIN ISOLATION LEVEL REPEATABLE READ" : "BEGIN");
         p_->txGeneration = pg_->generation();
     } else if (txDepth_ == 0)
-        exec(deferred ? "BEGIN" : "BEGIN IMMEDIATE");
+        execPrepared(deferred ? "BEGIN" : "BEGIN IMMEDIATE");
     else
-        exec("SAVEPOINT zolt_sp" + std::to_string(txDepth_));
+        execPrepared("SAVEPOINT zolt_sp" + std::to_string(txDepth_));
     ++txDepth_;
 }
 
@@ -629,9 +641,9 @@ void Database::commitTransaction() {
             "データベースサーバーとの接続が切れたため、変更は取り消されました: " + location(), location());
     }
     if (txDepth_ == 1)
-        exec("COMMIT");
+        execPrepared("COMMIT");
     else
-        exec("RELEASE zolt_sp" + std::to_string(txDepth_ - 1));
+        execPrepared("RELEASE zolt_sp" + std::to_string(txDepth_ - 1));
     --txDepth_;
 }
 

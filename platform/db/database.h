@@ -129,6 +129,7 @@ public:
     struct Private;
 
 private:
+    void execPrepared(const std::string& sql);  // exec through the statement cache
     Database(std::filesystem::path folder, const DatabaseOptions& options, bool server);
     void applyOptions();
     std::int64_t copyRows(const TableInfo& info, Database& target);

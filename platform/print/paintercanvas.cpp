@@ -67,8 +67,24 @@ Point stepBack(Point from, Point to) {
 
 }  // namespace
 
-PainterCanvas::PainterCanvas(QPainter& painter, int dpiX, int dpiY, int offsetX, int offsetY)
-    : painter_(painter), dpiX_(dpiX), dpiY_(dpiY), offsetX_(offsetX), offsetY_(offsetY) {
+void PainterFonts::useDevice(const QPaintDevice* device) {
+    if (device->logicalDpiX() != deviceDpiX_ || device->logicalDpiY() != deviceDpiY_) {
+        clear();
+        deviceDpiX_ = device->logicalDpiX();
+        deviceDpiY_ = device->logicalDpiY();
+    }
+}
+
+PainterCanvas::PainterCanvas(QPainter& painter, int dpiX, int dpiY, int offsetX, int offsetY,
+                             std::shared_ptr<PainterFonts> fonts)
+    : painter_(painter),
+      dpiX_(dpiX),
+      dpiY_(dpiY),
+      offsetX_(offsetX),
+      offsetY_(offsetY),
+      fonts_(fonts ? std::move(fonts) : std::make_shared<PainterFonts>()) {
+    fonts_->useDevice(painter_.device());
+    facesGeneration_ = fonts_->generation();
     painter_.save();
     painter_.setRenderHint(QPainter::Antialiasing, false);
     painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
@@ -149,13 +165,37 @@ PainterCanvas::FontKey PainterCanvas::fontKey(std::string_view text) const {
             f.strikeOut, dpiY_,  characterExtra(), isNumberText(text), f.stretch};
 }
 
+void PainterCanvas::forgetStaleFaces() {
+    if (facesGeneration_ != fonts_->generation()) {
+        paintedFace_ = nullptr;
+        paintedFont_.reset();
+        measuredFace_ = nullptr;
+        measuredFont_.reset();
+        facesGeneration_ = fonts_->generation();
+    }
+}
+
+PainterFonts::Face& PainterCanvas::face(std::string_view text) {
+    PainterFonts::Face& f = fonts_->face(fontKey(text), painter_.device(), [this, text] {
+        return toQFont(font(), dpiY_, characterExtra(), text);
+    });
+    // Making the face may have forgotten the others.
+    forgetStaleFaces();
+    return f;
+}
+
 void PainterCanvas::applyFont(std::string_view text) {
+    forgetStaleFaces();
     FontKey key = fontKey(text);
-    if (paintedFont_ && *paintedFont_ == key) {
+    if (paintedFace_ != nullptr && *paintedFont_ == key) {
         return;
     }
-    painter_.setFont(toQFont(font(), dpiY_, characterExtra(), text));
-    paintedMetrics_.emplace(painter_.font(), painter_.device());
+    PainterFonts::Face& f = face(text);
+    painter_.setFont(f.font);
+    if (!f.painted) {
+        f.painted.emplace(painter_.font(), painter_.device());
+    }
+    paintedFace_ = &f;
     paintedFont_ = std::move(key);
 }
 
@@ -221,7 +261,7 @@ void PainterCanvas::textRect(const Rect& clip, int x, int y, std::string_view te
     const QString s = toQString(text);
     // Left-aligned on one line and unclipped by the box, the text draws the same whatever the box's
     // width, so it is not measured (shaping it twice cost as much as drawing it).
-    const QRect box(x, y, std::max(1, clip.right - x), paintedMetrics_->height());
+    const QRect box(x, y, std::max(1, clip.right - x), paintedFace_->painted->height());
     painter_.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip, s);
     if (textDrawn_) {
         textDrawn_(s);
@@ -257,12 +297,24 @@ void PainterCanvas::drawText(const Rect& rect, std::string_view text, unsigned f
 }
 
 Extent PainterCanvas::textExtent(std::string_view text) {
+    forgetStaleFaces();
     FontKey key = fontKey(text);
-    if (!measuredFont_ || *measuredFont_ != key) {
-        measuredMetrics_.emplace(toQFont(font(), dpiY_, characterExtra(), text), painter_.device());
+    if (measuredFace_ == nullptr || *measuredFont_ != key) {
+        measuredFace_ = &face(text);
         measuredFont_ = std::move(key);
     }
-    return Extent{measuredMetrics_->horizontalAdvance(toQString(text)), measuredMetrics_->height()};
+    PainterFonts::Face& f = *measuredFace_;
+    const int height = f.measured.height();
+    const std::string textKey(text);
+    if (const auto it = f.widths.find(textKey); it != f.widths.end()) {
+        return Extent{it->second, height};
+    }
+    if (f.widths.size() >= PainterFonts::kMaxWidths) {
+        f.widths.clear();
+    }
+    const int width = f.measured.horizontalAdvance(toQString(text));
+    f.widths.emplace(textKey, width);
+    return Extent{width, height};
 }
 
 void PainterCanvas::stretchDraw(const Rect& rect, const QImage& image) {

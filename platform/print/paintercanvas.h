@@ -3,9 +3,13 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QString>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/print/canvas.h"
 
@@ -13,13 +17,78 @@ class QPainter;
 
 namespace print {
 
+// The fonts a run draws and measures in, and the widths of the texts it measured. A report draws
+// thousands of texts in a handful of fonts, many of them the same text (a unit, a zero, a class
+// name), and a preview draws each page on a canvas of its own: canvases that share one make a font
+// and measure a text once per run rather than once per call or page. Metrics belong to a device
+// resolution; a canvas on a device of another resolution starts the cache afresh.
+class PainterFonts {
+public:
+    // What a QFont is made from: the canvas font without its colour, the resolution, the
+    // character extra and whether the text is a number (drawn narrower in some faces).
+    struct Key {
+        std::string name;
+        int size = 0;
+        bool bold = false, italic = false, underline = false, strikeOut = false;
+        int dpi = 0;
+        int characterExtra = 0;
+        bool number = false;
+        int stretch = 100;
+        friend bool operator==(const Key&, const Key&) = default;
+    };
+    struct Face {
+        QFont font;
+        QFontMetrics measured;                // on the device, for textExtent
+        std::optional<QFontMetrics> painted;  // of the painter's font once set on the device
+        std::unordered_map<std::string, int> widths;
+    };
+
+    // The face for `key`, made by `make` the first time.
+    template <class Make>
+    Face& face(const Key& key, const QPaintDevice* device, Make make) {
+        for (auto& [k, f] : faces_) {
+            if (k == key) {
+                return *f;
+            }
+        }
+        if (faces_.size() >= kMaxFaces) {
+            clear();
+        }
+        QFont font = make();
+        faces_.emplace_back(key, std::make_unique<Face>(Face{font, QFontMetrics(font, device), {}, {}}));
+        return *faces_.back().second;
+    }
+    // Forgets everything made for a device of another resolution than `device`'s.
+    void useDevice(const QPaintDevice* device);
+    // Changes whenever faces are forgotten: a face kept from before is gone.
+    std::uint64_t generation() const { return generation_; }
+
+    // Bounds what a long run keeps: past these, a cache starts again.
+    static constexpr std::size_t kMaxFaces = 64;
+    static constexpr std::size_t kMaxWidths = 8192;
+
+private:
+    void clear() {
+        faces_.clear();
+        ++generation_;
+    }
+
+    std::vector<std::pair<Key, std::unique_ptr<Face>>> faces_;
+    std::uint64_t generation_ = 0;
+    int deviceDpiX_ = 0;
+    int deviceDpiY_ = 0;
+};
+
 // The drawing interface over a QPainter: a widget, an image, a printer or a PDF file alike. The
 // painter stays the caller's and gets its state back when the canvas goes.
 class PainterCanvas final : public Canvas {
 public:
     // Resolution and offsets of the painter's device as the caller knows them (a design surface
     // draws at its fixed design resolution, whatever the screen).
-    PainterCanvas(QPainter& painter, int dpiX, int dpiY, int offsetX = 0, int offsetY = 0);
+    // `fonts`, when given, is shared with other canvases of the run (otherwise the canvas has
+    // its own).
+    PainterCanvas(QPainter& painter, int dpiX, int dpiY, int offsetX = 0, int offsetY = 0,
+                  std::shared_ptr<PainterFonts> fonts = {});
     // The device's own logical resolution, no offsets.
     explicit PainterCanvas(QPainter& painter);
     ~PainterCanvas() override;
@@ -45,19 +114,10 @@ public:
     void stretchDrawPart(const Rect& rect, const QImage& image, const Rect& source) override;
 
 private:
-    // What a QFont is made from: the canvas font without its colour, the resolution, the
-    // character extra and whether the text is a number (drawn narrower in some faces).
-    struct FontKey {
-        std::string name;
-        int size = 0;
-        bool bold = false, italic = false, underline = false, strikeOut = false;
-        int dpi = 0;
-        int characterExtra = 0;
-        bool number = false;
-        int stretch = 100;
-        friend bool operator==(const FontKey&, const FontKey&) = default;
-    };
+    using FontKey = PainterFonts::Key;
     FontKey fontKey(std::string_view text) const;
+    PainterFonts::Face& face(std::string_view text);
+    void forgetStaleFaces();
 
     void applyClip(const std::optional<Rect>& extra);
     void applyPen();
@@ -73,11 +133,15 @@ private:
     // Reports draw thousands of texts in a handful of fonts and clips: a font is made and a clip set
     // on the painter only when it differs from the last one. Only this canvas sets them while it
     // lives, so what it set last is what the painter has.
+    std::shared_ptr<PainterFonts> fonts_;
+    // The face the painter has, and the one measured last (both the fonts_'s, which keeps its
+    // faces while this canvas lives).
+    PainterFonts::Face* paintedFace_ = nullptr;
     std::optional<FontKey> paintedFont_;
-    std::optional<QFontMetrics> paintedMetrics_;  // of the painter's font on its device
     std::optional<std::optional<Rect>> paintedClip_;
+    PainterFonts::Face* measuredFace_ = nullptr;
     std::optional<FontKey> measuredFont_;
-    std::optional<QFontMetrics> measuredMetrics_;  // textExtent's
+    std::uint64_t facesGeneration_ = 0;  // fonts_'s when the faces above were taken
 };
 
 }  // namespace print

@@ -45,7 +45,7 @@ void PdfSink::release() {
 }
 
 std::unique_ptr<PainterCanvas> PdfSink::makeCanvas() {
-    auto canvas = std::make_unique<PainterCanvas>(*painter_, kPdfResolution, kPdfResolution);
+    auto canvas = std::make_unique<PainterCanvas>(*painter_, kPdfResolution, kPdfResolution, 0, 0, fonts_);
     canvas->setTextObserver(
         [this](const QString& text) { textMap_->add(text, painter_->font(), painter_->device()); });
     return canvas;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/print/pagesink.h"
+#include "platform/print/paintercanvas.h"
 
 class QBuffer;
 class QPdfWriter;
@@ -48,6 +49,8 @@ private:
     std::unique_ptr<PdfTextMap> textMap_;
     std::unique_ptr<QPdfWriter> writer_;
     std::unique_ptr<QPainter> painter_;
+    // Shared by the file's pages, so a font is made and a text measured once per file.
+    std::shared_ptr<PainterFonts> fonts_ = std::make_shared<PainterFonts>();
     std::unique_ptr<PainterCanvas> canvas_;
 };
 

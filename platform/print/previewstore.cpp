@@ -342,7 +342,8 @@ void RecordedPage::play(QPainter& painter) const {
 // painter canvas at every call.
 class PreviewSink::PageCanvas final : public Canvas {
 public:
-    PageCanvas(PreviewStore& store, int dpi, Extent size) : store_(store), dpi_(dpi), size_(size) {}
+    PageCanvas(PreviewStore& store, int dpi, Extent size, std::shared_ptr<PainterFonts> fonts)
+        : store_(store), dpi_(dpi), size_(size), fonts_(std::move(fonts)) {}
     ~PageCanvas() override { closePiece(); }
     PageCanvas(const PageCanvas&) = delete;
     PageCanvas& operator=(const PageCanvas&) = delete;
@@ -397,7 +398,7 @@ private:
             if (!painter_.begin(&picture_)) {
                 throw PageOutputError("プレビューのページを開始できません。");
             }
-            inner_ = std::make_unique<PainterCanvas>(painter_, dpi_, dpi_);
+            inner_ = std::make_unique<PainterCanvas>(painter_, dpi_, dpi_, 0, 0, fonts_);
         }
         inner_->setPen(pen());
         inner_->setBrush(brush());
@@ -424,6 +425,7 @@ private:
     std::vector<PreviewStore::PagePart> parts_;
     QPicture picture_;
     QPainter painter_;
+    std::shared_ptr<PainterFonts> fonts_;  // the run's
     std::unique_ptr<PainterCanvas> inner_;
 };
 
@@ -442,7 +444,7 @@ void PreviewSink::storePage() {
 
 void PreviewSink::begin(const PageSetup& setup) {
     pageSize_ = {tenthMmToPixels(setup.widthTenthMm, dpi_), tenthMmToPixels(setup.heightTenthMm, dpi_)};
-    canvas_ = std::make_unique<PageCanvas>(store_, dpi_, pageSize_);
+    canvas_ = std::make_unique<PageCanvas>(store_, dpi_, pageSize_, fonts_);
 }
 
 Canvas& PreviewSink::canvas() {
@@ -454,7 +456,7 @@ Canvas& PreviewSink::canvas() {
 
 void PreviewSink::newPage() {
     storePage();
-    canvas_ = std::make_unique<PageCanvas>(store_, dpi_, pageSize_);
+    canvas_ = std::make_unique<PageCanvas>(store_, dpi_, pageSize_, fonts_);
 }
 
 void PreviewSink::finish() {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/print/pagesink.h"
+#include "platform/print/paintercanvas.h"
 
 class QLockFile;
 
@@ -117,6 +118,8 @@ private:
     PreviewStore& store_;
     int dpi_;
     Extent pageSize_;
+    // Shared by the run's pages: a font is made and a text measured once per run.
+    std::shared_ptr<PainterFonts> fonts_ = std::make_shared<PainterFonts>();
     std::unique_ptr<PageCanvas> canvas_;
 };
 

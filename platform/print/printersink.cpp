@@ -36,8 +36,8 @@ void PrinterSink::begin(const PageSetup& setup) {
         restorePaper();
         throw PageOutputError("プリンタ " + printerName(printer_) + " で印刷を開始できません。");
     }
-    canvas_ =
-        std::make_unique<PainterCanvas>(painter_, dpiX(), dpiY(), physicalOffset().x, physicalOffset().y);
+    canvas_ = std::make_unique<PainterCanvas>(painter_, dpiX(), dpiY(), physicalOffset().x,
+                                              physicalOffset().y, fonts_);
 }
 
 Canvas& PrinterSink::canvas() {
@@ -72,8 +72,8 @@ void PrinterSink::newPage() {
     if (!printer_.newPage()) {
         throw PageOutputError("プリンタ " + printerName(printer_) + " の改ページに失敗しました。");
     }
-    canvas_ =
-        std::make_unique<PainterCanvas>(painter_, dpiX(), dpiY(), physicalOffset().x, physicalOffset().y);
+    canvas_ = std::make_unique<PainterCanvas>(painter_, dpiX(), dpiY(), physicalOffset().x,
+                                              physicalOffset().y, fonts_);
 }
 
 void PrinterSink::finish() {

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QPainter>
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -347,9 +348,62 @@ TEST(PainterCanvas, TextsInChangingFontsAndClipsDrawAsOnFreshCanvases) {
         }
     }
     EXPECT_EQ(once, fresh);
+    // A canvas per step sharing the fonts of the run, as the pages of a preview do.
+    QImage shared(200, 180, QImage::Format_RGB32);
+    shared.fill(Qt::white);
+    {
+        QPainter painter(&shared);
+        const auto fonts = std::make_shared<print::PainterFonts>();
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            print::PainterCanvas canvas(painter, 96, 96, 0, 0, fonts);
+            drawStep(canvas, steps[i], static_cast<int>(i));
+        }
+    }
+    EXPECT_EQ(shared, fresh);
     QImage blank(200, 180, QImage::Format_RGB32);
     blank.fill(Qt::white);
     EXPECT_NE(once, blank);
+}
+
+// Canvases sharing fonts measure as a canvas of their own does: across fonts and spacings, on
+// devices of another resolution, and past the number of faces the fonts keep.
+TEST(PainterCanvas, SharedFontsMeasureAsOwnFonts) {
+    const auto fonts = std::make_shared<print::PainterFonts>();
+    QImage screen(40, 40, QImage::Format_RGB32);
+    QImage fine(40, 40, QImage::Format_RGB32);
+    fine.setDotsPerMeterX(fine.dotsPerMeterX() * 3);
+    fine.setDotsPerMeterY(fine.dotsPerMeterY() * 3);
+    ASSERT_NE(screen.logicalDpiY(), fine.logicalDpiY());
+    const char* const texts[] = {"WWWW", "1,234", "工事", "WWWW"};
+    std::set<int> widths;
+    for (int round = 0; round < 2; ++round) {
+        for (QImage* image : {&screen, &fine, &screen}) {
+            for (int size = 6; size < 6 + static_cast<int>(print::PainterFonts::kMaxFaces) + 4; ++size) {
+                print::Font font;
+                font.name = size % 2 == 0 ? "ＭＳ ゴシック" : "ＭＳ 明朝";
+                font.size = size;
+                const int extra = size % 3;
+                QPainter sharedPainter(image);
+                print::PainterCanvas withShared(sharedPainter, image->logicalDpiX(), image->logicalDpiY(), 0,
+                                                0, fonts);
+                withShared.setFont(font);
+                withShared.setCharacterExtra(extra);
+                for (const char* text : texts) {
+                    const print::Extent got = withShared.textExtent(text);
+                    QImage probe(image->size(), image->format());
+                    probe.setDotsPerMeterX(image->dotsPerMeterX());
+                    probe.setDotsPerMeterY(image->dotsPerMeterY());
+                    QPainter probePainter(&probe);
+                    print::PainterCanvas own(probePainter, image->logicalDpiX(), image->logicalDpiY());
+                    own.setFont(font);
+                    own.setCharacterExtra(extra);
+                    EXPECT_EQ(got, own.textExtent(text)) << text << " size " << size << " round " << round;
+                    widths.insert(got.width);
+                }
+            }
+        }
+    }
+    EXPECT_GT(widths.size(), 20U) << "the sizes measure differently";
 }
 
 // A text put at a point draws exactly as Qt draws it left-aligned in a box of its own measured
