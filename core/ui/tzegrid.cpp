@@ -322,6 +322,10 @@ void TZEGrid::currentChanged(const QModelIndex& current, const QModelIndex& prev
                     ShowRefusedField(error);
                 }
             });
+            if (currentIndex() != current) {
+                // Sent back to the refused row, whose cell has been entered (and announced) then.
+                return;
+            }
         }
     }
     if (current.column() != lastColumn_) {

@@ -1,5 +1,6 @@
 #include "core/ui/tzegrid.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -314,6 +315,50 @@ TEST_F(TZEGridTest, SelectedFieldAndColumnEnter) {
     EXPECT_EQ(grid->SelectedField(), "fMei");
     QTest::keyClick(grid.get(), Qt::Key_Down);
     EXPECT_EQ(entered, 1) << "another row, same column";
+}
+
+// A click on another row's name cell while a new row is being typed: the row is refused, the
+// cursor goes back to the new row's first cell, and the form hears of each column as the cursor
+// then enters it, the name's too when Tab takes it there.
+TEST_F(TZEGridTest, AfterAClickRefusedFromANewRowEachColumnEnteredIsAnnounced) {
+    grid->setKeepsStoredRows(true);
+    table->beforePost = [](db::Table& t) {
+        if (t.state() == db::TableState::Insert) {
+            throw db::Error("refused");
+        }
+    };
+    std::vector<int> entered;
+    QObject::connect(grid.get(), &TZEGrid::ColEnter, [&] { entered.push_back(grid->SelectedIndex()); });
+    table->last();
+    table->append();
+    settle();
+    ASSERT_EQ(grid->SelectedIndex(), 0);
+    QTest::keyClicks(grid.get(), "6");
+    ASSERT_NE(grid->InplaceEditor(), nullptr);
+    QTest::keyClick(grid->InplaceEditor(), Qt::Key_Return);
+    settle();
+    ASSERT_EQ(table->state(), db::TableState::Insert);
+    ASSERT_TRUE(table->modified());
+    const int newRow = grid->currentIndex().row();
+    ASSERT_EQ(grid->model()->rowCount(), 6);
+
+    entered.clear();
+    const QPoint name = grid->visualRect(grid->model()->index(1, 1)).center();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, name);
+    settle();
+    EXPECT_EQ(table->state(), db::TableState::Insert);
+    EXPECT_EQ(grid->currentIndex().row(), newRow) << "back on the new row";
+    EXPECT_EQ(grid->SelectedIndex(), 0);
+    // The cursor never left the first column: no other column is said to be entered.
+    EXPECT_THAT(entered, ::testing::Each(0));
+
+    entered.clear();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    settle();
+    EXPECT_EQ(grid->SelectedIndex(), 1);
+    EXPECT_EQ(entered, std::vector<int>{1}) << "the name column is entered";
+    table->beforePost = nullptr;
+    table->cancel();
 }
 
 TEST_F(TZEGridTest, FormSeesTheKeysFirst) {
