@@ -147,13 +147,7 @@ void printThirtyPagePreviewMemory() {
     for (const auto& entry : fs::directory_iterator(store.folder())) {
         onDisk += entry.file_size();
     }
-    QImage screen(794, 1123, QImage::Format_RGB32);
-    for (int p = 0; p < store.pageCount(); ++p) {
-        const print::RecordedPage page = store.page(p);
-        screen.fill(Qt::white);
-        QPainter painter(&screen);
-        page.play(painter);
-    }
+    bench::DrawEveryPreviewPage(store);
     std::printf(
         "preview of %d pages with a 12-megapixel photograph each, every page read back and drawn: peak "
         "resident "

@@ -348,13 +348,7 @@ int previewWithPictures(Estimate& e, const PictureCase& c) {
     output.PreviewRoot = e.previewRoot();
     int pages = 0;
     output.ShowPreview = [&pages](const print::PreviewStore& store) {
-        QImage screen(794, 1123, QImage::Format_RGB32);
-        for (int p = 0; p < store.pageCount(); ++p) {
-            const print::RecordedPage page = store.page(p);
-            screen.fill(Qt::white);
-            QPainter painter(&screen);
-            page.play(painter);
-        }
+        bench::DrawEveryPreviewPage(store);
         pages = store.pageCount();
         return 0;
     };

@@ -2,11 +2,15 @@
 
 #include <unistd.h>
 
+#include <QImage>
+#include <QPainter>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <string_view>
+
+#include "platform/print/previewstore.h"
 
 namespace bench {
 
@@ -34,6 +38,18 @@ inline long PeakResidentMb() {
 // The peak goes back to what the process holds now, so that each case is measured on its own.
 inline void ResetPeakResident() {
     std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// Every page of a preview read back and drawn at 100 % on a screen-sized image, one after the
+// other as the preview window shows them.
+inline void DrawEveryPreviewPage(const print::PreviewStore& store) {
+    QImage screen(794, 1123, QImage::Format_RGB32);
+    for (int p = 0; p < store.pageCount(); ++p) {
+        const print::RecordedPage page = store.page(p);
+        screen.fill(Qt::white);
+        QPainter painter(&screen);
+        page.play(painter);
+    }
 }
 
 // A file's bytes, read as the floors read them: one stream, no parsing.
