@@ -186,7 +186,7 @@ TEST_F(Zolmconv, AServerTargetIsFilledAsAFolderIs) {
     type(form_.EdDis, location);
     QTest::mouseClick(form_.BtOk, Qt::LeftButton);
 
-    ASSERT_EQ(boxes_.size(), 1u) << boxes_.front().text;
+    ASSERT_EQ(boxes_.size(), 1u) << (boxes_.empty() ? std::string("no box") : boxes_.back().text);
     EXPECT_EQ(boxes_[0].kind, ui::MessageKind::Information) << boxes_[0].text;
     EXPECT_FALSE(form_.isVisible());
     db::Session check("check");
