@@ -28,7 +28,10 @@ std::string describe(std::string_view what, const std::string& path, int err) {
 }  // namespace
 
 RecordFileReader::RecordFileReader(const std::string& path, std::size_t recordSize)
-    : path_(path), recordSize_(recordSize), buffer_(kReadBufferSize), last_(recordSize) {
+    : path_(path),
+      recordSize_(recordSize),
+      buffer_(std::make_unique_for_overwrite<char[]>(kReadBufferSize)),
+      last_(recordSize) {
     // One stat gives both the directory refusal and, for a regular file, its size, so a list of
     // hundreds of files costs no seeks; anything else is measured by seeking as a stream can be.
     struct stat st {};
@@ -36,7 +39,7 @@ RecordFileReader::RecordFileReader(const std::string& path, std::size_t recordSi
     if (known && S_ISDIR(st.st_mode)) {
         throw FileError(describe("ファイルを開けません", path, EISDIR));
     }
-    in_.rdbuf()->pubsetbuf(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+    in_.rdbuf()->pubsetbuf(buffer_.get(), static_cast<std::streamsize>(kReadBufferSize));
     in_.open(path, std::ios::in | std::ios::binary);
     if (!in_) {
         throw FileError(describe("ファイルを開けません", path, errno ? errno : ENOENT));

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <fstream>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -54,8 +55,9 @@ public:
 private:
     std::string path_;
     std::size_t recordSize_;
-    // The stream's buffer, larger than its own: a read takes a record at a time.
-    std::vector<char> buffer_;
+    // The stream's buffer, larger than its own: a read takes a record at a time. Left uninitialised:
+    // the stream fills it before reading, and a list of hundreds of files would clear it each time.
+    std::unique_ptr<char[]> buffer_;
     std::ifstream in_;
     std::size_t count_ = 0;
     std::size_t trailing_ = 0;

@@ -137,12 +137,16 @@ std::int64_t Table::Impl::insertRow() {
         }
     }
     checkBlankKeys(0);
-    auto s = db->statement(info->insertSql);
+    if (!insertStmt || insertStmt->busy())
+        insertStmt = db->statement(info->insertSql);
+    const std::shared_ptr<Statement> s = insertStmt;
     std::int64_t rowid = 0;
     {
         StatementUse use(*s);
+        // The row's texts are bound in place: the buffer outlives the step, the bindings do not.
+        BorrowedBindings borrowed(*s);
         for (int c = 0; c < ncols; ++c)
-            use->bind(c + 1, buf[static_cast<std::size_t>(c)], col(c).kind == 'b');
+            use->bindBorrowed(c + 1, buf[static_cast<std::size_t>(c)], col(c).kind == 'b');
         try {
             if (use->step())
                 rowid = use->columnInt(0);  // a server returns the new row's identity
@@ -396,6 +400,7 @@ void Table::close() {
     d.state = TableState::Inactive;
     d.db->removeOpenTable(d.info->def.name, this);
     d.stmts.clear();
+    d.insertStmt.reset();
     d.rowids.clear();
     d.cells.clear();
     d.pos = -1;
@@ -940,6 +945,11 @@ void Table::insertStoredRow(std::vector<Value>&& stored) {
 Value Table::storedValue(int column, const Value& v) const {
     d_->requireOpen();
     return convert::toStored(d_->col(column), v);
+}
+
+Value Table::storedValue(int column, Value&& v) const {
+    d_->requireOpen();
+    return convert::toStored(d_->col(column), std::move(v));
 }
 
 std::int64_t Table::storedInteger(int column, const Value& stored) const {
