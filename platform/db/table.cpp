@@ -1035,6 +1035,9 @@ void Table::post() {
         d.writeInsert();
     else
         d.writeUpdate();
+    // What this object wrote is now what it shows: an older row kept for the post's check would
+    // refuse its next edit of the row (or of a new row given the same rowid).
+    d.unseen.reset();
     d.modified = false;
     d.bof = d.eof = false;
     bool inserted = d.state == TableState::Insert;
