@@ -1,7 +1,11 @@
 #include "docfiles/mi6rows.h"
 
 #include <algorithm>
+#include <cmath>
+#include <string>
 #include <type_traits>
+#include <utility>
+#include <variant>
 
 #include "core/money.h"
 #include "core/schema.h"
@@ -72,6 +76,13 @@ db::Value dbValueOf(const FieldValue& value) {
             }
         },
         value);
+}
+
+db::Value dbValueOf(FieldValue&& value) {
+    if (auto* text = std::get_if<std::string>(&value)) {
+        return db::Value(std::move(*text));
+    }
+    return dbValueOf(std::as_const(value));
 }
 
 }  // namespace
@@ -274,6 +285,7 @@ const Mi6RowLoader::LinePlan& Mi6RowLoader::linePlan(std::span<const RecordField
         if (db::Field field = t.findField(slot.name)) {
             slot.column = field.index();
             slot.money = field.type() == db::FieldType::Money;
+            slot.real = slot.money || field.type() == db::FieldType::Float;
         }
     }
     linePlans_.push_back(std::move(plan));
@@ -296,8 +308,9 @@ bool Mi6RowLoader::appendLineRecord(std::span<const char> record, std::span<cons
     std::vector<db::Value> row(static_cast<std::size_t>(columns.count));
     row[static_cast<std::size_t>(columns.key)] = t.storedValue(columns.key, db::Value(key_));
     FieldValue own;
+    // A decoded value serves one slot only (each field has one name), so its text is moved on.
     for (const LineSlot& slot : plan.slots) {
-        const FieldValue* value = nullptr;
+        FieldValue* value = nullptr;
         if (slot.codeNumber) {
             own = lineCodeNumber(record);
             value = &own;
@@ -315,7 +328,12 @@ bool Mi6RowLoader::appendLineRecord(std::span<const char> record, std::span<cons
         if (slot.money) {
             checkMoney(slot.name, *value);
         }
-        row[static_cast<std::size_t>(slot.column)] = t.storedValue(slot.column, dbValueOf(*value));
+        // Most of a line is reals: stored as the setter would store them, without its dispatch.
+        if (const double* real = std::get_if<double>(value); real && slot.real && std::isfinite(*real)) {
+            row[static_cast<std::size_t>(slot.column)] = db::Value(*real);
+            continue;
+        }
+        row[static_cast<std::size_t>(slot.column)] = t.storedValue(slot.column, dbValueOf(std::move(*value)));
     }
     return keepPendingRow(std::move(row));
 }

@@ -128,6 +128,7 @@ private:
         int field = -1;   // position in the layout, or -1
         int column = -1;  // column of the line table, or -1 (no such field: storing it throws)
         bool money = false;
+        bool real = false;        // a Float or Money column: a finite real is stored as it is
         bool codeNumber = false;  // fSHin
         bool taxZeroed = false;
     };

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -28,38 +29,98 @@ std::string describe(std::string_view what, const std::string& path, int err) {
 }  // namespace
 
 RecordFileReader::RecordFileReader(const std::string& path, std::size_t recordSize)
-    : path_(path), recordSize_(recordSize), buffer_(kReadBufferSize), last_(recordSize) {
-    // One stat gives both the directory refusal and, for a regular file, its size, so a list of
-    // hundreds of files costs no seeks; anything else is measured by seeking as a stream can be.
-    struct stat st {};
-    const bool known = ::stat(path.c_str(), &st) == 0;
-    if (known && S_ISDIR(st.st_mode)) {
-        throw FileError(describe("ファイルを開けません", path, EISDIR));
-    }
-    in_.rdbuf()->pubsetbuf(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
-    in_.open(path, std::ios::in | std::ios::binary);
-    if (!in_) {
+    : path_(path),
+      recordSize_(recordSize),
+      buffer_(std::make_unique_for_overwrite<char[]>(kReadBufferSize)),
+      last_(recordSize) {
+    do {
+        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (fd_ < 0 && errno == EINTR);
+    if (fd_ < 0) {
         throw FileError(describe("ファイルを開けません", path, errno ? errno : ENOENT));
     }
-    std::streamoff size = 0;
-    if (known && S_ISREG(st.st_mode)) {
+    // The stat of the open file refuses a folder and, for a regular file, gives its size: a list of
+    // hundreds of files costs no seeks. Anything else is measured by seeking.
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) {
+        const int err = errno;
+        ::close(fd_);
+        throw FileError(describe("ファイルを読めません", path, err ? err : EIO));
+    }
+    if (S_ISDIR(st.st_mode)) {
+        ::close(fd_);
+        throw FileError(describe("ファイルを開けません", path, EISDIR));
+    }
+    off_t size = 0;
+    if (S_ISREG(st.st_mode)) {
         size = st.st_size;
     } else {
-        in_.seekg(0, std::ios::end);
-        size = in_.tellg();
-        in_.seekg(0, std::ios::beg);
-        if (size < 0 || !in_) {
-            throw FileError(describe("ファイルを読めません", path, errno ? errno : EIO));
+        size = ::lseek(fd_, 0, SEEK_END);
+        if (size < 0 || ::lseek(fd_, 0, SEEK_SET) != 0) {
+            const int err = errno;
+            ::close(fd_);
+            throw FileError(describe("ファイルを読めません", path, err ? err : EIO));
         }
     }
     count_ = static_cast<std::size_t>(size) / recordSize_;
     trailing_ = static_cast<std::size_t>(size) % recordSize_;
     if (size > 0) {
-        const int first = in_.peek();
-        if (first == std::char_traits<char>::eof()) {
-            throw FileError(describe("ファイルを読めません", path, errno ? errno : EIO));
+        try {
+            if (!fill()) {
+                throw FileError(describe("ファイルを読めません", path, EIO));
+            }
+        } catch (...) {
+            ::close(fd_);
+            throw;
         }
-        firstByte_ = first;
+        firstByte_ = static_cast<unsigned char>(buffer_[0]);
+    }
+}
+
+RecordFileReader::~RecordFileReader() {
+    ::close(fd_);
+}
+
+bool RecordFileReader::fill() {
+    bufferStart_ = 0;
+    bufferEnd_ = 0;
+    while (true) {
+        const ssize_t n = ::read(fd_, buffer_.get(), kReadBufferSize);
+        if (n >= 0) {
+            bufferEnd_ = static_cast<std::size_t>(n);
+            return n > 0;
+        }
+        if (errno != EINTR) {
+            throw FileError(describe("ファイルを読めません", path_, errno ? errno : EIO));
+        }
+    }
+}
+
+void RecordFileReader::take(char* out, std::size_t n) {
+    while (n > 0) {
+        if (bufferStart_ == bufferEnd_) {
+            if (n >= kReadBufferSize) {
+                // A large read goes straight to its destination.
+                const ssize_t got = ::read(fd_, out, n);
+                if (got < 0 && errno == EINTR) {
+                    continue;
+                }
+                if (got <= 0) {
+                    throw FileError(describe("ファイルを読めません", path_, got < 0 && errno ? errno : EIO));
+                }
+                out += got;
+                n -= static_cast<std::size_t>(got);
+                continue;
+            }
+            if (!fill()) {
+                throw FileError(describe("ファイルを読めません", path_, EIO));
+            }
+        }
+        const std::size_t part = std::min(n, bufferEnd_ - bufferStart_);
+        std::memcpy(out, buffer_.get() + bufferStart_, part);
+        bufferStart_ += part;
+        out += part;
+        n -= part;
     }
 }
 
@@ -73,9 +134,7 @@ bool RecordFileReader::next(char* record) {
     if (position_ >= count_) {
         return false;
     }
-    if (!in_.read(last_.data(), static_cast<std::streamsize>(recordSize_))) {
-        throw FileError(describe("ファイルを読めません", path_, errno ? errno : EIO));
-    }
+    take(last_.data(), recordSize_);
     std::memcpy(record, last_.data(), recordSize_);
     ++position_;
     return true;
@@ -88,10 +147,7 @@ void RecordFileReader::readAll(char* out) {
         out += recordSize_;
         ++position_;
     }
-    std::size_t n = remaining() * recordSize_;
-    if (n > 0 && !in_.read(out, static_cast<std::streamsize>(n))) {
-        throw FileError(describe("ファイルを読めません", path_, errno ? errno : EIO));
-    }
+    take(out, remaining() * recordSize_);
     position_ = count_;
 }
 

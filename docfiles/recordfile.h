@@ -1,7 +1,7 @@
 #pragma once
 
 #include <cstddef>
-#include <fstream>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -40,6 +40,9 @@ public:
 class RecordFileReader : public RecordSource {
 public:
     RecordFileReader(const std::string& path, std::size_t recordSize);  // throws FileError
+    ~RecordFileReader() override;
+    RecordFileReader(const RecordFileReader&) = delete;
+    RecordFileReader& operator=(const RecordFileReader&) = delete;
     std::size_t recordCount() const { return count_; }
     // Bytes after the last whole record: a file cut short.
     std::size_t trailingBytes() const { return trailing_; }
@@ -52,11 +55,20 @@ public:
     void readAll(char* out);
 
 private:
+    // Copies `n` bytes of the file from where the reading stands; throws FileError when the file
+    // ends first.
+    void take(char* out, std::size_t n);
+    // Reads more of the file into the buffer; false at its end.
+    bool fill();
+
     std::string path_;
     std::size_t recordSize_;
-    // The stream's buffer, larger than its own: a read takes a record at a time.
-    std::vector<char> buffer_;
-    std::ifstream in_;
+    int fd_ = -1;
+    // Read ahead a block at a time, so a record costs no call of its own. Left uninitialised:
+    // reading fills it, and a list of hundreds of files would clear it each time.
+    std::unique_ptr<char[]> buffer_;
+    std::size_t bufferStart_ = 0;
+    std::size_t bufferEnd_ = 0;
     std::size_t count_ = 0;
     std::size_t trailing_ = 0;
     std::size_t position_ = 0;

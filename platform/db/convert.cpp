@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <string>
+#include <utility>
 
 #include "platform/db/errors.h"
 #include "platform/text/cp932.h"
@@ -126,20 +128,33 @@ std::string formatTime(double days) {
     return buf;
 }
 
+namespace {
+
+Value storedText(const ColumnInfo& col, std::string s) {
+    if (s.empty())
+        return {};
+    if (col.type == FieldType::Text && text::sjisWidth(s) > static_cast<std::size_t>(col.size))
+        s = text::fitSjis(s, static_cast<std::size_t>(col.size));
+    return s.empty() ? Value() : Value(std::move(s));
+}
+
+}  // namespace
+
+Value toStored(const ColumnInfo& col, Value&& v) {
+    if ((col.type == FieldType::Text || col.type == FieldType::Memo) && v.isText())
+        return storedText(col, std::move(v).takeText());
+    return toStored(col, std::as_const(v));
+}
+
 Value toStored(const ColumnInfo& col, const Value& v) {
     if (v.isNull())
         return {};
     switch (col.type) {
         case FieldType::Text:
-        case FieldType::Memo: {
-            std::string s =
-                v.isText() ? v.text() : (v.isInteger() ? std::to_string(v.integer()) : formatFloat(v.real()));
-            if (s.empty())
-                return {};
-            if (col.type == FieldType::Text && text::sjisWidth(s) > static_cast<std::size_t>(col.size))
-                s = text::fitSjis(s, static_cast<std::size_t>(col.size));
-            return s.empty() ? Value() : Value(std::move(s));
-        }
+        case FieldType::Memo:
+            return storedText(
+                col, v.isText() ? v.text()
+                                : (v.isInteger() ? std::to_string(v.integer()) : formatFloat(v.real())));
         case FieldType::Binary:
             if (v.isText())
                 return v.text().empty() ? Value() : v;

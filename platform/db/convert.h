@@ -13,6 +13,8 @@ namespace db::convert {
 // The value as the column stores it. Throws db::Error for a value the column cannot hold (a text
 // that is no number for a numeric field, a number out of a small integer's range).
 Value toStored(const ColumnInfo& col, const Value& v);
+// The same, moving a text through rather than copying it.
+Value toStored(const ColumnInfo& col, Value&& v);
 
 // Readers of a stored value of column `col`.
 std::string asString(const ColumnInfo& col, const Value& v);

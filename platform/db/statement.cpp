@@ -90,6 +90,23 @@ void Statement::bind(int i, const Value& v, bool blob) {
         bindText(i, v.text());
 }
 
+void Statement::bindBorrowed(int i, const Value& v, bool blob) {
+    if (pg_ || !v.isText()) {
+        bind(i, v, blob);
+        return;
+    }
+    const std::string& t = v.text();
+    if (blob)
+        sqlite3_bind_blob64(stmt_, i, t.empty() ? "" : t.data(), t.size(), SQLITE_STATIC);
+    else
+        sqlite3_bind_text64(stmt_, i, t.data(), t.size(), SQLITE_STATIC, SQLITE_UTF8);
+}
+
+void Statement::clearBindings() {
+    if (!pg_)
+        sqlite3_clear_bindings(stmt_);
+}
+
 bool Statement::step() {
     if (pg_) {
         PgStatement& p = *pg_;

@@ -42,6 +42,11 @@ public:
     void bindBlob(int i, std::string_view v);
     // A stored value: a text goes in as a blob when `blob` is set.
     void bind(int i, const Value& v, bool blob = false);
+    // As bind(), but a text is bound where it lies rather than copied: the value must stay as it is
+    // until the bindings are cleared (a BorrowedBindings scope ends).
+    void bindBorrowed(int i, const Value& v, bool blob = false);
+    // Clears every binding (to blank), so nothing borrowed is held past its owner.
+    void clearBindings();
 
     bool step();  // true for a row; throws db::Error (or KeyViolation) on failure
     void reset();
@@ -69,6 +74,19 @@ private:
     std::unique_ptr<PgStatement> pg_;
     std::string sql_;
     bool inUse_ = false;
+};
+
+// Clears a statement's bindings when a scope ends on any path: for values bound with
+// bindBorrowed() that live no longer than the scope.
+class BorrowedBindings {
+public:
+    explicit BorrowedBindings(Statement& s) : s_(s) {}
+    ~BorrowedBindings() { s_.clearBindings(); }
+    BorrowedBindings(const BorrowedBindings&) = delete;
+    BorrowedBindings& operator=(const BorrowedBindings&) = delete;
+
+private:
+    Statement& s_;
 };
 
 // Marks a statement busy for a scope and resets it on every exit path.

@@ -137,12 +137,16 @@ std::int64_t Table::Impl::insertRow() {
         }
     }
     checkBlankKeys(0);
-    auto s = db->statement(info->insertSql);
+    if (!insertStmt || insertStmt->busy())
+        insertStmt = db->statement(info->insertSql);
+    const std::shared_ptr<Statement> s = insertStmt;
     std::int64_t rowid = 0;
     {
         StatementUse use(*s);
+        // The row's texts are bound in place: the buffer outlives the step, the bindings do not.
+        BorrowedBindings borrowed(*s);
         for (int c = 0; c < ncols; ++c)
-            use->bind(c + 1, buf[static_cast<std::size_t>(c)], col(c).kind == 'b');
+            use->bindBorrowed(c + 1, buf[static_cast<std::size_t>(c)], col(c).kind == 'b');
         try {
             if (use->step())
                 rowid = use->columnInt(0);  // a server returns the new row's identity
@@ -396,6 +400,7 @@ void Table::close() {
     d.state = TableState::Inactive;
     d.db->removeOpenTable(d.info->def.name, this);
     d.stmts.clear();
+    d.insertStmt.reset();
     d.rowids.clear();
     d.cells.clear();
     d.pos = -1;
@@ -942,6 +947,11 @@ Value Table::storedValue(int column, const Value& v) const {
     return convert::toStored(d_->col(column), v);
 }
 
+Value Table::storedValue(int column, Value&& v) const {
+    d_->requireOpen();
+    return convert::toStored(d_->col(column), std::move(v));
+}
+
 std::int64_t Table::storedInteger(int column, const Value& stored) const {
     d_->requireOpen();
     return convert::asInteger(d_->col(column), stored);
@@ -1025,6 +1035,9 @@ void Table::post() {
         d.writeInsert();
     else
         d.writeUpdate();
+    // What this object wrote is now what it shows: an older row kept for the post's check would
+    // refuse its next edit of the row (or of a new row given the same rowid).
+    d.unseen.reset();
     d.modified = false;
     d.bof = d.eof = false;
     bool inserted = d.state == TableState::Insert;

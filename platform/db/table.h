@@ -168,6 +168,7 @@ public:
     // throws db::Error as the setters do. With storedInteger, for rows built apart from the buffer
     // and handed to setBufferValues later.
     Value storedValue(int column, const Value& v) const;
+    Value storedValue(int column, Value&& v) const;
     // A stored value of field `column` as Field::asLargeInt reads it.
     std::int64_t storedInteger(int column, const Value& stored) const;
 

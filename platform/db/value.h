@@ -34,6 +34,8 @@ public:
     std::int64_t integer() const { return std::get<std::int64_t>(v_); }
     double real() const { return std::get<double>(v_); }
     const std::string& text() const { return std::get<std::string>(v_); }
+    // The held text, moved out; call only after isText().
+    std::string takeText() && { return std::move(std::get<std::string>(v_)); }
 
     // A number as a double (0 for blank or text).
     double toDouble() const;

@@ -167,6 +167,37 @@ TEST_P(Concurrency, AFieldReadThatTakesInAnotherProgramsChangeHidesNothingFromTh
     EXPECT_EQ(storedName(*a, 32), "Bando");
 }
 
+// A field first read during an edit can take in another program's change that the post does not
+// check (the row's shown values did not hold it). Once this object's own post has gone through,
+// that older row is no longer what it shows: its next edit of the row is no conflict.
+TEST_P(Concurrency, AFieldTakenInDuringAnEditDoesNotOutliveTheObjectsOwnPost) {
+    auto b2 = open(1);
+    for (int walk = 0; walk < 2; ++walk) {
+        for (b->first(); !b->eof(); b->next()) {
+            EXPECT_FALSE(b->field("fName").asString().empty());
+        }
+    }
+    b->refresh();
+    b->first();
+    b->edit();
+    EXPECT_EQ(b->field("fTel").asString(), "");
+    ASSERT_TRUE(a->findKey({32}));
+    a->edit();
+    a->field("fTel").setString("03");
+    a->post();
+    settle();
+    b2->first();  // notices A's commit for the whole program
+    b->field("fName").setString("Baba");
+    EXPECT_EQ(b->field("fTel").asString(), "03");
+    b->post();
+    EXPECT_EQ(storedName(*a, 32), "Baba");
+    b->edit();
+    b->field("fName").setString("Bito");
+    EXPECT_NO_THROW(b->post());
+    EXPECT_EQ(storedName(*a, 32), "Bito");
+    EXPECT_EQ(a->field("fTel").asString(), "03");
+}
+
 TEST_P(Concurrency, AnEditOfARowDeletedMeanwhileSaysSo) {
     ASSERT_TRUE(b->findKey({32}));
     EXPECT_EQ(b->field("fCD").asInteger(), 32);
