@@ -81,14 +81,11 @@ RecordFileReader::~RecordFileReader() {
     ::close(fd_);
 }
 
-bool RecordFileReader::fill() {
-    bufferStart_ = 0;
-    bufferEnd_ = 0;
+std::size_t RecordFileReader::readSome(char* out, std::size_t n) {
     while (true) {
-        const ssize_t n = ::read(fd_, buffer_.get(), kReadBufferSize);
-        if (n >= 0) {
-            bufferEnd_ = static_cast<std::size_t>(n);
-            return n > 0;
+        const ssize_t got = ::read(fd_, out, n);
+        if (got >= 0) {
+            return static_cast<std::size_t>(got);
         }
         if (errno != EINTR) {
             throw FileError(describe("ファイルを読めません", path_, errno ? errno : EIO));
@@ -96,20 +93,23 @@ bool RecordFileReader::fill() {
     }
 }
 
+bool RecordFileReader::fill() {
+    bufferStart_ = 0;
+    bufferEnd_ = readSome(buffer_.get(), kReadBufferSize);
+    return bufferEnd_ > 0;
+}
+
 void RecordFileReader::take(char* out, std::size_t n) {
     while (n > 0) {
         if (bufferStart_ == bufferEnd_) {
             if (n >= kReadBufferSize) {
                 // A large read goes straight to its destination.
-                const ssize_t got = ::read(fd_, out, n);
-                if (got < 0 && errno == EINTR) {
-                    continue;
-                }
-                if (got <= 0) {
-                    throw FileError(describe("ファイルを読めません", path_, got < 0 && errno ? errno : EIO));
+                const std::size_t got = readSome(out, n);
+                if (got == 0) {
+                    throw FileError(describe("ファイルを読めません", path_, EIO));
                 }
                 out += got;
-                n -= static_cast<std::size_t>(got);
+                n -= got;
                 continue;
             }
             if (!fill()) {

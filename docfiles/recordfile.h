@@ -60,6 +60,8 @@ private:
     void take(char* out, std::size_t n);
     // Reads more of the file into the buffer; false at its end.
     bool fill();
+    // One read of up to `n` bytes into `out`, taken again when interrupted; 0 at the file's end.
+    std::size_t readSome(char* out, std::size_t n);
 
     std::string path_;
     std::size_t recordSize_;
