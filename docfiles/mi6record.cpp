@@ -365,6 +365,18 @@ void encodeField(std::span<char> r, const RecordField& f, const FieldValue& valu
     }
 }
 
+double decodeReal(std::span<const char> r, const RecordField& f, std::size_t shift) {
+    return checkedReal(getReal(r, f.offset + shift), f);
+}
+
+void checkReals(std::span<const char> r, std::span<const RecordField> fields) {
+    for (const auto& f : fields) {
+        if (f.kind == K::Real || f.kind == K::NumText) {
+            decodeReal(r, f);
+        }
+    }
+}
+
 std::optional<FieldValue> decodeField(std::span<const char> r, const RecordField& f, std::size_t shift) {
     const std::size_t at = f.offset + shift;
     const bool nonZeroOnly = (f.flags & kReadNonZero) != 0;
@@ -386,14 +398,14 @@ std::optional<FieldValue> decodeField(std::span<const char> r, const RecordField
             return FieldValue(std::to_string(v));
         }
         case K::Real: {
-            double v = checkedReal(getReal(r, at), f);
+            const double v = decodeReal(r, f, shift);
             if (nonZeroOnly && v == 0) {
                 return std::nullopt;
             }
             return FieldValue(v);
         }
         case K::NumText:
-            return FieldValue(text::floatToStr(checkedReal(getReal(r, at), f)));
+            return FieldValue(text::floatToStr(decodeReal(r, f, shift)));
         case K::Bool:
             return FieldValue(r[at] != 0);
         case K::Text:

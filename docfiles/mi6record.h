@@ -89,6 +89,16 @@ void encodeField(std::span<char> record, const RecordField& field, const FieldVa
                  std::size_t shift = 0);
 std::optional<FieldValue> decodeField(std::span<const char> record, const RecordField& field,
                                       std::size_t shift = 0);
+// The number a Real or NumText field holds, refused and rounded as decodeField refuses and rounds
+// it (before a NumText becomes text, and whether or not a kReadNonZero field is 0).
+double decodeReal(std::span<const char> record, const RecordField& field, std::size_t shift = 0);
+// Throws the RecordValueError that decoding `fields` in their order would throw first: a reader
+// that then decodes them in another order refuses a record for the same value.
+void checkReals(std::span<const char> record, std::span<const RecordField> fields);
+// Whether a Text field's slot is empty (it decodes to "").
+inline bool isEmptyText(std::span<const char> record, const RecordField& field) {
+    return record[field.offset] == 0;
+}
 // Every field of `fields` in item slot `slot` (0 for records of one row).
 void encodeFields(std::span<char> record, std::span<const RecordField> fields, const FieldValues& row,
                   std::size_t slot = 0);

@@ -250,14 +250,9 @@ bool Mi6RowLoader::appendLine(const FieldValues& row) {
     return keepPendingLine(t);
 }
 
-const Mi6RowLoader::LinePlan& Mi6RowLoader::linePlan(std::span<const RecordField> fields) {
-    for (const LinePlan& plan : linePlans_) {
-        if (plan.layout == fields.data() && plan.size == fields.size()) {
-            return plan;
-        }
-    }
-    // Built for every file read: a sorted vector rather than a map, merged by name (a name the
-    // layout repeats keeps its last position).
+std::vector<Mi6RowLoader::LineSlot> Mi6RowLoader::slotsByName(std::span<const RecordField> fields) {
+    // A sorted vector rather than a map, merged by name (a name the layout repeats keeps its last
+    // position).
     std::vector<LineSlot> named;
     named.reserve(fields.size() + 1 + taxLineZeroedFields().size());
     for (std::size_t i = 0; i < fields.size(); ++i) {
@@ -269,18 +264,32 @@ const Mi6RowLoader::LinePlan& Mi6RowLoader::linePlan(std::span<const RecordField
     }
     std::stable_sort(named.begin(), named.end(),
                      [](const LineSlot& a, const LineSlot& b) { return a.name < b.name; });
-    db::Table& t = lineTable();
-    LinePlan plan{fields.data(), fields.size(), {}};
-    plan.slots.reserve(named.size());
+    std::vector<LineSlot> slots;
+    slots.reserve(named.size());
     for (const LineSlot& one : named) {
-        if (plan.slots.empty() || plan.slots.back().name != one.name) {
-            plan.slots.push_back(LineSlot{.name = one.name});
+        if (slots.empty() || slots.back().name != one.name) {
+            slots.push_back(LineSlot{.name = one.name});
         }
-        LineSlot& slot = plan.slots.back();
+        LineSlot& slot = slots.back();
         slot.field = std::max(slot.field, one.field);
         slot.codeNumber = slot.codeNumber || one.codeNumber;
         slot.taxZeroed = slot.taxZeroed || one.taxZeroed;
     }
+    return slots;
+}
+
+const Mi6RowLoader::LinePlan& Mi6RowLoader::linePlan(std::span<const RecordField> fields) {
+    for (const LinePlan& plan : linePlans_) {
+        if (plan.layout == fields.data() && plan.size == fields.size()) {
+            return plan;
+        }
+    }
+    // The current format's layout is sorted once for the program, as a list reads many files;
+    // an older format's (built for its read) is sorted for each read.
+    static const std::vector<LineSlot> current = slotsByName(lineFields());
+    const bool isCurrent = fields.data() == lineFields().data() && fields.size() == lineFields().size();
+    LinePlan plan{fields.data(), fields.size(), isCurrent ? current : slotsByName(fields)};
+    db::Table& t = lineTable();
     for (LineSlot& slot : plan.slots) {
         if (db::Field field = t.findField(slot.name)) {
             slot.column = field.index();
@@ -294,12 +303,9 @@ const Mi6RowLoader::LinePlan& Mi6RowLoader::linePlan(std::span<const RecordField
 
 bool Mi6RowLoader::appendLineRecord(std::span<const char> record, std::span<const RecordField> fields) {
     const LinePlan& plan = linePlan(fields);
-    // Decoded first, in layout order, as decodeLineFields does: a record with two bad values is
-    // refused for the same one.
-    decoded_.resize(fields.size());
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        decoded_[i] = decodeField(record, fields[i]);
-    }
+    // Refused first in layout order, as decodeLineFields refuses: a record with two bad values is
+    // refused for the same one. Each field is then decoded where its slot comes.
+    checkReals(record, fields);
     const bool tax = isTaxLine(record);
     db::Table& t = lineTable();
     const LineColumns& columns = lineColumns();
@@ -307,18 +313,27 @@ bool Mi6RowLoader::appendLineRecord(std::span<const char> record, std::span<cons
     // the same order, without an insert begun and cancelled per line.
     std::vector<db::Value> row(static_cast<std::size_t>(columns.count));
     row[static_cast<std::size_t>(columns.key)] = t.storedValue(columns.key, db::Value(key_));
-    FieldValue own;
-    // A decoded value serves one slot only (each field has one name), so its text is moved on.
+    FieldValue value;
     for (const LineSlot& slot : plan.slots) {
-        FieldValue* value = nullptr;
         if (slot.codeNumber) {
-            own = lineCodeNumber(record);
-            value = &own;
+            value = lineCodeNumber(record);
         } else if (tax && slot.taxZeroed) {
-            own = 0.0;
-            value = &own;
-        } else if (slot.field >= 0 && decoded_[static_cast<std::size_t>(slot.field)]) {
-            value = &*decoded_[static_cast<std::size_t>(slot.field)];
+            value = 0.0;
+        } else if (slot.field < 0) {
+            continue;
+        } else if (const RecordField& f = fields[static_cast<std::size_t>(slot.field)];
+                   f.kind == SlotKind::Real) {
+            const double real = decodeReal(record, f);
+            if ((f.flags & kReadNonZero) != 0 && real == 0) {
+                continue;
+            }
+            value = real;
+        } else if (f.kind == SlotKind::Text && slot.column >= 0 && isEmptyText(record, f)) {
+            // Most of a line's texts are empty, and "" is stored as null in a column of any kind.
+            row[static_cast<std::size_t>(slot.column)] = db::Value();
+            continue;
+        } else if (std::optional<FieldValue> decoded = decodeField(record, f)) {
+            value = std::move(*decoded);
         } else {
             continue;
         }
@@ -326,14 +341,14 @@ bool Mi6RowLoader::appendLineRecord(std::span<const char> record, std::span<cons
             t.field(slot.name);  // throws: the line table has no such field
         }
         if (slot.money) {
-            checkMoney(slot.name, *value);
+            checkMoney(slot.name, value);
         }
         // Most of a line is reals: stored as the setter would store them, without its dispatch.
-        if (const double* real = std::get_if<double>(value); real && slot.real && std::isfinite(*real)) {
+        if (const double* real = std::get_if<double>(&value); real && slot.real && std::isfinite(*real)) {
             row[static_cast<std::size_t>(slot.column)] = db::Value(*real);
             continue;
         }
-        row[static_cast<std::size_t>(slot.column)] = t.storedValue(slot.column, dbValueOf(std::move(*value)));
+        row[static_cast<std::size_t>(slot.column)] = t.storedValue(slot.column, dbValueOf(std::move(value)));
     }
     return keepPendingRow(std::move(row));
 }

@@ -146,8 +146,8 @@ private:
     std::optional<LineColumns> lineColumns_;
     const LineColumns& lineColumns();
     const LinePlan& linePlan(std::span<const RecordField> fields);
+    static std::vector<LineSlot> slotsByName(std::span<const RecordField> fields);
     std::vector<LinePlan> linePlans_;
-    std::vector<std::optional<FieldValue>> decoded_;  // one record's values, by layout position
     void insertPendingLines();
     int gridPattern_ = 1;  // P: the layout pattern being read
     int gridColumn_ = 1;   // N: its next column number

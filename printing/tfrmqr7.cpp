@@ -400,7 +400,8 @@ void TFrmQr7::readRow(const EstimateListRow& row) {
             DamagedFiles.push_back(row.FileName + ": " + notOurs);
         } else if (version >= 100 || version == 60) {
             db::OpenForScope openKen(TblKen);
-            if (TblKen.locate("fMisNo", db::Value(std::string(kEstimateListKey)))) {
+            // The key is the header table's primary key: a seek, not a search.
+            if (TblKen.findKey({db::Value(std::string(kEstimateListKey))})) {
                 FillDetailLabels();
             }
         }
