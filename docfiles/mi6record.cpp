@@ -431,8 +431,13 @@ Mi6Record encodeCover(const FieldValues& header, bool treeHidden, std::int16_t d
 }
 
 CoverRecord decodeCover(const Mi6Record& r) {
-    CoverRecord c;
+    CoverRecord c = decodeCoverWindow(r);
     c.fields = decodeFields(r, kCover);
+    return c;
+}
+
+CoverRecord decodeCoverWindow(const Mi6Record& r) {
+    CoverRecord c;
     c.treeHidden = r[kTreeHiddenOffset] == 1;
     c.displayPattern = static_cast<std::int16_t>(getInt(r, kDisplayPatternOffset, 2));
     return c;
@@ -446,10 +451,17 @@ Mi6Record encodeTerms(const FieldValues& header) {
 
 FieldValues decodeTerms(const Mi6Record& r) {
     FieldValues row = decodeFields(r, kTerms);
-    if (getInt(r, 15, 1) == 0) {
-        row["fJyuKu"] = std::string("1");
+    for (auto& [name, value] : termsReadValues(r)) {
+        row[name] = std::move(value);
     }
     return row;
+}
+
+FieldValues termsReadValues(const Mi6Record& r) {
+    if (getInt(r, 15, 1) == 0) {
+        return {{"fJyuKu", std::string("1")}};
+    }
+    return {};
 }
 
 Mi6Record encodeTotals(const FieldValues& header) {
@@ -460,7 +472,11 @@ Mi6Record encodeTotals(const FieldValues& header) {
 }
 
 TotalsRecord decodeTotals(const Mi6Record& r) {
-    return {decodeFields(r, kTotals), static_cast<std::uint16_t>(getUnsigned(r, kVersionOffset, 2))};
+    return {decodeFields(r, kTotals), totalsVersion(r)};
+}
+
+std::uint16_t totalsVersion(const Mi6Record& r) {
+    return static_cast<std::uint16_t>(getUnsigned(r, kVersionOffset, 2));
 }
 
 Mi6Record encodeLine(const FieldValues& line, int level) {

@@ -136,10 +136,14 @@ struct CoverRecord {
 };
 Mi6Record encodeCover(const FieldValues& header, bool treeHidden, std::int16_t displayPattern);
 CoverRecord decodeCover(const Mi6Record& record);
+// What decodeCover gives beside the fields (its `fields` left empty).
+CoverRecord decodeCoverWindow(const Mi6Record& record);
 
 // Header record B; on reading an `fJyuKu` of 0 becomes "1".
 Mi6Record encodeTerms(const FieldValues& header);
 FieldValues decodeTerms(const Mi6Record& record);
+// The values decodeTerms gives in place of the record's own.
+FieldValues termsReadValues(const Mi6Record& record);
 
 // Header record C with the version word at offset 453.
 struct TotalsRecord {
@@ -148,6 +152,7 @@ struct TotalsRecord {
 };
 Mi6Record encodeTotals(const FieldValues& header);
 TotalsRecord decodeTotals(const Mi6Record& record);
+std::uint16_t totalsVersion(const Mi6Record& record);
 
 // Line record. `level` is 6 for a full write (.mi6, snapshots, recovery copies) and 0 otherwise;
 // `fHatCD` is stored only above level 2. Reading yields the row to append: the record's fields,

@@ -119,15 +119,19 @@ void checkMoney(std::string_view name, const FieldValue& value) {
     }
 }
 
+void storeNamed(db::Table& table, std::string_view name, const FieldValue& value) {
+    db::Field field = table.field(name);
+    if (field.type() == db::FieldType::Money) {
+        checkMoney(name, value);
+    }
+    storeField(field, value);
+}
+
 }  // namespace
 
 void storeFields(db::Table& table, const FieldValues& values) {
     for (const auto& [name, value] : values) {
-        db::Field field = table.field(name);
-        if (field.type() == db::FieldType::Money) {
-            checkMoney(name, value);
-        }
-        storeField(field, value);
+        storeNamed(table, name, value);
     }
 }
 
@@ -181,18 +185,87 @@ db::Table& Mi6RowLoader::gridTable() {
     return open(grid_, core::tablefile::M7Grid);
 }
 
-void Mi6RowLoader::appendHeader(const FieldValues& fields) {
+namespace {
+
+// A header layout's fields in the order of their names, the first position of a name the layout
+// repeats: the order in which storeFields stores the values decodeFields gives.
+struct NamedField {
+    std::string_view name;
+    std::size_t field;
+};
+
+std::vector<NamedField> fieldsByName(std::span<const RecordField> fields) {
+    std::vector<NamedField> named;
+    named.reserve(fields.size());
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        named.push_back({fields[i].name, i});
+    }
+    std::stable_sort(named.begin(), named.end(),
+                     [](const NamedField& a, const NamedField& b) { return a.name < b.name; });
+    named.erase(std::unique(named.begin(), named.end(),
+                            [](const NamedField& a, const NamedField& b) { return a.name == b.name; }),
+                named.end());
+    return named;
+}
+
+bool sameLayout(std::span<const RecordField> a, std::span<const RecordField> b) {
+    return a.data() == b.data() && a.size() == b.size();
+}
+
+// The current format's header layouts, sorted once for the program as a list reads many files.
+const std::vector<NamedField>* currentHeaderByName(std::span<const RecordField> fields) {
+    static const std::vector<NamedField> cover = fieldsByName(coverFields());
+    static const std::vector<NamedField> terms = fieldsByName(termsFields());
+    static const std::vector<NamedField> totals = fieldsByName(totalsFields());
+    return sameLayout(fields, coverFields())    ? &cover
+           : sameLayout(fields, termsFields())  ? &terms
+           : sameLayout(fields, totalsFields()) ? &totals
+                                                : nullptr;
+}
+
+// storeFields(table, decodeFields(record, fields) with `values` put in), each field decoded where
+// its name comes. The reals are checked first, in layout order, as decodeFields refuses them.
+void storeRecordFields(db::Table& table, std::span<const char> record, std::span<const RecordField> fields,
+                       const FieldValues& values) {
+    std::vector<NamedField> own;
+    const std::vector<NamedField>* byName = currentHeaderByName(fields);
+    if (byName == nullptr) {
+        own = fieldsByName(fields);
+        byName = &own;
+    }
+    auto given = values.begin();
+    for (const NamedField& named : *byName) {
+        for (; given != values.end() && given->first < named.name; ++given) {
+            storeNamed(table, given->first, given->second);
+        }
+        if (given != values.end() && given->first == named.name) {
+            storeNamed(table, given->first, given->second);
+            ++given;
+        } else if (const std::optional<FieldValue> value = decodeField(record, fields[named.field])) {
+            storeNamed(table, named.name, *value);
+        }
+    }
+    for (; given != values.end(); ++given) {
+        storeNamed(table, given->first, given->second);
+    }
+}
+
+}  // namespace
+
+template <class Store>
+void Mi6RowLoader::appendHeaderWith(Store store) {
     if (headerAppended_) {
         throw Mi6FormatError("ファイルの内容が正しくありません（見出しが二つあります）");
     }
     db::Table& t = headerTable();
     t.append();
     t.field("fMisNo").setString(key_);
-    storeFields(t, fields);
+    store(t);
     headerAppended_ = true;
 }
 
-bool Mi6RowLoader::setHeader(const FieldValues& fields, bool post) {
+template <class Store>
+bool Mi6RowLoader::setHeaderWith(bool post, Store store) {
     if (!headerAppended_) {
         return false;
     }
@@ -205,11 +278,30 @@ bool Mi6RowLoader::setHeader(const FieldValues& fields, bool post) {
         }
         t.edit();
     }
-    storeFields(t, fields);
+    store(t);
     if (post || posted) {
         t.post();
     }
     return true;
+}
+
+void Mi6RowLoader::appendHeader(const FieldValues& fields) {
+    appendHeaderWith([&fields](db::Table& t) { storeFields(t, fields); });
+}
+
+bool Mi6RowLoader::setHeader(const FieldValues& fields, bool post) {
+    return setHeaderWith(post, [&fields](db::Table& t) { storeFields(t, fields); });
+}
+
+void Mi6RowLoader::appendHeaderRecord(std::span<const char> record, std::span<const RecordField> fields) {
+    checkReals(record, fields);
+    appendHeaderWith([&](db::Table& t) { storeRecordFields(t, record, fields, {}); });
+}
+
+bool Mi6RowLoader::setHeaderRecord(std::span<const char> record, std::span<const RecordField> fields,
+                                   const FieldValues& values, bool post) {
+    checkReals(record, fields);
+    return setHeaderWith(post, [&](db::Table& t) { storeRecordFields(t, record, fields, values); });
 }
 
 void Mi6RowLoader::finish() {

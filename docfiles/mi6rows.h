@@ -54,6 +54,12 @@ public:
     // Header records B and C: set on the row that header record A appended (edited again when it
     // was posted already). Returns false when this read appended no header row.
     bool setHeader(const FieldValues& fields, bool post);
+    // The same straight from a record's bytes: as appendHeader(decodeFields(record, fields)) and
+    // setHeader(decodeFields(record, fields) with `values` put in, post), without building the
+    // values by name.
+    void appendHeaderRecord(std::span<const char> record, std::span<const RecordField> fields);
+    bool setHeaderRecord(std::span<const char> record, std::span<const RecordField> fields,
+                         const FieldValues& values, bool post);
     // Posts a header row still in insert state (a file without header record C), inserts the lines
     // read and stores the memo pieces read. A read that ends without it adds no line.
     void finish();
@@ -93,6 +99,12 @@ public:
 
 private:
     db::Table& open(std::unique_ptr<db::Table>& table, std::string_view name);
+    // Appends the header row (refused when this read appended one already); `store` fills it.
+    template <class Store>
+    void appendHeaderWith(Store store);
+    // The header row appended, put back in edit when posted already; `store` fills it.
+    template <class Store>
+    bool setHeaderWith(bool post, Store store);
     void deleteGridRows(int pattern, int from);
     bool deleteGridRow(int pattern, int number);  // whether there was one
 

@@ -340,26 +340,24 @@ int ReadMi6File(const std::string& path, const WorkTables& tables, std::string_v
                         if (!survey.cover(number)) {
                             break;
                         }
-                        CoverRecord cover = decodeCover(r);
-                        rows.appendHeader(cover.fields);
+                        rows.appendHeaderRecord(r, coverFields());
                         if (options.window) {
+                            const CoverRecord cover = decodeCoverWindow(r);
                             *options.window = {cover.treeHidden, cover.displayPattern};
                         }
                         break;
                     }
                     case kTermsRecord:
                         if (survey.terms(number)) {
-                            rows.setHeader(decodeTerms(r), false);
+                            rows.setHeaderRecord(r, termsFields(), termsReadValues(r), false);
                         }
                         break;
                     case kTotalsRecord: {
                         if (!survey.totals(number)) {
                             break;
                         }
-                        TotalsRecord totals = decodeTotals(r);
-                        totals.fields["fPass"] = path;
-                        if (rows.setHeader(totals.fields, true)) {
-                            result = totals.version;
+                        if (rows.setHeaderRecord(r, totalsFields(), {{"fPass", path}}, true)) {
+                            result = totalsVersion(r);
                         }
                         break;
                     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstring>
 #include <limits>
 
 #include "tests/support/estimatefilebytes.h"
@@ -253,6 +254,43 @@ TEST_F(Mi6FileTest, TaxLinesReadWithoutCostsAndBadRealsNameTheirRecord) {
                       "\r\nファイルの 6 番目のレコードが正しくありません: 原価金額 の値が数値ではありません");
     }
     EXPECT_EQ(rowCountOfKey("FrmMis2"), 0u);
+}
+
+TEST_F(Mi6FileTest, ARecordWithTwoBadRealsIsRefusedForTheFirstInTheRecord) {
+    // A record's fields are stored in the order of their names; the refusal still names the bad
+    // value that comes first in the record, whatever the names' order.
+    struct Case {
+        const char* what;
+        std::size_t record;  // in headerRecords(), then a line and the root item
+        std::size_t first, second;
+        const char* caption;
+    };
+    const Case cases[] = {
+        {"header record B: fSouKin before fNyukin", 1, 376, 392, "税込金額"},
+        {"header record C: fKin before fGenka", 2, 307, 315, "金額"},
+        {"line: fKake before fGen", 3, 177, 241, "歩掛"},
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (const Case& c : cases) {
+        auto records = headerRecords();
+        records.push_back(lineRecord(0, 1, 1001));
+        records.push_back(rootItemRecord());
+        std::memcpy(&records[c.record][c.first], &nan, sizeof nan);
+        std::memcpy(&records[c.record][c.second], &nan, sizeof nan);
+        const std::string path = file("twobad.mi6");
+        writeBytes(path, join(records));
+        try {
+            docfiles::ReadMi6File(path, tables(), "FrmMis1", {});
+            ADD_FAILURE() << c.what << ": read";
+        } catch (const docfiles::Mi6FormatError& e) {
+            EXPECT_EQ(std::string(e.what()), "見積ファイルが壊れています: " + path + "\r\nファイルの " +
+                                                 std::to_string(c.record + 1) +
+                                                 " 番目のレコードが正しくありません: " + c.caption +
+                                                 " の値が数値ではありません")
+                << c.what;
+        }
+        EXPECT_EQ(rowCountOfKey("FrmMis1"), 0u) << c.what;
+    }
 }
 
 TEST_F(Mi6FileTest, PictureRunsNeverReadPastTheFile) {
