@@ -53,6 +53,7 @@ const Folder& folder() {
 
 void BM_ScanFolder(benchmark::State& state) {
     const Folder& f = folder();
+    bench::stamp(state);
     for (auto _ : state) {
         auto result = shell::ScanFolder(f.root, {});
         if (result.rows.size() != kFiles) {
@@ -67,6 +68,7 @@ void BM_ScanFolder(benchmark::State& state) {
 void BM_ReadFloor(benchmark::State& state) {
     const Folder& f = folder();
     std::string buffer(2 * kRecord, '\0');
+    bench::stamp(state);
     for (auto _ : state) {
         std::size_t names = 0;
         for (const fs::directory_entry& entry : fs::directory_iterator(f.root)) {

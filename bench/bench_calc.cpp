@@ -72,6 +72,7 @@ const std::vector<std::string>& expressions() {
 
 void BM_Round_RoundAmount(benchmark::State& state) {
     const auto& in = amounts();
+    bench::stamp(state);
     for (auto _ : state) {
         double sum = 0;
         for (double x : in) {
@@ -86,6 +87,7 @@ void BM_Round_RoundAmount(benchmark::State& state) {
 // rounded to units half up, the sign put back.
 void BM_Round_llround(benchmark::State& state) {
     const auto& in = amounts();
+    bench::stamp(state);
     for (auto _ : state) {
         double sum = 0;
         for (double x : in) {
@@ -102,6 +104,7 @@ void BM_Round_llround(benchmark::State& state) {
 
 void BM_Eval_EvalExpression(benchmark::State& state) {
     const auto& in = expressions();
+    bench::stamp(state);
     for (auto _ : state) {
         double sum = 0;
         for (const auto& text : in) {
@@ -115,6 +118,7 @@ void BM_Eval_EvalExpression(benchmark::State& state) {
 // Only reads the numbers of each text with strtod, skipping the operators and parentheses.
 void BM_Eval_strtod(benchmark::State& state) {
     const auto& in = expressions();
+    bench::stamp(state);
     for (auto _ : state) {
         double sum = 0;
         for (const auto& text : in) {

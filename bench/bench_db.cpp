@@ -188,6 +188,7 @@ void BM_Append100k_Table(benchmark::State& state) {
     Env& e = env();
     db::Table t(*e.session, "ZOLTINI6", "M8WMEI.DB");
     t.open();
+    bench::stamp(state);
     for (auto _ : state) {
         state.PauseTiming();
         e.database->emptyTable("M8WMEI.DB");
@@ -204,6 +205,7 @@ void BM_Append100k_Direct(benchmark::State& state) {
     char sql[512];
     std::snprintf(sql, sizeof sql, kDirectInsert, "M8WMEI.DB");
     sqlite3_stmt* s = e.prepare(sql);
+    bench::stamp(state);
     for (auto _ : state) {
         state.PauseTiming();
         e.database->emptyTable("M8WMEI.DB");
@@ -239,6 +241,7 @@ void BM_Walk10k_Table(benchmark::State& state) {
     db::Table t(*e.session, "ZOLTINI6", "M8MEISAI.DB");
     t.open();
     int estimate = 0;
+    bench::stamp(state);
     for (auto _ : state) {
         std::string m = misNo(estimate++ % kEstimates);
         t.setRange({m}, {m});
@@ -262,6 +265,7 @@ void BM_Walk10k_Direct(benchmark::State& state) {
         "SELECT fHinCD, fMei, fGen, fKake FROM \"M8MEISAI.DB\" WHERE fMisNo = ?1 "
         "ORDER BY fMisNo, fKouNo, fGyoNo");
     int estimate = 0;
+    bench::stamp(state);
     for (auto _ : state) {
         std::string m = misNo(estimate++ % kEstimates);
         sqlite3_bind_text(s, 1, m.c_str(), -1, SQLITE_TRANSIENT);
@@ -298,6 +302,7 @@ void BM_FindKey10k_Table(benchmark::State& state) {
     db::Table t(*e.session, "ZOLTINI6", "M8MEISAI.DB");
     t.open();
     std::vector<int> rows = lookupRows();
+    bench::stamp(state);
     for (auto _ : state) {
         double sum = 0;
         for (int i : rows) {
@@ -315,6 +320,7 @@ void BM_FindKey10k_Direct(benchmark::State& state) {
     sqlite3_stmt* s =
         e.prepare("SELECT fGen FROM \"M8MEISAI.DB\" WHERE fMisNo = ?1 AND fKouNo = ?2 AND fGyoNo = ?3");
     std::vector<int> rows = lookupRows();
+    bench::stamp(state);
     for (auto _ : state) {
         double sum = 0;
         for (int i : rows) {
@@ -338,6 +344,7 @@ void BM_EditPost10k_Table(benchmark::State& state) {
     db::Table t(*e.session, "ZOLTINI6", "M8MEISAI.DB");
     t.open();
     int estimate = 0;
+    bench::stamp(state);
     for (auto _ : state) {
         std::string m = misNo(estimate++ % kEstimates);
         db::Transaction tx(*e.database);
@@ -358,6 +365,7 @@ void BM_EditPost10k_Direct(benchmark::State& state) {
     sqlite3_stmt* update = e.prepare("UPDATE \"M8MEISAI.DB\" SET fGen = ?1 WHERE rowid = ?2");
     int estimate = 0;
     std::vector<std::pair<sqlite3_int64, double>> rows;
+    bench::stamp(state);
     for (auto _ : state) {
         std::string m = misNo(estimate++ % kEstimates);
         e.exec("BEGIN IMMEDIATE");

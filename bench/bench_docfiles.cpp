@@ -179,6 +179,7 @@ Estimate& estimate(int lines = kSizes[1]) {
 void BM_WriteMi6File(benchmark::State& state) {
     Estimate& e = estimate();
     const std::string out = (e.root / "out.mi6").string();
+    bench::stamp(state);
     for (auto _ : state) {
         docfiles::WriteMi6File(out, e.tables(), "FrmMis1", {});
     }
@@ -186,6 +187,7 @@ void BM_WriteMi6File(benchmark::State& state) {
 }
 
 void readFile(benchmark::State& state, Estimate& e, Format f) {
+    bench::stamp(state);
     for (auto _ : state) {
         e.read(f, kReadKey);
         state.PauseTiming();
@@ -227,6 +229,7 @@ void BM_WriteFloor(benchmark::State& state) {
     }
     std::string buffer;
     buffer.reserve(size);
+    bench::stamp(state);
     for (auto _ : state) {
         buffer.clear();
         bareExec(e.handle(), "BEGIN");
@@ -267,6 +270,7 @@ void readFloor(benchmark::State& state, Estimate& e, Format f) {
         inserts.push_back(std::make_unique<BareStatement>(
             e.handle(), bench::bareInsertSql(table, core::tableDef(table).fields.size())));
     }
+    bench::stamp(state);
     for (auto _ : state) {
         benchmark::DoNotOptimize(readAll(e.files[f]));
         bareExec(e.handle(), "BEGIN");

@@ -168,6 +168,7 @@ void BM_Preview(benchmark::State& state) {
             damaged += names.size();
         };
     };
+    bench::stamp(state);
     for (auto _ : state) {
         benchmark::DoNotOptimize(f.runList(true, prepare));
     }
@@ -187,6 +188,7 @@ void BM_Read(benchmark::State& state) {
     // settings table does; without one every read would open the database anew.
     db::Table settings(*f.session, "ZOLTINI6", "M8drv.DB");
     settings.open();
+    bench::stamp(state);
     for (auto _ : state) {
         int versions = 0;
         for (const printing::EstimateListRow& row : f.ListRows()) {
@@ -249,6 +251,7 @@ void BM_BareList(benchmark::State& state) {
     fs::create_directories(f.previewRoot() + "-floor");
     const QString folder = QString::fromStdString(f.previewRoot() + "-floor");
     std::string bytes;
+    bench::stamp(state);
     for (auto _ : state) {
         for (const printing::EstimateListRow& row : rows) {
             const std::string path = row.Folder + row.FileName;

@@ -645,6 +645,7 @@ Estimate& estimate(int lines, int itemLines, bool sheetPerItem) {
 
 void frame(benchmark::State& state, Estimate& e) {
     const exports::ExcelLayoutSpec layout = exports::SetupA4Portrait();
+    bench::stamp(state);
     for (auto _ : state) {
         exports::ExcelSheetFrame frame(e.job, layout, -1);
         frame.Run();
@@ -659,6 +660,7 @@ void bareFrame(benchmark::State& state, Estimate& e) {
         e.frameFloor = std::make_unique<BareBook>(BareBookOf(frame.workbook()));
     }
     BareRead read;
+    bench::stamp(state);
     for (auto _ : state) {
         read = ReadBare(e.root_, kMisNo, e.job.window.fSyaCD);
         if (!SaveBare(*e.frameFloor, e.file("floor.xlsx"))) {
@@ -686,6 +688,7 @@ void BM_BareFrameWorkbook(benchmark::State& state) {
 void BM_FieldWorkbook(benchmark::State& state) {
     Estimate& e = estimate(kLines, 0, false);
     const exports::EstimateExportJob job = e.fieldJob();
+    bench::stamp(state);
     for (auto _ : state) {
         exports::WriteFieldWorkbook(job, e.file("fields.xlsx"));
     }
@@ -703,6 +706,7 @@ void BM_BareFieldWorkbook(benchmark::State& state) {
         ids.push_back(f.id);
     }
     std::size_t lines = 0;
+    bench::stamp(state);
     for (auto _ : state) {
         lines = ReadBareFields(e.root_, kMisNo, ids);
         if (!SaveBare(*e.fieldFloor, e.file("floor-fields.xlsx"))) {

@@ -104,6 +104,7 @@ void previewPhotoPages(print::PreviewStore& store, int pages) {
 
 void BM_PreviewPhoto(benchmark::State& state) {
     const int pages = static_cast<int>(state.range(0));
+    bench::stamp(state);
     for (auto _ : state) {
         print::PreviewStore store(folder() / "preview");
         previewPhotoPages(store, pages);
@@ -117,6 +118,7 @@ void BM_PreviewPhotoFloor(benchmark::State& state) {
     fs::create_directories(pagesFolder);
     QFont font(QStringLiteral("IPAPGothic"));
     font.setPixelSize(12);
+    bench::stamp(state);
     for (auto _ : state) {
         const QImage scaled = twelveMegapixels().scaled(kPhotoPlace.width(), kPhotoPlace.height(),
                                                         Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
@@ -169,6 +171,7 @@ fs::path photoFile(int megapixels) {
 
 void BM_ReadPhoto(benchmark::State& state) {
     const std::string path = photoFile(static_cast<int>(state.range(0))).string();
+    bench::stamp(state);
     for (auto _ : state) {
         benchmark::DoNotOptimize(printables::ReadPictureFile(path).width());
     }
@@ -178,6 +181,7 @@ void BM_ReadPhotoFloor(benchmark::State& state) {
     const QString path = QString::fromStdString(photoFile(static_cast<int>(state.range(0))).string());
     const int limit = QImageReader::allocationLimit();
     QImageReader::setAllocationLimit(0);
+    bench::stamp(state);
     for (auto _ : state) {
         QImageReader reader(path);
         benchmark::DoNotOptimize(reader.read().width());
@@ -221,6 +225,7 @@ fs::path shapesLayout(int count) {
 
 void BM_EngineShapes(benchmark::State& state) {
     const std::string path = shapesLayout(static_cast<int>(state.range(0))).string();
+    bench::stamp(state);
     for (auto _ : state) {
         printing::TFrmQr0 form;
         form.LoadLayout(path, 96);
@@ -230,6 +235,7 @@ void BM_EngineShapes(benchmark::State& state) {
 
 void BM_EngineShapesFloor(benchmark::State& state) {
     const fs::path path = shapesLayout(static_cast<int>(state.range(0)));
+    bench::stamp(state);
     for (auto _ : state) {
         const std::string bytes = bench::FileBytes(path);
         std::vector<std::unique_ptr<printing::TQRShape>> shapes;
@@ -268,6 +274,7 @@ le::LayoutDocument& textsLayout(int count) {
 void BM_EditorSave(benchmark::State& state) {
     const le::LayoutDocument& layout = textsLayout(static_cast<int>(state.range(0)));
     const std::string path = (folder() / "texts.rp5").string();
+    bench::stamp(state);
     for (auto _ : state) {
         le::WriteLayoutFile(layout, path);
     }
@@ -276,6 +283,7 @@ void BM_EditorSave(benchmark::State& state) {
 void BM_EditorSaveFloor(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     const fs::path path = folder() / "texts-floor.rp5";
+    bench::stamp(state);
     for (auto _ : state) {
         std::string bytes(225, '\0');
         bytes.reserve(225 * static_cast<std::size_t>(count + 1));

@@ -129,6 +129,7 @@ void BM_Preview(benchmark::State& state) {
     const auto prepare = [&m, &pages](printing::TFrmQr4& form) {
         bench::PreviewInto(form, m.previewRoot(), pages);
     };
+    bench::stamp(state);
     for (auto _ : state) {
         benchmark::DoNotOptimize(runList(m, true, prepare));
     }
@@ -210,6 +211,7 @@ void BM_BarePreview(benchmark::State& state) {
     fs::create_directories(m.file("floor"));
     const QString folder = QString::fromStdString(m.file("floor"));
     std::size_t rows = 0;
+    bench::stamp(state);
     for (auto _ : state) {
         rows = ReadBareItems(m.folder());
         bench::DrawBarePictures(pages, folder);

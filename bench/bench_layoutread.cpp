@@ -95,6 +95,7 @@ fs::path picturesLayout() {
 
 void BM_EnginePictures(benchmark::State& state) {
     const std::string path = picturesLayout().string();
+    bench::stamp(state);
     for (auto _ : state) {
         printing::TFrmQr0 form;
         form.LoadLayout(path, 96);
@@ -104,6 +105,7 @@ void BM_EnginePictures(benchmark::State& state) {
 
 void BM_EditorPictures(benchmark::State& state) {
     const std::string path = picturesLayout().string();
+    bench::stamp(state);
     for (auto _ : state) {
         le::LayoutDocument layout;
         le::EditorState editor;
@@ -114,6 +116,7 @@ void BM_EditorPictures(benchmark::State& state) {
 
 void decodeFloor(benchmark::State& state, bool scaled) {
     const fs::path path = picturesLayout();
+    bench::stamp(state);
     for (auto _ : state) {
         benchmark::DoNotOptimize(bench::FileBytes(path).size());
         QImageReader reader(QString::fromStdString((folder() / "photo.jpg").string()));
@@ -163,6 +166,7 @@ const std::vector<std::string>& gridRecords(int count) {
 
 void BM_PasteGrids(benchmark::State& state) {
     const auto& records = gridRecords(static_cast<int>(state.range(0)));
+    bench::stamp(state);
     for (auto _ : state) {
         le::LayoutDocument layout;
         le::EditorState editor;
@@ -174,6 +178,7 @@ void BM_PasteGrids(benchmark::State& state) {
 
 void BM_GridItemsFloor(benchmark::State& state) {
     const auto& records = gridRecords(static_cast<int>(state.range(0)));
+    bench::stamp(state);
     for (auto _ : state) {
         std::set<int> seen;
         int dropped = 0;
@@ -237,6 +242,7 @@ fs::path rowsLayout() {
 void BM_PreviewRows(benchmark::State& state) {
     A4 printer;
     int rows = 0;
+    bench::stamp(state);
     for (auto _ : state) {
         le::TFrmQr2 form;
         form.Printer = &printer;
@@ -260,6 +266,7 @@ void BM_RowsFloor(benchmark::State& state) {
     const int rows = le::RowsOnPaper(32767, 500, 50, 2970);
     QFont font(QStringLiteral("IPAMincho"));
     font.setPixelSize(42);
+    bench::stamp(state);
     for (auto _ : state) {
         QPicture page;
         QPainter painter(&page);

@@ -164,6 +164,7 @@ void BM_Summary(benchmark::State& state) {
     // Held open as the estimate window's tables hold them: the summary itself opens no database.
     const auto work = scratch().session->database("ZOLTINI6");
     const auto masters = scratch().session->database("ZOLTTBL6");
+    bench::stamp(state);
     for (auto _ : state) {
         const estimate::MaterialSummary s = estimate::SummariseMaterials(tables, kMisNo, {});
         benchmark::DoNotOptimize(s.grandAmount);
@@ -203,6 +204,7 @@ void BM_BareSummary(benchmark::State& state) {
         std::string code;
         double mTan = 0, mGen = 0, qty = 0, amount = 0, cost = 0;
     };
+    bench::stamp(state);
     for (auto _ : state) {
         bench::bareExec(db, "BEGIN");
         std::map<std::int64_t, std::int64_t> parent;

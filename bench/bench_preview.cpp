@@ -217,6 +217,7 @@ void BM_Pdf(benchmark::State& state) {
     run.request.Settings.PreviewMode = true;
     run.request.Settings.ImageFileOutput = true;
     run.request.Settings.ImageFileName = e.file("report.pdf");
+    bench::stamp(state);
     for (auto _ : state) {
         benchmark::DoNotOptimize(run.run({}));
     }
@@ -230,6 +231,7 @@ void BM_Preview(benchmark::State& state) {
     int pages = 0;
     printing::ReportRunOutput output;
     bench::PreviewInto(output, e.previewRoot(), pages);
+    bench::stamp(state);
     for (auto _ : state) {
         benchmark::DoNotOptimize(run.run(output));
     }
@@ -246,6 +248,7 @@ void BM_BarePdf(benchmark::State& state) {
         run.run(output);
     }
     const QString file = QString::fromStdString(e.file("floor.pdf"));
+    bench::stamp(state);
     for (auto _ : state) {
         bench::DrawBarePdf(*e.bare, file);
     }
@@ -265,6 +268,7 @@ void BM_BarePreview(benchmark::State& state) {
     }
     const QString folder = QString::fromStdString(e.file("floor-preview"));
     fs::create_directories(e.file("floor-preview"));
+    bench::stamp(state);
     for (auto _ : state) {
         bench::DrawBarePictures(*e.barePreview, folder);
     }

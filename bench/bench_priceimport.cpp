@@ -123,6 +123,7 @@ void BM_SekisanImport(benchmark::State& state) {
     const fs::path master = benchFolder() / "items";
     const masters::PriceImportOptions options = importOptions();
     const std::uintmax_t size = fs::file_size(priceFile());
+    bench::stamp(state);
     for (auto _ : state) {
         state.PauseTiming();
         buildMaster(master);
@@ -155,6 +156,7 @@ BENCHMARK(BM_SekisanImport)->Unit(benchmark::kMillisecond)->Iterations(3);
 // price written, each new item inserted under the next free code of classes 52 to 90.
 void BM_ImportFloor(benchmark::State& state) {
     const fs::path master = benchFolder() / "items";
+    bench::stamp(state);
     for (auto _ : state) {
         state.PauseTiming();
         buildMaster(master);

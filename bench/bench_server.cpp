@@ -277,6 +277,7 @@ std::unique_ptr<db::Table> openTable(const benchmark::State& state, const char* 
 void BM_Walk4x10k_Table(benchmark::State& state) {
     const std::unique_ptr<db::Table> table = openTable(state, "ZOLTTBL6", "M8MEISAI.DB");
     db::Table& t = *table;
+    bench::stamp(state);
     for (auto _ : state) {
         for (const char* ix : kIndexes) {
             t.setIndexName(ix);
@@ -303,6 +304,7 @@ void BM_Walk4x10k_Bare(benchmark::State& state) {
         walks.push_back(
             b.prepare("SELECT \"fHinCD\", \"fMei\", \"fGen\", \"fKouNo\" FROM \"M8MEISAI.DB\" ORDER BY " +
                       orderOf(ix, server)));
+    bench::stamp(state);
     for (auto _ : state)
         for (int w : walks)
             if (b.run(w) != kWalkRows)
@@ -312,6 +314,7 @@ void BM_Walk4x10k_Bare(benchmark::State& state) {
 void BM_ItemList20k_Table(benchmark::State& state) {
     const std::unique_ptr<db::Table> table = openTable(state, "ZOLTTBL6", "M8HINMEI.DB");
     db::Table& t = *table;
+    bench::stamp(state);
     for (auto _ : state) {
         int rows = 0;
         std::size_t bytes = 0;
@@ -330,6 +333,7 @@ void BM_ItemList20k_Bare(benchmark::State& state) {
     Bare b(env(server).location, server);
     const int list = b.prepare(
         "SELECT \"fHinban\", \"fMei\", \"fTani\", \"fTanka\" FROM \"M8HINMEI.DB\" ORDER BY \"fCD\"");
+    bench::stamp(state);
     for (auto _ : state)
         if (b.run(list) != kListRows)
             state.SkipWithError("wrong row count");
@@ -346,6 +350,7 @@ void BM_GuideSearch100k_Table(benchmark::State& state) {
     const std::unique_ptr<db::Table> table = openTable(state, "ZOLTHIN6", "M8HINMEI.DB", "ix2");
     db::Table& t = *table;
     const std::vector<std::string> keys = searches();
+    bench::stamp(state);
     for (auto _ : state) {
         std::size_t bytes = 0;
         for (const std::string& k : keys) {
@@ -366,6 +371,7 @@ void BM_GuideSearch100k_Bare(benchmark::State& state) {
         b.prepare("SELECT \"fHinban\", \"fMei\" FROM \"M8HINMEI.DB\" WHERE " + key + " >= " + arg +
                   " ORDER BY " + key + (server ? " NULLS FIRST" : "") + " LIMIT " + std::to_string(kPage));
     const std::vector<std::string> keys = searches();
+    bench::stamp(state);
     for (auto _ : state)
         for (const std::string& k : keys)
             if (b.run(page, {k}) == 0)
@@ -375,6 +381,7 @@ void BM_GuideSearch100k_Bare(benchmark::State& state) {
 void BM_Post1k_Table(benchmark::State& state) {
     const std::unique_ptr<db::Table> table = openTable(state, "ZOLTTBL6", "M6HAT.db");
     db::Table& t = *table;
+    bench::stamp(state);
     for (auto _ : state) {
         state.PauseTiming();
         t.database().emptyTable("M6HAT.db");
@@ -395,6 +402,7 @@ void BM_Post1k_Bare(benchmark::State& state) {
     Bare b(e.location, server);
     const int insert = b.prepare("INSERT INTO \"M6HAT.db\"(\"fCD\", \"fMei\") VALUES(" + b.param(1) + ", " +
                                  b.param(2) + ")");
+    bench::stamp(state);
     for (auto _ : state) {
         state.PauseTiming();
         db::Database::open(e.location)->emptyTable("M6HAT.db");

@@ -91,6 +91,7 @@ private:
 
 void BM_Encode_toSjis(benchmark::State& state) {
     const std::string& in = mixedUtf8();
+    bench::stamp(state);
     for (auto _ : state)
         benchmark::DoNotOptimize(text::toSjis(in));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * in.size()));
@@ -100,6 +101,7 @@ void BM_Encode_iconv(benchmark::State& state) {
     const std::string& in = mixedUtf8();
     RawIconv cd("CP932", "UTF-8");
     std::vector<char> out(in.size());
+    bench::stamp(state);
     for (auto _ : state)
         benchmark::DoNotOptimize(cd.convert(in, out));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * in.size()));
@@ -107,6 +109,7 @@ void BM_Encode_iconv(benchmark::State& state) {
 
 void BM_Decode_fromSjis(benchmark::State& state) {
     const std::string& in = mixedSjis();
+    bench::stamp(state);
     for (auto _ : state)
         benchmark::DoNotOptimize(text::fromSjis(in));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * in.size()));
@@ -116,6 +119,7 @@ void BM_Decode_iconv(benchmark::State& state) {
     const std::string& in = mixedSjis();
     RawIconv cd("UTF-8", "CP932");
     std::vector<char> out(in.size() * 2);
+    bench::stamp(state);
     for (auto _ : state)
         benchmark::DoNotOptimize(cd.convert(in, out));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * in.size()));

@@ -612,6 +612,7 @@ const std::array<int, 3> kSizes = bench::Count<std::array<int, 3>>(
 void BM_ItemTree_Tables(benchmark::State& state) {
     Estimate& e = estimate(static_cast<int>(state.range(0)));
     core::TreeRecalc tree(e.tables());
+    bench::stamp(state);
     for (auto _ : state) {
         tree.RecalcItemTree(kMisNo, 0);
     }
@@ -621,6 +622,7 @@ void BM_ItemTree_Tables(benchmark::State& state) {
 void BM_ItemTree_Floor(benchmark::State& state) {
     Estimate& e = estimate(static_cast<int>(state.range(0)));
     TreeFloor floor(e.handle());
+    bench::stamp(state);
     for (auto _ : state) {
         floor.run(kMisNo);
     }
@@ -632,6 +634,7 @@ void BM_EditRollUp_Tables(benchmark::State& state) {
     core::ItemTotals totals(estimate().tables(), host);
     db::Table lines(*estimate().session, "ZOLTINI6", "M8MEISAI.DB");
     lines.open();
+    bench::stamp(state);
     for (auto _ : state) {
         for (int n = 0; n < kEdits; ++n) {
             const Edit e = editNo(n);
@@ -647,6 +650,7 @@ void BM_EditRollUp_Tables(benchmark::State& state) {
 
 void BM_EditRollUp_Floor(benchmark::State& state) {
     RollUpFloor floor(estimate().handle());
+    bench::stamp(state);
     for (auto _ : state) {
         for (int n = 0; n < kEdits; ++n) {
             floor.run(kMisNo, editNo(n));

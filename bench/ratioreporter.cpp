@@ -1,8 +1,71 @@
 #include "bench/ratioreporter.h"
 
+#include <chrono>
 #include <cstdlib>
+#include <iterator>
+#include <limits>
 
 namespace bench {
+
+double median(std::vector<double> values) {
+    if (values.empty()) {
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+double pairedRatio(const std::vector<Sample>& ours, const std::vector<Sample>& base, int* pairs) {
+    if (pairs != nullptr) {
+        *pairs = 0;
+    }
+    const auto stamped = [](const std::vector<Sample>& samples) {
+        std::vector<Sample> kept;
+        std::copy_if(samples.begin(), samples.end(), std::back_inserter(kept),
+                     [](const Sample& s) { return !std::isnan(s.stamp); });
+        return kept;
+    };
+    const std::vector<Sample> a = stamped(ours);
+    const std::vector<Sample> b = stamped(base);
+    if (a.size() < 2 || b.size() < 2) {
+        const auto times = [](const std::vector<Sample>& samples) {
+            std::vector<double> kept;
+            for (const Sample& s : samples) {
+                kept.push_back(s.time);
+            }
+            return median(std::move(kept));
+        };
+        const double top = times(ours);
+        const double bottom = times(base);
+        // NaN (no repetitions) fails the comparison too.
+        if (!(bottom > 0) || std::isnan(top)) {
+            return -1;
+        }
+        return top / bottom;
+    }
+    std::vector<double> ratios;
+    for (const Sample& s : a) {
+        const auto nearest = std::min_element(b.begin(), b.end(), [&s](const Sample& x, const Sample& y) {
+            return std::abs(x.stamp - s.stamp) < std::abs(y.stamp - s.stamp);
+        });
+        if (nearest->time > 0) {
+            ratios.push_back(s.time / nearest->time);
+        }
+    }
+    if (ratios.empty()) {
+        return -1;
+    }
+    if (pairs != nullptr) {
+        *pairs = static_cast<int>(ratios.size());
+    }
+    return median(std::move(ratios));
+}
+
+void stamp(benchmark::State& state) {
+    state.counters[kStampCounter] =
+        std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 bool Smoke() {
     static const bool smoke = std::getenv("ZOLT_BENCH_SMOKE") != nullptr;
