@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPen>
+#include <QVarLengthArray>
 #include <algorithm>
 #include <cstdlib>
 
@@ -120,6 +121,11 @@ void PainterCanvas::applyClip(const std::optional<Rect>& extra) {
 
 void PainterCanvas::applyPen() {
     const Pen& p = pen();
+    if (paintedPen_ && *paintedPen_ == p) {
+        return;
+    }
+    paintedPen_ = p;
+    paintedTextColor_.reset();
     if (p.style == PenStyle::Clear) {
         painter_.setPen(Qt::NoPen);
         return;
@@ -152,6 +158,16 @@ void PainterCanvas::applyPen() {
         q.setJoinStyle(Qt::RoundJoin);
     }
     painter_.setPen(q);
+}
+
+void PainterCanvas::applyTextPen() {
+    const Color color = font().color;
+    if (paintedTextColor_ == color) {
+        return;
+    }
+    painter_.setPen(toQColor(color));
+    paintedTextColor_ = color;
+    paintedPen_.reset();
 }
 
 void PainterCanvas::applyBrush() {
@@ -214,9 +230,10 @@ void PainterCanvas::polyline(const std::vector<Point>& points) {
     applyClip({});
     applyPen();
     painter_.setBrush(Qt::NoBrush);
-    QPolygon poly;
+    // Rules are mostly two points: kept off the heap.
+    QVarLengthArray<QPoint, 8> poly;
     for (const Point& p : points) {
-        poly << QPoint(p.x, p.y);
+        poly.append(QPoint(p.x, p.y));
     }
     if (std::max(1, pen().width) == 1) {
         const Point end = stepBack(points[points.size() - 2], points.back());
@@ -232,7 +249,7 @@ void PainterCanvas::polyline(const std::vector<Point>& points) {
             poly.last() = QPoint(end.x, end.y);
         }
     }
-    painter_.drawPolyline(poly);
+    painter_.drawPolyline(poly.constData(), static_cast<int>(poly.size()));
 }
 
 void PainterCanvas::ellipse(const Rect& rect) {
@@ -256,7 +273,7 @@ void PainterCanvas::textRect(const Rect& clip, int x, int y, std::string_view te
         painter_.fillRect(toQRect(clip), toQColor(brush().color));
     }
     applyFont(text);
-    painter_.setPen(toQColor(font().color));
+    applyTextPen();
     painter_.setBackgroundMode(Qt::TransparentMode);
     const QString s = toQString(text);
     // Left-aligned on one line and unclipped by the box, the text draws the same whatever the box's
@@ -271,7 +288,7 @@ void PainterCanvas::textRect(const Rect& clip, int x, int y, std::string_view te
 void PainterCanvas::drawText(const Rect& rect, std::string_view text, unsigned flags) {
     applyClip((flags & kNoClip) != 0 ? std::nullopt : std::optional<Rect>(rect));
     applyFont(text);
-    painter_.setPen(toQColor(font().color));
+    applyTextPen();
     if (brush().style != BrushStyle::Clear) {
         painter_.setBackgroundMode(Qt::OpaqueMode);
         painter_.setBackground(toQColor(brush().color));

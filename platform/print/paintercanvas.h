@@ -121,6 +121,7 @@ private:
 
     void applyClip(const std::optional<Rect>& extra);
     void applyPen();
+    void applyTextPen();  // the pen of the font's colour, in which texts are drawn
     void applyBrush();
     void applyFont(std::string_view text);
 
@@ -130,15 +131,18 @@ private:
     int offsetX_;
     int offsetY_;
     std::function<void(const QString&)> textDrawn_;
-    // Reports draw thousands of texts in a handful of fonts and clips: a font is made and a clip set
-    // on the painter only when it differs from the last one. Only this canvas sets them while it
-    // lives, so what it set last is what the painter has.
+    // Reports draw thousands of texts in a handful of fonts, clips and pens: a font is made and a
+    // clip or pen set on the painter only when it differs from the last one. Only this canvas sets them while
+    // it lives, so what it set last is what the painter has.
     std::shared_ptr<PainterFonts> fonts_;
     // The face the painter has, and the one measured last (both the fonts_'s, which keeps its
     // faces while this canvas lives).
     PainterFonts::Face* paintedFace_ = nullptr;
     std::optional<FontKey> paintedFont_;
     std::optional<std::optional<Rect>> paintedClip_;
+    // The pen the painter has: the one applyPen made of a canvas pen, or a text pen of a colour.
+    std::optional<Pen> paintedPen_;
+    std::optional<Color> paintedTextColor_;
     PainterFonts::Face* measuredFace_ = nullptr;
     std::optional<FontKey> measuredFont_;
     std::uint64_t facesGeneration_ = 0;  // fonts_'s when the faces above were taken

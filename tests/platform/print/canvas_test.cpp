@@ -365,6 +365,59 @@ TEST(PainterCanvas, TextsInChangingFontsAndClipsDrawAsOnFreshCanvases) {
     EXPECT_NE(once, blank);
 }
 
+// Lines and texts in turn draw in their own pens: a line after a text, in the pen of the line
+// before it, is drawn in that pen again, not in the text's colour.
+TEST(PainterCanvas, LinesAndTextsInTurnDrawAsOnFreshCanvases) {
+    print::Font navy;
+    navy.name = "ＭＳ ゴシック";
+    navy.size = 12;
+    navy.color = print::kNavy;
+    const print::Pen red{print::kRed, 1, print::PenStyle::Solid};
+    const print::Pen dashed{0x008000, 1, print::PenStyle::Dash};
+    const print::Pen wide{print::kRed, 3, print::PenStyle::Solid};
+    struct Step {
+        std::optional<print::Pen> line;  // or a text
+        bool ellipse = false;
+    };
+    const std::vector<Step> steps = {{red},       {},     {red},  {dashed}, {},
+                                     {red, true}, {wide}, {wide}, {},       {dashed}};
+    const auto drawStep = [&navy](print::PainterCanvas& canvas, const Step& step, int index) {
+        const int y = 4 + index * 16;
+        canvas.setBrush(print::Brush{print::kWhite, print::BrushStyle::Clear});
+        if (!step.line) {
+            canvas.setFont(navy);
+            canvas.textRect({0, y, 200, y + 14}, 4, y, "WWWW 工事");
+        } else if (step.ellipse) {
+            canvas.setPen(*step.line);
+            canvas.ellipse({4, y, 60, y + 12});
+        } else {
+            canvas.setPen(*step.line);
+            canvas.polyline({{4, y + 6}, {190, y + 6}});
+        }
+    };
+    QImage once(200, 170, QImage::Format_RGB32);
+    once.fill(Qt::white);
+    {
+        QPainter painter(&once);
+        print::PainterCanvas canvas(painter, 96, 96);
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            drawStep(canvas, steps[i], static_cast<int>(i));
+        }
+    }
+    QImage fresh(200, 170, QImage::Format_RGB32);
+    fresh.fill(Qt::white);
+    {
+        QPainter painter(&fresh);
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            print::PainterCanvas canvas(painter, 96, 96);
+            drawStep(canvas, steps[i], static_cast<int>(i));
+        }
+    }
+    EXPECT_EQ(once, fresh);
+    // The third line is red, as the first.
+    EXPECT_EQ(once.pixel(100, 4 + 2 * 16 + 6), qRgb(255, 0, 0));
+}
+
 // Canvases sharing fonts measure as a canvas of their own does: across fonts and spacings, on
 // devices of another resolution, and past the number of faces the fonts keep.
 TEST(PainterCanvas, SharedFontsMeasureAsOwnFonts) {
