@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPen>
+#include <QTextLayout>
 #include <QVarLengthArray>
 #include <algorithm>
 #include <cstdlib>
@@ -210,6 +211,7 @@ void PainterCanvas::applyFont(std::string_view text) {
     painter_.setFont(f.font);
     if (!f.painted) {
         f.painted.emplace(painter_.font(), painter_.device());
+        f.asciiBaseline = asciiBaseline(painter_.font(), painter_.device());
     }
     paintedFace_ = &f;
     paintedFont_ = std::move(key);
@@ -267,6 +269,39 @@ void PainterCanvas::ellipse(const Rect& rect) {
     painter_.drawEllipse(box);
 }
 
+namespace {
+
+// The baseline of a line laid out as a one-line text box lays it out.
+qreal layoutBaseline(const QString& text, const QFont& font, QPaintDevice* device) {
+    QTextLayout layout(text, font, device);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(1e6);
+    layout.endLayout();
+    return line.y() + line.ascent();
+}
+
+bool isPlainAscii(const QString& s) {
+    return !s.isEmpty() && std::all_of(s.begin(), s.end(), [](QChar c) { return c >= u' ' && c <= u'~'; });
+}
+
+}  // namespace
+
+std::optional<qreal> PainterCanvas::asciiBaseline(const QFont& font, QPaintDevice* device) {
+    const QFontMetricsF metrics(font, device);
+    for (char32_t c = U' '; c <= U'~'; ++c) {
+        if (!metrics.inFontUcs4(c)) {
+            return std::nullopt;
+        }
+    }
+    // Digits and signs go in the common script, letters in the Latin one: one baseline for both.
+    const qreal baseline = layoutBaseline(QStringLiteral("0,.-( )"), font, device);
+    if (layoutBaseline(QStringLiteral("Agjy"), font, device) != baseline) {
+        return std::nullopt;
+    }
+    return baseline;
+}
+
 void PainterCanvas::textRect(const Rect& clip, int x, int y, std::string_view text) {
     applyClip(clip);
     if (brush().style != BrushStyle::Clear) {
@@ -277,9 +312,15 @@ void PainterCanvas::textRect(const Rect& clip, int x, int y, std::string_view te
     painter_.setBackgroundMode(Qt::TransparentMode);
     const QString s = toQString(text);
     // Left-aligned on one line and unclipped by the box, the text draws the same whatever the box's
-    // width, so it is not measured (shaping it twice cost as much as drawing it).
-    const QRect box(x, y, std::max(1, clip.right - x), paintedFace_->painted->height());
-    painter_.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip, s);
+    // width, so it is not measured (shaping it twice cost as much as drawing it). Plain ASCII in a
+    // face that has all of it draws at the baseline the box would give it, without the line's
+    // layout (most of a report's texts are codes and amounts).
+    if (paintedFace_->asciiBaseline && isPlainAscii(s)) {
+        painter_.drawText(QPointF(x, y + *paintedFace_->asciiBaseline), s);
+    } else {
+        const QRect box(x, y, std::max(1, clip.right - x), paintedFace_->painted->height());
+        painter_.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip, s);
+    }
     if (textDrawn_) {
         textDrawn_(s);
     }

@@ -40,6 +40,10 @@ public:
         QFont font;
         QFontMetrics measured;                // on the device, for textExtent
         std::optional<QFontMetrics> painted;  // of the painter's font once set on the device
+        // Set with `painted`: where a line of plain ASCII laid out from the top of its box has its
+        // baseline, when every such text draws in the font's own face at one ascent (no glyph from
+        // another face); otherwise empty and such texts are laid out as any other.
+        std::optional<qreal> asciiBaseline;
         std::unordered_map<std::string, int> widths;
     };
 
@@ -55,7 +59,7 @@ public:
             clear();
         }
         QFont font = make();
-        faces_.emplace_back(key, std::make_unique<Face>(Face{font, QFontMetrics(font, device), {}, {}}));
+        faces_.emplace_back(key, std::make_unique<Face>(Face{font, QFontMetrics(font, device), {}, {}, {}}));
         return *faces_.back().second;
     }
     // Forgets everything made for a device of another resolution than `device`'s.
@@ -118,6 +122,7 @@ private:
     FontKey fontKey(std::string_view text) const;
     PainterFonts::Face& face(std::string_view text);
     void forgetStaleFaces();
+    static std::optional<qreal> asciiBaseline(const QFont& font, QPaintDevice* device);
 
     void applyClip(const std::optional<Rect>& extra);
     void applyPen();

@@ -460,7 +460,8 @@ TEST(PainterCanvas, SharedFontsMeasureAsOwnFonts) {
 }
 
 // A text put at a point draws exactly as Qt draws it left-aligned in a box of its own measured
-// width, whatever the font, the spacing, the script and where the point lies against the clip.
+// width, whatever the font, the spacing, the script (plain ASCII among them, which is drawn
+// without the box's layout) and where the point lies against the clip.
 TEST(PainterCanvas, TextAtAPointDrawsAsInItsMeasuredBox) {
     struct Case {
         const char* name;
@@ -477,6 +478,11 @@ TEST(PainterCanvas, TextAtAPointDrawsAsInItsMeasuredBox) {
         {"ＭＳ Ｐゴシック", 9, true, true, true, true, 1, "C:\\ data\tend", 200},
         {"DejaVu Sans", 14, false, false, false, false, 0, "שלום abc 12", 5},
         {"ＭＳ ゴシック", 12, false, false, false, false, 0, "past the clip", 390},
+        {"ＭＳ 明朝", 10, false, false, false, false, 0, "No-1 (A) 2026/12/17", 10},
+        {"ＭＳ Ｐゴシック", 9, false, false, false, false, 0, "  Item 7 ", 3},
+        {"ＭＳ Ｐ明朝", 24, false, true, false, true, 3, "W.W. {m2}", -30},
+        {"DejaVu Sans", 14, true, false, true, false, 0, "Agjy 0.5% ~|", 5},
+        {"ＭＳ ゴシック", 7, false, false, false, false, -1, "0", 100},
     };
     const print::Rect clip{0, 10, 380, 110};
     for (const Case& c : cases) {
