@@ -354,18 +354,22 @@ void ExcelSheetFrame::WriteItem(PagePlanner& planner) {
 
     std::vector<Line> lines;
     const bool withTax = zSyori_ == 3;
+    // Fields found by name once: they follow the cursor from line to line.
+    const db::Field gyoKu = mei.field("fGyoKu"), name = mei.field("fMei"), quantity = mei.field("fMSu"),
+                    unit = mei.field("fTani"), price = mei.field(withTax ? "fSouTan" : "fMTan"),
+                    amount = mei.field(withTax ? "fSouKin" : "fKin"), remarks = mei.field("fBikou"),
+                    tanStr = mei.field("fTanStr"), kinStr = mei.field("fKinStr");
     for (mei.first(); !mei.eof(); mei.next()) {
-        const auto f = [&mei](const char* name) { return mei.field(name).asString(); };
         Line line;
-        line.kind = integerOf(mei.field("fGyoKu"));
-        line.mei = f("fMei");
-        line.quantity = f("fMSu");
-        line.unit = f("fTani");
-        line.price = withTax ? text::floatToStr(mei.field("fSouTan").asFloat()) : f("fMTan");
-        line.amount = withTax ? text::floatToStr(mei.field("fSouKin").asFloat()) : f("fKin");
-        line.remarks = f("fBikou");
-        line.tanStr = f("fTanStr");
-        line.kinStr = f("fKinStr");
+        line.kind = integerOf(gyoKu);
+        line.mei = name.asString();
+        line.quantity = quantity.asString();
+        line.unit = unit.asString();
+        line.price = withTax ? text::floatToStr(price.asFloat()) : price.asString();
+        line.amount = withTax ? text::floatToStr(amount.asFloat()) : amount.asString();
+        line.remarks = remarks.asString();
+        line.tanStr = tanStr.asString();
+        line.kinStr = kinStr.asString();
         if (!core::IsSubtotalLine(line.kind) && !core::IsCommentLine(line.kind) &&
             !core::IsNameOnlyLine(line.kind)) {
             line.carry = CarryAmountOf(line.amount);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "platform/text/format.h"
 #include "printing/layoutslots.h"
@@ -31,6 +32,51 @@ std::string_view trimControlsAndBlanks(std::string_view s) {
     return s;
 }
 
+// The decimals a picture of "#" and "," with at most one "." shows at most; nullopt for any other
+// picture (no "#", a "0", a literal, a section).
+std::optional<int> plainPictureDecimals(std::string_view pattern) {
+    int placeholders = 0;
+    int decimals = 0;
+    bool point = false;
+    for (const char c : pattern) {
+        if (c == '.' && !point) {
+            point = true;
+        } else if (c == '#') {
+            ++placeholders;
+            decimals += point ? 1 : 0;
+        } else if (c != ',') {
+            return std::nullopt;
+        }
+    }
+    return placeholders > 0 ? std::optional<int>(decimals) : std::nullopt;
+}
+
+// ExcelNumberCellOf of `ticks` under a plain picture of `decimals` places, without the text: for
+// fewer than 15 digits the shortest text of the ticks' value is the ticks themselves, so the text
+// shown is the ticks rounded half away from zero to the places, trailing zeros dropped, and the
+// number read back from it is that integer over a power of ten, both exact and divided once, which
+// is the double the text reads as. A detail page has up to three such cells a line.
+ExcelNumberCell numberCellOfTicks(std::int64_t ticks, int decimals) {
+    constexpr std::int64_t kPowers[] = {1, 10, 100, 1000, 10000};
+    const int places = std::min(decimals, 4);
+    const std::int64_t unit = kPowers[4 - places];
+    const std::int64_t magnitude = ticks < 0 ? -ticks : ticks;
+    std::int64_t shown = magnitude / unit + (magnitude % unit * 2 >= unit ? 1 : 0);
+    int shownDecimals = places;
+    while (shownDecimals > 0 && shown % 10 == 0) {
+        shown /= 10;
+        --shownDecimals;
+    }
+    ExcelNumberCell cell;
+    const double number = static_cast<double>(shown) / static_cast<double>(kPowers[shownDecimals]);
+    cell.number = shown == 0 ? 0.0 : ticks < 0 ? -number : number;
+    cell.format = "#,###";
+    if (shownDecimals > 0) {
+        cell.format += "." + std::string(static_cast<std::size_t>(shownDecimals), '0');
+    }
+    return cell;
+}
+
 }  // namespace
 
 std::string ExcelNumberText(std::string_view pattern, double value) {
@@ -38,6 +84,12 @@ std::string ExcelNumberText(std::string_view pattern, double value) {
 }
 
 ExcelNumberCell ExcelNumberCellOf(std::string_view pattern, double value) {
+    constexpr std::int64_t kFifteenDigits = 1'000'000'000'000'000;
+    const std::int64_t ticks = core::Money::fromReal(value).ticks();
+    if (const std::optional<int> decimals = plainPictureDecimals(pattern);
+        decimals && ticks > -kFifteenDigits && ticks < kFifteenDigits) {
+        return numberCellOfTicks(ticks, *decimals);
+    }
     const std::string shown = ExcelNumberText(pattern, value);
     std::string digits;
     std::size_t decimals = 0;
@@ -140,13 +192,16 @@ bool BlankUnitPrice(bool siki, std::string_view quantityText, std::string_view u
 }
 
 NameSpec NameSpecCells(const std::string& mei, int splitNameSpec, bool hinUBFlg) {
-    const bool underscore = mei.find('_') != std::string::npos;
-    const printing::ItemNameParts parts = printing::SplitItemName(mei, true, false, false);
     if (splitNameSpec == 1) {
+        const printing::ItemNameParts parts = printing::SplitItemName(mei, true, false, false);
         return {parts.name, parts.name2};
     }
-    if (hinUBFlg && underscore) {
-        return {parts.name + " " + parts.name2, {}};
+    const std::size_t underscore = mei.find('_');
+    if (hinUBFlg && underscore != std::string::npos) {
+        // Split at the first "_" and joined with a blank: the "_" shows as the blank.
+        std::string shown = mei;
+        shown[underscore] = ' ';
+        return {std::move(shown), {}};
     }
     return {mei, {}};
 }

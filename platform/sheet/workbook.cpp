@@ -210,19 +210,30 @@ QByteArray rectanglePng(int widthPx, int heightPx) {
 
 // The cells that differ from the sheet's when saved: a merge whose one value stands off its
 // top-left cell shows that value there, with the value's font and alignment, and the value's own
-// cell is left blank.
-std::map<std::uint64_t, Cell> mergeOverrides(const Worksheet& ws) {
-    const std::map<std::uint64_t, Cell>& cells = ws.cells();
+// cell is left blank. With them each merge's top-left cell as saved (null: none), in the order of
+// the merges: a detail sheet has merges on most of its rows, and every search of its cells walks
+// nodes spread over the heap, so a top-left is searched once for both.
+struct MergeCells {
     std::map<std::uint64_t, Cell> overrides;
+    std::vector<const Cell*> topLefts;
+};
+
+MergeCells mergeCells(const Worksheet& ws) {
+    const std::map<std::uint64_t, Cell>& cells = ws.cells();
+    MergeCells out;
+    std::map<std::uint64_t, Cell>& overrides = out.overrides;
+    out.topLefts.reserve(ws.merges().size());
     for (const Range& m : ws.merges()) {
         const std::uint64_t topLeft = Worksheet::key(m.firstRow, m.firstCol);
-        const auto first = cells.find(topLeft);
-        if (first != cells.end() && first->second.kind != CellKind::Blank) {
+        const auto first = cells.lower_bound(topLeft);
+        const bool found = first != cells.end() && first->first == topLeft;
+        out.topLefts.push_back(found ? &first->second : nullptr);
+        if (found && first->second.kind != CellKind::Blank) {
             continue;
         }
         std::vector<std::uint64_t> valued;
         for (int r = m.firstRow; r <= m.lastRow; ++r) {
-            for (auto it = cells.lower_bound(Worksheet::key(r, m.firstCol));
+            for (auto it = r == m.firstRow ? first : cells.lower_bound(Worksheet::key(r, m.firstCol));
                  it != cells.end() && it->first <= Worksheet::key(r, m.lastCol); ++it) {
                 if (it->second.kind != CellKind::Blank) {
                     valued.push_back(it->first);
@@ -233,7 +244,7 @@ std::map<std::uint64_t, Cell> mergeOverrides(const Worksheet& ws) {
             continue;
         }
         const Cell& moved = cells.at(valued.front());
-        Cell target = first != cells.end() ? first->second : Cell{};
+        Cell target = found ? first->second : Cell{};
         target.kind = moved.kind;
         target.text = moved.text;
         target.number = moved.number;
@@ -243,13 +254,15 @@ std::map<std::uint64_t, Cell> mergeOverrides(const Worksheet& ws) {
         target.style.hAlign = moved.style.hAlign;
         target.style.vAlign = moved.style.vAlign;
         target.style.numberFormat = moved.style.numberFormat;
-        overrides[topLeft] = std::move(target);
+        Cell& saved = overrides[topLeft];
+        saved = std::move(target);
+        out.topLefts.back() = &saved;
         Cell source = moved;
         source.kind = CellKind::Blank;
         source.text.clear();
         overrides[valued.front()] = std::move(source);
     }
-    return overrides;
+    return out;
 }
 
 // The workbook's own font (its normal style, the cells without a format of their own, and the unit
@@ -299,49 +312,16 @@ void writeSheet(lxw_workbook* book, lxw_worksheet* out, const Worksheet& ws, For
                                    : height;
         check(worksheet_set_row(out, static_cast<lxw_row_t>(row - 1), written, nullptr), where);
     }
-    if (ws.defaultRowHeight() != LXW_DEF_ROW_HEIGHT) {
-        // The library places pictures as if a row with cells but no height of its own were of its
-        // own default height, not the sheet's: give such rows the sheet's height outright.
-        // The cells come in row order, so a row is noted once however many cells it holds.
-        std::vector<int> rows;
-        for (const auto& [key, cell] : ws.cells()) {
-            const int row = static_cast<int>(key >> 16);
-            if (rows.empty() || rows.back() != row) {
-                rows.push_back(row);
-            }
-        }
-        for (const Range& m : ws.merges()) {
-            for (int r = m.firstRow; r <= m.lastRow; ++r) {
-                rows.push_back(r);
-            }
-        }
-        std::sort(rows.begin(), rows.end());
-        rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-        for (const int row : rows) {
-            if (!ws.rowHeights().contains(row)) {
-                check(worksheet_set_row(out, static_cast<lxw_row_t>(row - 1), ws.defaultRowHeight(), nullptr),
-                      where);
-            }
-        }
-    }
 
-    const std::map<std::uint64_t, Cell> overrides = mergeOverrides(ws);
-    const auto savedCell = [&](std::uint64_t key) -> const Cell* {
-        if (const auto it = overrides.find(key); it != overrides.end()) {
-            return &it->second;
-        }
-        const auto it = ws.cells().find(key);
-        return it != ws.cells().end() ? &it->second : nullptr;
-    };
-    const auto formatAt = [&](int row, int col) {
-        const Cell* c = savedCell(Worksheet::key(row, col));
-        return formats.get(c != nullptr ? c->style : Style{}, size);
-    };
-    for (const Range& m : ws.merges()) {
+    const MergeCells merged = mergeCells(ws);
+    const std::map<std::uint64_t, Cell>& overrides = merged.overrides;
+    for (std::size_t i = 0; i < ws.merges().size(); ++i) {
+        const Range& m = ws.merges()[i];
+        const Cell* topLeft = merged.topLefts[i];
         const lxw_error error = worksheet_merge_range(
             out, static_cast<lxw_row_t>(m.firstRow - 1), static_cast<lxw_col_t>(m.firstCol - 1),
             static_cast<lxw_row_t>(m.lastRow - 1), static_cast<lxw_col_t>(m.lastCol - 1), "",
-            formatAt(m.firstRow, m.firstCol));
+            formats.get(topLeft != nullptr ? topLeft->style : Style{}, size));
         if (error != LXW_NO_ERROR) {
             failCall(error, where + " " + cellName(m.firstRow, m.firstCol));
         }
@@ -368,13 +348,38 @@ void writeSheet(lxw_workbook* book, lxw_worksheet* out, const Worksheet& ws, For
             failCall(error, where + " " + cellName(static_cast<int>(row) + 1, static_cast<int>(col) + 1));
         }
     };
+    // The library places pictures as if a row with cells but no height of its own were of its own
+    // default height, not the sheet's: such rows get the sheet's height outright. They are noted
+    // on the one walk through the cells (the cells come in row order, so a row is noted once
+    // however many cells it holds), and a row's height may follow its cells.
+    const bool ownDefaultHeight = ws.defaultRowHeight() != LXW_DEF_ROW_HEIGHT;
+    std::vector<int> cellRows;
     for (const auto& [key, cell] : ws.cells()) {
         const auto o = overrides.find(key);
         writeCell(key, o != overrides.end() ? o->second : cell);
+        const int row = static_cast<int>(key >> 16);
+        if (ownDefaultHeight && (cellRows.empty() || cellRows.back() != row)) {
+            cellRows.push_back(row);
+        }
     }
     for (const auto& [key, cell] : overrides) {
         if (ws.cells().find(key) == ws.cells().end()) {
             writeCell(key, cell);
+        }
+    }
+    if (ownDefaultHeight) {
+        for (const Range& m : ws.merges()) {
+            for (int r = m.firstRow; r <= m.lastRow; ++r) {
+                cellRows.push_back(r);
+            }
+        }
+        std::sort(cellRows.begin(), cellRows.end());
+        cellRows.erase(std::unique(cellRows.begin(), cellRows.end()), cellRows.end());
+        for (const int row : cellRows) {
+            if (!ws.rowHeights().contains(row)) {
+                check(worksheet_set_row(out, static_cast<lxw_row_t>(row - 1), ws.defaultRowHeight(), nullptr),
+                      where);
+            }
         }
     }
 
