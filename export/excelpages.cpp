@@ -85,10 +85,15 @@ std::string ExcelNumberText(std::string_view pattern, double value) {
 
 ExcelNumberCell ExcelNumberCellOf(std::string_view pattern, double value) {
     constexpr std::int64_t kFifteenDigits = 1'000'000'000'000'000;
-    const std::int64_t ticks = core::Money::fromReal(value).ticks();
+    // A value no tick count holds (not finite, or far beyond any amount) takes the text's way,
+    // which shows it as it is rather than refusing it.
+    constexpr double kFifteenDigitsInYen = 1e11;
     if (const std::optional<int> decimals = plainPictureDecimals(pattern);
-        decimals && ticks > -kFifteenDigits && ticks < kFifteenDigits) {
-        return numberCellOfTicks(ticks, *decimals);
+        decimals && std::isfinite(value) && std::abs(value) < kFifteenDigitsInYen) {
+        if (const std::int64_t ticks = core::Money::fromReal(value).ticks();
+            ticks > -kFifteenDigits && ticks < kFifteenDigits) {
+            return numberCellOfTicks(ticks, *decimals);
+        }
     }
     const std::string shown = ExcelNumberText(pattern, value);
     std::string digits;

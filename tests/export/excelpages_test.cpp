@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -67,6 +68,16 @@ TEST(ExcelNumberCells, ValueAndFormatAsTheTextShowsIt) {
         ASSERT_TRUE(cell.number.has_value()) << c.value;
         EXPECT_EQ(*cell.number, c.stored) << c.pattern << " " << c.value;
         EXPECT_EQ(cell.format, c.format) << c.pattern << " " << c.value;
+    }
+}
+
+// Amounts of fifteen digits and more (in ten-thousandths) take the text's way: the same cell.
+TEST(ExcelNumberCells, LargeAmounts) {
+    for (const double value : {99'999'999'999.0, 5e11, -2.5e12, 123'456'789'012.5}) {
+        const ExcelNumberCell cell = ExcelNumberCellOf(kAmountPattern, value);
+        ASSERT_TRUE(cell.number.has_value()) << value;
+        EXPECT_EQ(*cell.number, std::round(value)) << value;
+        EXPECT_EQ(cell.format, "#,###") << value;
     }
 }
 
