@@ -9,6 +9,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/print/fonts.h"
@@ -16,6 +17,30 @@
 #include "platform/print/recordingcanvas.h"
 
 namespace {
+
+// `steps` drawn with `draw` on one canvas, and on a fresh canvas per step: what a canvas keeps of
+// the painter's state from one step to the next must not show.
+template <class Step, class Draw>
+std::pair<QImage, QImage> DrawnOnceAndFresh(QSize size, const std::vector<Step>& steps, Draw draw) {
+    QImage once(size, QImage::Format_RGB32);
+    once.fill(Qt::white);
+    QImage fresh = once.copy();
+    {
+        QPainter painter(&once);
+        print::PainterCanvas canvas(painter, 96, 96);
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            draw(canvas, steps[i], static_cast<int>(i));
+        }
+    }
+    {
+        QPainter painter(&fresh);
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            print::PainterCanvas canvas(painter, 96, 96);
+            draw(canvas, steps[i], static_cast<int>(i));
+        }
+    }
+    return {once, fresh};
+}
 
 TEST(Fonts, WindowsNamesFindTheirMetricTwins) {
     struct Case {
@@ -329,24 +354,7 @@ TEST(PainterCanvas, TextsInChangingFontsAndClipsDrawAsOnFreshCanvases) {
             canvas.textRect({0, y, 200, y + 22}, 4, y, "WWWW 工事 WWWW");
         }
     };
-    QImage once(200, 180, QImage::Format_RGB32);
-    once.fill(Qt::white);
-    {
-        QPainter painter(&once);
-        print::PainterCanvas canvas(painter, 96, 96);
-        for (std::size_t i = 0; i < steps.size(); ++i) {
-            drawStep(canvas, steps[i], static_cast<int>(i));
-        }
-    }
-    QImage fresh(200, 180, QImage::Format_RGB32);
-    fresh.fill(Qt::white);
-    {
-        QPainter painter(&fresh);
-        for (std::size_t i = 0; i < steps.size(); ++i) {
-            print::PainterCanvas canvas(painter, 96, 96);
-            drawStep(canvas, steps[i], static_cast<int>(i));
-        }
-    }
+    const auto [once, fresh] = DrawnOnceAndFresh(QSize(200, 180), steps, drawStep);
     EXPECT_EQ(once, fresh);
     // A canvas per step sharing the fonts of the run, as the pages of a preview do.
     QImage shared(200, 180, QImage::Format_RGB32);
@@ -395,24 +403,7 @@ TEST(PainterCanvas, LinesAndTextsInTurnDrawAsOnFreshCanvases) {
             canvas.polyline({{4, y + 6}, {190, y + 6}});
         }
     };
-    QImage once(200, 170, QImage::Format_RGB32);
-    once.fill(Qt::white);
-    {
-        QPainter painter(&once);
-        print::PainterCanvas canvas(painter, 96, 96);
-        for (std::size_t i = 0; i < steps.size(); ++i) {
-            drawStep(canvas, steps[i], static_cast<int>(i));
-        }
-    }
-    QImage fresh(200, 170, QImage::Format_RGB32);
-    fresh.fill(Qt::white);
-    {
-        QPainter painter(&fresh);
-        for (std::size_t i = 0; i < steps.size(); ++i) {
-            print::PainterCanvas canvas(painter, 96, 96);
-            drawStep(canvas, steps[i], static_cast<int>(i));
-        }
-    }
+    const auto [once, fresh] = DrawnOnceAndFresh(QSize(200, 170), steps, drawStep);
     EXPECT_EQ(once, fresh);
     // The third line is red, as the first.
     EXPECT_EQ(once.pixel(100, 4 + 2 * 16 + 6), qRgb(255, 0, 0));
