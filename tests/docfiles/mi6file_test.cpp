@@ -293,6 +293,31 @@ TEST_F(Mi6FileTest, ARecordWithTwoBadRealsIsRefusedForTheFirstInTheRecord) {
     }
 }
 
+TEST_F(Mi6FileTest, TheLargestAmountsReadAsAWholeFile) {
+    // Amounts near the top of the money range, in the totals record and in a line, are no damage.
+    constexpr double kLargest = 900'000'000'000'000.0;
+    auto records = headerRecords();
+    std::memcpy(&records[2][307], &kLargest, sizeof kLargest);  // fKin of header record C
+    Bytes line(3);
+    line.i16(1, 0).i16(3, 1).i32(5, 1001).f64(156, 1).f64(233, kLargest).f64(241, -kLargest);
+    records.push_back(line.r);
+    records.push_back(rootItemRecord());
+    const std::string path = file("largest.mi6");
+    writeBytes(path, join(records));
+    docfiles::FileDamage damage;
+    docfiles::ReadOptions options;
+    options.damage = &damage;
+    EXPECT_EQ(docfiles::ReadMi6File(path, tables(), "FrmMis1", options), 600);
+    EXPECT_TRUE(damage.findings.empty());
+    const auto headers = rowsOf("M8KENMEI.DB", "FrmMis1");
+    ASSERT_EQ(headers.size(), 1u);
+    EXPECT_EQ(realOf(headers[0], "fKin"), kLargest);
+    const auto lines = rowsOf("M8MEISAI.DB", "FrmMis1");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(textOf(lines[0], "fKin"), "900000000000000");
+    EXPECT_EQ(realOf(lines[0], "fGen"), -kLargest);
+}
+
 TEST_F(Mi6FileTest, PictureRunsNeverReadPastTheFile) {
     struct Case {
         const char* what;
