@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
+#include <QDialog>
 #include <QDir>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -14,6 +15,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
 #include <QSplitter>
@@ -28,6 +30,7 @@
 #include <algorithm>
 #include <deque>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -72,6 +75,7 @@
 #include "tests/support/estimatefilebytes.h"
 #include "tests/support/estimaterows.h"
 #include "tests/support/focuswatch.h"
+#include "tests/support/golden.h"
 #include "tests/support/olderfilebytes.h"
 #include "tests/support/startedprograms.h"
 
@@ -1445,6 +1449,83 @@ TEST_F(OpenWindow, DocumentButtonsReachTheirHandlersWithTheirSenders) {
         EXPECT_FALSE(button(entry)->isEnabled()) << "closed: " << entry.button;
     }
     EXPECT_TRUE(frame_->SpAuto->isEnabled());
+    closeFrame();
+}
+
+// Every command the main window shows, on its menu bar (each menu opened as a user opens it) and
+// its tool bars: caption, enabled, checked and key, with no window and on each page of an open
+// estimate. The reference holds what the program shows; a change to a menu or button shows here.
+TEST_F(OpenWindow, EveryCommandShowsItsCaptionStateAndKey) {
+    const auto dbm = dataModule();
+    std::string listing;
+    const std::string root = root_.string();
+    const auto plain = [&root](QString text) {
+        std::string s = text.toStdString();
+        for (std::size_t at = s.find(root); at != std::string::npos; at = s.find(root)) {
+            s.replace(at, root.size(), "<root>");
+        }
+        return s;
+    };
+    const auto line = [&](const std::string& state, const std::string& path, const QAction* a) {
+        listing += state + "\t" + path + "\t" + a->objectName().toStdString() + "\t" + plain(a->text()) +
+                   "\t" + (a->isEnabled() ? "on" : "off") + "\t" +
+                   (a->isCheckable() ? (a->isChecked() ? "checked" : "unchecked") : "-") + "\t" +
+                   a->shortcut().toString(QKeySequence::PortableText).toStdString() + "\n";
+    };
+    std::function<void(const std::string&, const std::string&, QMenu*)> listMenu =
+        [&](const std::string& state, const std::string& path, QMenu* menu) {
+            Q_EMIT menu->aboutToShow();
+            for (QAction* a : menu->actions()) {
+                if (a->isSeparator()) {
+                    continue;
+                }
+                line(state, path, a);
+                if (a->menu() != nullptr) {
+                    listMenu(state, path + "/" + plain(a->text()), a->menu());
+                }
+            }
+        };
+    const auto list = [&](const std::string& state) {
+        EXPECT_TRUE(boxes_.empty()) << state;
+        for (QAction* bar : frame_->menuBar()->actions()) {
+            line(state, "", bar);
+            if (bar->menu() != nullptr) {
+                listMenu(state, plain(bar->text()), bar->menu());
+            }
+        }
+        for (QToolBar* bar : frame_->findChildren<QToolBar*>()) {
+            for (QAction* a : bar->actions()) {
+                if (!a->isSeparator()) {
+                    line(state, bar->objectName().toStdString(), a);
+                }
+            }
+        }
+    };
+    const auto selectColumn = [](TFrmMis* w, const char* field) {
+        const auto columns = w->DBGrd1->Columns();
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            if (columns[c].FieldName == field) {
+                w->DBGrd1->setSelectedIndex(static_cast<int>(c));
+                return true;
+            }
+        }
+        return false;
+    };
+
+    list("no window");
+    TFrmMis* w = openActive();
+    ASSERT_NE(w, nullptr);
+    list("cover");
+    w->K2Click(w->action("K3"));
+    w->DBGrd1->setFocus();
+    list("lines");
+    ASSERT_TRUE(selectColumn(w, "fHinCD"));
+    list("code column");
+    // The material page asks for its conditions on entering: cancelled, the page shows no summary.
+    w->execDialog = [](QDialog&) { return static_cast<int>(QDialog::Rejected); };
+    w->K2Click(w->action("K5"));
+    list("material");
+    testsupport::ExpectGoldenFile(std::string(ZOLT_TEST_FIXTURES) + "/shell/commands.txt", listing);
     closeFrame();
 }
 
