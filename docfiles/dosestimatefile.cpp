@@ -1,5 +1,6 @@
 #include "docfiles/dosestimatefile.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -33,10 +34,8 @@ namespace {
 using core::Money;
 using DosRecord = std::array<char, kDosRecordSize>;
 
-constexpr int kDosItemMark = 253;  // a first byte from here on marks a construction-item record
+constexpr int kDosItemMark = 253;  // a first byte from here on (253 to 255) marks a construction-item record
 constexpr int kDosLinkedMark = 253;
-constexpr int kDosUnlinkedMark = 254;
-constexpr int kDosLastLineKind = 11;  // the line kinds of the program, 0 to 11
 
 // How a header field is stored. "Cur" values are reals kept to four decimals, as money.
 enum class DosSlot : std::uint8_t {
@@ -92,6 +91,12 @@ constexpr DosField kDosTotals[] = {
     {"fZei", 96, 8, S::RealCur},    {"fBuKin", 104, 8, S::RealCur}, {"fBuGen", 112, 8, S::RealCur},
     {"fID", 128, 10, S::Text},
 };
+
+// The line kinds an estimate has: 0 to 8 and the payment line, 11.
+constexpr bool isLineKind(int kind) {
+    return (kind >= core::linekind::kNormal && kind <= core::linekind::kItemName) ||
+           kind == core::linekind::kPayment;
+}
 
 // Line kinds and codes the reader treats apart.
 constexpr int kDosTaxKind = 4;
@@ -612,10 +617,6 @@ int ReadDosEstimateFile(const std::string& path, const WorkTables& tables, std::
             try {
                 const int mark = byteAt(r, 0);
                 if (number == 4 || mark >= kDosItemMark) {
-                    if (mark > kDosUnlinkedMark) {
-                        survey.unknownKind(number, mark);  // 0xFF: no item record of the format
-                        continue;
-                    }
                     FieldValues item = decodeDosItem(r);
                     itemNo = static_cast<int>(std::get<std::int64_t>(item.at("fKouNo")));
                     lineNo = 1;
@@ -629,10 +630,13 @@ int ReadDosEstimateFile(const std::string& path, const WorkTables& tables, std::
                     }
                     continue;
                 }
-                // A line of no kind of the format, or with no code (a record of zero bytes), is
-                // no line.
-                const int code = littleInt16At(r, 1);
-                if (mark > kDosLastLineKind || code <= 0) {
+                // Zero bytes throughout are no line the program wrote (a line has at least its
+                // code or name), and a kind the estimate has no meaning for is no line of it.
+                if (std::all_of(r.begin(), r.end(), [](char c) { return c == 0; })) {
+                    survey.add(EmptyRecordFinding(number));
+                    continue;
+                }
+                if (!isLineKind(mark)) {
                     survey.unknownKind(number, mark);
                     continue;
                 }

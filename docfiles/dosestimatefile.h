@@ -21,13 +21,15 @@ inline constexpr std::size_t kDosRecordSize = 256;
 // divided by the cost quantity when `options.costQtyMode` is 1, else by the quantity (each side
 // skipped when its divisor is 0). Returns 0, the file's version word; 1 after `warn` with
 // kNotOurFileMessage for an empty file. Fewer than three whole records hold no header: the file is
-// refused with DamagedFileError, asked for the findings or not. Damage (FileDamage, see
+// refused with DamagedFileError, asked for the findings or not. The first record after the header
+// is an item record whatever its first byte; after it, marks 253 to 255 are item records (`fFLG` 1
+// for 253) and every other first byte is a line's kind. Damage (FileDamage, see
 // ReadOptions.damage): bytes after the last whole record; an item that lines lie in, that a link
 // line names or that an item names as its parent without its record (item 0 may be missing: the
-// opening adds it); a record of no kind of the format (an item mark 0xFF, a line kind above 8, a
-// line without a code, as a record of zero bytes is); an item record repeated (the repeat and lines
-// that would take the numbers of lines read are not read). A real beyond the money range refuses
-// the file (the record and the field named). The whole read is one transaction, the header row
+// opening adds it; a group without lines is whole, the last one too); a line of a kind the
+// estimate has not (9, 10, 12 to 252); a record of zero bytes throughout; an item record repeated
+// (the repeat and lines that would take the numbers of lines read are not read). A real beyond the money
+// range refuses the file (the record and the field named). The whole read is one transaction, the header row
 // posted in it: when it fails (also an unreadable file or a key violation), no row of `key` is
 // left behind and the error passes on.
 //

@@ -27,6 +27,10 @@ std::string UnknownRecordFinding(std::size_t number, int type) {
            " 番目のレコードは見積ファイルのレコードではありません（種類 " + std::to_string(type) + "）";
 }
 
+std::string EmptyRecordFinding(std::size_t number) {
+    return "ファイルの " + std::to_string(number) + " 番目のレコードは空です（すべてのバイトが 0）";
+}
+
 std::string RepeatedRecordFinding(std::size_t number, std::string_view what) {
     return "ファイルの " + std::to_string(number) + " 番目のレコードが重複しています（" + std::string(what) +
            "）";

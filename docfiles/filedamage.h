@@ -46,6 +46,8 @@ inline constexpr std::string_view kDamagedFilePrefix = "見積ファイルが壊
 
 // "ファイルの <number> 番目のレコードは見積ファイルのレコードではありません（種類 <type>）"
 std::string UnknownRecordFinding(std::size_t number, int type);
+// "ファイルの <number> 番目のレコードは空です（すべてのバイトが 0）"
+std::string EmptyRecordFinding(std::size_t number);
 // "ファイルの <number> 番目のレコードが重複しています（<what>）"
 std::string RepeatedRecordFinding(std::size_t number, std::string_view what);
 

@@ -147,8 +147,9 @@ TEST_F(DamageTable, EveryFormatTellsTheSameKindsOfDamage) {
         cases.push_back(
             {"missing linked item", joinedRecords(missingItem), "工事項目 7 のレコードがありません"});
 
+        // A type no typed format has; in DOS a line kind the estimate has not.
         auto unknown = s.records;
-        const int kind = s.typed ? 0x42 : 0xFF;
+        const int kind = 0x42;
         unknown[s.taxLine][0] = static_cast<char>(kind);
         cases.push_back({"unknown record kind", joinedRecords(unknown),
                          docfiles::UnknownRecordFinding(s.taxLine + 1, kind)});
@@ -162,7 +163,7 @@ TEST_F(DamageTable, EveryFormatTellsTheSameKindsOfDamage) {
         // A record of zero bytes: a second cover record in the typed formats, no line in DOS.
         cases.push_back({"zero record", whole + std::string(s.recordSize, '\0'),
                          s.typed ? docfiles::RepeatedRecordFinding(n + 1, "見積書のヘッダ")
-                                 : docfiles::UnknownRecordFinding(n + 1, 0)});
+                                 : docfiles::EmptyRecordFinding(n + 1)});
         if (s.memoPiece) {
             cases.push_back({"repeated memo piece", whole + s.records[*s.memoPiece],
                              docfiles::RepeatedRecordFinding(n + 1, "メモ")});

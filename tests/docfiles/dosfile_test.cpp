@@ -399,6 +399,134 @@ TEST_F(DosFile, ALongNameLineWithAnItemCodeTakesTheName) {
     EXPECT_EQ(realOf(l, "fZai"), 1600);
 }
 
+// Item marks 253, 254 and 255 are all item records; the groups of items 2 and 3 hold no line,
+// the last one too. Read whole, with each item's totals from its link line.
+TEST_F(DosFile, EveryItemMarkReadsAndEmptyGroupsAreWhole) {
+    docfiles::FileDamage damage;
+    const std::string path = file("marked.mv4");
+    writeBytes(path, joinedRecords(dosMarkedRecords()));
+    ASSERT_EQ(docfiles::ReadDosEstimateFile(path, tables(), "FrmMis",
+                                            {.damage = &damage, .amountRounding = 1, .costQtyMode = 1}),
+              0);
+    EXPECT_EQ(damage.findings, std::vector<std::string>{});
+
+    const auto items = rowsOf("M8KBN.DB", "FrmMis");
+    ASSERT_EQ(items.size(), 4u);
+    struct Item {
+        int kouNo, flag, parent;
+        double tKin, tGen;
+    };
+    const Item expected[] = {
+        {0, 1, 0, 0, 0},        // mark 253; no link line
+        {1, 0, 0, 2500, 2000},  // mark 254; 5000 and 4000 for 2
+        {2, 0, 0, 250, 0},      // mark 255; 1000 for 4, cost quantity 0: the cost side skipped
+        {3, 0, 1, 300, 0},      // mark 255, the last group, empty
+    };
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(items[i].at("fKouNo"), db::Value(expected[i].kouNo));
+        EXPECT_EQ(items[i].at("fFLG"), db::Value(expected[i].flag));
+        EXPECT_EQ(items[i].at("fOKouNo"), db::Value(expected[i].parent));
+        EXPECT_EQ(realOf(items[i], "fTKin"), expected[i].tKin);
+        EXPECT_EQ(realOf(items[i], "fTGen"), expected[i].tGen);
+    }
+
+    const auto lines = rowsOf("M8MEISAI.DB", "FrmMis");
+    struct Line {
+        int kouNo, gyoNo, kind;
+        const char* code;
+        const char* kin;
+    };
+    const Line expectedLines[] = {
+        {0, 1, 0, "1", "5000"},  {0, 2, 0, "2", "1000"},     {0, 3, 0, "1001", "1500"},
+        {0, 4, 7, "1002", "0"},  {0, 5, 5, "91001", "7500"}, {0, 6, 4, "91002", "650"},
+        {1, 1, 6, "91003", "0"}, {1, 2, 0, "3", "300"},
+    };
+    ASSERT_EQ(lines.size(), std::size(expectedLines));
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(lines[i].at("fKouNo"), db::Value(expectedLines[i].kouNo));
+        EXPECT_EQ(lines[i].at("fGyoNo"), db::Value(expectedLines[i].gyoNo));
+        EXPECT_EQ(lines[i].at("fGyoKu"), db::Value(expectedLines[i].kind));
+        EXPECT_EQ(textOf(lines[i], "fHinCD"), expectedLines[i].code);
+        EXPECT_EQ(textOf(lines[i], "fKin"), expectedLines[i].kin);
+    }
+    EXPECT_EQ(textOf(lines[3], "fTanStr"), "ABCD");
+    EXPECT_EQ(textOf(lines[3], "fKinStr"), "EF");
+    EXPECT_EQ(textOf(lines[4], "fMSu"), "1");  // the subtotal's range
+    EXPECT_EQ(textOf(lines[4], "fGSu"), "4");
+    EXPECT_EQ(textOf(lines[5], "fGSu"), "5");
+    EXPECT_EQ(textOf(lines[6], "fMei"), std::string(64, 'c'));
+}
+
+// The marked file with each damage its records can show, and lines the records cannot tell from
+// a line the program wrote.
+TEST_F(DosFile, DamageToTheMarkedFileIsFoundWhereTheRecordsTellIt) {
+    const auto records = dosMarkedRecords();
+    const std::string whole = joinedRecords(records);
+    const auto without = [&records](std::size_t index) {
+        auto r = records;
+        r.erase(r.begin() + static_cast<std::ptrdiff_t>(index));
+        return joinedRecords(r);
+    };
+    const auto withFirstByte = [&records](std::size_t index, int value) {
+        auto r = records;
+        r[index][0] = static_cast<char>(value);
+        return joinedRecords(r);
+    };
+    const std::string cutShort(docfiles::kCutShortMessage);
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::vector<std::string> findings;  // empty: whole
+    };
+    const Case cases[] = {
+        {"cut inside the last item record",
+         whole.substr(0, whole.size() - 100),
+         {cutShort, "工事項目 3 のレコードがありません"}},
+        {"cut inside a line",
+         whole.substr(0, 256 * 7 + 30),
+         {cutShort, "工事項目 1, 2 のレコードがありません"}},
+        {"half a record appended", whole + records[6].substr(0, 128), {cutShort}},
+        {"the last item's record missing", without(14), {"工事項目 3 のレコードがありません"}},
+        {"an empty group's record missing", without(13), {"工事項目 2 のレコードがありません"}},
+        {"item 1's record missing: its lines run on in item 0",
+         without(10),
+         {"工事項目 1 のレコードがありません"}},
+        {"a record of zero bytes", whole + std::string(256, '\0'), {docfiles::EmptyRecordFinding(16)}},
+        {"a line kind 9", withFirstByte(7, 9), {docfiles::UnknownRecordFinding(8, 9)}},
+        {"a line kind 252", withFirstByte(7, 252), {docfiles::UnknownRecordFinding(8, 252)}},
+        {"the first record after the header marked as a line", withFirstByte(3, 0), {}},
+        {"a payment line", withFirstByte(7, 11), {}},
+        {"an item name line", withFirstByte(7, 8), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = file("damaged.mv4");
+        writeBytes(path, c.bytes);
+        docfiles::FileDamage damage;
+        try {
+            EXPECT_EQ(
+                docfiles::ReadDosEstimateFile(path, tables(), "FrmMis",
+                                              {.damage = &damage, .amountRounding = 1, .costQtyMode = 1}),
+                0);
+            EXPECT_EQ(damage.findings, c.findings);
+        } catch (const docfiles::DamagedFileError& e) {
+            ADD_FAILURE() << e.what();
+        }
+        ASSERT_NO_THROW(core::DeleteEstimateRows({*session_, "ZOLTINI6", *session_, "ZOLTINI6"}, "FrmMis"));
+        if (!c.findings.empty()) {
+            try {
+                read(c.bytes, "FrmMis");
+                ADD_FAILURE() << "read as whole";
+            } catch (const docfiles::DamagedFileError& e) {
+                EXPECT_EQ(e.damage().findings, c.findings);
+            }
+        }
+        EXPECT_EQ(rowCountOfKey("FrmMis"), 0u);
+    }
+}
+
 TEST_F(DosFile, DamagedFilesGiveAMessageAndLeaveNoRow) {
     const auto records = dosEstimateRecords();
     struct Case {

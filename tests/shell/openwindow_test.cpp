@@ -1316,6 +1316,26 @@ TEST_F(OpenWindow, ADosFileOpensWithItsColumnsOnTheCoverPage) {
     EXPECT_EQ(rowsOf("M8MEISAI.DB", w->key()).size(), 7u);
 }
 
+// Item marks 253 to 255 and groups without lines, the last one too, are a whole DOS estimate: it
+// opens without a question, with every item of the file and its title free of the damage mark.
+TEST_F(OpenWindow, ADosFileWithEveryItemMarkOpensWithoutAQuestion) {
+    std::string bytes;
+    for (const std::string& r : dosMarkedRecords()) {
+        bytes += r;
+    }
+    writeBytes(file("marked.mv4"), bytes);
+    boxes_.clear();
+    TFrmMis* w = open(file("marked.mv4"));
+    ASSERT_NE(w, nullptr) << lastBox();
+    EXPECT_TRUE(boxes_.empty()) << lastBox();
+    EXPECT_EQ(w->Caption, "marked");
+    const auto items = rowsOf("M8KBN.DB", w->key());
+    ASSERT_EQ(items.size(), 4u);
+    EXPECT_EQ(items[1].at("fTKin").toDouble(), 2500);
+    EXPECT_EQ(items[3].at("fKouNo"), db::Value(3));
+    EXPECT_EQ(rowsOf("M8MEISAI.DB", w->key()).size(), 8u);
+}
+
 TEST_F(OpenWindow, BrowserOpensTheMarkedFilesInTurnAndKeepsItsFolder) {
     const auto dbm = dataModule();
     closeFrame();

@@ -165,6 +165,59 @@ inline std::vector<std::string> dosEstimateRecords(const DosHeaderRules& rules =
     return out;
 }
 
+// An estimate with every item mark of the format and groups with and without lines, after the
+// fixture's header records 1-3:
+//  4    item 0, mark 253
+//  5    link line to item 1: quantity 2, cost quantity 2, amount 5000, cost 4000
+//  6    link line to item 2: quantity 4, cost quantity 0, amount 1000
+//  7    item line, category 5: quantity 3, price 500, amount 1500, cost 1200
+//  8    kind-7 line with the words "ABCD" and "EF" in its price slots
+//  9    subtotal (25001) over lines 1 to 4
+//  10   tax line (25003) over lines 1 to 5, amount 650
+//  11   item 1, mark 254, parent 0
+//  12   kind-6 comment line (25002) with a 64-byte name
+//  13   link line to item 3: quantity 1, amount 300
+//  14   item 2, mark 255, parent 0, no lines
+//  15   item 3, mark 255, parent 1, no lines: the file's last group is empty
+inline std::vector<std::string> dosMarkedRecords() {
+    std::vector<std::string> out = dosEstimateRecords();
+    out.resize(3);
+    out.push_back(DosRec().u8(0, 253).i16(1, 0).text(112, "  ").r);
+
+    DosRec link1;
+    link1.u8(0, 0).i16(1, 1).text(23, "建築工事").mbf4(63, 2).mbf4(67, 2).text(71, "式");
+    link1.mbf8(119, 5000).mbf8(128, 4000);
+    out.push_back(link1.r);
+    DosRec link2;
+    link2.u8(0, 0).i16(1, 2).text(23, "設備工事").mbf4(63, 4).text(71, "式").mbf8(119, 1000);
+    out.push_back(link2.r);
+    DosRec item;
+    item.u8(0, 0).i16(1, 1001).i16(3, 5).text(23, "配管").mbf4(63, 3).mbf4(67, 3).text(71, "m");
+    item.mbf8(79, 500).mbf8(95, 400).mbf8(119, 1500).mbf8(128, 1200);
+    out.push_back(item.r);
+    DosRec word;
+    word.u8(0, 7).i16(1, 1002).i16(3, 9).text(23, "別途").text(79, "ABCD").text(95, "EF");
+    out.push_back(word.r);
+    DosRec subtotal;
+    subtotal.u8(0, 5).i16(1, 25001).text(23, "小計").i16(63, 1).i16(65, 4).mbf8(119, 7500);
+    out.push_back(subtotal.r);
+    DosRec tax;
+    tax.u8(0, 4).i16(1, 25003).text(23, "消費税").i16(63, 1).i16(65, 5).mbf8(119, 650);
+    out.push_back(tax.r);
+
+    out.push_back(DosRec().u8(0, 254).i16(1, 1).i16(3, 0).text(112, "  ").r);
+    DosRec comment;
+    comment.u8(0, 6).i16(1, 25002).text(23, std::string(64, 'c'));
+    out.push_back(comment.r);
+    DosRec link3;
+    link3.u8(0, 0).i16(1, 3).text(23, "内装").mbf4(63, 1).text(71, "式").mbf8(119, 300);
+    out.push_back(link3.r);
+
+    out.push_back(DosRec().u8(0, 255).i16(1, 2).i16(3, 0).text(112, "  ").r);
+    out.push_back(DosRec().u8(0, 255).i16(1, 3).i16(3, 1).text(112, "  ").r);
+    return out;
+}
+
 inline std::string dosEstimateBytes(const DosHeaderRules& rules = {}) {
     std::string all;
     for (const std::string& r : dosEstimateRecords(rules)) {

@@ -121,6 +121,31 @@ TEST_F(ConvertTest, ConvertsEachFormatUnderItsOwnName) {
     EXPECT_EQ(rowsOf("M7Grid.DB", "FrmMisBack").size(), 18u + 15u);
 }
 
+// A DOS file with item marks 253 to 255 and groups without lines, the last one too, converts
+// whole into one .mi6: every item with the totals its link line gives, every line.
+TEST_F(ConvertTest, ADosFileWithEveryItemMarkConvertsWhole) {
+    writeBytes(src("marked.mv4"), joined(dosMarkedRecords()));
+    EXPECT_TRUE(run());
+    EXPECT_EQ(log,
+              (Lines{"処理開始", "marked.mv4", "処理終了", "読込件数= 1 件  変換件数= 1 件", "DOS= 1 件"}));
+    ASSERT_EQ(targetNames(), (Lines{"marked.mi6"}));
+
+    docfiles::FileDamage damage;
+    ASSERT_EQ(docfiles::ReadMi6File(dst("marked.mi6"), tables(), "FrmMisBack", {.damage = &damage}), 600);
+    EXPECT_EQ(damage.findings, Lines{});
+    const auto items = rowsOf("M8KBN.DB", "FrmMisBack");
+    ASSERT_EQ(items.size(), 4u);
+    // Item 1: 5000 and 4000 for 2; item 2: 1000 for 4; item 3: 300 for 1 (rounded half up).
+    const double tKin[] = {0, 2500, 250, 300};
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        EXPECT_EQ(items[i].at("fKouNo"), db::Value(static_cast<int>(i)));
+        EXPECT_EQ(items[i].at("fTKin").toDouble(), tKin[i]) << i;
+    }
+    EXPECT_EQ(items[1].at("fTGen").toDouble(), 2000);
+    EXPECT_EQ(items[3].at("fOKouNo"), db::Value(1));
+    EXPECT_EQ(rowsOf("M8MEISAI.DB", "FrmMisBack").size(), 8u);
+}
+
 TEST_F(ConvertTest, AShiftJisNameIsWrittenInUtf8) {
     writeBytes(src(text::toSjis("見積") + ".mi4"), mi4Bytes());
     EXPECT_TRUE(run());
