@@ -24,7 +24,7 @@
 #include "estimate/coverrules.h"
 #include "estimate/detailentrystate.h"
 #include "estimate/fieldlabels.h"
-#include "estimate/tfrmmis.h"
+#include "estimate/mismainwindow.h"
 #include "estimate/virtualkey.h"
 #include "platform/db/table.h"
 #include "platform/text/datetime.h"
@@ -36,14 +36,14 @@
 
 namespace estimate {
 
-CoverPage::CoverPage(TFrmMis& window)
-    : window_(window),
-      main_(window.mainWindow()),
-      entryState_(window.entryState()),
-      TblKen(window.TblKen),
-      TblMem(window.TblMem),
-      DsrKen(window.DsrKen),
-      DsrMem(window.DsrMem) {
+CoverPage::CoverPage(CoverPageHost& host, CoverRows rows)
+    : host_(host),
+      main_(host.mainWindow()),
+      entryState_(host.entryState()),
+      TblKen(rows.header),
+      TblMem(rows.memo),
+      DsrKen(rows.headerSource),
+      DsrMem(rows.memoSource) {
     setObjectName("Tbs1");
     connect(DsrKen, &ui::DataSource::DataChange, this, [this](db::Field) { refreshWords(); });
     auto* outer = new QVBoxLayout(this);
@@ -252,7 +252,7 @@ void CoverPage::createPriorityChoice(QGridLayout& grid, int row) {
     grid.addWidget(new QLabel("明細第１画面", this), row, 0);
     grid.addWidget(yusen, row, 1, 1, 3);
     const auto yusenClicked = [this](const char* code) {
-        window_.runGuarded([this, code] {
+        host_.runGuarded([this, code] {
             if (DsrKen->Edit()) {
                 TblKen.field("fYusen").setString(code);
             }
@@ -267,9 +267,9 @@ void CoverPage::createButtons(QVBoxLayout& outer) {
     BtTis->setObjectName("BtTis");
     BtSei = new QPushButton("請求項目", this);
     BtSei->setObjectName("BtSei");
-    TFrmMis* w = &window_;
-    connect(BtTis, &QPushButton::clicked, this, [w] { w->runGuarded([w] { w->BtTisClick(); }); });
-    connect(BtSei, &QPushButton::clicked, this, [w] { w->runGuarded([w] { w->BtSeiClick(); }); });
+    CoverPageHost* h = &host_;
+    connect(BtTis, &QPushButton::clicked, this, [h] { h->runGuarded([h] { h->showSubmitterDetails(); }); });
+    connect(BtSei, &QPushButton::clicked, this, [h] { h->runGuarded([h] { h->showBillingItems(); }); });
     BtSei->setEnabled(false);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(BtTis);
@@ -291,17 +291,17 @@ void CoverPage::createMemo(QVBoxLayout& outer) {
         if (!DBMemo1->hasFocus() || !TblMem.active()) {
             return;
         }
-        window_.runGuarded([this] {
+        host_.runGuarded([this] {
             if (TblMem.state() == db::TableState::Browse) {
                 if (TblMem.isEmpty()) {
                     TblMem.append();
-                    TblMem.field("fMisNo").setString(window_.key());
+                    TblMem.field("fMisNo").setString(host_.key());
                 } else {
                     TblMem.edit();
                 }
             }
             TblMem.field("fMemo").setString(DBMemo1->toPlainText().toStdString());
-            window_.FModified = true;
+            host_.markModified();
         });
     });
 }
@@ -363,26 +363,27 @@ void CoverPage::refreshWords() {
     DBRadioGroup1Item2->setChecked(yusen == "2");
 }
 
-void CoverPage::refreshStatusDates() {
+void CoverPage::refreshStatusDates(bool clearEmpty) {
     const char* prefixes[] = {"作成　", "修正　", "印刷　"};
     const char* fields[] = {"fCrDate", "fEdDate", "fPrDate"};
     for (int i = 0; i < 3; ++i) {
         const double d = TblKen.field(fields[i]).asFloat();
+        auto* panel = StBar5->findChild<QLabel*>(QString("StBar5Panel%1").arg(i));
         if (d != 0) {
-            StBar5->findChild<QLabel*>(QString("StBar5Panel%1").arg(i))
-                ->setText(ui::qs(std::string(prefixes[i]) + text::formatDateTime("yyyy/mm/dd", d)));
+            panel->setText(ui::qs(std::string(prefixes[i]) + text::formatDateTime("yyyy/mm/dd", d)));
+        } else if (clearEmpty) {
+            panel->clear();
         }
     }
 }
 
 void CoverPage::showCoverGuidance() {
-    if (window_.PgcMis->currentWidget() != this) {
+    if (!host_.coverShown()) {
         return;
     }
     // The cover's boxes show theirs as the keys enter them; a box that has them already, or a
     // control without guidance, would leave the text of the page or the window before.
-    if (auto* e = qobject_cast<CoverEdit*>(QApplication::focusWidget());
-        e != nullptr && window_.isAncestorOf(e)) {
+    if (auto* e = qobject_cast<CoverEdit*>(QApplication::focusWidget()); e != nullptr && isAncestorOf(e)) {
         core::ShowInputGuide(e->guidance);
     } else {
         main_.setStatusPanel(0, {});
@@ -435,12 +436,12 @@ void CoverPage::printTitleChanged(std::string_view oldCode, std::string_view new
         QWidget* next = free ? static_cast<QWidget*>(EditHyodai) : static_cast<QWidget*>(EditKouMei);
         QTimer::singleShot(0, next, [next] { next->setFocus(); });
     }
-    window_.MnMeiPat->setEnabled(newCode != "2");
+    host_.offerPatternMenu(newCode != "2");
     BtSei->setEnabled(newCode == "2");
     if (oldCode == "2" && newCode != "2") {
         main_.StoreGridLayout(2);
         main_.LoadGridLayout(1);
-        window_.action("MnPat0")->setChecked(true);
+        host_.checkStandardPattern();
     } else if (newCode == "2" && oldCode != "2") {
         main_.StoreGridLayout(oldPattern);
         main_.LoadGridLayout(2);
@@ -448,12 +449,12 @@ void CoverPage::printTitleChanged(std::string_view oldCode, std::string_view new
 }
 
 int CoverPage::gridPatternNo() {
-    return window_.GridPatternNo();
+    return host_.gridPatternNo();
 }
 
 void CoverPage::taxModeChanged(std::string_view, std::string_view newMode) {
     EditZei->setText(ui::qs(TaxModeWord(newMode)));
-    window_.showTaxColumns(newMode);
+    host_.showTaxColumns(newMode);
 }
 
 void CoverPage::roundingWordChanged(std::string_view word) {
@@ -461,7 +462,7 @@ void CoverPage::roundingWordChanged(std::string_view word) {
 }
 
 void CoverPage::recalculate() {
-    window_.K11Click(nullptr);
+    host_.recalculate();
 }
 
 }  // namespace estimate

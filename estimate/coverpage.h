@@ -3,8 +3,10 @@
 #pragma once
 
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -30,18 +32,50 @@ namespace estimate {
 
 class CoverEdit;
 class MisMainWindow;
-class TFrmMis;
 struct DetailEntryState;
+
+// What the cover page needs of its window, which implements it.
+class CoverPageHost {
+public:
+    virtual ~CoverPageHost() = default;
+    virtual MisMainWindow& mainWindow() = 0;
+    // The keys typed last, which decide where a rule's change moves them.
+    virtual DetailEntryState& entryState() = 0;
+    virtual const std::string& key() const = 0;
+    // Runs a handler of the page as the window runs its own: an error is shown, an abort is quiet.
+    virtual void runGuarded(const std::function<void()>& body) = 0;
+    virtual void markModified() = 0;
+    // The window shows the cover page.
+    virtual bool coverShown() const = 0;
+    // The buttons 提出先　詳細 and 請求項目.
+    virtual void showSubmitterDetails() = 0;
+    virtual void showBillingItems() = 0;
+    // What the cover sheet's rules change beyond the page: the display patterns (the pattern menu
+    // offered, the standard pattern checked), the grid's tax columns and the recalculation.
+    virtual void offerPatternMenu(bool offered) = 0;
+    virtual void checkStandardPattern() = 0;
+    virtual int gridPatternNo() const = 0;
+    virtual void showTaxColumns(std::string_view mode) = 0;
+    virtual void recalculate() = 0;
+};
+
+// The header and memo rows the page shows, and their data sources.
+struct CoverRows {
+    db::Table& header;
+    db::Table& memo;
+    ui::DataSource* headerSource;
+    ui::DataSource* memoSource;
+};
 
 // The page the window's tab widget shows as "表紙" (component name Tbs1). Built and owned by the
 // estimate window, whose header and memo rows it shows through the window's data sources; the
 // cover sheet's rules report to it (CoverHost), and what they change beyond the page (the grid's
-// tax columns, the display pattern, the recalculation) it hands to the window.
+// tax columns, the display pattern, the recalculation) it hands to the window (CoverPageHost).
 class CoverPage : public QWidget, private CoverHost {
     Q_OBJECT
 
 public:
-    explicit CoverPage(TFrmMis& window);
+    CoverPage(CoverPageHost& host, CoverRows rows);
     ~CoverPage() override;
 
     // The rules attached to the header's fields (after the window's pages and menus are built),
@@ -54,8 +88,9 @@ public:
     void refresh();
     // The words beside the codes, the condition captions, the own company and the priority choice.
     void refreshWords();
-    // The status panels "作成　", "修正　", "印刷　" from the header's dates.
-    void refreshStatusDates();
+    // The status panels "作成　", "修正　", "印刷　" from the header's dates; a panel whose date is
+    // empty keeps its text unless `clearEmpty`.
+    void refreshStatusDates(bool clearEmpty = false);
     // While the page is shown: the status bar shows the guidance of the box with the keys, or
     // nothing.
     void showCoverGuidance();
@@ -105,7 +140,7 @@ private:
     void createMemo(QVBoxLayout& outer);
     void createStatusBar(QVBoxLayout& outer);
 
-    TFrmMis& window_;
+    CoverPageHost& host_;
     MisMainWindow& main_;
     DetailEntryState& entryState_;
     db::Table& TblKen;

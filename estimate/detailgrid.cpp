@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFocusEvent>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -10,6 +11,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <algorithm>
 #include <utility>
@@ -1232,6 +1234,41 @@ DetailGrid::CellLook DetailGrid::DBGrd1DrawColumnCell(int row, int column, bool 
         apply(8, false);
     }
     return look;
+}
+
+void WidenQuantityColumns(TZEGrid& grid) {
+    ui::TableModel* model = grid.Model();
+    if (model == nullptr || !model->hasOwnColumns()) {
+        return;
+    }
+    model->Refresh();  // the imported rows, read now rather than at the next turn of the loop
+    std::vector<ui::GridColumn> columns = model->columns();
+    const QFontMetrics metrics(grid.font());
+    // The cell's own text margins on both sides, and a little room.
+    const int margins = 2 * (grid.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &grid) + 1) + 6;
+    bool widened = false;
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        const int column = static_cast<int>(c);
+        if (grid.isColumnHidden(column)) {
+            continue;
+        }
+        columns[c].Width = grid.columnWidth(column);  // as the user left it
+        if (columns[c].FieldName != "fMSu" && columns[c].FieldName != "fGSu") {
+            continue;
+        }
+        int needed = 0;
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QString text = model->data(model->index(row, column), Qt::DisplayRole).toString();
+            needed = std::max(needed, metrics.horizontalAdvance(text) + margins);
+        }
+        if (needed > columns[c].Width) {
+            columns[c].Width = needed;
+            widened = true;
+        }
+    }
+    if (widened) {
+        grid.setColumns(std::move(columns));
+    }
 }
 
 }  // namespace estimate

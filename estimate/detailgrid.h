@@ -218,4 +218,9 @@ private:
     std::unordered_map<int, Colours> colours_;  // by line kind; 8 also for link lines
 };
 
+// Imported quantities keep every decimal of the file: a quantity column (fMSu, fGSu) of `grid` too
+// narrow for one widens to show it whole rather than cut it to "1,…". The column list keeps the
+// new width, so the next read of the rows and the stored layout keep it too.
+void WidenQuantityColumns(TZEGrid& grid);
+
 }  // namespace estimate

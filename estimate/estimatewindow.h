@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/amountrows.h"
 #include "estimate/coversheet.h"
@@ -22,6 +23,7 @@ class TZEGrid;
 namespace db {
 class Session;
 class Table;
+enum class TableState;
 }  // namespace db
 
 namespace printing {
@@ -35,6 +37,13 @@ class MisMainWindow;
 struct DetailEntryState;
 struct MaterialSummary;
 
+// A command of the window as the main window lists it.
+struct WindowCommand {
+    std::string name;     // the window's menu item (or button) that runs it: "K11", "MnTanHen"
+    std::string caption;  // as that item shows it: "再計算(&R)"
+    bool enabled = false;
+};
+
 class EstimateWindow {
 public:
     virtual ~EstimateWindow() = default;
@@ -47,8 +56,8 @@ public:
     virtual const std::string& key() const = 0;
     // The MDI child's content, whose parent is the MDI frame; closing it closes the estimate.
     virtual QWidget* widget() = 0;
-    // The estimate: its key, caption, work name, file (the header's fPass), modified flag, the
-    // damaged file it was read from, its table objects and the removal of its rows.
+    // The estimate's document with its table objects, for the parts that work on the tables
+    // themselves (the guides, the exports, the picture dialog).
     virtual MisDocument& document() = 0;
     virtual MisMainWindow& mainWindow() = 0;
     virtual core::CalcTables calcTables() const = 0;
@@ -67,8 +76,32 @@ public:
     virtual void ApplyEnvironmentSettings() = 0;
     virtual void BuildTree() = 0;
     virtual void ShowKouItem(int number) = 0;
-    // Writes panel `panel` (0 作成, 1 修正, 2 印刷) of the cover's status bar.
-    virtual void setCoverStatus(int panel, const std::string& text) = 0;
+    // The cover's status panels 作成, 修正 and 印刷 from the header's dates; an empty date clears
+    // its panel.
+    virtual void showCoverDates() = 0;
+
+    // --- the estimate, by what the main window asks of it ---
+    virtual const std::string& caption() const = 0;
+    // The caption, and the work name made afresh from it and the time now.
+    virtual void setCaption(const std::string& caption) = 0;
+    // The file the estimate was last opened from or saved to (the header's fPass); empty for none.
+    virtual std::string filePath() = 0;
+    // The damaged file the estimate was read from; empty for none.
+    virtual const std::string& damagedFile() const = 0;
+    virtual void setDamagedFile(const std::string& path) = 0;
+    virtual void setModified(bool modified) = 0;
+    // The header asks for a recalculation after the estimate is loaded (fKeiKu "1").
+    virtual bool recalculatedOnOpen() = 0;
+    // The header's tax mode (fZSyori), which decides the tax-included columns.
+    virtual std::string taxMode() = 0;
+    // The line table has the field `field`.
+    virtual bool hasLineField(std::string_view field) = 0;
+    // Whether a line is being typed: browsing, editing or inserting the line table.
+    virtual db::TableState lineState() const = 0;
+    // The header and the item table read again after their rows were changed underneath.
+    virtual void rereadHeader() = 0;
+    // Removes the estimate's rows from the work tables (a window whose opening failed).
+    virtual void deleteRows() = 0;
 
     // --- pages, tree and grids ---
     virtual Page shownPage() const = 0;
@@ -108,38 +141,14 @@ public:
     // True, after its message, when a total differs from its lines.
     virtual bool CheckTotals() = 0;
 
-    // --- the commands the main window's menus and buttons run ---
-    virtual void K2Click(QAction* sender) = 0;
-    virtual void K11Click(QObject* sender) = 0;
-    virtual void BtnSyukeiClick() = 0;
-    virtual void Save1Click() = 0;
-    virtual void Send1Click() = 0;
-    virtual void PrintSetup1Click() = 0;
-    virtual void MnUeKaiClick() = 0;
-    virtual void MnSitaKaiClick() = 0;
-    virtual void MnYokoMaxClick() = 0;
-    virtual void K6Click() = 0;
-    virtual void MnKinClick() = 0;
-    virtual void MnDEditClick() = 0;
-    virtual void MnMEditClick() = 0;
-    virtual void MnFukClick() = 0;
-    virtual void MnFuEditClick() = 0;
-    virtual void SMnSort1Click() = 0;
-    virtual void MnTanHenClick(QObject* sender) = 0;
-    virtual void MnSuHenClick() = 0;
-    virtual void MnMSuHenClick(QObject* sender) = 0;
-    virtual void MnKakeHenClick() = 0;
-    virtual void MnZai1Click(QObject* sender) = 0;
-    virtual void MnRoumClick() = 0;
-    virtual void MnKeiClick() = 0;
-    virtual void MnHaniPClick() = 0;
-    virtual void MnKinPClick(QObject* sender) = 0;
-    virtual void MnTMojiClick() = 0;
-    virtual void MnSyouClick() = 0;
-    virtual void MnZeiClick() = 0;
-    virtual void MnRemClick() = 0;
-    virtual void MnNyuClick() = 0;
-    virtual void MnKakeClick() = 0;
+    // --- the commands the main window's menus and tool buttons run ---
+    // The window's commands, each named by the window's menu item (or button) that shows it, with
+    // that item's caption and enabled state, in the order of the window's table.
+    virtual std::vector<WindowCommand> commands() const = 0;
+    // Runs command `name` as its item would, `sender` standing for what ran it (none: the command's
+    // own item); false, having done nothing, when the window has no command of that name. The
+    // command runs whether or not its item is enabled: the caller decides when it applies.
+    virtual bool runCommand(std::string_view name, QObject* sender = nullptr) = 0;
 };
 
 // A new estimate window under a key no open window and no header row uses, as an MDI child of the

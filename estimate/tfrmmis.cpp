@@ -27,8 +27,10 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <array>
 #include <filesystem>
+#include <iterator>
 #include <utility>
 
 #include "core/guidance.h"
@@ -129,6 +131,30 @@ constexpr MenuItem kMenuItems[] = {
     {"K1", "MnKin", "金額設定(&S)..."},
     {"K1", "MnHani1", "範囲処理(&C)"},
     {"K1", "MnZaiTan", "材料集計単価変更(&O)..."},
+    {"MnToksyuMenu", "MnSyou", "小計行(&S)"},
+    {"MnToksyuMenu", "MnZei", "消費税行(&Z)"},
+    {"MnToksyuMenu", "MnRem", "注釈行(&R)"},
+    {"MnToksyuMenu", "MnNyu", "入金行(&N)"},
+    {"MnTanMenu", "MnZai1", "雑材率１(&1)"},
+    {"MnTanMenu", "MnZai2", "雑材率２(&2)"},
+    {"MnTanMenu", "MnRoum", "労務費(&R)..."},
+    {"MnTanMenu", "MnKei", "合計×％(&S)..."},
+    {"MnTanMenu", "MnHaniP", "範囲×％(&C)..."},
+    {"MnTanMenu", "MnSelFuku", "複合単価に変更(&F)..."},
+    {"MnTanMenu", "MnKinP", "金額×％(&K)..."},
+    {"MnTanMenu", "MnTanP", "単価×％(&T)..."},
+    {"MnTanMenu", "MnGenP", "原価×％(&G)..."},
+    {"MnTanMenu", "MnTeiP", "定価×％(&Ａ)..."},
+    {"MnTanMenu", "MnKakeP", "歩掛×(&B)..."},
+    {"MnTanMenu", "MnTMoji", "単価文字(&M)"},
+    {"MnHani1Menu", "SMnSort1", "ｿｰﾄ(&S)..."},
+    {"MnHani1Menu", "MnTanHen", "単価一括変換(&T)..."},
+    {"MnHani1Menu", "MnGenHen", "原価一括変換(&G)..."},
+    {"MnHani1Menu", "MnSuHen", "数量一括変換(&K)..."},
+    {"MnHani1Menu", "MnMSuHen", "見積数量一括変換(&M)..."},
+    {"MnHani1Menu", "MnGSuHen", "原価数量一括変換(&N)..."},
+    {"MnHani1Menu", "MnKakeHen", "歩掛一括変換(&B)..."},
+    {"MnHani1Menu", "MnEdHat", "発注先一括入力(&H)..."},
 };
 
 constexpr int kTaxTotalWidth = 112;
@@ -211,7 +237,7 @@ void TFrmMis::FormCreate() {
     PgcMis = new QTabWidget(this);
     PgcMis->setObjectName("PgcMis");
     layout->addWidget(PgcMis);
-    Tbs1 = new CoverPage(*this);
+    Tbs1 = new CoverPage(*this, {TblKen, TblMem, DsrKen, DsrMem});
     PgcMis->addTab(Tbs1, "表紙");
     createDetailPage();
     createMaterialPage();
@@ -335,29 +361,24 @@ void TFrmMis::createMenus() {
     Edit1->setObjectName("Edit1");
     K1 = new QMenu("見積書(&M)", this);
     K1->setObjectName("K1");
+    // 特殊行, 単価・原価処理 and 範囲処理 are submenus of their items.
+    QMenu* menus[] = {file1, Edit1, K1, new QMenu(this), new QMenu(this), new QMenu(this)};
+    menus[3]->setObjectName("MnToksyuMenu");
+    menus[4]->setObjectName("MnTanMenu");
+    menus[5]->setObjectName("MnHani1Menu");
     for (const auto& item : kMenuItems) {
-        QMenu* menu = std::string_view(item.menu) == "file1"   ? file1
-                      : std::string_view(item.menu) == "Edit1" ? Edit1
-                                                               : K1;
+        QMenu* menu = *std::find_if(std::begin(menus), std::end(menus),
+                                    [&item](const QMenu* m) { return m->objectName() == item.menu; });
         QAction* a = menu->addAction(item.caption);
         a->setObjectName(item.name);
         a->setParent(this);
         // Commands of other parts of the window join as they are built.
         a->setEnabled(false);
     }
-    // 特殊行: the four special lines.
-    auto* toksyu = new QMenu(this);
-    toksyu->setObjectName("MnToksyuMenu");
-    for (const auto& [name, caption] : {std::pair{"MnSyou", "小計行(&S)"}, std::pair{"MnZei", "消費税行(&Z)"},
-                                        std::pair{"MnRem", "注釈行(&R)"}, std::pair{"MnNyu", "入金行(&N)"}}) {
-        QAction* a = toksyu->addAction(caption);
-        a->setObjectName(name);
-        a->setParent(this);
-        a->setEnabled(false);
-    }
-    action("MnToksyu")->setMenu(toksyu);
+    action("MnToksyu")->setMenu(menus[3]);
+    action("MnTan")->setMenu(menus[4]);
+    action("MnHani1")->setMenu(menus[5]);
     createPriceMenu();
-    createRangeMenu();
     MnMeiPat = K1->addMenu("明細表示切換(&Q)");
     MnMeiPat->setObjectName("MnMeiPat");
     const char* patterns[] = {"標準",
@@ -381,50 +402,8 @@ void TFrmMis::createMenus() {
     PopMn3 = new QMenu(this);
     PopMn3->setObjectName("PopMn3");
 
-    const auto on = [this](const char* name, auto handler) {
-        QAction* a = action(name);
-        a->setEnabled(true);
-        connect(a, &QAction::triggered, this,
-                [this, handler] { runGuarded([this, handler] { (this->*handler)(); }); });
-    };
-    on("Save1", &TFrmMis::Save1Click);
-    on("SaveAs1", &TFrmMis::SaveAs1Click);
-    on("Undo1", &TFrmMis::Undo1Click);
-    on("M1", &TFrmMis::M1Click);
     createEditCommands();
-    on("MnCopy2", &TFrmMis::MnCopy2Click);
-    on("N11", &TFrmMis::N11Click);
-    on("N15", &TFrmMis::N15Click);
-    on("MnExp", &TFrmMis::MnExpClick);
-    on("N16", &TFrmMis::N16Click);
-    on("MnExp2", &TFrmMis::MnExp2Click);
-    on("Send1", &TFrmMis::Send1Click);
-    on("MnExp3", &TFrmMis::MnExp3Click);
-    on("MnYokoMax", &TFrmMis::MnYokoMaxClick);
-    on("MnUeKai", &TFrmMis::MnUeKaiClick);
-    on("MnSitaKai", &TFrmMis::MnSitaKaiClick);
-    on("K4", &TFrmMis::K4Click);
-    on("MnKuri", &TFrmMis::MnKuriClick);
-    on("MnZaiTan", &TFrmMis::MnZaiTanClick);
-    if (core::FrmDbm != nullptr) {
-        on("MnJyo", &TFrmMis::MnJyoClick);
-        on("MnSyou", &TFrmMis::MnSyouClick);
-        on("MnZei", &TFrmMis::MnZeiClick);
-        on("MnRem", &TFrmMis::MnRemClick);
-        on("MnNyu", &TFrmMis::MnNyuClick);
-        on("MnKake", &TFrmMis::MnKakeClick);
-        on("MnMEdit", &TFrmMis::MnMEditClick);
-    }
-    {
-        QAction* k11 = action("K11");
-        k11->setEnabled(true);
-        connect(k11, &QAction::triggered, this, [this, k11] { runGuarded([this, k11] { K11Click(k11); }); });
-    }
-    for (const char* name : {"K2", "K3", "K5"}) {
-        QAction* a = action(name);
-        a->setEnabled(true);
-        connect(a, &QAction::triggered, this, [this, a] { runGuarded([this, a] { K2Click(a); }); });
-    }
+    connectCommands();
     // This menu stands in for the main window's ﾌｧｲﾙ while the window is active, so it carries the
     // main window's keys as well.
     action("New1")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));

@@ -12,6 +12,7 @@
 
 #include "core/amountrows.h"
 #include "docfiles/gridrows.h"
+#include "estimate/coverpage.h"
 #include "estimate/coversheet.h"
 #include "estimate/detailentrystate.h"
 #include "estimate/estimatewindow.h"
@@ -53,7 +54,6 @@ class TableModel;
 namespace estimate {
 
 class CoverEdit;
-class CoverPage;
 class DetailEntry;
 
 // The estimate window: the MDI child that holds one open estimate. Its component name is the
@@ -64,7 +64,7 @@ class DetailEntry;
 //   ... read or append the estimate's rows under w->key() ...
 //   w->ShowDocument(caption);                           // position, caption, view, tree, activate
 // The window deletes its rows when it is destroyed (closed).
-class TFrmMis : public QWidget, public MisDocument, public EstimateWindow {
+class TFrmMis : public QWidget, public MisDocument, public EstimateWindow, private CoverPageHost {
     Q_OBJECT
 
 public:
@@ -84,7 +84,22 @@ public:
     const std::string& key() const override { return MisDocument::key(); }
     QWidget* widget() override { return this; }
     MisDocument& document() override { return *this; }
-    void setCoverStatus(int panel, const std::string& text) override;
+    void showCoverDates() override { Tbs1->refreshStatusDates(true); }
+    const std::string& caption() const override { return Caption; }
+    void setCaption(const std::string& caption) override;
+    std::string filePath() override { return TblKen.active() ? TblKen.field("fPass").asString() : ""; }
+    const std::string& damagedFile() const override { return DamagedFile; }
+    void setDamagedFile(const std::string& path) override { DamagedFile = path; }
+    void setModified(bool modified) override { FModified = modified; }
+    bool recalculatedOnOpen() override { return TblKen.field("fKeiKu").asString() == "1"; }
+    std::string taxMode() override { return TblKen.field("fZSyori").asString(); }
+    bool hasLineField(std::string_view field) override { return static_cast<bool>(TblMei.findField(field)); }
+    db::TableState lineState() const override { return TblMei.state(); }
+    void rereadHeader() override {
+        TblKen.refresh();
+        TblKbn.refresh();
+    }
+    void deleteRows() override { DeleteRows(); }
     Page shownPage() const override;
     void showPage(Page page) override;
     void setDetailPageCaption(const std::string& caption) override;
@@ -97,6 +112,8 @@ public:
     printing::MaterialGrid materialPrintGrid(db::Table* suppliers) const override;
     std::unique_ptr<printing::PrintDialogHost> printDialogHost() override;
     bool purchaseOrderPrintable() const override;
+    std::vector<WindowCommand> commands() const override;
+    bool runCommand(std::string_view name, QObject* sender = nullptr) override;
 
     // The steps after the rows are in place: header, items and lines positioned on the key, the
     // caption and FWorkName, RefreshView, the item tree, FormActivate; FModified cleared.
@@ -118,7 +135,7 @@ public:
     // After the environment settings changed: the titles of the two named cost groups, the
     // grid's and the cover's fonts, the line-number column and the pattern menu captions.
     void ApplyEnvironmentSettings() override;
-    void Save1Click() override;
+    void Save1Click();
     void SaveAs1Click();
     void Undo1Click();
     void MnCopy2Click();
@@ -133,7 +150,7 @@ public:
     // 発注書ﾃｷｽﾄ出力: the purchase-order export of the material page's summary.
     void MnExp2Click();
     // 送信: mails the estimate, as its saved file or as text in the mail.
-    void Send1Click() override;
+    void Send1Click();
     // Runs the conversion dialog N11Click shows in place of showing it modally (for running the
     // command without a person); empty: shown modally.
     std::function<void(docfiles::TFrmCvt1&)> showConvertDialog;
@@ -143,7 +160,7 @@ public:
     void MnKuriClick();
     // 明細ﾌﾟﾛﾊﾟﾃｨ (also the grid's popup and the main window's 明細詳細): every field of the current
     // line in the property dialog.
-    void MnMEditClick() override;
+    void MnMEditClick();
     // 請求項目 and 提出先　詳細 of the cover sheet.
     void BtSeiClick();
     void BtTisClick();
@@ -158,7 +175,7 @@ public:
     // Writes what was typed into a box of the cover (left or still being typed); the box whose
     // text was refused, or none.
     CoverEdit* commitCover();
-    void K2Click(QAction* sender) override;
+    void K2Click(QAction* sender);
     // The keys go to the cover's first field when the cover is shown and nothing of it has them
     // (a window just opened, the cover page chosen from the menu).
     void FocusCover() override;
@@ -168,29 +185,29 @@ public:
     // "条件名変更(&J)...": the condition-name sets to choose the six captions from.
     void MnJyoClick();
     // 特殊行: the current line becomes a subtotal, consumption-tax, comment or payment line.
-    void MnSyouClick() override;
-    void MnZeiClick() override;
-    void MnRemClick() override;
-    void MnNyuClick() override;
+    void MnSyouClick();
+    void MnZeiClick();
+    void MnRemClick();
+    void MnNyuClick();
     // 単価・原価処理: the submenu opening, and the commands that compute the selected unit-price
     // or cost cell of the current line. `sender` is the menu item (or the main window's tool
     // button passes the matching menu item); its name chooses the mode.
     void MnTanClick();
-    void MnHaniPClick() override;
-    void MnKeiClick() override;
-    void MnRoumClick() override;
-    void MnKinPClick(QObject* sender) override;
+    void MnHaniPClick();
+    void MnKeiClick();
+    void MnRoumClick();
+    void MnKinPClick(QObject* sender);
     void MnSelFukuClick();
-    void MnZai1Click(QObject* sender) override;
-    void MnTMojiClick() override;
+    void MnZai1Click(QObject* sender);
+    void MnTMojiClick();
     // 複合単価: the composite view switched, shown by SpFuku and the price column titles.
-    void MnFukClick() override;
+    void MnFukClick();
     // The titles of the unit-price and cost columns for the composite view.
     void RetitleColumns();
     // 明細表示切換: display pattern MnPat0..MnPat5 (`sender`), the layout left stored first.
     void MnPat0Click(QAction* sender);
     // 複合単価一括修正: the composite-price bulk edit mode switched, with its own layout.
-    void MnFuEditClick() override;
+    void MnFuEditClick();
     // The list-price total panel follows the grid's list-price amount column.
     void ShowListPricePanel() override;
     // 工事項目内訳印刷設定: the breakdown print flag of the item shown, from the menu and the tree's
@@ -208,7 +225,7 @@ public:
     void Print1Click();
     // "印刷(&P)...": a line being typed posted, the totals check, then the print dialog for the report
     // of the page shown.
-    void PrintSetup1Click() override;
+    void PrintSetup1Click();
     // The print dialog (TFrmPg1) on this estimate, run modally with the data module's tables; `kind`
     // is set before it shows ('3' with its labour-factor option), else the dialog takes the page's.
     // The process's current folder is kept across it.
@@ -225,16 +242,16 @@ public:
     // 範囲処理: the range sort, the bulk conversions and the supplier bulk entry. `sender` is the
     // menu item (the main window's tool buttons pass the matching one); it decides the caption and
     // mode of the dialog.
-    void SMnSort1Click() override;
-    void MnTanHenClick(QObject* sender) override;
-    void MnSuHenClick() override;
-    void MnMSuHenClick(QObject* sender) override;
-    void MnKakeHenClick() override;
+    void SMnSort1Click();
+    void MnTanHenClick(QObject* sender);
+    void MnSuHenClick();
+    void MnMSuHenClick(QObject* sender);
+    void MnKakeHenClick();
     void MnEdHatClick();
     // "金額表示(&K)": the amount summary of the estimate.
-    void K6Click() override;
+    void K6Click();
     // "金額設定(&S)...": the amount setting for the item shown.
-    void MnKinClick() override;
+    void MnKinClick();
     // The frame of the range commands: the line being edited posted, hour-glass, undo snapshot 1,
     // `body` (which changes the lines of the item shown in one transaction of its own), then the
     // header and lines re-read, the item shown again with its tree node, the recovery copy
@@ -245,13 +262,13 @@ public:
     // `exactlyTwo`, only when exactly two rows are marked.
     std::optional<std::pair<int, int>> MarkedRange(bool exactlyTwo);
     // 表形式で入力 (also the main window's 入力切換).
-    void MnDEditClick() override;
+    void MnDEditClick();
     // 歩掛切換 (also the main window's button).
-    void MnKakeClick() override;
+    void MnKakeClick();
     // "再計算(&R)": recalculates the whole estimate. Only the window's own menu item as `sender`
     // asks for the options and uses the header's tax mode; every other caller gets tax mode 1 and
     // keeps composite prices. Leaves an undo snapshot of the state before.
-    void K11Click(QObject* sender) override;
+    void K11Click(QObject* sender);
     void file1Click();
     // --- the Edit menu and the context menu PopMn2 ---
     // `sender` is the menu item that ran the command; the context menu's items act on the lines
@@ -274,12 +291,12 @@ public:
     void DeleteZeroLines(int kouNo, bool zeroQuantity, bool zeroPrice);
     // The numbers of the marked lines in line order; the current line when none is marked.
     std::vector<int> MarkedLines();
-    void MnYokoMaxClick() override;
+    void MnYokoMaxClick();
     void DsrKenStateChange();
     void ShowKouItem(int number) override;
     void UpdateItemLabels();
-    void MnUeKaiClick() override;
-    void MnSitaKaiClick() override;
+    void MnUeKaiClick();
+    void MnSitaKaiClick();
     void ShowTaxIncludedTotal(int mode);
     std::int16_t GridPatternNo() const override;
     // Stores the live grid layout as the estimate's layout rows.
@@ -290,7 +307,7 @@ public:
 
     // --- the material page ---
     // 集計開始: the conditions dialog, then the summary by item.
-    void BtnSyukeiClick() override;
+    void BtnSyukeiClick();
     // 明  細, 品　種 and a supplier chosen in CbHat: the summary by item, or by category for
     // BtnHinsyu.
     void BtnMeisaiClick(QObject* sender);
@@ -378,15 +395,25 @@ private:
     friend class WindowDocumentHost;
     ui::Answer message(const ui::Message& box);
     std::string repDir() const;
+    // The menu item or button command `name` of commands() is shown by; null when none.
+    QObject* commandItem(std::string_view name) const;
     // The item tree's visibility and the display pattern, as a save stores them.
     docfiles::Mi6WindowState windowState() const;
     // The live grid's columns that show a field, in display order.
     std::vector<docfiles::GridColumn> liveGridColumns() const;
     // The detail grid's columns as layout rows: field, shown width, colours and title alignment.
     std::vector<docfiles::LayoutRow> shownLayoutRows() const;
-    friend class CoverPage;
+    // CoverPageHost (entryState, key, mainWindow and runGuarded are the window's own).
+    void markModified() override { FModified = true; }
+    bool coverShown() const override;
+    void showSubmitterDetails() override { BtTisClick(); }
+    void showBillingItems() override { BtSeiClick(); }
+    void offerPatternMenu(bool offered) override;
+    void checkStandardPattern() override;
+    int gridPatternNo() const override { return GridPatternNo(); }
     // The tax-included unit price and amount columns shown in tax mode "3" only, and the total.
-    void showTaxColumns(std::string_view mode);
+    void showTaxColumns(std::string_view mode) override;
+    void recalculate() override { K11Click(nullptr); }
 
     void FormCreate();
     void createPatternCommands();
@@ -399,7 +426,8 @@ private:
     void addTaxIncludedColumns();
     void specialLine(int code, bool needsLines);
     void createPriceMenu();
-    void createRangeMenu();
+    // Connects the menu items of the command table to their commands.
+    void connectCommands();
     // The selected grid column's field when it is the unit price or the cost; empty otherwise.
     std::string selectedPriceField();
     // A calculator's result written into the selected price cell of the current line.
@@ -422,7 +450,7 @@ private:
     void Tree1Change(QTreeWidgetItem* node);
     void selectNode(QTreeWidgetItem* node);
     bool isLastDocument() const;
-    void runGuarded(const std::function<void()>& body);
+    void runGuarded(const std::function<void()>& body) override;
     void rememberKeys(QWidget* now);
 
     MisMainWindow& main_;

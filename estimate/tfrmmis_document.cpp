@@ -59,6 +59,18 @@ CoverSheet& TFrmMis::cover() {
     return Tbs1->cover();
 }
 
+bool TFrmMis::coverShown() const {
+    return PgcMis->currentWidget() == Tbs1;
+}
+
+void TFrmMis::offerPatternMenu(bool offered) {
+    MnMeiPat->setEnabled(offered);
+}
+
+void TFrmMis::checkStandardPattern() {
+    action("MnPat0")->setChecked(true);
+}
+
 void TFrmMis::showTaxColumns(std::string_view newMode) {
     std::vector<ui::GridColumn> columns = gridModel_->columns();
     const auto find = [&](const char* field) {
@@ -238,6 +250,40 @@ void TFrmMis::CarryOver(int option) {
         }
     } remove{path};
     main_.OpenCarryOver(path, Caption, option);
+}
+
+// --- the window's part of the document's host ---
+
+docfiles::Mi6WindowState WindowDocumentHost::windowState() const {
+    return window_.windowState();
+}
+
+std::vector<docfiles::GridColumn> WindowDocumentHost::liveGridColumns() const {
+    return window_.liveGridColumns();
+}
+
+void WindowDocumentHost::SaveGridLayout() {
+    window_.SaveGridLayout();
+}
+
+bool WindowDocumentHost::CheckTotals() {
+    return window_.CheckTotals();
+}
+
+void WindowDocumentHost::captionChanged() {
+    window_.setWindowTitle(ui::qs(window_.Caption));
+    if (window_.parentWidget() != nullptr) {
+        window_.parentWidget()->setWindowTitle(ui::qs(window_.Caption));
+    }
+    main_.windowCaptionChanged();
+}
+
+void WindowDocumentHost::datesChanged() {
+    window_.Tbs1->refreshStatusDates();
+}
+
+bool WindowDocumentHost::commitTypedText() {
+    return window_.commitCover() == nullptr;
 }
 
 }  // namespace estimate

@@ -1,11 +1,9 @@
 // The estimate window's display patterns, composite-price bulk edit mode, per-item print
 // settings and printer set-up, and the line import command.
 #include <QAction>
-#include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QMenu>
-#include <QStyle>
 #include <QTabWidget>
 #include <algorithm>
 #include <cstdint>
@@ -14,6 +12,7 @@
 #include "core/tfrmdbm.h"
 #include "core/ui/tzegrid.h"
 #include "docfiles/gridrows.h"
+#include "estimate/detailgrid.h"
 #include "estimate/fieldlabels.h"
 #include "estimate/gridpatterns.h"
 #include "estimate/tfrinpmei.h"
@@ -30,12 +29,6 @@ void TFrmMis::createPatternCommands() {
         connect(item, &QAction::triggered, this,
                 [this, item] { runGuarded([this, item] { MnPat0Click(item); }); });
     }
-    const auto on = [this](const char* name, void (TFrmMis::*handler)()) {
-        QAction* a = action(name);
-        a->setEnabled(true);
-        connect(a, &QAction::triggered, this,
-                [this, handler] { runGuarded([this, handler] { (this->*handler)(); }); });
-    };
     {
         // The handler toggles the mode itself, as the tool button's click does.
         QAction* mode = action("MnFuEdit");
@@ -45,11 +38,6 @@ void TFrmMis::createPatternCommands() {
             runGuarded([this] { MnFuEditClick(); });
         });
     }
-    on("MnHSet", &TFrmMis::MnHSetClick);
-    on("MnLayout", &TFrmMis::MnLayoutClick);
-    on("Print1", &TFrmMis::Print1Click);
-    on("PrintSetup1", &TFrmMis::PrintSetup1Click);
-    on("MnInpMei", &TFrmMis::MnInpMeiClick);
 
     // 工事項目内訳印刷設定 is a submenu of its own item.
     QAction* prtFlg = action("MnPrtFlg");
@@ -323,48 +311,6 @@ void TFrmMis::Print1Click() {
 
 // --- line import ---
 
-namespace {
-
-// Imported quantities keep every decimal of the file: a quantity column too narrow for one
-// widens to show it whole rather than cut it to "1,…". The column list keeps the new width, so
-// the next read of the rows and the stored layout keep it too.
-void widenQuantityColumns(TZEGrid& grid) {
-    ui::TableModel* model = grid.Model();
-    if (model == nullptr || !model->hasOwnColumns()) {
-        return;
-    }
-    model->Refresh();  // the imported rows, read now rather than at the next turn of the loop
-    std::vector<ui::GridColumn> columns = model->columns();
-    const QFontMetrics metrics(grid.font());
-    // The cell's own text margins on both sides, and a little room.
-    const int margins = 2 * (grid.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &grid) + 1) + 6;
-    bool widened = false;
-    for (std::size_t c = 0; c < columns.size(); ++c) {
-        const int column = static_cast<int>(c);
-        if (grid.isColumnHidden(column)) {
-            continue;
-        }
-        columns[c].Width = grid.columnWidth(column);  // as the user left it
-        if (columns[c].FieldName != "fMSu" && columns[c].FieldName != "fGSu") {
-            continue;
-        }
-        int needed = 0;
-        for (int row = 0; row < model->rowCount(); ++row) {
-            const QString text = model->data(model->index(row, column), Qt::DisplayRole).toString();
-            needed = std::max(needed, metrics.horizontalAdvance(text) + margins);
-        }
-        if (needed > columns[c].Width) {
-            columns[c].Width = needed;
-            widened = true;
-        }
-    }
-    if (widened) {
-        grid.setColumns(std::move(columns));
-    }
-}
-
-}  // namespace
-
 void TFrmMis::MnInpMeiClick() {
     const std::string folder = workTables().session.resolveFolder(core::kAliasIni);
     TFrInpMei dialog(workTables().session, folder.empty() || folder.back() == '/' ? folder : folder + "/",
@@ -376,7 +322,7 @@ void TFrmMis::MnInpMeiClick() {
     dialog.BtFile1Click();
     if (runDialog(dialog) == QDialog::Accepted) {
         ShowKouItem(shownItem());
-        widenQuantityColumns(*DBGrd1);
+        WidenQuantityColumns(*DBGrd1);
     }
 }
 

@@ -18,32 +18,8 @@
 
 namespace estimate {
 
-namespace {
-
-struct PriceItem {
-    const char* name;
-    const char* caption;
-};
-
-constexpr PriceItem kPriceItems[] = {
-    {"MnZai1", "雑材率１(&1)"},    {"MnZai2", "雑材率２(&2)"},    {"MnRoum", "労務費(&R)..."},
-    {"MnKei", "合計×％(&S)..."},   {"MnHaniP", "範囲×％(&C)..."}, {"MnSelFuku", "複合単価に変更(&F)..."},
-    {"MnKinP", "金額×％(&K)..."},  {"MnTanP", "単価×％(&T)..."},  {"MnGenP", "原価×％(&G)..."},
-    {"MnTeiP", "定価×％(&Ａ)..."}, {"MnKakeP", "歩掛×(&B)..."},   {"MnTMoji", "単価文字(&M)"},
-};
-
-}  // namespace
-
 void TFrmMis::createPriceMenu() {
-    auto* menu = new QMenu(this);
-    menu->setObjectName("MnTanMenu");
-    for (const PriceItem& item : kPriceItems) {
-        QAction* a = menu->addAction(QString::fromUtf8(item.caption));
-        a->setObjectName(item.name);
-        a->setParent(this);
-        a->setEnabled(false);
-    }
-    action("MnTan")->setMenu(menu);
+    QMenu* menu = action("MnTan")->menu();
     action("MnTMoji")->setCheckable(true);
     connect(menu, &QMenu::aboutToShow, this, [this] { runGuarded([this] { MnTanClick(); }); });
 
@@ -57,24 +33,9 @@ void TFrmMis::createPriceMenu() {
         runGuarded([this] { MnFukClick(); });
     });
 
-    // The price commands write through the line rules, which exist only with a data module.
+    // 単価文字 writes through the line rules, which exist only with a data module.
     if (core::FrmDbm == nullptr) {
         return;
-    }
-    const auto on = [this](const char* name, const std::function<void(QAction*)>& handler) {
-        QAction* a = action(name);
-        a->setEnabled(true);
-        connect(a, &QAction::triggered, this,
-                [this, a, handler] { runGuarded([a, handler] { handler(a); }); });
-    };
-    on("MnZai1", [this](QAction* a) { MnZai1Click(a); });
-    on("MnZai2", [this](QAction* a) { MnZai1Click(a); });
-    on("MnRoum", [this](QAction*) { MnRoumClick(); });
-    on("MnKei", [this](QAction*) { MnKeiClick(); });
-    on("MnHaniP", [this](QAction*) { MnHaniPClick(); });
-    on("MnSelFuku", [this](QAction*) { MnSelFukuClick(); });
-    for (const char* name : {"MnKinP", "MnTanP", "MnGenP", "MnTeiP", "MnKakeP"}) {
-        on(name, [this](QAction* a) { MnKinPClick(a); });
     }
     QAction* moji = action("MnTMoji");
     moji->setEnabled(true);

@@ -21,58 +21,6 @@
 
 namespace estimate {
 
-namespace {
-
-struct RangeItem {
-    const char* name;
-    const char* caption;
-};
-
-constexpr RangeItem kRangeItems[] = {
-    {"SMnSort1", "ｿｰﾄ(&S)..."},
-    {"MnTanHen", "単価一括変換(&T)..."},
-    {"MnGenHen", "原価一括変換(&G)..."},
-    {"MnSuHen", "数量一括変換(&K)..."},
-    {"MnMSuHen", "見積数量一括変換(&M)..."},
-    {"MnGSuHen", "原価数量一括変換(&N)..."},
-    {"MnKakeHen", "歩掛一括変換(&B)..."},
-    {"MnEdHat", "発注先一括入力(&H)..."},
-};
-
-}  // namespace
-
-void TFrmMis::createRangeMenu() {
-    auto* menu = new QMenu(this);
-    menu->setObjectName("MnHani1Menu");
-    for (const RangeItem& item : kRangeItems) {
-        QAction* a = menu->addAction(QString::fromUtf8(item.caption));
-        a->setObjectName(item.name);
-        a->setParent(this);
-        a->setEnabled(false);
-    }
-    action("MnHani1")->setMenu(menu);
-    // The commands change lines through the line rules, which exist only with a data module.
-    if (core::FrmDbm == nullptr) {
-        return;
-    }
-    const auto on = [this](const char* name, const std::function<void(QAction*)>& handler) {
-        QAction* a = action(name);
-        a->setEnabled(true);
-        connect(a, &QAction::triggered, this,
-                [this, a, handler] { runGuarded([a, handler] { handler(a); }); });
-    };
-    on("SMnSort1", [this](QAction*) { SMnSort1Click(); });
-    on("MnTanHen", [this](QAction* a) { MnTanHenClick(a); });
-    on("MnGenHen", [this](QAction* a) { MnTanHenClick(a); });
-    on("MnSuHen", [this](QAction*) { MnSuHenClick(); });
-    on("MnMSuHen", [this](QAction* a) { MnMSuHenClick(a); });
-    on("MnGSuHen", [this](QAction* a) { MnMSuHenClick(a); });
-    on("MnKakeHen", [this](QAction*) { MnKakeHenClick(); });
-    on("MnEdHat", [this](QAction*) { MnEdHatClick(); });
-    on("MnKin", [this](QAction*) { MnKinClick(); });
-    on("K6", [this](QAction*) { K6Click(); });
-}
-
 std::optional<std::pair<int, int>> TFrmMis::MarkedRange(bool exactlyTwo) {
     const std::vector<db::Bookmark> marks = DBGrd1->SelectedRows();
     if (marks.empty() || (exactlyTwo && marks.size() != 2)) {

@@ -3,15 +3,12 @@
 #include "estimate/tfrmmis.h"
 
 #include <QAction>
-#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QPainter>
-#include <QPixmap>
 #include <QPointer>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -28,6 +25,7 @@
 #include "estimate/coveredit.h"
 #include "estimate/itemlabels.h"
 #include "estimate/tfrmmis_detail.h"
+#include "estimate/treewidgetview.h"
 #include "estimate/virtualkey.h"
 #include "estimate/windowtotalshost.h"
 #include "platform/db/database.h"
@@ -41,71 +39,6 @@
 #include "platform/ui/tablemodel.h"
 
 namespace estimate {
-
-namespace {
-
-// The mark of a node whose breakdown is not printed: a red cross, drawn once.
-const QIcon& notPrintedMark() {
-    static const QIcon mark = [] {
-        QPixmap picture(16, 16);
-        picture.fill(Qt::transparent);
-        QPainter painter(&picture);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(QColor(200, 0, 0), 2.5, Qt::SolidLine, Qt::RoundCap));
-        painter.drawLine(QPointF(4, 4), QPointF(12, 12));
-        painter.drawLine(QPointF(12, 4), QPointF(4, 12));
-        return QIcon(picture);
-    }();
-    return mark;
-}
-
-// The item tree as the shared tree walks fill it: node handles index the widget's items, the
-// top node being the root. Lives only while one walk runs.
-class TreeWidgetView : public core::ItemTreeView {
-public:
-    explicit TreeWidgetView(QTreeWidget* tree) : tree_(tree) { nodes_.push_back(tree->topLevelItem(0)); }
-
-    Node topNode() override { return 0; }
-    void deleteChildren(Node node) override {
-        const QList<QTreeWidgetItem*> children = nodes_.at(static_cast<std::size_t>(node))->takeChildren();
-        qDeleteAll(children);
-    }
-    Node addChild(Node parent, const std::string& text, int picture, int /*selectedPicture*/) override {
-        auto* item =
-            new QTreeWidgetItem(nodes_.at(static_cast<std::size_t>(parent)), {QString::fromStdString(text)});
-        showPicture(item, picture);
-        nodes_.push_back(item);
-        return static_cast<Node>(nodes_.size() - 1);
-    }
-    void markItemNode(int kouNo, bool marked) override {
-        for (QTreeWidgetItemIterator it(tree_); *it; ++it) {
-            if ((*it)->parent() != nullptr && ItemNoOfNodeText((*it)->text(0).toStdString()) == kouNo) {
-                showPicture(*it, marked ? core::kNotPrintedPicture : core::kItemNodePicture);
-            }
-        }
-    }
-
-    // A node whose breakdown is not printed shows the mark and is greyed; the mark stays in
-    // sight while the node is selected.
-    static void showPicture(QTreeWidgetItem* item, int picture) {
-        item->setData(0, Qt::UserRole, picture);
-        if (picture == core::kNotPrintedPicture) {
-            item->setIcon(0, notPrintedMark());
-            item->setForeground(0, Qt::gray);
-            item->setToolTip(0, QStringLiteral("内訳印刷しない"));
-        } else {
-            item->setIcon(0, QIcon());
-            item->setData(0, Qt::ForegroundRole, QVariant());
-            item->setData(0, Qt::ToolTipRole, QVariant());
-        }
-    }
-
-private:
-    QTreeWidget* tree_;
-    std::vector<QTreeWidgetItem*> nodes_;
-};
-
-}  // namespace
 
 // --- the item shown ---
 

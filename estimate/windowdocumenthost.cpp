@@ -1,9 +1,7 @@
 #include "estimate/windowdocumenthost.h"
 
-#include "estimate/coverpage.h"
 #include "estimate/mismainwindow.h"
-#include "estimate/tfrmmis.h"
-#include "platform/ui/qtconvert.h"
+#include "platform/ui/messagebox.h"
 
 namespace estimate {
 
@@ -33,38 +31,6 @@ std::string WindowDocumentHost::repDir() const {
 }
 std::string WindowDocumentHost::backupDir() const {
     return main_.backupDir();
-}
-
-docfiles::Mi6WindowState WindowDocumentHost::windowState() const {
-    return window_.windowState();
-}
-
-std::vector<docfiles::GridColumn> WindowDocumentHost::liveGridColumns() const {
-    return window_.liveGridColumns();
-}
-
-void WindowDocumentHost::SaveGridLayout() {
-    window_.SaveGridLayout();
-}
-
-bool WindowDocumentHost::CheckTotals() {
-    return window_.CheckTotals();
-}
-
-void WindowDocumentHost::captionChanged() {
-    window_.setWindowTitle(ui::qs(window_.Caption));
-    if (window_.parentWidget() != nullptr) {
-        window_.parentWidget()->setWindowTitle(ui::qs(window_.Caption));
-    }
-    main_.windowCaptionChanged();
-}
-
-void WindowDocumentHost::datesChanged() {
-    window_.Tbs1->refreshStatusDates();
-}
-
-bool WindowDocumentHost::commitTypedText() {
-    return window_.commitCover() == nullptr;
 }
 
 }  // namespace estimate

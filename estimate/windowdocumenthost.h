@@ -15,7 +15,7 @@ class TFrmMis;
 
 // Owned by the window; the document's questions go to the message boxes, its save dialog, undo
 // flag and folders to the main window, and what the window shows (its grid layout, totals check,
-// caption, dates and typed text) to the window.
+// caption, dates and typed text) to the window, which answers them in its own files.
 class WindowDocumentHost final : public MisDocumentHost {
 public:
     WindowDocumentHost(TFrmMis& window, MisMainWindow& main) : window_(window), main_(main) {}

@@ -3,59 +3,54 @@
 #include <algorithm>
 #include <iterator>
 
-#include "estimate/estimatewindow.h"
-
 namespace shell {
 namespace {
 
-using W = estimate::EstimateWindow;
 using B = ButtonWhen;
 
-// Handlers the estimate window does not have yet have no call: their buttons wait disabled until
-// the window's command exists and its entry gets one.
 constexpr DocumentButton kDocumentButtons[] = {
     // 標準のﾎﾞﾀﾝ
-    {"SpSave", "Save1Click", "", B::Always, [](W& w, QObject*) { w.Save1Click(); }},
-    {"SpMail", "Send1Click", "", B::Always, [](W& w, QObject*) { w.Send1Click(); }},
-    {"SpPrt", "PrintSetup1Click", "PrintSetup1", B::Always, [](W& w, QObject*) { w.PrintSetup1Click(); }},
+    {"SpSave", "Save1", "", B::Always},
+    {"SpMail", "Send1", "", B::Always},
+    {"SpPrt", "PrintSetup1", "PrintSetup1", B::Always},
     // 階層移動
-    {"SpUekai", "MnUeKaiClick", "", B::Always, [](W& w, QObject*) { w.MnUeKaiClick(); }},
-    {"SpSitakai", "MnSitaKaiClick", "", B::Always, [](W& w, QObject*) { w.MnSitaKaiClick(); }},
-    {"SpHaba", "MnYokoMaxClick", "", B::Always, [](W& w, QObject*) { w.MnYokoMaxClick(); }},
-    {"SpKin", "K6Click", "", B::Always, [](W& w, QObject*) { w.K6Click(); }},
-    {"SpKinSet", "MnKinClick", "", B::Always, [](W& w, QObject*) { w.MnKinClick(); }},
+    {"SpUekai", "MnUeKai", "", B::Always},
+    {"SpSitakai", "MnSitaKai", "", B::Always},
+    {"SpHaba", "MnYokoMax", "", B::Always},
+    {"SpKin", "K6", "", B::Always},
+    {"SpKinSet", "MnKin", "", B::Always},
     // The window's own 再計算 item as sender: the options dialog appears as from its menu.
-    {"SpSai", "K11Click", "K11", B::Always, [](W& w, QObject* sender) { w.K11Click(sender); }},
-    {"SpDEdit", "MnDEditClick", "", B::Always, [](W& w, QObject*) { w.MnDEditClick(); }},
-    {"SpPEdit", "MnMEditClick", "", B::DetailPage, [](W& w, QObject*) { w.MnMEditClick(); }},
-    {"SpFuku", "MnFukClick", "", B::Always, [](W& w, QObject*) { w.MnFukClick(); }},
-    {"SpFuEdit", "MnFuEditClick", "", B::Always, [](W& w, QObject*) { w.MnFuEditClick(); }},
+    {"SpSai", "K11", "K11", B::Always},
+    {"SpDEdit", "MnDEdit", "", B::Always},
+    {"SpPEdit", "MnMEdit", "", B::DetailPage},
+    {"SpFuku", "MnFuk", "", B::Always},
+    {"SpFuEdit", "MnFuEdit", "", B::Always},
     // 範囲処理
-    {"SpSort", "SMnSort1Click", "", B::Always, [](W& w, QObject*) { w.SMnSort1Click(); }},
-    {"SpTanHen", "MnTanHenClick", "MnTanHen", B::Always, [](W& w, QObject* s) { w.MnTanHenClick(s); }},
-    {"SpGenHen", "MnTanHenClick", "MnGenHen", B::Always, [](W& w, QObject* s) { w.MnTanHenClick(s); }},
-    {"SpSuHen", "MnSuHenClick", "", B::Always, [](W& w, QObject*) { w.MnSuHenClick(); }},
-    {"SpMSuHen", "MnMSuHenClick", "MnMSuHen", B::Always, [](W& w, QObject* s) { w.MnMSuHenClick(s); }},
-    {"SpGSuHen", "MnMSuHenClick", "MnGSuHen", B::Always, [](W& w, QObject* s) { w.MnMSuHenClick(s); }},
-    {"SpKakeHen", "MnKakeHenClick", "", B::Always, [](W& w, QObject*) { w.MnKakeHenClick(); }},
+    {"SpSort", "SMnSort1", "", B::Always},
+    {"SpTanHen", "MnTanHen", "MnTanHen", B::Always},
+    {"SpGenHen", "MnGenHen", "MnGenHen", B::Always},
+    {"SpSuHen", "MnSuHen", "", B::Always},
+    {"SpMSuHen", "MnMSuHen", "MnMSuHen", B::Always},
+    {"SpGSuHen", "MnGSuHen", "MnGSuHen", B::Always},
+    {"SpKakeHen", "MnKakeHen", "", B::Always},
     // 単価・原価処理
-    {"SpBtn24", "MnZai1Click", "MnZai1", B::PriceColumn, [](W& w, QObject* s) { w.MnZai1Click(s); }},
-    {"SpBtn25", "MnZai1Click", "MnZai2", B::PriceColumn, [](W& w, QObject* s) { w.MnZai1Click(s); }},
-    {"SpBtn21", "MnRoumClick", "", B::PriceColumn, [](W& w, QObject*) { w.MnRoumClick(); }},
-    {"SpBtn22", "MnKeiClick", "", B::PriceColumn, [](W& w, QObject*) { w.MnKeiClick(); }},
-    {"SpBtn23", "MnHaniPClick", "", B::PriceColumn, [](W& w, QObject*) { w.MnHaniPClick(); }},
-    {"SpKinP", "MnKinPClick", "MnKinP", B::Always, [](W& w, QObject* s) { w.MnKinPClick(s); }},
-    {"SpTanP", "MnKinPClick", "MnTanP", B::Always, [](W& w, QObject* s) { w.MnKinPClick(s); }},
-    {"SpGenP", "MnKinPClick", "MnGenP", B::Always, [](W& w, QObject* s) { w.MnKinPClick(s); }},
-    {"SpTeiP", "MnKinPClick", "MnTeiP", B::Always, [](W& w, QObject* s) { w.MnKinPClick(s); }},
-    {"SpKakeP", "MnKinPClick", "MnKakeP", B::Always, [](W& w, QObject* s) { w.MnKinPClick(s); }},
-    {"SpTMoji", "MnTMojiClick", "", B::Always, [](W& w, QObject*) { w.MnTMojiClick(); }},
+    {"SpBtn24", "MnZai1", "MnZai1", B::PriceColumn},
+    {"SpBtn25", "MnZai2", "MnZai2", B::PriceColumn},
+    {"SpBtn21", "MnRoum", "", B::PriceColumn},
+    {"SpBtn22", "MnKei", "", B::PriceColumn},
+    {"SpBtn23", "MnHaniP", "", B::PriceColumn},
+    {"SpKinP", "MnKinP", "MnKinP", B::Always},
+    {"SpTanP", "MnTanP", "MnTanP", B::Always},
+    {"SpGenP", "MnGenP", "MnGenP", B::Always},
+    {"SpTeiP", "MnTeiP", "MnTeiP", B::Always},
+    {"SpKakeP", "MnKakeP", "MnKakeP", B::Always},
+    {"SpTMoji", "MnTMoji", "", B::Always},
     // 特殊行
-    {"SpSum", "MnSyouClick", "", B::CodeColumn, [](W& w, QObject*) { w.MnSyouClick(); }},
-    {"SpZei", "MnZeiClick", "", B::CodeColumn, [](W& w, QObject*) { w.MnZeiClick(); }},
-    {"SpRem", "MnRemClick", "", B::CodeColumn, [](W& w, QObject*) { w.MnRemClick(); }},
-    {"SpNyu", "MnNyuClick", "", B::CodeColumn, [](W& w, QObject*) { w.MnNyuClick(); }},
-    {"SBKake1", "MnKakeClick", "", B::FactorColumn, [](W& w, QObject*) { w.MnKakeClick(); }},
+    {"SpSum", "MnSyou", "", B::CodeColumn},
+    {"SpZei", "MnZei", "", B::CodeColumn},
+    {"SpRem", "MnRem", "", B::CodeColumn},
+    {"SpNyu", "MnNyu", "", B::CodeColumn},
+    {"SBKake1", "MnKake", "", B::FactorColumn},
 };
 
 }  // namespace

@@ -3,12 +3,6 @@
 #include <span>
 #include <string_view>
 
-class QObject;
-
-namespace estimate {
-class EstimateWindow;
-}
-
 namespace shell {
 
 // When a document button acts, besides an active estimate window.
@@ -20,16 +14,13 @@ enum class ButtonWhen {
     PriceColumn,   // ... is "fMTan" or "fMGen"
 };
 
-// A tool button of the main window that calls a handler of the current estimate window.
+// A tool button of the main window that runs a command of the current estimate window.
 struct DocumentButton {
     std::string_view button;   // the tool button
-    std::string_view handler;  // the estimate window's handler it calls
-    // The estimate window's menu item passed as the handler's sender; empty: the button itself.
+    std::string_view command;  // the estimate window's command it runs (EstimateWindow::commands)
+    // The estimate window's menu item passed as the command's sender; empty: the button itself.
     std::string_view sender;
     ButtonWhen when;
-    // Calls the handler; null while the estimate window does not have it yet: the button is then
-    // never enabled.
-    void (*run)(estimate::EstimateWindow& window, QObject* sender);
 };
 
 // Every document button, in tool-bar order.

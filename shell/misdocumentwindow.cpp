@@ -46,7 +46,7 @@ bool MisDocumentWindow::tableFormChecked() const {
 }
 
 bool MisDocumentWindow::detailInserting() const {
-    return window_ != nullptr && window_->document().TblMei.state() == db::TableState::Insert;
+    return window_ != nullptr && window_->lineState() == db::TableState::Insert;
 }
 
 int MisDocumentWindow::errorColumn() const {

@@ -152,7 +152,7 @@ TFrmMain::TFrmMain(const DataModuleHost& dataModule, QWidget* parent)
     }
 
     DocumentCommand = [](estimate::EstimateWindow& window, const DocumentButton& entry, QObject* sender) {
-        entry.run(window, sender);
+        window.runCommand(entry.command, sender);
     };
     CurrentDocument = [this]() -> DocumentWindow* {
         misDocument_.setWindow(estimate::CurrentEstimateWindow());
@@ -462,7 +462,7 @@ void TFrmMain::DocumentButtonClick(QAction* button) {
     const DocumentButton* entry =
         button != nullptr ? documentButton(button->objectName().toStdString()) : nullptr;
     estimate::EstimateWindow* w = activeDocument(MdiArea);
-    if (entry == nullptr || entry->run == nullptr || w == nullptr) {
+    if (entry == nullptr || w == nullptr) {
         return;
     }
     const std::string field = entry->when == ButtonWhen::Always || entry->when == ButtonWhen::DetailPage
@@ -642,8 +642,7 @@ void TFrmMain::FormCreate() {
         {[this](int panel, const std::string& text) { setPanelText(panel, qs(text)); },
          [] {
              estimate::EstimateWindow* w = estimate::CurrentEstimateWindow();
-             return w != nullptr && w->entryState().FGridEditing &&
-                    w->document().TblMei.state() == db::TableState::Browse;
+             return w != nullptr && w->entryState().FGridEditing && w->lineState() == db::TableState::Browse;
          }});
     previousPrompter_ = core::setFileOpPrompter(core::desktopFileOpPrompter(this));
     if (auto* app = qobject_cast<ui::Application*>(qApp)) {
@@ -843,12 +842,17 @@ void TFrmMain::MnShowClick() {
 
 void TFrmMain::MnImageClick() {
     estimate::EstimateWindow* window = estimate::CurrentEstimateWindow();
-    if (window == nullptr || !window->document().TblMei.active() || window->document().TblMei.isEmpty()) {
+    if (window == nullptr) {
         return;
     }
-    TFrImage dialog(window->document().TblMei, this);
+    // The picture dialog reads and writes the current line's picture through the line table.
+    db::Table& lines = window->document().TblMei;
+    if (!lines.active() || lines.isEmpty()) {
+        return;
+    }
+    TFrImage dialog(lines, this);
     dialog.LoadImage();
-    dialog.setWindowTitle(qs(window->document().TblMei.field("fMei").asString()));
+    dialog.setWindowTitle(qs(lines.field("fMei").asString()));
     window->runDialog(dialog);
 }
 

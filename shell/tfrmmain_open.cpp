@@ -114,7 +114,7 @@ void applyFileColumns(estimate::EstimateWindow& window,
     std::vector<ui::GridColumn> columns = window.detailGrid().Columns();
     std::size_t set = 0;
     for (const docfiles::GridColumn& f : fileColumns) {
-        if (!window.document().TblMei.findField(f.fieldName)) {
+        if (!window.hasLineField(f.fieldName)) {
             continue;
         }
         if (set == columns.size()) {
@@ -236,7 +236,7 @@ void TFrmMain::cascadeOverMaximised() {
 
 void TFrmMain::discardWindow(estimate::EstimateWindow* window) {
     QPointer<QWidget> guard(window->widget());
-    window->document().FModified = false;
+    window->setModified(false);
     QWidget* frame = window->widget()->parentWidget();
     QPointer<QWidget> frameGuard(frame);
     if (frame != nullptr) {
@@ -264,21 +264,20 @@ void TFrmMain::distinguishTitles() {
         if (window == nullptr || child->isHidden()) {
             continue;
         }
-        db::Table& header = window->document().TblKen;
-        const std::string fPass = header.active() ? header.field("fPass").asString() : "";
+        const std::string fPass = window->filePath();
         shown.push_back(
             {window, fPass.empty() ? std::string() : estimate::FileNameOf(text::displayPath(fPass))});
     }
     for (const Shown& s : shown) {
-        std::string title = s.window->document().Caption;
+        std::string title = s.window->caption();
         const bool twin = !s.fileName.empty() && std::any_of(shown.begin(), shown.end(), [&](const Shown& o) {
-            return o.window != s.window && o.window->document().Caption == s.window->document().Caption &&
+            return o.window != s.window && o.window->caption() == s.window->caption() &&
                    !o.fileName.empty() && o.fileName != s.fileName;
         });
         if (twin) {
             title = s.fileName;
         }
-        if (!s.window->document().DamagedFile.empty()) {
+        if (!s.window->damagedFile().empty()) {
             title += kDamagedTitleMark;
         }
         const QString text = qs(title);
@@ -307,12 +306,11 @@ void TFrmMain::showWindow(estimate::EstimateWindow* window) {
 }
 
 void TFrmMain::setCaption(estimate::EstimateWindow* window, const std::string& caption) {
-    window->document().Caption = caption;
+    window->setCaption(caption);
     window->widget()->setWindowTitle(qs(caption));
     if (QWidget* frame = window->widget()->parentWidget()) {
         frame->setWindowTitle(qs(caption));
     }
-    window->document().FWorkName = estimate::MakeWorkName(caption, text::now());
 }
 
 void TFrmMain::checkDisplayPattern(estimate::EstimateWindow* window, int pattern) {
@@ -412,7 +410,7 @@ estimate::EstimateWindow* TFrmMain::OpenEstimateFile(std::int16_t mode) {
             if (answer != ui::Answer::Yes) {
                 throw ui::Abort{};  // the rows read go with the window below
             }
-            window->document().DamagedFile = path;
+            window->setDamagedFile(path);
         }
         if (version == kReaderRefused || version == kOtherVersion) {
             if (version == kOtherVersion) {
@@ -445,7 +443,7 @@ estimate::EstimateWindow* TFrmMain::OpenEstimateFile(std::int16_t mode) {
     } catch (...) {
         if (window != nullptr) {
             try {
-                window->document().DeleteRows();
+                window->deleteRows();
             } catch (...) {
                 // The error that stopped the opening is the one the user sees; the window's own
                 // removal below tries again.
@@ -467,14 +465,14 @@ estimate::EstimateWindow* TFrmMain::OpenEstimateFile(std::int16_t mode) {
         olderFileOpening_ = !adapt.windowState;
         window->ShowDocument(caption);
         olderFileOpening_ = false;
-        if (window->document().TblKen.field("fKeiKu").asString() == "1" || mode == kOpenCommandLine) {
+        if (window->recalculatedOnOpen() || mode == kOpenCommandLine) {
             // The open command as sender: no options dialog, tax mode 1, composite prices kept.
-            window->K11Click(Open1);
+            window->runCommand("K11", Open1);
             setUndoAvailable(false);
-            window->document().FModified = false;
+            window->setModified(false);
         }
         if (mode == kOpenCommandLine) {
-            window->document().FModified = true;
+            window->setModified(true);
             window->showPage(estimate::EstimateWindow::Page::Detail);
             window->showPage(estimate::EstimateWindow::Page::Cover);
         }
@@ -647,7 +645,7 @@ void TFrmMain::NewEstimateFromRows(const std::string& sourceKey) {
         }
         LoadGridLayout(window->GridPatternNo());
         window->ShowDocument("無題" + std::to_string(NewDocCount + 1));
-        window->document().FModified = true;
+        window->setModified(true);
         window->ShowListPricePanel();
     } catch (...) {
         reportError(std::current_exception());
@@ -679,7 +677,8 @@ estimate::EstimateWindow* TFrmMain::OpenCopy(const std::string& path, const std:
         };
         setCaption(window, CopyCaption(prefix, title, taken));
     } else {
-        window->document().FWorkName = estimate::MakeWorkName(window->document().Caption, text::now());
+        // The same caption, with a work name of its own.
+        window->setCaption(window->caption());
     }
     return window;
 }
@@ -692,20 +691,11 @@ void TFrmMain::OpenCarryOver(const std::string& path, const std::string& title, 
     try {
         const docfiles::WorkTables tables = workTables();
         CarryOverEstimate(tables, window->key(), option, text::now());
-        window->document().TblKen.refresh();
-        window->document().TblKbn.refresh();
-        window->K11Click(Open1);
+        window->rereadHeader();
+        window->runCommand("K11", Open1);
         window->ShowKouItem(0);
         window->BuildTree();
-        db::Table& header = window->document().TblKen;
-        const double dates[3] = {header.field("fCrDate").asFloat(), header.field("fEdDate").asFloat(),
-                                 header.field("fPrDate").asFloat()};
-        const char* const prefixes[3] = {"作成　", "修正　", "印刷　"};
-        for (int i = 0; i < 3; ++i) {
-            window->setCoverStatus(
-                i,
-                dates[i] != 0 ? std::string(prefixes[i]) + text::formatDateTime("yyyy/mm/dd", dates[i]) : "");
-        }
+        window->showCoverDates();
     } catch (...) {
         reportError(std::current_exception());
     }
@@ -740,11 +730,10 @@ void TFrmMain::LoadGridLayout(int pattern) {
     const auto rows = ReadGridLayoutRows(workTables(), window->key(), pattern);
     if (!rows.empty()) {
         std::vector<ui::GridColumn> columns;
-        for (const ShownColumn& c :
-             ColumnsToShow(rows, window->document().TblKen.field("fZSyori").asString())) {
+        for (const ShownColumn& c : ColumnsToShow(rows, window->taxMode())) {
             // A column whose field the window's line table does not have would fail on every
             // paint; it is left out and its row stays stored.
-            if (!window->document().TblMei.findField(c.fieldName)) {
+            if (!window->hasLineField(c.fieldName)) {
                 continue;
             }
             ui::GridColumn column;
@@ -853,11 +842,6 @@ void TFrmMain::ShowColumnDialog(int pattern, const std::string& patternName) {
 // --- estimate::MisMainWindow ---
 
 QAction* TFrmMain::mainAction(std::string_view name) {
-    // Document buttons whose handler the estimate window does not have yet are not handed out:
-    // the window would enable them, and they would look alive and do nothing.
-    if (const DocumentButton* entry = documentButton(name); entry != nullptr && entry->run == nullptr) {
-        return nullptr;
-    }
     const QString wanted = qs(name);
     const auto search = [&](const QList<QAction*>& actions) -> QAction* {
         for (QAction* a : actions) {

@@ -79,13 +79,13 @@ void TFrmMain::MnLstZaiClick() {
     }
     if (w->shownPage() != estimate::EstimateWindow::Page::Material) {
         // The window's own 材料集計 command: the page is left and entered as a user would.
-        w->K2Click(w->action("K5"));
+        w->runCommand("K5");
         if (w->materialSummary().empty()) {
             return;
         }
     }
     if (w->materialSummary().empty()) {
-        w->BtnSyukeiClick();
+        w->runCommand("BtnSyukei");
         if (w->materialSummary().empty()) {
             return;
         }

@@ -1391,11 +1391,6 @@ TEST_F(OpenWindow, DocumentButtonsReachTheirHandlersWithTheirSenders) {
         for (const shell::DocumentButton& entry : shell::documentButtons()) {
             QAction* b = button(entry);
             ASSERT_NE(b, nullptr) << entry.button;
-            if (entry.run == nullptr) {
-                EXPECT_FALSE(b->isEnabled()) << state << ": " << entry.button;
-                EXPECT_EQ(frame_->mainAction(entry.button), nullptr) << entry.button;
-                continue;
-            }
             if (!b->isEnabled()) {
                 continue;
             }
@@ -1430,6 +1425,13 @@ TEST_F(OpenWindow, DocumentButtonsReachTheirHandlersWithTheirSenders) {
 
     TFrmMis* w = openActive();
     ASSERT_NE(w, nullptr);
+    // Every button runs a command the window has.
+    const std::vector<estimate::WindowCommand> commands = w->commands();
+    for (const shell::DocumentButton& entry : shell::documentButtons()) {
+        EXPECT_TRUE(std::any_of(commands.begin(), commands.end(), [&entry](const estimate::WindowCommand& c) {
+            return c.name == entry.command;
+        })) << entry.button;
+    }
     pressEnabled("cover");
     w->K2Click(w->action("K3"));
     w->DBGrd1->setFocus();
@@ -1546,6 +1548,27 @@ TEST_F(OpenWindow, EveryCommandShowsItsCaptionStateAndKey) {
     w->K2Click(w->action("K5"));
     list("material");
     testsupport::ExpectGoldenFile(std::string(ZOLT_TEST_FIXTURES) + "/shell/commands.txt", listing);
+    closeFrame();
+}
+
+// The shell runs the window's commands by name, as their menu items would; a name the window has
+// no command of runs nothing.
+TEST_F(OpenWindow, WindowCommandsRunByName) {
+    const auto dbm = dataModule();
+    TFrmMis* w = openActive();
+    ASSERT_NE(w, nullptr);
+    estimate::EstimateWindow& window = *w;
+    w->execDialog = [](QDialog&) { return static_cast<int>(QDialog::Rejected); };
+    using Page = estimate::EstimateWindow::Page;
+    for (const auto& [name, page] :
+         {std::pair{"K3", Page::Detail}, std::pair{"K5", Page::Material}, std::pair{"K2", Page::Cover}}) {
+        EXPECT_TRUE(window.runCommand(name)) << name;
+        EXPECT_EQ(window.shownPage(), page) << name;
+    }
+    EXPECT_FALSE(window.runCommand("K2Click"));
+    EXPECT_FALSE(window.runCommand("SpSave"));
+    EXPECT_EQ(window.shownPage(), Page::Cover);
+    EXPECT_TRUE(boxes_.empty());
     closeFrame();
 }
 
