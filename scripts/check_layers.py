@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Fails when a file includes a header of a library its own library does not build on, when a
-folder's libraries stand both above and below another folder's, and when a folder includes a
+folder's libraries stand both above and below another folder's, when a folder includes a
 header another folder keeps to itself (the inside of a window that others reach through its
-interface).
+interface), when a part of a window that has a host interface of its own includes the window, and
+when an include loop among a folder's files grows past the folder's limit.
 
 The libraries and what each links come from CMake itself (the build folder's compile_commands.json
 and `cmake --graphviz`), so the rule is the one the build uses: a file of library T may include the
@@ -44,6 +45,67 @@ def private_includes(path, text, private=None):
     return [f"{path}: includes {inc}, which only {os.path.dirname(inc)}/ includes; use {private[inc]}"
             for inc in INCLUDE.findall(text)
             if inc in private and os.path.dirname(inc) != folder]
+
+
+# Parts of a window reached through a host interface of their own, and the window headers they
+# may not include: the window implements the host, the part knows nothing else of it.
+KEPT_APART = {
+    "estimate/coverpage": "estimate/tfrmmis",
+}
+
+# The most files (a header and its source count as one) an include loop of a folder may join.
+LOOP_LIMITS = {"estimate": 2}
+
+
+def apart_includes(path, text, apart=None):
+    """The faults of `path` including a window header its part of KEPT_APART may not include."""
+    apart = KEPT_APART if apart is None else apart
+    stem = os.path.splitext(path)[0]
+    if stem not in apart:
+        return []
+    window = apart[stem]
+    return [f"{path}: includes {inc}; the window is reached through the part's host interface"
+            for inc in INCLUDE.findall(text) if os.path.splitext(inc)[0].startswith(window)]
+
+
+def include_loops(texts, limit):
+    """The include loops among `texts` ({path: text} of one folder) that join more than `limit` files,
+    each as the sorted list of its files' stems; a header and its source count as one file."""
+    graph = {}
+    for path, text in texts.items():
+        stem = os.path.splitext(path)[0]
+        graph.setdefault(stem, set())
+        for inc in INCLUDE.findall(text):
+            other = os.path.splitext(inc)[0]
+            if other != stem and os.path.dirname(other) == os.path.dirname(stem):
+                graph[stem].add(other)
+    loops, index, low, stack, on_stack = [], {}, {}, [], set()
+
+    def visit(v):
+        index[v] = low[v] = len(index)
+        stack.append(v)
+        on_stack.add(v)
+        for w in sorted(graph.get(v, ())):
+            if w not in index:
+                visit(w)
+                low[v] = min(low[v], low[w])
+            elif w in on_stack:
+                low[v] = min(low[v], index[w])
+        if low[v] == index[v]:
+            loop = []
+            while True:
+                w = stack.pop()
+                on_stack.discard(w)
+                loop.append(w)
+                if w == v:
+                    break
+            if len(loop) > limit:
+                loops.append(sorted(loop))
+
+    for v in sorted(graph):
+        if v not in index:
+            visit(v)
+    return sorted(loops)
 
 
 def link_graph(build):
@@ -165,6 +227,16 @@ def main():
             if lib and lib not in allowed:
                 faults.append(f"{path}: includes {inc} of {lib}, which {target} does not link")
         faults.extend(private_includes(path, text))
+        faults.extend(apart_includes(path, text))
+    for folder, limit in sorted(LOOP_LIMITS.items()):
+        texts = {}
+        for name in sorted(os.listdir(os.path.join(ROOT, folder))):
+            if name.endswith((".h", ".cpp")):
+                with open(os.path.join(ROOT, folder, name), encoding="utf-8", errors="replace") as f:
+                    texts[f"{folder}/{name}"] = f.read()
+        for loop in include_loops(texts, limit):
+            faults.append(f"{folder}/: an include loop joins {len(loop)} files (at most {limit}): "
+                          + ", ".join(loop))
     for folder, other in straddles(graph, library_folders(owner)):
         faults.append(f"{folder}/ and {other}/: their libraries stand both above and below each other")
     for fault in faults:

@@ -56,5 +56,46 @@ class PrivateHeaders(unittest.TestCase):
         self.assertTrue(check_layers.private_includes("shell/tfrmmain.cpp", '#include "estimate/tfrmmis.h"\n'))
 
 
+
+class KeptApart(unittest.TestCase):
+    APART = {"edit/page": "edit/window"}
+    CASES = [
+        ("the page's source includes the window", "edit/page.cpp", '#include "edit/window.h"\n', 1),
+        ("the page's header includes a part file of the window", "edit/page.h",
+         '#include "edit/window_detail.h"\n', 1),
+        ("the page includes its host", "edit/page.cpp", '#include "edit/pagehost.h"\n', 0),
+        ("the window includes the page", "edit/window.cpp", '#include "edit/page.h"\n', 0),
+    ]
+
+    def test_cases(self):
+        for name, path, text, faults in self.CASES:
+            with self.subTest(name):
+                self.assertEqual(len(check_layers.apart_includes(path, text, self.APART)), faults)
+
+    def test_the_cover_page_is_kept_apart(self):
+        self.assertTrue(check_layers.apart_includes("estimate/coverpage.cpp", '#include "estimate/tfrmmis.h"\n'))
+
+
+class IncludeLoops(unittest.TestCase):
+    def test_cases(self):
+        inc = '#include "edit/{}.h"\n'.format
+        cases = [
+            ("no loop", {"edit/a.cpp": inc("b"), "edit/b.cpp": ""}, 2, []),
+            ("a header and its source are one file", {"edit/a.h": "", "edit/a.cpp": inc("a")}, 1, []),
+            ("two files within the limit", {"edit/a.cpp": inc("b"), "edit/b.cpp": inc("a")}, 2, []),
+            ("three files past it",
+             {"edit/a.cpp": inc("b"), "edit/b.cpp": inc("c"), "edit/c.h": inc("a")}, 2,
+             [["edit/a", "edit/b", "edit/c"]]),
+            ("through a source and another's header",
+             {"edit/a.h": "", "edit/a.cpp": inc("b"), "edit/b.h": "", "edit/b.cpp": inc("a")}, 1,
+             [["edit/a", "edit/b"]]),
+            ("another folder's file is no part of it",
+             {"edit/a.cpp": '#include "report/b.h"\n', "edit/b.cpp": inc("a")}, 1, []),
+        ]
+        for name, texts, limit, expected in cases:
+            with self.subTest(name):
+                self.assertEqual(check_layers.include_loops(texts, limit), expected)
+
+
 if __name__ == "__main__":
     unittest.main()
