@@ -7,6 +7,7 @@
 
 #include "core/location.h"
 #include "core/schema.h"
+#include "core/serverwords.h"
 #include "core/settingsfile.h"
 #include "core/settingsrecord.h"
 #include "core/tablesetup.h"
@@ -173,7 +174,7 @@ void TFrmDbm::setUp() {
     try {
         CreateMissingTables(*Session1.database(kAliasTbl), masterTableDefs());
     } catch (const std::exception& e) {
-        throw MasterUnreachable(MasterLocationFailure(master, e.what()));
+        throw MasterUnreachable(MasterLocationFailure(master, ServerFailureReason(e)));
     }
 
     settleItemMaster(handOverItemMaster(ini));
@@ -295,7 +296,7 @@ void TFrmDbm::settleItemMaster(const std::string& candidate) {
             Session2.modifyAlias(kAliasHin, candidate);
         } catch (const std::exception& e) {
             showError(std::string(kItemMasterMissing) + "\r\n" + ShownLocation(candidate) + "\r\n" +
-                      e.what());
+                      ServerFailureReason(e));
         }
         CreateMissingTables(*Session2.database(kAliasHin), itemMasterTableDefs());
         return;

@@ -1,11 +1,13 @@
 #include "masters/itemfolders.h"
 
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 
 #include "core/location.h"
 #include "core/schema.h"
+#include "core/serverwords.h"
 #include "platform/db/database.h"
 #include "platform/db/errors.h"
 #include "platform/os/fileops.h"
@@ -159,10 +161,17 @@ std::string ItemMasterUnreachable(std::string_view location, std::string_view re
 }
 
 std::string ItemMasterNotCreated(std::string_view location, const std::exception& error) {
-    std::string text =
-        "\r\n品名ﾏｽﾀを作成できません。\r\n" + core::ShownLocation(location) + "\r\n" + error.what();
+    std::string text = "\r\n品名ﾏｽﾀを作成できません。\r\n" + core::ShownLocation(location) + "\r\n" +
+                       core::ServerFailureReason(error);
     if (core::IsCreateRefused(error)) {
-        text += "\r\n品名ﾏｽﾀの作成には、表を作成する権限のあるﾕｰｻﾞｰ (ﾛｰﾙ) でｻｰﾊﾞｰに接続してください。";
+        // The role that may is the one that owns the office's database: it put the office there.
+        const std::optional<core::ServerAddress> parts = core::ParseServerAddress(location);
+        const std::string role = parts && !parts->user.empty() ? parts->user : "(ﾛｸﾞｲﾝ名)";
+        const std::string database = parts ? parts->database : std::string();
+        text += "\r\nﾛｰﾙ " + role +
+                " には、ｻｰﾊﾞｰに表を作成する権限がありません。品名ﾏｽﾀの作成には、表を作成する権限のあるﾛｰﾙ "
+                "(ﾃﾞｰﾀﾍﾞｰｽ " +
+                database + " の所有者、ｵﾌｨｽをｻｰﾊﾞｰに置いたﾛｰﾙ) でｻｰﾊﾞｰに接続してください。";
     }
     return text;
 }

@@ -61,13 +61,13 @@ TFrmFld2::TFrmFld2(QWidget* parent, std::string currentFolder)
     grid->addWidget(BtnSrvDestination, 3, 2, Qt::AlignLeft);
     connect(BtnSrvSource, &QPushButton::clicked, this, [this] {
         std::string address = sourceServer_;
-        if (core::ChooseServerAddress(this, address)) {
+        if (core::ChooseServerAddress(this, address, core::AddressUse::ItemMaster)) {
             setSourceServer(address);
         }
     });
     connect(BtnSrvDestination, &QPushButton::clicked, this, [this] {
         std::string address = destinationServer_;
-        if (core::ChooseServerAddress(this, address)) {
+        if (core::ChooseServerAddress(this, address, core::AddressUse::ItemMaster)) {
             setDestinationServer(address);
         }
     });

@@ -32,6 +32,7 @@
 #include "masters/codemaster.h"
 #include "masters/dbnavigator.h"
 #include "masters/itemcolumns.h"
+#include "masters/itemfolders.h"
 #include "masters/tfrmsel1.h"
 #include "masters/tfrmset1.h"
 #include "masters/tfrmtis.h"
@@ -301,7 +302,7 @@ TFrmHin::TFrmHin(core::TFrmDbm& dbm, QWidget* parent)
     DBGrd6 = new TZEGrid(Tbs4);
     DBGrd6->setDataSource(&DsrHik);
     DBGrd6->setKeepsStoredRows(true);
-    DBGrd6->setColumns({{"fCD", "コード", 50}, {"fMei", "名  称", 160}, {"fPath", "パス情報", 400}});
+    DBGrd6->setColumns({{"fCD", "コード", 50}, {"fMei", "名  称", 160}, {"fPath", "パス情報", 600}});
     folders->addWidget(DBGrd6, 1);
     PgcHin->addTab(Tbs4, QStringLiteral("品名ﾏｽﾀ管理"));
 
@@ -374,11 +375,12 @@ TFrmHin::TFrmHin(core::TFrmDbm& dbm, QWidget* parent)
     InstallFieldRules(hik_, folderRules());
     hik_.beforePost = [](db::Table& t) {
         CheckRequiredFields(t, folderRules());
-        // A folder text ends in "/", as the folder dialog writes it.
+        // A folder text ends in "/", as the folder dialog writes it; a server address is kept as
+        // entered (a "/" would become part of its schema's name).
         const db::Field path = t.field("fPath");
         const std::string text = path.asString();
-        if (!text.empty() && text.back() != '/') {
-            path.setString(text + "/");
+        if (const std::string kept = WithTrailingSlash(text); kept != text) {
+            path.setString(kept);
         }
     };
     connect(Button4, &QPushButton::clicked, this, &TFrmHin::Button4Click);

@@ -223,9 +223,13 @@ public:
     void BtnCreClick();
     void BtnSrvPathClick();
     void BtnCreSrvClick();
-    // Creates an item master in `folder` (asked first when one is there); the folder dialog's part
-    // of "新規作成" is BtnCreClick's.
-    void CreateMasterIn(const std::string& folder);
+    // Creates an item master in the folder or at the address, asking first when one is there;
+    // true when it was created. The folder dialog's part of "新規作成" is BtnCreClick's.
+    bool CreateMasterIn(const std::string& folder);
+    // The code a new row of the item-master list gets: one past the highest.
+    int NextMasterCode();
+    // Adds the item master made at `address` to the list (unless a row names it already) and says so.
+    void ListNewMaster(const std::string& address);
     void EmptyCurrentMaster();
     void Button5Click();
     void BtBackUpClick();

@@ -6,11 +6,13 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 
 #include "core/location.h"
 #include "core/schema.h"
+#include "core/serverwords.h"
 #include "core/settingsfile.h"
 #include "core/settingsrecord.h"
 #include "core/tfrmdbm.h"
@@ -115,7 +117,7 @@ bool TFrmHin::PointItemMasterAlias(std::string_view alias, const std::string& fo
     try {
         reopenItemTables();
         return true;
-    } catch (const db::Error&) {
+    } catch (const db::Error& e) {
         for (db::Table* t : {&hin_, &hin2_, &hme_}) {
             t->close();
         }
@@ -123,7 +125,8 @@ bool TFrmHin::PointItemMasterAlias(std::string_view alias, const std::string& fo
             dbm_.Session2.modifyAlias(alias, previous);
             dbm_.Session2.setNetFileDir(previous);
         }
-        ui::messageBox("\r\n品名ﾏｽﾀが見つかりません。品名管理ﾌｧｲﾙを正しく設定してください。",
+        ui::messageBox("\r\n品名ﾏｽﾀが見つかりません。品名管理ﾌｧｲﾙを正しく設定してください。\r\n" +
+                           core::ShownLocation(folder) + "\r\n" + core::ServerFailureReason(e),
                        ui::MessageKind::Error);
         return false;
     }
@@ -145,7 +148,7 @@ void TFrmHin::Combo2Change() {
                 try {
                     return FolderHasTable(folder, table);
                 } catch (const std::exception& e) {
-                    unreachable = e.what();
+                    unreachable = core::ServerFailureReason(e);
                     return false;
                 }
             };
@@ -214,8 +217,11 @@ void TFrmHin::BtnSrvPathClick() {
     if (!hik_.active() || hik_.isEmpty()) {
         return;
     }
-    std::string address = hik_.field("fPath").asString();
-    if (!core::ChooseServerAddress(this, address)) {
+    // A row that names a folder starts from the office's server with a schema of its own.
+    std::string address =
+        core::StartingAddress(hik_.field("fPath").asString(), dbm_.AliasToFolder(core::kAliasTbl),
+                              "hin" + std::to_string(hik_.field("fCD").asInteger()));
+    if (!core::ChooseServerAddress(this, address, core::AddressUse::ItemMaster)) {
         return;
     }
     hik_.edit();
@@ -256,14 +262,56 @@ void TFrmHin::BtnCreClick() {
 }
 
 void TFrmHin::BtnCreSrvClick() {
-    std::string address;
-    if (!core::ChooseServerAddress(this, address)) {
+    std::string address = core::StartingAddress({}, dbm_.AliasToFolder(core::kAliasTbl),
+                                                "hin" + std::to_string(NextMasterCode()));
+    if (!core::ChooseServerAddress(this, address, core::AddressUse::ItemMaster)) {
         return;
     }
-    CreateMasterIn(address);
+    if (CreateMasterIn(address)) {
+        ListNewMaster(address);
+    }
 }
 
-void TFrmHin::CreateMasterIn(const std::string& folder) {
+int TFrmHin::NextMasterCode() {
+    db::Table list(dbm_.Session0, std::string(core::kAliasIni), std::string(core::tablefile::M6hink));
+    list.open();
+    int code = 1;
+    for (list.first(); !list.eof(); list.next()) {
+        code = std::max(code, static_cast<int>(list.field("fCD").asInteger()) + 1);
+    }
+    return code;
+}
+
+void TFrmHin::ListNewMaster(const std::string& address) {
+    const std::string created = "\r\n品名ﾏｽﾀを作成しました。\r\n" + core::ShownLocation(address);
+    if (!hik_.active()) {
+        hik_.open();
+    }
+    for (hik_.first(); !hik_.eof(); hik_.next()) {
+        if (SameFolder(hik_.field("fPath").asString(), address)) {
+            ui::messageBox(created + "\r\n品名ﾏｽﾀ管理の ｺｰﾄﾞ " +
+                               std::to_string(hik_.field("fCD").asInteger()) + " の場所です。",
+                           ui::MessageKind::Information);
+            return;
+        }
+    }
+    const int code = NextMasterCode();
+    std::string name = core::AddressSchema(address);
+    if (name.empty()) {
+        name = "品名ﾏｽﾀ " + std::to_string(code);
+    }
+    hik_.append();
+    hik_.field("fCD").setInteger(code);
+    hik_.field("fMei").setString(name);
+    hik_.field("fPath").setString(address);
+    hik_.post();
+    fillFolderChoice();
+    ui::messageBox(created + "\r\n品名ﾏｽﾀ管理に ｺｰﾄﾞ " + std::to_string(code) + " 「" + name +
+                       "」 として追加しました。使うときは品名ﾏｽﾀの切り替えで選んでください。",
+                   ui::MessageKind::Information);
+}
+
+bool TFrmHin::CreateMasterIn(const std::string& folder) {
     if (FolderHasItemMaster(folder)) {
         if (SameFolder(folder, CurrentMasterFolder())) {
             if (ui::messageBox(
@@ -272,23 +320,25 @@ void TFrmHin::CreateMasterIn(const std::string& folder) {
                 const ui::HourGlass hourGlass;
                 EmptyCurrentMaster();
             }
-            return;
+            return false;
         }
         if (ui::messageBox("品名ﾏｽﾀが既に存在します。この品名ﾏｽﾀの内容を全て削除しますか？",
                            ui::MessageKind::Confirmation, ui::Buttons::OkCancel) != ui::Answer::Ok) {
-            return;
+            return false;
         }
     } else if (SameFolder(folder, CurrentMasterFolder())) {
         // The folder in use without its item table: nothing of it is replaced here.
         ui::messageBox("指定したﾌｫﾙﾀﾞの品名ﾏｽﾀは現在使用中です。", ui::MessageKind::Warning);
-        return;
+        return false;
     }
     const ui::HourGlass hourGlass;
     try {
         CreateItemMaster(folder);
     } catch (const std::exception& e) {
         ui::messageBox(ItemMasterNotCreated(folder, e), ui::MessageKind::Error);
+        return false;
     }
+    return true;
 }
 
 void TFrmHin::EmptyCurrentMaster() {

@@ -2,6 +2,7 @@
 
 #include "core/location.h"
 #include "core/schema.h"
+#include "core/serverwords.h"
 #include "core/settingsrecord.h"
 #include "core/tablesetup.h"
 #include "platform/db/database.h"
@@ -110,7 +111,7 @@ std::optional<std::string> PrepareMasterFolder(const std::string& folder) {
         core::CreateMissingTables(*database, core::masterTableDefs());
     } catch (const std::exception& e) {
         if (server) {
-            throw std::runtime_error(core::MasterLocationFailure(folder, e.what()));
+            throw std::runtime_error(core::MasterLocationFailure(folder, core::ServerFailureReason(e)));
         }
         throw std::runtime_error("ﾏｽﾀﾌｫﾙﾀﾞの表を準備できません。\r\n" + folder + "\r\n" + e.what());
     }

@@ -72,8 +72,8 @@ void TFrmSrvCopy::BtnFolderClick() {
 }
 
 void TFrmSrvCopy::BtnServerClick() {
-    std::string address = EdTarget->text().toStdString();
-    if (core::ChooseServerAddress(this, address)) {
+    std::string address = core::StartingAddress(EdTarget->text().toStdString(), host_.masterLocation, "");
+    if (core::ChooseServerAddress(this, address, core::AddressUse::CopyTarget)) {
         EdTarget->setText(ui::qs(address));
     }
 }
@@ -105,7 +105,15 @@ void TFrmSrvCopy::BtnOkClick() {
         ui::messageBox(text.starts_with("\r\n") ? text : "\r\n" + text, ui::MessageKind::Error);
         return;
     }
-    ui::messageBox(OfficeCopyReport(copied), ui::MessageKind::Information);
+    std::string report = OfficeCopyReport(copied);
+    if (CbUse->isChecked() && core::IsServerLocation(plan.steps.front().target)) {
+        // The role that put the office there may drop and create tables: not one for every day.
+        report +=
+            "\r\n\r\nこのﾜｰｸｽﾃｰｼｮﾝは、ｺﾋﾟｰに使ったﾕｰｻﾞｰ (ﾛｰﾙ) でｺﾋﾟｰ先を使います。日常の作業には、"
+            "行の読み書きだけができるﾛｰﾙに切り替えてください (初期設定 › ﾄﾞﾗｲﾌﾞ › ﾏｽﾀ と "
+            "品名ﾏｽﾀ管理 の各ｱﾄﾞﾚｽのﾕｰｻﾞｰ)。";
+    }
+    ui::messageBox(report, ui::MessageKind::Information);
     if (CbUse->isChecked() && host_.useCopies) {
         host_.useCopies(plan.steps.front().target, CopiedItemMasters(plan, host_.itemMasters));
     }

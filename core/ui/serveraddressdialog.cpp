@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "core/location.h"
+#include "core/serverwords.h"
 #include "platform/db/database.h"
 #include "platform/ui/hourglass.h"
 #include "platform/ui/messagebox.h"
@@ -25,9 +26,22 @@ std::string trimmedText(const QString& text) {
 
 constexpr const char* kSslModes[] = {"", "disable", "prefer", "require", "verify-ca", "verify-full"};
 
+const char* schemaCaption(AddressUse use) {
+    switch (use) {
+        case AddressUse::ItemMaster:
+            return "ｽｷｰﾏ（品名ﾏｽﾀごとに1つ: hin1, hin2 …）";
+        case AddressUse::CopyTarget:
+            return "ｽｷｰﾏ（空欄: ｺﾋﾟｰが master, hin1 … を作ります）";
+        case AddressUse::Masters:
+            break;
+    }
+    return "ｽｷｰﾏ（ﾏｽﾀは master）";
+}
+
 }  // namespace
 
-ServerAddressDialog::ServerAddressDialog(const std::string& address, QWidget* parent, Probe probe)
+ServerAddressDialog::ServerAddressDialog(const std::string& address, QWidget* parent, Probe probe,
+                                         AddressUse use)
     : QDialog(parent), probe_(std::move(probe)) {
     setWindowTitle(ui::qs("ｻｰﾊﾞｰの指定"));
     if (!probe_) {
@@ -44,7 +58,7 @@ ServerAddressDialog::ServerAddressDialog(const std::string& address, QWidget* pa
     edit(EdPort, "EdPort", "ﾎﾟｰﾄ（空欄: 5432）");
     edit(EdDatabase, "EdDatabase", "ﾃﾞｰﾀﾍﾞｰｽ名");
     edit(EdUser, "EdUser", "ﾕｰｻﾞｰ名（空欄: ﾛｸﾞｲﾝ名）");
-    edit(EdSchema, "EdSchema", "ｽｷｰﾏ（品名ﾏｽﾀごとに1つ）");
+    edit(EdSchema, "EdSchema", schemaCaption(use));
     CbSslMode = new QComboBox(this);
     CbSslMode->setObjectName(QStringLiteral("CbSslMode"));
     for (const char* mode : kSslModes) {
@@ -129,7 +143,7 @@ void ServerAddressDialog::BtnTestClick() {
         try {
             probe_(location);
         } catch (const std::exception& e) {
-            failure = e.what();
+            failure = ServerFailureReason(e);
         }
     }
     if (!failure.empty()) {
@@ -149,13 +163,23 @@ void ServerAddressDialog::BtnOkClick() {
     accept();
 }
 
-bool ChooseServerAddress(QWidget* owner, std::string& address) {
-    ServerAddressDialog dialog(IsServerLocation(address) ? address : std::string(), owner);
+bool ChooseServerAddress(QWidget* owner, std::string& address, AddressUse use) {
+    ServerAddressDialog dialog(IsServerLocation(address) ? address : std::string(), owner, {}, use);
     if (dialog.exec() != QDialog::Accepted) {
         return false;
     }
     address = dialog.address();
     return true;
+}
+
+std::string StartingAddress(std::string_view current, std::string_view model, std::string_view schema) {
+    if (IsServerLocation(current)) {
+        return std::string(current);
+    }
+    if (IsServerLocation(model) && ParseServerAddress(model)) {
+        return AddressWithSchema(model, schema);
+    }
+    return {};
 }
 
 }  // namespace core

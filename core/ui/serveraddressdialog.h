@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <functional>
 #include <string>
+#include <string_view>
 
 class QComboBox;
 class QLabel;
@@ -11,6 +12,11 @@ class QLineEdit;
 class QPushButton;
 
 namespace core {
+
+// What the address names, which the schema's caption says: the masters' location (schema
+// "master"), one item master's (a schema of its own), or the database an office is copied into
+// (no schema: the copy names one per location).
+enum class AddressUse { Masters, ItemMaster, CopyTarget };
 
 // Builds a server address from its parts (host or socket folder, port, database, user, schema,
 // TLS mode) and shows the address it makes. Never asks for a password: the dialog says where a
@@ -21,7 +27,8 @@ public:
     // Opens a location and throws with the reason when it cannot (the default opens the database).
     using Probe = std::function<void(const std::string& address)>;
 
-    explicit ServerAddressDialog(const std::string& address, QWidget* parent = nullptr, Probe probe = {});
+    explicit ServerAddressDialog(const std::string& address, QWidget* parent = nullptr, Probe probe = {},
+                                 AddressUse use = AddressUse::Masters);
 
     // The address the parts make now.
     std::string address() const;
@@ -48,6 +55,11 @@ private:
 
 // Shows the dialog with `address` (a server address, or anything else for an empty form); true
 // and the new address in `address` when the user confirms a good one.
-bool ChooseServerAddress(QWidget* owner, std::string& address);
+bool ChooseServerAddress(QWidget* owner, std::string& address, AddressUse use = AddressUse::Masters);
+
+// The address a dialog for `use` starts from: `current` when it is a server address, else the
+// office's server as `model` (the masters' address) names it (host, port, database, user,
+// encryption) with `schema` in place of its schema; empty when neither is an address.
+std::string StartingAddress(std::string_view current, std::string_view model, std::string_view schema);
 
 }  // namespace core

@@ -16,16 +16,21 @@
 #include <fstream>
 #include <functional>
 
+#include "core/location.h"
 #include "core/schema.h"
 #include "core/settingsrecord.h"
+#include "core/tablesetup.h"
+#include "core/ui/serveraddressdialog.h"
 #include "core/ui/tfrmfld.h"
 #include "core/ui/tzegrid.h"
+#include "masters/dbnavigator.h"
 #include "masters/itemfolders.h"
 #include "masters/tfrmbulk.h"
 #include "masters/tfrmfld2.h"
 #include "masters/tfrmhin.h"
 #include "platform/db/database.h"
 #include "tests/support/itemmasterfixture.h"
+#include "tests/support/pgserver.h"
 
 namespace {
 
@@ -436,6 +441,111 @@ TEST_F(Folders, AFailedBackupLeavesNoFolder) {
     EXPECT_ANY_THROW(masters::BackupItemMaster(root_ / "items", root_ / "bk", when));
     EXPECT_FALSE(fs::exists(root_ / "bk" / masters::BackupFolderName(when)));
     EXPECT_TRUE(fs::is_empty(root_ / "bk"));
+}
+
+// The office's masters on a server, and an item master there entered as a user enters it:
+// 「ｻｰﾊﾞｰ...」 starts from the masters' server with a schema of the row's own, the address is stored
+// as entered (no "/" made part of its schema), and the master in use moves there at once. A
+// location that cannot be opened is named with its reason, and the master in use stays.
+class ServerFolders : public Folders {
+protected:
+    ServerFolders() : master_(PgServer::shared().freshUri("hinm")) {
+        core::CreateMissingTables(*db::Database::open(master_), core::masterTableDefs());
+        dbm_->Session1.modifyAlias("ZOLTTBL6", master_);
+    }
+    // An item master of its own on the server with one item.
+    std::string serverItemMaster(int item) {
+        const std::string address =
+            core::AddressWithSchema(master_, core::AddressSchema(PgServer::shared().freshUri("hinr")));
+        masters::CreateItemMaster(address);
+        db::Table t(dbm_->Session2, address, std::string(core::tablefile::M8HINMEI));
+        t.open();
+        t.append();
+        t.field("fCD").setInteger(item);
+        t.post();
+        return address;
+    }
+    // Types `schema` over the dialog's schema and presses OK; returns the address it started from.
+    void answerAddressDialog(const std::string& schema, std::string& startedFrom) {
+        onDialog<core::ServerAddressDialog>([schema, &startedFrom](core::ServerAddressDialog& d) {
+            startedFrom = d.address();
+            d.EdSchema->setFocus();
+            d.EdSchema->selectAll();
+            QTest::keyClicks(d.EdSchema, QString::fromStdString(schema));
+            QTest::mouseClick(d.BtnOk, Qt::LeftButton);
+        });
+    }
+    std::string storedPath(int code) {
+        db::Table t(dbm_->Session0, "ZOLTINI6", std::string(core::tablefile::M6hink));
+        t.open();
+        return t.locate("fCD", code) ? t.field("fPath").asString() : "(none)";
+    }
+    std::string master_;
+};
+
+TEST_F(ServerFolders, AnItemMasterAddressIsStoredAsEnteredAndOpened) {
+    const std::string address = serverItemMaster(7001);
+    TFrmHin& w = window(masters::ItemMasterPage::Folders);
+    ASSERT_TRUE(w.TblHik.locate("fCD", 1));
+    std::string startedFrom;
+    answerAddressDialog(core::AddressSchema(address), startedFrom);
+    QTest::mouseClick(w.BtnSrvPath, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(startedFrom, core::AddressWithSchema(master_, "hin1"));
+    QTest::mouseClick(w.DBNav1->button(masters::DBNavigator::nbPost), Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(messages_.empty()) << messageTexts().front();
+    EXPECT_EQ(storedPath(1), address);
+    EXPECT_EQ(dbm_->AliasToFolder("ZOLTHIN6"), address);
+    ASSERT_TRUE(w.TblHin2.active());
+    EXPECT_EQ(w.TblHin2.recordCount(), 1);
+
+    // A server that does not answer: the box names the location and why, in this program's words
+    // with the library's after, and the master in use stays where it was.
+    const std::string nobody = "postgresql://zolt@/zolt?host=" + (root_ / "nobody").string() + "&schema=hin1";
+    w.TblHik.edit();
+    w.TblHik.field("fPath").setString(nobody);
+    QTest::mouseClick(w.DBNav1->button(masters::DBNavigator::nbPost), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(storedPath(1), nobody);
+    ASSERT_EQ(messages_.size(), 1u);
+    const std::string& box = messages_[0].text;
+    EXPECT_TRUE(box.starts_with("\r\n品名ﾏｽﾀが見つかりません。品名管理ﾌｧｲﾙを正しく設定してください。\r\n" +
+                                core::ShownLocation(nobody) + "\r\nｻｰﾊﾞｰが動いていないか"))
+        << box;
+    EXPECT_EQ(box.find('\t'), std::string::npos) << box;
+    EXPECT_EQ(dbm_->AliasToFolder("ZOLTHIN6"), address);
+}
+
+// 新規作成 (ｻｰﾊﾞｰ): the new item master gets its row in the list, the message says where it was made
+// and under which code, and the same address again adds no second row.
+TEST_F(ServerFolders, ANewItemMasterOnTheServerIsListedAndSaid) {
+    TFrmHin& w = window(masters::ItemMasterPage::Folders);
+    const std::string schema = core::AddressSchema(PgServer::shared().freshUri("hinn"));
+    const std::string address = core::AddressWithSchema(master_, schema);
+    std::string startedFrom;
+    answerAddressDialog(schema, startedFrom);
+    QTest::mouseClick(w.BtnCreSrv, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(startedFrom, core::AddressWithSchema(master_, "hin3"));
+    EXPECT_TRUE(masters::FolderHasItemMaster(address));
+    EXPECT_EQ(storedPath(3), address);
+    EXPECT_EQ(messageTexts(), (std::vector<std::string>{"\r\n品名ﾏｽﾀを作成しました。\r\n" + address +
+                                                        "\r\n品名ﾏｽﾀ管理に ｺｰﾄﾞ 3 「" + schema +
+                                                        "」 として追加しました。使うときは品名ﾏｽﾀの切り替えで"
+                                                        "選んでください。"}));
+    EXPECT_EQ(w.Combo2->count(), 3);
+
+    messages_.clear();
+    answer_ = ui::Answer::Ok;
+    answerAddressDialog(schema, startedFrom);
+    QTest::mouseClick(w.BtnCreSrv, Qt::LeftButton);
+    settle();
+    ASSERT_EQ(messages_.size(), 2u);
+    EXPECT_EQ(messages_[0].text, "品名ﾏｽﾀが既に存在します。この品名ﾏｽﾀの内容を全て削除しますか？");
+    EXPECT_EQ(messages_[1].text,
+              "\r\n品名ﾏｽﾀを作成しました。\r\n" + address + "\r\n品名ﾏｽﾀ管理の ｺｰﾄﾞ 3 の場所です。");
+    EXPECT_EQ(w.TblHik.recordCount(), 3);
 }
 
 }  // namespace
