@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QShortcut>
 #include <QStyledItemDelegate>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -327,6 +328,8 @@ TFrmGid::TFrmGid(core::TFrmDbm& dataModule, QWidget* owner)
     connect(ToolButton2, &QAction::triggered, this, [this] { ToolButton2Click(); });
     connect(ToolButton4, &QAction::triggered, this, [this] { ToolButton4Click(); });
     connect(ToolButton5, &QAction::triggered, this, [this] { ToolButton5Click(); });
+    auto* readAgain = new QShortcut(QKeySequence(Qt::Key_F5), this, this, &TFrmGid::ReadListAgain);
+    readAgain->setContext(Qt::WidgetWithChildrenShortcut);
     FormResize();
 }
 
@@ -369,6 +372,29 @@ void TFrmGid::ChangeKind() {
     setWindowTitle(ui::qs(kind->caption));
     if (Kind == kGuideCustomers && BtGrp->isChecked()) {
         BtGrpClick();
+    }
+}
+
+void TFrmGid::ReadListAgain() {
+    if (!Qry1.Active()) {
+        return;
+    }
+    const CodeGuideKind* kind = codeGuideKind(Kind);
+    const std::string codeField = kind != nullptr ? std::string(kind->codeField) : std::string();
+    std::optional<db::Value> current;
+    if (!codeField.empty() && Qry1.hasField(codeField) && Qry1.RecNo() >= 0) {
+        current = Qry1.value(Qry1.RecNo(), codeField);
+    }
+    if (Qry2.active() && Qry2.state() == db::TableState::Browse) {
+        Qry2.refresh();
+    }
+    {
+        QueryControlsDisabled quiet(Qry1);
+        Qry1.Close();
+        Qry1.Open();
+        if (current) {
+            Qry1.Locate(codeField, *current);
+        }
     }
 }
 
@@ -502,6 +528,9 @@ void TFrmGid::closeEvent(QCloseEvent* event) {
 
 void TFrmGid::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    if (!event->spontaneous()) {
+        ReadListAgain();
+    }
     if (!event->spontaneous() && target_ != nullptr) {
         target_->codeGuideShown(true);
     }

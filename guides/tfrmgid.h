@@ -127,6 +127,10 @@ public:
 
     // Loads the list of Kind unless it is already shown.
     void ChangeKind();
+    // Reads the list shown again, in its order and search, keeping the current code where it is
+    // still listed: rows other workstations posted appear. Done each time the guide is shown, and
+    // on F5.
+    void ReadListAgain();
     // Writes the current row of the list into the active estimate window.
     void ApplyChoice();
     // The estimate window's pattern on entering a field: set Kind; when the guide is visible,

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTableView>
@@ -152,6 +153,19 @@ TFrmGid2::TFrmGid2(db::Session& itemSession, db::Session& masterSession, QWidget
     setFontColors(Qt::yellow, Qt::white);
     TblHme5.open();
     DBCtrGrd2->setFocus();
+    auto* readAgain = new QShortcut(QKeySequence(Qt::Key_F5), this, this, &TFrmGid2::ReadListsAgain);
+    readAgain->setContext(Qt::WidgetWithChildrenShortcut);
+}
+
+void TFrmGid2::ReadListsAgain() {
+    for (db::Table* t : {&TblHme5, &TblGHin, &QryHin2, &QryHsy1, &QryHme1}) {
+        if (t->active() && t->state() == db::TableState::Browse) {
+            t->refresh();
+        }
+    }
+    if (QryHin1.Active() && TreeView1->currentItem() != nullptr) {
+        TreeView1Change(TreeView1->currentItem());
+    }
 }
 
 TFrmGid2::~TFrmGid2() {
@@ -1051,6 +1065,9 @@ void TFrmGid2::closeEvent(QCloseEvent* event) {
 
 void TFrmGid2::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    if (!event->spontaneous()) {
+        ReadListsAgain();
+    }
     if (main_ != nullptr && !event->spontaneous()) {
         main_->SetGuideMenuChecked(true);
     }

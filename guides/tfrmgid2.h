@@ -64,6 +64,9 @@ public:
     MaterialGuideTarget* Target() const { return target_; }
     void setMainWindow(MaterialGuideMain* main) { main_ = main; }
 
+    // Reads the lists shown again (classes, items, categories), each staying on its row where it
+    // still is: rows other workstations posted appear. Done each time the guide is shown, and on F5.
+    void ReadListsAgain();
     // Positions the guide: 0 the class list, 1 to 90 a class, anything else an item code.
     void ShowCode(int code);
     // Applies the current row: opens a class of the class list, or writes the current item's code

@@ -36,6 +36,12 @@ CodeMasterForm::CodeMasterForm(db::Session& session, std::string_view alias, std
     buttons_ = new QHBoxLayout;
     DBNavigator1 = new DBNavigator(this);
     DBNavigator1->setDataSource(&DsrMaster);
+    // Rows read again (others' posts and deletes among them) are counted again.
+    connect(&DsrMaster, &ui::DataSource::Notified, this, [this](db::Notify what, db::Field) {
+        if (what == db::Notify::DataSetChanged) {
+            ShowRecordCount();
+        }
+    });
     buttons_->addWidget(DBNavigator1);
     buttons_->addStretch(1);
     BtnOk = new QPushButton(QStringLiteral("OK"), this);

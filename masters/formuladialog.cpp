@@ -101,6 +101,12 @@ FormulaDialog::FormulaDialog(const QString& caption, db::Table& table, int legen
     resize(900, 560);
 
     dataSource_ = new ui::DataSource(this);
+    // Rows read again (others' posts and deletes among them) are counted again.
+    connect(dataSource_, &ui::DataSource::Notified, this, [this](db::Notify what, db::Field) {
+        if (what == db::Notify::DataSetChanged && table_.active()) {
+            showRecordCount();
+        }
+    });
     DBGrd1 = new TZEGrid(this);
     DBGrd1->setKeepsStoredRows(true);
     DBNavigator1 = new DBNavigator(this);

@@ -4,19 +4,21 @@
 #include <utility>
 
 #include "core/schema.h"
+#include "core/serverwords.h"
 #include "platform/db/errors.h"
 #include "platform/db/session.h"
 #include "platform/db/table.h"
 #include "platform/text/ascii.h"
 #include "platform/ui/application.h"
 #include "platform/ui/messagebox.h"
+#include "platform/ui/tablemodel.h"
 
 namespace masters {
 
 namespace {
 
 constexpr std::array<std::pair<std::string_view, std::string_view>, 18> kCaptions{{
-    {core::tablefile::M8TIS, "得意先"},
+    {core::tablefile::M8TIS, "提出先"},
     {core::tablefile::M8GRP, "グループ"},
     {core::tablefile::M6TNT, "担当者"},
     {core::tablefile::M6BCO, "備考"},
@@ -51,6 +53,28 @@ std::string rowNameOf(db::Table& table) {
     return {};
 }
 
+// The row's name as stored now, read on a table object of its own; empty when the row is gone or
+// cannot be read (the message then names it without).
+std::string storedNameOf(const db::RowConflict& conflict, db::Table& typed) {
+    try {
+        const db::TableDef& def = typed.definition();
+        db::Table stored(typed.session(), typed.databaseName(), typed.tableName());
+        stored.open();
+        std::string fields;
+        std::vector<db::Value> key;
+        for (int i = 0; i < def.keyFieldCount && i < static_cast<int>(conflict.key().size()); ++i) {
+            fields += (fields.empty() ? "" : ";") + def.fields[static_cast<std::size_t>(i)].name;
+            key.push_back(typed.field(def.fields[static_cast<std::size_t>(i)].name).value());
+        }
+        if (key.empty() || !stored.locate(fields, key)) {
+            return {};
+        }
+        return rowNameOf(stored);
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
 }  // namespace
 
 std::string MasterCaption(std::string_view table) {
@@ -77,17 +101,41 @@ std::string ConflictRowName(const db::RowConflict& conflict, db::Table* table) {
 }
 
 std::string RowConflictMessage(const db::RowConflict& conflict, db::Table* table) {
-    const std::string row = ConflictRowName(conflict, table);
+    // The row is named as the server holds it now (a deleted one by its code); what was typed is
+    // said apart, as it was not stored.
+    const std::string typed = table != nullptr ? rowNameOf(*table) : std::string();
+    const std::string stored =
+        table != nullptr && !conflict.deleted() ? storedNameOf(conflict, *table) : std::string();
+    std::string row = ConflictRowName(conflict, nullptr);
+    if (!stored.empty()) {
+        row += " 「" + stored + "」";
+    }
+    const std::string notStored = typed.empty() || typed == stored
+                                      ? "入力した内容は登録されていません。"
+                                      : "入力した内容 「" + typed + "」 は登録されていません。";
     if (conflict.deleted()) {
-        return "\r\n" + row + " は、他のﾜｰｸｽﾃｰｼｮﾝで削除されています。\r\n入力した内容は登録されていません。" +
+        return "\r\n" + row + " は、他のﾜｰｸｽﾃｰｼｮﾝで削除されています。\r\n" + notStored +
                "\r\n最新の内容を表示しますか？";
     }
-    return "\r\n" + row + " は、他のﾜｰｸｽﾃｰｼｮﾝで変更されています。\r\n入力した内容は登録されていません。" +
+    return "\r\n" + row + " は、他のﾜｰｸｽﾃｰｼｮﾝで変更されています。\r\n" + notStored +
            "\r\n変更された内容を読み込みますか？";
 }
 
+std::string RowDeletedMessage(const ui::RowDeletedElsewhere& gone) {
+    std::string code;
+    for (const std::string& part : gone.key()) {
+        code += (code.empty() ? "" : "-") + part;
+    }
+    std::string row = MasterCaption(gone.table()) + " ｺｰﾄﾞ " + code;
+    if (!gone.name().empty()) {
+        row += " 「" + gone.name() + "」";
+    }
+    return "\r\n" + row + " は、他のﾜｰｸｽﾃｰｼｮﾝで削除されています。\r\n一覧を読み直しました。";
+}
+
 std::string ConnectionLostMessage(const db::ConnectionLost& lost) {
-    return "\r\nｻｰﾊﾞｰとの接続が切れました。\r\n" + std::string(lost.what()) +
+    return "\r\nｻｰﾊﾞｰとの接続が切れました。\r\n" + lost.location() + "\r\n" +
+           core::ServerFailureReason(lost) +
            "\r\n入力中の内容は画面に残っています。ｻｰﾊﾞｰが使えるようになったら、もう一度登録してください。";
 }
 
@@ -139,6 +187,9 @@ void ReportConnectionLost(const db::ConnectionLost& lost) {
 void InstallRowConflictHandlers(ui::Application& app, std::function<std::vector<db::Session*>()> sessions) {
     app.setExceptionHandler<db::RowConflict>([sessions](const db::RowConflict& conflict) {
         ReportRowConflict(conflict, sessions ? sessions() : std::vector<db::Session*>{});
+    });
+    app.setExceptionHandler<ui::RowDeletedElsewhere>([](const ui::RowDeletedElsewhere& gone) {
+        ui::messageBox(RowDeletedMessage(gone), ui::MessageKind::Warning);
     });
     app.setExceptionHandler<db::ConnectionLost>(
         [](const db::ConnectionLost& lost) { ReportConnectionLost(lost); });

@@ -13,23 +13,29 @@ class Table;
 }  // namespace db
 namespace ui {
 class Application;
-}
+class RowDeletedElsewhere;
+}  // namespace ui
 
 // What a master window tells its user when a post meets the work of another workstation on the
 // same shared masters: a row that was changed or deleted there since this window read it, or a
 // connection to the server that was lost. The typed row stays in the window's table object.
 namespace masters {
 
-// The name a user knows a master table by ("単位", "得意先"); the table's own name for others.
+// The name a user knows a master table by ("単位", "提出先"); the table's own name for others.
 std::string MasterCaption(std::string_view table);
 
 // The row as a message names it: the master, its code and its name ("単位 ｺｰﾄﾞ 3 「ｍ」"). The code
 // comes from the conflict, the name from the table object's buffer (the typed row) when it has one.
 std::string ConflictRowName(const db::RowConflict& conflict, db::Table* table);
 
-// The message of a refused post. A changed row ends with the offer to reload it; a deleted one
-// with the offer to show the master as it is now.
+// The message of a refused post: the row by its code and its name as stored now, and what was typed
+// apart from it. A changed row ends with the offer to reload it; a deleted one with the offer to
+// show the master as it is now.
 std::string RowConflictMessage(const db::RowConflict& conflict, db::Table* table);
+
+// The message of a move to a row of a list that another workstation deleted: the row as the list
+// showed it, and that the list was read again.
+std::string RowDeletedMessage(const ui::RowDeletedElsewhere& gone);
 
 // The message of a post that failed because the connection to the server was lost.
 std::string ConnectionLostMessage(const db::ConnectionLost& lost);

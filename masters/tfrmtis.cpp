@@ -131,6 +131,12 @@ TFrmTis::TFrmTis(core::TFrmDbm& dbm, QWidget* parent)
     tis_.afterPost = [this](db::Table&) { TblTisAfterPost(); };
     tis_.afterDelete = [this](db::Table&) { TblTisAfterPost(); };
     grp_.beforePost = [](db::Table& t) { CheckRequiredFields(t, GroupFieldRules()); };
+    // Rows read again (others' posts and deletes among them) are counted again.
+    connect(&DsrTis, &ui::DataSource::Notified, this, [this](db::Notify what, db::Field) {
+        if (what == db::Notify::DataSetChanged) {
+            ShowRecordCount();
+        }
+    });
     connect(&DsrGrp, &ui::DataSource::Notified, this, [this](db::Notify what, db::Field) {
         if (what != db::Notify::StateChanged) {
             DsrGrpDataChange();

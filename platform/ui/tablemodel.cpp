@@ -31,7 +31,22 @@ bool isNumeric(db::FieldCategory category) {
     return category == db::FieldCategory::Integer || category == db::FieldCategory::Float;
 }
 
+std::string keyText(const std::vector<std::string>& key) {
+    std::string text;
+    for (const std::string& part : key) {
+        text += (text.empty() ? "" : "-") + part;
+    }
+    return text;
+}
+
 }  // namespace
+
+RowDeletedElsewhere::RowDeletedElsewhere(std::string table, std::vector<std::string> key, std::string name)
+    : std::runtime_error("\r\nｺｰﾄﾞ " + keyText(key) + (name.empty() ? "" : " 「" + name + "」") +
+                         " は、他のﾜｰｸｽﾃｰｼｮﾝで削除されています。"),
+      table_(std::move(table)),
+      key_(std::move(key)),
+      name_(std::move(name)) {}
 
 TableModel::TableModel(DataSource* source, QObject* parent) : QAbstractTableModel(parent), source_(source) {
     connect(source, &DataSource::Notified, this, &TableModel::onNotified);
@@ -201,9 +216,55 @@ void TableModel::moveTo(int row) {
         return;
     }
     const db::Bookmark mark = bookmarkAt(row);
-    if (!mark.isNull()) {
-        t->gotoBookmark(mark);
+    if (mark.isNull()) {
+        return;
     }
+    try {
+        t->gotoBookmark(mark);
+    } catch (const db::Error&) {
+        // A refused post keeps the edit, and its own error is the one to tell.
+        if (t->state() != db::TableState::Browse || t->bookmarkValid(mark)) {
+            throw;
+        }
+        RowDeletedElsewhere gone = deletedRow(row);
+        // Read from the server again, not from what the cursor holds; the rows follow.
+        t->refresh();
+        throw gone;
+    }
+}
+
+RowDeletedElsewhere TableModel::deletedRow(int row) const {
+    db::Table* t = table();
+    const std::vector<QString>& texts = rows_[static_cast<std::size_t>(cacheIndex(row))].texts;
+    const db::TableDef& def = t->definition();
+    const auto textOf = [&](const std::string& field) -> std::optional<std::string> {
+        for (std::size_t c = 0; c < shown_.size() && c < texts.size(); ++c) {
+            if (QString::fromStdString(shown_[c].FieldName)
+                    .compare(QString::fromStdString(field), Qt::CaseInsensitive) == 0) {
+                return str(texts[c].trimmed());
+            }
+        }
+        return std::nullopt;
+    };
+    std::vector<std::string> key;
+    for (int i = 0; i < def.keyFieldCount && i < static_cast<int>(def.fields.size()); ++i) {
+        if (const auto text = textOf(def.fields[static_cast<std::size_t>(i)].name)) {
+            key.push_back(*text);
+        }
+    }
+    if (key.empty() && !texts.empty()) {
+        key.push_back(str(texts.front().trimmed()));
+    }
+    std::string name;
+    for (std::size_t i = static_cast<std::size_t>(std::max(def.keyFieldCount, 0)); i < def.fields.size();
+         ++i) {
+        if (db::categoryOf(def.fields[i].type) == db::FieldCategory::Text &&
+            def.fields[i].type != db::FieldType::Memo) {
+            name = textOf(def.fields[i].name).value_or(std::string());
+            break;
+        }
+    }
+    return RowDeletedElsewhere(t->tableName(), std::move(key), std::move(name));
 }
 
 void TableModel::insertRow(bool atEnd) {

@@ -6,6 +6,7 @@
 #include <exception>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -32,6 +33,22 @@ struct GridColumn {
     std::optional<Qt::Alignment> Alignment;
     Qt::Alignment TitleAlignment = Qt::AlignLeft | Qt::AlignVCenter;
     ImeMode Ime = ImeMode::DontCare;
+};
+
+// A row of a list that another workstation deleted after the list was read: a move to it is
+// refused with this, and the list is read again. key() and name() are the row's code and name as
+// the list showed them (name() empty when the list shows none).
+class RowDeletedElsewhere : public std::runtime_error {
+public:
+    RowDeletedElsewhere(std::string table, std::vector<std::string> key, std::string name);
+    const std::string& table() const { return table_; }
+    const std::vector<std::string>& key() const { return key_; }
+    const std::string& name() const { return name_; }
+
+private:
+    std::string table_;
+    std::vector<std::string> key_;
+    std::string name_;
 };
 
 // The rows a table object walks (its range, index order and filter), as a Qt table model.
@@ -71,7 +88,8 @@ public:
     // -1 when the rows do not hold it.
     int rowOf(const db::Bookmark& mark) const;
     bool isInsertRow(int row) const { return row >= 0 && row == insertRow_; }
-    // Makes `row` the table object's current row; a pending edit is posted first.
+    // Makes `row` the table object's current row; a pending edit is posted first. A row another
+    // workstation deleted throws RowDeletedElsewhere, after the rows are read again.
     void moveTo(int row);
 
     // Starts a new row: before the current row, or after the last with `atEnd`.
@@ -126,6 +144,7 @@ private:
     void setCurrent(int row);
     void emitRowChanged(int row);
     void report(std::exception_ptr error);
+    RowDeletedElsewhere deletedRow(int row) const;
 
     QPointer<DataSource> source_;
     std::vector<GridColumn> columns_;

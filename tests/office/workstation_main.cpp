@@ -7,6 +7,8 @@
 //   unit-name <code> <name>   changes a unit's name
 //   unit-add <code> <name>    adds a unit
 //   unit-delete <code>        deletes a unit
+//   customer-add <code> <name>  adds a customer (提出先)
+//   customer-delete <code>    deletes a customer
 //   units                     prints the units, one "code name" a line
 //   item-price-hold <code> <price> <seconds>
 //                             changes an item's price inside a transaction that stays open for
@@ -228,6 +230,22 @@ int run(core::TFrmDbm& dbm, int argc, char** argv) {
         return report("usage");
     }
     const int code = std::stoi(argv[3]);
+    if (command.starts_with("customer-")) {
+        db::Table& customers = dbm.TblTis;
+        customers.open();
+        if (command == "customer-add" && argc == 5) {
+            customers.append();
+            customers.field("fTeiCD").setInteger(code);
+            customers.field("fTei1").setString(argv[4]);
+            customers.post();
+            return report("ok");
+        }
+        if (command == "customer-delete" && customers.locate("fTeiCD", db::Value(code))) {
+            customers.del();
+            return report("ok");
+        }
+        return report("usage");
+    }
     units.open();
     if (command == "unit-add" && argc == 5) {
         units.append();

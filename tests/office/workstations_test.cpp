@@ -22,10 +22,13 @@
 #include "core/tablesetup.h"
 #include "core/tfrmdbm.h"
 #include "core/ui/tzegrid.h"
+#include "guides/codeguide.h"
+#include "guides/tfrmgid.h"
 #include "masters/dbnavigator.h"
 #include "masters/itemfolders.h"
 #include "masters/rowconflict.h"
 #include "masters/tfrmtani.h"
+#include "masters/tfrmtis.h"
 #include "platform/db/database.h"
 #include "platform/db/errors.h"
 #include "platform/ui/application.h"
@@ -255,10 +258,10 @@ TEST_F(Workstations, AChangeMadeElsewhereIsRefusedNamedAndReloaded) {
     EXPECT_EQ(otherRenames(3, "Ak"), "");
     post();
     ASSERT_EQ(messages_.size(), 1u);
-    EXPECT_EQ(
-        messages_[0],
-        "\r\n単位 ｺｰﾄﾞ 3 「Ba」 は、他のﾜｰｸｽﾃｰｼｮﾝで変更されています。\r\n入力した内容は登録されていません。"
-        "\r\n変更された内容を読み込みますか？");
+    EXPECT_EQ(messages_[0],
+              "\r\n単位 ｺｰﾄﾞ 3 「Ak」 は、他のﾜｰｸｽﾃｰｼｮﾝで変更されています。\r\n入力した内容 「Ba」 "
+              "は登録されていません。"
+              "\r\n変更された内容を読み込みますか？");
     EXPECT_EQ(storedName(3), "Ak");
     EXPECT_EQ(w.TblTani.state(), db::TableState::Browse);
     EXPECT_EQ(w.TblTani.field("fMei").asString(), "Ak");
@@ -271,7 +274,10 @@ TEST_F(Workstations, AChangeMadeElsewhereIsRefusedNamedAndReloaded) {
     EXPECT_EQ(otherRenames(3, "Cc"), "");
     post();
     ASSERT_EQ(messages_.size(), 1u);
-    EXPECT_NE(messages_[0].find("単位 ｺｰﾄﾞ 3 「D」"), std::string::npos) << messages_[0];
+    EXPECT_NE(
+        messages_[0].find("単位 ｺｰﾄﾞ 3 「Cc」 は、他のﾜｰｸｽﾃｰｼｮﾝで変更されています。\r\n入力した内容 「D」"),
+        std::string::npos)
+        << messages_[0];
     EXPECT_EQ(w.TblTani.state(), db::TableState::Edit);
     EXPECT_EQ(storedName(3), "Cc");
 }
@@ -318,7 +324,8 @@ TEST_F(Workstations, TheRefusedRowIsCurrentWhileAndAfterTheConflictBox) {
         QApplication::processEvents();
 
         ASSERT_EQ(messages_.size(), 1u);
-        EXPECT_NE(messages_[0].find("単位 ｺｰﾄﾞ 3 「AA」 は、他のﾜｰｸｽﾃｰｼｮﾝで変更されています。"),
+        EXPECT_NE(messages_[0].find("単位 ｺｰﾄﾞ 3 「" + std::string(c.other) +
+                                    "」 は、他のﾜｰｸｽﾃｰｼｮﾝで変更されています。\r\n入力した内容 「AA」"),
                   std::string::npos)
             << messages_[0];
         EXPECT_EQ(markedInBox, (std::vector<int>{2, 2}));
@@ -355,8 +362,9 @@ TEST_F(Workstations, ARowTypedOverAndLeftByAClickIsRefusedAfterAChangeElsewhere)
     clickCell(3, 1);
     QApplication::processEvents();
     ASSERT_EQ(messages_.size(), 1u);
-    EXPECT_NE(messages_[0].find("単位 ｺｰﾄﾞ 3 「FF」 は、他のﾜｰｸｽﾃｰｼｮﾝで変更されています。"),
-              std::string::npos)
+    EXPECT_NE(
+        messages_[0].find("単位 ｺｰﾄﾞ 3 「GG」 は、他のﾜｰｸｽﾃｰｼｮﾝで変更されています。\r\n入力した内容 「FF」"),
+        std::string::npos)
         << messages_[0];
     EXPECT_EQ(storedName(3), "GG");
     EXPECT_EQ(grid.currentIndex().row(), 2);
@@ -377,7 +385,8 @@ TEST_F(Workstations, TheOtherWindowIsRefusedAChangeMadeHere) {
     typeName("Aa");
     EXPECT_TRUE(messages_.empty());
     const std::string refused =
-        "box: |単位 ｺｰﾄﾞ 3 「Bb」 は、他のﾜｰｸｽﾃｰｼｮﾝで変更されています。|入力した内容は登録されていません。"
+        "box: |単位 ｺｰﾄﾞ 3 「Aa」 は、他のﾜｰｸｽﾃｰｼｮﾝで変更されています。|入力した内容 「Bb」 "
+        "は登録されていません。"
         "|変更された内容を読み込みますか？\n";
     EXPECT_EQ(other("answer no"), "");
     EXPECT_EQ(other("key Down"), refused);
@@ -425,12 +434,99 @@ TEST_F(Workstations, ARowDeletedElsewhereWhileShownOrEditedIsSaidClearly) {
     ASSERT_EQ(messages_.size(), 1u);
     EXPECT_EQ(
         messages_[0],
-        "\r\n単位 ｺｰﾄﾞ 4 「x」 は、他のﾜｰｸｽﾃｰｼｮﾝで削除されています。\r\n入力した内容は登録されていません。"
+        "\r\n単位 ｺｰﾄﾞ 4 は、他のﾜｰｸｽﾃｰｼｮﾝで削除されています。\r\n入力した内容 「x」 は登録されていません。"
         "\r\n最新の内容を表示しますか？");
     EXPECT_EQ(storedName(4), "(none)");
     EXPECT_EQ(w.TblTani.state(), db::TableState::Browse);
     EXPECT_FALSE(w.TblTani.locate("fCode", db::Value(4)));
     EXPECT_EQ(w.TblTani.recordCount(), 3);
+}
+
+void clickCell(TZEGrid& grid, int row, int column) {
+    const QModelIndex cell = grid.model()->index(row, column);
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(cell).center());
+    for (int i = 0; i < 3; ++i) {
+        QApplication::processEvents();
+    }
+}
+
+std::vector<std::string> shownCodes(TZEGrid& grid) {
+    std::vector<std::string> codes;
+    for (int row = 0; row < grid.model()->rowCount(); ++row) {
+        codes.push_back(grid.model()->index(row, 0).data().toString().toStdString());
+    }
+    return codes;
+}
+
+// A row the other workstation deleted after this window read its list: a click on it says which
+// row went, by the master's own name, and the list is read again (the row gone, the count right);
+// the next click goes where it is aimed. The same in the customer window and a code master.
+TEST_F(Workstations, ARowDeletedElsewhereAndClickedIsSaidAndTheListReadAgain) {
+    for (const auto& [code, name] : {std::pair{101, "rA"}, {202, "rB"}, {303, "rC"}}) {
+        EXPECT_EQ(other_->run("customer-add " + std::to_string(code) + " " + name), "ok\n");
+    }
+    masters::TFrmTis customers(*dbm_);
+    customers.show();
+    QApplication::setActiveWindow(&customers);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&customers));
+    QApplication::processEvents();
+    TZEGrid& grid = *customers.DBGrd1;
+    ASSERT_EQ(shownCodes(grid), (std::vector<std::string>{"101", "202", "303"}));
+    EXPECT_EQ(customers.PanelText(1), "登録件数 3 件");
+    EXPECT_EQ(other_->run("customer-delete 202"), "ok\n");
+    clickCell(grid, 1, 1);
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0],
+              "\r\n提出先 ｺｰﾄﾞ 202 「rB」 は、他のﾜｰｸｽﾃｰｼｮﾝで削除されています。\r\n一覧を読み直しました。");
+    EXPECT_EQ(shownCodes(grid), (std::vector<std::string>{"101", "303"}));
+    EXPECT_EQ(customers.PanelText(1), "登録件数 2 件");
+    messages_.clear();
+    clickCell(grid, 1, 1);
+    EXPECT_TRUE(messages_.empty()) << messages_.front();
+    EXPECT_EQ(customers.TblTis.field("fTeiCD").asInteger(), 303);
+    customers.close();
+
+    masters::TFrmTani& units = window();
+    ASSERT_EQ(shownCodes(*units.DBGrd1), (std::vector<std::string>{"1", "2", "3", "4"}));
+    EXPECT_EQ(other_->run("unit-delete 2"), "ok\n");
+    clickCell(*units.DBGrd1, 1, 1);
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0],
+              "\r\n単位 ｺｰﾄﾞ 2 「s」 は、他のﾜｰｸｽﾃｰｼｮﾝで削除されています。\r\n一覧を読み直しました。");
+    EXPECT_EQ(shownCodes(*units.DBGrd1), (std::vector<std::string>{"1", "3", "4"}));
+}
+
+// The code guide reads its list each time it is shown, and on F5, staying on the code it was on:
+// customers the other workstation added appear without the list changing its kind.
+TEST_F(Workstations, TheGuideReadsItsListAgainWhenShownAndOnF5) {
+    EXPECT_EQ(other_->run("customer-add 101 rA"), "ok\n");
+    guides::TFrmGid guide(*dbm_);
+    guide.Kind = guides::kGuideCustomers;
+    guide.ChangeKind();
+    guide.show();
+    const auto codes = [&guide] {
+        std::vector<std::string> out;
+        for (int row = 0; row < guide.Qry1.RecordCount(); ++row) {
+            out.push_back(guide.Qry1.text(row, "fTeiCD"));
+        }
+        return out;
+    };
+    EXPECT_EQ(codes(), (std::vector<std::string>{"101"}));
+    EXPECT_EQ(other_->run("customer-add 303 rC"), "ok\n");
+    guide.hide();
+    guide.ChangeKind();
+    guide.show();
+    EXPECT_EQ(codes(), (std::vector<std::string>{"101", "303"}));
+    EXPECT_EQ(guide.DBCtrGrd1->model()->rowCount(), 2);
+
+    guide.Qry1.setRecNo(1);
+    EXPECT_EQ(other_->run("customer-add 202 rB"), "ok\n");
+    QApplication::setActiveWindow(&guide);
+    guide.DBCtrGrd1->setFocus();
+    QTest::keyClick(guide.DBCtrGrd1, Qt::Key_F5);
+    QApplication::processEvents();
+    EXPECT_EQ(codes(), (std::vector<std::string>{"101", "202", "303"}));
+    EXPECT_EQ(guide.Qry1.text(guide.Qry1.RecNo(), "fTeiCD"), "303");
 }
 
 TEST_F(Workstations, RowsPostedElsewhereAreSeenWhenTheWindowIsOpenedOrRefreshed) {
@@ -524,7 +620,9 @@ TEST_F(Workstations, AReadWriteRoleWorksButMayNotCreateLocations) {
         FAIL() << "a read/write role created an item master";
     } catch (const std::exception& e) {
         const std::string text = masters::ItemMasterNotCreated(newLocation, e);
-        EXPECT_NE(text.find("表を作成する権限のあるﾕｰｻﾞｰ"), std::string::npos) << text;
+        EXPECT_NE(text.find("ﾛｰﾙ clerk には、ｻｰﾊﾞｰに表を作成する権限がありません。"), std::string::npos)
+            << text;
+        EXPECT_NE(text.find("表を作成する権限のあるﾛｰﾙ (ﾃﾞｰﾀﾍﾞｰｽ zolt の所有者"), std::string::npos) << text;
     }
     // The role that may: the same location is created.
     masters::CreateItemMaster(core::AddressWithSchema(location_, "hin" + schema));
