@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <optional>
+#include <stdexcept>
 #include <system_error>
 
 #include "core/location.h"
@@ -351,6 +352,43 @@ KindResult ConvertKind(int kind, const KindSource& source, const std::string& so
     const int rows = rowCopier(kind)(*old, table);
     tx.commit();
     return {rows, {}};
+}
+
+std::vector<HeldRows> TargetHeldRows(int kind, db::Session& session, const std::string& targetDatabase) {
+    if (kind < 0 || kind >= kMasterKindCount) {
+        throw std::invalid_argument("TargetHeldRows: no kind " + std::to_string(kind));
+    }
+    std::vector<std::string_view> tables;
+    if (kind == kItemKind) {
+        tables = {core::tablefile::M8HINMEI, core::tablefile::M7HIMST, core::tablefile::M6HINSET};
+    } else {
+        tables = {MasterKinds()[static_cast<std::size_t>(kind)].target};
+    }
+    std::vector<HeldRows> held;
+    const auto database = session.database(targetDatabase);
+    for (const std::string_view name : tables) {
+        if (!database->tableExists(name)) {
+            continue;
+        }
+        db::Table table(session, targetDatabase, std::string(name));
+        table.open();
+        if (const std::int64_t rows = table.recordCount(); rows > 0) {
+            held.push_back({std::string(name), rows});
+        }
+    }
+    return held;
+}
+
+std::string ReplaceTargetQuestion(const std::string& target,
+                                  const std::vector<std::pair<int, std::vector<HeldRows>>>& held) {
+    std::string text = "\r\n変換先には既にﾃﾞｰﾀがあります。\r\n" + core::ShownLocation(target) + "\r\n";
+    for (const auto& [kind, tables] : held) {
+        text += "\r\n" + std::string(MasterKinds()[static_cast<std::size_t>(kind)].caption) + ":";
+        for (const HeldRows& t : tables) {
+            text += " " + t.table + " " + std::to_string(t.rows) + " 件";
+        }
+    }
+    return text + "\r\n\r\n変換すると、これらの内容は全て変換元の内容に置き換わります。変換しますか？";
 }
 
 std::string KindLogLine(int kind, const KindSource& source, const KindResult& result) {

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace db {
@@ -71,6 +73,21 @@ int ConvertDosKom(const std::string& sourceFolder, db::Session& session, const s
 int ConvertDosJyoken(const std::string& sourceFolder, db::Session& session,
                      const std::string& targetDatabase);
 int ConvertDosTani(const std::string& sourceFolder, db::Session& session, const std::string& targetDatabase);
+
+// A table of the target that a conversion would replace, with the rows it holds now.
+struct HeldRows {
+    std::string table;
+    std::int64_t rows = 0;
+};
+
+// The tables of the target that converting `kind` empties and that hold rows now (kind 0: the
+// items, classes and set items); nothing is changed. A target without the tables holds none.
+std::vector<HeldRows> TargetHeldRows(int kind, db::Session& session, const std::string& targetDatabase);
+
+// The question before a conversion replaces tables holding rows: the target (without a password),
+// each kind's caption with its tables and their rows, and that they will be replaced.
+std::string ReplaceTargetQuestion(const std::string& target,
+                                  const std::vector<std::pair<int, std::vector<HeldRows>>>& held);
 
 // The log line of a kind: its caption and what happened.
 std::string KindLogLine(int kind, const KindSource& source, const KindResult& result);

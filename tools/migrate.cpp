@@ -305,9 +305,10 @@ void Migration::pointAlias(std::string_view alias, const std::string& folder) {
 }
 
 void Migration::Run() {
-    log_.clear();
     status("品名フォルダ変換中");
-    Prepare();
+    if (!prepared_) {
+        Prepare();
+    }
     MigrateItemFolders();
     ConvertMasters();
     status("レポートファイルコピー中");
@@ -316,6 +317,7 @@ void Migration::Run() {
 }
 
 void Migration::Prepare() {
+    log_.clear();
     itemFolders_.clear();
     masters_.clear();
     *opened_ = Opened{};
@@ -432,6 +434,34 @@ void Migration::Prepare() {
         masters_.push_back(std::move(plan));
     }
     prepared_ = true;
+}
+
+std::vector<std::pair<std::string, std::int64_t>> Migration::ReplacedRows() {
+    if (!prepared_) {
+        Prepare();
+    }
+    std::vector<std::pair<std::string, std::int64_t>> held;
+    for (std::size_t i = 0; i < masters_.size(); ++i) {
+        if (!opened_->masterTables[i]) {
+            continue;  // kept as it is
+        }
+        db::Table table(session_, folders_.newMaster, std::string(masters_[i].target));
+        table.open();
+        if (const std::int64_t rows = table.recordCount(); rows > 0) {
+            held.emplace_back(std::string(masters_[i].target), rows);
+        }
+    }
+    return held;
+}
+
+std::string ReplaceMastersQuestion(const std::string& masterLocation,
+                                   const std::vector<std::pair<std::string, std::int64_t>>& held) {
+    std::string text =
+        "\r\n移行先のマスタには既にデータがあります。\r\n" + core::ShownLocation(masterLocation) + "\r\n";
+    for (const auto& [table, rows] : held) {
+        text += "\r\n" + table + ": " + std::to_string(rows) + " 件";
+    }
+    return text + "\r\n\r\n移行すると、これらの内容は全て旧バージョンの内容に置き換わります。移行しますか？";
 }
 
 void Migration::MigrateItemFolders() {

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace db {
@@ -78,8 +80,12 @@ public:
     // what was done before.
     void Run();
 
-    // The checks before any change; fills the plans. Throws MigrationError or OldTableError.
+    // The checks before any change; fills the plans. Throws MigrationError or OldTableError. Run
+    // prepares only when this was not called before it.
     void Prepare();
+    // After Prepare: the masters of the master location that the run replaces and that hold rows
+    // now, each with its rows. Nothing is changed.
+    std::vector<std::pair<std::string, std::int64_t>> ReplacedRows();
     void MigrateItemFolders();
     void ConvertMasters();
     void CopyReportFiles();
@@ -118,6 +124,11 @@ private:
 // case. Ends in "/"; nothing when not found Two rows that find one folder this way are
 // told apart by Prepare: only one gets it.
 std::optional<std::string> FindOldItemFolder(std::string_view storedPath, const std::string& oldManagement);
+
+// The question before a run replaces masters holding rows: the master location (without a
+// password), each table with its rows, and that they will be replaced.
+std::string ReplaceMastersQuestion(const std::string& masterLocation,
+                                   const std::vector<std::pair<std::string, std::int64_t>>& held);
 
 // The first line of the box that closes a run that went through: how many item masters were
 // migrated and, when any were, how many rows of the old index were passed over.

@@ -13,8 +13,11 @@
 #include <filesystem>
 
 #include "core/location.h"
+#include "core/serverwords.h"
+#include "core/settingsfile.h"
 #include "core/ui/folderdialog.h"
 #include "core/ui/serveraddressdialog.h"
+#include "platform/os/folders.h"
 #include "platform/ui/hourglass.h"
 #include "platform/ui/messagebox.h"
 #include "tools/masterconvert.h"
@@ -123,11 +126,25 @@ TForm1::TForm1(QWidget* parent) : QDialog(parent), BrowseFolder(core::BrowseFold
     connect(BtFolder1, &QPushButton::clicked, this, [this] { BtFolder1Click(BtFolder1); });
     connect(BtFolder2, &QPushButton::clicked, this, [this] { BtFolder1Click(BtFolder2); });
     connect(BtServer2, &QPushButton::clicked, this, [this] {
-        std::string address = EdDis->text().toStdString();
-        if (core::ChooseServerAddress(this, address)) {
+        std::string address = core::StartingAddress(EdDis->text().toStdString(), MasterLocation, "master");
+        if (core::ChooseServerAddress(this, address, core::AddressUse::Masters)) {
             EdDis->setText(QString::fromStdString(address));
         }
     });
+    // A long address shows from its start, and whole as the box's tip.
+    connect(EdDis, &QLineEdit::textChanged, this, [this](const QString& text) {
+        EdDis->setToolTip(core::IsServerLocation(text.toStdString())
+                              ? QString::fromStdString(core::ShownLocation(text.toStdString()))
+                              : QString());
+        if (!EdDis->hasFocus()) {
+            EdDis->setCursorPosition(0);
+        }
+    });
+    std::error_code ec;
+    const std::filesystem::path ini = core::SettingsFile::pathIn(os::programFolder());
+    if (std::filesystem::is_regular_file(ini, ec)) {
+        MasterLocation = core::SettingsFile(ini).AliasTbl();
+    }
     connect(BtOk, &QPushButton::clicked, this, [this] { BtOkClick(); });
     connect(BtCancel, &QPushButton::clicked, this, [this] { BtCancelClick(); });
 }
@@ -198,6 +215,30 @@ void TForm1::BtOkClick() {
     Session2.setNetFileDir(source);
     Session2.addAlias(kSourceAlias, source);
 
+    // A target holding rows is replaced only when the user says so, before anything is emptied.
+    std::vector<std::pair<int, std::vector<tools::HeldRows>>> held;
+    try {
+        const ui::HourGlass busy;
+        for (int kind = 0; kind < tools::kMasterKindCount; ++kind) {
+            if (!ticked(kind) || tools::FindKindSource(kind, source).road == tools::Road::Missing) {
+                continue;
+            }
+            if (auto rows = tools::TargetHeldRows(kind, Session1, kTargetAlias); !rows.empty()) {
+                held.emplace_back(kind, std::move(rows));
+            }
+        }
+    } catch (const std::exception& e) {
+        ui::messageBox("\r\n変換先を開けません。\r\n" + core::ShownLocation(target) + "\r\n" +
+                           core::ServerFailureReason(e),
+                       ui::MessageKind::Error);
+        return;
+    }
+    if (!held.empty() &&
+        ui::messageBox(ui::Message{tools::ReplaceTargetQuestion(target, held), std::string(kTitle),
+                                   ui::MessageKind::Confirmation, ui::Buttons::YesNo}) != ui::Answer::Yes) {
+        return;
+    }
+
     log_.clear();
     for (int kind = 0; kind < tools::kMasterKindCount; ++kind) {
         if (!ticked(kind)) {
@@ -219,7 +260,7 @@ void TForm1::BtOkClick() {
         } catch (const std::exception& e) {
             // The kind's tables are as they were; the kinds before it keep their new rows.
             log_.push_back(std::string(k.caption) + ": " + e.what());
-            ui::messageBox(e.what(), ui::MessageKind::Error);
+            ui::messageBox(core::ServerFailureReason(e), ui::MessageKind::Error);
             showLog(true);
             return;
         }

@@ -48,6 +48,10 @@ public:
     db::Session Session1{"Session1"};
     db::Session Session2{"Session2"};
 
+    // The masters' location of this workstation (ze80.ini of the program folder): the server
+    // dialog of the target starts from its server, database and user.
+    std::string MasterLocation;
+
     // The desktop's folder browser; replaceable so that the window runs without a person.
     std::function<bool(QWidget* owner, std::string& folder, std::string_view title)> BrowseFolder;
 

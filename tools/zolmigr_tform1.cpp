@@ -231,6 +231,20 @@ void TForm1::BtOkClick() {
         Session4, folders, [this](const std::string& text) { setStatus(text); },
         [this](std::string_view alias, const std::string& folder) { pointAlias(alias, folder); });
     try {
+        // Masters holding rows are replaced only when the user says so, before anything changes.
+        std::vector<std::pair<std::string, std::int64_t>> held;
+        {
+            const ui::HourGlass busy;
+            setStatus("品名フォルダ変換中");
+            migration.Prepare();
+            held = migration.ReplacedRows();
+        }
+        if (!held.empty() && ui::messageBox(ui::Message{
+                                 tools::ReplaceMastersQuestion(folders.newMaster, held), std::string(kTitle),
+                                 ui::MessageKind::Confirmation, ui::Buttons::YesNo}) != ui::Answer::Yes) {
+            setStatus("");
+            return;
+        }
         const ui::HourGlass busy;
         migration.Run();
     } catch (const std::exception& e) {

@@ -266,6 +266,33 @@ protected:
     std::vector<std::string> log_;
 };
 
+// Before anything changes the run tells which masters it replaces that hold rows: the staff table
+// with its one row; the supplier and company tables, which have no old file, stay and are not named.
+TEST_F(MigrationRun, TheMastersHoldingRowsAreNamedBeforeAnyChange) {
+    tools::MigrationFolders f = folders();
+    ASSERT_FALSE(tools::CheckMigrationFolders(f));
+    tools::Migration migration(session_, f);
+    migration.Prepare();
+    const auto held = migration.ReplacedRows();
+    EXPECT_EQ(held,
+              (std::vector<std::pair<std::string, std::int64_t>>{{std::string(core::tablefile::M6TNT), 1}}));
+    EXPECT_EQ(
+        tools::ReplaceMastersQuestion(f.newMaster, held),
+        "\r\n移行先のマスタには既にデータがあります。\r\n" + f.newMaster + "\r\n\r\n" +
+            std::string(core::tablefile::M6TNT) +
+            ": 1 件\r\n\r\n移行すると、これらの内容は全て旧バージョンの内容に置き換わります。移行しますか？");
+    // Nothing was changed by asking; the run prepared here goes on from it.
+    db::Table staff(session_, path("new/tbl/"), std::string(core::tablefile::M6TNT));
+    staff.open();
+    EXPECT_EQ(staff.recordCount(), 1);
+    staff.close();
+    migration.Run();
+    staff.open();
+    ASSERT_EQ(staff.recordCount(), 1);
+    staff.first();
+    EXPECT_EQ(staff["fTMei"].asString(), "new");
+}
+
 TEST_F(MigrationRun, TheFoldersAreCheckedInOrderWithTheirMessages) {
     tools::MigrationFolders f = folders();
     EXPECT_EQ(tools::CheckMigrationFolders(f), std::nullopt);

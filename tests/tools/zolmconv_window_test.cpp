@@ -27,6 +27,9 @@ protected:
     Zolmconv() {
         boxAnswers_.emplace([this](const ui::Message& m) {
             boxes_.push_back(m);
+            if (m.buttons == ui::Buttons::YesNo) {
+                return replaceAnswer_;
+            }
             return m.buttons == ui::Buttons::Yes ? ui::Answer::Yes : ui::Answer::Ok;
         });
         fs::create_directories(dir_ / "src");
@@ -62,6 +65,7 @@ protected:
     TempDir dir_;
     zolmconv::TForm1 form_;
     std::vector<ui::Message> boxes_;
+    ui::Answer replaceAnswer_ = ui::Answer::Yes;  // the question before a target holding rows is replaced
     std::optional<testsupport::AnsweredBoxes> boxAnswers_;
 };
 
@@ -186,8 +190,11 @@ TEST_F(Zolmconv, AServerTargetIsFilledAsAFolderIs) {
     type(form_.EdDis, location);
     QTest::mouseClick(form_.BtOk, Qt::LeftButton);
 
-    ASSERT_EQ(boxes_.size(), 1u) << (boxes_.empty() ? std::string("no box") : boxes_.back().text);
-    EXPECT_EQ(boxes_[0].kind, ui::MessageKind::Information) << boxes_[0].text;
+    // The one table there holding rows is named with its rows before it is replaced.
+    ASSERT_EQ(boxes_.size(), 2u) << (boxes_.empty() ? std::string("no box") : boxes_.back().text);
+    EXPECT_EQ(boxes_[0].buttons, ui::Buttons::YesNo);
+    EXPECT_NE(boxes_[0].text.find("備考ファイル: M6BCO.DB 1 件"), std::string::npos) << boxes_[0].text;
+    EXPECT_EQ(boxes_[1].kind, ui::MessageKind::Information) << boxes_[1].text;
     EXPECT_FALSE(form_.isVisible());
     db::Session check("check");
     const auto rowsOf = [&](std::string_view name) {
@@ -232,6 +239,57 @@ TEST_F(Zolmconv, AServerTargetWithAPasswordIsRefused) {
     EXPECT_TRUE(form_.isVisible());
     EXPECT_EQ(QApplication::focusWidget(), form_.EdDis);
     EXPECT_FALSE(db::Database::open(location)->tableExists(core::tablefile::M6BCO));
+}
+
+// A target holding rows, on a server as in a folder, is named with its tables and rows before
+// anything is emptied; "いいえ" leaves every row as it was and the window open.
+TEST_F(Zolmconv, ATargetHoldingRowsIsReplacedOnlyAfterTheQuestion) {
+    const std::string server = PgServer::shared().freshUri("mconvask");
+    const std::string folder = (dir_ / "dst").string() + "/";
+    writeBytes(dir_ / "src" / "M4BCO.DT", std::string(36, 'a'));
+    writeBytes(dir_ / "src" / "\xC0\xDD\xB2.dt", "m   " + std::string(156, '\0'));
+    tick(4);  // 備考
+    tick(7);  // 単位
+    type(form_.EdSrc, (dir_ / "src").string());
+    for (const std::string& target : {server, folder}) {
+        db::Session session("fill");
+        for (const std::string_view name : {core::tablefile::M6BCO, core::tablefile::M6TANI}) {
+            db::Database::open(target)->createTable(core::tableDef(name));
+        }
+        db::Table remarks(session, target, std::string(core::tablefile::M6BCO));
+        remarks.open();
+        for (int code = 1; code <= 18; ++code) {
+            remarks.append();
+            remarks["fBikCD"].setInteger(code);
+            remarks["fBikou"].setString("office");
+            remarks.post();
+        }
+        remarks.close();
+
+        boxes_.clear();
+        replaceAnswer_ = ui::Answer::No;
+        form_.EdDis->clear();
+        type(form_.EdDis, target);
+        QTest::mouseClick(form_.BtOk, Qt::LeftButton);
+        ASSERT_EQ(boxes_.size(), 1u) << target;
+        EXPECT_EQ(boxes_[0].text,
+                  "\r\n変換先には既にﾃﾞｰﾀがあります。\r\n" + target +
+                      "\r\n\r\n備考ファイル: M6BCO.DB 18 件"
+                      "\r\n\r\n変換すると、これらの内容は全て変換元の内容に置き換わります。変換しますか？");
+        EXPECT_TRUE(form_.isVisible());
+        remarks.open();
+        EXPECT_EQ(remarks.recordCount(), 18);
+        remarks.first();
+        EXPECT_EQ(remarks["fBikou"].asString(), "office");
+        remarks.close();
+    }
+    // "はい": replaced.
+    boxes_.clear();
+    replaceAnswer_ = ui::Answer::Yes;
+    QTest::mouseClick(form_.BtOk, Qt::LeftButton);
+    ASSERT_EQ(boxes_.size(), 2u);
+    EXPECT_EQ(rowCount(core::tablefile::M6BCO), 1);
+    EXPECT_FALSE(form_.isVisible());
 }
 
 }  // namespace
