@@ -85,9 +85,11 @@ start)
     fi
     socket=$(python3 -c 'import sys, urllib.parse; print(urllib.parse.quote(sys.argv[1], safe=""))' "$dir")
     echo "The server runs; its socket is in $dir."
-    echo "Master location, for putting the office on the server (環境設定 › ﾏｽﾀのｺﾋﾟｰ), as the role that creates tables:"
+    echo "Target for putting the office on the server (ﾏｽﾀ登録 › 初期設定 › ﾄﾞﾗｲﾌﾞ › ﾏｽﾀのｺﾋﾟｰ (ｻｰﾊﾞｰ/ﾌｫﾙﾀﾞ)...),"
+    echo "as the role that creates tables (no schema: the copy names one per location):"
     echo "  postgresql://ze_admin@/$database?host=$socket"
-    echo "Master location for day-to-day work (環境設定 › ﾏｽﾀ):"
+    echo "Master location for day-to-day work on every workstation, the administrator's too"
+    echo "(ﾏｽﾀ登録 › 初期設定 › ﾄﾞﾗｲﾌﾞ › ﾏｽﾀ; item masters in 品名管理 › 品名ﾏｽﾀ管理 with schema=hin1, hin2, ...):"
     echo "  postgresql://ze_clerk@/$database?host=$socket&schema=master"
     echo "Stop it with: $0 stop $dir"
     ;;
