@@ -475,6 +475,10 @@ protected:
             QTest::mouseClick(d.BtnOk, Qt::LeftButton);
         });
     }
+    // An address as the dialog writes it (its socket folder encoded).
+    static std::string asComposed(const std::string& address) {
+        return core::ComposeServerAddress(*core::ParseServerAddress(address));
+    }
     std::string storedPath(int code) {
         db::Table t(dbm_->Session0, "ZOLTINI6", std::string(core::tablefile::M6hink));
         t.open();
@@ -484,14 +488,14 @@ protected:
 };
 
 TEST_F(ServerFolders, AnItemMasterAddressIsStoredAsEnteredAndOpened) {
-    const std::string address = serverItemMaster(7001);
+    const std::string address = asComposed(serverItemMaster(7001));
     TFrmHin& w = window(masters::ItemMasterPage::Folders);
     ASSERT_TRUE(w.TblHik.locate("fCD", 1));
     std::string startedFrom;
     answerAddressDialog(core::AddressSchema(address), startedFrom);
     QTest::mouseClick(w.BtnSrvPath, Qt::LeftButton);
     settle();
-    EXPECT_EQ(startedFrom, core::AddressWithSchema(master_, "hin1"));
+    EXPECT_EQ(startedFrom, asComposed(core::AddressWithSchema(master_, "hin1")));
     QTest::mouseClick(w.DBNav1->button(masters::DBNavigator::nbPost), Qt::LeftButton);
     settle();
     EXPECT_TRUE(messages_.empty()) << messageTexts().front();
@@ -522,12 +526,12 @@ TEST_F(ServerFolders, AnItemMasterAddressIsStoredAsEnteredAndOpened) {
 TEST_F(ServerFolders, ANewItemMasterOnTheServerIsListedAndSaid) {
     TFrmHin& w = window(masters::ItemMasterPage::Folders);
     const std::string schema = core::AddressSchema(PgServer::shared().freshUri("hinn"));
-    const std::string address = core::AddressWithSchema(master_, schema);
+    const std::string address = asComposed(core::AddressWithSchema(master_, schema));
     std::string startedFrom;
     answerAddressDialog(schema, startedFrom);
     QTest::mouseClick(w.BtnCreSrv, Qt::LeftButton);
     settle();
-    EXPECT_EQ(startedFrom, core::AddressWithSchema(master_, "hin3"));
+    EXPECT_EQ(startedFrom, asComposed(core::AddressWithSchema(master_, "hin3")));
     EXPECT_TRUE(masters::FolderHasItemMaster(address));
     EXPECT_EQ(storedPath(3), address);
     EXPECT_EQ(messageTexts(), (std::vector<std::string>{"\r\n品名ﾏｽﾀを作成しました。\r\n" + address +
