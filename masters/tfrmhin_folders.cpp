@@ -218,9 +218,10 @@ void TFrmHin::BtnSrvPathClick() {
         return;
     }
     // A row that names a folder starts from the office's server with a schema of its own.
-    std::string address =
-        core::StartingAddress(hik_.field("fPath").asString(), dbm_.AliasToFolder(core::kAliasTbl),
-                              "hin" + std::to_string(hik_.field("fCD").asInteger()));
+    const int code =
+        hik_.field("fCD").isNull() ? NextMasterCode() : static_cast<int>(hik_.field("fCD").asInteger());
+    std::string address = core::StartingAddress(
+        hik_.field("fPath").asString(), dbm_.AliasToFolder(core::kAliasTbl), "hin" + std::to_string(code));
     if (!core::ChooseServerAddress(this, address, core::AddressUse::ItemMaster)) {
         return;
     }
