@@ -313,7 +313,15 @@ void TFrmHin::ListNewMaster(const std::string& address) {
 }
 
 bool TFrmHin::CreateMasterIn(const std::string& folder) {
-    if (FolderHasItemMaster(folder)) {
+    // A server location is opened to be asked: a role that may not make it is refused already here.
+    bool exists = false;
+    try {
+        exists = FolderHasItemMaster(folder);
+    } catch (const std::exception& e) {
+        ui::messageBox(ItemMasterNotCreated(folder, e), ui::MessageKind::Error);
+        return false;
+    }
+    if (exists) {
         if (SameFolder(folder, CurrentMasterFolder())) {
             if (ui::messageBox(
                     "指定したﾌｫﾙﾀﾞの品名ﾏｽﾀは現在使用中です。使用中の品名ﾏｽﾀの内容を全て削除しますか？。",

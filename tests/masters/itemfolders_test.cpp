@@ -550,6 +550,23 @@ TEST_F(ServerFolders, ANewItemMasterOnTheServerIsListedAndSaid) {
     EXPECT_EQ(messages_[1].text,
               "\r\n品名ﾏｽﾀを作成しました。\r\n" + address + "\r\n品名ﾏｽﾀ管理の ｺｰﾄﾞ 3 の場所です。");
     EXPECT_EQ(w.TblHik.recordCount(), 3);
+
+    // A role that may only read and write rows is told which role may, and nothing is listed.
+    PgServer::shared().psql(
+        "DO $$ BEGIN IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = 'clerk') THEN CREATE ROLE clerk "
+        "LOGIN; END IF; END $$");
+    std::string clerk = core::AddressWithSchema(master_, schema + "c");
+    clerk.replace(clerk.find("zolt@"), 5, "clerk@");
+    messages_.clear();
+    EXPECT_FALSE(w.CreateMasterIn(clerk));
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_TRUE(messages_[0].text.starts_with("\r\n品名ﾏｽﾀを作成できません。\r\n" + clerk +
+                                              "\r\nこの操作の権限がありません。"))
+        << messages_[0].text;
+    EXPECT_NE(messages_[0].text.find("ﾛｰﾙ clerk には、ｻｰﾊﾞｰに表を作成する権限がありません。"),
+              std::string::npos)
+        << messages_[0].text;
+    EXPECT_EQ(w.TblHik.recordCount(), 3);
 }
 
 }  // namespace
