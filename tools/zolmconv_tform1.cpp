@@ -99,8 +99,9 @@ TForm1::TForm1(QWidget* parent) : QDialog(parent), BrowseFolder(core::BrowseFold
     BtCancel = new QPushButton(QStringLiteral("ｷｬﾝｾﾙ"), this);
 
     auto* groups = new QHBoxLayout;
+    // The folder boxes get the room: a server address as the target is longer than a folder.
     groups->addWidget(GroupBox2, 1);
-    groups->addWidget(GroupBox1, 1);
+    groups->addWidget(GroupBox1, 2);
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(Label1, 1);
     bottom->addWidget(BtOk);
@@ -108,7 +109,7 @@ TForm1::TForm1(QWidget* parent) : QDialog(parent), BrowseFolder(core::BrowseFold
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(groups, 1);
     layout->addLayout(bottom);
-    setFixedSize(624, 240);
+    setFixedSize(900, 240);
 
     // The tab order starts at the kinds.
     setTabOrder(ClFile, BtAll);
