@@ -7,6 +7,7 @@
 #include <set>
 #include <stdexcept>
 #include <unordered_map>
+#include <utility>
 
 #include "core/linecode.h"
 #include "core/money.h"
@@ -124,6 +125,11 @@ void scanItems(db::Table& items, std::string_view externalField, std::vector<boo
 
 }  // namespace
 
+PriceFileRefused::PriceFileRefused(std::uintmax_t line, std::string reason)
+    : std::runtime_error("line " + std::to_string(line) + ": " + reason),
+      line(line),
+      reason(std::move(reason)) {}
+
 int NewCodeThroughRows(PricePublication publication, const std::vector<PriceRow>& rows, db::Table& items,
                        db::Table& classes, std::string_view key) {
     std::vector<bool> used;
@@ -194,6 +200,7 @@ PriceImportCounters PriceImport::run(std::istream& in, std::uintmax_t size, db::
         // Pass 1: prices (and names) of the items already there; the rest set aside.
         LineReader reader(in);
         std::vector<SetAside> setAside;
+        std::optional<std::pair<std::uintmax_t, std::string>> firstUnreadable;
         std::optional<KBLayout> layout;
         if (kensetsu) {
             if (const std::optional<std::string> first = reader.next()) {
@@ -214,6 +221,10 @@ PriceImportCounters PriceImport::run(std::istream& in, std::uintmax_t size, db::
                 }
                 PriceLine line = kensetsu ? ParseKBLine(*layout, *raw) : ParseSKLine(*raw);
                 if (!line.reason.empty()) {
+                    if (counters_.unreadable++ == 0) {
+                        // 建設物価's first line only chose the layout.
+                        firstUnreadable.emplace(counters_.read + (kensetsu ? 1 : 0), line.reason);
+                    }
                     rejectLine(*raw, line.reason);
                     continue;
                 }
@@ -233,6 +244,9 @@ PriceImportCounters PriceImport::run(std::istream& in, std::uintmax_t size, db::
                 items.post();
                 ++counters_.updated;
             }
+        }
+        if (counters_.read > 0 && counters_.unreadable == counters_.read) {
+            throw PriceFileRefused(firstUnreadable->first, firstUnreadable->second);
         }
         report(1, size, size);
 

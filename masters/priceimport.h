@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +43,18 @@ struct PriceImportCounters {
     std::uintmax_t added = 0;     // 追加件数
     std::uintmax_t rejected = 0;  // 未処理件数
     std::uintmax_t overflow = 0;  // 品名ｵｰﾊﾞｰ件数 (積算資料)
+    // Of the rejected lines, those that could not be read as lines of the file's kind; the reject
+    // file holds each with its reason.
+    std::uintmax_t unreadable = 0;
+};
+
+// A file with lines of which not one reads as a line of the publication's file of the chosen kind:
+// it is no such price file, and the run changed nothing and wrote no report.
+class PriceFileRefused : public std::runtime_error {
+public:
+    PriceFileRefused(std::uintmax_t line, std::string reason);
+    std::uintmax_t line;  // the first such line, counted from 1 in the file
+    std::string reason;   // why it could not be read
 };
 
 // The new item code `key` would get through `rows` now, without taking it: 建設物価 keys by their
@@ -58,7 +71,8 @@ public:
 
     // Runs both passes in one transaction of the item master's database. The conversion rows are
     // checked first (PriceRowError before anything is read). A line that cannot be used goes to
-    // the reject file with its reason and the run goes on. A read or table failure throws and
+    // the reject file with its reason and the run goes on, unless no line at all could be read:
+    // PriceFileRefused, with the master as it was. A read or table failure throws and
     // leaves the item master as it was; the report files are written only when the run commits.
     // `items` and `classes`: open, "M8HINMEI.DB" and "M7HIMST.DB"; `units`: "TaniTbl.db", open, or
     // null. `size`: the input's size in bytes, for the progress.

@@ -60,6 +60,10 @@ std::string count(std::uintmax_t n) {
     return std::to_string(n);
 }
 
+std::string publicationWord(PricePublication publication) {
+    return publication == PricePublication::Kensetsu ? "建設物価" : "積算資料";
+}
+
 }  // namespace
 
 PriceLoadForm::PriceLoadForm(core::TFrmDbm& dbm, PricePublication publication, QWidget* parent)
@@ -512,6 +516,12 @@ void PriceLoadForm::runImport() {
         done = true;
     } catch (const PriceRowError& e) {
         ui::messageBox(e.what(), ui::MessageKind::Error);
+    } catch (const PriceFileRefused& e) {
+        ui::messageBox("\r\n" + fileName_ + " は" + publicationWord(publication_) +
+                           "のﾌｧｲﾙとして読める行がないため、取り込みませんでした。\r\n" +
+                           std::to_string(e.line) + " 行目：" + e.reason +
+                           "\r\n品名ﾏｽﾀは変更されていません。",
+                       ui::MessageKind::Error);
     } catch (const std::exception& e) {
         const std::string what = e.what();
         ui::messageBox("\r\n品名ﾏｽﾀへの取込みを中止しました。品名ﾏｽﾀは変更されていません。" +
@@ -523,6 +533,10 @@ void PriceLoadForm::runImport() {
         showCounters();
         if (!import_.reportError().empty()) {
             ui::messageBox(import_.reportError(), ui::MessageKind::Warning);
+        } else if (const std::uintmax_t n = import_.counters().unreadable; n > 0) {
+            ui::messageBox("\r\n読めない行が " + count(n) + " 件あり、取り込んでいません。\r\n" +
+                               "行とその理由は次のﾌｧｲﾙにあります（「未処理表示」）。\r\n" + o.rejectPath,
+                           ui::MessageKind::Warning);
         }
     }
     ProgressBar1->setValue(0);
@@ -532,7 +546,7 @@ void PriceLoadForm::runImport() {
 void PriceLoadForm::Button4Click() {
     const std::string path = rejectPath();
     if (!OpenFile(path)) {
-        ui::messageBox("\r\n" + path + " を開けません", ui::MessageKind::Error);
+        ui::messageBox(os::cannotShowFileMessage(path), ui::MessageKind::Warning);
     }
 }
 

@@ -12,6 +12,7 @@
 
 #include "core/tfrmdbm.h"
 #include "platform/os/folders.h"
+#include "platform/os/programs.h"
 #include "platform/settings/safefile.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/qtconvert.h"
@@ -159,7 +160,7 @@ void TFrLoadSK::Button6Click() {
 void TFrLoadSK::Button7Click() {
     const std::string path = overflowPath();
     if (!OpenFile(path)) {
-        ui::messageBox("\r\n" + path + " を開けません", ui::MessageKind::Error);
+        ui::messageBox(os::cannotShowFileMessage(path), ui::MessageKind::Warning);
     }
 }
 

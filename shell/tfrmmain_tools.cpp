@@ -433,7 +433,7 @@ void TFrmMain::SearchforHelpOn1Click() {
         return;
     }
     if (!os::openWithDesktop(*file)) {
-        ui::messageBox("\r\nﾍﾙﾌﾟﾌｧｲﾙ " + *file + " を開けませんでした。", ui::MessageKind::Error);
+        ui::messageBox(os::cannotShowFileMessage(*file), ui::MessageKind::Warning);
     }
 }
 

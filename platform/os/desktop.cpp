@@ -4,6 +4,9 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include <filesystem>
+#include <system_error>
+
 #include "platform/os/programs.h"
 
 namespace os {
@@ -30,6 +33,17 @@ bool openWithDesktop(std::string_view target) {
         return HandOff(opener.toStdString(), {argument.toStdString()});
     }
     return QDesktopServices::openUrl(url);
+}
+
+std::string cannotShowFileMessage(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path file = fs::absolute(fs::path(path), ec);
+    if (!fs::exists(file, ec)) {
+        return "\r\nﾌｧｲﾙがありません。\r\n" + file.string();
+    }
+    return "\r\n" + file.filename().string() + " を表示するﾌﾟﾛｸﾞﾗﾑが設定されていません。\r\n" +
+           "ﾌｧｲﾙは次のﾌｫﾙﾀﾞにあります。\r\n" + file.parent_path().string();
 }
 
 }  // namespace os

@@ -24,6 +24,11 @@ StartStatus startProgram(std::string_view name, const std::vector<std::string>& 
 // is empty or the desktop refused it.
 bool openWithDesktop(std::string_view target);
 
+// The message for a file that openWithDesktop could not show: that it is not there, or that no
+// program is set up to show files of its kind, with the folder it lies in so that it can be
+// opened by other means. The file's bytes are never the reason: the desktop does not read them.
+std::string cannotShowFileMessage(const std::string& path);
+
 // Hands something to another program: runs `program` (a path) with `arguments` as an argument
 // list, never through a shell, and waits `waitMs`. A program that ends in that time took it
 // when it ended with status 0 and refused it otherwise (xdg-open or xdg-email with no method for

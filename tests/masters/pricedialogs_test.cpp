@@ -187,12 +187,90 @@ TEST_F(PriceDialogsTest, SekisanBoxesRunAndOverflowFile) {
     dialog.Button7Click();
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0], (root_ / "work" / "積算資料品名オーバーデータ.txt").string());
-    ASSERT_EQ(messages_.size(), 1u);  // the desktop could not open it
-    EXPECT_NE(messages_[0].text.find("開けません"), std::string::npos);
+    ASSERT_EQ(messages_.size(), 1u);  // the desktop could not show it: where it is, and why not
+    EXPECT_EQ(messages_[0].text,
+              "\r\n積算資料品名オーバーデータ.txt を表示するﾌﾟﾛｸﾞﾗﾑが設定されていません。\r\n"
+              "ﾌｧｲﾙは次のﾌｫﾙﾀﾞにあります。\r\n" +
+                  (root_ / "work").string());
 
     masters::TFrLoadSK again(*dbm_);
     EXPECT_EQ(cell(again.StrGrd1, 0, 4), "0012AB100");
     EXPECT_EQ(cell(again.StrGrd1, 0, 8), "");  // the last assigned code lasts one showing
+}
+
+TEST_F(PriceDialogsTest, AFileOfNoReadableLineIsRefusedByName) {
+    const std::vector<int> before = itemCodes();
+    // Lines of another file, and bytes of no text at all.
+    writeBytes(root_ / "memo.csv",
+               text::toSjis("日付,件名,金額\r\n2025/01/05,打合せ,1200\r\n2025/01/06,現調,800\r\n"));
+    std::string noise = "layout\n";
+    for (int i = 0; i < 300; ++i) {
+        noise += static_cast<char>((i * 73 + 11) % 256 == '\n' ? 'x' : (i * 73 + 11) % 256);
+    }
+    writeBytes(root_ / "noise.dat", noise + "\n" + noise);
+    struct Case {
+        const char* file;
+        int kind;
+        const char* firstReason;
+    };
+    for (const Case c : {Case{"memo.csv", 0, "2 行目：項目数が足りません"},
+                         Case{"noise.dat", 1, "2 行目：シフトJISでない文字があります"}}) {
+        messages_.clear();
+        masters::TFrLoadKB dialog(*dbm_);
+        dialog.setRows({masters::KBRowFromBoxes(1, {"3", "0", "0", "3", "99", "99", "3", "3"})});
+        dialog.ChooseFile = [this, &c] { return std::optional<std::string>(path(c.file)); };
+        QTest::mouseClick(dialog.BtOpen, Qt::LeftButton);
+        EXPECT_EQ(dialog.RgKindButtons->checkedId(), c.kind);
+        QTest::mouseClick(dialog.BtAdd, Qt::LeftButton);
+        ASSERT_EQ(messages_.size(), 1u) << c.file;
+        const std::string& text = messages_[0].text;
+        EXPECT_EQ(messages_[0].kind, ui::MessageKind::Error);
+        EXPECT_NE(text.find(path(c.file) + " は建設物価のﾌｧｲﾙとして読める行がないため"), std::string::npos)
+            << text;
+        EXPECT_NE(text.find(c.firstReason), std::string::npos) << text;
+        EXPECT_EQ(itemCodes(), before);
+        EXPECT_EQ(dialog.LbErr->text(), QStringLiteral("未処理件数　"));
+        EXPECT_FALSE(fs::exists(root_ / "work" / "建設物価未処理データ.txt"));
+    }
+}
+
+TEST_F(PriceDialogsTest, SomeUnreadableLinesAreCountedAndTheirReasonsPlaced) {
+    writeBytes(root_ / "p.csv", text::toSjis("layout,1,2,3,4,5,6,7,8,9,10\r\n"
+                                             "0301010001,a,b,c,1,e,f,12345\r\n"
+                                             "0301010002,a,b,c,1,e,f,高い\r\n"
+                                             "メモ\r\n"));
+    masters::TFrLoadKB dialog(*dbm_);
+    dialog.setRows({masters::KBRowFromBoxes(1, {"3", "0", "0", "3", "99", "99", "3", "3"})});
+    dialog.ChooseFile = [this] { return std::optional<std::string>(path("p.csv")); };
+    QTest::mouseClick(dialog.BtOpen, Qt::LeftButton);
+    QTest::mouseClick(dialog.BtAdd, Qt::LeftButton);
+    EXPECT_EQ(dialog.LbAdd->text(), QStringLiteral("追加件数　1"));
+    EXPECT_EQ(dialog.LbErr->text(), QStringLiteral("未処理件数　2"));
+    EXPECT_EQ(itemCodes(), (std::vector<int>{3001, 3002, 3003, 3005, 4001}));
+    const std::string reject = (root_ / "work" / "建設物価未処理データ.txt").string();
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0].text,
+              "\r\n読めない行が 2 件あり、取り込んでいません。\r\n"
+              "行とその理由は次のﾌｧｲﾙにあります（「未処理表示」）。\r\n" +
+                  reject);
+    const std::string written = text::fromSjis(readBytes(reject));
+    EXPECT_NE(written.find("0301010002,a,b,c,1,e,f,高い\t単価が数値ではありません\r\n"), std::string::npos);
+    EXPECT_NE(written.find("メモ\t項目数が足りません\r\n"), std::string::npos);
+
+    // 未処理表示 where the desktop has no program for text files, and where the file went.
+    messages_.clear();
+    dialog.OpenFile = [](const std::string&) { return false; };
+    QTest::mouseClick(dialog.Button4, Qt::LeftButton);
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0].text,
+              "\r\n建設物価未処理データ.txt を表示するﾌﾟﾛｸﾞﾗﾑが設定されていません。\r\n"
+              "ﾌｧｲﾙは次のﾌｫﾙﾀﾞにあります。\r\n" +
+                  (root_ / "work").string());
+    fs::remove(reject);
+    messages_.clear();
+    QTest::mouseClick(dialog.Button4, Qt::LeftButton);
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0].text, "\r\nﾌｧｲﾙがありません。\r\n" + reject);
 }
 
 }  // namespace

@@ -530,6 +530,44 @@ TEST_F(PriceImportRun, AFailureMidwayLeavesTheMasterAndTheOldReport) {
     }
 }
 
+// A file of which not one line reads as the publication's file is no such file: refused with its
+// first line's reason, nothing changed, the reports left as they were.
+TEST_F(PriceImportRun, AFileWithoutOneReadableLineIsRefused) {
+    addItem({{"fCD", 1001}, {"fExpCD1", "0101010001"}, {"fTanka", 1.0}});
+    const std::vector<std::string> before = itemLines();
+    const fs::path reports[] = {root_ / "work" / std::string(masters::kKBRejectFile),
+                                root_ / "work" / std::string(masters::kSKRejectFile)};
+    for (const fs::path& report : reports) {
+        writeBytes(report, "previous");
+    }
+    masters::PriceImportOptions sk;
+    sk.publication = PricePublication::Sekisan;
+    sk.rows = {masters::SKRowFromBoxes(1, {"1", "A", "1", "Z", "2", "2"})};
+    sk.rejectPath = reports[1].string();
+    const struct {
+        std::string file;
+        masters::PriceImportOptions options;
+        std::uintmax_t line;
+        std::string reason;
+    } cases[] = {
+        {"日付,件名,金額\r\n2025/01/05,打合せ,1200\r\n", kbOptions({kClass1Row}), 2, "項目数が足りません"},
+        {"メモ\r\nx,y,S-1,a,b,c,高い,h,i,j,k,l,m,n,o,p,q,0001,A0000\r\n", sk, 1, "項目数が足りません"},
+    };
+    for (const auto& c : cases) {
+        try {
+            runOn(text::toSjis(c.file), c.options);
+            ADD_FAILURE() << "not refused: " << c.file;
+        } catch (const masters::PriceFileRefused& e) {
+            EXPECT_EQ(e.line, c.line);
+            EXPECT_EQ(e.reason, c.reason);
+        }
+        EXPECT_EQ(itemLines(), before);
+    }
+    for (const fs::path& report : reports) {
+        EXPECT_EQ(readBytes(report), "previous");
+    }
+}
+
 TEST_F(PriceImportRun, AReportThatCannotBePutInPlaceIsSaidAfterTheCommit) {
     const fs::path target = root_ / "work" / std::string(masters::kKBRejectFile);
     fs::create_directories(target / "in-the-way");

@@ -750,6 +750,25 @@ TEST_F(Frame, HelpItemsSayWhatIsMissing) {
     help.close();
     shell::TFrmMain frame(host_);
     EXPECT_TRUE(frame.SearchforHelpOn1->isEnabled());
+
+    // A desktop with no program for the file: the box says so and where the file lies, rather
+    // than that it cannot be opened, which reads as a missing or broken file.
+    QTemporaryDir tools;
+    QFile opener(tools.filePath("xdg-open"));
+    ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
+    opener.write("#!/bin/sh\necho 'xdg-open: no method available' >&2\nexit 3\n");
+    opener.close();
+    opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", tools.path().toUtf8());
+    boxes_.clear();
+    frame.SearchforHelpOn1->trigger();
+    qputenv("PATH", oldPath);
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].text,
+              "\r\nzolt_v6help.CHM を表示するﾌﾟﾛｸﾞﾗﾑが設定されていません。\r\n"
+              "ﾌｧｲﾙは次のﾌｫﾙﾀﾞにあります。\r\n" +
+                  dir_.path().toStdString());
 }
 
 // The shared save dialog: its show clears the cancelled flag; a change of file type renames only
