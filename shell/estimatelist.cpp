@@ -10,16 +10,22 @@
 #include <set>
 #include <system_error>
 
+#include "docfiles/filedamage.h"
 #include "platform/os/filenames.h"
 #include "platform/settings/safefile.h"
 #include "platform/text/ascii.h"
 #include "platform/text/cp932.h"
 #include "platform/text/datetime.h"
+#include "platform/text/errortext.h"
 
 namespace shell {
 namespace {
 
 namespace fs = std::filesystem;
+
+constexpr std::string_view kUnreadableFile = "ﾌｧｲﾙを読み込めません";
+constexpr std::string_view kUnlistedFolder = "ﾌｫﾙﾀﾞの中を読めません";
+constexpr std::string_view kBrokenListing = "ﾌｫﾙﾀﾞの中を最後まで読めません";
 
 std::int16_t int16At(std::string_view r, std::size_t at) {
     return static_cast<std::int16_t>(static_cast<unsigned char>(r[at]) |
@@ -120,10 +126,11 @@ std::string withTrailingSlash(std::string s) {
 }
 
 // The first two records of a file (or what there is of them); nullopt when the file cannot be
-// opened or a read fails.
-std::optional<std::string> readStart(const fs::path& file, std::size_t size) {
+// opened or a read fails, with the error in `error`.
+std::optional<std::string> readStart(const fs::path& file, std::size_t size, int& error) {
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
+        error = errno;
         return std::nullopt;
     }
     std::string bytes(2 * size, '\0');
@@ -134,6 +141,7 @@ std::optional<std::string> readStart(const fs::path& file, std::size_t size) {
             continue;
         }
         if (n < 0) {
+            error = errno;
             ::close(fd);
             return std::nullopt;
         }
@@ -149,7 +157,7 @@ std::optional<std::string> readStart(const fs::path& file, std::size_t size) {
 
 struct Offered {
     std::optional<ListRow> row;
-    bool unreadable = false;
+    std::string unreadable;  // why a file of a listed kind is not listed; empty when it is fine
 };
 
 Offered offerFile(const fs::path& file, const ScanOptions& options) {
@@ -170,13 +178,15 @@ Offered offerFile(const fs::path& file, const ScanOptions& options) {
     if (size == 0) {
         return {};
     }
-    const auto bytes = readStart(file, size);
+    int error = 0;
+    const auto bytes = readStart(file, size, error);
     if (!bytes) {
-        return {{}, true};
+        return {{}, std::string(kUnreadableFile) + " (" + text::systemErrorText(error) + ")"};
     }
     auto values = readHeader(*bytes, size);
     if (!values) {
-        return {};
+        // What opening it would say: no estimate file, be it empty or of other bytes.
+        return {{}, std::string(docfiles::kNotOurFileMessage)};
     }
     if (options.filterOn && !options.backupMode && !PassesFilter(options.filter, *values)) {
         return {};
@@ -187,7 +197,7 @@ Offered offerFile(const fs::path& file, const ScanOptions& options) {
     row.cells[13] = withTrailingSlash(file.parent_path().string());
     FillKindCells(row.cells, values->jyuKu, values->misKu);
     row.path = file;
-    return {std::move(row), false};
+    return {std::move(row), {}};
 }
 
 void scanInto(const fs::path& folder, const ScanOptions& options, std::set<fs::path>& visited,
@@ -202,7 +212,7 @@ void scanInto(const fs::path& folder, const ScanOptions& options, std::set<fs::p
     }
     fs::directory_iterator it(folder, ec);
     if (ec) {
-        result.skipped.push_back(folder);
+        result.skipped.push_back({folder, std::string(kUnlistedFolder)});
         return;
     }
     for (const fs::directory_iterator end; it != end; it.increment(ec)) {
@@ -214,15 +224,15 @@ void scanInto(const fs::path& folder, const ScanOptions& options, std::set<fs::p
             }
         } else if (entry.is_regular_file(typeError)) {
             Offered offered = offerFile(entry.path(), options);
-            if (offered.unreadable) {
-                result.skipped.push_back(entry.path());
+            if (!offered.unreadable.empty()) {
+                result.skipped.push_back({entry.path(), std::move(offered.unreadable)});
             } else if (offered.row) {
                 result.rows.push_back(std::move(*offered.row));
             }
         }
     }
     if (ec) {
-        result.skipped.push_back(folder);  // the listing broke off part-way
+        result.skipped.push_back({folder, std::string(kBrokenListing)});
     }
 }
 

@@ -112,9 +112,17 @@ struct ScanOptions {
     bool subfolders = false;
     bool backupMode = false;
 };
+// A file of a listed kind (or a folder) that the scan could not read, and why.
+struct SkippedFile {
+    std::filesystem::path path;
+    std::string reason;
+    bool operator==(const SkippedFile&) const = default;
+};
 struct ScanResult {
     std::vector<ListRow> rows;
-    std::vector<std::filesystem::path> skipped;  // files or folders that could not be read
+    // In the order met: files that cannot be opened or read, empty ones and ones that do not begin
+    // as an estimate file of their kind; folders that cannot be listed.
+    std::vector<SkippedFile> skipped;
 };
 ScanResult ScanFolder(const std::filesystem::path& folder, const ScanOptions& options);
 

@@ -244,12 +244,19 @@ void TFrmHyo3::RefreshList() {
     }
     fillGrid();
     if (!result.skipped.empty()) {
-        std::string names;
-        for (const fs::path& p : result.skipped) {
-            names += "\r\n" + p.string();
+        // Named below the folder listed, in a list that scrolls: a folder of many such files still
+        // gives a box that fits the screen.
+        ui::Message message{"\r\n次のファイルは読めないため一覧に入れていません。\r\n" + Folder,
+                            {},
+                            ui::MessageKind::Warning,
+                            ui::Buttons::Ok,
+                            true};
+        for (const SkippedFile& skipped : result.skipped) {
+            const fs::path shown = skipped.path.lexically_relative(fs::path(Folder));
+            const bool below = !shown.empty() && *shown.begin() != "..";
+            message.list.push_back((below ? shown : skipped.path).string() + ": " + skipped.reason);
         }
-        ui::messageBox("\r\n次のファイルは読めないため一覧に入れていません。" + names,
-                       ui::MessageKind::Warning);
+        ui::messageBox(message);
     }
 }
 

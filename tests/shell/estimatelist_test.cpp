@@ -520,8 +520,8 @@ TEST(EstimateList, ScanSkipsUnreadableFilesAndSurvivesALinkLoop) {
     const ScanResult r = ScanFolder(root, o);
     EXPECT_EQ(names(r), (std::vector<std::string>{"a.mi6", "b.mi6", "z.mi6"}));
     std::vector<std::string> skipped;
-    for (const fs::path& p : r.skipped) {
-        skipped.push_back(p.filename().string());
+    for (const shell::SkippedFile& s : r.skipped) {
+        skipped.push_back(s.path.filename().string());
     }
     std::sort(skipped.begin(), skipped.end());
     EXPECT_EQ(skipped, unreadable);

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <optional>
@@ -68,6 +69,7 @@ protected:
         writeFile(files_ / "sub" / "d.mi6", records(788, "倉庫改修工事", 3));
         boxAnswers_.emplace([this](const ui::Message& m) {
             boxes_.push_back(m.text);
+            boxLists_.push_back(m.list);
             boxesInKey_ += typing_ ? 1 : 0;
             return ui::Answer::Ok;
         });
@@ -105,6 +107,7 @@ protected:
     QTemporaryDir dir_;
     fs::path root_, work_, files_;
     std::vector<std::string> boxes_;
+    std::vector<std::vector<std::string>> boxLists_;
     int boxesInKey_ = 0;
     bool typing_ = false;
     std::optional<std::string> typed_;
@@ -203,13 +206,33 @@ TEST_F(Browser, RecoveryListIgnoresTheStoredFilterAndKeepsIt) {
     EXPECT_EQ(after[47], 1);
 }
 
-TEST_F(Browser, UnreadableFileIsNamedAndSkipped) {
+TEST_F(Browser, UnreadableFilesAreNamedWithTheirReasonAfterListing) {
     // A file that opens but whose first read fails, as a locked one does.
     fs::create_symlink("/proc/self/mem", files_ / "locked.mi6");
+    // An empty file and one of other bytes, of listed kinds; a kind not listed stays unnamed.
+    writeFile(files_ / "empty.mi6", "");
+    writeFile(files_ / "sub" / "noise.mi5", std::string(700, '\x5a'));
+    writeFile(files_ / "notes.txt", "");
     auto b = browser();
-    EXPECT_EQ(column(*b, 1).size(), 3u);
+    EXPECT_EQ(column(*b, 1), (std::vector<std::string>{"A.MI6", "b.mi6", "c.mi5"}));
     ASSERT_EQ(boxes_.size(), 1u);
-    EXPECT_NE(boxes_[0].find("locked.mi6"), std::string::npos);
+    EXPECT_EQ(boxes_[0], "\r\n次のファイルは読めないため一覧に入れていません。\r\n" + files_.string());
+    std::vector<std::string> named = boxLists_[0];
+    std::sort(named.begin(), named.end());
+    ASSERT_EQ(named.size(), 2u);
+    EXPECT_EQ(named[0], "empty.mi6: 見積ｿﾞﾙﾃのﾌｧｲﾙではありません");
+    EXPECT_EQ(named[1].rfind("locked.mi6: ﾌｧｲﾙを読み込めません (", 0), 0u) << named[1];
+
+    // With the subfolders, the one below is named by its place under the folder listed.
+    boxes_.clear();
+    boxLists_.clear();
+    QTest::mouseClick(b->CbSub, Qt::LeftButton);
+    settle();
+    ASSERT_EQ(boxes_.size(), 1u);
+    named = boxLists_[0];
+    std::sort(named.begin(), named.end());
+    ASSERT_EQ(named.size(), 3u);
+    EXPECT_EQ(named[2], "sub/noise.mi5: 見積ｿﾞﾙﾃのﾌｧｲﾙではありません");
 }
 
 TEST_F(Browser, DeleteGoesToTheTrashOrNowhere) {
@@ -340,7 +363,8 @@ TEST_F(Browser, AFolderTypedAndLeftIsReadAfterTheFocusChange) {
     press(Qt::Key_Tab);
     EXPECT_EQ(column(*b, 1), (std::vector<std::string>{"d.mi6"}));
     ASSERT_EQ(boxes_.size(), 1u);
-    EXPECT_NE(boxes_[0].find("locked.mi6"), std::string::npos);
+    ASSERT_EQ(boxLists_[0].size(), 1u);
+    EXPECT_EQ(boxLists_[0][0].rfind("locked.mi6: ", 0), 0u) << boxLists_[0][0];
     EXPECT_EQ(boxesInKey_, 0);
     EXPECT_NE(QApplication::focusWidget(), b->eFldName->lineEdit());
     b->reject();
