@@ -1,5 +1,6 @@
 // The print dialog's host on an estimate window: the window's header and caption, the layout
 // slots of the settings, and the runs the dialog asks for on the data module's tables.
+#include <QComboBox>
 #include <QLabel>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -32,6 +33,9 @@ public:
     db::Table& HeaderTable() override { return window_.TblKen; }
     bool MaterialPageActive() const override { return window_.PgcMis->currentWidget() == window_.Tbs4; }
     std::string WindowCaption() const override { return window_.Caption; }
+    std::string OrderSupplierText() const override {
+        return window_.CbHat->currentIndex() > 0 ? ui::str(window_.CbHat->currentText()) : std::string();
+    }
     void ShowStatusPrintDate(const std::string& text) override {
         if (auto* panel = window_.Tbs1->StBar5->findChild<QLabel*>(QStringLiteral("StBar5Panel2"))) {
             panel->setText(ui::qs(text));

@@ -71,6 +71,8 @@ constexpr OrderHeaderSource kOrderHeaderSources[] = {
 };
 
 constexpr int kSubmissionDateId = 3;
+constexpr int kSupplierCodeId = 142;
+constexpr int kSupplierNameId = 143;
 constexpr int kTotalAmountId = 14;
 constexpr int kTotalCostId = 44;
 
@@ -105,6 +107,21 @@ std::string LastRowCell(const printing::MaterialGrid& grid, int column) {
         return {};
     }
     return grid.Rows.back()[static_cast<std::size_t>(column)];
+}
+
+// The supplier of the order from the supplier box's text: its number and its name in the supplier
+// master, or as the box shows them when the master does not hold it; empty without a supplier.
+std::string SupplierValue(const PurchaseOrderJob& job, bool code) {
+    const std::string& shown = job.grid.SupplierText;
+    const std::optional<int> number = text::parseInt(std::string_view(shown).substr(0, shown.find(' ')));
+    if (!number) {
+        return {};
+    }
+    db::Table& hat = job.tables.hat;
+    if (hat.active() && hat.locate("fCD", db::Value(*number))) {
+        return FieldText(hat, code ? "fCD" : "fMei");
+    }
+    return code ? std::to_string(*number) : printing::SupplierNameOfText(shown);
 }
 
 // One run on cursors of its own (never the table objects the job names, which windows read): the
@@ -164,6 +181,16 @@ std::vector<ExportField> PurchaseOrderDefaultLineList() {
     return list;
 }
 
+std::vector<ExportField> PurchaseOrderDefaultHeaderList() {
+    std::vector<ExportField> list;
+    for (const char* id : {"142", "143", "44"}) {
+        const auto& catalogue = PurchaseOrderHeaderCatalogue();
+        list.push_back(*std::find_if(catalogue.begin(), catalogue.end(),
+                                     [id](const ExportField& f) { return f.id == id; }));
+    }
+    return list;
+}
+
 void CheckPurchaseOrderFields(const PurchaseOrderJob& job) {
     if (job.headerFields.empty() && job.lineFields.empty()) {
         throw ExportError(std::string(kNoOrderFieldMessage));
@@ -171,6 +198,7 @@ void CheckPurchaseOrderFields(const PurchaseOrderJob& job) {
 }
 
 const std::vector<ExportField>& PurchaseOrderHeaderCatalogue() {
+    // The last two: the supplier the order goes to, as the printed order names it in its header.
     static const std::vector<ExportField> fields{
         {"自社名１", "145"},        {"自社名２", "146"},       {"自社名３", "147"},   {"自社住所１", "148"},
         {"自社住所２", "149"},      {"自社郵便番号", "151"},   {"自社電話１", "152"}, {"自社電話２", "153"},
@@ -180,7 +208,8 @@ const std::vector<ExportField>& PurchaseOrderHeaderCatalogue() {
         {"担当者No.", "66"},        {"担当者", "10"},          {"見積金額", "14"},    {"見積原価", "44"},
         {"工事名", "15"},           {"工事場所", "16"},        {"有効期限", "17"},    {"備考", "18"},
         {"条件名1", "19"},          {"条件名2", "20"},         {"条件名3", "21"},     {"条件名4", "22"},
-        {"条件名5", "182"},         {"条件名6", "183"},        {"メモ", "23"},
+        {"条件名5", "182"},         {"条件名6", "183"},        {"メモ", "23"},        {"発注先No.", "142"},
+        {"発注先名", "143"},
     };
     return fields;
 }
@@ -208,6 +237,9 @@ std::string PurchaseOrderHeaderValue(const PurchaseOrderJob& job, std::string_vi
     }
     if (*number == kSubmissionDateId) {
         return job.submissionDate;
+    }
+    if (*number == kSupplierCodeId || *number == kSupplierNameId) {
+        return SupplierValue(job, *number == kSupplierCodeId);
     }
     if (*number == kTotalAmountId || *number == kTotalCostId) {
         const std::string cell = LastRowCell(

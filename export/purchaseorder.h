@@ -20,13 +20,17 @@ struct MaterialGrid;
 // target, so a failure leaves an existing file as it was.
 namespace exports {
 
-// The 20 line fields and the 35 header fields, in catalogue order.
+// The 20 line fields and the 37 header fields, in catalogue order: the 35 of the estimate's header,
+// own company and totals, then the supplier's number and name.
 const std::vector<ExportField>& PurchaseOrderLineCatalogue();
 const std::vector<ExportField>& PurchaseOrderHeaderCatalogue();
 
 // The line list a dialog without saved settings starts with: code, name, item number, and the
 // order's quantity, unit, price and amount at cost (what the supplier is paid).
 std::vector<ExportField> PurchaseOrderDefaultLineList();
+// The header list it starts with: whom the order goes to (the supplier's number and name) and its
+// total at cost, the sum of the lines' cost amounts.
+std::vector<ExportField> PurchaseOrderDefaultHeaderList();
 
 // The grid rows (1-based, row 0 holds the titles) that are written: a code and an estimate
 // quantity, unit price or amount, in grid order.

@@ -19,6 +19,7 @@
 #include "platform/ui/abort.h"
 #include "platform/ui/hourglass.h"
 #include "platform/ui/messagebox.h"
+#include "printing/materialreport.h"
 
 namespace exports {
 
@@ -49,7 +50,7 @@ void TFrmExp2::FormCreate() {
     }
     headerCatalogue().setFields(PurchaseOrderHeaderCatalogue());
     lineCatalogue().setFields(PurchaseOrderLineCatalogue());
-    headerList().setList(ChosenFieldList());
+    headerList().setList(ChosenFieldList(PurchaseOrderDefaultHeaderList()));
     lineList().setList(ChosenFieldList(PurchaseOrderDefaultLineList()));
     for (QTableView* grid : {InGrd1, InGrd2}) {
         grid->setCurrentIndex(grid->model()->index(0, 0));
@@ -74,7 +75,11 @@ void TFrmExp2::BtnOkClick() {
     if (!FieldsChosen()) {
         return;
     }
-    estimate::SaveAsRequest request = window().document().ExportRequest(KindExtension(Kind()));
+    const std::string_view extension = KindExtension(Kind());
+    estimate::SaveAsRequest request = window().document().ExportRequest(extension);
+    // The orders of one estimate go to several suppliers: each file is proposed under its own.
+    const std::string stem = request.fileName.substr(0, request.fileName.size() - extension.size());
+    request.fileName = printing::PurchaseOrderFileTitle(stem, grid_.SupplierText) + std::string(extension);
     request.filter = std::string(kOrderSaveFilter);
     request.filterIndex = Kind() + 1;
     const std::optional<std::string> chosen = window().mainWindow().chooseSaveAsName(request);

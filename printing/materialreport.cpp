@@ -80,6 +80,23 @@ int SupplierCodeOfText(std::string_view text) {
     return *value;
 }
 
+std::string SupplierNameOfText(std::string_view text) {
+    const std::size_t blank = text.find(' ');
+    return blank == std::string_view::npos ? std::string()
+                                           : std::string(text::trimBlanks(text.substr(blank + 1)));
+}
+
+std::string PurchaseOrderFileTitle(std::string_view stem, std::string_view supplierText) {
+    const std::string supplier = SupplierNameOfText(supplierText);
+    std::string title = std::string(stem) + (supplier.empty() ? "" : " " + supplier) + " 発注書";
+    for (char& c : title) {
+        if ((c >= 0 && c < ' ') || std::string_view("\\/:*?\"<>|").find(c) != std::string_view::npos) {
+            c = '_';
+        }
+    }
+    return title;
+}
+
 Money GridAmount(std::string_view cell, int gridRow) {
     try {
         return ParseAmountText(cell);

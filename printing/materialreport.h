@@ -80,6 +80,15 @@ std::int16_t HeadingCategory(const MaterialGridRow& row, int gridRow);
 // The supplier code at the start of the supplier box's text (before the first blank). Throws
 // ReportDataError for a text that does not begin with a whole number.
 int SupplierCodeOfText(std::string_view text);
+// The supplier's name in the supplier box's text: what follows the first blank; empty for a text
+// without one ("指定無し").
+std::string SupplierNameOfText(std::string_view text);
+
+// The name a purchase order's file is proposed under: `stem` (the estimate's caption or file name),
+// the supplier's name from the box's text and "発注書", blank-separated ("A-001 鈴木設備 発注書"),
+// so that the orders of an estimate's suppliers are told apart; without a supplier's name, `stem`
+// and "発注書". Characters no file name may hold become "_".
+std::string PurchaseOrderFileTitle(std::string_view stem, std::string_view supplierText);
 
 // A grid cell that the report cannot read: it ends the run, naming the row.
 class ReportDataError : public std::runtime_error {

@@ -19,12 +19,13 @@ namespace {
 // through the PDF sink, so the file is written whole or not at all.
 // A cancelled question makes `cancelled` true and the pages go nowhere: the run ends as one
 // cancelled from its progress dialog, without a word.
-std::unique_ptr<print::PageSink> currentPrinterSink(const print::PageSetup& setup, bool& cancelled) {
+std::unique_ptr<print::PageSink> currentPrinterSink(const print::PageSetup& setup,
+                                                    const std::string& fileTitle, bool& cancelled) {
     QPrinter& printer = print::currentPrinter();
     if (printer.outputFormat() != QPrinter::PdfFormat) {
         return std::make_unique<print::PrinterSink>(printer);
     }
-    if (const std::optional<std::string> file = PdfPrinterFile(setup.title)) {
+    if (const std::optional<std::string> file = PdfPrinterFile(fileTitle.empty() ? setup.title : fileTitle)) {
         return std::make_unique<print::PdfSink>(*file);
     }
     cancelled = true;
@@ -76,7 +77,7 @@ void TFrmQr0::BeginRun() {
     std::unique_ptr<print::PageSink> sink;
     bool cancelled = false;
     if (!PreviewMode) {
-        sink = MakePrinterSink ? MakePrinterSink() : currentPrinterSink(setup, cancelled);
+        sink = MakePrinterSink ? MakePrinterSink() : currentPrinterSink(setup, QR0.FileTitle, cancelled);
     } else if (ImageFileOutput) {
         sink = std::make_unique<print::PdfSink>(ImageFileName);
     } else {

@@ -146,6 +146,7 @@ int RunEstimateReport(const ReportRunRequest& request, ReportRunTables& tables,
         form->NegativeColour = ColourOfRgb(*s.NegativeColour);
     }
     form->QR0.ReportTitle = request.PrinterTitle;
+    form->QR0.FileTitle = request.FileTitle;
     form->SetPrintRange(request.Range);
     form->Progress = output.Progress;
     form->ShowPreview = output.ShowPreview;

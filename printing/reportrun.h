@@ -40,6 +40,7 @@ struct ReportRunRequest {
     std::string LayoutFile;  // the slot's file in the layout folder
     int DesignDpi = 96;
     std::string PrinterTitle;  // the window caption + the kind's suffix
+    std::string FileTitle;     // the name a file of the run is proposed under; empty: PrinterTitle
     ReportSettings Settings;
     PrintRangeSettings Range;
     bool AllItems = false;  // "全ての工事項目を印刷する"

@@ -22,6 +22,7 @@
 #include "platform/text/datetime.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/qtconvert.h"
+#include "printing/materialreport.h"
 #include "printing/pdfprinterfile.h"
 
 namespace printing {
@@ -558,6 +559,10 @@ void TFrmPg1::BtnPreClick(QPushButton* sender) {
         return;
     }
     std::string imageFile;
+    // A purchase order's file names its supplier: the orders of one estimate go to several.
+    const std::string fileTitle =
+        ReportKind == '5' ? PurchaseOrderFileTitle(host_.WindowCaption(), host_.OrderSupplierText())
+                          : host_.WindowCaption();
     // A print on the PDF-file printer is a print like any other: the run asks for its file.
     if (print && cbOut->isChecked()) {
         // The dialog starts in the saved estimate's folder, later in the folder last chosen.
@@ -565,7 +570,7 @@ void TFrmPg1::BtnPreClick(QPushButton* sender) {
         const std::filesystem::path estimateFolder =
             pass.isNull() || pass.asString().empty() ? std::filesystem::path()
                                                      : std::filesystem::path(pass.asString()).parent_path();
-        const std::string suggested = PdfStartPath(host_.WindowCaption(), estimateFolder);
+        const std::string suggested = PdfStartPath(fileTitle, estimateFolder);
         if (ChooseImageFile) {
             imageFile = ChooseImageFile(suggested);
         } else {
@@ -599,6 +604,9 @@ void TFrmPg1::BtnPreClick(QPushButton* sender) {
     }
     request.DesignDpi = dpi;
     request.PrinterTitle = host_.WindowCaption() + KindTitleSuffix(ReportKind);
+    if (ReportKind == '5') {
+        request.FileTitle = fileTitle;
+    }
     request.Settings = SettingsForKind(ReportKind, o);
     request.Range = host_.PrtDlg1();
     request.AllItems = RgKouItems->checkedId() == 1;

@@ -52,6 +52,9 @@ public:
     // Prepares the tables, runs the kind's report form and returns its tag (0 done, 1 cancelled,
     // 4 print asked from the preview). Throws on failure.
     virtual int RunReport(const ReportRunRequest& request) = 0;
+    // The supplier box's text of the material page ("code name"), which a purchase order is for;
+    // empty where there is none.
+    virtual std::string OrderSupplierText() const { return {}; }
 };
 
 // "保存するﾚﾎﾟｰﾄﾌｧｲﾙを選択": which slots' layout files an estimate saved with layouts carries.

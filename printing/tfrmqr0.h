@@ -124,6 +124,8 @@ public:
     TQRPrinterSettings PrinterSettings;
     // The job's name in the print queue and the title of a PDF.
     std::string ReportTitle;
+    // The name a file of the run (the PDF-file printer's) is proposed under; empty: ReportTitle.
+    std::string FileTitle;
 };
 
 // A second printable of the same name on one form.

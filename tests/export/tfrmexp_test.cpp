@@ -11,6 +11,7 @@
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTest>
 
 #include <cstdlib>
 #include <filesystem>
@@ -25,6 +26,7 @@
 #include "core/ui/tzegrid.h"
 #include "estimate/coveredit.h"
 #include "estimate/coverpage.h"
+#include "estimate/materialsummary.h"
 #include "estimate/tfrmmis.h"
 #include "export/excelexporthost.h"
 #include "export/fieldlistmodels.h"
@@ -511,6 +513,7 @@ TEST_F(MailFlowTest, EveryStartMethodAndMailProgram) {
             main_.chosen = exported;
             settings = orderSettingsPath();
             exports::TFrmExp2 d(*host_, orderGrid());
+            d.headerList().setList(exports::ChosenFieldList());
             d.lineList().setList(exports::ChosenFieldList());
             d.PgCtrl1->setCurrentWidget(d.TabSheet2);
             d.InGrd1->setCurrentIndex(d.lineCatalogue().index(5, 0));  // 品名
@@ -648,8 +651,9 @@ TEST_F(TFrmExpTest, PurchaseOrderDialogKeepsItsOwnSettings) {
         EXPECT_EQ(d.windowTitle(), "発注書ﾃｷｽﾄ出力");
         EXPECT_EQ(d.FSettingsPath, path);
         EXPECT_EQ(d.lineCatalogue().rowCount(), 20);
-        EXPECT_EQ(d.headerCatalogue().rowCount(), 35);
-        EXPECT_TRUE(d.headerList().list().empty());
+        EXPECT_EQ(d.headerCatalogue().rowCount(), 37);
+        // Whom the order goes to and its total at cost.
+        EXPECT_EQ(ids(d.headerList()), (std::vector<std::string>{"142", "143", "44"}));
         // A fresh install starts with a useful order: code, name, item number, and quantity,
         // unit, price and amount at cost.
         EXPECT_EQ(ids(d.lineList()), (std::vector<std::string>{"68", "26", "25", "45", "28", "46", "47"}));
@@ -671,14 +675,63 @@ TEST_F(TFrmExpTest, PurchaseOrderDialogKeepsItsOwnSettings) {
     EXPECT_FALSE(std::filesystem::exists(settingsPath()));
     exports::TFrmExp2 again(*host_, {});
     EXPECT_EQ(again.Kind(), 2);
-    EXPECT_EQ(ids(again.headerList()), std::vector<std::string>{"1"});
+    EXPECT_EQ(ids(again.headerList()), (std::vector<std::string>{"142", "143", "44", "1"}));
     EXPECT_EQ(ids(again.lineList()), (std::vector<std::string>{"68", "26", "25", "45", "28", "46", "47"}));
+}
+
+// Each supplier's order is proposed under its own name, and the order as it comes, without saved
+// settings, says whom it goes to and what it comes to at cost.
+TEST_F(TFrmExpTest, PurchaseOrderNamesItsSupplierAndCarriesItsTotal) {
+    db::Table hat(*session_, "ZOLTTBL6", "M6HAT.db");
+    hat.open();
+    hat.append();
+    hat.field("fCD").setInteger(3);
+    hat.field("fMei").setString("鈴木設備株式会社");
+    hat.post();
+    hat.close();
+    printing::MaterialGrid grid;
+    grid.Rows.resize(4);
+    grid.Rows[1][estimate::kSumCode] = "1001";
+    grid.Rows[1][estimate::kSumName] = "杉板";
+    grid.Rows[1][estimate::kSumQty] = "10";
+    grid.Rows[1][estimate::kSumCostQty] = "10";
+    grid.Rows[1][estimate::kSumUnit] = "枚";
+    grid.Rows[1][estimate::kSumCostPrice] = "1,250";
+    grid.Rows[1][estimate::kSumCostAmount] = "12,500";
+    grid.Rows[1][estimate::kSumItemNumber] = "S-1";
+    grid.Rows[2][estimate::kSumName] = "小計";
+    grid.Rows[2][estimate::kSumCostAmount] = "12,500";
+    grid.Rows[3][estimate::kSumName] = "合計";
+    grid.Rows[3][estimate::kSumAmount] = "15,000";
+    grid.Rows[3][estimate::kSumCostAmount] = "12,500";
+    std::filesystem::create_directories(root_ / "files");
+
+    struct Case {
+        const char* supplier;
+        const char* name;
+        const char* bytes;
+    };
+    for (const Case c : {Case{"3 鈴木設備", "鈴木設備",
+                              "3\r\n鈴木設備株式会社\r\n12500\r\n1001,杉板,S-1,10,枚,1250,12500\r\n"},
+                         Case{"7 山田/商店", "山田_商店",
+                              "7\r\n山田/商店\r\n12500\r\n1001,杉板,S-1,10,枚,1250,12500\r\n"}}) {
+        grid.SupplierText = c.supplier;
+        main_.request.reset();
+        main_.chosen = file(std::string("発注") + c.name);
+        exports::TFrmExp2 d(*host_, grid);
+        d.rKindItems[1]->click();  // CSV
+        QTest::mouseClick(d.BtnOk, Qt::LeftButton);
+        ASSERT_TRUE(main_.request) << c.supplier;
+        EXPECT_EQ(main_.request->fileName, w_->Caption + " " + c.name + " 発注書.csv");
+        EXPECT_EQ(text::fromSjis(readBytes(*main_.chosen + ".csv")), c.bytes);
+    }
 }
 
 // With no field chosen the order would be blank lines: it says so and writes nothing, neither to
 // a file nor to a mail.
 TEST_F(MailFlowTest, PurchaseOrderWithoutFieldsSaysSoAndWritesNothing) {
     exports::TFrmExp2 d(*host_, orderGrid());
+    d.headerList().setList(exports::ChosenFieldList());
     d.lineList().setList(exports::ChosenFieldList());
     main_.chosen = file("空");
     std::filesystem::create_directories(root_ / "files");

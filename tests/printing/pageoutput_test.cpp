@@ -554,6 +554,18 @@ TEST_F(PdfFilePrinter, WithoutAFileItAsksWhereAndWritesTheReport) {
     EXPECT_EQ("1", testsupport::PdfInfoValue(*answer_, "Pages"));
 }
 
+// A run with a file title of its own (a purchase order naming its supplier) proposes that name; the
+// job keeps its title.
+TEST_F(PdfFilePrinter, AFileTitleNamesTheFileAsked) {
+    form_.QR0.ReportTitle = "A-001：発注書";
+    form_.QR0.FileTitle = "A-001 鈴木設備 発注書";
+    answer_ = (dir_.path() / "注文.pdf").string();
+    report_.Run(2);
+    ASSERT_EQ(1U, asked_.size());
+    EXPECT_EQ("A-001 鈴木設備 発注書.pdf", std::filesystem::path(asked_[0].initialPath).filename().string());
+    EXPECT_EQ("A-001：発注書", testsupport::PdfInfoValue(*answer_, "Title"));
+}
+
 TEST_F(PdfFilePrinter, ACancelledQuestionCancelsThePrintWithoutAWord) {
     const std::filesystem::path old = dir_.path() / "見積書テスト.pdf";
     writeBytes(old, "an older file");

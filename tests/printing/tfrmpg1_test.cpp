@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QTest>
 #include <QTimer>
 
 #include <QCheckBox>
@@ -40,6 +41,7 @@ public:
     db::Table& HeaderTable() override { return header_; }
     bool MaterialPageActive() const override { return materialPage; }
     std::string WindowCaption() const override { return "見積1"; }
+    std::string OrderSupplierText() const override { return supplier; }
     void ShowStatusPrintDate(const std::string& text) override { status = text; }
     std::vector<std::string> DefaultSlotNames() override { return defaults; }
     std::string LayoutFolder() override { return folder_; }
@@ -57,6 +59,7 @@ public:
     std::vector<ReportRunRequest> runs;
     std::vector<int> tags;
     bool materialPage = false;
+    std::string supplier;
     PrintRangeSettings range;
     std::string status;
     std::vector<std::string> defaults;
@@ -367,6 +370,42 @@ TEST_F(PrintDialog, PurchaseOrderOpensOnItsFirstLayoutAndRemembersNone) {
     header_->refresh();
     EXPECT_EQ(header_->field("fZPatNo").asString(), "4");
     EXPECT_EQ(header_->field("fPPatNo").asString(), "1");
+}
+
+// Each supplier's order is proposed under a name of its own, for the image file and for the
+// PDF-file printer; the job keeps its title.
+TEST_F(PrintDialog, PurchaseOrderFilesAreProposedUnderTheSupplier) {
+    host_.materialPage = true;
+    printing::TFrmPg1 dlg(host_);
+    dlg.ReportKind = '5';
+    dlg.FormShow();
+    QTest::mouseClick(dlg.cbOut, Qt::LeftButton);
+    ASSERT_TRUE(dlg.cbOut->isChecked());
+    std::vector<std::string> asked;
+    dlg.ChooseImageFile = [&](const std::string& suggested) {
+        asked.push_back(std::filesystem::path(suggested).filename().string());
+        return (dir_.path() / asked.back()).string();
+    };
+    for (const char* supplier : {"3 鈴木設備", "4 山田:商店"}) {
+        host_.supplier = supplier;
+        QTest::mouseClick(dlg.BtnPrt, Qt::LeftButton);
+    }
+    EXPECT_EQ(asked, (std::vector<std::string>{"見積1 鈴木設備 発注書.pdf", "見積1 山田_商店 発注書.pdf"}));
+    ASSERT_EQ(host_.runs.size(), 2u);
+    EXPECT_EQ(host_.runs[0].PrinterTitle, "見積1：発注書");
+    EXPECT_EQ(host_.runs[0].FileTitle, "見積1 鈴木設備 発注書");
+    EXPECT_EQ(host_.runs[1].Settings.ImageFileName, (dir_.path() / "見積1 山田_商店 発注書.pdf").string());
+
+    // The estimate's own report keeps the caption alone.
+    printing::TFrmPg1 estimate(host_);
+    estimate.FormShow();
+    estimate.cbOut->setChecked(true);
+    estimate.cbOutClick();
+    estimate.ChooseImageFile = dlg.ChooseImageFile;
+    QTest::mouseClick(estimate.BtnPrt, Qt::LeftButton);
+    ASSERT_EQ(asked.size(), 3u);
+    EXPECT_EQ(asked[2], "見積1.pdf");
+    EXPECT_EQ(host_.runs.back().FileTitle, "");
 }
 
 TEST_F(PrintDialog, APrintIsAPrinterRunDatedOnlyWhenItReachesItsEnd) {

@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QFile>
+#include <QFileDialog>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QInputDialog>
@@ -12,6 +14,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -159,6 +162,50 @@ TEST(MessageBox, ManyEntriesScrollInAListAboveTheButtons) {
     EXPECT_EQ(items, 60);
     EXPECT_LT(boxHeight, screenHeight);
     EXPECT_TRUE(buttonBelow);
+}
+
+// The save dialog a file is asked in (a PDF of a purchase order among them): a name already used
+// is replaced only after the user said so; a No leaves the dialog open on it.
+TEST(SaveFileBox, ANameAlreadyUsedAsksBeforeReplacing) {
+    ui::installMessageDialogs();
+    QTemporaryDir dir;
+    const QString used = dir.filePath(QStringLiteral("A-001 鈴木設備 発注書.pdf"));
+    QFile old(used);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.close();
+    for (const bool replace : {false, true}) {
+        QString question;
+        bool stayedOpen = false;
+        whenModalShown([&](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            ASSERT_NE(dialog, nullptr);
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            // The question comes up from inside the dialog's accept, over it.
+            auto* timer = new QTimer(qApp);
+            QObject::connect(timer, &QTimer::timeout, [&, timer] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                if (box == nullptr) {
+                    return;
+                }
+                timer->stop();
+                timer->deleteLater();
+                question = box->text();
+                box->button(replace ? QMessageBox::Yes : QMessageBox::No)->click();
+            });
+            timer->start(10);
+            QTest::keyClick(name, Qt::Key_Return);
+            stayedOpen = dialog->isVisible();
+            if (stayedOpen) {
+                dialog->reject();
+            }
+        });
+        const std::optional<std::string> chosen =
+            ui::saveFileBox({"PDFファイルに印刷", used.toStdString(), "PDFファイル (*.pdf)", "pdf"});
+        EXPECT_TRUE(question.contains(QStringLiteral("A-001 鈴木設備 発注書.pdf"))) << question.toStdString();
+        EXPECT_EQ(stayedOpen, !replace);
+        EXPECT_EQ(chosen, replace ? std::optional<std::string>(used.toStdString()) : std::nullopt);
+    }
 }
 
 TEST(InputBox, PresenterAndDialog) {
