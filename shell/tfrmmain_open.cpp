@@ -29,6 +29,8 @@
 #include "estimate/amountsetting.h"
 #include "estimate/estimatewindow.h"
 #include "estimate/misdocument.h"
+#include "estimate/recalcengine.h"
+#include "estimate/windowtotalshost.h"
 #include "export/excelexporthost.h"
 #include "export/mailflows.h"
 #include "export/tfrmexp.h"
@@ -37,6 +39,7 @@
 #include "platform/os/folders.h"
 #include "platform/settings/inifile.h"
 #include "platform/text/datetime.h"
+#include "platform/text/format.h"
 #include "platform/text/pathtext.h"
 #include "platform/ui/abort.h"
 #include "platform/ui/application.h"
@@ -169,6 +172,18 @@ MasterLists ReadMasterLists(const estimate::CoverMasters& masters) {
     lists.persons = read(masters.TblTnt, "fTanCD", "fTMei", nullptr);
     lists.companies = read(masters.TblSya, "fCD", "fMei1", "fMei2");
     return lists;
+}
+
+// An estimate read in part still carries the totals its file had for the whole: its items and
+// header are summed again from the lines that came, in its own tax mode and with composite prices
+// kept, so that neither the cover nor a print nor an export shows an amount no line stands behind.
+// It is not marked changed by this: the file stays as it is until the user saves.
+void TotalsFromReadLines(estimate::EstimateWindow& window) {
+    estimate::WindowTotalsHost host(window.widget());
+    estimate::RecalcEngine(window.document(), window.calcTables(), host)
+        .RecalcItem(0, text::parseInt(window.taxMode()).value_or(0), 0);
+    window.ShowKouItem(0);
+    window.setModified(false);
 }
 
 }  // namespace
@@ -470,6 +485,8 @@ estimate::EstimateWindow* TFrmMain::OpenEstimateFile(std::int16_t mode) {
             window->runCommand("K11", Open1);
             setUndoAvailable(false);
             window->setModified(false);
+        } else if (!window->damagedFile().empty()) {
+            TotalsFromReadLines(*window);
         }
         if (mode == kOpenCommandLine) {
             window->setModified(true);

@@ -162,6 +162,38 @@ TEST_F(DamagedFile, ACutFileOpensOnlyWhenChosenSaysSoInItsTitleAndIsReplacedOnly
     EXPECT_TRUE(boxes_.empty()) << lastBox();
 }
 
+// A file cut where its lines begin, opened for what was read: its header and items had the totals
+// of the whole; they are summed again from the lines that came, so the cover, the item header, a
+// print and an export show what the lines hold. The window is not marked changed for it.
+TEST_F(DamagedFile, APartlyReadFileTakesItsTotalsFromTheLinesThatCame) {
+    const std::string whole = join(smallEstimate());
+    writeBytes(file("whole.mi6"), whole);
+    writeBytes(file("cut.mi6"), whole.substr(0, 3000));
+    ASSERT_EQ(docfiles::ReadMi6File(file("whole.mi6"), tables(), "FrmMis_whole", {}), 600);
+    const auto wholeHeader = rowsOf("M8KENMEI.DB", "FrmMis_whole");
+    ASSERT_EQ(wholeHeader.size(), 1u);
+    ASSERT_NE(wholeHeader[0].at("fKin").toDouble(), 0.0) << "the file's header has totals";
+
+    answers_ = {ui::Answer::Yes};
+    TFrmMis* w = open(file("cut.mi6"));
+    ASSERT_NE(w, nullptr) << lastBox();
+    EXPECT_TRUE(rowsOf("M8MEISAI.DB", w->key()).empty());
+    const auto header = rowsOf("M8KENMEI.DB", w->key());
+    ASSERT_EQ(header.size(), 1u);
+    for (const char* field : {"fKin", "fGenka", "fZei", "fSouKin"}) {
+        EXPECT_EQ(header[0].at(field).toDouble(), 0.0) << field;
+    }
+    for (const auto& item : rowsOf("M8KBN.DB", w->key())) {
+        EXPECT_EQ(item.at("fTKin").toDouble(), 0.0) << "item " << item.at("fKouNo").toDouble();
+    }
+    EXPECT_EQ(w->LKin->text().trimmed().toStdString(), "0");
+    EXPECT_EQ(w->TblKen.field("fKin").asFloat(), 0.0);
+    boxes_.clear();
+    EXPECT_FALSE(w->CheckTotals()) << lastBox();
+    EXPECT_FALSE(w->FModified);
+    EXPECT_EQ(w->parentWidget()->windowTitle().toStdString(), "cut" + std::string(shell::kDamagedTitleMark));
+}
+
 // A file that does not begin with the cover record is no estimate file: the warning, no window. One
 // cut inside its cover record is a damaged estimate without a header: refused naming the file.
 TEST_F(DamagedFile, AFileWithoutItsCoverIsRefusedWithoutAQuestion) {
