@@ -31,6 +31,20 @@ std::string EmptyRecordFinding(std::size_t number) {
     return "ファイルの " + std::to_string(number) + " 番目のレコードは空です（すべてのバイトが 0）";
 }
 
+std::string MisplacedRecordFinding(std::size_t number, std::string_view what) {
+    return "ファイルの " + std::to_string(number) + " 番目のレコードが正しい位置にありません（" +
+           std::string(what) + "）";
+}
+
+std::string UnknownChunkFinding(std::size_t number) {
+    return "ファイルの " + std::to_string(number) +
+           " 番目のレコードは見積ファイルのレコードではありません（埋め込みファイルの種類が不明です）";
+}
+
+std::string UnreadVersionFinding(int version) {
+    return "見積書のバージョン（" + std::to_string(version) + "）はこのプログラムでは読めません";
+}
+
 std::string RepeatedRecordFinding(std::size_t number, std::string_view what) {
     return "ファイルの " + std::to_string(number) + " 番目のレコードが重複しています（" + std::string(what) +
            "）";
@@ -92,8 +106,8 @@ void ItemTreeCheck::addFindings(std::vector<std::string>& findings) const {
     const auto present = [this](int item) {
         return items_.contains(item) || (item == 0 && !rules_.rootWritten);
     };
-    if (items_.empty() && rules_.rootWritten && !linesOf_.empty()) {
-        // Every line belongs to an item, whose record comes after the lines.
+    if (items_.empty() && rules_.rootWritten) {
+        // The root item's record is always written, after the lines: the file ends before it.
         findings.emplace_back(kNoItemsMessage);
         if (rules_.linesBeforeItems) {
             // The lines come in item order before the items: a linked item after the last line
@@ -111,6 +125,9 @@ void ItemTreeCheck::addFindings(std::vector<std::string>& findings) const {
         return;
     }
     std::set<int> missing;
+    if (rules_.rootWritten && !items_.contains(0)) {
+        missing.insert(0);
+    }
     for (const std::set<int>* named : {&linesOf_, &linked_, &parents_}) {
         for (const int item : *named) {
             if (!present(item)) {

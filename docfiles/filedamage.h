@@ -48,6 +48,16 @@ inline constexpr std::string_view kDamagedFilePrefix = "見積ファイルが壊
 std::string UnknownRecordFinding(std::size_t number, int type);
 // "ファイルの <number> 番目のレコードは空です（すべてのバイトが 0）"
 std::string EmptyRecordFinding(std::size_t number);
+// "ファイルの <number> 番目のレコードが正しい位置にありません（<what>）": a record the writers
+// never write where it stands (a line after the items, a picture not after its line).
+std::string MisplacedRecordFinding(std::size_t number, std::string_view what);
+// "ファイルの <number>
+// 番目のレコードは見積ファイルのレコードではありません（埋め込みファイルの種類が不明です）": a chunk record
+// of neither a picture nor a report layout.
+std::string UnknownChunkFinding(std::size_t number);
+// "見積書のバージョン（<version>）はこのプログラムでは読めません": a version word that the callers
+// of a reader would take for what the reader says of a file (0 to 2).
+std::string UnreadVersionFinding(int version);
 // "ファイルの <number> 番目のレコードが重複しています（<what>）"
 std::string RepeatedRecordFinding(std::size_t number, std::string_view what);
 
@@ -120,8 +130,9 @@ struct ReadOptions {
 class ItemTreeCheck {
 public:
     struct Rules {
-        // The writers of the format always write the root item's record (the current format);
-        // otherwise the opening adds item 0 and a file without it is whole.
+        // The writers of the format always write the root item's record (the current format): a
+        // file without it is not whole, even one of a header alone. Otherwise the opening adds
+        // item 0 and a file without it is whole.
         bool rootWritten = false;
         // The format's lines come before its items (every typed format; not the DOS one), so a
         // file cut before its items is told from the items linked after the last line read.

@@ -78,6 +78,8 @@ public:
     // chunk (left for the caller); a negative size counts as 0. The bytes read go into `fImage`.
     // Returns false when the run ended before the picture's size was reached.
     bool ReadPictureChunks(const Mi6Record& first, RecordSource& in);
+    // No line takes a picture run read after this (one that does not follow its line).
+    void endLine() { lastLine_.reset(); }
     // Sets `fURL` of the lines the record names; other field names and missing lines are passed over.
     void ReadUrlRecord(const Mi6Record& record);
     void ReadGridRecord(const Mi6Record& record);

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <set>
+#include <utility>
 
 #include "core/linecode.h"
 #include "core/schema.h"
@@ -30,6 +32,10 @@ void rangeToKey(db::Table& table, const std::string& key) {
 std::string headerKey(db::Table& header) {
     return header.field("fMisNo").asString();
 }
+
+// What a reader's result means besides a version word: 1 refused after a warning, 2 a file of
+// another version.
+constexpr int kLastReaderResult = 2;
 
 std::int16_t int16At(const Mi6Record& r, std::size_t at) {
     return static_cast<std::int16_t>(static_cast<unsigned char>(r[at]) |
@@ -97,6 +103,120 @@ private:
     int lastLineNumber_ = 0;
     std::int64_t reportLeft_ = 0;
     std::string reportName_;  // CP932, as the chunk holds it
+};
+
+// Where the writers put each kind of record, and what only the last record of a run may lack:
+// header records A, B and C; the lines in key order, each followed by its picture's "jpg" run,
+// with the URL records among them (each after the second line it names, the last one perhaps
+// naming one line); the item records in ascending item number, three a record but the last; the
+// grid records, 17 columns a record but the last, the patterns in ascending order and each field
+// once in its pattern; the memo pieces; the "rep" runs. A record out of that order, or a run
+// going on after its short last record, is no file the writers wrote.
+class Mi6Placement {
+public:
+    enum Stage : std::uint8_t { Cover, Terms, Totals, Lines, Items, Grid, Memo, Reports };
+
+    explicit Mi6Placement(DamageSurvey& survey) : survey_(survey) {}
+
+    // A record read at `stage`; a step back is told once, at the record that takes it.
+    void place(std::size_t number, Stage stage, std::string_view what) {
+        if (stage < stage_) {
+            survey_.add(MisplacedRecordFinding(number, what));
+        }
+        stage_ = stage;
+    }
+    // A line read (not a repeat): the lines come in key order.
+    void line(std::size_t number, int kouNo, int gyoNo) {
+        place(number, Lines, "明細行");
+        const std::pair key{kouNo, gyoNo};
+        if (lastLine_ && key < *lastLine_) {
+            survey_.add(MisplacedRecordFinding(number, LineWhat(kouNo, gyoNo)));
+        }
+        lastLine_ = key;
+        lines_.insert(key);
+    }
+    // An item record: the new items of it in the order they came, and how many slots it holds.
+    void items(std::size_t number, const std::vector<int>& newItems, std::size_t slots) {
+        if (newItems.empty()) {
+            return;  // a repeat, told as such
+        }
+        place(number, Items, "工事項目");
+        if (itemRunEnded_) {
+            survey_.add(MisplacedRecordFinding(number, "工事項目の最後のレコードの後の工事項目"));
+        }
+        itemRunEnded_ = slots < kItemsPerRecord;
+        for (const int kouNo : newItems) {
+            if (lastItem_ && kouNo < *lastItem_) {
+                survey_.add(MisplacedRecordFinding(number, ItemWhat(kouNo)));
+            }
+            lastItem_ = kouNo;
+        }
+    }
+    void grid(std::size_t number, const std::vector<GridColumn>& columns) {
+        place(number, Grid, "明細の列の設定");
+        if (columns.empty()) {
+            survey_.add(RecordFormatError(number, "明細の列の設定がありません").what());
+        } else if (gridRunEnded_) {
+            survey_.add(MisplacedRecordFinding(number, "明細の列の設定の最後のレコードの後の列の設定"));
+        }
+        gridRunEnded_ = columns.size() < kGridColumnsPerRecord;
+        // One finding a record: a repeated record repeats all its columns.
+        std::optional<std::string> back, twice;
+        for (const GridColumn& c : columns) {
+            const std::string pattern = "明細の列の設定 " + std::to_string(c.pattern);
+            if (c.pattern < gridPattern_ && !back) {
+                back = pattern;
+            }
+            gridPattern_ = c.pattern;
+            if (!gridFields_.insert({c.pattern, c.fieldName}).second && !twice) {
+                twice = pattern + " の列 " + c.fieldName;
+            }
+        }
+        if (back) {
+            survey_.add(MisplacedRecordFinding(number, *back));
+        }
+        if (twice) {
+            survey_.add(RepeatedRecordFinding(number, *twice));
+        }
+    }
+    // A URL record: every line it names was read before it, and gets its address once.
+    void url(std::size_t number, const std::vector<UrlEntry>& entries) {
+        place(number, Lines, "リンク先");
+        const bool named =
+            !entries.empty() && std::all_of(entries.begin(), entries.end(),
+                                            [](const UrlEntry& e) { return e.fieldName == "fURL"; });
+        if (!named) {
+            survey_.add(RecordFormatError(number, "リンク先のレコードの形ではありません").what());
+            return;
+        }
+        if (urlRunEnded_) {
+            survey_.add(MisplacedRecordFinding(number, "リンク先の最後のレコードの後のリンク先"));
+        }
+        urlRunEnded_ = entries.size() < 2;
+        for (const UrlEntry& e : entries) {
+            const std::pair key{static_cast<int>(e.kouNo), static_cast<int>(e.gyoNo)};
+            const std::string what = LineWhat(key.first, key.second) + " のリンク先";
+            if (!lines_.contains(key)) {
+                survey_.add(MisplacedRecordFinding(number, what));
+            } else if (!linked_.insert(key).second) {
+                survey_.add(RepeatedRecordFinding(number, what));
+            }
+        }
+    }
+    void memo(std::size_t number) { place(number, Memo, "メモ"); }
+    void report(std::size_t number) { place(number, Reports, "埋め込まれたレポート"); }
+
+private:
+    DamageSurvey& survey_;
+    Stage stage_ = Cover;
+    std::optional<std::pair<int, int>> lastLine_;
+    std::set<std::pair<int, int>> lines_, linked_;
+    std::optional<int> lastItem_;
+    bool itemRunEnded_ = false;
+    bool gridRunEnded_ = false;
+    int gridPattern_ = std::numeric_limits<int>::min();
+    std::set<std::pair<int, std::string>> gridFields_;
+    bool urlRunEnded_ = false;
 };
 
 std::int64_t integerOf(const FieldValues& values, std::string_view name) {
@@ -326,20 +446,28 @@ int ReadMi6File(const std::string& path, const WorkTables& tables, std::string_v
     DamageSurvey survey(path,
                         {.rootWritten = true, .linesBeforeItems = true, .oldUnlinkedParent = std::nullopt});
     AttachmentSurvey attachments(survey);
+    Mi6Placement placement(survey);
+    std::optional<int> unreadVersion;
     {
         Mi6RowLoader rows(tables, std::string(key));
         const bool keepsGrid = isWindowKey(key);
         Mi6Record r;
         std::vector<FieldValues> newItems;
+        std::vector<int> newNumbers;
+        // Whether the record before was a line of this read: its picture's run follows it.
+        bool afterLine = false;
         while (in.next(r.data())) {
             // Counted from the file: a picture's run takes several records in one step.
             const std::size_t number = in.recordCount() - in.remaining();
+            const int type = recordType(r);
+            const bool lineBefore = std::exchange(afterLine, false);
             try {
-                switch (recordType(r)) {
+                switch (type) {
                     case kCoverRecord: {
                         if (!survey.cover(number)) {
                             break;
                         }
+                        placement.place(number, Mi6Placement::Cover, "見積書のヘッダ");
                         rows.appendHeaderRecord(r, coverFields());
                         if (options.window) {
                             const CoverRecord cover = decodeCoverWindow(r);
@@ -349,6 +477,7 @@ int ReadMi6File(const std::string& path, const WorkTables& tables, std::string_v
                     }
                     case kTermsRecord:
                         if (survey.terms(number)) {
+                            placement.place(number, Mi6Placement::Terms, "見積書のヘッダの2番目のレコード");
                             rows.setHeaderRecord(r, termsFields(), termsReadValues(r), false);
                         }
                         break;
@@ -356,8 +485,14 @@ int ReadMi6File(const std::string& path, const WorkTables& tables, std::string_v
                         if (!survey.totals(number)) {
                             break;
                         }
+                        placement.place(number, Mi6Placement::Totals, "見積書の合計とバージョン");
                         if (rows.setHeaderRecord(r, totalsFields(), {{"fPass", path}}, true)) {
                             result = totalsVersion(r);
+                            // The callers take 0 to 2 for what a reader says of a file, never for
+                            // a version of it.
+                            if (result <= kLastReaderResult) {
+                                unreadVersion = result;
+                            }
                         }
                         break;
                     }
@@ -365,46 +500,68 @@ int ReadMi6File(const std::string& path, const WorkTables& tables, std::string_v
                         attachments.line(r);
                         if (rows.ReadLineRecord(r)) {
                             survey.tree().line(int16At(r, 1), static_cast<int>(lineCodeNumber(r)));
+                            placement.line(number, int16At(r, 1), int16At(r, 3));
+                            afterLine = true;
                         } else {
                             survey.add(RepeatedRecordFinding(number, LineWhat(int16At(r, 1), int16At(r, 3))));
                         }
                         break;
-                    case kItemRecord:
+                    case kItemRecord: {
                         newItems.clear();
-                        for (FieldValues& item : decodeItems(r)) {
+                        newNumbers.clear();
+                        std::vector<FieldValues> slots = decodeItems(r);
+                        const std::size_t filled = slots.size();
+                        for (FieldValues& item : slots) {
                             const int kouNo = static_cast<int>(integerOf(item, "fKouNo"));
                             if (survey.tree().item(kouNo, static_cast<int>(integerOf(item, "fOKouNo")))) {
+                                newNumbers.push_back(kouNo);
                                 newItems.push_back(std::move(item));
                             } else {
                                 survey.add(RepeatedRecordFinding(number, ItemWhat(kouNo)));
                             }
                         }
+                        placement.items(number, newNumbers, filled);
                         rows.appendItems(newItems);
                         break;
+                    }
                     case kGridRecord:
+                        placement.grid(number, decodeGridColumns(r));
                         if (keepsGrid) {
                             rows.ReadGridRecord(r);
                         }
                         break;
                     case kMemoRecord:
                         if (survey.memoPiece(number, decodeMemoPiece(r).size())) {
+                            placement.memo(number);
                             rows.ReadMemoRecord(r);
                         }
                         break;
-                    case kUrlRecord:
+                    case kUrlRecord: {
+                        const std::vector<UrlEntry> entries = decodeUrl(r);
+                        placement.url(number, entries);
                         rows.ReadUrlRecord(r);
                         break;
+                    }
                     case kChunkRecord: {
                         const std::string tag = decodeChunk(r).tag;
                         if (tag == "jpg") {
+                            // A run that does not follow its line belongs to none: it is read
+                            // past, and no line takes it.
+                            if (!lineBefore) {
+                                survey.add(MisplacedRecordFinding(number, "画像"));
+                                rows.endLine();
+                            }
                             attachments.picture(rows.ReadPictureChunks(r, in));
                         } else if (tag == "rep") {
+                            placement.report(number);
                             attachments.report(r);
+                        } else {
+                            survey.add(UnknownChunkFinding(number));
                         }
                         break;
                     }
                     default:
-                        survey.unknownKind(number, recordType(r));
+                        survey.unknownKind(number, type);
                         break;
                 }
             } catch (const RecordValueError& e) {
@@ -414,12 +571,16 @@ int ReadMi6File(const std::string& path, const WorkTables& tables, std::string_v
         rows.finish();
     }
     attachments.finish();
+    if (unreadVersion) {
+        survey.add(UnreadVersionFinding(*unreadVersion));
+    }
     const bool hasTotals = survey.hasTotals();
     const bool hasCover = survey.hasCover();
     settleDamage(survey.finish(in.trailingBytes()), options, hasCover);
     transaction.commit();
-    // Asked for the findings of a file whose totals record never came: it is still this format.
-    return hasTotals ? result : options.damage != nullptr ? kMi6Version : result;
+    // Asked for the findings of a file whose totals record never came, or whose version word
+    // the callers would take for a refusal: it is still this format.
+    return hasTotals && !unreadVersion ? result : options.damage != nullptr ? kMi6Version : result;
 }
 
 }  // namespace docfiles

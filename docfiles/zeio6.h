@@ -51,12 +51,17 @@ void WriteMi6File(const std::string& path, const WorkTables& tables, std::string
 // unreadable file, a key violation, a real that is not finite or a money field beyond the money
 // range), no row of `key` is left behind and the error passes on. The file is opened read-only.
 // What a .mi6 file shows of having been cut or garbled (FileDamage, see ReadOptions.damage): bytes
-// after the last whole record, a missing header record, lines without any item record, items that
-// hold lines or are named by a link line or as a parent but whose records never came, the lines
-// of linked items after the last line read when the file ends before its items, a record of a
-// kind the format has not, a header record, line, item or memo piece that comes twice (the repeat
-// is not read), and a picture or embedded report layout that ends early. When the findings are
-// asked for and the totals record never came, the result is 600.
+// after the last whole record, a missing header record, no item record (the writer always writes
+// the root item's), items that hold lines or are named by a link line or as a parent but whose
+// records never came, the lines of linked items after the last line read when the file ends
+// before its items, a record of a kind or a chunk of a tag the format has not, a header record,
+// line, item, memo piece, grid column or link address that comes twice (the repeat is not read), a
+// record where the writer never puts it (see Mi6Placement in the source: the order of the record
+// kinds, lines and items in key order, a picture run not right after its line, a run going on after
+// its short last record, an address for a line not read), a picture or embedded report layout that
+// ends early, and a version word the callers would take for a refusal (0 to 2). When the findings
+// are asked for and the totals record never came, or its version word is such a one, the result
+// is 600.
 int ReadMi6File(const std::string& path, const WorkTables& tables, std::string_view key,
                 const ReadOptions& options = {});
 

@@ -232,7 +232,11 @@ TEST_F(DamageTable, WholeFilesOfEveryFormatRead) {
             std::vector<std::string> findings;  // empty: whole
         };
         std::vector<Case> cases;
-        cases.push_back({"header only", header, {}});
+        // The current format's writer always writes the root item's record.
+        cases.push_back({"header only", header,
+                         s.extension == ".mi6"
+                             ? std::vector<std::string>{std::string(docfiles::kNoItemsMessage)}
+                             : std::vector<std::string>{}});
 
         auto rootOnly = header;
         if (s.extension == ".mi6") {
@@ -323,11 +327,13 @@ TEST_F(DamageTable, TheFormatIsToldBeforeTheDamage) {
         writeBytes(path, s.records[0].substr(0, s.recordSize / 2));
         const Outcome cut = read(path, true);
         EXPECT_TRUE(cut.refused);
-        EXPECT_EQ(cut.message, std::string(docfiles::kDamagedFilePrefix) + path + "\r\n" +
-                                   std::string(docfiles::kCutShortMessage) + "\r\n" +
-                                   std::string(docfiles::kNoHeaderMessage) + "\r\n" +
-                                   std::string(docfiles::kNoTermsMessage) + "\r\n" +
-                                   std::string(docfiles::kNoTotalsMessage));
+        EXPECT_EQ(cut.message,
+                  std::string(docfiles::kDamagedFilePrefix) + path + "\r\n" +
+                      std::string(docfiles::kCutShortMessage) + "\r\n" +
+                      std::string(docfiles::kNoHeaderMessage) + "\r\n" +
+                      std::string(docfiles::kNoTermsMessage) + "\r\n" +
+                      std::string(docfiles::kNoTotalsMessage) +
+                      (s.extension == ".mi6" ? "\r\n" + std::string(docfiles::kNoItemsMessage) : ""));
         EXPECT_TRUE(cut.warning.empty());
         EXPECT_EQ(rowCountOfKey("FrmMis1"), 0u);
     }

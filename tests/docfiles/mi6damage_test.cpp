@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "docfiles/estimateformat.h"
 #include "docfiles/zeio6.h"
 #include "tests/support/estimatefilebytes.h"
@@ -47,11 +49,12 @@ TEST_F(Mi6DamageTest, CutsAtAndInsideEveryRecordOfTheSmallEstimate) {
     // What the file kept of its records -> what the reader tells. A file of the three header
     // records looks like an estimate without lines. From the first item record on, the items that
     // came are every item a line lies in or a link line or parent names; item 3 is linked from
-    // nowhere, and grid and memo records carry no count, so those cuts cannot be told.
+    // nowhere, and grid and memo records carry no count, so cuts after a full record of items, grid
+    // columns or memo cannot be told.
     const std::vector<std::vector<std::string>> atBoundary = {
-        /* 1 A */ {kNoTerms, kNoTotals},
-        /* 2 B */ {kNoTotals},
-        /* 3 C: an estimate without lines and items */ {},
+        /* 1 A */ {kNoTerms, kNoTotals, kNoItems},
+        /* 2 B */ {kNoTotals, kNoItems},
+        /* 3 C: the root item's record, always written, never came */ {kNoItems},
         /* 4 line 1 */ {kNoItems},
         /* 5 first picture chunk */ {kNoItems, "工事項目 0 の 1 行目の画像が途中で切れています"},
         /* 6 second chunk */ {kNoItems},
@@ -120,11 +123,115 @@ TEST_F(Mi6DamageTest, ItemsThatLinesOrParentsNameMustCome) {
     EXPECT_EQ(findingsOf(join(records)), std::vector<std::string>{"工事項目 2, 3 のレコードがありません"});
     clearKey();
 
-    // Parent 1000 means "not linked"; with items 2 and 3 there, the file is whole.
-    Bytes more(4);
-    more.i16(1, 2).i16(3, 3).i16(10, 1000).i16(12, 1000);
+    // Parent 1000 means "not linked"; with items 2 and 3 there, in the writer's ascending order,
+    // the file is whole.
+    records.pop_back();
+    Bytes ascending(4), more(4);
+    for (int s = 0; s < 3; ++s) {
+        ascending.i16(1 + 2 * s, s).i8(7 + s, 1).i16(10 + 2 * s, s == 2 ? 1000 : 0);
+    }
+    more.i16(1, 3).i16(3, 4).i16(10, 1000).i16(12, 3);
+    records.push_back(ascending.r);
     records.push_back(more.r);
     EXPECT_TRUE(findingsOf(join(records)).empty());
+}
+
+// The writer's own file of the small estimate with the damage a copy or a disk does to records:
+// each is found, asked or not. The records: 1 A, 2 B, 3 C, 4 line 0/1, 5-6 its picture, 7 the tax
+// line, 8 the link line, 9 the URL record, 10 items 0-2, 11 item 3, 12-13 grid, 14-15 memo, 16-17
+// the embedded report layout.
+TEST_F(Mi6DamageTest, WhatTheWritersFileShowsOfDamageIsFound) {
+    writeBytes(file("small.mi6"), join(smallEstimate()));
+    docfiles::ReadMi6File(file("small.mi6"), tables(), "FrmMis1", {});
+    docfiles::WriteMi6File(file("written.mi6"), tables(), "FrmMis1", {{true, 11}, {}});
+    clearKey();
+    const std::string written = readBytes(file("written.mi6"));
+    std::vector<std::string> r;
+    for (std::size_t at = 0; at < written.size(); at += kMi6RecordSize) {
+        r.push_back(written.substr(at, kMi6RecordSize));
+    }
+    ASSERT_EQ(r.size(), 15u);  // without a report folder, no layout is embedded
+    const auto joined = [](const std::vector<std::string>& records) {
+        std::string all;
+        for (const std::string& one : records) {
+            all += one;
+        }
+        return all;
+    };
+    const auto typed = [&](std::size_t index, int type) {
+        auto copy = r;
+        copy[index][0] = static_cast<char>(type);
+        return joined(copy);
+    };
+    const auto repeated = [&](std::size_t index, std::size_t at) {
+        auto copy = r;
+        copy.insert(copy.begin() + static_cast<std::ptrdiff_t>(at), r[index]);
+        return joined(copy);
+    };
+    auto retagged = r;
+    retagged[4].replace(1, 3, "gif");
+    // A line of a new number after the items; an item of a new number after the grid.
+    auto lateLine = r;
+    lateLine.insert(lateLine.begin() + 11, r[6]);
+    lateLine[11][3] = 9;
+    auto lateItem = r;
+    lateItem.insert(lateItem.begin() + 13, r[10]);
+    lateItem[13][1] = 5;
+    auto version = r;
+    version[2][453] = 1;
+    version[2][454] = 0;
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string finding;
+    };
+    const Case cases[] = {
+        {"cut after the header", joined({r[0], r[1], r[2]}), kNoItems},
+        {"tax line turned grid", typed(6, 5),
+         docfiles::RecordFormatError(7, "明細の列の設定がありません").what()},
+        {"tax line turned URL", typed(6, 7),
+         docfiles::RecordFormatError(7, "リンク先のレコードの形ではありません").what()},
+        {"tax line turned chunk", typed(6, 8), docfiles::UnknownChunkFinding(7)},
+        {"a chunk of no kind", joined(retagged), docfiles::UnknownChunkFinding(5)},
+        {"grid record turned item", typed(11, 4),
+         docfiles::MisplacedRecordFinding(12, "工事項目の最後のレコードの後の工事項目")},
+        {"grid record repeated in place", repeated(11, 12),
+         docfiles::RepeatedRecordFinding(13, "明細の列の設定 11 の列 fHinCD")},
+        {"grid record repeated at the end", repeated(11, 15),
+         docfiles::MisplacedRecordFinding(16, "明細の列の設定")},
+        {"picture chunk repeated in place", repeated(4, 5), docfiles::MisplacedRecordFinding(7, "画像")},
+        {"picture chunk after a line without one", repeated(4, 7),
+         "工事項目 0 の 2 行目の画像が途中で切れています"},
+        {"URL record repeated", repeated(8, 9),
+         docfiles::RepeatedRecordFinding(10, docfiles::LineWhat(0, 1) + " のリンク先")},
+        {"URL record before its lines", repeated(8, 3),
+         docfiles::MisplacedRecordFinding(4, docfiles::LineWhat(0, 1) + " のリンク先")},
+        {"a line after the items", joined(lateLine), docfiles::MisplacedRecordFinding(12, "明細行")},
+        {"an item after the grid", joined(lateItem), docfiles::MisplacedRecordFinding(14, "工事項目")},
+        {"version word 1", joined(version), docfiles::UnreadVersionFinding(1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> findings;
+        try {
+            findings = findingsOf(c.bytes);
+        } catch (const docfiles::DamagedFileError& e) {
+            findings = e.damage().findings;  // a value no field takes refuses the file even asked
+        }
+        EXPECT_NE(std::find(findings.begin(), findings.end(), c.finding), findings.end())
+            << testing::PrintToString(findings);
+        clearKey();
+        const std::string path = file("damaged.mi6");
+        writeBytes(path, c.bytes);
+        try {
+            docfiles::ReadMi6File(path, tables(), "FrmMis1", {});
+            ADD_FAILURE() << "read as whole";
+        } catch (const docfiles::DamagedFileError& e) {
+            EXPECT_TRUE(std::string(e.what()).starts_with(std::string(docfiles::kDamagedFilePrefix) + path))
+                << e.what();
+        }
+        EXPECT_EQ(rowCountOfKey("FrmMis1"), 0u);
+    }
 }
 
 TEST_F(Mi6DamageTest, AFileWithoutItsCoverRecordIsRefusedEvenWhenAskedForTheFindings) {

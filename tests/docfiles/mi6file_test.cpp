@@ -135,7 +135,7 @@ TEST_F(Mi6FileTest, EmptyAndShortFilesAreRefused) {
 
 TEST_F(Mi6FileTest, ATrailingPartialRecordIsReportedAndReadOnlyFilesOpen) {
     const std::string path = file("tail.mi6");
-    writeBytes(path, join(headerRecords()) + std::string(100, '\x03'));
+    writeBytes(path, join(headerRecords()) + join({rootItemRecord()}) + std::string(100, '\x03'));
     ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
     docfiles::FileDamage damage;
     EXPECT_EQ(docfiles::ReadMi6File(path, tables(), "FrmMis1", {.damage = &damage}), 600);
@@ -377,7 +377,14 @@ TEST_F(Mi6FileTest, UrlRecordsSetOnlyTheAddressOfExistingLines) {
     records.push_back(missing.r);
     records.push_back(rootItemRecord());
     writeBytes(file("url.mi6"), join(records));
-    EXPECT_EQ(docfiles::ReadMi6File(file("url.mi6"), tables(), "FrmMis1", {}), 600);
+    // No writer names another field nor a line it has not written: the file is damaged, and what
+    // is read of it, asked, still sets nothing but the addresses of its own lines.
+    docfiles::FileDamage damage;
+    EXPECT_EQ(docfiles::ReadMi6File(file("url.mi6"), tables(), "FrmMis1", {.damage = &damage}), 600);
+    EXPECT_EQ(damage.findings,
+              (std::vector<std::string>{
+                  docfiles::RecordFormatError(6, "リンク先のレコードの形ではありません").what(),
+                  docfiles::MisplacedRecordFinding(7, docfiles::LineWhat(5, 9) + " のリンク先")}));
     auto lines = rowsOf("M8MEISAI.DB", "FrmMis1");
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(textOf(lines[0], "fURL"), "");
@@ -394,9 +401,7 @@ TEST_F(Mi6FileTest, GridLayoutsReplaceThePatternsOfTheFileUnderWindowKeysOnly) {
         addRow("M7Grid.DB", {{"fMisNo", "FrmMis1"}, {"fPHyo", 12}, {"fNo", n}, {"fFldName", "keep"}});
     }
     auto records = smallEstimate();
-    Bytes kin(5);  // a read-only amount column
-    kin.i8(1, 11).str(18, "fKin").i16(154, 80).i8(188, 1).i8(341, 1);
-    records.insert(records.begin() + 13, kin.r);  // after the 18 columns: a 19th
+    records[11][188 + 10] = 1;  // the amount column, column 11, read-only in the file
     writeBytes(file("grid.mi6"), join(records));
     ASSERT_EQ(docfiles::ReadMi6File(file("grid.mi6"), tables(), "FrmMis1", {}), 600);
     auto grid = rowsOf("M7Grid.DB", "FrmMis1");
@@ -409,12 +414,12 @@ TEST_F(Mi6FileTest, GridLayoutsReplaceThePatternsOfTheFileUnderWindowKeysOnly) {
         }
     }
     EXPECT_EQ(p1, 0);
-    EXPECT_EQ(p11, 19);
+    EXPECT_EQ(p11, 18);
     EXPECT_EQ(p12, 20);
     EXPECT_EQ(textOf(grid.back(), "fFldName"), "keep");
-    const Row& last11 = grid[18];
-    EXPECT_EQ(textOf(last11, "fFldName"), "fKin");
-    EXPECT_EQ(last11.at("fRead").toDouble(), 0);  // the amount column is never read-only
+    const Row& amount = grid[10];
+    EXPECT_EQ(textOf(amount, "fFldName"), "fKin");
+    EXPECT_EQ(amount.at("fRead").toDouble(), 0);  // the amount column is never read-only
 
     writeBytes(file("zzz.mi6"), join(smallEstimate()));
     ASSERT_EQ(docfiles::ReadMi6File(file("zzz.mi6"), tables(), "zzz", {}), 600);
@@ -546,7 +551,7 @@ namespace {
 // A grid column named in half-width kana is three bytes in CP932 and nine in UTF-8: the slot holds
 // the CP932 form, and reading and writing again keeps it.
 TEST_F(Mi6FileTest, KanaGridNamesStayCp932AcrossSaves) {
-    std::string bytes = join(headerRecords());
+    std::string bytes = join(headerRecords()) + join({rootItemRecord()});
     Bytes g(5);
     g.i8(1, 1).str(18, sjis("ﾃｽﾄ")).i16(154, 50).i8(2, 1).str(26, "fKin").i16(156, 60);
     bytes.append(g.r.data(), g.r.size());
@@ -562,8 +567,8 @@ TEST_F(Mi6FileTest, KanaGridNamesStayCp932AcrossSaves) {
         const std::string out = file(to + ".mi6");
         docfiles::WriteMi6File(out, tables(), from, {});
         const std::string written = readBytes(out);
-        ASSERT_EQ(written.size(), 4 * kMi6RecordSize);
-        EXPECT_EQ(written.substr(3 * kMi6RecordSize + 18, 16),
+        ASSERT_EQ(written.size(), 5 * kMi6RecordSize);  // A B C, the root item, the grid
+        EXPECT_EQ(written.substr(4 * kMi6RecordSize + 18, 16),
                   std::string("\xC3\xBD\xC4\0\0\0\0\0fKin\0\0\0\0", 16));
         ASSERT_EQ(docfiles::ReadMi6File(out, tables(), to, {}), 600);
         EXPECT_EQ(textOf(rowsOf("M7Grid.DB", to).at(0), "fFldName"), "ﾃｽﾄ") << save;
@@ -577,7 +582,7 @@ TEST_F(Mi6FileTest, LongMemoOfManyPiecesReadsWhole) {
     while (memo.size() < 100000) {
         memo += sjis("見積ab");
     }
-    std::string bytes = join(headerRecords());
+    std::string bytes = join(headerRecords()) + join({rootItemRecord()});
     for (const auto& r : docfiles::encodeMemo(memo)) {
         bytes.append(r.data(), r.size());
     }

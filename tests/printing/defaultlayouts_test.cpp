@@ -185,6 +185,17 @@ protected:
         const fs::path folder = subFolder.empty() ? root_ / "files" : root_ / "files" / subFolder;
         fs::create_directories(folder);
         addRow("M8KENMEI.DB", header);
+        // Every estimate holds its root item, which the file keeps (one row for every run).
+        auto items = table("M8KBN.DB");
+        items->open();
+        if (!items->findKey({db::Value("E2"), db::Value(0)})) {
+            addRow("M8KBN.DB", {{"fMisNo", std::string("E2")},
+                                {"fKouNo", 0},
+                                {"fOKouNo", 0},
+                                {"fFLG", 1},
+                                {"fPNo", 0},
+                                {"fPrtFlg", 0}});
+        }
         const std::string estimate = (folder / "souko.mi6").string();
         docfiles::WriteMi6File(estimate, docfiles::WorkTables{*session_, "ZOLTINI6"}, "E2", {});
 

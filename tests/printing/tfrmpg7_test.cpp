@@ -86,7 +86,8 @@ protected:
         host_.folder = (root_ / "reports").string();
         writeLayout("list.rp5", 6);
         writeLayout("items.rp5", 4);
-        std::ofstream(root_ / "files" / "a.mi6", std::ios::binary) << join(headerRecords());
+        std::ofstream(root_ / "files" / "a.mi6", std::ios::binary)
+            << join(headerRecords()) + join({rootItemRecord()});
         list_.folder = (root_ / "files").string() + "/";
         list_.rows = {{"a.mi6", list_.folder}};
         qprinter_.setOutputFormat(QPrinter::PdfFormat);

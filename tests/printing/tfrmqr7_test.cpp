@@ -61,6 +61,7 @@ struct Mi6Header {
     double kin = 0, genka = 0, zei = 0, sou = 0, zenSei = 0, nyukin = 0;
     int version = 60;
     bool totals = true;
+    bool rootItem = true;  // the writer always writes the root item's record
     std::string memo;
 };
 
@@ -75,6 +76,9 @@ std::string mi6Bytes(const Mi6Header& h) {
         Bytes c(2);
         c.f64(307, h.kin).f64(315, h.genka).f64(419, h.zei).i16(453, h.version);
         records.push_back(c.r);
+    }
+    if (h.rootItem) {
+        records.push_back(rootItemRecord());
     }
     if (!h.memo.empty()) {
         Bytes m(6);
@@ -384,8 +388,10 @@ TEST_F(EstimateListReport, AFolderOfDamagedFilesOfEveryKindPrints) {
     Bytes root(4);
     root.i8(7, 1);
     const std::string lineBytes(line.r.data(), line.r.size());
+    Mi6Header linesAfter = warehouse();
+    linesAfter.rootItem = false;  // the item records come after the lines
     file("repeat.mi6",
-         mi6Bytes(warehouse()) + lineBytes + std::string(root.r.data(), root.r.size()) + lineBytes);
+         mi6Bytes(linesAfter) + lineBytes + std::string(root.r.data(), root.r.size()) + lineBytes);
     using olderfile_test::fixture;
     using olderfile_test::kFormats;
     auto unknown = fixture(kFormats[3]);  // .zlt
@@ -425,7 +431,9 @@ TEST_F(EstimateListReport, DamagedFilesAreNamedAtTheEndInsteadOfPrinted) {
     file("cut.mi6", mi6Bytes(warehouse()) + std::string(300, '\0'));
     Bytes line(3);
     line.i16(1, 0).i16(3, 1).i32(5, 1001);
-    file("noitems.mi6", mi6Bytes(warehouse()) + std::string(line.r.data(), line.r.size()));
+    Mi6Header noItems = warehouse();
+    noItems.rootItem = false;
+    file("noitems.mi6", mi6Bytes(noItems) + std::string(line.r.data(), line.r.size()));
     const auto mi5 = olderfile_test::fixture(olderfile_test::kFormats[0]);
     file("torn.mi5", mi5[0] + mi5[1] + mi5[2].substr(0, 300));
     file("b.mi6", mi6Bytes(converted()));
