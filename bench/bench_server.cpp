@@ -349,6 +349,7 @@ std::vector<std::string> searches() {
 void BM_GuideSearch100k_Table(benchmark::State& state) {
     const std::unique_ptr<db::Table> table = openTable(state, "ZOLTHIN6", "M8HINMEI.DB", "ix2");
     db::Table& t = *table;
+    t.setPageRows(kPage);  // as a guide's page
     const std::vector<std::string> keys = searches();
     bench::stamp(state);
     for (auto _ : state) {

@@ -10,7 +10,8 @@
 // server shared by the workstations of an office ("postgresql://host/office?schema=master"). The
 // settings file and the item-master locations keep either text as they kept a folder; everything
 // that shows a location to the user shows it through ShownLocation, so a password never reaches
-// the screen.
+// the screen. The reading of a location is db::Location's; these are the user's checks and
+// messages on top of it.
 namespace core {
 
 // True for a server address (its scheme "postgresql://" or "postgres://"), false for a folder.
@@ -49,9 +50,10 @@ std::optional<ServerAddress> ParseServerAddress(std::string_view address);
 // The address of `parts` (never a password: the parts hold none).
 std::string ComposeServerAddress(const ServerAddress& parts);
 
-// Why `text` cannot be kept as a server address: a password in it (the settings file is readable
-// by everyone of the workstation; passwords belong in the user's password file), no database name,
-// or a text that cannot be read. nullopt for a good address.
+// Why `text` cannot be kept as a server address: a password in it by any spelling the connection
+// library reads (the settings file is readable by everyone of the workstation; passwords belong in
+// the user's password file), a schema that is no plain name, no database name, or a text that
+// cannot be read. nullopt for a good address. The message never shows a password.
 std::optional<std::string> ServerAddressRefusal(std::string_view text);
 
 // The schema option of an address (empty when it names none).

@@ -144,9 +144,10 @@ db::Table* RefusedTable(const db::RowConflict& conflict, const std::vector<db::S
         if (session == nullptr) {
             continue;
         }
+        // The object itself, found among the live ones: another object on the same table (a
+        // window may hold two) is not the one whose row was refused.
         for (db::Table* table : session->tables()) {
-            if (table->active() && table->editing() &&
-                text::equalsNoCase(table->tableName(), conflict.table())) {
+            if (table == conflict.source() && table->active()) {
                 return table;
             }
         }

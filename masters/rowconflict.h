@@ -40,8 +40,8 @@ std::string RowDeletedMessage(const ui::RowDeletedElsewhere& gone);
 // The message of a post that failed because the connection to the server was lost.
 std::string ConnectionLostMessage(const db::ConnectionLost& lost);
 
-// The table object among `sessions`' whose post was refused: on the conflict's table, in edit or
-// insert state. Null when there is none.
+// The table object among `sessions`' whose post or delete was refused (the conflict's own source,
+// never another object on the same table). Null when it is gone.
 db::Table* RefusedTable(const db::RowConflict& conflict, const std::vector<db::Session*>& sessions);
 
 // Drops the typed row and reads the row as the other workstation left it (or the next row when it

@@ -74,14 +74,18 @@ start)
         >/dev/null
     if [[ $fresh -eq 1 ]]; then
         # An empty, private public schema; ze_admin creates the locations' schemas, and every table it
-        # makes there is readable and writable, but not alterable, by ze_clerk.
+        # makes there is readable and writable, but not alterable, by ze_clerk (ze80 keeps the table of
+        # definitions read-only to it).
+        # The statements of the README: ze_clerk reaches this database only, and reads and writes rows.
         sql postgres "CREATE ROLE ze_admin LOGIN"
         sql postgres "CREATE ROLE ze_clerk LOGIN"
+        sql postgres "REVOKE CONNECT ON DATABASE postgres, template1 FROM PUBLIC"
         sql postgres "CREATE DATABASE $database OWNER ze_admin"
+        sql postgres "REVOKE ALL ON DATABASE $database FROM PUBLIC"
+        sql postgres "GRANT CONNECT ON DATABASE $database TO ze_clerk"
         sql $database "REVOKE CREATE ON SCHEMA public FROM PUBLIC"
         sql $database "ALTER DEFAULT PRIVILEGES FOR ROLE ze_admin GRANT USAGE ON SCHEMAS TO ze_clerk"
         sql $database "ALTER DEFAULT PRIVILEGES FOR ROLE ze_admin GRANT SELECT, INSERT, UPDATE, DELETE ON TABLES TO ze_clerk"
-        sql $database "ALTER DEFAULT PRIVILEGES FOR ROLE ze_admin GRANT USAGE, SELECT, UPDATE ON SEQUENCES TO ze_clerk"
     fi
     socket=$(python3 -c 'import sys, urllib.parse; print(urllib.parse.quote(sys.argv[1], safe=""))' "$dir")
     echo "The server runs; its socket is in $dir."

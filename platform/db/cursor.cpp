@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <optional>
+#include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -97,6 +99,9 @@ const Value& Table::Impl::currentValueApart(int c, bool learn) {
     auto uc = static_cast<std::size_t>(c);
     if (learn && slotOf[uc] < 0)
         addToProjection(c);
+    if (learn && info->server && pos >= 0 && chunkSlotOf[uc] < 0 && !curHas[uc] &&
+        static_cast<int>(rowids.size()) - pos > 1)
+        widenChunk();
     if (pos >= 0) {
         int s = chunkSlotOf[uc];
         if (s >= 0)
@@ -111,6 +116,55 @@ const Value& Table::Impl::currentValueApart(int c, bool learn) {
         loadCurrent();
     }
     return curVals[uc];
+}
+
+void Table::Impl::widenChunk() {
+    const auto n = rowids.size();
+    const auto newWidth = proj.size();
+    std::vector<Value> wide(n * newWidth);
+    std::string columns;
+    std::vector<std::size_t> added;  // slots of the columns the chunk lacks
+    for (std::size_t j = 0; j < newWidth; ++j) {
+        const int old = chunkSlotOf[static_cast<std::size_t>(proj[j])];
+        if (old >= 0) {
+            for (std::size_t r = 0; r < n; ++r)
+                wide[r * newWidth + j] =
+                    std::move(cells[r * static_cast<std::size_t>(width) + static_cast<std::size_t>(old)]);
+        } else {
+            added.push_back(j);
+            columns += ", " + col(proj[j]).quoted;
+        }
+    }
+    std::unordered_map<std::int64_t, std::size_t> rowOf;
+    std::string ids = "{";
+    for (std::size_t r = 0; r < n; ++r) {
+        rowOf.emplace(rowids[r], r);
+        ids += (r ? "," : "") + std::to_string(rowids[r]);
+    }
+    ids += "}";
+    {
+        auto s = db->statement("SELECT rowid" + columns + " FROM " + info->quoted + " WHERE rowid = ANY(?1)");
+        StatementUse use(*s);
+        use->bindText(1, ids);
+        // A row deleted since the chunk was read is not found: its new columns stay blank, as
+        // reading it alone would leave them.
+        while (use->step()) {
+            const auto it = rowOf.find(use->columnInt(0));
+            if (it == rowOf.end())
+                continue;
+            for (std::size_t k = 0; k < added.size(); ++k)
+                use->read(static_cast<int>(k) + 1, col(proj[added[k]]).kind,
+                          wide[it->second * newWidth + added[k]]);
+        }
+    }
+    if (cells.size() < wide.size())
+        cells.resize(wide.size());
+    std::move(wide.begin(), wide.end(), cells.begin());
+    width = static_cast<int>(newWidth);
+    chunkSlotOf = slotOf;
+    kinds.resize(newWidth);
+    for (std::size_t j = 0; j < newWidth; ++j)
+        kinds[j] = col(proj[j]).kind;
 }
 
 void Table::Impl::reread() {

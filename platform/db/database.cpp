@@ -32,6 +32,10 @@ struct Database::Private {
     std::int64_t lastRemoteCheckMs = -1000000;
     std::uint64_t seenGeneration = 0;  // of the server connection
     std::uint64_t txGeneration = 0;    // the connection the open transaction runs on
+    // The server's id of the open transaction, taken before its commit so that a commit cut off by
+    // a lost connection can be asked about on the next one; empty while it has written nothing.
+    std::string txid;
+    bool txWrote = false;  // a write of a transaction begun for reading
 };
 
 namespace {
@@ -251,6 +255,9 @@ std::shared_ptr<Statement> Database::statement(const std::string& sql) {
 
 void Database::exec(const std::string& sql) {
     if (pg_) {
+        if (!sql.starts_with("BEGIN") && !sql.starts_with("COMMIT") && !sql.starts_with("ROLLBACK") &&
+            !sql.starts_with("SAVEPOINT") && !sql.starts_with("RELEASE"))
+            noteServerWrite();
         server().exec(translateForServer(sql).text);
         return;
     }
@@ -621,7 +628,13 @@ std::vector<std::string> Database::checkIntegrity() {
 void Database::beginTransaction(bool deferred) {
     if (pg_ && txDepth_ == 0) {
         // A read sees one snapshot of every table, as the embedded engine's read transaction does.
-        exec(deferred ? "BEGIN ISOLATION LEVEL REPEATABLE READ" : "BEGIN");
+        // A write learns its transaction's id with the BEGIN, in the same round trip.
+        p_->txid.clear();
+        p_->txWrote = false;
+        if (deferred)
+            exec("BEGIN ISOLATION LEVEL REPEATABLE READ");
+        else
+            p_->txid = server().value("BEGIN; SELECT pg_current_xact_id()");
         p_->txGeneration = pg_->generation();
     } else if (txDepth_ == 0)
         execPrepared(deferred ? "BEGIN" : "BEGIN IMMEDIATE");
@@ -640,11 +653,48 @@ void Database::commitTransaction() {
         throw ConnectionLost(
             "データベースサーバーとの接続が切れたため、変更は取り消されました: " + location(), location());
     }
+    if (txDepth_ == 1 && pg_) {
+        commitOnServer();
+        txDepth_ = 0;
+        return;
+    }
     if (txDepth_ == 1)
         execPrepared("COMMIT");
     else
         execPrepared("RELEASE zolt_sp" + std::to_string(txDepth_ - 1));
     --txDepth_;
+}
+
+void Database::noteServerWrite() {
+    if (pg_ && txDepth_ > 0)
+        p_->txWrote = true;
+}
+
+void Database::commitOnServer() {
+    if (p_->txid.empty() && p_->txWrote)
+        p_->txid = server().value("SELECT pg_current_xact_id_if_assigned()");
+    const std::string txid = p_->txid;
+    try {
+        exec("COMMIT");
+    } catch (const ConnectionLost&) {
+        // The server may have committed before the connection went (a standby that never
+        // confirmed, a backend ended meanwhile): ask it on a new connection rather than guess.
+        txDepth_ = 0;
+        ++epoch_;
+        p_->infos.clear();
+        if (txid.empty())
+            throw;  // nothing was written
+        const std::optional<bool> done = pg_->committed(txid, kCommitQuestionWaitMs);
+        if (done == true)
+            return;
+        if (done == false)
+            throw;
+        throw CommitUnknown(
+            "データベースサーバーとの接続が変更の保存中に切れ、保存されたかどうか確かめられません。"
+            "サーバーが使えるようになったら、変更が保存されているか確かめてください: " +
+                location(),
+            location());
+    }
 }
 
 void Database::rollbackTransaction() {

@@ -119,6 +119,11 @@ public:
     void beginTransaction(bool deferred = false);
     void commitTransaction();
     void rollbackTransaction();
+    // A statement that may write ran on the server (inside a transaction begun for reading).
+    void noteServerWrite();
+    // How long a commit cut off by a lost connection waits for the server to answer whether the
+    // transaction was committed (a server restarting).
+    static constexpr int kCommitQuestionWaitMs = 5000;
 
     // The table objects of this process open on each table: creating or dropping an open table is
     // refused, and a row deleted through one object is known by key to the others.
@@ -130,6 +135,7 @@ public:
 
 private:
     void execPrepared(const std::string& sql);  // exec through the statement cache
+    void commitOnServer();
     Database(std::filesystem::path folder, const DatabaseOptions& options, bool server);
     void applyOptions();
     std::int64_t copyRows(const TableInfo& info, Database& target);

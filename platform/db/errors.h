@@ -25,18 +25,23 @@ private:
     std::string table_;
 };
 
-// A post of a row that another connection changed or deleted since this table object read it.
-// Nothing was written: the other change stands. table() and key() name the row (key() holds the
-// primary key's values as texts, or the row's identity for a table without one); deleted() tells
-// a row that is gone from one that was changed.
+class Table;
+
+// A post or a delete of a row that another connection changed or deleted since this table object
+// read it. Nothing was written: the other change stands. table() and key() name the row (key()
+// holds the primary key's values as texts, or the row's identity for a table without one);
+// deleted() tells a row that is gone from one that was changed; source() is the table object
+// whose post or delete was refused (for identity only: it may be gone by the time this is read).
 class RowConflict : public Error {
 public:
-    RowConflict(std::string table, std::vector<std::string> key, bool deleted)
+    RowConflict(std::string table, std::vector<std::string> key, bool deleted, const Table* source = nullptr)
         : Error(message(table, key, deleted)),
           table_(std::move(table)),
           key_(std::move(key)),
-          deleted_(deleted) {}
+          deleted_(deleted),
+          source_(source) {}
     const std::string& table() const { return table_; }
+    const Table* source() const { return source_; }
     const std::vector<std::string>& key() const { return key_; }
     bool deleted() const { return deleted_; }
 
@@ -52,6 +57,7 @@ private:
     std::string table_;
     std::vector<std::string> key_;
     bool deleted_ = false;
+    const Table* source_ = nullptr;
 };
 
 // The database server could not be reached, or the connection to it was lost. Whatever the failed
@@ -61,6 +67,19 @@ private:
 class ConnectionLost : public Error {
 public:
     ConnectionLost(const std::string& message, std::string location)
+        : Error(message), location_(std::move(location)) {}
+    const std::string& location() const { return location_; }
+
+private:
+    std::string location_;
+};
+
+// The connection to the server was lost while a commit was under way and the server could not be
+// asked afterwards whether the transaction was committed: the change may be stored or not. Not a
+// ConnectionLost, whose "not done" would invite entering the change a second time.
+class CommitUnknown : public Error {
+public:
+    CommitUnknown(const std::string& message, std::string location)
         : Error(message), location_(std::move(location)) {}
     const std::string& location() const { return location_; }
 

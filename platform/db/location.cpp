@@ -1,5 +1,10 @@
 #include "platform/db/location.h"
 
+#include <libpq-fe.h>
+
+#include <algorithm>
+#include <cctype>
+#include <memory>
 #include <vector>
 
 #include "platform/db/errors.h"
@@ -9,126 +14,352 @@
 namespace db {
 namespace {
 
-bool startsWithNoCase(std::string_view s, std::string_view prefix) {
-    return s.size() >= prefix.size() && text::equalsNoCase(s.substr(0, prefix.size()), prefix);
+constexpr std::string_view kSchemes[] = {"postgresql://", "postgres://"};
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())) != 0)
+        text.remove_prefix(1);
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())) != 0)
+        text.remove_suffix(1);
+    return text;
 }
 
-std::string percentDecode(std::string_view s) {
+std::size_t schemeLength(std::string_view text) {
+    for (std::string_view scheme : kSchemes)
+        if (text.size() >= scheme.size() && text::equalsNoCase(text.substr(0, scheme.size()), scheme))
+            return scheme.size();
+    return 0;
+}
+
+// Percent-decoding as the client library does it: a broken escape or a NUL is no text.
+std::optional<std::string> decoded(std::string_view s) {
     std::string out;
     for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '%' && i + 2 < s.size()) {
-            int hi = text::hexDigitValue(s[i + 1]), lo = text::hexDigitValue(s[i + 2]);
-            if (hi >= 0 && lo >= 0) {
-                out += static_cast<char>(hi * 16 + lo);
-                i += 2;
-                continue;
-            }
+        if (s[i] != '%') {
+            out += s[i];
+            continue;
         }
-        out += s[i];
+        if (i + 2 >= s.size())
+            return std::nullopt;
+        const int hi = text::hexDigitValue(s[i + 1]);
+        const int lo = text::hexDigitValue(s[i + 2]);
+        if (hi < 0 || lo < 0 || hi * 16 + lo == 0)
+            return std::nullopt;
+        out += static_cast<char>(hi * 16 + lo);
+        i += 2;
     }
     return out;
 }
 
-struct Parts {
-    std::string scheme;  // "postgresql://"
-    std::string user;    // without a password
-    bool password = false;
-    std::string rest;                                          // host, port and path
-    std::vector<std::pair<std::string, std::string>> options;  // raw name, raw value
+std::string encoded(std::string_view s) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char c : s) {
+        const auto u = static_cast<unsigned char>(c);
+        if (std::isalnum(u) != 0 || c == '-' || c == '_' || c == '.' || c == '~') {
+            out += c;
+        } else {
+            out += '%';
+            out += kHex[u >> 4];
+            out += kHex[u & 15];
+        }
+    }
+    return out;
+}
+
+// An address cut where the client library cuts it. The library takes everything before the first
+// "@" that comes before any "/" as the user part ("user:password"), even when it holds "?" or "&";
+// the options start at the first "?" after that (outside an IPv6 host's brackets).
+struct Pieces {
+    std::string_view userInfo;  // without the "@"
+    bool hasUserInfo = false;
+    std::string_view netlocAndPath;  // hosts, ports and "/dbname"
+    bool hasQuery = false;
+    std::vector<std::string_view> options;  // raw "name=value" items
 };
 
-Parts split(std::string_view uri) {
-    Parts p;
-    std::size_t schemeEnd = uri.find("://");
-    p.scheme = std::string(uri.substr(0, schemeEnd + 3));
-    std::string_view body = uri.substr(schemeEnd + 3);
-    std::string_view query;
-    if (std::size_t q = body.find('?'); q != std::string_view::npos) {
-        query = body.substr(q + 1);
-        body = body.substr(0, q);
+Pieces cut(std::string_view body) {
+    Pieces p;
+    const std::size_t end = body.find_first_of("@/");
+    if (end != std::string_view::npos && body[end] == '@') {
+        p.userInfo = body.substr(0, end);
+        p.hasUserInfo = true;
+        body.remove_prefix(end + 1);
     }
-    std::size_t slash = body.find('/');
-    std::size_t at = body.rfind('@', slash == std::string_view::npos ? std::string_view::npos : slash);
-    if (at != std::string_view::npos) {
-        std::string_view userinfo = body.substr(0, at);
-        std::size_t colon = userinfo.find(':');
-        p.password = colon != std::string_view::npos;
-        p.user = std::string(userinfo.substr(0, colon));
-        body = body.substr(at + 1);
-    }
-    p.rest = std::string(body);
-    while (!query.empty()) {
-        std::size_t amp = query.find('&');
-        std::string_view item = query.substr(0, amp);
-        std::size_t eq = item.find('=');
-        p.options.emplace_back(std::string(item.substr(0, eq)), eq == std::string_view::npos
-                                                                    ? std::string()
-                                                                    : std::string(item.substr(eq + 1)));
-        if (amp == std::string_view::npos)
+    std::size_t q = 0;
+    bool bracket = false;
+    for (; q < body.size(); ++q) {
+        if (body[q] == '[')
+            bracket = true;
+        else if (body[q] == ']')
+            bracket = false;
+        else if (body[q] == '?' && !bracket)
             break;
-        query = query.substr(amp + 1);
+    }
+    p.netlocAndPath = body.substr(0, q);
+    if (q < body.size()) {
+        p.hasQuery = true;
+        std::string_view query = body.substr(q + 1);
+        while (true) {
+            const std::size_t amp = query.find('&');
+            p.options.push_back(query.substr(0, amp));
+            if (amp == std::string_view::npos)
+                break;
+            query.remove_prefix(amp + 1);
+        }
     }
     return p;
 }
 
-// The client library decodes an option's name as it decodes its value ("pass%77ord" is a password).
-bool isOption(std::string_view rawName, std::string_view name) {
-    return text::equalsNoCase(percentDecode(rawName), name);
+// The hosts and ports of an address, "…" standing for what follows them.
+std::string hostsOnly(const Pieces& p) {
+    const std::size_t slash = p.netlocAndPath.find('/');
+    std::string out(p.netlocAndPath.substr(0, slash));
+    // A port that is no number is a user part the library did not take for one
+    // ("user:pass/word@host" ends at the "/"): none of it is shown.
+    for (std::size_t from = 0; from <= out.size();) {
+        const std::size_t comma = std::min(out.find(',', from), out.size());
+        const std::string_view host = std::string_view(out).substr(from, comma - from);
+        const std::size_t colon = host.rfind(':');
+        if (colon != std::string_view::npos && host.find(']', colon) == std::string_view::npos &&
+            host.substr(colon + 1).find_first_not_of("0123456789") != std::string_view::npos)
+            return "…";
+        from = comma + 1;
+    }
+    if (slash != std::string_view::npos || p.hasQuery)
+        out += "/…";
+    return out;
 }
 
-std::string join(const Parts& p, bool withSchema) {
-    std::string s = p.scheme;
-    if (!p.user.empty())
-        s += p.user + "@";
-    s += p.rest;
-    char sep = '?';
-    for (const auto& [name, value] : p.options) {
-        if (!withSchema && isOption(name, "schema"))
-            continue;
-        if (isOption(name, "password"))
-            continue;
-        s += sep + name + "=" + value;
-        sep = '&';
-    }
-    return s;
+std::string_view optionName(std::string_view item) {
+    return item.substr(0, item.find('='));
 }
+
+bool isSchemaOption(std::string_view item) {
+    const auto name = decoded(optionName(item));
+    return name && text::equalsNoCase(*name, "schema");
+}
+
+std::string joined(std::string_view userInfo, bool hasUserInfo, std::string_view netlocAndPath,
+                   const std::vector<std::string_view>& options) {
+    std::string out = "postgresql://";
+    if (hasUserInfo)
+        out += std::string(userInfo) + "@";
+    out += netlocAndPath;
+    char separator = '?';
+    for (std::string_view item : options) {
+        out += separator;
+        out += item;
+        separator = '&';
+    }
+    return out;
+}
+
+// The client library's own reading of a connection string: nullptr when it cannot read it.
+struct ParsedOptions {
+    PQconninfoOption* options = nullptr;
+    explicit ParsedOptions(const std::string& text) {
+        char* error = nullptr;
+        options = PQconninfoParse(text.c_str(), &error);
+        // The library's message may quote the text it could not read, password and all.
+        if (error)
+            PQfreemem(error);
+    }
+    ~ParsedOptions() {
+        if (options)
+            PQconninfoFree(options);
+    }
+    ParsedOptions(const ParsedOptions&) = delete;
+    ParsedOptions& operator=(const ParsedOptions&) = delete;
+    explicit operator bool() const { return options != nullptr; }
+    std::string value(std::string_view keyword) const {
+        for (const PQconninfoOption* o = options; o && o->keyword; ++o)
+            if (keyword == o->keyword)
+                return o->val ? o->val : "";
+        return {};
+    }
+    // A password the library would send, directly or in a database name it would read as a
+    // connection string of its own.
+    bool hasPassword() const {
+        if (!value("password").empty())
+            return true;
+        const std::string dbname = value("dbname");
+        if (dbname.find('=') == std::string::npos && schemeLength(dbname) == 0)
+            return false;
+        ParsedOptions inner(dbname);
+        return inner && inner.hasPassword();
+    }
+};
 
 }  // namespace
 
+bool Location::isPlainSchemaName(std::string_view name) {
+    if (name.empty() || name.size() > kMaxSchemaBytes || text::lowerAscii(name).starts_with("pg_"))
+        return false;
+    if (text::isDigit(name.front()))
+        return false;
+    for (const char c : name) {
+        const char lower = text::lowerAscii(c);
+        if (!(lower >= 'a' && lower <= 'z') && !text::isDigit(c) && c != '_')
+            return false;
+    }
+    return true;
+}
+
+Location Location::parse(std::string_view text) {
+    Location l;
+    const std::string_view t = trimmed(text);
+    if (text.empty()) {
+        return l;
+    }
+    const std::size_t scheme = schemeLength(t);
+    if (scheme == 0) {
+        // A keyword/value connection string is what the library would read it as, not a folder.
+        if (t.find('=') != std::string_view::npos) {
+            ParsedOptions parsed{std::string(t)};
+            if (parsed) {
+                l.kind_ = Kind::ConnectionString;
+                l.problem_ = parsed.hasPassword() ? Problem::Password : Problem::NotAnAddress;
+                l.kept_ = std::string(t);
+                for (const PQconninfoOption* o = parsed.options; o->keyword; ++o)
+                    if (o->val && std::string_view(o->keyword) != "password")
+                        l.shown_ += (l.shown_.empty() ? "" : " ") + std::string(o->keyword) + "=" + o->val;
+                return l;
+            }
+        }
+        l.kind_ = Kind::Folder;
+        l.shown_ = std::string(text);
+        std::string folder(text);
+        while (!folder.empty() && folder.back() == '/')
+            folder.pop_back();
+        // Only separators: the root was typed on purpose.
+        l.kept_ = folder.empty() ? std::string("/") : folder + "/";
+        return l;
+    }
+
+    l.kind_ = Kind::Server;
+    l.kept_ = std::string(t);
+    const Pieces p = cut(t.substr(scheme));
+    std::vector<std::string_view> libraryOptions;
+    bool schemaSeen = false;
+    bool readable = true;
+    for (std::string_view item : p.options) {
+        if (!isSchemaOption(item)) {
+            libraryOptions.push_back(item);
+            continue;
+        }
+        const std::size_t eq = item.find('=');
+        const auto value = decoded(eq == std::string_view::npos ? std::string_view() : item.substr(eq + 1));
+        readable = readable && !schemaSeen && eq != std::string_view::npos && value.has_value();
+        schemaSeen = true;
+        if (value)
+            l.schema_ = *value;
+    }
+    l.uri_ = joined(p.userInfo, p.hasUserInfo, p.netlocAndPath, libraryOptions);
+
+    ParsedOptions parsed(l.uri_);
+    if (!readable || !parsed) {
+        l.problem_ = Problem::Unreadable;
+        // Only the hosts: the user part, the options and the database name (which the library may
+        // read as a connection string of its own) could hold a password it would have read had
+        // the rest been readable.
+        l.shown_ = std::string(t.substr(0, scheme)) + hostsOnly(p);
+        l.schema_.clear();
+        return l;
+    }
+    if (parsed.value("port").find_first_not_of("0123456789,") != std::string::npos) {
+        // A port that is no number is a user part the library did not take for one
+        // ("user:pass/word@host" ends at the "/"): what it holds is not shown.
+        l.problem_ = Problem::Unreadable;
+        l.shown_ = std::string(t.substr(0, scheme)) + "…";
+        l.schema_.clear();
+        return l;
+    }
+    l.database_ = parsed.value("dbname");
+    for (const PQconninfoOption* o = parsed.options; o->keyword; ++o)
+        if (o->val && std::string_view(o->keyword) != "password")
+            l.settings_.emplace_back(o->keyword, o->val);
+
+    // The user part up to its ":" and the options but "password" are what the library reads as no
+    // password. Leaving the rest out of what is shown keeps also a password that a later empty
+    // "password=" would override off the screen; such an address is refused all the same.
+    std::vector<std::string_view> shownOptions;
+    bool passwordWritten = false;
+    for (std::string_view item : p.options) {
+        const auto name = decoded(optionName(item));
+        if (name && *name == "password") {
+            passwordWritten = passwordWritten || item.size() > optionName(item).size() + 1;
+            continue;
+        }
+        shownOptions.push_back(item);
+    }
+    const std::size_t colon = p.userInfo.find(':');
+    passwordWritten = passwordWritten || (colon != std::string_view::npos && colon + 1 < p.userInfo.size());
+    const std::string_view user = p.userInfo.substr(0, colon);
+    const bool withUser = p.hasUserInfo && !user.empty();
+    const bool passwordFound = parsed.hasPassword() || passwordWritten;
+    std::string shown = joined(user, withUser, p.netlocAndPath, shownOptions);
+    std::erase_if(shownOptions, isSchemaOption);
+    ParsedOptions check(joined(user, withUser, p.netlocAndPath, shownOptions));
+    if (!check || check.hasPassword())
+        shown = "postgresql://" + hostsOnly(p);
+    else if (passwordFound && p.netlocAndPath.find('@') != std::string_view::npos)
+        // The rest of a password with an "@" in it ("user:pass@word@host"), which the library
+        // read as hosts: none of it is shown.
+        shown = "postgresql://" + std::string(withUser ? std::string(user) + "@" : std::string()) + "…";
+    l.shown_ = std::string(t.substr(0, scheme)) + shown.substr(std::string_view("postgresql://").size());
+
+    if (passwordFound)
+        l.problem_ = Problem::Password;
+    else if (schemaSeen && !isPlainSchemaName(l.schema_))
+        l.problem_ = Problem::SchemaName;
+    return l;
+}
+
+std::filesystem::path Location::folder() const {
+    return kind_ == Kind::Folder ? std::filesystem::path(kept_) : std::filesystem::path();
+}
+
+Location Location::withSchema(std::string_view schema) const {
+    if (kind_ != Kind::Server)
+        return *this;
+    const std::string_view t = kept_;
+    const std::size_t scheme = schemeLength(t);
+    Pieces p = cut(t.substr(scheme));
+    std::erase_if(p.options, isSchemaOption);
+    const std::string option = "schema=" + encoded(schema);
+    if (!schema.empty())
+        p.options.push_back(option);
+    const std::string body = joined(p.userInfo, p.hasUserInfo, p.netlocAndPath, p.options);
+    return parse(std::string(t.substr(0, scheme)) + body.substr(std::string_view("postgresql://").size()));
+}
+
 bool isServerLocation(std::string_view location) {
-    return startsWithNoCase(location, "postgresql://") || startsWithNoCase(location, "postgres://");
+    return Location::parse(location).isServer();
 }
 
 std::string displayLocation(std::string_view location) {
-    if (!isServerLocation(location))
-        return std::string(location);
-    return join(split(location), true);
+    return Location::parse(location).shown();
 }
 
 ServerAddress parseServerAddress(std::string_view location) {
-    Parts p = split(location);
-    bool password = p.password;
-    ServerAddress a;
-    a.schema = "public";
-    for (const auto& [name, value] : p.options) {
-        if (isOption(name, "password"))
-            password = true;
-        if (isOption(name, "schema"))
-            a.schema = percentDecode(value);
+    const Location l = Location::parse(location);
+    switch (l.problem()) {
+        case Location::Problem::None:
+            break;
+        case Location::Problem::Password:
+            throw Error(
+                "接続先にパスワードを書くことはできません (パスワードファイルなどを使ってください): " +
+                l.shown());
+        case Location::Problem::SchemaName:
+            throw Error("スキーマの名前が不正です (英字、数字と _ だけの名前にしてください): " + l.shown());
+        case Location::Problem::Unreadable:
+        case Location::Problem::NotAnAddress:
+            throw Error("接続先を読めません: " + l.shown());
     }
-    a.display = join(p, true);
-    if (password)
-        throw Error("接続先にパスワードを書くことはできません (パスワードファイルなどを使ってください): " +
-                    a.display);
-    bool ok =
-        !a.schema.empty() && a.schema.size() <= 58;  // its notification channel "zolt_<schema>" is a name too
-    for (char c : a.schema)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F || c == '"')
-            ok = false;
-    if (!ok || text::lowerAscii(a.schema).starts_with("pg_"))
-        throw Error("スキーマの名前が不正です: " + a.display);
-    a.uri = join(p, false);
-    return a;
+    if (!l.isServer())
+        throw Error("接続先を読めません: " + l.shown());
+    return ServerAddress{l.connectionUri(), l.effectiveSchema(), l.shown()};
 }
 
 }  // namespace db

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 // Where a set of tables lives: a folder (one SQLite file in it) or a database server's address.
 // An address is the client library's own connection URI,
@@ -11,10 +15,86 @@
 // database holds several locations (the masters and each item master). Without it the tables are in
 // the schema "public". A password never belongs in an address: it is refused, so that no settings
 // file ever keeps one (the password file, a service file, peer or certificate authentication do).
+// Whether an address holds a password is decided by the client library's own parse of it, so no
+// spelling can slip past a reading of ours that differs from the library's.
 namespace db {
 
-bool isServerLocation(std::string_view location);
+class Location {
+public:
+    enum class Kind {
+        Empty,   // no text at all
+        Folder,  // a folder of the file system
+        Server,  // an address starting "postgresql://" or "postgres://"
+        // A keyword/value connection string ("host=h dbname=d"): the client library reads it, the
+        // settings keep addresses only.
+        ConnectionString,
+    };
+    enum class Problem {
+        None,
+        Password,      // the client library would take a password from it
+        Unreadable,    // the client library cannot read it (or it names two schemas)
+        SchemaName,    // the schema is no plain name
+        NotAnAddress,  // a connection string where an address belongs
+    };
 
+    Location() = default;
+    // Reads `text` (blanks around it ignored). Never throws: problem() tells what is wrong.
+    static Location parse(std::string_view text);
+
+    Kind kind() const { return kind_; }
+    bool empty() const { return kind_ == Kind::Empty; }
+    bool isFolder() const { return kind_ == Kind::Folder; }
+    bool isServer() const { return kind_ == Kind::Server; }
+
+    Problem problem() const { return problem_; }
+    bool usable() const { return problem_ == Problem::None && kind_ != Kind::Empty; }
+
+    // The location as a message shows it: a folder as it stands, an address never with a password
+    // (nor, when the library cannot read it, with the parts that could hold one).
+    const std::string& shown() const { return shown_; }
+    // The location as the settings file and the location table keep it: an address trimmed of
+    // blanks, a folder ending in exactly one "/" (the empty text stays empty).
+    const std::string& kept() const { return kept_; }
+    // A folder's path (empty for an address).
+    std::filesystem::path folder() const;
+
+    // Of an address the library can read: the database name, the user, the host and the port as
+    // the library decodes them (empty where the address names none), and the schema named by
+    // "schema=" (empty for none; effectiveSchema() gives "public" then).
+    const std::string& database() const { return database_; }
+    const std::string& schema() const { return schema_; }
+    std::string effectiveSchema() const { return schema_.empty() ? std::string("public") : schema_; }
+    // Every setting the client library reads from the address (host, port, dbname, user,
+    // sslmode, ...), decoded, in the library's order; never a password.
+    const std::vector<std::pair<std::string, std::string>>& settings() const { return settings_; }
+    // The address without the layer's own options, as the client library takes it.
+    const std::string& connectionUri() const { return uri_; }
+
+    // The address naming `schema` instead of the schema it named (nothing else changed); an empty
+    // `schema` drops the option. A folder is returned unchanged.
+    Location withSchema(std::string_view schema) const;
+
+    // Whether `name` can name a schema: ASCII letters, digits and "_", not starting with a digit
+    // nor with "pg_" (the server's own), at most kMaxSchemaBytes bytes.
+    static bool isPlainSchemaName(std::string_view name);
+    // The notification channel "zolt_<schema>" must be a name of the server too (63 bytes).
+    static constexpr std::size_t kMaxSchemaBytes = 58;
+
+    bool operator==(const Location& other) const { return kept_ == other.kept_; }
+
+private:
+    Kind kind_ = Kind::Empty;
+    Problem problem_ = Problem::None;
+    std::string shown_;
+    std::string kept_;
+    std::string database_;
+    std::string schema_;
+    std::string uri_;
+    std::vector<std::pair<std::string, std::string>> settings_;
+};
+
+// The shorter forms the layer's callers use.
+bool isServerLocation(std::string_view location);
 // The location as a message shows it: a server address with any password left out.
 std::string displayLocation(std::string_view location);
 
@@ -24,7 +104,8 @@ struct ServerAddress {
     std::string display;
 };
 
-// Throws db::Error for an address holding a password or a schema name that is no valid name.
+// Throws db::Error for an address the server engine cannot use: a password in it, a schema name
+// that is no plain name, a text the client library cannot read.
 ServerAddress parseServerAddress(std::string_view location);
 
 }  // namespace db

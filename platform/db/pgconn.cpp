@@ -1,6 +1,8 @@
 #include "platform/db/pgconn.h"
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "platform/db/errors.h"
 
@@ -63,19 +65,25 @@ namespace {
 // which it has not at all; and characters without a CP932 form, which become "?" as there.
 // Restricted to the leader of a parallel plan: the exception block is a subtransaction, which a
 // parallel worker may not start.
-constexpr const char* kSjisBody = R"sql(LANGUAGE plpgsql IMMUTABLE STRICT PARALLEL RESTRICTED AS $f$
+// The key functions of the indexes are written out whole, each in one body that calls no function
+// of its own schema: an index is maintained under the server's own search path (and a body naming
+// the schema would make a location's name part of SQL text). PL/pgSQL keeps each statement's plan
+// for the session, so a key is not planned again on every row.
+// @PROLOGUE@ prepares t; @KEY(x)@ is what the function returns for CP932 bytes x.
+constexpr const char* kKeyBody = R"sql(LANGUAGE plpgsql IMMUTABLE STRICT PARALLEL RESTRICTED AS $f$
 DECLARE
     r bytea := '\x'::bytea;
     c text;
     p int;
     m bytea;
 BEGIN
+    @PROLOGUE@
     IF octet_length(t) = char_length(t) THEN
-        RETURN convert_to(t, 'SJIS');
+        RETURN @KEY(convert_to(t, 'SJIS'))@;
     END IF;
     IF t !~ '[№℡Ⅰ-Ⅹ㈱\uE000-\uE757]' THEN
         BEGIN
-            RETURN convert_to(t, 'SJIS');
+            RETURN @KEY(convert_to(t, 'SJIS'))@;
         EXCEPTION WHEN untranslatable_character THEN
             NULL;
         END;
@@ -101,8 +109,23 @@ BEGIN
         END IF;
         r := r || m;
     END LOOP;
-    RETURN r;
+    RETURN @KEY(r)@;
 END $f$)sql";
+
+// The body of one key function: `prologue` runs first, `suffix` follows the CP932 bytes.
+std::string keyBody(std::string_view prologue, std::string_view suffix) {
+    std::string body = kKeyBody;
+    const auto replace = [&body](std::string_view from, std::string_view to) {
+        for (std::size_t at = body.find(from); at != std::string::npos; at = body.find(from, at + to.size()))
+            body.replace(at, from.size(), to);
+    };
+    replace("@PROLOGUE@", prologue);
+    for (std::string_view bytes : {"convert_to(t, 'SJIS')", "r"}) {
+        const std::string from = "@KEY(" + std::string(bytes) + ")@";
+        replace(from, std::string(bytes) + std::string(suffix));
+    }
+    return body;
+}
 
 void ignoreNotice(void*, const char*) {}
 
@@ -111,10 +134,6 @@ std::string trimmed(const char* message) {
     while (!s.empty() && (s.back() == '\n' || s.back() == ' '))
         s.pop_back();
     return s;
-}
-
-std::string quotedIdent(const std::string& name) {
-    return "\"" + name + "\"";
 }
 
 }  // namespace
@@ -166,9 +185,8 @@ void PgConnection::connect() {
     // A location this role may not prepare (or a failure while preparing it) leaves no connection
     // behind: the caller gets the error and no object owns this one.
     try {
-        const std::string s = quotedIdent(address_.schema);
-        // What a location needs besides its tables; made once, by the first connection of a role that
-        // may create them. A role that may only read and write rows finds them made.
+        // The schema's name is bound as a value, or quoted by the library where SQL needs a name.
+        const std::string s = identifier(address_.schema);
         const char* names[] = {s.c_str()};
         PGresult* res = PQexecParams(
             conn_,
@@ -181,39 +199,57 @@ void PgConnection::connect() {
         bool ready = PQntuples(res) == 1 && std::strcmp(PQgetvalue(res, 0, 0), "t") == 0;
         PQclear(res);
         if (!ready) {
+            // What a location needs besides its tables; made once, by the first connection of a role
+            // that may create them. A role that may only read and write rows finds them made.
             // The text order of the embedded engine: CP932 bytes, ties (characters without a CP932
             // form of their own) broken by the UTF-8 bytes; the _ci form folds ASCII letters first.
             exec("BEGIN; SELECT pg_advisory_xact_lock(7406313); CREATE SCHEMA IF NOT EXISTS " + s +
                  "; CREATE TABLE IF NOT EXISTS " + s +
                  ".zolt_tables(name text NOT NULL, seq bigint NOT NULL, def text NOT NULL); "
                  "CREATE UNIQUE INDEX IF NOT EXISTS zolt_tables_name ON " +
-                 s +
-                 ".zolt_tables(lower(name)); "
-                 "CREATE OR REPLACE FUNCTION " +
-                 s + ".zolt_sjis(t text) RETURNS bytea " + kSjisBody + "; CREATE OR REPLACE FUNCTION " + s +
-                 ".zolt_key(t text) RETURNS bytea LANGUAGE sql IMMUTABLE STRICT PARALLEL RESTRICTED AS "
-                 "$f$ SELECT " +
-                 s +
-                 ".zolt_sjis(t) || '\\x00'::bytea || convert_to(t, 'UTF8') $f$; "
-                 "CREATE OR REPLACE FUNCTION " +
-                 s +
-                 ".zolt_key_ci(t text) RETURNS bytea LANGUAGE sql IMMUTABLE STRICT PARALLEL RESTRICTED AS "
-                 "$f$ SELECT " +
-                 s +
-                 ".zolt_key(translate(t, 'abcdefghijklmnopqrstuvwxyz', 'ABCDEFGHIJKLMNOPQRSTUVWXYZ')) $f$; "
-                 "CREATE OR REPLACE FUNCTION " +
-                 s +
+                 s + ".zolt_tables(lower(name)); CREATE OR REPLACE FUNCTION " + s +
+                 ".zolt_sjis(t text) RETURNS bytea " + keyBody("", "") + "; CREATE OR REPLACE FUNCTION " + s +
+                 ".zolt_key(t text) RETURNS bytea " +
+                 keyBody("", " || '\\x00'::bytea || convert_to(t, 'UTF8')") +
+                 "; CREATE OR REPLACE FUNCTION " + s + ".zolt_key_ci(t text) RETURNS bytea " +
+                 keyBody("t := translate(t, 'abcdefghijklmnopqrstuvwxyz', 'ABCDEFGHIJKLMNOPQRSTUVWXYZ');",
+                         " || '\\x00'::bytea || convert_to(t, 'UTF8')") +
+                 "; CREATE OR REPLACE FUNCTION " + s +
                  ".zolt_notify() RETURNS trigger LANGUAGE plpgsql AS "
                  "$f$ BEGIN PERFORM pg_notify('zolt_' || TG_TABLE_SCHEMA, 'data'); RETURN NULL; END $f$; "
                  "COMMIT");
         }
-        exec("SET search_path TO " + s + "; LISTEN " + quotedIdent(channel_));
+        res = PQexecParams(conn_, "SELECT pg_catalog.set_config('search_path', $1, false)", 1, nullptr, names,
+                           nullptr, nullptr, 0);
+        check(res, "schema");
+        PQclear(res);
+        // The layer's own table of definitions is written by the role that owns it only: a role
+        // granted every table of the schema (the day-to-day role, by default privileges) may read
+        // it, never change it. Done by the owner's connections; for others there is nothing to do.
+        exec(
+            "DO $z$ DECLARE r record; BEGIN FOR r IN SELECT DISTINCT CASE WHEN a.grantee = 0 THEN 'PUBLIC' "
+            "ELSE quote_ident(g.rolname) END AS who FROM pg_class c CROSS JOIN aclexplode(c.relacl) a LEFT "
+            "JOIN pg_roles g ON g.oid = a.grantee WHERE c.oid = 'zolt_tables'::regclass AND a.grantee <> "
+            "c.relowner AND a.privilege_type IN ('INSERT', 'UPDATE', 'DELETE', 'TRUNCATE', 'REFERENCES', "
+            "'TRIGGER') AND pg_has_role(c.relowner, 'USAGE') LOOP EXECUTE format('REVOKE INSERT, UPDATE, "
+            "DELETE, TRUNCATE, REFERENCES, TRIGGER ON zolt_tables FROM %s', r.who); END LOOP; END $z$");
+        exec("LISTEN " + identifier(channel_));
     } catch (...) {
         PQfinish(conn_);
         conn_ = nullptr;
         broken_ = true;
         throw;
     }
+}
+
+std::string PgConnection::identifier(const std::string& name) const {
+    char* quoted = PQescapeIdentifier(conn_, name.c_str(), name.size());
+    if (!quoted)
+        throw Error("データベースのエラー: " + address_.display + " (" + trimmed(PQerrorMessage(conn_)) +
+                    ")");
+    std::string out(quoted);
+    PQfreemem(quoted);
+    return out;
 }
 
 void PgConnection::check(PGresult* res, std::string_view context) {
@@ -241,9 +277,47 @@ void PgConnection::check(PGresult* res, std::string_view context) {
 
 void PgConnection::exec(const std::string& sql) {
     ensure();
+    ++roundTrips_;
     PGresult* res = PQexec(conn_, sql.c_str());
     check(res, sql);  // PQexec of several statements returns the last one's result
     PQclear(res);
+}
+
+std::string PgConnection::value(const std::string& sql) {
+    ensure();
+    ++roundTrips_;
+    PGresult* res = PQexec(conn_, sql.c_str());
+    check(res, sql);
+    std::string out =
+        PQntuples(res) > 0 && PQnfields(res) > 0 && !PQgetisnull(res, 0, 0) ? PQgetvalue(res, 0, 0) : "";
+    PQclear(res);
+    return out;
+}
+
+std::optional<bool> PgConnection::committed(const std::string& txid, int waitMs) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    while (true) {
+        try {
+            ensure();
+            const char* values[] = {txid.c_str()};
+            PGresult* res = PQexecParams(conn_, "SELECT pg_xact_status($1::xid8)", 1, nullptr, values,
+                                         nullptr, nullptr, 0);
+            check(res, "pg_xact_status");
+            const std::string status =
+                PQntuples(res) == 1 && !PQgetisnull(res, 0, 0) ? PQgetvalue(res, 0, 0) : "";
+            PQclear(res);
+            if (status == "committed")
+                return true;
+            if (status == "aborted")
+                return false;
+            // "in progress": the old backend is still ending the transaction.
+        } catch (const ConnectionLost&) {
+            // The server is not back yet.
+        }
+        if (std::chrono::steady_clock::now() >= until)
+            return std::nullopt;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
 }
 
 void PgConnection::poll(bool& data, bool& schema) {

@@ -8,6 +8,7 @@
 #include <libpq-fe.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,12 +43,27 @@ public:
     std::uint64_t generation() const { return generation_; }
     std::string nextStatementName() { return "zs" + std::to_string(++statements_); }
     bool broken() const { return broken_; }
+    // Statements sent and rows received on this location's connections (for tests and benchmarks).
+    std::uint64_t roundTrips() const { return roundTrips_; }
+    std::uint64_t rowsReceived() const { return rowsReceived_; }
+    void count(std::uint64_t rows) {
+        ++roundTrips_;
+        rowsReceived_ += rows;
+    }
 
     // Checks a result: throws ConnectionLost for a lost connection (and marks it for a new one),
     // KeyViolation for a duplicate key (naming `context`), db::Error otherwise. Clears `res` first.
     void check(PGresult* res, std::string_view context);
     // Runs SQL without parameters (several statements allowed).
     void exec(const std::string& sql);
+    // Runs SQL without parameters; the first value of the last statement's first row (empty for
+    // none or null).
+    std::string value(const std::string& sql);
+
+    // Whether transaction `txid` (as pg_current_xact_id gives it) was committed, asked on a new
+    // connection after the one that committed it was lost: true or false once the server knows,
+    // nullopt when it cannot be asked within `waitMs`.
+    std::optional<bool> committed(const std::string& txid, int waitMs);
 
     // The notifications of other connections since the last look: whether any arrived, and
     // whether any said that table definitions changed.
@@ -55,6 +71,8 @@ public:
 
 private:
     void connect();
+    // `name` as an identifier of SQL text, quoted by the client library.
+    std::string identifier(const std::string& name) const;
     [[noreturn]] void lost(const std::string& reason);
 
     ServerAddress address_;
@@ -63,6 +81,8 @@ private:
     std::uint64_t generation_ = 0;
     std::uint64_t statements_ = 0;
     bool broken_ = false;
+    std::uint64_t roundTrips_ = 0;
+    std::uint64_t rowsReceived_ = 0;
 };
 
 // One prepared statement on the server. Rows come in one result (the layer's walks fetch with a

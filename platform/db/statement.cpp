@@ -147,6 +147,8 @@ void Statement::execute() {
                 p.name = std::move(name);
                 p.generation = c.generation();
             }
+            if (!sql_.starts_with("SELECT"))
+                db_.noteServerWrite();
             std::vector<const char*> values(static_cast<std::size_t>(p.sql.count));
             std::vector<int> lengths(values.size());
             for (std::size_t k = 0; k < values.size(); ++k) {
@@ -158,6 +160,7 @@ void Statement::execute() {
             c.check(res, sql_);
             p.res = res;
             p.rows = PQntuples(res);
+            c.count(static_cast<std::uint64_t>(p.rows));
             p.row = -1;
             const char* tuples = PQcmdTuples(res);
             p.changes = tuples && *tuples ? std::strtoll(tuples, nullptr, 10) : 0;

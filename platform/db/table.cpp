@@ -1,6 +1,7 @@
 #include "platform/db/table.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -113,8 +114,34 @@ void Table::Impl::checkBlankKeys(std::int64_t ownRowid) {
     }
 }
 
+namespace {
+
+// A write outside any transaction is committed at once. On a server it gets a transaction of its
+// own, so that the layer learns the commit's outcome should the connection go during it.
+class OwnCommit {
+public:
+    explicit OwnCommit(Database& db) {
+        if (db.isServer() && !db.inTransaction())
+            tx_.emplace(db);
+    }
+    void commit() {
+        if (tx_)
+            tx_->commit();
+    }
+
+private:
+    std::optional<Transaction> tx_;
+};
+
+}  // namespace
+
 void Table::Impl::writeInsert() {
-    std::int64_t rowid = insertRow();
+    std::int64_t rowid = 0;
+    {
+        OwnCommit own(*db);
+        rowid = insertRow();
+        own.commit();
+    }
     bool fresh = dataStamp + 1 == stamp();
     dropChunk();
     hasCur = true;
@@ -191,6 +218,7 @@ void Table::Impl::writeUpdate() {
             sql += " AND " + col(c).quoted + same + std::to_string(first + 1 + c);
     auto s = db->statement(sql);
     std::int64_t written = 0;
+    OwnCommit own(*db);
     {
         StatementUse use(*s);
         for (std::size_t i = 0; i < cs.size(); ++i)
@@ -210,8 +238,9 @@ void Table::Impl::writeUpdate() {
         auto exists = db->statement("SELECT 1 FROM " + info->quoted + " WHERE rowid = ?1");
         StatementUse use(*exists);
         use->bindInt(1, curRowid);
-        throw RowConflict(info->def.name, baseKeyTexts(), !use->step());
+        throw RowConflict(info->def.name, baseKeyTexts(), !use->step(), self);
     }
+    own.commit();
     // Other table objects of this program editing the same row: this write is their own program's,
     // so their posts check the row as written now, not as they read it before.
     for (Table* t : db->openTables(info->def.name)) {
@@ -243,11 +272,12 @@ void Table::Impl::writeUpdate() {
         markRead();
 }
 
-std::vector<std::string> Table::Impl::baseKeyTexts() const {
+std::vector<std::string> Table::Impl::keyTexts(const std::vector<Value>& vals,
+                                               const std::vector<char>& has) const {
     std::vector<std::string> key;
     for (int c : info->indexes[0].cols)
-        key.push_back(baseHas[static_cast<std::size_t>(c)]
-                          ? convert::asString(col(c), base[static_cast<std::size_t>(c)])
+        key.push_back(has[static_cast<std::size_t>(c)]
+                          ? convert::asString(col(c), vals[static_cast<std::size_t>(c)])
                           : std::string());
     if (key.empty())
         key.push_back("#" + std::to_string(curRowid));
@@ -765,6 +795,10 @@ void Table::gotoCurrent(Table& other) {
     gotoBookmark(other.bookmark());
 }
 
+void Table::setPageRows(int rows) {
+    d_->pageRows = std::max(0, rows);
+}
+
 void Table::refresh() {
     Impl& d = *d_;
     d.requireOpen();
@@ -1080,9 +1114,33 @@ void Table::del() {
     }
     if (d.state == TableState::Edit)
         cancel();
+    d.db->checkRemote(false);
+    // As for an edit: the row is deleted only while it is as this object showed it, so a change
+    // made elsewhere since is never deleted unseen.
+    bool othersWrote = d.hasCur && d.db->remoteEpoch() != d.remoteAtRead;
+    Impl::Saved shown;
+    if (d.unseen && d.hasCur && d.unseen->rowid == d.curRowid) {
+        shown = std::move(*d.unseen);
+        othersWrote = true;
+    } else if (othersWrote) {
+        shown = d.save();
+    }
     d.ensureFresh();
+    d.unseen.reset();
     if (!d.hasCur)
         throw Error("空のテーブルでは実行できません: " + d.tableName);
+    std::vector<Value> read(static_cast<std::size_t>(d.ncols));
+    std::vector<char> readHas(static_cast<std::size_t>(d.ncols), 0);
+    for (int c = 0; c < d.ncols; ++c) {
+        auto uc = static_cast<std::size_t>(c);
+        if (othersWrote && shown.rowid == d.curRowid && shown.has[uc]) {
+            read[uc] = shown.vals[uc];
+            readHas[uc] = 1;
+        } else if (d.curHas[uc] || (d.pos >= 0 && d.chunkSlotOf[uc] >= 0)) {
+            read[uc] = d.currentValue(c, false);
+            readHas[uc] = 1;
+        }
+    }
     d.fire(beforeDelete);
     std::vector<Value> key = d.currentKey();
     std::int64_t rowid = d.curRowid;
@@ -1096,10 +1154,30 @@ void Table::del() {
                 keyValues.emplace_back(c, d.currentValue(c, false));
         }
     {
-        auto s = d.db->statement("DELETE FROM " + d.info->quoted + " WHERE rowid = ?1");
-        StatementUse use(*s);
-        use->bindInt(1, rowid);
-        use->step();
+        std::string sql = "DELETE FROM " + d.info->quoted + " WHERE rowid = ?1";
+        const char* same = d.info->server ? " IS NOT DISTINCT FROM ?" : " IS ?";
+        for (int c = 0; c < d.ncols; ++c)
+            if (readHas[static_cast<std::size_t>(c)])
+                sql += " AND " + d.col(c).quoted + same + std::to_string(c + 2);
+        OwnCommit own(*d.db);
+        auto s = d.db->statement(sql);
+        std::int64_t deleted = 0;
+        {
+            StatementUse use(*s);
+            use->bindInt(1, rowid);
+            for (int c = 0; c < d.ncols; ++c)
+                if (readHas[static_cast<std::size_t>(c)])
+                    use->bind(c + 2, read[static_cast<std::size_t>(c)], d.col(c).kind == 'b');
+            use->step();
+            deleted = use->changes();
+        }
+        if (deleted == 0) {
+            auto exists = d.db->statement("SELECT 1 FROM " + d.info->quoted + " WHERE rowid = ?1");
+            StatementUse use(*exists);
+            use->bindInt(1, rowid);
+            throw RowConflict(d.info->def.name, d.keyTexts(read, readHas), !use->step(), this);
+        }
+        own.commit();
     }
     for (Table* t : others)
         t->d_->rowDeleted(rowid, keyValues);

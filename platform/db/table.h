@@ -113,6 +113,10 @@ public:
     void gotoCurrent(Table& other);
     // Re-reads the current row and drops every buffered row.
     void refresh();
+    // The rows a window shows of this table at once (a guide's page): a seek, first() or last()
+    // then fetches that many and one more (whether more follow) instead of the engine's own
+    // number; a walk beyond them fetches more as usual. 0 restores the default.
+    void setPageRows(int rows);
 
     // --- ranges and filter ---
     // Rows whose key prefix lies between low and high (both included), on the first low.size()

@@ -36,8 +36,13 @@ struct Table::Impl {
     // On a server every fetch is a round trip, which costs far more than the rows it brings: a
     // seek or a first() fetches as many rows as a guide or a list shows at once.
     static constexpr int kServerFirstChunk = 64;
-    int firstChunk() const { return info->server ? kServerFirstChunk : kFirstChunk; }
-    int seekChunk() const { return info->server ? kServerFirstChunk : kSeekChunk; }
+    int pageRows = 0;  // Table::setPageRows
+    int firstChunk() const {
+        return pageRows > 0 ? pageRows + 1 : info->server ? kServerFirstChunk : kFirstChunk;
+    }
+    int seekChunk() const {
+        return pageRows > 0 ? pageRows + 1 : info->server ? kServerFirstChunk : kSeekChunk;
+    }
     // A walk that reads few columns grows its chunks further: every fetch is a statement of its
     // own (a read lock taken and let go, a seek), which a long walk of narrow rows pays row by row.
     static constexpr int kMaxChunkCells = 16384;
@@ -278,6 +283,9 @@ struct Table::Impl {
     }
     // The current row's value when the chunk does not hold it (or the column is new to the walk).
     const Value& currentValueApart(int c, bool learn);
+    // Adds the columns the walk has learned since the chunk was fetched to every row of it, in one
+    // statement (on a server, where reading them row by row costs a round trip each).
+    void widenChunk();
     const Value& value(int c) {
         requireOpen();
         auto uc = static_cast<std::size_t>(c);
@@ -435,7 +443,8 @@ struct Table::Impl {
 
     void writeUpdate();
     // The primary key of the base row as texts (the row identity without a primary key).
-    std::vector<std::string> baseKeyTexts() const;
+    std::vector<std::string> baseKeyTexts() const { return keyTexts(base, baseHas); }
+    std::vector<std::string> keyTexts(const std::vector<Value>& vals, const std::vector<char>& has) const;
 
     void beginEditBuffer();
 };

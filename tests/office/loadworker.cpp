@@ -64,21 +64,28 @@ private:
         }
     }
 
-    // Retries an operation after a lost connection (the server restarting): the next operation
-    // connects anew; the row typed stays in the table object's buffer.
+    // Retries an operation after a lost connection (the server restarting, stopped a while, a
+    // backend ended): the next operation connects anew; the row typed stays in the table object's
+    // buffer. A post reported lost is not on the server, so posting it again is what a user does;
+    // a commit whose outcome the layer could not learn is looked up first, as a user would.
     template <typename F>
     void withReconnect(F&& f) {
+        const auto until = Clock::now() + std::chrono::seconds(120);
         for (int attempt = 0;; ++attempt) {
             try {
                 f(attempt);
                 return;
             } catch (const db::ConnectionLost&) {
                 ++lost_;
-                if (attempt > 200) {
-                    throw;
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                lastFailure_ = Failure::Lost;
+            } catch (const db::CommitUnknown&) {
+                ++unknown_;
+                lastFailure_ = Failure::Unknown;
             }
+            if (Clock::now() > until) {
+                throw std::runtime_error("the server did not come back");
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
     }
 
@@ -87,6 +94,29 @@ private:
         tis_.post();
         postMicros_.push_back(
             std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count());
+    }
+
+    // The fields of an own row as this workstation last posted them.
+    using Row = std::map<std::string, std::string>;
+
+    void setFields(const Row& row) {
+        for (const auto& [name, value] : row) {
+            tis_.field(name).setString(value);
+        }
+    }
+
+    bool storedAs(int code, const Row& row) {
+        tis_.cancel();
+        tis_.refresh();
+        if (!tis_.locate("fTeiCD", db::Value(code))) {
+            return false;
+        }
+        for (const auto& [name, value] : row) {
+            if (tis_.field(name).asString() != value) {
+                return false;
+            }
+        }
+        return true;
     }
 
     void guideLookup() {
@@ -110,24 +140,30 @@ private:
 
     void addOwn(int i) {
         const int code = ownCode(next_++);
-        const std::string name = "w" + std::to_string(plan_.worker) + "-" + std::to_string(i);
+        const Row row{{"fTei1", "w" + std::to_string(plan_.worker) + "-" + std::to_string(i)},
+                      {"fTel1", "03-" + std::to_string(i)},
+                      {"fTRitsu", std::to_string(i % 97)},
+                      {"fCD2", std::to_string(plan_.worker % 5)}};
         withReconnect([&](int attempt) {
+            if (attempt > 0 && lastFailure_ == Failure::Unknown && storedAs(code, row)) {
+                return;
+            }
             if (attempt == 0 || !tis_.editing()) {
                 tis_.cancel();
                 tis_.append();
                 tis_.field("fTeiCD").setInteger(code);
-                tis_.field("fTei1").setString(name);
+                setFields(row);
             }
             try {
                 timedPost();
             } catch (const db::KeyViolation&) {
-                if (attempt == 0) {
-                    throw;  // an own code is never taken by another workstation
-                }
-                tis_.cancel();  // the post before the lost connection was committed
+                // An own code is never taken by another workstation, and a post reported lost was
+                // not stored.
+                throw std::runtime_error("own customer " + std::to_string(code) + " refused as a duplicate" +
+                                         (attempt > 0 ? " after a post reported not done" : ""));
             }
         });
-        expected_[code] = name;
+        expected_[code] = row;
     }
 
     int pickOwn() {
@@ -138,42 +174,36 @@ private:
 
     void changeOwn(int i) {
         const int code = pickOwn();
-        const std::string name = "w" + std::to_string(plan_.worker) + "-c" + std::to_string(i);
+        Row row = expected_[code];
+        row["fTei1"] = "w" + std::to_string(plan_.worker) + "-c" + std::to_string(i);
+        row["fAdd1"] = "a" + std::to_string(i);
         withReconnect([&](int attempt) {
+            if (attempt > 0 && lastFailure_ == Failure::Unknown && storedAs(code, row)) {
+                return;
+            }
             if (attempt == 0 || !tis_.editing()) {
                 tis_.cancel();
                 if (!tis_.locate("fTeiCD", db::Value(code))) {
                     throw std::runtime_error("own row " + std::to_string(code) + " is missing");
                 }
-                if (tis_.field("fTei1").asString() == name) {
-                    return;  // committed before the connection went
-                }
                 tis_.edit();
-                tis_.field("fTei1").setString(name);
+                setFields(row);
             }
-            try {
-                timedPost();
-            } catch (const db::RowConflict&) {
-                if (attempt == 0) {
-                    throw;  // nobody else changes an own row
-                }
-                tis_.cancel();
-                tis_.refresh();
-                if (!tis_.locate("fTeiCD", db::Value(code)) || tis_.field("fTei1").asString() != name) {
-                    throw;
-                }
-            }
+            timedPost();  // nobody else changes an own row: a conflict is a fault
         });
-        expected_[code] = name;
+        expected_[code] = row;
     }
 
     void deleteOwn() {
         const int code = pickOwn();
-        withReconnect([&](int) {
+        withReconnect([&](int attempt) {
             tis_.cancel();
             tis_.refresh();
             if (tis_.locate("fTeiCD", db::Value(code))) {
                 tis_.del();
+            } else if (attempt == 0 || lastFailure_ != Failure::Unknown) {
+                // Only this workstation deletes its rows, and a delete reported lost was not done.
+                ++vanished_;
             }
         });
         expected_.erase(code);
@@ -192,8 +222,11 @@ private:
                 return;
             }
             if (posting) {
-                // The post that met the lost connection may or may not have been committed.
-                ++s.unknown;
+                // A post reported lost was not stored: the change is given up. One whose commit's
+                // outcome is unknown may or may not have been.
+                if (lastFailure_ == Failure::Unknown) {
+                    ++s.unknown;
+                }
                 done = true;
                 tis_.cancel();
                 return;
@@ -230,7 +263,7 @@ private:
         bool posting = false;
         withReconnect([&](int) {
             if (posting) {
-                outcome = "unknown " + name;
+                outcome = lastFailure_ == Failure::Unknown ? "unknown " + name : "lost";
                 tis_.cancel();
                 return;
             }
@@ -252,8 +285,12 @@ private:
 
     void write() const {
         std::ofstream out(plan_.resultFile, std::ios::trunc);
-        for (const auto& [code, name] : expected_) {
-            out << "own " << code << ' ' << name << '\n';
+        for (const auto& [code, row] : expected_) {
+            out << "own " << code;
+            for (const auto& [name, value] : row) {
+                out << ' ' << name << '=' << value;
+            }
+            out << '\n';
         }
         for (const auto& [code, s] : shared_) {
             out << "shared " << code << ' ' << s.posted << ' ' << s.unknown << ' ' << s.conflicts << '\n';
@@ -262,6 +299,8 @@ private:
             out << line << '\n';
         }
         out << "lost " << lost_ << '\n';
+        out << "unknown " << unknown_ << '\n';
+        out << "vanished " << vanished_ << '\n';
         for (const long long us : postMicros_) {
             out << "post " << us << '\n';
         }
@@ -279,11 +318,15 @@ private:
     db::Table tis_;
     std::mt19937 rng_;
     int next_ = 1;
-    std::map<int, std::string> expected_;
+    enum class Failure { Lost, Unknown };
+    Failure lastFailure_ = Failure::Lost;
+    std::map<int, Row> expected_;
     std::map<int, Shared> shared_;
     std::vector<std::string> duplicates_;
     std::vector<long long> postMicros_;
     int lost_ = 0;
+    int unknown_ = 0;
+    int vanished_ = 0;
 };
 
 }  // namespace

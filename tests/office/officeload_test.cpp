@@ -1,7 +1,11 @@
-// Sixteen workstations at once on one server's customer master, with the server restarted in the
-// middle: every row posted is there exactly once, every conflict reached its workstation, and nothing
-// else changed. Prints the throughput and the 95th-percentile post time (measured, never asserted).
+// Sixteen workstations at once on one server's customer master, while the server is restarted, has
+// its connections ended and is stopped for twenty seconds: every row posted is there exactly once
+// and whole, as its workstation was told, nothing reported not done is there, every conflict
+// reached its workstation, and nothing else changed. The server's rows are read with bare SQL, not
+// through the layer under test. Prints the throughput and the 95th-percentile post time
+// (measured, never asserted).
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -22,6 +26,7 @@
 
 #include "core/schema.h"
 #include "platform/db/database.h"
+#include "platform/db/location.h"
 #include "platform/db/session.h"
 #include "platform/db/table.h"
 #include "tests/office/loadworker.h"
@@ -59,12 +64,16 @@ int progressOf(const fs::path& file) {
     return n;
 }
 
+using Row = std::map<std::string, std::string>;
+
 struct Result {
-    std::map<int, std::string> own;
+    std::map<int, Row> own;
     std::map<int, std::array<int, 3>> shared;             // posted, unknown, conflicts
     std::vector<std::pair<int, std::string>> duplicates;  // code, "won NAME" / "unknown NAME" / "refused"
     std::vector<long long> posts;
     int lost = 0;
+    int unknown = 0;
+    int vanished = 0;
     bool complete = false;
 };
 
@@ -78,9 +87,12 @@ Result readResult(const fs::path& file) {
         words >> kind;
         if (kind == "own") {
             int code = 0;
-            std::string name;
-            words >> code >> name;
-            r.own[code] = name;
+            words >> code;
+            Row& row = r.own[code];
+            for (std::string field; words >> field;) {
+                const auto eq = field.find('=');
+                row[field.substr(0, eq)] = field.substr(eq + 1);
+            }
         } else if (kind == "shared") {
             int code = 0;
             std::array<int, 3> counts{};
@@ -98,6 +110,10 @@ Result readResult(const fs::path& file) {
             r.posts.push_back(us);
         } else if (kind == "lost") {
             words >> r.lost;
+        } else if (kind == "unknown") {
+            words >> r.unknown;
+        } else if (kind == "vanished") {
+            words >> r.vanished;
         } else if (kind == "done") {
             r.complete = true;
         }
@@ -105,7 +121,7 @@ Result readResult(const fs::path& file) {
     return r;
 }
 
-TEST(OfficeLoad, SixteenWorkstationsAndARestartLoseNothing) {
+TEST(OfficeLoad, SixteenWorkstationsAndTheServersFaultsLoseNothing) {
     const int workers = envCount("ZOLT_OFFICELOAD_WORKERS", 16);
     const int operations = envCount("ZOLT_OFFICELOAD_OPS", 500);
     PgServer& server = PgServer::shared();
@@ -135,17 +151,29 @@ TEST(OfficeLoad, SixteenWorkstationsAndARestartLoseNothing) {
                               std::to_string(1000 + w), (folder / ("result" + std::to_string(w))).string(),
                               (folder / ("progress" + std::to_string(w))).string()}));
     }
-    // The restart comes when half of all operations are done.
-    bool restarted = false;
+    // The faults come at a quarter, a half and three quarters of all operations: the server
+    // restarted at once, every connection's backend ended, the server stopped for twenty seconds.
+    int faults = 0;
     const int total = workers * operations;
     for (;;) {
         int done = 0;
         for (int w = 0; w < workers; ++w) {
             done += progressOf(folder / ("progress" + std::to_string(w)));
         }
-        if (!restarted && done >= total / 2) {
-            server.restart();
-            restarted = true;
+        if (faults < 3 && done >= total * (faults + 1) / 4) {
+            if (faults == 0) {
+                server.restart();
+            } else if (faults == 1) {
+                server.psql(
+                    "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = 'zolt' AND pid "
+                    "<> "
+                    "pg_backend_pid()");
+            } else {
+                server.stopServer();
+                std::this_thread::sleep_for(std::chrono::seconds(20));
+                server.startServer();
+            }
+            ++faults;
         }
         if (done >= total) {
             break;
@@ -164,15 +192,16 @@ TEST(OfficeLoad, SixteenWorkstationsAndARestartLoseNothing) {
         ::waitpid(pid, &status, 0);
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_TRUE(restarted);
+    EXPECT_EQ(faults, 3);
 
     // What the workstations did.
-    std::map<int, std::string> own;
+    std::map<int, Row> own;
     std::map<int, std::array<int, 3>> shared;
     std::map<int, std::set<std::string>> mayHaveWon;
     std::map<int, int> certainWins;
     std::vector<long long> posts;
     int lost = 0;
+    int unknown = 0;
     int conflicts = 0;
     for (int w = 0; w < workers; ++w) {
         const Result r = readResult(folder / ("result" + std::to_string(w)));
@@ -194,28 +223,52 @@ TEST(OfficeLoad, SixteenWorkstationsAndARestartLoseNothing) {
         }
         posts.insert(posts.end(), r.posts.begin(), r.posts.end());
         lost += r.lost;
+        unknown += r.unknown;
+        EXPECT_EQ(r.vanished, 0) << "workstation " << w << ": own rows deleted by nobody";
     }
 
-    // What the server holds.
-    std::map<int, std::pair<std::string, std::string>> rows;
-    {
-        db::Session session("LoadCheck", std::make_shared<db::Aliases>());
-        db::Table tis(session, location, std::string(core::tablefile::M8TIS));
-        tis.open();
-        for (tis.first(); !tis.eof(); tis.next()) {
-            const int code = static_cast<int>(tis.field("fTeiCD").asInteger());
-            EXPECT_FALSE(rows.contains(code)) << "customer " << code << " twice";
-            rows[code] = {tis.field("fTei1").asString(), tis.field("fTei2").asString()};
+    // What the server holds, read with bare SQL: every field of every row.
+    const db::TableDef* def = nullptr;
+    for (const db::TableDef* d : core::masterTableDefs()) {
+        if (d->name == core::tablefile::M8TIS) {
+            def = d;
         }
     }
-    for (const auto& [code, name] : own) {
+    ASSERT_NE(def, nullptr);
+    std::map<int, Row> rows;
+    {
+        std::string sql = "SELECT ";
+        for (std::size_t i = 0; i < def->fields.size(); ++i) {
+            sql += (i ? ", \"" : "\"") + def->fields[i].name + "\"::text";
+        }
+        sql += " FROM \"" + db::Location::parse(location).schema() + "\".\"" + def->name + "\"";
+        PGconn* conn = PQconnectdb(server.uri().c_str());
+        ASSERT_EQ(PQstatus(conn), CONNECTION_OK) << PQerrorMessage(conn);
+        PGresult* res = PQexec(conn, sql.c_str());
+        ASSERT_EQ(PQresultStatus(res), PGRES_TUPLES_OK) << PQerrorMessage(conn);
+        for (int r = 0; r < PQntuples(res); ++r) {
+            const int code = std::atoi(PQgetvalue(res, r, 0));
+            EXPECT_FALSE(rows.contains(code)) << "customer " << code << " twice";
+            Row& row = rows[code];
+            for (std::size_t i = 1; i < def->fields.size(); ++i) {
+                if (!PQgetisnull(res, r, static_cast<int>(i))) {
+                    row[def->fields[i].name] = PQgetvalue(res, r, static_cast<int>(i));
+                }
+            }
+        }
+        PQclear(res);
+        PQfinish(conn);
+    }
+    for (const auto& [code, row] : own) {
         auto it = rows.find(code);
         ASSERT_NE(it, rows.end()) << "posted customer " << code << " is lost";
-        EXPECT_EQ(it->second.first, name) << "customer " << code;
+        EXPECT_EQ(it->second, row) << "customer " << code << " is not what its workstation posted";
     }
     for (int code = 1; code <= officeload::kSharedRows; ++code) {
         const auto& counts = shared[code];
-        const long long count = std::stoll(rows.at(code).first);
+        const Row& row = rows.at(code);
+        const long long count = std::stoll(row.at("fTei1"));
+        EXPECT_EQ(row.size(), count > 0 ? 2u : 1u) << "shared customer " << code;
         // Every change posted is counted; one whose post met the restart may or may not be.
         EXPECT_GE(count, counts[0]) << "a change of shared customer " << code << " was overwritten unseen";
         EXPECT_LE(count, counts[0] + counts[1]) << "shared customer " << code;
@@ -227,10 +280,11 @@ TEST(OfficeLoad, SixteenWorkstationsAndARestartLoseNothing) {
         if (code >= officeload::kDuplicateCodeBase &&
             code < officeload::kDuplicateCodeBase + officeload::kDuplicateCodes) {
             EXPECT_LE(certainWins[code], 1) << "two workstations added customer " << code;
-            EXPECT_TRUE(mayHaveWon[code].contains(value.first)) << "customer " << code << " " << value.first;
+            EXPECT_EQ(value.size(), 1u) << "customer " << code;
+            EXPECT_TRUE(mayHaveWon[code].contains(value.at("fTei1"))) << "customer " << code;
             continue;
         }
-        ADD_FAILURE() << "customer " << code << " " << value.first << " was never posted or was deleted";
+        ADD_FAILURE() << "customer " << code << " was never posted, was reported not done or was deleted";
     }
     for (const auto& [code, wins] : certainWins) {
         EXPECT_TRUE(rows.contains(code)) << "added customer " << code << " is lost";
@@ -240,9 +294,10 @@ TEST(OfficeLoad, SixteenWorkstationsAndARestartLoseNothing) {
     const long long p95 = posts.empty() ? 0 : posts[posts.size() * 95 / 100];
     std::printf(
         "office load: %d workstations x %d operations in %.1f s = %.0f operations/s; %zu posts, "
-        "95th percentile %.1f ms; %d conflicts refused; %d operations met the restart\n",
+        "95th percentile %.1f ms; %d conflicts refused; %d operations met a lost connection, %d a "
+        "commit whose outcome could not be asked\n",
         workers, operations, seconds, workers * operations / seconds, posts.size(), p95 / 1000.0, conflicts,
-        lost);
+        lost, unknown);
     EXPECT_GT(conflicts, 0) << "the shared rows met no conflict: the test shows nothing";
     std::error_code ec;
     fs::remove_all(folder, ec);

@@ -3,6 +3,7 @@
 // own, started from its own ze80.ini with its own work folder). Each case has its own location on
 // the test's throwaway server.
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
 #include <stdio.h>
 
 #include <QApplication>
@@ -529,6 +530,48 @@ TEST_F(Workstations, TheGuideReadsItsListAgainWhenShownAndOnF5) {
     EXPECT_EQ(guide.Qry1.text(guide.Qry1.RecNo(), "fTeiCD"), "303");
 }
 
+// A delete checks the row as the window showed it: changed elsewhere meanwhile, it is refused with
+// the post's message and offer, and nothing is deleted. The message reaches the table object that
+// was refused, not another one on the same table that is in edit.
+TEST_F(Workstations, ADeleteOfARowChangedElsewhereIsRefusedAndReloaded) {
+    // "OK" to the delete's question, "はい" to the offer to read the row again.
+    boxes_.reset();
+    boxes_.emplace([this](const ui::Message& m) {
+        messages_.push_back(m.text);
+        return m.buttons == ui::Buttons::OkCancel ? ui::Answer::Ok : ui::Answer::Yes;
+    });
+    masters::TFrmTani& w = window();
+    ASSERT_TRUE(w.TblTani.locate("fCode", db::Value(3)));
+    EXPECT_EQ(otherRenames(3, "Ak"), "");
+    QTest::mouseClick(w.DBNavigator1->button(masters::DBNavigator::nbDelete), Qt::LeftButton);
+    QApplication::processEvents();
+    ASSERT_EQ(messages_.size(), 2u);  // the delete's question, then the refusal
+    // The row named as it now stands: the delete read it again to find it changed.
+    EXPECT_EQ(
+        messages_[1],
+        "\r\n単位 ｺｰﾄﾞ 3 「Ak」 は、他のﾜｰｸｽﾃｰｼｮﾝで変更されています。\r\n入力した内容は登録されていません。"
+        "\r\n変更された内容を読み込みますか？");
+    EXPECT_EQ(storedName(3), "Ak");
+    EXPECT_EQ(w.TblTani.field("fMei").asString(), "Ak");
+
+    db::Table editing(dbm_->Session1, "ZOLTTBL6", std::string(core::tablefile::M6TANI));
+    db::Table deleting(dbm_->Session1, "ZOLTTBL6", std::string(core::tablefile::M6TANI));
+    editing.open();
+    deleting.open();
+    ASSERT_TRUE(editing.locate("fCode", db::Value(1)));
+    editing.edit();
+    ASSERT_TRUE(deleting.locate("fCode", db::Value(2)));
+    EXPECT_EQ(otherRenames(2, "ss"), "");
+    try {
+        deleting.del();
+        FAIL() << "a row changed elsewhere was deleted";
+    } catch (const db::RowConflict& conflict) {
+        EXPECT_EQ(masters::RefusedTable(conflict, {&dbm_->Session1}), &deleting);
+    }
+    editing.cancel();
+    EXPECT_EQ(storedName(2), "ss");
+}
+
 TEST_F(Workstations, RowsPostedElsewhereAreSeenWhenTheWindowIsOpenedOrRefreshed) {
     masters::TFrmTani& w = window();
     EXPECT_EQ(other_->run("unit-add 9 kg"), "ok\n");
@@ -627,6 +670,88 @@ TEST_F(Workstations, AReadWriteRoleWorksButMayNotCreateLocations) {
     // The role that may: the same location is created.
     masters::CreateItemMaster(core::AddressWithSchema(location_, "hin" + schema));
     EXPECT_TRUE(masters::FolderHasItemMaster(core::AddressWithSchema(location_, "hin" + schema)));
+}
+
+// The README's statements, run as an office's administrator runs them: the day-to-day role does
+// ze80's work with rows and is refused everything else it could change the office with.
+TEST(OfficeRoles, TheReadmesDayToDayRoleWorksWithRowsAndIsRefusedTheRest) {
+    PgServer& server = PgServer::shared();
+    std::ifstream readme(ZOLT_README);
+    ASSERT_TRUE(readme.good());
+    std::vector<std::string> statements;
+    for (std::string line; std::getline(readme, line);) {
+        if (statements.empty() && line.find("CREATE ROLE ze_admin") == std::string::npos) {
+            continue;
+        }
+        if (line.find_first_not_of(' ') == std::string::npos) {
+            break;
+        }
+        statements.push_back(line.substr(line.find_first_not_of(' ')));
+    }
+    ASSERT_GE(statements.size(), 8u);
+    std::string database = "postgres";
+    for (std::string statement : statements) {
+        if (statement.starts_with("\\c ")) {
+            database = statement.substr(3);
+            continue;
+        }
+        // The passwords are the administrator's to choose; this server trusts its socket.
+        if (const auto at = statement.find(" PASSWORD "); at != std::string::npos) {
+            statement.erase(at, statement.find(';') - at);
+        }
+        server.psql(statement, database);
+    }
+    const std::string socket = "/ze80office?host=" + server.folder().string();
+    const std::string admin = "postgresql://ze_admin@" + socket + "&schema=master";
+    const std::string clerk = "postgresql://ze_clerk@" + socket + "&schema=master";
+    core::CreateMissingTables(*db::Database::open(admin), core::masterTableDefs());
+    core::CreateMissingTables(*db::Database::open(admin), core::itemMasterTableDefs());
+
+    const fs::path root = testsupport::FreshTestFolder("officeroles-");
+    OtherWorkstation station(root, clerk);
+    EXPECT_EQ(station.run("unit-add 7 kg"), "ok\n");
+    EXPECT_EQ(station.run("unit-add 8 t"), "ok\n");
+    EXPECT_EQ(station.run("unit-name 7 kgs"), "ok\n");
+    EXPECT_EQ(station.run("unit-delete 8"), "ok\n");
+    EXPECT_EQ(station.run("units"), "7 kgs\n");
+
+    const std::string units = "master.\"" + std::string(core::tablefile::M6TANI) + "\"";
+    PGconn* conn = PQconnectdb(("postgresql://ze_clerk@" + socket).c_str());
+    ASSERT_EQ(PQstatus(conn), CONNECTION_OK) << PQerrorMessage(conn);
+    PGresult* read = PQexec(conn, "SELECT count(*) FROM master.zolt_tables");
+    EXPECT_EQ(PQresultStatus(read), PGRES_TUPLES_OK);
+    PQclear(read);
+    for (const std::string& sql : {
+             std::string("UPDATE master.zolt_tables SET def = replace(def, '40', '2')"),
+             std::string("DELETE FROM master.zolt_tables"),
+             std::string("INSERT INTO master.zolt_tables SELECT * FROM master.zolt_tables"),
+             std::string("TRUNCATE master.zolt_tables"),
+             "SELECT setval(pg_get_serial_sequence('" + units + "', 'rowid'), 1000)",
+             "ALTER TABLE " + units + " ADD COLUMN x int",
+             "DROP TABLE " + units,
+             "TRUNCATE " + units,
+             std::string("CREATE TABLE master.x(i int)"),
+             std::string("CREATE SCHEMA other"),
+             std::string("CREATE OR REPLACE FUNCTION master.zolt_key(t text) RETURNS bytea LANGUAGE sql "
+                         "AS 'SELECT NULL::bytea'"),
+         }) {
+        SCOPED_TRACE(sql);
+        PGresult* res = PQexec(conn, sql.c_str());
+        EXPECT_EQ(PQresultStatus(res), PGRES_FATAL_ERROR);
+        const char* state = PQresultErrorField(res, PG_DIAG_SQLSTATE);
+        EXPECT_STREQ(state != nullptr ? state : "", "42501");
+        PQclear(res);
+    }
+    PQfinish(conn);
+    for (const char* other : {"postgres", "template1"}) {
+        SCOPED_TRACE(other);
+        PGconn* elsewhere = PQconnectdb(
+            ("postgresql://ze_clerk@/" + std::string(other) + "?host=" + server.folder().string()).c_str());
+        EXPECT_NE(PQstatus(elsewhere), CONNECTION_OK);
+        PQfinish(elsewhere);
+    }
+    std::error_code ec;
+    fs::remove_all(root, ec);
 }
 
 // A server that cannot be reached at start: the data module names the location (never its password)

@@ -64,10 +64,11 @@ public:
     void stopServer() { run({ctl(), "-D", data(), "-m", "immediate", "-w", "stop"}); }
     void startServer() { run({ctl(), "-D", data(), "-l", (dir_ / "log").string(), "-w", "start"}); }
 
-    // Runs SQL through psql as the superuser (set-up of roles and rights in tests).
-    void psql(const std::string& sql) {
+    // Runs SQL through psql as the superuser (set-up of roles and rights in tests), in database
+    // "zolt" or `database`.
+    void psql(const std::string& sql, const std::string& database = "zolt") {
         run({bin("psql"), "-X", "-q", "-v", "ON_ERROR_STOP=1", "-h", dir_.string(), "-U", "zolt", "-d",
-             "zolt", "-c", sql});
+             database, "-c", sql});
     }
 
 private:

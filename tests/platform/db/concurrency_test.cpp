@@ -1,8 +1,11 @@
+#include <libpq-fe.h>
+
 #include <chrono>
 #include <thread>
 
 #include "platform/db/errors.h"
 #include "platform/db/location.h"
+#include "platform/db/pgconn.h"
 #include "platform/db/tableinfo.h"
 #include "tests/platform/db/db_fixture.h"
 
@@ -218,6 +221,47 @@ TEST_P(Concurrency, AnEditOfARowDeletedMeanwhileSaysSo) {
     EXPECT_EQ(b->recordCount(), 0);
 }
 
+// A delete checks the row as this object showed it, as a post does: a change or a delete made
+// elsewhere since is refused with the object that asked, and nothing is deleted.
+TEST_P(Concurrency, ADeleteOfARowChangedOrDeletedMeanwhileIsRefused) {
+    auto a2 = open(0);  // a second object of A's program on the same table
+    for (bool waited : {false, true}) {
+        SCOPED_TRACE(waited);
+        b->refresh();
+        ASSERT_TRUE(b->findKey({32}));
+        const std::string before = b->field("fName").asString();
+        rename(*a, 32, before + "x");
+        if (waited)
+            settle();
+        try {
+            b->del();
+            FAIL() << "B deleted a row it had not seen changed";
+        } catch (const db::RowConflict& e) {
+            EXPECT_FALSE(e.deleted());
+            EXPECT_EQ(e.key(), std::vector<std::string>{"32"});
+            EXPECT_EQ(e.source(), b.get());
+        }
+        EXPECT_EQ(storedName(*a, 32), before + "x");
+    }
+    b->refresh();
+    ASSERT_TRUE(b->findKey({32}));
+    ASSERT_TRUE(a->findKey({32}));
+    a->del();
+    try {
+        b->del();
+        FAIL() << "no error";
+    } catch (const db::RowConflict& e) {
+        EXPECT_TRUE(e.deleted());
+        EXPECT_EQ(e.source(), b.get());
+    }
+    // A row as read is deleted; its own program's other object is no other workstation.
+    add(*a, 33, "Aida");
+    ASSERT_TRUE(a2->findKey({33}));
+    rename(*a, 33, "Aizawa");
+    a2->del();
+    EXPECT_EQ(storedName(*b, 33), "(none)");
+}
+
 TEST_P(Concurrency, OneNewCodeTwiceIsAKeyViolationAndListsSeeOthersRows) {
     EXPECT_EQ(b->recordCount(), 1);
     add(*a, 40, "Abe");
@@ -277,19 +321,138 @@ TEST_P(ServerConnection, ALostConnectionIsReportedAndTheNextOperationReconnects)
     EXPECT_FALSE(a->findKey({50}));
 }
 
+// A raw connection of the superuser, to end another connection's backend at a chosen moment.
+class Admin {
+public:
+    Admin() : conn_(PQconnectdb(PgServer::shared().uri().c_str())) {}
+    ~Admin() { PQfinish(conn_); }
+    std::string value(const std::string& sql) {
+        PGresult* res = PQexec(conn_, sql.c_str());
+        std::string out = PQntuples(res) > 0 ? PQgetvalue(res, 0, 0) : "";
+        PQclear(res);
+        return out;
+    }
+    // Waits until backend `pid` waits for `event` and ends it; false when it never did.
+    bool terminateWhenWaiting(int pid, const std::string& event) {
+        for (int i = 0; i < 500; ++i) {
+            if (value("SELECT wait_event FROM pg_stat_activity WHERE pid = " + std::to_string(pid)) == event)
+                return value("SELECT pg_terminate_backend(" + std::to_string(pid) + ")") == "t";
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+
+private:
+    PGconn* conn_;
+};
+
+// The connection ends while the server commits: the layer asks the server on a new connection and
+// reports what happened. A standby that is named but never answers holds the commit; ending the
+// backend then leaves the transaction committed on the server.
+TEST_P(ServerConnection, ACommitCutOffIsReportedAsTheServerEndedIt) {
+    PgServer& server = PgServer::shared();
+    struct StandbyGone {
+        PgServer& server;
+        ~StandbyGone() {
+            server.psql("ALTER SYSTEM RESET synchronous_standby_names");
+            server.psql("SELECT pg_reload_conf()");
+        }
+    } guard{server};
+    server.psql("ALTER SYSTEM SET synchronous_standby_names = 'absent'");
+    server.psql("SELECT pg_reload_conf()");
+    // The server's processes take the new setting in a moment after the reload.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    Admin admin;
+    for (bool inTransaction : {false, true}) {
+        SCOPED_TRACE(inTransaction);
+        const int code = inTransaction ? 61 : 60;
+        const int pid = PQbackendPID(a->database().server().get());
+        std::jthread killer([&] { EXPECT_TRUE(admin.terminateWhenWaiting(pid, "SyncRep")); });
+        if (inTransaction) {
+            db::Transaction tx(a->database());
+            add(*a, code, "Inoue");
+            tx.commit();  // committed: no error
+        } else {
+            add(*a, code, "Inoue");
+        }
+        killer.join();
+        EXPECT_EQ(a->state(), db::TableState::Browse);
+        EXPECT_EQ(storedName(*b, code), "Inoue");
+    }
+    server.psql("ALTER SYSTEM RESET synchronous_standby_names");
+    server.psql("SELECT pg_reload_conf()");
+    // Ended before its commit, a post is reported not done, and is not on the server.
+    PGconn* locker = PQconnectdb(
+        (server.uri() + "&options=-csearch_path%3D" + db::Location::parse(location).schema()).c_str());
+    PQclear(PQexec(locker, "BEGIN; LOCK TABLE \"M6HAT.db\" IN EXCLUSIVE MODE"));
+    const int pid = PQbackendPID(a->database().server().get());
+    std::jthread killer([&] {
+        EXPECT_TRUE(admin.terminateWhenWaiting(pid, "relation"));
+        PQclear(PQexec(locker, "ROLLBACK"));
+    });
+    a->append();
+    a->field("fCD").setInteger(62);
+    a->field("fName").setString("Imai");
+    EXPECT_THROW(a->post(), db::ConnectionLost);
+    killer.join();
+    PQfinish(locker);
+    EXPECT_EQ(a->state(), db::TableState::Insert);
+    EXPECT_EQ(a->field("fName").asString(), "Imai");
+    EXPECT_EQ(storedName(*b, 62), "(none)");
+    a->post();  // entered again, stored once
+    EXPECT_EQ(storedName(*b, 62), "Imai");
+}
+
+// On a server every statement is a round trip: a fresh table object reads the fields of its first
+// rows in one statement, not row by row, and a guide's page fetches the rows it shows and one more.
+TEST_P(ServerConnection, ThePagesARePagedInRoundTripsNotRows) {
+    for (int cd = 100; cd < 160; ++cd)
+        add(*a, cd, "N" + std::to_string(cd));
+    auto fresh = open(1);
+    db::PgConnection& c = fresh->database().server();
+    std::uint64_t trips = c.roundTrips();
+    std::vector<std::string> names;
+    fresh->first();
+    for (int i = 0; i < 30 && !fresh->eof(); ++i, fresh->next())
+        names.push_back(fresh->field("fName").asString() + fresh->field("fTel").asString());
+    ASSERT_EQ(names.size(), 30u);
+    EXPECT_EQ(names[29], "N128");
+    EXPECT_LE(c.roundTrips() - trips, 3u);
+
+    auto guide = open(1);
+    guide->setPageRows(20);
+    for (int search : {110, 131}) {
+        trips = c.roundTrips();
+        const std::uint64_t rows = c.rowsReceived();
+        guide->findNearest({search});
+        std::vector<int> page;
+        for (int i = 0; i < 20 && !guide->eof(); ++i, guide->next())
+            page.push_back(static_cast<int>(guide->field("fCD").asInteger()) +
+                           static_cast<int>(guide->field("fName").asString().size()));
+        ASSERT_EQ(page.size(), 20u);
+        EXPECT_FALSE(guide->eof());
+        if (search == 131) {  // the fields are known from the first page on
+            EXPECT_EQ(c.roundTrips() - trips, 1u);
+            EXPECT_EQ(c.rowsReceived() - rows, 21u);
+        }
+    }
+}
+
 TEST(ServerAddress, PasswordsAreRefusedAndNeverShown) {
     EXPECT_TRUE(db::isServerLocation("postgresql://h/db"));
     EXPECT_TRUE(db::isServerLocation("POSTGRES://h/db"));
     EXPECT_FALSE(db::isServerLocation("/home/x/postgresql://"));
     EXPECT_EQ(db::displayLocation("postgresql://u:secret@h:5433/db?password=s2&schema=m&sslmode=require"),
               "postgresql://u@h:5433/db?schema=m&sslmode=require");
-    // The client library decodes an option's name, so an encoded "password" is one.
-    EXPECT_EQ(db::displayLocation("postgresql://h/db?PASS%77ORD=secret&schema=m"),
+    // The client library decodes an option's name, so an encoded "password" is one; in another
+    // case it is no option of the library's, and an address it cannot read shows its hosts only.
+    EXPECT_EQ(db::displayLocation("postgresql://h/db?pass%77ord=secret&schema=m"),
               "postgresql://h/db?schema=m");
+    EXPECT_EQ(db::displayLocation("postgresql://h/db?PASS%77ORD=secret&schema=m"), "postgresql://h/…");
     EXPECT_EQ(db::displayLocation("/data/masters"), "/data/masters");
-    for (const char* bad :
-         {"postgresql://u:secret@h/db", "postgresql://h/db?password=x", "postgresql://h/db?pass%77ord=secret",
-          "postgresql://h/db?schema=a%22b", "postgresql://h/db?schema=pg_catalog"}) {
+    for (const char* bad : {"postgresql://u:secret@h/db", "postgresql://h/db?password=x",
+                            "postgresql://h/db?pass%77ord=secret", "postgresql://h/db?schema=a%22b",
+                            "postgresql://h/db?schema=pg_catalog", "postgresql://h/db?schema=o'q"}) {
         try {
             db::parseServerAddress(bad);
             ADD_FAILURE() << bad;
@@ -311,10 +474,10 @@ TEST(ServerAddress, PasswordsAreRefusedAndNeverShown) {
     }
 }
 
-// The schema's name comes from the address: a quote in it is a character of the name, never SQL.
-// Another connection still hears that a definition changed.
-TEST(ServerSchema, ANameWithAQuoteHoldsTablesAndAnnouncesTheirChanges) {
-    const std::string location = PgServer::shared().uri("o'q" + std::to_string(::getpid()));
+// The schema's name comes from the address, its case kept; another connection hears that a
+// definition changed.
+TEST(ServerSchema, ANameInMixedCaseHoldsTablesAndAnnouncesTheirChanges) {
+    const std::string location = PgServer::shared().uri("Mixed_Q" + std::to_string(::getpid()));
     auto a = db::Database::open(location, "A");
     auto b = db::Database::open(location, "B");
     db::TableDef d;

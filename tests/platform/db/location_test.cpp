@@ -1,0 +1,186 @@
+#include "platform/db/location.h"
+
+#include <gtest/gtest.h>
+#include <libpq-fe.h>
+
+#include <string>
+
+#include "core/location.h"
+#include "platform/db/database.h"
+#include "platform/db/errors.h"
+#include "tests/platform/db/db_fixture.h"
+
+namespace {
+
+using Problem = db::Location::Problem;
+
+// The password the client library itself reads from `text`; empty for none or an unreadable text.
+std::string libraryPassword(const std::string& text) {
+    char* error = nullptr;
+    PQconninfoOption* options = PQconninfoParse(text.c_str(), &error);
+    if (error)
+        PQfreemem(error);
+    std::string password;
+    for (PQconninfoOption* o = options; o && o->keyword; ++o)
+        if (std::string_view(o->keyword) == "password" && o->val)
+            password = o->val;
+    if (options)
+        PQconninfoFree(options);
+    return password;
+}
+
+// Every message a location reaches: what is shown, the settings' refusal, the engine's refusal.
+std::string everythingShown(const std::string& text) {
+    std::string all = db::Location::parse(text).shown() + "\n" + core::ShownLocation(text) + "\n" +
+                      core::ServerAddressRefusal(text).value_or("") + "\n" +
+                      core::MasterLocationFailure(text, "reason");
+    try {
+        db::parseServerAddress(text);
+    } catch (const db::Error& e) {
+        all += std::string("\n") + e.what();
+    }
+    return all;
+}
+
+TEST(LocationAddress, WhateverTheLibraryTakesForAPasswordIsRefusedAndNeverShown) {
+    const std::string longSecret(3000, 'k');
+    struct Case {
+        std::string text;
+        std::string secret;  // never shown; where `libraryReads`, the library's password
+        bool libraryReads;
+        Problem problem;
+    } const cases[] = {
+        {"postgresql://u:S3cr3t@h/db", "S3cr3t", true, Problem::Password},
+        {"postgresql://h/db?password=S3cr3t", "S3cr3t", true, Problem::Password},
+        {"postgresql://h/db?pass%77ord=S3cr3t", "S3cr3t", true, Problem::Password},
+        {"postgresql://h/db?%70%61ssword=S3cr3t&sslmode=disable", "S3cr3t", true, Problem::Password},
+        {"postgresql://h/db?password=S3%63r3t", "S3cr3t", true, Problem::Password},
+        // The library's keywords have one case: another is a text it cannot read.
+        {"postgresql://h/db?PASSWORD=S3cr3t", "S3cr3t", false, Problem::Unreadable},
+        // "?", ":" and "@" in the user part: the library reads up to the first "@" before any "/".
+        {"postgresql://pwuser:se?cr3t@/pwdb?host=/tmp&dbname=pwdb", "se?cr3t", true, Problem::Password},
+        {"postgresql://pwuser:se?cr3t@/?host=/tmp", "se?cr3t", true, Problem::Password},
+        {"postgresql://u:S3:cr3t@h/db", "S3:cr3t", true, Problem::Password},
+        {"postgresql://u:S3@cr3t@h/db", "S3", true, Problem::Password},
+        {"postgresql://u%3Ax:S3%40cr3t%2F@h/db", "S3@cr3t/", true, Problem::Password},
+        // The "@" found past a "?": the user part is "h?dbname=m&a=b".
+        {"postgresql://h?dbname=m&a=b:S3cr3t@h2/db2?user=realuser", "S3cr3t", true, Problem::Password},
+        // A "/" ends the user part where the library looks: "S3" becomes a port, which it is not.
+        {"postgresql://u:S3/cr3t@h/db", "S3/cr3t", false, Problem::Unreadable},
+        {"postgresql://u:S3/cr3t@h/db?PASSWORD=x", "S3", false, Problem::Unreadable},
+        // A database name the library reads as a connection string of its own.
+        {"postgresql://h/?dbname=host%3Dh%20password%3DS3cr3t", "S3cr3t", false, Problem::Password},
+        // A later empty "password=" hides the first from the library, not from the settings file.
+        {"postgresql://h/db?password=S3cr3t&password=", "S3cr3t", false, Problem::Password},
+        {"host=h password=S3cr3t dbname=db", "S3cr3t", true, Problem::Password},
+        {"host=h password='S3 cr3t'", "S3 cr3t", true, Problem::Password},
+        {"postgresql://u:" + longSecret + "@h/db", longSecret, true, Problem::Password},
+        {"postgresql://u:秘密の合言葉@h/db", "秘密の合言葉", true, Problem::Password},
+        {"postgresql://u:S3\x01cr3t\t@h/db", "S3\x01cr3t\t", true, Problem::Password},
+        {"  postgres://u:S3cr3t@h/db?schema=master  ", "S3cr3t", false, Problem::Password},
+        {"POSTGRESQL://h/db?Schema=m&password=S3cr3t", "S3cr3t", false, Problem::Password},
+        {"postgresql://u:S3%zzcr3t@h/db", "S3%zzcr3t", false, Problem::Unreadable},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const db::Location l = db::Location::parse(c.text);
+        EXPECT_EQ(l.problem(), c.problem);
+        EXPECT_FALSE(l.usable());
+        // The case's own check: the library reads that password from the text.
+        if (c.libraryReads) {
+            EXPECT_EQ(libraryPassword(c.text), c.secret);
+        }
+        const std::string shown = everythingShown(c.text);
+        EXPECT_EQ(shown.find(c.secret), std::string::npos) << shown;
+        EXPECT_EQ(shown.find("cr3t"), std::string::npos) << shown;
+        EXPECT_TRUE(core::ServerAddressRefusal(c.text).has_value());
+        EXPECT_THROW(db::parseServerAddress(c.text), db::Error);
+    }
+}
+
+TEST(LocationAddress, AddressesWithoutAPasswordAreKeptAndReadAsTheLibraryReadsThem) {
+    struct Case {
+        const char* text;
+        const char* database;
+        const char* schema;
+        const char* uri;  // what the library is given
+    } const cases[] = {
+        {"postgresql://clerk@office/ze?schema=master", "ze", "master", "postgresql://clerk@office/ze"},
+        {"postgresql://office/ze?Schema=hin1&sslmode=require", "ze", "hin1",
+         "postgresql://office/ze?sslmode=require"},
+        {"postgresql://office/ze?SCH%45MA=Hin_2", "ze", "Hin_2", "postgresql://office/ze"},
+        {"postgresql://office/ze?passfile=%2Fhome%2Fu%2F.pgpass", "ze", "",
+         "postgresql://office/ze?passfile=%2Fhome%2Fu%2F.pgpass"},
+        {"postgresql://u:@office/ze", "ze", "", "postgresql://u:@office/ze"},
+        {"postgresql:///ze?host=/tmp/s&connect_timeout=5&schema=_m", "ze", "_m",
+         "postgresql:///ze?host=/tmp/s&connect_timeout=5"},
+        {"postgres://[::1]:5433/ze?schema=m", "ze", "m", "postgresql://[::1]:5433/ze"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const db::Location l = db::Location::parse(c.text);
+        EXPECT_TRUE(l.isServer());
+        EXPECT_EQ(l.problem(), Problem::None);
+        EXPECT_EQ(l.database(), c.database);
+        EXPECT_EQ(l.schema(), c.schema);
+        EXPECT_EQ(l.connectionUri(), c.uri);
+        EXPECT_EQ(l.kept(), c.text);
+        EXPECT_EQ(core::ServerAddressRefusal(c.text), std::nullopt);
+        EXPECT_EQ(core::AddressSchema(c.text), c.schema);
+    }
+    // One reading for the settings and the engine: a schema the settings see the engine uses.
+    EXPECT_EQ(db::parseServerAddress("postgresql://h/db?Schema=hin1").schema, "hin1");
+    EXPECT_EQ(db::parseServerAddress("postgresql://h/db").schema, "public");
+    EXPECT_EQ(db::Location::parse("postgresql://h/db?Schema=hin1").withSchema("hin2").kept(),
+              "postgresql://h/db?schema=hin2");
+    EXPECT_EQ(db::Location::parse("postgresql://h/db?schema=a&SCHEMA=b").problem(), Problem::Unreadable);
+    // Folders and texts that are neither.
+    EXPECT_TRUE(db::Location::parse("/srv/a:b@c/").isFolder());
+    EXPECT_EQ(db::Location::parse("/srv/a:b@c/").shown(), "/srv/a:b@c/");
+    EXPECT_EQ(db::Location::parse("/srv/a=b").kind(), db::Location::Kind::Folder);
+    EXPECT_EQ(db::Location::parse("host=h dbname=d").problem(), Problem::NotAnAddress);
+    EXPECT_TRUE(db::Location::parse("").empty());
+}
+
+TEST(LocationSchema, OnlyPlainNamesAreSchemas) {
+    const std::string longest(db::Location::kMaxSchemaBytes, 's');
+    for (const std::string& good :
+         {std::string("hin1"), std::string("_x"), std::string("Master_2"), longest}) {
+        SCOPED_TRACE(good);
+        const std::string text = "postgresql://h/db?schema=" + good;
+        EXPECT_EQ(db::Location::parse(text).problem(), Problem::None);
+        EXPECT_EQ(core::ServerAddressRefusal(text), std::nullopt);
+    }
+    for (const std::string& bad :
+         {std::string("y$f$;DROP%20TABLE%20public.victim;COMMIT;--"), std::string("a%20b"),
+          std::string("a%22b"), std::string("o'q"), std::string("a-b"), std::string("1abc"),
+          std::string("pg_x"), std::string("PG_x"), std::string("%E8%A6%8B%E7%A9%8D"), std::string("a%0Ab"),
+          std::string(""), longest + "s"}) {
+        SCOPED_TRACE(bad);
+        const std::string text = "postgresql://h/db?schema=" + bad;
+        EXPECT_EQ(db::Location::parse(text).problem(), Problem::SchemaName);
+        EXPECT_TRUE(core::ServerAddressRefusal(text).has_value());
+        EXPECT_THROW(db::parseServerAddress(text), db::Error);
+    }
+}
+
+// An address of the real server: the schema option cannot reach SQL text, whatever else the
+// address asks of the server.
+TEST(LocationSchema, ANameMadeToEndAFunctionBodyNeverRunsOnTheServer) {
+    PgServer& server = PgServer::shared();
+    server.psql("CREATE TABLE IF NOT EXISTS public.victim(x int)");
+    const std::string location = server.uri() + "&options=-c%20check_function_bodies%3Doff" +
+                                 "&schema=y%24f%24%3BDROP%20TABLE%20public.victim%3BCOMMIT%3B--";
+    EXPECT_THROW(db::Database::open(location), db::Error);
+    server.psql("SELECT 'public.victim'::regclass");  // throws when the table went
+    // A plain name in mixed case holds its tables as any other.
+    auto d = db::Database::open(server.uri("Hin_" + std::to_string(::getpid())));
+    db::TableDef def;
+    def.name = "M6TANI.db";
+    def.fields = {{"fCode", db::FieldType::Int32, 0}};
+    def.keyFieldCount = 1;
+    d->createTable(def);
+    EXPECT_TRUE(d->tableExists("m6tani.DB"));
+}
+
+}  // namespace
