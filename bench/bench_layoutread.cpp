@@ -2,7 +2,8 @@
 // with the bare libraries in the same run:
 // - 48 stretched pictures naming one photograph of 4000 x 3000 pixels, read by the report engine
 //   (BM_EnginePictures: one decoding scaled to the largest place at 600 dpi) and by the editor
-//   (BM_EditorPictures: one decoding at the picture's own size); floors: the layout file read in one
+//   (BM_EditorPictures: the file read once, each place's picture decoded once at its own pixels);
+//   floors: the layout file read in one
 //   read and the photograph decoded once with QImageReader, scaled (BM_ScaledDecodeFloor) or whole
 //   (BM_WholeDecodeFloor).
 // - N detail grids pasted at once (300, 1,000 and 3,000), each dropping the items an earlier grid
@@ -12,9 +13,15 @@
 // - A page of 32,767 sample rows with a text on the detail band, previewed by the editor into a
 //   recording sink (BM_PreviewRows: the rows that start on the sheet); floor: the same number of
 //   texts drawn at their places into a QPicture (BM_RowsFloor).
+//
+// Also, once before the benchmarks, the editor's picture memory: the resident memory after seven
+// 12-megapixel photographs are placed with the picture tool and shown once, after a 48-megapixel
+// JPEG is added, and after that picture is deleted and no undo step holds it; beside it a floor,
+// the same files' bytes kept and each decoded by a bare QImageReader at its place's pixels.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QImageReader>
@@ -26,6 +33,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -35,10 +43,13 @@
 #include "layouteditor/editorstate.h"
 #include "layouteditor/layoutdocument.h"
 #include "layouteditor/layoutfiles.h"
+#include "layouteditor/objectcreation.h"
 #include "layouteditor/tfrmqr2.h"
 #include "layoutfile/layoutrecords.h"
 #include "platform/print/printerpage.h"
+#include "platform/print/recordingcanvas.h"
 #include "platform/print/recordingsink.h"
+#include "printables/tzeimageex.h"
 #include "printing/tfrmqr0.h"
 
 namespace {
@@ -91,6 +102,85 @@ fs::path picturesLayout() {
         return path;
     }();
     return layout;
+}
+
+// ---- the editor's picture memory ----
+
+// A photograph of `width` x `height` that compresses as one does, a gradient under fine noise,
+// different for every `seed`, written as a JPEG file.
+void writePhotograph(const fs::path& path, int width, int height, unsigned seed) {
+    QImage image(width, height, QImage::Format_RGB32);
+    std::minstd_rand noise(seed);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int n = static_cast<int>(noise() & 0x1F);
+            line[x] = qRgb((x * 200 / width + n + static_cast<int>(seed) * 40) & 0xFF,
+                           (y * 200 / height + n) & 0xFF, 96 + n);
+        }
+    }
+    image.save(QString::fromStdString(path.string()), "JPEG", 85);
+}
+
+void printEditorPictureMemory() {
+    const int photos = bench::Count(7, 1);
+    const QSize twelve = bench::Smoke() ? QSize(400, 300) : QSize(4000, 3000);
+    const QSize fortyEight = bench::Smoke() ? QSize(800, 600) : QSize(8000, 6000);
+    std::vector<fs::path> files;
+    for (int n = 1; n <= photos; ++n) {
+        files.push_back(folder() / ("photo" + std::to_string(n) + ".jpg"));
+        writePhotograph(files.back(), twelve.width(), twelve.height(), static_cast<unsigned>(n));
+    }
+    const fs::path large = folder() / "large.jpg";
+    writePhotograph(large, fortyEight.width(), fortyEight.height(), 99);
+
+    std::vector<QSize> places;
+    {
+        le::LayoutDocument layout;
+        // A page header of 250 mm: each photograph placed as large as the paper's width lets it.
+        layout.Page.LayoutTable[0][le::kHeaderColumn] = "250";
+        le::EditorState state;
+        print::RecordingCanvas canvas(96, 96);
+        const long start = bench::ResidentMb();
+        for (const fs::path& file : files) {
+            const std::string name =
+                le::CreatePicture(layout, state, {le::kHeaderBand, {10, 10}, {}}, file.string());
+            auto* picture = layout.Find<printables::TZEImageEx>(name);
+            picture->Paint(canvas);
+            places.push_back(picture->Picture().size());
+        }
+        const long seven = bench::ResidentMb();
+        const std::string name =
+            le::CreatePicture(layout, state, {le::kHeaderBand, {10, 10}, {}}, large.string());
+        layout.Find<printables::TZEImageEx>(name)->Paint(canvas);
+        const long withLarge = bench::ResidentMb();
+        layout.Remove(name);
+        state = le::EditorState();
+        const long deleted = bench::ResidentMb();
+        std::printf(
+            "editor picture memory (resident): %ld MB before; %d photographs of %d x %d placed and "
+            "shown: %ld MB (+%ld); a JPEG of %d x %d added: %ld MB (+%ld); it deleted, no undo "
+            "step holding it: %ld MB\n",
+            start, photos, twelve.width(), twelve.height(), seven, seven - start, fortyEight.width(),
+            fortyEight.height(), withLarge, withLarge - seven, deleted);
+    }
+    {
+        const long start = bench::ResidentMb();
+        std::vector<QByteArray> bytes;
+        std::vector<QImage> images;
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            QFile file(QString::fromStdString(files[i].string()));
+            file.open(QIODevice::ReadOnly);
+            bytes.push_back(file.readAll());
+            QImageReader reader(QString::fromStdString(files[i].string()));
+            reader.setScaledSize(places[i]);
+            images.push_back(reader.read());
+        }
+        std::printf(
+            "  floor (the files' bytes kept, each decoded by QImageReader at its place's pixels): "
+            "%ld MB (+%ld)\n",
+            bench::ResidentMb(), bench::ResidentMb() - start);
+    }
 }
 
 void BM_EnginePictures(benchmark::State& state) {
@@ -306,6 +396,7 @@ int main(int argc, char** argv) {
     if (!bench::initialize(&argc, argv)) {
         return 1;
     }
+    printEditorPictureMemory();
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatio("48 pictures, report engine", "BM_EnginePictures", "BM_ScaledDecodeFloor");

@@ -35,6 +35,17 @@ inline long PeakResidentMb() {
     return -1;
 }
 
+// The resident memory of the process now, in megabytes (VmRSS of /proc/self/status).
+inline long ResidentMb() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("VmRSS:")) {
+            return std::stol(line.substr(6)) / 1024;
+        }
+    }
+    return -1;
+}
+
 // The peak goes back to what the process holds now, so that each case is measured on its own.
 inline void ResetPeakResident() {
     std::ofstream("/proc/self/clear_refs") << "5";

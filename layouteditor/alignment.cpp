@@ -1,8 +1,12 @@
 #include "layouteditor/alignment.h"
 
+#include <algorithm>
 #include <charconv>
+#include <string>
+#include <vector>
 
 #include "layouteditor/designsurface.h"
+#include "layouteditor/objectdialogs.h"
 #include "layouteditor/objectsize.h"
 #include "layouteditor/undostore.h"
 #include "layoutfile/objectattributes.h"
@@ -54,6 +58,7 @@ void AlignToFirst(LayoutDocument& layout, EditorState& state, HorizontalAlign ho
         return;
     }
     const SurfaceRect r = BoundsOf(*first);
+    const std::vector<std::string> offBefore = ObjectsOffThePage(layout);
     state.UndoRecords.assign(state.Selection.size(), UndoRecord{});
     SaveUndoGeometry(state, 0, *first);
     for (std::size_t i = 1; i < state.Selection.size(); ++i) {
@@ -77,6 +82,15 @@ void AlignToFirst(LayoutDocument& layout, EditorState& state, HorizontalAlign ho
             SizeFromBounds(*o, {false, true, false, false}, ppi);
         }
     }
+    // An edge or centre taken from the first object stops at the page inside its margins: an
+    // object the alignment would take outside is brought back in (one outside before stays).
+    std::vector<std::string> leftOut;
+    for (const std::string& name : ObjectsOffThePage(layout)) {
+        if (std::find(offBefore.begin(), offBefore.end(), name) == offBefore.end()) {
+            leftOut.push_back(name);
+        }
+    }
+    BringOntoThePage(layout, leftOut);
     state.UndoKind = kUndoGeometry;
     state.LayoutModified = true;
 }

@@ -252,7 +252,7 @@ SurfaceRect SnapRectToGrid(const SurfaceRect& rect, int snapSize, int ppi) {
     return r;
 }
 
-SurfaceRect DragHandle(int handle, const SurfaceRect& b, SurfacePoint p, int bandHeight) {
+SurfaceRect DragHandle(int handle, const SurfaceRect& b, SurfacePoint p, int bandHeight, int bandWidth) {
     int left = b.Left;
     int top = b.Top;
     int right = b.Left + b.Width;
@@ -282,6 +282,9 @@ SurfaceRect DragHandle(int handle, const SurfaceRect& b, SurfacePoint p, int ban
     right = std::max(right, b.Left + kKeepInside);
     bottom = std::max(bottom, b.Top + kKeepInside);
     top = std::min(top, bandHeight - kKeepInside);
+    if (movesRight) {
+        right = std::max(std::min(right, bandWidth), std::min(b.Left + b.Width, left + kKeepInside));
+    }
     return {left, top, right - left, bottom - top};
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -93,8 +94,10 @@ SurfaceRect DragSelection(const SurfaceRect& saved, int dx, int dy, const DragBa
 SurfaceRect SnapRectToGrid(const SurfaceRect& rect, int snapSize, int ppi = printables::kScreenPixelsPerInch);
 // The object's bounds with the edges of the handle moved to the point, clamped in order: top >= 0,
 // left >= 0, top <= bottom - 8, left <= right - 8, right >= left + 8, bottom >= top + 8 (the
-// bounds before the drag), top <= band height - 8.
-SurfaceRect DragHandle(int handle, const SurfaceRect& bounds, SurfacePoint point, int bandHeight);
+// bounds before the drag), top <= band height - 8; then the right edge not past the band's width
+// (the paper inside its margins), as the object dialog holds it.
+SurfaceRect DragHandle(int handle, const SurfaceRect& bounds, SurfacePoint point, int bandHeight,
+                       int bandWidth = std::numeric_limits<int>::max());
 // The rubber band from the press to the point, normalised and clipped to the band.
 SurfaceRect TrackFocusRect(SurfacePoint press, SurfacePoint point, int bandWidth, int bandHeight);
 
@@ -117,9 +120,9 @@ SurfaceRect BoundsOf(const printables::DesignObject& object);
 
 // The arrow keys: every selected object moves one pixel when the first selected object may still
 // go that way (up while its bottom > 8, down while its top < band height - 8, left while its left
-// > 0, right while its right < the page width). The moved objects record undo and store their
-// left and top, linked grids following as after a drag; FocusRect follows. False when nothing
-// moved.
+// > 0, right while its right < the page width inside its margins, the band's width). The moved objects record
+// undo and store their left and top, linked grids following as after a drag; FocusRect follows. False when
+// nothing moved.
 enum class ArrowKey { Left, Up, Right, Down };
 bool MoveSelectionByKey(LayoutDocument& layout, EditorState& state, ArrowKey key, const PageBands& bands,
                         int pageWidth, int ppi = printables::kScreenPixelsPerInch);

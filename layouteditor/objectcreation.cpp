@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <optional>
 
 #include "layouteditor/designsurface.h"
 #include "layouteditor/itemcatalogue.h"
+#include "layouteditor/objectdialogs.h"
 #include "layouteditor/objectnames.h"
 #include "layouteditor/objectsize.h"
 #include "layouteditor/picturefiles.h"
@@ -126,10 +129,24 @@ std::string CreatePicture(LayoutDocument& layout, EditorState& state, const Crea
     // Loaded before it is added: a file that is no picture leaves the layout as it was.
     auto picture = std::make_unique<printables::TZEImageEx>();
     picture->LoadFromFile(fileName);
-    picture->SetBounds(0, 0, picture->Picture().width(), picture->Picture().height());
+    picture->SetBounds(0, 0, picture->PictureSize().width(), picture->PictureSize().height());
     auto& added = static_cast<printables::TZEImageEx&>(layout.Add(name, place.Band, std::move(picture)));
     placeCreated(added, place);
+    // A picture larger than the paper inside its margins or its band is shown scaled down to fit,
+    // its proportions kept, and moved inside.
+    if (const std::optional<PlaceLimits> limits = PlaceLimitsOf(layout, name)) {
+        const double scale = std::min({1.0, limits->Width * ppi / 25.4 / std::max(1, added.Width()),
+                                       limits->BandHeight * ppi / 25.4 / std::max(1, added.Height())});
+        if (scale < 1) {
+            added.SetStretch(true);
+            added.SetBounds(added.Left(), added.Top(),
+                            std::max(1, static_cast<int>(std::floor(added.Width() * scale))),
+                            std::max(1, static_cast<int>(std::floor(added.Height() * scale))));
+        }
+    }
     selectCreated(state, added, name, 0, ppi);
+    BringOntoThePage(layout, {name});
+    state.SavedRect = state.FocusRect = BoundsOf(added);
     return name;
 }
 

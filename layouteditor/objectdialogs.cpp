@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 
 #include "layouteditor/itemcatalogue.h"
 #include "layouteditor/layoutpage.h"
@@ -93,6 +94,72 @@ Millimetres CheckGeometryEdits(const GeometryEdits& edits, bool sizeFitted) {
     return mm;
 }
 
+std::optional<PlaceLimits> PlaceLimitsOf(const LayoutDocument& layout, const std::string& name) {
+    const DesignItem* item = layout.Item(name);
+    if (item == nullptr) {
+        return std::nullopt;
+    }
+    PageValues page;
+    try {
+        page = PageValuesOf(layout);
+    } catch (const LayoutEditError&) {
+        // Page values that do not read are refused by the page dialog; nothing to measure against.
+        return std::nullopt;
+    }
+    PlaceLimits limits;
+    const auto [paperWidth, paperLength] = PaperSize(layout);
+    limits.Paper = MillimetreText(static_cast<double>(paperWidth)) + " x " +
+                   MillimetreText(static_cast<double>(paperLength)) + " mm";
+    limits.MarginLeft = page.margins[0];
+    limits.MarginRight = page.margins[2];
+    limits.Width = static_cast<double>(paperWidth) - (page.margins[0] + page.margins[2]) / 10.0;
+    limits.Layout = std::clamp(LayoutDigitOf(name), 1, kLayoutCount);
+    limits.RowsGrid = item->Band == kDetailBand &&
+                      (name.starts_with("GPrt") || name.starts_with("MPrt") || name.starts_with("HPrt"));
+    static constexpr std::array<std::pair<int, const char*>, 5> kBands = {{{kHeaderSlot, ""},
+                                                                           {kHeaderSlot, "ﾍｯﾀﾞｰ"},
+                                                                           {kDetailSlot, "明細"},
+                                                                           {kFooterSlot, "ﾌｯﾀｰ"},
+                                                                           {kTitleSlot, "明細ﾀｲﾄﾙ"}}};
+    const auto& [slot, bandName] = kBands[static_cast<std::size_t>(std::clamp(item->Band, 1, 4))];
+    limits.BandName = bandName;
+    limits.BandHeight =
+        page.heights[static_cast<std::size_t>(limits.Layout)][static_cast<std::size_t>(slot)] / 10.0;
+    return limits;
+}
+
+namespace {
+
+// A place rounds to tenths when it is taken: compare in tenths.
+int tenthsOf(double v) {
+    return printables::RoundHalfAway(static_cast<long double>(v) * 10);
+}
+
+// Where the place lies outside the limits: the field to name, or nullopt when it lies inside.
+std::optional<EditField> outside(const PlaceLimits& limits, const Millimetres& mm, bool sizeFitted) {
+    const double width = sizeFitted ? 0 : mm.Width;
+    const double height = sizeFitted ? 0 : mm.Height;
+    if (mm.Left < 0 || tenthsOf(mm.Left) >= tenthsOf(limits.Width)) {
+        return EditField::Left;
+    }
+    if (tenthsOf(mm.Left + width) > tenthsOf(limits.Width)) {
+        return EditField::Width;
+    }
+    if (mm.Top < 0 || (!limits.RowsGrid && tenthsOf(mm.Top) >= tenthsOf(limits.BandHeight))) {
+        return EditField::Top;
+    }
+    if (!limits.RowsGrid && tenthsOf(mm.Top + height) > tenthsOf(limits.BandHeight)) {
+        return EditField::Height;
+    }
+    return std::nullopt;
+}
+
+Millimetres millimetresOf(const Box& box) {
+    return {box.left / 10.0, box.top / 10.0, box.width / 10.0, box.height / 10.0};
+}
+
+}  // namespace
+
 void CheckPlaceOnPage(const LayoutDocument& layout, const std::string& name, const Millimetres& mm,
                       bool sizeFitted) {
     const DesignItem* item = layout.Item(name);
@@ -102,52 +169,85 @@ void CheckPlaceOnPage(const LayoutDocument& layout, const std::string& name, con
     // The place the object already has is not refused: a layout read from a file may hold objects
     // that reach past their band, and their other settings stay editable.
     const Box now = GetObjectSize(*item->Object);
-    const auto same = [](double mm, int tenths) {
-        return printables::RoundHalfAway(static_cast<long double>(mm) * 10) == tenths;
-    };
+    const auto same = [](double mm, int tenths) { return tenthsOf(mm) == tenths; };
     if (same(mm.Left, now.left) && same(mm.Top, now.top) &&
         (sizeFitted || (same(mm.Width, now.width) && same(mm.Height, now.height)))) {
         return;
     }
-    PageValues page;
-    try {
-        page = PageValuesOf(layout);
-    } catch (const LayoutEditError&) {
-        // Page values that do not read are refused by the page dialog; nothing to measure against.
+    const std::optional<PlaceLimits> limits = PlaceLimitsOf(layout, name);
+    if (!limits) {
         return;
     }
-    const auto [paperWidth, paperLength] = PaperSize(layout);
-    const std::string paper = MillimetreText(static_cast<double>(paperWidth)) + " x " +
-                              MillimetreText(static_cast<double>(paperLength)) + " mm";
-    const double inside = static_cast<double>(paperWidth) - (page.margins[0] + page.margins[2]) / 10.0;
-    const double width = sizeFitted ? 0 : mm.Width;
-    const double height = sizeFitted ? 0 : mm.Height;
-    // A place rounds to tenths when it is taken: compare in tenths.
-    const auto tenths = [](double v) { return printables::RoundHalfAway(static_cast<long double>(v) * 10); };
-    if (mm.Left < 0 || tenths(mm.Left) >= tenths(inside) || tenths(mm.Left + width) > tenths(inside)) {
-        throw EditFieldError(
-            mm.Left < 0 || tenths(mm.Left) >= tenths(inside) ? EditField::Left : EditField::Width,
-            "\r\n位置 左 と 大きさ 幅 は用紙の余白の内側、幅 " + MillimetreText(inside) +
-                " mm に収めてください。\r\n（用紙 " + paper + "、余白 左 " + TenthsText(page.margins[0]) +
-                " mm 右 " + TenthsText(page.margins[2]) + " mm）");
+    const std::optional<EditField> field = outside(*limits, mm, sizeFitted);
+    if (!field) {
+        return;
     }
-    const int d = std::clamp(LayoutDigitOf(name), 1, kLayoutCount);
-    const bool rowsGrid = item->Band == kDetailBand &&
-                          (name.starts_with("GPrt") || name.starts_with("MPrt") || name.starts_with("HPrt"));
-    static constexpr std::array<std::pair<int, const char*>, 5> kBands = {{{kHeaderSlot, ""},
-                                                                           {kHeaderSlot, "ﾍｯﾀﾞｰ"},
-                                                                           {kDetailSlot, "明細"},
-                                                                           {kFooterSlot, "ﾌｯﾀｰ"},
-                                                                           {kTitleSlot, "明細ﾀｲﾄﾙ"}}};
-    const auto& [slot, bandName] = kBands[static_cast<std::size_t>(std::clamp(item->Band, 1, 4))];
-    const double bandHeight =
-        page.heights[static_cast<std::size_t>(d)][static_cast<std::size_t>(slot)] / 10.0;
-    const bool topOut = mm.Top < 0 || (!rowsGrid && tenths(mm.Top) >= tenths(bandHeight));
-    if (topOut || (!rowsGrid && tenths(mm.Top + height) > tenths(bandHeight))) {
-        throw EditFieldError(topOut ? EditField::Top : EditField::Height,
-                             "\r\n位置 上 と 大きさ 高さ は " + std::string(bandName) + " の高さ " +
-                                 MillimetreText(bandHeight) + " mm に収めてください。\r\n（用紙 " + paper +
-                                 "、レイアウト" + std::to_string(d) + "）");
+    if (*field == EditField::Left || *field == EditField::Width) {
+        throw EditFieldError(*field, "\r\n位置 左 と 大きさ 幅 は用紙の余白の内側、幅 " +
+                                         MillimetreText(limits->Width) + " mm に収めてください。\r\n（用紙 " +
+                                         limits->Paper + "、余白 左 " + TenthsText(limits->MarginLeft) +
+                                         " mm 右 " + TenthsText(limits->MarginRight) + " mm）");
+    }
+    throw EditFieldError(*field, "\r\n位置 上 と 大きさ 高さ は " + limits->BandName + " の高さ " +
+                                     MillimetreText(limits->BandHeight) +
+                                     " mm に収めてください。\r\n（用紙 " + limits->Paper + "、レイアウト" +
+                                     std::to_string(limits->Layout) + "）");
+}
+
+namespace {
+
+// The limits a page change holds an object to: a grid takes its band's height whatever it is.
+std::optional<PlaceLimits> pageChangeLimits(const LayoutDocument& layout, const std::string& name) {
+    std::optional<PlaceLimits> limits = PlaceLimitsOf(layout, name);
+    if (limits && (name.starts_with("GPrt") || name.starts_with("MPrt") || name.starts_with("HPrt"))) {
+        limits->RowsGrid = true;
+    }
+    return limits;
+}
+
+}  // namespace
+
+std::vector<std::string> ObjectsOffThePage(const LayoutDocument& layout) {
+    std::vector<std::string> names;
+    for (const auto& item : layout.Components()) {
+        const std::optional<PlaceLimits> limits = pageChangeLimits(layout, item->Name);
+        if (limits && outside(*limits, millimetresOf(GetObjectSize(*item->Object)), false)) {
+            names.push_back(item->Name);
+        }
+    }
+    return names;
+}
+
+Box PlaceOnPage(const PlaceLimits& limits, Box box) {
+    const int width = std::max(1, tenthsOf(limits.Width));
+    const int w = std::clamp<int>(box.width, 1, width);
+    box.width = static_cast<std::int16_t>(w);
+    box.left = static_cast<std::int16_t>(std::clamp<int>(box.left, 0, width - w));
+    box.top = static_cast<std::int16_t>(std::max<int>(box.top, 0));
+    if (!limits.RowsGrid) {
+        const int height = std::max(1, tenthsOf(limits.BandHeight));
+        const int h = std::clamp<int>(box.height, 1, height);
+        box.height = static_cast<std::int16_t>(h);
+        box.top = static_cast<std::int16_t>(std::min<int>(box.top, height - h));
+    }
+    return box;
+}
+
+void BringOntoThePage(LayoutDocument& layout, const std::vector<std::string>& names) {
+    for (const std::string& name : names) {
+        printables::DesignObject* object = layout.Find(name);
+        const std::optional<PlaceLimits> limits = pageChangeLimits(layout, name);
+        if (object == nullptr || !limits) {
+            continue;
+        }
+        const Box now = GetObjectSize(*object);
+        const Box inside = PlaceOnPage(*limits, now);
+        if (inside == now) {
+            continue;
+        }
+        object->SetBounds(printables::TenthsToPixel(inside.left), printables::TenthsToPixel(inside.top),
+                          printables::TenthsToPixel(inside.width), printables::TenthsToPixel(inside.height));
+        SetObjectSize(*object, inside.left, inside.top, inside.width, inside.height);
     }
 }
 
@@ -296,6 +396,15 @@ void ApplyPicture(LayoutDocument& layout, EditorState& state, const std::string&
     }
     const Millimetres mm = CheckGeometryEdits(edits.Geometry);
     CheckPlaceOnPage(layout, name, mm);
+    if (edits.AutoSize && picture->HasPicture()) {
+        // The picture's own size is held to the page as a typed size is.
+        const auto millimetres = [](int pixels) {
+            return printables::RoundHalfAway(static_cast<long double>(pixels) * 254 / kPpi) / 10.0;
+        };
+        CheckPlaceOnPage(layout, name,
+                         {mm.Left, mm.Top, millimetres(picture->PictureSize().width()),
+                          millimetres(picture->PictureSize().height())});
+    }
     StoreUndoGeometry(state, 0, *picture);
     state.UndoRecords[0].Attributes = PictureUndo{picture->AutoSize(), picture->Stretch()};
     state.UndoText = picture->FileName();

@@ -9,6 +9,7 @@
 
 #include "layouteditor/editorstate.h"
 #include "layouteditor/layoutdocument.h"
+#include "layouteditor/objectsize.h"
 #include "platform/print/canvas.h"
 #include "printables/designobject.h"
 #include "printables/tzeshapeex.h"
@@ -62,6 +63,29 @@ Millimetres CheckGeometryEdits(const GeometryEdits& edits, bool sizeFitted = fal
 // `sizeFitted`: the object takes its own size, only its place is checked.
 void CheckPlaceOnPage(const LayoutDocument& layout, const std::string& name, const Millimetres& mm,
                       bool sizeFitted = false);
+
+// What an object's place is held to: the page's width inside its margins and its band's height
+// on its layout, in millimetres, and what the messages name.
+struct PlaceLimits {
+    double Width = 0;
+    double BandHeight = 0;
+    bool RowsGrid = false;  // a grid on the detail band runs over the rows: held to the width only
+    int Layout = 1;
+    std::string BandName;
+    std::string Paper;  // "210 x 297 mm"
+    int MarginLeft = 0;
+    int MarginRight = 0;
+};
+// The limits of the object `name`; nullopt for no such object or page values that do not read.
+std::optional<PlaceLimits> PlaceLimitsOf(const LayoutDocument& layout, const std::string& name);
+// The objects whose place lies outside their limits, in component order; grids are held to the
+// width only, as they take their band's height.
+std::vector<std::string> ObjectsOffThePage(const LayoutDocument& layout);
+// `box` (tenths of a millimetre) moved inside the limits, made smaller only where it is larger than
+// they are.
+Box PlaceOnPage(const PlaceLimits& limits, Box box);
+// The objects named moved inside their limits, their pixel bounds and Size alike.
+void BringOntoThePage(LayoutDocument& layout, const std::vector<std::string>& names);
 
 // "\r\n" + caption + " に " + low + " から " + high + " の数値を入力してください。"
 std::string RangeMessage(std::string_view caption, std::string_view low, std::string_view high);

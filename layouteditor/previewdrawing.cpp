@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/print/fonts.h"
 #include "printables/tzeprintablesize.h"
 #include "printing/zeqrio.h"
 
@@ -41,7 +42,7 @@ void DrawLabel(const printing::TFrmQr0& Owner, print::Canvas& Canvas, const prin
     if (Owner.Tag != 0) {
         return;
     }
-    const print::Font& font = Label.Font();
+    print::Font font = Label.Font();
     Canvas.setFont(font);
     const int dx = Canvas.dpiX();
     const int dy = Canvas.dpiY();
@@ -71,11 +72,22 @@ void DrawLabel(const printing::TFrmQr0& Owner, print::Canvas& Canvas, const prin
         Canvas.drawText(r, text, flags);
         return;
     }
+    // A sample figure prints whole, condensed as the report condenses it.
+    const bool figure = print::isNumberText(text);
+    if (figure) {
+        printing::CondenseFigureToFit(Canvas, font, text, s.Width(), Label.Space(), r.right - r.left);
+    }
     int x = r.left;
-    if (alignment != printables::TAlignment::taLeftJustify) {
+    if (alignment != printables::TAlignment::taLeftJustify || figure) {
         const int width = Canvas.textExtent(text).width;
-        x = alignment == printables::TAlignment::taRightJustify ? r.right - width
-                                                                : (r.left + r.right - width) / 2;
+        if (alignment != printables::TAlignment::taLeftJustify) {
+            x = alignment == printables::TAlignment::taRightJustify ? r.right - width
+                                                                    : (r.left + r.right - width) / 2;
+        }
+        if (figure) {
+            r.left = std::min(r.left, x);
+            r.right = std::max(r.right, x + width);
+        }
     }
     Canvas.textRect(r, x, r.top, text);
 }

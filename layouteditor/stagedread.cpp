@@ -1,6 +1,9 @@
 #include "layouteditor/stagedread.h"
 
 #include <algorithm>
+#include <map>
+#include <optional>
+#include <tuple>
 
 #include "layouteditor/objectnames.h"
 
@@ -70,7 +73,6 @@ void StagedLayoutRead::namePicture(printables::TZEImageEx& o, const std::string&
     o.SetFileName(folder_ + file);
     if (const auto path = picturePath(folder_, file)) {
         o.SetFileName(*path);
-        pictureFiles_.Want(*path, printables::PictureFit::Whole);
         pictures_.emplace_back(&o, *path);
     } else {
         notePictureMissing(file);
@@ -84,15 +86,39 @@ void StagedLayoutRead::notePictureMissing(const std::string& name) {
 }
 
 void StagedLayoutRead::loadPictures(const std::function<void(printables::TZEImageEx&)>& loaded) {
+    // Each file is read once, its bytes shared by the objects that show it; objects that show it
+    // alike (scaled or cut, in places of one size) share one decoded picture too.
+    std::map<std::string, std::optional<printables::PictureBytes>> files;
+    std::map<std::tuple<std::string, bool, int, int>, printables::TZEImageEx::Held> shown;
     for (const auto& [object, path] : pictures_) {
-        const QImage image = pictureFiles_.Image(path);
-        if (image.isNull()) {
-            addOnce(notes_.Unreadable, pictureFiles_.Problem(path));
-        } else {
-            object->SetPicture(image);
-            if (loaded) {
-                loaded(*object);
+        auto [at, added] = files.try_emplace(path);
+        if (added) {
+            try {
+                at->second = printables::ReadPictureBytes(path);
+            } catch (const std::exception& e) {
+                addOnce(notes_.Unreadable, e.what());
             }
+        }
+        if (!at->second) {
+            continue;
+        }
+        const auto key = std::make_tuple(path, object->Stretch(), object->Width(), object->Height());
+        if (const auto same = shown.find(key); same != shown.end() && !object->AutoSize()) {
+            object->RestorePicture(same->second);
+            object->SetFileName(at->second->file);
+        } else {
+            try {
+                object->SetPictureBytes(*at->second);
+            } catch (const std::exception& e) {
+                addOnce(notes_.Unreadable, e.what());
+                continue;
+            }
+            if (!object->AutoSize()) {
+                shown.emplace(key, object->HeldPicture());
+            }
+        }
+        if (loaded) {
+            loaded(*object);
         }
     }
     pictures_.clear();

@@ -107,7 +107,6 @@ protected:
 
 private:
     std::map<std::string, int> nextNumber_;
-    printables::PictureFiles pictureFiles_;
     std::vector<std::pair<printables::TZEImageEx*, std::string>> pictures_;
     PictureNotes notes_;
 };

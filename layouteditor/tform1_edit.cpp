@@ -13,6 +13,7 @@
 #include "layouteditor/designsurface.h"
 #include "layouteditor/editdialogs.h"
 #include "layouteditor/layoutfiles.h"
+#include "layouteditor/objectdialogs.h"
 #include "layouteditor/tform1.h"
 #include "layouteditor/undostore.h"
 #include "platform/settings/registry.h"
@@ -168,6 +169,8 @@ void TForm1::PasteFromFile(const std::string& fileName) {
         ClearSelection();
     }
     ReadCompactLayoutFile({Layout, State, PreviewPictureFolder()}, fileName, false, true);
+    // Objects copied from a wider paper or a taller band land inside this page.
+    BringOntoThePage(Layout, State.Selection);
     ShowLayoutObjects();
     WriteSelectionFile(Work.Path(kUndoFile));
     State.UndoKind = kUndoPaste;

@@ -533,8 +533,8 @@ void TForm1::DragHandle() {
     if (object == nullptr) {
         return;
     }
-    State.FocusRect =
-        layouteditor::DragHandle(State.MouseState - 1, BoundsOf(*object), Mouse.Point, band->height());
+    State.FocusRect = layouteditor::DragHandle(State.MouseState - 1, BoundsOf(*object), Mouse.Point,
+                                               band->height(), band->width());
     Mouse.FocusOn = State.CurrentBand;
     band->update();
 }
@@ -575,9 +575,43 @@ void TForm1::DropBandMarker() {
         State.MouseState = 0;
         return;
     }
+    const PageDesign pageBefore = Layout.Page;
+    const PageBands bandsBefore = bands_;
+    const std::vector<std::string> offBefore = ObjectsOffThePage(Layout);
     const int fit = layouteditor::DropBandMarker(
         Layout, State.CurrentLayout, bands_, MarkerOfState(State.MouseState), Mouse.Point.Y - Mouse.Press.Y,
         State.FocusRect.Top, MarkersOf(bands_, paper_.Margins[1]));
+    // A band made lower than its objects reach names them and offers to bring them in, or to
+    // keep the band as it was.
+    std::vector<std::string> off;
+    for (const std::string& name : ObjectsOffThePage(Layout)) {
+        if (std::find(offBefore.begin(), offBefore.end(), name) == offBefore.end()) {
+            off.push_back(name);
+        }
+    }
+    if (!off.empty()) {
+        std::string names;
+        for (std::size_t i = 0; i < off.size() && i < 10; ++i) {
+            names += "\r\n  " + off[i];
+        }
+        if (off.size() > 10) {
+            names += "\r\n  ほか " + std::to_string(off.size() - 10) + " 個";
+        }
+        const ui::Answer answer = ui::messageBox("次のオブジェクトがバンドの高さからはみ出します。" + names +
+                                                     "\r\n\r\nバンドの内側に移しますか？（いいえ: "
+                                                     "このまま設定します、ｷｬﾝｾﾙ: バンドの高さを戻します）",
+                                                 ui::MessageKind::Confirmation, ui::Buttons::YesNoCancel);
+        if (answer == ui::Answer::Cancel) {
+            Layout.Page = pageBefore;
+            bands_ = bandsBefore;
+            placeBands();
+            State.MouseState = 0;
+            return;
+        }
+        if (answer == ui::Answer::Yes) {
+            BringOntoThePage(Layout, off);
+        }
+    }
     placeBands();
     if (fit != 0) {
         FitGridsToBand(fit);
@@ -760,7 +794,8 @@ bool TForm1::FormKeyDown(int key) {
     if (State.Selection.empty()) {
         return false;
     }
-    if (MoveSelectionByKey(Layout, State, arrow, bands_, Panel2->width())) {
+    if (MoveSelectionByKey(Layout, State, arrow, bands_,
+                           std::max(0, paper_.Width - paper_.Margins[0] - paper_.Margins[2]))) {
         DrawHandles(true);
     }
     return true;

@@ -68,7 +68,7 @@ void TFrmIImg::Button3Click() {
         restoreShown();
         loadedInto_ = picture;
         shownName_ = picture->FileName();
-        shown_ = picture->Picture();
+        shown_ = picture->HeldPicture();
         shownBounds_[0] = picture->Left();
         shownBounds_[1] = picture->Top();
         shownBounds_[2] = picture->Width();
@@ -93,7 +93,7 @@ void TFrmIImg::Button2Click() {
 void TFrmIImg::restoreShown() {
     if (auto* picture = dynamic_cast<printables::TZEImageEx*>(loadedInto_);
         picture != nullptr && Layout.NameOf(*picture).size() > 0) {
-        picture->SetPicture(shown_);
+        picture->RestorePicture(shown_);
         picture->SetFileName(shownName_);
         picture->SetBounds(shownBounds_[0], shownBounds_[1], shownBounds_[2], shownBounds_[3]);
     }

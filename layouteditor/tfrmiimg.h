@@ -7,6 +7,7 @@
 #include <QLabel>
 
 #include "layouteditor/tform5.h"
+#include "printables/tzeimageex.h"
 
 namespace layouteditor {
 
@@ -38,7 +39,7 @@ private:
     void showFileName(const printables::DesignObject* object, const std::string& file);
     // What the picture showed before 読込み... replaced it.
     std::string shownName_;
-    QImage shown_;
+    printables::TZEImageEx::Held shown_;
     printables::DesignObject* loadedInto_ = nullptr;
     int shownBounds_[4] = {0, 0, 0, 0};
 };

@@ -11,6 +11,7 @@
 
 #include "layouteditor/designpage.h"
 #include "layouteditor/layoutpage.h"
+#include "layouteditor/objectdialogs.h"
 #include "layouteditor/pagedesigncheck.h"
 #include "layouteditor/pagefit.h"
 #include "platform/text/cp932.h"
@@ -622,8 +623,8 @@ void TFrmPage::Button2Click() {
     Page = layout_.Page;
     bool taken = false;
     try {
-        taken =
-            passes(PaperLimitExceeded(layout_)) && offerFittingRows() && passes(GridRowsExceeded(layout_));
+        taken = passes(PaperLimitExceeded(layout_)) && offerFittingRows() &&
+                passes(GridRowsExceeded(layout_)) && offerBringingIn();
     } catch (const LayoutEditError& e) {
         ui::messageBox(e.what(), ui::MessageKind::Error);
     }
@@ -663,6 +664,33 @@ bool TFrmPage::offerFittingRows() {
             ShowLayoutRow();
         }
         layout_.Page = Page;
+    }
+    return true;
+}
+
+bool TFrmPage::offerBringingIn() {
+    // Grids fitted to their bands follow the heights by themselves: the others are asked about.
+    const std::vector<std::string> off = ObjectsOffThePage(layout_);
+    if (off.empty()) {
+        return true;
+    }
+    constexpr std::size_t kNamed = 10;
+    std::string names;
+    for (std::size_t i = 0; i < off.size() && i < kNamed; ++i) {
+        names += "\r\n  " + off[i];
+    }
+    if (off.size() > kNamed) {
+        names += "\r\n  ほか " + std::to_string(off.size() - kNamed) + " 個";
+    }
+    const ui::Answer answer = ui::messageBox(
+        "次のオブジェクトが用紙の余白の内側またはバンドの高さからはみ出します。" + names +
+            "\r\n\r\n用紙の内側に移しますか？（いいえ: このまま設定します、ｷｬﾝｾﾙ: ﾍﾟｰｼﾞ設計に戻ります）",
+        ui::MessageKind::Confirmation, ui::Buttons::YesNoCancel);
+    if (answer == ui::Answer::Cancel) {
+        return false;
+    }
+    if (answer == ui::Answer::Yes) {
+        BringOntoThePage(layout_, off);
     }
     return true;
 }

@@ -149,6 +149,9 @@ private:
     // offered (自動). False when the user goes back to the dialog. Throws LayoutEditError when the
     // page values cannot be read.
     bool offerFittingRows();
+    // Objects the new page leaves outside its margins or their bands: named, and brought inside on
+    // Yes; Cancel goes back to the dialog.
+    bool offerBringingIn();
     // A limit the page values exceed is named and the edit to change shown; false then.
     bool passes(const std::optional<PageLimit>& limit);
     // Shows the paper page with layout `layoutNo` and focuses `edit` (the detail height when the

@@ -553,7 +553,7 @@ void TFrmQr2::DrawHeaderBands(long double Y) {
     const int x = TenthMmToPixelX(DpiX, left - 5) - OffsetX;
     const int y = TenthMmToPixelY(DpiY, Y) - OffsetY;
     canvas.setClipRect(print::Rect{
-        x, y, PageWidthPx,
+        x, y - printing::RuleOverhang(DpiY), PageWidthPx,
         y + TenthMmToPixelY(DpiY, BandHeight[kPageHeaderSlot][T] + BandHeight[kColumnHeaderSlot][T] + 4)});
     PrintBand(QRBand1, 1, Y, BandSource[kPageHeaderSlot][T]);
     long double titleY = Y;
@@ -573,7 +573,8 @@ void TFrmQr2::DrawDetailRow(long double Y) {
     // lies inside the clip, not on its border, where a scaled page loses it.
     const int x = TenthMmToPixelX(DpiX, QR0.Page.LeftMargin - 5) - OffsetX;
     const int y = TenthMmToPixelY(DpiY, Y) - OffsetY;
-    canvas.setClipRect(print::Rect{x, y, PageWidthPx, y + TenthMmToPixelY(DpiY, RowHeight) + 2});
+    canvas.setClipRect(print::Rect{x, y - printing::RuleOverhang(DpiY), PageWidthPx,
+                                   y + TenthMmToPixelY(DpiY, RowHeight) + 2});
     canvas.setBrush({print::kWhite, print::BrushStyle::Solid});
     PrintBand(QRBand2, 2, Y, BandSource[kDetailSlot][PageType]);
     canvas.setClipRect(std::nullopt);

@@ -1,5 +1,7 @@
 #include "printables/picturefiles.h"
 
+#include <QBuffer>
+#include <QFile>
 #include <QImageReader>
 #include <algorithm>
 #include <filesystem>
@@ -7,6 +9,7 @@
 
 #include "platform/os/filenames.h"
 #include "platform/os/folders.h"
+#include "platform/print/canvas.h"
 
 namespace printables {
 namespace {
@@ -82,12 +85,19 @@ QImage readWithinTheBound(QImageReader& reader, const std::string& name, Picture
     if (beyondTheBound(image.size())) {
         throw std::runtime_error(tooLarge(name, image.size()));
     }
+    if (const QByteArray format = reader.format().toLower(); format != "jpeg" && format != "jpg") {
+        print::markLossless(image);
+    }
     return image;
 }
 
 }  // namespace
 
-QImage ReadPictureFile(const std::string& path, PictureFit fit, QSize pixels) {
+namespace {
+
+// The file `path` names, found in its folder without regard to case; throws when it is missing or
+// beyond the file bound.
+std::string foundPictureFile(const std::string& path) {
     const std::filesystem::path p(path);
     std::string folder = p.parent_path().string();
     if (folder.empty()) {
@@ -103,12 +113,56 @@ QImage ReadPictureFile(const std::string& path, PictureFit fit, QSize pixels) {
     if (!ec && bytes > static_cast<std::uintmax_t>(kMaxPictureFileBytes)) {
         throw std::runtime_error("画像ファイルが大きすぎます（100 MB まで）: " + *found);
     }
-    QImageReader reader(QString::fromStdString(*found));
-    if (os::lowerPathExtension(*found) == ".jpg") {
+    return *found;
+}
+
+void readAs(QImageReader& reader, bool jpeg) {
+    if (jpeg) {
         reader.setFormat("jpeg");
         reader.setDecideFormatFromContent(false);
     }
-    return readWithinTheBound(reader, *found, fit, pixels);
+}
+
+}  // namespace
+
+QImage ReadPictureFile(const std::string& path, PictureFit fit, QSize pixels) {
+    const std::string found = foundPictureFile(path);
+    QImageReader reader(QString::fromStdString(found));
+    readAs(reader, os::lowerPathExtension(found) == ".jpg");
+    return readWithinTheBound(reader, found, fit, pixels);
+}
+
+PictureBytes ReadPictureBytes(const std::string& path) {
+    PictureBytes picture;
+    picture.file = foundPictureFile(path);
+    QFile file(QString::fromStdString(picture.file));
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw std::runtime_error("画像ファイルを読み込めません: " + picture.file);
+    }
+    picture.bytes = file.readAll();
+    picture.jpeg = os::lowerPathExtension(picture.file) == ".jpg";
+    QBuffer buffer(&picture.bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    readAs(reader, picture.jpeg);
+    picture.size = reader.size();
+    if (!picture.size.isValid()) {
+        throw std::runtime_error("画像ファイルを読み込めません（5000 万画素まで）: " + picture.file + " (" +
+                                 reader.errorString().toStdString() + ")");
+    }
+    if (beyondTheBound(picture.size)) {
+        throw std::runtime_error(tooLarge(picture.file, picture.size));
+    }
+    return picture;
+}
+
+QImage DecodePictureBytes(const PictureBytes& picture, PictureFit fit, QSize pixels) {
+    QByteArray bytes = picture.bytes;  // shared, never copied
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    readAs(reader, picture.jpeg);
+    return readWithinTheBound(reader, picture.file, fit, pixels);
 }
 
 void PictureFiles::Want(const std::string& path, PictureFit fit, QSize pixels) {

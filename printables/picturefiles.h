@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QImage>
 #include <QSize>
 #include <cstdint>
@@ -22,6 +23,21 @@ enum class PictureFit { Whole, Scaled, Cut };
 // no more pixels than `fit` needs of `pixels`. Throws std::runtime_error with a message for the
 // user naming the file when it is missing, too large or no picture.
 QImage ReadPictureFile(const std::string& path, PictureFit fit = PictureFit::Whole, QSize pixels = {});
+
+// A picture file's bytes, kept to be decoded at the size it is shown whenever that changes: a
+// compressed photograph takes a tenth of what its pixels take.
+struct PictureBytes {
+    std::string file;  // the file found, as a full path
+    QByteArray bytes;
+    bool jpeg = false;  // read as JPEG whatever the contents, as ReadPictureFile reads ".jpg"
+    QSize size;         // the picture's own pixels, from its header
+};
+
+// Reads the file of a picture without decoding it. Throws std::runtime_error as ReadPictureFile
+// does for a missing or too large file, and for one whose header no picture reader takes.
+PictureBytes ReadPictureBytes(const std::string& path);
+// Decodes the picture as ReadPictureFile decodes a file. Throws std::runtime_error likewise.
+QImage DecodePictureBytes(const PictureBytes& picture, PictureFit fit, QSize pixels = {});
 
 // The picture files of one layout read. Each object's use is noted first; when the images are
 // asked for, every file is decoded once, at no more pixels than the largest of its uses shows, and

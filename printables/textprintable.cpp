@@ -1,5 +1,8 @@
 #include "printables/textprintable.h"
 
+#include <algorithm>
+
+#include "platform/print/fonts.h"
 #include "printables/tzeprintablesize.h"
 
 namespace printables {
@@ -79,13 +82,32 @@ void TextPrintable::FitBounds(print::Extent extent) {
 
 void TextPrintable::DrawAligned(print::Canvas& canvas, const print::Rect& clip, int y,
                                 std::string_view text) const {
-    int x = clip.left;
-    if (alignment_ != TAlignment::taLeftJustify) {
-        const int width = canvas.textExtent(text).width;
-        x = alignment_ == TAlignment::taRightJustify ? clip.right - width
-                                                     : (clip.left + clip.right - width) / 2;
+    print::Rect box = clip;
+    const bool figure = print::isNumberText(text) && canvas.dpiX() > 0;
+    if (figure && canvas.textExtent(text).width > clip.width()) {
+        // A figure wider than its box is condensed to fit, as the report draws it, and never cut.
+        print::Font font = canvas.font();
+        const double points = 72.0 / canvas.dpiX();
+        const int stretch =
+            print::fittingStretch(font, text, canvas.characterExtra() * points, clip.width() * points);
+        if (stretch != font.stretch) {
+            font.stretch = stretch;
+            canvas.setFont(font);
+        }
     }
-    canvas.textRect(clip, x, y, text);
+    int x = clip.left;
+    if (alignment_ != TAlignment::taLeftJustify || figure) {
+        const int width = canvas.textExtent(text).width;
+        if (alignment_ != TAlignment::taLeftJustify) {
+            x = alignment_ == TAlignment::taRightJustify ? clip.right - width
+                                                         : (clip.left + clip.right - width) / 2;
+        }
+        if (figure) {
+            box.left = std::min(box.left, x);
+            box.right = std::max(box.right, x + width);
+        }
+    }
+    canvas.textRect(box, x, y, text);
 }
 
 }  // namespace printables

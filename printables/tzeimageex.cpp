@@ -11,25 +11,63 @@
 namespace printables {
 
 void TZEImageEx::SetPicture(const QImage& picture) {
+    bytes_ = {};
+    own_ = picture.size();
     picture_ = picture;
+    heldFit_ = PictureFit::Whole;
     AdjustSize();
     Invalidate();
 }
 
 void TZEImageEx::LoadFromFile(const std::string& path) {
-    const std::filesystem::path p(path);
-    std::string folder = p.parent_path().string();
-    if (folder.empty()) {
-        folder = ".";
+    SetPictureBytes(ReadPictureBytes(path));
+}
+
+void TZEImageEx::SetPictureBytes(PictureBytes bytes) {
+    // Decoded once before it is taken: a file whose header reads but whose pixels do not is refused
+    // with the picture kept. The size asked for is what the place shows once the picture is in.
+    // A new object has no place yet: a small picture proves the pixels, the first paint decodes
+    // what its place shows.
+    const QSize own = bytes.size;
+    const bool placed = Width() > 0 && Height() > 0;
+    const QSize place = placed && !autoSize_ ? QSize(Width(), Height()) : QSize(64, 64);
+    const PictureFit fit = stretch_ || !placed || autoSize_ ? PictureFit::Scaled : PictureFit::Cut;
+    QImage shown = DecodePictureBytes(bytes, fit, place);
+    heldFit_ = fit;
+    fileName_ = bytes.file;
+    bytes_ = std::move(bytes);
+    own_ = own;
+    picture_ = std::move(shown);
+    AdjustSize();
+    Invalidate();
+}
+
+void TZEImageEx::RestorePicture(const Held& held) {
+    bytes_ = held.bytes;
+    own_ = held.own;
+    picture_ = held.shown;
+    heldFit_ = held.fit;
+    Invalidate();
+}
+
+void TZEImageEx::FitToPlace() {
+    if (bytes_.bytes.isEmpty() || picture_.isNull() || Width() <= 0 || Height() <= 0) {
+        return;
     }
-    const std::string name = p.filename().string();
-    const auto found = name.empty() ? std::nullopt : os::findFile(folder, name);
-    if (!found) {
-        throw std::runtime_error("画像ファイルが見つかりません: " + path);
+    // A stretched picture is held scaled to its place, a cut one as its top-left part at its own
+    // pixels; either at no more than its own pixels, and decoded again only when the place shows
+    // more than the image holds.
+    const QSize place(std::min(Width(), own_.width()), std::min(Height(), own_.height()));
+    const PictureFit fit = stretch_ ? PictureFit::Scaled : PictureFit::Cut;
+    if (heldFit_ == fit && picture_.width() >= place.width() && picture_.height() >= place.height()) {
+        return;
     }
-    QImage image = ReadPictureFile(*found);
-    fileName_ = *found;
-    SetPicture(image);
+    try {
+        picture_ = DecodePictureBytes(bytes_, fit, place);
+        heldFit_ = fit;
+    } catch (const std::exception&) {
+        // The bytes decoded before; a picture that no longer does keeps what it showed.
+    }
 }
 
 void TZEImageEx::PaintPlaceholder(print::Canvas& canvas) {
@@ -65,7 +103,7 @@ void TZEImageEx::SetStretch(bool stretch) {
 
 void TZEImageEx::AdjustSize() {
     if (autoSize_ && !picture_.isNull()) {
-        SetBounds(Left(), Top(), picture_.width(), picture_.height());
+        SetBounds(Left(), Top(), own_.width(), own_.height());
     }
 }
 
@@ -74,6 +112,7 @@ void TZEImageEx::Paint(print::Canvas& canvas) {
         PaintPlaceholder(canvas);
         return;
     }
+    FitToPlace();
     const print::Rect client{0, 0, Width(), Height()};
     if (stretch_) {
         canvas.stretchDraw(client, picture_);

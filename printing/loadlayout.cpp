@@ -1,7 +1,6 @@
 // The readers of the report layout files: they build a report form's printables, page and tables.
 
 #include <QImage>
-#include <QPainter>
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -16,7 +15,7 @@
 #include "layoutfile/recordvisitor.h"
 #include "platform/os/filenames.h"
 #include "platform/os/folders.h"
-#include "platform/print/paintercanvas.h"
+#include "platform/print/fonts.h"
 #include "platform/print/printerpage.h"
 #include "printables/picturefiles.h"
 #include "printables/tzeprintablesize.h"
@@ -36,35 +35,6 @@ using le::tenthsOfMM;
 using le::validBand;
 using le::validDesign;
 using printables::RoundHalfAway;
-
-namespace detail {
-
-// A 1-pixel image at the design resolution to measure texts on, as the form's canvas.
-class FormCanvas {
-public:
-    FormCanvas() : image_(1, 1, QImage::Format_ARGB32) {
-        const int dotsPerMetre = static_cast<int>(std::lround(printables::kScreenPixelsPerInch / 0.0254));
-        image_.setDotsPerMeterX(dotsPerMetre);
-        image_.setDotsPerMeterY(dotsPerMetre);
-        painter_ = std::make_unique<QPainter>(&image_);
-        canvas_ = std::make_unique<print::PainterCanvas>(*painter_, printables::kScreenPixelsPerInch,
-                                                         printables::kScreenPixelsPerInch);
-    }
-    ~FormCanvas() {
-        canvas_.reset();
-        painter_->end();
-    }
-    FormCanvas(const FormCanvas&) = delete;
-    FormCanvas& operator=(const FormCanvas&) = delete;
-    print::Canvas& canvas() { return *canvas_; }
-
-private:
-    QImage image_;
-    std::unique_ptr<QPainter> painter_;
-    std::unique_ptr<print::PainterCanvas> canvas_;
-};
-
-}  // namespace detail
 
 namespace {
 
@@ -292,10 +262,10 @@ public:
         }
         const std::string decimals =
             quantity ? std::string(".000").substr(0, static_cast<std::size_t>(core::QtyDecimals) + 1) : ".0";
-        print::Canvas& canvas = formCanvas();
-        canvas.setFont(label.Font());
-        canvas.setCharacterExtra(0);
-        const int w = canvas.textExtent(decimals).width;
+        // The fraction's box is as wide as the face draws the fraction, whatever device measures
+        // it: a box sized to the screen's rounded widths would be too narrow on paper.
+        const int w = static_cast<int>(std::ceil(print::designTextWidth(label.Font(), decimals) *
+                                                 printables::kScreenPixelsPerInch / 72.0));
         if (label.MAuto()) {
             label.SetBounds(label.Left() - w, label.Top(), label.Width(), label.Height());
         } else {
@@ -517,13 +487,6 @@ public:
         f.OwnDesignFlags[kPageFooterSlot][2] = footer;
         f.HasLaterPageObjects = header || detail || footer;
         FinishLegacyPageDesigns(f);
-    }
-
-    print::Canvas& formCanvas() {
-        if (!form_.formCanvas_) {
-            form_.formCanvas_ = std::make_unique<detail::FormCanvas>();
-        }
-        return form_.formCanvas_->canvas();
     }
 
     void matchPaper(int code, double customWidth, double customLength) {

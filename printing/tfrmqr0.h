@@ -134,9 +134,6 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-namespace detail {
-class FormCanvas;
-}
 struct HeaderLabelSources;
 
 // Tag of a report form after a run that the user cancelled, and after a preview closed with its
@@ -329,7 +326,6 @@ private:
     std::vector<std::unique_ptr<TComponent>> components_;
     std::unordered_map<std::string, TComponent*> byName_;
     mutable std::unordered_map<int, printables::TZEQRLabel*> itemLabels_;  // by prefix * 1000 + item
-    std::unique_ptr<detail::FormCanvas> formCanvas_;
     std::unique_ptr<print::PreviewStore> store_;
     std::unique_ptr<print::PageSink> sink_;
 };

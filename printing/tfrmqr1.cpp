@@ -337,7 +337,8 @@ void TFrmQr1::PrintPageHeader(long double y) {
     const int bandsHeight =
         BandHeights[kPageHeaderSlot][ds.header] + BandHeights[kColumnHeaderSlot][ds.column];
     const int clipTop = TenthMmToPixelY(DpiY, y) - PageOffsetY;
-    const print::Rect clip{TenthMmToPixelX(DpiX, QR0.Page.LeftMargin - 10) - PageOffsetX, clipTop, PageWidth,
+    const print::Rect clip{TenthMmToPixelX(DpiX, QR0.Page.LeftMargin - 10) - PageOffsetX,
+                           clipTop - RuleOverhang(DpiY), PageWidth,
                            clipTop + TenthMmToPixelY(DpiY, bandsHeight)};
     if (Tag == kRunCancelled) {
         return;
@@ -545,7 +546,8 @@ void TFrmQr1::PrintPageFooter(long double y) {
         return;
     }
     const print::Rect clip{TenthMmToPixelX(DpiX, QR0.Page.LeftMargin - 5) - PageOffsetX,
-                           TenthMmToPixelY(DpiY, y) - PageOffsetY, PageWidth, PageHeight};
+                           TenthMmToPixelY(DpiY, y) - PageOffsetY - RuleOverhang(DpiY), PageWidth,
+                           PageHeight};
     PageCanvas->setClipRect(clip);
     PageCanvas->setBrush({print::kWhite, print::BrushStyle::Solid});
     FillGridBackgrounds(3, f, y);

@@ -295,7 +295,7 @@ void TFrmQr3::PrintPageHeader(long double top) {
     const int clipTop = TenthMmToPixelY(DpiY, top) - PageOffsetY;
     PageCanvas->setClipRect(print::Rect{
         TenthMmToPixelX(DpiX, QR0.Page.LeftMargin - 10) - PageOffsetX,
-        clipTop,
+        clipTop - RuleOverhang(DpiY),
         PageWidth,
         clipTop + TenthMmToPixelY(DpiY, static_cast<long double>(BandHeights[kPageHeaderSlot][a]) +
                                             BandHeights[kColumnHeaderSlot][b]),
@@ -324,7 +324,7 @@ void TFrmQr3::PrintDetailRow(long double top) {
     const int rowTop = TenthMmToPixelY(DpiY, top) - PageOffsetY;
     PageCanvas->setClipRect(print::Rect{
         TenthMmToPixelX(DpiX, QR0.Page.LeftMargin - 10) - PageOffsetX,
-        rowTop,
+        rowTop - RuleOverhang(DpiY),
         PageWidth,
         TenthMmToPixelY(DpiY, top + DetailRowHeight) - PageOffsetY,
     });

@@ -369,7 +369,7 @@ void TFrmQr7::PrintDetailRow(long double y) {
     const int rowTop = TenthMmToPixelY(DpiY, y) - PageOffsetY;
     PageCanvas->setClipRect(print::Rect{
         TenthMmToPixelX(DpiX, QR0.Page.LeftMargin) - PageOffsetX,
-        rowTop,
+        rowTop - RuleOverhang(DpiY),
         PageWidth,
         rowTop + TenthMmToPixelY(DpiY, DetailRowHeight) + 2,
     });

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/print/fonts.h"
 #include "printables/tzeprintablesize.h"
 
 namespace printing {
@@ -171,6 +172,12 @@ void paintLabel(print::Canvas& canvas, const printables::TZEQRLabel& label, long
     label.FormatNumberText(text);
 
     const printables::TAlignment alignment = label.Alignment();
+    const bool lineBreaks = label.Caption().find("\r\n") != std::string::npos;
+    // A figure in a box of its own is never cut: it is condensed until it fits.
+    const bool figure = !label.MAuto() && !lineBreaks && !label.WordWrap() && print::isNumberText(text);
+    if (figure) {
+        CondenseFigureToFit(canvas, font, text, s.Width(), label.Space(), r.right - r.left);
+    }
     if (label.MAuto()) {
         const print::Extent extent = canvas.textExtent(text);
         const int oldRight = r.right;
@@ -189,7 +196,6 @@ void paintLabel(print::Canvas& canvas, const printables::TZEQRLabel& label, long
         r.bottom += 4;
     }
 
-    const bool lineBreaks = label.Caption().find("\r\n") != std::string::npos;
     unsigned flags = alignFlag(alignment);
     if (label.WordWrap()) {
         flags |= print::kWordBreak;
@@ -197,7 +203,7 @@ void paintLabel(print::Canvas& canvas, const printables::TZEQRLabel& label, long
     if (detail) {
         if (!label.WordWrap() && !lineBreaks) {
             flags |= print::kSingleLine;
-            if (alignment != printables::TAlignment::taLeftJustify) {
+            if (alignment != printables::TAlignment::taLeftJustify || figure) {
                 flags |= print::kNoClip;
             } else if (!label.MAuto()) {
                 text = fitWidth(canvas, text, r.right - r.left);
@@ -207,14 +213,22 @@ void paintLabel(print::Canvas& canvas, const printables::TZEQRLabel& label, long
     } else if (lineBreaks || label.WordWrap()) {
         canvas.drawText(r, text, flags);
     } else {
-        if (!label.MAuto() && alignment == printables::TAlignment::taLeftJustify) {
+        if (!label.MAuto() && !figure && alignment == printables::TAlignment::taLeftJustify) {
             text = fitWidth(canvas, text, r.right - r.left);
         }
         int x = r.left;
-        if (alignment != printables::TAlignment::taLeftJustify) {
+        if (alignment != printables::TAlignment::taLeftJustify || figure) {
             const int width = canvas.textExtent(text).width;
-            x = alignment == printables::TAlignment::taRightJustify ? r.right - width
-                                                                    : (r.left + r.right - width) / 2;
+            if (alignment != printables::TAlignment::taLeftJustify) {
+                x = alignment == printables::TAlignment::taRightJustify ? r.right - width
+                                                                        : (r.left + r.right - width) / 2;
+            }
+            if (figure) {
+                // A device whose widths run a pixel or two past the condensed figure's still
+                // draws all of it.
+                r.left = std::min(r.left, x);
+                r.right = std::max(r.right, x + width);
+            }
         }
         canvas.textRect(r, x, r.top, text);
     }
@@ -228,6 +242,29 @@ int TenthMmToPixelX(int Dpi, long double Length) {
 
 int TenthMmToPixelY(int Dpi, long double Length) {
     return RoundHalfAway(Length * Dpi / 254);
+}
+
+int RuleOverhang(int Dpi) {
+    // The widest pen of a layout (3) as ScalePen draws it at this resolution.
+    const int widest = Dpi < 180 ? 3 : Dpi / 40;
+    return (widest + 1) / 2;
+}
+
+void CondenseFigureToFit(print::Canvas& canvas, print::Font& font, const std::string& text,
+                         long double widthTenths, int space, int devicePixels) {
+    // A text this device measures well inside the box fits on every device: not measured again.
+    const int measured = canvas.textExtent(text).width;
+    if (static_cast<long long>(measured) * 10 <= static_cast<long long>(devicePixels) * 9) {
+        return;
+    }
+    constexpr double kPointsPerTenth = 72.0 / 254.0;
+    const double extraPoints = 72.0 * space / printables::kScreenPixelsPerInch;
+    const int stretch =
+        print::fittingStretch(font, text, extraPoints, static_cast<double>(widthTenths) * kPointsPerTenth);
+    if (stretch != font.stretch) {
+        font.stretch = stretch;
+        canvas.setFont(font);
+    }
 }
 
 void ScalePrinterPen(const TFrmQr0& Owner, print::Canvas& Canvas, bool UseX) {

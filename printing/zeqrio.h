@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "platform/print/canvas.h"
 #include "printables/tqrlinegrid.h"
 #include "printables/tzemeisaigridex.h"
@@ -21,6 +23,16 @@ namespace printing {
 // RoundHalfAway(Length x Dpi / 254): a length in tenths of a millimetre in pixels of a device.
 int TenthMmToPixelX(int Dpi, long double Length);
 int TenthMmToPixelY(int Dpi, long double Length);
+// How far the thickest rule drawn along a band's top edge reaches above it, in pixels at `Dpi`
+// (ScalePrinterPen's widths, half of the line on either side): a band's clip starts that much
+// higher, so that a box at the very top of the band draws its whole top line on every device.
+int RuleOverhang(int Dpi);
+// A figure is never cut: `font` (set on the canvas) condensed until `text` fits a box `WidthTenths`
+// wide with `Space` screen pixels after each character, no narrower than print::kMinFitStretch.
+// The decision is taken on the face's own widths (print::fittingStretch), so the preview, the
+// printer and a PDF file condense a figure alike. `DevicePixels` is the box's width on the canvas.
+void CondenseFigureToFit(print::Canvas& Canvas, print::Font& Font, const std::string& Text,
+                         long double WidthTenths, int Space, int DevicePixels);
 
 // From 180 dpi up a pen of width 1, 2 or 3 becomes dpi div 90, 60 or 40 pixels, so fine devices
 // keep the look of thin rules: by the horizontal resolution when UseX is set, else the vertical.

@@ -50,4 +50,12 @@ int fontPixelHeight(int points, int dpi) {
     return static_cast<int>((product + half) / 72);
 }
 
+void markLossless(QImage& image) {
+    image.setText(QStringLiteral("zolt-lossless"), QStringLiteral("1"));
+}
+
+bool isLossless(const QImage& image) {
+    return image.text(QStringLiteral("zolt-lossless")) == QStringLiteral("1");
+}
+
 }  // namespace print

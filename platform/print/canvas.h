@@ -158,4 +158,10 @@ std::string glyphText(std::string_view text);
 // Height of a font's characters in pixels at `dpi` (points x dpi / 72, halves away from zero).
 int fontPixelHeight(int points, int dpi);
 
+// A picture read from a file kept without loss (a bitmap, a PNG) is marked so; a device that
+// compresses pictures (a PDF file) keeps such a picture without loss too, where a photograph may
+// be compressed as a JPEG is. Copies and scaled copies keep the mark.
+void markLossless(QImage& image);
+bool isLossless(const QImage& image);
+
 }  // namespace print

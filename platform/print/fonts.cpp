@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QStringList>
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -71,6 +72,18 @@ Mapped mapped(std::string_view storedName) {
     return {storedName, {}};
 }
 
+// Widths are taken at this pixel size without hinting: hinted widths are rounded to the pixels of
+// the size asked for, unhinted ones scale with it.
+constexpr int kReferencePixels = 1000;
+
+qreal referenceWidth(const QFont& font, const QString& text) {
+    QFont reference(font);
+    reference.setPixelSize(kReferencePixels);
+    reference.setLetterSpacing(QFont::AbsoluteSpacing, 0);
+    reference.setHintingPreference(QFont::PreferNoHinting);
+    return QFontMetricsF(reference).horizontalAdvance(text) * font.pixelSize() / kReferencePixels;
+}
+
 }  // namespace
 
 std::string fontFamily(std::string_view storedName) {
@@ -132,16 +145,43 @@ QFont toQFont(const Font& font, int dpi, int characterExtra, std::string_view te
     if (mapped(font.name).fallback.empty() || !isNumberText(text)) {
         return q;
     }
-    // Measured on the family that draws: a missing family's fallback has digits of its own width.
+    // Measured on the family that draws (a missing family's fallback has digits of its own width),
+    // at a size and without hinting that make the ratio the same for every pixel size: a preview
+    // and a printer condense a figure by the same percentage.
     QFont plain(q);
-    plain.setLetterSpacing(QFont::AbsoluteSpacing, 0);
-    const qreal digit = QFontMetricsF(plain).horizontalAdvance(QStringLiteral("0123456789")) / 10;
+    plain.setStretch(100);
+    const qreal digit = referenceWidth(plain, QStringLiteral("0123456789")) / 10;
     const qreal half = q.pixelSize() / 2.0;
     if (digit > half) {
         const int condensed = static_cast<int>(std::floor(100 * half / digit));
         q.setStretch(std::min(q.stretch() == QFont::AnyStretch ? 100 : q.stretch(), condensed));
     }
     return q;
+}
+
+double designTextWidth(const Font& font, std::string_view text) {
+    // At 72 dots per inch a pixel is a point.
+    const QFont q = toQFont(font, 72, 0, text);
+    return referenceWidth(q, QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+int fittingStretch(const Font& font, std::string_view text, double extraPoints, double roomPoints) {
+    const int stretch = font.stretch > 0 && font.stretch <= 100 ? font.stretch : 100;
+    Font drawn = font;
+    drawn.stretch = stretch;
+    const auto characters = std::count_if(
+        text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
+    const double glyphs = designTextWidth(drawn, text);
+    const double room = roomPoints - extraPoints * static_cast<double>(characters);
+    if (glyphs <= room || glyphs <= 0) {
+        return stretch;
+    }
+    // The face may draw the text condensed already (figures in the stand-in faces): the width
+    // measured is at that stretch, not at the font's.
+    const int drawnStretch = toQFont(drawn, 72, 0, text).stretch();
+    const int base = drawnStretch > 0 && drawnStretch < stretch ? drawnStretch : stretch;
+    const int wanted = room <= 0 ? kMinFitStretch : static_cast<int>(std::floor(base * room / glyphs));
+    return std::clamp(wanted, kMinFitStretch, stretch);
 }
 
 }  // namespace print

@@ -47,4 +47,17 @@ bool isNumberText(std::string_view text);
 // the fixed-pitch faces draw them. Every other text, and every other face, as toQFont above.
 QFont toQFont(const Font& font, int dpi, int characterExtra, std::string_view text);
 
+// The narrowest a figure is drawn to fit its box, in percent of its face's width.
+inline constexpr int kMinFitStretch = 50;
+
+// Width of `text` drawn in `font` as toQFont(font, dpi, 0, text) draws it, in points, from the
+// face's own (unhinted) widths: the same on every device, where a device's widths round each
+// character to its pixels and differ from one resolution to another by several percent.
+double designTextWidth(const Font& font, std::string_view text);
+
+// The stretch at which `text` in `font`, with `extraPoints` after each of its characters, is at
+// most `roomPoints` wide, measured as designTextWidth measures: font.stretch when it fits already,
+// never below kMinFitStretch. Every device that decides from it condenses a figure alike.
+int fittingStretch(const Font& font, std::string_view text, double extraPoints, double roomPoints);
+
 }  // namespace print

@@ -70,10 +70,14 @@ Point stepBack(Point from, Point to) {
 }  // namespace
 
 void PainterFonts::useDevice(const QPaintDevice* device) {
-    if (device->logicalDpiX() != deviceDpiX_ || device->logicalDpiY() != deviceDpiY_) {
+    // A face measured on one kind of device (a picture, an image, a PDF page) keeps that device's
+    // widths: a canvas on a device of another kind measures afresh.
+    if (device->logicalDpiX() != deviceDpiX_ || device->logicalDpiY() != deviceDpiY_ ||
+        device->devType() != deviceType_) {
         clear();
         deviceDpiX_ = device->logicalDpiX();
         deviceDpiY_ = device->logicalDpiY();
+        deviceType_ = device->devType();
     }
 }
 
@@ -375,11 +379,37 @@ Extent PainterCanvas::textExtent(std::string_view text) {
     return Extent{width, height};
 }
 
+namespace {
+
+// The painter draws a lossless picture without loss while it lives.
+class LosslessHint {
+public:
+    LosslessHint(QPainter& painter, bool lossless) : painter_(painter), set_(lossless) {
+        if (set_) {
+            painter_.setRenderHint(QPainter::LosslessImageRendering, true);
+        }
+    }
+    ~LosslessHint() {
+        if (set_) {
+            painter_.setRenderHint(QPainter::LosslessImageRendering, false);
+        }
+    }
+    LosslessHint(const LosslessHint&) = delete;
+    LosslessHint& operator=(const LosslessHint&) = delete;
+
+private:
+    QPainter& painter_;
+    bool set_;
+};
+
+}  // namespace
+
 void PainterCanvas::stretchDraw(const Rect& rect, const QImage& image) {
     if (image.isNull() || rect.width() <= 0 || rect.height() <= 0) {
         return;
     }
     applyClip({});
+    const LosslessHint hint(painter_, isLossless(image));
     painter_.drawImage(toQRect(rect), image);
 }
 
@@ -389,6 +419,7 @@ void PainterCanvas::stretchDrawPart(const Rect& rect, const QImage& image, const
         return;
     }
     applyClip({});
+    const LosslessHint hint(painter_, isLossless(image));
     painter_.drawImage(toQRect(rect), image, toQRect(source));
 }
 

@@ -62,7 +62,7 @@ public:
         faces_.emplace_back(key, std::make_unique<Face>(Face{font, QFontMetrics(font, device), {}, {}, {}}));
         return *faces_.back().second;
     }
-    // Forgets everything made for a device of another resolution than `device`'s.
+    // Forgets everything made for a device of another kind or resolution than `device`'s.
     void useDevice(const QPaintDevice* device);
     // Changes whenever faces are forgotten: a face kept from before is gone.
     std::uint64_t generation() const { return generation_; }
@@ -81,6 +81,7 @@ private:
     std::uint64_t generation_ = 0;
     int deviceDpiX_ = 0;
     int deviceDpiY_ = 0;
+    int deviceType_ = 0;
 };
 
 // The drawing interface over a QPainter: a widget, an image, a printer or a PDF file alike. The

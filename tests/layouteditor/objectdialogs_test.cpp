@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <functional>
 #include <string>
 #include <tuple>
@@ -476,6 +477,77 @@ TEST(ObjectDialogs, StylesAndFontsOfTheSelection) {
     EXPECT_EQ(layout.DefaultFont.size, 13);
     EXPECT_FALSE(state.LayoutModified);
     EXPECT_EQ(state.UndoKind, le::kUndoNone);
+}
+
+}  // namespace
+
+namespace {
+
+// Every object inside the page is left alone; a change of margins, paper or band height names the
+// objects it leaves outside, and bringing them in moves them (smaller only when larger than the
+// room), Size and pixels alike.
+TEST(ObjectsOnThePage, APageChangeNamesTheObjectsItLeavesOutsideAndBringsThemIn) {
+    le::LayoutDocument layout;
+    layout.Page.cPgSize = 1;                               // A4 upright: 190 mm inside margins of 10 mm
+    layout.Page.LayoutTable[0][le::kHeaderColumn] = "40";  // header band 40 mm
+    const auto mm = [](double v) { return MMToPixel(96, static_cast<float>(v)); };
+    auto& date =
+        placed<printables::TZELabelEx>(layout, "LPrt11", le::kHeaderBand, mm(150), mm(5), mm(38), mm(5));
+    auto& photo =
+        placed<printables::TZEShapeEx>(layout, "SPrt11", le::kHeaderBand, mm(10), mm(20), mm(30), mm(18));
+    placed<printables::TZELineGridEx>(layout, "GPrt11", le::kHeaderBand, 0, 0, mm(100), mm(40));
+    ASSERT_TRUE(le::ObjectsOffThePage(layout).empty());
+    const int dateWidth = le::GetObjectSize(date).width;
+    const int photoLeft = le::GetObjectSize(photo).left;
+
+    layout.Page.eYohaku1 = "15";
+    layout.Page.eYohaku3 = "15";  // 180 mm inside
+    layout.Page.LayoutTable[0][le::kHeaderColumn] =
+        "30";  // the header 30 mm: the grid follows the band by itself
+    EXPECT_EQ(le::ObjectsOffThePage(layout), (std::vector<std::string>{"LPrt11", "SPrt11"}));
+    le::BringOntoThePage(layout, le::ObjectsOffThePage(layout));
+    EXPECT_TRUE(le::ObjectsOffThePage(layout).empty());
+    EXPECT_EQ(le::GetObjectSize(date).left + le::GetObjectSize(date).width, 1800);
+    EXPECT_EQ(le::GetObjectSize(date).width, dateWidth);  // it fitted: only moved left
+    EXPECT_EQ(le::GetObjectSize(photo).top + le::GetObjectSize(photo).height, 300);
+    EXPECT_EQ(le::GetObjectSize(photo).left, photoLeft);  // it fitted across: only moved up
+    EXPECT_EQ(date.Left(), printables::TenthsToPixel(1800 - dateWidth));
+    EXPECT_EQ(photo.Top(), printables::TenthsToPixel(300 - le::GetObjectSize(photo).height));
+
+    // A place the dialog shows is a place it takes again: the object brought in is accepted as it is.
+    const le::Box box = le::GetObjectSize(date);
+    EXPECT_NO_THROW(le::CheckPlaceOnPage(
+        layout, "LPrt11", {box.left / 10.0, box.top / 10.0, box.width / 10.0, box.height / 10.0}));
+    // One tenth further right is refused, naming the room inside the margins.
+    try {
+        le::CheckPlaceOnPage(layout, "LPrt11",
+                             {box.left / 10.0 + 0.1, box.top / 10.0, box.width / 10.0, box.height / 10.0});
+        ADD_FAILURE() << "taken";
+    } catch (const le::EditFieldError& e) {
+        EXPECT_EQ(e.Field, le::EditField::Width);
+        EXPECT_NE(std::string(e.what()).find("幅 180 mm"), std::string::npos) << e.what();
+    }
+    // 元の大きさと同じ on a picture larger than the room is refused as a typed size is, the picture
+    // left as it was.
+    auto& picture =
+        placed<printables::TZEImageEx>(layout, "IPrt11", le::kHeaderBand, mm(10), mm(2), mm(40), mm(20));
+    picture.SetPicture(QImage(4000, 300, QImage::Format_RGB32));
+    const le::Box pictureBefore = le::GetObjectSize(picture);
+    le::EditorState state;
+    try {
+        le::ApplyPicture(layout, state, "IPrt11", {le::GeometryEditsOf(picture), true, false, ""});
+        ADD_FAILURE() << "its own size taken";
+    } catch (const le::EditFieldError& e) {
+        EXPECT_EQ(e.Field, le::EditField::Width);
+    }
+    EXPECT_EQ(le::GetObjectSize(picture), pictureBefore);
+    EXPECT_FALSE(picture.AutoSize());
+
+    // An object larger than the room is made as wide as the room.
+    le::PlaceLimits limits;
+    limits.Width = 180;
+    limits.BandHeight = 30;
+    EXPECT_EQ(le::PlaceOnPage(limits, le::Box{50, 10, 2500, 400}), (le::Box{0, 0, 1800, 300}));
 }
 
 }  // namespace

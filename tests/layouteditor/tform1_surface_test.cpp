@@ -169,6 +169,31 @@ TEST_F(Surface, NudgesLeaveTheOtherPlaceInItsTenths) {
     EXPECT_EQ(le::GetObjectSize(s).top, tenthsOf(s.Top()));
 }
 
+// Nothing leaves the paper inside its margins, however it is moved or sized: arrow keys stop with
+// the object's right edge on the band's right (the paper's width less its margins), a handle drag
+// stops there too.
+TEST_F(Surface, ArrowKeysAndHandlesStopAtTheMargin) {
+    show();
+    const int bandWidth = form->QRBand1->width();
+    ASSERT_GT(bandWidth, 0);
+    auto& s = shape("SPrt11", le::kHeaderBand, bandWidth - 60, 20, 50, 30);
+    form->ShowLayoutObjects();
+    click(host("SPrt11"), {5, 5});
+    for (int i = 0; i < 30; ++i) {
+        QTest::keyClick(form.get(), Qt::Key_Right);
+    }
+    EXPECT_EQ(s.Left() + s.Width(), bandWidth);
+    EXPECT_LE(le::GetObjectSize(s).left + le::GetObjectSize(s).width, tenthsOf(bandWidth) + 1);
+    s.SetBounds(bandWidth - 100, 20, 50, 30);
+    le::SizeFromBounds(s, le::SizeFlags::All());
+    form->ShowLayoutObjects();
+    click(host("SPrt11"), {25, 15});
+    // The right handle dragged far past the band: the right edge on the band's.
+    drag(host("SPrt11"), {48, 15}, {48 + 300, 15});
+    EXPECT_EQ(s.Left() + s.Width(), bandWidth);
+    EXPECT_EQ(le::GetObjectSize(s).width, tenthsOf(s.Width()));
+}
+
 TEST_F(Surface, SnapToTheGridWhileMoving) {
     auto& a = shape("SPrt11", le::kHeaderBand, 20, 20, 60, 40);
     show();

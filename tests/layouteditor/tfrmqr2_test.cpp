@@ -348,10 +348,12 @@ TEST_F(PreviewTest, RowPrintedRuleGridsCloseEveryRowInsideItsClip) {
             clip.reset();
         } else if (std::sscanf(line.c_str(), "clip %d,%d,%d,%d", &c[0], &c[1], &c[2], &c[3]) == 4) {
             clip = c;
-        } else if (clip && (*clip)[1] >= printing::TenthMmToPixelY(300, 400) &&
-                   (*clip)[1] < printing::TenthMmToPixelY(300, 550) &&
+        } else if (clip && (*clip)[1] + printing::RuleOverhang(300) >= printing::TenthMmToPixelY(300, 400) &&
+                   (*clip)[1] + printing::RuleOverhang(300) < printing::TenthMmToPixelY(300, 550) &&
                    std::sscanf(line.c_str(), "polyline %d,%d %d,%d", &x1, &y1, &x2, &y2) == 4) {
-            const int rowBottom = (*clip)[1] + printing::TenthMmToPixelY(300, 50);
+            // A row's clip starts above the row by the overhang of a rule along its top.
+            const int rowBottom =
+                (*clip)[1] + printing::RuleOverhang(300) + printing::TenthMmToPixelY(300, 50);
             if (y1 == y2 && std::abs(y1 - rowBottom) <= 1 && y1 < (*clip)[3]) {
                 ++closed;
             }

@@ -4,12 +4,14 @@
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <filesystem>
 #include <string>
 
 #include "golden.h"
 #include "platform/print/paintercanvas.h"
 #include "platform/print/recordingcanvas.h"
 #include "printables/hiroiprintablesize.h"
+#include "printables/picturefiles.h"
 #include "printables/tzeimageex.h"
 #include "printables/tzelabelex.h"
 #include "printables/tzeprintablesize.h"
@@ -414,6 +416,56 @@ TEST(Pictures, LoadingFromFiles) {
         EXPECT_EQ(image.FileName(), folder + "Photo.JPG") << name;
         EXPECT_FALSE(image.Picture().isNull()) << name;
     }
+}
+
+// A photograph is held at the pixels its place shows, decoded again from the file's bytes when the
+// place grows or the picture changes between scaled and cut; its own size stays known for 元の大きさ
+// と同じ. Bitmaps are marked lossless for the PDF file, JPEGs are not.
+TEST(Pictures, HeldAtThePixelsTheirPlaceShows) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string folder = dir.path().toStdString() + "/";
+    QImage photo(1600, 1200, QImage::Format_RGB32);
+    for (int y = 0; y < photo.height(); ++y) {
+        for (int x = 0; x < photo.width(); ++x) {
+            photo.setPixel(x, y, qRgb(x % 256, y % 256, (x / 256) * 40));
+        }
+    }
+    ASSERT_TRUE(photo.save(QString::fromStdString(folder + "photo.jpg"), "JPEG", 95));
+    ASSERT_TRUE(testPicture().save(QString::fromStdString(folder + "logo.bmp"), "BMP"));
+
+    TZEImageEx image;
+    image.SetBounds(0, 0, 160, 120);
+    image.SetStretch(true);
+    image.LoadFromFile(folder + "photo.jpg");
+    EXPECT_EQ(image.PictureSize(), QSize(1600, 1200));
+    EXPECT_EQ(image.Picture().size(), QSize(160, 120));
+    EXPECT_EQ(image.HeldPicture().bytes.bytes.size(),
+              static_cast<qsizetype>(std::filesystem::file_size(folder + "photo.jpg")));
+    EXPECT_FALSE(print::isLossless(image.Picture()));
+
+    print::RecordingCanvas canvas(96, 96);
+    image.SetBounds(0, 0, 400, 300);
+    image.Paint(canvas);
+    EXPECT_EQ(image.Picture().size(), QSize(400, 300));
+    // Made smaller, it keeps what it holds.
+    image.SetBounds(0, 0, 200, 150);
+    image.Paint(canvas);
+    EXPECT_EQ(image.Picture().size(), QSize(400, 300));
+    // Cut at its own pixels: the top-left part as large as its place.
+    image.SetStretch(false);
+    image.Paint(canvas);
+    EXPECT_EQ(image.Picture().size(), QSize(200, 150));
+    EXPECT_NEAR(qRed(image.Picture().pixel(100, 10)), 100, 12);
+    image.SetAutoSize(true);
+    EXPECT_EQ(image.Width(), 1600);
+    EXPECT_EQ(image.Height(), 1200);
+
+    image.SetAutoSize(false);
+    image.LoadFromFile(folder + "logo.bmp");
+    EXPECT_TRUE(print::isLossless(image.Picture()));
+    EXPECT_TRUE(print::isLossless(printables::ReadPictureFile(folder + "logo.bmp")));
+    EXPECT_FALSE(print::isLossless(printables::ReadPictureFile(folder + "photo.jpg")));
 }
 
 TEST(Pictures, PaintRecordings) {

@@ -413,22 +413,30 @@ TEST_F(FreshInstallPrints, TheEstimateListFitsItsCodedValuesAndLongAmounts) {
     }
 }
 
-// The usual lengths print whole in the starter layout's columns (a five-character sub-folder with
-// its "/", a ten-character person, a long customer and construction name); a text longer than its
-// column loses whole characters at its end and stays inside its box.
-TEST_F(FreshInstallPrints, TheEstimateListHoldsUsualLengthsAndCutsLongerTextsAtACharacter) {
+// Every column holds the longest value its field takes: twelve half-width characters of 見積No.
+// (three numbers that differ only in their last digits stay apart), a five-character sub-folder
+// with its "/", a ten-character person, and 工事名 and 提出先 of 32 characters in their two lines.
+TEST_F(FreshInstallPrints, TheEstimateListHoldsTheLongestValuesTheInputTakes) {
+    const auto characters = [](const std::string& s) {
+        return std::count_if(s.begin(), s.end(),
+                             [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
+    };
     const std::string person = "勅使河原三郎左衛門尉";
-    const std::string customer = "株式会社勅使河原総合建設";
-    const std::string longName = "第二期倉庫新築工事に伴う電気設備及び空調設備改修工事一式";
-    for (const std::string& name : {std::string("倉庫新築工事に伴う電気設備改修工事"), longName}) {
+    const std::string longest32 = "株式会社勅使河原総合建設設計事務所東日本支店第二営業部御中ご担当";
+    const std::string name32 = "第二期倉庫新築工事に伴う電気設備及び空調設備改修工事一式追加工事";
+    ASSERT_EQ(characters(person), 10);
+    ASSERT_EQ(characters(longest32), 32);
+    ASSERT_EQ(characters(name32), 32);
+    for (const std::string number : {"MT2026-10001", "MT2026-10038"}) {
         print::RecordingSink sink(600, {7016, 4961});
         EXPECT_EQ(runEstimateList(
                       {{"fMisNo", std::string("E2")},
-                       {"fMisNo2", std::string("No-12345")},
-                       {"fKMei", name},
-                       {"fTei1", customer},
+                       {"fMisNo2", number},
+                       {"fKMei", name32},
+                       {"fTei1", longest32},
                        {"fTMei", person},
-                       {"fKin", std::string("12345")}},
+                       {"fKin", std::string("9999999999")},
+                       {"fGenka", std::string("999999999")}},
                       [&](printing::TFrmQr7& form) {
                           form.MakePrinterSink = [&sink] {
                               return std::make_unique<printing_test::SharedSink>(sink);
@@ -440,25 +448,20 @@ TEST_F(FreshInstallPrints, TheEstimateListHoldsUsualLengthsAndCutsLongerTextsAtA
         const printing_test::RecordedPage page = printing_test::ReadRecordedPage(sink.pages().front());
         printing_test::PrintedMetrics metrics(600);
         std::set<std::string> seen;
-        std::string drawnName;
         for (const printing_test::RecordedText& t : page.texts) {
             if (t.text.find_first_not_of(' ') == std::string::npos) {
                 continue;
             }
             seen.insert(t.text);
-            EXPECT_LE(metrics.width(t), t.box.width()) << t.line;
-            if (!t.text.empty() && name.starts_with(t.text) && t.text.size() > 3 * 6) {
-                drawnName = t.text;
+            if (t.text == name32 || t.text == longest32) {
+                EXPECT_LE(metrics.wrappedHeight(t), t.box.height()) << t.line;
+            } else {
+                EXPECT_LE(metrics.width(t), t.box.width()) << t.line;
             }
         }
-        for (const std::string& whole : {std::string("第２期工事/"), person, customer}) {
+        for (const std::string& whole : {number, std::string("第２期工事/"), person, name32, longest32,
+                                         std::string("9,999,999,999"), std::string("999,999,999")}) {
             EXPECT_EQ(seen.count(whole), 1U) << whole;
-        }
-        if (name == longName) {
-            EXPECT_LT(drawnName.size(), name.size()) << "cut";
-            EXPECT_GE(drawnName.size(), std::string("第二期倉庫新築工事に伴う電気設備").size()) << drawnName;
-        } else {
-            EXPECT_EQ(drawnName, name);
         }
         // The next run saves its own header under the same key.
         auto ken = table("M8KENMEI.DB");

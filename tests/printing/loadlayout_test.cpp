@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
+
 #include <QImage>
 #include <QPainter>
 
 #include <sys/resource.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -14,6 +16,7 @@
 #include "core/settingsrecord.h"
 #include "core/settingsregistry.h"
 #include "layoutfile/layoutrecords.h"
+#include "platform/print/fonts.h"
 #include "platform/print/paintercanvas.h"
 #include "platform/print/printerpage.h"
 #include "printables/tzeprintablesize.h"
@@ -106,14 +109,10 @@ protected:
     }
 
     // Text width at the design resolution, measured apart from the reader.
+    // A fraction's box: as wide as the face draws the text in design pixels, whatever device
+    // measures it.
     static int textWidth(const print::Font& font, const std::string& text) {
-        QImage image(1, 1, QImage::Format_ARGB32);
-        image.setDotsPerMeterX(3780);
-        image.setDotsPerMeterY(3780);
-        QPainter painter(&image);
-        print::PainterCanvas canvas(painter, 96, 96);
-        canvas.setFont(font);
-        return canvas.textExtent(text).width;
+        return static_cast<int>(std::ceil(print::designTextWidth(font, text) * 96 / 72));
     }
 
     void load(const std::vector<std::string>& records) { form.LoadLayout(write("a.rp5", records), 96); }

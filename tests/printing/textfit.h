@@ -158,6 +158,12 @@ public:
     }
     // The text's width in one line.
     double width(const RecordedText& t) { return of(t).horizontalAdvance(QString::fromStdString(t.text)); }
+    // The height of its lines broken between words to the box's width.
+    double wrappedHeight(const RecordedText& t) {
+        return of(t)
+            .boundingRect(QRectF(0, 0, t.box.width(), 1e6), Qt::TextWordWrap, QString::fromStdString(t.text))
+            .height();
+    }
     // Where its glyphs end below: the line is placed by its font's ascent, the ink below the
     // baseline is the text's own (the fonts' descent also makes room for accents that these texts
     // do not have).

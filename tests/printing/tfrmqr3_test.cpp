@@ -5,10 +5,14 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
 #include <array>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,7 +20,10 @@
 #include "core/rounding.h"
 #include "core/schema.h"
 #include "core/tablesetup.h"
+#include "platform/print/fonts.h"
+#include "platform/print/previewstore.h"
 #include "printing/numberitems.h"
+#include "printing/tqrshape.h"
 #include "tests/printing/reporttables.h"
 #include "tests/printing/runfakes.h"
 #include "tests/support/calcsettingsguard.h"
@@ -558,6 +565,140 @@ TEST_F(CostReport, WrittenAsAPdfFile) {
     for (const char* expected :
          {"(1)1設備工事1250", "設備工事1配管12配管23配管34配管41000", "(2)", "設備工事5配管51250", "(3)"}) {
         EXPECT_NE(text.find(testsupport::PlainText(expected)), std::string::npos) << expected << "\n" << text;
+    }
+}
+
+// The words pdftotext finds on the first page with their widths in points.
+std::map<std::string, double> pdfWordWidths(const std::filesystem::path& pdf) {
+    const std::string html = testsupport::CommandOutput("pdftotext -q -bbox -f 1 -l 1 " +
+                                                        testsupport::ShellQuoted(pdf) + " - 2>/dev/null");
+    std::map<std::string, double> words;
+    std::istringstream lines(html);
+    for (std::string l; std::getline(lines, l);) {
+        const std::size_t word = l.find("<word ");
+        if (word == std::string::npos) {
+            continue;
+        }
+        const auto attribute = [&](const char* name) {
+            const std::size_t at = l.find(std::string(name) + "=\"");
+            return at == std::string::npos ? 0.0 : std::stod(l.substr(at + std::string(name).size() + 2));
+        };
+        const std::size_t open = l.find('>', word);
+        const std::size_t close = l.find("</word>", open);
+        words[l.substr(open + 1, close - open - 1)] = attribute("xMax") - attribute("xMin");
+    }
+    return words;
+}
+
+// A figure never loses a digit: 272,075.8 in a 単価 box a little or much too narrow for it prints
+// whole, condensed alike in the preview and in the PDF file.
+TEST_F(CostReport, FigureInATightBoxIsWholeAndAlikeInPreviewAndPdf) {
+    const int savedPrice = core::PriceDecimals;
+    core::PriceDecimals = 1;
+    item(0);
+    line(0, 1,
+         {{"fGyoKu", 0},
+          {"fHinCD", std::string("1001")},
+          {"fMei", std::string("諸経費")},
+          {"fMSu", std::string("1")},
+          {"fMTan", std::string("272075.8")},
+          {"fKin", std::string("272076")}});
+    const std::string figure = "272,075.8";
+    for (const double share : {1.0, 0.99, 0.95, 0.8}) {
+        SCOPED_TRACE(share);
+        const auto makeTight = [&] {
+            auto form = makeForm({26});
+            auto& price = label(*form, &form->QRBand2, printing::ItemLabelName(21, 29), 1000, 10);
+            price.SetKanmaFlag(true);
+            price.SetAlignment(TAlignment::taLeftJustify);
+            const double tenths = print::designTextWidth(price.Font(), figure) * 254 / 72;
+            printables::TZEPrintableSize size = price.Size();
+            size.SetDimension(printables::TZEPrintableSize::kWidth,
+                              static_cast<std::int16_t>(tenths * share));
+            price.SetSize(size);
+            return form;
+        };
+        // The preview's pages, drawn into a PDF file as the preview shows them.
+        const std::filesystem::path shown = root_ / "preview.pdf";
+        auto preview = makeTight();
+        preview->PreviewMode = true;
+        preview->PreviewRoot = (root_ / "preview").string();
+        preview->ShowPreview = [&](const print::PreviewStore& store) {
+            QPdfWriter writer(QString::fromStdString(shown.string()));
+            writer.setPageSize(QPageSize(QPageSize::A4));
+            writer.setPageMargins({});
+            writer.setResolution(printing::kPreviewDpi);
+            QPainter painter(&writer);
+            store.page(0).play(painter);
+            return 0;
+        };
+        finish(*preview);
+        preview->PrintPages();
+        ASSERT_EQ(preview->Tag, 0);
+
+        const std::filesystem::path pdf = root_ / "原価明細.pdf";
+        auto paper = makeTight();
+        paper->PreviewMode = true;
+        paper->ImageFileOutput = true;
+        paper->ImageFileName = pdf.string();
+        finish(*paper);
+        paper->PrintPages();
+        ASSERT_EQ(paper->Tag, 0);
+
+        const auto onScreen = pdfWordWidths(shown);
+        const auto onPaper = pdfWordWidths(pdf);
+        ASSERT_EQ(onScreen.count(figure), 1U) << testsupport::PdfPlainText(shown);
+        ASSERT_EQ(onPaper.count(figure), 1U) << testsupport::PdfPlainText(pdf);
+        // Condensed by the same percentage: the same width on the sheet within a pixel of the
+        // preview's (0.75 pt).
+        EXPECT_NEAR(onScreen.at(figure), onPaper.at(figure), 1.0);
+    }
+    core::PriceDecimals = savedPrice;
+}
+
+// A box at the very top of the page header and of a detail row draws its whole top line: the
+// band's clip leaves room above its top edge for half of the thickest rule, on paper as on screen.
+TEST_F(CostReport, ABoxAtABandsTopEdgeDrawsItsWholeLine) {
+    item(0);
+    line(0, 1, {{"fGyoKu", 0}, {"fHinCD", std::string("1001")}, {"fMei", std::string("z")}});
+    for (const int dpi : {96, 300, 600}) {
+        SCOPED_TRACE(dpi);
+        auto form = pageLayout();
+        for (const auto& [name, band] :
+             {std::pair{"SPr11001", &form->QRBand1}, std::pair{"SPr21001", &form->QRBand2}}) {
+            auto& box = form->Add<printing::TQRShape>(name, band);
+            box.SetSize({.Height = 30, .Left = 50, .Top = 0, .Width = 300});
+            box.Pen = {.color = print::kBlack, .width = 3};
+            box.Brush = {print::kWhite, print::BrushStyle::Clear};
+        }
+        sink_ = print::RecordingSink{dpi, {dpi * 210 * 10 / 254, dpi * 297 * 10 / 254}};
+        finish(*form);
+        form->PrintPages();
+        ASSERT_EQ(form->Tag, 0);
+        // Each box's top line: the clip in force when it was drawn holds all of its width.
+        int boxes = 0;
+        std::optional<int> clipTop;
+        int penWidth = 1;
+        std::istringstream lines(sink_.pages().front());
+        for (std::string l; std::getline(lines, l);) {
+            if (l.starts_with("clip ")) {
+                clipTop =
+                    l == "clip none" ? std::nullopt : std::optional(std::stoi(l.substr(l.find(',') + 1)));
+            } else if (l.starts_with("pen ")) {
+                penWidth = std::stoi(l.substr(l.find(" width ") + 7));
+            } else if (l.starts_with("polyline ") && penWidth > 1) {
+                std::istringstream points(l.substr(9));
+                std::string from, to;
+                points >> from >> to;
+                const int y1 = std::stoi(from.substr(from.find(',') + 1));
+                const int y2 = std::stoi(to.substr(to.find(',') + 1));
+                if (y1 == y2 && from != to && clipTop && y1 <= *clipTop + penWidth) {
+                    ++boxes;
+                    EXPECT_LE(*clipTop, y1 - penWidth / 2) << l << " pen " << penWidth;
+                }
+            }
+        }
+        EXPECT_GE(boxes, 2) << sink_.pages().front();
     }
 }
 

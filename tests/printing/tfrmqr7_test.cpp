@@ -20,6 +20,7 @@
 #include "layoutfile/layoutrecords.h"
 #include "platform/text/datetime.h"
 #include "printing/numberitems.h"
+#include "printing/zeqrio.h"
 #include "tests/printing/reporttables.h"
 #include "tests/printing/runfakes.h"
 #include "tests/support/estimatefilebytes.h"
@@ -558,8 +559,10 @@ TEST_F(EstimateListReport, RowsAreClippedToThePagesOwnDetailDesign) {
         return heights.size() == 2 &&
                std::all_of(heights.begin(), heights.end(), [want](int h) { return std::abs(h - want) <= 1; });
     };
-    EXPECT_TRUE(near(rowClipHeights(0), 61)) << ::testing::PrintToString(rowClipHeights(0));
-    EXPECT_TRUE(near(rowClipHeights(1), 96)) << ::testing::PrintToString(rowClipHeights(1));
+    // Each clip starts above its row by the overhang of the thickest rule along the row's top.
+    const int overhang = printing::RuleOverhang(300);
+    EXPECT_TRUE(near(rowClipHeights(0), 61 + overhang)) << ::testing::PrintToString(rowClipHeights(0));
+    EXPECT_TRUE(near(rowClipHeights(1), 96 + overhang)) << ::testing::PrintToString(rowClipHeights(1));
     EXPECT_EQ(sheetTexts(), (std::vector<Texts>{{"|", "a.mi6", "|", "b.mi6"}, {"|", "c.mi6", "|"}}));
 }
 

@@ -11,6 +11,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/print/pdfsink.h"
 #include "platform/print/previewstore.h"
@@ -501,6 +502,38 @@ TEST(PdfSink, APictureKeepsItsOwnPixelsInTheFile) {
         }
     }
     EXPECT_EQ(2, images) << list;
+}
+
+}  // namespace
+
+namespace {
+
+// A picture read from a lossless file goes into the PDF without loss, a photograph as a JPEG.
+TEST(PdfSink, ALosslessPictureIsStoredWithoutLoss) {
+    TempDir dir;
+    QImage logo = noisyQuarters({200, 100});
+    print::markLossless(logo);
+    const QImage photo = noisyQuarters({200, 100});
+    {
+        print::PdfSink sink((dir / "pictures.pdf").string());
+        sink.begin({.widthTenthMm = 2100, .heightTenthMm = 2970, .title = "pictures"});
+        sink.canvas().stretchDraw({100, 100, 300, 200}, logo);
+        sink.canvas().stretchDraw({100, 400, 300, 500}, photo);
+        sink.finish();
+    }
+    const std::string list =
+        testsupport::CommandOutput("pdfimages -list " + testsupport::ShellQuoted(dir / "pictures.pdf"));
+    std::vector<std::string> encodings;
+    std::istringstream lines(list);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        std::string page, num, type, width, height, color, comp, bpc, enc;
+        if (fields >> page >> num >> type >> width >> height >> color >> comp >> bpc >> enc &&
+            type == "image") {
+            encodings.push_back(enc);
+        }
+    }
+    EXPECT_EQ(encodings, (std::vector<std::string>{"image", "jpeg"})) << list;
 }
 
 }  // namespace
