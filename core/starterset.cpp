@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/linecode.h"
 #include "core/schema.h"
 #include "platform/db/database.h"
 #include "platform/db/session.h"
@@ -37,6 +38,8 @@ constexpr CodeAndName kCategories[] = {
     {200, "機器"},
     {9900, "経費"},
 };
+
+constexpr int kFirstExpenseCategory = 9900;
 
 struct ItemClass {
     int code;  // item codes code*1000+1 .. code*1000+999
@@ -114,6 +117,16 @@ int seedWork(const std::filesystem::path& folder) {
         t.field("fZSyori").setInteger(1);
         t.field("fAHinCD").setInteger(kStarterDefaultCode);
         t.field("fAHsyCD").setInteger(0);  // the category of the code's class
+        // Every item of an expense class falls in an expense range (諸経費, the settings' ranges
+        // 3-4), so the amounts of its lines are counted under one of the expense columns.
+        int range = 3;
+        for (const ItemClass& c : kClasses) {
+            if (c.category >= kFirstExpenseCategory && range <= 4) {
+                t.field("fBunS" + std::to_string(range)).setInteger(c.code * code::kClassSize + 1);
+                t.field("fBunE" + std::to_string(range)).setInteger((c.code + 1) * code::kClassSize - 1);
+                ++range;
+            }
+        }
         t.post();
     });
     tx.commit();

@@ -671,6 +671,17 @@ int CodeEntry::ChooseFactor() {
 
 void CodeEntry::MnKakeClick() {
     db::Table& mei = doc_.TblMei;
+    const core::LabourFactorRows rows = core::LabourFactorRowsOf(mei, categories_);
+    if (std::none_of(rows.factorValues.begin(), rows.factorValues.end(),
+                     [](const std::optional<double>& v) { return v && *v != 0; })) {
+        // Nothing to switch between: said, rather than a list of empty rows or nothing at all.
+        host_.message({"この行の品名には歩掛が登録されていません。",
+                       {},
+                       ui::MessageKind::Information,
+                       ui::Buttons::Ok,
+                       true});
+        return;
+    }
     if (!mei.editing()) {
         mei.edit();
     }

@@ -176,11 +176,17 @@ void CoverPage::createWords() {
 
 void CoverPage::layOutFields(QGridLayout& grid) {
     int row = 0;
+    // The boxes as the screen shows them, top to bottom and left to right within a row: the order
+    // Tab takes (the boxes were made in another order).
+    std::vector<QWidget*> screenOrder;
     const auto put = [&](const char* caption, QWidget* a, QWidget* b = nullptr, QWidget* c = nullptr) {
         grid.addWidget(new QLabel(caption, this), row, 0);
         for (QWidget* w : {a, b, c}) {
             if (auto* e = qobject_cast<CoverEdit*>(w)) {
                 e->caption = caption;
+            }
+            if (w != nullptr) {
+                screenOrder.push_back(w);
             }
         }
         grid.addWidget(a, row, 1);
@@ -210,6 +216,7 @@ void CoverPage::layOutFields(QGridLayout& grid) {
     const auto putWide = [&](QWidget* caption, QWidget* w) {
         grid.addWidget(caption, row, 0);
         grid.addWidget(w, row++, 1, 1, 3);
+        screenOrder.push_back(w);
     };
     put("見積No.", EditMisNo2);
     put("日付", inOneCell({EditTeiNengou, EditTeiYY, EditTeiMM, EditTeiDD}));
@@ -236,6 +243,20 @@ void CoverPage::layOutFields(QGridLayout& grid) {
     putWide(new QLabel("労務単価", this), inOneCell({EditRou1, EditRou2, EditRou3, EditRou4, EditRou5}));
     putWide(new QLabel("ﾒﾓ", this), EditMemo);
     createPriorityChoice(grid, row);
+    // A cell of several boxes stands for its boxes, in their order.
+    std::vector<CoverEdit*> boxes;
+    for (QWidget* w : screenOrder) {
+        if (auto* e = qobject_cast<CoverEdit*>(w)) {
+            boxes.push_back(e);
+        } else {
+            for (auto* e : w->findChildren<CoverEdit*>(Qt::FindDirectChildrenOnly)) {
+                boxes.push_back(e);
+            }
+        }
+    }
+    for (std::size_t i = 1; i < boxes.size(); ++i) {
+        QWidget::setTabOrder(boxes[i - 1], boxes[i]);
+    }
 }
 
 void CoverPage::createPriorityChoice(QGridLayout& grid, int row) {

@@ -1131,9 +1131,11 @@ void DetailGrid::MnURL1Click() {
         return;
     }
     const std::string url = lines_.field("fURL").asString();
-    if (!url.empty()) {
-        host_.openUrl(url);
+    if (url.empty()) {
+        ui::messageBox("この行にはURLが設定されていません。", ui::MessageKind::Information);
+        return;
     }
+    host_.openUrl(url);
 }
 
 void DetailGrid::MnTouClick() {

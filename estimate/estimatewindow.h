@@ -120,6 +120,8 @@ public:
     virtual std::string FieldDisplayLabel(std::string_view field) const = 0;
     // The material guide's pick into the current line; false when the window takes no lines.
     virtual bool AssignItemCode(const std::string& code) = 0;
+    // The keys come back from a guide or dialog that gave a value or was left: see TFrmMis.
+    virtual void TakeKeysBack() = 0;
 
     // --- what the exports show ---
     virtual CoverSheet& cover() = 0;

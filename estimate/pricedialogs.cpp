@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 #include "core/formulas.h"
@@ -172,10 +173,51 @@ void PriceCalcDialog::entryChanged(const QLineEdit* entry, QLabel* target, const
 
 void PriceCalcDialog::okClicked() {
     if (!shown_) {
-        ui::messageBox("\r\n数値入力の誤り", ui::MessageKind::Warning);
+        refuseEntry();
         return;
     }
     accept();
+}
+
+namespace {
+
+bool takesKeys(const QLineEdit* e) {
+    return e->isEnabled() && !e->isReadOnly() && e->focusPolicy() != Qt::NoFocus &&
+           e->isVisibleTo(e->window());
+}
+
+}  // namespace
+
+void PriceCalcDialog::refuseEntry() {
+    const Entry* fault = nullptr;
+    for (const Entry& e : entries_) {
+        if (!text::parseFloat(entryText(e.edit))) {
+            fault = &e;
+            break;
+        }
+    }
+    std::string text = "\r\n数値入力の誤り";
+    if (fault != nullptr) {
+        text += "（" + fault->name() + "）";
+    }
+    ui::messageBox(text, ui::MessageKind::Warning);
+    if (fault != nullptr && takesKeys(fault->edit)) {
+        fault->edit->setFocus(Qt::OtherFocusReason);
+        fault->edit->selectAll();
+    }
+}
+
+void PriceCalcDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // The keys start in the first box to type into, not in a list before it: digits typed at once
+    // are the entry, and Enter is OK on them.
+    for (const Entry& e : entries_) {
+        if (takesKeys(e.edit)) {
+            e.edit->setFocus(Qt::OtherFocusReason);
+            e.edit->selectAll();
+            break;
+        }
+    }
 }
 
 // --- TFrmKei1 ---
@@ -220,6 +262,8 @@ TFrmKei1::TFrmKei1(int fHasu, QWidget* parent) : PriceCalcDialog(fHasu, parent) 
     grid->addWidget(LKin, 2, 1);
     finishLayout(grid);
 
+    setEntries(
+        {{Edit3, [this] { return std::string(LSiki->text() == QStringLiteral("％＝") ? "％" : "乗数"); }}});
     connect(Combo1, &QComboBox::currentIndexChanged, this,
             [this] { reportedChange([this] { Combo1Change(); }); });
     connect(Edit3, &QLineEdit::textChanged, this, [this] { reportedChange([this] { Edit3Change(); }); });
@@ -303,6 +347,7 @@ TFrmKei2::TFrmKei2(int fHasu, const std::string& bunMei1, const std::string& bun
     grid->addWidget(priceLabel("％＝", this), 0, 4);
     grid->addWidget(LKin, 1, 1);
     finishLayout(grid);
+    setEntries({{Edit3, [] { return std::string("％"); }}});
     connect(Combo1, &QComboBox::currentIndexChanged, this,
             [this] { reportedChange([this] { Combo1Change(); }); });
     connect(Edit3, &QLineEdit::textChanged, this, [this] { reportedChange([this] { Edit3Change(); }); });
@@ -352,6 +397,8 @@ TFrmRoum1::TFrmRoum1(int fHasu, QWidget* parent) : PriceCalcDialog(fHasu, parent
     grid->addWidget(priceLabel("労務費", this), 2, 0);
     grid->addWidget(LKin, 2, 2);
     finishLayout(grid);
+    setEntries(
+        {{Edit1, [] { return std::string("歩掛計"); }}, {Edit2, [] { return std::string("労務単価"); }}});
     connect(Combo1, &QComboBox::currentIndexChanged, this,
             [this] { reportedChange([this] { Combo1Change(); }); });
     connect(Combo2, &QComboBox::currentIndexChanged, this,
@@ -436,6 +483,13 @@ TFrmKei3::TFrmKei3(int fHasu, QWidget* parent) : PriceCalcDialog(fHasu, parent) 
     row->addWidget(Label1);
     row->addWidget(Edit3);
     finishLayout(row);
+    setEntries(
+        {{Edit1,
+          [this] {
+              return LTitle->isVisibleTo(this) ? LTitle->text().remove(' ').toStdString()
+                                               : Combo1->currentText().toStdString();
+          }},
+         {Edit2, [this] { return std::string(Label1->text() == QStringLiteral("％＝") ? "％" : "乗数"); }}});
     // OK checks the entries themselves rather than the result shown.
     QObject::disconnect(ok_, nullptr, this, nullptr);
     connect(ok_, &QPushButton::clicked, this, &TFrmKei3::BtnOkClick);
@@ -530,7 +584,7 @@ void TFrmKei3::BtnOkClick() {
         result.reset();  // refused below like any entry that gives no number
     }
     if (!result) {
-        ui::messageBox("\r\n数値入力の誤り", ui::MessageKind::Warning);
+        refuseEntry();
         return;
     }
     shown_ = result;

@@ -13,6 +13,7 @@
 
 class QComboBox;
 class QLabel;
+class QShowEvent;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -80,12 +81,26 @@ protected:
     // result keeps its value.
     void entryChanged(const QLineEdit* entry, QLabel* target, const char* format,
                       const std::function<double(double)>& result);
-    // OK: closes when a result is shown, else beeps and refuses.
+    // OK: closes when a result is shown, else refuses naming the entry at fault.
     void okClicked();
+    // The boxes the user types into, in order, with the names a refusal gives them; the first
+    // that takes the keys has them when the dialog opens.
+    struct Entry {
+        QLineEdit* edit;
+        std::function<std::string()> name;
+    };
+    void setEntries(std::vector<Entry> entries) { entries_ = std::move(entries); }
+    // The refusal of OK: "数値入力の誤り" with the name of the first entry that holds no number,
+    // which then has the keys with its text selected.
+    void refuseEntry();
+    void showEvent(QShowEvent* event) override;
     int fHasu_;
     std::optional<double> shown_;
     QPushButton* ok_ = nullptr;
     QPushButton* cancel_ = nullptr;
+
+private:
+    std::vector<Entry> entries_;
 };
 
 // 単価・原価計算（範囲×％）: a sum over a line range × a percentage or a factor.

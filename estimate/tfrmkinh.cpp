@@ -96,6 +96,13 @@ void TFrmKinH::FormCreate(db::Table& header, db::Table* settings) {
     const std::vector<AmountSummaryRow> rows =
         AmountSummaryRows(AmountSummaryHeaderOf(header), bunMei1, bunMei2);
     StrKinH->setRowCount(static_cast<int>(rows.size()));
+    // The label column holds its longest label whole, in the font the grid paints with.
+    int labelWidth = kLabelWidth;
+    const QFontMetrics metrics(StrKinH->font());
+    for (const AmountSummaryRow& row : rows) {
+        labelWidth = std::max(labelWidth, metrics.horizontalAdvance(QString::fromStdString(row.label)) + 12);
+    }
+    StrKinH->setColumnWidth(0, labelWidth);
     for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
         const AmountSummaryRow& row = rows[static_cast<std::size_t>(r)];
         StrKinH->setRowHeight(r, rowHeightFor(StrKinH->font()));
@@ -105,7 +112,7 @@ void TFrmKinH::FormCreate(db::Table& header, db::Table* settings) {
         StrKinH->setItem(r, 0, label);
         StrKinH->setItem(r, 1, value);
     }
-    const int width = kLabelWidth + kValueWidth + 2 * StrKinH->frameWidth() + 1;
+    const int width = labelWidth + kValueWidth + 2 * StrKinH->frameWidth() + 1;
     const int height = StrKinH->verticalHeader()->length() + 2 * StrKinH->frameWidth();
     StrKinH->setGeometry(8, 8, width, height);
     BtClose->move(8 + width - BtClose->sizeHint().width(), 8 + height + 8);

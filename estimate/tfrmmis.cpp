@@ -695,6 +695,33 @@ void TFrmMis::giveKeysBack() {
     });
 }
 
+void TFrmMis::TakeKeysBack() {
+    const QPointer<TFrmMis> self(this);
+    const auto place = [self] {
+        if (self == nullptr || !self->isVisible() || QApplication::activeModalWidget() != nullptr) {
+            return;
+        }
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(self->parentWidget());
+            sub != nullptr && sub->mdiArea() != nullptr && sub->mdiArea()->activeSubWindow() != sub) {
+            sub->mdiArea()->setActiveSubWindow(sub);
+        }
+        QWidget* target = self->PgcMis->currentWidget() == self->Tbs2 ? self->DBGrd1 : self->keys_.data();
+        if (target == nullptr || !target->isVisible() || !target->isEnabled()) {
+            return;
+        }
+        if (!self->window()->isActiveWindow()) {
+            self->window()->activateWindow();
+        }
+        QWidget* now = QApplication::focusWidget();
+        if (now != target && !target->isAncestorOf(now)) {
+            target->setFocus(Qt::OtherFocusReason);
+        }
+        self->showKeysGuidance();
+    };
+    place();
+    QTimer::singleShot(0, this, place);
+}
+
 void TFrmMis::DsrKenStateChange() {
     FModified = true;
 }

@@ -125,6 +125,12 @@ public:
     // them last, unless the activation put them into this window itself (a click).
     void keysBeforeActivation();
     void giveKeysBack();
+    // After a guide's pick or a dialog's value went into the line being typed (or they were left
+    // without one): the keys are in this window again, on the lines' page in the grid on that
+    // line and cell, so the next key goes on as after typing the value there; on another page in
+    // the control that had them. Done now and again once the activation the window system hands
+    // back afterwards has moved them.
+    void TakeKeysBack() override;
     // On the cover page: the status bar shows the guidance of the cover box with the keys, or
     // nothing.
     void showCoverGuidance();

@@ -213,6 +213,7 @@ void TFrmMis::MnNyuClick() {
 void TFrmMis::MnKakeClick() {
     if (detail_) {
         detail_->MnKakeClick();
+        TakeKeysBack();
     }
 }
 

@@ -56,6 +56,8 @@ std::string TFrmMis::selectedPriceField() {
 
 void TFrmMis::writePriceResult(const std::string& field, double value) {
     WritePriceResult(TblMei, core::FormulaHeaderOf(TblKen), field, value);
+    // The result is in its cell as if typed there: the next key goes on from it.
+    TakeKeysBack();
 }
 
 void TFrmMis::MnTanClick() {
@@ -70,7 +72,8 @@ void TFrmMis::MnHaniPClick() {
     if (field.empty()) {
         return;
     }
-    const auto range = AskRange(this, TblMei.recordCount(), 0, 0);
+    const auto range =
+        AskRange(this, TblMei.recordCount(), 0, 0, "計算範囲", [this](QDialog& d) { return runDialog(d); });
     if (!range) {
         return;
     }
@@ -79,7 +82,7 @@ void TFrmMis::MnHaniPClick() {
     dialog.LEndGyo->setText(QString::number(range->second));
     dialog.OpenItemLines(calcTables(), key(), shownItem(), &TblMei);
     dialog.SumRange();
-    if (dialog.exec() == QDialog::Accepted && dialog.HasResult()) {
+    if (runDialog(dialog) == QDialog::Accepted && dialog.HasResult()) {
         writePriceResult(field, dialog.FResult());
     }
 }
@@ -92,7 +95,7 @@ void TFrmMis::MnKeiClick() {
     TFrmKei2 dialog(core::FormulaHeaderOf(TblKen).fHasu, costGroupNames_[0], costGroupNames_[1], this);
     const int current = TblMei.isEmpty() && !TblMei.editing() ? 0 : TblMei.field("fGyoNo").asInteger();
     dialog.SumItem(calcTables(), key(), shownItem(), current);
-    if (dialog.exec() == QDialog::Accepted && dialog.HasResult()) {
+    if (runDialog(dialog) == QDialog::Accepted && dialog.HasResult()) {
         writePriceResult(field, dialog.FResult());
     }
 }
@@ -105,7 +108,7 @@ void TFrmMis::MnRoumClick() {
     const core::FormulaHeader header = core::FormulaHeaderOf(TblKen);
     TFrmRoum1 dialog(header.fHasu, this);
     dialog.LoadItem(header.fRoumu, calcTables(), key(), shownItem(), &TblMei);
-    if (dialog.exec() != QDialog::Accepted || !dialog.HasResult()) {
+    if (runDialog(dialog) != QDialog::Accepted || !dialog.HasResult()) {
         return;
     }
     writePriceResult(field, dialog.FResult());
@@ -119,7 +122,7 @@ void TFrmMis::MnKinPClick(QObject* sender) {
     }
     TFrmKei3 dialog(core::FormulaHeaderOf(TblKen).fHasu, this);
     dialog.Prepare(sender, TblMei);
-    if (dialog.exec() == QDialog::Accepted && dialog.HasResult()) {
+    if (runDialog(dialog) == QDialog::Accepted && dialog.HasResult()) {
         writePriceResult(field, dialog.FResult());
     }
 }
@@ -135,7 +138,7 @@ void TFrmMis::MnSelFukuClick() {
     const db::OpenForScope settings(dbm.TblDrv);
     DialogFormulaHost host(this);
     TFrChgFuku dialog({TblMei, TblKen, dbm.TblHsy, dbm.TblFuk, dbm.TblDrv}, field == "fMTan", host, this);
-    if (dialog.exec() == QDialog::Accepted) {
+    if (runDialog(dialog) == QDialog::Accepted) {
         writePriceResult(field, dialog.FResult());
     }
 }

@@ -154,6 +154,12 @@ void DBNavigator::BtnClick(TNavigateBtn button) {
             table->edit();
             break;
         case nbPost:
+            // A new row nothing was typed into (the one Tab from the last cell starts) holds
+            // nothing to store: it is given up, not refused for its empty fields.
+            if (table->state() == db::TableState::Insert && !table->modified()) {
+                table->cancel();
+                break;
+            }
             if (table->editing()) {
                 try {
                     table->post();

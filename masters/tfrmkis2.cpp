@@ -1,7 +1,5 @@
 #include "masters/tfrmkis2.h"
 
-#include <QCoreApplication>
-#include <QKeyEvent>
 #include <QTimer>
 #include <array>
 #include <optional>
@@ -151,8 +149,15 @@ void TFrmKis2::DBGrd1ColEnter() {
     }
     const int kind = tblKis_.field("fSyuTai").asInteger();
     if (kind == 2 || kind == 3) {
-        const int key = lastKey() == Qt::Key_Left ? Qt::Key_Left : Qt::Key_Tab;
-        QCoreApplication::postEvent(DBGrd1, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier));
+        // Over the range columns to the column beside them, once the move into this one is over.
+        // The column is named, not reached by keys: the grid's columns may be set afresh
+        // meanwhile (the range kind just typed), which brings the cursor back here once more.
+        const int target = lastKey() == Qt::Key_Left ? kFirstRangeColumn - 1 : kLastRangeColumn + 1;
+        QTimer::singleShot(0, this, [this, target] {
+            if (!closed() && tblKis_.active()) {
+                DBGrd1->setSelectedIndex(target);
+            }
+        });
     }
 }
 
@@ -201,7 +206,13 @@ void TFrmKis2::setRangeReadOnly(bool readOnly) {
     // that brought the change.
     QTimer::singleShot(0, this, [this] {
         if (!closed()) {
+            // The cursor stays in the column the keys took it to (the reset would put it back at
+            // the row's first cell).
+            const int column = DBGrd1->SelectedIndex();
             DBGrd1->setColumns(gridColumns());
+            if (column >= 0) {
+                DBGrd1->setSelectedIndex(column);
+            }
         }
     });
 }

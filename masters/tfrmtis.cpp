@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QSplitter>
@@ -173,6 +174,20 @@ TFrmTis::TFrmTis(core::TFrmDbm& dbm, QWidget* parent)
     DBGrd2->setColumns(GroupColumns());
     connect(DBGrd1, &TZEGrid::ColEnter, this, &TFrmTis::DBGrd1ColEnter);
     connect(DBGrd2, &TZEGrid::ColEnter, this, &TFrmTis::DBGrd2ColEnter);
+    // The fresh row the keys wait in after a post holds only the values a new customer starts
+    // with: ↓ has nowhere to go from it, ↑ gives it up; neither asks about its empty code.
+    DBGrd1->OnKeyDown = [this](QKeyEvent* key) {
+        const bool up = key->key() == Qt::Key_Up || key->key() == Qt::Key_PageUp;
+        const bool down = key->key() == Qt::Key_Down || key->key() == Qt::Key_PageDown;
+        if ((!up && !down) || key->modifiers() != Qt::NoModifier || DBGrd1->EditorMode() ||
+            tis_.state() != db::TableState::Insert || !untouchedInsert_) {
+            return false;
+        }
+        if (up) {
+            tis_.cancel();
+        }
+        return true;
+    };
 
     Panel1 = new QWidget(this);
     auto* buttons = new QHBoxLayout(Panel1);

@@ -8,6 +8,7 @@
 #include "platform/print/printers.h"
 #include "platform/print/printersink.h"
 #include "platform/print/recordingsink.h"
+#include "platform/ui/messagebox.h"
 #include "printing/pdfprinterfile.h"
 #include "printing/tfrmqr0.h"
 
@@ -20,12 +21,14 @@ namespace {
 // A cancelled question makes `cancelled` true and the pages go nowhere: the run ends as one
 // cancelled from its progress dialog, without a word.
 std::unique_ptr<print::PageSink> currentPrinterSink(const print::PageSetup& setup,
-                                                    const std::string& fileTitle, bool& cancelled) {
+                                                    const std::string& fileTitle, bool& cancelled,
+                                                    std::string& pdfFile) {
     QPrinter& printer = print::currentPrinter();
     if (printer.outputFormat() != QPrinter::PdfFormat) {
         return std::make_unique<print::PrinterSink>(printer);
     }
     if (const std::optional<std::string> file = PdfPrinterFile(fileTitle.empty() ? setup.title : fileTitle)) {
+        pdfFile = *file;
         return std::make_unique<print::PdfSink>(*file);
     }
     cancelled = true;
@@ -76,10 +79,13 @@ void TFrmQr0::BeginRun() {
     std::unique_ptr<print::PreviewStore> store;
     std::unique_ptr<print::PageSink> sink;
     bool cancelled = false;
+    std::string pdfFile;
     if (!PreviewMode) {
-        sink = MakePrinterSink ? MakePrinterSink() : currentPrinterSink(setup, QR0.FileTitle, cancelled);
+        sink = MakePrinterSink ? MakePrinterSink()
+                               : currentPrinterSink(setup, QR0.FileTitle, cancelled, pdfFile);
     } else if (ImageFileOutput) {
         sink = std::make_unique<print::PdfSink>(ImageFileName);
+        pdfFile = ImageFileName;
     } else {
         store = std::make_unique<print::PreviewStore>(
             PreviewRoot.empty() ? print::PreviewStore::defaultRoot() : std::filesystem::path(PreviewRoot));
@@ -91,6 +97,7 @@ void TFrmQr0::BeginRun() {
     }
     store_ = std::move(store);
     sink_ = std::move(sink);
+    pdfFile_ = std::move(pdfFile);
 
     const print::Extent size = sink_->pageSize();
     const print::Point offset = sink_->physicalOffset();
@@ -164,6 +171,7 @@ void TFrmQr0::ReleaseRun() {
     PageCanvas = nullptr;
     sink_.reset();
     store_.reset();
+    pdfFile_.clear();
 }
 
 void TFrmQr0::EndRun() {
@@ -185,6 +193,15 @@ void TFrmQr0::EndRun() {
         return;
     }
     sink_->finish();
+    if (!pdfFile_.empty()) {
+        // A file leaves no sheet to see: where it went is said, once the progress has gone.
+        if (Progress != nullptr) {
+            Progress->Dismiss();
+            Progress = nullptr;
+        }
+        ui::messageBox("印刷ｲﾒｰｼﾞを保存しました。\r\n" + pdfFile_, ui::MessageKind::Information);
+        return;
+    }
     if (PreviewMode && !ImageFileOutput) {
         if (Progress != nullptr) {
             Progress->Dismiss();

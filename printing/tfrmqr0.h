@@ -290,10 +290,10 @@ public:
     void NewPage();
     // After a page's content: the page-level grids and labels, then the page counters move on.
     void EndPage();
-    // Completes the output: the printer's job ends, the PDF takes its place, the preview is shown
-    // (Tag kPrintFromPreview when it was closed with its print button). A cancelled run's output is
-    // abandoned and nothing is shown. Throws print::PageOutputError when the output cannot be
-    // completed.
+    // Completes the output: the printer's job ends, the PDF takes its place (and the user is told
+    // the file's name, the progress dialog gone), the preview is shown (Tag kPrintFromPreview when
+    // it was closed with its print button). A cancelled run's output is abandoned and nothing is
+    // shown. Throws print::PageOutputError when the output cannot be completed.
     void EndRun();
     // The printer job of a running printer output is cancelled (the progress dialog's cancel
     // button); nothing otherwise.
@@ -328,6 +328,7 @@ private:
     mutable std::unordered_map<int, printables::TZEQRLabel*> itemLabels_;  // by prefix * 1000 + item
     std::unique_ptr<print::PreviewStore> store_;
     std::unique_ptr<print::PageSink> sink_;
+    std::string pdfFile_;  // the PDF file the running output writes; empty: none
 };
 
 }  // namespace printing

@@ -83,7 +83,7 @@ void GuideHost::focusHeaderField(std::string_view field) {
 void GuideHost::focusMainWindow() {
     main_.activateWindow();
     if (current() != nullptr) {
-        current()->widget()->setFocus();
+        current()->TakeKeysBack();
     }
 }
 

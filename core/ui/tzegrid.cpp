@@ -411,6 +411,16 @@ void TZEGrid::keyPressEvent(QKeyEvent* event) {
         const bool editing =
             table->state() == db::TableState::Edit || table->state() == db::TableState::Insert;
         const bool editable = options_.count(dgEditing) != 0 && !readOnly_ && !model_->readOnly();
+        // A cursor key leaving a master list's cell being typed takes its text first: the view
+        // would take the keys from the editor before it moves, and the editor's commit would then
+        // run (and a refusal be said) inside that focus change. A refused text keeps its cell, the
+        // keys and the row where they are; the key is spent.
+        const int key = event->key();
+        if (keepsStoredRows_ && EditorMode() &&
+            (key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp || key == Qt::Key_PageDown) &&
+            !takeEditor(true)) {
+            return;
+        }
         switch (event->key()) {
             case Qt::Key_Escape:
                 if (editing) {

@@ -71,11 +71,27 @@ TEST_F(StarterSetTest, NewFoldersGetUnitsClassesAndSettingsThatFitTogether) {
     auto categories = table("master", core::tablefile::M7HINCD);
     ASSERT_TRUE(categories->findKey({category}));
     EXPECT_LT(categories->field("fCD").asInteger(), 9900) << "the default line is a material line";
-    // Every class's category exists.
+    // Every class's category exists, and every item of an expense class (category 9900 and
+    // above) falls in one of the settings' expense ranges, so its amounts are counted somewhere.
+    int expenseClasses = 0;
     for (classes->first(); !classes->eof(); classes->next()) {
         EXPECT_TRUE(categories->findKey({classes->field("fHinsyu").value()}))
             << classes->field("fMei").asString();
+        if (classes->field("fHinsyu").asInteger() < 9900) {
+            continue;
+        }
+        ++expenseClasses;
+        const int first = classes->field("fCD").asInteger() * 1000 + 1;
+        for (const int item : {first, first + 998}) {
+            bool placed = false;
+            for (int r = 1; r <= 10; ++r) {
+                const core::ExpenseRange range = settings.expenseRange(r);
+                placed = placed || (range.start && range.end && *range.start <= item && item <= *range.end);
+            }
+            EXPECT_TRUE(placed) << item;
+        }
     }
+    EXPECT_GT(expenseClasses, 0);
 
     // The two detail print headers an item without a chosen one prints with, titled.
     auto headers = table("master", core::tablefile::M8PRH);

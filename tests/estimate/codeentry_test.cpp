@@ -482,6 +482,30 @@ TEST_F(CodeEntryTest, ChooseFactor) {
     }
 }
 
+// 歩掛切換 on a line whose item has no labour factor says so and leaves the line as it was; with
+// factors the choice is offered.
+TEST_F(CodeEntryTest, FactorSwitchWithoutFactorsSaysWhy) {
+    addItem(1011, "配管工");
+    addItem(1012, "冷媒工", {{"fKake1", 0.5}});
+    typeCode("1011");
+    mei().post();
+    host_.factorRows.clear();
+    host_.messages.clear();
+    entry_->MnKakeClick();
+    EXPECT_EQ(host_.messages, std::vector<std::string>{"この行の品名には歩掛が登録されていません。"});
+    EXPECT_TRUE(host_.factorRows.empty());
+    EXPECT_EQ(mei().state(), db::TableState::Browse);
+
+    host_.messages.clear();
+    typeCode("1012", 2);
+    mei().post();
+    host_.factorRows.clear();
+    entry_->MnKakeClick();
+    EXPECT_TRUE(host_.messages.empty());
+    EXPECT_EQ(host_.factorRows.size(), 1u);
+    mei().cancel();
+}
+
 TEST_F(CodeEntryTest, FactorSwitchRecomputesACompositeLineInBulkEditMode) {
     addMaster("M7HINCD.DB", {{"fCD", 200}, {"fMei", "複合"}, {"fFTanCD", 7}});
     addMaster("M6FUK.DB", {{"fCD", 7}, {"fSiki1", "A+T*100"}, {"fSiki2", "B"}});

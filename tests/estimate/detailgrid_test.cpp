@@ -589,7 +589,9 @@ TEST_F(DetailGridTest, MenuCommandsOfTheLineAndAGridThatOutlivesItsHandlers) {
     open(1);
     ASSERT_TRUE(w_->TblMei.locate("fGyoNo", db::Value(2)));
     settle();
-    w_->action("MnURL1")->trigger();  // no URL: nothing is opened
+    asked_.clear();
+    w_->action("MnURL1")->trigger();  // no URL: nothing is opened, and the user is told why
+    EXPECT_EQ(asked_, std::vector<std::string>{"この行にはURLが設定されていません。"});
     w_->TblMei.edit();
     w_->TblMei.field("fURL").setString("https://example.com/item");
     w_->TblMei.post();

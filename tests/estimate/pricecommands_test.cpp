@@ -247,7 +247,7 @@ TEST_F(PriceCommandsTest, CalculatorsHandBackOnlyTheResultShown) {
     kei1.show();
     clickOk(kei1);
     EXPECT_NE(kei1.result(), QDialog::Accepted);
-    EXPECT_EQ(asked_.back(), "\r\n数値入力の誤り");
+    EXPECT_EQ(asked_.back(), "\r\n数値入力の誤り（乗数）");
 
     estimate::TFrmKei2 kei2(1, "外注費", "運搬費", w_);
     at(2, "fMTan");
@@ -288,13 +288,14 @@ TEST_F(PriceCommandsTest, ThePercentageDialogIsSetUpByItsSender) {
         const char* base;
         const char* op;
         bool editable;
+        const char* refused;  // the entry an empty OK names
     };
     const Case cases[] = {
-        {"MnKinP", "単価・原価計算（金額×％）", "金  額", "", "％＝", true},
-        {"MnTanP", "単価・原価計算（単価×％）", "単  価", "100", "％＝", false},
-        {"MnGenP", "単価・原価計算（原価×％）", "原  価", "80", "％＝", false},
-        {"MnTeiP", "単価・原価計算（定価×％）", "定  価", "1234.5", "％＝", false},
-        {"MnKakeP", "単価・原価計算（歩掛×）", "", "0.8", "＝", false},
+        {"MnKinP", "単価・原価計算（金額×％）", "金  額", "", "％＝", true, "金額"},
+        {"MnTanP", "単価・原価計算（単価×％）", "単  価", "100", "％＝", false, "％"},
+        {"MnGenP", "単価・原価計算（原価×％）", "原  価", "80", "％＝", false, "％"},
+        {"MnTeiP", "単価・原価計算（定価×％）", "定  価", "1234.5", "％＝", false, "％"},
+        {"MnKakeP", "単価・原価計算（歩掛×）", "", "0.8", "＝", false, "乗数"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sender);
@@ -309,10 +310,13 @@ TEST_F(PriceCommandsTest, ThePercentageDialogIsSetUpByItsSender) {
         EXPECT_EQ(d.Label1->text(), c.op);
         EXPECT_EQ(!d.Edit1->isReadOnly(), c.editable);
         d.show();
-        // Empty entry: refused.
+        // The keys start in the first box that is typed into.
+        EXPECT_EQ(d.focusWidget(), c.editable ? d.Edit1 : d.Edit2);
+        // Empty entry: refused, naming the entry, which has the keys.
         clickOk(d);
         EXPECT_NE(d.result(), QDialog::Accepted);
-        EXPECT_EQ(asked_.back(), "\r\n数値入力の誤り");
+        EXPECT_EQ(asked_.back(), std::string("\r\n数値入力の誤り（") + c.refused + "）");
+        EXPECT_EQ(d.focusWidget(), c.editable ? d.Edit1 : d.Edit2);
     }
     // 歩掛×: the factor chosen fills the base.
     estimate::TFrmKei3 kake(1, w_);
@@ -339,6 +343,26 @@ TEST_F(PriceCommandsTest, ThePercentageDialogIsSetUpByItsSender) {
     clickOk(d);
     EXPECT_EQ(d.result(), QDialog::Accepted);
     EXPECT_EQ(d.FResult(), 500);
+}
+
+// 合計×％ opens with the keys in its ％ box: Enter on the empty box is refused naming it, the keys
+// left there; 8 and Enter then are the percentage and OK, and the result is the unit price.
+TEST_F(PriceCommandsTest, TheTotalPercentageTakesTheDigitsTypedAtOnce) {
+    at(2, "fMTan");
+    std::vector<std::string> focused;
+    onDialog<estimate::TFrmKei2>([&](estimate::TFrmKei2& d) {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+        focused.push_back(QApplication::focusWidget() == d.Edit3 ? "％" : "elsewhere");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        focused.push_back(QApplication::focusWidget() == d.Edit3 ? "％" : "elsewhere");
+        QTest::keyClicks(QApplication::focusWidget(), "8");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    });
+    w_->MnKeiClick();
+    EXPECT_EQ(focused, (std::vector<std::string>{"％", "％"}));
+    EXPECT_EQ(asked_, std::vector<std::string>{"\r\n数値入力の誤り（％）"});
+    EXPECT_EQ(text("fMTan"), "2360");  // 8 % of 29,500
+    w_->TblMei.post();
 }
 
 // --- the commands ---
@@ -785,8 +809,12 @@ TEST_F(PriceCommandsTest, TheAmountSummaryAndTheAmountSettingOpenFromTheWindow) 
         // Every row holds the whole of its text line, 4 pixels below the row's top: commas are
         // not cut into periods.
         const int line = QFontMetrics(d.StrKinH->font()).height();
+        // ... and every label whole, "(複合含む）" too, inside the 4 pixels either side of its text.
+        const QFontMetrics metrics(d.StrKinH->font());
         for (int r = 0; r < d.StrKinH->rowCount(); ++r) {
             EXPECT_GE(d.StrKinH->rowHeight(r), 4 + line) << r;
+            EXPECT_GE(d.StrKinH->columnWidth(0), metrics.horizontalAdvance(d.StrKinH->item(r, 0)->text()) + 8)
+                << d.StrKinH->item(r, 0)->text().toStdString();
         }
         EXPECT_GE(d.StrKinH->height(), d.StrKinH->verticalHeader()->length());
         d.BtClose->click();

@@ -23,6 +23,7 @@
 #include "core/tablesetup.h"
 #include "core/tfrmdbm.h"
 #include "core/ui/tzegrid.h"
+#include "masters/dbnavigator.h"
 #include "masters/tfrmfuk1.h"
 #include "masters/tfrmkis2.h"
 #include "platform/db/database.h"
@@ -483,6 +484,51 @@ TEST_F(KisTest, ClosingPostsWhatWasTyped) {
     t.open();
     EXPECT_EQ(t.recordCount(), 1);
     EXPECT_EQ(t.field("fMei").asString(), "共通費");
+}
+
+// A formula typed into a new row with Tab through its cells: the cursor goes where Tab sends it
+// (range 2 skips the range columns), Tab from the last cell stores the row, and ✓ on the new row
+// that Tab started gives it up without asking about its empty fields.
+TEST_F(KisTest, TabGoesOnAfterTheRangeKindAndTickLeavesTheUntouchedRow) {
+    TFrmKis2 dlg(*dbm_);
+    show(dlg, *dlg.DBGrd1);
+    TZEGrid& grid = *dlg.DBGrd1;
+    QTest::keyClick(&grid, Qt::Key_Insert);
+    settle();
+    ASSERT_EQ(dbm_->TblKis.state(), db::TableState::Insert);
+    const auto cell = [&](const char* typed) {
+        typeInto(typed);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        settle();
+    };
+    ASSERT_EQ(grid.SelectedIndex(), TFrmKis2::colCD1);
+    cell("100");
+    cell("1001");
+    cell("K");
+    ASSERT_EQ(grid.SelectedIndex(), TFrmKis2::colSyuTai);
+    cell("2");
+    EXPECT_EQ(grid.SelectedIndex(), TFrmKis2::colSiki1);
+    cell("K*0.08");
+    EXPECT_EQ(grid.SelectedIndex(), TFrmKis2::colSiki1 + 1);
+    cell("");
+    cell("");
+    cell("");
+    ASSERT_EQ(grid.SelectedIndex(), TFrmKis2::colKeiKu);
+    cell("2");
+    EXPECT_TRUE(messages_.empty()) << messages_.front();
+    ASSERT_EQ(dbm_->TblKis.state(), db::TableState::Insert) << "a new row after the stored one";
+    EXPECT_FALSE(dbm_->TblKis.modified());
+    QTest::mouseClick(dlg.DBNavigator1->button(masters::DBNavigator::nbPost), Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(messages_.empty()) << messages_.front();
+    EXPECT_EQ(dbm_->TblKis.state(), db::TableState::Browse);
+    db::Table t(dbm_->Session1, "ZOLTTBL6", "M6KIS.DB");
+    t.open();
+    ASSERT_EQ(t.recordCount(), 1);
+    EXPECT_EQ(t.field("fCD2").asInteger(), 1001);
+    EXPECT_EQ(t.field("fSyuTai").asInteger(), 2);
+    EXPECT_EQ(t.field("fSiki1").asString(), "K*0.08");
+    dlg.reject();
 }
 
 TEST_F(FukTest, LegendFormulasAndCount) {

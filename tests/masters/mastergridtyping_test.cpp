@@ -284,6 +284,33 @@ TEST_F(MasterGridTyping, CustomersAndFormulasKeepTheNextStoredRow) {
     EXPECT_TRUE(messages_.empty()) << messages_.front();
 }
 
+// 提出先設定: after Tab from the last cell has stored a row, the keys wait in a fresh row; ↓ or ↑ on
+// it asks nothing about its empty code and stores nothing, as the other master lists drop it.
+TEST_F(MasterGridTyping, AFreshRowAfterAPostIsLeftWithoutAQuestion) {
+    for (const int key : {Qt::Key_Down, Qt::Key_Up}) {
+        SCOPED_TRACE(key == Qt::Key_Down ? "Down" : "Up");
+        {
+            db::Table t(dbm_->Session1, "ZOLTTBL6", "M8TIS.DB");
+            t.open();
+            while (!t.isEmpty()) {
+                t.first();
+                t.del();
+            }
+        }
+        masters::TFrmTis d(*dbm_);
+        showWithKeysIn(d, *d.DBGrd1);
+        press(Qt::Key_Insert);
+        typeRow(*d.DBGrd1, {"17", "町田ブロック工業"});
+        ASSERT_EQ(d.TblTis.state(), db::TableState::Insert) << "the keys wait in a fresh row";
+        press(key);
+        EXPECT_TRUE(messages_.empty()) << messages_.front();
+        EXPECT_EQ(stored("M8TIS.DB", "fTeiCD", "fTei1"), (Rows{{17, "町田ブロック工業"}}));
+        d.reject();
+        settle();
+        messages_.clear();
+    }
+}
+
 // The window closed by its title bar's close button while a cell is still being typed into, or
 // right after it was left for another widget: the text is stored with its row.
 TEST_F(MasterGridTyping, ClosingTheWindowStoresTheCellBeingTyped) {

@@ -403,7 +403,13 @@ TEST_F(PageOutput, TheReportAsAPdfFile) {
     form_.ImageFileOutput = true;
     form_.ImageFileName = (dir_.path() / "見積.pdf").string();
     writeBytes(form_.ImageFileName, "an older file");
+    std::vector<std::string> boxes;
+    const testsupport::AnsweredBoxes answered([&](const ui::Message& m) {
+        boxes.push_back(m.text);
+        return ui::Answer::Ok;
+    });
     report_.Run(13);
+    EXPECT_EQ(std::vector<std::string>{"印刷ｲﾒｰｼﾞを保存しました。\r\n" + form_.ImageFileName}, boxes);
     EXPECT_EQ("3", testsupport::PdfInfoValue(form_.ImageFileName, "Pages"));
     EXPECT_EQ("見積書テスト", testsupport::PdfInfoValue(form_.ImageFileName, "Title"));
     const std::string text = testsupport::PdfPlainText(form_.ImageFileName);
@@ -533,7 +539,9 @@ TEST_F(PdfFilePrinter, WithoutAFileItAsksWhereAndWritesTheReport) {
     report_.Run(13);
 
     EXPECT_EQ(0, form_.Tag);
-    EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+    // The file written is named once it is complete, the progress gone.
+    EXPECT_EQ(std::vector<std::string>{"印刷ｲﾒｰｼﾞを保存しました。\r\n" + *answer_}, boxes_);
+    EXPECT_EQ(nullptr, form_.Progress);
     ASSERT_EQ(1U, asked_.size());
     const std::filesystem::path first(asked_[0].initialPath);
     EXPECT_EQ("見積書テスト.pdf", first.filename().string()) << "the job's title";
@@ -618,7 +626,10 @@ TEST_F(PdfFilePrinter, TheSetUpChoosesThePrinterNotAFile) {
     ASSERT_EQ(2U, asked_.size()) << "each print asks";
     EXPECT_EQ(dir_.path(), std::filesystem::path(asked_[1].initialPath).parent_path())
         << "the folder last used";
-    EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+    EXPECT_EQ(boxes_, (std::vector<std::string>{
+                          "印刷ｲﾒｰｼﾞを保存しました。\r\n" + (dir_.path() / "一回目.pdf").string(),
+                          "印刷ｲﾒｰｼﾞを保存しました。\r\n" + (dir_.path() / "二回目.pdf").string()}))
+        << "each file said, nothing else";
     expectReportIn(dir_.path() / "一回目.pdf");
     expectReportIn(dir_.path() / "二回目.pdf");
     EXPECT_EQ(readBytes(older), "an older file");

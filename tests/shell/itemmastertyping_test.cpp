@@ -808,6 +808,80 @@ TEST_F(MasterTyping, TheSetDialogTakesTheCodeTypedAsItOpens) {
     }
 }
 
+// F5: a multiplier that is no whole number, typed into a new member row or over a stored one and
+// left with ↑: one box naming 倍数, closed with Enter; the set dialog stays open with the cell still
+// holding what was typed, and no row is stored with a multiplier nobody typed. Esc gives the cell
+// up; a whole number is stored.
+TEST_F(MasterTyping, ARefusedMultiplierKeepsItsCellAndTheSetDialog) {
+    masters::SetItemFlag(tables(), 3001, "1");
+    addSetRow(3001, 1, 4001);
+    auto w = shown(ItemMasterPage::Items);
+    ASSERT_TRUE(w->TblHin.findKey({3001}));
+    settle();
+    w->SpSet->click();
+    settle();
+    masters::TFrmSet1* d = w->SetDialog();
+    ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(keysIn(d->DBGrd7));
+    const std::vector<SetRowView> before{{3001, 1, 4001, 3001, 4001}};
+    const auto multiplier = [&] {
+        db::Table t(dbm_->Session2, "ZOLTHIN6", std::string(core::tablefile::M6HINSET));
+        t.open();
+        return t.findKey({3001, 1}) ? t.field("fbai").asInteger() : -1;
+    };
+
+    for (const bool newRow : {true, false}) {
+        SCOPED_TRACE(newRow ? "new row" : "stored row");
+        boxes_.clear();
+        if (newRow) {
+            d->TblSet2.last();
+            settle();
+            press(Qt::Key_Down);
+            ASSERT_EQ(d->TblSet2.state(), db::TableState::Insert);
+            ASSERT_EQ(d->DBGrd7->SelectedField(), "fHinCD");
+            type("3002");
+            press(Qt::Key_Tab);
+            for (int i = 0; i < 3 && d->DBGrd7->SelectedField() != "fbai"; ++i) {
+                press(Qt::Key_Tab);
+            }
+        } else {
+            d->TblSet2.first();
+            settle();
+            d->DBGrd7->setSelectedIndex(3);
+            settle();
+        }
+        ASSERT_EQ(d->DBGrd7->SelectedField(), "fbai");
+        type("0.5");
+        press(Qt::Key_Up);
+        ASSERT_EQ(boxes_.size(), 1u) << boxes_.back();
+        EXPECT_NE(boxes_[0].find("倍数"), std::string::npos) << boxes_[0];
+        EXPECT_TRUE(d->isVisible()) << "the box's Enter does not close the set dialog";
+        EXPECT_EQ(w->SetDialog(), d);
+        EXPECT_EQ(QApplication::activeWindow(), d);
+        expectRefusedCellHolds(*d->DBGrd7, "fbai", "0.5");
+        EXPECT_EQ(setRows(), before);
+        EXPECT_EQ(multiplier(), 1);
+
+        // Esc gives the cell up (and the new row with it); nothing more is asked or stored.
+        press(Qt::Key_Escape);
+        press(Qt::Key_Escape);
+        EXPECT_EQ(boxes_.size(), 1u);
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_EQ(setRows(), before);
+    }
+    // A whole number is taken.
+    d->TblSet2.first();
+    settle();
+    d->DBGrd7->setSelectedIndex(3);
+    settle();
+    type("3");
+    press(Qt::Key_Up);
+    d->close();
+    settle();
+    EXPECT_EQ(multiplier(), 3) << (boxes_.empty() ? std::string() : boxes_.back());
+    EXPECT_EQ(boxes_.size(), 1u);
+}
+
 // How the cell editor of the new row started by ↓ is open when Esc comes: not at all, opened by a
 // double-click or F2 and left as it opened, or with a key typed and erased again.
 enum class OpenCell { No, DoubleClick, F2, TypedAndErased };

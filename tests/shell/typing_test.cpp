@@ -2,6 +2,7 @@
 // window and estimate window, then the stored rows and where the focus is.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QAction>
 #include <QApplication>
@@ -2223,6 +2224,195 @@ TEST_F(Typing, AShortEstimateTypedFromTheKeyboardIsSavedAndReopensWhole) {
     EXPECT_EQ(reopened->TblKen.field("fKin").asFloat(), 548281860.0);
     EXPECT_EQ(reopened->TblKen.field("fGenka").asFloat(), 383756820.0);
     EXPECT_EQ(linesOf(reopened->key()), typed);
+}
+
+// --- the keys after a guide's pick or a price dialog ---
+
+// The line being typed on the lines' page and the stored line of item 1, line `gyo`: code, 見積数,
+// 原価数, amount and cost.
+struct TypedLine {
+    std::string hinCD;
+    std::string mSu;
+    std::string gSu;
+    std::string mTan;
+    std::string mGen;
+    double kin;
+    double gen;
+    bool operator==(const TypedLine&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const TypedLine& l) {
+    return out << "{'" << l.hinCD << "', '" << l.mSu << "', '" << l.gSu << "', '" << l.mTan << "', '"
+               << l.mGen << "', " << l.kin << ", " << l.gen << "}";
+}
+
+class KeysBack : public Typing {
+protected:
+    std::optional<TypedLine> storedLine(TFrmMis* w, int kouNo, int gyoNo) {
+        for (const Row& r : rowsOf("M8MEISAI.DB", w->key())) {
+            if (number(r.at("fKouNo")) != kouNo || number(r.at("fGyoNo")) != gyoNo) {
+                continue;
+            }
+            const auto text = [&](const char* name) {
+                const db::Value& v = r.at(name);
+                return v.isNull() ? std::string() : v.isText() ? v.text() : estimate_test::show(v);
+            };
+            return TypedLine{text("fHinCD"), text("fMSu"),         text("fGSu"),        text("fMTan"),
+                             text("fMGen"),  number(r.at("fKin")), number(r.at("fGen"))};
+        }
+        return std::nullopt;
+    }
+    // Class 2 材料 with item 2001 (price 1,000, cost 1,300).
+    void addMaterialClass() {
+        addItemMasterRow("M7HIMST.DB",
+                         {{"fCD", db::Value(2)}, {"fHinsyu", db::Value(100)}, {"fMei", db::Value("材料")}});
+        addItemMasterRow("M8HINMEI.DB", {{"fCD", db::Value(2001)},
+                                         {"fMei", db::Value("Pipe 20A")},
+                                         {"fTani", db::Value("m")},
+                                         {"fTanka", db::Value(1000.0)},
+                                         {"fGenka", db::Value(1300.0)}});
+    }
+    // The keys are in the grid of `w`, in the active estimate window of the main window.
+    void expectKeysInGrid(TFrmMis* w) {
+        EXPECT_EQ(QApplication::activeWindow(), frame_.get()) << focusName();
+        EXPECT_EQ(frame_->MdiArea->activeSubWindow()->widget(), w);
+        EXPECT_TRUE(focused() == w->DBGrd1 || w->DBGrd1->isAncestorOf(focused())) << focusName();
+    }
+    // A price calculator, once up with the keys: `digits` typed where its focus is, then Enter.
+    static std::unique_ptr<QTimer> answerCalculator(const QString& digits, std::vector<std::string>& shown) {
+        auto timer = std::make_unique<QTimer>();
+        timer->setInterval(20);
+        QObject::connect(timer.get(), &QTimer::timeout, [digits, &shown] {
+            auto* d = qobject_cast<estimate::PriceCalcDialog*>(QApplication::activeModalWidget());
+            if (d == nullptr || !d->isVisible() || QApplication::activeWindow() != d) {
+                return;
+            }
+            shown.push_back(d->windowTitle().toStdString());
+            QWidget* keys = d->focusWidget() != nullptr ? d->focusWidget() : d;
+            QTest::keyClicks(keys, digits);
+            QTest::keyClick(keys, Qt::Key_Return);
+        });
+        timer->start();
+        return timer;
+    }
+};
+
+// F1: an item picked in the material guide by double-clicks on its class and its item, then Tab Tab
+// 12.5 ↓ as after a typed code: the keys came back to the line's code cell, the line is stored with
+// the quantity typed, and its 原価数 follows 見積数 as on a typed line (so it has its cost).
+TEST_F(KeysBack, AnItemPickedInTheMaterialGuideLeavesTheKeysOnItsLine) {
+    addMaterialClass();
+    TFrmMis* w = newEstimateOnLines();
+    ASSERT_NE(w, nullptr);
+    press(Qt::Key_Return);
+    typeLinkLine(w, Qt::Key_Return, "1", "Eisei");
+    ASSERT_EQ(selectedField(w), "fHinCD");
+    guides::TFrmGid2* guide = guides::FrmGid2;
+    ASSERT_NE(guide, nullptr);
+    guide->show();
+    guide->ShowCode(2);
+    settle();
+    ASSERT_FALSE(guide->ShowsClasses());
+    auto* list = qobject_cast<QAbstractItemView*>(guide->ShownList());
+    ASSERT_NE(list, nullptr);
+    // The user's click takes the keys to the guide; the double-click on the item picks it.
+    QApplication::setActiveWindow(guide);
+    list->setFocus(Qt::MouseFocusReason);
+    settle();
+    const QPoint at = list->visualRect(list->model()->index(0, 0)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+    settle();
+    settle();
+    ASSERT_TRUE(w->LineEditing()) << boxesText();
+    EXPECT_EQ(w->TblMei.field("fHinCD").asString(), "2001");
+    expectKeysInGrid(w);
+    EXPECT_EQ(selectedField(w), "fHinCD");
+
+    press(Qt::Key_Tab);
+    EXPECT_EQ(selectedField(w), "fMei");
+    press(Qt::Key_Tab);
+    ASSERT_EQ(selectedField(w), "fMSu") << guidance();
+    type("12.5");
+    press(Qt::Key_Down);
+    EXPECT_EQ(storedLine(w, 1, 2), (TypedLine{"2001", "12.5", "12.5", "1000", "1300", 12500, 16250}))
+        << boxesText();
+    EXPECT_TRUE(boxes_.empty()) << boxesText();
+    expectKeysInGrid(w);
+}
+
+// F2: on a line being added, 労務費 or 合計×％ from the 単価 cell, answered with digits and Enter:
+// the result is in 単価 and the keys go on from there, Tab to 原価, its digits, ↓ stores the line.
+TEST_F(KeysBack, APriceDialogOnANewLineLeavesTheKeysInItsCell) {
+    for (const char* command : {"MnRoum", "MnKei"}) {
+        SCOPED_TRACE(command);
+        TFrmMis* w = newEstimateOnLines();
+        ASSERT_NE(w, nullptr);
+        w->TblKen.edit();
+        w->TblKen.field("fRoumu1").setFloat(15000);
+        w->TblKen.post();
+        press(Qt::Key_Return);
+        typeLinkLine(w, Qt::Key_Return, "1", "Kucho");
+        typeLine(w, Qt::Key_Return, "Duct", "10", "m", "2000", "1500");
+        ASSERT_EQ(selectedField(w), "fHinCD");
+        press(Qt::Key_Return);
+        enter("Labour");
+        enter("2");
+        press(Qt::Key_Return);
+        enter("nin");
+        ASSERT_EQ(selectedField(w), "fMTan") << guidance();
+        ASSERT_TRUE(w->LineEditing());
+
+        std::vector<std::string> shown;
+        const auto answer = answerCalculator(std::string(command) == "MnRoum" ? "1" : "10", shown);
+        w->action(command)->trigger();
+        settle();
+        answer->stop();
+        ASSERT_EQ(shown.size(), 1u) << boxesText();
+        expectKeysInGrid(w);
+        EXPECT_EQ(selectedField(w), "fMTan");
+        press(Qt::Key_Tab);
+        ASSERT_EQ(selectedField(w), "fMGen") << guidance();
+        type("900");
+        press(Qt::Key_Down);
+        const std::string price = std::string(command) == "MnRoum" ? "15000" : "2000";
+        const double amount = std::string(command) == "MnRoum" ? 30000 : 4000;
+        EXPECT_EQ(storedLine(w, 1, 3), (TypedLine{"1001", "2", "2", price, "900", amount, 1800}))
+            << boxesText();
+        EXPECT_TRUE(boxes_.empty()) << boxesText();
+        expectKeysInGrid(w);
+        // The next command in an estimate of its own.
+        if (w->LineEditing()) {
+            w->TblMei.cancel();
+        }
+        w->FModified = false;
+        frame_->MdiArea->closeAllSubWindows();
+        settle();
+    }
+}
+
+// The cover's boxes are walked with Tab as the screen shows them: top to bottom, and left to
+// right within a row (the labour prices after the company and group, the memo last).
+TEST_F(KeysBack, TabWalksTheCoverInScreenOrder) {
+    TFrmMis* w = estimate::TFrmMis::from(frame_->NewEstimate());
+    ASSERT_NE(w, nullptr);
+    w->Tbs1->EditMisNo2->setFocus(Qt::OtherFocusReason);
+    settle();
+    std::vector<std::string> walked{focused()->objectName().toStdString()};
+    for (int i = 0; i < 40 && qobject_cast<estimate::CoverEdit*>(focused()) != nullptr; ++i) {
+        press(Qt::Key_Tab);
+        if (qobject_cast<estimate::CoverEdit*>(focused()) != nullptr) {
+            walked.push_back(focused()->objectName().toStdString());
+        }
+    }
+    const std::vector<std::string> expected{
+        "EditMisNo2",  "EditTeiNengou",  "EditTeiYY",    "EditTeiMM",    "EditTeiDD",  "EditTeiCD",
+        "EditTeiSaki", "EditTeiSaki2",   "EditKeiCD",    "EditTanRistu", "EditHasu",   "EditTanCD",
+        "EditTanMei",  "EditKouMei",     "EditKouBasyo", "EditYuuKigen", "EditBikou",  "EdGaiyo",
+        "EdHarai",     "EditInsHyoudai", "EditJyuKu",    "EditSyoSyori", "EditSyoZei", "EditSyoHasu",
+        "EditTanKu",   "DbSyaCD",        "EdGrpMei",     "EditRou1",     "EditRou2",   "EditRou3",
+        "EditRou4",    "EditRou5",       "EditMemo"};
+    EXPECT_EQ(walked, expected) << boxesText();
 }
 
 }  // namespace typing_scenario
