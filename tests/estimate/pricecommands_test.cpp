@@ -351,7 +351,13 @@ TEST_F(PriceCommandsTest, TheTotalPercentageTakesTheDigitsTypedAtOnce) {
     at(2, "fMTan");
     std::vector<std::string> focused;
     onDialog<estimate::TFrmKei2>([&](estimate::TFrmKei2& d) {
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+        // A dialog left open would hold the test in its loop forever: a failure here closes it.
+        const bool active = QTest::qWaitForWindowActive(&d, 10000);
+        EXPECT_TRUE(active);
+        if (!active) {
+            d.reject();
+            return;
+        }
         focused.push_back(QApplication::focusWidget() == d.Edit3 ? "％" : "elsewhere");
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         focused.push_back(QApplication::focusWidget() == d.Edit3 ? "％" : "elsewhere");
