@@ -132,7 +132,9 @@ function(zolt_test name)
         # glibc for a live one and crashes at exit while scanning it; without the __tls_get_addr
         # hook it finds those blocks through the thread's static TLS instead, and leaks are still
         # reported.
-        set_tests_properties(${name}:${shard} PROPERTIES ENVIRONMENT
+        # A shard that hangs (a modal loop nobody closes) fails on its own after fifteen minutes and
+        # shows its output, instead of holding the whole run until the job's limit ends it unseen.
+        set_tests_properties(${name}:${shard} PROPERTIES TIMEOUT 900 ENVIRONMENT
             "ASAN_OPTIONS=${asan_options};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${shard};QT_QPA_PLATFORM=offscreen;ZOLT6_REGISTRY=${scratch}/registry.ini;ZOLT6_RUNTIME=${scratch}/runtime;ZOLT6_HOME=${scratch}/home;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp")
     endforeach()
 endfunction()

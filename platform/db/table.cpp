@@ -1193,14 +1193,29 @@ void Table::del() {
         d.curVals[static_cast<std::size_t>(d.ix->cols[i])] = key[i];
         d.curHas[static_cast<std::size_t>(d.ix->cols[i])] = 1;
     }
-    if (d.step(Impl::Dir::Fwd)) {
+    try {
+        if (d.step(Impl::Dir::Fwd)) {
+            d.bof = d.eof = false;
+        } else if (d.step(Impl::Dir::Bwd)) {
+            d.bof = false;
+            d.eof = true;
+        } else {
+            d.clearCurrent();
+            d.bof = d.eof = true;
+        }
+    } catch (const ConnectionLost&) {
+        // The delete is committed: a connection lost while reading its neighbour must not report
+        // it undone (the caller would take the row for still there). Stay on the deleted key; the
+        // next move reads on from it once the server answers.
+        d.dropChunk();
+        d.hasCur = true;
+        d.curRowid = rowid;
+        std::fill(d.curHas.begin(), d.curHas.end(), 0);
+        for (std::size_t i = 0; i < key.size(); ++i) {
+            d.curVals[static_cast<std::size_t>(d.ix->cols[i])] = key[i];
+            d.curHas[static_cast<std::size_t>(d.ix->cols[i])] = 1;
+        }
         d.bof = d.eof = false;
-    } else if (d.step(Impl::Dir::Bwd)) {
-        d.bof = false;
-        d.eof = true;
-    } else {
-        d.clearCurrent();
-        d.bof = d.eof = true;
     }
     d.notify(Notify::DataSetChanged);
     d.fire(afterDelete);

@@ -68,19 +68,21 @@ private:
     // backend ended): the next operation connects anew; the row typed stays in the table object's
     // buffer. A post reported lost is not on the server, so posting it again is what a user does;
     // a commit whose outcome the layer could not learn is looked up first, as a user would.
+    // A commit whose outcome was unknown stays so for the rest of the operation: the server may be
+    // down for the next attempts, and their lost connections say nothing about that commit.
     template <typename F>
     void withReconnect(F&& f) {
         const auto until = Clock::now() + std::chrono::seconds(120);
+        mayHaveCommitted_ = false;
         for (int attempt = 0;; ++attempt) {
             try {
                 f(attempt);
                 return;
             } catch (const db::ConnectionLost&) {
                 ++lost_;
-                lastFailure_ = Failure::Lost;
             } catch (const db::CommitUnknown&) {
                 ++unknown_;
-                lastFailure_ = Failure::Unknown;
+                mayHaveCommitted_ = true;
             }
             if (Clock::now() > until) {
                 throw std::runtime_error("the server did not come back");
@@ -145,7 +147,7 @@ private:
                       {"fTRitsu", std::to_string(i % 97)},
                       {"fCD2", std::to_string(plan_.worker % 5)}};
         withReconnect([&](int attempt) {
-            if (attempt > 0 && lastFailure_ == Failure::Unknown && storedAs(code, row)) {
+            if (attempt > 0 && mayHaveCommitted_ && storedAs(code, row)) {
                 return;
             }
             if (attempt == 0 || !tis_.editing()) {
@@ -178,7 +180,7 @@ private:
         row["fTei1"] = "w" + std::to_string(plan_.worker) + "-c" + std::to_string(i);
         row["fAdd1"] = "a" + std::to_string(i);
         withReconnect([&](int attempt) {
-            if (attempt > 0 && lastFailure_ == Failure::Unknown && storedAs(code, row)) {
+            if (attempt > 0 && mayHaveCommitted_ && storedAs(code, row)) {
                 return;
             }
             if (attempt == 0 || !tis_.editing()) {
@@ -201,7 +203,7 @@ private:
             tis_.refresh();
             if (tis_.locate("fTeiCD", db::Value(code))) {
                 tis_.del();
-            } else if (attempt == 0 || lastFailure_ != Failure::Unknown) {
+            } else if (!mayHaveCommitted_) {
                 // Only this workstation deletes its rows, and a delete reported lost was not done.
                 ++vanished_;
             }
@@ -224,7 +226,7 @@ private:
             if (posting) {
                 // A post reported lost was not stored: the change is given up. One whose commit's
                 // outcome is unknown may or may not have been.
-                if (lastFailure_ == Failure::Unknown) {
+                if (mayHaveCommitted_) {
                     ++s.unknown;
                 }
                 done = true;
@@ -263,7 +265,7 @@ private:
         bool posting = false;
         withReconnect([&](int) {
             if (posting) {
-                outcome = lastFailure_ == Failure::Unknown ? "unknown " + name : "lost";
+                outcome = mayHaveCommitted_ ? "unknown " + name : "lost";
                 tis_.cancel();
                 return;
             }
@@ -318,8 +320,7 @@ private:
     db::Table tis_;
     std::mt19937 rng_;
     int next_ = 1;
-    enum class Failure { Lost, Unknown };
-    Failure lastFailure_ = Failure::Lost;
+    bool mayHaveCommitted_ = false;
     std::map<int, Row> expected_;
     std::map<int, Shared> shared_;
     std::vector<std::string> duplicates_;

@@ -332,14 +332,19 @@ public:
         PQclear(res);
         return out;
     }
-    // Waits until backend `pid` waits for `event` and ends it; false when it never did.
-    bool terminateWhenWaiting(int pid, const std::string& event) {
+    // Waits until backend `pid` waits for `event`; false when it never did.
+    bool waitFor(int pid, const std::string& event) {
         for (int i = 0; i < 500; ++i) {
             if (value("SELECT wait_event FROM pg_stat_activity WHERE pid = " + std::to_string(pid)) == event)
-                return value("SELECT pg_terminate_backend(" + std::to_string(pid) + ")") == "t";
+                return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         return false;
+    }
+    // Waits until backend `pid` waits for `event` and ends it; false when it never did.
+    bool terminateWhenWaiting(int pid, const std::string& event) {
+        return waitFor(pid, event) &&
+               value("SELECT pg_terminate_backend(" + std::to_string(pid) + ")") == "t";
     }
 
 private:
@@ -401,6 +406,61 @@ TEST_P(ServerConnection, ACommitCutOffIsReportedAsTheServerEndedIt) {
     EXPECT_EQ(storedName(*b, 62), "(none)");
     a->post();  // entered again, stored once
     EXPECT_EQ(storedName(*b, 62), "Imai");
+}
+
+// A delete is committed, and the connection is lost while the table object reads the row that
+// follows it, with the server gone: the delete is done and must say so, or the user would take the
+// row for still there. The commit waits for an absent standby while a lock is queued; cancelling the
+// wait lets the commit end and the lock hold the next read, and the server stops under that read.
+TEST_P(ServerConnection, ADeleteCommittedIsDoneWhenTheReadAfterItIsCutOff) {
+    PgServer& server = PgServer::shared();
+    struct StandbyGone {
+        PgServer& server;
+        ~StandbyGone() {
+            server.psql("ALTER SYSTEM RESET synchronous_standby_names");
+            server.psql("SELECT pg_reload_conf()");
+        }
+    } guard{server};
+    add(*a, 33, "Abe");
+    add(*a, 34, "Ando");
+    server.psql("ALTER SYSTEM SET synchronous_standby_names = 'absent'");
+    server.psql("SELECT pg_reload_conf()");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    Admin admin;
+    PGconn* locker = PQconnectdb(
+        (server.uri() + "&options=-csearch_path%3D" + db::Location::parse(location).schema()).c_str());
+    ASSERT_EQ(PQstatus(locker), CONNECTION_OK);
+    ASSERT_TRUE(a->findKey({33}));
+    const int pid = PQbackendPID(a->database().server().get());
+    const int lockerPid = PQbackendPID(locker);
+    std::jthread cutter([&] {
+        // A step that never comes ends both waits, so the test fails instead of hanging.
+        const auto fail = [&](const char* what) {
+            ADD_FAILURE() << what;
+            admin.value("SELECT pg_terminate_backend(" + std::to_string(pid) + ")");
+            admin.value("SELECT pg_terminate_backend(" + std::to_string(lockerPid) + ")");
+        };
+        if (!admin.waitFor(pid, "SyncRep"))
+            return fail("the commit never waited");
+        PQsendQuery(locker, "BEGIN; LOCK TABLE \"M6HAT.db\" IN ACCESS EXCLUSIVE MODE");
+        if (!admin.waitFor(lockerPid, "relation"))
+            return fail("the lock was never queued");
+        admin.value("SELECT pg_cancel_backend(" + std::to_string(pid) + ")");
+        if (!admin.waitFor(pid, "relation"))
+            return fail("the read after the delete never waited");
+        server.stopServer();
+    });
+    EXPECT_NO_THROW(a->del());
+    cutter.join();
+    PQfinish(locker);
+    server.startServer();
+    EXPECT_EQ(a->state(), db::TableState::Browse);
+    EXPECT_EQ(storedName(*b, 33), "(none)");
+    EXPECT_EQ(storedName(*b, 34), "Ando");
+    // The object reads on from the deleted row's place.
+    a->next();
+    EXPECT_FALSE(a->eof());
+    EXPECT_EQ(a->field("fCD").asInteger(), 34);
 }
 
 // On a server every statement is a round trip: a fresh table object reads the fields of its first
