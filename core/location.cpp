@@ -1,6 +1,5 @@
 #include "core/location.h"
 
-#include <cctype>
 #include <utility>
 #include <vector>
 
@@ -8,26 +7,6 @@
 #include "platform/db/location.h"
 
 namespace core {
-
-namespace {
-
-std::string encoded(std::string_view text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (const char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        if (std::isalnum(u) != 0 || c == '-' || c == '_' || c == '.' || c == '~') {
-            out += c;
-        } else {
-            out += '%';
-            out += kHex[u >> 4];
-            out += kHex[u & 15];
-        }
-    }
-    return out;
-}
-
-}  // namespace
 
 bool IsServerLocation(std::string_view location) {
     return db::Location::parse(location).isServer();
@@ -76,7 +55,8 @@ std::optional<ServerAddress> ParseServerAddress(std::string_view address) {
         } else if (key == "sslmode") {
             parts.sslmode = value;
         } else {
-            parts.options += (parts.options.empty() ? "" : "&") + encoded(key) + "=" + encoded(value);
+            parts.options += (parts.options.empty() ? "" : "&") + db::encodedAddressPart(key) + "=" +
+                             db::encodedAddressPart(value);
         }
     }
     return parts;
@@ -85,28 +65,28 @@ std::optional<ServerAddress> ParseServerAddress(std::string_view address) {
 std::string ComposeServerAddress(const ServerAddress& parts) {
     std::string out = "postgresql://";
     if (!parts.user.empty()) {
-        out += encoded(parts.user) + "@";
+        out += db::encodedAddressPart(parts.user) + "@";
     }
     const bool socketFolder = parts.host.starts_with('/');
     if (!socketFolder) {
-        out += encoded(parts.host);
+        out += db::encodedAddressPart(parts.host);
         if (!parts.port.empty()) {
-            out += ":" + encoded(parts.port);
+            out += ":" + db::encodedAddressPart(parts.port);
         }
     }
-    out += "/" + encoded(parts.database);
+    out += "/" + db::encodedAddressPart(parts.database);
     std::vector<std::string> options;
     if (socketFolder) {
-        options.push_back("host=" + encoded(parts.host));
+        options.push_back("host=" + db::encodedAddressPart(parts.host));
         if (!parts.port.empty()) {
-            options.push_back("port=" + encoded(parts.port));
+            options.push_back("port=" + db::encodedAddressPart(parts.port));
         }
     }
     if (!parts.schema.empty()) {
-        options.push_back("schema=" + encoded(parts.schema));
+        options.push_back("schema=" + db::encodedAddressPart(parts.schema));
     }
     if (!parts.sslmode.empty()) {
-        options.push_back("sslmode=" + encoded(parts.sslmode));
+        options.push_back("sslmode=" + db::encodedAddressPart(parts.sslmode));
     }
     if (!parts.options.empty()) {
         options.push_back(parts.options);

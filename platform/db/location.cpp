@@ -51,22 +51,6 @@ std::optional<std::string> decoded(std::string_view s) {
     return out;
 }
 
-std::string encoded(std::string_view s) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (const char c : s) {
-        const auto u = static_cast<unsigned char>(c);
-        if (std::isalnum(u) != 0 || c == '-' || c == '_' || c == '.' || c == '~') {
-            out += c;
-        } else {
-            out += '%';
-            out += kHex[u >> 4];
-            out += kHex[u & 15];
-        }
-    }
-    return out;
-}
-
 // An address cut where the client library cuts it. The library takes everything before the first
 // "@" that comes before any "/" as the user part ("user:password"), even when it holds "?" or "&";
 // the options start at the first "?" after that (outside an IPv6 host's brackets).
@@ -327,11 +311,27 @@ Location Location::withSchema(std::string_view schema) const {
     const std::size_t scheme = schemeLength(t);
     Pieces p = cut(t.substr(scheme));
     std::erase_if(p.options, isSchemaOption);
-    const std::string option = "schema=" + encoded(schema);
+    const std::string option = "schema=" + encodedAddressPart(schema);
     if (!schema.empty())
         p.options.push_back(option);
     const std::string body = joined(p.userInfo, p.hasUserInfo, p.netlocAndPath, p.options);
     return parse(std::string(t.substr(0, scheme)) + body.substr(std::string_view("postgresql://").size()));
+}
+
+std::string encodedAddressPart(std::string_view s) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char c : s) {
+        const auto u = static_cast<unsigned char>(c);
+        if (std::isalnum(u) != 0 || c == '-' || c == '_' || c == '.' || c == '~') {
+            out += c;
+        } else {
+            out += '%';
+            out += kHex[u >> 4];
+            out += kHex[u & 15];
+        }
+    }
+    return out;
 }
 
 bool isServerLocation(std::string_view location) {

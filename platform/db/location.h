@@ -77,8 +77,8 @@ public:
     // Whether `name` can name a schema: ASCII letters, digits and "_", not starting with a digit
     // nor with "pg_" (the server's own), at most kMaxSchemaBytes bytes.
     static bool isPlainSchemaName(std::string_view name);
-    // The notification channel "zolt_<schema>" must be a name of the server too (63 bytes).
-    static constexpr std::size_t kMaxSchemaBytes = 58;
+    // The server's names are at most 63 bytes.
+    static constexpr std::size_t kMaxSchemaBytes = 63;
 
     bool operator==(const Location& other) const { return kept_ == other.kept_; }
 
@@ -92,6 +92,9 @@ private:
     std::string uri_;
     std::vector<std::pair<std::string, std::string>> settings_;
 };
+
+// `text` percent-encoded as a part of an address: all but ASCII letters, digits and "-._~".
+std::string encodedAddressPart(std::string_view text);
 
 // The shorter forms the layer's callers use.
 bool isServerLocation(std::string_view location);

@@ -8,6 +8,48 @@
 
 namespace db {
 
+namespace {
+
+constexpr std::size_t kMaxNameBytes = 63;
+constexpr std::string_view kChannelPrefix = "zolt_";
+constexpr std::size_t kHashedPrefixBytes = kMaxNameBytes - kChannelPrefix.size() - 1 - 8;
+// The trigger function below spells these out.
+static_assert(kMaxNameBytes - kChannelPrefix.size() == 58 && kHashedPrefixBytes == 49);
+
+// 32-bit FNV-1a: plain arithmetic, so the trigger function can compute it in PL/pgSQL (md5 may be
+// switched off on a server in FIPS mode).
+std::uint32_t channelHash(std::string_view text) {
+    std::uint32_t h = 2166136261u;
+    for (const char c : text) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 16777619u;
+    }
+    return h;
+}
+
+// The trigger function's body: the same channel as notifyChannel. Schema names are ASCII, so the
+// characters left() counts are bytes.
+constexpr std::string_view kNotifyBody =
+    "$f$ DECLARE n text := TG_TABLE_SCHEMA; h bigint := 2166136261; b bytea; BEGIN "
+    "IF octet_length(n) > 58 THEN b := convert_to(n, 'UTF8'); "
+    "FOR i IN 0 .. length(b) - 1 LOOP h := ((h # get_byte(b, i)) * 16777619) % 4294967296; END LOOP; "
+    "n := left(n, 49) || '_' || lpad(to_hex(h), 8, '0'); END IF; "
+    "PERFORM pg_notify('zolt_' || n, 'data'); RETURN NULL; END $f$";
+
+}  // namespace
+
+std::string notifyChannel(std::string_view schema) {
+    std::string channel(kChannelPrefix);
+    if (channel.size() + schema.size() <= kMaxNameBytes)
+        return channel.append(schema);
+    static constexpr char kHex[] = "0123456789abcdef";
+    channel.append(schema.substr(0, kHashedPrefixBytes)).append("_");
+    const std::uint32_t h = channelHash(schema);
+    for (int shift = 28; shift >= 0; shift -= 4)
+        channel += kHex[(h >> shift) & 15];
+    return channel;
+}
+
 PgSql translateForServer(std::string_view in) {
     // The embedded dialect's "x IS ?" compares with blanks equal, which the server spells out.
     std::string sql;
@@ -139,7 +181,7 @@ std::string trimmed(const char* message) {
 }  // namespace
 
 PgConnection::PgConnection(const std::string& location) : address_(parseServerAddress(location)) {
-    channel_ = "zolt_" + address_.schema;
+    channel_ = notifyChannel(address_.schema);
     connect();
 }
 
@@ -214,10 +256,8 @@ void PgConnection::connect() {
                  "; CREATE OR REPLACE FUNCTION " + s + ".zolt_key_ci(t text) RETURNS bytea " +
                  keyBody("t := translate(t, 'abcdefghijklmnopqrstuvwxyz', 'ABCDEFGHIJKLMNOPQRSTUVWXYZ');",
                          " || '\\x00'::bytea || convert_to(t, 'UTF8')") +
-                 "; CREATE OR REPLACE FUNCTION " + s +
-                 ".zolt_notify() RETURNS trigger LANGUAGE plpgsql AS "
-                 "$f$ BEGIN PERFORM pg_notify('zolt_' || TG_TABLE_SCHEMA, 'data'); RETURN NULL; END $f$; "
-                 "COMMIT");
+                 "; CREATE OR REPLACE FUNCTION " + s + ".zolt_notify() RETURNS trigger LANGUAGE plpgsql AS " +
+                 std::string(kNotifyBody) + "; COMMIT");
         }
         res = PQexecParams(conn_, "SELECT pg_catalog.set_config('search_path', $1, false)", 1, nullptr, names,
                            nullptr, nullptr, 0);

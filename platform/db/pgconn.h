@@ -27,6 +27,12 @@ struct PgSql {
 };
 PgSql translateForServer(std::string_view sql);
 
+// The channel on which the connections of schema `schema` announce their commits: "zolt_<schema>"
+// while that fits the server's 63 bytes of a name (the channel office servers and their
+// workstations have always used); for a longer schema the name's first 49 bytes, "_" and eight hex
+// digits of a hash of the whole name. The trigger function of the schema computes the same.
+std::string notifyChannel(std::string_view schema);
+
 class PgConnection {
 public:
     explicit PgConnection(const std::string& location);

@@ -534,27 +534,76 @@ TEST(ServerAddress, PasswordsAreRefusedAndNeverShown) {
     }
 }
 
-// The schema's name comes from the address, its case kept; another connection hears that a
-// definition changed.
-TEST(ServerSchema, ANameInMixedCaseHoldsTablesAndAnnouncesTheirChanges) {
-    const std::string location = PgServer::shared().uri("Mixed_Q" + std::to_string(::getpid()));
-    auto a = db::Database::open(location, "A");
-    auto b = db::Database::open(location, "B");
-    db::TableDef d;
-    d.name = "M6TANI.db";
-    d.fields = {{"fCode", db::FieldType::Int32, 0}};
-    d.keyFieldCount = 1;
-    a->createTable(d);
-    ASSERT_TRUE(b->tableExists("M6TANI.db"));
-    EXPECT_EQ(b->tableInfo("M6TANI.db")->def.fields.size(), 1u);
-    d.fields.push_back({"fMei", db::FieldType::Text, 10});
-    a->createTable(d);
-    // The announcement reaches the other connection a moment after the commit.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (b->tableInfo("M6TANI.db")->def.fields.size() == 1 && std::chrono::steady_clock::now() < until) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+// The channel of a schema whose "zolt_<schema>" fits a server name is that name, as office servers
+// and their workstations have always used; a longer schema gets a channel of its own that fits.
+TEST(ServerSchema, TheNotifyChannelIsTheOldNameWhileItFitsAndAFittingNameAfter) {
+    const std::string fits(58, 'a');
+    const std::string office = "Office_" + std::string(56, 'x');
+    struct Case {
+        std::string schema;
+        std::string channel;
+    } cases[] = {
+        {"hin1", "zolt_hin1"},
+        {"Mixed_Q", "zolt_Mixed_Q"},
+        {fits, "zolt_" + fits},
+        {fits + "a", "zolt_" + std::string(49, 'a') + "_e1afc92a"},
+        {office, "zolt_Office_" + std::string(42, 'x') + "_3cbae90a"},
+        // The same first 49 bytes: the hash of the whole name keeps them apart.
+        {office.substr(0, 62) + "y", "zolt_Office_" + std::string(42, 'x') + "_3dbaea9d"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.schema);
+        EXPECT_EQ(db::notifyChannel(c.schema), c.channel);
+        EXPECT_LE(c.channel.size(), 63u);
     }
-    EXPECT_EQ(b->tableInfo("M6TANI.db")->def.fields.size(), 2u);
+}
+
+// The schema's name comes from the address, its case kept, up to the server's 63 bytes: the other
+// connection hears that a definition changed, and each hears the other's rows.
+TEST(ServerSchema, ConnectionsOfOneSchemaHearEachOthersChangesWhateverItsName) {
+    PgServer& server = PgServer::shared();
+    const std::string tag = std::to_string(::getpid());
+    const auto named = [&](std::string head, std::size_t bytes) {
+        return head + std::string(bytes - head.size() - tag.size(), 'x') + tag;
+    };
+    for (const std::string& schema : {"Mixed_Q" + tag, named("Q58_", 58), named("Q63_", 63)}) {
+        SCOPED_TRACE(schema);
+        const std::string location = server.uri(schema);
+        auto a = db::Database::open(location, "A");
+        auto b = db::Database::open(location, "B");
+        db::TableDef d;
+        d.name = "M6TANI.db";
+        d.fields = {{"fCode", db::FieldType::Int32, 0}};
+        d.keyFieldCount = 1;
+        a->createTable(d);
+        ASSERT_TRUE(b->tableExists("M6TANI.db"));
+        EXPECT_EQ(b->tableInfo("M6TANI.db")->def.fields.size(), 1u);
+        d.fields.push_back({"fMei", db::FieldType::Text, 10});
+        a->createTable(d);
+        // The announcement reaches the other connection a moment after the commit.
+        const auto heard = [](db::Database& db, const auto& done) {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!done() && std::chrono::steady_clock::now() < until) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                db.checkRemote(true);
+            }
+            return done();
+        };
+        EXPECT_TRUE(heard(*b, [&] { return b->tableInfo("M6TANI.db")->def.fields.size() == 2; }));
+        for (db::Database* writer : {a.get(), b.get()}) {
+            db::Database& reader = writer == a.get() ? *b : *a;
+            reader.checkRemote(true);
+            const std::uint64_t before = reader.remoteEpoch();
+            const auto info = writer->tableInfo("M6TANI.db");
+            writer->exec("INSERT INTO " + info->quoted + "(" + info->columns[0].quoted + ") VALUES(" +
+                         std::to_string(writer == a.get() ? 1 : 2) + ")");
+            EXPECT_TRUE(heard(reader, [&] { return reader.remoteEpoch() != before; }));
+        }
+    }
+    // One byte more than a server name holds is refused before anything reaches the server.
+    const std::string tooLong = named("Q64_", 64);
+    EXPECT_THROW(db::Database::open(server.uri(tooLong), "A"), db::Error);
+    EXPECT_EQ(Admin().value("SELECT count(*) FROM pg_namespace WHERE nspname LIKE 'Q64_%'"), "0");
 }
 
 DB_ENGINES(Concurrency);

@@ -143,7 +143,7 @@ TEST(LocationAddress, AddressesWithoutAPasswordAreKeptAndReadAsTheLibraryReadsTh
 }
 
 TEST(LocationSchema, OnlyPlainNamesAreSchemas) {
-    const std::string longest(db::Location::kMaxSchemaBytes, 's');
+    const std::string longest(63, 's');
     for (const std::string& good :
          {std::string("hin1"), std::string("_x"), std::string("Master_2"), longest}) {
         SCOPED_TRACE(good);
