@@ -8,20 +8,8 @@
 
 namespace core {
 
-bool IsServerLocation(std::string_view location) {
-    return db::Location::parse(location).isServer();
-}
-
-std::string ShownLocation(std::string_view location) {
-    return db::Location::parse(location).shown();
-}
-
 bool IsCreateRefused(const std::exception& error) {
     return dynamic_cast<const db::NotPermitted*>(&error) != nullptr;
-}
-
-std::string LocationForSettings(std::string_view text) {
-    return db::Location::parse(text).kept();
 }
 
 std::string AbsoluteLocation(const std::filesystem::path& programFolder, std::string_view location) {
@@ -33,7 +21,7 @@ std::string AbsoluteLocation(const std::filesystem::path& programFolder, std::st
     if (p.is_relative()) {
         p = programFolder / p;
     }
-    return LocationForSettings(p.lexically_normal().string());
+    return db::Location::parse(p.lexically_normal().string()).kept();
 }
 
 std::optional<ServerAddress> ParseServerAddress(std::string_view address) {
@@ -125,15 +113,6 @@ std::optional<std::string> ServerAddressRefusal(std::string_view text) {
     return std::nullopt;
 }
 
-std::string AddressSchema(std::string_view address) {
-    return db::Location::parse(address).schema();
-}
-
-std::string AddressWithSchema(std::string_view address, std::string_view schema) {
-    const db::Location location = db::Location::parse(address);
-    return location.isServer() ? location.withSchema(schema).kept() : std::string(address);
-}
-
 std::string MasterLocationFailure(std::string_view location, std::string_view reason) {
     std::string why(reason);
     while (why.starts_with("\r\n")) {
@@ -142,7 +121,7 @@ std::string MasterLocationFailure(std::string_view location, std::string_view re
     while (!why.empty() && (why.back() == '\n' || why.back() == '\r')) {
         why.pop_back();
     }
-    return "\r\nﾏｽﾀの場所を開けません。\r\n" + ShownLocation(location) + "\r\n" + why;
+    return "\r\nﾏｽﾀの場所を開けません。\r\n" + db::Location::parse(location).shown() + "\r\n" + why;
 }
 
 }  // namespace core

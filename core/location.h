@@ -9,24 +9,13 @@
 // Where the tables of the master or of an item master live: a folder, or the address of a database
 // server shared by the workstations of an office ("postgresql://host/office?schema=master"). The
 // settings file and the item-master locations keep either text as they kept a folder; everything
-// that shows a location to the user shows it through ShownLocation, so a password never reaches
-// the screen. The reading of a location is db::Location's; these are the user's checks and
-// messages on top of it.
+// that shows a location to the user shows db::Location's shown(), so a password never reaches the
+// screen. The reading of a location is db::Location's; these are the user's checks and messages on
+// top of it.
 namespace core {
-
-// True for a server address (its scheme "postgresql://" or "postgres://"), false for a folder.
-bool IsServerLocation(std::string_view location);
-
-// The location without a password: "user:secret@" becomes "user@" and an option "password=..."
-// is left out. A folder is returned as it stands.
-std::string ShownLocation(std::string_view location);
 
 // Whether `error` is the server's refusal for want of a right (a role that may not create tables).
 bool IsCreateRefused(const std::exception& error);
-
-// A location as the settings file and the location table keep it: a server address trimmed of
-// blanks, a folder ending in exactly one "/" (the empty text stays empty).
-std::string LocationForSettings(std::string_view text);
 
 // A location to open: a server address as it stands, a relative folder taken from `programFolder`
 // and ending in "/".
@@ -55,11 +44,6 @@ std::string ComposeServerAddress(const ServerAddress& parts);
 // the user's password file), a schema that is no plain name, no database name, or a text that
 // cannot be read. nullopt for a good address. The message never shows a password.
 std::optional<std::string> ServerAddressRefusal(std::string_view text);
-
-// The schema option of an address (empty when it names none).
-std::string AddressSchema(std::string_view address);
-// `address` naming `schema` instead of the schema it named (the other options kept).
-std::string AddressWithSchema(std::string_view address, std::string_view schema);
 
 // The message of a master location that cannot be opened: the location without a password and the
 // reason (the server's or the connection library's own words).

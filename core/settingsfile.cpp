@@ -1,6 +1,7 @@
 #include "core/settingsfile.h"
 
 #include "core/location.h"
+#include "platform/db/location.h"
 
 namespace core {
 
@@ -61,7 +62,7 @@ void SettingsFile::setHbkDir(std::string_view folder) {
 std::string withTrailingSeparator(std::string_view folder) {
     std::string out(folder);
     // A server address names no folder: a "/" would become part of its last option.
-    if (!out.empty() && out.back() != '/' && !IsServerLocation(out)) {
+    if (!out.empty() && out.back() != '/' && !db::Location::parse(out).isServer()) {
         out += '/';
     }
     return out;

@@ -12,6 +12,7 @@
 #include "core/settingsrecord.h"
 #include "core/tablesetup.h"
 #include "platform/db/database.h"
+#include "platform/db/location.h"
 #include "platform/os/folders.h"
 #include "platform/text/ascii.h"
 
@@ -194,7 +195,7 @@ std::filesystem::path TFrmDbm::settingsFilePath() const {
 // Every folder is made absolute once, here: the main window later changes the current folder,
 // and a relative folder would then name another place.
 std::string TFrmDbm::absoluteFolder(std::string_view folder) const {
-    if (IsServerLocation(folder)) {
+    if (db::Location::parse(folder).isServer()) {
         return std::string(folder);
     }
     std::filesystem::path p{std::string(folder)};
@@ -213,10 +214,10 @@ std::string TFrmDbm::requiredFolder(const SettingsFile& ini, std::string_view ke
         throw ConfigurationError(where + " に \"" + std::string(key) + "\" が設定されていません。");
     }
     const std::string folder = absoluteFolder(value);
-    if (IsServerLocation(folder)) {
+    if (const db::Location place = db::Location::parse(folder); place.isServer()) {
         if (key == "AliasIni") {
             throw ConfigurationError(where + " の \"AliasIni\" は各ﾜｰｸｽﾃｰｼｮﾝのﾌｫﾙﾀﾞにしてください。\r\n" +
-                                     ShownLocation(folder));
+                                     place.shown());
         }
         if (const auto refusal = ServerAddressRefusal(folder)) {
             throw MasterUnreachable(MasterLocationFailure(folder, *refusal));
@@ -287,7 +288,7 @@ std::string TFrmDbm::handOverItemMaster(SettingsFile& ini) {
 }
 
 void TFrmDbm::settleItemMaster(const std::string& candidate) {
-    if (IsServerLocation(candidate)) {
+    if (db::Location::parse(candidate).isServer()) {
         // A server that does not answer now leaves the item tables on the master location, as a
         // missing folder does; the item-master window says which location failed when it opens.
         try {
@@ -295,8 +296,8 @@ void TFrmDbm::settleItemMaster(const std::string& candidate) {
             Session2.setNetFileDir(candidate);
             Session2.modifyAlias(kAliasHin, candidate);
         } catch (const std::exception& e) {
-            showError(std::string(kItemMasterMissing) + "\r\n" + ShownLocation(candidate) + "\r\n" +
-                      ServerFailureReason(e));
+            showError(std::string(kItemMasterMissing) + "\r\n" + db::Location::parse(candidate).shown() +
+                      "\r\n" + ServerFailureReason(e));
         }
         CreateMissingTables(*Session2.database(kAliasHin), itemMasterTableDefs());
         return;

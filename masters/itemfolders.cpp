@@ -10,6 +10,7 @@
 #include "core/serverwords.h"
 #include "platform/db/database.h"
 #include "platform/db/errors.h"
+#include "platform/db/location.h"
 #include "platform/os/fileops.h"
 
 namespace masters {
@@ -34,17 +35,7 @@ fs::path canonicalItemFolder(std::string_view folder) {
 }
 
 bool isServer(const fs::path& location) {
-    return core::IsServerLocation(location.string());
-}
-
-// A server location has its database whether or not it holds tables; a folder only once its file
-// exists (opening would create it).
-bool folderHasDatabase(const fs::path& folder) {
-    if (isServer(folder)) {
-        return true;
-    }
-    std::error_code ec;
-    return fs::is_regular_file(folder / db::Database::kFileName, ec);
+    return db::Location::parse(location.string()).isServer();
 }
 
 // Copies or removes the two files of the price imports, each through a file beside its target. A
@@ -74,7 +65,7 @@ void copyLoadFiles(const fs::path& source, const fs::path& destination) {
 
 std::string WithTrailingSlash(std::string_view folder) {
     std::string out(folder);
-    if (!out.empty() && out.back() != '/' && !core::IsServerLocation(out)) {
+    if (!out.empty() && out.back() != '/' && !db::Location::parse(out).isServer()) {
         out += '/';
     }
     return out;
@@ -84,20 +75,25 @@ bool SameFolder(std::string_view a, std::string_view b) {
     if (a.empty() || b.empty()) {
         return false;
     }
-    if (core::IsServerLocation(a) || core::IsServerLocation(b)) {
-        return core::LocationForSettings(a) == core::LocationForSettings(b);
+    const db::Location first = db::Location::parse(a);
+    const db::Location second = db::Location::parse(b);
+    if (first.isServer() || second.isServer()) {
+        return first == second;
     }
     return canonicalItemFolder(a) == canonicalItemFolder(b);
 }
 
 bool FolderHasTable(const fs::path& folder, std::string_view table) {
-    if (!folderHasDatabase(folder)) {
+    // A server location has its database whether or not it holds tables; opening a folder
+    // without one would create it.
+    const db::Location place = db::Location::parse(folder.string());
+    if (!db::Database::existsAt(place)) {
         return false;
     }
     try {
         return db::Database::open(folder)->tableExists(table);
     } catch (const db::Error&) {
-        if (isServer(folder)) {
+        if (place.isServer()) {
             // A server that does not answer is not an empty location: the caller says why.
             throw;
         }
@@ -149,19 +145,19 @@ void CopyItemMaster(const fs::path& source, const fs::path& destination) {
 }
 
 std::string TableInLocation(std::string_view location, std::string_view table) {
-    if (core::IsServerLocation(location)) {
-        return core::ShownLocation(location) + " " + std::string(table);
+    if (const db::Location place = db::Location::parse(location); place.isServer()) {
+        return place.shown() + " " + std::string(table);
     }
     return std::string(location) + std::string(table);
 }
 
 std::string ItemMasterUnreachable(std::string_view location, std::string_view reason) {
-    return "\r\n品名ﾏｽﾀの場所を開けません。\r\n" + core::ShownLocation(location) + "\r\n" +
+    return "\r\n品名ﾏｽﾀの場所を開けません。\r\n" + db::Location::parse(location).shown() + "\r\n" +
            std::string(reason);
 }
 
 std::string ItemMasterNotCreated(std::string_view location, const std::exception& error) {
-    std::string text = "\r\n品名ﾏｽﾀを作成できません。\r\n" + core::ShownLocation(location) + "\r\n" +
+    std::string text = "\r\n品名ﾏｽﾀを作成できません。\r\n" + db::Location::parse(location).shown() + "\r\n" +
                        core::ServerFailureReason(error);
     if (core::IsCreateRefused(error)) {
         // The role that may is the one that owns the office's database: it put the office there.

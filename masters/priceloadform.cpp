@@ -21,6 +21,7 @@
 #include "core/settingsrecord.h"
 #include "core/tfrmdbm.h"
 #include "masters/itemtextcontrols.h"
+#include "platform/db/location.h"
 #include "platform/os/folders.h"
 #include "platform/os/programs.h"
 #include "platform/settings/safefile.h"
@@ -304,7 +305,7 @@ void PriceLoadForm::setRows(const std::vector<PriceRow>& rows) {
 std::string PriceLoadForm::settingsPath() const {
     // An item master on a server keeps no files: its conversion tables stay in the work folder.
     std::string folder = dbm_.AliasToFolder(core::kAliasHin);
-    if (core::IsServerLocation(folder)) {
+    if (db::Location::parse(folder).isServer()) {
         folder = dbm_.AliasToFolder(core::kAliasIni);
     }
     const std::string_view name =

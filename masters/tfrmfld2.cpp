@@ -12,6 +12,7 @@
 #include "core/ui/serveraddressdialog.h"
 #include "core/ui/tfrmfld.h"
 #include "masters/itemfolders.h"
+#include "platform/db/location.h"
 #include "platform/ui/hourglass.h"
 #include "platform/ui/messagebox.h"
 
@@ -83,13 +84,14 @@ TFrmFld2::TFrmFld2(QWidget* parent, std::string currentFolder)
     connect(Button1, &QPushButton::clicked, this, &TFrmFld2::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
     connect(Button3, &QPushButton::clicked, this, &TFrmFld2::Button3Click);
-    if (!currentFolder_.empty() && !core::IsServerLocation(currentFolder_)) {
+    const db::Location current = db::Location::parse(currentFolder_);
+    if (!current.empty() && !current.isServer()) {
         DList1->setDirectory(currentFolder_);
         DList2->setDirectory(currentFolder_);
     }
     follow(DList1, LdName1, sourceServer_);
     follow(DList2, LdName2, destinationServer_);
-    if (core::IsServerLocation(currentFolder_)) {
+    if (current.isServer()) {
         setSourceServer(currentFolder_);
     }
 }
@@ -104,12 +106,12 @@ std::string TFrmFld2::Destination() const {
 
 void TFrmFld2::setSourceServer(std::string address) {
     sourceServer_ = std::move(address);
-    LdName1->setText(QString::fromStdString(core::ShownLocation(sourceServer_)));
+    LdName1->setText(QString::fromStdString(db::Location::parse(sourceServer_).shown()));
 }
 
 void TFrmFld2::setDestinationServer(std::string address) {
     destinationServer_ = std::move(address);
-    LdName2->setText(QString::fromStdString(core::ShownLocation(destinationServer_)));
+    LdName2->setText(QString::fromStdString(db::Location::parse(destinationServer_).shown()));
 }
 
 void TFrmFld2::Button1Click() {

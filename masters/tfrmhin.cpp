@@ -37,6 +37,7 @@
 #include "masters/tfrmset1.h"
 #include "masters/tfrmtis.h"
 #include "platform/db/errors.h"
+#include "platform/db/location.h"
 #include "platform/text/format.h"
 #include "platform/ui/abort.h"
 #include "platform/ui/hourglass.h"
@@ -454,7 +455,8 @@ TFrmHin::~TFrmHin() {
 // server has none: the work folder's are used.
 std::filesystem::path TFrmHin::itemFolder() const {
     const std::string location = dbm_.AliasToFolder(core::kAliasHin);
-    return core::IsServerLocation(location) ? std::filesystem::path() : std::filesystem::path(location);
+    return db::Location::parse(location).isServer() ? std::filesystem::path()
+                                                    : std::filesystem::path(location);
 }
 
 std::filesystem::path TFrmHin::workFolder() const {

@@ -26,6 +26,7 @@
 #include "masters/tfrmhin.h"
 #include "masters/tfrmset1.h"
 #include "platform/db/errors.h"
+#include "platform/db/location.h"
 #include "platform/os/folders.h"
 #include "platform/text/format.h"
 #include "platform/ui/abort.h"
@@ -126,7 +127,7 @@ bool TFrmHin::PointItemMasterAlias(std::string_view alias, const std::string& fo
             dbm_.Session2.setNetFileDir(previous);
         }
         ui::messageBox("\r\n品名ﾏｽﾀが見つかりません。品名管理ﾌｧｲﾙを正しく設定してください。\r\n" +
-                           core::ShownLocation(folder) + "\r\n" + core::ServerFailureReason(e),
+                           db::Location::parse(folder).shown() + "\r\n" + core::ServerFailureReason(e),
                        ui::MessageKind::Error);
         return false;
     }
@@ -284,7 +285,7 @@ int TFrmHin::NextMasterCode() {
 }
 
 void TFrmHin::ListNewMaster(const std::string& address) {
-    const std::string created = "\r\n品名ﾏｽﾀを作成しました。\r\n" + core::ShownLocation(address);
+    const std::string created = "\r\n品名ﾏｽﾀを作成しました。\r\n" + db::Location::parse(address).shown();
     if (!hik_.active()) {
         hik_.open();
     }
@@ -297,7 +298,7 @@ void TFrmHin::ListNewMaster(const std::string& address) {
         }
     }
     const int code = NextMasterCode();
-    std::string name = core::AddressSchema(address);
+    std::string name = db::Location::parse(address).schema();
     if (name.empty()) {
         name = "品名ﾏｽﾀ " + std::to_string(code);
     }

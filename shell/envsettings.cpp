@@ -6,6 +6,7 @@
 #include "core/settingsrecord.h"
 #include "core/tablesetup.h"
 #include "platform/db/database.h"
+#include "platform/db/location.h"
 #include "platform/db/table.h"
 
 namespace shell {
@@ -22,8 +23,8 @@ bool isSeparator(char c) {
 }  // namespace
 
 std::string FolderForSettingsFile(std::string_view text) {
-    if (core::IsServerLocation(text)) {
-        return core::LocationForSettings(text);
+    if (const db::Location place = db::Location::parse(text); place.isServer()) {
+        return place.kept();
     }
     std::string folder(text);
     while (!folder.empty() && isSeparator(folder.back())) {
@@ -37,7 +38,7 @@ std::string FolderForSettingsFile(std::string_view text) {
 }
 
 std::string AbsoluteFolder(const std::filesystem::path& programFolder, std::string_view folder) {
-    if (folder.empty() || core::IsServerLocation(folder)) {
+    if (folder.empty() || db::Location::parse(folder).isServer()) {
         return core::AbsoluteLocation(programFolder, folder);
     }
     if (folder.empty()) {
@@ -81,24 +82,23 @@ std::optional<SettingsRefusal> CheckExpenseRanges(db::Table& drv) {
 }
 
 std::string MasterFolderRefusal(std::string_view folder) {
-    if (core::IsServerLocation(folder)) {
+    if (const db::Location place = db::Location::parse(folder); place.isServer()) {
         // No folder to join the file name to: the location and the table are named apart.
-        return "提出先ﾏｽﾀが見つかりません。ﾏｽﾀのあるﾌｫﾙﾀﾞを指定してください。'" +
-               core::ShownLocation(folder) + " " + std::string(core::tablefile::M8TIS) + "'";
+        return "提出先ﾏｽﾀが見つかりません。ﾏｽﾀのあるﾌｫﾙﾀﾞを指定してください。'" + place.shown() + " " +
+               std::string(core::tablefile::M8TIS) + "'";
     }
     return "提出先ﾏｽﾀが見つかりません。ﾏｽﾀのあるﾌｫﾙﾀﾞを指定してください。'" + std::string(folder) +
            std::string(core::tablefile::M8TIS) + "'";
 }
 
 std::optional<std::string> PrepareMasterFolder(const std::string& folder) {
-    const bool server = core::IsServerLocation(folder);
+    const db::Location place = db::Location::parse(folder);
+    const bool server = place.isServer();
     if (server) {
         if (auto refusal = core::ServerAddressRefusal(folder)) {
             return refusal;
         }
-    } else if (std::error_code ec;
-               folder.empty() || !std::filesystem::is_regular_file(
-                                     std::filesystem::path(folder) / db::Database::kFileName, ec)) {
+    } else if (!db::Database::existsAt(place)) {
         // Opening a database creates its file: a folder without one is refused before that.
         return MasterFolderRefusal(folder);
     }

@@ -11,6 +11,7 @@
 #include "core/settingsfile.h"
 #include "core/ui/folderdialog.h"
 #include "core/ui/serveraddressdialog.h"
+#include "platform/db/location.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/qtconvert.h"
 
@@ -40,7 +41,7 @@ TFrmLocSet::TFrmLocSet(std::filesystem::path settingsFile, std::filesystem::path
     connect(BtnFolder, &QPushButton::clicked, this, [this] {
         std::string folder = eMstDir->text().toStdString();
         if (core::BrowseFolder(this, folder, {})) {
-            eMstDir->setText(ui::qs(core::LocationForSettings(folder)));
+            eMstDir->setText(ui::qs(db::Location::parse(folder).kept()));
         }
     });
     connect(BtnServer, &QPushButton::clicked, this, [this] {
@@ -70,8 +71,9 @@ TFrmLocSet::TFrmLocSet(std::filesystem::path settingsFile, std::filesystem::path
 }
 
 void TFrmLocSet::BtnOkClick() {
-    const std::string text = core::LocationForSettings(eMstDir->text().toStdString());
-    if (core::IsServerLocation(text)) {
+    const db::Location typed = db::Location::parse(eMstDir->text().toStdString());
+    const std::string text = typed.kept();
+    if (typed.isServer()) {
         if (const auto refusal = core::ServerAddressRefusal(text)) {
             ui::messageBox(*refusal, ui::MessageKind::Warning);
             eMstDir->setFocus();

@@ -8,6 +8,7 @@
 #include "core/location.h"
 #include "core/tablesetup.h"
 #include "platform/db/database.h"
+#include "platform/db/location.h"
 #include "platform/os/fileops.h"
 #include "platform/os/folders.h"
 
@@ -18,7 +19,7 @@ namespace fs = std::filesystem;
 
 // A folder as one spelling, so that "/a/b/" and "/a/b" and a link to it compare equal.
 fs::path sameFolder(const fs::path& folder) {
-    if (core::IsServerLocation(folder.string())) {
+    if (db::Location::parse(folder.string()).isServer()) {
         return folder;
     }
     std::error_code ec;
@@ -32,9 +33,8 @@ fs::path sameFolder(const fs::path& folder) {
 // The name of a location's copy: a folder's own name; for a server location its schema ("master",
 // "hin1"), or "public" when the address names none.
 fs::path copyName(const fs::path& location) {
-    if (core::IsServerLocation(location.string())) {
-        const std::string schema = core::AddressSchema(location.string());
-        return schema.empty() ? fs::path("public") : fs::path(schema);
+    if (const db::Location place = db::Location::parse(location.string()); place.isServer()) {
+        return place.effectiveSchema();
     }
     return location.filename();
 }
@@ -88,7 +88,7 @@ MasterCopy PlanMasterCopy(const fs::path& itemFolder, const fs::path& masterFold
     if (masterFolder.empty() || target.empty()) {
         throw std::runtime_error("\r\nﾏｽﾀのﾌｫﾙﾀﾞまたはｺﾋﾟｰ先が決まっていません。");
     }
-    if (core::IsServerLocation(target.string())) {
+    if (db::Location::parse(target.string()).isServer()) {
         throw std::runtime_error("\r\nｺﾋﾟｰ先はﾌｫﾙﾀﾞを指定してください。");
     }
     const fs::path masters = sameFolder(masterFolder);
@@ -119,7 +119,7 @@ MasterCopy PlanMasterCopy(const fs::path& itemFolder, const fs::path& masterFold
 
 std::vector<std::string> MasterCopySources(const MasterCopy::Folder& folder) {
     std::vector<std::string> sources;
-    if (core::IsServerLocation(folder.source.string())) {
+    if (db::Location::parse(folder.source.string()).isServer()) {
         return sources;  // a server location holds tables only
     }
     std::set<std::string> seen;
@@ -137,8 +137,7 @@ std::vector<std::string> ExistingCopyTargets(const MasterCopy& copy) {
     std::vector<std::string> existing;
     std::error_code ec;
     for (const MasterCopy::Folder& f : copy.folders) {
-        const bool tables =
-            core::IsServerLocation(f.source.string()) || fs::exists(f.source / db::Database::kFileName, ec);
+        const bool tables = db::Database::existsAt(db::Location::parse(f.source.string()));
         if (tables && fs::exists(f.target / db::Database::kFileName, ec)) {
             existing.push_back((f.target / db::Database::kFileName).string());
         }
@@ -176,14 +175,15 @@ void backUpServerLocation(const MasterCopy::Folder& f) {
 
 void BackUpMasterDatabases(const MasterCopy& copy) {
     for (const MasterCopy::Folder& f : copy.folders) {
-        std::error_code ec;
-        if (core::IsServerLocation(f.source.string())) {
+        const db::Location source = db::Location::parse(f.source.string());
+        if (source.isServer()) {
             backUpServerLocation(f);
             continue;
         }
-        if (!fs::exists(f.source / db::Database::kFileName, ec)) {
+        if (!db::Database::existsAt(source)) {
             continue;  // a folder without tables: its files are all there is
         }
+        std::error_code ec;
         fs::create_directories(f.target, ec);
         if (ec) {
             throw std::runtime_error("\r\nﾌｫﾙﾀﾞ " + f.target.string() + " を作れません: " + ec.message());

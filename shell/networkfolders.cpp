@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/location.h"
+#include "platform/db/location.h"
 
 namespace shell {
 
@@ -11,7 +12,7 @@ std::optional<std::string> NetworkFolderWarning(const std::vector<std::string>& 
     std::vector<std::string> shared;
     for (const std::string& folder : folders) {
         // A server address is what a shared master is meant to be: nothing to warn about.
-        if (folder.empty() || core::IsServerLocation(folder) ||
+        if (folder.empty() || db::Location::parse(folder).isServer() ||
             std::find(shared.begin(), shared.end(), folder) != shared.end()) {
             continue;
         }

@@ -8,6 +8,7 @@
 
 #include "core/location.h"
 #include "platform/db/database.h"
+#include "platform/db/location.h"
 #include "platform/text/ascii.h"
 
 namespace shell {
@@ -22,10 +23,10 @@ std::string itemPlace(int code) {
 }
 
 std::string placeUnder(std::string_view target, const std::string& place) {
-    if (core::IsServerLocation(target)) {
-        return core::AddressWithSchema(target, place);
+    if (const db::Location address = db::Location::parse(target); address.isServer()) {
+        return address.withSchema(place).kept();
     }
-    return core::LocationForSettings((std::filesystem::path(std::string(target)) / place).string());
+    return db::Location::parse((std::filesystem::path(std::string(target)) / place).string()).kept();
 }
 
 std::string sameForm(const std::filesystem::path& programFolder, std::string_view location) {
@@ -35,18 +36,14 @@ std::string sameForm(const std::filesystem::path& programFolder, std::string_vie
 // A source is only read: a folder without its table database is refused rather than given an
 // empty new one.
 std::shared_ptr<db::Database> openSource(const OfficeCopyStep& step) {
-    if (!core::IsServerLocation(step.source)) {
-        std::error_code ec;
-        if (!std::filesystem::is_regular_file(std::filesystem::path(step.source) / db::Database::kFileName,
-                                              ec)) {
-            throw std::runtime_error("ｺﾋﾟｰ元に表がありません。\r\n" + step.label + ": " + step.source);
-        }
+    if (!db::Database::existsAt(db::Location::parse(step.source))) {
+        throw std::runtime_error("ｺﾋﾟｰ元に表がありません。\r\n" + step.label + ": " + step.source);
     }
     return db::Database::open(step.source);
 }
 
 std::shared_ptr<db::Database> openTarget(const std::string& target) {
-    if (!core::IsServerLocation(target)) {
+    if (!db::Location::parse(target).isServer()) {
         std::filesystem::create_directories(target);
     }
     return db::Database::open(target);
@@ -54,8 +51,8 @@ std::shared_ptr<db::Database> openTarget(const std::string& target) {
 
 std::string copyFailure(const OfficeCopyStep& step, const std::exception& e) {
     std::string text = "\r\n" + step.label + " をｺﾋﾟｰできませんでした。\r\n" +
-                       core::ShownLocation(step.source) + " → " + core::ShownLocation(step.target) + "\r\n" +
-                       e.what();
+                       db::Location::parse(step.source).shown() + " → " +
+                       db::Location::parse(step.target).shown() + "\r\n" + e.what();
     if (core::IsCreateRefused(e)) {
         text += "\r\nｻｰﾊﾞｰへのｺﾋﾟｰには、表を作成する権限のあるﾕｰｻﾞｰ (ﾛｰﾙ) で接続してください。";
     }
@@ -64,12 +61,8 @@ std::string copyFailure(const OfficeCopyStep& step, const std::exception& e) {
 
 // A folder without its table database holds no tables (and is not given one by asking).
 bool targetHoldsTables(const OfficeCopyStep& step) {
-    if (!core::IsServerLocation(step.target)) {
-        std::error_code ec;
-        if (!std::filesystem::is_regular_file(std::filesystem::path(step.target) / db::Database::kFileName,
-                                              ec)) {
-            return false;
-        }
+    if (!db::Database::existsAt(db::Location::parse(step.target))) {
+        return false;
     }
     return !db::Database::open(step.target)->tableNames().empty();
 }
@@ -79,11 +72,11 @@ bool targetHoldsTables(const OfficeCopyStep& step) {
 OfficeCopyPlan PlanOfficeCopy(std::string_view masterLocation,
                               const std::vector<ItemMasterLocation>& itemMasters, std::string_view target,
                               const std::filesystem::path& programFolder) {
-    const std::string base = sameForm(programFolder, core::LocationForSettings(target));
+    const std::string base = sameForm(programFolder, db::Location::parse(target).kept());
     if (base.empty()) {
         throw std::runtime_error("\r\nｺﾋﾟｰ先を指定してください。");
     }
-    if (core::IsServerLocation(base)) {
+    if (db::Location::parse(base).isServer()) {
         if (const auto refusal = core::ServerAddressRefusal(base)) {
             throw std::runtime_error(*refusal);
         }
@@ -112,7 +105,7 @@ OfficeCopyPlan PlanOfficeCopy(std::string_view masterLocation,
         for (const OfficeCopyStep& other : plan.steps) {
             if (step.target == other.source) {
                 throw std::runtime_error("\r\nｺﾋﾟｰ先がｺﾋﾟｰ元と同じです。\r\n" + other.label + ": " +
-                                         core::ShownLocation(other.source));
+                                         db::Location::parse(other.source).shown());
             }
         }
     }
@@ -129,7 +122,7 @@ std::vector<std::string> NonEmptyTargets(const OfficeCopyPlan& plan) {
         } catch (const std::exception& e) {
             throw std::runtime_error(copyFailure(step, e));
         }
-        found.push_back(step.label + ": " + core::ShownLocation(step.target));
+        found.push_back(step.label + ": " + db::Location::parse(step.target).shown());
     }
     return found;
 }
@@ -154,8 +147,8 @@ std::vector<CopiedTables> RunOfficeCopy(const OfficeCopyPlan& plan) {
                 tables = source->copyAllTables(*target);
                 tx.commit();
             }
-            CopiedTables done{step.label, core::ShownLocation(step.target), static_cast<int>(tables.size()),
-                              0};
+            CopiedTables done{step.label, db::Location::parse(step.target).shown(),
+                              static_cast<int>(tables.size()), 0};
             for (const auto& table : tables) {
                 done.rows += table.second;
             }

@@ -11,6 +11,7 @@
 #include "core/location.h"
 #include "core/ui/folderdialog.h"
 #include "core/ui/serveraddressdialog.h"
+#include "platform/db/location.h"
 #include "platform/ui/hourglass.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/qtconvert.h"
@@ -19,10 +20,10 @@ namespace shell {
 
 TFrmSrvCopy::TFrmSrvCopy(Host host, QWidget* parent) : QDialog(parent), host_(std::move(host)) {
     setWindowTitle(ui::qs("ﾏｽﾀのｺﾋﾟｰ (ｻｰﾊﾞｰ/ﾌｫﾙﾀﾞ)"));
-    std::string sources = "ｺﾋﾟｰ元:\n  ﾏｽﾀ: " + core::ShownLocation(host_.masterLocation);
+    std::string sources = "ｺﾋﾟｰ元:\n  ﾏｽﾀ: " + db::Location::parse(host_.masterLocation).shown();
     for (const ItemMasterLocation& item : host_.itemMasters) {
         sources += "\n  品名ﾏｽﾀ " + std::to_string(item.code) + " " + item.name + ": " +
-                   core::ShownLocation(item.location);
+                   db::Location::parse(item.location).shown();
     }
     auto* LbSources = new QLabel(ui::qs(sources), this);
     auto* LbHow =
@@ -67,7 +68,7 @@ TFrmSrvCopy::TFrmSrvCopy(Host host, QWidget* parent) : QDialog(parent), host_(st
 void TFrmSrvCopy::BtnFolderClick() {
     std::string folder = EdTarget->text().toStdString();
     if (core::BrowseFolder(this, folder, "ｺﾋﾟｰ先のﾌｫﾙﾀﾞを選択してください。")) {
-        EdTarget->setText(ui::qs(core::LocationForSettings(folder)));
+        EdTarget->setText(ui::qs(db::Location::parse(folder).kept()));
     }
 }
 
@@ -106,7 +107,7 @@ void TFrmSrvCopy::BtnOkClick() {
         return;
     }
     std::string report = OfficeCopyReport(copied);
-    if (CbUse->isChecked() && core::IsServerLocation(plan.steps.front().target)) {
+    if (CbUse->isChecked() && db::Location::parse(plan.steps.front().target).isServer()) {
         // The role that put the office there may drop and create tables: not one for every day.
         report +=
             "\r\n\r\nこのﾜｰｸｽﾃｰｼｮﾝは、ｺﾋﾟｰに使ったﾕｰｻﾞｰ (ﾛｰﾙ) でｺﾋﾟｰ先を使います。日常の作業には、"

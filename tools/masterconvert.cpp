@@ -9,6 +9,7 @@
 #include "core/schema.h"
 #include "masters/itemfolders.h"
 #include "platform/db/database.h"
+#include "platform/db/location.h"
 #include "platform/db/session.h"
 #include "platform/db/table.h"
 #include "platform/os/fileops.h"
@@ -148,7 +149,7 @@ KindResult convertItemTables(const KindSource& source, const std::string& source
         tx.commit();
     }
     for (const std::string_view name : masters::kPriceLoadFiles) {
-        if (core::IsServerLocation(targetFolder)) {
+        if (db::Location::parse(targetFolder).isServer()) {
             // A server keeps tables only: the files stay in the source folder, said in the log.
             if (findIn(sourceFolder, name)) {
                 result.notes.push_back(std::string(name) + " はｻｰﾊﾞｰにはｺﾋﾟｰしません");
@@ -381,7 +382,8 @@ std::vector<HeldRows> TargetHeldRows(int kind, db::Session& session, const std::
 
 std::string ReplaceTargetQuestion(const std::string& target,
                                   const std::vector<std::pair<int, std::vector<HeldRows>>>& held) {
-    std::string text = "\r\n変換先には既にﾃﾞｰﾀがあります。\r\n" + core::ShownLocation(target) + "\r\n";
+    std::string text =
+        "\r\n変換先には既にﾃﾞｰﾀがあります。\r\n" + db::Location::parse(target).shown() + "\r\n";
     for (const auto& [kind, tables] : held) {
         text += "\r\n" + std::string(MasterKinds()[static_cast<std::size_t>(kind)].caption) + ":";
         for (const HeldRows& t : tables) {

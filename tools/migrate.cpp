@@ -12,6 +12,7 @@
 #include "core/settingsfile.h"
 #include "masters/itemfolders.h"
 #include "platform/db/database.h"
+#include "platform/db/location.h"
 #include "platform/db/session.h"
 #include "platform/db/table.h"
 #include "platform/os/filenames.h"
@@ -129,7 +130,7 @@ std::unique_ptr<OldTable> migrOpenOld(const std::string& folder, std::string_vie
 // A folder the run writes in: the folder itself and the table file in it must take writes, or the
 // run would stop halfway; said before anything changes, naming the folder.
 void migrRequireWritable(const std::string& folder) {
-    if (core::IsServerLocation(folder)) {
+    if (db::Location::parse(folder).isServer()) {
         // A server location's rights are the role's: a refusal comes with the first write.
         return;
     }
@@ -214,7 +215,7 @@ std::optional<std::string> CheckMigrationFolders(MigrationFolders& folders) {
         // The master location may be a server: its tables are checked where they are opened, but
         // an address the settings may not hold (a password in it) stops the run before anything
         // is written, without showing the password.
-        if (folder == &folders.newMaster && core::IsServerLocation(*folder)) {
+        if (folder == &folders.newMaster && db::Location::parse(*folder).isServer()) {
             if (const auto refusal = core::ServerAddressRefusal(*folder)) {
                 return "ze80.ini のマスタの場所を使えません。" + *refusal;
             }
@@ -456,8 +457,8 @@ std::vector<std::pair<std::string, std::int64_t>> Migration::ReplacedRows() {
 
 std::string ReplaceMastersQuestion(const std::string& masterLocation,
                                    const std::vector<std::pair<std::string, std::int64_t>>& held) {
-    std::string text =
-        "\r\n移行先のマスタには既にデータがあります。\r\n" + core::ShownLocation(masterLocation) + "\r\n";
+    std::string text = "\r\n移行先のマスタには既にデータがあります。\r\n" +
+                       db::Location::parse(masterLocation).shown() + "\r\n";
     for (const auto& [table, rows] : held) {
         text += "\r\n" + table + ": " + std::to_string(rows) + " 件";
     }

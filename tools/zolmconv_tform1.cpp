@@ -17,6 +17,7 @@
 #include "core/settingsfile.h"
 #include "core/ui/folderdialog.h"
 #include "core/ui/serveraddressdialog.h"
+#include "platform/db/location.h"
 #include "platform/os/folders.h"
 #include "platform/ui/hourglass.h"
 #include "platform/ui/messagebox.h"
@@ -32,8 +33,8 @@ QString qs(std::string_view s) {
 
 // A server address is kept as typed: it names no folder to end in "/".
 std::string withSeparator(const std::string& folder) {
-    if (core::IsServerLocation(folder)) {
-        return core::LocationForSettings(folder);
+    if (const db::Location place = db::Location::parse(folder); place.isServer()) {
+        return place.kept();
     }
     return !folder.empty() && folder.back() == '/' ? folder : folder + "/";
 }
@@ -134,9 +135,8 @@ TForm1::TForm1(QWidget* parent) : QDialog(parent), BrowseFolder(core::BrowseFold
     });
     // A long address shows from its start, and whole as the box's tip.
     connect(EdDis, &QLineEdit::textChanged, this, [this](const QString& text) {
-        EdDis->setToolTip(core::IsServerLocation(text.toStdString())
-                              ? QString::fromStdString(core::ShownLocation(text.toStdString()))
-                              : QString());
+        const db::Location place = db::Location::parse(text.toStdString());
+        EdDis->setToolTip(place.isServer() ? QString::fromStdString(place.shown()) : QString());
         if (!EdDis->hasFocus()) {
             EdDis->setCursorPosition(0);
         }
@@ -204,7 +204,7 @@ void TForm1::BtOkClick() {
     }
     const std::string source = withSeparator(EdSrc->text().toStdString());
     const std::string target = withSeparator(EdDis->text().toStdString());
-    if (core::IsServerLocation(target)) {
+    if (db::Location::parse(target).isServer()) {
         if (const auto refusal = core::ServerAddressRefusal(target)) {
             ui::messageBox(*refusal, ui::MessageKind::Warning);
             EdDis->setFocus();
@@ -229,7 +229,7 @@ void TForm1::BtOkClick() {
             }
         }
     } catch (const std::exception& e) {
-        ui::messageBox("\r\n変換先を開けません。\r\n" + core::ShownLocation(target) + "\r\n" +
+        ui::messageBox("\r\n変換先を開けません。\r\n" + db::Location::parse(target).shown() + "\r\n" +
                            core::ServerFailureReason(e),
                        ui::MessageKind::Error);
         return;

@@ -16,6 +16,7 @@
 
 #include "core/location.h"
 #include "core/ui/folderdialog.h"
+#include "platform/db/location.h"
 #include "platform/os/folders.h"
 #include "platform/ui/hourglass.h"
 #include "platform/ui/messagebox.h"
@@ -224,7 +225,7 @@ void TForm1::BtOkClick() {
     }
     for (std::string* folder : {&folders.newManagement, &folders.newMaster, &folders.newReport,
                                 &folders.oldManagement, &folders.oldMaster, &folders.oldReport}) {
-        *folder = core::IsServerLocation(*folder) ? *folder : os::includeTrailingSeparator(*folder);
+        *folder = db::Location::parse(*folder).isServer() ? *folder : os::includeTrailingSeparator(*folder);
     }
     log_.clear();
     tools::Migration migration(

@@ -12,6 +12,7 @@
 #include "core/location.h"
 #include "core/serverwords.h"
 #include "platform/db/database.h"
+#include "platform/db/location.h"
 #include "platform/ui/hourglass.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/qtconvert.h"
@@ -128,7 +129,7 @@ std::string ServerAddressDialog::address() const {
 }
 
 void ServerAddressDialog::showAddress() {
-    LbAddress->setText(ui::qs(ShownLocation(address())));
+    LbAddress->setText(ui::qs(db::Location::parse(address()).shown()));
 }
 
 void ServerAddressDialog::BtnTestClick() {
@@ -147,11 +148,13 @@ void ServerAddressDialog::BtnTestClick() {
         }
     }
     if (!failure.empty()) {
-        ui::messageBox("\r\nｻｰﾊﾞｰに接続できません。\r\n" + ShownLocation(location) + "\r\n" + failure,
-                       ui::MessageKind::Error);
+        ui::messageBox(
+            "\r\nｻｰﾊﾞｰに接続できません。\r\n" + db::Location::parse(location).shown() + "\r\n" + failure,
+            ui::MessageKind::Error);
         return;
     }
-    ui::messageBox("\r\nｻｰﾊﾞｰに接続できました。\r\n" + ShownLocation(location), ui::MessageKind::Information);
+    ui::messageBox("\r\nｻｰﾊﾞｰに接続できました。\r\n" + db::Location::parse(location).shown(),
+                   ui::MessageKind::Information);
 }
 
 void ServerAddressDialog::BtnOkClick() {
@@ -164,7 +167,8 @@ void ServerAddressDialog::BtnOkClick() {
 }
 
 bool ChooseServerAddress(QWidget* owner, std::string& address, AddressUse use) {
-    ServerAddressDialog dialog(IsServerLocation(address) ? address : std::string(), owner, {}, use);
+    ServerAddressDialog dialog(db::Location::parse(address).isServer() ? address : std::string(), owner, {},
+                               use);
     if (dialog.exec() != QDialog::Accepted) {
         return false;
     }
@@ -173,11 +177,12 @@ bool ChooseServerAddress(QWidget* owner, std::string& address, AddressUse use) {
 }
 
 std::string StartingAddress(std::string_view current, std::string_view model, std::string_view schema) {
-    if (IsServerLocation(current)) {
+    if (db::Location::parse(current).isServer()) {
         return std::string(current);
     }
-    if (IsServerLocation(model) && ParseServerAddress(model)) {
-        return AddressWithSchema(model, schema);
+    if (const db::Location address = db::Location::parse(model);
+        address.isServer() && ParseServerAddress(model)) {
+        return address.withSchema(schema).kept();
     }
     return {};
 }

@@ -71,7 +71,7 @@ fs::path normalFolder(const fs::path& folder) {
 std::shared_ptr<Database> Database::open(const fs::path& folder, const std::string& connection) {
     Registry& r = registry();
     const std::string prefix = connection.empty() ? std::string() : connection + "\n";
-    if (isServerLocation(folder.native())) {
+    if (Location::parse(folder.native()).isServer()) {
         const std::string key = prefix + folder.native();
         std::lock_guard lock(r.mutex);
         std::shared_ptr<Database> db = r.open[key].lock();
@@ -110,8 +110,15 @@ std::shared_ptr<Database> Database::open(const fs::path& folder, const std::stri
     return db;
 }
 
+bool Database::existsAt(const Location& location) {
+    if (location.isServer())
+        return true;
+    std::error_code ec;
+    return location.isFolder() && fs::is_regular_file(location.folder() / kFileName, ec);
+}
+
 void Database::configure(const fs::path& folder, const DatabaseOptions& options) {
-    fs::path key = isServerLocation(folder.native()) ? folder : normalFolder(folder);
+    fs::path key = Location::parse(folder.native()).isServer() ? folder : normalFolder(folder);
     std::shared_ptr<Database> db;
     {
         Registry& r = registry();

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/db/location.h"
 #include "platform/db/tabledef.h"
 
 struct sqlite3;
@@ -45,6 +46,10 @@ public:
     // connection names (Session::setConnectionName) work as separate programs would.
     static std::shared_ptr<Database> open(const std::filesystem::path& folder,
                                           const std::string& connection = {});
+
+    // Whether `location` holds its database, so that open() reads it rather than makes it: a
+    // server address always (the server keeps its schemas), a folder once its file is there.
+    static bool existsAt(const Location& location);
 
     // Options for `folder`'s database, applied now when it is open and whenever it is opened later.
     static void configure(const std::filesystem::path& folder, const DatabaseOptions& options);

@@ -334,14 +334,6 @@ std::string encodedAddressPart(std::string_view s) {
     return out;
 }
 
-bool isServerLocation(std::string_view location) {
-    return Location::parse(location).isServer();
-}
-
-std::string displayLocation(std::string_view location) {
-    return Location::parse(location).shown();
-}
-
 ServerAddress parseServerAddress(std::string_view location) {
     const Location l = Location::parse(location);
     switch (l.problem()) {

@@ -96,11 +96,6 @@ private:
 // `text` percent-encoded as a part of an address: all but ASCII letters, digits and "-._~".
 std::string encodedAddressPart(std::string_view text);
 
-// The shorter forms the layer's callers use.
-bool isServerLocation(std::string_view location);
-// The location as a message shows it: a server address with any password left out.
-std::string displayLocation(std::string_view location);
-
 struct ServerAddress {
     std::string uri;     // the address without our own options, as the client library takes it
     std::string schema;  // never empty

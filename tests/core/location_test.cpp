@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/settingsfile.h"
+#include "platform/db/location.h"
 
 namespace {
 
@@ -22,8 +23,8 @@ TEST(Location, ServerAddressesAreKeptAsTypedAndFoldersGetTheirSeparator) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
-        EXPECT_EQ(core::IsServerLocation(c.typed), c.server);
-        EXPECT_EQ(core::LocationForSettings(c.typed), c.kept);
+        EXPECT_EQ(db::Location::parse(c.typed).isServer(), c.server);
+        EXPECT_EQ(db::Location::parse(c.typed).kept(), c.kept);
     }
     // The settings file's own rule for a trailing separator leaves an address alone: a "/" would
     // become part of its last option.
@@ -34,14 +35,14 @@ TEST(Location, ServerAddressesAreKeptAsTypedAndFoldersGetTheirSeparator) {
 }
 
 TEST(Location, APasswordIsNeverShownNorKept) {
-    EXPECT_EQ(core::ShownLocation("postgresql://clerk:s3cret@office/ze?schema=master"),
+    EXPECT_EQ(db::Location::parse("postgresql://clerk:s3cret@office/ze?schema=master").shown(),
               "postgresql://clerk@office/ze?schema=master");
-    EXPECT_EQ(core::ShownLocation("postgresql://office/ze?password=s3cret&sslmode=require"),
+    EXPECT_EQ(db::Location::parse("postgresql://office/ze?password=s3cret&sslmode=require").shown(),
               "postgresql://office/ze?sslmode=require");
     // The connection library decodes an option's name: an encoded "password" is one too.
-    EXPECT_EQ(core::ShownLocation("postgresql://office/ze?pass%77ord=s3cret&sslmode=require"),
+    EXPECT_EQ(db::Location::parse("postgresql://office/ze?pass%77ord=s3cret&sslmode=require").shown(),
               "postgresql://office/ze?sslmode=require");
-    EXPECT_EQ(core::ShownLocation("/srv/a:b@c/"), "/srv/a:b@c/");
+    EXPECT_EQ(db::Location::parse("/srv/a:b@c/").shown(), "/srv/a:b@c/");
     for (const char* address : {"postgresql://clerk:s3cret@office/ze", "postgresql://office/ze?password=x",
                                 "postgresql://office/ze?pass%77ord=s3cret"}) {
         SCOPED_TRACE(address);
@@ -84,11 +85,13 @@ TEST(Location, TheDialogsPartsMakeTheAddressAndBack) {
 }
 
 TEST(Location, TheSchemaOptionIsReplacedNotAdded) {
-    EXPECT_EQ(core::AddressWithSchema("postgresql://h/ze?schema=master&sslmode=require", "hin3"),
-              "postgresql://h/ze?sslmode=require&schema=hin3");
-    EXPECT_EQ(core::AddressWithSchema("postgresql://h/ze", "master"), "postgresql://h/ze?schema=master");
-    EXPECT_EQ(core::AddressSchema("postgresql://h/ze?schema=hin3"), "hin3");
-    EXPECT_EQ(core::AddressSchema("postgresql://h/ze"), "");
+    EXPECT_EQ(
+        db::Location::parse("postgresql://h/ze?schema=master&sslmode=require").withSchema("hin3").kept(),
+        "postgresql://h/ze?sslmode=require&schema=hin3");
+    EXPECT_EQ(db::Location::parse("postgresql://h/ze").withSchema("master").kept(),
+              "postgresql://h/ze?schema=master");
+    EXPECT_EQ(db::Location::parse("postgresql://h/ze?schema=hin3").schema(), "hin3");
+    EXPECT_EQ(db::Location::parse("postgresql://h/ze").schema(), "");
 }
 
 }  // namespace

@@ -29,6 +29,7 @@
 #include "masters/tfrmfld2.h"
 #include "masters/tfrmhin.h"
 #include "platform/db/database.h"
+#include "platform/db/location.h"
 #include "tests/support/itemmasterfixture.h"
 #include "tests/support/pgserver.h"
 
@@ -456,7 +457,9 @@ protected:
     // An item master of its own on the server with one item.
     std::string serverItemMaster(int item) {
         const std::string address =
-            core::AddressWithSchema(master_, core::AddressSchema(PgServer::shared().freshUri("hinr")));
+            db::Location::parse(master_)
+                .withSchema(db::Location::parse(PgServer::shared().freshUri("hinr")).schema())
+                .kept();
         masters::CreateItemMaster(address);
         db::Table t(dbm_->Session2, address, std::string(core::tablefile::M8HINMEI));
         t.open();
@@ -492,10 +495,10 @@ TEST_F(ServerFolders, AnItemMasterAddressIsStoredAsEnteredAndOpened) {
     TFrmHin& w = window(masters::ItemMasterPage::Folders);
     ASSERT_TRUE(w.TblHik.locate("fCD", 1));
     std::string startedFrom;
-    answerAddressDialog(core::AddressSchema(address), startedFrom);
+    answerAddressDialog(db::Location::parse(address).schema(), startedFrom);
     QTest::mouseClick(w.BtnSrvPath, Qt::LeftButton);
     settle();
-    EXPECT_EQ(startedFrom, asComposed(core::AddressWithSchema(master_, "hin1")));
+    EXPECT_EQ(startedFrom, asComposed(db::Location::parse(master_).withSchema("hin1").kept()));
     QTest::mouseClick(w.DBNav1->button(masters::DBNavigator::nbPost), Qt::LeftButton);
     settle();
     EXPECT_TRUE(messages_.empty()) << messageTexts().front();
@@ -515,7 +518,7 @@ TEST_F(ServerFolders, AnItemMasterAddressIsStoredAsEnteredAndOpened) {
     ASSERT_EQ(messages_.size(), 1u);
     const std::string& box = messages_[0].text;
     EXPECT_TRUE(box.starts_with("\r\n品名ﾏｽﾀが見つかりません。品名管理ﾌｧｲﾙを正しく設定してください。\r\n" +
-                                core::ShownLocation(nobody) + "\r\nｻｰﾊﾞｰが動いていないか"))
+                                db::Location::parse(nobody).shown() + "\r\nｻｰﾊﾞｰが動いていないか"))
         << box;
     EXPECT_EQ(box.find('\t'), std::string::npos) << box;
     EXPECT_EQ(dbm_->AliasToFolder("ZOLTHIN6"), address);
@@ -525,13 +528,13 @@ TEST_F(ServerFolders, AnItemMasterAddressIsStoredAsEnteredAndOpened) {
 // and under which code, and the same address again adds no second row.
 TEST_F(ServerFolders, ANewItemMasterOnTheServerIsListedAndSaid) {
     TFrmHin& w = window(masters::ItemMasterPage::Folders);
-    const std::string schema = core::AddressSchema(PgServer::shared().freshUri("hinn"));
-    const std::string address = asComposed(core::AddressWithSchema(master_, schema));
+    const std::string schema = db::Location::parse(PgServer::shared().freshUri("hinn")).schema();
+    const std::string address = asComposed(db::Location::parse(master_).withSchema(schema).kept());
     std::string startedFrom;
     answerAddressDialog(schema, startedFrom);
     QTest::mouseClick(w.BtnCreSrv, Qt::LeftButton);
     settle();
-    EXPECT_EQ(startedFrom, asComposed(core::AddressWithSchema(master_, "hin3")));
+    EXPECT_EQ(startedFrom, asComposed(db::Location::parse(master_).withSchema("hin3").kept()));
     EXPECT_TRUE(masters::FolderHasItemMaster(address));
     EXPECT_EQ(storedPath(3), address);
     EXPECT_EQ(messageTexts(), (std::vector<std::string>{"\r\n品名ﾏｽﾀを作成しました。\r\n" + address +
@@ -555,7 +558,7 @@ TEST_F(ServerFolders, ANewItemMasterOnTheServerIsListedAndSaid) {
     PgServer::shared().psql(
         "DO $$ BEGIN IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = 'clerk') THEN CREATE ROLE clerk "
         "LOGIN; END IF; END $$");
-    std::string clerk = core::AddressWithSchema(master_, schema + "c");
+    std::string clerk = db::Location::parse(master_).withSchema(schema + "c").kept();
     clerk.replace(clerk.find("zolt@"), 5, "clerk@");
     messages_.clear();
     EXPECT_FALSE(w.CreateMasterIn(clerk));

@@ -20,6 +20,7 @@
 #include "core/tablesetup.h"
 #include "core/ui/serveraddressdialog.h"
 #include "platform/db/database.h"
+#include "platform/db/location.h"
 #include "platform/db/session.h"
 #include "platform/db/table.h"
 #include "platform/ui/messagebox.h"
@@ -151,9 +152,9 @@ TEST_F(OfficeSettings, AnOfficeGoesOnTheServerAndBackIntoFolders) {
     ASSERT_FALSE(messages_.empty());
     EXPECT_NE(messages_.back().find("ﾏｽﾀ: "), std::string::npos) << messages_.back();
     EXPECT_NE(messages_.back().find("品名ﾏｽﾀ 2 設備: 3表 0件"), std::string::npos) << messages_.back();
-    EXPECT_EQ(usedMaster, core::AddressWithSchema(target, "master"));
+    EXPECT_EQ(usedMaster, db::Location::parse(target).withSchema("master").kept());
     ASSERT_EQ(usedItems.size(), 2u);
-    EXPECT_EQ(usedItems[1].location, core::AddressWithSchema(target, "hin2"));
+    EXPECT_EQ(usedItems[1].location, db::Location::parse(target).withSchema("hin2").kept());
     EXPECT_EQ(rowsIn(usedMaster, core::tablefile::M6TANI), 3);
 
     // Back into folders; again into the same folders asks first.

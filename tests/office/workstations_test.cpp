@@ -32,6 +32,7 @@
 #include "masters/tfrmtis.h"
 #include "platform/db/database.h"
 #include "platform/db/errors.h"
+#include "platform/db/location.h"
 #include "platform/ui/application.h"
 #include "platform/ui/messagebox.h"
 #include "tests/support/answeredboxes.h"
@@ -642,7 +643,7 @@ TEST_F(Workstations, PricesAreReadFromCommittedRowsOnly) {
 // A role that may only read and write rows does the day-to-day work; creating a location needs a
 // role that may create tables, and the message says so.
 TEST_F(Workstations, AReadWriteRoleWorksButMayNotCreateLocations) {
-    const std::string schema = core::AddressSchema(location_);
+    const std::string schema = db::Location::parse(location_).schema();
     PgServer& server = PgServer::shared();
     server.psql(
         "DO $$ BEGIN IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = 'clerk') THEN CREATE ROLE clerk "
@@ -657,7 +658,7 @@ TEST_F(Workstations, AReadWriteRoleWorksButMayNotCreateLocations) {
     EXPECT_EQ(clerkStation.run("unit-delete 1"), "ok\n");
     EXPECT_EQ(storedName(7), "t");
 
-    const std::string newLocation = core::AddressWithSchema(clerk, "hin" + schema);
+    const std::string newLocation = db::Location::parse(clerk).withSchema("hin" + schema).kept();
     try {
         masters::CreateItemMaster(newLocation);
         FAIL() << "a read/write role created an item master";
@@ -668,8 +669,9 @@ TEST_F(Workstations, AReadWriteRoleWorksButMayNotCreateLocations) {
         EXPECT_NE(text.find("表を作成する権限のあるﾛｰﾙ (ﾃﾞｰﾀﾍﾞｰｽ zolt の所有者"), std::string::npos) << text;
     }
     // The role that may: the same location is created.
-    masters::CreateItemMaster(core::AddressWithSchema(location_, "hin" + schema));
-    EXPECT_TRUE(masters::FolderHasItemMaster(core::AddressWithSchema(location_, "hin" + schema)));
+    masters::CreateItemMaster(db::Location::parse(location_).withSchema("hin" + schema).kept());
+    EXPECT_TRUE(
+        masters::FolderHasItemMaster(db::Location::parse(location_).withSchema("hin" + schema).kept()));
 }
 
 // The README's statements, run as an office's administrator runs them: the day-to-day role does

@@ -312,7 +312,8 @@ TEST_P(ServerConnection, ALostConnectionIsReportedAndTheNextOperationReconnects)
         FAIL() << "the transaction was reported done";
     } catch (const db::ConnectionLost& e) {
         EXPECT_EQ(std::string(e.what()).find("password"), std::string::npos);
-        EXPECT_NE(std::string(e.what()).find(db::displayLocation(location)), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find(db::Location::parse(location).shown()), std::string::npos)
+            << e.what();
     }
     a->cancel();
     EXPECT_FALSE(d.inTransaction());
@@ -499,17 +500,19 @@ TEST_P(ServerConnection, ThePagesARePagedInRoundTripsNotRows) {
 }
 
 TEST(ServerAddress, PasswordsAreRefusedAndNeverShown) {
-    EXPECT_TRUE(db::isServerLocation("postgresql://h/db"));
-    EXPECT_TRUE(db::isServerLocation("POSTGRES://h/db"));
-    EXPECT_FALSE(db::isServerLocation("/home/x/postgresql://"));
-    EXPECT_EQ(db::displayLocation("postgresql://u:secret@h:5433/db?password=s2&schema=m&sslmode=require"),
-              "postgresql://u@h:5433/db?schema=m&sslmode=require");
+    EXPECT_TRUE(db::Location::parse("postgresql://h/db").isServer());
+    EXPECT_TRUE(db::Location::parse("POSTGRES://h/db").isServer());
+    EXPECT_FALSE(db::Location::parse("/home/x/postgresql://").isServer());
+    EXPECT_EQ(
+        db::Location::parse("postgresql://u:secret@h:5433/db?password=s2&schema=m&sslmode=require").shown(),
+        "postgresql://u@h:5433/db?schema=m&sslmode=require");
     // The client library decodes an option's name, so an encoded "password" is one; in another
     // case it is no option of the library's, and an address it cannot read shows its hosts only.
-    EXPECT_EQ(db::displayLocation("postgresql://h/db?pass%77ord=secret&schema=m"),
+    EXPECT_EQ(db::Location::parse("postgresql://h/db?pass%77ord=secret&schema=m").shown(),
               "postgresql://h/db?schema=m");
-    EXPECT_EQ(db::displayLocation("postgresql://h/db?PASS%77ORD=secret&schema=m"), "postgresql://h/…");
-    EXPECT_EQ(db::displayLocation("/data/masters"), "/data/masters");
+    EXPECT_EQ(db::Location::parse("postgresql://h/db?PASS%77ORD=secret&schema=m").shown(),
+              "postgresql://h/…");
+    EXPECT_EQ(db::Location::parse("/data/masters").shown(), "/data/masters");
     for (const char* bad : {"postgresql://u:secret@h/db", "postgresql://h/db?password=x",
                             "postgresql://h/db?pass%77ord=secret", "postgresql://h/db?schema=a%22b",
                             "postgresql://h/db?schema=pg_catalog", "postgresql://h/db?schema=o'q"}) {

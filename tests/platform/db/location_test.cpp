@@ -31,7 +31,7 @@ std::string libraryPassword(const std::string& text) {
 
 // Every message a location reaches: what is shown, the settings' refusal, the engine's refusal.
 std::string everythingShown(const std::string& text) {
-    std::string all = db::Location::parse(text).shown() + "\n" + core::ShownLocation(text) + "\n" +
+    std::string all = db::Location::parse(text).shown() + "\n" +
                       core::ServerAddressRefusal(text).value_or("") + "\n" +
                       core::MasterLocationFailure(text, "reason");
     try {
@@ -126,7 +126,7 @@ TEST(LocationAddress, AddressesWithoutAPasswordAreKeptAndReadAsTheLibraryReadsTh
         EXPECT_EQ(l.connectionUri(), c.uri);
         EXPECT_EQ(l.kept(), c.text);
         EXPECT_EQ(core::ServerAddressRefusal(c.text), std::nullopt);
-        EXPECT_EQ(core::AddressSchema(c.text), c.schema);
+        EXPECT_EQ(db::Location::parse(c.text).schema(), c.schema);
     }
     // One reading for the settings and the engine: a schema the settings see the engine uses.
     EXPECT_EQ(db::parseServerAddress("postgresql://h/db?Schema=hin1").schema, "hin1");
