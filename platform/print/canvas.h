@@ -93,7 +93,8 @@ enum TextFlags : unsigned {
     kAlignLeft = 0,
     kAlignRight = 1,
     kAlignCenter = 2,
-    kWordBreak = 4,   // break lines between words to fit the rectangle's width
+    kWordBreak =
+        4,  // break lines between words to fit the rectangle's width (a longer word between characters)
     kSingleLine = 8,  // line breaks in the text are not honoured
     kNoClip = 16,     // draw beyond the rectangle
 };

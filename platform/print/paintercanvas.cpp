@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPen>
 #include <QTextLayout>
+#include <QTextOption>
 #include <QVarLengthArray>
 #include <algorithm>
 #include <cstdlib>
@@ -344,14 +345,24 @@ void PainterCanvas::drawText(const Rect& rect, std::string_view text, unsigned f
     qtFlags |= (flags & kAlignRight) != 0    ? Qt::AlignRight
                : (flags & kAlignCenter) != 0 ? Qt::AlignHCenter
                                              : Qt::AlignLeft;
-    if ((flags & kWordBreak) != 0) {
-        qtFlags |= Qt::TextWordWrap;
-    }
     if ((flags & kSingleLine) != 0) {
         qtFlags |= Qt::TextSingleLine;
     }
     const QString s = toQString(text);
-    painter_.drawText(toQRect(rect), qtFlags, s);
+    if ((flags & kWordBreak) != 0 && (flags & kSingleLine) == 0) {
+        // Lines break between words; a word longer than the line (a code without blanks) breaks
+        // between its characters rather than losing its end past the box. The painter clips to
+        // the box on this path, which is the box the clip above already holds.
+        QTextOption option(static_cast<Qt::Alignment>(qtFlags & Qt::AlignHorizontal_Mask) | Qt::AlignTop);
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        if ((flags & kNoClip) != 0) {
+            painter_.drawText(toQRect(rect), qtFlags | Qt::TextWordWrap, s);
+        } else {
+            painter_.drawText(QRectF(toQRect(rect)), s, option);
+        }
+    } else {
+        painter_.drawText(toQRect(rect), qtFlags, s);
+    }
     painter_.setBackgroundMode(Qt::TransparentMode);
     if (textDrawn_) {
         textDrawn_(s);

@@ -778,7 +778,7 @@ TEST(TForm1Files, DetailRuleGridsShowAsPrintedAndKeepTheirBytes) {
     };
     for (const Case& c :
          {Case{"原価明細表A4", 20, 1400}, Case{"材料集計表A4", 33, 2310}, Case{"件名一覧表A4", 20, 1400},
-          Case{"品名ﾏｽﾀA4", 40, 2400}, Case{"見積書A4", 15, 1050}}) {
+          Case{"品名ﾏｽﾀA4", 37, 2405}, Case{"見積書A4", 15, 1050}}) {
         SCOPED_TRACE(c.name);
         const fs::path copy = env.Home() / (c.name + ".rp5");
         fs::copy_file(shipped / (c.name + ".rp5"), copy, fs::copy_options::overwrite_existing);

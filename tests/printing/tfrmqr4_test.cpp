@@ -5,6 +5,9 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +30,7 @@
 #include "tests/printing/runfakes.h"
 #include "tests/support/calcsettingsguard.h"
 #include "tests/support/itemmasterfixture.h"
+#include "tests/support/pdftools.h"
 
 namespace {
 
@@ -422,10 +426,105 @@ TEST_F(ItemListReport, TheShippedLayoutPrintsTheList) {
     EXPECT_EQ(tag, 0);
     const std::vector<Texts> sheets = sheetTexts();
     ASSERT_EQ(sheets.size(), 2U);
-    for (const char* text : {"品名マスターリスト", "標準", "鋼材類", "6/10", "1001", "1005", "40", "-1-"}) {
+    for (const char* text : {"品名マスターリスト", "標準", "鋼材類", "6/10", "1001", "1005", "37", "-1-"}) {
         EXPECT_NE(std::find(sheets[0].begin(), sheets[0].end(), text), sheets[0].end()) << text;
     }
     EXPECT_NE(std::find(sheets[1].begin(), sheets[1].end(), "塗料類"), sheets[1].end());
+}
+
+// The text a PDF holds inside a place of its first page, given in tenths of a millimetre from the
+// sheet's corner, blanks and line ends left out.
+std::string textInside(const std::filesystem::path& pdf, int left, int top, int width, int height) {
+    // At 254 dots per inch one dot is a tenth of a millimetre.
+    const std::string raw = testsupport::CommandOutput(
+        "pdftotext -q -raw -f 1 -l 1 -r 254 -x " + std::to_string(left) + " -y " + std::to_string(top) +
+        " -W " + std::to_string(width) + " -H " + std::to_string(height) + " " +
+        testsupport::ShellQuoted(pdf) + " - 2>/dev/null");
+    std::string text;
+    for (const char c : raw) {
+        if (c != ' ' && c != '\n' && c != '\f') {
+            text += c;
+        }
+    }
+    return text;
+}
+
+// The shipped list holds every value as long as the input takes it, whole and inside its column, in
+// the preview as on paper: a class name of 30 characters, a code of five digits, 品番 of 64
+// half-width characters with nowhere to break a word and 品名 of 40 characters (each in two lines), a unit of
+// two characters and prices of eight digits.
+TEST_F(ItemListReport, TheShippedLayoutHoldsTheLongestValuesTheInputTakes) {
+    const std::string className = "東日本地区向け特殊鋼材及び鉄筋加工製品並びに溶接金網類一式扱";
+    const std::string partNumber = "KSSSD345D13L5500GALVHDZ55JISG3112TOKYO2026LOT0012345678901234567";
+    const std::string name =
+        "異形棒鋼ＳＤ３４５Ｄ１３定尺５５００溶融亜鉛めっき加工品首都圏向特注品５本結束入";
+    ASSERT_EQ(partNumber.size(), 64U);
+    ASSERT_EQ(QString::fromStdString(className).size(), 30);
+    ASSERT_EQ(QString::fromStdString(name).size(), 40);
+    add(core::tablefile::M7HIMST, "ZOLTHIN6", {{"fCD", 90}, {"fHinsyu", 990}, {"fMei", className}});
+    add(core::tablefile::M8HINMEI, "ZOLTHIN6",
+        {{"fCD", 90999},
+         {"fHinban", partNumber},
+         {"fMei", name},
+         {"fTani", std::string("ｍ２")},
+         {"fTanka", 99999999.0},
+         {"fGenka", 88888888.0},
+         {"fColor", 255}});
+    std::ifstream in(std::filesystem::path(ZOLT_TEST_FIXTURES) / ".." / ".." / "printing" / "defaultlayouts" /
+                     "itemmaster-list.txt");
+    std::ostringstream description;
+    description << in.rdbuf();
+    const std::string layout = (root_ / "品名ﾏｽﾀA4.rp5").string();
+    layouteditor::WriteLayoutRecords(layouteditor::LayoutRecordsFromDescription(description.str()), layout);
+    printing::ItemListRequest request;
+    request.LayoutFile = layout;
+    request.FromCode = 90000;
+    request.ToCode = 99999;
+    request.PreviewMode = true;
+
+    // The preview's first page drawn into a PDF as the preview shows it, and the list printed to a
+    // PDF file.
+    const std::filesystem::path shown = root_ / "preview.pdf";
+    const std::filesystem::path paper = root_ / "list.pdf";
+    EXPECT_EQ(printing::RunItemMasterList(request, printing::ItemListTablesOf(*dbm_),
+                                          [&](TFrmQr4& f) {
+                                              f.Printer = &printer_;
+                                              f.PreviewRoot = (root_ / "preview").string();
+                                              f.ShowPreview = [&](const print::PreviewStore& store) {
+                                                  QPdfWriter writer(QString::fromStdString(shown.string()));
+                                                  writer.setPageSize(QPageSize(QPageSize::A4));
+                                                  writer.setPageMargins({});
+                                                  writer.setResolution(printing::kPreviewDpi);
+                                                  QPainter painter(&writer);
+                                                  store.page(0).play(painter);
+                                                  return 0;
+                                              };
+                                          }),
+              0);
+    EXPECT_EQ(printing::RunItemMasterList(request, printing::ItemListTablesOf(*dbm_),
+                                          [&](TFrmQr4& f) {
+                                              f.Printer = &printer_;
+                                              f.ImageFileOutput = true;
+                                              f.ImageFileName = paper.string();
+                                          }),
+              0);
+
+    // Margins of 10 mm, the first row under the 20-mm header and the 8-mm column titles.
+    struct Column {
+        int left;
+        int width;
+        std::string value;
+    };
+    const int row = 100 + 200 + 80;
+    for (const std::filesystem::path& pdf : {shown, paper}) {
+        SCOPED_TRACE(pdf.filename().string());
+        EXPECT_EQ(textInside(pdf, 300, 250, 1180, 45), className);
+        for (const Column& c : {Column{200, 100, "90999"}, Column{300, 550, partNumber},
+                                Column{850, 630, name}, Column{1480, 90, "ｍ２"},
+                                Column{1570, 190, "99,999,999.0"}, Column{1760, 190, "88,888,888.0"}}) {
+            EXPECT_EQ(textInside(pdf, c.left, row, c.width, 65), c.value) << c.left;
+        }
+    }
 }
 
 TEST_F(ItemListReport, PagesWithoutRowsNeverLoop) {
