@@ -256,6 +256,52 @@ TEST_F(Surface, DraggingTheDetailMarkerRewritesThePageData) {
     EXPECT_EQ(form->QRBand3->height(), footer + 19);
 }
 
+// The header's marker dragged 60 px up leaves a box near the header's foot below the band: the
+// question names it; 「はい」 brings it inside, 「いいえ」 keeps it, 「ｷｬﾝｾﾙ」 puts the band back.
+TEST_F(Surface, ABandMadeLowerThanItsObjectsOffersToBringThemIn) {
+    for (const ui::Answer answer : {ui::Answer::Yes, ui::Answer::No, ui::Answer::Cancel}) {
+        SCOPED_TRACE(static_cast<int>(answer));
+        form = std::make_unique<le::TForm1>();
+        form->MnSnap->setChecked(false);
+        show();
+        const int header = form->QRBand1->height();
+        const std::string headerColumn = form->Layout.Page.LayoutTable[0][le::kHeaderColumn];
+        auto& s = shape("SPrt11", le::kHeaderBand, 20, header - 40, 50, 30);
+        form->ShowLayoutObjects();
+        const le::Box before = le::GetObjectSize(s);
+        std::vector<std::string> texts;
+        testsupport::AnsweredBoxes answered([&](const ui::Message& m) {
+            texts.push_back(m.text);
+            return answer;
+        });
+        const QRect marker = form->SMark->geometry();
+        drag(form->Panel3, marker.center(), marker.center() - QPoint(0, 60));
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_EQ(
+            texts[0],
+            "次のオブジェクトがバンドの高さからはみ出します。\r\n  SPrt11\r\n\r\nバンドの内側に移しますか？"
+            "（いいえ: このまま設定します、ｷｬﾝｾﾙ: バンドの高さを戻します）");
+        const le::Box after = le::GetObjectSize(s);
+        if (answer == ui::Answer::Cancel) {
+            EXPECT_EQ(form->QRBand1->height(), header);
+            EXPECT_EQ(form->Layout.Page.LayoutTable[0][le::kHeaderColumn], headerColumn);
+            EXPECT_EQ(after, before);
+            continue;
+        }
+        EXPECT_EQ(form->QRBand1->height(), header - 60);
+        EXPECT_NE(form->Layout.Page.LayoutTable[0][le::kHeaderColumn], headerColumn);
+        if (answer == ui::Answer::No) {
+            EXPECT_EQ(after, before);
+        } else {
+            // Its foot on the band's: same size, same left, moved up.
+            EXPECT_EQ(after.left, before.left);
+            EXPECT_EQ(after.width, before.width);
+            EXPECT_EQ(after.height, before.height);
+            EXPECT_EQ(after.top + after.height, tenthsOf(header - 60));
+        }
+    }
+}
+
 TEST_F(Surface, AColumnBorderDragCarriesOverToTheHeaderGrid) {
     auto& grid = form->Layout.Add<printables::TZEMeisaiGridEx>("MPrt11", le::kDetailBand);
     grid.SetBounds(20, 0, grid.Width(), 38);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "layouteditor/layoutfiles.h"
+#include "layouteditor/objectsize.h"
 #include "layouteditor/pagefit.h"
 #include "layouteditor/tform1.h"
 #include "platform/ui/messagebox.h"
@@ -557,6 +558,49 @@ TEST(TFrmPage, CancelRestoresThePageDataAndOkAppliesIt) {
     le::ReadCompactLayoutFile({back, backState}, form.PageDataPath(), true);
     EXPECT_EQ(back.Page.eYohaku1, "20");
     EXPECT_EQ(back.Page.EdKugiri, ".");
+}
+
+// A left margin of 30 mm in place of 10 leaves a label at the band's right edge outside the paper:
+// OK names it and asks; 「はい」 brings it inside the new margin, 「いいえ」 keeps it where it was, and
+// 「ｷｬﾝｾﾙ」 goes back to the dialog, which then cancelled leaves the page as it was.
+TEST(TFrmPage, AMarginThatLeavesObjectsOutsideOffersToBringThemIn) {
+    struct Case {
+        ui::Answer answer;
+        const char* margin;
+        le::Box place;
+        bool stayedInDialog;
+    };
+    // 190 mm of band: the label 45 mm wide ends at 185 mm; within 170 mm it starts at 125 mm.
+    for (const Case& c : {Case{ui::Answer::Yes, "30", {1250, 80, 450, 100}, false},
+                          Case{ui::Answer::No, "30", {1400, 80, 450, 100}, false},
+                          Case{ui::Answer::Cancel, "10", {1400, 80, 450, 100}, true}}) {
+        SCOPED_TRACE(static_cast<int>(c.answer));
+        EditorEnvironment env;
+        std::vector<std::string> texts;
+        testsupport::AnsweredBoxes answered([&](const ui::Message& m) {
+            texts.push_back(m.text);
+            return c.answer;
+        });
+        le::TForm1 form;
+        auto& label = form.Layout.Add<printables::TZELabelEx>("LPrt11", le::kHeaderBand);
+        label.SetCaption("会社名");
+        le::SetObjectSize(label, 1400, 80, 450, 100);
+        le::BoundsFromSize(label, le::SizeFlags::All());
+        form.ShowLayoutObjects();
+        bool stayed = false;
+        pageSetup(form, [&stayed](le::TFrmPage& dialog) {
+            retype(dialog.eYohaku1, QStringLiteral("30"));
+            QTest::mouseClick(dialog.Button2, Qt::LeftButton);
+            stayed = dialog.isVisible();
+        });
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_EQ(texts[0],
+                  "次のオブジェクトが用紙の余白の内側またはバンドの高さからはみ出します。\r\n  LPrt11\r\n\r\n"
+                  "用紙の内側に移しますか？（いいえ: このまま設定します、ｷｬﾝｾﾙ: ﾍﾟｰｼﾞ設計に戻ります）");
+        EXPECT_EQ(stayed, c.stayedInDialog);
+        EXPECT_EQ(form.Layout.Page.eYohaku1, c.margin);
+        EXPECT_EQ(le::GetObjectSize(label), c.place);
+    }
 }
 
 // Rows computed from the page (自動) show the count they will have as soon as the page changes:
