@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -23,6 +27,7 @@
 #include "layouteditor/layoutdocument.h"
 #include "layouteditor/layoutfiles.h"
 #include "layoutfile/layoutrecords.h"
+#include "platform/print/previewstore.h"
 #include "platform/print/recordingsink.h"
 #include "printables/tzeprintablesize.h"
 #include "printing/layoutslots.h"
@@ -472,6 +477,89 @@ TEST_F(FreshInstallPrints, TheEstimateListHoldsTheLongestValuesTheInputTakes) {
             } else {
                 ken->next();
             }
+        }
+    }
+}
+
+// The figures of a PDF's text layer, page by page in the order drawn.
+std::vector<std::string> figuresOf(const fs::path& pdf) {
+    std::istringstream in(testsupport::CommandOutput("pdftotext -q " + testsupport::ShellQuoted(pdf) + " -"));
+    std::vector<std::string> figures;
+    for (std::string word; in >> word;) {
+        if (word.find_first_of("0123456789") != std::string::npos) {
+            figures.push_back(word);
+        }
+    }
+    return figures;
+}
+
+// The preview and the paper print the same figures on every report kind's starter layout, with a
+// line and a material row as long as their fields take: the preview's pages drawn into a PDF at
+// the preview's resolution, the report printed to a PDF file.
+TEST_F(FreshInstallPrints, PreviewAndPaperPrintTheSameFiguresAtTheirLongest) {
+    auto lines = table("M8MEISAI.DB");
+    lines->open();
+    lines->first();
+    while (!lines->eof() &&
+           (lines->field("fKouNo").asInteger() != 1 || lines->field("fGyoNo").asInteger() != 1)) {
+        lines->next();
+    }
+    ASSERT_FALSE(lines->eof());
+    lines->edit();
+    lines->field("fMSu").setValue(std::string("99999.99"));
+    lines->field("fGSu").setValue(std::string("99999.99"));
+    lines->field("fMTan").setValue(std::string("9999999"));
+    lines->field("fMGen").setValue(std::string("8888888"));
+    lines->field("fKin").setValue(std::string("999999890000"));
+    lines->field("fGen").setValue(std::string("888888711111"));
+    lines->post();
+    printing::MaterialGridRow& row = grid_.Rows[2];
+    row[printing::kMatQty] = "99,999.99";
+    row[printing::kMatCostQty] = "99,999.99";
+    row[printing::kMatPrice] = "9,999,999";
+    row[printing::kMatAmount] = "999,999,890,000";
+    row[printing::kMatCostPrice] = "8,888,888";
+    row[printing::kMatCostAmount] = "888,888,711,111";
+
+    // The order prints at cost, the estimate at the selling price.
+    const std::vector<std::string> selling{"99,999.99", "9,999,999", "999,999,890,000"};
+    const std::vector<std::string> cost{"99,999.99", "8,888,888", "888,888,711,111"};
+    for (const auto& [kind, longest] : std::vector<std::pair<char, std::vector<std::string>>>{
+             {'1', selling}, {'2', selling}, {'3', cost}, {'5', cost}}) {
+        SCOPED_TRACE(kind);
+        const fs::path shown = root_ / (std::string(1, kind) + "-preview.pdf");
+        printing::ReportRunRequest r;
+        r.ReportKind = kind;
+        r.LayoutFile = layoutFor(kind);
+        r.Settings = printing::SettingsForKind(kind, {});
+        r.Settings.PreviewMode = true;
+        printing::ReportRunOutput out;
+        out.Printer = &printer_;
+        out.PreviewRoot = (root_ / "preview").string();
+        out.ShowPreview = [&](const print::PreviewStore& store) {
+            QPdfWriter writer(QString::fromStdString(shown.string()));
+            writer.setPageMargins({});
+            writer.setResolution(printing::kPreviewDpi);
+            QPainter painter;
+            for (int n = 0; n < store.pageCount(); ++n) {
+                const print::RecordedPage page = store.page(n);
+                writer.setPageSize(QPageSize(QSizeF(page.size.width, page.size.height) * 25.4 / page.dpiX,
+                                             QPageSize::Millimeter));
+                if (n == 0) {
+                    painter.begin(&writer);
+                } else {
+                    writer.newPage();
+                }
+                page.play(painter);
+            }
+            return 0;
+        };
+        ASSERT_EQ(printing::RunEstimateReport(r, *run_, out), 0);
+        const fs::path paper = printToPdf(kind);
+        const std::vector<std::string> onPaper = figuresOf(paper);
+        EXPECT_EQ(figuresOf(shown), onPaper);
+        for (const std::string& figure : longest) {
+            EXPECT_NE(std::find(onPaper.begin(), onPaper.end(), figure), onPaper.end()) << figure;
         }
     }
 }
