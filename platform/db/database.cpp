@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/db/collation.h"
 #include "platform/db/errors.h"
@@ -35,6 +36,9 @@ struct Database::Private {
     // The server's id of the open transaction, taken before its commit so that a commit cut off by
     // a lost connection can be asked about on the next one; empty while it has written nothing.
     std::string txid;
+    // A write transaction's BEGIN waits for its first statement and goes with it, in one round
+    // trip; a transaction that runs no statement never reaches the server.
+    bool beginPending = false;
     bool txWrote = false;  // a write of a transaction begun for reading
 };
 
@@ -262,6 +266,7 @@ std::shared_ptr<Statement> Database::statement(const std::string& sql) {
 
 void Database::exec(const std::string& sql) {
     if (pg_) {
+        sendPendingBegin();
         if (!sql.starts_with("BEGIN") && !sql.starts_with("COMMIT") && !sql.starts_with("ROLLBACK") &&
             !sql.starts_with("SAVEPOINT") && !sql.starts_with("RELEASE"))
             noteServerWrite();
@@ -635,14 +640,15 @@ std::vector<std::string> Database::checkIntegrity() {
 void Database::beginTransaction(bool deferred) {
     if (pg_ && txDepth_ == 0) {
         // A read sees one snapshot of every table, as the embedded engine's read transaction does.
-        // A write learns its transaction's id with the BEGIN, in the same round trip.
+        // A write learns its transaction's id with the BEGIN, which goes with its first statement.
         p_->txid.clear();
         p_->txWrote = false;
+        p_->beginPending = false;
         if (deferred)
             exec("BEGIN ISOLATION LEVEL REPEATABLE READ");
         else
-            p_->txid = server().value("BEGIN; SELECT pg_current_xact_id()");
-        p_->txGeneration = pg_->generation();
+            p_->beginPending = true;
+        p_->txGeneration = server().generation();
     } else if (txDepth_ == 0)
         execPrepared(deferred ? "BEGIN" : "BEGIN IMMEDIATE");
     else
@@ -672,12 +678,32 @@ void Database::commitTransaction() {
     --txDepth_;
 }
 
+bool Database::serverBeginPending() const {
+    return pg_ && txDepth_ > 0 && p_->beginPending;
+}
+
+void Database::serverTransactionBegun(std::string txid) {
+    p_->beginPending = false;
+    p_->txid = std::move(txid);
+}
+
+void Database::sendPendingBegin() {
+    if (!serverBeginPending())
+        return;
+    p_->beginPending = false;
+    p_->txid = server().value("BEGIN; SELECT pg_current_xact_id()");
+}
+
 void Database::noteServerWrite() {
     if (pg_ && txDepth_ > 0)
         p_->txWrote = true;
 }
 
 void Database::commitOnServer() {
+    if (p_->beginPending) {
+        p_->beginPending = false;  // nothing was sent: nothing to commit
+        return;
+    }
     if (p_->txid.empty() && p_->txWrote)
         p_->txid = server().value("SELECT pg_current_xact_id_if_assigned()");
     const std::string txid = p_->txid;
@@ -716,9 +742,11 @@ void Database::rollbackTransaction() {
     --txDepth_;
     ++epoch_;  // rows may have reverted under every table object
     if (txDepth_ == 0) {
-        if (pg_)
-            exec("ROLLBACK");
-        else if (!sqlite3_get_autocommit(db_))
+        if (pg_) {
+            // A BEGIN never sent has nothing to roll back.
+            if (!std::exchange(p_->beginPending, false))
+                exec("ROLLBACK");
+        } else if (!sqlite3_get_autocommit(db_))
             exec("ROLLBACK");
     } else {
         std::string sp = "zolt_sp" + std::to_string(txDepth_);

@@ -122,6 +122,12 @@ public:
 
     // Used by Transaction and ReadTransaction (`deferred`: the outermost takes no write lock).
     void beginTransaction(bool deferred = false);
+    // A server write transaction whose BEGIN has not been sent yet: its first statement sends it
+    // (PgConnection::execPreparedInNewTransaction) and tells serverTransactionBegun the id;
+    // sendPendingBegin sends it alone, for SQL that cannot go with it.
+    bool serverBeginPending() const;
+    void serverTransactionBegun(std::string txid);
+    void sendPendingBegin();
     void commitTransaction();
     void rollbackTransaction();
     // A statement that may write ran on the server (inside a transaction begun for reading).

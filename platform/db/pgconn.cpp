@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 #include "platform/db/errors.h"
 
@@ -332,6 +333,69 @@ std::string PgConnection::value(const std::string& sql) {
         PQntuples(res) > 0 && PQnfields(res) > 0 && !PQgetisnull(res, 0, 0) ? PQgetvalue(res, 0, 0) : "";
     PQclear(res);
     return out;
+}
+
+PGresult* PgConnection::execPreparedInNewTransaction(const std::string& name, int count,
+                                                     const char* const* values, const int* lengths,
+                                                     const int* formats, bool& begun, std::string& txid) {
+    ensure();
+    PGresult* results[3] = {};
+    const auto clearAll = [&results] {
+        for (PGresult*& r : results) {
+            if (r)
+                PQclear(r);
+            r = nullptr;
+        }
+    };
+    bool complete = PQenterPipelineMode(conn_) == 1 &&
+                    PQsendQueryParams(conn_, "BEGIN", 0, nullptr, nullptr, nullptr, nullptr, 0) == 1 &&
+                    PQsendQueryParams(conn_, "SELECT pg_current_xact_id()", 0, nullptr, nullptr, nullptr,
+                                      nullptr, 0) == 1 &&
+                    PQsendQueryPrepared(conn_, name.c_str(), count, values, lengths, formats, 1) == 1 &&
+                    PQpipelineSync(conn_) == 1;
+    // Each query's result comes with a null after it, the sync's own result last. A connection lost
+    // on the way gives an error or a null where a result belongs.
+    for (PGresult*& r : results) {
+        if (!complete)
+            break;
+        r = PQgetResult(conn_);
+        if (!r || PQstatus(conn_) != CONNECTION_OK) {
+            complete = false;
+            break;
+        }
+        if (PGresult* extra = PQgetResult(conn_)) {
+            PQclear(extra);
+            complete = false;
+        }
+    }
+    if (complete) {
+        PGresult* sync = PQgetResult(conn_);
+        complete = sync && PQresultStatus(sync) == PGRES_PIPELINE_SYNC;
+        if (sync)
+            PQclear(sync);
+    }
+    if (!complete || PQexitPipelineMode(conn_) != 1) {
+        const std::string reason = trimmed(PQerrorMessage(conn_));
+        clearAll();
+        lost(reason.empty() ? std::string("pipeline") : reason);
+    }
+    if (PQresultStatus(results[0]) != PGRES_COMMAND_OK) {
+        PGresult* failed = std::exchange(results[0], nullptr);
+        clearAll();
+        check(failed, "BEGIN");
+        throw Error("データベースのエラー: " + address_.display + " (BEGIN)");
+    }
+    begun = true;
+    if (PQresultStatus(results[1]) != PGRES_TUPLES_OK || PQntuples(results[1]) != 1) {
+        PGresult* failed = std::exchange(results[1], nullptr);
+        clearAll();
+        check(failed, "pg_current_xact_id");
+        throw Error("データベースのエラー: " + address_.display + " (pg_current_xact_id)");
+    }
+    txid = PQgetvalue(results[1], 0, 0);
+    PGresult* statement = std::exchange(results[2], nullptr);
+    clearAll();
+    return statement;
 }
 
 std::optional<bool> PgConnection::committed(const std::string& txid, int waitMs) {

@@ -65,6 +65,13 @@ public:
     // Runs SQL without parameters; the first value of the last statement's first row (empty for
     // none or null).
     std::string value(const std::string& sql);
+    // Begins a transaction, learns its id and runs prepared statement `name`, in one round trip
+    // (the client library's pipeline mode). Returns the statement's result, unchecked. Throws as
+    // check() does when the BEGIN or the id fails; `begun` and `txid` are set as soon as the
+    // server has begun the transaction, so that a caller that hears of an error rolls it back.
+    PGresult* execPreparedInNewTransaction(const std::string& name, int count, const char* const* values,
+                                           const int* lengths, const int* formats, bool& begun,
+                                           std::string& txid);
 
     // Whether transaction `txid` (as pg_current_xact_id gives it) was committed, asked on a new
     // connection after the one that committed it was lost: true or false once the server knows,

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <utility>
 
 #include "platform/db/database.h"
 #include "platform/db/errors.h"
@@ -155,8 +157,23 @@ void Statement::execute() {
                 values[k] = p.isNull[k] ? nullptr : p.values[k].c_str();
                 lengths[k] = static_cast<int>(p.values[k].size());
             }
-            PGresult* res = PQexecPrepared(c.get(), p.name.c_str(), p.sql.count, values.data(),
-                                           lengths.data(), p.formats.data(), 1);
+            PGresult* res = nullptr;
+            if (db_.serverBeginPending()) {
+                bool begun = false;
+                std::string txid;
+                try {
+                    res = c.execPreparedInNewTransaction(p.name, p.sql.count, values.data(), lengths.data(),
+                                                         p.formats.data(), begun, txid);
+                } catch (...) {
+                    if (begun)
+                        db_.serverTransactionBegun(std::move(txid));
+                    throw;
+                }
+                db_.serverTransactionBegun(std::move(txid));
+            } else {
+                res = PQexecPrepared(c.get(), p.name.c_str(), p.sql.count, values.data(), lengths.data(),
+                                     p.formats.data(), 1);
+            }
             c.check(res, sql_);
             p.res = res;
             p.rows = PQntuples(res);

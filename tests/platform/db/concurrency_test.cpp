@@ -499,6 +499,29 @@ TEST_P(ServerConnection, ThePagesARePagedInRoundTripsNotRows) {
     }
 }
 
+// A post's BEGIN goes with its write, in one round trip, and the COMMIT is the other; the
+// transaction's id still comes with the BEGIN, for a commit cut off to be asked about.
+TEST_P(ServerConnection, APostIsTwoRoundTrips) {
+    add(*a, 40, "Arai");  // the statements are prepared once per connection
+    rename(*a, 40, "Arai1");
+    db::PgConnection& c = a->database().server();
+    for (const int cd : {41, 40}) {
+        SCOPED_TRACE(cd);
+        if (cd == 40) {
+            ASSERT_TRUE(a->findKey({cd}));
+            a->edit();
+        } else {
+            a->append();
+            a->field("fCD").setInteger(cd);
+        }
+        a->field("fName").setString("Asai");
+        const std::uint64_t trips = c.roundTrips();
+        a->post();
+        EXPECT_EQ(c.roundTrips() - trips, 2u);
+        EXPECT_EQ(storedName(*b, cd), "Asai");
+    }
+}
+
 TEST(ServerAddress, PasswordsAreRefusedAndNeverShown) {
     EXPECT_TRUE(db::Location::parse("postgresql://h/db").isServer());
     EXPECT_TRUE(db::Location::parse("POSTGRES://h/db").isServer());
