@@ -14,6 +14,7 @@
 
 #include "core/formulas.h"
 #include "core/money.h"
+#include "core/ui/entrybox.h"
 #include "estimate/numberkeyfilter.h"
 #include "platform/db/table.h"
 #include "platform/text/format.h"
@@ -101,12 +102,23 @@ TFrmHani1::TFrmHani1(QWidget* parent) : QDialog(parent) {
     connect(Button1, &QPushButton::clicked, this, &TFrmHani1::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
     centreOnOwner(this, parent);
+    core::KeysOnOpen(Edit1);
 }
 
 void TFrmHani1::Button1Click() {
-    const RangeInput input = CheckRange(entryText(Edit1), entryText(Edit2), maxRow_);
+    const std::string first = entryText(Edit1);
+    const std::string last = entryText(Edit2);
+    const RangeInput input = CheckRange(first, last, maxRow_);
     if (!input.range) {
-        ui::messageBox(input.refusal);
+        // The keys go back to the start unless it holds a line the range can begin with.
+        const std::optional<int> a = text::parseInt(first);
+        QLineEdit* fault = !a || *a == 0 || *a > maxRow_ ? Edit1 : Edit2;
+        ui::Message refusal = input.refusal;
+        if (!a || !text::parseInt(last)) {
+            refusal.text = core::NamingField(refusal.text, Label1->text().toStdString());
+        }
+        ui::messageBox(refusal);
+        core::GiveKeys(fault);
         return;
     }
     range_ = *input.range;
@@ -196,15 +208,12 @@ void PriceCalcDialog::refuseEntry() {
             break;
         }
     }
-    std::string text = "\r\n数値入力の誤り";
-    if (fault != nullptr) {
-        text += "（" + fault->name() + "）";
+    const std::string text = "\r\n数値入力の誤り";
+    if (fault == nullptr) {
+        ui::messageBox(text, ui::MessageKind::Warning);
+        return;
     }
-    ui::messageBox(text, ui::MessageKind::Warning);
-    if (fault != nullptr && takesKeys(fault->edit)) {
-        fault->edit->setFocus(Qt::OtherFocusReason);
-        fault->edit->selectAll();
-    }
+    core::RefuseEntry(takesKeys(fault->edit) ? fault->edit : nullptr, core::NamingField(text, fault->name()));
 }
 
 void PriceCalcDialog::showEvent(QShowEvent* event) {
@@ -213,8 +222,7 @@ void PriceCalcDialog::showEvent(QShowEvent* event) {
     // are the entry, and Enter is OK on them.
     for (const Entry& e : entries_) {
         if (takesKeys(e.edit)) {
-            e.edit->setFocus(Qt::OtherFocusReason);
-            e.edit->selectAll();
+            core::GiveKeys(e.edit);
             break;
         }
     }

@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "core/ui/entrybox.h"
 #include "platform/text/format.h"
 #include "platform/ui/messagebox.h"
 
@@ -27,6 +28,7 @@ TFrmSetSu::TFrmSetSu(QWidget* parent) : QDialog(parent) {
     eSu = new QLineEdit(this);
     eSu->setAlignment(Qt::AlignRight);
     eSu->installEventFilter(this);
+    core::KeysOnOpen(eSu);
 
     Button2 = new QPushButton(QStringLiteral("OK"), this);
     Button2->setDefault(true);
@@ -84,11 +86,9 @@ void TFrmSetSu::Button2Click() {
     const std::string typed = eSu->text().toStdString();
     const std::optional<double> count = text::parseFloat(typed);
     if (!count) {
-        ui::messageBox({"\r\n'" + typed + "' は有効な浮動小数点数ではありません",
-                        {},
-                        ui::MessageKind::Error,
-                        ui::Buttons::Ok,
-                        true});
+        core::RefuseEntry(
+            eSu, core::NamingField("\r\n'" + typed + "' は有効な浮動小数点数ではありません", "ｾｯﾄ数"),
+            ui::MessageKind::Error);
         return;
     }
     setCount_ = *count;

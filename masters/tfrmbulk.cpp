@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "core/schema.h"
+#include "core/ui/entrybox.h"
 #include "platform/text/format.h"
 #include "platform/ui/hourglass.h"
 #include "platform/ui/messagebox.h"
@@ -69,8 +70,9 @@ void TFrmHani3::Button1Click() {
         CheckCodeChange(tables_, eStrHin->text().toStdString(), eEndHin->text().toStdString(),
                         eNewHin->text().toStdString(), cReNum->isChecked());
     if (refusal) {
-        ui::messageBox(refusal->text, refusal->warning ? ui::MessageKind::Warning : ui::MessageKind::Error);
-        (refusal->focus == 2 ? eNewHin : refusal->focus == 1 ? eEndHin : eStrHin)->setFocus();
+        QLineEdit* fault = refusal->focus == 2 ? eNewHin : refusal->focus == 1 ? eEndHin : eStrHin;
+        core::RefuseEntry(fault, refusal->text,
+                          refusal->warning ? ui::MessageKind::Warning : ui::MessageKind::Error);
         return;
     }
     {
@@ -192,6 +194,8 @@ TFrmTan5::TFrmTan5(QWidget* parent, ItemMasterTables tables, std::filesystem::pa
     layout->addWidget(rounding);
     layout->addLayout(okCancelRow(this, Button1, Button2));
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    // The keys start in the percentage, the one entry: the choices before it are mostly left as they are.
+    core::KeysOnOpen(Edit1);
     FormCreate();
 }
 
@@ -220,12 +224,11 @@ std::optional<Percentage> TFrmTan5::CheckedPercentage() {
     if (!p.value && !p.refusal &&
         ui::messageBox(std::string(kEmptyPercentageQuestion), ui::MessageKind::Confirmation,
                        ui::Buttons::OkCancel) != ui::Answer::Ok) {
-        Edit1->setFocus();
+        core::GiveKeys(Edit1);
         return std::nullopt;
     }
     if (p.refusal) {
-        ui::messageBox(*p.refusal, ui::MessageKind::Error);
-        Edit1->setFocus();
+        core::RefuseEntry(Edit1, core::NamingField(*p.refusal, "％"), ui::MessageKind::Error);
         return std::nullopt;
     }
     return p;

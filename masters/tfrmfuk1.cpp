@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "core/tfrmdbm.h"
+#include "core/ui/entrybox.h"
 #include "core/ui/tzegrid.h"
 #include "masters/dbnavigator.h"
 #include "platform/text/format.h"
@@ -178,17 +179,21 @@ void TFrmFuk1::fFLSu1Click(QPushButton* sender) {
     const std::string caption = sender->text().toStdString();
     const std::string field = sender->objectName().toStdString();
     const int row = sender == fFLSu1 ? kRowL : kRowM;
+    // A refused value is asked for again with the text typed, which the box shows selected.
+    std::string typed;
     for (;;) {
         const std::optional<std::string> answer =
-            ui::inputBox(caption + "の入力", caption + "の値を入力してください", "");
+            ui::inputBox(caption + "の入力", caption + "の値を入力してください", typed);
         if (!answer || answer->empty()) {
             DBGrd1->setFocus(Qt::OtherFocusReason);
             return;
         }
         const std::optional<double> value = text::parseFloat(*answer);
         if (!value) {
-            ui::messageBox("\r\n'" + *answer + "' は有効な浮動小数点数ではありません",
-                           ui::MessageKind::Error);
+            ui::messageBox(
+                core::NamingField("\r\n'" + *answer + "' は有効な浮動小数点数ではありません", caption),
+                ui::MessageKind::Error);
+            typed = *answer;
             continue;
         }
         tblDrv_.edit();

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "core/ui/entrybox.h"
 #include "masters/itemrows.h"
 #include "platform/text/format.h"
 #include "platform/ui/messagebox.h"
@@ -62,14 +63,15 @@ TFrmHani2::TFrmHani2(QWidget* parent) : QDialog(parent) {
     layout->addLayout(buttons);
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+    core::KeysOnOpen(eStrHin);
 }
 
 bool TFrmHani2::CheckRange() {
     const std::optional<RangeRefusal> refusal =
         CodeRangeRefusal(eStrHin->text().toStdString(), eEndHin->text().toStdString(), FClassNo);
     if (refusal) {
-        ui::messageBox(refusal->text, refusal->error ? ui::MessageKind::Error : ui::MessageKind::Warning);
-        (refusal->focus == 0 ? eStrHin : eEndHin)->setFocus();
+        core::RefuseEntry(refusal->focus == 0 ? eStrHin : eEndHin, refusal->text,
+                          refusal->error ? ui::MessageKind::Error : ui::MessageKind::Warning);
         return false;
     }
     setResult(QDialog::Accepted);

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "core/ui/entrybox.h"
 #include "masters/tfrmhani2.h"
 #include "platform/text/format.h"
 #include "platform/ui/hourglass.h"
@@ -59,6 +60,7 @@ TFrmHpt::TFrmHpt(QWidget* parent, std::filesystem::path workFolder, std::functio
     layout->addLayout(buttons);
     connect(Button1, &QPushButton::clicked, this, &TFrmHpt::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+    core::KeysOnOpen(eStrHin);
 }
 
 PasteFields TFrmHpt::Fields() const {
@@ -73,8 +75,8 @@ void TFrmHpt::Button1Click() {
     const std::string text = eStrHin->text().toStdString();
     if (const std::optional<std::string> refusal = PasteTargetRefusal(text, classExists_)) {
         const bool conversion = !text::parseInt(text);
-        ui::messageBox(*refusal, conversion ? ui::MessageKind::Error : ui::MessageKind::Warning);
-        eStrHin->setFocus();
+        core::RefuseEntry(eStrHin, conversion ? core::NamingField(*refusal, "複写先品ｺｰﾄﾞ") : *refusal,
+                          conversion ? ui::MessageKind::Error : ui::MessageKind::Warning);
         return;
     }
     const std::int32_t target = *text::parseInt(text);

@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "core/tfrmdbm.h"
+#include "core/ui/entrybox.h"
 #include "platform/db/table.h"
 #include "platform/text/format.h"
 #include "platform/ui/messagebox.h"
@@ -125,8 +126,11 @@ void TFrmPg2::BtnPreClick(QPushButton* sender) {
     const std::optional<std::int32_t> last = pg2CodeOf(Edit2);
     for (const auto& [code, edit] : {std::pair{first, Edit1}, std::pair{last, Edit2}}) {
         if (!code) {
-            ui::messageBox("\r\n'" + ui::str(edit->text()) + "' は有効な整数値ではありません。",
-                           ui::MessageKind::Error);
+            core::RefuseEntry(
+                edit,
+                core::NamingField("\r\n'" + ui::str(edit->text()) + "' は有効な整数値ではありません。",
+                                  "品ｺｰﾄﾞ"),
+                ui::MessageKind::Error);
             return;
         }
     }

@@ -9,6 +9,7 @@
 
 #include "core/location.h"
 #include "core/settingsfile.h"
+#include "core/ui/entrybox.h"
 #include "core/ui/folderdialog.h"
 #include "core/ui/serveraddressdialog.h"
 #include "platform/db/location.h"
@@ -67,7 +68,7 @@ TFrmLocSet::TFrmLocSet(std::filesystem::path settingsFile, std::filesystem::path
     layout->addLayout(edit);
     layout->addLayout(buttons);
     resize(560, sizeHint().height());
-    eMstDir->setFocus();
+    core::KeysOnOpen(eMstDir);
 }
 
 void TFrmLocSet::BtnOkClick() {
@@ -75,16 +76,14 @@ void TFrmLocSet::BtnOkClick() {
     const std::string text = typed.kept();
     if (typed.isServer()) {
         if (const auto refusal = core::ServerAddressRefusal(text)) {
-            ui::messageBox(*refusal, ui::MessageKind::Warning);
-            eMstDir->setFocus();
+            core::RefuseEntry(eMstDir, *refusal);
             return;
         }
     } else {
         std::error_code ec;
         const std::string folder = core::AbsoluteLocation(programFolder_, text);
         if (folder.empty() || !std::filesystem::is_directory(folder, ec)) {
-            ui::messageBox("\r\nﾌｫﾙﾀﾞが見つかりません。\r\n" + folder, ui::MessageKind::Warning);
-            eMstDir->setFocus();
+            core::RefuseEntry(eMstDir, "\r\nﾌｫﾙﾀﾞが見つかりません。\r\n" + folder);
             return;
         }
     }

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "core/location.h"
+#include "core/ui/entrybox.h"
 #include "core/ui/folderdialog.h"
 #include "core/ui/serveraddressdialog.h"
 #include "platform/db/location.h"
@@ -62,7 +63,7 @@ TFrmSrvCopy::TFrmSrvCopy(Host host, QWidget* parent) : QDialog(parent), host_(st
     layout->addWidget(CbUse);
     layout->addLayout(buttons);
     resize(560, sizeHint().height());
-    EdTarget->setFocus();
+    core::KeysOnOpen(EdTarget);
 }
 
 void TFrmSrvCopy::BtnFolderClick() {
@@ -103,7 +104,7 @@ void TFrmSrvCopy::BtnOkClick() {
         copied = RunOfficeCopy(plan);
     } catch (const std::exception& e) {
         const std::string text = e.what();
-        ui::messageBox(text.starts_with("\r\n") ? text : "\r\n" + text, ui::MessageKind::Error);
+        core::RefuseEntry(EdTarget, text.starts_with("\r\n") ? text : "\r\n" + text, ui::MessageKind::Error);
         return;
     }
     std::string report = OfficeCopyReport(copied);

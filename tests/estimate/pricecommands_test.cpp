@@ -187,24 +187,49 @@ protected:
 
 // --- the dialogs ---
 
+// Typed into the range dialog as a user types: the keys start in the first line's box over the
+// range offered, and each refused OK names what it refuses and gives the keys back to the box at
+// fault with its text selected, so the next digits replace it.
 TEST_F(PriceCommandsTest, TheRangeDialogStaysOpenOnABadRange) {
-    estimate::TFrmHani1 d(w_);
-    d.SetMaxRow(9);
-    d.show();
-    for (auto [first, last] : {std::pair{"0", "20"}, {"1.5", "3"}, {"5", "4"}}) {
-        d.Edit1->setText(first);
-        d.Edit2->setText(last);
-        d.Button1->click();
-        EXPECT_TRUE(d.isVisible()) << first << ".." << last;
-    }
-    EXPECT_EQ(asked_,
-              (std::vector<std::string>{"行に 0 は指定できません。", "'1.5' は有効な整数値ではありません。",
-                                        "開始行が終了行より大きい。"}));
-    d.Edit1->setText("4");
-    d.Edit2->setText("4");
-    d.Button1->click();
-    EXPECT_EQ(d.result(), QDialog::Accepted);
-    EXPECT_EQ(d.Range(), (std::pair{4, 4}));
+    struct Step {
+        const char* typed;  // then Enter; a tab is the Tab key
+        const char* refusal;
+        int keys;  // the box with the keys after the refusal: 1 the first line's, 2 the last line's
+    };
+    const Step steps[] = {
+        {"0", "行に 0 は指定できません。", 1},
+        {"1.5", "'1.5' は有効な整数値ではありません（計算範囲）", 1},
+        {"5\t4", "開始行が終了行より大きい。", 2},
+        {"20", "指定範囲が明細の最大行を超えています。", 2},
+    };
+    onDialog<estimate::TFrmHani1>([&](estimate::TFrmHani1& d) {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+        ASSERT_EQ(QApplication::focusWidget(), d.Edit1);
+        EXPECT_EQ(d.Edit1->selectedText(), "2");
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.typed);
+            asked_.clear();
+            for (const char* c = step.typed; *c != '\0'; ++c) {
+                if (*c == '\t') {
+                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                } else {
+                    QTest::keyClicks(QApplication::focusWidget(), QString(QChar(*c)));
+                }
+            }
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            EXPECT_TRUE(d.isVisible());
+            EXPECT_EQ(asked_, std::vector<std::string>{step.refusal});
+            QLineEdit* keys = step.keys == 1 ? d.Edit1 : d.Edit2;
+            EXPECT_EQ(QApplication::focusWidget(), keys);
+            EXPECT_EQ(keys->selectedText(), keys->text());
+        }
+        QTest::keyClicks(QApplication::focusWidget(), "6");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        if (d.isVisible()) {
+            d.reject();  // the keys went elsewhere: the test fails rather than waits
+        }
+    });
+    EXPECT_EQ(estimate::AskRange(w_, 9, 2, 9), (std::pair{5, 6}));
 }
 
 TEST_F(PriceCommandsTest, CalculatorsHandBackOnlyTheResultShown) {

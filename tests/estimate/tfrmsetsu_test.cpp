@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
+#include <QTimer>
 #include <optional>
 #include <string>
 #include <vector>
@@ -62,13 +65,47 @@ TEST(TFrmSetSuTest, OkOnlyOnANumber) {
             EXPECT_TRUE(shown.empty());
         } else {
             ASSERT_EQ(shown.size(), 1u);
-            EXPECT_EQ(shown[0], "\r\n'" + std::string(typed) + "' は有効な浮動小数点数ではありません");
+            EXPECT_EQ(shown[0],
+                      "\r\n'" + std::string(typed) + "' は有効な浮動小数点数ではありません（ｾｯﾄ数）");
         }
     }
     TFrmSetSu cancelled;
     cancelled.Button1->click();
     EXPECT_EQ(cancelled.result(), QDialog::Rejected);
     answered.reset();
+}
+
+// Typed as a user types: the box has the keys when the dialog opens; Enter on a lone point is
+// refused naming the count, which keeps the keys with the point selected, so `2` replaces it.
+TEST(TFrmSetSuTest, TheCountIsTypedAtOnceAndAgainAfterARefusal) {
+    std::vector<std::string> shown;
+    const testsupport::AnsweredBoxes answered([&](const ui::Message& m) {
+        shown.push_back(m.text);
+        return ui::Answer::Ok;
+    });
+    TFrmSetSu dialog;
+    bool keysAtOpen = false;
+    bool keysAfterRefusal = false;
+    QTimer::singleShot(0, &dialog, [&] {
+        if (!QTest::qWaitForWindowActive(&dialog)) {
+            dialog.reject();
+            return;
+        }
+        keysAtOpen = QApplication::focusWidget() == dialog.eSu;
+        QTest::keyClicks(QApplication::focusWidget(), ".");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        keysAfterRefusal = QApplication::focusWidget() == dialog.eSu && dialog.eSu->selectedText() == ".";
+        QTest::keyClicks(QApplication::focusWidget(), "2");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        if (dialog.isVisible()) {
+            dialog.reject();  // the keys went elsewhere: the test fails rather than waits
+        }
+    });
+    EXPECT_EQ(dialog.exec(), QDialog::Accepted);
+    EXPECT_TRUE(keysAtOpen);
+    EXPECT_TRUE(keysAfterRefusal);
+    EXPECT_EQ(shown, std::vector<std::string>{"\r\n'.' は有効な浮動小数点数ではありません（ｾｯﾄ数）"});
+    EXPECT_DOUBLE_EQ(dialog.SetCount(), 2);
 }
 
 }  // namespace

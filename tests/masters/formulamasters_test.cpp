@@ -607,10 +607,10 @@ TEST_F(FukTest, ConstantsAreAskedUntilANumberOrNothing) {
     TFrmFuk1 dlg(*dbm_);
     answers_ = {std::string("abc"), std::string("1.5")};
     dlg.fFLSu1->click();
+    // Asked again with the refused text, the refusal naming the constant.
     EXPECT_EQ(prompts_, (std::vector<std::string>{"定数 Ｌの入力|定数 Ｌの値を入力してください|",
-                                                  "定数 Ｌの入力|定数 Ｌの値を入力してください|"}));
-    ASSERT_EQ(messages_.size(), 1U);
-    EXPECT_EQ(messages_[0].rfind("\r\n'abc'", 0), 0U) << messages_[0];
+                                                  "定数 Ｌの入力|定数 Ｌの値を入力してください|abc"}));
+    EXPECT_EQ(messages_, std::vector<std::string>{"\r\n'abc' は有効な浮動小数点数ではありません（定数 Ｌ）"});
     EXPECT_EQ(kinds_[0], ui::MessageKind::Error);
     EXPECT_DOUBLE_EQ(dbm_->TblDrv.field("fFLSu1").asFloat(), 1.5);
     EXPECT_EQ(dbm_->TblDrv.state(), db::TableState::Browse);

@@ -354,13 +354,19 @@ TEST_F(Folders, PriceDialogChecksThePercentageBeforeAnyRow) {
     settle();
     const std::string undo = readFile(root_ / "work" / "hinundo1.dat");
     ASSERT_TRUE(w.TblHin.findKey({3005}));
+    // Typed: the keys start in the percentage (not in the choice before it); a refused one is
+    // named and keeps the keys, selected, so the next digits replace it.
     onDialog<masters::TFrmTan5>([this](masters::TFrmTan5& d) {
         EXPECT_EQ(d.windowTitle().toStdString(), "原価一括変更");
         EXPECT_EQ(d.Label2->text().toStdString(), "原価＝");
-        d.Edit1->setText("-");
-        d.Button1->click();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+        EXPECT_EQ(QApplication::focusWidget(), d.Edit1);
+        QTest::keyClicks(QApplication::focusWidget(), "-");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         EXPECT_TRUE(d.isVisible());
-        EXPECT_EQ(messageTexts().back(), "\r\n'-' は有効な整数値ではありません。");
+        EXPECT_EQ(messageTexts().back(), "\r\n'-' は有効な整数値ではありません（％）");
+        QTest::keyClicks(QApplication::focusWidget(), "9");
+        EXPECT_EQ(d.Edit1->text(), "9");
         d.reject();
     });
     w.SpTan1Click(1);

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <filesystem>
@@ -200,16 +201,25 @@ TEST_F(RowsWindow, PasteDialogRefusesBadTargets) {
     rowSelect(true);
     w_->SelectCodeRange(3001, 3001);
     w_->SpCutClick(false);
+    // Typed: the keys start in the target over the code offered, and each refusal gives them back
+    // with the text selected, so each target typed replaces the one before.
     onDialog<masters::TFrmHpt>([this](masters::TFrmHpt& d) {
-        for (const char* target : {"1000", "91000", "5001"}) {
-            d.eStrHin->setText(target);
-            d.Button1->click();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+        EXPECT_EQ(QApplication::focusWidget(), d.eStrHin);
+        for (const char* target : {"1000", "91000", "5001", ""}) {
+            if (*target == '\0') {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+            }
+            QTest::keyClicks(QApplication::focusWidget(), target);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
             EXPECT_TRUE(d.isVisible()) << target;
+            EXPECT_EQ(QApplication::focusWidget(), d.eStrHin) << target;
+            EXPECT_EQ(d.eStrHin->selectedText(), target);
         }
         // Letters never reach the edit.
         QKeyEvent letter(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
         QApplication::sendEvent(d.eStrHin, &letter);
-        EXPECT_EQ(d.eStrHin->text(), "5001");
+        EXPECT_EQ(d.eStrHin->text(), "");
         d.reject();
     });
     w_->SpPasteClick();
@@ -217,6 +227,7 @@ TEST_F(RowsWindow, PasteDialogRefusesBadTargets) {
                                   "品ｺｰﾄﾞの下3桁は 1 ～ 999 の値が許されます。",
                                   "品ｺｰﾄﾞは 1001 ～ 90999 の値が許されます。",
                                   "分類ｺｰﾄﾞ 5 がありません。分類を登録してからこの処理を行って下さい。",
+                                  "\r\n'' は有効な整数値ではありません（複写先品ｺｰﾄﾞ）",
                               }));
     EXPECT_EQ(itemCodes(), (std::vector<int>{3001, 3002, 3005, 4001}));
 }

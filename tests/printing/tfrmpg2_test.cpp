@@ -195,7 +195,7 @@ TEST_F(ItemListDialog, CodeRanges) {
         // No item in the range: said, no page, not even a blank one.
         {"5000", "5999", {}, "\r\n印刷するデータがありません", 1},
         {"3001", "", {}, "\r\n行範囲指定の誤り", 0},
-        {"99999999999", "", {}, "\r\n'99999999999' は有効な整数値ではありません。", 0},
+        {"99999999999", "", {}, "\r\n'99999999999' は有効な整数値ではありません（品ｺｰﾄﾞ）", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.from) + "-" + c.to);

@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
@@ -35,6 +36,7 @@
 #include <set>
 #include <stdexcept>
 #include "core/guidance.h"
+#include "core/starterset.h"
 #include "core/tfileoperation.h"
 #include "estimate/amountsetting.h"
 #include "shell/enterkey.h"
@@ -62,6 +64,7 @@
 #include "shell/documentbuttons.h"
 #include "shell/gridlayout.h"
 #include "shell/gridpattern.h"
+#include "shell/locationsettings.h"
 #include "shell/maintenance.h"
 #include "shell/openestimate.h"
 #include "shell/tfrdbmei.h"
@@ -2070,6 +2073,67 @@ TEST_F(OpenWindow, SettingsDialogShowsWhatAnEmptyRecordMeansAndOkStoresIt) {
     EXPECT_EQ(pathValue(root_ / "home", "AliasTbl"), master);
     EXPECT_TRUE(moves_.empty());
     EXPECT_EQ(frame_->currentFolder(), filesFolder());
+}
+
+// The master location asked for at start, typed as a user types: the keys start in the location
+// over the one that failed; a folder that is not there is refused and the keys come back with the
+// text selected, so the next path typed replaces it and OK stores that.
+TEST_F(OpenWindow, TheMasterLocationIsTypedOverTheOneThatFailed) {
+    writeSettingsFile((root_ / "gone").string() + "/");
+    shell::TFrmLocSet dialog(root_ / "home" / "ze80.ini", root_ / "home", "ﾏｽﾀを開けません");
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    ASSERT_EQ(QApplication::focusWidget(), dialog.eMstDir);
+    EXPECT_EQ(dialog.eMstDir->selectedText().toStdString(), (root_ / "gone").string() + "/");
+    const std::string missing = (root_ / "missing").string() + "/";
+    QTest::keyClicks(QApplication::focusWidget(), QString::fromStdString(missing));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(dialog.isVisible());
+    EXPECT_EQ(lastBox(), "\r\nﾌｫﾙﾀﾞが見つかりません。\r\n" + missing);
+    EXPECT_EQ(QApplication::focusWidget(), dialog.eMstDir);
+    EXPECT_EQ(dialog.eMstDir->selectedText().toStdString(), missing);
+    const std::string master = (root_ / "master").string() + "/";
+    QTest::keyClicks(QApplication::focusWidget(), QString::fromStdString(master));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted) << lastBox();
+    EXPECT_EQ(pathValue(root_ / "home", "AliasTbl"), master);
+}
+
+// A new installation's settings, opened in 初期設定: the 経費 page shows the 諸経費 range that places
+// the starter's own expense items (class 9), in the boxes a user reads and changes it in.
+TEST_F(OpenWindow, SettingsDialogShowsTheStarterExpenseRanges) {
+    const fs::path starter = root_ / "starter";
+    for (const char* folder : {"work", "master", "item"}) {
+        fs::create_directories(starter / folder);
+    }
+    core::SeedNewInstallation({starter / "work", starter / "master", starter / "item"});
+    db::Table starterDrv(*session_, (starter / "work").string() + "/", "M8drv.DB");
+    starterDrv.open();
+    writeSettingsFile((root_ / "master").string() + "/");
+    shell::TFrmDrv::Host host = drvHost();
+    host.TblDrv = &starterDrv;
+    shell::TFrmDrv dialog(host);
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    QTabBar* tabs = dialog.PageControl1->tabBar();
+    int page = -1;
+    for (int i = 0; i < tabs->count(); ++i) {
+        page = tabs->tabText(i) == QStringLiteral("経費") ? i : page;
+    }
+    ASSERT_GE(page, 0);
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(page).center());
+    const std::pair<const char*, const char*> shown[] = {{"fBunS1", ""},     {"fBunE1", ""},
+                                                         {"fBunS3", "9001"}, {"fBunE3", "9999"},
+                                                         {"fBunS4", ""},     {"fBunE4", ""}};
+    for (const auto& [field, text] : shown) {
+        QLineEdit* box = dialog.fieldEdit(field);
+        ASSERT_NE(box, nullptr) << field;
+        EXPECT_TRUE(box->isVisible()) << field;
+        EXPECT_EQ(box->text().toStdString(), text) << field;
+    }
+    dialog.reject();
 }
 
 // The own company's code left with Tab is looked up once the focus change is over: companies that
