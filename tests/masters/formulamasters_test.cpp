@@ -488,8 +488,8 @@ TEST_F(KisTest, ClosingPostsWhatWasTyped) {
 }
 
 // A formula typed into a new row with Tab through its cells: the cursor goes where Tab sends it
-// (range 2 skips the range columns), Tab from the last cell stores the row, and ✓ on the new row
-// that Tab started gives it up without asking about its empty fields.
+// (range 2 skips the range columns, range 1 enters them), Tab from the last cell stores the row, and ✓ on the
+// new row that Tab started gives it up without asking about its empty fields.
 TEST_F(KisTest, TabGoesOnAfterTheRangeKindAndTickLeavesTheUntouchedRow) {
     TFrmKis2 dlg(*dbm_);
     show(dlg, *dlg.DBGrd1);
@@ -506,6 +506,20 @@ TEST_F(KisTest, TabGoesOnAfterTheRangeKindAndTickLeavesTheUntouchedRow) {
     cell("100");
     cell("1001");
     cell("K");
+    ASSERT_EQ(grid.SelectedIndex(), TFrmKis2::colSyuTai);
+    cell("2");
+    EXPECT_EQ(grid.SelectedIndex(), TFrmKis2::colSiki1);
+    // ← goes back over the range columns to the kind; 1 opens them, and Tab goes into the first of
+    // them and stays there while the columns are set afresh; 2 again goes on to the formula.
+    const auto left = [&] {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+        settle();
+    };
+    left();
+    ASSERT_EQ(grid.SelectedIndex(), TFrmKis2::colSyuTai);
+    cell("1");
+    EXPECT_EQ(grid.SelectedIndex(), TFrmKis2::colHSyuS);
+    left();
     ASSERT_EQ(grid.SelectedIndex(), TFrmKis2::colSyuTai);
     cell("2");
     EXPECT_EQ(grid.SelectedIndex(), TFrmKis2::colSiki1);
