@@ -39,7 +39,8 @@ struct Database::Private {
     // A write transaction's BEGIN waits for its first statement and goes with it, in one round
     // trip; a transaction that runs no statement never reaches the server.
     bool beginPending = false;
-    bool txWrote = false;  // a write of a transaction begun for reading
+    std::string txServerStarted;  // the server's start of the open transaction's connection
+    bool txWrote = false;         // a write of a transaction begun for reading
 };
 
 namespace {
@@ -185,7 +186,10 @@ fs::path Database::file() const {
 
 PgConnection& Database::server() {
     PgConnection& c = *pg_;
-    if (txDepth_ > 0 && (c.broken() || c.generation() != p_->txGeneration))
+    // Inside a transaction only the connection that began it will do: connecting anew would run
+    // the rest of the transaction, and its COMMIT, outside any transaction while the server rolls
+    // back what was sent before.
+    if (txDepth_ > 0 && (!c.alive() || c.generation() != p_->txGeneration))
         throw ConnectionLost(
             "データベースサーバーとの接続が切れたため、変更は取り消されました: " + location(), location());
     c.ensure();
@@ -649,6 +653,7 @@ void Database::beginTransaction(bool deferred) {
         else
             p_->beginPending = true;
         p_->txGeneration = server().generation();
+        p_->txServerStarted = pg_->serverStarted();
     } else if (txDepth_ == 0)
         execPrepared(deferred ? "BEGIN" : "BEGIN IMMEDIATE");
     else
@@ -659,7 +664,7 @@ void Database::beginTransaction(bool deferred) {
 void Database::commitTransaction() {
     if (txDepth_ == 0)
         return;
-    if (pg_ && (pg_->broken() || pg_->generation() != p_->txGeneration)) {
+    if (pg_ && (!pg_->alive() || pg_->generation() != p_->txGeneration)) {
         // The server rolled the transaction back when the connection went: never report it done.
         txDepth_ = 0;
         ++epoch_;
@@ -707,8 +712,9 @@ void Database::commitOnServer() {
     if (p_->txid.empty() && p_->txWrote)
         p_->txid = server().value("SELECT pg_current_xact_id_if_assigned()");
     const std::string txid = p_->txid;
+    std::string tag;
     try {
-        exec("COMMIT");
+        tag = server().exec("COMMIT");
     } catch (const ConnectionLost&) {
         // The server may have committed before the connection went (a standby that never
         // confirmed, a backend ended meanwhile): ask it on a new connection rather than guess.
@@ -717,7 +723,7 @@ void Database::commitOnServer() {
         p_->infos.clear();
         if (txid.empty())
             throw;  // nothing was written
-        const std::optional<bool> done = pg_->committed(txid, kCommitQuestionWaitMs);
+        const std::optional<bool> done = pg_->committed(txid, p_->txServerStarted, kCommitQuestionWaitMs);
         if (done == true)
             return;
         if (done == false)
@@ -728,12 +734,20 @@ void Database::commitOnServer() {
                 location(),
             location());
     }
+    if (tag != "COMMIT") {
+        // A statement of the transaction failed and its caller went on: the server has rolled all
+        // of it back and answers the COMMIT with a ROLLBACK, not with an error.
+        txDepth_ = 0;
+        ++epoch_;
+        p_->infos.clear();
+        throw Error("データベースサーバーが変更を取り消したため、保存されていません: " + location());
+    }
 }
 
 void Database::rollbackTransaction() {
     if (txDepth_ == 0)
         return;
-    if (pg_ && (pg_->broken() || pg_->generation() != p_->txGeneration)) {
+    if (pg_ && (!pg_->alive() || pg_->generation() != p_->txGeneration)) {
         txDepth_ = 0;  // the server has rolled back already
         ++epoch_;
         p_->infos.clear();

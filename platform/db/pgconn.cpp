@@ -192,7 +192,7 @@ PgConnection::~PgConnection() {
 }
 
 void PgConnection::ensure() {
-    if (conn_ && !broken_ && PQstatus(conn_) == CONNECTION_OK)
+    if (alive())
         return;
     connect();
 }
@@ -236,10 +236,11 @@ void PgConnection::connect() {
             "SELECT to_regnamespace($1) IS NOT NULL AND to_regclass($1 || '.zolt_tables') IS "
             "NOT NULL AND to_regprocedure($1 || '.zolt_key_ci(text)') IS NOT NULL AND to_regprocedure($1 || "
             "'.zolt_sjis(text)') IS NOT NULL AND "
-            "to_regprocedure($1 || '.zolt_notify()') IS NOT NULL",
+            "to_regprocedure($1 || '.zolt_notify()') IS NOT NULL, pg_postmaster_start_time()::text",
             1, nullptr, names, nullptr, nullptr, 0);
         check(res, "schema");
         bool ready = PQntuples(res) == 1 && std::strcmp(PQgetvalue(res, 0, 0), "t") == 0;
+        serverStarted_ = PQntuples(res) == 1 ? PQgetvalue(res, 0, 1) : "";
         PQclear(res);
         if (!ready) {
             // What a location needs besides its tables; made once, by the first connection of a role
@@ -316,12 +317,14 @@ void PgConnection::check(PGresult* res, std::string_view context) {
     throw Error("データベースのエラー: " + address_.display + " (" + message + ")");
 }
 
-void PgConnection::exec(const std::string& sql) {
+std::string PgConnection::exec(const std::string& sql) {
     ensure();
     ++roundTrips_;
     PGresult* res = PQexec(conn_, sql.c_str());
     check(res, sql);  // PQexec of several statements returns the last one's result
+    std::string tag = PQcmdStatus(res);
     PQclear(res);
+    return tag;
 }
 
 std::string PgConnection::value(const std::string& sql) {
@@ -398,7 +401,8 @@ PGresult* PgConnection::execPreparedInNewTransaction(const std::string& name, in
     return statement;
 }
 
-std::optional<bool> PgConnection::committed(const std::string& txid, int waitMs) {
+std::optional<bool> PgConnection::committed(const std::string& txid, const std::string& startedThen,
+                                            int waitMs) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
     while (true) {
         try {
@@ -406,10 +410,24 @@ std::optional<bool> PgConnection::committed(const std::string& txid, int waitMs)
             const char* values[] = {txid.c_str()};
             PGresult* res = PQexecParams(conn_, "SELECT pg_xact_status($1::xid8)", 1, nullptr, values,
                                          nullptr, nullptr, 0);
+            // The server was restarted since the transaction began: an id whose use never reached
+            // its log may since have been given to another transaction, or not yet be given out
+            // again ("in the future"). Its status then says nothing of ours, except that an id not
+            // given out, under way now or aborted means ours was never committed (a committed
+            // one's id is never given again).
+            const bool restarted = serverStarted_ != startedThen;
+            const char* state = PQresultErrorField(res, PG_DIAG_SQLSTATE);
+            if (restarted && PQresultStatus(res) == PGRES_FATAL_ERROR && state != nullptr &&
+                std::strcmp(state, "22023") == 0) {
+                PQclear(res);
+                return false;
+            }
             check(res, "pg_xact_status");
             const std::string status =
                 PQntuples(res) == 1 && !PQgetisnull(res, 0, 0) ? PQgetvalue(res, 0, 0) : "";
             PQclear(res);
+            if (restarted && !status.empty())
+                return status == "committed" ? std::nullopt : std::optional<bool>(false);
             if (status == "committed")
                 return true;
             if (status == "aborted")

@@ -49,6 +49,9 @@ public:
     std::uint64_t generation() const { return generation_; }
     std::string nextStatementName() { return "zs" + std::to_string(++statements_); }
     bool broken() const { return broken_; }
+    // Whether this connection can still be used as it is: the client library may have found it
+    // closed (while reading pending input, say) without an error reaching the layer.
+    bool alive() const { return conn_ && !broken_ && PQstatus(conn_) == CONNECTION_OK; }
     // Statements sent and rows received on this location's connections (for tests and benchmarks).
     std::uint64_t roundTrips() const { return roundTrips_; }
     std::uint64_t rowsReceived() const { return rowsReceived_; }
@@ -60,8 +63,9 @@ public:
     // Checks a result: throws ConnectionLost for a lost connection (and marks it for a new one),
     // KeyViolation for a duplicate key (naming `context`), db::Error otherwise. Clears `res` first.
     void check(PGresult* res, std::string_view context);
-    // Runs SQL without parameters (several statements allowed).
-    void exec(const std::string& sql);
+    // Runs SQL without parameters (several statements allowed); returns the last statement's
+    // command tag ("COMMIT", or "ROLLBACK" for a COMMIT of a transaction the server had aborted).
+    std::string exec(const std::string& sql);
     // Runs SQL without parameters; the first value of the last statement's first row (empty for
     // none or null).
     std::string value(const std::string& sql);
@@ -73,10 +77,13 @@ public:
                                            const int* lengths, const int* formats, bool& begun,
                                            std::string& txid);
 
+    // When the server this connection reached was started (changes with every restart).
+    const std::string& serverStarted() const { return serverStarted_; }
     // Whether transaction `txid` (as pg_current_xact_id gives it) was committed, asked on a new
     // connection after the one that committed it was lost: true or false once the server knows,
-    // nullopt when it cannot be asked within `waitMs`.
-    std::optional<bool> committed(const std::string& txid, int waitMs);
+    // nullopt when it cannot be asked within `waitMs` or cannot tell (the server restarted since
+    // `startedThen`, the serverStarted() of the transaction's connection).
+    std::optional<bool> committed(const std::string& txid, const std::string& startedThen, int waitMs);
 
     // The notifications of other connections since the last look: whether any arrived, and
     // whether any said that table definitions changed.
@@ -90,6 +97,7 @@ private:
 
     ServerAddress address_;
     std::string channel_;
+    std::string serverStarted_;
     PGconn* conn_ = nullptr;
     std::uint64_t generation_ = 0;
     std::uint64_t statements_ = 0;

@@ -333,9 +333,10 @@ public:
         PQclear(res);
         return out;
     }
-    // Waits until backend `pid` waits for `event`; false when it never did.
+    // Waits until backend `pid` waits for `event`; false when it never did (within a minute, for a
+    // loaded machine).
     bool waitFor(int pid, const std::string& event) {
-        for (int i = 0; i < 500; ++i) {
+        for (int i = 0; i < 6000; ++i) {
             if (value("SELECT wait_event FROM pg_stat_activity WHERE pid = " + std::to_string(pid)) == event)
                 return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -373,7 +374,13 @@ TEST_P(ServerConnection, ACommitCutOffIsReportedAsTheServerEndedIt) {
         SCOPED_TRACE(inTransaction);
         const int code = inTransaction ? 61 : 60;
         const int pid = PQbackendPID(a->database().server().get());
-        std::jthread killer([&] { EXPECT_TRUE(admin.terminateWhenWaiting(pid, "SyncRep")); });
+        std::jthread killer([&] {
+            if (!admin.terminateWhenWaiting(pid, "SyncRep")) {
+                // Ended anyway, or the commit would wait for the absent standby for ever.
+                ADD_FAILURE() << "the commit never waited for the standby";
+                admin.value("SELECT pg_terminate_backend(" + std::to_string(pid) + ")");
+            }
+        });
         if (inTransaction) {
             db::Transaction tx(a->database());
             add(*a, code, "Inoue");
@@ -407,6 +414,78 @@ TEST_P(ServerConnection, ACommitCutOffIsReportedAsTheServerEndedIt) {
     EXPECT_EQ(storedName(*b, 62), "(none)");
     a->post();  // entered again, stored once
     EXPECT_EQ(storedName(*b, 62), "Imai");
+}
+
+// The backend of a transaction ends, and the client library learns of it in a call whose failure
+// never reaches the layer (as when a statement is released). Connecting anew for the COMMIT would commit
+// nothing and say it was done; the transaction must be reported lost and nothing of it stored.
+TEST_P(ServerConnection, ATransactionWhoseConnectionClosedUnseenIsNeverReportedDone) {
+    Admin admin;
+    db::Database& d = a->database();
+    db::Transaction tx(d);
+    add(*a, 70, "Ueda");
+    PGconn* conn = d.server().get();
+    const std::string pid = std::to_string(PQbackendPID(conn));
+    admin.value("SELECT pg_terminate_backend(" + pid + ")");
+    for (int i = 0; i < 500 && admin.value("SELECT count(*) FROM pg_stat_activity WHERE pid = " + pid) != "0";
+         ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    PQclear(PQexec(conn, "SELECT 1"));
+    ASSERT_NE(PQstatus(conn), CONNECTION_OK);
+    EXPECT_THROW(tx.commit(), db::ConnectionLost);
+    EXPECT_FALSE(d.inTransaction());
+    a->cancel();
+    EXPECT_EQ(storedName(*b, 70), "(none)");
+}
+
+// A statement of a transaction fails and the caller goes on to commit: the server has rolled the
+// whole transaction back, so the commit must not be reported done.
+TEST_P(ServerConnection, ACommitOfATransactionTheServerAbortedIsRefused) {
+    db::Database& d = a->database();
+    db::Transaction tx(d);
+    add(*a, 71, "Ueno");
+    a->append();
+    a->field("fCD").setInteger(32);  // Aoki's code
+    a->field("fName").setString("Twice");
+    EXPECT_THROW(a->post(), db::KeyViolation);
+    a->cancel();
+    EXPECT_THROW(tx.commit(), db::Error);
+    EXPECT_FALSE(d.inTransaction());
+    EXPECT_EQ(storedName(*b, 71), "(none)");
+    EXPECT_EQ(storedName(*b, 32), "Aoki");
+}
+
+// The server crashes while a transaction is open and before its writes reached the log: after the
+// restart the server gives the transaction's id to the next one, which commits. Asked about the id,
+// the server then says "committed" of another transaction: the layer must not report ours done.
+TEST_P(ServerConnection, ACommitAfterACrashIsNotTakenForAnotherTransactionsWithItsId) {
+    PgServer& server = PgServer::shared();
+    struct SlowLogWriter {
+        PgServer& server;
+        ~SlowLogWriter() {
+            server.psql("ALTER SYSTEM RESET wal_writer_delay");
+            server.psql("SELECT pg_reload_conf()");
+        }
+    } guard{server};
+    // Nothing writes the open transaction's log records out before the crash.
+    server.psql("ALTER SYSTEM SET wal_writer_delay = '10s'");
+    server.psql("SELECT pg_reload_conf()");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    db::Database& d = a->database();
+    db::Transaction tx(d);
+    add(*a, 80, "Kato");
+    server.restart();
+    EXPECT_EQ(storedName(*b, 32), "Aoki");  // a read connects anew
+    add(*b, 81, "Kudo");                    // takes the crashed transaction's id
+    try {
+        tx.commit();
+        ADD_FAILURE() << "the commit was reported done";
+    } catch (const db::CommitUnknown&) {
+    } catch (const db::ConnectionLost&) {
+    }
+    a->cancel();
+    EXPECT_EQ(storedName(*b, 80), "(none)");
+    EXPECT_EQ(storedName(*b, 81), "Kudo");
 }
 
 // A delete is committed, and the connection is lost while the table object reads the row that
