@@ -37,10 +37,12 @@
 #include "estimate/tfrmtan.h"
 #include "platform/db/database.h"
 #include "platform/ui/messagebox.h"
+#include "tests/support/activewindow.h"
 #include "tests/support/answeredboxes.h"
 #include "tests/support/estimaterows.h"
 #include "tests/support/fakemismain.h"
 #include "tests/support/focuswatch.h"
+#include "tests/support/modalwatch.h"
 #include "tests/support/priceitem.h"
 
 namespace {
@@ -76,7 +78,7 @@ protected:
         drv_.open();
         main_.frame.show();
         main_.frame.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&main_.frame));
+        ASSERT_TRUE(testsupport::WaitUntilActive(&main_.frame));
 
         w_ = TFrmMis::Create(main_, *session_, {tis_, tnt_, sya_, grp_, bco_, jme_, drv_});
         addThreeLevelEstimate(w_->key());
@@ -169,6 +171,8 @@ protected:
     std::string text(const char* field) { return w_->TblMei.field(field).asString(); }
     double number(const char* field) { return w_->TblMei.field(field).asFloat(); }
 
+    // A dialog the keys never reached fails its test instead of holding the program in its loop.
+    testsupport::ModalWatch modalWatch_;
     db::Table drv_{*session_, "ZOLTINI6", "M8drv.DB"};
     db::Table tis_{*session_, "ZOLTTBL6", "M8TIS.DB"};
     db::Table tnt_{*session_, "ZOLTTBL6", "M6TNT.DB"};
@@ -377,7 +381,7 @@ TEST_F(PriceCommandsTest, TheTotalPercentageTakesTheDigitsTypedAtOnce) {
     std::vector<std::string> focused;
     onDialog<estimate::TFrmKei2>([&](estimate::TFrmKei2& d) {
         // A dialog left open would hold the test in its loop forever: a failure here closes it.
-        const bool active = QTest::qWaitForWindowActive(&d, 10000);
+        const bool active = testsupport::WaitUntilActive(&d, 10000);
         EXPECT_TRUE(active);
         if (!active) {
             d.reject();
@@ -444,12 +448,12 @@ TEST_F(PriceCommandsTest, RangeTimesPercentTakesClicksAndTypedDigits) {
         QTest::keyClicks(QApplication::focusWidget(), typed);
     };
     onDialog<estimate::TFrmHani1>([&](estimate::TFrmHani1& range) {
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&range));
+        ASSERT_TRUE(testsupport::WaitUntilActive(&range));
         clickAndType(range.Edit2, "8");
         clickAndType(range.Edit1, "3");
         // The calculator opens once the range is taken.
         onDialog<estimate::TFrmKei1>([&](estimate::TFrmKei1& d) {
-            ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+            ASSERT_TRUE(testsupport::WaitUntilActive(&d));
             clickAndType(d.Edit3, "10");
             EXPECT_EQ(d.Edit3->text(), "10");
             EXPECT_EQ(d.LKin->text(), "450");
@@ -789,7 +793,7 @@ TEST_F(PriceCommandsTest, ASupplierCodeLeftByKeyOrClickIsCheckedOnceTheFocusHasM
     addMaster("M6HAT.db", {{"fCD", 40}, {"fMei", "東邦資材"}});
     estimate::TFrEdHat d(*w_, dbm_->TblHat);
     d.show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    ASSERT_TRUE(testsupport::WaitUntilActive(&d));
     const auto type = [&d](const char* code) {
         d.EdHatCD->setFocus();
         QCoreApplication::processEvents();
@@ -820,7 +824,7 @@ TEST_F(PriceCommandsTest, ASupplierCodeLeftByKeyOrClickIsCheckedOnceTheFocusHasM
     EXPECT_TRUE(asked_.empty());
     EXPECT_FALSE(d.isVisible());
     d.show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    ASSERT_TRUE(testsupport::WaitUntilActive(&d));
     type("40");
     QTest::mouseClick(d.CbOpt1, Qt::LeftButton, {}, QPoint(6, d.CbOpt1->height() / 2));
     settle();
