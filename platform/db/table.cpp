@@ -1186,13 +1186,16 @@ void Table::del() {
     d.markRead();
     // Stand on the deleted row's key; the next row becomes current, after the last row the new
     // last row with eof().
-    d.hasCur = true;
-    d.curRowid = rowid;
-    std::fill(d.curHas.begin(), d.curHas.end(), 0);
-    for (std::size_t i = 0; i < key.size(); ++i) {
-        d.curVals[static_cast<std::size_t>(d.ix->cols[i])] = key[i];
-        d.curHas[static_cast<std::size_t>(d.ix->cols[i])] = 1;
-    }
+    const auto standOnDeletedKey = [&d, rowid, &key] {
+        d.hasCur = true;
+        d.curRowid = rowid;
+        std::fill(d.curHas.begin(), d.curHas.end(), 0);
+        for (std::size_t i = 0; i < key.size(); ++i) {
+            d.curVals[static_cast<std::size_t>(d.ix->cols[i])] = key[i];
+            d.curHas[static_cast<std::size_t>(d.ix->cols[i])] = 1;
+        }
+    };
+    standOnDeletedKey();
     try {
         if (d.step(Impl::Dir::Fwd)) {
             d.bof = d.eof = false;
@@ -1208,13 +1211,7 @@ void Table::del() {
         // it undone (the caller would take the row for still there). Stay on the deleted key; the
         // next move reads on from it once the server answers.
         d.dropChunk();
-        d.hasCur = true;
-        d.curRowid = rowid;
-        std::fill(d.curHas.begin(), d.curHas.end(), 0);
-        for (std::size_t i = 0; i < key.size(); ++i) {
-            d.curVals[static_cast<std::size_t>(d.ix->cols[i])] = key[i];
-            d.curHas[static_cast<std::size_t>(d.ix->cols[i])] = 1;
-        }
+        standOnDeletedKey();
         d.bof = d.eof = false;
     }
     d.notify(Notify::DataSetChanged);

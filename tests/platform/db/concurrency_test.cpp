@@ -1,6 +1,8 @@
 #include <libpq-fe.h>
 
 #include <chrono>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include "platform/db/errors.h"
@@ -322,6 +324,28 @@ TEST_P(ServerConnection, ALostConnectionIsReportedAndTheNextOperationReconnects)
     EXPECT_FALSE(a->findKey({50}));
 }
 
+// A setting of the shared server changed for one test, and reset when the test ends.
+class ServerSetting {
+public:
+    ServerSetting(PgServer& server, const std::string& name, const std::string& value)
+        : server_(server), name_(name) {
+        server_.psql("ALTER SYSTEM SET " + name_ + " = '" + value + "'");
+        server_.psql("SELECT pg_reload_conf()");
+        // The server's processes take the new setting in a moment after the reload.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    ~ServerSetting() {
+        server_.psql("ALTER SYSTEM RESET " + name_);
+        server_.psql("SELECT pg_reload_conf()");
+    }
+    ServerSetting(const ServerSetting&) = delete;
+    ServerSetting& operator=(const ServerSetting&) = delete;
+
+private:
+    PgServer& server_;
+    std::string name_;
+};
+
 // A raw connection of the superuser, to end another connection's backend at a chosen moment.
 class Admin {
 public:
@@ -358,17 +382,8 @@ private:
 // backend then leaves the transaction committed on the server.
 TEST_P(ServerConnection, ACommitCutOffIsReportedAsTheServerEndedIt) {
     PgServer& server = PgServer::shared();
-    struct StandbyGone {
-        PgServer& server;
-        ~StandbyGone() {
-            server.psql("ALTER SYSTEM RESET synchronous_standby_names");
-            server.psql("SELECT pg_reload_conf()");
-        }
-    } guard{server};
-    server.psql("ALTER SYSTEM SET synchronous_standby_names = 'absent'");
-    server.psql("SELECT pg_reload_conf()");
-    // The server's processes take the new setting in a moment after the reload.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::optional<ServerSetting> absentStandby;
+    absentStandby.emplace(server, "synchronous_standby_names", "absent");
     Admin admin;
     for (bool inTransaction : {false, true}) {
         SCOPED_TRACE(inTransaction);
@@ -392,8 +407,7 @@ TEST_P(ServerConnection, ACommitCutOffIsReportedAsTheServerEndedIt) {
         EXPECT_EQ(a->state(), db::TableState::Browse);
         EXPECT_EQ(storedName(*b, code), "Inoue");
     }
-    server.psql("ALTER SYSTEM RESET synchronous_standby_names");
-    server.psql("SELECT pg_reload_conf()");
+    absentStandby.reset();
     // Ended before its commit, a post is reported not done, and is not on the server.
     PGconn* locker = PQconnectdb(
         (server.uri() + "&options=-csearch_path%3D" + db::Location::parse(location).schema()).c_str());
@@ -460,17 +474,8 @@ TEST_P(ServerConnection, ACommitOfATransactionTheServerAbortedIsRefused) {
 // the server then says "committed" of another transaction: the layer must not report ours done.
 TEST_P(ServerConnection, ACommitAfterACrashIsNotTakenForAnotherTransactionsWithItsId) {
     PgServer& server = PgServer::shared();
-    struct SlowLogWriter {
-        PgServer& server;
-        ~SlowLogWriter() {
-            server.psql("ALTER SYSTEM RESET wal_writer_delay");
-            server.psql("SELECT pg_reload_conf()");
-        }
-    } guard{server};
     // Nothing writes the open transaction's log records out before the crash.
-    server.psql("ALTER SYSTEM SET wal_writer_delay = '10s'");
-    server.psql("SELECT pg_reload_conf()");
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const ServerSetting slowLogWriter(server, "wal_writer_delay", "10s");
     db::Database& d = a->database();
     db::Transaction tx(d);
     add(*a, 80, "Kato");
@@ -494,18 +499,9 @@ TEST_P(ServerConnection, ACommitAfterACrashIsNotTakenForAnotherTransactionsWithI
 // wait lets the commit end and the lock hold the next read, and the server stops under that read.
 TEST_P(ServerConnection, ADeleteCommittedIsDoneWhenTheReadAfterItIsCutOff) {
     PgServer& server = PgServer::shared();
-    struct StandbyGone {
-        PgServer& server;
-        ~StandbyGone() {
-            server.psql("ALTER SYSTEM RESET synchronous_standby_names");
-            server.psql("SELECT pg_reload_conf()");
-        }
-    } guard{server};
     add(*a, 33, "Abe");
     add(*a, 34, "Ando");
-    server.psql("ALTER SYSTEM SET synchronous_standby_names = 'absent'");
-    server.psql("SELECT pg_reload_conf()");
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const ServerSetting absentStandby(server, "synchronous_standby_names", "absent");
     Admin admin;
     PGconn* locker = PQconnectdb(
         (server.uri() + "&options=-csearch_path%3D" + db::Location::parse(location).schema()).c_str());
