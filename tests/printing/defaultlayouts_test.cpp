@@ -39,6 +39,7 @@
 #include "tests/printing/runfakes.h"
 #include "tests/printing/textfit.h"
 #include "tests/support/pdftools.h"
+#include "tests/support/previewpdf.h"
 #include "tests/support/tempdir.h"
 
 namespace {
@@ -537,21 +538,7 @@ TEST_F(FreshInstallPrints, PreviewAndPaperPrintTheSameFiguresAtTheirLongest) {
         out.Printer = &printer_;
         out.PreviewRoot = (root_ / "preview").string();
         out.ShowPreview = [&](const print::PreviewStore& store) {
-            QPdfWriter writer(QString::fromStdString(shown.string()));
-            writer.setPageMargins({});
-            writer.setResolution(printing::kPreviewDpi);
-            QPainter painter;
-            for (int n = 0; n < store.pageCount(); ++n) {
-                const print::RecordedPage page = store.page(n);
-                writer.setPageSize(QPageSize(QSizeF(page.size.width, page.size.height) * 25.4 / page.dpiX,
-                                             QPageSize::Millimeter));
-                if (n == 0) {
-                    painter.begin(&writer);
-                } else {
-                    writer.newPage();
-                }
-                page.play(painter);
-            }
+            testsupport::WritePreviewPdf(store, shown, printing::kPreviewDpi);
             return 0;
         };
         ASSERT_EQ(printing::RunEstimateReport(r, *run_, out), 0);

@@ -28,6 +28,7 @@
 #include "tests/printing/runfakes.h"
 #include "tests/support/calcsettingsguard.h"
 #include "tests/support/pdftools.h"
+#include "tests/support/previewpdf.h"
 
 namespace {
 
@@ -624,12 +625,7 @@ TEST_F(CostReport, FigureInATightBoxIsWholeAndAlikeInPreviewAndPdf) {
         preview->PreviewMode = true;
         preview->PreviewRoot = (root_ / "preview").string();
         preview->ShowPreview = [&](const print::PreviewStore& store) {
-            QPdfWriter writer(QString::fromStdString(shown.string()));
-            writer.setPageSize(QPageSize(QPageSize::A4));
-            writer.setPageMargins({});
-            writer.setResolution(printing::kPreviewDpi);
-            QPainter painter(&writer);
-            store.page(0).play(painter);
+            testsupport::WritePreviewPdf(store, shown, printing::kPreviewDpi, 1);
             return 0;
         };
         finish(*preview);

@@ -31,6 +31,7 @@
 #include "tests/support/calcsettingsguard.h"
 #include "tests/support/itemmasterfixture.h"
 #include "tests/support/pdftools.h"
+#include "tests/support/previewpdf.h"
 
 namespace {
 
@@ -491,12 +492,8 @@ TEST_F(ItemListReport, TheShippedLayoutHoldsTheLongestValuesTheInputTakes) {
                                               f.Printer = &printer_;
                                               f.PreviewRoot = (root_ / "preview").string();
                                               f.ShowPreview = [&](const print::PreviewStore& store) {
-                                                  QPdfWriter writer(QString::fromStdString(shown.string()));
-                                                  writer.setPageSize(QPageSize(QPageSize::A4));
-                                                  writer.setPageMargins({});
-                                                  writer.setResolution(printing::kPreviewDpi);
-                                                  QPainter painter(&writer);
-                                                  store.page(0).play(painter);
+                                                  testsupport::WritePreviewPdf(store, shown,
+                                                                               printing::kPreviewDpi, 1);
                                                   return 0;
                                               };
                                           }),
