@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "layouteditor/linkedgrids.h"
+#include "layouteditor/objectdialogs.h"
 #include "layouteditor/objectnames.h"
 #include "layouteditor/objectsize.h"
 #include "layouteditor/selectionfont.h"
@@ -363,35 +364,59 @@ void partnersFollow(LayoutDocument& layout, EditorState& state, const PageBands&
 
 }  // namespace
 
+bool StaysInside(const LayoutDocument& layout, const std::string& name,
+                 const printables::DesignObject& object, int dx, int dy, int bandHeight, int pageWidth,
+                 int ppi) {
+    const Box size = GetObjectSize(object);
+    const std::optional<PlaceLimits> limits = PlaceLimitsOf(layout, name);
+    const auto tenths = [ppi](int pixels) {
+        return printables::RoundHalfAway(static_cast<long double>(printables::PixelToMM(pixels, ppi)) * 10);
+    };
+    if (dx != 0) {
+        const int left = tenths(object.Left() + dx);
+        const int width = limits ? printables::RoundHalfAway(static_cast<long double>(limits->Width) * 10)
+                                 : tenths(pageWidth);
+        return dx < 0 ? left >= 0
+                      : left + size.width <= width && object.Left() + dx + object.Width() <= pageWidth;
+    }
+    if (dy < 0) {
+        return object.Top() + dy >= 0;
+    }
+    if (dy > 0) {
+        if (object.Top() + dy + object.Height() > bandHeight) {
+            return false;
+        }
+        if (limits && !limits->RowsGrid) {
+            // A detail row's items are held to the one row each printed line has.
+            return tenths(object.Top() + dy) + size.height <=
+                   printables::RoundHalfAway(static_cast<long double>(limits->BandHeight) * 10);
+        }
+    }
+    return true;
+}
+
 bool MoveSelectionByKey(LayoutDocument& layout, EditorState& state, ArrowKey key, const PageBands& bands,
                         int pageWidth, int ppi) {
     if (state.Selection.empty()) {
         return false;
     }
-    const printables::DesignObject* first = layout.Find(state.Selection.front());
-    if (first == nullptr) {
+    if (layout.Find(state.Selection.front()) == nullptr) {
         return false;
     }
-    const int bandHeight =
-        bands.Height[static_cast<std::size_t>(std::clamp(layout.BandOf(state.Selection.front()), 0, 4))];
-    int dx = 0;
-    int dy = 0;
-    switch (key) {
-        case ArrowKey::Up:
-            dy = first->Top() + first->Height() > kKeepInside ? -1 : 0;
-            break;
-        case ArrowKey::Down:
-            dy = first->Top() < bandHeight - kKeepInside ? 1 : 0;
-            break;
-        case ArrowKey::Left:
-            dx = first->Left() > 0 ? -1 : 0;
-            break;
-        case ArrowKey::Right:
-            dx = first->Left() + first->Width() < pageWidth ? 1 : 0;
-            break;
-    }
-    if (dx == 0 && dy == 0) {
-        return false;
+    const int dx = key == ArrowKey::Left ? -1 : key == ArrowKey::Right ? 1 : 0;
+    const int dy = key == ArrowKey::Up ? -1 : key == ArrowKey::Down ? 1 : 0;
+    // The selection moves together, so that none of it leaves its band or the page inside its
+    // margins: one object at its edge stops them all. One already outside stops only a move that
+    // would take it further out.
+    for (const std::string& name : state.Selection) {
+        const printables::DesignObject* object = layout.Find(name);
+        if (object == nullptr) {
+            continue;
+        }
+        const int bandHeight = bands.Height[static_cast<std::size_t>(std::clamp(layout.BandOf(name), 0, 4))];
+        if (!StaysInside(layout, name, *object, dx, dy, bandHeight, pageWidth, ppi)) {
+            return false;
+        }
     }
     state.FocusRect.Left += dx;
     state.FocusRect.Top += dy;

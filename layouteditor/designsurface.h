@@ -118,12 +118,17 @@ RubberBandSelection SelectInFocusRect(const LayoutDocument& layout, int band, in
 std::string ObjectAt(const LayoutDocument& layout, int band, int layoutNo, SurfacePoint point);
 SurfaceRect BoundsOf(const printables::DesignObject& object);
 
-// The arrow keys: every selected object moves one pixel when the first selected object may still
-// go that way (up while its bottom > 8, down while its top < band height - 8, left while its left
-// > 0, right while its right < the page width inside its margins, the band's width). The moved objects record
-// undo and store their left and top, linked grids following as after a drag; FocusRect follows. False when
-// nothing moved.
+// The arrow keys: every selected object moves one pixel when each of them stays inside its band
+// and the page inside its margins (StaysInside). The moved objects record undo and store their
+// left and top, linked grids following as after a drag; FocusRect follows. False when nothing
+// moved.
 enum class ArrowKey { Left, Up, Right, Down };
+// Whether the object stays inside its band (`bandHeight` pixels, and for a non-grid object the
+// band's height on its layout in tenths) and the page inside its margins (`pageWidth` pixels, and
+// the width in tenths) when moved by (dx, dy) pixels, one of them 0.
+bool StaysInside(const LayoutDocument& layout, const std::string& name,
+                 const printables::DesignObject& object, int dx, int dy, int bandHeight, int pageWidth,
+                 int ppi = printables::kScreenPixelsPerInch);
 bool MoveSelectionByKey(LayoutDocument& layout, EditorState& state, ArrowKey key, const PageBands& bands,
                         int pageWidth, int ppi = printables::kScreenPixelsPerInch);
 

@@ -12,6 +12,8 @@ namespace layouteditor {
 
 // The objects the last deletion took out of the layout (undostore.h).
 struct DeletedObjects;
+// The page values and object places before a page change (blockfit.h).
+struct PageSnapshot;
 
 // What the next undo does.
 enum UndoKinds : std::int16_t {
@@ -25,6 +27,7 @@ enum UndoKinds : std::int16_t {
     kUndoColumnWidth = 7,  // last column of one detail grid
     kUndoPaste = 10,
     kUndoDelete = 11,
+    kUndoPage = 12,  // page values with the objects a page change moved
 };
 
 // Pixel rectangle of the design surface.
@@ -104,6 +107,8 @@ struct EditorState {
     std::string UndoText;
     // Kinds 10 and 11: what the last deletion took out, alive until the next deletion.
     std::shared_ptr<DeletedObjects> Deleted;
+    // Kind 12: the page and the places the next undo puts back.
+    std::shared_ptr<PageSnapshot> PageBefore;
     bool LayoutModified = false;
     bool ClipboardFilled = false;
 };

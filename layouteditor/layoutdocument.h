@@ -81,6 +81,7 @@ struct PageDesign {
     LayoutTableRows LayoutTable = DefaultLayoutTable();
 
     static LayoutTableRows DefaultLayoutTable();
+    friend bool operator==(const PageDesign&, const PageDesign&) = default;
 };
 
 // One design object of the layout: its component name (prefix, layout digit, number), the band it

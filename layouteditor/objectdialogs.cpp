@@ -160,57 +160,89 @@ Millimetres millimetresOf(const Box& box) {
 
 }  // namespace
 
+namespace {
+
+// The edit a place outside its limits is refused at, with the values it may take there.
+struct Refusal {
+    EditField Field;
+    int Low = 0;  // tenths
+    int High = 0;
+};
+
+// Along one axis: `start` and `size` (tenths) in a room of `room`; `sizeShown` false when the size
+// is the object's own (not an edit); `startChanged`/`sizeChanged` what the user typed anew. The
+// edit named is the one the user can put right: the size when it alone is too large or alone was
+// changed, else the place.
+std::optional<Refusal> refusalAlong(int start, int size, int room, bool sizeShown, bool startChanged,
+                                    bool sizeChanged, EditField place, EditField length) {
+    if (start >= 0 && start < room && start + size <= room) {
+        return std::nullopt;
+    }
+    const int clamped = std::clamp(start, 0, std::max(room - 1, 0));
+    if (sizeShown && (size > room || (sizeChanged && !startChanged && start >= 0 && start < room))) {
+        return Refusal{length, 1, std::max(room - clamped, 1)};
+    }
+    return Refusal{place, 0, std::max(room - (sizeShown ? size : 1), 0)};
+}
+
+}  // namespace
+
 void CheckPlaceOnPage(const LayoutDocument& layout, const std::string& name, const Millimetres& mm,
                       bool sizeFitted) {
     const DesignItem* item = layout.Item(name);
     if (item == nullptr) {
         return;
     }
-    // The place the object already has is not refused: a layout read from a file may hold objects
-    // that reach past their band, and their other settings stay editable.
-    const Box now = GetObjectSize(*item->Object);
-    const auto same = [](double mm, int tenths) { return tenthsOf(mm) == tenths; };
-    if (same(mm.Left, now.left) && same(mm.Top, now.top) &&
-        (sizeFitted || (same(mm.Width, now.width) && same(mm.Height, now.height)))) {
-        return;
-    }
     const std::optional<PlaceLimits> limits = PlaceLimitsOf(layout, name);
     if (!limits) {
         return;
     }
-    const std::optional<EditField> field = outside(*limits, mm, sizeFitted);
-    if (!field) {
-        return;
+    // Every place is held to the page and the band, the one the object already has too: an object
+    // a layout file left outside is put right in the same dialog before its other settings apply.
+    const Box now = GetObjectSize(*item->Object);
+    const int left = tenthsOf(mm.Left);
+    const int top = tenthsOf(mm.Top);
+    const int width = sizeFitted ? 0 : tenthsOf(mm.Width);
+    const int height = sizeFitted ? 0 : tenthsOf(mm.Height);
+    const std::string paper = "用紙 " + limits->Paper;
+    if (const std::optional<Refusal> r =
+            refusalAlong(left, width, tenthsOf(limits->Width), !sizeFitted, left != now.left,
+                         width != now.width, EditField::Left, EditField::Width)) {
+        throw EditFieldError(r->Field, RangeMessage(r->Field == EditField::Left ? "位置 左" : "大きさ 幅",
+                                                    TenthsText(r->Low), TenthsText(r->High)) +
+                                           "\r\n（" + paper + "、余白 左 " + TenthsText(limits->MarginLeft) +
+                                           " mm 右 " + TenthsText(limits->MarginRight) + " mm の内側は 幅 " +
+                                           MillimetreText(limits->Width) + " mm）");
     }
-    if (*field == EditField::Left || *field == EditField::Width) {
-        throw EditFieldError(*field, "\r\n位置 左 と 大きさ 幅 は用紙の余白の内側、幅 " +
-                                         MillimetreText(limits->Width) + " mm に収めてください。\r\n（用紙 " +
-                                         limits->Paper + "、余白 左 " + TenthsText(limits->MarginLeft) +
-                                         " mm 右 " + TenthsText(limits->MarginRight) + " mm）");
+    // A grid running over the detail rows is held to the band's top only.
+    const int room = limits->RowsGrid ? 32767 : tenthsOf(limits->BandHeight);
+    if (const std::optional<Refusal> r =
+            refusalAlong(top, limits->RowsGrid ? 0 : height, room, !sizeFitted && !limits->RowsGrid,
+                         top != now.top, height != now.height, EditField::Top, EditField::Height)) {
+        throw EditFieldError(r->Field, RangeMessage(r->Field == EditField::Top ? "位置 上" : "大きさ 高さ",
+                                                    TenthsText(r->Low), TenthsText(r->High)) +
+                                           "\r\n（" + limits->BandName + " の高さ " +
+                                           MillimetreText(limits->BandHeight) + " mm、レイアウト" +
+                                           std::to_string(limits->Layout) + "、" + paper + "）");
     }
-    throw EditFieldError(*field, "\r\n位置 上 と 大きさ 高さ は " + limits->BandName + " の高さ " +
-                                     MillimetreText(limits->BandHeight) +
-                                     " mm に収めてください。\r\n（用紙 " + limits->Paper + "、レイアウト" +
-                                     std::to_string(limits->Layout) + "）");
 }
 
-namespace {
-
-// The limits a page change holds an object to: a grid takes its band's height whatever it is.
-std::optional<PlaceLimits> pageChangeLimits(const LayoutDocument& layout, const std::string& name) {
+std::optional<PlaceLimits> PageChangeLimitsOf(const LayoutDocument& layout, const std::string& name) {
     std::optional<PlaceLimits> limits = PlaceLimitsOf(layout, name);
-    if (limits && (name.starts_with("GPrt") || name.starts_with("MPrt") || name.starts_with("HPrt"))) {
+    const DesignItem* item = layout.Item(name);
+    // The grids of the detail and detail-title bands take their band's height when it changes;
+    // a grid on the header or footer keeps its own.
+    if (limits && (item->Band == kDetailBand || item->Band == kTitleBand) &&
+        (name.starts_with("GPrt") || name.starts_with("MPrt") || name.starts_with("HPrt"))) {
         limits->RowsGrid = true;
     }
     return limits;
 }
 
-}  // namespace
-
 std::vector<std::string> ObjectsOffThePage(const LayoutDocument& layout) {
     std::vector<std::string> names;
     for (const auto& item : layout.Components()) {
-        const std::optional<PlaceLimits> limits = pageChangeLimits(layout, item->Name);
+        const std::optional<PlaceLimits> limits = PageChangeLimitsOf(layout, item->Name);
         if (limits && outside(*limits, millimetresOf(GetObjectSize(*item->Object)), false)) {
             names.push_back(item->Name);
         }
@@ -236,7 +268,7 @@ Box PlaceOnPage(const PlaceLimits& limits, Box box) {
 void BringOntoThePage(LayoutDocument& layout, const std::vector<std::string>& names) {
     for (const std::string& name : names) {
         printables::DesignObject* object = layout.Find(name);
-        const std::optional<PlaceLimits> limits = pageChangeLimits(layout, name);
+        const std::optional<PlaceLimits> limits = PageChangeLimitsOf(layout, name);
         if (object == nullptr || !limits) {
             continue;
         }

@@ -57,9 +57,11 @@ GeometryEdits GeometryEditsOf(const printables::DesignObject& object);
 // size, and the width and height edits are not read.
 Millimetres CheckGeometryEdits(const GeometryEdits& edits, bool sizeFitted = false);
 
-// Refuses, with an EditFieldError that names the page's size, a place or size of the object
-// `name` that lies outside the page inside its margins or outside its band's height on its layout
-// (grids on the detail band run over the rows and are held to the page's width only).
+// Refuses a place or size of the object `name` that lies outside the page inside its margins or
+// outside its band's height on its layout (grids on the detail band run over the rows and are held
+// to the page's width and the band's top only), the place it already has too. The EditFieldError
+// names the edit to put right (the size when it alone is too large or alone was changed, else the
+// place) with the values it may take, then the page's size and the band's height.
 // `sizeFitted`: the object takes its own size, only its place is checked.
 void CheckPlaceOnPage(const LayoutDocument& layout, const std::string& name, const Millimetres& mm,
                       bool sizeFitted = false);
@@ -78,8 +80,11 @@ struct PlaceLimits {
 };
 // The limits of the object `name`; nullopt for no such object or page values that do not read.
 std::optional<PlaceLimits> PlaceLimitsOf(const LayoutDocument& layout, const std::string& name);
-// The objects whose place lies outside their limits, in component order; grids are held to the
-// width only, as they take their band's height.
+// The limits a page change holds the object to: those of PlaceLimitsOf, with the grids of the
+// detail and detail-title bands held to the width only, as they take their band's height.
+std::optional<PlaceLimits> PageChangeLimitsOf(const LayoutDocument& layout, const std::string& name);
+// The objects whose place lies outside their page-change limits (PageChangeLimitsOf), in
+// component order.
 std::vector<std::string> ObjectsOffThePage(const LayoutDocument& layout);
 // `box` (tenths of a millimetre) moved inside the limits, made smaller only where it is larger than
 // they are.

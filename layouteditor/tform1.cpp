@@ -468,12 +468,14 @@ void TForm1::SearchforHelpOn1Click() {
 void TForm1::PrintSetup1Click() {
     const std::string separator = Layout.Page.EdKugiri;
     const int style = Layout.Page.rYMD1;
+    PageSnapshot before = TakePageSnapshot(Layout);
     if (FrmPage->exec() != QDialog::Accepted) {
         // The dialog edited a copy: the layout still holds the values "pagedata.dat" was written
         // from, so the file is not read back over them.
         FrmPage->RebuildLayoutList();
         return;
     }
+    const std::size_t objects = Layout.ComponentCount();
     PageDesignConfirmed();
     WriteCompactLayoutFile(Layout, PageDataPath(), true);
     if (DateSamplesChanged(separator, style, Layout.Page.EdKugiri, Layout.Page.rYMD1)) {
@@ -482,6 +484,49 @@ void TForm1::PrintSetup1Click() {
     if (Layout.Page.LayoutTable[static_cast<std::size_t>(State.CurrentLayout - 1)][kNameColumn].empty()) {
         MnPg1Click(MnPg[0]);
     }
+    // Objects of a layout given up are gone: that change is not undone.
+    if (Layout.ComponentCount() == objects) {
+        RecordPageChange(std::move(before));
+    } else {
+        State.UndoKind = kUndoNone;
+        Edit1Click();
+    }
+}
+
+void TForm1::RecordPageChange(PageSnapshot before) {
+    if (before == TakePageSnapshot(Layout)) {
+        return;
+    }
+    // The handles would stand where the moved objects were.
+    if (!State.Selection.empty()) {
+        ClearSelection();
+    }
+    State.PageBefore = std::make_shared<PageSnapshot>(std::move(before));
+    State.UndoKind = kUndoPage;
+    State.LayoutModified = true;
+    Edit1Click();
+}
+
+void TForm1::UndoPageChange() {
+    if (!State.PageBefore) {
+        return;
+    }
+    if (!State.Selection.empty()) {
+        ClearSelection();
+    }
+    PageSnapshot now = TakePageSnapshot(Layout);
+    RestorePageSnapshot(Layout, *State.PageBefore);
+    *State.PageBefore = std::move(now);
+    ApplyPaper();
+    UpdateLayoutMenu();
+    ApplyPageBands();
+    WriteCompactLayoutFile(Layout, PageDataPath(), true);
+    RefreshDateSamples();
+    if (Layout.Page.LayoutTable[static_cast<std::size_t>(State.CurrentLayout - 1)][kNameColumn].empty()) {
+        MnPg1Click(MnPg[0]);
+    }
+    ShowLayoutObjects();
+    State.LayoutModified = true;
 }
 
 bool TForm1::controlHasFocus() const {

@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 
+#include "layouteditor/blockfit.h"
 #include "layouteditor/designband.h"
 #include "layouteditor/designpage.h"
 #include "layouteditor/designsurface.h"
@@ -241,6 +242,11 @@ public:
     // ﾍﾟｰｼﾞ設定: the page design dialog; OK applies the page values and stores them in the page data,
     // Cancel leaves them as they were.
     void PrintSetup1Click();
+    // After a page change (the page dialog's OK, a band marker dropped): one step of undo puts the
+    // page values and the objects' places of `before` back, and a second one redoes the change.
+    // Nothing is recorded when nothing changed.
+    void RecordPageChange(PageSnapshot before);
+    void UndoPageChange();
     // ﾌﾟﾚﾋﾞｭｰ (Sender SpPre) or print (any other Sender) of the layout with sample values; after the
     // preview's print button the layout prints.
     void SpPreClick(QObject* Sender);

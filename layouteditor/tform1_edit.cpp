@@ -98,6 +98,8 @@ void TForm1::Undo1Click() {
         State.LayoutModified = true;
     } else if (kind == kUndoPaste) {
         DeleteSelection();
+    } else if (kind == kUndoPage) {
+        UndoPageChange();
     } else if (kind == kUndoDelete) {
         DrawHandles(false);
         RestoreDeletion(Layout, State);

@@ -575,7 +575,7 @@ void TForm1::DropBandMarker() {
         State.MouseState = 0;
         return;
     }
-    const PageDesign pageBefore = Layout.Page;
+    PageSnapshot before = TakePageSnapshot(Layout);
     const PageBands bandsBefore = bands_;
     const std::vector<std::string> offBefore = ObjectsOffThePage(Layout);
     const int fit = layouteditor::DropBandMarker(
@@ -590,26 +590,21 @@ void TForm1::DropBandMarker() {
         }
     }
     if (!off.empty()) {
-        std::string names;
-        for (std::size_t i = 0; i < off.size() && i < 10; ++i) {
-            names += "\r\n  " + off[i];
-        }
-        if (off.size() > 10) {
-            names += "\r\n  ほか " + std::to_string(off.size() - 10) + " 個";
-        }
-        const ui::Answer answer = ui::messageBox("次のオブジェクトがバンドの高さからはみ出します。" + names +
+        const BlockPlan plan = PlanBringingIn(Layout, off);
+        const ui::Answer answer = ui::messageBox("次のオブジェクトがバンドの高さからはみ出します。" +
+                                                     BlockPlanText(Layout, off, plan) +
                                                      "\r\n\r\nバンドの内側に移しますか？（いいえ: "
                                                      "このまま設定します、ｷｬﾝｾﾙ: バンドの高さを戻します）",
                                                  ui::MessageKind::Confirmation, ui::Buttons::YesNoCancel);
         if (answer == ui::Answer::Cancel) {
-            Layout.Page = pageBefore;
+            Layout.Page = before.Page;
             bands_ = bandsBefore;
             placeBands();
             State.MouseState = 0;
             return;
         }
         if (answer == ui::Answer::Yes) {
-            BringOntoThePage(Layout, off);
+            ApplyBlockPlan(Layout, plan);
         }
     }
     placeBands();
@@ -618,6 +613,7 @@ void TForm1::DropBandMarker() {
     }
     WriteCompactLayoutFile(Layout, PageDataPath(), true);
     State.MouseState = 0;
+    RecordPageChange(std::move(before));
 }
 
 void TForm1::ApplyResizeRect() {

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "core/ui/entrybox.h"
 #include "layouteditor/tform1.h"
 #include "platform/text/format.h"
 #include "platform/ui/messagebox.h"
@@ -321,11 +322,7 @@ void TForm5::Button1Click() {
     try {
         ApplyEdits();
     } catch (const EditFieldError& e) {
-        ui::messageBox(e.what(), ui::MessageKind::Error);
-        if (QLineEdit* edit = EditOf(e.Field); edit != nullptr && edit->isEnabled()) {
-            edit->setFocus();
-            edit->selectAll();
-        }
+        core::RefuseEntry(EditOf(e.Field), e.what(), ui::MessageKind::Error);
         return;
     } catch (const LayoutEditError& e) {
         ui::messageBox(e.what(), ui::MessageKind::Error);

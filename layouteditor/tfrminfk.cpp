@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QScreen>
 
+#include "core/ui/entrybox.h"
 #include "layouteditor/tform1.h"
 #include "platform/ui/messagebox.h"
 #include "printables/tzelabelex.h"
@@ -278,11 +279,7 @@ void TFrmInfK::BtnOkClick() {
         }
     } catch (const EditFieldError& e) {
         form_.DrawHandles(!before.empty());
-        ui::messageBox(e.what(), ui::MessageKind::Error);
-        if (QLineEdit* edit = editOf(e.Field); edit != nullptr && edit->isEnabled()) {
-            edit->setFocus();
-            edit->selectAll();
-        }
+        core::RefuseEntry(editOf(e.Field), e.what(), ui::MessageKind::Error);
         return;
     }
     if (cAuto->isChecked()) {

@@ -9,6 +9,7 @@
 #include <QValidator>
 #include <algorithm>
 
+#include "layouteditor/blockfit.h"
 #include "layouteditor/designpage.h"
 #include "layouteditor/layoutpage.h"
 #include "layouteditor/objectdialogs.h"
@@ -674,23 +675,18 @@ bool TFrmPage::offerBringingIn() {
     if (off.empty()) {
         return true;
     }
-    constexpr std::size_t kNamed = 10;
-    std::string names;
-    for (std::size_t i = 0; i < off.size() && i < kNamed; ++i) {
-        names += "\r\n  " + off[i];
-    }
-    if (off.size() > kNamed) {
-        names += "\r\n  ほか " + std::to_string(off.size() - kNamed) + " 個";
-    }
-    const ui::Answer answer = ui::messageBox(
-        "次のオブジェクトが用紙の余白の内側またはバンドの高さからはみ出します。" + names +
-            "\r\n\r\n用紙の内側に移しますか？（いいえ: このまま設定します、ｷｬﾝｾﾙ: ﾍﾟｰｼﾞ設計に戻ります）",
-        ui::MessageKind::Confirmation, ui::Buttons::YesNoCancel);
+    const BlockPlan plan = PlanBringingIn(layout_, off);
+    const ui::Answer answer =
+        ui::messageBox("次のオブジェクトが用紙の余白の内側またはバンドの高さからはみ出します。" +
+                           BlockPlanText(layout_, off, plan) +
+                           "\r\n\r\n用紙の内側に移しますか？（いいえ: このまま設定します、ｷｬﾝｾﾙ: "
+                           "ﾍﾟｰｼﾞ設計に戻ります）",
+                       ui::MessageKind::Confirmation, ui::Buttons::YesNoCancel);
     if (answer == ui::Answer::Cancel) {
         return false;
     }
     if (answer == ui::Answer::Yes) {
-        BringOntoThePage(layout_, off);
+        ApplyBlockPlan(layout_, plan);
     }
     return true;
 }

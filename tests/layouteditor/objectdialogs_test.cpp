@@ -495,7 +495,7 @@ TEST(ObjectsOnThePage, APageChangeNamesTheObjectsItLeavesOutsideAndBringsThemIn)
         placed<printables::TZELabelEx>(layout, "LPrt11", le::kHeaderBand, mm(150), mm(5), mm(38), mm(5));
     auto& photo =
         placed<printables::TZEShapeEx>(layout, "SPrt11", le::kHeaderBand, mm(10), mm(20), mm(30), mm(18));
-    placed<printables::TZELineGridEx>(layout, "GPrt11", le::kHeaderBand, 0, 0, mm(100), mm(40));
+    placed<printables::TZELineGridEx>(layout, "GPrt11", le::kTitleBand, 0, 0, mm(100), mm(40));
     ASSERT_TRUE(le::ObjectsOffThePage(layout).empty());
     const int dateWidth = le::GetObjectSize(date).width;
     const int photoLeft = le::GetObjectSize(photo).left;
@@ -503,7 +503,7 @@ TEST(ObjectsOnThePage, APageChangeNamesTheObjectsItLeavesOutsideAndBringsThemIn)
     layout.Page.eYohaku1 = "15";
     layout.Page.eYohaku3 = "15";  // 180 mm inside
     layout.Page.LayoutTable[0][le::kHeaderColumn] =
-        "30";  // the header 30 mm: the grid follows the band by itself
+        "30";  // the header 30 mm; the grid of the detail title follows its band by itself
     EXPECT_EQ(le::ObjectsOffThePage(layout), (std::vector<std::string>{"LPrt11", "SPrt11"}));
     le::BringOntoThePage(layout, le::ObjectsOffThePage(layout));
     EXPECT_TRUE(le::ObjectsOffThePage(layout).empty());
@@ -518,14 +518,26 @@ TEST(ObjectsOnThePage, APageChangeNamesTheObjectsItLeavesOutsideAndBringsThemIn)
     const le::Box box = le::GetObjectSize(date);
     EXPECT_NO_THROW(le::CheckPlaceOnPage(
         layout, "LPrt11", {box.left / 10.0, box.top / 10.0, box.width / 10.0, box.height / 10.0}));
-    // One tenth further right is refused, naming the room inside the margins.
+    // One tenth further right is refused at the edit changed, naming the values it may take and
+    // the room inside the margins.
     try {
         le::CheckPlaceOnPage(layout, "LPrt11",
                              {box.left / 10.0 + 0.1, box.top / 10.0, box.width / 10.0, box.height / 10.0});
         ADD_FAILURE() << "taken";
     } catch (const le::EditFieldError& e) {
+        EXPECT_EQ(e.Field, le::EditField::Left);
+        EXPECT_EQ(std::string(e.what()),
+                  "\r\n位置 左 に 0 から " + le::TenthsText(box.left) +
+                      " の数値を入力してください。\r\n（用紙 210 x 294 mm、余白 左 15 mm "
+                      "右 15 mm の内側は 幅 180 mm）");
+    }
+    // A width alone made larger is refused at the width.
+    try {
+        le::CheckPlaceOnPage(layout, "LPrt11",
+                             {box.left / 10.0, box.top / 10.0, box.width / 10.0 + 0.1, box.height / 10.0});
+        ADD_FAILURE() << "taken";
+    } catch (const le::EditFieldError& e) {
         EXPECT_EQ(e.Field, le::EditField::Width);
-        EXPECT_NE(std::string(e.what()).find("幅 180 mm"), std::string::npos) << e.what();
     }
     // 元の大きさと同じ on a picture larger than the room is refused as a typed size is, the picture
     // left as it was.

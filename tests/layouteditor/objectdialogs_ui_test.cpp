@@ -245,6 +245,40 @@ TEST_F(ObjectDialog, PlacesOutsideThePageOrBandAreRefusedNamingThePage) {
     EXPECT_EQ(le::GetObjectSize(grid).height, 50);
 }
 
+// A 120 x 60 mm shape left 57.9 mm above its band (an older nudge, a layout file): OK with the place
+// as it is is refused naming 位置 上 and the values it may take, the keys back in that edit with
+// its text selected, so that what is typed replaces it; a place inside is then taken.
+TEST_F(ObjectDialog, APlaceOutsideItsBandIsRefusedAsItStands) {
+    form->Layout.Page.LayoutTable[0][le::kHeaderColumn] = "80";
+    form->PageDesignConfirmed();
+    auto& shape = add<printables::TZEShapeEx>("SPrt11", le::kHeaderBand, 10, 4, 100, 50);
+    le::SetObjectSize(shape, 100, -579, 1200, 600);
+    le::BoundsFromSize(shape, le::SizeFlags::All());
+    show();
+    select("SPrt11");
+    le::TFrmISp dialog(*form);
+    dialog.FormCreate();
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    ASSERT_EQ(dialog.edTop->text(), QStringLiteral("-57.9"));
+    QTest::mouseClick(dialog.Button1, Qt::LeftButton);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0],
+              "\r\n位置 上 に 0 から 20 の数値を入力してください。\r\n（ﾍｯﾀﾞｰ の高さ 80 "
+              "mm、レイアウト1、用紙 210 x "
+              "294 mm）");
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_TRUE(dialog.edTop->hasFocus());
+    EXPECT_EQ(dialog.edTop->selectedText(), dialog.edTop->text());
+    EXPECT_EQ(le::GetObjectSize(shape).top, -579);
+    // Typed over the selection.
+    QTest::keyClicks(dialog.edTop, QStringLiteral("15"));
+    QTest::mouseClick(dialog.Button1, Qt::LeftButton);
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(le::GetObjectSize(shape).top, 150);
+}
+
 TEST_F(ObjectDialog, DoubleClickOnARuleGridOpensItsDialogAndDropsTheUndo) {
     auto& grid = add<printables::TZELineGridEx>("GPrt11", le::kHeaderBand, 10, 4, 200, 30);
     show();
@@ -454,7 +488,7 @@ TEST_F(ObjectDialog, PictureDialogLoadsAtOnceAndCancelShowsTheOldPicture) {
 
 TEST_F(ObjectDialog, PrintItemSettingsWalkTheListAndApplyToTheRowChosenLast) {
     auto& numeric = add<printables::TZELabelEx>("KPrt111", le::kHeaderBand, 20, 20, 80, 20);
-    auto& remarks = add<printables::TZELabelEx>("KPrt1144", le::kFooterBand, 20, 10, 200, 40);
+    auto& remarks = add<printables::TZELabelEx>("KPrt1144", le::kFooterBand, 20, 10, 200, 25);
     show();
     int rowsSeen = 0;
     onModal([&](QWidget* modal) {

@@ -10,6 +10,7 @@
 
 #include "layouteditor/designsurface.h"
 #include "layouteditor/layoutfiles.h"
+#include "layouteditor/objectdialogs.h"
 #include "layouteditor/objectsize.h"
 #include "layouteditor/tform1.h"
 #include "platform/ui/messagebox.h"
@@ -151,7 +152,7 @@ TEST_F(Surface, MovingAGroupAndNudgingIt) {
 // many nudges follow (a top of 30 mm read back from its pixels would become 29.9 mm).
 TEST_F(Surface, NudgesLeaveTheOtherPlaceInItsTenths) {
     auto& s = shape("SPrt13", le::kHeaderBand, 20, 20, 60, 40);
-    le::SetObjectSize(s, 300, 300, 400, 100);
+    le::SetObjectSize(s, 300, 300, 400, 80);
     le::BoundsFromSize(s, le::SizeFlags::All());
     show();
     click(host("SPrt13"), {5, 5});
@@ -257,7 +258,9 @@ TEST_F(Surface, DraggingTheDetailMarkerRewritesThePageData) {
 }
 
 // The header's marker dragged 60 px up leaves a box near the header's foot below the band: the
-// question names it; 「はい」 brings it inside, 「いいえ」 keeps it, 「ｷｬﾝｾﾙ」 puts the band back.
+// question names it by its kind and says how the band's objects move; 「はい」 moves the band's
+// objects up together (the box above it keeps its distance), 「いいえ」 keeps them, 「ｷｬﾝｾﾙ」 puts
+// the band back. The change is one step of undo.
 TEST_F(Surface, ABandMadeLowerThanItsObjectsOffersToBringThemIn) {
     for (const ui::Answer answer : {ui::Answer::Yes, ui::Answer::No, ui::Answer::Cancel}) {
         SCOPED_TRACE(static_cast<int>(answer));
@@ -267,8 +270,10 @@ TEST_F(Surface, ABandMadeLowerThanItsObjectsOffersToBringThemIn) {
         const int header = form->QRBand1->height();
         const std::string headerColumn = form->Layout.Page.LayoutTable[0][le::kHeaderColumn];
         auto& s = shape("SPrt11", le::kHeaderBand, 20, header - 40, 50, 30);
+        auto& above = shape("SPrt12", le::kHeaderBand, 20, 60, 50, 20);
         form->ShowLayoutObjects();
         const le::Box before = le::GetObjectSize(s);
+        const le::Box aboveBefore = le::GetObjectSize(above);
         std::vector<std::string> texts;
         testsupport::AnsweredBoxes answered([&](const ui::Message& m) {
             texts.push_back(m.text);
@@ -277,10 +282,14 @@ TEST_F(Surface, ABandMadeLowerThanItsObjectsOffersToBringThemIn) {
         const QRect marker = form->SMark->geometry();
         drag(form->Panel3, marker.center(), marker.center() - QPoint(0, 60));
         ASSERT_EQ(texts.size(), 1u);
-        EXPECT_EQ(
-            texts[0],
-            "次のオブジェクトがバンドの高さからはみ出します。\r\n  SPrt11\r\n\r\nバンドの内側に移しますか？"
-            "（いいえ: このまま設定します、ｷｬﾝｾﾙ: バンドの高さを戻します）");
+        const int shift = before.top + before.height - tenthsOf(header - 60);
+        EXPECT_EQ(texts[0],
+                  "次のオブジェクトがバンドの高さからはみ出します。\r\n  1. かがみ（１ページ目） ﾍｯﾀﾞｰ: 図形"
+                  "\r\n\r\nはい で並びを保ったまま次のとおり移します:\r\n  1. かがみ（１ページ目） ﾍｯﾀﾞｰ: "
+                  "バンドのオブジェクトをまとめて上へ " +
+                      le::TenthsText(shift) +
+                      " mm\r\n\r\nバンドの内側に移しますか？"
+                      "（いいえ: このまま設定します、ｷｬﾝｾﾙ: バンドの高さを戻します）");
         const le::Box after = le::GetObjectSize(s);
         if (answer == ui::Answer::Cancel) {
             EXPECT_EQ(form->QRBand1->height(), header);
@@ -292,13 +301,64 @@ TEST_F(Surface, ABandMadeLowerThanItsObjectsOffersToBringThemIn) {
         EXPECT_NE(form->Layout.Page.LayoutTable[0][le::kHeaderColumn], headerColumn);
         if (answer == ui::Answer::No) {
             EXPECT_EQ(after, before);
+            EXPECT_EQ(le::GetObjectSize(above), aboveBefore);
         } else {
-            // Its foot on the band's: same size, same left, moved up.
+            // Its foot on the band's: same size, same left, moved up, the box above with it.
             EXPECT_EQ(after.left, before.left);
             EXPECT_EQ(after.width, before.width);
             EXPECT_EQ(after.height, before.height);
             EXPECT_EQ(after.top + after.height, tenthsOf(header - 60));
+            EXPECT_EQ(le::GetObjectSize(above).top, aboveBefore.top - shift);
         }
+        // One undo puts the band and the boxes back; a second one does the change again.
+        ASSERT_TRUE(form->Undo1->isEnabled());
+        const le::Box changed = le::GetObjectSize(above);
+        form->Undo1->trigger();
+        EXPECT_EQ(form->QRBand1->height(), header);
+        EXPECT_EQ(form->Layout.Page.LayoutTable[0][le::kHeaderColumn], headerColumn);
+        EXPECT_EQ(le::GetObjectSize(s), before);
+        EXPECT_EQ(le::GetObjectSize(above), aboveBefore);
+        form->Undo1->trigger();
+        EXPECT_EQ(form->QRBand1->height(), header - 60);
+        EXPECT_EQ(le::GetObjectSize(s), after);
+        EXPECT_EQ(le::GetObjectSize(above), changed);
+    }
+}
+
+// The arrow keys keep every selected object inside its band: up stops with the top on the band's
+// top, down with the foot on the band's foot, and an object at its edge holds the whole selection.
+TEST_F(Surface, ArrowKeysStopAtTheBandsTopAndFoot) {
+    struct Case {
+        Qt::Key key;
+        int top;  // pixels from the band's top; negative: from its foot
+        int height;
+        int stopsAt;  // the top it ends with, the same way
+    };
+    for (const Case& c : {Case{Qt::Key_Up, 12, 100, 0}, Case{Qt::Key_Down, -40, 30, -30}}) {
+        SCOPED_TRACE(c.top);
+        form = std::make_unique<le::TForm1>();
+        form->MnSnap->setChecked(false);
+        show();
+        const int band = form->QRBand1->height();
+        const int bandTenths = std::stoi(form->Layout.Page.LayoutTable[0][le::kHeaderColumn]) * 10;
+        const auto fromTop = [band](int v) { return v < 0 ? band + v : v; };
+        auto& s = shape("SPrt11", le::kHeaderBand, 100, fromTop(c.top), 80, c.height);
+        // A second object far from the edge, selected first: the one at the edge still stops both.
+        auto& other = shape("SPrt12", le::kHeaderBand, 300, band / 2 - 10, 40, 20);
+        form->ShowLayoutObjects();
+        click(host("SPrt12"), {5, 5});
+        click(host("SPrt11"), {5, 5}, Qt::ShiftModifier);
+        ASSERT_EQ(form->State.Selection.size(), 2u);
+        const int otherTop = other.Top();
+        for (int i = 0; i < 40; ++i) {
+            QWidget* focused = QApplication::focusWidget();
+            QTest::keyClick(focused != nullptr ? focused : form.get(), c.key);
+        }
+        EXPECT_EQ(s.Top(), fromTop(c.stopsAt));
+        EXPECT_EQ(other.Top() - otherTop, c.stopsAt - c.top);
+        const le::Box stored = le::GetObjectSize(s);
+        EXPECT_GE(stored.top, 0);
+        EXPECT_LE(stored.top + stored.height, bandTenths);
     }
 }
 

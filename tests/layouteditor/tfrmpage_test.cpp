@@ -7,12 +7,18 @@
 #include <QPrinter>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "layouteditor/layoutfiles.h"
+#include "layouteditor/objectdialogs.h"
+#include "layouteditor/objectnames.h"
 #include "layouteditor/objectsize.h"
 #include "layouteditor/pagefit.h"
 #include "layouteditor/tform1.h"
@@ -594,12 +600,151 @@ TEST(TFrmPage, AMarginThatLeavesObjectsOutsideOffersToBringThemIn) {
             stayed = dialog.isVisible();
         });
         ASSERT_EQ(texts.size(), 1u);
-        EXPECT_EQ(texts[0],
-                  "次のオブジェクトが用紙の余白の内側またはバンドの高さからはみ出します。\r\n  LPrt11\r\n\r\n"
-                  "用紙の内側に移しますか？（いいえ: このまま設定します、ｷｬﾝｾﾙ: ﾍﾟｰｼﾞ設計に戻ります）");
+        EXPECT_EQ(
+            texts[0],
+            "次のオブジェクトが用紙の余白の内側またはバンドの高さからはみ出します。\r\n"
+            "  1. かがみ（１ページ目） ﾍｯﾀﾞｰ: 「会社名」\r\n\r\n"
+            "はい で並びを保ったまま次のとおり移します:\r\n  1. かがみ（１ページ目）: "
+            "全オブジェクトをまとめて左へ 15 mm"
+            "\r\n\r\n用紙の内側に移しますか？（いいえ: このまま設定します、ｷｬﾝｾﾙ: ﾍﾟｰｼﾞ設計に戻ります）");
         EXPECT_EQ(stayed, c.stayedInDialog);
         EXPECT_EQ(form.Layout.Page.eYohaku1, c.margin);
         EXPECT_EQ(le::GetObjectSize(label), c.place);
+    }
+}
+
+// The pairs of objects of one page layout and band whose boxes overlap (edges that touch do not).
+std::set<std::string> overlappingPairs(const le::LayoutDocument& layout) {
+    std::set<std::string> pairs;
+    const auto& items = layout.Components();
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        for (std::size_t j = i + 1; j < items.size(); ++j) {
+            const auto& a = *items[i];
+            const auto& b = *items[j];
+            if (a.Band != b.Band || le::LayoutDigitOf(a.Name) != le::LayoutDigitOf(b.Name)) {
+                continue;
+            }
+            const le::Box p = le::GetObjectSize(*a.Object);
+            const le::Box q = le::GetObjectSize(*b.Object);
+            if (p.left < q.left + q.width && q.left < p.left + p.width && p.top < q.top + q.height &&
+                q.top < p.top + p.height) {
+                pairs.insert(a.Name + "/" + b.Name);
+            }
+        }
+    }
+    return pairs;
+}
+
+std::map<std::string, le::Box> placesOf(const le::LayoutDocument& layout) {
+    std::map<std::string, le::Box> places;
+    for (const auto& item : layout.Components()) {
+        places[item->Name] = le::GetObjectSize(*item->Object);
+    }
+    return places;
+}
+
+// The shipped estimate layout after a page change that leaves objects outside, every question
+// answered with its first answer: the question names the objects by what they print and says how
+// they move; はい brings them inside with no object over another that was not before, or names
+// what cannot fit (its header's texts would be lower than their fonts) and leaves it; the whole
+// change is one step of undo, and a second undo does it again.
+TEST(TFrmPage, BringingTheEstimateLayoutInsideKeepsItsObjectsApart) {
+    struct Case {
+        const char* what;
+        std::function<void(le::TFrmPage&)> change;
+        const char* plan;   // part of the question
+        const char* named;  // an object named in it
+        bool allInside;
+    };
+    const std::vector<Case> cases = {
+        {"left margin 15 -> 25", [](le::TFrmPage& d) { retype(d.eYohaku1, QStringLiteral("25")); },
+         "1. かがみ（１ページ目）: 全オブジェクトの位置と幅を 94.6% に縮めて余白の内側へ", "見積Ｎｏ．",
+         true},
+        {"A4 -> B5",
+         [](le::TFrmPage& d) {
+             d.cPgSize->setFocus();
+             QTest::keyClick(d.cPgSize, Qt::Key_Up);
+         },
+         "2. 明細（２ページ目）: 全オブジェクトの位置と幅を 84.9% に縮めて余白の内側へ", "「備　考」", true},
+        {"header 128 -> 60", [](le::TFrmPage& d) { retype(d.eHeadP1, QStringLiteral("60")); },
+         "収まらないためそのまま残るもの:", "「御見積金額」", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EditorEnvironment env;
+        std::vector<std::string> texts;
+        testsupport::AnsweredBoxes answered([&](const ui::Message& m) {
+            texts.push_back(m.text);
+            return m.buttons == ui::Buttons::YesNoCancel || m.buttons == ui::Buttons::YesNo ? ui::Answer::Yes
+                                                                                            : ui::Answer::Ok;
+        });
+        le::TForm1 form;
+        ASSERT_TRUE(
+            form.OpenLayoutFile((std::filesystem::path(ZOLT_DEFAULT_LAYOUTS) / "見積書A4.rp5").string()));
+        ASSERT_TRUE(le::ObjectsOffThePage(form.Layout).empty());
+        const std::set<std::string> overlapsBefore = overlappingPairs(form.Layout);
+        const std::map<std::string, le::Box> before = placesOf(form.Layout);
+        std::map<std::string, std::vector<double>> bordersBefore;
+        for (const auto& [name, box] : before) {
+            if (const auto* rules = form.Layout.Find<printables::TZELineGridEx>(name)) {
+                for (int k = 0; k + 1 < rules->ColCount(); ++k) {
+                    bordersBefore[name].push_back(box.left + rules->GetColPos(k) * 254.0 / 96);
+                }
+            }
+        }
+        const le::PageDesign pageBefore = form.Layout.Page;
+        texts.clear();
+        pageSetup(form, [&c](le::TFrmPage& dialog) {
+            c.change(dialog);
+            QTest::mouseClick(dialog.Button2, Qt::LeftButton);
+        });
+        const auto question = std::find_if(texts.begin(), texts.end(), [](const std::string& t) {
+            return t.find("用紙の内側に移しますか？") != std::string::npos;
+        });
+        ASSERT_NE(question, texts.end());
+        EXPECT_NE(question->find(c.plan), std::string::npos) << *question;
+        EXPECT_EQ(question->find("Prt"), std::string::npos) << *question;
+        EXPECT_NE(question->find(c.named), std::string::npos) << *question;
+        EXPECT_NE(form.Layout.Page, pageBefore);
+
+        const std::set<std::string> overlapsAfter = overlappingPairs(form.Layout);
+        for (const std::string& pair : overlapsAfter) {
+            EXPECT_TRUE(overlapsBefore.contains(pair)) << pair << " overlap after the change";
+        }
+        const std::vector<std::string> off = le::ObjectsOffThePage(form.Layout);
+        if (c.allInside) {
+            EXPECT_TRUE(off.empty());
+            // The columns of the rule grids keep their places over the values: each border where
+            // the common factor takes it (a pixel either way).
+            for (const auto& [name, box] : before) {
+                const auto* rules = form.Layout.Find<printables::TZELineGridEx>(name);
+                if (rules == nullptr) {
+                    continue;
+                }
+                const double factor = le::PageChangeLimitsOf(form.Layout, name)->Width * 10 / 1850;
+                const le::Box now = le::GetObjectSize(*rules);
+                for (int k = 0; k + 1 < rules->ColCount(); ++k) {
+                    const double border = now.left + rules->GetColPos(k) * 254.0 / 96;
+                    EXPECT_NEAR(border, bordersBefore.at(name)[static_cast<std::size_t>(k)] * factor, 3.0)
+                        << name << " border " << k;
+                }
+            }
+        } else {
+            // What cannot fit stays where it was.
+            ASSERT_FALSE(off.empty());
+            for (const std::string& name : off) {
+                EXPECT_EQ(le::GetObjectSize(*form.Layout.Find(name)).top, before.at(name).top) << name;
+            }
+        }
+        const std::map<std::string, le::Box> after = placesOf(form.Layout);
+        const le::PageDesign pageAfter = form.Layout.Page;
+        ASSERT_TRUE(form.Undo1->isEnabled());
+        form.Undo1->trigger();
+        EXPECT_EQ(form.Layout.Page, pageBefore);
+        EXPECT_EQ(placesOf(form.Layout), before);
+        form.Undo1->trigger();
+        EXPECT_EQ(form.Layout.Page, pageAfter);
+        EXPECT_EQ(placesOf(form.Layout), after);
     }
 }
 
