@@ -137,7 +137,8 @@ void moveAlong(printables::DesignObject& object, const BlockMove& move) {
     const int top = move.Vertical ? printables::TenthsToPixel(after.top) : object.Top();
     const int height = move.Vertical ? printables::TenthsToPixel(after.height) : object.Height();
     object.SetBounds(left, top, width, height);
-    if (auto* takeOff = dynamic_cast<printables::TZEHiroiGrid*>(&object); takeOff != nullptr && !move.Vertical) {
+    if (auto* takeOff = dynamic_cast<printables::TZEHiroiGrid*>(&object);
+        takeOff != nullptr && !move.Vertical) {
         takeOff->FitColumnsToWidth();
     }
     SetObjectSize(object, after.left, after.top, after.width, after.height);
@@ -159,8 +160,9 @@ const char* bandName(int band) {
 }
 
 std::string layoutName(const LayoutDocument& layout, int digit) {
-    const std::string& name = layout.Page.LayoutTable[static_cast<std::size_t>(std::clamp(digit, 1, kLayoutCount) - 1)]
-                                                     [kNameColumn];
+    const std::string& name =
+        layout.Page
+            .LayoutTable[static_cast<std::size_t>(std::clamp(digit, 1, kLayoutCount) - 1)][kNameColumn];
     return name.empty() ? "レイアウト" + std::to_string(digit) : name;
 }
 
@@ -272,8 +274,9 @@ std::string DescribeObject(const LayoutDocument& layout, const std::string& name
     }
     if (prefix == "IPrt") {
         const auto* picture = dynamic_cast<const printables::TZEImageEx*>(object);
-        const std::string file =
-            picture != nullptr ? std::filesystem::path(picture->FileName()).filename().string() : std::string();
+        const std::string file = picture != nullptr
+                                     ? std::filesystem::path(picture->FileName()).filename().string()
+                                     : std::string();
         return file.empty() ? "絵" : "絵 " + file;
     }
     if (prefix == "SPrt") {
@@ -314,7 +317,8 @@ std::string BlockPlanText(const LayoutDocument& layout, const std::vector<std::s
     }
     for (const BlockMove& move : plan.Moves) {
         std::string line = "\r\n  " + layoutName(layout, move.Layout);
-        line += move.Vertical ? std::string(" ") + bandName(move.Band) + ": バンドのオブジェクト" : ": 全オブジェクト";
+        line += move.Vertical ? std::string(" ") + bandName(move.Band) + ": バンドのオブジェクト"
+                              : ": 全オブジェクト";
         if (!move.Fit) {
             const char* way = move.Vertical ? (move.Shift < 0 ? "上" : "下") : (move.Shift < 0 ? "左" : "右");
             line += "をまとめて" + std::string(way) + "へ " + millimetres(move.Shift);
@@ -336,8 +340,14 @@ PageSnapshot TakePageSnapshot(const LayoutDocument& layout) {
     snapshot.Page = layout.Page;
     for (const auto& item : layout.Components()) {
         const printables::DesignObject& object = *item->Object;
-        PageSnapshot::Placed placed{item->Name,      GetObjectSize(object), object.Left(), object.Top(),
-                                    object.Width(),  object.Height(),       {},            {}};
+        PageSnapshot::Placed placed{item->Name,
+                                    GetObjectSize(object),
+                                    object.Left(),
+                                    object.Top(),
+                                    object.Width(),
+                                    object.Height(),
+                                    {},
+                                    {}};
         if (const auto* rules = dynamic_cast<const printables::TZELineGridEx*>(&object)) {
             for (int k = 0; k + 1 < rules->ColCount(); ++k) {
                 placed.Borders.push_back(rules->GetColPos(k));

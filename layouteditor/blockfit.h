@@ -65,7 +65,7 @@ struct PageSnapshot {
         int Top = 0;
         int Width = 0;
         int Height = 0;
-        std::vector<int> Borders;             // a rule grid's column borders, pixels
+        std::vector<int> Borders;               // a rule grid's column borders, pixels
         std::vector<long double> ColumnWidths;  // a detail or take-off grid's columns, mm
         friend bool operator==(const Placed&, const Placed&) = default;
     };

@@ -591,11 +591,17 @@ void TForm1::DropBandMarker() {
     }
     if (!off.empty()) {
         const BlockPlan plan = PlanBringingIn(Layout, off);
-        const ui::Answer answer = ui::messageBox("次のオブジェクトがバンドの高さからはみ出します。" +
-                                                     BlockPlanText(Layout, off, plan) +
-                                                     "\r\n\r\nバンドの内側に移しますか？（いいえ: "
-                                                     "このまま設定します、ｷｬﾝｾﾙ: バンドの高さを戻します）",
-                                                 ui::MessageKind::Confirmation, ui::Buttons::YesNoCancel);
+        const std::string text = "次のオブジェクトがバンドの高さからはみ出します。" +
+                                 BlockPlanText(Layout, off, plan) + "\r\n\r\n";
+        // Nothing to move: the question is only whether to keep the band so.
+        const ui::Answer answer =
+            plan.Moves.empty()
+                ? ui::messageBox(text + "このまま設定しますか？（ｷｬﾝｾﾙ: バンドの高さを戻します）",
+                                 ui::MessageKind::Warning, ui::Buttons::OkCancel)
+                : ui::messageBox(text +
+                                     "バンドの内側に移しますか？（いいえ: このまま設定します、ｷｬﾝｾﾙ: "
+                                     "バンドの高さを戻します）",
+                                 ui::MessageKind::Confirmation, ui::Buttons::YesNoCancel);
         if (answer == ui::Answer::Cancel) {
             Layout.Page = before.Page;
             bands_ = bandsBefore;

@@ -676,12 +676,16 @@ bool TFrmPage::offerBringingIn() {
         return true;
     }
     const BlockPlan plan = PlanBringingIn(layout_, off);
+    const std::string text = "次のオブジェクトが用紙の余白の内側またはバンドの高さからはみ出します。" +
+                             BlockPlanText(layout_, off, plan) + "\r\n\r\n";
+    // Nothing to move: the question is only whether to keep the page so.
     const ui::Answer answer =
-        ui::messageBox("次のオブジェクトが用紙の余白の内側またはバンドの高さからはみ出します。" +
-                           BlockPlanText(layout_, off, plan) +
-                           "\r\n\r\n用紙の内側に移しますか？（いいえ: このまま設定します、ｷｬﾝｾﾙ: "
-                           "ﾍﾟｰｼﾞ設計に戻ります）",
-                       ui::MessageKind::Confirmation, ui::Buttons::YesNoCancel);
+        plan.Moves.empty()
+            ? ui::messageBox(text + "このまま設定しますか？（ｷｬﾝｾﾙ: ﾍﾟｰｼﾞ設計に戻ります）",
+                             ui::MessageKind::Warning, ui::Buttons::OkCancel)
+            : ui::messageBox(
+                  text + "用紙の内側に移しますか？（いいえ: このまま設定します、ｷｬﾝｾﾙ: ﾍﾟｰｼﾞ設計に戻ります）",
+                  ui::MessageKind::Confirmation, ui::Buttons::YesNoCancel);
     if (answer == ui::Answer::Cancel) {
         return false;
     }

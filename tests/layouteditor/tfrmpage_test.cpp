@@ -645,8 +645,8 @@ std::map<std::string, le::Box> placesOf(const le::LayoutDocument& layout) {
 
 // The shipped estimate layout after a page change that leaves objects outside, every question
 // answered with its first answer: the question names the objects by what they print and says how
-// they move; はい brings them inside with no object over another that was not before, or names
-// what cannot fit (its header's texts would be lower than their fonts) and leaves it; the whole
+// they move; はい brings them inside with no object over another that was not before; or it names
+// what cannot fit (the header's texts would be lower than their fonts), which stays; the whole
 // change is one step of undo, and a second undo does it again.
 TEST(TFrmPage, BringingTheEstimateLayoutInsideKeepsItsObjectsApart) {
     struct Case {
@@ -699,7 +699,7 @@ TEST(TFrmPage, BringingTheEstimateLayoutInsideKeepsItsObjectsApart) {
             QTest::mouseClick(dialog.Button2, Qt::LeftButton);
         });
         const auto question = std::find_if(texts.begin(), texts.end(), [](const std::string& t) {
-            return t.find("用紙の内側に移しますか？") != std::string::npos;
+            return t.find("はみ出します。") != std::string::npos;
         });
         ASSERT_NE(question, texts.end());
         EXPECT_NE(question->find(c.plan), std::string::npos) << *question;
@@ -730,7 +730,10 @@ TEST(TFrmPage, BringingTheEstimateLayoutInsideKeepsItsObjectsApart) {
                 }
             }
         } else {
-            // What cannot fit stays where it was.
+            // Nothing can move: the question only asks whether to keep the page, and what
+            // cannot fit stays where it was.
+            EXPECT_NE(question->find("このまま設定しますか？"), std::string::npos) << *question;
+            EXPECT_EQ(question->find("移しますか"), std::string::npos) << *question;
             ASSERT_FALSE(off.empty());
             for (const std::string& name : off) {
                 EXPECT_EQ(le::GetObjectSize(*form.Layout.Find(name)).top, before.at(name).top) << name;
