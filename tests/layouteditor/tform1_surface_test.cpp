@@ -15,6 +15,7 @@
 #include "layouteditor/tform1.h"
 #include "platform/ui/messagebox.h"
 #include "printables/designobjecthost.h"
+#include "printables/tzelabelex.h"
 #include "printables/tzemeisaigridex.h"
 #include "printables/tzeprintablesize.h"
 #include "printables/tzeshapeex.h"
@@ -360,6 +361,25 @@ TEST_F(Surface, ArrowKeysStopAtTheBandsTopAndFoot) {
         EXPECT_GE(stored.top, 0);
         EXPECT_LE(stored.top + stored.height, bandTenths);
     }
+    // A label of the detail row stops at the row's foot, not at the band's, which holds every row.
+    form = std::make_unique<le::TForm1>();
+    form->MnSnap->setChecked(false);
+    show();
+    auto& label = form->Layout.Add<printables::TZELabelEx>("LPrt11", le::kDetailBand);
+    label.SetBounds(100, 5, 80, 20);
+    le::SizeFromBounds(label, le::SizeFlags::All());
+    form->ShowLayoutObjects();
+    click(host("LPrt11"), {5, 5});
+    ASSERT_EQ(form->State.Selection, std::vector<std::string>{"LPrt11"});
+    for (int i = 0; i < 40; ++i) {
+        QWidget* focused = QApplication::focusWidget();
+        QTest::keyClick(focused != nullptr ? focused : form.get(), Qt::Key_Down);
+    }
+    const int row = static_cast<int>(std::stod(form->Layout.Page.LayoutTable[0][le::kDetailColumn]) * 10);
+    const le::Box stored = le::GetObjectSize(label);
+    EXPECT_GT(stored.top, tenthsOf(5));
+    EXPECT_LE(stored.top + stored.height, row);
+    EXPECT_GT(tenthsOf(label.Top() + 1) + stored.height, row);
 }
 
 TEST_F(Surface, AColumnBorderDragCarriesOverToTheHeaderGrid) {
