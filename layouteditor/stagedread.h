@@ -14,6 +14,7 @@
 #include "layouteditor/layoutfiles.h"
 #include "layoutfile/layoutrecords.h"
 #include "layoutfile/layoutrules.h"
+#include "layoutfile/objectattributes.h"
 #include "platform/print/canvas.h"
 #include "printables/picturefiles.h"
 #include "printables/tzeimageex.h"
@@ -56,7 +57,7 @@ protected:
             font_.name = h.fontName;
         }
         if (h.fontSize > 0) {
-            font_.size = h.fontSize;
+            font_.size = attributes::FontPointsFrom(h.fontSize);
         }
     }
 

@@ -22,11 +22,21 @@ inline std::uint8_t FontStyleOf(const print::Font& f) {
                                      (f.strikeOut ? 8 : 0));
 }
 
+// The point sizes a stored font is read at. A damaged file's size (a billion points, a negative
+// one) is held to them, so no width or height worked out from it leaves an int; the editor's font
+// dialog offers nothing outside them.
+inline constexpr std::int32_t kMinFontPoints = 1;
+inline constexpr std::int32_t kMaxFontPoints = 1638;
+
+inline std::int32_t FontPointsFrom(std::int32_t size) {
+    return std::clamp(size, kMinFontPoints, kMaxFontPoints);
+}
+
 inline print::Font FontFrom(const std::string& name, std::int32_t size, std::uint8_t style,
                             print::Color colour) {
     print::Font f;
     f.name = name;
-    f.size = size;
+    f.size = FontPointsFrom(size);
     f.color = colour;
     f.bold = (style & 1) != 0;
     f.italic = (style & 2) != 0;

@@ -265,6 +265,43 @@ TEST_F(LayoutReading, CompanionsOfDecimalAlignment) {
     EXPECT_FALSE(form.Find<TZEQRLabel>("KPr21029C")->MAuto());
 }
 
+// A damaged file's font sizes (the largest and smallest an i32 holds, a negative one) are held to
+// the sizes a font is read at: the decimal fraction's box worked out from them stays a width.
+TEST_F(LayoutReading, AbsurdFontSizesAreHeldToWhatAFontTakes) {
+    const int savedPrice = core::PriceDecimals;
+    core::PriceDecimals = 2;
+    R h = header();
+    h.u8(50, 1);
+    R items(225, 7);
+    item(items, 0, 2, 1, 29, 100, 0, 300, 1);
+    item(items, 1, 2, 1, 46, 500, 0, 300, 1);
+    item(items, 2, 2, 1, 71, 900, 0, 300, 1);
+    items.i32(136, 0x7FFFFFFF).i32(140, -0x7FFFFFFF - 1).i32(144, -12);
+    R text(225, 6);
+    text.u8(1, 1).u8(2, 1).i16(3, 100).i16(5, 100).i16(7, 500).i16(9, 50).str(11, "表題");
+    text.str(140, "ＭＳ 明朝").i32(172, 2000000000);
+    load({h, items, text});
+    core::PriceDecimals = savedPrice;
+
+    const int placeWidth = printables::TenthsToPixel(300);
+    for (const auto& [name, size] : {std::pair{"KPr21029", 1638}, {"KPr21046", 1}, {"KPr21071", 1}}) {
+        SCOPED_TRACE(name);
+        const auto* label = form.Find<TZEQRLabel>(name);
+        const auto* fraction = form.Find<TZEQRLabel>(std::string(name) + "B");
+        ASSERT_TRUE(label != nullptr && fraction != nullptr);
+        EXPECT_EQ(label->Font().size, size);
+        const int w = textWidth(label->Font(), ".0");
+        EXPECT_GT(w, 0);
+        EXPECT_EQ(fraction->Width(), w);
+        EXPECT_EQ(label->Width(), placeWidth - w);
+    }
+    ASSERT_EQ(form.QRBand1.Children().size(), 1U);
+    const auto* title = form.QRBand1.Children().front()->As<TZEQRLabel>();
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->Caption(), "表題");
+    EXPECT_EQ(title->Font().size, 1638);
+}
+
 TEST_F(LayoutReading, EstimateLayoutsPutDetailBandGridsOnThePage) {
     R grids(225, 8);
     ruleGrid(grids, 0, 2, 1, 40, 999, 4);
