@@ -253,13 +253,15 @@ public:
         if (!quantity && !price) {
             return;
         }
-        if (item != 29) {
-            auto& c = companion(name, parent, label, "C");
-            c.SetMAuto(flags.mAuto);
-            c.SetYenFlag(flags.yen);
-            c.SetKanmaFlag(flags.kanma);
-            c.SetSpace(flags.space);
-        }
+        // Item 29 has its "C" already (a price word prints there), made before the flags were
+        // known: it takes them too, or a price with more places than the decimals in use would
+        // print there without the separators the layout asks for.
+        auto* existing = item == 29 ? form_.Find<printables::TZEQRLabel>(name + "C") : nullptr;
+        auto& c = existing != nullptr ? *existing : companion(name, parent, label, "C");
+        c.SetMAuto(flags.mAuto);
+        c.SetYenFlag(flags.yen);
+        c.SetKanmaFlag(flags.kanma);
+        c.SetSpace(flags.space);
         const std::string decimals =
             quantity ? std::string(".000").substr(0, static_cast<std::size_t>(core::QtyDecimals) + 1) : ".0";
         // The fraction's box is as wide as the face draws the fraction, whatever device measures

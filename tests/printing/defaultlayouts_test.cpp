@@ -551,6 +551,50 @@ TEST_F(FreshInstallPrints, PreviewAndPaperPrintTheSameFiguresAtTheirLongest) {
     }
 }
 
+// Prices print with the separators the layout asks for on every report kind, whether the layout
+// aligns decimal points or not: a price with more places than the decimals in use (printed whole
+// beside the aligned column) and one with as many (split at its point).
+TEST_F(FreshInstallPrints, PricesKeepTheirSeparatorsOnEveryReportKind) {
+    const int savedPrice = core::PriceDecimals;
+    core::PriceDecimals = 1;
+    auto lines = table("M8MEISAI.DB");
+    lines->open();
+    for (lines->first(); !lines->eof(); lines->next()) {
+        const int number = lines->field("fGyoNo").asInteger();
+        if (lines->field("fKouNo").asInteger() != 1 || number > 2) {
+            continue;
+        }
+        lines->edit();
+        lines->field("fMTan").setValue(std::string(number == 1 ? "999999.99" : "999999.5"));
+        lines->field("fMGen").setValue(std::string(number == 1 ? "888888.88" : "888888.5"));
+        lines->post();
+    }
+    grid_.Rows[2][printing::kMatPrice] = "999,999.99";
+    grid_.Rows[2][printing::kMatCostPrice] = "888,888.88";
+    grid_.Rows[3][printing::kMatPrice] = "999,999.5";
+    grid_.Rows[3][printing::kMatCostPrice] = "888,888.5";
+    struct Case {
+        char kind;
+        const char* what;
+        std::vector<std::string> prices;
+    };
+    const Case cases[] = {{'1', "estimate, points not aligned", {"999,999.99", "999,999.5"}},
+                          {'3', "cost details, points aligned", {"999,999.99", "999,999.5", "888,888.88"}},
+                          {'2', "material summary", {"999,999.99", "999,999.5"}},
+                          {'5', "purchase order at cost", {"888,888.88", "888,888.5"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string text = testsupport::PdfPlainText(printToPdf(c.kind));
+        for (const std::string& price : c.prices) {
+            EXPECT_NE(text.find(price), std::string::npos) << price << "\n" << text;
+            std::string bare = price;
+            bare.erase(std::remove(bare.begin(), bare.end(), ','), bare.end());
+            EXPECT_EQ(text.find(bare), std::string::npos) << bare;
+        }
+    }
+    core::PriceDecimals = savedPrice;
+}
+
 // The selection's captions stand apart from their values: the text layer holds them as words.
 TEST_F(FreshInstallPrints, EstimateListSelectionCaptionsAreWordsApartFromTheirValues) {
     const fs::path pdf = root_ / "selection.pdf";
