@@ -71,6 +71,8 @@ QImage readWithinTheBound(QImageReader& reader, const std::string& name, Picture
                 QRect(0, 0, std::min(own.width(), pixels.width()), std::min(own.height(), pixels.height())));
         }
     }
+    // Asked before the read: a reader at the end of a device it decoded no longer names its format.
+    const QByteArray format = reader.format().toLower();
     QImage image;
     {
         const ReaderLimit limit(reader);
@@ -85,7 +87,7 @@ QImage readWithinTheBound(QImageReader& reader, const std::string& name, Picture
     if (beyondTheBound(image.size())) {
         throw std::runtime_error(tooLarge(name, image.size()));
     }
-    if (const QByteArray format = reader.format().toLower(); format != "jpeg" && format != "jpg") {
+    if (format != "jpeg" && format != "jpg") {
         print::markLossless(image);
     }
     return image;

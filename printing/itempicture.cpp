@@ -1,12 +1,69 @@
 #include "printing/itempicture.h"
 
+#include <QBuffer>
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QImage>
+#include <QImageReader>
+#include <cmath>
 
+#include "printables/picturefiles.h"
 #include "printables/tzeprintablesize.h"
 #include "printing/tfrmqr0.h"
 
 namespace printing {
+
+namespace {
+
+QByteArray rawBytes(const std::string& bytes) {
+    return QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+}  // namespace
+
+LinePictures::Picture* LinePictures::Find(const std::string& bytes) {
+    if (bytes.empty()) {
+        return nullptr;
+    }
+    const QByteArray key = QCryptographicHash::hash(rawBytes(bytes), QCryptographicHash::Blake2b_256);
+    auto it = pictures_.find(key);
+    if (it == pictures_.end()) {
+        if (bytes_ > kMaxBytes) {
+            pictures_.clear();
+            bytes_ = 0;
+        }
+        Picture picture;
+        QByteArray raw = rawBytes(bytes);
+        QBuffer buffer(&raw);
+        buffer.open(QIODevice::ReadOnly);
+        const QImageReader reader(&buffer);
+        if (const QSize own = reader.size(); own.isValid() && !own.isEmpty()) {
+            picture.own = own;
+        }
+        it = pictures_.emplace(key, std::move(picture)).first;
+    }
+    return it->second.own.isEmpty() ? nullptr : &it->second;
+}
+
+QImage LinePictures::Image(Picture& picture, const std::string& bytes, QSize pixels) {
+    for (const auto& [size, image] : picture.decoded) {
+        if (size == pixels) {
+            return image;
+        }
+    }
+    QImage image;
+    try {
+        printables::PictureBytes stored;
+        stored.bytes = rawBytes(bytes);
+        stored.size = picture.own;
+        image = printables::DecodePictureBytes(stored, printables::PictureFit::Scaled, pixels);
+    } catch (const std::exception&) {
+        // A picture whose pixels do not decode is left out; the line prints without it.
+    }
+    bytes_ += image.sizeInBytes();
+    picture.decoded.emplace_back(pixels, image);
+    return image;
+}
 
 std::optional<PicturePlace> FitPicture(int pictureWidth, int pictureHeight, int boxLeft, int boxWidth,
                                        int boxHeight, printables::TAlignment alignment, int currentLeft) {
@@ -47,18 +104,26 @@ void SetItemPicture(TFrmQr0& form, int prefix, const std::string& bytes) {
     if (image == nullptr || box == nullptr || bytes.empty()) {
         return;
     }
-    QImage picture;
-    if (!picture.loadFromData(QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())))) {
+    LinePictures::Picture* picture = form.LinePictureCache.Find(bytes);
+    if (picture == nullptr) {
         return;
     }
     const std::optional<PicturePlace> place =
-        FitPicture(picture.width(), picture.height(), box->Left(), box->Width(), box->Height(),
+        FitPicture(picture->own.width(), picture->own.height(), box->Left(), box->Width(), box->Height(),
                    box->Alignment(), image->Left());
     if (!place) {
         return;
     }
-    image->Picture = picture.copy();
     image->SetBounds(place->left, image->Top(), place->width, place->height);
+    image->Picture = form.LinePictureCache.Image(
+        *picture, bytes, LinePicturePixels(form, image->Size().Width, image->Size().Height));
+}
+
+QSize LinePicturePixels(const TFrmQr0& form, long double widthTenths, long double heightTenths) {
+    const auto pixels = [dpi = form.PictureDpi()](long double tenths) {
+        return static_cast<int>(std::ceil(std::clamp<long double>(tenths, 1, 32767) * dpi / 254));
+    };
+    return {pixels(widthTenths), pixels(heightTenths)};
 }
 
 void ClearDetailRow(TFrmQr0& form) {

@@ -16,6 +16,7 @@
 #include "printables/tqrlinegrid.h"
 #include "printables/tzemeisaigridex.h"
 #include "printables/tzeqrlabel.h"
+#include "printing/itempicture.h"
 #include "printing/printrange.h"
 #include "printing/reportprogress.h"
 #include "printing/reportstate.h"
@@ -208,6 +209,8 @@ public:
     // The pictures the layout read last could not print: stored names that find no file and the
     // messages of files that are no picture or too large, each once.
     std::vector<std::string> PictureNotes;
+    // The pictures of the run's lines, each decoded once per size.
+    LinePictures LinePictureCache;
     // Clears the run flags and reads the option "HinUBFlg".
     void FormCreate();
     // Frees the printables the readers built, from the last one back.

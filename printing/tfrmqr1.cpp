@@ -409,20 +409,16 @@ void TFrmQr1::FillPicture(int d) {
         return;
     }
     const std::string bytes = Tables.Mei.field("fImage").asBlob();
-    if (bytes.empty()) {
-        return;
-    }
-    QImage picture;
     // A picture that does not decode is left out; the line prints without it.
-    if (!picture.loadFromData(QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()))) ||
-        picture.width() <= 0 || picture.height() <= 0) {
+    LinePictures::Picture* picture = LinePictureCache.Find(bytes);
+    if (picture == nullptr) {
         return;
     }
     const printables::TZEPrintableSize& b = box->Size();
     const long double boxW = b.Width();
     const long double boxH = b.Height();
-    const long double pw = picture.width();
-    const long double ph = picture.height();
+    const long double pw = picture->own.width();
+    const long double ph = picture->own.height();
     long double width = 0;
     long double height = 0;
     if (boxH >= boxW / pw * ph) {
@@ -443,7 +439,7 @@ void TFrmQr1::FillPicture(int d) {
         default:
             break;
     }
-    image->Picture = std::move(picture);
+    image->Picture = LinePictureCache.Image(*picture, bytes, LinePicturePixels(*this, width, height));
     image->SetSize({height, left, image->Size().Top, width});
 }
 

@@ -415,12 +415,49 @@ private:
 
 }  // namespace
 
+QImage HeldPictures::forPlace(const QImage& image, const QRect* source, QSize place, int dpiX, int dpiY) {
+    const QRect part = source != nullptr ? *source : image.rect();
+    // Rounded down: a picture is never held finer than the limit.
+    const auto most = [this](int pixels, int dpi) {
+        return static_cast<int>(std::max<qint64>(1, static_cast<qint64>(pixels) * ppi_ / dpi));
+    };
+    const QSize wanted(std::min(part.width(), most(place.width(), std::max(1, dpiX))),
+                       std::min(part.height(), most(place.height(), std::max(1, dpiY))));
+    if (source == nullptr && wanted == part.size()) {
+        return image;
+    }
+    const Key key{image.cacheKey(), part.x(),       part.y(),       part.width(),
+                  part.height(),    wanted.width(), wanted.height()};
+    if (const auto it = held_.find(key); it != held_.end()) {
+        return it->second;
+    }
+    QImage held = source != nullptr ? image.copy(part) : image;
+    if (held.size() != wanted) {
+        held = held.scaled(wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    if (isLossless(image)) {
+        markLossless(held);
+    }
+    if (bytes_ + held.sizeInBytes() > kMaxBytes) {
+        held_.clear();
+        bytes_ = 0;
+    }
+    bytes_ += held.sizeInBytes();
+    held_.emplace(key, held);
+    return held;
+}
+
 void PainterCanvas::stretchDraw(const Rect& rect, const QImage& image) {
     if (image.isNull() || rect.width() <= 0 || rect.height() <= 0) {
         return;
     }
     applyClip({});
     const LosslessHint hint(painter_, isLossless(image));
+    if (pictures_) {
+        painter_.drawImage(toQRect(rect),
+                           pictures_->forPlace(image, nullptr, {rect.width(), rect.height()}, dpiX_, dpiY_));
+        return;
+    }
     painter_.drawImage(toQRect(rect), image);
 }
 
@@ -431,6 +468,17 @@ void PainterCanvas::stretchDrawPart(const Rect& rect, const QImage& image, const
     }
     applyClip({});
     const LosslessHint hint(painter_, isLossless(image));
+    if (pictures_) {
+        // The part is copied once and drawn whole: a part cut out at each drawing would be a new
+        // image each time.
+        const QRect part = toQRect(source).intersected(image.rect());
+        if (part.isEmpty()) {
+            return;
+        }
+        painter_.drawImage(toQRect(rect),
+                           pictures_->forPlace(image, &part, {rect.width(), rect.height()}, dpiX_, dpiY_));
+        return;
+    }
     painter_.drawImage(toQRect(rect), image, toQRect(source));
 }
 

@@ -2,12 +2,17 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QImage>
+#include <QRect>
 #include <QString>
+#include <QTextOption>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -84,6 +89,29 @@ private:
     int deviceType_ = 0;
 };
 
+// Pictures as a device that keeps them (a PDF file) is given them: at no more pixels than `ppi` per
+// inch of the place they are drawn in, and the same image for the same picture at the same place,
+// so that a device that keeps each image once (Qt's PDF engine, by the image's cache key) keeps a
+// picture drawn on every line of a run once. Shared by the canvases of a run.
+class HeldPictures {
+public:
+    explicit HeldPictures(int ppi) : ppi_(ppi) {}
+
+    // `source` of `image` (all of it when null) as it is to be drawn into a place of `place` device
+    // pixels at dpiX x dpiY: the image itself when it is no finer than the limit, else a copy
+    // scaled down to it, made once.
+    QImage forPlace(const QImage& image, const QRect* source, QSize place, int dpiX, int dpiY);
+
+    // Bounds what a long run keeps: past it, the copies are made again.
+    static constexpr qint64 kMaxBytes = 256LL * 1024 * 1024;
+
+private:
+    using Key = std::tuple<qint64, int, int, int, int, int, int>;
+    int ppi_;
+    std::map<Key, QImage> held_;
+    qint64 bytes_ = 0;
+};
+
 // The drawing interface over a QPainter: a widget, an image, a printer or a PDF file alike. The
 // painter stays the caller's and gets its state back when the canvas goes.
 class PainterCanvas final : public Canvas {
@@ -115,6 +143,8 @@ public:
     // Called with every text drawn, after drawing it in the painter's font (the PDF file's text
     // layer is written from it).
     void setTextObserver(std::function<void(const QString&)> observer) { textDrawn_ = std::move(observer); }
+    // Pictures are drawn as `pictures` holds them (see HeldPictures); without, as they come.
+    void setHeldPictures(std::shared_ptr<HeldPictures> pictures) { pictures_ = std::move(pictures); }
     void stretchDraw(const Rect& rect, const QImage& image) override;
     void stretchDrawPart(const Rect& rect, const QImage& image, const Rect& source) override;
 
@@ -137,6 +167,7 @@ private:
     int offsetX_;
     int offsetY_;
     std::function<void(const QString&)> textDrawn_;
+    std::shared_ptr<HeldPictures> pictures_;
     // Reports draw thousands of texts in a handful of fonts, clips and pens: a font is made and a
     // clip or pen set on the painter only when it differs from the last one. Only this canvas sets them while
     // it lives, so what it set last is what the painter has.

@@ -38,6 +38,7 @@ void PdfSink::release() {
     writer_.reset();
     document_.reset();
     textMap_.reset();
+    pictures_.reset();
     if (file_) {
         file_->cancelWriting();
         file_.reset();
@@ -48,6 +49,7 @@ std::unique_ptr<PainterCanvas> PdfSink::makeCanvas() {
     auto canvas = std::make_unique<PainterCanvas>(*painter_, kPdfResolution, kPdfResolution, 0, 0, fonts_);
     canvas->setTextObserver(
         [this](const QString& text) { textMap_->add(text, painter_->font(), painter_->device()); });
+    canvas->setHeldPictures(pictures_);
     return canvas;
 }
 
@@ -62,6 +64,7 @@ void PdfSink::begin(const PageSetup& setup) {
     document_ = std::make_unique<QBuffer>();
     document_->open(QIODevice::WriteOnly);
     textMap_ = std::make_unique<PdfTextMap>();
+    pictures_ = std::make_shared<HeldPictures>(kPdfPictureResolution);
     writer_ = std::make_unique<QPdfWriter>(document_.get());
     writer_->setResolution(kPdfResolution);
     writer_->setTitle(QString::fromStdString(setup.title));
@@ -123,6 +126,7 @@ void PdfSink::finish() {
     file_.reset();
     document_.reset();
     textMap_.reset();
+    pictures_.reset();
     if (!written) {
         throw PageOutputError("ファイル " + fileName_ +
                               " を書き込めませんでした。ディスクの空きと書き込みの権限を確かめてください。");

@@ -51,6 +51,9 @@ private:
     std::unique_ptr<QPainter> painter_;
     // Shared by the file's pages, so a font is made and a text measured once per file.
     std::shared_ptr<PainterFonts> fonts_ = std::make_shared<PainterFonts>();
+    // Each picture at no more than the file's picture resolution, the same image wherever it is
+    // drawn again, so the file keeps it once.
+    std::shared_ptr<HeldPictures> pictures_;
     std::unique_ptr<PainterCanvas> canvas_;
 };
 

@@ -44,6 +44,10 @@ public:
 
 // Resolution of the PDF-file printer in dots per inch.
 inline constexpr int kPdfResolution = 600;
+// The finest a picture is kept in a PDF file, in pixels per inch of the place it is drawn in: what
+// prints sharp at any printer's size, where a photograph's own pixels would make the file many times
+// larger for nothing the eye sees.
+inline constexpr int kPdfPictureResolution = 300;
 
 // The printer the print dialogs start from and the reports print on. Created on first use on the
 // default printer; needs a QGuiApplication.

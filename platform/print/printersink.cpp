@@ -36,8 +36,17 @@ void PrinterSink::begin(const PageSetup& setup) {
         restorePaper();
         throw PageOutputError("プリンタ " + printerName(printer_) + " で印刷を開始できません。");
     }
-    canvas_ = std::make_unique<PainterCanvas>(painter_, dpiX(), dpiY(), physicalOffset().x,
-                                              physicalOffset().y, fonts_);
+    // A print job is a document too: a picture drawn on every line goes into it once, at no more
+    // pixels than the printer prints.
+    pictures_ = std::make_shared<HeldPictures>(std::max(dpiX(), dpiY()));
+    canvas_ = makeCanvas();
+}
+
+std::unique_ptr<PainterCanvas> PrinterSink::makeCanvas() {
+    auto canvas = std::make_unique<PainterCanvas>(painter_, dpiX(), dpiY(), physicalOffset().x,
+                                                  physicalOffset().y, fonts_);
+    canvas->setHeldPictures(pictures_);
+    return canvas;
 }
 
 Canvas& PrinterSink::canvas() {
@@ -72,12 +81,12 @@ void PrinterSink::newPage() {
     if (!printer_.newPage()) {
         throw PageOutputError("プリンタ " + printerName(printer_) + " の改ページに失敗しました。");
     }
-    canvas_ = std::make_unique<PainterCanvas>(painter_, dpiX(), dpiY(), physicalOffset().x,
-                                              physicalOffset().y, fonts_);
+    canvas_ = makeCanvas();
 }
 
 void PrinterSink::finish() {
     canvas_.reset();
+    pictures_.reset();
     const bool ended = !painter_.isActive() || painter_.end();
     restorePaper();
     if (!ended) {
@@ -87,6 +96,7 @@ void PrinterSink::finish() {
 
 void PrinterSink::abort() {
     canvas_.reset();
+    pictures_.reset();
     if (painter_.isActive()) {
         printer_.abort();
         painter_.end();

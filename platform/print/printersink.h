@@ -35,12 +35,14 @@ public:
 
 private:
     void restorePaper();
+    std::unique_ptr<PainterCanvas> makeCanvas();
 
     QPrinter& printer_;
     std::optional<QPageSize> ownPaper_;  // the printer's paper while the job prints on another
     QPainter painter_;
     // Shared by the job's pages, so a font is made and a text measured once per job.
     std::shared_ptr<PainterFonts> fonts_ = std::make_shared<PainterFonts>();
+    std::shared_ptr<HeldPictures> pictures_;  // the job's pictures, each once
     std::unique_ptr<PainterCanvas> canvas_;
 };
 

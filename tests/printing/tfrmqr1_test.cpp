@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -579,6 +580,87 @@ TEST_F(EstimateReport, LinePicturesFitTheirBoxAndBadPicturesAreLeftOut) {
     }
     EXPECT_EQ(draws, 1u);
     EXPECT_NE(page.find("stretchDraw 1510,"), std::string::npos) << page;
+}
+
+// A picture of the given kind: a photograph (a JPEG of soft colours) or a drawing kept without
+// loss (a PNG), told apart by `seed`.
+std::string pictureBytes(int seed, const char* format) {
+    QImage picture(1600, 1200, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        for (int x = 0; x < picture.width(); ++x) {
+            row[x] =
+                qRgb((x / 7 + seed * 40) % 256, (y / 5 + seed * 70) % 256, ((x + y) / 9 + seed * 20) % 256);
+        }
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, format);
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+// 300 lines, 57 of them showing one of six photographs in a 16-mm place, each line holding its
+// own copy of the picture's bytes: the PDF keeps each picture once, at no more than 300 pixels an
+// inch of its place, photographs as JPEG and the drawing without loss, in a file of under 2 MB.
+TEST_F(EstimateReport, APdfKeepsEachLinePictureOnceAtThePrintResolution) {
+    std::vector<std::string> pictures;
+    for (int p = 0; p < 5; ++p) {
+        pictures.push_back(pictureBytes(p, "JPG"));
+    }
+    pictures.push_back(pictureBytes(5, "PNG"));
+    int shown = 0;
+    for (int n = 0; n < 300; ++n) {
+        Values more;
+        if (n % 5 == 0 && shown < 57) {
+            more.push_back({"fImage", db::Value(pictures[static_cast<std::size_t>(shown++ % 6)])});
+        }
+        line(0, "部材" + std::to_string(n), "1000", more);
+    }
+    rows1 = rows2 = rows3 = 14;
+    auto f = makeForm();
+    auto& box = put(*f, "KPr21293", &f->QRBand2, 1500, 0, 160);
+    box.SetSize([&] {
+        printables::TZEPrintableSize size = box.Size();
+        size.SetDimension(printables::TZEPrintableSize::kHeight, 160);
+        return size;
+    }());
+    auto& image = f->Add<printing::TQRImage>("IPr21293", &f->QRBand2);
+    image.SetSize({160, 1500, 0, 160});
+    TempDir dir;
+    const std::filesystem::path pdf = dir / "photos.pdf";
+    f->Printer = &printer_;
+    f->MakePrinterSink = [&pdf] { return std::make_unique<print::PdfSink>(pdf.string()); };
+    f->PrintPages();
+
+    const std::string list = testsupport::CommandOutput("pdfimages -list " + testsupport::ShellQuoted(pdf));
+    std::istringstream lines(list);
+    std::map<int, std::string> objects;  // the file's image objects and their encodings
+    int drawn = 0;
+    for (std::string row; std::getline(lines, row);) {
+        std::istringstream fields(row);
+        std::string page, num, type, width, height, color, comp, bpc, enc, interp, id;
+        int object = 0;
+        int xPpi = 0;
+        int yPpi = 0;
+        if (fields >> page >> num >> type >> width >> height >> color >> comp >> bpc >> enc >> interp >>
+                object >> id >> xPpi >> yPpi &&
+            type == "image") {
+            ++drawn;
+            objects[object] = enc;
+            EXPECT_LE(xPpi, 300) << row;
+            EXPECT_LE(yPpi, 300) << row;
+            EXPECT_GE(xPpi, 250) << row;
+        }
+    }
+    EXPECT_GE(drawn, 6) << list;
+    std::multiset<std::string> encodings;
+    for (const auto& [object, enc] : objects) {
+        encodings.insert(enc);
+    }
+    EXPECT_EQ(encodings, (std::multiset<std::string>{"jpeg", "jpeg", "jpeg", "jpeg", "jpeg", "image"}))
+        << list;
+    EXPECT_LE(std::filesystem::file_size(pdf), 2U * 1024 * 1024);
 }
 
 TEST_F(EstimateReport, APageKindWithoutRowsStopsTheRunInsteadOfLooping) {

@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -475,33 +477,66 @@ TEST(PdfSink, AnAbandonedOrImpossibleFileLeavesTheTargetAlone) {
         << testsupport::PdfInfoValue(dir / "wide.pdf", "Page size");
 }
 
-// The PDF keeps a picture at its own pixels, however small its places: a reader zooms into it.
-TEST(PdfSink, APictureKeepsItsOwnPixelsInTheFile) {
+// What pdfimages lists of a PDF's images: one row each as the file keeps it.
+struct ListedImage {
+    int width = 0;
+    int height = 0;
+    std::string encoding;
+    int object = 0;
+    int xPpi = 0;
+    int yPpi = 0;
+};
+
+std::vector<ListedImage> listedImages(const std::filesystem::path& pdf) {
+    const std::string list = testsupport::CommandOutput("pdfimages -list " + testsupport::ShellQuoted(pdf));
+    std::vector<ListedImage> images;
+    std::istringstream lines(list);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        std::string page, num, type, color, comp, bpc, interp, id;
+        ListedImage i;
+        if (fields >> page >> num >> type >> i.width >> i.height >> color >> comp >> bpc >> i.encoding >>
+                interp >> i.object >> id >> i.xPpi >> i.yPpi &&
+            type == "image") {
+            images.push_back(i);
+        }
+    }
+    return images;
+}
+
+// A picture drawn again at the same place (a photograph on every line) goes into the file once, at
+// no more than the file's picture resolution of its place; one drawn at another place is held to
+// that place's; one no finer than that keeps its own pixels.
+TEST(PdfSink, APictureIsKeptOnceAtThePrintResolutionOfItsPlace) {
     TempDir dir;
-    const QImage photo = noisyQuarters({640, 480});
+    const QImage photo = noisyQuarters({1600, 1200});
+    const QImage small = noisyQuarters({40, 30});
     {
         print::PdfSink sink((dir / "photo.pdf").string());
         sink.begin({.widthTenthMm = 2100, .heightTenthMm = 2970, .title = "photo"});
-        sink.canvas().stretchDraw({100, 100, 400, 325}, photo);
+        // 600 x 450 pixels of the 600-dpi page: one inch by three quarters.
+        for (int row = 0; row < 3; ++row) {
+            sink.canvas().stretchDraw({100, 100 + 500 * row, 700, 550 + 500 * row}, photo);
+        }
         sink.newPage();
-        sink.canvas().stretchDraw({100, 100, 200, 175}, photo);
+        sink.canvas().stretchDraw({100, 100, 700, 550}, photo);
+        sink.canvas().stretchDraw({100, 1000, 400, 1225}, photo);
+        sink.canvas().stretchDraw({100, 2000, 700, 2450}, small);
         sink.finish();
     }
-    const std::string list =
-        testsupport::CommandOutput("pdfimages -list " + testsupport::ShellQuoted(dir / "photo.pdf"));
-    std::istringstream lines(list);
-    int images = 0;
-    for (std::string line; std::getline(lines, line);) {
-        std::istringstream fields(line);
-        std::string page, num, type;
-        int width = 0, height = 0;
-        if (fields >> page >> num >> type >> width >> height && type == "image") {
-            ++images;
-            EXPECT_EQ(640, width) << line;
-            EXPECT_EQ(480, height) << line;
-        }
+    const std::vector<ListedImage> images = listedImages(dir / "photo.pdf");
+    ASSERT_FALSE(images.empty());
+    std::map<int, std::pair<int, int>> objects;  // the file's image objects and their pixels
+    for (const ListedImage& i : images) {
+        objects[i.object] = {i.width, i.height};
+        EXPECT_LE(i.xPpi, print::kPdfPictureResolution);
+        EXPECT_LE(i.yPpi, print::kPdfPictureResolution);
     }
-    EXPECT_EQ(2, images) << list;
+    std::multiset<std::pair<int, int>> sizes;
+    for (const auto& [object, size] : objects) {
+        sizes.insert(size);
+    }
+    EXPECT_EQ(sizes, (std::multiset<std::pair<int, int>>{{300, 225}, {150, 112}, {40, 30}}));
 }
 
 }  // namespace
