@@ -331,6 +331,46 @@ void PainterCanvas::textRect(const Rect& clip, int x, int y, std::string_view te
     }
 }
 
+namespace {
+
+// How far down the lines of `text` laid out `width` wide with `mode` reach.
+qreal wrappedHeight(const QString& text, const QFont& font, QPaintDevice* device, qreal width,
+                    QTextOption::WrapMode mode) {
+    QString lines = text;
+    lines.replace(u'\n', QChar::LineSeparator);
+    QTextLayout layout(lines, font, device);
+    QTextOption option;
+    option.setWrapMode(mode);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    qreal height = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, height));
+        height += line.height();
+    }
+    layout.endLayout();
+    return height;
+}
+
+}  // namespace
+
+QTextOption::WrapMode PainterCanvas::wrapModeFor(const QString& text, const QRectF& box, int oneLineWidth) {
+    // Lines break between words; a text whose words leave it more lines than its box holds (a file
+    // name or a code whose hyphens and points are break places) breaks between characters instead
+    // when that keeps it whole. A text as wide as its box or narrower is one line either way.
+    constexpr auto kWords = QTextOption::WrapAtWordBoundaryOrAnywhere;
+    if (oneLineWidth <= box.width()) {
+        return kWords;
+    }
+    QPaintDevice* device = painter_.device();
+    if (wrappedHeight(text, painter_.font(), device, box.width(), kWords) <= box.height() ||
+        wrappedHeight(text, painter_.font(), device, box.width(), QTextOption::WrapAnywhere) > box.height()) {
+        return kWords;
+    }
+    return QTextOption::WrapAnywhere;
+}
+
 void PainterCanvas::drawText(const Rect& rect, std::string_view text, unsigned flags) {
     applyClip((flags & kNoClip) != 0 ? std::nullopt : std::optional<Rect>(rect));
     applyFont(text);
@@ -354,7 +394,7 @@ void PainterCanvas::drawText(const Rect& rect, std::string_view text, unsigned f
         // between its characters rather than losing its end past the box. The painter clips to
         // the box on this path, which is the box the clip above already holds.
         QTextOption option(static_cast<Qt::Alignment>(qtFlags & Qt::AlignHorizontal_Mask) | Qt::AlignTop);
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        option.setWrapMode(wrapModeFor(s, QRectF(toQRect(rect)), textExtent(text).width));
         if ((flags & kNoClip) != 0) {
             painter_.drawText(toQRect(rect), qtFlags | Qt::TextWordWrap, s);
         } else {

@@ -154,6 +154,9 @@ private:
     PainterFonts::Face& face(std::string_view text);
     void forgetStaleFaces();
     static std::optional<qreal> asciiBaseline(const QFont& font, QPaintDevice* device);
+    // Where a word-wrapped text in the painter's font may break its lines to stay within `box`;
+    // `oneLineWidth` is its width in one line.
+    QTextOption::WrapMode wrapModeFor(const QString& text, const QRectF& box, int oneLineWidth);
 
     void applyClip(const std::optional<Rect>& extra);
     void applyPen();

@@ -176,7 +176,8 @@ protected:
     // The estimate list of one estimate saved with `header` (its key "E2"), through the layout its
     // dialog finds in the layout folder; `prepare` sets the output. The run's tag.
     int runEstimateList(const Values& header, const std::function<void(printing::TFrmQr7&)>& prepare,
-                        const std::string& subFolder = {}, printing::EstimateListSelection selection = {}) {
+                        const std::string& subFolder = {}, printing::EstimateListSelection selection = {},
+                        const std::string& fileName = "souko.mi6") {
         const auto listed = printing::ListLayoutFiles((root_ / "reports").string(), 6);
         EXPECT_EQ(listed.files.size(), 1U);
         if (listed.files.empty()) {
@@ -202,15 +203,19 @@ protected:
                                 {"fPNo", 0},
                                 {"fPrtFlg", 0}});
         }
-        const std::string estimate = (folder / "souko.mi6").string();
+        const std::string estimate = (folder / fileName).string();
         docfiles::WriteMi6File(estimate, docfiles::WorkTables{*session_, "ZOLTINI6"}, "E2", {});
 
         class OneFile final : public printing::EstimateListView {
         public:
-            OneFile(std::string folder, std::string fileFolder, printing::EstimateListSelection selection)
-                : folder_(std::move(folder)), fileFolder_(std::move(fileFolder)), selection_(selection) {}
+            OneFile(std::string folder, std::string fileFolder, printing::EstimateListSelection selection,
+                    std::string fileName)
+                : folder_(std::move(folder)),
+                  fileFolder_(std::move(fileFolder)),
+                  selection_(selection),
+                  fileName_(std::move(fileName)) {}
             std::vector<printing::EstimateListRow> ListRows() const override {
-                return {{"souko.mi6", fileFolder_}};
+                return {{fileName_, fileFolder_}};
             }
             std::string FolderBoxText() const override { return folder_; }
             std::string ListFolder() const override { return folder_; }
@@ -220,7 +225,8 @@ protected:
             std::string folder_;
             std::string fileFolder_;
             printing::EstimateListSelection selection_;
-        } list((root_ / "files").string() + "/", folder.string() + "/", selection);
+            std::string fileName_;
+        } list((root_ / "files").string() + "/", folder.string() + "/", selection, fileName);
 
         printing::EstimateListRequest request;
         request.LayoutFile = (root_ / "reports" / listed.files[0].fileName).string();
@@ -419,9 +425,10 @@ TEST_F(FreshInstallPrints, TheEstimateListFitsItsCodedValuesAndLongAmounts) {
     }
 }
 
-// Every column holds the longest value its field takes: twelve half-width characters of 見積No.
-// (three numbers that differ only in their last digits stay apart), a five-character sub-folder
-// with its "/", a ten-character person, and 工事名 and 提出先 of 32 characters in their two lines.
+// Every column holds the longest value its field takes: ﾌｧｲﾙ名 of 32 half-width characters, or
+// of full-width ones and figures (names that differ only in their last characters stay apart),
+// twelve half-width characters of 見積No., a ten-character sub-folder with its "/", a
+// ten-character person, and 工事名 and 提出先 of 32 characters in their two lines.
 TEST_F(FreshInstallPrints, TheEstimateListHoldsTheLongestValuesTheInputTakes) {
     const auto characters = [](const std::string& s) {
         return std::count_if(s.begin(), s.end(),
@@ -433,7 +440,15 @@ TEST_F(FreshInstallPrints, TheEstimateListHoldsTheLongestValuesTheInputTakes) {
     ASSERT_EQ(characters(person), 10);
     ASSERT_EQ(characters(longest32), 32);
     ASSERT_EQ(characters(name32), 32);
-    for (const std::string number : {"MT2026-10001", "MT2026-10038"}) {
+    const std::string folder = "２０２６年東日本支店";
+    ASSERT_EQ(characters(folder), 10);
+    for (const auto& [number, file] :
+         {std::pair<std::string, std::string>{"MT2026-10001", "list-MT2026-10007-rev2-final.mi6"},
+          {"MT2026-10038", "東日本支店倉庫新築工事見積02.mi6"}}) {
+        ASSERT_EQ(characters(file) +
+                      std::count_if(file.begin(), file.end(),
+                                    [](char c) { return (static_cast<unsigned char>(c) & 0xF0) == 0xE0; }),
+                  32);
         print::RecordingSink sink(600, {7016, 4961});
         EXPECT_EQ(runEstimateList(
                       {{"fMisNo", std::string("E2")},
@@ -448,7 +463,7 @@ TEST_F(FreshInstallPrints, TheEstimateListHoldsTheLongestValuesTheInputTakes) {
                               return std::make_unique<printing_test::SharedSink>(sink);
                           };
                       },
-                      "第２期工事"),
+                      folder, {}, file),
                   0);
         ASSERT_EQ(sink.sheetCount(), 1);
         const printing_test::RecordedPage page = printing_test::ReadRecordedPage(sink.pages().front());
@@ -459,13 +474,13 @@ TEST_F(FreshInstallPrints, TheEstimateListHoldsTheLongestValuesTheInputTakes) {
                 continue;
             }
             seen.insert(t.text);
-            if (t.text == name32 || t.text == longest32) {
+            if (t.text == name32 || t.text == longest32 || t.text == file || t.text == folder + "/") {
                 EXPECT_LE(metrics.wrappedHeight(t), t.box.height()) << t.line;
             } else {
                 EXPECT_LE(metrics.width(t), t.box.width()) << t.line;
             }
         }
-        for (const std::string& whole : {number, std::string("第２期工事/"), person, name32, longest32,
+        for (const std::string& whole : {number, file, folder + "/", person, name32, longest32,
                                          std::string("9,999,999,999"), std::string("999,999,999")}) {
             EXPECT_EQ(seen.count(whole), 1U) << whole;
         }

@@ -6,6 +6,8 @@
 #include <QBuffer>
 #include <QFontMetricsF>
 #include <QPdfWriter>
+#include <QTextLayout>
+#include <QTextOption>
 #include <algorithm>
 #include <optional>
 #include <sstream>
@@ -158,11 +160,26 @@ public:
     }
     // The text's width in one line.
     double width(const RecordedText& t) { return of(t).horizontalAdvance(QString::fromStdString(t.text)); }
-    // The height of its lines broken between words to the box's width.
+    // The height of its lines broken to the box's width as a page breaks them: between words, or
+    // between characters when its words would leave it more lines than the box holds.
     double wrappedHeight(const RecordedText& t) {
-        return of(t)
-            .boundingRect(QRectF(0, 0, t.box.width(), 1e6), Qt::TextWordWrap, QString::fromStdString(t.text))
-            .height();
+        const auto height = [&](QTextOption::WrapMode mode) {
+            QTextLayout layout(QString::fromStdString(t.text),
+                               print::toQFont(t.font, writer_.resolution(), t.extra, t.text), &writer_);
+            QTextOption option;
+            option.setWrapMode(mode);
+            layout.setTextOption(option);
+            layout.beginLayout();
+            double y = 0;
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                line.setLineWidth(t.box.width());
+                y += line.height();
+            }
+            layout.endLayout();
+            return y;
+        };
+        const double words = height(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        return words <= t.box.height() ? words : std::min(words, height(QTextOption::WrapAnywhere));
     }
     // Where its glyphs end below: the line is placed by its font's ascent, the ink below the
     // baseline is the text's own (the fonts' descent also makes room for accents that these texts

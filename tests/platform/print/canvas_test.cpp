@@ -309,6 +309,56 @@ TEST(PainterCanvas, TextInRectangles) {
     EXPECT_NEAR((centred.left + centred.right) / 2, 95, 3);
 }
 
+// A word-wrapped name whose hyphens and points would leave it more lines than its box holds (a
+// file name, a code) breaks between characters instead and shows every character; one that fits
+// by its words keeps them.
+TEST(PainterCanvas, AWrappedNameShowsEveryCharacterInTheLinesItsBoxHolds) {
+    print::Font font;
+    font.name = "ＭＳ ゴシック";
+    font.size = 12;
+    QImage scratch(1, 1, QImage::Format_RGB32);
+    QPainter scratchPainter(&scratch);
+    print::PainterCanvas measure(scratchPainter, 96, 96);
+    measure.setFont(font);
+    const std::string name = "list-MT2026-10007-rev2-final.mi6";
+    const print::Extent whole = measure.textExtent(name);
+    const print::Extent half = measure.textExtent(name.substr(0, 16));
+    // Pixels of ink, and the lowest row holding any.
+    const auto draw = [&font](const print::Rect& rect, const std::string& text, bool wrapped) {
+        QImage image(400, 200, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        print::PainterCanvas canvas(painter, 96, 96);
+        canvas.setFont(font);
+        canvas.setBrush(print::Brush{print::kWhite, print::BrushStyle::Clear});
+        if (wrapped) {
+            canvas.drawText(rect, text, print::kWordBreak);
+        } else {
+            canvas.textRect(rect, rect.left, rect.top, text);
+        }
+        painter.end();
+        int ink = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                ink += image.pixel(x, y) != qRgb(255, 255, 255) ? 1 : 0;
+            }
+        }
+        return std::pair{ink, inkOf(image).bottom};
+    };
+    const auto [inOneLine, oneLineBottom] = draw({0, 0, 400, whole.height}, name, false);
+    ASSERT_GT(inOneLine, 0);
+    // Two lines of 16 characters: the words ("list-", "MT2026-10007-", "rev2-final.mi6") would take three.
+    const print::Rect twoLines{0, 0, half.width + 2, whole.height * 2 + whole.height / 2};
+    const auto [inTwoLines, twoLinesBottom] = draw(twoLines, name, true);
+    EXPECT_NEAR(inTwoLines, inOneLine, inOneLine / 20);
+    EXPECT_GE(twoLinesBottom, whole.height);
+    // Room for three lines: broken between words as ever.
+    const print::Rect threeLines{0, 0, half.width + 2, whole.height * 3 + whole.height / 2};
+    const auto [inThreeLines, threeLinesBottom] = draw(threeLines, name, true);
+    EXPECT_NEAR(inThreeLines, inOneLine, inOneLine / 20);
+    EXPECT_GE(threeLinesBottom, whole.height * 2);
+}
+
 // A canvas keeps the font and clip it set on its painter; a change of font, character extra or
 // clip between texts still reaches the painter, and measuring never disturbs the drawing.
 TEST(PainterCanvas, TextsInChangingFontsAndClipsDrawAsOnFreshCanvases) {
