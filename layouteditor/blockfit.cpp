@@ -329,7 +329,11 @@ std::string BlockPlanText(const LayoutDocument& layout, const std::vector<std::s
         }
         body += line;
     }
-    if (!plan.Left.empty()) {
+    if (plan.Moves.empty()) {
+        body +=
+            "\r\n\r\n並びを保ったまま収めると文字がフォントより低くなるか半分より小さくなるため、移せません"
+            "。";
+    } else if (!plan.Left.empty()) {
         body += "\r\n\r\n収まらないためそのまま残るもの:\r\n  " + namesLine(layout, plan.Left);
     }
     return body;

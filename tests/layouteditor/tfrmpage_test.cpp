@@ -666,8 +666,16 @@ TEST(TFrmPage, BringingTheEstimateLayoutInsideKeepsItsObjectsApart) {
              QTest::keyClick(d.cPgSize, Qt::Key_Up);
          },
          "2. 明細（２ページ目）: 全オブジェクトの位置と幅を 84.9% に縮めて余白の内側へ", "「備　考」", true},
-        {"header 128 -> 60", [](le::TFrmPage& d) { retype(d.eHeadP1, QStringLiteral("60")); },
-         "収まらないためそのまま残るもの:", "「御見積金額」", false},
+        {"header 128 -> 60", [](le::TFrmPage& d) { retype(d.eHeadP1, QStringLiteral("60")); }, "移せません。",
+         "「御見積金額」", false},
+        // Across the width all moves; down the header nothing can.
+        {"left margin 25, header 60",
+         [](le::TFrmPage& d) {
+             retype(d.eYohaku1, QStringLiteral("25"));
+             retype(d.eHeadP1, QStringLiteral("60"));
+         },
+         "余白の内側へ\r\n\r\n収まらないためそのまま残るもの:\r\n  「下記の通り御見積申し上げます。…」",
+         "見積Ｎｏ．", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -730,10 +738,10 @@ TEST(TFrmPage, BringingTheEstimateLayoutInsideKeepsItsObjectsApart) {
                 }
             }
         } else {
-            // Nothing can move: the question only asks whether to keep the page, and what
-            // cannot fit stays where it was.
-            EXPECT_NE(question->find("このまま設定しますか？"), std::string::npos) << *question;
-            EXPECT_EQ(question->find("移しますか"), std::string::npos) << *question;
+            // With nothing to move the question only asks whether to keep the page; what cannot fit
+            // stays where it was.
+            const bool moves = question->find("はい で") != std::string::npos;
+            EXPECT_EQ(question->find("このまま設定しますか？") == std::string::npos, moves) << *question;
             ASSERT_FALSE(off.empty());
             for (const std::string& name : off) {
                 EXPECT_EQ(le::GetObjectSize(*form.Layout.Find(name)).top, before.at(name).top) << name;
