@@ -15,7 +15,7 @@ namespace masters {
 
 CodeMasterForm::CodeMasterForm(db::Session& session, std::string_view alias, std::string_view tableName,
                                CountPlace place, QWidget* parent)
-    : QDialog(parent), table_(session, std::string(alias), std::string(tableName)), place_(place) {
+    : MasterWindow(parent), table_(session, std::string(alias), std::string(tableName)), place_(place) {
     DsrMaster.setDataSet(&table_);
     table_.beforePost = [this](db::Table& t) { CheckRequiredFields(t, rules_); };
 
@@ -164,14 +164,6 @@ void CodeMasterForm::addButton(QPushButton* button) {
 
 void CodeMasterForm::FormClose() {
     table_.close();
-}
-
-void CodeMasterForm::done(int result) {
-    // The cell being typed into (or left and not yet written) goes into the row first.
-    DBGrd1->setEditorMode(false);
-    PostTypedRow(table_);
-    FormClose();
-    QDialog::done(result);
 }
 
 }  // namespace masters

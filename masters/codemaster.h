@@ -1,12 +1,12 @@
 #pragma once
 
-#include <QDialog>
 #include <array>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "masters/fieldrules.h"
+#include "masters/masterwindow.h"
 #include "platform/db/table.h"
 #include "platform/ui/datasource.h"
 #include "platform/ui/tablemodel.h"
@@ -35,13 +35,12 @@ struct MasterColumn {
 // navigator, the close button "閉じる", the record count (in a label above the grid or in the
 // status bar's second panel) and the guidance of the grid column in the status bar's first panel.
 // The table object stays open from creation until the dialog closes; the dialog owns it. Closing
-// posts a row that was changed and not yet posted (a refused post keeps the dialog open) and drops
-// an untouched new row, so closing never loses what was typed.
+// with a row typed and not posted asks about it first (MasterWindow).
 //
 // Selection mode (set up by the estimate window before the dialog is shown) hides the navigator,
 // the status bar and the close button, shows "OK" and "ｷｬﾝｾﾙ" and makes the grid select whole
 // rows; a double-click then acts as "OK".
-class CodeMasterForm : public QDialog {
+class CodeMasterForm : public MasterWindow {
     Q_OBJECT
 
     // First, so that it outlives the data source and the controls bound to it.
@@ -73,9 +72,7 @@ public:
     // Published handlers of the family.
     void DBGrd1ColEnter();
     void DBGrd1DblClick();
-    void FormClose();
-
-    void done(int result) override;
+    void FormClose() override;
 
 protected:
     CodeMasterForm(db::Session& session, std::string_view alias, std::string_view tableName, CountPlace place,

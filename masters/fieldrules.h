@@ -7,7 +7,8 @@
 #include "platform/db/table.h"
 
 // What every master dialog applies to its table object, without a window: the limits and required
-// fields of its numeric fields, the record count text and the posting of a typed row on closing.
+// fields of its numeric fields, the record count text and the posting of a typed row before its
+// table is left.
 namespace masters {
 
 // "登録件数 " + count + " 件": the record count every master dialog shows.
@@ -25,8 +26,8 @@ struct FieldRule {
     bool required = false;
 };
 
-// Closing a dialog: a row typed but not yet posted is posted (a refusal throws and keeps the
-// dialog open with the row in edit); an untouched new or edited row is dropped.
+// Leaving a table (a page changed, a view switched): a row typed but not yet posted is posted (a
+// refusal throws, the row stays in edit); an untouched new or edited row is dropped.
 void PostTypedRow(db::Table& table);
 
 // Sets the rules' validate events on the table object (replacing handlers the fields had).

@@ -96,7 +96,7 @@ void FillLegend(QTableWidget& grid, const std::vector<LegendRow>& rows) {
 FormulaDialog::FormulaDialog(const QString& caption, db::Table& table, int legendRows,
                              std::string_view keyLetters, std::vector<std::string> textFields,
                              QWidget* parent)
-    : QDialog(parent), table_(table), keyLetters_(keyLetters), textFields_(std::move(textFields)) {
+    : MasterWindow(parent), table_(table), keyLetters_(keyLetters), textFields_(std::move(textFields)) {
     setWindowTitle(caption);
     resize(900, 560);
 
@@ -159,15 +159,6 @@ void FormulaDialog::FormClose() {
     table_.beforePost = nullptr;
     table_.afterPost = nullptr;
     table_.afterDelete = nullptr;
-}
-
-void FormulaDialog::done(int result) {
-    if (!closed_ && table_.active()) {
-        DBGrd1->setEditorMode(false);
-        PostTypedRow(table_);
-    }
-    FormClose();
-    QDialog::done(result);
 }
 
 QString FormulaDialog::panelText(int panel) const {

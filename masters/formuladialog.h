@@ -2,7 +2,6 @@
 // table with its navigator, the letter legend beside it and the status bar.
 #pragma once
 
-#include <QDialog>
 #include <QString>
 #include <array>
 #include <functional>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "masters/formularules.h"
+#include "masters/masterwindow.h"
 #include "platform/db/table.h"
 
 class QHBoxLayout;
@@ -49,7 +49,7 @@ QTableWidget* CreateLegend(QWidget* parent, int rows, std::function<void()> onEn
 // The frame of a formula master dialog over one table of the data module. The dialog opens the
 // table and hangs its events on it (FormCreate of each dialog); FormClose closes it and takes
 // every one of them off again, since the table object outlives the dialog.
-class FormulaDialog : public QDialog {
+class FormulaDialog : public MasterWindow {
     Q_OBJECT
 
 public:
@@ -63,14 +63,10 @@ public:
 
     QString panelText(int panel) const;
 
-    void FormClose();
+    void FormClose() override;
     bool DBGrd1KeyDown(int key);
     bool DBGrd1KeyPress(char32_t key);
     void StrGrd1Enter();
-
-    // Closing posts a row that was typed but not posted (a refusal keeps the dialog open), then
-    // closes the table.
-    void done(int result) override;
 
 protected:
     // `keyLetters` are the letters the formula columns take from the keyboard; `textFields` the

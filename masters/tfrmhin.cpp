@@ -90,7 +90,7 @@ void removeIfPresent(const std::filesystem::path& file) {
 }  // namespace
 
 TFrmHin::TFrmHin(core::TFrmDbm& dbm, QWidget* parent)
-    : QDialog(parent),
+    : MasterWindow(parent),
       dbm_(dbm),
       hin_(dbm.Session2, std::string(core::kAliasHin), std::string(core::tablefile::M8HINMEI)),
       hin2_(dbm.Session2, std::string(core::kAliasHin), std::string(core::tablefile::M8HINMEI)),
@@ -583,12 +583,10 @@ void TFrmHin::showEvent(QShowEvent* event) {
 }
 
 void TFrmHin::done(int result) {
-    TakeOpenCell();
-    for (db::Table* t : {&hin_, &hme_, &hsy_}) {
-        PostTypedRow(*t);
+    if (set1_ && set1_->isVisible() && !set1_->close()) {
+        return;
     }
-    FormClose();
-    QDialog::done(result);
+    MasterWindow::done(result);
 }
 
 // --- pages --------------------------------------------------------------------------------------------

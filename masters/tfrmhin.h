@@ -2,7 +2,6 @@
 #pragma once
 
 #include <QColor>
-#include <QDialog>
 #include <QImage>
 #include <array>
 #include <cstdint>
@@ -17,6 +16,7 @@
 
 #include "masters/itemmaster.h"
 #include "masters/itemrows.h"
+#include "masters/masterwindow.h"
 #include "platform/db/table.h"
 #include "platform/ui/datasource.h"
 
@@ -46,7 +46,7 @@ enum class ItemMasterPage { Items, Classes, Categories, Folders };
 
 // "品名管理": the current item master's items by class, its classes, the shared item categories and
 // the list of item-master folders, each on a page of its own with one navigator rebound per page.
-class TFrmHin : public QDialog {
+class TFrmHin : public MasterWindow {
     Q_OBJECT
 
     core::TFrmDbm& dbm_;
@@ -129,7 +129,7 @@ public:
 
     // --- handlers ---
     void FormCreate();
-    void FormClose();
+    void FormClose() override;
     void PgcHinChange();
     // Shows `page` as the opener does, then runs the page activation.
     void ShowPage(ItemMasterPage page);
@@ -263,6 +263,8 @@ public:
     // The item grid's rows are read again (after set rows changed the flags of other items).
     void RefreshItemGrid();
 
+    // The set dialog closes first, with its own question about a row typed there; the window stays
+    // open while it does.
     void done(int result) override;
 
     // 表示設定: the item column dialog belongs to the main window's library, above this one, so the

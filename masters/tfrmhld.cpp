@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 #include <fstream>
 
+#include "core/schema.h"
 #include "core/settingsrecord.h"
 #include "core/tfrmdbm.h"
 #include "masters/digittext.h"

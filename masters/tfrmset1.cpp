@@ -1,6 +1,5 @@
 #include "masters/tfrmset1.h"
 
-#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -23,7 +22,7 @@
 namespace masters {
 
 TFrmSet1::TFrmSet1(TFrmHin& owner)
-    : QDialog(&owner),
+    : MasterWindow(&owner),
       set1_(owner.TblHin.session(), owner.TblHin.databaseName(), std::string(core::tablefile::M8HINMEI)),
       set2_(owner.TblHin.session(), owner.TblHin.databaseName(), std::string(core::tablefile::M6HINSET)),
       names_(owner.TblHin.session(), owner.TblHin.databaseName(), std::string(core::tablefile::M8HINMEI)),
@@ -208,38 +207,6 @@ void TFrmSet1::EnterMemberCode() {
 
 void TFrmSet1::Button1Click() {
     close();
-}
-
-bool TFrmSet1::postTypedRow() {
-    if (DBGrd7 == nullptr || !set2_.active()) {
-        return true;
-    }
-    DBGrd7->setEditorMode(false);
-    try {
-        PostTypedRow(set2_);
-        return true;
-    } catch (const ui::Abort&) {
-        // The rule has said why.
-    } catch (const std::exception& e) {
-        ui::messageBox(e.what(), ui::MessageKind::Error);
-    }
-    DBGrd7->setFocus(Qt::OtherFocusReason);
-    return false;
-}
-
-void TFrmSet1::closeEvent(QCloseEvent* event) {
-    if (!postTypedRow()) {
-        event->ignore();
-        return;
-    }
-    QDialog::closeEvent(event);
-}
-
-void TFrmSet1::done(int result) {
-    if (!postTypedRow()) {
-        return;
-    }
-    QDialog::done(result);
 }
 
 std::int32_t TFrmSet1::CurrentSetCode() {

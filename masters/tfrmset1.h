@@ -1,16 +1,15 @@
 // The set item dialog: the members of one set item and their quantities.
 #pragma once
 
-#include <QDialog>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
 
+#include "masters/masterwindow.h"
 #include "platform/db/table.h"
 #include "platform/ui/datasource.h"
 
-class QCloseEvent;
 class QPushButton;
 class QSplitter;
 class TZEGrid;
@@ -22,7 +21,7 @@ class TFrmHin;
 
 // "ｾｯﾄ品番登録": the set heads of the item master above, the member rows of the current head below.
 // Modeless; owned by the item master window, which refreshes it after every change of items.
-class TFrmSet1 : public QDialog {
+class TFrmSet1 : public MasterWindow {
     Q_OBJECT
 
     db::Table set1_;
@@ -54,9 +53,6 @@ public:
     // row. The rows are read first, so keys typed at once land there.
     void EnterMemberCode();
     void Button1Click();
-    // Closing (閉じる, the close box, Esc) posts the row being typed first, with the post's own
-    // rules; a refused row keeps the dialog open.
-    void done(int result) override;
     void TblSet2fHinCDSetText(db::Field field, std::string_view text);
     void TblSet2BeforeInsert();
     void TblSet2BeforeEdit();
@@ -72,13 +68,7 @@ public:
     // The current set head's code; 0 without one.
     std::int32_t CurrentSetCode();
 
-protected:
-    void closeEvent(QCloseEvent* event) override;
-
 private:
-    // Posts the row being typed (an untouched new row is dropped); false after a refusal, which
-    // has been shown.
-    bool postTypedRow();
     void applyLink();
     void goToRow(int gyo);
 

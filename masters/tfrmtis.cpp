@@ -102,7 +102,7 @@ std::vector<ui::GridColumn> TFrmTis::ShownColumns(const TZEGrid& grid) {
 }
 
 TFrmTis::TFrmTis(core::TFrmDbm& dbm, QWidget* parent)
-    : QDialog(parent),
+    : MasterWindow(parent),
       tis_(dbm.Session1, std::string(core::kAliasTbl), std::string(core::tablefile::M8TIS)),
       grp_(dbm.Session1, std::string(core::kAliasTbl), std::string(core::tablefile::M8GRP)),
       TblTis(tis_),
@@ -388,7 +388,7 @@ bool TFrmTis::eventFilter(QObject* watched, QEvent* event) {
             DBGrd2Enter();
         }
     }
-    return QDialog::eventFilter(watched, event);
+    return MasterWindow::eventFilter(watched, event);
 }
 
 void TFrmTis::TblTisBeforePost() {
@@ -432,14 +432,11 @@ void TFrmTis::FormClose() {
     }
 }
 
-void TFrmTis::done(int result) {
-    // The cells being typed into (or left and not yet written) go into their rows first.
-    DBGrd1->setEditorMode(false);
-    DBGrd2->setEditorMode(false);
-    postPending(tis_);
-    postPending(grp_);
-    FormClose();
-    QDialog::done(result);
+bool TFrmTis::RowTyped(db::Table& table) {
+    if (&table == &tis_ && tis_.state() == db::TableState::Insert && untouchedInsert_) {
+        return false;
+    }
+    return MasterWindow::RowTyped(table);
 }
 
 }  // namespace masters

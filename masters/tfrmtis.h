@@ -1,7 +1,6 @@
 // The master dialog of the customers and their groups.
 #pragma once
 
-#include <QDialog>
 #include <array>
 #include <filesystem>
 #include <optional>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "masters/customerrules.h"
+#include "masters/masterwindow.h"
 #include "platform/db/table.h"
 #include "platform/ui/datasource.h"
 #include "platform/ui/tablemodel.h"
@@ -47,9 +47,9 @@ void SaveGridColumns(const std::filesystem::path& file, const std::vector<ui::Gr
 // "提出先設定": the customers "M8TIS.DB" as one list, or with "グループ表示" down, the groups
 // "M8GRP.DB" above and the customers of the current group below. The view is remembered in the
 // registry ("GrpFlg"), the two grids' columns in the work folder; "表示を初期状態に戻す" removes
-// the column files. The dialog owns its two table objects; closing posts a changed row (a refused
-// post keeps the dialog open).
-class TFrmTis : public QDialog {
+// the column files. The dialog owns its two table objects; closing with a row typed and not posted
+// asks about it first (MasterWindow).
+class TFrmTis : public MasterWindow {
     Q_OBJECT
 
     db::Table tis_;
@@ -81,7 +81,7 @@ public:
     bool ResetDone() const { return reset_; }
 
     void FormCreate();
-    void FormClose();
+    void FormClose() override;
     void ApplyGroupView();
     void ShowRecordCount();
     void SpGrp1Click();
@@ -95,8 +95,6 @@ public:
     // After post and after delete.
     void TblTisAfterPost();
 
-    void done(int result) override;
-
     // The built-in columns of the two grids.
     static std::vector<ui::GridColumn> CustomerColumns();
     static std::vector<ui::GridColumn> GroupColumns();
@@ -105,6 +103,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool RowTyped(db::Table& table) override;
 
 private:
     std::filesystem::path workFile(std::string_view name) const;

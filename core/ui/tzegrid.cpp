@@ -732,6 +732,14 @@ void TZEGrid::setEditorMode(bool on) {
     }
 }
 
+void TZEGrid::DiscardEditor() {
+    leftEditor_.drop();
+    refused_.reset();
+    if (EditorMode()) {
+        closeEditor(delegate_->editor(), QAbstractItemDelegate::RevertModelCache);
+    }
+}
+
 bool TZEGrid::takeEditor(bool keepRefused) {
     QLineEdit* editor = delegate_->editor();
     // A form taking the cell (to post the row, change the page, close) goes on with what it does:

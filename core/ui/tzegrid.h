@@ -90,6 +90,9 @@ public:
     // Whether a cell is being edited; opening the editor on the current cell, or closing it.
     bool EditorMode() const;
     void setEditorMode(bool on);
+    // Closes the cell editor without putting its text into the row, as Esc gives a cell up; the
+    // text of an editor left and not written yet is forgotten too.
+    void DiscardEditor();
     using QTableView::edit;
     QLineEdit* InplaceEditor() const;
 

@@ -25,6 +25,7 @@
 #include "core/ui/tzegrid.h"
 #include "masters/codemaster.h"
 #include "masters/dbnavigator.h"
+#include "masters/masterwindow.h"
 #include "masters/tfrmbco.h"
 #include "masters/tfrmhat.h"
 #include "masters/tfrmjmei.h"
@@ -459,24 +460,36 @@ TEST_F(CodeMastersTest, PostTakesTheCellBeingTyped) {
     EXPECT_EQ(stored.field("fKinM").asString(), "Total");
 }
 
-TEST_F(CodeMastersTest, ClosingPostsWhatWasTypedOrStaysOpen) {
+// Closing with a row typed asks; はい posts it, and a post the table refuses (a code already
+// stored) is told and keeps the window with the row in edit.
+TEST_F(CodeMastersTest, ClosingAsksAboutWhatWasTypedOrStaysOpen) {
     addMaster("M6KOM.DB", {{"fCD", 1}, {"fMei", "基礎"}});
     masters::TFrmKom d(*dbm_);
+    d.show();
     d.TblKom.insert();
     d.TblKom.field("fCD").setInteger(1);
-    EXPECT_THROW(d.reject(), db::KeyViolation);
+    answer_ = ui::Answer::Yes;
+    d.reject();
+    ASSERT_EQ(messages_.size(), 2u);
+    EXPECT_EQ(messages_[0].text, masters::MasterWindow::kSaveQuestion);
+    EXPECT_EQ(messages_[0].buttons, ui::Buttons::YesNoCancel);
+    EXPECT_EQ(messages_[1].kind, ui::MessageKind::Error);
+    EXPECT_TRUE(d.isVisible());
     EXPECT_TRUE(d.TblKom.active());
     EXPECT_EQ(d.TblKom.state(), db::TableState::Insert);
     d.TblKom.field("fCD").setInteger(2);
     d.TblKom.field("fMei").setString("躯体");
     d.reject();
+    EXPECT_FALSE(d.isVisible());
     EXPECT_EQ(count("M6KOM.DB"), 2);
 
-    // An untouched new row is dropped.
+    // An untouched new row is dropped without a question.
+    messages_.clear();
     masters::TFrmKom again(*dbm_);
     again.TblKom.insert();
     again.reject();
     EXPECT_EQ(count("M6KOM.DB"), 2);
+    EXPECT_TRUE(messages_.empty());
 }
 
 TEST_F(CodeMastersTest, PriceUnitTableIsCreatedInTheWorkFolderWhenMissing) {

@@ -25,6 +25,7 @@
 #include "core/tfrmdbm.h"
 #include "core/ui/tzegrid.h"
 #include "masters/dbnavigator.h"
+#include "masters/masterwindow.h"
 #include "masters/tfrmfuk1.h"
 #include "masters/tfrmkis2.h"
 #include "platform/db/database.h"
@@ -139,7 +140,7 @@ protected:
         boxAnswers_.emplace([this](const ui::Message& m) {
             messages_.push_back(m.text);
             kinds_.push_back(m.kind);
-            return ui::Answer::Ok;
+            return m.text == masters::MasterWindow::kSaveQuestion ? saveAnswer_ : ui::Answer::Ok;
         });
         boxAnswers_->answerInputs([this](const ui::InputRequest& r) -> std::optional<std::string> {
             prompts_.push_back(r.caption + "|" + r.prompt + "|" + r.initial);
@@ -203,6 +204,7 @@ protected:
     std::unique_ptr<core::TFrmDbm> dbm_;
     std::vector<std::string> messages_;
     std::vector<ui::MessageKind> kinds_;
+    ui::Answer saveAnswer_ = ui::Answer::Cancel;
     std::vector<std::string> prompts_;
     std::deque<std::optional<std::string>> answers_;
     std::optional<testsupport::AnsweredBoxes> boxAnswers_;
@@ -460,13 +462,15 @@ TEST_F(KisTest, TypedFormulaKeysAndSkippedRangeColumns) {
     dlg.reject();
 }
 
-TEST_F(KisTest, ClosingPostsWhatWasTyped) {
+TEST_F(KisTest, ClosingAsksAndPostsWhatWasTyped) {
     addMaster("M6KIS.DB", kKisRow);
+    saveAnswer_ = ui::Answer::Yes;
     {
         TFrmKis2 dlg(*dbm_);
         dbm_->TblKis.edit();
         dbm_->TblKis.field("fMei").setText("共通費");
         dlg.reject();
+        EXPECT_EQ(messages_, std::vector<std::string>{std::string(masters::MasterWindow::kSaveQuestion)});
     }
     {
         // A row that cannot be posted keeps the dialog open.
@@ -474,7 +478,10 @@ TEST_F(KisTest, ClosingPostsWhatWasTyped) {
         show(dlg, *dlg.DBGrd1);
         dbm_->TblKis.insert();
         dbm_->TblKis.field("fMei").setText("未完成");
-        EXPECT_THROW(dlg.reject(), std::runtime_error);
+        messages_.clear();
+        dlg.reject();
+        ASSERT_EQ(messages_.size(), 2U);
+        EXPECT_EQ(kinds_[kinds_.size() - 1], ui::MessageKind::Error);
         EXPECT_TRUE(dlg.isVisible());
         EXPECT_TRUE(dbm_->TblKis.active());
         dbm_->TblKis.cancel();
@@ -609,6 +616,7 @@ TEST_F(FukTest, EnterAfterACellGoesOnToTheNextColumn) {
         settle();
         EXPECT_EQ(grid.SelectedIndex(), next) << "after " << typed;
     }
+    saveAnswer_ = ui::Answer::Yes;
     dlg.reject();
     db::Table t(dbm_->Session1, "ZOLTTBL6", "M6FUK.DB");
     t.open();

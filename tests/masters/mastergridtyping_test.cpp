@@ -6,8 +6,10 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -22,6 +24,7 @@
 #include "core/tfrmdbm.h"
 #include "core/ui/tzegrid.h"
 #include "masters/codemaster.h"
+#include "masters/masterwindow.h"
 #include "masters/tfrmbco.h"
 #include "masters/tfrmfuk1.h"
 #include "masters/tfrmhat.h"
@@ -63,7 +66,7 @@ protected:
         ::setenv("ZOLT6_REGISTRY", (root_ / "registry.ini").c_str(), 1);
         boxAnswers_.emplace([this](const ui::Message& m) {
             messages_.push_back(m.text);
-            return ui::Answer::Ok;
+            return m.text == kSave ? saveAnswer_ : ui::Answer::Ok;
         });
     }
 
@@ -104,12 +107,14 @@ protected:
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
     }
-    static void press(int key) {
+    static void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QWidget* target = QApplication::focusWidget();
         ASSERT_NE(target, nullptr);
-        QTest::keyClick(target, static_cast<Qt::Key>(key));
+        QTest::keyClick(target, static_cast<Qt::Key>(key), modifiers);
         settle();
     }
+    // How many times closing asked whether to save.
+    int questions() const { return static_cast<int>(std::count(messages_.begin(), messages_.end(), kSave)); }
     // Characters as a keyboard's input method hands them over.
     static void type(const QString& text) {
         for (const QChar c : text) {
@@ -149,6 +154,8 @@ protected:
     std::optional<testsupport::AnsweredBoxes> boxAnswers_;
     std::vector<std::string> messages_;
     std::string savedRegistry_;
+    ui::Answer saveAnswer_ = ui::Answer::Cancel;
+    static inline const std::string kSave{masters::MasterWindow::kSaveQuestion};
     const Rows before_{{1, "山田建設"}, {2, "鈴木工務店"}};
 };
 
@@ -311,51 +318,164 @@ TEST_F(MasterGridTyping, AFreshRowAfterAPostIsLeftWithoutAQuestion) {
     }
 }
 
-// The window closed by its title bar's close button while a cell is still being typed into, or
-// right after it was left for another widget: the text is stored with its row.
-TEST_F(MasterGridTyping, ClosingTheWindowStoresTheCellBeingTyped) {
-    seed("M6TANI.DB", "fCode", "fMei", {{1, "式"}});
+// 提出先設定 as it was met: a click on 303's 提出先下段, Alt+N meant for the main window's menu, then
+// T. Alt+N types nothing, into the cell or into its open editor. Closing by the close box asks
+// whether to save: ｷｬﾝｾﾙ keeps the window with the keys in the cell, いいえ leaves the stored row as
+// it was, はい stores what was typed.
+TEST_F(MasterGridTyping, ClosingWithACellTypedAsksWhetherToSaveIt) {
     {
-        masters::TFrmTani d(*dbm_);
-        showWithKeysIn(d, *d.DBGrd1);
-        press(Qt::Key_Insert);
-        type("7");
-        press(Qt::Key_Tab);
-        type("ｹｰｽ");
-        ASSERT_NE(d.DBGrd1->InplaceEditor(), nullptr);
-        d.close();
-        settle();
+        db::Table t(dbm_->Session1, "ZOLTTBL6", "M8TIS.DB");
+        t.open();
+        for (const int code : {301, 303, 305}) {
+            t.append();
+            t.field("fTeiCD").setInteger(code);
+            t.field("fTei1").setString("山田建設");
+            t.field("fTei2").setString("本店");
+            t.post();
+        }
     }
-    {
-        masters::TFrmTani d(*dbm_);
-        showWithKeysIn(d, *d.DBGrd1);
-        press(Qt::Key_Insert);
-        type("8");
-        press(Qt::Key_Tab);
-        type("ﾛｰﾙ");
-        d.Button1->setFocus(Qt::OtherFocusReason);  // left; the write comes after this change
-        d.close();
-        settle();
-    }
-    EXPECT_EQ(stored("M6TANI.DB", "fCode", "fMei"), (Rows{{1, "式"}, {7, "ｹｰｽ"}, {8, "ﾛｰﾙ"}}));
-
-    db::Table t(dbm_->Session1, "ZOLTTBL6", "M8TIS.DB");
-    t.open();
-    t.append();
-    t.field("fTeiCD").setInteger(1);
-    t.field("fTei1").setString("山田建設");
-    t.post();
-    {
+    const auto lowerOf303 = [this] {
+        db::Table t(dbm_->Session1, "ZOLTTBL6", "M8TIS.DB");
+        t.open();
+        return t.findKey({303}) ? t.field("fTei2").asString() : std::string("(none)");
+    };
+    struct Case {
+        ui::Answer answer;
+        bool closes;
+        const char* stored;
+    };
+    for (const Case& c : {Case{ui::Answer::Cancel, false, "本店"}, Case{ui::Answer::No, true, "本店"},
+                          Case{ui::Answer::Yes, true, "t"}}) {
+        SCOPED_TRACE(static_cast<int>(c.answer));
+        saveAnswer_ = c.answer;
+        messages_.clear();
         masters::TFrmTis d(*dbm_);
         showWithKeysIn(d, *d.DBGrd1);
-        d.DBGrd1->setSelectedIndex(1);
-        type("鈴木工務店");
-        ASSERT_NE(d.DBGrd1->InplaceEditor(), nullptr);
+        TZEGrid& grid = *d.DBGrd1;
+        ASSERT_EQ(grid.Columns().at(2).FieldName, "fTei2");
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {},
+                          grid.visualRect(grid.model()->index(1, 2)).center());
+        settle();
+        ASSERT_EQ(d.TblTis.field("fTeiCD").asInteger(), 303);
+        press(Qt::Key_N, Qt::AltModifier);
+        press(Qt::Key_T);
+        ASSERT_NE(grid.InplaceEditor(), nullptr);
+        EXPECT_EQ(grid.InplaceEditor()->text(), "t");
+        press(Qt::Key_N, Qt::AltModifier);
+        EXPECT_EQ(grid.InplaceEditor()->text(), "t");
+
         d.close();
         settle();
+        EXPECT_EQ(questions(), 1);
+        EXPECT_EQ(d.isVisible(), !c.closes);
+        EXPECT_EQ(lowerOf303(), c.stored);
+        if (!c.closes) {
+            // The keys are where they were: typing goes on in the cell.
+            ASSERT_NE(grid.InplaceEditor(), nullptr);
+            EXPECT_EQ(QApplication::focusWidget(), grid.InplaceEditor());
+            press(Qt::Key_U);
+            EXPECT_EQ(grid.InplaceEditor()->text(), "tu");
+            saveAnswer_ = ui::Answer::No;
+            d.close();
+            settle();
+            EXPECT_FALSE(d.isVisible());
+            EXPECT_EQ(lowerOf303(), "本店");
+        }
     }
-    EXPECT_EQ(stored("M8TIS.DB", "fTeiCD", "fTei1"), (Rows{{1, "鈴木工務店"}}));
-    EXPECT_TRUE(messages_.empty()) << messages_.front();
+    EXPECT_EQ(std::count(messages_.begin(), messages_.end(), kSave), static_cast<long>(messages_.size()))
+        << "no other box";
+}
+
+// The other kinds of master window ask alike when 閉じる is clicked with a row typed, its last cell
+// still open. A row the post refuses keeps the window open on the refused cell; a new row nothing
+// was typed into goes without a question.
+TEST_F(MasterGridTyping, EveryMasterWindowAsksAndARefusedRowKeepsItOpen) {
+    seed("M6TANI.DB", "fCode", "fMei", {{1, "式"}});
+    seed("M6FUK.DB", "fCD", "fMei", {{1, "式"}});
+    dbm_->TblDrv.open();
+    dbm_->TblDrv.append();
+    dbm_->TblDrv.post();
+    struct Window {
+        std::unique_ptr<masters::MasterWindow> window;
+        TZEGrid* grid;
+        QPushButton* close;
+    };
+    struct Case {
+        const char* name;
+        std::function<Window(core::TFrmDbm&)> create;
+        const char* table;
+        const char* code;
+        const char* text;
+        const char* refusal;  // of a row without its code
+    };
+    const std::vector<Case> cases{
+        {"units",
+         [](core::TFrmDbm& dbm) {
+             auto d = std::make_unique<masters::TFrmTani>(dbm);
+             Window w{nullptr, d->DBGrd1, d->Button1};
+             w.window = std::move(d);
+             return w;
+         },
+         "M6TANI.DB", "fCode", "fMei", "\r\nコード を入力してください。"},
+        {"composite formulas",
+         [](core::TFrmDbm& dbm) {
+             auto d = std::make_unique<masters::TFrmFuk1>(dbm);
+             Window w{nullptr, d->DBGrd1, d->Button1};
+             w.window = std::move(d);
+             return w;
+         },
+         "M6FUK.DB", "fCD", "fMei", "\r\nｺｰﾄﾞ を入力してください。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto closeClicked = [](const Window& w) {
+            QTest::mouseClick(w.close, Qt::LeftButton);
+            settle();
+        };
+        {
+            Window w = c.create(*dbm_);
+            showWithKeysIn(*w.window, *w.grid);
+            press(Qt::Key_Insert);
+            type("7");
+            press(Qt::Key_Tab);
+            type("ｹｰｽ");
+            ASSERT_NE(w.grid->InplaceEditor(), nullptr);
+            saveAnswer_ = ui::Answer::Yes;
+            messages_.clear();
+            closeClicked(w);
+            EXPECT_EQ(questions(), 1);
+            EXPECT_FALSE(w.window->isVisible());
+            EXPECT_EQ(stored(c.table, c.code, c.text), (Rows{{1, "式"}, {7, "ｹｰｽ"}}));
+        }
+        {
+            // No code: はい is refused, the cursor goes to the code; いいえ then gives the row up.
+            Window w = c.create(*dbm_);
+            showWithKeysIn(*w.window, *w.grid);
+            press(Qt::Key_Insert);
+            press(Qt::Key_Tab);
+            type("ﾛｰﾙ");
+            messages_.clear();
+            closeClicked(w);
+            EXPECT_EQ(questions(), 1);
+            EXPECT_TRUE(w.window->isVisible());
+            ASSERT_EQ(messages_.size(), 2U);
+            EXPECT_EQ(messages_[1], c.refusal);
+            EXPECT_EQ(w.grid->SelectedField(), c.code);
+            saveAnswer_ = ui::Answer::No;
+            closeClicked(w);
+            EXPECT_FALSE(w.window->isVisible());
+            EXPECT_EQ(stored(c.table, c.code, c.text), (Rows{{1, "式"}, {7, "ｹｰｽ"}}));
+        }
+        {
+            Window w = c.create(*dbm_);
+            showWithKeysIn(*w.window, *w.grid);
+            press(Qt::Key_Insert);
+            messages_.clear();
+            closeClicked(w);
+            EXPECT_TRUE(messages_.empty()) << messages_.front();
+            EXPECT_FALSE(w.window->isVisible());
+        }
+    }
 }
 
 }  // namespace

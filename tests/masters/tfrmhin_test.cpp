@@ -13,12 +13,14 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
 #include "core/ui/tzegrid.h"
 #include "masters/dbnavigator.h"
 #include "masters/itemcolumns.h"
+#include "masters/masterwindow.h"
 #include "masters/tfrmsel1.h"
 #include "masters/tfrmset1.h"
 #include "platform/db/errors.h"
@@ -437,9 +439,11 @@ TEST_F(HinWindow, ASetMemberTypedAfterARefusedCodeIsFlaggedLikeTheFirst) {
     QTest::keyClick(&grid, Qt::Key_Tab);
     settle();
     typeInto("3");
-    // 閉じる takes the row being typed with it.
+    // 閉じる asks about the row being typed; はい stores it.
+    answer_ = ui::Answer::Yes;
     QTest::mouseClick(d.Button1, Qt::LeftButton);
     settle();
+    EXPECT_EQ(messageTexts().back(), masters::MasterWindow::kSaveQuestion);
 
     // ＋ on row 1 put the new row in its place.
     using Row = ItemMasterFixture::SetRowView;
@@ -459,18 +463,84 @@ TEST_F(HinWindow, ASetRowWithoutACodeKeepsTheSetDialogOpen) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
     d.TblSet2.insert();
     d.TblSet2.field("fbai").setText("2");
+    answer_ = ui::Answer::Yes;
     QTest::mouseClick(d.Button1, Qt::LeftButton);
     QCoreApplication::processEvents();
-    EXPECT_EQ(messageTexts(), std::vector<std::string>{"品ｺｰﾄﾞ を入力してください。"});
+    EXPECT_EQ(messageTexts(), (std::vector<std::string>{std::string(masters::MasterWindow::kSaveQuestion),
+                                                        "\r\n品ｺｰﾄﾞ を入力してください。"}));
     ASSERT_EQ(w->SetDialog(), &d);
     EXPECT_TRUE(d.isVisible());
     EXPECT_EQ(d.TblSet2.state(), db::TableState::Insert);
-    // Abandoned, the row goes and the dialog closes.
-    d.TblSet2.cancel();
+    // Given up (いいえ), the row goes and the dialog closes.
+    answer_ = ui::Answer::No;
     QTest::mouseClick(d.Button1, Qt::LeftButton);
     QCoreApplication::processEvents();
     EXPECT_TRUE(setRows().empty());
     EXPECT_EQ(w->SetDialog(), nullptr);
+}
+
+// The item master asks as every master window does when it closes with a row typed: a name typed
+// over 3001's and 閉じる clicked. ｷｬﾝｾﾙ keeps the window, はい stores the name. An open set dialog
+// with a row typed asks first; ｷｬﾝｾﾙ there keeps both windows, いいえ gives its row up.
+TEST_F(HinWindow, ClosingWithARowTypedAsks) {
+    masters::SetItemFlag(tables(), 3005, "1");
+    auto w = open();
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    TZEGrid& grid = *w->DBGrd5;
+    ASSERT_TRUE(w->TblHin.findKey({3001}));
+    const std::vector<std::string> shown = fields(grid);
+    grid.setSelectedIndex(static_cast<int>(std::find(shown.begin(), shown.end(), "fMei") - shown.begin()));
+    grid.setFocus();
+    QApplication::processEvents();
+    for (const char c : std::string_view("Steel")) {
+        QTest::keyClicks(QApplication::focusWidget(), QString(QChar(c)));
+        QApplication::processEvents();
+    }
+    ASSERT_NE(grid.InplaceEditor(), nullptr);
+    ASSERT_EQ(grid.InplaceEditor()->text(), "Steel");
+    const std::string question(masters::MasterWindow::kSaveQuestion);
+    const auto nameOf3001 = [this] {
+        db::Table items(dbm_->Session2, "ZOLTHIN6", std::string(core::tablefile::M8HINMEI));
+        items.open();
+        return items.findKey({3001}) ? items.field("fMei").asString() : std::string();
+    };
+
+    answer_ = ui::Answer::Cancel;
+    QTest::mouseClick(w->Button1, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(messageTexts(), std::vector<std::string>{question});
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(nameOf3001(), "鋼材");
+
+    // The set dialog, opened on 3005, with a member typed.
+    QTest::mouseClick(w->SpSet, Qt::LeftButton);
+    QApplication::processEvents();
+    ASSERT_NE(w->SetDialog(), nullptr);
+    masters::TFrmSet1& d = *w->SetDialog();
+    ASSERT_EQ(d.CurrentSetCode(), 3005);
+    ASSERT_EQ(d.TblSet2.state(), db::TableState::Insert);
+    d.TblSet2.field("fHinCD").setText("4001");
+    messages_.clear();
+    QTest::mouseClick(w->Button1, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(messageTexts(), std::vector<std::string>{question}) << "the set dialog's question";
+    EXPECT_TRUE(w->isVisible());
+    ASSERT_EQ(w->SetDialog(), &d);
+    EXPECT_TRUE(d.isVisible());
+
+    answer_ = ui::Answer::No;
+    d.close();
+    QApplication::processEvents();
+    EXPECT_EQ(w->SetDialog(), nullptr);
+    EXPECT_TRUE(setRows().empty());
+    answer_ = ui::Answer::Yes;
+    messages_.clear();
+    QTest::mouseClick(w->Button1, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(messageTexts(), std::vector<std::string>{question});
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(nameOf3001(), "Steel");
 }
 
 TEST_F(HinWindow, LayoutResetGivesTheDefaultColumnsAtTheNextOpening) {

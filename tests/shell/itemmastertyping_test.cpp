@@ -27,6 +27,7 @@
 #include "core/ui/tzegrid.h"
 #include "masters/codemaster.h"
 #include "masters/dbnavigator.h"
+#include "masters/masterwindow.h"
 #include "masters/itemmaster.h"
 #include "masters/tfrmhat.h"
 #include "masters/tfrmhin.h"
@@ -876,10 +877,12 @@ TEST_F(MasterTyping, ARefusedMultiplierKeepsItsCellAndTheSetDialog) {
     settle();
     type("3");
     press(Qt::Key_Up);
+    // ↑ on the first row leaves it in edit: closing asks, and はい (the box's Enter) stores it.
     d->close();
     settle();
     EXPECT_EQ(multiplier(), 3) << (boxes_.empty() ? std::string() : boxes_.back());
-    EXPECT_EQ(boxes_.size(), 1u);
+    ASSERT_EQ(boxes_.size(), 2u);
+    EXPECT_EQ(boxes_[1], masters::MasterWindow::kSaveQuestion);
 }
 
 // How the cell editor of the new row started by ↓ is open when Esc comes: not at all, opened by a
