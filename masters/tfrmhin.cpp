@@ -43,6 +43,7 @@
 #include "platform/ui/hourglass.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/qtconvert.h"
+#include "platform/ui/windowactivation.h"
 #include "platform/ui/windowplacement.h"
 
 namespace masters {
@@ -132,6 +133,9 @@ TFrmHin::TFrmHin(core::TFrmDbm& dbm, QWidget* parent)
     };
     hin_.fieldEvents("fSetFlg").onSetText = [this](db::Field f, std::string_view text) {
         TblHinfSetFlgSetText(f, text);
+    };
+    hin_.fieldEvents("fHinsyu").onSetText = [this](db::Field f, std::string_view text) {
+        TblHinfHinsyuSetText(f, text);
     };
     InstallFieldRules(hme_, classRules());
     hme_.beforeEdit = [this](db::Table&) { TblHmeBeforeEdit(); };
@@ -810,6 +814,12 @@ void TFrmHin::Combo1Change() {
     FCanUndo = 0;
 }
 
+bool TFrmHin::categoryExists(int code) {
+    db::Table categories(dbm_.Session1, std::string(core::kAliasTbl), std::string(core::tablefile::M7HINCD));
+    categories.open();
+    return categories.findKey({code});
+}
+
 bool TFrmHin::classExists(int code) {
     db::Table classes(dbm_.Session2, std::string(core::kAliasHin), std::string(core::tablefile::M7HIMST));
     classes.open();
@@ -895,6 +905,17 @@ void TFrmHin::TblHinfSetFlgSetText(db::Field field, std::string_view text) {
     field.setString(flag);
 }
 
+void TFrmHin::TblHinfHinsyuSetText(db::Field field, std::string_view text) {
+    // A code out of the field's range is left to its own rule, which names the range.
+    const std::optional<int> code = text::parseInt(text);
+    if (code && *code != 0 && *code <= 9999 && !categoryExists(*code)) {
+        ui::messageBox("品種ｺｰﾄﾞ '" + std::string(text::trimBlanks(text)) + "' は存在しません。",
+                       ui::MessageKind::Warning);
+        throw ui::Abort();
+    }
+    field.setString(std::string(text));
+}
+
 void TFrmHin::TblHinAfterPost() {
     ItemPostChange change;
     change.oldCode = OldItemCode;
@@ -914,8 +935,9 @@ void TFrmHin::TblHinAfterPost() {
     ShowRecordCount();
     if (head) {
         // After the post has returned: the dialog moves its own cursors on the item table. It
-        // opens on the item just made a set, wherever the key that posted it moved the cursor.
-        QTimer::singleShot(0, this, [this, code = change.newCode] { ShowSetDialog(code); });
+        // opens on the item just made a set, wherever the key that posted it moved the cursor,
+        // and takes no keys: those typed on after the post belong to the item grid.
+        QTimer::singleShot(0, this, [this, code = change.newCode] { ShowSetDialog(code, false); });
     }
 }
 
@@ -986,10 +1008,10 @@ void TFrmHin::SpResetClick() {
 }
 
 void TFrmHin::SpSet2Click() {
-    ShowSetDialog(std::nullopt);
+    ShowSetDialog(std::nullopt, true);
 }
 
-void TFrmHin::ShowSetDialog(std::optional<std::int32_t> head) {
+void TFrmHin::ShowSetDialog(std::optional<std::int32_t> head, bool takeKeys) {
     if (!set1_) {
         set1_ = std::make_unique<TFrmSet1>(*this);
         // Closing the dialog frees it, once its own close has returned.
@@ -1001,11 +1023,17 @@ void TFrmHin::ShowSetDialog(std::optional<std::int32_t> head) {
             });
         });
     }
-    set1_->show();
     set1_->raise();
+    if (takeKeys) {
+        set1_->show();
+    } else {
+        ui::showWithoutActivating(*set1_);
+    }
     set1_->FormCreate(head);
-    // The dialog takes the keys: its rows are typed next, from the member code.
-    set1_->activateWindow();
+    if (takeKeys) {
+        // Asked for: its rows are typed next, from the member code.
+        set1_->activateWindow();
+    }
     set1_->EnterMemberCode();
 }
 

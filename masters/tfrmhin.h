@@ -150,8 +150,9 @@ public:
     // ｾｯﾄ品番: the set dialog, opened modeless once.
     void SpSet2Click();
     // Opens the set dialog (or brings it up) on the set head `head`, or on the current item when
-    // that is a set head.
-    void ShowSetDialog(std::optional<std::int32_t> head);
+    // that is a set head. With `takeKeys` it becomes the active window; without, the keys stay
+    // where they are being typed and the dialog waits beside, its member code ready.
+    void ShowSetDialog(std::optional<std::int32_t> head, bool takeKeys);
     void DBGrd5ColEnter();
     void DBGrd3ColEnter();
     void DBGrd1ColEnter();
@@ -173,6 +174,9 @@ public:
     // flag for the editor, so that "1" typed over "1" stays "1".
     void TblHinfSetFlgGetText(db::Field field, std::string& text, bool display);
     void TblHinfSetFlgSetText(db::Field field, std::string_view text);
+    // The category typed into an item: a code the category master has not is refused with a
+    // message (0 and empty stay: the item has no category of its own).
+    void TblHinfHinsyuSetText(db::Field field, std::string_view text);
     void TblHmeBeforeEdit();
     void TblHmeBeforePost();
     void TblHmeAfterPost();
@@ -283,6 +287,7 @@ private:
     void showGuidance(TZEGrid* grid, std::string (*guidance)(std::string_view));
     void fillFolderChoice();
     bool classExists(int code);
+    bool categoryExists(int code);
 
     void buildImagePanel();
     void buildFolderPage(QWidget* page);

@@ -543,6 +543,98 @@ TEST_F(HinWindow, ClosingWithARowTypedAsks) {
     EXPECT_EQ(nameOf3001(), "Steel");
 }
 
+// The set and category columns typed as a user types. A set head's name changed opens no set
+// dialog. "1" in the ｾｯﾄ cell of 3005, then Down: the set dialog opens on 3005 beside the window,
+// and the keys typed on stay in the item grid, in the next row's cell. A category the category
+// master has not is refused with a message; the cell keeps the keys and takes one that exists.
+TEST_F(HinWindow, TheSetAndCategoryColumnsTypedAsAUserTypes) {
+    add(core::tablefile::M7HINCD, "ZOLTTBL6", {{"fCD", 100}, {"fMei", "材料"}});
+    masters::SetItemFlag(tables(), 3001, "1");
+    auto w = open();
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    TZEGrid& grid = *w->DBGrd5;
+    const std::vector<std::string> shown = fields(grid);
+    const auto column = [&shown](const char* field) {
+        return static_cast<int>(std::find(shown.begin(), shown.end(), field) - shown.begin());
+    };
+    const auto settle = [] {
+        for (int i = 0; i < 5; ++i) {
+            QApplication::processEvents();
+            QTest::qWait(5);
+        }
+    };
+    // The keys go to the widget that has them, as a keyboard's do.
+    const auto keysAt = [] {
+        QWidget* focus = QApplication::focusWidget();
+        EXPECT_NE(focus, nullptr) << "no widget has the keys";
+        return focus;
+    };
+    const auto key = [&](Qt::Key k) {
+        if (QWidget* focus = keysAt()) {
+            QTest::keyClick(focus, k);
+        }
+        settle();
+    };
+    const auto typeInto = [&](const char* text) {
+        for (const char* c = text; *c != '\0'; ++c) {
+            if (QWidget* focus = keysAt()) {
+                QTest::keyClicks(focus, QString(QChar(*c)));
+            }
+            settle();
+        }
+    };
+    const auto categoryOf4001 = [this] {
+        db::Table items(dbm_->Session2, "ZOLTHIN6", std::string(core::tablefile::M8HINMEI));
+        items.open();
+        return items.findKey({4001}) ? items.field("fHinsyu").asInteger() : -1;
+    };
+
+    ASSERT_TRUE(w->TblHin.findKey({3001}));
+    grid.setSelectedIndex(column("fMei"));
+    grid.setFocus();
+    settle();
+    typeInto("Steel");
+    key(Qt::Key_Down);
+    ASSERT_EQ(w->TblHin.field("fCD").asInteger(), 3002);
+    EXPECT_EQ(w->SetDialog(), nullptr) << "no new set, no dialog";
+
+    key(Qt::Key_Down);
+    ASSERT_EQ(w->TblHin.field("fCD").asInteger(), 3005);
+    grid.setSelectedIndex(column("fSetFlg"));
+    typeInto("1");
+    key(Qt::Key_Down);
+    typeInto("1");
+    EXPECT_EQ(flagOf(3005), "1");
+    ASSERT_NE(w->SetDialog(), nullptr);
+    EXPECT_TRUE(w->SetDialog()->isVisible());
+    EXPECT_EQ(w->SetDialog()->CurrentSetCode(), 3005);
+    EXPECT_EQ(QApplication::activeWindow(), w.get());
+    EXPECT_EQ(w->TblHin.field("fCD").asInteger(), 4001);
+    ASSERT_NE(grid.InplaceEditor(), nullptr) << "the key typed after the post is in the item grid";
+    EXPECT_EQ(grid.InplaceEditor()->text(), "1");
+    EXPECT_EQ(QApplication::focusWidget(), grid.InplaceEditor());
+    EXPECT_FALSE(w->SetDialog()->TblSet2.modified());
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(w->TblHin.modified());
+    EXPECT_TRUE(messages_.empty()) << messageTexts().front();
+
+    grid.setSelectedIndex(column("fHinsyu"));
+    typeInto("777");
+    key(Qt::Key_Tab);
+    EXPECT_EQ(messageTexts(), std::vector<std::string>{"品種ｺｰﾄﾞ '777' は存在しません。"});
+    EXPECT_EQ(grid.SelectedField(), "fHinsyu");
+    ASSERT_NE(grid.InplaceEditor(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), grid.InplaceEditor());
+    EXPECT_TRUE(w->TblHin.field("fHinsyu").isNull() || w->TblHin.field("fHinsyu").asInteger() != 777);
+    typeInto("100");
+    key(Qt::Key_Tab);
+    key(Qt::Key_Up);
+    EXPECT_EQ(messages_.size(), 1U);
+    EXPECT_EQ(categoryOf4001(), 100);
+    w->SetDialog()->close();
+}
+
 TEST_F(HinWindow, LayoutResetGivesTheDefaultColumnsAtTheNextOpening) {
     {
         auto w = open();

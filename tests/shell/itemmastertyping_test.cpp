@@ -27,8 +27,8 @@
 #include "core/ui/tzegrid.h"
 #include "masters/codemaster.h"
 #include "masters/dbnavigator.h"
-#include "masters/masterwindow.h"
 #include "masters/itemmaster.h"
+#include "masters/masterwindow.h"
 #include "masters/tfrmhat.h"
 #include "masters/tfrmhin.h"
 #include "masters/tfrmset1.h"
@@ -708,8 +708,8 @@ TEST_F(MasterTyping, ARefusedClassCodeKeepsItsCell) {
 }
 
 // ｾｯﾄ `1` typed in a new item, ↑ posting it: the set dialog opens by itself on that item, not on
-// the row ↑ moved to, with the keys in the member code of a new row; the member typed joins that
-// item's set.
+// the row ↑ moved to, and the keys stay in the item grid where they were typed. ｾｯﾄ品番 then puts
+// them in the member code of the dialog's new row; the member typed joins that item's set.
 TEST_F(MasterTyping, TheSetDialogOpensOnTheItemJustMadeASet) {
     addItem(7011, "", "幹線");
     auto w = shown(ItemMasterPage::Items);
@@ -730,6 +730,14 @@ TEST_F(MasterTyping, TheSetDialogOpensOnTheItemJustMadeASet) {
     EXPECT_EQ(flagOf(7012), "1");
     masters::TFrmSet1* d = w->SetDialog();
     ASSERT_NE(d, nullptr);
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(d->CurrentSetCode(), 7012);
+    EXPECT_TRUE(keysIn(w->DBGrd5));
+    EXPECT_EQ(QApplication::activeWindow(), w.get());
+
+    w->SpSet->click();
+    settle();
+    ASSERT_EQ(w->SetDialog(), d);
     EXPECT_EQ(d->CurrentSetCode(), 7012);
     ASSERT_TRUE(keysIn(d->DBGrd7));
     EXPECT_EQ(d->TblSet2.state(), db::TableState::Insert);
@@ -748,9 +756,8 @@ TEST_F(MasterTyping, TheSetDialogOpensOnTheItemJustMadeASet) {
     settle();
 }
 
-// However the set dialog opens (by its button on a set without members or with them, or by itself
-// after ｾｯﾄ 1), the code typed at once goes into 品ｺｰﾄﾞ: of a new row for a set without members,
-// of the first member otherwise.
+// The set dialog opened by its button, on a set without members or with them: the code typed at
+// once goes into 品ｺｰﾄﾞ, of a new row for a set without members, of the first member otherwise.
 TEST_F(MasterTyping, TheSetDialogTakesTheCodeTypedAsItOpens) {
     masters::SetItemFlag(tables(), 3001, "1");
     masters::SetItemFlag(tables(), 3005, "1");
