@@ -88,8 +88,8 @@ void TextPrintable::DrawAligned(print::Canvas& canvas, const print::Rect& clip, 
         // A figure wider than its box is condensed to fit, as the report draws it, and never cut.
         print::Font font = canvas.font();
         const double points = 72.0 / canvas.dpiX();
-        const int stretch =
-            print::fittingStretch(font, text, canvas.characterExtra() * points, clip.width() * points);
+        const int stretch = canvas.designWidths().fittingStretch(font, text, canvas.characterExtra() * points,
+                                                                 clip.width() * points);
         if (stretch != font.stretch) {
             font.stretch = stretch;
             canvas.setFont(font);

@@ -259,8 +259,8 @@ void CondenseFigureToFit(print::Canvas& canvas, print::Font& font, const std::st
     }
     constexpr double kPointsPerTenth = 72.0 / 254.0;
     const double extraPoints = 72.0 * space / printables::kScreenPixelsPerInch;
-    const int stretch =
-        print::fittingStretch(font, text, extraPoints, static_cast<double>(widthTenths) * kPointsPerTenth);
+    const int stretch = canvas.designWidths().fittingStretch(
+        font, text, extraPoints, static_cast<double>(widthTenths) * kPointsPerTenth);
     if (stretch != font.stretch) {
         font.stretch = stretch;
         canvas.setFont(font);

@@ -3,6 +3,8 @@
 #include <QImage>
 #include <cstdlib>
 
+#include "platform/print/fonts.h"
+
 namespace print {
 
 Color resolveColor(Color color) {
@@ -52,6 +54,13 @@ int fontPixelHeight(int points, int dpi) {
 
 void markLossless(QImage& image) {
     image.setText(QStringLiteral("zolt-lossless"), QStringLiteral("1"));
+}
+
+DesignWidths& Canvas::designWidths() {
+    if (!designWidths_) {
+        designWidths_ = std::make_shared<DesignWidths>();
+    }
+    return *designWidths_;
 }
 
 bool isLossless(const QImage& image) {

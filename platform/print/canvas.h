@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,8 @@ class QImage;
 // as it always did: a rectangle's right and bottom edges are exclusive, and a line or polyline of a
 // 1-pixel pen leaves out its last point.
 namespace print {
+
+class DesignWidths;
 
 // A colour as layouts store it: 0x00BBGGRR. Values with the top byte 0x80 name a colour of the
 // desktop's scheme (kWindowText and the like) and are resolved by resolveColor().
@@ -144,12 +147,19 @@ public:
     // the others draw a copy of the part.
     virtual void stretchDrawPart(const Rect& rect, const QImage& image, const Rect& source);
 
+    // The faces' own widths of texts, the same on every device: what decides where a text is cut
+    // or how far a figure is condensed. A canvas measures on its own unless given the ones its run
+    // shares.
+    DesignWidths& designWidths();
+    void shareDesignWidths(std::shared_ptr<DesignWidths> widths) { designWidths_ = std::move(widths); }
+
 private:
     Pen pen_;
     Brush brush_;
     Font font_;
     int characterExtra_ = 0;
     std::optional<Rect> clip_;
+    std::shared_ptr<DesignWidths> designWidths_;
 };
 
 // The text as it is drawn: a backslash is the yen mark in the code page of the stored texts, and

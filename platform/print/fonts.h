@@ -1,10 +1,13 @@
 #pragma once
 
+#include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 class QFont;
+class QFontMetricsF;
 
 // Fonts by the family names that layouts store. Layouts and the fixed list forms name Windows
 // Japanese fonts and are sized for their metrics (a line of 1.0 em, full-width characters 1 em
@@ -50,14 +53,53 @@ QFont toQFont(const Font& font, int dpi, int characterExtra, std::string_view te
 // The narrowest a figure is drawn to fit its box, in percent of its face's width.
 inline constexpr int kMinFitStretch = 50;
 
-// Width of `text` drawn in `font` as toQFont(font, dpi, 0, text) draws it, in points, from the
-// face's own (unhinted) widths: the same on every device, where a device's widths round each
-// character to its pixels and differ from one resolution to another by several percent.
-double designTextWidth(const Font& font, std::string_view text);
+// The face's own (unhinted) widths of texts, the same on every device, where a device's widths
+// round each character to its pixels and differ from one resolution to another by several percent.
+// A report measures thousands of texts in a handful of faces made of a few dozen characters: each
+// character is measured once per face and a text's width is the sum of its characters' (the
+// families standing in for the layouts' faces do not kern, so the sum is the width shaping the
+// whole text gives; a text in any other face is measured whole, once). Canvases of one run share
+// one (Canvas::designWidths).
+class DesignWidths {
+public:
+    DesignWidths();
+    ~DesignWidths();
+    DesignWidths(const DesignWidths&) = delete;
+    DesignWidths& operator=(const DesignWidths&) = delete;
 
-// The stretch at which `text` in `font`, with `extraPoints` after each of its characters, is at
-// most `roomPoints` wide, measured as designTextWidth measures: font.stretch when it fits already,
-// never below kMinFitStretch. Every device that decides from it condenses a figure alike.
+    // Width of `text` drawn in `font` as toQFont(font, dpi, 0, text) draws it, in points.
+    double textWidth(const Font& font, std::string_view text);
+    // The stretch at which `text` in `font`, with `extraPoints` after each of its characters, is at
+    // most `roomPoints` wide, measured as textWidth measures: font.stretch when it fits already,
+    // never below kMinFitStretch. Every device that decides from it condenses a figure alike.
+    int fittingStretch(const Font& font, std::string_view text, double extraPoints, double roomPoints);
+    // The bytes of the longest beginning of `text`, whole characters, that is at most `roomPoints`
+    // wide in `font` with `extraPoints` after each character, measured as textWidth measures: every
+    // device that cuts a text by it cuts at the same character.
+    std::size_t fittingLength(const Font& font, std::string_view text, double extraPoints, double roomPoints);
+
+    // Bounds what a long run keeps: past this, the faces are measured again.
+    static constexpr std::size_t kMaxFaces = 256;
+    static constexpr std::size_t kMaxTexts = 8192;
+
+private:
+    struct Face;
+    struct Family;
+    // The stretch a text is drawn at in `font` (figures condensed in some faces), 100 for none.
+    int drawnStretch(const Font& font, std::string_view text);
+    Face& face(const Font& font, int stretch);
+    double advance(Face& face, char32_t c);
+    // The characters' widths summed at the reference size, as the face lays the text out.
+    double referenceAdvance(Face& face, std::string_view text);
+
+    std::vector<std::unique_ptr<Face>> faces_;
+    std::vector<std::unique_ptr<Family>> families_;
+    Face* last_ = nullptr;
+};
+
+// DesignWidths::textWidth and fittingStretch of a one-off measure (a caller that measures many
+// texts keeps a DesignWidths, or uses its canvas's).
+double designTextWidth(const Font& font, std::string_view text);
 int fittingStretch(const Font& font, std::string_view text, double extraPoints, double roomPoints);
 
 }  // namespace print

@@ -92,6 +92,7 @@ PainterCanvas::PainterCanvas(QPainter& painter, int dpiX, int dpiY, int offsetX,
       fonts_(fonts ? std::move(fonts) : std::make_shared<PainterFonts>()) {
     fonts_->useDevice(painter_.device());
     facesGeneration_ = fonts_->generation();
+    shareDesignWidths(std::shared_ptr<DesignWidths>(fonts_, &fonts_->designWidths()));
     painter_.save();
     painter_.setRenderHint(QPainter::Antialiasing, false);
     painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);

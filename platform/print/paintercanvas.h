@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/print/canvas.h"
+#include "platform/print/fonts.h"
 
 class QPainter;
 
@@ -71,6 +72,8 @@ public:
     void useDevice(const QPaintDevice* device);
     // Changes whenever faces are forgotten: a face kept from before is gone.
     std::uint64_t generation() const { return generation_; }
+    // The faces' own widths, which no device changes: kept for the whole run.
+    DesignWidths& designWidths() { return designWidths_; }
 
     // Bounds what a long run keeps: past these, a cache starts again.
     static constexpr std::size_t kMaxFaces = 64;
@@ -83,6 +86,7 @@ private:
     }
 
     std::vector<std::pair<Key, std::unique_ptr<Face>>> faces_;
+    DesignWidths designWidths_;
     std::uint64_t generation_ = 0;
     int deviceDpiX_ = 0;
     int deviceDpiY_ = 0;

@@ -343,7 +343,9 @@ void RecordedPage::play(QPainter& painter) const {
 class PreviewSink::PageCanvas final : public Canvas {
 public:
     PageCanvas(PreviewStore& store, int dpi, Extent size, std::shared_ptr<PainterFonts> fonts)
-        : store_(store), dpi_(dpi), size_(size), fonts_(std::move(fonts)) {}
+        : store_(store), dpi_(dpi), size_(size), fonts_(std::move(fonts)) {
+        shareDesignWidths(std::shared_ptr<DesignWidths>(fonts_, &fonts_->designWidths()));
+    }
     ~PageCanvas() override { closePiece(); }
     PageCanvas(const PageCanvas&) = delete;
     PageCanvas& operator=(const PageCanvas&) = delete;

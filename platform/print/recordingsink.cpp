@@ -1,9 +1,11 @@
 #include "platform/print/recordingsink.h"
 
+#include "platform/print/fonts.h"
+
 namespace print {
 
 RecordingSink::RecordingSink(int dpi, Extent pageSize, Point offset)
-    : dpi_(dpi), pageSize_(pageSize), offset_(offset) {}
+    : dpi_(dpi), pageSize_(pageSize), offset_(offset), widths_(std::make_shared<DesignWidths>()) {}
 
 void RecordingSink::begin(const PageSetup& setup) {
     calls_.push_back("begin " + std::to_string(static_cast<long long>(setup.widthTenthMm)) + "x" +
@@ -11,6 +13,7 @@ void RecordingSink::begin(const PageSetup& setup) {
                      (setup.orientation == Orientation::Landscape ? " landscape" : " portrait") + " \"" +
                      setup.title + "\" copies " + std::to_string(setup.copies));
     current_ = std::make_unique<RecordingCanvas>(dpi_, dpi_, offset_.x, offset_.y);
+    current_->shareDesignWidths(widths_);
 }
 
 Canvas& RecordingSink::canvas() {
@@ -31,6 +34,7 @@ void RecordingSink::newPage() {
     calls_.emplace_back("newPage");
     closeSheet();
     current_ = std::make_unique<RecordingCanvas>(dpi_, dpi_, offset_.x, offset_.y);
+    current_->shareDesignWidths(widths_);
 }
 
 void RecordingSink::finish() {

@@ -41,6 +41,8 @@ private:
     std::vector<std::string> calls_;
     std::vector<std::string> finished_;
     std::unique_ptr<RecordingCanvas> current_;
+    // Shared by the sheets, as a run's canvases share them.
+    std::shared_ptr<DesignWidths> widths_;
 };
 
 }  // namespace print

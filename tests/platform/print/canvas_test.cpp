@@ -152,6 +152,85 @@ TEST(Fonts, NumbersInTheJapaneseFacesHaveDigitsHalfAnEmWide) {
     EXPECT_EQ(print::toQFont(other, 600, 0, "12999").stretch(), print::toQFont(other, 600, 0).stretch());
 }
 
+// The width shaping the whole text gives at the reference size, unhinted, as the face is drawn:
+// what the face's own widths of a text must be however they are kept.
+double ShapedDesignWidth(const print::Font& font, const std::string& text) {
+    QFont q = print::toQFont(font, 72, 0, text);
+    const int pixels = q.pixelSize();
+    q.setPixelSize(1000);
+    q.setLetterSpacing(QFont::AbsoluteSpacing, 0);
+    q.setHintingPreference(QFont::PreferNoHinting);
+    return QFontMetricsF(q).horizontalAdvance(QString::fromStdString(text)) * pixels / 1000;
+}
+
+// Widths kept per face and character sum to exactly the width of the text laid out whole, in
+// every face a layout names (figures condensed or not, a stretch of the font's own, a face drawn
+// by its fallback), so a figure is condensed and a text cut exactly as when each was shaped.
+TEST(Fonts, DesignWidthsAreTheWholeTextsWidths) {
+    const std::vector<print::Font> fonts = {
+        {.name = "ＭＳ Ｐゴシック", .size = 9},
+        {.name = "ＭＳ Ｐゴシック", .size = 11, .bold = true},
+        {.name = "ＭＳ ゴシック", .size = 10},
+        {.name = "ＭＳ 明朝", .size = 9, .italic = true},
+        {.name = "ＭＳ Ｐ明朝", .size = 12, .stretch = 80},
+        {.name = "DejaVu Sans", .size = 9},
+    };
+    const std::vector<std::string> texts = {
+        "1,234,567", "\\9,876,543", "\u00a5-12.50",      "2026/12/15",       "090-1234-5678", "(12) 34%",
+        "見積書ABC", "鋼材_規格12", "ｺﾝｸﾘｰﾄ打設 W=1000", "仮設工事　共通費", "〜～①㈱",       "ガ\u3099か",
+        ""};
+    print::DesignWidths widths;
+    for (const print::Font& font : fonts) {
+        for (const std::string& text : texts) {
+            const double shaped = ShapedDesignWidth(font, text);
+            EXPECT_EQ(widths.textWidth(font, text), shaped) << font.name << " " << text;
+            // Measured again from what was kept.
+            EXPECT_EQ(widths.textWidth(font, text), shaped) << font.name << " " << text;
+            EXPECT_EQ(print::designTextWidth(font, text), shaped) << font.name << " " << text;
+        }
+    }
+}
+
+// A text is cut after its last whole character that fits: the beginning kept is at most as wide
+// as the room, with the spacing after each character, and one character more is wider.
+TEST(Fonts, TextsAreCutAfterTheLastCharacterThatFits) {
+    const print::Font gothic{.name = "ＭＳ Ｐゴシック", .size = 9};
+    const print::Font mincho{.name = "ＭＳ 明朝", .size = 10};
+    const std::string full = "仮設工事共通費現場管理費";
+    const std::string half = "list-MT2026-10007.mi6";
+    // Room for exactly the first five characters of each.
+    const double fiveFull = ShapedDesignWidth(gothic, "仮設工事共");
+    const double fiveHalf = ShapedDesignWidth(mincho, "list-");
+    struct Case {
+        const print::Font& font;
+        std::string text;
+        double extra;
+        double room;
+        std::size_t kept;  // bytes
+    };
+    const Case cases[] = {
+        {gothic, full, 0, fiveFull, std::string("仮設工事共").size()},
+        {gothic, full, 0, fiveFull - 0.01, std::string("仮設工事").size()},
+        {gothic, full, 0.75, fiveFull + 5 * 0.75, std::string("仮設工事共").size()},
+        {gothic, full, 0.75, fiveFull + 4 * 0.75, std::string("仮設工事").size()},
+        {mincho, half, 0, fiveHalf, 5},
+        {mincho, half, 0, fiveHalf + 0.01, 5},
+        {mincho, half, 0, 1000, half.size()},
+        {mincho, half, 0, 0, 0},
+        {gothic, full, 0, -3, 0},
+        {gothic, "", 0, 10, 0},
+        // A character laid out with the one before it stays with it or goes with it.
+        {gothic, "ガか\u3099か", 0, ShapedDesignWidth(gothic, "ガか\u3099"),
+         std::string("ガか\u3099").size()},
+        {gothic, "ガか\u3099か", 0, ShapedDesignWidth(gothic, "ガか\u3099") - 0.01, std::string("ガ").size()},
+    };
+    print::DesignWidths widths;
+    for (const Case& c : cases) {
+        EXPECT_EQ(widths.fittingLength(c.font, c.text, c.extra, c.room), c.kept)
+            << c.text << " in " << c.room;
+    }
+}
+
 TEST(PainterCanvas, OnePixelLinesLeaveOutTheirLastPoint) {
     QImage image(8, 6, QImage::Format_RGB32);
     image.fill(Qt::white);
