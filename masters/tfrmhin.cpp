@@ -586,6 +586,13 @@ void TFrmHin::showEvent(QShowEvent* event) {
     ui::keepOnScreen(*this);
 }
 
+void TFrmHin::changeEvent(QEvent* event) {
+    MasterWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && set1_ && set1_->isVisible()) {
+        set1_->raise();
+    }
+}
+
 void TFrmHin::done(int result) {
     if (set1_ && set1_->isVisible() && !set1_->close()) {
         return;
@@ -1028,6 +1035,9 @@ void TFrmHin::ShowSetDialog(std::optional<std::int32_t> head, bool takeKeys) {
         set1_->show();
     } else {
         ui::showWithoutActivating(*set1_);
+        // A window system may put a window shown without the keys behind the one that has them:
+        // once it has placed it, it comes to the front, the keys staying where they are.
+        QTimer::singleShot(0, set1_.get(), [dialog = set1_.get()] { dialog->raise(); });
     }
     set1_->FormCreate(head);
     if (takeKeys) {

@@ -280,6 +280,9 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // The set dialog is this window's own: it stays in front of it when this window is activated,
+    // as after it opened beside without the keys.
+    void changeEvent(QEvent* event) override;
 
 private:
     std::filesystem::path workFolder() const;
