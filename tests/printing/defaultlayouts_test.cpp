@@ -449,49 +449,59 @@ TEST_F(FreshInstallPrints, TheEstimateListHoldsTheLongestValuesTheInputTakes) {
                       std::count_if(file.begin(), file.end(),
                                     [](char c) { return (static_cast<unsigned char>(c) & 0xF0) == 0xE0; }),
                   32);
-        print::RecordingSink sink(600, {7016, 4961});
-        EXPECT_EQ(runEstimateList(
-                      {{"fMisNo", std::string("E2")},
-                       {"fMisNo2", number},
-                       {"fKMei", name32},
-                       {"fTei1", longest32},
-                       {"fTMei", person},
-                       {"fKin", std::string("9999999999")},
-                       {"fGenka", std::string("999999999")}},
-                      [&](printing::TFrmQr7& form) {
-                          form.MakePrinterSink = [&sink] {
-                              return std::make_unique<printing_test::SharedSink>(sink);
-                          };
-                      },
-                      folder, {}, file),
-                  0);
-        ASSERT_EQ(sink.sheetCount(), 1);
-        const printing_test::RecordedPage page = printing_test::ReadRecordedPage(sink.pages().front());
-        printing_test::PrintedMetrics metrics(600);
-        std::set<std::string> seen;
-        for (const printing_test::RecordedText& t : page.texts) {
-            if (t.text.find_first_not_of(' ') == std::string::npos) {
-                continue;
+        // On paper, and at the preview's resolution for the texts broken into lines, whose
+        // characters the preview's rounded widths could push into a third line.
+        for (const int dpi : {600, printing::kPreviewDpi}) {
+            SCOPED_TRACE(dpi);
+            print::RecordingSink sink(dpi, {7016 * dpi / 600, 4961 * dpi / 600});
+            EXPECT_EQ(runEstimateList(
+                          {{"fMisNo", std::string("E2")},
+                           {"fMisNo2", number},
+                           {"fKMei", name32},
+                           {"fTei1", longest32},
+                           {"fTMei", person},
+                           {"fKin", std::string("9999999999")},
+                           {"fGenka", std::string("999999999")}},
+                          [&](printing::TFrmQr7& form) {
+                              form.MakePrinterSink = [&sink] {
+                                  return std::make_unique<printing_test::SharedSink>(sink);
+                              };
+                          },
+                          folder, {}, file),
+                      0);
+            ASSERT_EQ(sink.sheetCount(), 1);
+            const printing_test::RecordedPage page = printing_test::ReadRecordedPage(sink.pages().front());
+            printing_test::PrintedMetrics metrics(dpi);
+            std::set<std::string> seen;
+            for (const printing_test::RecordedText& t : page.texts) {
+                if (t.text.find_first_not_of(' ') == std::string::npos) {
+                    continue;
+                }
+                seen.insert(t.text);
+                if (t.text == name32 || t.text == longest32 || t.text == file || t.text == folder + "/") {
+                    EXPECT_LE(metrics.wrappedHeight(t), t.box.height()) << t.line;
+                } else if (dpi == 600) {
+                    EXPECT_LE(metrics.width(t), t.box.width()) << t.line;
+                }
             }
-            seen.insert(t.text);
-            if (t.text == name32 || t.text == longest32 || t.text == file || t.text == folder + "/") {
-                EXPECT_LE(metrics.wrappedHeight(t), t.box.height()) << t.line;
-            } else {
-                EXPECT_LE(metrics.width(t), t.box.width()) << t.line;
+            for (const std::string& whole : {file, folder + "/", name32, longest32}) {
+                EXPECT_EQ(seen.count(whole), 1U) << whole;
             }
-        }
-        for (const std::string& whole : {number, file, folder + "/", person, name32, longest32,
-                                         std::string("9,999,999,999"), std::string("999,999,999")}) {
-            EXPECT_EQ(seen.count(whole), 1U) << whole;
-        }
-        // The next run saves its own header under the same key.
-        auto ken = table("M8KENMEI.DB");
-        ken->open();
-        for (ken->first(); !ken->eof();) {
-            if (ken->field("fMisNo").asString() == "E2") {
-                ken->del();
-            } else {
-                ken->next();
+            if (dpi == 600) {
+                for (const std::string& whole :
+                     {number, person, std::string("9,999,999,999"), std::string("999,999,999")}) {
+                    EXPECT_EQ(seen.count(whole), 1U) << whole;
+                }
+            }
+            // The next run saves its own header under the same key.
+            auto ken = table("M8KENMEI.DB");
+            ken->open();
+            for (ken->first(); !ken->eof();) {
+                if (ken->field("fMisNo").asString() == "E2") {
+                    ken->del();
+                } else {
+                    ken->next();
+                }
             }
         }
     }
