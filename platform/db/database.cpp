@@ -76,15 +76,16 @@ fs::path normalFolder(const fs::path& folder) {
 std::shared_ptr<Database> Database::open(const fs::path& folder, const std::string& connection) {
     Registry& r = registry();
     const std::string prefix = connection.empty() ? std::string() : connection + "\n";
-    if (Location::parse(folder.native()).isServer()) {
-        const std::string key = prefix + folder.native();
+    if (const Location place = Location::parse(folder.native()); place.isServer()) {
+        // One connection per place however its address is spelt (blanks around it, the scheme).
+        const std::string key = prefix + place.identity();
         std::lock_guard lock(r.mutex);
         std::shared_ptr<Database> db = r.open[key].lock();
         if (!db) {
             DatabaseOptions options;
-            if (auto it = r.options.find(folder.native()); it != r.options.end())
+            if (auto it = r.options.find(place.identity()); it != r.options.end())
                 options = it->second;
-            db.reset(new Database(folder, options, true));
+            db.reset(new Database(place.kept(), options, true));
             r.open[key] = db;
         }
         return db;
@@ -123,7 +124,8 @@ bool Database::existsAt(const Location& location) {
 }
 
 void Database::configure(const fs::path& folder, const DatabaseOptions& options) {
-    fs::path key = Location::parse(folder.native()).isServer() ? folder : normalFolder(folder);
+    const Location place = Location::parse(folder.native());
+    fs::path key = place.isServer() ? fs::path(place.identity()) : normalFolder(folder);
     std::shared_ptr<Database> db;
     {
         Registry& r = registry();

@@ -304,6 +304,18 @@ std::filesystem::path Location::folder() const {
     return kind_ == Kind::Folder ? std::filesystem::path(kept_) : std::filesystem::path();
 }
 
+std::optional<std::filesystem::path> Location::filesFolder() const {
+    if (kind_ != Kind::Folder)
+        return std::nullopt;
+    return std::filesystem::path(kept_);
+}
+
+std::string Location::identity() const {
+    if (kind_ != Kind::Server)
+        return kept_;
+    return "postgresql://" + kept_.substr(schemeLength(kept_));
+}
+
 Location Location::withSchema(std::string_view schema) const {
     if (kind_ != Kind::Server)
         return *this;

@@ -57,6 +57,13 @@ public:
     const std::string& kept() const { return kept_; }
     // A folder's path (empty for an address).
     std::filesystem::path folder() const;
+    // The folder that files of this location are named in: its path for a folder, nothing for an
+    // address (or an empty text), so that a file name is only ever joined to a folder.
+    std::optional<std::filesystem::path> filesFolder() const;
+    // What tells one place from another: kept(), with an address's scheme spelt "postgresql://"
+    // ("postgres://" names the same server). kept() itself keeps the scheme as typed, since the
+    // settings file and the location table store it.
+    std::string identity() const;
 
     // Of an address the library can read: the database name, the user, the host and the port as
     // the library decodes them (empty where the address names none), and the schema named by

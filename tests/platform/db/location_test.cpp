@@ -183,4 +183,37 @@ TEST(LocationSchema, ANameMadeToEndAFunctionBodyNeverRunsOnTheServer) {
     EXPECT_TRUE(d->tableExists("m6tani.DB"));
 }
 
+// One place however it is spelt: the settings keep one text for it, the process holds one
+// connection to it, and only a folder names a folder for files.
+TEST(LocationIdentity, OnePlaceSpeltManyWaysIsOnePlace) {
+    const std::string address = PgServer::shared().freshUri("same");
+    const std::string folder = dbtest::freshFolder("same").string();
+    const std::string alsoAddress = "postgres://" + address.substr(std::string_view("postgresql://").size());
+    struct Spelling {
+        std::string text;
+        std::string kept;
+    };
+    const struct {
+        std::vector<Spelling> spellings;
+        std::optional<std::filesystem::path> filesFolder;
+    } places[] = {
+        {{{address, address}, {"  " + address + " \t", address}, {alsoAddress, alsoAddress}}, std::nullopt},
+        {{{folder, folder + "/"}, {folder + "/", folder + "/"}, {folder + "//", folder + "/"}},
+         std::filesystem::path(folder + "/")},
+    };
+    for (const auto& place : places) {
+        const auto first = db::Database::open(place.spellings.front().text);
+        for (const Spelling& s : place.spellings) {
+            SCOPED_TRACE(s.text);
+            const db::Location l = db::Location::parse(s.text);
+            // The scheme stays as typed: the settings file and the location table keep it.
+            EXPECT_EQ(l.kept(), s.kept);
+            EXPECT_EQ(l.identity(), db::Location::parse(place.spellings.front().text).identity());
+            EXPECT_EQ(l.filesFolder(), place.filesFolder);
+            EXPECT_EQ(db::Database::open(s.text), first);
+        }
+    }
+    EXPECT_EQ(db::Location().filesFolder(), std::nullopt);
+}
+
 }  // namespace
