@@ -72,23 +72,21 @@ void DrawLabel(const printing::TFrmQr0& Owner, print::Canvas& Canvas, const prin
         Canvas.drawText(r, text, flags);
         return;
     }
-    // A sample figure prints whole, condensed as the report condenses it.
-    const bool figure = print::isNumberText(text);
-    if (figure) {
+    // A sample figure prints whole, condensed as the report condenses it; any other text longer
+    // than its box is cut where the report cuts it and shows whole up to there.
+    if (print::isNumberText(text)) {
         printing::CondenseFigureToFit(Canvas, font, text, s.Width(), Label.Space(), r.right - r.left);
+    } else {
+        text = printing::CutTextToFit(Canvas, font, text, s.Width(), Label.Space());
     }
+    const int width = Canvas.textExtent(text).width;
     int x = r.left;
-    if (alignment != printables::TAlignment::taLeftJustify || figure) {
-        const int width = Canvas.textExtent(text).width;
-        if (alignment != printables::TAlignment::taLeftJustify) {
-            x = alignment == printables::TAlignment::taRightJustify ? r.right - width
-                                                                    : (r.left + r.right - width) / 2;
-        }
-        if (figure) {
-            r.left = std::min(r.left, x);
-            r.right = std::max(r.right, x + width);
-        }
+    if (alignment != printables::TAlignment::taLeftJustify) {
+        x = alignment == printables::TAlignment::taRightJustify ? r.right - width
+                                                                : (r.left + r.right - width) / 2;
     }
+    r.left = std::min(r.left, x);
+    r.right = std::max(r.right, x + width);
     Canvas.textRect(r, x, r.top, text);
 }
 

@@ -117,32 +117,6 @@ unsigned alignFlag(printables::TAlignment alignment) {
     return print::kAlignLeft;
 }
 
-// The longest beginning of `text` that the canvas draws within `width` pixels, cut between two
-// characters: a text longer than its box loses whole characters at its end, never half of one.
-std::string fitWidth(print::Canvas& canvas, const std::string& text, int width) {
-    if (text.empty() || canvas.textExtent(text).width <= width) {
-        return text;
-    }
-    // Byte offsets where a character ends (UTF-8 continuation bytes never end one).
-    std::vector<std::size_t> ends;
-    for (std::size_t i = 1; i <= text.size(); ++i) {
-        if (i == text.size() || (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
-            ends.push_back(i);
-        }
-    }
-    std::size_t lo = 0;  // characters known to fit
-    std::size_t hi = ends.size();
-    while (lo + 1 < hi) {
-        const std::size_t mid = (lo + hi) / 2;
-        if (canvas.textExtent(std::string_view(text).substr(0, ends[mid - 1])).width <= width) {
-            lo = mid;
-        } else {
-            hi = mid;
-        }
-    }
-    return lo == 0 ? std::string() : text.substr(0, ends[lo - 1]);
-}
-
 void paintLabel(print::Canvas& canvas, const printables::TZEQRLabel& label, long double ofsX,
                 long double ofsY, int mode, bool detail, std::optional<print::Color> color) {
     print::Font font = label.Font();
@@ -173,10 +147,17 @@ void paintLabel(print::Canvas& canvas, const printables::TZEQRLabel& label, long
 
     const printables::TAlignment alignment = label.Alignment();
     const bool lineBreaks = label.Caption().find("\r\n") != std::string::npos;
-    // A figure in a box of its own is never cut: it is condensed until it fits.
-    const bool figure = !label.MAuto() && !lineBreaks && !label.WordWrap() && print::isNumberText(text);
+    const bool oneLine = !lineBreaks && !label.WordWrap();
+    // A figure in a box of its own is never cut: it is condensed until it fits. Any other line
+    // longer than its box is cut after the same character on every device, and drawn whole up to
+    // there: a device whose widths run a pixel or two past the face's own still shows (and puts
+    // into a PDF's text) just the characters kept.
+    const bool figure = !label.MAuto() && oneLine && print::isNumberText(text);
+    const bool kept = !label.MAuto() && oneLine && !figure;
     if (figure) {
         CondenseFigureToFit(canvas, font, text, s.Width(), label.Space(), r.right - r.left);
+    } else if (kept) {
+        text = CutTextToFit(canvas, font, text, s.Width(), label.Space());
     }
     if (label.MAuto()) {
         const print::Extent extent = canvas.textExtent(text);
@@ -201,31 +182,26 @@ void paintLabel(print::Canvas& canvas, const printables::TZEQRLabel& label, long
         flags |= print::kWordBreak;
     }
     if (detail) {
-        if (!label.WordWrap() && !lineBreaks) {
+        if (oneLine) {
             flags |= print::kSingleLine;
             if (alignment != printables::TAlignment::taLeftJustify || figure) {
                 flags |= print::kNoClip;
-            } else if (!label.MAuto()) {
-                text = fitWidth(canvas, text, r.right - r.left);
+            } else if (kept) {
+                r.right = std::max(r.right, r.left + canvas.textExtent(text).width);
             }
         }
         canvas.drawText(r, text, flags);
-    } else if (lineBreaks || label.WordWrap()) {
+    } else if (!oneLine) {
         canvas.drawText(r, text, flags);
     } else {
-        if (!label.MAuto() && !figure && alignment == printables::TAlignment::taLeftJustify) {
-            text = fitWidth(canvas, text, r.right - r.left);
-        }
         int x = r.left;
-        if (alignment != printables::TAlignment::taLeftJustify || figure) {
+        if (alignment != printables::TAlignment::taLeftJustify || figure || kept) {
             const int width = canvas.textExtent(text).width;
             if (alignment != printables::TAlignment::taLeftJustify) {
                 x = alignment == printables::TAlignment::taRightJustify ? r.right - width
                                                                         : (r.left + r.right - width) / 2;
             }
-            if (figure) {
-                // A device whose widths run a pixel or two past the condensed figure's still
-                // draws all of it.
+            if (figure || kept) {
                 r.left = std::min(r.left, x);
                 r.right = std::max(r.right, x + width);
             }
@@ -265,6 +241,15 @@ void CondenseFigureToFit(print::Canvas& canvas, print::Font& font, const std::st
         font.stretch = stretch;
         canvas.setFont(font);
     }
+}
+
+std::string CutTextToFit(print::Canvas& canvas, const print::Font& font, const std::string& text,
+                         long double widthTenths, int space) {
+    constexpr double kPointsPerTenth = 72.0 / 254.0;
+    const double extraPoints = 72.0 * space / printables::kScreenPixelsPerInch;
+    const std::size_t length = canvas.designWidths().fittingLength(
+        font, text, extraPoints, static_cast<double>(widthTenths) * kPointsPerTenth);
+    return text.substr(0, length);
 }
 
 void ScalePrinterPen(const TFrmQr0& Owner, print::Canvas& Canvas, bool UseX) {

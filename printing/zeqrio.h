@@ -33,6 +33,12 @@ int RuleOverhang(int Dpi);
 // printer and a PDF file condense a figure alike. `DevicePixels` is the box's width on the canvas.
 void CondenseFigureToFit(print::Canvas& Canvas, print::Font& Font, const std::string& Text,
                          long double WidthTenths, int Space, int DevicePixels);
+// The longest beginning of `Text`, whole characters, that fits a box `WidthTenths` wide in `Font`
+// with `Space` screen pixels after each character, decided on the face's own widths
+// (print::DesignWidths::fittingLength): the preview, the printer and a PDF file cut a text after
+// the same character.
+std::string CutTextToFit(print::Canvas& Canvas, const print::Font& Font, const std::string& Text,
+                         long double WidthTenths, int Space);
 
 // From 180 dpi up a pen of width 1, 2 or 3 becomes dpi div 90, 60 or 40 pixels, so fine devices
 // keep the look of thin rules: by the horizontal resolution when UseX is set, else the vertical.

@@ -233,7 +233,7 @@ TEST_F(PreviewTest, OnePagePerLayoutInUse) {
         designs[0].hasObjects = {static_cast<std::uint8_t>(c.layout3Objects ? 1 : 0), 0, 0, 0};
         file.extra(designs);
         if (c.layout3Objects) {
-            file.text(freeText(1, 3, "別紙の見出し"));
+            file.text(freeText(1, 3, "別紙の見出し", {100, 10, 300, 40}));
         }
         sink_ = print::RecordingSink{300, {2480, 3508}};
         const auto pages = run(file);

@@ -282,7 +282,13 @@ TEST_F(DetailBand, NegativeValuesColourTheRowOrTheirOwnItems) {
     }
 }
 
-TEST(Bands, PrintTheirDesignAtTheOffsetAndSkipUnfilledItems) {
+// Bands cut and condense their labels by the widths of the faces that draw them.
+class Bands : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { testsupport::EnsureApplication("test_printing"); }
+};
+
+TEST_F(Bands, PrintTheirDesignAtTheOffsetAndSkipUnfilledItems) {
     TFrmQr0 form;
     form.QR0.Page.LeftMargin = 100;
     auto addLabel = [&](const std::string& name, const std::string& caption) {

@@ -25,6 +25,10 @@ using Values = std::vector<std::pair<const char*, db::Value>>;
 
 class ReportTablesTest : public ::testing::Test {
 protected:
+    // A report cuts and condenses its texts by the widths of the faces that draw them, whatever
+    // its output.
+    static void SetUpTestSuite() { testsupport::EnsureApplication("test_printing"); }
+
     ReportTablesTest() {
         root_ = testsupport::FreshTestFolder("printing-");
         std::filesystem::create_directories(root_ / "work");

@@ -6,10 +6,14 @@
 #include <vector>
 
 #include "platform/print/paintercanvas.h"
+#include "platform/print/pdfsink.h"
 #include "platform/print/recordingcanvas.h"
 #include "printing/zeqrio.h"
 #include "tests/printing/textfit.h"
+#include "tests/support/application.h"
 #include "tests/support/golden.h"
+#include "tests/support/pdftools.h"
+#include "tests/support/tempdir.h"
 
 namespace {
 
@@ -47,11 +51,17 @@ std::vector<std::string> drawn(const std::string& log) {
     return out;
 }
 
+// Labels are cut and condensed by the widths of the faces that draw them, on every canvas.
+class DrawingRoutines : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { testsupport::EnsureApplication("test_printing"); }
+};
+
 void expectGolden(const std::string& name, const std::string& actual) {
     testsupport::ExpectGoldenFile(std::string(ZOLT_TEST_FIXTURES) + "/printing/" + name, actual);
 }
 
-TEST(DrawingRoutines, TenthsOfAMillimetreToDevicePixels) {
+TEST_F(DrawingRoutines, TenthsOfAMillimetreToDevicePixels) {
     EXPECT_EQ(4961, TenthMmToPixelX(600, 2100));
     EXPECT_EQ(9, TenthMmToPixelX(96, 25));  // 9.45
     EXPECT_EQ(5, TenthMmToPixelY(254, 5));
@@ -59,7 +69,7 @@ TEST(DrawingRoutines, TenthsOfAMillimetreToDevicePixels) {
     EXPECT_EQ(0, TenthMmToPixelX(0, 2100));
 }
 
-TEST(DrawingRoutines, PrinterPenWidensOnFineDevices) {
+TEST_F(DrawingRoutines, PrinterPenWidensOnFineDevices) {
     struct Case {
         int dpiX;
         int dpiY;
@@ -85,7 +95,7 @@ TEST(DrawingRoutines, PrinterPenWidensOnFineDevices) {
     }
 }
 
-TEST(DrawingRoutines, ThousandsSeparatorsAndYenMark) {
+TEST_F(DrawingRoutines, ThousandsSeparatorsAndYenMark) {
     struct Case {
         const char* caption;
         bool kanma;
@@ -113,7 +123,7 @@ TEST(DrawingRoutines, ThousandsSeparatorsAndYenMark) {
 // A report's detail rows lie one band height below the other, each drawing its band's grid again;
 // the grid's rules must fall on the rows' own top edges, on a coarse device too (a 96-dpi preview),
 // or a rule shows twice as thick or doubled. Rules never run past the grid's bottom edge.
-TEST(DrawingRoutines, RowRulesFallWhereTheRowsBelowBegin) {
+TEST_F(DrawingRoutines, RowRulesFallWhereTheRowsBelowBegin) {
     struct Case {
         int dpi;
         long double top;  // tenths of a millimetre
@@ -184,7 +194,7 @@ TEST(DrawingRoutines, RowRulesFallWhereTheRowsBelowBegin) {
 // row is 3.2 mm high, a column of n full-width characters n em wide (n half-width ones n/2 em in
 // the fixed-pitch faces). Drawn in the families that stand for those fonts, every such label
 // prints whole in its box.
-TEST(DrawingRoutines, DetailLabelsSizedToTheEmFitTheirBoxes) {
+TEST_F(DrawingRoutines, DetailLabelsSizedToTheEmFitTheirBoxes) {
     constexpr long double kEmTenths = 9 * 254 / 72.0L;  // 9 pt in tenths of a millimetre
     struct Column {
         const char* text;
@@ -222,7 +232,7 @@ TEST(DrawingRoutines, DetailLabelsSizedToTheEmFitTheirBoxes) {
 }
 
 // Every routine on a 600-dpi printer whose printable area starts 50 and 60 pixels in.
-TEST(DrawingRoutines, LabelsAt600Dpi) {
+TEST_F(DrawingRoutines, LabelsAt600Dpi) {
     TFrmQr0 owner;
     print::RecordingCanvas canvas(600, 600, 50, 60);
     printables::TZEQRLabel label;
@@ -270,7 +280,7 @@ TEST(DrawingRoutines, LabelsAt600Dpi) {
     expectGolden("labels-600dpi.txt", canvas.log());
 }
 
-TEST(DrawingRoutines, DetailLabelsAt600Dpi) {
+TEST_F(DrawingRoutines, DetailLabelsAt600Dpi) {
     TFrmQr0 owner;
     print::RecordingCanvas canvas(600, 600, 50, 60);
     printables::TZEQRLabel label;
@@ -291,7 +301,7 @@ TEST(DrawingRoutines, DetailLabelsAt600Dpi) {
     expectGolden("detail-labels-600dpi.txt", canvas.log());
 }
 
-TEST(DrawingRoutines, ShapesAndPicturesAt600Dpi) {
+TEST_F(DrawingRoutines, ShapesAndPicturesAt600Dpi) {
     TFrmQr0 owner;
     print::RecordingCanvas canvas(600, 600, 50, 60);
     TQRShape shape;
@@ -311,7 +321,7 @@ TEST(DrawingRoutines, ShapesAndPicturesAt600Dpi) {
     expectGolden("shapes-600dpi.txt", canvas.log());
 }
 
-TEST(DrawingRoutines, GridsAt600Dpi) {
+TEST_F(DrawingRoutines, GridsAt600Dpi) {
     TFrmQr0 owner;
     print::RecordingCanvas canvas(600, 600, 50, 60);
 
@@ -353,7 +363,116 @@ TEST(DrawingRoutines, GridsAt600Dpi) {
     expectGolden("grids-600dpi.txt", canvas.log());
 }
 
-TEST(DrawingRoutines, CancelledRunDrawsNothing) {
+// Lines longer than their boxes, full-width and half-width, in a band and in a detail row.
+struct LongText {
+    const char* font;
+    const char* text;
+    int width;  // tenths of a millimetre
+    TAlignment alignment;
+    bool detail;
+    int space = 0;
+};
+
+const LongText kLongTexts[] = {
+    {"ＭＳ Ｐゴシック", "仮設工事共通費現場管理費一般管理費", 400, TAlignment::taLeftJustify, false},
+    {"ＭＳ 明朝", "鉄筋コンクリート造三階建事務所新築工事", 350, TAlignment::taLeftJustify, true},
+    {"ＭＳ ゴシック", "list-MT2026-10007.mi6", 300, TAlignment::taLeftJustify, false},
+    {"ＭＳ Ｐゴシック", "Concrete pump rental, spring 2026", 300, TAlignment::taLeftJustify, true},
+    {"ＭＳ Ｐ明朝", "株式会社ｻﾝﾌﾟﾙ建設 東京支店 工事部", 300, TAlignment::taRightJustify, false},
+    {"ＭＳ ゴシック", "ｺﾝｸﾘｰﾄ打設手間(ﾎﾟﾝﾌﾟ車含む)", 250, TAlignment::taCenter, true, 2},
+};
+
+// Draws every long text on `canvas`, each in a label of its own (`widen` times as wide) a line below
+// the one before.
+void DrawLongTexts(print::Canvas& canvas, const std::vector<std::string>& captions, int widen = 1) {
+    TFrmQr0 owner;
+    for (std::size_t i = 0; i < std::size(kLongTexts); ++i) {
+        const LongText& t = kLongTexts[i];
+        printables::TZEQRLabel label;
+        place(label, 200, 0, t.width * widen, 40);
+        label.SetFont({.name = t.font, .size = 9, .color = print::kBlack});
+        label.SetAlignment(t.alignment);
+        label.SetSpace(t.space);
+        label.SetCaption(captions[i]);
+        const long double top = 200 + 80 * static_cast<long double>(i);
+        if (t.detail) {
+            DrawDetailLabel(owner, canvas, label, 0, top, 0, false, print::kBlack);
+        } else {
+            DrawLabel(owner, canvas, label, 0, top, 0);
+        }
+    }
+}
+
+std::vector<std::string> LongCaptions() {
+    std::vector<std::string> captions;
+    for (const LongText& t : kLongTexts) {
+        captions.emplace_back(t.text);
+    }
+    return captions;
+}
+
+// The preview draws at 96 dpi what the drawing routines give it: the texts it was given, and its
+// page as a picture.
+struct PreviewPage {
+    std::vector<std::string> texts;
+    QImage image;
+};
+
+PreviewPage DrawPreview(const std::vector<std::string>& captions, int widen = 1) {
+    PreviewPage page{{}, QImage(794, 1123, QImage::Format_RGB32)};
+    page.image.fill(Qt::white);
+    QPainter painter(&page.image);
+    print::PainterCanvas canvas(painter, 96, 96);
+    canvas.setTextObserver([&page](const QString& text) { page.texts.push_back(text.toStdString()); });
+    DrawLongTexts(canvas, captions, widen);
+    return page;
+}
+
+// A line too long for its box ends after the same character in the preview, in a recording and in
+// a PDF file, whatever the device's own widths: the cut is decided on the face's widths. The
+// preview shows every character kept whole, and the PDF's text holds exactly the characters kept.
+TEST_F(DrawingRoutines, LongTextsEndAtTheSameCharacterOnEveryDevice) {
+    const std::vector<std::string> captions = LongCaptions();
+    print::RecordingCanvas recording(600, 600);
+    DrawLongTexts(recording, captions);
+    const printing_test::RecordedPage recorded = printing_test::ReadRecordedPage(recording.log());
+    ASSERT_EQ(recorded.texts.size(), std::size(kLongTexts));
+
+    const PreviewPage preview = DrawPreview(captions);
+    ASSERT_EQ(preview.texts.size(), std::size(kLongTexts));
+    std::string kept;
+    for (std::size_t i = 0; i < std::size(kLongTexts); ++i) {
+        const std::string& cut = recorded.texts[i].text;
+        EXPECT_EQ(cut, preview.texts[i]) << kLongTexts[i].text;
+        EXPECT_FALSE(cut.empty()) << kLongTexts[i].text;
+        EXPECT_LT(cut.size(), captions[i].size()) << kLongTexts[i].text;
+        EXPECT_EQ(captions[i].rfind(cut, 0), 0U) << cut;
+        kept += cut;
+    }
+
+    TempDir dir;
+    const std::filesystem::path pdf = dir / "long.pdf";
+    {
+        print::PdfSink sink(pdf.string());
+        sink.begin({.title = "long texts"});
+        DrawLongTexts(sink.canvas(), captions);
+        sink.finish();
+    }
+    EXPECT_EQ(testsupport::PdfPlainText(pdf), testsupport::PlainText(kept));
+
+    // Each left-aligned text kept, in a box three times as wide, draws the same pixels: nothing of
+    // a character kept is clipped.
+    std::vector<std::string> leftCaptions;
+    std::vector<std::string> leftKept;
+    for (std::size_t i = 0; i < std::size(kLongTexts); ++i) {
+        const bool left = kLongTexts[i].alignment == TAlignment::taLeftJustify;
+        leftCaptions.push_back(left ? captions[i] : std::string());
+        leftKept.push_back(left ? recorded.texts[i].text : std::string());
+    }
+    EXPECT_TRUE(DrawPreview(leftCaptions).image == DrawPreview(leftKept, 3).image);
+}
+
+TEST_F(DrawingRoutines, CancelledRunDrawsNothing) {
     TFrmQr0 owner;
     owner.Tag = 1;
     print::RecordingCanvas canvas(600, 600, 50, 60);
@@ -388,7 +507,7 @@ TEST(DrawingRoutines, CancelledRunDrawsNothing) {
 }
 
 // The same routines on a real image: the rules of a grid land on the pixels the recording names.
-TEST(DrawingRoutines, RuleGridOnAnImage) {
+TEST_F(DrawingRoutines, RuleGridOnAnImage) {
     QImage image(120, 120, QImage::Format_RGB32);
     image.fill(Qt::white);
     {
