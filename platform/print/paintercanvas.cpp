@@ -200,7 +200,15 @@ void PainterCanvas::forgetStaleFaces() {
 
 PainterFonts::Face& PainterCanvas::face(std::string_view text) {
     PainterFonts::Face& f = fonts_->face(fontKey(text), painter_.device(), [this, text] {
-        return toQFont(font(), dpiY_, characterExtra(), text);
+        QFont q = toQFont(font(), dpiY_, characterExtra(), text);
+        // Qt widens a font's absolute letter spacing by its device's resolution in whole steps
+        // of 96 dpi (six times on a 600-dpi page): the spacing is given in those steps, so a
+        // character's extra is as many device pixels on paper and in a PDF as in the preview.
+        const int steps = painter_.device()->logicalDpiY() / 96;
+        if (characterExtra() != 0 && steps > 1) {
+            q.setLetterSpacing(QFont::AbsoluteSpacing, static_cast<qreal>(characterExtra()) / steps);
+        }
+        return q;
     });
     // Making the face may have forgotten the others.
     forgetStaleFaces();

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <set>
@@ -14,7 +15,9 @@
 
 #include "platform/print/fonts.h"
 #include "platform/print/paintercanvas.h"
+#include "platform/print/pdfsink.h"
 #include "platform/print/recordingcanvas.h"
+#include "tests/support/tempdir.h"
 
 namespace {
 
@@ -229,6 +232,32 @@ TEST(Fonts, TextsAreCutAfterTheLastCharacterThatFits) {
         EXPECT_EQ(widths.fittingLength(c.font, c.text, c.extra, c.room), c.kept)
             << c.text << " in " << c.room;
     }
+}
+
+// A character's extra space is as many device pixels on every device: on a fine printer's page and
+// in a PDF file as in the preview (the font's own letter spacing grows with the device).
+TEST(PainterCanvas, CharacterExtraIsAsWideOnEveryDevice) {
+    const auto extraOf = [](print::Canvas& canvas, int extra) {
+        canvas.setFont({.name = "ＭＳ ゴシック", .size = 9});
+        canvas.setCharacterExtra(0);
+        const int plain = canvas.textExtent("ｺﾝｸﾘｰﾄ打設").width;
+        canvas.setCharacterExtra(extra);
+        return canvas.textExtent("ｺﾝｸﾘｰﾄ打設").width - plain;
+    };
+    for (const int dpi : {96, 300, 600}) {
+        QImage image(10, 10, QImage::Format_RGB32);
+        image.setDotsPerMeterX(static_cast<int>(std::lround(dpi / 0.0254)));
+        image.setDotsPerMeterY(static_cast<int>(std::lround(dpi / 0.0254)));
+        QPainter painter(&image);
+        print::PainterCanvas canvas(painter, dpi, dpi);
+        const int extra = dpi * 2 / 96;
+        EXPECT_NEAR(extraOf(canvas, extra), 8 * extra, 1) << dpi;
+    }
+    TempDir dir;
+    print::PdfSink sink((dir / "extra.pdf").string());
+    sink.begin({.title = "extra"});
+    EXPECT_NEAR(extraOf(sink.canvas(), 13), 8 * 13, 1);
+    sink.abort();
 }
 
 TEST(PainterCanvas, OnePixelLinesLeaveOutTheirLastPoint) {
