@@ -93,7 +93,8 @@ std::optional<std::string> ServerAddressRefusal(std::string_view text) {
     if (location.problem() == Problem::Password) {
         return std::string(
             "\r\nｻｰﾊﾞｰのｱﾄﾞﾚｽにﾊﾟｽﾜｰﾄﾞは書けません。"
-            "\r\nﾊﾟｽﾜｰﾄﾞは各ﾕｰｻﾞｰのﾊﾟｽﾜｰﾄﾞﾌｧｲﾙ (~/.pgpass) に書いてください。");
+            "\r\nﾊﾟｽﾜｰﾄﾞは各ﾕｰｻﾞｰのﾊﾟｽﾜｰﾄﾞﾌｧｲﾙ (~/.pgpass) に書いてください"
+            " (証明書の鍵はﾊﾟｽﾜｰﾄﾞなしで、本人だけが読めるﾌｧｲﾙに置きます)。");
     }
     if (!location.isServer()) {
         // Not shown: a text that is no address may be anything, a password typed in the wrong

@@ -172,6 +172,16 @@ std::string ItemMasterNotCreated(std::string_view location, const std::exception
     return text;
 }
 
+std::optional<std::string> DailyRoleAddress(std::string_view created, std::string_view masters) {
+    auto parts = core::ParseServerAddress(created);
+    const auto daily = core::ParseServerAddress(masters);
+    if (!parts || !daily || daily->user.empty() || daily->user == parts->user) {
+        return std::nullopt;
+    }
+    parts->user = daily->user;
+    return core::ComposeServerAddress(*parts);
+}
+
 std::string BackupFolderName(const std::tm& when) {
     char text[32];
     std::snprintf(text, sizeof text, "h%04d%02d%02d_%02d%02d%02d", when.tm_year + 1900, when.tm_mon + 1,

@@ -3,6 +3,7 @@
 #include <ctime>
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -41,6 +42,11 @@ std::string ItemMasterUnreachable(std::string_view location, std::string_view re
 // Why an item master could not be created in `location`; for a role without the right to create
 // tables the message says that a role that may create them is needed.
 std::string ItemMasterNotCreated(std::string_view location, const std::exception& error);
+
+// A server item master just made at `created` by a role that may create tables, listed for daily
+// work: the same address with the user of the masters' address `masters` (the estimators' role),
+// when that is a server address naming another user. nullopt otherwise.
+std::optional<std::string> DailyRoleAddress(std::string_view created, std::string_view masters);
 
 // "h" + yyyymmdd_hhnnss.
 std::string BackupFolderName(const std::tm& when);

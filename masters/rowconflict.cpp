@@ -1,10 +1,14 @@
 #include "masters/rowconflict.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <array>
+#include <optional>
 #include <utility>
 
 #include "core/schema.h"
 #include "core/serverwords.h"
+#include "platform/db/database.h"
 #include "platform/db/errors.h"
 #include "platform/db/session.h"
 #include "platform/db/table.h"
@@ -75,6 +79,36 @@ std::string storedNameOf(const db::RowConflict& conflict, db::Table& typed) {
     }
 }
 
+// The key fields of `table` as locate() takes them ("fCD" or "fA;fB") and the typed row's values.
+std::pair<std::string, std::vector<db::Value>> typedKey(db::Table& table) {
+    const db::TableDef& def = table.definition();
+    std::string fields;
+    std::vector<db::Value> key;
+    for (int i = 0; i < def.keyFieldCount && i < static_cast<int>(def.fields.size()); ++i) {
+        const std::string& name = def.fields[static_cast<std::size_t>(i)].name;
+        fields += (fields.empty() ? "" : ";") + name;
+        key.push_back(table.field(name).value());
+    }
+    return {fields, key};
+}
+
+// Whether a list on the screen that shows `table`'s rows holds row `mark`; true when no list
+// shows them (nothing was seen to be free).
+bool shownInAList(const db::Table& table, const db::Bookmark& mark) {
+    bool listed = false;
+    for (QWidget* widget : QApplication::allWidgets()) {
+        const auto* view = qobject_cast<QAbstractItemView*>(widget);
+        const auto* model = view != nullptr ? qobject_cast<ui::TableModel*>(view->model()) : nullptr;
+        if (model != nullptr && model->table() == &table) {
+            listed = true;
+            if (model->rowOf(mark) >= 0) {
+                return true;
+            }
+        }
+    }
+    return !listed;
+}
+
 }  // namespace
 
 std::string MasterCaption(std::string_view table) {
@@ -133,6 +167,24 @@ std::string RowDeletedMessage(const ui::RowDeletedElsewhere& gone) {
     return "\r\n" + row + " は、他のﾜｰｸｽﾃｰｼｮﾝで削除されています。\r\n一覧を読み直しました。";
 }
 
+std::string CodePostedElsewhereMessage(db::Table& typed, const std::string& storedName) {
+    std::string code;
+    const db::TableDef& def = typed.definition();
+    for (int i = 0; i < def.keyFieldCount && i < static_cast<int>(def.fields.size()); ++i) {
+        code +=
+            (code.empty() ? "" : "-") + typed.field(def.fields[static_cast<std::size_t>(i)].name).asString();
+    }
+    std::string row = MasterCaption(typed.tableName()) + " ｺｰﾄﾞ " + code;
+    if (!storedName.empty()) {
+        row += " 「" + storedName + "」";
+    }
+    const std::string name = rowNameOf(typed);
+    const std::string notStored = name.empty() ? "入力した内容は登録されていません。"
+                                               : "入力した内容 「" + name + "」 は登録されていません。";
+    return "\r\n" + row + " は、他のﾜｰｸｽﾃｰｼｮﾝで登録されています。\r\n" + notStored +
+           "\r\n一覧を読み直しますか？";
+}
+
 std::string ConnectionLostMessage(const db::ConnectionLost& lost) {
     return "\r\nｻｰﾊﾞｰとの接続が切れました。\r\n" + lost.location() + "\r\n" +
            core::ServerFailureReason(lost) +
@@ -185,12 +237,53 @@ void ReportConnectionLost(const db::ConnectionLost& lost) {
     ui::messageBox(ConnectionLostMessage(lost), ui::MessageKind::Error);
 }
 
+void ReportKeyViolation(const db::KeyViolation& violation, const std::vector<db::Session*>& sessions) {
+    db::Table* table = nullptr;
+    for (db::Session* session : sessions) {
+        for (db::Table* t : session != nullptr ? session->tables() : std::vector<db::Table*>{}) {
+            if (t == violation.source() && t->active()) {
+                table = t;
+            }
+        }
+    }
+    // The row that holds the code now, read on a table object of its own.
+    std::optional<std::pair<db::Bookmark, std::string>> stored;
+    if (table != nullptr && table->state() == db::TableState::Insert && table->database().isServer()) {
+        try {
+            const auto [fields, key] = typedKey(*table);
+            db::Table other(table->session(), table->databaseName(), table->tableName());
+            other.open();
+            if (!key.empty() && other.locate(fields, key)) {
+                stored.emplace(other.bookmark(), rowNameOf(other));
+            }
+        } catch (const std::exception&) {
+            stored.reset();
+        }
+    }
+    if (!stored || shownInAList(*table, stored->first)) {
+        ui::messageBox(ui::Message{
+            "\r\n" + std::string(violation.what()), {}, ui::MessageKind::Error, ui::Buttons::Ok, true});
+        return;
+    }
+    if (ui::messageBox(CodePostedElsewhereMessage(*table, stored->second), ui::MessageKind::Warning,
+                       ui::Buttons::YesNo) == ui::Answer::Yes &&
+        table->active()) {
+        const auto [fields, key] = typedKey(*table);
+        table->cancel();
+        table->refresh();
+        table->locate(fields, key);
+    }
+}
+
 void InstallRowConflictHandlers(ui::Application& app, std::function<std::vector<db::Session*>()> sessions) {
     app.setExceptionHandler<db::RowConflict>([sessions](const db::RowConflict& conflict) {
         ReportRowConflict(conflict, sessions ? sessions() : std::vector<db::Session*>{});
     });
     app.setExceptionHandler<ui::RowDeletedElsewhere>([](const ui::RowDeletedElsewhere& gone) {
         ui::messageBox(RowDeletedMessage(gone), ui::MessageKind::Warning);
+    });
+    app.setExceptionHandler<db::KeyViolation>([sessions](const db::KeyViolation& violation) {
+        ReportKeyViolation(violation, sessions ? sessions() : std::vector<db::Session*>{});
     });
     app.setExceptionHandler<db::ConnectionLost>(
         [](const db::ConnectionLost& lost) { ReportConnectionLost(lost); });

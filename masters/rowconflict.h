@@ -7,6 +7,7 @@
 
 namespace db {
 class ConnectionLost;
+class KeyViolation;
 class RowConflict;
 class Session;
 class Table;
@@ -37,6 +38,10 @@ std::string RowConflictMessage(const db::RowConflict& conflict, db::Table* table
 // showed it, and that the list was read again.
 std::string RowDeletedMessage(const ui::RowDeletedElsewhere& gone);
 
+// The message of a new row refused for a code that another workstation posted after this window's
+// list was read: the row as stored, what was typed apart, and the offer to read the list again.
+std::string CodePostedElsewhereMessage(db::Table& typed, const std::string& storedName);
+
 // The message of a post that failed because the connection to the server was lost.
 std::string ConnectionLostMessage(const db::ConnectionLost& lost);
 
@@ -51,8 +56,13 @@ void ReloadRow(const db::RowConflict& conflict, db::Table& table);
 // The error box of a refused post; on "はい" the row is reloaded.
 void ReportRowConflict(const db::RowConflict& conflict, const std::vector<db::Session*>& sessions);
 void ReportConnectionLost(const db::ConnectionLost& lost);
+// The box of a post refused for a duplicate code: when the code is not in the list the window shows
+// (another workstation posted it), it says so and on "はい" reads the list again, standing on the
+// stored row; otherwise the master's duplicate-code message.
+void ReportKeyViolation(const db::KeyViolation& violation, const std::vector<db::Session*>& sessions);
 
-// Makes the application's error handler report a refused post and a lost connection with the
+// Makes the application's error handler report a refused post, a duplicate code and a lost
+// connection with the
 // messages above, looking for the refused table object among the sessions `sessions` gives.
 void InstallRowConflictHandlers(ui::Application& app, std::function<std::vector<db::Session*>()> sessions);
 

@@ -233,7 +233,8 @@ public:
     // The code a new row of the item-master list gets: one past the highest.
     int NextMasterCode();
     // Adds the item master made at `address` to the list (unless a row names it already) and says so.
-    void ListNewMaster(const std::string& address);
+    // `note` ends the closing message.
+    void ListNewMaster(const std::string& address, const std::string& note = {});
     void EmptyCurrentMaster();
     void Button5Click();
     void BtBackUpClick();

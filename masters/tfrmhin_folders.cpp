@@ -269,9 +269,29 @@ void TFrmHin::BtnCreSrvClick() {
     if (!core::ChooseServerAddress(this, address, core::AddressUse::ItemMaster)) {
         return;
     }
-    if (CreateMasterIn(address)) {
-        ListNewMaster(address);
+    if (!CreateMasterIn(address)) {
+        return;
     }
+    // Made as a role that may create tables: daily work uses the estimators' role, the one of the
+    // masters' address when that names another.
+    if (const auto daily = DailyRoleAddress(address, dbm_.AliasToFolder(core::kAliasTbl))) {
+        const std::string creator = core::ParseServerAddress(address)->user;
+        const std::string estimators = core::ParseServerAddress(*daily)->user;
+        if (ui::messageBox("\r\n品名ﾏｽﾀを作成しました。\r\n" + db::Location::parse(address).shown() + "\r\n" +
+                               (creator.empty() ? std::string("このﾛｰﾙ") : "ﾛｰﾙ " + creator) +
+                               " は表を作成できるﾛｰﾙです。毎日の作業には担当者のﾛｰﾙを使います。"
+                               "\r\n品名ﾏｽﾀ管理には、ﾏｽﾀの場所と同じﾛｰﾙ " +
+                               estimators + " で登録しますか？",
+                           ui::MessageKind::Confirmation, ui::Buttons::YesNo) == ui::Answer::Yes) {
+            ListNewMaster(*daily);
+            return;
+        }
+        ListNewMaster(address);
+        return;
+    }
+    ListNewMaster(address,
+                  "\r\n毎日の作業には、表を作成できない担当者のﾛｰﾙを使います。品名ﾏｽﾀ管理で、この場所の"
+                  "ﾕｰｻﾞｰを担当者のﾛｰﾙに変えてください。");
 }
 
 int TFrmHin::NextMasterCode() {
@@ -284,7 +304,7 @@ int TFrmHin::NextMasterCode() {
     return code;
 }
 
-void TFrmHin::ListNewMaster(const std::string& address) {
+void TFrmHin::ListNewMaster(const std::string& address, const std::string& note) {
     const std::string created = "\r\n品名ﾏｽﾀを作成しました。\r\n" + db::Location::parse(address).shown();
     if (!hik_.active()) {
         hik_.open();
@@ -292,7 +312,7 @@ void TFrmHin::ListNewMaster(const std::string& address) {
     for (hik_.first(); !hik_.eof(); hik_.next()) {
         if (SameFolder(hik_.field("fPath").asString(), address)) {
             ui::messageBox(created + "\r\n品名ﾏｽﾀ管理の ｺｰﾄﾞ " +
-                               std::to_string(hik_.field("fCD").asInteger()) + " の場所です。",
+                               std::to_string(hik_.field("fCD").asInteger()) + " の場所です。" + note,
                            ui::MessageKind::Information);
             return;
         }
@@ -309,7 +329,7 @@ void TFrmHin::ListNewMaster(const std::string& address) {
     hik_.post();
     fillFolderChoice();
     ui::messageBox(created + "\r\n品名ﾏｽﾀ管理に ｺｰﾄﾞ " + std::to_string(code) + " 「" + name +
-                       "」 として追加しました。使うときは品名ﾏｽﾀの切り替えで選んでください。",
+                       "」 として追加しました。使うときは品名ﾏｽﾀの切り替えで選んでください。" + note,
                    ui::MessageKind::Information);
 }
 

@@ -3,8 +3,9 @@
 #
 #   scripts/office-server.sh start DIR   starts a server whose data and socket are in DIR (created),
 #                                       makes the database "ze80office" with the roles "ze_admin"
-#                                       (creates locations) and "ze_clerk" (reads and writes rows),
-#                                       and prints the addresses to enter in ze80
+#                                       (creates locations), "ze_estimators" (the group that reads
+#                                       and writes rows) and "ze_clerk" (one estimator's login, a
+#                                       member of it), and prints the addresses to enter in ze80
 #   scripts/office-server.sh stop DIR    stops it (the data stay; start again to go on)
 #   scripts/office-server.sh remove DIR  stops it and deletes DIR
 #
@@ -14,7 +15,7 @@
 set -euo pipefail
 
 usage() {
-    sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'
     exit 2
 }
 
@@ -74,25 +75,31 @@ start)
         >/dev/null
     if [[ $fresh -eq 1 ]]; then
         # An empty, private public schema; ze_admin creates the locations' schemas, and every table it
-        # makes there is readable and writable, but not alterable, by ze_clerk (ze80 keeps the table of
-        # definitions read-only to it).
-        # The statements of the README: ze_clerk reaches this database only, and reads and writes rows.
+        # makes there is readable and writable, but not alterable, by the estimators (ze80 keeps the
+        # table of definitions read-only to them, and narrows their INSERT and UPDATE to every column
+        # but rowid when it creates a table).
+        # The statements of the README: the estimators reach this database only and read and write
+        # rows; each has a login of their own (ze_clerk is one), so that what a login changes of
+        # itself (its password, its settings) reaches no one else.
         sql postgres "CREATE ROLE ze_admin LOGIN"
-        sql postgres "CREATE ROLE ze_clerk LOGIN"
+        sql postgres "CREATE ROLE ze_estimators NOLOGIN"
+        sql postgres "CREATE ROLE ze_clerk LOGIN IN ROLE ze_estimators"
         sql postgres "REVOKE CONNECT ON DATABASE postgres, template1 FROM PUBLIC"
         sql postgres "CREATE DATABASE $database OWNER ze_admin"
         sql postgres "REVOKE ALL ON DATABASE $database FROM PUBLIC"
-        sql postgres "GRANT CONNECT ON DATABASE $database TO ze_clerk"
+        sql postgres "GRANT CONNECT ON DATABASE $database TO ze_estimators"
         sql $database "REVOKE CREATE ON SCHEMA public FROM PUBLIC"
-        sql $database "ALTER DEFAULT PRIVILEGES FOR ROLE ze_admin GRANT USAGE ON SCHEMAS TO ze_clerk"
-        sql $database "ALTER DEFAULT PRIVILEGES FOR ROLE ze_admin GRANT SELECT, INSERT, UPDATE, DELETE ON TABLES TO ze_clerk"
+        sql $database "ALTER DEFAULT PRIVILEGES FOR ROLE ze_admin GRANT USAGE ON SCHEMAS TO ze_estimators"
+        sql $database "ALTER DEFAULT PRIVILEGES FOR ROLE ze_admin GRANT SELECT, INSERT, UPDATE, DELETE ON TABLES TO ze_estimators"
     fi
     socket=$(python3 -c 'import sys, urllib.parse; print(urllib.parse.quote(sys.argv[1], safe=""))' "$dir")
     echo "The server runs; its socket is in $dir."
     echo "Target for putting the office on the server (ﾏｽﾀ登録 › 初期設定 › ﾄﾞﾗｲﾌﾞ › ﾏｽﾀのｺﾋﾟｰ (ｻｰﾊﾞｰ/ﾌｫﾙﾀﾞ)...),"
     echo "as the role that creates tables (no schema: the copy names one per location):"
     echo "  postgresql://ze_admin@/$database?host=$socket"
-    echo "Master location for day-to-day work on every workstation, the administrator's too"
+    echo "Master location for day-to-day work on every workstation, the administrator's too, as each"
+    echo "estimator's own login (ze_clerk is one; add more with"
+    echo "  $bin/psql -h $dir -U postgres -c 'CREATE ROLE name LOGIN IN ROLE ze_estimators')"
     echo "(ﾏｽﾀ登録 › 初期設定 › ﾄﾞﾗｲﾌﾞ › ﾏｽﾀ; item masters in 品名管理 › 品名ﾏｽﾀ管理 with schema=hin1, hin2, ...):"
     echo "  postgresql://ze_clerk@/$database?host=$socket&schema=master"
     echo "Stop it with: $0 stop $dir"

@@ -433,6 +433,8 @@ void Database::createTable(const TableDef& def) {
     }
     for (const std::string& sql : createStatements(*info))
         exec(sql);
+    if (pg_)
+        exec(kRowRightsSql);
     {
         auto s = statement(
             "INSERT INTO zolt_tables(name, seq, def) VALUES(?1, (SELECT coalesce(max(seq), 0) + 1 FROM "

@@ -14,18 +14,22 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+class Table;
+
 // A post or batch move that would duplicate a unique key. The text is the one the application's
-// error handler shows; table() names the table for logs.
+// error handler shows; table() names the table for logs; source() is the table object whose post
+// was refused, when a post was (for identity only: it may be gone by the time this is read).
 class KeyViolation : public Error {
 public:
-    explicit KeyViolation(std::string table) : Error("ｺｰﾄﾞ番号が重複しています"), table_(std::move(table)) {}
+    explicit KeyViolation(std::string table, const Table* source = nullptr)
+        : Error("ｺｰﾄﾞ番号が重複しています"), table_(std::move(table)), source_(source) {}
     const std::string& table() const { return table_; }
+    const Table* source() const { return source_; }
 
 private:
     std::string table_;
+    const Table* source_ = nullptr;
 };
-
-class Table;
 
 // A post or a delete of a row that another connection changed or deleted since this table object
 // read it. Nothing was written: the other change stands. table() and key() name the row (key()

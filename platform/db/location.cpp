@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -15,6 +16,29 @@ namespace db {
 namespace {
 
 constexpr std::string_view kSchemes[] = {"postgresql://", "postgres://"};
+
+// The connection options the client library itself marks as secret (shown as "*" in a dialog:
+// the password, the client key's password, and whatever a later version adds). "password" is one
+// whatever the library says.
+const std::vector<std::string>& secretKeywords() {
+    static const std::vector<std::string> keywords = [] {
+        std::vector<std::string> out{"password"};
+        if (PQconninfoOption* defaults = PQconndefaults()) {
+            for (const PQconninfoOption* o = defaults; o->keyword; ++o)
+                if (o->dispchar && std::strchr(o->dispchar, '*') &&
+                    std::string_view(o->keyword) != "password")
+                    out.emplace_back(o->keyword);
+            PQconninfoFree(defaults);
+        }
+        return out;
+    }();
+    return keywords;
+}
+
+bool isSecretKeyword(std::string_view keyword) {
+    const auto& secret = secretKeywords();
+    return std::find(secret.begin(), secret.end(), keyword) != secret.end();
+}
 
 std::string_view trimmed(std::string_view text) {
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())) != 0)
@@ -162,11 +186,12 @@ struct ParsedOptions {
                 return o->val ? o->val : "";
         return {};
     }
-    // A password the library would send, directly or in a database name it would read as a
-    // connection string of its own.
+    // A secret the library would send (a password, a key's password), directly or in a database
+    // name it would read as a connection string of its own.
     bool hasPassword() const {
-        if (!value("password").empty())
-            return true;
+        for (const PQconninfoOption* o = options; o && o->keyword; ++o)
+            if (o->val && *o->val && isSecretKeyword(o->keyword))
+                return true;
         const std::string dbname = value("dbname");
         if (dbname.find('=') == std::string::npos && schemeLength(dbname) == 0)
             return false;
@@ -206,7 +231,7 @@ Location Location::parse(std::string_view text) {
                 l.problem_ = parsed.hasPassword() ? Problem::Password : Problem::NotAnAddress;
                 l.kept_ = std::string(t);
                 for (const PQconninfoOption* o = parsed.options; o->keyword; ++o)
-                    if (o->val && std::string_view(o->keyword) != "password")
+                    if (o->val && !isSecretKeyword(o->keyword))
                         l.shown_ += (l.shown_.empty() ? "" : " ") + std::string(o->keyword) + "=" + o->val;
                 return l;
             }
@@ -261,17 +286,17 @@ Location Location::parse(std::string_view text) {
     }
     l.database_ = parsed.value("dbname");
     for (const PQconninfoOption* o = parsed.options; o->keyword; ++o)
-        if (o->val && std::string_view(o->keyword) != "password")
+        if (o->val && !isSecretKeyword(o->keyword))
             l.settings_.emplace_back(o->keyword, o->val);
 
-    // The user part up to its ":" and the options but "password" are what the library reads as no
-    // password. Leaving the rest out of what is shown keeps also a password that a later empty
+    // The user part up to its ":" and the options but the secret ones are what the library reads as
+    // no secret. Leaving the rest out of what is shown keeps also a password that a later empty
     // "password=" would override off the screen; such an address is refused all the same.
     std::vector<std::string_view> shownOptions;
     bool passwordWritten = false;
     for (std::string_view item : p.options) {
         const auto name = decoded(optionName(item));
-        if (name && *name == "password") {
+        if (name && isSecretKeyword(*name)) {
             passwordWritten = passwordWritten || item.size() > optionName(item).size() + 1;
             continue;
         }
@@ -353,7 +378,9 @@ ServerAddress parseServerAddress(std::string_view location) {
             break;
         case Location::Problem::Password:
             throw Error(
-                "接続先にパスワードを書くことはできません (パスワードファイルなどを使ってください): " +
+                "接続先にパスワードを書くことはできません "
+                "(パスワードファイル、パスワードのない鍵ファイルなどを"
+                "使ってください): " +
                 l.shown());
         case Location::Problem::SchemaName:
             throw Error("スキーマの名前が不正です (英字、数字と _ だけの名前にしてください): " + l.shown());
@@ -363,7 +390,11 @@ ServerAddress parseServerAddress(std::string_view location) {
     }
     if (!l.isServer())
         throw Error("接続先を読めません: " + l.shown());
-    return ServerAddress{l.connectionUri(), l.effectiveSchema(), l.shown()};
+    std::string options;
+    for (const auto& [key, value] : l.settings())
+        if (key == "options")
+            options = value;
+    return ServerAddress{l.connectionUri(), l.effectiveSchema(), l.shown(), options};
 }
 
 }  // namespace db

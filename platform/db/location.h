@@ -13,10 +13,11 @@
 // ("postgres://" likewise), whose options (sslmode, connect_timeout, service, host=/a/socket/folder,
 // ...) pass through, plus "schema=NAME": the schema holding this location's tables, so that one
 // database holds several locations (the masters and each item master). Without it the tables are in
-// the schema "public". A password never belongs in an address: it is refused, so that no settings
-// file ever keeps one (the password file, a service file, peer or certificate authentication do).
-// Whether an address holds a password is decided by the client library's own parse of it, so no
-// spelling can slip past a reading of ours that differs from the library's.
+// the schema "public". A password never belongs in an address, nor any other option the client
+// library keeps secret (the client key's "sslpassword"): it is refused, so that no settings file
+// ever keeps one (the password file, a service file, peer or certificate authentication do).
+// Whether an address holds one is decided by the client library's own parse of it and its own list
+// of secret options, so no spelling can slip past a reading of ours that differs from the library's.
 namespace db {
 
 class Location {
@@ -31,7 +32,7 @@ public:
     };
     enum class Problem {
         None,
-        Password,      // the client library would take a password from it
+        Password,      // the client library would take a password (or another secret option) from it
         Unreadable,    // the client library cannot read it (or it names two schemas)
         SchemaName,    // the schema is no plain name
         NotAnAddress,  // a connection string where an address belongs
@@ -49,7 +50,7 @@ public:
     Problem problem() const { return problem_; }
     bool usable() const { return problem_ == Problem::None && kind_ != Kind::Empty; }
 
-    // The location as a message shows it: a folder as it stands, an address never with a password
+    // The location as a message shows it: a folder as it stands, an address never with a secret
     // (nor, when the library cannot read it, with the parts that could hold one).
     const std::string& shown() const { return shown_; }
     // The location as the settings file and the location table keep it: an address trimmed of
@@ -72,7 +73,7 @@ public:
     const std::string& schema() const { return schema_; }
     std::string effectiveSchema() const { return schema_.empty() ? std::string("public") : schema_; }
     // Every setting the client library reads from the address (host, port, dbname, user,
-    // sslmode, ...), decoded, in the library's order; never a password.
+    // sslmode, ...), decoded, in the library's order; never a secret one.
     const std::vector<std::pair<std::string, std::string>>& settings() const { return settings_; }
     // The address without the layer's own options, as the client library takes it.
     const std::string& connectionUri() const { return uri_; }
@@ -107,9 +108,10 @@ struct ServerAddress {
     std::string uri;     // the address without our own options, as the client library takes it
     std::string schema;  // never empty
     std::string display;
+    std::string options;  // the address's own "options" (the server's settings for the session)
 };
 
-// Throws db::Error for an address the server engine cannot use: a password in it, a schema name
+// Throws db::Error for an address the server engine cannot use: a secret in it, a schema name
 // that is no plain name, a text the client library cannot read.
 ServerAddress parseServerAddress(std::string_view location);
 

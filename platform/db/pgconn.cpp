@@ -1,6 +1,7 @@
 #include "platform/db/pgconn.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 #include <utility>
@@ -38,6 +39,19 @@ constexpr std::string_view kNotifyBody =
     "PERFORM pg_notify('zolt_' || n, 'data'); RETURN NULL; END $f$";
 
 }  // namespace
+
+const char* const kRowRightsSql =
+    "DO $z$ DECLARE r record; cols text; BEGIN FOR r IN SELECT DISTINCT c.oid::regclass AS t, CASE WHEN "
+    "a.grantee = 0 THEN 'PUBLIC' ELSE quote_ident(g.rolname) END AS who FROM pg_class c JOIN pg_namespace n "
+    "ON n.oid = c.relnamespace CROSS JOIN aclexplode(c.relacl) a LEFT JOIN pg_roles g ON g.oid = a.grantee "
+    "WHERE n.nspname = current_schema() AND c.relkind = 'r' AND a.grantee <> c.relowner AND "
+    "a.privilege_type IN ('INSERT', 'UPDATE') AND pg_has_role(c.relowner, 'USAGE') AND EXISTS (SELECT FROM "
+    "pg_attribute i WHERE i.attrelid = c.oid AND i.attname = 'rowid' AND NOT i.attisdropped) LOOP "
+    "SELECT string_agg(quote_ident(attname), ', ' ORDER BY attnum) INTO cols FROM pg_attribute WHERE "
+    "attrelid = r.t AND attnum > 0 AND NOT attisdropped AND attname <> 'rowid'; "
+    "EXECUTE format('REVOKE INSERT, UPDATE ON %s FROM %s', r.t, r.who); IF cols IS NOT NULL THEN "
+    "EXECUTE format('GRANT INSERT (%s), UPDATE (%s) ON %s TO %s', cols, cols, r.t, r.who); END IF; "
+    "END LOOP; END $z$";
 
 std::string notifyChannel(std::string_view schema) {
     std::string channel(kChannelPrefix);
@@ -170,6 +184,23 @@ std::string keyBody(std::string_view prologue, std::string_view suffix) {
     return body;
 }
 
+// The session settings the layer's promises rest on, sent with the connection's start: the server
+// applies them over a role's and a database's defaults (ALTER ROLE ... SET), so that no login can
+// make the posts of a workstation read-only, cut off by a timeout, told saved before they are on
+// disk, or checked under another isolation level. They cost no round trip. A server older than
+// these names (before version 14) refuses the connection, naming the setting.
+constexpr std::string_view kSessionOptions =
+    "-c synchronous_commit=on -c default_transaction_read_only=off "
+    "-c default_transaction_isolation=read\\ committed -c statement_timeout=0 -c lock_timeout=0 "
+    "-c idle_in_transaction_session_timeout=0 -c idle_session_timeout=0 -c standard_conforming_strings=on";
+
+// Settings of later server versions: set once connected, with the search path.
+struct LaterSetting {
+    int version;
+    const char* name;
+};
+constexpr LaterSetting kLaterSettings[] = {{170000, "transaction_timeout"}};
+
 void ignoreNotice(void*, const char*) {}
 
 std::string trimmed(const char* message) {
@@ -209,8 +240,14 @@ void PgConnection::connect() {
         PQfinish(conn_);
         conn_ = nullptr;
     }
-    const char* keys[] = {"dbname", "client_encoding", "fallback_application_name", nullptr};
-    const char* values[] = {address_.uri.c_str(), "UTF8", "zolt", nullptr};
+    // The address's own options (or the user's PGOPTIONS) stay, ahead of the layer's, which win.
+    std::string options = address_.options;
+    if (options.empty())
+        if (const char* own = std::getenv("PGOPTIONS"))
+            options = own;
+    options += (options.empty() ? "" : " ") + std::string(kSessionOptions);
+    const char* keys[] = {"dbname", "client_encoding", "fallback_application_name", "options", nullptr};
+    const char* values[] = {address_.uri.c_str(), "UTF8", "zolt", options.c_str(), nullptr};
     PGconn* conn = PQconnectdbParams(keys, values, 1);
     if (!conn || PQstatus(conn) != CONNECTION_OK) {
         std::string reason = conn ? trimmed(PQerrorMessage(conn)) : "out of memory";
@@ -261,20 +298,25 @@ void PgConnection::connect() {
                  "; CREATE OR REPLACE FUNCTION " + s + ".zolt_notify() RETURNS trigger LANGUAGE plpgsql AS " +
                  std::string(kNotifyBody) + "; COMMIT");
         }
-        res = PQexecParams(conn_, "SELECT pg_catalog.set_config('search_path', $1, false)", 1, nullptr, names,
-                           nullptr, nullptr, 0);
+        std::string settings = "SELECT pg_catalog.set_config('search_path', $1, false)";
+        for (const LaterSetting& later : kLaterSettings)
+            if (PQserverVersion(conn_) >= later.version)
+                settings += ", pg_catalog.set_config('" + std::string(later.name) + "', '0', false)";
+        res = PQexecParams(conn_, settings.c_str(), 1, nullptr, names, nullptr, nullptr, 0);
         check(res, "schema");
         PQclear(res);
         // The layer's own table of definitions is written by the role that owns it only: a role
         // granted every table of the schema (the day-to-day role, by default privileges) may read
         // it, never change it. Done by the owner's connections; for others there is nothing to do.
+        // Likewise the row ids of its tables (kRowRightsSql), in the same round trip.
         exec(
             "DO $z$ DECLARE r record; BEGIN FOR r IN SELECT DISTINCT CASE WHEN a.grantee = 0 THEN 'PUBLIC' "
             "ELSE quote_ident(g.rolname) END AS who FROM pg_class c CROSS JOIN aclexplode(c.relacl) a LEFT "
             "JOIN pg_roles g ON g.oid = a.grantee WHERE c.oid = 'zolt_tables'::regclass AND a.grantee <> "
             "c.relowner AND a.privilege_type IN ('INSERT', 'UPDATE', 'DELETE', 'TRUNCATE', 'REFERENCES', "
             "'TRIGGER') AND pg_has_role(c.relowner, 'USAGE') LOOP EXECUTE format('REVOKE INSERT, UPDATE, "
-            "DELETE, TRUNCATE, REFERENCES, TRIGGER ON zolt_tables FROM %s', r.who); END LOOP; END $z$");
+            "DELETE, TRUNCATE, REFERENCES, TRIGGER ON zolt_tables FROM %s', r.who); END LOOP; END $z$; " +
+            std::string(kRowRightsSql));
         exec("LISTEN " + identifier(channel_));
     } catch (...) {
         PQfinish(conn_);

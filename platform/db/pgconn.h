@@ -33,6 +33,13 @@ PgSql translateForServer(std::string_view sql);
 // digits of a hash of the whole name. The trigger function of the schema computes the same.
 std::string notifyChannel(std::string_view schema);
 
+// A statement that narrows, on the tables of the current schema whose owner this connection's role
+// is or may act as, every other role's right to add or change rows to the columns but "rowid": the
+// row ids are the server's (an id written ahead of the numbering would be given again). A default
+// privilege names no columns, so the table's owner narrows what it granted. Other roles' connections
+// find nothing to do.
+extern const char* const kRowRightsSql;
+
 class PgConnection {
 public:
     explicit PgConnection(const std::string& location);

@@ -110,7 +110,7 @@ void Table::Impl::checkBlankKeys(std::int64_t ownRowid) {
                       col(index.cols[i]).kind == 'b');
         use->bindInt(static_cast<int>(index.cols.size()) + 1, ownRowid);
         if (use->step())
-            throw KeyViolation(info->def.name);
+            throw KeyViolation(info->def.name, self);
     }
 }
 
@@ -172,13 +172,30 @@ std::int64_t Table::Impl::insertRow() {
         StatementUse use(*s);
         // The row's texts are bound in place: the buffer outlives the step, the bindings do not.
         BorrowedBindings borrowed(*s);
-        for (int c = 0; c < ncols; ++c)
-            use->bindBorrowed(c + 1, buf[static_cast<std::size_t>(c)], col(c).kind == 'b');
+        const auto bindRow = [&] {
+            for (int c = 0; c < ncols; ++c)
+                use->bindBorrowed(c + 1, buf[static_cast<std::size_t>(c)], col(c).kind == 'b');
+        };
+        bindRow();
         try {
-            if (use->step())
-                rowid = use->columnInt(0);  // a server returns the new row's identity
+            if (!info->server) {
+                use->step();
+            } else {
+                // A server returns the new row's identity, or no row when the id it took is a
+                // row's already (one written with an id of its own): the next try takes the next.
+                for (int tries = 1; !use->step(); ++tries) {
+                    if (tries == kRowIdTries)
+                        throw Error(
+                            "新しい行の番号 (rowid) が、ほかの方法で書き込まれた行に使われています: " +
+                            info->def.name + " (" + db->location() +
+                            ")。サーバーの管理者に、表の行番号を進めてもらってください。");
+                    use->reset();
+                    bindRow();
+                }
+                rowid = use->columnInt(0);
+            }
         } catch (const KeyViolation&) {
-            throw KeyViolation(info->def.name);
+            throw KeyViolation(info->def.name, self);
         }
     }
     ++*counter;
@@ -230,7 +247,7 @@ void Table::Impl::writeUpdate() {
         try {
             use->step();
         } catch (const KeyViolation&) {
-            throw KeyViolation(info->def.name);
+            throw KeyViolation(info->def.name, self);
         }
         written = use->changes();
     }

@@ -30,8 +30,10 @@
 namespace db {
 
 struct Table::Impl {
-    static constexpr int kFirstChunk = 16;  // rows fetched by first()/last(); a walk grows it
-    static constexpr int kSeekChunk = 4;    // rows fetched by findKey, locate and the like
+    static constexpr int kFirstChunk = 16;
+    // Tries of a server insert whose row ids are taken by rows written with ids of their own.
+    static constexpr int kRowIdTries = 100;  // rows fetched by first()/last(); a walk grows it
+    static constexpr int kSeekChunk = 4;     // rows fetched by findKey, locate and the like
     static constexpr int kMaxChunk = 256;
     // On a server every fetch is a round trip, which costs far more than the rows it brings: a
     // seek or a first() fetches as many rows as a guide or a list shows at once.

@@ -254,8 +254,10 @@ std::shared_ptr<const TableInfo> makeTableInfo(const TableDef& def, bool server)
         params += (i ? ", ?" : "?") + std::to_string(i + 1);
     }
     info->insertSql = "INSERT INTO " + info->quoted + "(" + cols + ") VALUES(" + params + ")";
+    // A row id taken already (a row written with an id of its own, ahead of the numbering) gives no
+    // row and no error: the insert is run again, with the next id.
     if (server)
-        info->insertSql += " RETURNING rowid";
+        info->insertSql += " ON CONFLICT (rowid) DO NOTHING RETURNING rowid";
     std::size_t size = 8;
     while (size < info->columns.size() * 2)
         size *= 2;

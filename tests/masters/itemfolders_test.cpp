@@ -530,6 +530,12 @@ TEST_F(ServerFolders, AnItemMasterAddressIsStoredAsEnteredAndOpened) {
     EXPECT_EQ(dbm_->AliasToFolder("ZOLTHIN6"), address);
 }
 
+// What the closing message of a new item master says to a role that may create tables when the
+// masters' address names no other role.
+const std::string kDailyRoleNote =
+    "\r\n毎日の作業には、表を作成できない担当者のﾛｰﾙを使います。品名ﾏｽﾀ管理で、この場所のﾕｰｻﾞｰを担当者"
+    "のﾛｰﾙに変えてください。";
+
 // 新規作成 (ｻｰﾊﾞｰ): the new item master gets its row in the list, the message says where it was made
 // and under which code, and the same address again adds no second row.
 TEST_F(ServerFolders, ANewItemMasterOnTheServerIsListedAndSaid) {
@@ -546,7 +552,8 @@ TEST_F(ServerFolders, ANewItemMasterOnTheServerIsListedAndSaid) {
     EXPECT_EQ(messageTexts(), (std::vector<std::string>{"\r\n品名ﾏｽﾀを作成しました。\r\n" + address +
                                                         "\r\n品名ﾏｽﾀ管理に ｺｰﾄﾞ 3 「" + schema +
                                                         "」 として追加しました。使うときは品名ﾏｽﾀの切り替えで"
-                                                        "選んでください。"}));
+                                                        "選んでください。" +
+                                                        kDailyRoleNote}));
     EXPECT_EQ(w.Combo2->count(), 3);
 
     messages_.clear();
@@ -556,8 +563,8 @@ TEST_F(ServerFolders, ANewItemMasterOnTheServerIsListedAndSaid) {
     settle();
     ASSERT_EQ(messages_.size(), 2u);
     EXPECT_EQ(messages_[0].text, "品名ﾏｽﾀが既に存在します。この品名ﾏｽﾀの内容を全て削除しますか？");
-    EXPECT_EQ(messages_[1].text,
-              "\r\n品名ﾏｽﾀを作成しました。\r\n" + address + "\r\n品名ﾏｽﾀ管理の ｺｰﾄﾞ 3 の場所です。");
+    EXPECT_EQ(messages_[1].text, "\r\n品名ﾏｽﾀを作成しました。\r\n" + address +
+                                     "\r\n品名ﾏｽﾀ管理の ｺｰﾄﾞ 3 の場所です。" + kDailyRoleNote);
     EXPECT_EQ(w.TblHik.recordCount(), 3);
 
     // A role that may only read and write rows is told which role may, and nothing is listed.
@@ -576,6 +583,49 @@ TEST_F(ServerFolders, ANewItemMasterOnTheServerIsListedAndSaid) {
               std::string::npos)
         << messages_[0].text;
     EXPECT_EQ(w.TblHik.recordCount(), 3);
+}
+
+// 新規作成 (ｻｰﾊﾞｰ) by the administrator on a workstation whose masters are at the estimators' role:
+// the user types the administrator's role into the dialog, and is offered to list the new item
+// master under the estimators' role ("はい") or as typed ("いいえ").
+TEST_F(ServerFolders, ANewItemMasterMadeByTheAdministratorIsOfferedToTheEstimatorsRole) {
+    std::string estimators = master_;
+    estimators.replace(estimators.find("zolt@"), 5, "clerk@");
+    dbm_->Session1.modifyAlias("ZOLTTBL6", estimators);
+    TFrmHin& w = window(masters::ItemMasterPage::Folders);
+    for (const ui::Answer answer : {ui::Answer::Yes, ui::Answer::No}) {
+        const std::string schema = db::Location::parse(PgServer::shared().freshUri("hina")).schema();
+        const std::string made = asComposed(db::Location::parse(master_).withSchema(schema).kept());
+        const std::string daily = asComposed(db::Location::parse(estimators).withSchema(schema).kept());
+        std::string startedFrom;
+        onDialog<core::ServerAddressDialog>([&](core::ServerAddressDialog& d) {
+            startedFrom = d.address();
+            d.EdUser->setFocus();
+            d.EdUser->selectAll();
+            QTest::keyClicks(d.EdUser, QStringLiteral("zolt"));
+            d.EdSchema->setFocus();
+            d.EdSchema->selectAll();
+            QTest::keyClicks(d.EdSchema, QString::fromStdString(schema));
+            QTest::mouseClick(d.BtnOk, Qt::LeftButton);
+        });
+        messages_.clear();
+        answer_ = answer;
+        QTest::mouseClick(w.BtnCreSrv, Qt::LeftButton);
+        settle();
+        EXPECT_EQ(core::ParseServerAddress(startedFrom)->user, "clerk");
+        EXPECT_TRUE(masters::FolderHasItemMaster(made));
+        ASSERT_EQ(messages_.size(), 2u) << messageTexts().front();
+        EXPECT_EQ(messages_[0].text,
+                  "\r\n品名ﾏｽﾀを作成しました。\r\n" + made +
+                      "\r\nﾛｰﾙ zolt は表を作成できるﾛｰﾙです。毎日の作業には担当者のﾛｰﾙを使います。"
+                      "\r\n品名ﾏｽﾀ管理には、ﾏｽﾀの場所と同じﾛｰﾙ clerk で登録しますか？");
+        const std::string listed = answer == ui::Answer::Yes ? daily : made;
+        const int code = w.TblHik.recordCount();
+        EXPECT_EQ(storedPath(code), listed);
+        EXPECT_TRUE(messages_[1].text.starts_with("\r\n品名ﾏｽﾀを作成しました。\r\n" + listed +
+                                                  "\r\n品名ﾏｽﾀ管理に ｺｰﾄﾞ " + std::to_string(code)))
+            << messages_[1].text;
+    }
 }
 
 }  // namespace

@@ -93,6 +93,21 @@ TEST_F(OfficeSettings, TheAddressDialogBuildsTheAddressAndTestsIt) {
         << messages_[0];
     EXPECT_NE(messages_[0].find("nobody-listens"), std::string::npos);
 
+    // The client key's password typed among the options: neither shown, tried, nor taken.
+    messages_.clear();
+    typeInto(dialog.EdOptions, "&sslpassword=K3yS3cr3t");
+    EXPECT_EQ(dialog.LbAddress->text().toStdString().find("K3yS3cr3t"), std::string::npos);
+    QTest::mouseClick(dialog.BtnTest, Qt::LeftButton);
+    QTest::mouseClick(dialog.BtnOk, Qt::LeftButton);
+    EXPECT_FALSE(dialog.isHidden() && dialog.result() == QDialog::Accepted);
+    ASSERT_EQ(messages_.size(), 2u);
+    for (const std::string& message : messages_) {
+        EXPECT_NE(message.find("ﾊﾟｽﾜｰﾄﾞは書けません"), std::string::npos) << message;
+        EXPECT_EQ(message.find("K3yS3cr3t"), std::string::npos) << message;
+    }
+    dialog.EdOptions->clear();
+    typeInto(dialog.EdOptions, "connect_timeout=2");
+
     // A database name is needed before OK takes it.
     messages_.clear();
     dialog.EdDatabase->clear();

@@ -33,6 +33,7 @@
 #include "platform/db/database.h"
 #include "platform/db/errors.h"
 #include "platform/db/location.h"
+#include "platform/db/pgconn.h"
 #include "platform/ui/application.h"
 #include "platform/ui/messagebox.h"
 #include "tests/support/answeredboxes.h"
@@ -400,26 +401,68 @@ TEST_F(Workstations, TheOtherWindowIsRefusedAChangeMadeHere) {
     EXPECT_EQ(storedName(3), "Aa");
 }
 
-TEST_F(Workstations, TheSameNewCodeOnTwoWorkstationsGivesTheDuplicateMessage) {
+// A new code the other workstation posted after this window read its list (the user sees it free):
+// the post says so, naming the row as stored and what was typed, and offers to read the list again;
+// "いいえ" keeps the typed row for another code, "はい" reads the list and stands on the stored row.
+// A code the list shows gets the master's duplicate-code message. The same in the other window.
+TEST_F(Workstations, ACodePostedElsewhereFirstIsSaidAndTheListReadAgain) {
     masters::TFrmTani& w = window();
     EXPECT_EQ(otherAdds(5, "kg"), "");
     EXPECT_EQ(storedName(5), "kg");
-    w.TblTani.append();
-    w.TblTani.field("fCode").setInteger(5);
-    w.TblTani.field("fMei").setString("t");
+    const auto typeNewRow = [&w](const std::string& code, const std::string& name) {
+        QTest::mouseClick(w.DBNavigator1->button(masters::DBNavigator::nbInsert), Qt::LeftButton);
+        QApplication::processEvents();
+        for (const std::string& keys : {code, std::string("\t"), name}) {
+            if (keys == "\t") {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            } else {
+                QTest::keyClicks(QApplication::focusWidget(), QString::fromStdString(keys));
+            }
+            QApplication::processEvents();
+        }
+    };
+    const std::string elsewhere =
+        "\r\n単位 ｺｰﾄﾞ 5 「kg」 は、他のﾜｰｸｽﾃｰｼｮﾝで登録されています。\r\n入力した内容 「t」 "
+        "は登録されていません。"
+        "\r\n一覧を読み直しますか？";
+    answer_ = ui::Answer::No;
+    typeNewRow("5", "t");
     post();
-    ASSERT_EQ(messages_.size(), 1u);
-    EXPECT_EQ(messages_[0], "\r\nｺｰﾄﾞ番号が重複しています");
+    EXPECT_EQ(messages_, std::vector<std::string>{elsewhere});
+    EXPECT_EQ(w.TblTani.state(), db::TableState::Insert);
+    EXPECT_EQ(w.TblTani.field("fCode").asInteger(), 5);
+    EXPECT_EQ(w.TblTani.field("fMei").asString(), "t");
     EXPECT_EQ(storedName(5), "kg");
-    // And the other way round: its add of a code this workstation posted first. Its new row stays
-    // in its window for the user to correct.
-    w.TblTani.cancel();
-    w.TblTani.append();
-    w.TblTani.field("fCode").setInteger(7);
-    w.TblTani.field("fMei").setString("t");
+
+    messages_.clear();
+    answer_ = ui::Answer::Yes;
     post();
-    EXPECT_EQ(messages_.size(), 1u);
-    EXPECT_EQ(otherAdds(7, "z"), "box: |ｺｰﾄﾞ番号が重複しています\n");
+    EXPECT_EQ(messages_, std::vector<std::string>{elsewhere});
+    QApplication::processEvents();
+    EXPECT_EQ(w.TblTani.state(), db::TableState::Browse);
+    EXPECT_EQ(w.TblTani.field("fCode").asInteger(), 5);
+    EXPECT_EQ(w.TblTani.field("fMei").asString(), "kg");
+    TZEGrid& grid = *w.DBGrd1;
+    ASSERT_EQ(grid.model()->rowCount(), 5);
+    EXPECT_EQ(grid.model()->index(4, 1).data().toString().toStdString(), "kg");
+
+    // A code the list shows: the master's own message, the typed row kept.
+    messages_.clear();
+    typeNewRow("3", "u");
+    post();
+    EXPECT_EQ(messages_, std::vector<std::string>{"\r\nｺｰﾄﾞ番号が重複しています"});
+    EXPECT_EQ(w.TblTani.state(), db::TableState::Insert);
+    w.TblTani.cancel();
+
+    // And the other way round: its add of a code this workstation posted after its list was read.
+    messages_.clear();
+    typeNewRow("7", "t");
+    post();
+    EXPECT_TRUE(messages_.empty()) << messages_.front();
+    EXPECT_EQ(otherWindow()("answer no"), "");
+    EXPECT_EQ(otherAdds(7, "z"),
+              "box: |単位 ｺｰﾄﾞ 7 「t」 は、他のﾜｰｸｽﾃｰｼｮﾝで登録されています。|入力した内容 「z」 "
+              "は登録されていません。|一覧を読み直しますか？\n");
     EXPECT_EQ(otherWindow()("state"), "row 4 code 7 Insert z\n");
     EXPECT_EQ(storedName(7), "t");
 }
@@ -674,12 +717,17 @@ TEST_F(Workstations, AReadWriteRoleWorksButMayNotCreateLocations) {
         masters::FolderHasItemMaster(db::Location::parse(location_).withSchema("hin" + schema).kept()));
 }
 
-// The README's statements, run as an office's administrator runs them: the day-to-day role does
-// ze80's work with rows and is refused everything else it could change the office with.
-TEST(OfficeRoles, TheReadmesDayToDayRoleWorksWithRowsAndIsRefusedTheRest) {
+// The README's statements, run once in this test program as an office's administrator runs them,
+// and the masters made by its administrator's role. Returns the address part that follows the
+// user ("/ze80office?host=...").
+std::string ReadmeOffice() {
+    static std::string socket;
+    if (!socket.empty()) {
+        return socket;
+    }
     PgServer& server = PgServer::shared();
     std::ifstream readme(ZOLT_README);
-    ASSERT_TRUE(readme.good());
+    EXPECT_TRUE(readme.good());
     std::vector<std::string> statements;
     for (std::string line; std::getline(readme, line);) {
         if (statements.empty() && line.find("CREATE ROLE ze_admin") == std::string::npos) {
@@ -690,7 +738,7 @@ TEST(OfficeRoles, TheReadmesDayToDayRoleWorksWithRowsAndIsRefusedTheRest) {
         }
         statements.push_back(line.substr(line.find_first_not_of(' ')));
     }
-    ASSERT_GE(statements.size(), 8u);
+    EXPECT_GE(statements.size(), 8u);
     std::string database = "postgres";
     for (std::string statement : statements) {
         if (statement.starts_with("\\c ")) {
@@ -699,15 +747,42 @@ TEST(OfficeRoles, TheReadmesDayToDayRoleWorksWithRowsAndIsRefusedTheRest) {
         }
         // The passwords are the administrator's to choose; this server trusts its socket.
         if (const auto at = statement.find(" PASSWORD "); at != std::string::npos) {
-            statement.erase(at, statement.find(';') - at);
+            statement.erase(at, statement.find_first_of(" ;", at + 11) - at);
         }
         server.psql(statement, database);
     }
-    const std::string socket = "/ze80office?host=" + server.folder().string();
+    socket = "/ze80office?host=" + server.folder().string();
     const std::string admin = "postgresql://ze_admin@" + socket + "&schema=master";
-    const std::string clerk = "postgresql://ze_clerk@" + socket + "&schema=master";
     core::CreateMissingTables(*db::Database::open(admin), core::masterTableDefs());
     core::CreateMissingTables(*db::Database::open(admin), core::itemMasterTableDefs());
+    return socket;
+}
+
+// A statement run on a connection of its own as `role` (with connection `options`, "name=value"):
+// its SQLSTATE ("" when it succeeded).
+std::string RunAs(const std::string& role, const std::string& sql, const std::string& options = {}) {
+    PGconn* conn = PQconnectdb(
+        ("postgresql://" + role + "@" + ReadmeOffice() + (options.empty() ? "" : "&" + options)).c_str());
+    if (PQstatus(conn) != CONNECTION_OK) {
+        ADD_FAILURE() << PQerrorMessage(conn);
+        PQfinish(conn);
+        return "connection";
+    }
+    PGresult* res = PQexec(conn, sql.c_str());
+    const char* state = PQresultErrorField(res, PG_DIAG_SQLSTATE);
+    std::string out =
+        PQresultStatus(res) == PGRES_FATAL_ERROR ? std::string(state != nullptr ? state : "?") : "";
+    PQclear(res);
+    PQfinish(conn);
+    return out;
+}
+
+// The README's statements: the day-to-day role does ze80's work with rows and is refused
+// everything else it could change the office with.
+TEST(OfficeRoles, TheReadmesDayToDayRoleWorksWithRowsAndIsRefusedTheRest) {
+    PgServer& server = PgServer::shared();
+    const std::string socket = ReadmeOffice();
+    const std::string clerk = "postgresql://ze_clerk@" + socket + "&schema=master";
 
     const fs::path root = testsupport::FreshTestFolder("officeroles-");
     OtherWorkstation station(root, clerk);
@@ -736,6 +811,13 @@ TEST(OfficeRoles, TheReadmesDayToDayRoleWorksWithRowsAndIsRefusedTheRest) {
              std::string("CREATE SCHEMA other"),
              std::string("CREATE OR REPLACE FUNCTION master.zolt_key(t text) RETURNS bytea LANGUAGE sql "
                          "AS 'SELECT NULL::bytea'"),
+             // The row ids are the server's.
+             "INSERT INTO " + units + "(\"fCode\", \"fMei\", rowid) VALUES (90, 'x', 100000)",
+             "UPDATE " + units + " SET rowid = rowid + 100000",
+             // No estimator changes another's role, or the group's.
+             std::string("ALTER ROLE ze_admin SET default_transaction_read_only = on"),
+             std::string("ALTER ROLE ze_estimators SET default_transaction_read_only = on"),
+             std::string("ALTER ROLE ze_admin PASSWORD 'x'"),
          }) {
         SCOPED_TRACE(sql);
         PGresult* res = PQexec(conn, sql.c_str());
@@ -752,6 +834,111 @@ TEST(OfficeRoles, TheReadmesDayToDayRoleWorksWithRowsAndIsRefusedTheRest) {
         EXPECT_NE(PQstatus(elsewhere), CONNECTION_OK);
         PQfinish(elsewhere);
     }
+    std::error_code ec;
+    fs::remove_all(root, ec);
+}
+
+// One estimator's login sets careless defaults of its own: its own plain sessions get them, but
+// ze80's connections set what their posts rely on, on that login's workstation and every other.
+TEST(OfficeRoles, ALoginsOwnRoleSettingsChangeNothingForPosts) {
+    const std::string socket = ReadmeOffice();
+    PgServer& server = PgServer::shared();
+    server.psql("CREATE ROLE ze_sato LOGIN IN ROLE ze_estimators", "postgres");
+    struct Reset {
+        ~Reset() {
+            PgServer::shared().psql("ALTER ROLE ze_clerk RESET ALL", "postgres");
+            PgServer::shared().psql("DROP ROLE ze_sato", "postgres");
+        }
+    } reset;
+    struct Setting {
+        const char* name;
+        const char* careless;  // what the login sets for itself
+        const char* layer;     // what ze80's connections have all the same
+    } const settings[] = {
+        {"default_transaction_read_only", "on", "off"},
+        {"statement_timeout", "1", "0"},
+        {"synchronous_commit", "off", "on"},
+        {"lock_timeout", "1", "0"},
+        {"idle_in_transaction_session_timeout", "1", "0"},
+        {"default_transaction_isolation", "'serializable'", "read committed"},
+        {"search_path", "public", "\"master\""},
+        {"idle_session_timeout", "1", "0"},
+    };
+    // In one session: the first makes the login's next sessions read-only.
+    std::string careless;
+    for (const Setting& setting : settings) {
+        careless += "ALTER ROLE ze_clerk SET " + std::string(setting.name) + " = " + setting.careless + "; ";
+    }
+    EXPECT_EQ(RunAs("ze_clerk", careless), "");
+    const std::string units = "master.\"" + std::string(core::tablefile::M6TANI) + "\"";
+    // The login's own plain sessions are refused the write now: read-only, or cut off by the timeout
+    // first. (This session keeps the idle timeout off, which would cut it before its statement.)
+    const std::string plain =
+        RunAs("ze_clerk", "INSERT INTO " + units + "(\"fCode\", \"fMei\") VALUES (95, 'x')",
+              "options=-c%20idle_session_timeout%3D0");
+    EXPECT_TRUE(plain == "25006" || plain == "57014") << plain;
+
+    for (const char* login : {"ze_clerk", "ze_sato"}) {
+        SCOPED_TRACE(login);
+        const std::string address = "postgresql://" + std::string(login) + "@" + socket + "&schema=master";
+        auto layer = db::Database::open(address, std::string("settings-") + login);
+        for (const Setting& setting : settings) {
+            EXPECT_EQ(layer->server().value("SHOW " + std::string(setting.name)), setting.layer)
+                << setting.name;
+        }
+        // Posts through a workstation of this login: added, changed, deleted.
+        const fs::path root = testsupport::FreshTestFolder("officesettings-");
+        OtherWorkstation station(root, address);
+        EXPECT_EQ(station.run("unit-add 96 kg"), "ok\n");
+        EXPECT_EQ(station.run("unit-name 96 kgs"), "ok\n");
+        EXPECT_NE(station.run("units").find("96 kgs\n"), std::string::npos);
+        EXPECT_EQ(station.run("unit-delete 96"), "ok\n");
+        std::error_code ec;
+        fs::remove_all(root, ec);
+    }
+}
+
+// Rows written with row ids of their own: an estimator cannot (not even on tables of an office whose
+// rights were granted on whole tables before, once ze80 ran as the administrator), and the rows
+// a role that may write leaves ahead of the numbering do not make new codes duplicates.
+TEST(OfficeRoles, RowsWrittenWithChosenIdsLeaveNewCodesPostable) {
+    const std::string socket = ReadmeOffice();
+    PgServer& server = PgServer::shared();
+    const std::string units = "master.\"" + std::string(core::tablefile::M6TANI) + "\"";
+    // `count` rows with codes from `code` and the ids the numbering gives next.
+    const auto ahead = [&units](int code, int count) {
+        return "INSERT INTO " + units + "(\"fCode\", \"fMei\", rowid) SELECT " + std::to_string(code) +
+               " + i, 'c', (SELECT greatest(max(rowid), "
+               "coalesce(pg_sequence_last_value(pg_get_serial_sequence('" +
+               units + "', 'rowid')::regclass), 0)) FROM " + units + ") + i FROM generate_series(1, " +
+               std::to_string(count) + ") i";
+    };
+    const std::string chosen =
+        "INSERT INTO " + units + "(\"fCode\", \"fMei\", rowid) VALUES (300, 'c', 100000)";
+    EXPECT_EQ(RunAs("ze_clerk", chosen), "42501");
+    // An office set up before with rights on whole tables: the administrator's ze80 narrows them.
+    server.psql("GRANT INSERT, UPDATE ON ALL TABLES IN SCHEMA master TO ze_estimators", "ze80office");
+    EXPECT_EQ(RunAs("ze_clerk", "UPDATE " + units + " SET rowid = rowid WHERE false"), "");
+    db::Database::open("postgresql://ze_admin@" + socket + "&schema=master", "narrowing");
+    EXPECT_EQ(RunAs("ze_clerk", "UPDATE " + units + " SET rowid = rowid WHERE false"), "42501");
+    EXPECT_EQ(RunAs("ze_clerk", chosen), "42501");
+
+    // Written by the owner, ahead of the numbering: the new codes take the next free ids.
+    EXPECT_EQ(RunAs("ze_admin", ahead(300, 5)), "");
+    const fs::path root = testsupport::FreshTestFolder("officerowids-");
+    OtherWorkstation station(root, "postgresql://ze_clerk@" + socket + "&schema=master");
+    for (int code = 401; code <= 407; ++code) {
+        EXPECT_EQ(station.run("unit-add " + std::to_string(code) + " n"), "ok\n") << code;
+    }
+    EXPECT_EQ(station.run("unit-add 401 n"), "duplicate: ｺｰﾄﾞ番号が重複しています\n");
+    // Far ahead: the post says what happened, never that the code is a duplicate.
+    server.psql(ahead(500, 200), "ze80office");
+    const std::string refused = station.run("unit-add 408 n");
+    EXPECT_TRUE(refused.starts_with("error: 新しい行の番号 (rowid) が")) << refused;
+    EXPECT_EQ(station.run("units").find("408 "), std::string::npos);
+    server.psql("SELECT setval(pg_get_serial_sequence('" + units + "', 'rowid'), max(rowid)) FROM " + units,
+                "ze80office");
+    EXPECT_EQ(station.run("unit-add 408 n"), "ok\n");
     std::error_code ec;
     fs::remove_all(root, ec);
 }

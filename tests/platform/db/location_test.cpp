@@ -14,7 +14,21 @@ namespace {
 
 using Problem = db::Location::Problem;
 
-// The password the client library itself reads from `text`; empty for none or an unreadable text.
+// Whether the client library marks option `keyword` as secret (a dialog would show it as "*").
+bool librarySecret(std::string_view keyword) {
+    PQconninfoOption* defaults = PQconndefaults();
+    bool secret = false;
+    for (PQconninfoOption* o = defaults; o && o->keyword; ++o)
+        if (keyword == o->keyword)
+            secret =
+                o->dispchar != nullptr && std::string_view(o->dispchar).find('*') != std::string_view::npos;
+    if (defaults)
+        PQconninfoFree(defaults);
+    return secret;
+}
+
+// The secret the client library itself reads from `text` (the value of an option it marks as
+// secret); empty for none or an unreadable text.
 std::string libraryPassword(const std::string& text) {
     char* error = nullptr;
     PQconninfoOption* options = PQconninfoParse(text.c_str(), &error);
@@ -22,7 +36,7 @@ std::string libraryPassword(const std::string& text) {
         PQfreemem(error);
     std::string password;
     for (PQconninfoOption* o = options; o && o->keyword; ++o)
-        if (std::string_view(o->keyword) == "password" && o->val)
+        if (o->val && *o->val && librarySecret(o->keyword))
             password = o->val;
     if (options)
         PQconninfoFree(options);
@@ -80,7 +94,18 @@ TEST(LocationAddress, WhateverTheLibraryTakesForAPasswordIsRefusedAndNeverShown)
         {"  postgres://u:S3cr3t@h/db?schema=master  ", "S3cr3t", false, Problem::Password},
         {"POSTGRESQL://h/db?Schema=m&password=S3cr3t", "S3cr3t", false, Problem::Password},
         {"postgresql://u:S3%zzcr3t@h/db", "S3%zzcr3t", false, Problem::Unreadable},
+        // The client key's password is as secret to the library as the password.
+        {"postgresql://h/db?sslpassword=S3cr3t&sslkey=%2Fk", "S3cr3t", true, Problem::Password},
+        {"postgresql://h/db?schema=master&sslpassword=S3cr3t", "S3cr3t", false, Problem::Password},
+        {"postgresql://h/db?ssl%70assword=S3cr3t", "S3cr3t", true, Problem::Password},
+        {"postgresql://h/db?sslpassword=S3cr3t&sslpassword=", "S3cr3t", false, Problem::Password},
+        {"postgresql://h/?dbname=host%3Dh%20sslpassword%3DS3cr3t", "S3cr3t", false, Problem::Password},
+        {"host=h sslpassword=S3cr3t dbname=db", "S3cr3t", true, Problem::Password},
+        {"postgresql://h/db?SSLPASSWORD=S3cr3t", "S3cr3t", false, Problem::Unreadable},
     };
+    // The library of this build marks the key's password as secret, so the cases above test it.
+    ASSERT_TRUE(librarySecret("sslpassword"));
+    ASSERT_FALSE(librarySecret("sslkey"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         const db::Location l = db::Location::parse(c.text);
