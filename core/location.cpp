@@ -24,12 +24,12 @@ std::string AbsoluteLocation(const std::filesystem::path& programFolder, std::st
     return db::Location::parse(p.lexically_normal().string()).kept();
 }
 
-std::optional<ServerAddress> ParseServerAddress(std::string_view address) {
+std::optional<ServerAddressParts> ParseServerAddress(std::string_view address) {
     const db::Location location = db::Location::parse(address);
     if (!location.isServer() || location.problem() == db::Location::Problem::Unreadable) {
         return std::nullopt;
     }
-    ServerAddress parts;
+    ServerAddressParts parts;
     parts.schema = location.schema();
     for (const auto& [key, value] : location.settings()) {
         if (key == "host") {
@@ -50,7 +50,7 @@ std::optional<ServerAddress> ParseServerAddress(std::string_view address) {
     return parts;
 }
 
-std::string ComposeServerAddress(const ServerAddress& parts) {
+std::string ComposeServerAddress(const ServerAddressParts& parts) {
     std::string out = "postgresql://";
     if (!parts.user.empty()) {
         out += db::encodedAddressPart(parts.user) + "@";

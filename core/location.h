@@ -23,7 +23,7 @@ std::string AbsoluteLocation(const std::filesystem::path& programFolder, std::st
 
 // The parts of a server address that the address dialog edits. `host` may be a socket folder
 // (starting with "/"); `options` keeps what the dialog does not edit ("connect_timeout=5").
-struct ServerAddress {
+struct ServerAddressParts {
     std::string host;
     std::string port;
     std::string database;
@@ -31,13 +31,13 @@ struct ServerAddress {
     std::string schema;
     std::string sslmode;
     std::string options;
-    bool operator==(const ServerAddress&) const = default;
+    bool operator==(const ServerAddressParts&) const = default;
 };
 
 // The parts of `address`; nullopt when it is no server address or cannot be read.
-std::optional<ServerAddress> ParseServerAddress(std::string_view address);
+std::optional<ServerAddressParts> ParseServerAddress(std::string_view address);
 // The address of `parts` (never a password: the parts hold none).
-std::string ComposeServerAddress(const ServerAddress& parts);
+std::string ComposeServerAddress(const ServerAddressParts& parts);
 
 // Why `text` cannot be kept as a server address: a password in it by any spelling the connection
 // library reads (the settings file is readable by everyone of the workstation; passwords belong in

@@ -17,7 +17,7 @@ std::string SettingsFile::read(std::string_view key) const {
 
 // The settings dialog stores every folder it edits with a trailing separator.
 void SettingsFile::writeFolder(std::string_view key, std::string_view folder) {
-    ini_.writeString(kPathSection, key, withTrailingSeparator(folder));
+    ini_.writeString(kPathSection, key, db::Location::parse(folder).kept());
 }
 
 std::string SettingsFile::AliasIni() const {
@@ -57,15 +57,6 @@ std::string SettingsFile::HbkDir() const {
 }
 void SettingsFile::setHbkDir(std::string_view folder) {
     writeFolder("HbkDir", folder);
-}
-
-std::string withTrailingSeparator(std::string_view folder) {
-    std::string out(folder);
-    // A server address names no folder: a "/" would become part of its last option.
-    if (!out.empty() && out.back() != '/' && !db::Location::parse(out).isServer()) {
-        out += '/';
-    }
-    return out;
 }
 
 }  // namespace core

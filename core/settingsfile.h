@@ -48,8 +48,4 @@ private:
     settings::IniFile ini_;
 };
 
-// `folder` with a trailing "/" added unless it already ends in one; the empty text and a server
-// address (core/location.h) stay as they are.
-std::string withTrailingSeparator(std::string_view folder);
-
 }  // namespace core

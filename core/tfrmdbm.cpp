@@ -202,7 +202,7 @@ std::string TFrmDbm::absoluteFolder(std::string_view folder) const {
     if (p.is_relative()) {
         p = env_.programFolder / p;
     }
-    return withTrailingSeparator(p.lexically_normal().string());
+    return db::Location::parse(p.lexically_normal().string()).kept();
 }
 
 // An empty folder would make the tables' folder the root of the file system: refused, as is a
@@ -306,7 +306,7 @@ void TFrmDbm::settleItemMaster(const std::string& candidate) {
     std::error_code ec;
     if (!trimmed.empty() && std::filesystem::is_directory(absoluteFolder(trimmed), ec)) {
         Session2.setNetFileDir(candidate);
-        Session2.setPrivateDir(withTrailingSeparator(env_.programFolder.string()));
+        Session2.setPrivateDir(db::Location::parse(env_.programFolder.string()).kept());
         Session2.modifyAlias(kAliasHin, absoluteFolder(candidate));
     } else {
         showError(std::string(kItemMasterMissing) + "\r\n" + candidate);
@@ -367,7 +367,7 @@ std::string TFrmDbm::AliasToFolder(std::string_view alias) const {
     if (!session->isAlias(alias)) {
         return {};
     }
-    return withTrailingSeparator(session->aliasFolder(alias));
+    return db::Location::parse(session->aliasFolder(alias)).kept();
 }
 
 }  // namespace core

@@ -63,14 +63,6 @@ void copyLoadFiles(const fs::path& source, const fs::path& destination) {
 
 }  // namespace
 
-std::string WithTrailingSlash(std::string_view folder) {
-    std::string out(folder);
-    if (!out.empty() && out.back() != '/' && !db::Location::parse(out).isServer()) {
-        out += '/';
-    }
-    return out;
-}
-
 bool SameFolder(std::string_view a, std::string_view b) {
     if (a.empty() || b.empty()) {
         return false;
@@ -161,7 +153,7 @@ std::string ItemMasterNotCreated(std::string_view location, const std::exception
                        core::ServerFailureReason(error);
     if (core::IsCreateRefused(error)) {
         // The role that may is the one that owns the office's database: it put the office there.
-        const std::optional<core::ServerAddress> parts = core::ParseServerAddress(location);
+        const std::optional<core::ServerAddressParts> parts = core::ParseServerAddress(location);
         const std::string role = parts && !parts->user.empty() ? parts->user : "(ﾛｸﾞｲﾝ名)";
         const std::string database = parts ? parts->database : std::string();
         text += "\r\nﾛｰﾙ " + role +

@@ -14,8 +14,6 @@ namespace masters {
 
 inline constexpr std::string_view kPriceLoadFiles[2] = {"hinload_KB.dat", "hinload_SK.dat"};
 
-// A folder text ending in "/" (the empty text stays empty).
-std::string WithTrailingSlash(std::string_view folder);
 // Whether two folder texts name the same folder (trailing "/", "..", symbolic links).
 bool SameFolder(std::string_view a, std::string_view b);
 // Whether the folder's database holds the table; no database is created by asking.

@@ -97,11 +97,11 @@ TFrmFld2::TFrmFld2(QWidget* parent, std::string currentFolder)
 }
 
 std::string TFrmFld2::Source() const {
-    return sourceServer_.empty() ? WithTrailingSlash(DList1->Directory()) : sourceServer_;
+    return sourceServer_.empty() ? db::Location::parse(DList1->Directory()).kept() : sourceServer_;
 }
 
 std::string TFrmFld2::Destination() const {
-    return destinationServer_.empty() ? WithTrailingSlash(DList2->Directory()) : destinationServer_;
+    return destinationServer_.empty() ? db::Location::parse(DList2->Directory()).kept() : destinationServer_;
 }
 
 void TFrmFld2::setSourceServer(std::string address) {
@@ -148,7 +148,7 @@ void TFrmFld2::Button1Click() {
 }
 
 void TFrmFld2::Button3Click() {
-    std::string folder = WithTrailingSlash(DList2->Directory());
+    std::string folder = db::Location::parse(DList2->Directory()).kept();
     const std::optional<std::string> entered =
         ui::inputBox("新規ﾌｫﾙﾀﾞ作成", "ﾌｫﾙﾀﾞ名を入力して下さい", folder);
     if (!entered) {

@@ -384,7 +384,7 @@ TFrmHin::TFrmHin(core::TFrmDbm& dbm, QWidget* parent)
         // entered (a "/" would become part of its schema's name).
         const db::Field path = t.field("fPath");
         const std::string text = path.asString();
-        if (const std::string kept = WithTrailingSlash(text); kept != text) {
+        if (const std::string kept = db::Location::parse(text).kept(); kept != text) {
             path.setString(kept);
         }
     };
@@ -458,9 +458,9 @@ TFrmHin::~TFrmHin() {
 // The folder of the files that go with the item master (its column layout). An item master on a
 // server has none: the work folder's are used.
 std::filesystem::path TFrmHin::itemFolder() const {
-    const std::string location = dbm_.AliasToFolder(core::kAliasHin);
-    return db::Location::parse(location).isServer() ? std::filesystem::path()
-                                                    : std::filesystem::path(location);
+    return db::Location::parse(dbm_.AliasToFolder(core::kAliasHin))
+        .filesFolder()
+        .value_or(std::filesystem::path());
 }
 
 std::filesystem::path TFrmHin::workFolder() const {

@@ -84,7 +84,7 @@ std::string TFrmHin::CurrentMasterFolder() {
     if (!list.locate("fCD", *current) || list.field("fPath").isNull()) {
         return {};
     }
-    return WithTrailingSlash(list.field("fPath").asString());
+    return db::Location::parse(list.field("fPath").asString()).kept();
 }
 
 void TFrmHin::ShowCurrentMaster() {
@@ -142,7 +142,7 @@ void TFrmHin::Combo2Change() {
         hik_.open();
         const int number = codeOfChoice(Combo2->currentText());
         if (hik_.locate("fCD", number) && !hik_.field("fPath").isNull()) {
-            const std::string folder = WithTrailingSlash(hik_.field("fPath").asString());
+            const std::string folder = db::Location::parse(hik_.field("fPath").asString()).kept();
             const std::string name = hik_.field("fMei").asString();
             std::string unreachable;
             const auto has = [&](std::string_view table) {
@@ -211,7 +211,7 @@ void TFrmHin::Button3Click() {
         return;
     }
     hik_.edit();
-    hik_.field("fPath").setString(WithTrailingSlash(folder));
+    hik_.field("fPath").setString(db::Location::parse(folder).kept());
 }
 
 void TFrmHin::BtnSrvPathClick() {
@@ -244,7 +244,7 @@ void TFrmHin::TblHikAfterPost() {
     if (!current || hik_.isEmpty() || hik_.field("fCD").asInteger() != *current) {
         return;
     }
-    PointItemMasterAlias(core::kAliasHin, WithTrailingSlash(hik_.field("fPath").asString()));
+    PointItemMasterAlias(core::kAliasHin, db::Location::parse(hik_.field("fPath").asString()).kept());
     if (set1_) {
         set1_->FormCreate();
     }
@@ -260,7 +260,7 @@ void TFrmHin::BtnCreClick() {
     if (dialog.exec() != QDialog::Accepted) {
         return;
     }
-    CreateMasterIn(WithTrailingSlash(dialog.DList1->Directory()));
+    CreateMasterIn(db::Location::parse(dialog.DList1->Directory()).kept());
 }
 
 void TFrmHin::BtnCreSrvClick() {

@@ -16,26 +16,7 @@ namespace {
 constexpr int kExpenseCodeMin = 1001;
 constexpr int kExpenseCodeMax = 90999;
 
-bool isSeparator(char c) {
-    return c == '/';
-}
-
 }  // namespace
-
-std::string FolderForSettingsFile(std::string_view text) {
-    if (const db::Location place = db::Location::parse(text); place.isServer()) {
-        return place.kept();
-    }
-    std::string folder(text);
-    while (!folder.empty() && isSeparator(folder.back())) {
-        folder.pop_back();
-    }
-    if (folder.empty()) {
-        // Only separators: the root was typed on purpose.
-        return text.empty() ? std::string() : std::string("/");
-    }
-    return folder + "/";
-}
 
 std::string AbsoluteFolder(const std::filesystem::path& programFolder, std::string_view folder) {
     if (folder.empty() || db::Location::parse(folder).isServer()) {
@@ -48,7 +29,7 @@ std::string AbsoluteFolder(const std::filesystem::path& programFolder, std::stri
     if (p.is_relative()) {
         p = programFolder / p;
     }
-    return FolderForSettingsFile(p.lexically_normal().string());
+    return db::Location::parse(p.lexically_normal().string()).kept();
 }
 
 std::optional<SettingsRefusal> CheckExpenseRanges(db::Table& drv) {

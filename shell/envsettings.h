@@ -15,11 +15,6 @@ class Table;
 // What the environment settings dialog checks and writes at OK, without its widgets.
 namespace shell {
 
-// A folder edit's text as the settings file keeps it: the empty text stays empty (an empty folder
-// must never become the root), any other text ends in exactly one "/"; a server address (the
-// master edit may hold one) is kept as typed, trimmed.
-std::string FolderForSettingsFile(std::string_view text);
-
 // A folder text of the settings file as an absolute folder ending in "/"; a relative one is taken
 // from `programFolder`, as the data module takes it at start-up. Empty stays empty.
 std::string AbsoluteFolder(const std::filesystem::path& programFolder, std::string_view folder);

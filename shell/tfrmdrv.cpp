@@ -33,6 +33,7 @@
 #include "estimate/estimatewindow.h"
 #include "guides/tfrmgid.h"
 #include "guides/tfrmgid2.h"
+#include "platform/db/location.h"
 #include "platform/db/table.h"
 #include "platform/text/format.h"
 #include "platform/ui/datasource.h"
@@ -595,7 +596,7 @@ void TFrmDrv::FormCreate() {
     eDatDir->setText(qs(ini.DatDir()));
     eRepDir->setText(qs(ini.RepDir()));
     const std::string hbk = ini.HbkDir();
-    eHbkDir->setText(qs(hbk.empty() ? FolderForSettingsFile(host_.programFolder.string()) : hbk));
+    eHbkDir->setText(qs(hbk.empty() ? db::Location::parse(host_.programFolder.string()).kept() : hbk));
 
     for (int n = 1; n <= 5; ++n) {
         CbMeiPat->setItemText(n, qs(record.fMeiPat(n)));
@@ -731,7 +732,7 @@ void TFrmDrv::Button3Click(QLineEdit* edit) {
         folder.pop_back();
     }
     if (core::BrowseFolder(this, folder, {})) {
-        edit->setText(qs(FolderForSettingsFile(folder)));
+        edit->setText(qs(db::Location::parse(folder).kept()));
     }
 }
 
@@ -747,7 +748,7 @@ void TFrmDrv::BtnSrvCopyClick() {
     host.masterLocation = host_.masterFolder ? host_.masterFolder() : std::string();
     if (host.masterLocation.empty()) {
         host.masterLocation =
-            AbsoluteFolder(host_.programFolder, FolderForSettingsFile(ui::str(eMstDir->text())));
+            AbsoluteFolder(host_.programFolder, db::Location::parse(ui::str(eMstDir->text())).kept());
     }
     host.itemMasters =
         host_.itemMasterLocations ? host_.itemMasterLocations() : std::vector<ItemMasterLocation>{};
@@ -829,7 +830,7 @@ void TFrmDrv::refuse(const std::string& text) {
 void TFrmDrv::Button2Click() {
     db::Table& drv = *host_.TblDrv;
     // 1. The master folder must hold the customer table before anything is written.
-    const std::string masterText = FolderForSettingsFile(ui::str(eMstDir->text()));
+    const std::string masterText = db::Location::parse(ui::str(eMstDir->text())).kept();
     const std::string master = AbsoluteFolder(host_.programFolder, masterText);
     try {
         if (const auto refusal = PrepareMasterFolder(master)) {
@@ -928,9 +929,9 @@ void TFrmDrv::Button2Click() {
     try {
         core::SettingsFile ini(host_.settingsFile);
         ini.setAliasTbl(masterText);
-        ini.setDatDir(FolderForSettingsFile(ui::str(eDatDir->text())));
-        ini.setRepDir(FolderForSettingsFile(ui::str(eRepDir->text())));
-        ini.setHbkDir(FolderForSettingsFile(ui::str(eHbkDir->text())));
+        ini.setDatDir(ui::str(eDatDir->text()));
+        ini.setRepDir(ui::str(eRepDir->text()));
+        ini.setHbkDir(ui::str(eHbkDir->text()));
     } catch (const std::exception& e) {
         ui::messageBox(std::string("\r\n") + e.what(), ui::MessageKind::Error);
         return;
@@ -1025,7 +1026,7 @@ void TFrmDrv::FormClose() {
     const std::string typed = ui::str(eDatDir->text());
     std::error_code ec;
     if (accepted_ && typed != datDirShown_ && !typed.empty() && std::filesystem::is_directory(typed, ec)) {
-        host_.setCurrentFolder(FolderForSettingsFile(typed));
+        host_.setCurrentFolder(db::Location::parse(typed).kept());
     } else {
         host_.setCurrentFolder(folderAtOpen_);
     }

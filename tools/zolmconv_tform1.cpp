@@ -31,14 +31,6 @@ QString qs(std::string_view s) {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
 
-// A server address is kept as typed: it names no folder to end in "/".
-std::string withSeparator(const std::string& folder) {
-    if (const db::Location place = db::Location::parse(folder); place.isServer()) {
-        return place.kept();
-    }
-    return !folder.empty() && folder.back() == '/' ? folder : folder + "/";
-}
-
 constexpr const char* kTargetAlias = "zolt1";
 constexpr const char* kSourceAlias = "zolt2";
 
@@ -202,9 +194,10 @@ void TForm1::BtOkClick() {
     if (EdSrc->text().isEmpty() || EdDis->text().isEmpty()) {
         return;
     }
-    const std::string source = withSeparator(EdSrc->text().toStdString());
-    const std::string target = withSeparator(EdDis->text().toStdString());
-    if (db::Location::parse(target).isServer()) {
+    const std::string source = db::Location::parse(EdSrc->text().toStdString()).kept();
+    const db::Location targetPlace = db::Location::parse(EdDis->text().toStdString());
+    const std::string target = targetPlace.kept();
+    if (targetPlace.isServer()) {
         if (const auto refusal = core::ServerAddressRefusal(target)) {
             ui::messageBox(*refusal, ui::MessageKind::Warning);
             EdDis->setFocus();
@@ -229,9 +222,9 @@ void TForm1::BtOkClick() {
             }
         }
     } catch (const std::exception& e) {
-        ui::messageBox("\r\n変換先を開けません。\r\n" + db::Location::parse(target).shown() + "\r\n" +
-                           core::ServerFailureReason(e),
-                       ui::MessageKind::Error);
+        ui::messageBox(
+            "\r\n変換先を開けません。\r\n" + targetPlace.shown() + "\r\n" + core::ServerFailureReason(e),
+            ui::MessageKind::Error);
         return;
     }
     if (!held.empty() &&

@@ -116,7 +116,7 @@ ServerAddressDialog::ServerAddressDialog(const std::string& address, QWidget* pa
 }
 
 std::string ServerAddressDialog::address() const {
-    ServerAddress parts;
+    ServerAddressParts parts;
     parts.host = trimmedText(EdHost->text());
     parts.port = trimmedText(EdPort->text());
     parts.database = trimmedText(EdDatabase->text());

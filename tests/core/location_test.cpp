@@ -26,9 +26,9 @@ TEST(Location, ServerAddressesAreKeptAsTypedAndFoldersGetTheirSeparator) {
         EXPECT_EQ(db::Location::parse(c.typed).isServer(), c.server);
         EXPECT_EQ(db::Location::parse(c.typed).kept(), c.kept);
     }
-    // The settings file's own rule for a trailing separator leaves an address alone: a "/" would
-    // become part of its last option.
-    EXPECT_EQ(core::withTrailingSeparator("postgresql://office/ze?schema=hin1"),
+    // The rule for a trailing separator leaves an address alone: a "/" would become part of its
+    // last option.
+    EXPECT_EQ(db::Location::parse("postgresql://office/ze?schema=hin1").kept(),
               "postgresql://office/ze?schema=hin1");
     EXPECT_EQ(core::AbsoluteLocation("/opt/zolt", "postgresql://h/ze"), "postgresql://h/ze");
     EXPECT_EQ(core::AbsoluteLocation("/opt/zolt", "data"), "/opt/zolt/data/");
@@ -64,7 +64,7 @@ TEST(Location, APasswordIsNeverShownNorKept) {
 
 TEST(Location, TheDialogsPartsMakeTheAddressAndBack) {
     struct Case {
-        core::ServerAddress parts;
+        core::ServerAddressParts parts;
         const char* address;
     } const cases[] = {
         {{"office", "", "ze", "", "", "", ""}, "postgresql://office/ze"},

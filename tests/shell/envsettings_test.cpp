@@ -8,6 +8,7 @@
 #include "core/schema.h"
 #include "core/tablesetup.h"
 #include "platform/db/database.h"
+#include "platform/db/location.h"
 #include "platform/db/session.h"
 #include "platform/db/table.h"
 #include "tests/support/tempdir.h"
@@ -22,7 +23,7 @@ TEST(EnvSettingsFolders, EmptyStaysEmptyAndOthersEndInOneSeparator) {
         {"", ""},  {"data", "data/"}, {"data/", "data/"}, {"data//", "data/"}, {"/srv/m", "/srv/m/"},
         {"/", "/"}};
     for (const auto& [typed, stored] : cases) {
-        EXPECT_EQ(shell::FolderForSettingsFile(typed), stored) << typed;
+        EXPECT_EQ(db::Location::parse(typed).kept(), stored) << typed;
     }
     EXPECT_EQ(shell::AbsoluteFolder("/opt/zolt", "data"), "/opt/zolt/data/");
     EXPECT_EQ(shell::AbsoluteFolder("/opt/zolt", "/srv/m"), "/srv/m/");
