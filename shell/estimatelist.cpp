@@ -1,6 +1,7 @@
 #include "shell/estimatelist.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,6 +26,7 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kUnreadableFile = "ﾌｧｲﾙを読み込めません";
 constexpr std::string_view kUnlistedFolder = "ﾌｫﾙﾀﾞの中を読めません";
+constexpr std::string_view kNotRegular = "通常のファイルではありません";
 constexpr std::string_view kBrokenListing = "ﾌｫﾙﾀﾞの中を最後まで読めません";
 
 std::int16_t int16At(std::string_view r, std::size_t at) {
@@ -125,12 +127,51 @@ std::string withTrailingSlash(std::string s) {
     return s;
 }
 
+// Why a path of a listed kind that is no readable regular file is not listed; empty when it is one.
+// A link is followed: one whose target is gone is named as such, and a pipe or device is not opened
+// (opening a pipe would wait for a writer).
+std::string notAFile(const fs::path& file) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) {
+        const int error = errno;
+        std::error_code ec;
+        if (error == ENOENT && fs::is_symlink(fs::symlink_status(file, ec))) {
+            const fs::path target = fs::read_symlink(file, ec);
+            return std::string(kUnreadableFile) + " (リンク先 " + target.string() + " がありません)";
+        }
+        return std::string(kUnreadableFile) + " (" + text::systemErrorText(error) + ")";
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return std::string(kUnreadableFile) + " (" + std::string(kNotRegular) + ")";
+    }
+    return {};
+}
+
 // The first two records of a file (or what there is of them); nullopt when the file cannot be
-// opened or a read fails, with the error in `error`.
-std::optional<std::string> readStart(const fs::path& file, std::size_t size, int& error) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+// opened or a read fails, with the reason in `why`.
+std::optional<std::string> readStart(const fs::path& file, std::size_t size, std::string& why) {
+    why = notAFile(file);
+    if (!why.empty()) {
+        return std::nullopt;
+    }
+    const auto failed = [&why](int error) {
+        why = std::string(kUnreadableFile) + " (" + text::systemErrorText(error) + ")";
+        return std::nullopt;
+    };
+    // Non-blocking: a file swapped for a pipe since the look above is refused below, not waited on.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
-        error = errno;
+        return failed(errno);
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return failed(error);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        why = std::string(kUnreadableFile) + " (" + std::string(kNotRegular) + ")";
         return std::nullopt;
     }
     std::string bytes(2 * size, '\0');
@@ -141,9 +182,9 @@ std::optional<std::string> readStart(const fs::path& file, std::size_t size, int
             continue;
         }
         if (n < 0) {
-            error = errno;
+            const int error = errno;
             ::close(fd);
-            return std::nullopt;
+            return failed(error);
         }
         if (n == 0) {
             break;
@@ -178,10 +219,10 @@ Offered offerFile(const fs::path& file, const ScanOptions& options) {
     if (size == 0) {
         return {};
     }
-    int error = 0;
-    const auto bytes = readStart(file, size, error);
+    std::string why;
+    const auto bytes = readStart(file, size, why);
     if (!bytes) {
-        return {{}, std::string(kUnreadableFile) + " (" + text::systemErrorText(error) + ")"};
+        return {{}, std::move(why)};
     }
     auto values = readHeader(*bytes, size);
     if (!values) {
@@ -222,7 +263,9 @@ void scanInto(const fs::path& folder, const ScanOptions& options, std::set<fs::p
             if (options.subfolders) {
                 scanInto(entry.path(), options, visited, result);
             }
-        } else if (entry.is_regular_file(typeError)) {
+        } else {
+            // Anything else of a listed kind is offered: a file, and also a link whose target is
+            // gone or a pipe, which are named as unreadable rather than left out unseen.
             Offered offered = offerFile(entry.path(), options);
             if (!offered.unreadable.empty()) {
                 result.skipped.push_back({entry.path(), std::move(offered.unreadable)});

@@ -120,8 +120,9 @@ struct SkippedFile {
 };
 struct ScanResult {
     std::vector<ListRow> rows;
-    // In the order met: files that cannot be opened or read, empty ones and ones that do not begin
-    // as an estimate file of their kind; folders that cannot be listed.
+    // In the order met: files that cannot be opened or read (links whose target is gone, pipes
+    // and devices among them), empty ones and ones that do not begin as an estimate file of their
+    // kind; folders that cannot be listed.
     std::vector<SkippedFile> skipped;
 };
 ScanResult ScanFolder(const std::filesystem::path& folder, const ScanOptions& options);

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <cstring>
 #include <fstream>
+#include <map>
 
 #include "platform/text/cp932.h"
 #include "platform/text/datetime.h"
@@ -498,7 +499,10 @@ TEST(EstimateList, ScanListsTheKindsAndSplitsRecoveryCopies) {
     EXPECT_TRUE(ScanFolder(root / "missing", o).rows.empty());
 }
 
-TEST(EstimateList, ScanSkipsUnreadableFilesAndSurvivesALinkLoop) {
+// Every entry of a listed kind that cannot be read is named with its reason: a link whose target
+// is gone, a link to itself, a pipe (never opened: opening it would wait for a writer) and a file
+// whose first read fails. A link that leads to an estimate is listed; other kinds stay unnamed.
+TEST(EstimateList, ScanNamesUnreadableEntriesAndSurvivesALinkLoop) {
     QTemporaryDir dir;
     const fs::path root = dir.path().toStdString();
     const std::string mi6 = records(788, Cover{});
@@ -506,25 +510,47 @@ TEST(EstimateList, ScanSkipsUnreadableFilesAndSurvivesALinkLoop) {
     writeFile(root / "z.mi6", mi6);
     writeFile(root / "sub" / "b.mi6", mi6);
     fs::create_directory_symlink(root, root / "sub" / "loop");
+    fs::create_symlink(root / "a.mi6", root / "link.mi6");
+    fs::create_symlink(root / "moved away.mi6", root / "gone.mi6");
+    fs::create_symlink(root / "gone.txt", root / "gone.txt");  // a kind not listed
+    fs::create_symlink(root / "self.mi5", root / "self.mi5");
+    ASSERT_EQ(::mkfifo((root / "pipe.mi6").c_str(), 0600), 0);
     // A file that opens but whose first read fails (address 0 of the process is never mapped).
     fs::create_symlink("/proc/self/mem", root / "broken.mi6");
-    std::vector<std::string> unreadable{"broken.mi6"};
-    if (::geteuid() != 0) {  // root reads a file without permissions
-        writeFile(root / "locked.mi6", mi6);
-        fs::permissions(root / "locked.mi6", fs::perms::none);
-        unreadable.push_back("locked.mi6");
-    }
 
     ScanOptions o;
     o.subfolders = true;
     const ScanResult r = ScanFolder(root, o);
-    EXPECT_EQ(names(r), (std::vector<std::string>{"a.mi6", "b.mi6", "z.mi6"}));
-    std::vector<std::string> skipped;
+    EXPECT_EQ(names(r), (std::vector<std::string>{"a.mi6", "b.mi6", "link.mi6", "z.mi6"}));
+    std::map<std::string, std::string> skipped;
     for (const shell::SkippedFile& s : r.skipped) {
-        skipped.push_back(s.path.filename().string());
+        skipped[s.path.filename().string()] = s.reason;
     }
-    std::sort(skipped.begin(), skipped.end());
-    EXPECT_EQ(skipped, unreadable);
+    const std::string unreadable = "ﾌｧｲﾙを読み込めません (";
+    EXPECT_EQ(
+        skipped,
+        (std::map<std::string, std::string>{
+            {"broken.mi6", unreadable + "入出力エラーです)"},
+            {"gone.mi6", unreadable + "リンク先 " + (root / "moved away.mi6").string() + " がありません)"},
+            {"pipe.mi6", unreadable + "通常のファイルではありません)"},
+            {"self.mi5", unreadable + "リンクが循環しています)"},
+        }));
+}
+
+// A file without read permission is named too. The superuser reads it regardless, so there the
+// case cannot be set up.
+TEST(EstimateList, ScanNamesAFileWithoutReadPermission) {
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "running as root: a file without read permission is still read";
+    }
+    QTemporaryDir dir;
+    const fs::path root = dir.path().toStdString();
+    writeFile(root / "locked.mi6", records(788, Cover{}));
+    fs::permissions(root / "locked.mi6", fs::perms::none);
+    const ScanResult r = ScanFolder(root, ScanOptions{});
+    EXPECT_TRUE(r.rows.empty());
+    ASSERT_EQ(r.skipped.size(), 1u);
+    EXPECT_EQ(r.skipped[0].reason, "ﾌｧｲﾙを読み込めません (アクセスが許可されていません)");
 }
 
 }  // namespace

@@ -213,15 +213,19 @@ TEST_F(Browser, UnreadableFilesAreNamedWithTheirReasonAfterListing) {
     writeFile(files_ / "empty.mi6", "");
     writeFile(files_ / "sub" / "noise.mi5", std::string(700, '\x5a'));
     writeFile(files_ / "notes.txt", "");
+    // A link whose estimate was moved away.
+    fs::create_symlink(root_ / "elsewhere" / "d.mi6", files_ / "d-link.mi6");
     auto b = browser();
     EXPECT_EQ(column(*b, 1), (std::vector<std::string>{"A.MI6", "b.mi6", "c.mi5"}));
     ASSERT_EQ(boxes_.size(), 1u);
     EXPECT_EQ(boxes_[0], "\r\n次のファイルは読めないため一覧に入れていません。\r\n" + files_.string());
     std::vector<std::string> named = boxLists_[0];
     std::sort(named.begin(), named.end());
-    ASSERT_EQ(named.size(), 2u);
-    EXPECT_EQ(named[0], "empty.mi6: 見積ｿﾞﾙﾃのﾌｧｲﾙではありません");
-    EXPECT_EQ(named[1].rfind("locked.mi6: ﾌｧｲﾙを読み込めません (", 0), 0u) << named[1];
+    ASSERT_EQ(named.size(), 3u);
+    EXPECT_EQ(named[0], "d-link.mi6: ﾌｧｲﾙを読み込めません (リンク先 " +
+                            (root_ / "elsewhere" / "d.mi6").string() + " がありません)");
+    EXPECT_EQ(named[1], "empty.mi6: 見積ｿﾞﾙﾃのﾌｧｲﾙではありません");
+    EXPECT_EQ(named[2].rfind("locked.mi6: ﾌｧｲﾙを読み込めません (", 0), 0u) << named[2];
 
     // With the subfolders, the one below is named by its place under the folder listed.
     boxes_.clear();
@@ -231,8 +235,8 @@ TEST_F(Browser, UnreadableFilesAreNamedWithTheirReasonAfterListing) {
     ASSERT_EQ(boxes_.size(), 1u);
     named = boxLists_[0];
     std::sort(named.begin(), named.end());
-    ASSERT_EQ(named.size(), 3u);
-    EXPECT_EQ(named[2], "sub/noise.mi5: 見積ｿﾞﾙﾃのﾌｧｲﾙではありません");
+    ASSERT_EQ(named.size(), 4u);
+    EXPECT_EQ(named[3], "sub/noise.mi5: 見積ｿﾞﾙﾃのﾌｧｲﾙではありません");
 }
 
 TEST_F(Browser, DeleteGoesToTheTrashOrNowhere) {
