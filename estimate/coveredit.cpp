@@ -57,6 +57,11 @@ bool CoverEdit::commit() {
     committing_ = true;
     bool accepted = false;
     try {
+        if (filter == Digits && text().contains(u'.')) {
+            // A whole-number box: a typed fraction is refused as the field's own conversion
+            // refuses one, not cut to its digits.
+            throw db::FieldValueError("'" + text().toStdString() + "' は有効な整数値ではありません", field_);
+        }
         if (source_->Edit()) {
             table->field(field_).setText(text().toStdString());
             accepted = true;
@@ -116,14 +121,17 @@ bool CoverEdit::accepts(QKeyEvent* event) {
     }
     const QString t = event->text();
     const QChar c = t.at(0);
+    // A decimal point is kept as typed: dropped, it would join the digits after it to the number
+    // before it (21500.5 read as 215005). What the field cannot hold is refused when it is written.
+    const bool point = c == '.';
     if (filter == Digits) {
-        if (!(c >= '0' && c <= '9')) {
+        if (!((c >= '0' && c <= '9') || point)) {
             return false;
         }
         // A digit beyond the field's width, with nothing selected to replace, is refused too.
         return hasSelectedText() || maxLength() <= 0 || text().size() < maxLength();
     }
-    return (c >= '0' && c <= '9') || c == '*' || c == '+' || c == '-' || c == '/';
+    return (c >= '0' && c <= '9') || point || c == '*' || c == '+' || c == '-' || c == '/';
 }
 
 void CoverEdit::keyPressEvent(QKeyEvent* event) {

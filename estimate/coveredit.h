@@ -23,7 +23,9 @@ class CoverEdit : public QLineEdit {
     Q_OBJECT
 
 public:
-    // Key filters of the cover's code fields.
+    // Key filters of the cover's code fields: digits, or digits and the four operators. Both let
+    // a decimal point through, so that a fraction is never read as a whole number; a Digits box
+    // refuses it with a message when it is written, an Expression's field decides.
     enum Filter { NoFilter = 0, Digits = 1, Expression = 2 };
 
     CoverEdit(ui::DataSource* source, std::string field, QWidget* parent = nullptr);

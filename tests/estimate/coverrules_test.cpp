@@ -139,6 +139,9 @@ TEST(CoverLabourPrice, TypedExpressionsStoreTheirValue) {
         {"(1+2", "0", std::nullopt},       // unbalanced
         {"2**3", "0", std::nullopt},       // two operators
         {"1500*1000", "0", std::nullopt},  // 1500000 does not fit the six-byte field
+        {"1250.5", "0", "1250.5"},         // a fraction the field holds
+        {"21500.5", "0", std::nullopt},    // one it does not: refused, never 215005 or 21500
+        {"*1.5", "3000", "4500"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(LabourPriceText(c.text, c.current), c.stored) << c.text << " on " << c.current;

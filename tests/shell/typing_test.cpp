@@ -1251,6 +1251,57 @@ TEST_F(Typing, TheStatusBarSpeaksOfThePageShown) {
     EXPECT_EQ(guidance().find(misNo), std::string::npos) << guidance();
 }
 
+// A number typed with a decimal point into a cover box is taken as typed, never with the point
+// dropped and the digits after it joined to the number: a labour price that fits its field is
+// kept with its fraction, one that does not is refused with the field's message and the price
+// stays; a whole-number box refuses a fraction. Each is typed into the focused box and left with
+// Enter; the header row holds what was accepted.
+TEST_F(Typing, ACoverNumberTypedWithAPointIsTakenAsTypedOrRefused) {
+    TFrmMis* w = estimate::TFrmMis::from(frame_->NewEstimate());
+    ASSERT_NE(w, nullptr);
+    settle();
+    struct Case {
+        estimate::CoverEdit* box;
+        const char* field;
+        QString typed;
+        std::string stored;   // the header's field afterwards
+        std::string message;  // the box shown, empty for none
+    };
+    const Case cases[] = {
+        {w->Tbs1->EditRou1, "fRoumu1", "21500", "21500", ""},
+        // Seven characters: the field holds six.
+        {w->Tbs1->EditRou1, "fRoumu1", "21500.5", "21500", "\r\n労務単価入力の誤り"},
+        {w->Tbs1->EditRou2, "fRoumu2", "1250.5", "1250.5", ""},
+        {w->Tbs1->EditRou3, "fRoumu3", "3000*1.5", "4500", ""},
+        {w->Tbs1->EditTanRistu, "fTRitsu", "1.5", "100", "\r\n'1.5' は有効な整数値ではありません (単価率)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        boxes_.clear();
+        c.box->setFocus(Qt::OtherFocusReason);
+        settle();
+        ASSERT_EQ(focused(), c.box) << focusName();
+        c.box->selectAll();
+        type(c.typed);
+        EXPECT_EQ(c.box->text(), c.typed) << "a key was dropped";
+        press(Qt::Key_Return);
+        EXPECT_EQ(w->TblKen.field(c.field).asString(), c.stored);
+        EXPECT_EQ(boxes_,
+                  c.message.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.message});
+        if (!c.message.empty()) {
+            EXPECT_EQ(focused(), c.box) << focusName();
+        }
+    }
+    // Leaving the cover posts the header.
+    press(Qt::Key_M, Qt::AltModifier);
+    press(Qt::Key_M);
+    const auto header = rowsOf("M8KENMEI.DB", w->key());
+    ASSERT_EQ(header.size(), 1u);
+    EXPECT_EQ(header[0].at("fRoumu1"), db::Value("21500"));
+    EXPECT_EQ(header[0].at("fRoumu2"), db::Value("1250.5"));
+    EXPECT_EQ(header[0].at("fTRitsu"), db::Value(100));
+}
+
 // The cover at the window's own size: the customer's name boxes get the room beside the short
 // code box, and the 明細第１画面 choice is shown whole.
 TEST_F(Typing, TheCoverGivesTheNamesTheRoomAndShowsItsRowsWhole) {
