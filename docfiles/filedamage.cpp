@@ -1,8 +1,11 @@
 #include "docfiles/filedamage.h"
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "core/linecode.h"
+#include "platform/text/cp932.h"
 
 namespace docfiles {
 namespace {
@@ -48,6 +51,17 @@ std::string UnreadVersionFinding(int version) {
 std::string RepeatedRecordFinding(std::size_t number, std::string_view what) {
     return "ファイルの " + std::to_string(number) + " 番目のレコードが重複しています（" + std::string(what) +
            "）";
+}
+
+std::string MemoTailFinding(std::size_t number) {
+    return "ファイルの " + std::to_string(number) +
+           " 番目のレコードはメモのレコードではありません（メモの後ろのバイトが 0 ではありません）";
+}
+
+std::string SplitMemoFinding(std::size_t number) {
+    return "ファイルの " + std::to_string(number) +
+           " 番目のレコードのメモが文字として読めません（2バイト文字が切れているか、文字でないバイトがありま"
+           "す）";
 }
 
 std::string LineWhat(int kouNo, int gyoNo) {
@@ -167,15 +181,42 @@ bool DamageSurvey::totals(std::size_t number) {
     return true;
 }
 
-bool DamageSurvey::memoPiece(std::size_t number, std::size_t pieceBytes) {
+bool DamageSurvey::memoPiece(std::size_t number, std::span<const char> record, std::string_view piece) {
+    // The writers zero-fill every record before they set its fields: after the text and its
+    // terminating zero, a memo record holds nothing but zeros.
+    const std::size_t textEnd = std::min(record.size(), 1 + piece.size());
+    if (std::any_of(record.begin() + static_cast<std::ptrdiff_t>(textEnd), record.end(),
+                    [](char b) { return b != 0; })) {
+        add(MemoTailFinding(number));
+        return false;
+    }
     if (memoEnded_) {
         add(RepeatedRecordFinding(number, "メモ"));
         return false;
     }
     // The writers cut the memo into pieces of 344 bytes; only the last is shorter.
-    memoEnded_ = pieceBytes < kMemoPieceSize;
+    memoEnded_ = piece.size() < kMemoPieceSize;
+    memoPieces_.emplace_back(memo_.size(), number);
+    memo_ += piece;
     return true;
 }
+
+namespace {
+
+// Where the first character of CP932 bytes lies that no writer writes: a double-byte character
+// without its second byte, a pair of no character, a byte of none; npos when every one is text.
+std::size_t firstUnreadableCharacter(std::string_view sjis) {
+    for (std::size_t at = 0; at < sjis.size();) {
+        const std::size_t length = text::sjisCharLength(sjis, at);
+        if (static_cast<unsigned char>(sjis[at]) >= 0x80 && !text::fromSjisStrict(sjis.substr(at, length))) {
+            return at;
+        }
+        at += length;
+    }
+    return std::string_view::npos;
+}
+
+}  // namespace
 
 FileDamage DamageSurvey::finish(std::size_t trailingBytes, bool needsTerms) {
     std::vector<std::string> head;
@@ -192,6 +233,14 @@ FileDamage DamageSurvey::finish(std::size_t trailingBytes, bool needsTerms) {
         head.emplace_back(kNoTotalsMessage);
     }
     tree_.addFindings(head);
+    // A memo is text: cut at 344 bytes a character may be split between two pieces, but joined
+    // they hold whole characters. One that does not was cut or pieced together wrongly.
+    if (const std::size_t split = firstUnreadableCharacter(memo_); split != std::string_view::npos) {
+        const auto piece = std::prev(std::upper_bound(
+            memoPieces_.begin(), memoPieces_.end(), split,
+            [](std::size_t at, const std::pair<std::size_t, std::size_t>& p) { return at < p.first; }));
+        add(SplitMemoFinding(piece->second));
+    }
     head.insert(head.end(), std::make_move_iterator(damage_.findings.begin()),
                 std::make_move_iterator(damage_.findings.end()));
     damage_.findings = std::move(head);

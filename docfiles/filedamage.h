@@ -5,9 +5,11 @@
 #include <functional>
 #include <optional>
 #include <set>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "docfiles/mi6record.h"
@@ -60,6 +62,14 @@ std::string UnknownChunkFinding(std::size_t number);
 std::string UnreadVersionFinding(int version);
 // "ファイルの <number> 番目のレコードが重複しています（<what>）"
 std::string RepeatedRecordFinding(std::size_t number, std::string_view what);
+
+// A memo record whose bytes after its text are not zero (the writers zero-fill every record):
+// "ファイルの <number> 番目のレコードはメモのレコードではありません（…）".
+std::string MemoTailFinding(std::size_t number);
+// A memo whose pieces join into bytes of no CP932 text (a double-byte character cut off, or a cut
+// piece followed by one that does not continue it); `number` is the record where they begin:
+// "ファイルの <number> 番目のレコードのメモが文字として読めません（…）".
+std::string SplitMemoFinding(std::size_t number);
 
 // What a repeated line or item is called in RepeatedRecordFinding: "工事項目 <item> の <line> 行目",
 // "工事項目 <item>".
@@ -170,8 +180,9 @@ public:
     bool hasCover() const { return cover_; }
     bool hasTotals() const { return totals_; }
     void unknownKind(std::size_t number, int type) { add(UnknownRecordFinding(number, type)); }
-    // A memo piece: false (and a finding) for a piece after the memo's last, shorter one.
-    bool memoPiece(std::size_t number, std::size_t pieceBytes);
+    // A memo record: false (and a finding) for a record whose bytes after its text are not zero,
+    // or a piece after the memo's last, shorter one. `piece` is the record's text (decodeMemoPiece).
+    bool memoPiece(std::size_t number, std::span<const char> record, std::string_view piece);
 
     // The report: bytes after the last whole record first, then the header records missing, the
     // items missing, and the findings added as the records came.
@@ -182,6 +193,9 @@ private:
     ItemTreeCheck tree_;
     bool cover_ = false, terms_ = false, totals_ = false;
     bool memoEnded_ = false;
+    std::string memo_;  // the pieces taken, joined
+    // Where each piece taken begins in memo_, and its record number.
+    std::vector<std::pair<std::size_t, std::size_t>> memoPieces_;
 };
 
 // A read's end: a damaged file is refused (DamagedFileError) unless the caller asked for the

@@ -457,7 +457,7 @@ int readOlder(const OlderLayout& layout, const std::string& path, const WorkTabl
                         }
                         break;
                     case kMemoRecord:
-                        if (survey.memoPiece(number, decodeMemoPiece(r).size())) {
+                        if (survey.memoPiece(number, r, decodeMemoPiece(r))) {
                             rows.ReadMemoRecord(r);
                         }
                         break;

@@ -531,7 +531,7 @@ int ReadMi6File(const std::string& path, const WorkTables& tables, std::string_v
                         }
                         break;
                     case kMemoRecord:
-                        if (survey.memoPiece(number, decodeMemoPiece(r).size())) {
+                        if (survey.memoPiece(number, r, decodeMemoPiece(r))) {
                             placement.memo(number);
                             rows.ReadMemoRecord(r);
                         }

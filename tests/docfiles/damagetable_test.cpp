@@ -167,6 +167,11 @@ TEST_F(DamageTable, EveryFormatTellsTheSameKindsOfDamage) {
         if (s.memoPiece) {
             cases.push_back({"repeated memo piece", whole + s.records[*s.memoPiece],
                              docfiles::RepeatedRecordFinding(n + 1, "メモ")});
+            // The writers zero-fill a memo record after its text.
+            auto tail = s.records;
+            tail[*s.memoPiece].back() = 'x';
+            cases.push_back({"memo record with a byte after its text", joinedRecords(tail),
+                             docfiles::MemoTailFinding(*s.memoPiece + 1)});
         }
 
         for (const Case& c : cases) {

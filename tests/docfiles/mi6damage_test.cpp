@@ -65,7 +65,8 @@ TEST_F(Mi6DamageTest, CutsAtAndInsideEveryRecordOfTheSmallEstimate) {
         /* 11 item 3 */ {},
         /* 12 grid */ {},
         /* 13 grid */ {},
-        /* 14 memo */ {},
+        /* 14 memo: its last character lacks the byte the next piece holds */
+        {docfiles::SplitMemoFinding(14)},
         /* 15 memo */ {},
         /* 16 first report chunk */ {"埋め込まれたレポート hyou.rp5 が途中で切れています"},
         /* 17 whole */ {},
@@ -232,6 +233,120 @@ TEST_F(Mi6DamageTest, WhatTheWritersFileShowsOfDamageIsFound) {
         }
         EXPECT_EQ(rowCountOfKey("FrmMis1"), 0u);
     }
+}
+
+// The memo records of the writer's own file, mutated. A memo is text: its pieces are cut at 344
+// bytes, inside a character if need be, and joined hold whole characters; the writer zero-fills a
+// memo record after its text. The estimate here has one grid record (17 columns) and a memo of a
+// digit and 200 kanji, whose first piece ends in a kanji's first byte: 1 A, 2 B, 3 C, 4 line 0/1,
+// 5-6 its picture, 7 the tax line, 8 the link line, 9 URL, 10-11 items, 12 grid, 13-14 memo.
+TEST_F(Mi6DamageTest, MemoRecordsJoinIntoTextAndHoldZerosAfterIt) {
+    writeBytes(file("small.mi6"), join(smallEstimate()));
+    docfiles::ReadMi6File(file("small.mi6"), tables(), "FrmMis1", {});
+    const auto edit = [this](const char* table, std::vector<db::Value> key, const auto& change) {
+        db::Table t(*session_, "ZOLTINI6", table);
+        t.open();
+        ASSERT_TRUE(t.findKey(key)) << table;
+        change(t);
+    };
+    edit("M7Grid.DB", {db::Value("FrmMis1"), db::Value(11), db::Value(18)}, [](db::Table& t) { t.del(); });
+    std::string memo = "1";
+    for (int i = 0; i < 200; ++i) {
+        memo += "漢";
+    }
+    edit("M6memo.db", {db::Value("FrmMis1")}, [&memo](db::Table& t) {
+        t.edit();
+        t.field("fMemo").setString(memo);
+        t.post();
+    });
+    const auto recordsOf = [this](const std::string& path) {
+        docfiles::WriteMi6File(path, tables(), "FrmMis1", {{true, 11}, {}});
+        const std::string bytes = readBytes(path);
+        std::vector<std::string> r;
+        for (std::size_t at = 0; at < bytes.size(); at += kMi6RecordSize) {
+            r.push_back(bytes.substr(at, kMi6RecordSize));
+        }
+        return r;
+    };
+    const std::vector<std::string> r = recordsOf(file("written.mi6"));
+    edit("M6memo.db", {db::Value("FrmMis1")}, [](db::Table& t) { t.del(); });
+    const std::vector<std::string> noMemo = recordsOf(file("nomemo.mi6"));
+    clearKey();
+    ASSERT_EQ(r.size(), 14u);
+    ASSERT_EQ(r[12][0], 6);
+    ASSERT_EQ(static_cast<unsigned char>(r[12][344]), 0x8A);  // the first byte of 漢
+    ASSERT_EQ(noMemo.size(), 12u);
+    ASSERT_EQ(noMemo[11][0], 5);
+
+    const auto joined = [](std::vector<std::string> records) {
+        std::string all;
+        for (const std::string& one : records) {
+            all += one;
+        }
+        return all;
+    };
+    const auto upTo = [](const std::vector<std::string>& records, std::size_t count) {
+        return std::vector<std::string>(records.begin(),
+                                        records.begin() + static_cast<std::ptrdiff_t>(count));
+    };
+    auto repeated = r;
+    repeated.insert(repeated.begin() + 13, r[12]);
+    auto gridAsMemo = noMemo;
+    gridAsMemo[11][0] = 6;
+    auto tail = r;
+    tail[13][kMi6RecordSize - 1] = 'x';
+    // The small estimate's memo, 343 "a" and 漢, with its first piece repeated in place, is the
+    // writer's file of another memo: "a" x 343, 蛎 (0x8A 0x61), "a" x 342, 漢.
+    std::vector<std::string> aRepeated;
+    for (const Mi6Record& one : smallEstimate()) {
+        aRepeated.emplace_back(one.data(), one.size());
+    }
+    aRepeated.insert(aRepeated.begin() + 14, aRepeated[13]);
+
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::vector<std::string> findings;  // empty: whole
+    };
+    const Case cases[] = {
+        {"whole", joined(r), {}},
+        {"whole without a memo", joined(noMemo), {}},
+        {"a memo piece repeated that continues its character", joined(aRepeated), {}},
+        {"cut after the first memo piece", joined(upTo(r, 13)), {docfiles::SplitMemoFinding(13)}},
+        {"cut after the first memo piece repeated",
+         joined(upTo(repeated, 14)),
+         {docfiles::SplitMemoFinding(13)}},
+        {"the first memo piece repeated in place", joined(repeated), {docfiles::SplitMemoFinding(13)}},
+        {"the only grid record turned memo", joined(gridAsMemo), {docfiles::MemoTailFinding(12)}},
+        // Not read, the record leaves the memo cut inside its last character.
+        {"a memo record with a byte after its text",
+         joined(tail),
+         {docfiles::MemoTailFinding(14), docfiles::SplitMemoFinding(13)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(findingsOf(c.bytes), c.findings);
+        clearKey();
+        if (c.findings.empty()) {
+            continue;
+        }
+        const std::string path = file("damaged.mi6");
+        writeBytes(path, c.bytes);
+        EXPECT_THROW(docfiles::ReadMi6File(path, tables(), "FrmMis1", {}), docfiles::DamagedFileError);
+        EXPECT_EQ(rowCountOfKey("FrmMis1"), 0u);
+    }
+
+    // Whole, the memo reads as it was written; the grid record turned memo is not read as one.
+    writeBytes(file("whole.mi6"), joined(r));
+    docfiles::ReadMi6File(file("whole.mi6"), tables(), "FrmMis1", {});
+    db::Table memoTable(*session_, "ZOLTINI6", "M6memo.db");
+    memoTable.open();
+    ASSERT_TRUE(memoTable.findKey({db::Value("FrmMis1")}));
+    EXPECT_EQ(memoTable.field("fMemo").asString(), memo);
+    memoTable.close();
+    clearKey();
+    findingsOf(joined(gridAsMemo));
+    EXPECT_TRUE(rowsOf("M6memo.db", "FrmMis1").empty());
 }
 
 TEST_F(Mi6DamageTest, AFileWithoutItsCoverRecordIsRefusedEvenWhenAskedForTheFindings) {

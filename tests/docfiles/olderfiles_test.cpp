@@ -573,12 +573,14 @@ TEST_F(OlderFiles, CutsAtAndInsideEveryRecordAreRefusedWhereTheRecordsTell) {
             std::vector<Cut> cuts = {{count * f.size - f.size / 2, cutShort}};
             if (count < records.size()) {
                 // Lines without item records are whole (the opening adds item 0) until the link
-                // line to item 1 is read without item 1's record.
-                cuts.push_back({count * f.size, count < 2   ? noTerms
-                                                : count < 3 ? noTotals
-                                                : count < 6 ? std::string()
-                                                : count < 8 ? noItem1
-                                                            : std::string()});
+                // line to item 1 is read without item 1's record. The memo's first piece ends in
+                // the first byte of its last character.
+                cuts.push_back({count * f.size, count < 2    ? noTerms
+                                                : count < 3  ? noTotals
+                                                : count < 6  ? std::string()
+                                                : count < 8  ? noItem1
+                                                : count < 12 ? std::string()
+                                                             : docfiles::SplitMemoFinding(12)});
             }
             for (const Cut& cut : cuts) {
                 SCOPED_TRACE(testing::Message() << count << " records, " << cut.bytes << " bytes");
