@@ -33,14 +33,13 @@ struct Database::Private {
     std::int64_t lastRemoteCheckMs = -1000000;
     std::uint64_t seenGeneration = 0;  // of the server connection
     std::uint64_t txGeneration = 0;    // the connection the open transaction runs on
-    // The server's id of the open transaction, taken before its commit so that a commit cut off by
-    // a lost connection can be asked about on the next one; empty while it has written nothing.
-    std::string txid;
     // A write transaction's BEGIN waits for its first statement and goes with it, in one round
     // trip; a transaction that runs no statement never reaches the server.
     bool beginPending = false;
-    std::string txServerStarted;  // the server's start of the open transaction's connection
-    bool txWrote = false;         // a write of a transaction begun for reading
+    // The open transaction may have written (a write transaction under way on the server, or a
+    // write inside one begun for reading): its commit is marked, to be settled should the
+    // connection go during it.
+    bool txWrote = false;
 };
 
 namespace {
@@ -649,7 +648,6 @@ void Database::beginTransaction(bool deferred) {
     if (pg_ && txDepth_ == 0) {
         // A read sees one snapshot of every table, as the embedded engine's read transaction does.
         // A write learns its transaction's id with the BEGIN, which goes with its first statement.
-        p_->txid.clear();
         p_->txWrote = false;
         p_->beginPending = false;
         if (deferred)
@@ -657,7 +655,6 @@ void Database::beginTransaction(bool deferred) {
         else
             p_->beginPending = true;
         p_->txGeneration = server().generation();
-        p_->txServerStarted = pg_->serverStarted();
     } else if (txDepth_ == 0)
         execPrepared(deferred ? "BEGIN" : "BEGIN IMMEDIATE");
     else
@@ -691,16 +688,17 @@ bool Database::serverBeginPending() const {
     return pg_ && txDepth_ > 0 && p_->beginPending;
 }
 
-void Database::serverTransactionBegun(std::string txid) {
+void Database::serverTransactionBegun() {
     p_->beginPending = false;
-    p_->txid = std::move(txid);
+    p_->txWrote = true;
 }
 
 void Database::sendPendingBegin() {
     if (!serverBeginPending())
         return;
     p_->beginPending = false;
-    p_->txid = server().value("BEGIN; SELECT pg_current_xact_id()");
+    server().exec("BEGIN");
+    p_->txWrote = true;
 }
 
 void Database::noteServerWrite() {
@@ -713,21 +711,18 @@ void Database::commitOnServer() {
         p_->beginPending = false;  // nothing was sent: nothing to commit
         return;
     }
-    if (p_->txid.empty() && p_->txWrote)
-        p_->txid = server().value("SELECT pg_current_xact_id_if_assigned()");
-    const std::string txid = p_->txid;
     std::string tag;
     try {
-        tag = server().exec("COMMIT");
+        tag = server().commit(p_->txWrote);
     } catch (const ConnectionLost&) {
         // The server may have committed before the connection went (a standby that never
-        // confirmed, a backend ended meanwhile): ask it on a new connection rather than guess.
+        // confirmed, a backend ended meanwhile): settle it on a new connection rather than guess.
         txDepth_ = 0;
         ++epoch_;
         p_->infos.clear();
-        if (txid.empty())
+        if (!p_->txWrote)
             throw;  // nothing was written
-        const std::optional<bool> done = pg_->committed(txid, p_->txServerStarted, kCommitQuestionWaitMs);
+        const std::optional<bool> done = pg_->committed(kCommitQuestionWaitMs);
         if (done == true)
             return;
         if (done == false)

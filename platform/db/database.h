@@ -123,17 +123,17 @@ public:
     // Used by Transaction and ReadTransaction (`deferred`: the outermost takes no write lock).
     void beginTransaction(bool deferred = false);
     // A server write transaction whose BEGIN has not been sent yet: its first statement sends it
-    // (PgConnection::execPreparedInNewTransaction) and tells serverTransactionBegun the id;
+    // (PgConnection::execPreparedInNewTransaction) and tells serverTransactionBegun;
     // sendPendingBegin sends it alone, for SQL that cannot go with it.
     bool serverBeginPending() const;
-    void serverTransactionBegun(std::string txid);
+    void serverTransactionBegun();
     void sendPendingBegin();
     void commitTransaction();
     void rollbackTransaction();
     // A statement that may write ran on the server (inside a transaction begun for reading).
     void noteServerWrite();
-    // How long a commit cut off by a lost connection waits for the server to answer whether the
-    // transaction was committed (a server restarting).
+    // How long a commit cut off by a lost connection waits for the server to settle whether the
+    // transaction was committed (a server restarting or recovering from a crash).
     static constexpr int kCommitQuestionWaitMs = 5000;
 
     // The table objects of this process open on each table: creating or dropping an open table is

@@ -1,5 +1,9 @@
 #include "platform/db/pgconn.h"
 
+#include <sys/random.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -37,6 +41,23 @@ constexpr std::string_view kNotifyBody =
     "FOR i IN 0 .. length(b) - 1 LOOP h := ((h # get_byte(b, i)) * 16777619) % 4294967296; END LOOP; "
     "n := left(n, 49) || '_' || lpad(to_hex(h), 8, '0'); END IF; "
     "PERFORM pg_notify('zolt_' || n, 'data'); RETURN NULL; END $f$";
+
+// Whether the schema ($1, quoted) keeps commit marks this role may write: "usable", "creatable"
+// (no table yet, and this role may create one), or "" (none, or rights missing).
+constexpr std::string_view kMarksQuery =
+    "(SELECT CASE WHEN c IS NOT NULL THEN CASE WHEN has_table_privilege(c, 'SELECT') AND "
+    "has_table_privilege(c, 'DELETE') AND has_column_privilege(c, 'token', 'INSERT') AND "
+    "has_column_privilege(c, 'fenced', 'INSERT') THEN 'usable' ELSE '' END WHEN to_regnamespace($1) IS NOT "
+    "NULL AND has_schema_privilege(to_regnamespace($1), 'CREATE') THEN 'creatable' ELSE '' END FROM "
+    "to_regclass($1 || '.zolt_commits') c)";
+
+// The commit marks of schema `s` (quoted): a write transaction adds one, with a token only its
+// program knows; `fenced` rows are written by a program settling a commit cut off (see committed()).
+std::string marksTable(const std::string& s) {
+    return "CREATE TABLE IF NOT EXISTS " + s +
+           ".zolt_commits(token uuid PRIMARY KEY, fenced boolean NOT NULL DEFAULT false, at timestamptz NOT "
+           "NULL DEFAULT now())";
+}
 
 }  // namespace
 
@@ -268,17 +289,19 @@ void PgConnection::connect() {
         // The schema's name is bound as a value, or quoted by the library where SQL needs a name.
         const std::string s = identifier(address_.schema);
         const char* names[] = {s.c_str()};
-        PGresult* res = PQexecParams(
-            conn_,
+        const std::string readiness =
             "SELECT to_regnamespace($1) IS NOT NULL AND to_regclass($1 || '.zolt_tables') IS "
             "NOT NULL AND to_regprocedure($1 || '.zolt_key_ci(text)') IS NOT NULL AND to_regprocedure($1 || "
             "'.zolt_sjis(text)') IS NOT NULL AND "
-            "to_regprocedure($1 || '.zolt_notify()') IS NOT NULL, pg_postmaster_start_time()::text",
-            1, nullptr, names, nullptr, nullptr, 0);
+            "to_regprocedure($1 || '.zolt_notify()') IS NOT NULL, " +
+            std::string(kMarksQuery);
+        PGresult* res = PQexecParams(conn_, readiness.c_str(), 1, nullptr, names, nullptr, nullptr, 0);
         check(res, "schema");
-        bool ready = PQntuples(res) == 1 && std::strcmp(PQgetvalue(res, 0, 0), "t") == 0;
-        serverStarted_ = PQntuples(res) == 1 ? PQgetvalue(res, 0, 1) : "";
+        const bool ready = PQntuples(res) == 1 && std::strcmp(PQgetvalue(res, 0, 0), "t") == 0;
+        const std::string marks = PQntuples(res) == 1 ? PQgetvalue(res, 0, 1) : "";
         PQclear(res);
+        marks_ = marks == "usable" || !ready;
+        commitsToPurge_ = 0;
         if (!ready) {
             // What a location needs besides its tables; made once, by the first connection of a role
             // that may create them. A role that may only read and write rows finds them made.
@@ -296,7 +319,11 @@ void PgConnection::connect() {
                  keyBody("t := translate(t, 'abcdefghijklmnopqrstuvwxyz', 'ABCDEFGHIJKLMNOPQRSTUVWXYZ');",
                          " || '\\x00'::bytea || convert_to(t, 'UTF8')") +
                  "; CREATE OR REPLACE FUNCTION " + s + ".zolt_notify() RETURNS trigger LANGUAGE plpgsql AS " +
-                 std::string(kNotifyBody) + "; COMMIT");
+                 std::string(kNotifyBody) + "; " + marksTable(s) + "; COMMIT");
+        } else if (marks == "creatable") {
+            // A location made before commits were marked, opened by a role that may add the table.
+            exec("BEGIN; SELECT pg_advisory_xact_lock(7406313); " + marksTable(s) + "; COMMIT");
+            marks_ = true;
         }
         std::string settings = "SELECT pg_catalog.set_config('search_path', $1, false)";
         for (const LaterSetting& later : kLaterSettings)
@@ -382,9 +409,9 @@ std::string PgConnection::value(const std::string& sql) {
 
 PGresult* PgConnection::execPreparedInNewTransaction(const std::string& name, int count,
                                                      const char* const* values, const int* lengths,
-                                                     const int* formats, bool& begun, std::string& txid) {
+                                                     const int* formats, bool& begun) {
     ensure();
-    PGresult* results[3] = {};
+    PGresult* results[2] = {};
     const auto clearAll = [&results] {
         for (PGresult*& r : results) {
             if (r)
@@ -394,8 +421,6 @@ PGresult* PgConnection::execPreparedInNewTransaction(const std::string& name, in
     };
     bool complete = PQenterPipelineMode(conn_) == 1 &&
                     PQsendQueryParams(conn_, "BEGIN", 0, nullptr, nullptr, nullptr, nullptr, 0) == 1 &&
-                    PQsendQueryParams(conn_, "SELECT pg_current_xact_id()", 0, nullptr, nullptr, nullptr,
-                                      nullptr, 0) == 1 &&
                     PQsendQueryPrepared(conn_, name.c_str(), count, values, lengths, formats, 1) == 1 &&
                     PQpipelineSync(conn_) == 1;
     // Each query's result comes with a null after it, the sync's own result last. A connection lost
@@ -431,52 +456,178 @@ PGresult* PgConnection::execPreparedInNewTransaction(const std::string& name, in
         throw Error("データベースのエラー: " + address_.display + " (BEGIN)");
     }
     begun = true;
-    if (PQresultStatus(results[1]) != PGRES_TUPLES_OK || PQntuples(results[1]) != 1) {
-        PGresult* failed = std::exchange(results[1], nullptr);
-        clearAll();
-        check(failed, "pg_current_xact_id");
-        throw Error("データベースのエラー: " + address_.display + " (pg_current_xact_id)");
-    }
-    txid = PQgetvalue(results[1], 0, 0);
-    PGresult* statement = std::exchange(results[2], nullptr);
+    PGresult* statement = std::exchange(results[1], nullptr);
     clearAll();
     return statement;
 }
 
-std::optional<bool> PgConnection::committed(const std::string& txid, const std::string& startedThen,
-                                            int waitMs) {
+std::string PgConnection::newMark() {
+    unsigned char bytes[16];
+    for (std::size_t got = 0; got < sizeof bytes;) {
+        const ssize_t n = ::getrandom(bytes + got, sizeof bytes - got, 0);
+        if (n < 0 && errno != EINTR)
+            throw Error(std::string("乱数を得られません (") + std::strerror(errno) + ")");
+        if (n > 0)
+            got += static_cast<std::size_t>(n);
+    }
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string text;
+    for (std::size_t i = 0; i < sizeof bytes; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10)
+            text += '-';
+        text += kHex[bytes[i] >> 4];
+        text += kHex[bytes[i] & 15];
+    }
+    return text;
+}
+
+std::string PgConnection::commit(bool mark) {
+    inDoubt_.clear();
+    if (!mark || !marks_)
+        return exec("COMMIT");
+    if (!alive())
+        lost("COMMIT");  // a new connection would commit nothing
+    const std::string token = newMark();
+    const char* values[] = {token.c_str()};
+    // One round trip: the mark, the COMMIT, and now and then the purge of the marks older than a
+    // day, in a transaction of its own that never waits long for another program's. A mark stays
+    // a day: long past any question about its commit, and long past the time the statements of a
+    // transaction cut off may still reach the server (a network that held them) and meet a fence.
+    const bool prepare = markStatement_ != generation_;
+    const bool purge = commitsToPurge_ == 0;
+    inDoubt_ = token;
+    ++roundTrips_;
+    bool sent = PQenterPipelineMode(conn_) == 1;
+    if (sent && prepare)
+        sent = PQsendPrepare(conn_, "zolt_mark", "INSERT INTO zolt_commits(token) VALUES ($1::uuid)", 1,
+                             nullptr) == 1;
+    sent = sent && PQsendQueryPrepared(conn_, "zolt_mark", 1, values, nullptr, nullptr, 0) == 1 &&
+           PQsendQueryParams(conn_, "COMMIT", 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
+    if (sent && purge)
+        sent = PQsendQueryParams(conn_, "SELECT pg_catalog.set_config('lock_timeout', '100', true)", 0,
+                                 nullptr, nullptr, nullptr, nullptr, 0) == 1 &&
+               PQsendQueryParams(conn_, "DELETE FROM zolt_commits WHERE at < now() - interval '1 day'", 0,
+                                 nullptr, nullptr, nullptr, nullptr, 0) == 1;
+    sent = sent && PQpipelineSync(conn_) == 1;
+    // One result per query, each followed by a null, the sync's own result last. After an error
+    // the rest of the queries are skipped; what follows the COMMIT (the purge) changes nothing of it.
+    const int queries = (prepare ? 1 : 0) + 2 + (purge ? 2 : 0);
+    std::vector<PGresult*> results;
+    for (int q = 0; sent && q < queries; ++q) {
+        PGresult* r = PQgetResult(conn_);
+        if (!r)
+            break;
+        results.push_back(r);
+        if (PQstatus(conn_) != CONNECTION_OK)
+            break;
+        while (PGresult* extra = PQgetResult(conn_))
+            PQclear(extra);
+    }
+    bool synced = false;
+    if (static_cast<int>(results.size()) == queries && PQstatus(conn_) == CONNECTION_OK) {
+        PGresult* sync = PQgetResult(conn_);
+        synced = sync && PQresultStatus(sync) == PGRES_PIPELINE_SYNC;
+        if (sync)
+            PQclear(sync);
+    }
+    if (!synced || PQexitPipelineMode(conn_) != 1)
+        broken_ = true;
+    // A statement prepared stays prepared, whatever becomes of the transaction.
+    if (prepare && !results.empty() && PQresultStatus(results[0]) == PGRES_COMMAND_OK)
+        markStatement_ = generation_;
+    const std::size_t markAt = prepare ? 1 : 0;
+    std::string tag;
+    PGresult* failed = nullptr;
+    for (std::size_t i = 0; i <= markAt + 1 && i < results.size(); ++i) {
+        const ExecStatusType st = PQresultStatus(results[i]);
+        if (i == markAt + 1 && st == PGRES_COMMAND_OK)
+            tag = PQcmdStatus(results[i]);
+        else if (st != PGRES_COMMAND_OK) {
+            failed = std::exchange(results[i], nullptr);
+            break;
+        }
+    }
+    const std::string reason = trimmed(PQerrorMessage(conn_));
+    for (PGresult* r : results)
+        if (r)
+            PQclear(r);
+    if (!tag.empty()) {
+        commitsToPurge_ = purge ? kCommitsBetweenPurges : commitsToPurge_ - 1;
+        inDoubt_.clear();
+        return tag;
+    }
+    if (!failed || broken_) {
+        if (failed)
+            PQclear(failed);
+        lost(reason.empty() ? std::string("COMMIT") : reason);
+    }
+    const char* state = PQresultErrorField(failed, PG_DIAG_SQLSTATE);
+    if (state && std::strcmp(state, "25P02") == 0) {
+        // A statement of the transaction failed before: nothing after it ran, the COMMIT
+        // included, and the transaction is ended here as the COMMIT would have ended it.
+        PQclear(failed);
+        inDoubt_.clear();
+        exec("ROLLBACK");
+        return "ROLLBACK";
+    }
+    check(failed, "COMMIT");
+    throw Error("データベースのエラー: " + address_.display + " (COMMIT)");
+}
+
+std::optional<bool> PgConnection::committed(int waitMs) {
+    const std::string token = inDoubt_;
+    if (token.empty())
+        return std::nullopt;
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    const char* values[] = {token.c_str()};
     while (true) {
         try {
             ensure();
-            const char* values[] = {txid.c_str()};
-            PGresult* res = PQexecParams(conn_, "SELECT pg_xact_status($1::xid8)", 1, nullptr, values,
-                                         nullptr, nullptr, 0);
-            // The server was restarted since the transaction began: an id whose use never reached
-            // its log may since have been given to another transaction, or not yet be given out
-            // again ("in the future"). Its status then says nothing of ours, except that an id not
-            // given out, under way now or aborted means ours was never committed (a committed
-            // one's id is never given again).
-            const bool restarted = serverStarted_ != startedThen;
+            if (!marks_)
+                return std::nullopt;
+            // Waits for the old transaction no longer than the question may take. The fence needs no
+            // standby's answer: only this server's transactions are settled by it.
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                until - std::chrono::steady_clock::now());
+            exec("BEGIN; SET LOCAL synchronous_commit = local; SET LOCAL lock_timeout = " +
+                 std::to_string(std::max<long long>(100, left.count())));
+            PGresult* res = PQexecParams(
+                conn_, "INSERT INTO zolt_commits(token, fenced) VALUES ($1, true) ON CONFLICT DO NOTHING", 1,
+                nullptr, values, nullptr, nullptr, 0);
             const char* state = PQresultErrorField(res, PG_DIAG_SQLSTATE);
-            if (restarted && PQresultStatus(res) == PGRES_FATAL_ERROR && state != nullptr &&
-                std::strcmp(state, "22023") == 0) {
+            std::optional<bool> answer;
+            if (PQresultStatus(res) == PGRES_FATAL_ERROR && state && std::strcmp(state, "55P03") == 0) {
+                PQclear(res);  // the old transaction is still under way
+            } else {
+                check(res, "zolt_commits");
+                const bool fenced = std::strcmp(PQcmdTuples(res), "1") == 0;
                 PQclear(res);
-                return false;
+                if (fenced) {
+                    answer = false;
+                } else {
+                    // A committed row holds the token: the transaction's own mark, or a fence of an
+                    // earlier question whose answer was lost with its connection.
+                    res = PQexecParams(conn_, "SELECT fenced FROM zolt_commits WHERE token = $1", 1, nullptr,
+                                       values, nullptr, nullptr, 0);
+                    check(res, "zolt_commits");
+                    if (PQntuples(res) == 1)
+                        answer = std::strcmp(PQgetvalue(res, 0, 0), "f") == 0;
+                    PQclear(res);
+                }
             }
-            check(res, "pg_xact_status");
-            const std::string status =
-                PQntuples(res) == 1 && !PQgetisnull(res, 0, 0) ? PQgetvalue(res, 0, 0) : "";
-            PQclear(res);
-            if (restarted && !status.empty())
-                return status == "committed" ? std::nullopt : std::optional<bool>(false);
-            if (status == "committed")
-                return true;
-            if (status == "aborted")
-                return false;
-            // "in progress": the old backend is still ending the transaction.
+            // A fence holds only once committed.
+            const std::string tag = exec(answer ? "COMMIT" : "ROLLBACK");
+            if (answer && (*answer || tag == "COMMIT")) {
+                inDoubt_.clear();
+                return answer;
+            }
         } catch (const ConnectionLost&) {
             // The server is not back yet.
+        } catch (const Error&) {
+            // Anything else the server says settles nothing; the transaction may be left open.
+            if (alive() && PQtransactionStatus(conn_) != PQTRANS_IDLE)
+                PQclear(PQexec(conn_, "ROLLBACK"));
+            return std::nullopt;
         }
         if (std::chrono::steady_clock::now() >= until)
             return std::nullopt;

@@ -76,21 +76,28 @@ public:
     // Runs SQL without parameters; the first value of the last statement's first row (empty for
     // none or null).
     std::string value(const std::string& sql);
-    // Begins a transaction, learns its id and runs prepared statement `name`, in one round trip
-    // (the client library's pipeline mode). Returns the statement's result, unchecked. Throws as
-    // check() does when the BEGIN or the id fails; `begun` and `txid` are set as soon as the
-    // server has begun the transaction, so that a caller that hears of an error rolls it back.
+    // Begins a transaction and runs prepared statement `name`, in one round trip (the client
+    // library's pipeline mode). Returns the statement's result, unchecked. Throws as check() does
+    // when the BEGIN fails; `begun` is set as soon as the server has begun the transaction, so that
+    // a caller that hears of an error rolls it back.
     PGresult* execPreparedInNewTransaction(const std::string& name, int count, const char* const* values,
-                                           const int* lengths, const int* formats, bool& begun,
-                                           std::string& txid);
+                                           const int* lengths, const int* formats, bool& begun);
 
-    // When the server this connection reached was started (changes with every restart).
-    const std::string& serverStarted() const { return serverStarted_; }
-    // Whether transaction `txid` (as pg_current_xact_id gives it) was committed, asked on a new
-    // connection after the one that committed it was lost: true or false once the server knows,
-    // nullopt when it cannot be asked within `waitMs` or cannot tell (the server restarted since
-    // `startedThen`, the serverStarted() of the transaction's connection).
-    std::optional<bool> committed(const std::string& txid, const std::string& startedThen, int waitMs);
+    // Commits the open transaction; returns the COMMIT's tag ("ROLLBACK" for a transaction the
+    // server had aborted). With `mark`, and where the location keeps commit marks, the transaction
+    // first writes a mark of its own (a random token) in the same round trip, so that a commit cut
+    // off by a lost connection can be settled by committed().
+    std::string commit(bool mark);
+    // After commit(true) threw ConnectionLost: whether the transaction was committed, settled on a
+    // new connection by its mark. The new connection writes the same token as a fence, which waits
+    // for the old transaction while it is still under way: a conflict with the transaction's own
+    // mark means committed; a fence in place means the transaction cannot commit any more (its
+    // mark would now be a duplicate). nullopt when that cannot be done within `waitMs` (the server
+    // not back, the old transaction still under way) or the location keeps no marks.
+    std::optional<bool> committed(int waitMs);
+    // Whether this location keeps commit marks that this role may write (a location made by an
+    // older version keeps none until a role that may create tables opens it).
+    bool marksCommits() const { return marks_; }
 
     // The notifications of other connections since the last look: whether any arrived, and
     // whether any said that table definitions changed.
@@ -98,19 +105,26 @@ public:
 
 private:
     void connect();
+    // A fresh random token, as a uuid literal's text.
+    static std::string newMark();
     // `name` as an identifier of SQL text, quoted by the client library.
     std::string identifier(const std::string& name) const;
     [[noreturn]] void lost(const std::string& reason);
 
     ServerAddress address_;
     std::string channel_;
-    std::string serverStarted_;
     PGconn* conn_ = nullptr;
     std::uint64_t generation_ = 0;
     std::uint64_t statements_ = 0;
     bool broken_ = false;
     std::uint64_t roundTrips_ = 0;
     std::uint64_t rowsReceived_ = 0;
+    bool marks_ = false;
+    std::uint64_t markStatement_ = 0;  // the connection on which the mark's statement is prepared
+    // Commits until this connection purges the old marks (at its first commit, then now and then).
+    static constexpr int kCommitsBetweenPurges = 1000;
+    int commitsToPurge_ = 0;
+    std::string inDoubt_;  // the mark of the last commit, until it is known done
 };
 
 // One prepared statement on the server. Rows come in one result (the layer's walks fetch with a

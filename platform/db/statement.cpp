@@ -160,16 +160,15 @@ void Statement::execute() {
             PGresult* res = nullptr;
             if (db_.serverBeginPending()) {
                 bool begun = false;
-                std::string txid;
                 try {
                     res = c.execPreparedInNewTransaction(p.name, p.sql.count, values.data(), lengths.data(),
-                                                         p.formats.data(), begun, txid);
+                                                         p.formats.data(), begun);
                 } catch (...) {
                     if (begun)
-                        db_.serverTransactionBegun(std::move(txid));
+                        db_.serverTransactionBegun();
                     throw;
                 }
-                db_.serverTransactionBegun(std::move(txid));
+                db_.serverTransactionBegun();
             } else {
                 res = PQexecPrepared(c.get(), p.name.c_str(), p.sql.count, values.data(), lengths.data(),
                                      p.formats.data(), 1);

@@ -1,5 +1,7 @@
 // Sixteen workstations at once on one server's customer master, while the server is restarted, has
-// its connections ended and is stopped for twenty seconds: every row posted is there exactly once
+// its connections ended, crashes three times (a workstation's backend killed during its commit, so
+// the server ends every session and recovers) and is stopped for twenty seconds: every row posted
+// is there exactly once
 // and whole, as its workstation was told, nothing reported not done is there, every conflict
 // reached its workstation, and nothing else changed. The server's rows are read with bare SQL, not
 // through the layer under test. Prints the throughput and the 95th-percentile post time
@@ -77,6 +79,25 @@ struct Result {
     bool complete = false;
 };
 
+// Kills a workstation's backend while it commits (SIGKILL: the server ends every session and
+// recovers from its log). False when no commit was seen under way within ten seconds.
+bool crashDuringCommit(PgServer& server) {
+    PGconn* conn = PQconnectdb(server.uri().c_str());
+    bool killed = false;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!killed && PQstatus(conn) == CONNECTION_OK && std::chrono::steady_clock::now() < until) {
+        PGresult* res = PQexec(conn,
+                               "SELECT pid FROM pg_stat_activity WHERE state = 'active' AND query LIKE "
+                               "'%INSERT INTO zolt_commits%' AND pid <> pg_backend_pid() LIMIT 1");
+        if (PQresultStatus(res) == PGRES_TUPLES_OK && PQntuples(res) == 1) {
+            killed = ::kill(static_cast<pid_t>(std::atoi(PQgetvalue(res, 0, 0))), SIGKILL) == 0;
+        }
+        PQclear(res);
+    }
+    PQfinish(conn);
+    return killed;
+}
+
 Result readResult(const fs::path& file) {
     Result r;
     std::ifstream in(file);
@@ -151,19 +172,24 @@ TEST(OfficeLoad, SixteenWorkstationsAndTheServersFaultsLoseNothing) {
                               std::to_string(1000 + w), (folder / ("result" + std::to_string(w))).string(),
                               (folder / ("progress" + std::to_string(w))).string()}));
     }
-    // The faults come at a quarter, a half and three quarters of all operations: the server
-    // restarted at once, every connection's backend ended, the server stopped for twenty seconds.
+    // The faults come at every seventh of all operations: a crash during a commit, the server
+    // restarted at once, a crash, every connection's backend ended, a crash, the server stopped
+    // for twenty seconds.
+    constexpr int kFaults = 6;
     int faults = 0;
+    int crashes = 0;
     const int total = workers * operations;
     for (;;) {
         int done = 0;
         for (int w = 0; w < workers; ++w) {
             done += progressOf(folder / ("progress" + std::to_string(w)));
         }
-        if (faults < 3 && done >= total * (faults + 1) / 4) {
-            if (faults == 0) {
-                server.restart();
+        if (faults < kFaults && done >= total * (faults + 1) / (kFaults + 1)) {
+            if (faults % 2 == 0) {
+                crashes += crashDuringCommit(server) ? 1 : 0;
             } else if (faults == 1) {
+                server.restart();
+            } else if (faults == 3) {
                 server.psql(
                     "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = 'zolt' AND pid "
                     "<> "
@@ -192,7 +218,8 @@ TEST(OfficeLoad, SixteenWorkstationsAndTheServersFaultsLoseNothing) {
         ::waitpid(pid, &status, 0);
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_EQ(faults, 3);
+    EXPECT_EQ(faults, kFaults);
+    EXPECT_EQ(crashes, 3) << "a crash found no commit under way";
 
     // What the workstations did.
     std::map<int, Row> own;
@@ -295,7 +322,7 @@ TEST(OfficeLoad, SixteenWorkstationsAndTheServersFaultsLoseNothing) {
     std::printf(
         "office load: %d workstations x %d operations in %.1f s = %.0f operations/s; %zu posts, "
         "95th percentile %.1f ms; %d conflicts refused; %d operations met a lost connection, %d a "
-        "commit whose outcome could not be asked\n",
+        "commit whose outcome could not be settled\n",
         workers, operations, seconds, workers * operations / seconds, posts.size(), p95 / 1000.0, conflicts,
         lost, unknown);
     EXPECT_GT(conflicts, 0) << "the shared rows met no conflict: the test shows nothing";

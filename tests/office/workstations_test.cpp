@@ -784,6 +784,9 @@ TEST(OfficeRoles, TheReadmesDayToDayRoleWorksWithRowsAndIsRefusedTheRest) {
     const std::string socket = ReadmeOffice();
     const std::string clerk = "postgresql://ze_clerk@" + socket + "&schema=master";
 
+    // The day-to-day role marks its commits, so that one cut off by a crash can be settled.
+    EXPECT_TRUE(db::Database::open(clerk)->server().marksCommits());
+
     const fs::path root = testsupport::FreshTestFolder("officeroles-");
     OtherWorkstation station(root, clerk);
     EXPECT_EQ(station.run("unit-add 7 kg"), "ok\n");

@@ -1,4 +1,6 @@
 #include <libpq-fe.h>
+#include <signal.h>
+#include <sys/socket.h>
 
 #include <chrono>
 #include <optional>
@@ -328,22 +330,43 @@ TEST_P(ServerConnection, ALostConnectionIsReportedAndTheNextOperationReconnects)
 class ServerSetting {
 public:
     ServerSetting(PgServer& server, const std::string& name, const std::string& value)
-        : server_(server), name_(name) {
+        : server_(server), name_(name), value_(value) {
         server_.psql("ALTER SYSTEM SET " + name_ + " = '" + value + "'");
         server_.psql("SELECT pg_reload_conf()");
-        // The server's processes take the new setting in a moment after the reload.
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        awaitShown(true);
     }
     ~ServerSetting() {
         server_.psql("ALTER SYSTEM RESET " + name_);
         server_.psql("SELECT pg_reload_conf()");
+        awaitShown(false);
     }
     ServerSetting(const ServerSetting&) = delete;
     ServerSetting& operator=(const ServerSetting&) = delete;
 
 private:
+    // Waits until a new connection shows the value (or no longer does): the server's main process
+    // signals every running process to read the setting again before it starts one with it, and
+    // they read it before their next statement. The checkpointer, which tells the others whether
+    // standbys are named, reads it before the checkpoint asked for here.
+    void awaitShown(bool shown) {
+        for (int i = 0; i < 3000; ++i) {
+            PGconn* conn = PQconnectdb(server_.uri().c_str());
+            PGresult* res = PQexec(conn, ("SHOW " + name_).c_str());
+            const bool now = PQntuples(res) == 1 && value_ == PQgetvalue(res, 0, 0);
+            PQclear(res);
+            PQfinish(conn);
+            if (now == shown) {
+                server_.psql("CHECKPOINT");
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ADD_FAILURE() << "the server never took " << name_;
+    }
+
     PgServer& server_;
     std::string name_;
+    std::string value_;
 };
 
 // A raw connection of the superuser, to end another connection's backend at a chosen moment.
@@ -351,8 +374,16 @@ class Admin {
 public:
     Admin() : conn_(PQconnectdb(PgServer::shared().uri().c_str())) {}
     ~Admin() { PQfinish(conn_); }
+    // The first value of the answer, or "" (a connection a crash of the server ended is made anew:
+    // the client library's own error, without the server's code).
     std::string value(const std::string& sql) {
         PGresult* res = PQexec(conn_, sql.c_str());
+        if (PQresultStatus(res) == PGRES_FATAL_ERROR &&
+            PQresultErrorField(res, PG_DIAG_SQLSTATE) == nullptr) {
+            PQclear(res);
+            PQreset(conn_);
+            res = PQexec(conn_, sql.c_str());
+        }
         std::string out = PQntuples(res) > 0 ? PQgetvalue(res, 0, 0) : "";
         PQclear(res);
         return out;
@@ -392,7 +423,12 @@ TEST_P(ServerConnection, ACommitCutOffIsReportedAsTheServerEndedIt) {
         std::jthread killer([&] {
             if (!admin.terminateWhenWaiting(pid, "SyncRep")) {
                 // Ended anyway, or the commit would wait for the absent standby for ever.
-                ADD_FAILURE() << "the commit never waited for the standby";
+                ADD_FAILURE() << "the commit of backend " << pid
+                              << " never waited for the standby; backends: "
+                              << admin.value(
+                                     "SELECT string_agg(pid || ' ' || coalesce(wait_event, '-') || ' ' || "
+                                     "coalesce(state, '-') || ' ' || left(query, 60), '; ') FROM "
+                                     "pg_stat_activity WHERE backend_type = 'client backend'");
                 admin.value("SELECT pg_terminate_backend(" + std::to_string(pid) + ")");
             }
         });
@@ -482,15 +518,206 @@ TEST_P(ServerConnection, ACommitAfterACrashIsNotTakenForAnotherTransactionsWithI
     server.restart();
     EXPECT_EQ(storedName(*b, 32), "Aoki");  // a read connects anew
     add(*b, 81, "Kudo");                    // takes the crashed transaction's id
-    try {
-        tx.commit();
-        ADD_FAILURE() << "the commit was reported done";
-    } catch (const db::CommitUnknown&) {
-    } catch (const db::ConnectionLost&) {
-    }
+    EXPECT_THROW(tx.commit(), db::ConnectionLost);
     a->cancel();
     EXPECT_EQ(storedName(*b, 80), "(none)");
     EXPECT_EQ(storedName(*b, 81), "Kudo");
+}
+
+// What a post was told: "saved", "not saved" (the connection was lost and nothing is stored) or
+// "unknown" (the layer could not learn it). A post not saved is cancelled.
+std::string postOutcome(db::Table& t) {
+    try {
+        t.post();
+        return "saved";
+    } catch (const db::CommitUnknown&) {
+        t.cancel();
+        return "unknown";
+    } catch (const db::ConnectionLost&) {
+        t.cancel();
+        return "not saved";
+    }
+}
+
+// A deferred constraint trigger holds the COMMIT of a supplier named "Hold…" for `seconds` and
+// then lets it commit ("RETURN NULL") or refuses it ("RAISE EXCEPTION …").
+void holdCommits(const std::string& location, const std::string& seconds, const std::string& then) {
+    const std::string s = db::Location::parse(location).schema();
+    PgServer::shared().psql("CREATE OR REPLACE FUNCTION " + s +
+                            ".hold() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN IF NEW.\"fName\" LIKE "
+                            "'Hold%' THEN PERFORM pg_sleep(" +
+                            seconds + "); " + then + "; END IF; RETURN NULL; END $$");
+    PgServer::shared().psql("DROP TRIGGER IF EXISTS hold ON " + s +
+                            ".\"M6HAT.db\"; CREATE CONSTRAINT TRIGGER hold AFTER INSERT OR UPDATE ON " + s +
+                            ".\"M6HAT.db\" DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION " + s +
+                            ".hold()");
+}
+
+// The program's side of the connection is cut while the server holds the COMMIT, and the server
+// goes on to end the transaction after the layer has begun to ask: the answer waits for that end,
+// and is unknown when the end comes later than the layer may wait.
+TEST_P(ServerConnection, ACommitWhoseConnectionIsCutIsToldAsTheServerGoesOnToEndIt) {
+    struct Case {
+        const char* seconds;
+        const char* then;
+        const char* told;
+    };
+    Admin admin;
+    int code = 82;
+    for (const Case& c :
+         {Case{"1.5", "RETURN NULL", "saved"}, Case{"1.5", "RAISE EXCEPTION 'refused'", "not saved"},
+          Case{"8", "RETURN NULL", "unknown"}}) {
+        SCOPED_TRACE(c.then);
+        holdCommits(location, c.seconds, c.then);
+        PGconn* conn = a->database().server().get();
+        const int pid = PQbackendPID(conn);
+        std::jthread cutter([&] {
+            EXPECT_TRUE(admin.waitFor(pid, "PgSleep"));
+            ::shutdown(PQsocket(conn), SHUT_RDWR);
+        });
+        a->append();
+        a->field("fCD").setInteger(++code);
+        a->field("fName").setString("Hold");
+        EXPECT_EQ(postOutcome(*a), c.told);
+        cutter.join();
+        if (std::string(c.told) == "unknown") {
+            // The server commits it after all: "not saved" would have been wrong.
+            for (int i = 0; i < 300 && storedName(*b, code) == "(none)"; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        EXPECT_EQ(storedName(*b, code), std::string(c.told) == "not saved" ? "(none)" : "Hold");
+    }
+}
+
+// A backend that crashes makes the server end every session and recover, without a restart; a
+// transaction whose log never reached the disk is gone, and its id is given out again. Another
+// program takes ids at once, so that the crashed transaction's id is another's commit when the
+// layer asks. Held before its commit is logged (by a deferred trigger), the post is not saved;
+// held after (waiting for a standby), it is.
+TEST_P(ServerConnection, ACommitCutOffByACrashIsToldAsItEndedThoughItsIdIsGivenAgain) {
+    PgServer& server = PgServer::shared();
+    // Nothing writes the held transaction's log records out before the crash.
+    const ServerSetting slowLogWriter(server, "wal_writer_delay", "10s");
+    const ServerSetting noAutovacuum(server, "autovacuum", "off");
+    holdCommits(location, "600", "RETURN NULL");
+    struct Case {
+        const char* waitsIn;
+        const char* name;
+        const char* told;
+    };
+    Admin admin;
+    int code = 85;
+    for (const Case& c : {Case{"PgSleep", "Hold", "not saved"}, Case{"SyncRep", "Sato", "saved"}}) {
+        SCOPED_TRACE(c.waitsIn);
+        std::optional<ServerSetting> absentStandby;
+        if (std::string(c.waitsIn) == "SyncRep")
+            absentStandby.emplace(server, "synchronous_standby_names", "absent");
+        const int pid = PQbackendPID(a->database().server().get());
+        std::string heldXid;
+        std::jthread crash([&] {
+            if (!admin.waitFor(pid, c.waitsIn)) {
+                ADD_FAILURE() << "the commit was never held";
+            } else {
+                heldXid = admin.value("SELECT backend_xid FROM pg_stat_activity WHERE pid = " +
+                                      std::to_string(pid));
+            }
+            ::kill(pid, SIGKILL);
+            // Another program takes ids as soon as the server answers (a connection made before
+            // the server has ended every session is ended too).
+            PGconn* taker = PQconnectdb(server.uri().c_str());
+            int taken = 0;
+            for (int i = 0; i < 3000 && taken < 50; ++i) {
+                if (PQstatus(taker) != CONNECTION_OK) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                    PQreset(taker);
+                    continue;
+                }
+                PGresult* res = PQexec(taker, "SET synchronous_commit = local; SELECT txid_current()");
+                taken += PQresultStatus(res) == PGRES_TUPLES_OK ? 1 : 0;
+                PQclear(res);
+            }
+            PQfinish(taker);
+            EXPECT_EQ(taken, 50) << "the server did not come back";
+        });
+        a->append();
+        a->field("fCD").setInteger(++code);
+        a->field("fName").setString(c.name);
+        EXPECT_EQ(postOutcome(*a), c.told);
+        crash.join();
+        absentStandby.reset();
+        EXPECT_EQ(storedName(*b, code), std::string(c.told) == "saved" ? c.name : "(none)");
+        if (std::string(c.told) == "not saved") {
+            // The crashed transaction's id now stands for another's commit: asked by its id, the
+            // server would have said "committed".
+            EXPECT_EQ(admin.value("SELECT pg_xact_status('" + heldXid + "')"), "committed") << heldXid;
+        }
+    }
+}
+
+// Every commit leaves a mark for a day: the first commit of a connection removes the older ones,
+// which no question about a commit needs any more.
+TEST_P(ServerConnection, CommitMarksStayADay) {
+    Admin admin;
+    const std::string marks = db::Location::parse(location).schema() + ".zolt_commits";
+    admin.value(
+        "INSERT INTO " + marks +
+        "(token, at) VALUES (md5('old')::uuid, now() - interval '25 hours'), (md5('new')::uuid, now() - "
+        "interval '23 hours')");
+    const std::string before = admin.value("SELECT count(*) FROM " + marks);
+    add(*a, 40, "Abe");   // one more: not the first commit of a's connection
+    add(*b, 41, "Baba");  // b's first: one more, one less
+    EXPECT_EQ(admin.value("SELECT count(*) FROM " + marks), std::to_string(std::stoi(before) + 1));
+    EXPECT_EQ(admin.value("SELECT count(*) FROM " + marks + " WHERE token = md5('old')::uuid"), "0");
+    EXPECT_EQ(admin.value("SELECT count(*) FROM " + marks + " WHERE token = md5('new')::uuid"), "1");
+}
+
+// A location made before commits were marked: a commit cut off is of unknown outcome, never done
+// on a guess, until a role that may create tables opens the location and adds the marks' table,
+// which the day-to-day role then writes by the default privileges its owner gives.
+TEST_P(ServerConnection, ALocationWithoutCommitMarksTellsACommitCutOffUnknownUntilItsOwnerOpensIt) {
+    PgServer& server = PgServer::shared();
+    const std::string s = db::Location::parse(location).schema();
+    server.psql("DROP TABLE " + s + ".zolt_commits");
+    server.psql(
+        "DO $$ BEGIN IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = 'clerk') THEN CREATE ROLE clerk "
+        "LOGIN; END IF; END $$");
+    server.psql("GRANT USAGE ON SCHEMA " + s +
+                " TO clerk; GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA " + s +
+                " TO clerk; ALTER DEFAULT PRIVILEGES IN SCHEMA " + s +
+                " GRANT SELECT, INSERT, UPDATE, DELETE ON TABLES TO clerk");
+    std::string clerk = location;
+    clerk.replace(clerk.find("zolt@"), 5, "clerk@");
+    const auto clerkTable = [&](const std::string& connection) {
+        sessions.push_back(std::make_unique<db::Session>(connection, std::make_shared<db::Aliases>()));
+        sessions.back()->setConnectionName(connection);
+        sessions.back()->addAlias("ZOLTTBL6", clerk);
+        return open(static_cast<int>(sessions.size()) - 1);
+    };
+    auto c = clerkTable("C");
+    EXPECT_FALSE(c->database().server().marksCommits());
+    holdCommits(location, "1", "RETURN NULL");
+    Admin admin;
+    PGconn* conn = c->database().server().get();
+    const int pid = PQbackendPID(conn);
+    std::jthread cutter([&] {
+        EXPECT_TRUE(admin.waitFor(pid, "PgSleep"));
+        ::shutdown(PQsocket(conn), SHUT_RDWR);
+    });
+    c->append();
+    c->field("fCD").setInteger(90);
+    c->field("fName").setString("Hold");
+    EXPECT_EQ(postOutcome(*c), "unknown");
+    cutter.join();
+    // The server commits it after all: "not saved" would have been wrong.
+    for (int i = 0; i < 300 && storedName(*b, 90) == "(none)"; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(storedName(*b, 90), "Hold");
+
+    EXPECT_TRUE(db::Database::open(location, "Owner")->server().marksCommits());
+    auto later = clerkTable("C2");
+    EXPECT_TRUE(later->database().server().marksCommits());
+    add(*later, 91, "Chiba");
+    EXPECT_EQ(storedName(*b, 91), "Chiba");
 }
 
 // A delete is committed, and the connection is lost while the table object reads the row that
@@ -574,8 +801,8 @@ TEST_P(ServerConnection, ThePagesARePagedInRoundTripsNotRows) {
     }
 }
 
-// A post's BEGIN goes with its write, in one round trip, and the COMMIT is the other; the
-// transaction's id still comes with the BEGIN, for a commit cut off to be asked about.
+// A post's BEGIN goes with its write, in one round trip, and the COMMIT is the other; the mark
+// that settles a commit cut off goes with the COMMIT.
 TEST_P(ServerConnection, APostIsTwoRoundTrips) {
     add(*a, 40, "Arai");  // the statements are prepared once per connection
     rename(*a, 40, "Arai1");
