@@ -45,7 +45,7 @@ std::string substituteFactor(std::string formula, int kind) {
 }  // namespace
 
 CodeEntry::CodeEntry(MisDocument& doc, const core::CalcTables& tables, const ItemMasterTables& items,
-                     CodeEntryHost& host, core::TotalsHost& totalsHost)
+                     DetailEntryHost& host, core::TotalsHost& totalsHost)
     : doc_(doc),
       tables_(tables),
       items_(items),
@@ -113,10 +113,10 @@ void CodeEntry::TblMeifHinCDSetText(db::Field /*f*/, std::string_view text) {
     }
     if (!::text::allDigits(text)) {
         host_.entryState().FCodeMode = 2;
-        const GuideSearchResult found = host_.guideSearch(std::string(text));
+        const GuideSearchResult found = host_.materialGuideSearch(std::string(text));
         if (found.count == 1 && ::text::equalsNoCase(found.fHinban, text)) {
             AssignCode(std::to_string(found.fCD));
-            host_.guideShowCode(found.fCD);
+            host_.materialGuideShowCode(found.fCD);
         } else {
             host_.showMaterialGuide();
             host_.entryState().FGuideCol = static_cast<std::uint8_t>(host_.currentGridColumn());
@@ -153,7 +153,7 @@ void CodeEntry::TblMeifHinCDSetText(db::Field /*f*/, std::string_view text) {
         return;
     }
     if (b <= code::kLastClass) {
-        host_.guideShowCode(b);
+        host_.materialGuideShowCode(b);
         host_.showMaterialGuide();
         mode = 2;
         host_.entryState().FGuideCol = static_cast<std::uint8_t>(host_.currentGridColumn());
@@ -207,7 +207,7 @@ void CodeEntry::TblMeifHinCDSetText(db::Field /*f*/, std::string_view text) {
             itemFound = hin_.findKey({b});
         }
         if (itemFound) {
-            host_.guideShowCode(b);
+            host_.materialGuideShowCode(b);
         }
     }
     mode = 2;

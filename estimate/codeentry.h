@@ -11,7 +11,7 @@
 #include "core/linecode.h"
 #include "core/setitems.h"
 #include "core/totals.h"
-#include "estimate/detailentrystate.h"
+#include "estimate/detailentryhost.h"
 #include "platform/db/table.h"
 #include "platform/ui/messagebox.h"
 
@@ -30,76 +30,6 @@ class RecalcEngine;
 
 namespace code = core::code;
 
-// What the material guide's search for a text found: the number of items it lists, and the item
-// number and code of the first.
-struct GuideSearchResult {
-    int count = 0;
-    std::string fHinban;
-    std::int32_t fCD = 0;
-};
-
-// What the labour-factor dialog (TFrSelKake in its single-value mode) returned after OK.
-struct FactorChoice {
-    int row = 0;                  // 1-5
-    std::optional<double> value;  // column 2 of the row; nullopt when that cell is empty
-    std::string name;             // column 1 of the row
-    bool makeDefault = false;     // "ﾃﾞﾌｫﾙﾄにする" was checked
-};
-
-// What code entry and set expansion need of the estimate window.
-class CodeEntryHost {
-public:
-    virtual ~CodeEntryHost() = default;
-
-    // The window's state of typing lines (the window owns it).
-    virtual DetailEntryState& entryState() = 0;
-    // The index of the detail grid's current column.
-    virtual int currentGridColumn() = 0;
-    // The construction item shown (LKouNo).
-    virtual int shownItem() = 0;
-
-    // --- menu checks ---
-    virtual bool tableFormInput() = 0;     // 表形式で入力 (MnDEdit)
-    virtual bool compositeView() = 0;      // 複合単価 (MnFuk)
-    virtual bool compositeEditMode() = 0;  // 複合単価一括修正 (MnFuEdit)
-
-    // --- boxes, guidance and guides ---
-    // A message box (its beep included); returns the button pressed.
-    virtual ui::Answer message(const ui::Message& box) = 0;
-    // ShowInputGuide: the status bar's guidance of an input field.
-    virtual void showInputGuide(int fieldNo) = 0;
-    // TFrmGid2.ShowCode: 0 the class list, 1-90 the items of a class, an item code its class with
-    // the item selected.
-    virtual void guideShowCode(int code) = 0;
-    // Types `text` into the material guide's search field and presses 検索開始 (its list frozen
-    // while it searches).
-    virtual GuideSearchResult guideSearch(const std::string& text) = 0;
-    // The material guide shown without taking the keys, when it is hidden: what a class number or
-    // a search typed into the code cell lists is seen there.
-    virtual void showMaterialGuide() = 0;
-
-    // --- labour factors ---
-    // The labour-factor dialog in its single-value mode for the rows given; nullopt unless OK.
-    virtual std::optional<FactorChoice> chooseFactor(const core::LabourFactorRows& rows) = 0;
-    // The main window's KakeKu: the factor kind every line takes (0: chosen per line).
-    virtual int kakeKu() = 0;
-    // Makes `kind` the default: the main window's KakeKu, the registry value "Kakeku" of section
-    // "6.0" and the status bar (TFrmMain.ShowKakeKuStatus).
-    virtual void setDefaultKakeKu(int kind) = 0;
-    // The registry value "SumStr" (core::SettingsRegistry::SumStr, its default included).
-    virtual std::string sumStr() = 0;
-
-    // --- set items ---
-    // The set-count dialog TFrmSetSu after an information beep; the count, or nullopt when cancelled.
-    virtual std::optional<double> askSetCount() = 0;
-    // TFrmMis.ShowKouItem: shows the item's lines, labels and totals again.
-    virtual void ShowKouItem(int item) = 0;
-    // The grid goes to row mode (FGridEditing is already false).
-    virtual void gridToRowMode() = 0;
-    // The grid repaints its cells.
-    virtual void repaintGrid() = 0;
-};
-
 // Where the item master is: the data module's session on the alias "ZOLTHIN6" (classes
 // "M7HIMST.DB", items "M8HINMEI.DB", set rows "M6HINSET.db").
 using ItemMasterTables = core::ItemMasterTables;
@@ -111,7 +41,7 @@ public:
     // formulas' warnings and labour-factor questions. Everything passed must outlive the object.
     // Attaches the set-text and validate events of `fHinCD`.
     CodeEntry(MisDocument& doc, const core::CalcTables& tables, const ItemMasterTables& items,
-              CodeEntryHost& host, core::TotalsHost& totalsHost);
+              DetailEntryHost& host, core::TotalsHost& totalsHost);
     ~CodeEntry();
     CodeEntry(const CodeEntry&) = delete;
     CodeEntry& operator=(const CodeEntry&) = delete;
@@ -154,7 +84,7 @@ private:
     MisDocument& doc_;
     core::CalcTables tables_;
     ItemMasterTables items_;
-    CodeEntryHost& host_;
+    DetailEntryHost& host_;
     core::TotalsHost& totalsHost_;
     std::unique_ptr<core::ItemTotals> totals_;
     std::unique_ptr<RecalcEngine> engine_;

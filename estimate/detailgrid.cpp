@@ -21,6 +21,7 @@
 #include "core/linecode.h"
 #include "core/settingsrecord.h"
 #include "core/ui/tzegrid.h"
+#include "estimate/detailentryhost.h"
 #include "estimate/misdocument.h"
 #include "estimate/virtualkey.h"
 #include "platform/db/table.h"
@@ -201,7 +202,7 @@ private:
 
 // --- set-up ---
 
-DetailGrid::DetailGrid(TZEGrid* grid, ui::DataSource* source, MisDocument& document, DetailGridHost& host,
+DetailGrid::DetailGrid(TZEGrid* grid, ui::DataSource* source, MisDocument& document, DetailEntryHost& host,
                        QObject* parent)
     : QObject(parent), grid_(grid), source_(source), doc_(document), lines_(document.TblMei), host_(host) {
     grid_->OnKeyDown = [this](QKeyEvent* key) { return !redispatching_ && DBGrd1KeyDown(key); };
@@ -471,7 +472,7 @@ bool DetailGrid::editingKeys(QKeyEvent* key, const std::string& field) {
                     host_.hideMaterialGuide();
                 }
             } else {
-                host_.showMaterialClasses();
+                host_.materialGuideShowCode(0);
                 host_.entryState().FCodeMode = 1;
                 core::ShowInputGuide(26);
                 if (autoGuides()) {
@@ -932,7 +933,7 @@ void DetailGrid::codeColumn() {
     }
     core::ShowInputGuide(mode == 0 ? 24 : mode == 1 ? 26 : 27);
     if (mode == 1 && !host_.materialGuideShowsClasses()) {
-        host_.showMaterialClasses();
+        host_.materialGuideShowCode(0);
     }
     if (autoGuides()) {
         if (mode == 0) {

@@ -30,71 +30,8 @@ class DataSource;
 
 namespace estimate {
 
+class DetailEntryHost;
 class MisDocument;
-
-// What the detail grid needs of the estimate window and, through it, of the main window and the
-// guides. The window implements it; the references are the window's own state fields.
-class DetailGridHost {
-public:
-    virtual ~DetailGridHost() = default;
-
-    // The window's state of typing lines (the window owns it).
-    virtual DetailEntryState& entryState() = 0;
-
-    // --- the window ---
-    // The construction item shown (the number in LKouNo).
-    virtual int shownItem() = 0;
-    // The detail page (明細) is the page shown.
-    virtual bool detailPageShown() = 0;
-    // A menu item of the estimate window by name (MnDEdit, MnTan, MnTMoji, MnKake, MnToksyu,
-    // MnAuto, MnURL1, MnTou); null when it has none.
-    virtual QAction* windowAction(std::string_view name) = 0;
-    // A tool button or menu item of the main window by name (SpUekai, SpSitakai, SpPEdit, SpDEdit,
-    // SpFuEdit, SpAuto, SBKake1, SpSum, SpZei, SpRem, SpNyu, MnAutoG); null when it has none.
-    virtual QAction* mainAction(std::string_view name) = 0;
-    // The main window's tool bars 3 (range), 4 (prices) and 5 (special lines) as a whole.
-    virtual bool toolBarEnabled(int bar) = 0;
-    virtual void setToolBarEnabled(int bar, bool on) = 0;
-    // The program-wide UndoAvailable.
-    virtual void setUndoAvailable(bool value) = 0;
-    // The settings record (M8drv.DB, open); null when there is none. Read for the line colours.
-    virtual db::Table* settingsTable() = 0;
-
-    // --- the guides ---
-    // The code guide switched to list `kind` (TFrmGid.ChangeKind); refreshed when it is visible or
-    // guides are automatic, and then shown without activation when guides are automatic.
-    virtual void setCodeGuideKind(int kind) = 0;
-    // The code guide hidden (called only with automatic guides).
-    virtual void hideCodeGuide() = 0;
-    // F1: the code guide shown when hidden, refreshed for list `kind`, its list DBCtrGrd1 focused.
-    virtual void focusCodeGuide(int kind) = 0;
-    // The material guide shows its class list (TFrmGid2.ShowCode with 0).
-    virtual void showMaterialClasses() = 0;
-    // The material guide is showing its class list.
-    virtual bool materialGuideShowsClasses() = 0;
-    // The material guide shown without activation, or hidden.
-    virtual void showMaterialGuide() = 0;
-    virtual void hideMaterialGuide() = 0;
-    // F1 in the code column: the material guide shown when hidden, its visible list focused.
-    virtual void focusMaterialGuide() = 0;
-    // F5: the material guide's view button SpChg clicked.
-    virtual void clickMaterialGuideView() = 0;
-
-    // --- operations of other parts of the window ---
-    virtual void DeleteSelectedLines(bool confirm) = 0;
-    virtual void MnSitaKaiClick() = 0;
-    virtual void MnUeKaiClick() = 0;
-    // The range dialog TFrmHani1 with `maximum` lines and the range `first`..`last`; the range
-    // chosen, or nothing when cancelled.
-    virtual std::optional<std::pair<int, int>> rangeDialog(int maximum, int first, int last) = 0;
-    // Refills the current line (in edit or insert state) of kind 4 (TFrmDbm.CalcTaxLine) or kind 5
-    // (TFrmDbm.CalcSubtotalLine) for its range fMSu..fGSu.
-    virtual void calcRangeLine(int kind, int first, int last) = 0;
-    // Opens a URL with the desktop ("open").
-    virtual void openUrl(const std::string& url) = 0;
-    // The item registration dialog TFrmHen1, modal.
-    virtual void showItemRegistration() = 0;
-};
 
 // The detail grid DBGrd1 of the estimate window: its two modes (row mode and editing mode), keys,
 // character filters, what entering a column does, the painting of lines by kind, the line data
@@ -105,7 +42,7 @@ class DetailGrid : public QObject {
     Q_OBJECT
 
 public:
-    DetailGrid(TZEGrid* grid, ui::DataSource* source, MisDocument& document, DetailGridHost& host,
+    DetailGrid(TZEGrid* grid, ui::DataSource* source, MisDocument& document, DetailEntryHost& host,
                QObject* parent = nullptr);
     ~DetailGrid() override;
 
@@ -204,7 +141,7 @@ private:
     QAbstractItemDelegate* painter_ = nullptr;        // owned by the grid
     MisDocument& doc_;
     db::Table& lines_;
-    DetailGridHost& host_;
+    DetailEntryHost& host_;
     bool redispatching_ = false;  // an editor's key passed on after its key-down handling
     int skipDepth_ = 0;
     bool paintingOff_ = false;

@@ -11,6 +11,7 @@
 #include "core/rowops.h"
 #include "core/settingsrecord.h"
 #include "estimate/autoregister.h"
+#include "estimate/detailentryhost.h"
 #include "estimate/misdocument.h"
 #include "estimate/rowdefaults.h"
 #include "platform/db/database.h"
@@ -32,19 +33,19 @@ constexpr int kKouRenFollow = 0;
 
 class BusyCursor {
 public:
-    explicit BusyCursor(LinePostingHost& host) : host_(host) { host_.SetBusy(true); }
-    ~BusyCursor() { host_.SetBusy(false); }
+    explicit BusyCursor(DetailEntryHost& host) : host_(host) { host_.setBusy(true); }
+    ~BusyCursor() { host_.setBusy(false); }
     BusyCursor(const BusyCursor&) = delete;
     BusyCursor& operator=(const BusyCursor&) = delete;
 
 private:
-    LinePostingHost& host_;
+    DetailEntryHost& host_;
 };
 
 }  // namespace
 
 LinePosting::LinePosting(MisDocument& doc, const core::CalcTables& tables, db::Session& itemSession,
-                         LinePostingHost& host, core::TotalsHost& totals)
+                         DetailEntryHost& host, core::TotalsHost& totals)
     : doc_(doc),
       tables_(tables),
       host_(host),
@@ -90,7 +91,7 @@ void LinePosting::TblMeiBeforePost() {
         }
     }
     mei.field("fSHin").setInteger(core::ReadCode(mei.field("fHinCD")).value_or(0));
-    host_.ShowLineCategory(mei.field("fHinsyu").asInteger());
+    host_.showLineCategory(mei.field("fHinsyu").asInteger());
     // A new line whose place is taken (a line 0 an older version left behind) is refused before
     // anything is written for it: the store would refuse it only after a new link's sub-item had
     // been hung under the item.
@@ -107,7 +108,7 @@ void LinePosting::TblMeiBeforePost() {
     db::Transaction tx(tables_.work.database(tables_.workDatabase));
     try {
         linkBookkeeping();
-        if (host_.MnAutoChecked()) {
+        if (host_.autoMaster()) {
             AutoRegisterItem();
         }
     } catch (...) {
@@ -178,7 +179,7 @@ void LinePosting::AutoRegisterItem() {
     settings.fAColor = core::SettingsRecord(drv_).fAColor();
     settings.fTRitsu = doc_.TblKen.field("fTRitsu").asInteger();
     if (estimate::AutoRegisterItem(doc_.TblMei, hin_, settings)) {
-        host_.RefreshMaterialGuide();
+        host_.refreshMaterialGuide();
     }
 }
 
@@ -196,7 +197,7 @@ void LinePosting::TblMeiAfterPost() {
         return;
     }
     const std::string key = doc_.key();
-    const int shown = host_.ShownItem();
+    const int shown = host_.shownItem();
     // The item of the line posted: the one shown, unless the line was posted on the way to another.
     const int item = mei.field("fKouNo").asInteger();
     const int code = core::ReadCode(mei.field("fHinCD")).value_or(0);
@@ -239,30 +240,30 @@ void LinePosting::TblMeiAfterPost() {
             }
             lines_.close();
         }
-        host_.WriteRecoveryCopy();
+        host_.writeRecoveryCopy();
         if (item != shown) {
             // The window has moved on: the tree follows when it is next rebuilt, nothing else moves.
             host_.entryState().FTreeStale = true;
             return;
         }
-        host_.RebuildSelectedNode(shown, false);
-        host_.SelectChildNode(code);
+        host_.rebuildSelectedNode(shown, false);
+        host_.selectChildNode(code);
         if (doc_.TblMei.isEmpty()) {
             host_.entryState().FGridEditing = true;
-        } else if (!host_.MnDEditChecked()) {
+        } else if (!host_.tableFormInput()) {
             host_.entryState().FGridEditing = false;
-            host_.SetGridRowMode();
-            host_.ShowInputGuide(kGuideRowMode);
+            host_.setGridRowMode();
+            host_.showInputGuide(kGuideRowMode);
         }
         return;
     }
     if (item != shown) {
-        host_.WriteRecoveryCopy();
+        host_.writeRecoveryCopy();
         return;
     }
 
     if (host_.entryState().FTreeStale) {
-        host_.RebuildSelectedNode(shown, true);
+        host_.rebuildSelectedNode(shown, true);
         host_.entryState().FTreeStale = false;
     }
     host_.ShowKouItem(shown);
@@ -271,15 +272,15 @@ void LinePosting::TblMeiAfterPost() {
     const std::uint16_t lastKey = host_.entryState().FLastKey;
     if (a == count && (lastKey == kKeyDown || (lastKey == kKeyTab && !host_.entryState().FShiftDown))) {
         host_.entryState().FInsRow = static_cast<std::int16_t>(count + 1);
-        host_.WriteRecoveryCopy();
+        host_.writeRecoveryCopy();
         return;
     }
-    if (!host_.MnDEditChecked()) {
+    if (!host_.tableFormInput()) {
         host_.entryState().FGridEditing = false;
-        host_.SetGridRowMode();
+        host_.setGridRowMode();
     }
     host_.DBGrd1ColEnter();
-    host_.WriteRecoveryCopy();
+    host_.writeRecoveryCopy();
 }
 
 int LinePosting::lineItem() {
@@ -292,7 +293,7 @@ int LinePosting::lineItem() {
     if (mei.hasRange() && low.size() >= 2 && low[1] == mei.rangeHigh()[1] && low[1].isInteger()) {
         return static_cast<int>(low[1].integer());
     }
-    return host_.ShownItem();
+    return host_.shownItem();
 }
 
 // The new line (posted as number 0) takes number FInsRow; the lines from there on move down by one
@@ -367,15 +368,15 @@ void LinePosting::TblMeiAfterCancel() {
     doc_.FModified = host_.entryState().modifiedBeforeLine;
     host_.entryState().FErrCol = kNoError;
     host_.entryState().FGuideCol = 0;
-    if (!host_.MnDEditChecked()) {
+    if (!host_.tableFormInput()) {
         host_.entryState().FGridEditing = false;
-        host_.SetGridRowMode();
+        host_.setGridRowMode();
     }
     host_.DBGrd1ColEnter();
 }
 
 void LinePosting::TblMeiAfterInsert() {
-    host_.FocusCodeColumn();
+    host_.focusCodeColumn();
 }
 
 }  // namespace estimate

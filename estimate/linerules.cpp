@@ -100,7 +100,7 @@ std::string numberText(double v) {
 }  // namespace
 
 LineRules::LineRules(MisDocument& doc, RecalcEngine& engine, core::ItemTotals& totals, LineMasters masters,
-                     LineRulesHost& host)
+                     DetailEntryHost& host)
     : doc_(doc), engine_(engine), totals_(totals), masters_(masters), host_(host) {
     attach();
 }

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "estimate/detailentrystate.h"
+#include "estimate/detailentryhost.h"
 #include "platform/ui/messagebox.h"
 
 namespace db {
@@ -46,32 +46,6 @@ struct LineMasters {
     db::Table& TblDrv;  // "M8drv.DB" settings record, open
 };
 
-// Lists of the code guide (TFrmGid kinds) that follow a code the rules accepted.
-enum class LineGuideKind { Categories = 5, Suppliers = 7 };
-
-// What the rules need of the window around them.
-class LineRulesHost {
-public:
-    virtual ~LineRulesHost() = default;
-    // A message box; returns the button pressed.
-    virtual ui::Answer message(const ui::Message& box) = 0;
-    // The window's detail-entry state: FErrCol (the grid column to return to after a refused
-    // entry), FInsRow (the number of a line being inserted), FCodeMode (0 item-number entry, 1 and
-    // 2 item-code entry).
-    virtual DetailEntryState& entryState() = 0;
-    // The index of the detail grid's current column (DBGrd1's SelectedIndex).
-    virtual int currentGridColumn() = 0;
-    // 表形式で入力 (MnDEdit) is checked: table-form input.
-    virtual bool tableFormInput() = 0;
-    // 複合単価一括修正 (MnFuEdit) is checked: composite-price bulk edit mode.
-    virtual bool compositeEditMode() = 0;
-    // The code guide (FrmGid), when it is visible and lists `kind`, moves its list to `code`.
-    virtual void guideFollow(LineGuideKind /*kind*/, int /*code*/) {}
-    // The line property dialog (FrMeiEd1), when it is open, shows the category name (EdHsyMei);
-    // empty for a category that is not in the master.
-    virtual void propertyCategoryName(std::string_view /*name*/) {}
-};
-
 class LineRules {
 public:
     // Attaches the rules to the fields of the document's line table `TblMei` (open); detached
@@ -79,7 +53,7 @@ public:
     // a line's amounts by category after a category change by `totals`. `doc`, `engine`,
     // `totals`, `masters` and `host` must outlive the object.
     LineRules(MisDocument& doc, RecalcEngine& engine, core::ItemTotals& totals, LineMasters masters,
-              LineRulesHost& host);
+              DetailEntryHost& host);
     ~LineRules();
     LineRules(const LineRules&) = delete;
     LineRules& operator=(const LineRules&) = delete;
@@ -169,7 +143,7 @@ private:
     RecalcEngine& engine_;
     core::ItemTotals& totals_;
     LineMasters masters_;
-    LineRulesHost& host_;
+    DetailEntryHost& host_;
 };
 
 }  // namespace estimate

@@ -75,7 +75,7 @@ int ExistingSetMembers(const core::ItemMasterTables& items, std::int32_t setCode
 }
 
 void ExpandSetItem(MisDocument& doc, const core::CalcTables& tables, const core::ItemMasterTables& items,
-                   core::ItemTotals& totals, CodeEntryHost& host, std::int32_t setCode, double setCount) {
+                   core::ItemTotals& totals, DetailEntryHost& host, std::int32_t setCode, double setCount) {
     db::Table& mei = doc.TblMei;
     const std::string key = doc.key();
     const int shown = host.shownItem();
@@ -155,7 +155,7 @@ void ExpandSetItem(MisDocument& doc, const core::CalcTables& tables, const core:
         host.entryState().FInsRow = 0;
         if (!host.tableFormInput()) {
             host.entryState().FGridEditing = false;
-            host.gridToRowMode();
+            host.setGridRowMode();
         }
         doc.WriteRecovery();
     }

@@ -9,7 +9,7 @@
 // A set item is never stored as a line: its members become lines in its place.
 namespace estimate {
 
-class CodeEntryHost;
+class DetailEntryHost;
 class MisDocument;
 
 // Counts the set rows of `setCode` whose member exists in the item master.
@@ -31,6 +31,6 @@ int ExistingSetMembers(const core::ItemMasterTables& items, std::int32_t setCode
 // on the last member's line, FInsRow is 0, the grid is in row mode unless table-form input is on,
 // and the recovery copy is rewritten.
 void ExpandSetItem(MisDocument& doc, const core::CalcTables& tables, const core::ItemMasterTables& items,
-                   core::ItemTotals& totals, CodeEntryHost& host, std::int32_t setCode, double setCount);
+                   core::ItemTotals& totals, DetailEntryHost& host, std::int32_t setCode, double setCount);
 
 }  // namespace estimate

@@ -7,8 +7,8 @@
 #include <QPointer>
 
 #include "core/guidance.h"
+#include "estimate/detailentry.h"
 #include "estimate/tfrmmis.h"
-#include "estimate/tfrmmis_detail.h"
 #include "estimate/tfrseikyu.h"
 #include "estimate/tfrtisinfo.h"
 #include "platform/ui/datasource.h"

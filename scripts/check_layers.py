@@ -30,7 +30,7 @@ EDGE = re.compile(r'^\s*"[^"]+"\s*->\s*"[^"]+".*//\s*(\S+)\s*->\s*(\S+)')
 # Headers only their own folder (and the tests) include, with the header others include instead.
 PRIVATE_HEADERS = {
     "estimate/tfrmmis.h": "estimate/estimatewindow.h",
-    "estimate/tfrmmis_detail.h": "estimate/estimatewindow.h",
+    "estimate/detailentry.h": "estimate/estimatewindow.h",
     "estimate/coverpage.h": "estimate/estimatewindow.h",
 }
 

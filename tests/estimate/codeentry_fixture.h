@@ -14,17 +14,18 @@
 #include "estimate/misdocument.h"
 #include "estimate/recalcengine.h"
 #include "estimate/rowdefaults.h"
+#include "tests/support/detailentryhost.h"
 #include "tests/support/estimaterows.h"
 
 // An estimate "FrmMis" open as its window holds it, an item master with classes, items and sets,
 // the code entry attached to the line table, and a host that records what the window was asked.
 namespace estimate_test {
 
-class RecordingHost : public estimate::CodeEntryHost,
+class RecordingHost : public testsupport::QuietDetailEntryHost,
                       public estimate::MisDocumentHost,
                       public core::TotalsHost {
 public:
-    // CodeEntryHost
+    // DetailEntryHost
     estimate::DetailEntryState& entryState() override { return state; }
     int currentGridColumn() override { return column; }
     int shownItem() override { return item; }
@@ -36,9 +37,9 @@ public:
         return ui::Answer::Ok;
     }
     void showInputGuide(int fieldNo) override { guides.push_back(fieldNo); }
-    void guideShowCode(int code) override { guideCodes.push_back(code); }
+    void materialGuideShowCode(int code) override { guideCodes.push_back(code); }
     void showMaterialGuide() override { ++guideShown; }
-    estimate::GuideSearchResult guideSearch(const std::string& text) override {
+    estimate::GuideSearchResult materialGuideSearch(const std::string& text) override {
         searches.push_back(text);
         return searchResult;
     }
@@ -54,7 +55,7 @@ public:
         return setCount;
     }
     void ShowKouItem(int shown) override { shownAgain.push_back(shown); }
-    void gridToRowMode() override { ++rowModes; }
+    void setGridRowMode() override { ++rowModes; }
     void repaintGrid() override {}
 
     // MisDocumentHost

@@ -18,6 +18,7 @@
 #include "estimate/tfrmmis.h"
 #include "platform/ui/messagebox.h"
 #include "tests/support/answeredboxes.h"
+#include "tests/support/detailentryhost.h"
 #include "tests/support/estimaterows.h"
 #include "tests/support/fakemismain.h"
 
@@ -29,7 +30,7 @@ using estimate_test::WorkFolderTest;
 using testsupport::FakeMisMain;
 
 // The window as the grid sees it: the state fields of a real estimate window, the rest recorded.
-class FakeHost : public estimate::DetailGridHost {
+class FakeHost : public testsupport::QuietDetailEntryHost {
 public:
     FakeHost(TFrmMis& w, FakeMisMain& main, db::Table& drv) : w_(w), main_(main), drv_(drv) {}
 
@@ -45,9 +46,11 @@ public:
     void setCodeGuideKind(int kind) override { calls.push_back("kind " + std::to_string(kind)); }
     void hideCodeGuide() override { calls.push_back("hide code"); }
     void focusCodeGuide(int kind) override { calls.push_back("focus code " + std::to_string(kind)); }
-    void showMaterialClasses() override {
-        calls.push_back("classes");
-        showsClasses = true;
+    void materialGuideShowCode(int code) override {
+        if (code == 0) {
+            calls.push_back("classes");
+            showsClasses = true;
+        }
     }
     bool materialGuideShowsClasses() override { return showsClasses; }
     void showMaterialGuide() override { calls.push_back("show material"); }

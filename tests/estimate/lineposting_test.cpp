@@ -13,6 +13,7 @@
 #include "estimate/recalcengine.h"
 #include "platform/db/errors.h"
 #include "platform/ui/abort.h"
+#include "tests/support/detailentryhost.h"
 #include "tests/support/documenthost.h"
 #include "tests/support/estimaterows.h"
 #include "tests/support/totalshost.h"
@@ -27,21 +28,21 @@ using testsupport::QuietDocumentHost;
 using FakeTotalsHost = testsupport::WarningTotalsHost;
 
 // The window as the posting sees it: showing an item ranges the document's lines on it.
-class FakeWindow : public estimate::LinePostingHost {
+class FakeWindow : public testsupport::QuietDetailEntryHost {
 public:
     explicit FakeWindow(estimate::MisDocument& doc) : doc_(doc) {}
 
     estimate::DetailEntryState& entryState() override { return state; }
-    int ShownItem() override { return shown; }
-    bool MnAutoChecked() override { return autoMaster; }
-    bool MnDEditChecked() override { return tableForm; }
-    void SetGridRowMode() override { ++rowModes; }
+    int shownItem() override { return shown; }
+    bool autoMaster() override { return autoMasterOn; }
+    bool tableFormInput() override { return tableForm; }
+    void setGridRowMode() override { ++rowModes; }
     void DBGrd1ColEnter() override { ++colEnters; }
-    void FocusCodeColumn() override { ++codeFocus; }
-    void ShowInputGuide(int fieldNo) override { guides.push_back(fieldNo); }
-    void ShowLineCategory(int fHinsyu) override { category = fHinsyu; }
-    void RebuildSelectedNode(int kouNo, bool expand) override { rebuilt.push_back({kouNo, expand}); }
-    bool SelectChildNode(int code) override {
+    void focusCodeColumn() override { ++codeFocus; }
+    void showInputGuide(int fieldNo) override { guides.push_back(fieldNo); }
+    void showLineCategory(int fHinsyu) override { category = fHinsyu; }
+    void rebuildSelectedNode(int kouNo, bool expand) override { rebuilt.push_back({kouNo, expand}); }
+    bool selectChildNode(int code) override {
         ShowKouItem(code);
         return true;
     }
@@ -49,9 +50,9 @@ public:
         shown = kouNo;
         doc_.RangeLines(kouNo);
     }
-    void WriteRecoveryCopy() override { ++recoveries; }
-    void RefreshMaterialGuide() override { ++guideRefreshes; }
-    void SetBusy(bool on) override { busy += on ? 1 : -1; }
+    void writeRecoveryCopy() override { ++recoveries; }
+    void refreshMaterialGuide() override { ++guideRefreshes; }
+    void setBusy(bool on) override { busy += on ? 1 : -1; }
 
     // The window's entry state; the names below read and write its fields.
     estimate::DetailEntryState state{.FErrCol = 999, .FGridEditing = true};
@@ -63,7 +64,7 @@ public:
     std::uint16_t& lastKey = state.FLastKey;
     bool& shiftDown = state.FShiftDown;
     int shown = 0;
-    bool autoMaster = false;
+    bool autoMasterOn = false;
     bool tableForm = false;
     int rowModes = 0;
     int colEnters = 0;
@@ -734,7 +735,7 @@ TEST_F(LinkPostingTest, AutoMasterRegistersThePostedLine) {
     typeNewLine(3, {{"fHinCD", "12002"}, {"fMei", "継手"}, {"fHinban", "TS-13"}, {"fMTan", "80"}});
     EXPECT_EQ(window.guideRefreshes, 0);  // switched off
 
-    window.autoMaster = true;
+    window.autoMasterOn = true;
     typeNewLine(4, {{"fHinCD", "12003"}, {"fMei", "エルボ"}, {"fHinban", "L-13"}, {"fMTan", "90"}});
     EXPECT_EQ(window.guideRefreshes, 1);
     db::Table hin(*session_, "ZOLTHIN6", "M8HINMEI.DB");
@@ -747,7 +748,7 @@ TEST_F(LinkPostingTest, AutoMasterRegistersThePostedLine) {
 
 TEST_F(LinkPostingTest, FailingRegistrationUndoesTheLinkChange) {
     session_->database("ZOLTHIN6")->dropTable("M8HINMEI.DB");
-    window.autoMaster = true;
+    window.autoMasterOn = true;
     open(0);
     ASSERT_TRUE(doc.TblMei.findKey({db::Value(kKey), db::Value(0), db::Value(1)}));
     doc.TblMei.edit();

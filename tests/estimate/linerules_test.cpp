@@ -11,6 +11,7 @@
 #include "estimate/recalcengine.h"
 #include "platform/db/errors.h"
 #include "platform/ui/abort.h"
+#include "tests/support/detailentryhost.h"
 #include "tests/support/documenthost.h"
 #include "tests/support/estimaterows.h"
 #include "tests/support/totalshost.h"
@@ -23,7 +24,7 @@ using estimate_test::kKey;
 using testsupport::QuietDocumentHost;
 using QuietTotalsHost = testsupport::WarningTotalsHost;
 
-class FakeHost : public estimate::LineRulesHost {
+class FakeHost : public testsupport::QuietDetailEntryHost {
 public:
     ui::Answer message(const ui::Message& box) override {
         messages.push_back(box);

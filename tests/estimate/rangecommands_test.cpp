@@ -12,6 +12,7 @@
 #include "estimate/rangesort.h"
 #include "estimate/recalcengine.h"
 #include "platform/text/format.h"
+#include "tests/support/detailentryhost.h"
 #include "tests/support/estimaterows.h"
 
 namespace {
@@ -40,13 +41,9 @@ public:
     void headerTotalsPosted(std::string_view) override {}
 };
 
-class RangeRulesHost : public estimate::LineRulesHost {
+class RangeRulesHost : public testsupport::QuietDetailEntryHost {
 public:
-    ui::Answer message(const ui::Message&) override { return ui::Answer::Ok; }
     estimate::DetailEntryState& entryState() override { return state; }
-    int currentGridColumn() override { return 0; }
-    bool tableFormInput() override { return false; }
-    bool compositeEditMode() override { return false; }
     estimate::DetailEntryState state;
 };
 
