@@ -1,5 +1,6 @@
 #include "core/rounding.h"
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 
@@ -9,9 +10,6 @@ namespace {
 
 // Ticks of the money form per unit of the last kept decimal, for 0 to 4 decimals.
 constexpr std::uint64_t kUnitTicks[] = {10000, 1000, 100, 10, 1};
-
-// 10^0 to 10^9: the rounding places of formula prices (a digit character goes up to 9).
-constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
 
 // Half-even division of a 128-bit numerator by a positive divisor.
 __int128 divideHalfEven(__int128 numerator, __int128 divisor) {
@@ -104,6 +102,11 @@ int PriceBandDigits(double price, const PriceBands& bands) {
     return -1;
 }
 
+double RoundToPlace(int mode, int digits, double value) {
+    const double place = std::pow(10.0, digits);
+    return place * RoundAmount(mode, 0, value / place);
+}
+
 double RoundFormulaPrice(double price, std::optional<int> digit, int hasu, const PriceBands& bands) {
     const int d = digit ? *digit : PriceBandDigits(price, bands);
     // Only a band value of 0 (or an empty field) should give −1; anything lower is treated the
@@ -111,8 +114,8 @@ double RoundFormulaPrice(double price, std::optional<int> digit, int hasu, const
     if (d < 0) {
         return RoundAmount(hasu, PriceDecimals, price);
     }
-    const double place = kPowersOfTen[d < 9 ? d : 9];
-    return place * RoundAmount(hasu, 0, price / place);
+    // A formula's digit character goes up to 9; a larger band setting rounds to 10^9 as well.
+    return RoundToPlace(hasu, d < 9 ? d : 9, price);
 }
 
 }  // namespace core

@@ -45,6 +45,11 @@ double RoundAmount(int mode, int digits, double value);
 double RoundWithRate(int mode, int digits, int rate, Money value);
 double RoundWithRate(int mode, int digits, int rate, double value);
 
+// `value` rounded by `mode` to a multiple of 10^digits (digits 0 or more): the one rounding of a
+// price to a place (10, 100, …) that formulas, bulk conversions and the item master's bulk change
+// share. Throws MoneyRangeError when value / 10^digits does not fit the money form.
+double RoundToPlace(int mode, int digits, double value);
+
 // The settings record's price-band fields `fTHasu1` to `fTHasu6` (an empty field reads 0). A band
 // value s rounds a formula price to a multiple of 10^(s − 1); 0 leaves the default rounding.
 using PriceBands = std::array<int, 6>;

@@ -92,8 +92,7 @@ double ScaledPrice(double price, double ratio, int digits, int fHasu) {
     if (digits < 0) {
         return core::RoundAmount(fHasu, core::PriceDecimals, price * ratio);
     }
-    const double unit = std::pow(10.0, digits);
-    return unit * core::RoundAmount(fHasu, 0, price / unit * ratio);
+    return core::RoundToPlace(fHasu, digits, price * ratio);
 }
 
 KinCheck ValidateKinInput(std::string_view target, const std::array<std::string, 10>& boxes) {

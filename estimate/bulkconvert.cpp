@@ -90,8 +90,7 @@ std::optional<ui::Message> CheckQuantityDigit(std::optional<int> digits) {
 double ConvertedPrice(double value, int rate, std::optional<int> digits, int fHasu) {
     const double v = rate * value / 100;
     if (digits) {
-        const double unit = std::pow(10.0, *digits);
-        return core::RoundAmount(fHasu, 0, v / unit) * unit;
+        return core::RoundToPlace(fHasu, *digits, v);
     }
     return core::RoundAmount(fHasu, core::PriceDecimals, v);
 }

@@ -14,6 +14,7 @@
 #include "layouteditor/objectsize.h"
 #include "layouteditor/objectwalk.h"
 #include "layouteditor/pagefit.h"
+#include "layouteditor/recordpacker.h"
 #include "layoutfile/objectattributes.h"
 #include "platform/text/cp932.h"
 #include "printables/tzehiroigrid.h"
@@ -40,37 +41,6 @@ std::int16_t tenths16(long double tenths, const std::string& what) {
 std::int16_t clampTenths(long long v) {
     return static_cast<std::int16_t>(std::clamp<long long>(v, INT16_MIN, INT16_MAX));
 }
-
-// Collects object slots of one kind and packs them into records of `perRecord` each.
-template <class Slot>
-class Packer {
-public:
-    using Encode = std::function<void(std::span<const Slot>, RecordOut)>;
-    Packer(std::vector<std::string>& out, std::size_t recordSize, std::size_t perRecord, Encode encode)
-        : out_(out), size_(recordSize), perRecord_(perRecord), encode_(std::move(encode)) {}
-    void add(Slot s) {
-        pending_.push_back(std::move(s));
-        if (pending_.size() == perRecord_) {
-            flush();
-        }
-    }
-    void flush() {
-        if (pending_.empty()) {
-            return;
-        }
-        std::string r(size_, '\0');
-        encode_(pending_, RecordOut(r.data(), r.size()));
-        out_.push_back(std::move(r));
-        pending_.clear();
-    }
-
-private:
-    std::vector<std::string>& out_;
-    std::size_t size_;
-    std::size_t perRecord_;
-    Encode encode_;
-    std::vector<Slot> pending_;
-};
 
 class RecordWriter final : public StoredObjectWriter {
 public:
@@ -227,11 +197,12 @@ private:
     }
 
     void flattenDetailGrids() {
-        Packer<PrintItem> items(out_, size_, kPrintItemSlots,
-                                [](std::span<const PrintItem> s, RecordOut r) { encodePrintItems(s, r); });
+        RecordPacker<PrintItem> items(
+            out_, size_, kPrintItemSlots,
+            [](std::span<const PrintItem> s, RecordOut r) { encodePrintItems(s, r); });
         std::vector<FreeText> texts;
-        Packer<Picture> images(out_, size_, kPictureSlots,
-                               [](std::span<const Picture> s, RecordOut r) { encodePictures(s, r); });
+        RecordPacker<Picture> images(out_, size_, kPictureSlots,
+                                     [](std::span<const Picture> s, RecordOut r) { encodePictures(s, r); });
         std::vector<Picture> imageSlots;
         for (const DesignItem* item : withPrefix("MPrt")) {
             const auto* g = dynamic_cast<const printables::TZEMeisaiGridEx*>(item->Object.get());
@@ -329,8 +300,9 @@ private:
     }
 
     void flattenTakeOffGrids() {
-        Packer<PrintItem> items(out_, size_, kPrintItemSlots,
-                                [](std::span<const PrintItem> s, RecordOut r) { encodePrintItems(s, r); });
+        RecordPacker<PrintItem> items(
+            out_, size_, kPrintItemSlots,
+            [](std::span<const PrintItem> s, RecordOut r) { encodePrintItems(s, r); });
         for (const DesignItem* item : withPrefix("HPrt")) {
             auto* g = dynamic_cast<printables::TZEHiroiGrid*>(item->Object.get());
             if (g == nullptr) {
@@ -379,8 +351,8 @@ private:
     }
 
     void imageItems() {
-        Packer<Picture> images(out_, size_, kPictureSlots,
-                               [](std::span<const Picture> s, RecordOut r) { encodePictures(s, r); });
+        RecordPacker<Picture> images(out_, size_, kPictureSlots,
+                                     [](std::span<const Picture> s, RecordOut r) { encodePictures(s, r); });
         for (int d = 1; d <= kLayoutCount; ++d) {
             const std::string name = "KPrt" + std::to_string(d) + "293";
             const DesignItem* item = layout_.Item(name);
@@ -399,8 +371,8 @@ private:
     }
 
     void shapes(const Items& items) override {
-        Packer<Shape> packer(out_, size_, kShapeSlots,
-                             [](std::span<const Shape> s, RecordOut r) { encodeShapes(s, r); });
+        RecordPacker<Shape> packer(out_, size_, kShapeSlots,
+                                   [](std::span<const Shape> s, RecordOut r) { encodeShapes(s, r); });
         for (const DesignItem* item : items) {
             const auto* o = dynamic_cast<const printables::TZEShapeEx*>(item->Object.get());
             if (o == nullptr) {
@@ -423,8 +395,8 @@ private:
     }
 
     void pictures(const Items& items) override {
-        Packer<Picture> packer(out_, size_, kPictureSlots,
-                               [](std::span<const Picture> s, RecordOut r) { encodePictures(s, r); });
+        RecordPacker<Picture> packer(out_, size_, kPictureSlots,
+                                     [](std::span<const Picture> s, RecordOut r) { encodePictures(s, r); });
         for (const DesignItem* item : items) {
             const auto* o = dynamic_cast<const printables::TZEImageEx*>(item->Object.get());
             if (o == nullptr) {
@@ -483,8 +455,9 @@ private:
     }
 
     void printItems(const Items& items) override {
-        Packer<PrintItem> packer(out_, size_, kPrintItemSlots,
-                                 [](std::span<const PrintItem> s, RecordOut r) { encodePrintItems(s, r); });
+        RecordPacker<PrintItem> packer(
+            out_, size_, kPrintItemSlots,
+            [](std::span<const PrintItem> s, RecordOut r) { encodePrintItems(s, r); });
         for (const DesignItem* item : items) {
             const auto* o = dynamic_cast<const printables::TZELabelEx*>(item->Object.get());
             int itemNo = 0;
@@ -538,8 +511,9 @@ private:
     }
 
     void ruleGrids(const Items& items) override {
-        Packer<RuleGrid> packer(out_, size_, kRuleGridSlots,
-                                [](std::span<const RuleGrid> s, RecordOut r) { encodeRuleGrids(s, r); });
+        RecordPacker<RuleGrid> packer(
+            out_, size_, kRuleGridSlots,
+            [](std::span<const RuleGrid> s, RecordOut r) { encodeRuleGrids(s, r); });
         for (const DesignItem* item : items) {
             const auto* o = dynamic_cast<const printables::TZELineGridEx*>(item->Object.get());
             if (o == nullptr) {
@@ -638,7 +612,7 @@ private:
             std::string r = blank();
             encodeDetailGrid(d, version_, view(r));
             out_.push_back(std::move(r));
-            Packer<GridColumn> columns(
+            RecordPacker<GridColumn> columns(
                 out_, size_, kGridColumnSlots,
                 [](std::span<const GridColumn> s, RecordOut o) { encodeGridColumns(s, o); });
             for (int c = first; c < g->ColCount(); ++c) {

@@ -15,6 +15,7 @@
 #include "layouteditor/objectnames.h"
 #include "layouteditor/objectsize.h"
 #include "layouteditor/objectwalk.h"
+#include "layouteditor/recordpacker.h"
 #include "layouteditor/stagedread.h"
 #include "layoutfile/layoutrules.h"
 #include "layoutfile/objectattributes.h"
@@ -273,35 +274,6 @@ void BuildLegacyRuleGrid(LayoutDocument& into, const std::string& name, int band
 
 namespace {
 
-template <class Slot>
-class LegacyPacker {
-public:
-    using Encode = std::function<void(std::span<const Slot>, RecordOut)>;
-    LegacyPacker(std::vector<std::string>& out, std::size_t perRecord, Encode encode)
-        : out_(out), perRecord_(perRecord), encode_(std::move(encode)) {}
-    void add(Slot s) {
-        pending_.push_back(std::move(s));
-        if (pending_.size() == perRecord_) {
-            flush();
-        }
-    }
-    void flush() {
-        if (pending_.empty()) {
-            return;
-        }
-        std::string r(kLegacyRecordSize, '\0');
-        encode_(pending_, RecordOut(r.data(), r.size()));
-        out_.push_back(std::move(r));
-        pending_.clear();
-    }
-
-private:
-    std::vector<std::string>& out_;
-    std::size_t perRecord_;
-    Encode encode_;
-    std::vector<Slot> pending_;
-};
-
 long double cellMM(const std::string& text) {
     try {
         return text.empty() ? 0 : std::stold(text);
@@ -403,8 +375,8 @@ private:
     }
 
     void expandDetailGrids() {
-        LegacyPacker<LegacyPrintItem> items(
-            out_, kPrintItemSlots,
+        RecordPacker<LegacyPrintItem> items(
+            out_, kLegacyRecordSize, kPrintItemSlots,
             [](std::span<const LegacyPrintItem> s, RecordOut r) { encodeLegacyPrintItems(s, r); });
         std::vector<LegacyFreeText> texts;
         std::vector<LegacyRuleGrid> grids;
@@ -497,8 +469,8 @@ private:
             encodeLegacyFreeText(t, RecordOut(r.data(), r.size()));
             out_.push_back(std::move(r));
         }
-        LegacyPacker<LegacyRuleGrid> rules(
-            out_, kRuleGridSlots,
+        RecordPacker<LegacyRuleGrid> rules(
+            out_, kLegacyRecordSize, kRuleGridSlots,
             [](std::span<const LegacyRuleGrid> s, RecordOut r) { encodeLegacyRuleGrids(s, r); });
         for (LegacyRuleGrid& g : grids) {
             rules.add(std::move(g));
@@ -516,7 +488,7 @@ private:
     void pack(const Items& items, std::size_t perRecord,
               const std::function<bool(const LegacyWriteContext&, const DesignItem&, Slot&)>& put,
               const std::function<void(std::span<const Slot>, RecordOut)>& encode) {
-        LegacyPacker<Slot> packer(out_, perRecord, encode);
+        RecordPacker<Slot> packer(out_, kLegacyRecordSize, perRecord, encode);
         for (const DesignItem* item : items) {
             Slot s;
             if (put(context_, *item, s)) {

@@ -270,11 +270,10 @@ double RoundResult(double v, int keta, int mode) {
     if (keta == 1) {
         return core::RoundAmount(mode, 0, v);
     }
-    const double u = std::pow(10.0, keta - 1);
-    if (v <= u) {
+    if (v <= std::pow(10.0, keta - 1)) {
         return core::RoundAmount(mode, 1, v);
     }
-    return core::RoundAmount(mode, 0, v / u) * u;
+    return core::RoundToPlace(mode, keta - 1, v);
 }
 
 namespace {

@@ -17,6 +17,7 @@
 #include <optional>
 
 #include "core/tfrmdbm.h"
+#include "core/ui/entrybox.h"
 #include "platform/ui/application.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/qtconvert.h"
@@ -238,9 +239,7 @@ void TFrmPg3::BtnPreClick(QPushButton* sender) {
     if (!GroupBox2->isHidden() && (!Edit3->hasAcceptableInput() || Edit3->value() < 1)) {
         // The count shown is the count used: 0, or a box left empty (which still holds the value
         // before), is said rather than run.
-        ui::messageBox(std::string(kColumnCountMessage), ui::MessageKind::Warning);
-        Edit3->setFocus();
-        Edit3->selectAll();
+        core::RefuseEntry(Edit3, kColumnCountMessage, ui::MessageKind::Warning);
         return;
     }
     const bool preview = sender == BtnPre;

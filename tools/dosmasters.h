@@ -34,6 +34,9 @@ private:
 
 // Rounds the fraction of `value` to `digits` decimals: mode 0 and 1 half up, 2 down, 3 up, any other
 // mode not at all. A negative value's magnitude is rounded and its sign put back.
+// Kept apart from core's RoundAmount and RoundToPlace, which round in the money form: this rounds a
+// DOS single-precision real (a labour factor, not an amount) in floating point, and takes any
+// magnitude such a record holds, where the money form would refuse one beyond its range.
 double RoundDecimal(unsigned mode, int digits, double value);
 
 // An item file "Hin" + class number n (1 to 24): items n * 1000 + slot, and their item numbers.
