@@ -31,7 +31,13 @@ public:
           rng_(plan.seed) {}
 
     void run() {
-        tis_.open();
+        // A fault may come while the workstation opens its table, as when a user opens the window
+        // during a server's crash: it opens again once the server answers.
+        withReconnect([&](int) {
+            if (!tis_.active()) {
+                tis_.open();
+            }
+        });
         for (int i = 0; i < plan_.operations; ++i) {
             operation(i);
             if (i % 10 == 9 || i + 1 == plan_.operations) {
