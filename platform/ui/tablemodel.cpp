@@ -66,7 +66,16 @@ void TableModel::setColumns(std::vector<GridColumn> columns) {
     beginResetModel();
     columns_ = std::move(columns);
     updateShownColumns();
+    // The rows read so far hold their texts by the places of the columns they were read under:
+    // kept, they would show one field's text under another's title.
+    for (Row& row : rows_) {
+        row.texts.clear();
+    }
     endResetModel();
+    if (!rows_.empty()) {
+        scheduleRefresh();
+        CatchUp();
+    }
 }
 
 void TableModel::updateShownColumns() {

@@ -5,7 +5,9 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
 #include <algorithm>
 #include <deque>
 #include <optional>
@@ -161,6 +163,40 @@ TEST_F(DamagedFile, ACutFileOpensOnlyWhenChosenSaysSoInItsTitleAndIsReplacedOnly
     boxes_.clear();
     w->Save1Click();
     EXPECT_TRUE(boxes_.empty()) << lastBox();
+}
+
+// A cut file without its grid records, opened for what was read: from the first show of 明細 each
+// line shows its own number, code and name under those columns' titles, as a whole file shows them.
+TEST_F(DamagedFile, APartlyReadFileShowsItsLinesInTheirColumns) {
+    writeBytes(file("cut.mi6"), join(smallEstimate()).substr(0, 8 * docfiles::kMi6RecordSize + 394));
+    answers_ = {ui::Answer::Yes};
+    TFrmMis* w = open(file("cut.mi6"));
+    ASSERT_NE(w, nullptr) << lastBox();
+    QTabBar* tabs = w->PgcMis->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(w->PgcMis->indexOf(w->Tbs2)).center());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(w->PgcMis->currentWidget(), w->Tbs2);
+
+    const ui::TableModel& grid = *w->DBGrd1->Model();
+    const auto cell = [&](int row, std::string_view field) {
+        const auto& columns = grid.columns();
+        const auto at = std::find_if(columns.begin(), columns.end(),
+                                     [&](const ui::GridColumn& c) { return c.FieldName == field; });
+        EXPECT_NE(at, columns.end()) << field;
+        const int column = static_cast<int>(at - columns.begin());
+        return grid.data(grid.index(row, column)).toString().trimmed().toStdString();
+    };
+    const struct {
+        const char* number;
+        const char* code;
+        const char* name;
+    } lines[] = {{"1", "1001", "配管"}, {"2", "91002", "消費税"}, {"3", "1", "電気工事"}};
+    ASSERT_EQ(grid.rowCount(), 3);
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_EQ(cell(row, "fGyoNo"), lines[row].number) << "line " << row + 1;
+        EXPECT_EQ(cell(row, "fHinCD"), lines[row].code) << "line " << row + 1;
+        EXPECT_EQ(cell(row, "fMei"), lines[row].name) << "line " << row + 1;
+    }
 }
 
 // A file cut where its lines begin, opened for what was read: its header and items had the totals

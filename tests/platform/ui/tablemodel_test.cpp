@@ -300,4 +300,29 @@ TEST_F(TableModelTest, DefaultColumnsAreTheFields) {
     EXPECT_EQ(plain.data(plain.index(2, 2)).toString(), "three");
 }
 
+// Columns given after the rows were read (a layout loaded once the lines are shown): every row
+// shows each field under its own title, also while the rows cannot be read again at once.
+TEST_F(TableModelTest, ColumnsGivenAfterTheRowsShowEachFieldInItsColumn) {
+    ui::TableModel plain(source.get());
+    settle();
+    ASSERT_EQ(plain.data(plain.index(1, 0)).toString(), "A");
+
+    plain.setColumns({column("fMei"), column("fGyoNo")});
+    const auto row = [&](int r) {
+        return std::vector<std::string>{plain.data(plain.index(r, 0)).toString().toStdString(),
+                                        plain.data(plain.index(r, 1)).toString().toStdString()};
+    };
+    EXPECT_EQ(row(1), (std::vector<std::string>{"two", "2"}));
+    EXPECT_EQ(row(2), (std::vector<std::string>{"three", "3"}));
+
+    {
+        db::ControlsDisabled quiet(*table);
+        plain.setColumns({column("fKin"), column("fMei")});
+        // Not read yet: nothing is shown rather than another field's text.
+        EXPECT_EQ(row(2), (std::vector<std::string>{"", ""}));
+    }
+    settle();
+    EXPECT_EQ(row(2), (std::vector<std::string>{"300", "three"}));
+}
+
 }  // namespace
