@@ -69,6 +69,8 @@ bool IsReadOnlyFile(const std::string& path);
 
 // The question before a save replaces the damaged file an estimate was read from.
 std::string ReplaceDamagedFileQuestion(std::string_view path);
+// What every printed page of an estimate read in part from a damaged file says of it.
+inline constexpr std::string_view kDamagedPageNote = "［破損ﾌｧｲﾙ：読み込めた部分のみ］";
 
 // A save that stopped with a message for the user.
 class SaveFailed : public std::runtime_error {

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -55,6 +56,15 @@ public:
     printing::PrintRangeSettings& PrtDlg1() override {
         printing::PrintRangeSettings* range = window_.mainWindow().printRange();
         return range != nullptr ? *range : ownRange_;
+    }
+    void KeepChangedMark(const std::function<void()>& write) override {
+        const bool modified = window_.FModified;
+        write();
+        window_.FModified = modified;
+    }
+    // The pages of an estimate read in part from a damaged file say so, as its window's title does.
+    std::string PageNote() const override {
+        return window_.DamagedFile.empty() ? std::string() : std::string(kDamagedPageNote);
     }
     // The dialog has set the range to every page and one copy before it asks.
     bool PrinterSetup() override { return window_.mainWindow().PrinterSetupAllPages(); }

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -363,6 +364,28 @@ void TFrmQr0::DrawPageLabels() {
     if (Tag == 0) {
         canvas.setClipRect(std::nullopt);
     }
+}
+
+void TFrmQr0::DrawPageNote() {
+    if (PageNote.empty() || PageCanvas == nullptr || SkippingPage()) {
+        return;
+    }
+    print::Canvas& canvas = *PageCanvas;
+    print::Font font;
+    font.name = "ＭＳ ゴシック";
+    font.size = 8;
+    font.color = print::kBlack;
+    canvas.setFont(font);
+    canvas.setBrush({print::kWhite, print::BrushStyle::Clear});
+    canvas.setCharacterExtra(0);
+    canvas.setClipRect(std::nullopt);
+    const int height = canvas.textExtent(PageNote).height;
+    const int left = TenthMmToPixelX(DpiX, QR0.Page.LeftMargin) - PageOffsetX;
+    const int right = PageWidth - TenthMmToPixelX(DpiX, QR0.Page.RightMargin) - PageOffsetX;
+    // In the top margin, on the line nearest the page's content; on a page with less margin than
+    // a line, at the top of what the device prints.
+    const int top = std::max(0, TenthMmToPixelY(DpiY, QR0.Page.TopMargin) - PageOffsetY - height);
+    canvas.drawText({left, top, right, top + height}, PageNote, print::kAlignRight | print::kSingleLine);
 }
 
 }  // namespace printing

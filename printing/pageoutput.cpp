@@ -163,6 +163,7 @@ void TFrmQr0::EndPage() {
     DrawPageLineGrids();
     DrawPageDetailGrids();
     DrawPageLabels();
+    DrawPageNote();
     ++SectionPageNo;
     ++PageNo;
 }

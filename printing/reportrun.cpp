@@ -147,6 +147,7 @@ int RunEstimateReport(const ReportRunRequest& request, ReportRunTables& tables,
     }
     form->QR0.ReportTitle = request.PrinterTitle;
     form->QR0.FileTitle = request.FileTitle;
+    form->PageNote = request.PageNote;
     form->SetPrintRange(request.Range);
     form->Progress = output.Progress;
     form->ShowPreview = output.ShowPreview;

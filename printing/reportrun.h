@@ -44,6 +44,7 @@ struct ReportRunRequest {
     ReportSettings Settings;
     PrintRangeSettings Range;
     bool AllItems = false;  // "全ての工事項目を印刷する"
+    std::string PageNote;   // a line above every page's top margin; empty: none
 };
 
 // A report kind whose form this program does not have.

@@ -509,14 +509,24 @@ void TFrmPg1::shFu1MouseUp() {
 
 void TFrmPg1::BtnOkClick() {
     db::Table& header = host_.HeaderTable();
-    header.edit();
-    for (int i = 0; i < SlotCount; ++i) {
-        header.field(headerFieldIndex(header, "fPPat1", i))
-            .setString(RepGrd1[static_cast<std::size_t>(i)].name);
-        header.field(headerFieldIndex(header, "fPPatS1", i))
-            .setBool(RepSaveFlags[static_cast<std::size_t>(i)]);
+    // A write marks the estimate changed: slots confirmed as they were write nothing.
+    bool same = true;
+    for (int i = 0; i < SlotCount && same; ++i) {
+        const db::Field name = header.field(headerFieldIndex(header, "fPPat1", i));
+        const db::Field saved = header.field(headerFieldIndex(header, "fPPatS1", i));
+        same = name.asString() == RepGrd1[static_cast<std::size_t>(i)].name && !saved.isNull() &&
+               saved.asBool() == RepSaveFlags[static_cast<std::size_t>(i)];
     }
-    header.post();
+    if (!same) {
+        header.edit();
+        for (int i = 0; i < SlotCount; ++i) {
+            header.field(headerFieldIndex(header, "fPPat1", i))
+                .setString(RepGrd1[static_cast<std::size_t>(i)].name);
+            header.field(headerFieldIndex(header, "fPPatS1", i))
+                .setBool(RepSaveFlags[static_cast<std::size_t>(i)]);
+        }
+        header.post();
+    }
     reject();
 }
 
@@ -529,20 +539,23 @@ void TFrmPg1::storeLastRun(int slot, bool printed) {
         return;
     }
     db::Table& header = host_.HeaderTable();
-    const bool dated = ReportKind == '1' && printed;
-    // The header is the estimate's: a write marks it changed, so nothing is written that is
-    // already so.
-    if (!dated && header.field(field).asString() == StoredSlot(slot)) {
-        return;
+    // The header is the estimate's: a write marks it changed, so a slot chosen as it was stored
+    // is not written.
+    if (header.field(field).asString() != StoredSlot(slot)) {
+        header.edit();
+        header.field(field).setString(StoredSlot(slot));
+        header.post();
     }
-    header.edit();
-    header.field(field).setString(StoredSlot(slot));
-    if (dated) {
+    if (ReportKind == '1' && printed) {
+        // The date goes with the estimate's next save; a print alone asks for none.
         const double when = text::now();
-        header.field("fPrDate").setFloat(when);
+        host_.KeepChangedMark([&header, when] {
+            header.edit();
+            header.field("fPrDate").setFloat(when);
+            header.post();
+        });
         host_.ShowStatusPrintDate("印刷　" + text::formatDateTime("yyyy/mm/dd", when));
     }
-    header.post();
 }
 
 void TFrmPg1::BtnPreClick(QPushButton* sender) {
@@ -610,6 +623,7 @@ void TFrmPg1::BtnPreClick(QPushButton* sender) {
     request.Settings = SettingsForKind(ReportKind, o);
     request.Range = host_.PrtDlg1();
     request.AllItems = RgKouItems->checkedId() == 1;
+    request.PageNote = host_.PageNote();
 
     // The dialog comes back as it was left: the layout chosen stays chosen, also after a preview,
     // which remembers none.

@@ -55,6 +55,11 @@ public:
     // The supplier box's text of the material page ("code name"), which a purchase order is for;
     // empty where there is none.
     virtual std::string OrderSupplierText() const { return {}; }
+    // Runs `write` on the header and leaves the estimate's changed mark as it was: for what the
+    // dialog notes of a run (the date of the last print), which is no edit of the estimate.
+    virtual void KeepChangedMark(const std::function<void()>& write) { write(); }
+    // A line every page of the estimate's reports carries above its top margin; empty: none.
+    virtual std::string PageNote() const { return {}; }
 };
 
 // "保存するﾚﾎﾟｰﾄﾌｧｲﾙを選択": which slots' layout files an estimate saved with layouts carries.

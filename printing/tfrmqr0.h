@@ -260,6 +260,9 @@ public:
     void FillGridBackgrounds(int BandNo, int Design, long double TopLimit);
     // The labels that lie on the page itself, clipped to the margins.
     void DrawPageLabels();
+    // A line of the run about the whole report (PageNote), right-aligned above the top margin.
+    void DrawPageNote();
+    std::string PageNote;
     // The design page kind `kind` draws in band slot `slot`; a damaged map, naming no design, gives
     // the kind's own.
     int DesignFor(int slot, int kind) const;

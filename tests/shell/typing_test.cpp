@@ -17,6 +17,7 @@
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -44,6 +45,7 @@
 
 #include "core/guidance.h"
 #include "core/schema.h"
+#include "core/settingsrecord.h"
 #include "core/settingsregistry.h"
 #include "core/starterset.h"
 #include "core/tablesetup.h"
@@ -60,6 +62,7 @@
 #include "guides/tfrmgid.h"
 #include "guides/tfrmgid2.h"
 #include "platform/db/database.h"
+#include "platform/print/printers.h"
 #include "platform/settings/inifile.h"
 #include "platform/ui/application.h"
 #include "platform/ui/messagebox.h"
@@ -75,6 +78,7 @@
 #include "tests/support/estimaterows.h"
 #include "tests/support/focuswatch.h"
 #include "tests/support/modalwatch.h"
+#include "tests/support/pdftools.h"
 
 namespace typing_scenario {
 
@@ -1131,6 +1135,115 @@ TEST_F(Typing, APreviewAloneLeavesTheEstimateUnchanged) {
     press(Qt::Key_F4, Qt::ControlModifier);
     EXPECT_TRUE(boxes_.empty()) << boxesText();
     EXPECT_TRUE(frame_->MdiArea->subWindowList().isEmpty());
+}
+
+// An estimate as saved, printed on the PDF-file printer from the print dialog (印刷): the print
+// date is noted, but the estimate is no more changed than before, and Ctrl+F4 closes it without a
+// question.
+TEST_F(Typing, APrintAloneLeavesTheEstimateUnchanged) {
+    fs::create_directories(root_ / "reports");
+    fs::create_directories(root_ / "home");
+    ASSERT_GT(core::InstallDefaultLayouts(ZOLT_DEFAULT_LAYOUTS, root_ / "reports", root_ / "work"), 0);
+    settings::IniFile((root_ / "home" / "ze80.ini"))
+        .writeString("Path", "RepDir", (root_ / "reports").string() + "/");
+    drv_.refresh();
+    dbm_->TblDrv.refresh();
+    QPrinter& printer = print::currentPrinter();
+    const std::string printerBefore = print::printerName(printer);
+    ASSERT_TRUE(print::selectPrinter(printer, print::kPdfPrinterName));
+    struct PutBack {
+        std::string name;
+        ~PutBack() { print::selectPrinter(print::currentPrinter(), name); }
+    } putBack{printerBefore};
+    const fs::path pdf = root_ / "printed.pdf";
+    boxAnswers_->answerSaveFiles([&pdf](const ui::SaveFileRequest&) { return pdf.string(); });
+
+    TFrmMis* w = newEstimateOnLines();
+    ASSERT_NE(w, nullptr);
+    press(Qt::Key_Return);
+    typeLine(w, Qt::Key_Return, "Glass", "3", "m2", "5000", "4000");
+    press(Qt::Key_Escape);
+    w->FModified = false;  // as after a save
+
+    int dialogShown = 0;
+    QTimer closer;
+    closer.setInterval(20);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<printing::TFrmPg1*>(QApplication::activeModalWidget());
+        if (dialog == nullptr || !dialog->isVisible() || QApplication::activeWindow() != dialog) {
+            return;  // the keys reach the dialog once it is up and active
+        }
+        // The first time a click on 印刷, when it is back after the print ｷｬﾝｾﾙ (Esc).
+        if (dialogShown++ == 0) {
+            QTest::mouseClick(dialog->BtnPrt, Qt::LeftButton, {}, dialog->BtnPrt->rect().center());
+        } else {
+            QTest::keyClick(dialog->focusWidget() != nullptr ? dialog->focusWidget() : dialog,
+                            Qt::Key_Escape);
+        }
+    });
+    closer.start();
+    press(Qt::Key_F, Qt::AltModifier);  // ﾌｧｲﾙ
+    press(Qt::Key_P);                   // 印刷
+    closer.stop();
+    EXPECT_EQ(dialogShown, 2) << boxesText();
+    ASSERT_TRUE(fs::exists(pdf)) << boxesText();
+    w->TblKen.refresh();
+    EXPECT_FALSE(w->TblKen.field("fPrDate").isNull()) << "the print is noted";
+    EXPECT_FALSE(w->FModified);
+    boxes_.clear();
+    press(Qt::Key_F4, Qt::ControlModifier);
+    EXPECT_TRUE(boxes_.empty()) << boxesText();
+    EXPECT_TRUE(frame_->MdiArea->subWindowList().isEmpty());
+}
+
+// An estimate opened in part from a damaged file (はい to the question) prints as such: every page
+// of its PDF carries the mark, above the page's own content.
+TEST_F(Typing, APartlyReadEstimatePrintsTheMarkOnEveryPage) {
+    fs::create_directories(root_ / "reports");
+    fs::create_directories(root_ / "home");
+    ASSERT_GT(core::InstallDefaultLayouts(ZOLT_DEFAULT_LAYOUTS, root_ / "reports", root_ / "work"), 0);
+    settings::IniFile((root_ / "home" / "ze80.ini"))
+        .writeString("Path", "RepDir", (root_ / "reports").string() + "/");
+    dbm_->TblDrv.refresh();
+    const std::string layout = core::SettingsRecord(dbm_->TblDrv).fPPat(1);
+    ASSERT_FALSE(layout.empty());
+    writeBytes(file("cut.mi6"), join(smallEstimate()).substr(0, 8 * docfiles::kMi6RecordSize + 394));
+    boxAnswers_.reset();
+    boxAnswers_.emplace([this](const ui::Message& m) {
+        boxes_.push_back(m.text);
+        return m.buttons == ui::Buttons::YesNo || m.buttons == ui::Buttons::Yes ? ui::Answer::Yes
+                                                                                : ui::Answer::Ok;
+    });
+    frame_->setOpenFileName(file("cut.mi6"));
+    TFrmMis* w = estimate::TFrmMis::from(frame_->OpenEstimateFile(shell::kOpenNormal));
+    ASSERT_NE(w, nullptr) << boxesText();
+    ASSERT_FALSE(w->DamagedFile.empty());
+    w->TblKen.edit();
+    w->TblKen.field("fPPat1").setString(layout);
+    w->TblKen.field("fPPatNo").setString("1");
+    w->TblKen.post();
+
+    const fs::path pdf = root_ / "cut.pdf";
+    w->execDialog = [&pdf](QDialog& d) {
+        auto& dialog = dynamic_cast<printing::TFrmPg1&>(d);
+        dialog.show();
+        dialog.cbOut->setChecked(true);
+        dialog.cbOutClick();
+        dialog.ChooseImageFile = [&pdf](const std::string&) { return pdf.string(); };
+        dialog.BtnPreClick(dialog.BtnPrt);
+        return static_cast<int>(QDialog::Rejected);
+    };
+    w->PrintSetup1Click();
+    ASSERT_TRUE(fs::exists(pdf)) << boxesText();
+    const int pages = std::stoi(testsupport::PdfInfoValue(pdf, "Pages"));
+    ASSERT_GT(pages, 0);
+    const std::string text = testsupport::PdfPlainText(pdf);
+    const std::string mark = testsupport::PlainText(std::string(estimate::kDamagedPageNote));
+    int marks = 0;
+    for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + 1)) {
+        ++marks;
+    }
+    EXPECT_EQ(marks, pages) << text;
 }
 
 // ﾌｧｲﾙ › 見積書ﾃｷｽﾄ出力 with a line opened by Enter and nothing typed into it: the file is written,
