@@ -108,8 +108,9 @@ public:
     virtual void writeRecoveryCopy() = 0;
 
     // --- the code guide (TFrmGid) ---
-    // The code guide switched to list `kind` (TFrmGid.ChangeKind); refreshed when it is visible or
-    // guides are automatic, and then shown without activation when guides are automatic.
+    // The code guide switched to list `kind` (TFrmGid.ChangeKind; below 0: a column without a
+    // guide); refreshed when it is visible or guides are automatic, and then shown without
+    // activation when guides are automatic.
     virtual void setCodeGuideKind(int kind) = 0;
     // The code guide hidden (called only with automatic guides).
     virtual void hideCodeGuide() = 0;

@@ -802,6 +802,8 @@ void DetailGrid::otherColumn(const std::string& field) {
         host_.setCodeGuideKind(guide->codeGuideKind);
     } else if (automatic) {
         host_.hideCodeGuide();
+    } else {
+        host_.setCodeGuideKind(-1);  // a shown guide no longer names the column left
     }
     if (automatic) {
         host_.hideMaterialGuide();

@@ -354,6 +354,11 @@ void TFrmGid::ChangeKind() {
     if (kind == nullptr || windowTitle() == ui::qs(kind->caption)) {
         return;
     }
+    // Back from a field without a guide: the list is still the kind's, where it was left.
+    if (listKind_ == Kind && Qry1.Active()) {
+        setWindowTitle(ui::qs(kind->caption));
+        return;
+    }
     {
         Qry1.Close();
         QueryControlsDisabled quiet(Qry1);
@@ -370,6 +375,7 @@ void TFrmGid::ChangeKind() {
         Qry1.Open();
     }
     setWindowTitle(ui::qs(kind->caption));
+    listKind_ = Kind;
     if (Kind == kGuideCustomers && BtGrp->isChecked()) {
         BtGrpClick();
     }
@@ -416,6 +422,10 @@ void TFrmGid::ApplyChoice() {
 }
 
 void TFrmGid::EnterField(std::int16_t kind) {
+    if (kind < 0) {
+        setWindowTitle(ui::qs(kCodeGuideCaption));
+        return;
+    }
     Kind = kind;
     if (isVisible()) {
         ChangeKind();

@@ -135,7 +135,8 @@ public:
     void ApplyChoice();
     // The estimate window's pattern on entering a field: set Kind; when the guide is visible,
     // ChangeKind; otherwise, with "ｶﾞｲﾄﾞ自動表示(&A)" checked, ChangeKind and show the guide
-    // without taking the focus.
+    // without taking the focus. A kind below 0 is a field that takes no guide: the list stays
+    // (a pick writes nothing there) and the title names no list, so it never names another field.
     void EnterField(std::int16_t kind);
     // Shows the window without activating it.
     void ShowNoActivate();
@@ -190,6 +191,7 @@ private:
     core::TFrmDbm& dbm_;
     CodeGuideTarget* target_ = nullptr;
     int initialColCount_ = 1;
+    std::int16_t listKind_ = -1;  // the kind whose list Qry1 holds; -1: none loaded
 };
 
 // The one code guide of the program (created and freed by the main window).

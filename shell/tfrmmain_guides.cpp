@@ -189,8 +189,12 @@ void TFrmMain::hideMaterialGuide() {
 
 void TFrmMain::codeGuide(int kind, bool show) {
     if (kind < 0) {
-        if (MnAutoG->isChecked() && guides::FrmGid != nullptr) {
-            guides::FrmGid->hide();
+        if (guides::FrmGid != nullptr) {
+            if (MnAutoG->isChecked()) {
+                guides::FrmGid->hide();
+            } else {
+                guides::FrmGid->EnterField(static_cast<std::int16_t>(kind));
+            }
         }
         return;
     }

@@ -495,6 +495,13 @@ TEST_F(DetailGridTest, GuidesFollowTheColumnWithAutomaticGuides) {
     goTo("fHinCD");
     EXPECT_TRUE(host_->has("show material"));
     EXPECT_TRUE(host_->has("hide code"));
+    // Without automatic guides a shown code guide stays, told that the column takes none.
+    main_.actions["MnAutoG"]->setChecked(false);
+    goTo("fTani");
+    host_->calls.clear();
+    goTo("fMSu");
+    EXPECT_TRUE(host_->has("kind -1"));
+    EXPECT_FALSE(host_->has("hide code"));
 }
 
 TEST_F(DetailGridTest, LinesArePaintedByKind) {

@@ -1196,6 +1196,33 @@ TEST_F(Typing, APrintAloneLeavesTheEstimateUnchanged) {
     EXPECT_TRUE(frame_->MdiArea->subWindowList().isEmpty());
 }
 
+// The code guide shown (automatic guides off) names the list of the field that has the keys: 自社名
+// in its code box; none in 労務単価, which takes no guide; 自社名 again when the keys come back.
+TEST_F(Typing, TheCodeGuidesTitleFollowsTheFieldWithTheKeys) {
+    TFrmMis* w = estimate::TFrmMis::from(frame_->NewEstimate());
+    ASSERT_NE(w, nullptr);
+    settle();
+    ASSERT_NE(guides::FrmGid, nullptr);
+    ASSERT_TRUE(guides::FrmGid->isVisible());
+    const auto title = [] { return guides::FrmGid->windowTitle().toStdString(); };
+    const auto click = [](QWidget* box) {
+        QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
+        settle();
+    };
+    click(w->Tbs1->DbSyaCD);
+    ASSERT_EQ(focused(), w->Tbs1->DbSyaCD) << focusName();
+    EXPECT_EQ(title(), "ｺｰﾄﾞ ｶﾞｲﾄﾞ [自社名]");
+    click(w->Tbs1->EditRou1);
+    ASSERT_EQ(focused(), w->Tbs1->EditRou1) << focusName();
+    EXPECT_EQ(title(), "ｺｰﾄﾞ ｶﾞｲﾄﾞ");
+    type("2");
+    press(Qt::Key_Tab);
+    EXPECT_EQ(title().find("自社名"), std::string::npos) << title() << " at " << focusName();
+    click(w->Tbs1->DbSyaCD);
+    EXPECT_EQ(title(), "ｺｰﾄﾞ ｶﾞｲﾄﾞ [自社名]");
+    EXPECT_EQ(guides::FrmGid->Kind, 6);
+}
+
 // An estimate opened in part from a damaged file (はい to the question) prints as such: every page
 // of its PDF carries the mark, above the page's own content.
 TEST_F(Typing, APartlyReadEstimatePrintsTheMarkOnEveryPage) {
