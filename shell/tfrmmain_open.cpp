@@ -673,7 +673,10 @@ void TFrmMain::NewEstimateFromRows(const std::string& sourceKey) {
 // --- copies and the carry-over ---
 
 void TFrmMain::OpenAsCopy(const std::string& path, const std::string& title, const std::string& prefix) {
-    OpenCopy(path, title, prefix);
+    // The copy is in no file yet: closing it unsaved asks, as a new estimate made from rows does.
+    if (estimate::EstimateWindow* window = OpenCopy(path, title, prefix)) {
+        window->setModified(true);
+    }
 }
 
 estimate::EstimateWindow* TFrmMain::OpenCopy(const std::string& path, const std::string& title,

@@ -1273,6 +1273,37 @@ TEST_F(Typing, APartlyReadEstimatePrintsTheMarkOnEveryPage) {
     EXPECT_EQ(marks, pages) << text;
 }
 
+// 編集 › 見積書を複製 makes an estimate that is in no file: Ctrl+F4 on it asks to save it, as on a
+// new estimate with lines; いいえ closes it, and the estimate it was made from stays as it was.
+TEST_F(Typing, ADuplicateAsksBeforeItClosesUnsaved) {
+    TFrmMis* w = newEstimateOnLines();
+    ASSERT_NE(w, nullptr);
+    press(Qt::Key_Return);
+    typeLine(w, Qt::Key_Return, "Glass", "3", "m2", "5000", "4000");
+    press(Qt::Key_Escape);
+    w->FModified = false;               // as after a save
+    press(Qt::Key_E, Qt::AltModifier);  // 編集
+    press(Qt::Key_F);                   // 見積書を複製
+    ASSERT_EQ(frame_->MdiArea->subWindowList().size(), 2) << boxesText();
+    TFrmMis* copy = TFrmMis::from(estimate::EstimateWindowOf(frame_->MdiArea->activeSubWindow()->widget()));
+    ASSERT_NE(copy, nullptr);
+    ASSERT_NE(copy, w);
+    EXPECT_EQ(linesOf(copy->key()).size(), 1u);
+
+    std::vector<std::string> asked;
+    boxAnswers_.reset();
+    boxAnswers_.emplace([&asked](const ui::Message& m) {
+        asked.push_back(m.text);
+        return m.buttons == ui::Buttons::YesNoCancel ? ui::Answer::No : ui::Answer::Ok;
+    });
+    const std::string question = "\r\n'" + copy->Caption + "' は変更されています。保存しますか？";
+    press(Qt::Key_F4, Qt::ControlModifier);
+    EXPECT_EQ(asked, std::vector<std::string>{question});
+    ASSERT_EQ(frame_->MdiArea->subWindowList().size(), 1);
+    EXPECT_EQ(estimate::EstimateWindowOf(frame_->MdiArea->subWindowList().front()->widget()), w);
+    EXPECT_FALSE(w->FModified);
+}
+
 // ﾌｧｲﾙ › 見積書ﾃｷｽﾄ出力 with a line opened by Enter and nothing typed into it: the file is written,
 // the line is given up, not stored, and the estimate is not marked changed.
 TEST_F(Typing, AnExportLeavesTheEstimateUnchanged) {
