@@ -163,9 +163,10 @@ class Bare {
 public:
     Bare(const std::string& location, bool server) : server_(server) {
         if (server_) {
-            db::ServerAddress a = db::parseServerAddress(location);
-            conn_ = PQconnectdb(a.uri.c_str());
-            PQclear(PQexec(conn_, ("SET search_path TO \"" + a.schema + "\"").c_str()));
+            const db::Location a = db::Location::parse(location);
+            a.requireServer();
+            conn_ = PQconnectdb(a.connectionUri().c_str());
+            PQclear(PQexec(conn_, ("SET search_path TO \"" + a.effectiveSchema() + "\"").c_str()));
         } else {
             sqlite3_open((fs::path(location) / "tables.sqlite3").c_str(), &lite_);
             db::collation::registerOn(lite_);

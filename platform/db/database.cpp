@@ -72,10 +72,10 @@ fs::path normalFolder(const fs::path& folder) {
 
 }  // namespace
 
-std::shared_ptr<Database> Database::open(const fs::path& folder, const std::string& connection) {
+std::shared_ptr<Database> Database::open(const Location& place, const std::string& connection) {
     Registry& r = registry();
     const std::string prefix = connection.empty() ? std::string() : connection + "\n";
-    if (const Location place = Location::parse(folder.native()); place.isServer()) {
+    if (place.isServer()) {
         // One connection per place however its address is spelt (blanks around it, the scheme).
         const std::string key = prefix + place.identity();
         std::lock_guard lock(r.mutex);
@@ -84,11 +84,16 @@ std::shared_ptr<Database> Database::open(const fs::path& folder, const std::stri
             DatabaseOptions options;
             if (auto it = r.options.find(place.identity()); it != r.options.end())
                 options = it->second;
-            db.reset(new Database(place.kept(), options, true));
+            db.reset(new Database(place, place.kept(), options));
             r.open[key] = db;
         }
         return db;
     }
+    if (place.empty())
+        throw Error("フォルダが指定されていません");
+    if (!place.isFolder())
+        throw Error("接続先を読めません: " + place.shown());
+    const fs::path folder = place.folder();
     const bool absolute = folder.is_absolute();
     const std::string request = prefix + folder.native();
     if (absolute) {
@@ -105,7 +110,7 @@ std::shared_ptr<Database> Database::open(const fs::path& folder, const std::stri
         DatabaseOptions options;
         if (auto it = r.options.find(key.string()); it != r.options.end())
             options = it->second;
-        db.reset(new Database(key, options, false));
+        db.reset(new Database(place, key, options));
         r.open[prefix + key.string()] = db;
     }
     if (absolute) {
@@ -113,6 +118,10 @@ std::shared_ptr<Database> Database::open(const fs::path& folder, const std::stri
         r.byRequest[request] = db;
     }
     return db;
+}
+
+std::shared_ptr<Database> Database::open(const fs::path& folder, const std::string& connection) {
+    return open(Location::parse(folder.native()), connection);
 }
 
 bool Database::existsAt(const Location& location) {
@@ -123,8 +132,11 @@ bool Database::existsAt(const Location& location) {
 }
 
 void Database::configure(const fs::path& folder, const DatabaseOptions& options) {
-    const Location place = Location::parse(folder.native());
-    fs::path key = place.isServer() ? fs::path(place.identity()) : normalFolder(folder);
+    configure(Location::parse(folder.native()), options);
+}
+
+void Database::configure(const Location& place, const DatabaseOptions& options) {
+    fs::path key = place.isServer() ? fs::path(place.identity()) : normalFolder(place.folder());
     std::shared_ptr<Database> db;
     {
         Registry& r = registry();
@@ -138,10 +150,10 @@ void Database::configure(const fs::path& folder, const DatabaseOptions& options)
     }
 }
 
-Database::Database(fs::path folder, const DatabaseOptions& options, bool server)
+Database::Database(const Location& place, fs::path folder, const DatabaseOptions& options)
     : folder_(std::move(folder)), options_(options), p_(std::make_unique<Private>()) {
-    if (server) {
-        pg_ = std::make_unique<PgConnection>(folder_.native());
+    if (place.isServer()) {
+        pg_ = std::make_unique<PgConnection>(place);
         p_->seenGeneration = pg_->generation();
         return;
     }
@@ -182,7 +194,7 @@ Database::~Database() {
 }
 
 fs::path Database::file() const {
-    return pg_ ? fs::path(pg_->address().display) : folder_ / kFileName;
+    return pg_ ? fs::path(pg_->address().shown()) : folder_ / kFileName;
 }
 
 PgConnection& Database::server() {
@@ -500,7 +512,7 @@ void Database::backupServerTo(const fs::path& target) {
                     ")");
     try {
         {
-            auto copy = std::shared_ptr<Database>(new Database(tmp, DatabaseOptions{}, false));
+            auto copy = std::shared_ptr<Database>(new Database(Location::folderAt(tmp), tmp, DatabaseOptions{}));
             copyAllTables(*copy);
         }
         fs::rename(tmp / kFileName, target, ec);

@@ -39,11 +39,13 @@ class Database : public std::enable_shared_from_this<Database> {
 public:
     static constexpr const char* kFileName = "tables.sqlite3";
 
-    // The shared connection of `folder` (a folder or a server address), opened (and the file or the
+    // The shared connection of `place` (a folder or a server address), opened (and the file or the
     // schema created) on first use. Throws db::Error naming the file when the folder is missing or
     // the file is no SQLite database, db::ConnectionLost when the server cannot be reached.
     // `connection` names a connection of its own: table objects of sessions with different
     // connection names (Session::setConnectionName) work as separate programs would.
+    static std::shared_ptr<Database> open(const Location& place, const std::string& connection = {});
+    // The same for a text read as a place (see Location::parse).
     static std::shared_ptr<Database> open(const std::filesystem::path& folder,
                                           const std::string& connection = {});
 
@@ -51,7 +53,8 @@ public:
     // server address always (the server keeps its schemas), a folder once its file is there.
     static bool existsAt(const Location& location);
 
-    // Options for `folder`'s database, applied now when it is open and whenever it is opened later.
+    // Options for `place`'s database, applied now when it is open and whenever it is opened later.
+    static void configure(const Location& place, const DatabaseOptions& options);
     static void configure(const std::filesystem::path& folder, const DatabaseOptions& options);
 
     ~Database();
@@ -147,7 +150,7 @@ public:
 private:
     void execPrepared(const std::string& sql);  // exec through the statement cache
     void commitOnServer();
-    Database(std::filesystem::path folder, const DatabaseOptions& options, bool server);
+    Database(const Location& place, std::filesystem::path folder, const DatabaseOptions& options);
     void applyOptions();
     std::int64_t copyRows(const TableInfo& info, Database& target);
     std::string nameIs() const;  // the condition on zolt_tables.name = ?1, without regard to case

@@ -236,14 +236,7 @@ Location Location::parse(std::string_view text) {
                 return l;
             }
         }
-        l.kind_ = Kind::Folder;
-        l.shown_ = std::string(text);
-        std::string folder(text);
-        while (!folder.empty() && folder.back() == '/')
-            folder.pop_back();
-        // Only separators: the root was typed on purpose.
-        l.kept_ = folder.empty() ? std::string("/") : folder + "/";
-        return l;
+        return folderAt(std::filesystem::path(std::string(text)));
     }
 
     l.kind_ = Kind::Server;
@@ -325,6 +318,20 @@ Location Location::parse(std::string_view text) {
     return l;
 }
 
+Location Location::folderAt(const std::filesystem::path& folder) {
+    Location l;
+    if (folder.empty())
+        return l;
+    l.kind_ = Kind::Folder;
+    l.shown_ = folder.native();
+    std::string kept = folder.native();
+    while (!kept.empty() && kept.back() == '/')
+        kept.pop_back();
+    // Only separators: the root was typed on purpose.
+    l.kept_ = kept.empty() ? std::string("/") : kept + "/";
+    return l;
+}
+
 std::filesystem::path Location::folder() const {
     return kind_ == Kind::Folder ? std::filesystem::path(kept_) : std::filesystem::path();
 }
@@ -371,30 +378,31 @@ std::string encodedAddressPart(std::string_view s) {
     return out;
 }
 
-ServerAddress parseServerAddress(std::string_view location) {
-    const Location l = Location::parse(location);
-    switch (l.problem()) {
-        case Location::Problem::None:
+std::string Location::sessionOptions() const {
+    for (const auto& [key, value] : settings_)
+        if (key == "options")
+            return value;
+    return {};
+}
+
+void Location::requireServer() const {
+    switch (problem_) {
+        case Problem::None:
             break;
-        case Location::Problem::Password:
+        case Problem::Password:
             throw Error(
                 "接続先にパスワードを書くことはできません "
                 "(パスワードファイル、パスワードのない鍵ファイルなどを"
                 "使ってください): " +
-                l.shown());
-        case Location::Problem::SchemaName:
-            throw Error("スキーマの名前が不正です (英字、数字と _ だけの名前にしてください): " + l.shown());
-        case Location::Problem::Unreadable:
-        case Location::Problem::NotAnAddress:
-            throw Error("接続先を読めません: " + l.shown());
+                shown_);
+        case Problem::SchemaName:
+            throw Error("スキーマの名前が不正です (英字、数字と _ だけの名前にしてください): " + shown_);
+        case Problem::Unreadable:
+        case Problem::NotAnAddress:
+            throw Error("接続先を読めません: " + shown_);
     }
-    if (!l.isServer())
-        throw Error("接続先を読めません: " + l.shown());
-    std::string options;
-    for (const auto& [key, value] : l.settings())
-        if (key == "options")
-            options = value;
-    return ServerAddress{l.connectionUri(), l.effectiveSchema(), l.shown(), options};
+    if (kind_ != Kind::Server)
+        throw Error("接続先を読めません: " + shown_);
 }
 
 }  // namespace db

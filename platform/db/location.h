@@ -41,6 +41,9 @@ public:
     Location() = default;
     // Reads `text` (blanks around it ignored). Never throws: problem() tells what is wrong.
     static Location parse(std::string_view text);
+    // The folder `folder` (its path taken as it stands, never read as an address); an empty path
+    // gives the empty location.
+    static Location folderAt(const std::filesystem::path& folder);
 
     Kind kind() const { return kind_; }
     bool empty() const { return kind_ == Kind::Empty; }
@@ -77,6 +80,12 @@ public:
     const std::vector<std::pair<std::string, std::string>>& settings() const { return settings_; }
     // The address without the layer's own options, as the client library takes it.
     const std::string& connectionUri() const { return uri_; }
+    // The address's own "options" (the server's settings for the session), empty for none.
+    std::string sessionOptions() const;
+    // Throws db::Error, in words a user can act on, unless this is an address the server engine
+    // can use: a secret in it, a schema name that is no plain name, a text the client library
+    // cannot read, a folder.
+    void requireServer() const;
 
     // The address naming `schema` instead of the schema it named (nothing else changed); an empty
     // `schema` drops the option. A folder is returned unchanged.
@@ -103,16 +112,5 @@ private:
 
 // `text` percent-encoded as a part of an address: all but ASCII letters, digits and "-._~".
 std::string encodedAddressPart(std::string_view text);
-
-struct ServerAddress {
-    std::string uri;     // the address without our own options, as the client library takes it
-    std::string schema;  // never empty
-    std::string display;
-    std::string options;  // the address's own "options" (the server's settings for the session)
-};
-
-// Throws db::Error for an address the server engine cannot use: a secret in it, a schema name
-// that is no plain name, a text the client library cannot read.
-ServerAddress parseServerAddress(std::string_view location);
 
 }  // namespace db

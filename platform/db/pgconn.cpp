@@ -233,8 +233,9 @@ std::string trimmed(const char* message) {
 
 }  // namespace
 
-PgConnection::PgConnection(const std::string& location) : address_(parseServerAddress(location)) {
-    channel_ = notifyChannel(address_.schema);
+PgConnection::PgConnection(const Location& location) : address_(location) {
+    address_.requireServer();
+    channel_ = notifyChannel(address_.effectiveSchema());
     connect();
 }
 
@@ -252,8 +253,8 @@ void PgConnection::ensure() {
 void PgConnection::lost(const std::string& reason) {
     broken_ = true;
     throw ConnectionLost(
-        "データベースサーバーとの接続が切れました: " + address_.display + " (" + reason + ")",
-        address_.display);
+        "データベースサーバーとの接続が切れました: " + address_.shown() + " (" + reason + ")",
+        address_.shown());
 }
 
 void PgConnection::connect() {
@@ -262,13 +263,13 @@ void PgConnection::connect() {
         conn_ = nullptr;
     }
     // The address's own options (or the user's PGOPTIONS) stay, ahead of the layer's, which win.
-    std::string options = address_.options;
+    std::string options = address_.sessionOptions();
     if (options.empty())
         if (const char* own = std::getenv("PGOPTIONS"))
             options = own;
     options += (options.empty() ? "" : " ") + std::string(kSessionOptions);
     const char* keys[] = {"dbname", "client_encoding", "fallback_application_name", "options", nullptr};
-    const char* values[] = {address_.uri.c_str(), "UTF8", "zolt", options.c_str(), nullptr};
+    const char* values[] = {address_.connectionUri().c_str(), "UTF8", "zolt", options.c_str(), nullptr};
     PGconn* conn = PQconnectdbParams(keys, values, 1);
     if (!conn || PQstatus(conn) != CONNECTION_OK) {
         std::string reason = conn ? trimmed(PQerrorMessage(conn)) : "out of memory";
@@ -276,8 +277,8 @@ void PgConnection::connect() {
             PQfinish(conn);
         broken_ = true;
         throw ConnectionLost(
-            "データベースサーバーに接続できません: " + address_.display + " (" + reason + ")",
-            address_.display);
+            "データベースサーバーに接続できません: " + address_.shown() + " (" + reason + ")",
+            address_.shown());
     }
     conn_ = conn;
     broken_ = false;
@@ -287,7 +288,7 @@ void PgConnection::connect() {
     // behind: the caller gets the error and no object owns this one.
     try {
         // The schema's name is bound as a value, or quoted by the library where SQL needs a name.
-        const std::string s = identifier(address_.schema);
+        const std::string s = identifier(address_.effectiveSchema());
         const char* names[] = {s.c_str()};
         const std::string readiness =
             "SELECT to_regnamespace($1) IS NOT NULL AND to_regclass($1 || '.zolt_tables') IS "
@@ -356,7 +357,7 @@ void PgConnection::connect() {
 std::string PgConnection::identifier(const std::string& name) const {
     char* quoted = PQescapeIdentifier(conn_, name.c_str(), name.size());
     if (!quoted)
-        throw Error("データベースのエラー: " + address_.display + " (" + trimmed(PQerrorMessage(conn_)) +
+        throw Error("データベースのエラー: " + address_.shown() + " (" + trimmed(PQerrorMessage(conn_)) +
                     ")");
     std::string out(quoted);
     PQfreemem(quoted);
@@ -382,8 +383,8 @@ void PgConnection::check(PGresult* res, std::string_view context) {
     if (state == "23505")
         throw KeyViolation(std::string(context));
     if (state == "42501")
-        throw NotPermitted("データベースの権限がありません: " + address_.display + " (" + message + ")");
-    throw Error("データベースのエラー: " + address_.display + " (" + message + ")");
+        throw NotPermitted("データベースの権限がありません: " + address_.shown() + " (" + message + ")");
+    throw Error("データベースのエラー: " + address_.shown() + " (" + message + ")");
 }
 
 std::string PgConnection::exec(const std::string& sql) {
@@ -453,7 +454,7 @@ PGresult* PgConnection::execPreparedInNewTransaction(const std::string& name, in
         PGresult* failed = std::exchange(results[0], nullptr);
         clearAll();
         check(failed, "BEGIN");
-        throw Error("データベースのエラー: " + address_.display + " (BEGIN)");
+        throw Error("データベースのエラー: " + address_.shown() + " (BEGIN)");
     }
     begun = true;
     PGresult* statement = std::exchange(results[1], nullptr);
@@ -571,7 +572,7 @@ std::string PgConnection::commit(bool mark) {
         return "ROLLBACK";
     }
     check(failed, "COMMIT");
-    throw Error("データベースのエラー: " + address_.display + " (COMMIT)");
+    throw Error("データベースのエラー: " + address_.shown() + " (COMMIT)");
 }
 
 std::optional<bool> PgConnection::committed(int waitMs) {

@@ -42,7 +42,7 @@ extern const char* const kRowRightsSql;
 
 class PgConnection {
 public:
-    explicit PgConnection(const std::string& location);
+    explicit PgConnection(const Location& location);
     ~PgConnection();
     PgConnection(const PgConnection&) = delete;
     PgConnection& operator=(const PgConnection&) = delete;
@@ -50,7 +50,7 @@ public:
     // Connects anew when the connection was lost; throws ConnectionLost when that fails.
     void ensure();
     PGconn* get() const { return conn_; }
-    const ServerAddress& address() const { return address_; }
+    const Location& address() const { return address_; }
     const std::string& channel() const { return channel_; }
     // Grows with every new connection: statements prepared on an older one are prepared again.
     std::uint64_t generation() const { return generation_; }
@@ -111,7 +111,7 @@ private:
     std::string identifier(const std::string& name) const;
     [[noreturn]] void lost(const std::string& reason);
 
-    ServerAddress address_;
+    Location address_;
     std::string channel_;
     PGconn* conn_ = nullptr;
     std::uint64_t generation_ = 0;

@@ -72,7 +72,7 @@ std::string Session::resolveFolder(std::string_view databaseName) const {
 }
 
 std::shared_ptr<Database> Session::database(std::string_view databaseName) const {
-    return Database::open(resolveFolder(databaseName), connectionName_);
+    return Database::open(Location::parse(resolveFolder(databaseName)), connectionName_);
 }
 
 void Session::closeAllTables() {

@@ -824,7 +824,7 @@ TEST_P(ServerConnection, APostIsTwoRoundTrips) {
     }
 }
 
-TEST(ServerAddress, PasswordsAreRefusedAndNeverShown) {
+TEST(ServerLocation, PasswordsAreRefusedAndNeverShown) {
     EXPECT_TRUE(db::Location::parse("postgresql://h/db").isServer());
     EXPECT_TRUE(db::Location::parse("POSTGRES://h/db").isServer());
     EXPECT_FALSE(db::Location::parse("/home/x/postgresql://").isServer());
@@ -842,17 +842,18 @@ TEST(ServerAddress, PasswordsAreRefusedAndNeverShown) {
                             "postgresql://h/db?pass%77ord=secret", "postgresql://h/db?schema=a%22b",
                             "postgresql://h/db?schema=pg_catalog", "postgresql://h/db?schema=o'q"}) {
         try {
-            db::parseServerAddress(bad);
+            db::Location::parse(bad).requireServer();
             ADD_FAILURE() << bad;
         } catch (const db::Error& e) {
             EXPECT_EQ(std::string(e.what()).find("secret"), std::string::npos) << e.what();
         }
     }
-    db::ServerAddress a =
-        db::parseServerAddress("postgresql://u@/db?host=/tmp/s&schema=hin1&connect_timeout=5");
-    EXPECT_EQ(a.schema, "hin1");
-    EXPECT_EQ(a.uri, "postgresql://u@/db?host=/tmp/s&connect_timeout=5");
-    EXPECT_EQ(db::parseServerAddress("postgresql:///db").schema, "public");
+    const db::Location a =
+        db::Location::parse("postgresql://u@/db?host=/tmp/s&schema=hin1&connect_timeout=5");
+    EXPECT_NO_THROW(a.requireServer());
+    EXPECT_EQ(a.effectiveSchema(), "hin1");
+    EXPECT_EQ(a.connectionUri(), "postgresql://u@/db?host=/tmp/s&connect_timeout=5");
+    EXPECT_EQ(db::Location::parse("postgresql:///db").effectiveSchema(), "public");
     // An unreachable server is its own error kind, naming the address.
     try {
         db::Database::open("postgresql://u@/db?host=/nonexistent-zolt&connect_timeout=2");

@@ -49,7 +49,7 @@ std::string everythingShown(const std::string& text) {
                       core::ServerAddressRefusal(text).value_or("") + "\n" +
                       core::MasterLocationFailure(text, "reason");
     try {
-        db::parseServerAddress(text);
+        db::Location::parse(text).requireServer();
     } catch (const db::Error& e) {
         all += std::string("\n") + e.what();
     }
@@ -119,7 +119,7 @@ TEST(LocationAddress, WhateverTheLibraryTakesForAPasswordIsRefusedAndNeverShown)
         EXPECT_EQ(shown.find(c.secret), std::string::npos) << shown;
         EXPECT_EQ(shown.find("cr3t"), std::string::npos) << shown;
         EXPECT_TRUE(core::ServerAddressRefusal(c.text).has_value());
-        EXPECT_THROW(db::parseServerAddress(c.text), db::Error);
+        EXPECT_THROW(db::Location::parse(c.text).requireServer(), db::Error);
     }
 }
 
@@ -154,8 +154,8 @@ TEST(LocationAddress, AddressesWithoutAPasswordAreKeptAndReadAsTheLibraryReadsTh
         EXPECT_EQ(db::Location::parse(c.text).schema(), c.schema);
     }
     // One reading for the settings and the engine: a schema the settings see the engine uses.
-    EXPECT_EQ(db::parseServerAddress("postgresql://h/db?Schema=hin1").schema, "hin1");
-    EXPECT_EQ(db::parseServerAddress("postgresql://h/db").schema, "public");
+    EXPECT_EQ(db::Location::parse("postgresql://h/db?Schema=hin1").effectiveSchema(), "hin1");
+    EXPECT_EQ(db::Location::parse("postgresql://h/db").effectiveSchema(), "public");
     EXPECT_EQ(db::Location::parse("postgresql://h/db?Schema=hin1").withSchema("hin2").kept(),
               "postgresql://h/db?schema=hin2");
     EXPECT_EQ(db::Location::parse("postgresql://h/db?schema=a&SCHEMA=b").problem(), Problem::Unreadable);
@@ -185,7 +185,7 @@ TEST(LocationSchema, OnlyPlainNamesAreSchemas) {
         const std::string text = "postgresql://h/db?schema=" + bad;
         EXPECT_EQ(db::Location::parse(text).problem(), Problem::SchemaName);
         EXPECT_TRUE(core::ServerAddressRefusal(text).has_value());
-        EXPECT_THROW(db::parseServerAddress(text), db::Error);
+        EXPECT_THROW(db::Location::parse(text).requireServer(), db::Error);
     }
 }
 
@@ -236,9 +236,29 @@ TEST(LocationIdentity, OnePlaceSpeltManyWaysIsOnePlace) {
             EXPECT_EQ(l.identity(), db::Location::parse(place.spellings.front().text).identity());
             EXPECT_EQ(l.filesFolder(), place.filesFolder);
             EXPECT_EQ(db::Database::open(s.text), first);
+            EXPECT_EQ(db::Database::open(l), first);
         }
     }
     EXPECT_EQ(db::Location().filesFolder(), std::nullopt);
+}
+
+// A folder given as a path is a folder whatever its name reads like, and opens the folder's file.
+TEST(LocationFolder, APathIsAFolderWhateverItsName) {
+    const std::filesystem::path root = dbtest::freshFolder("named");
+    for (const std::string name : {"postgresql:", "host=h dbname=d", " blank "}) {
+        SCOPED_TRACE(name);
+        const std::filesystem::path folder = root / name;
+        std::filesystem::create_directories(folder);
+        const db::Location l = db::Location::folderAt(folder);
+        EXPECT_TRUE(l.isFolder());
+        EXPECT_EQ(l.kept(), folder.string() + "/");
+        EXPECT_EQ(l.filesFolder(), std::filesystem::path(folder.string() + "/"));
+        EXPECT_EQ(db::Database::open(l)->file(), folder / db::Database::kFileName);
+        EXPECT_EQ(db::Location::folderAt(folder.string() + "//"), l);
+    }
+    EXPECT_TRUE(db::Location::folderAt({}).empty());
+    EXPECT_THROW(db::Database::open(db::Location()), db::Error);
+    EXPECT_THROW(db::Database::open(db::Location::parse("host=h dbname=d")), db::Error);
 }
 
 }  // namespace
