@@ -512,7 +512,8 @@ void Database::backupServerTo(const fs::path& target) {
                     ")");
     try {
         {
-            auto copy = std::shared_ptr<Database>(new Database(Location::folderAt(tmp), tmp, DatabaseOptions{}));
+            auto copy =
+                std::shared_ptr<Database>(new Database(Location::folderAt(tmp), tmp, DatabaseOptions{}));
             copyAllTables(*copy);
         }
         fs::rename(tmp / kFileName, target, ec);
