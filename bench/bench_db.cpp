@@ -131,7 +131,7 @@ struct Env {
         folder = fs::temp_directory_path() / ("zolt_bench_db_" + std::to_string(::getpid()));
         fs::remove_all(folder);
         fs::create_directories(folder);
-        database = db::Database::open(folder);
+        database = db::Database::open(db::Location::folderAt(folder));
         database->createTable(lineDef("M8MEISAI.DB"));
         database->createTable(lineDef("M8WMEI.DB"));
         session = std::make_unique<db::Session>("Session0", std::make_shared<db::Aliases>());

@@ -545,9 +545,11 @@ public:
         fs::remove_all(root_);
         fs::create_directories(root_ / "work");
         fs::create_directories(root_ / "master");
-        core::CreateWorkTables(*db::Database::open(root_ / "work"));
-        core::CreateMissingTables(*db::Database::open(root_ / "work"), core::adminTableDefs());
-        core::CreateMissingTables(*db::Database::open(root_ / "master"), core::masterTableDefs());
+        core::CreateWorkTables(*db::Database::open(db::Location::folderAt(root_ / "work")));
+        core::CreateMissingTables(*db::Database::open(db::Location::folderAt(root_ / "work")),
+                                  core::adminTableDefs());
+        core::CreateMissingTables(*db::Database::open(db::Location::folderAt(root_ / "master")),
+                                  core::masterTableDefs());
         dbm = std::make_unique<core::TFrmDbm>(core::TFrmDbm::Environment{root_, {}}, core::TFrmDbm::Hooks{});
         dbm->Session0.addAlias("ZOLTINI6", (root_ / "work").string() + "/");
         dbm->Session1.addAlias("ZOLTTBL6", (root_ / "master").string() + "/");

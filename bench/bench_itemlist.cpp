@@ -47,7 +47,7 @@ public:
         fs::create_directories(folder_ / "preview");
         session = std::make_unique<db::Session>("Session2", std::make_shared<db::Aliases>());
         session->addAlias("ZOLTHIN6", folder_.string() + "/");
-        auto database = db::Database::open(folder_);
+        auto database = db::Database::open(db::Location::folderAt(folder_));
         for (const char* name : {"M8HINMEI.DB", "M7HIMST.DB", "M6hink.DB"}) {
             database->createTable(core::tableDef(name));
         }

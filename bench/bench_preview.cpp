@@ -72,7 +72,7 @@ public:
         fs::create_directories(folder_ / "preview");
         session = std::make_unique<db::Session>("Session0", std::make_shared<db::Aliases>());
         session->addAlias("ZOLTINI6", folder_.string() + "/");
-        auto database = db::Database::open(folder_);
+        auto database = db::Database::open(db::Location::folderAt(folder_));
         for (const char* name : {"M8KENMEI.DB", "M8KBN.DB", "M8MEISAI.DB", "M8drv.DB", "M8PRH.db", "M6HAT.db",
                                  "M6memo.db", "M8SYA.db"}) {
             database->createTable(core::tableDef(name));

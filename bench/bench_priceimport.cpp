@@ -62,7 +62,7 @@ const fs::path& priceFile() {
 void buildMaster(const fs::path& folder) {
     fs::remove_all(folder);
     fs::create_directories(folder);
-    auto database = db::Database::open(folder);
+    auto database = db::Database::open(db::Location::folderAt(folder));
     core::CreateMissingTables(*database, core::itemMasterTableDefs());
     db::Session session("bench-build");
     session.addAlias("BENCHHIN", folder.string() + "/");
@@ -160,7 +160,7 @@ void BM_ImportFloor(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         buildMaster(master);
-        auto database = db::Database::open(master);
+        auto database = db::Database::open(db::Location::folderAt(master));
         sqlite3* db = database->handle();
         bench::BareStatement walk(db, "SELECT \"fCD\", \"fExpCD2\" FROM \"M8HINMEI.DB\" ORDER BY \"fCD\"");
         bench::BareStatement read(db, "SELECT \"fTanka\", \"fMei\" FROM \"M8HINMEI.DB\" WHERE \"fCD\" = ?1");

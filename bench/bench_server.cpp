@@ -96,11 +96,11 @@ struct Env {
             std::make_unique<db::Session>(server ? "Server" : "Sqlite", std::make_shared<db::Aliases>());
         session->addAlias("ZOLTTBL6", location);
         session->addAlias("ZOLTHIN6", guide);
-        auto db = db::Database::open(location);
+        auto db = db::Database::open(db::Location::parse(location));
         db->createTable(linesDef());
         db->createTable(itemsDef());
         db->createTable(suppliersDef());
-        db::Database::open(guide)->createTable(itemsDef());
+        db::Database::open(db::Location::parse(guide))->createTable(itemsDef());
         {
             db::Table t(*session, "ZOLTTBL6", "M8MEISAI.DB");
             t.open();
@@ -407,7 +407,7 @@ void BM_Post1k_Bare(benchmark::State& state) {
     bench::stamp(state);
     for (auto _ : state) {
         state.PauseTiming();
-        db::Database::open(e.location)->emptyTable("M6HAT.db");
+        db::Database::open(db::Location::parse(e.location))->emptyTable("M6HAT.db");
         state.ResumeTiming();
         for (int i = 0; i < kPosts; ++i)
             b.run(insert, {std::to_string(i + 1), "仕入先 " + std::to_string(i)});

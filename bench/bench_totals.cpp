@@ -117,7 +117,7 @@ public:
         session = std::make_unique<db::Session>("Session0", std::make_shared<db::Aliases>());
         session->addAlias("ZOLTINI6", folder_.string());
         session->addAlias("ZOLTTBL6", folder_.string());
-        database = db::Database::open(folder_);
+        database = db::Database::open(db::Location::folderAt(folder_));
         for (const char* name :
              {"M8KENMEI.DB", "M8KBN.DB", "M8MEISAI.DB", "M8drv.DB", "M6KIS.DB", "M7HINCD.DB"}) {
             database->createTable(core::tableDef(name));

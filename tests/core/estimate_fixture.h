@@ -45,11 +45,11 @@ protected:
         session = std::make_unique<db::Session>("Session0", std::make_shared<db::Aliases>());
         session->addAlias("ZOLTINI6", (root / "work").string());
         session->addAlias("ZOLTTBL6", (root / "master").string());
-        auto work = db::Database::open(root / "work");
+        auto work = db::Database::open(db::Location::folderAt(root / "work"));
         for (const char* name : {"M8KENMEI.DB", "M8KBN.DB", "M8MEISAI.DB", "M8drv.DB"}) {
             work->createTable(core::tableDef(name));
         }
-        auto master = db::Database::open(root / "master");
+        auto master = db::Database::open(db::Location::folderAt(root / "master"));
         for (const char* name : {"M6KIS.DB", "M7HINCD.DB"}) {
             master->createTable(core::tableDef(name));
         }

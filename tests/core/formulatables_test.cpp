@@ -56,7 +56,7 @@ protected:
         fs::create_directories(folder);
         session = std::make_unique<db::Session>("Session0", std::make_shared<db::Aliases>());
         session->addAlias("ZOLTINI6", folder.string());
-        auto database = db::Database::open(folder);
+        auto database = db::Database::open(db::Location::folderAt(folder));
         for (const char* name : {"M8KENMEI.DB", "M8MEISAI.DB", "M6KIS.DB", "M7HINCD.DB", "M6FUK.DB"}) {
             database->createTable(core::tableDef(name));
         }

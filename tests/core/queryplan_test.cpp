@@ -175,7 +175,7 @@ class QueryPlanTest : public estimatetest::EstimateTest {};
 // is walked whole, under a range on each of its leading fields, backwards, and by key.
 TEST_F(QueryPlanTest, EveryIndexOfEveryTableIsSearchedInOrderByItsRange) {
     fs::create_directories(root / "plans");
-    auto database = db::Database::open(root / "plans");
+    auto database = db::Database::open(db::Location::folderAt(root / "plans"));
     std::vector<std::string> problems;
     for (const db::TableDef* def : core::allTableDefs()) {
         database->createTable(*def);

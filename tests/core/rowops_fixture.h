@@ -85,10 +85,10 @@ protected:
         session = std::make_unique<db::Session>("Session0", std::make_shared<db::Aliases>());
         session->addAlias("ZOLTINI6", (root / "work").string());
         session->addAlias("ZOLTTBL6", (root / "master").string());
-        work = db::Database::open(root / "work");
+        work = db::Database::open(db::Location::folderAt(root / "work"));
         core::CreateWorkTables(*work);
         work->createTable(core::tableDef("M8drv.DB"));
-        auto master = db::Database::open(root / "master");
+        auto master = db::Database::open(db::Location::folderAt(root / "master"));
         for (const char* name : {"M6KIS.DB", "M7HINCD.DB"}) {
             master->createTable(core::tableDef(name));
         }

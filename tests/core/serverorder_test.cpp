@@ -44,8 +44,8 @@ std::vector<std::string> walk(db::Table& t) {
 TEST(ServerOrder, EveryIndexOfEveryMasterTableWalksAsInTheEmbeddedFiles) {
     TempDir dir;
     const std::string uri = PgServer::shared().freshUri("order");
-    auto lite = db::Database::open(dir.path());
-    auto server = db::Database::open(uri);
+    auto lite = db::Database::open(db::Location::folderAt(dir.path()));
+    auto server = db::Database::open(db::Location::parse(uri));
     db::Session session("order", std::make_shared<db::Aliases>());
     session.addAlias("LITE", dir.path().string());
     session.addAlias("SERVER", uri);

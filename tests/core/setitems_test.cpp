@@ -29,7 +29,7 @@ protected:
         fs::create_directories(root);
         session = std::make_unique<db::Session>("Session2", std::make_shared<db::Aliases>());
         session->addAlias("ZOLTHIN6", root.string());
-        database = db::Database::open(root);
+        database = db::Database::open(db::Location::folderAt(root));
         for (const char* name : {"M8HINMEI.DB", "M6HINSET.db"}) {
             database->createTable(core::tableDef(name));
         }

@@ -17,7 +17,8 @@ namespace {
 class SettingsRecordTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        db::Database::open(folder_)->createTable(core::tableDef(core::tablefile::M8drv));
+        db::Database::open(db::Location::folderAt(folder_))
+            ->createTable(core::tableDef(core::tablefile::M8drv));
         tbl_.open();
         tbl_.append();
         tbl_.post();

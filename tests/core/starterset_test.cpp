@@ -108,7 +108,7 @@ TEST_F(StarterSetTest, NewFoldersGetUnitsClassesAndSettingsThatFitTogether) {
     for (const auto& [name, defs] :
          {std::pair{"work", &core::workTableDefs()}, std::pair{"work", &core::adminTableDefs()},
           std::pair{"master", &core::masterTableDefs()}, std::pair{"item", &core::itemMasterTableDefs()}}) {
-        auto database = db::Database::open(folder(name));
+        auto database = db::Database::open(db::Location::folderAt(folder(name)));
         for (const auto* def : *defs) {
             EXPECT_TRUE(database->tableExists(def->name)) << name << " " << def->name;
         }
@@ -118,11 +118,11 @@ TEST_F(StarterSetTest, NewFoldersGetUnitsClassesAndSettingsThatFitTogether) {
 TEST_F(StarterSetTest, ExistingTablesKeepTheirRowsAndEmptyOnesStayEmpty) {
     // An installation of its own: one unit, an empty class table, a settings row without tax.
     {
-        auto master = db::Database::open(folder("master"));
+        auto master = db::Database::open(db::Location::folderAt(folder("master")));
         master->createTable(*core::findTableDef(core::tablefile::M6TANI));
-        auto items = db::Database::open(folder("item"));
+        auto items = db::Database::open(db::Location::folderAt(folder("item")));
         items->createTable(*core::findTableDef(core::tablefile::M7HIMST));
-        auto work = db::Database::open(folder("work"));
+        auto work = db::Database::open(db::Location::folderAt(folder("work")));
         work->createTable(*core::findTableDef(core::tablefile::M8drv));
     }
     auto units = table("master", core::tablefile::M6TANI);

@@ -79,14 +79,14 @@ TEST_F(TFrmDbmTest, FreshInstallationGetsEveryTableAndOneBlankSettingsRow) {
     auto dbm = start();
     ASSERT_EQ(dbm->Tag, TFrmDbm::kTagOk) << (messages_.empty() ? "" : messages_.front());
 
-    auto work = db::Database::open(folder("work"));
+    auto work = db::Database::open(db::Location::folderAt(folder("work")));
     for (const auto* def : core::workTableDefs()) {
         EXPECT_TRUE(work->tableExists(def->name)) << def->name;
     }
     for (const auto* def : core::adminTableDefs()) {
         EXPECT_TRUE(work->tableExists(def->name)) << def->name;
     }
-    auto master = db::Database::open(folder("master"));
+    auto master = db::Database::open(db::Location::folderAt(folder("master")));
     for (const auto* def : core::masterTableDefs()) {
         EXPECT_TRUE(master->tableExists(def->name)) << def->name;
     }
@@ -129,7 +129,7 @@ TEST_F(TFrmDbmTest, ItemMasterFolderIsHandedOverOnce) {
         EXPECT_EQ(dbm->Session2.netFileDir(), folder("item"));
         EXPECT_EQ(dbm->Session2.privateDir(), (dir_ / "home").string() + "/");
         EXPECT_EQ(core::SettingsRecord(dbm->TblDrv).fHikCD(), 1);
-        auto item = db::Database::open(folder("item"));
+        auto item = db::Database::open(db::Location::folderAt(folder("item")));
         for (const auto* def : core::itemMasterTableDefs()) {
             EXPECT_TRUE(item->tableExists(def->name)) << def->name;
         }
@@ -363,7 +363,7 @@ TEST_F(TFrmDbmTest, CreateWorkTablesReplacesTheEightTablesOnly) {
     addRow(work, core::tablefile::M8WMEI, {"FrmMis1", 0, 1});
     addRow(work, core::tablefile::M6hink, {1, "a", "/a/"});
     dbm->CloseSessionTables(0);
-    auto database = db::Database::open(work);
+    auto database = db::Database::open(db::Location::folderAt(work));
     database->dropTable(core::tablefile::M7Grid);
     core::CreateWorkTables(*database);
     for (const auto* def : core::workTableDefs()) {

@@ -403,8 +403,10 @@ TEST_F(TFrmMisTest, ANewTaxRateRecalculatesAnEstimateWithATaxLine) {
 TEST_F(TFrmMisTest, ALineTypedFromItsCodeIsPricedPostedAndCounted) {
     // A data module over this test's folders, with an item master holding one item.
     fs::create_directories(root_ / "items");
-    core::CreateMissingTables(*db::Database::open(root_ / "master"), core::masterTableDefs());
-    core::CreateMissingTables(*db::Database::open(root_ / "items"), core::itemMasterTableDefs());
+    core::CreateMissingTables(*db::Database::open(db::Location::folderAt(root_ / "master")),
+                              core::masterTableDefs());
+    core::CreateMissingTables(*db::Database::open(db::Location::folderAt(root_ / "items")),
+                              core::itemMasterTableDefs());
     auto dbm = std::make_unique<core::TFrmDbm>(core::TFrmDbm::Environment{root_, {}}, core::TFrmDbm::Hooks{});
     dbm->Session0.addAlias("ZOLTINI6", (root_ / "work").string() + "/");
     dbm->Session1.addAlias("ZOLTTBL6", (root_ / "master").string() + "/");

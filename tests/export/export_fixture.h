@@ -23,9 +23,11 @@ public:
         std::filesystem::create_directories(root_ / "work");
         std::filesystem::create_directories(root_ / "masters");
         std::filesystem::create_directories(root_ / "out");
-        core::CreateWorkTables(*db::Database::open(root_ / "work"));
-        core::CreateMissingTables(*db::Database::open(root_ / "work"), core::adminTableDefs());
-        core::CreateMissingTables(*db::Database::open(root_ / "masters"), core::masterTableDefs());
+        core::CreateWorkTables(*db::Database::open(db::Location::folderAt(root_ / "work")));
+        core::CreateMissingTables(*db::Database::open(db::Location::folderAt(root_ / "work")),
+                                  core::adminTableDefs());
+        core::CreateMissingTables(*db::Database::open(db::Location::folderAt(root_ / "masters")),
+                                  core::masterTableDefs());
         dbm_ = std::make_unique<core::TFrmDbm>(core::TFrmDbm::Environment{root_, {}}, core::TFrmDbm::Hooks{});
         dbm_->Session0.addAlias("ZOLTINI6", (root_ / "work").string() + "/");
         dbm_->Session1.addAlias("ZOLTTBL6", (root_ / "masters").string() + "/");

@@ -212,7 +212,7 @@ TEST_F(TFrmExp3Test, CancelledSaveDialogStoresNothing) {
 TEST_F(TFrmExp3Test, MissingHeaderRowIsToldAndTheSettingsAreStillStored) {
     // A data module whose work folder holds no header of the window's estimate.
     std::filesystem::create_directories(root_ / "other");
-    core::CreateWorkTables(*db::Database::open(root_ / "other"));
+    core::CreateWorkTables(*db::Database::open(db::Location::folderAt(root_ / "other")));
     other_ = dataModule(root_ / "other");
     core::FrmDbm = other_.get();
     TFrmExp3 d(*host_, SmallSummary());

@@ -82,8 +82,9 @@ protected:
         root_ = testsupport::FreshTestFolder("codeguide-");
         fs::create_directories(root_ / "master");
         fs::create_directories(root_ / "work");
-        core::CreateMissingTables(*db::Database::open(root_ / "master"), core::masterTableDefs());
-        core::CreateWorkTables(*db::Database::open(root_ / "work"));
+        core::CreateMissingTables(*db::Database::open(db::Location::folderAt(root_ / "master")),
+                                  core::masterTableDefs());
+        core::CreateWorkTables(*db::Database::open(db::Location::folderAt(root_ / "work")));
         dbm_ = std::make_unique<core::TFrmDbm>(core::TFrmDbm::Environment{root_, {}}, core::TFrmDbm::Hooks{});
         dbm_->Session0.addAlias("ZOLTINI6", (root_ / "work").string() + "/");
         dbm_->Session1.addAlias("ZOLTTBL6", (root_ / "master").string() + "/");
@@ -623,7 +624,7 @@ TEST_F(CodeGuideTest, ClosingShowingAndAutomaticDisplay) {
 
 TEST_F(CodeGuideTest, AMissingMasterLeavesTheListClosed) {
     addMaster("M6TNT.DB", {{"fTanCD", 1}, {"fTMei", "佐藤"}});
-    db::Database::open(root_ / "master")->dropTable("M6HAT.db");
+    db::Database::open(db::Location::folderAt(root_ / "master"))->dropTable("M6HAT.db");
     TFrmGid& g = guide();
     g.Kind = 1;
     g.ChangeKind();

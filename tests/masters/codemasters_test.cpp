@@ -71,8 +71,9 @@ protected:
         root_ = testsupport::FreshTestFolder("codemasters-");
         fs::create_directories(root_ / "master");
         fs::create_directories(root_ / "work");
-        core::CreateMissingTables(*db::Database::open(root_ / "master"), core::masterTableDefs());
-        core::CreateWorkTables(*db::Database::open(root_ / "work"));
+        core::CreateMissingTables(*db::Database::open(db::Location::folderAt(root_ / "master")),
+                                  core::masterTableDefs());
+        core::CreateWorkTables(*db::Database::open(db::Location::folderAt(root_ / "work")));
         dbm_ = std::make_unique<core::TFrmDbm>(core::TFrmDbm::Environment{root_, {}}, core::TFrmDbm::Hooks{});
         dbm_->Session0.addAlias("ZOLTINI6", (root_ / "work").string() + "/");
         dbm_->Session1.addAlias("ZOLTTBL6", (root_ / "master").string() + "/");
@@ -493,7 +494,7 @@ TEST_F(CodeMastersTest, ClosingAsksAboutWhatWasTypedOrStaysOpen) {
 }
 
 TEST_F(CodeMastersTest, PriceUnitTableIsCreatedInTheWorkFolderWhenMissing) {
-    auto work = db::Database::open(root_ / "work");
+    auto work = db::Database::open(db::Location::folderAt(root_ / "work"));
     ASSERT_FALSE(work->tableExists("TaniTbl.db"));
     {
         masters::TFrTaniKB d(*dbm_);

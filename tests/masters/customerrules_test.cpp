@@ -22,7 +22,8 @@ namespace {
 class CustomerRulesTest : public ::testing::Test {
 protected:
     CustomerRulesTest() {
-        core::CreateMissingTables(*db::Database::open(dir_.path()), core::masterTableDefs());
+        core::CreateMissingTables(*db::Database::open(db::Location::folderAt(dir_.path())),
+                                  core::masterTableDefs());
         masters::InstallCustomerFieldEvents(tis_);
         masters::InstallGroupFieldEvents(grp_);
         tis_.beforePost = [](db::Table& t) { masters::PrepareCustomerPost(t); };

@@ -44,7 +44,8 @@ protected:
         root_ = testsupport::FreshTestFolder("customers-");
         fs::create_directories(root_ / "master");
         fs::create_directories(root_ / "work");
-        core::CreateMissingTables(*db::Database::open(root_ / "master"), core::masterTableDefs());
+        core::CreateMissingTables(*db::Database::open(db::Location::folderAt(root_ / "master")),
+                                  core::masterTableDefs());
         dbm_ = std::make_unique<core::TFrmDbm>(core::TFrmDbm::Environment{root_, {}}, core::TFrmDbm::Hooks{});
         dbm_->Session0.addAlias("ZOLTINI6", (root_ / "work").string() + "/");
         dbm_->Session1.addAlias("ZOLTTBL6", (root_ / "master").string() + "/");

@@ -127,8 +127,10 @@ protected:
         root_ = testsupport::FreshTestFolder("formulamasters-");
         fs::create_directories(root_ / "master");
         fs::create_directories(root_ / "work");
-        core::CreateMissingTables(*db::Database::open(root_ / "master"), core::masterTableDefs());
-        core::CreateMissingTables(*db::Database::open(root_ / "work"), core::adminTableDefs());
+        core::CreateMissingTables(*db::Database::open(db::Location::folderAt(root_ / "master")),
+                                  core::masterTableDefs());
+        core::CreateMissingTables(*db::Database::open(db::Location::folderAt(root_ / "work")),
+                                  core::adminTableDefs());
         dbm_ = std::make_unique<core::TFrmDbm>(core::TFrmDbm::Environment{root_, {}}, core::TFrmDbm::Hooks{});
         dbm_->Session0.addAlias("ZOLTINI6", (root_ / "work").string() + "/");
         dbm_->Session1.addAlias("ZOLTTBL6", (root_ / "master").string() + "/");

@@ -25,7 +25,8 @@ namespace {
 class FormulaRulesTest : public ::testing::Test {
 protected:
     FormulaRulesTest() {
-        core::CreateMissingTables(*db::Database::open(dir_.path()), core::masterTableDefs());
+        core::CreateMissingTables(*db::Database::open(db::Location::folderAt(dir_.path())),
+                                  core::masterTableDefs());
         boxAnswers_.emplace([this](const ui::Message& m) {
             messages_.push_back(m.text);
             return ui::Answer::Ok;
@@ -230,7 +231,8 @@ TEST_F(FormulaRulesTest, GuidanceCoversEveryFieldInTableOrder) {
 }
 
 TEST_F(FormulaRulesTest, ConstantCaptionShowsTheValueOrThatItIsNotSet) {
-    core::CreateMissingTables(*db::Database::open(dir_.path()), core::adminTableDefs());
+    core::CreateMissingTables(*db::Database::open(db::Location::folderAt(dir_.path())),
+                              core::adminTableDefs());
     db::Table drv(session_, folder(), std::string(core::tablefile::M8drv));
     drv.open();
     drv.append();

@@ -131,7 +131,7 @@ TEST_F(ItemBulk, AFailingCodeChangeLeavesEverythingWhereItWas) {
         return std::string(std::istreambuf_iterator<char>(in), {});
     }();
     const auto sets = setRows();
-    db::Database::open(root_ / "items")
+    db::Database::open(db::Location::folderAt(root_ / "items"))
         ->exec(
             "CREATE TRIGGER fail_move BEFORE INSERT ON \"M8HINMEI.DB\" WHEN NEW.\"fCD\" = 1012 "
             "BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END");

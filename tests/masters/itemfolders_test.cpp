@@ -115,7 +115,7 @@ protected:
         });
     }
     std::vector<std::string> tablesOf(const fs::path& folder) {
-        return db::Database::open(folder)->tableNames();
+        return db::Database::open(db::Location::folderAt(folder))->tableNames();
     }
 
     std::unique_ptr<TFrmHin> w_;
@@ -129,7 +129,7 @@ TEST_F(Folders, SwitchingChecksTheTablesAndKeepsTheMasterOtherwise) {
     masters::GuideHooks.reopenTables = [&reopened](const std::string& name) { reopened = name; };
 
     // A folder without the class table: the warning names it, the master stays.
-    db::Database::open(root_ / "other")->dropTable(core::tablefile::M7HIMST);
+    db::Database::open(db::Location::folderAt(root_ / "other"))->dropTable(core::tablefile::M7HIMST);
     choose(2);
     EXPECT_EQ(messageTexts(), (std::vector<std::string>{"品名分類ﾌｧｲﾙが見つかりません。'" +
                                                         (root_ / "other").string() + "/M7HIMST.DB'"}));
@@ -192,7 +192,7 @@ TEST_F(Folders, NewMasterAsksFirstAndTouchesOnlyItsTables) {
     // The folder of another master that also holds a table of its own.
     for (const db::TableDef* def : core::masterTableDefs()) {
         if (def->name == core::tablefile::M7HINCD) {
-            db::Database::open(root_ / "other")->createTable(*def);
+            db::Database::open(db::Location::folderAt(root_ / "other"))->createTable(*def);
         }
     }
 
@@ -212,7 +212,7 @@ TEST_F(Folders, NewMasterAsksFirstAndTouchesOnlyItsTables) {
         t.open();
         EXPECT_EQ(t.recordCount(), 0);
     }
-    EXPECT_TRUE(db::Database::open(root_ / "other")->tableExists("M7HINCD.DB"));
+    EXPECT_TRUE(db::Database::open(db::Location::folderAt(root_ / "other"))->tableExists("M7HINCD.DB"));
 
     // The folder in use, spelled otherwise: only emptied, after the question.
     messages_.clear();
@@ -225,7 +225,7 @@ TEST_F(Folders, NewMasterAsksFirstAndTouchesOnlyItsTables) {
               "指定したﾌｫﾙﾀﾞの品名ﾏｽﾀは現在使用中です。使用中の品名ﾏｽﾀの内容を全て削除しますか？。");
     EXPECT_TRUE(itemCodes().empty());
     EXPECT_TRUE(classCodes().empty());
-    EXPECT_TRUE(db::Database::open(root_ / "items")->tableExists("M6HINSET.DB"));
+    EXPECT_TRUE(db::Database::open(db::Location::folderAt(root_ / "items"))->tableExists("M6HINSET.DB"));
 
     // A folder without a master gets the three tables.
     fs::create_directories(root_ / "fresh");
@@ -457,7 +457,7 @@ TEST_F(Folders, AFailedBackupLeavesNoFolder) {
 class ServerFolders : public Folders {
 protected:
     ServerFolders() : master_(PgServer::shared().freshUri("hinm")) {
-        core::CreateMissingTables(*db::Database::open(master_), core::masterTableDefs());
+        core::CreateMissingTables(*db::Database::open(db::Location::parse(master_)), core::masterTableDefs());
         dbm_->Session1.modifyAlias("ZOLTTBL6", master_);
     }
     // An item master of its own on the server with one item.

@@ -21,7 +21,7 @@ class HinRules : public ItemMasterFixture {
 protected:
     // Set 3001 holds 3002 and 4001; set 3005 holds 3002 as well.
     void makeSets() {
-        db::Database::open(root_ / "items")->emptyTable(core::tablefile::M6HINSET);
+        db::Database::open(db::Location::folderAt(root_ / "items"))->emptyTable(core::tablefile::M6HINSET);
         for (const auto& [code, flag] :
              std::vector<std::pair<int, const char*>>{{3001, "1"}, {3002, "2"}, {3005, "1"}, {4001, "2"}}) {
             masters::SetItemFlag(tables(), code, flag);
@@ -185,7 +185,7 @@ TEST_F(HinRules, SetDialogRowNumbers) {
         EXPECT_EQ(masters::ShownSetRowNumber(c.empty, c.inserting, c.gyo, 2), c.shown)
             << c.empty << c.inserting << c.gyo.value_or(-1);
     }
-    db::Database::open(root_ / "items")->emptyTable(core::tablefile::M6HINSET);
+    db::Database::open(db::Location::folderAt(root_ / "items"))->emptyTable(core::tablefile::M6HINSET);
     addSetRow(3001, 1, 3002);
     addSetRow(3001, 2, 3005);
     addSetRow(3001, 3, 4001);

@@ -437,7 +437,7 @@ TEST_F(ItemRows, AFailingPasteChangesNothingAndKeepsTheUndo) {
     ASSERT_FALSE(undoFile.empty());
     const auto before = items();
     // The second new row fails in the table.
-    db::Database::open(root_ / "items")
+    db::Database::open(db::Location::folderAt(root_ / "items"))
         ->exec(
             "CREATE TRIGGER fail_paste BEFORE INSERT ON \"M8HINMEI.DB\" WHEN NEW.\"fCD\" = 2002 "
             "BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END");

@@ -706,7 +706,7 @@ TEST_F(HinWindow, CategoriesTakeExistingFormulasAndShowTheirNames) {
 }
 
 TEST_F(HinWindow, ATableErrorAtOpeningIsShownOnceAndTheWindowOpensClosed) {
-    db::Database::open(root_ / "items")->dropTable(core::tablefile::M8HINMEI);
+    db::Database::open(db::Location::folderAt(root_ / "items"))->dropTable(core::tablefile::M8HINMEI);
     auto w = open();
     EXPECT_EQ(messages_.size(), 1U);
     EXPECT_FALSE(w->TblHin.active());
@@ -716,7 +716,7 @@ TEST_F(HinWindow, ATableErrorAtOpeningIsShownOnceAndTheWindowOpensClosed) {
 
 TEST_F(HinWindow, StartPageWithoutARegisteredItemMaster) {
     EXPECT_EQ(masters::StartPageFor(*dbm_, ItemMasterPage::Items), ItemMasterPage::Items);
-    db::Database::open(root_ / "work")->emptyTable(core::tablefile::M6hink);
+    db::Database::open(db::Location::folderAt(root_ / "work"))->emptyTable(core::tablefile::M6hink);
     for (ItemMasterPage page : {ItemMasterPage::Items, ItemMasterPage::Classes}) {
         messages_.clear();
         EXPECT_EQ(masters::StartPageFor(*dbm_, page), ItemMasterPage::Folders);

@@ -148,7 +148,7 @@ TEST(OfficeLoad, SixteenWorkstationsAndTheServersFaultsLoseNothing) {
     PgServer& server = PgServer::shared();
     const std::string location = server.freshUri("load");
     {
-        auto database = db::Database::open(location);
+        auto database = db::Database::open(db::Location::parse(location));
         for (const db::TableDef* def : core::masterTableDefs()) {
             if (def->name == core::tablefile::M8TIS) {
                 database->createTable(*def);

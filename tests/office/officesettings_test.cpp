@@ -124,9 +124,11 @@ TEST_F(OfficeSettings, AnOfficeGoesOnTheServerAndBackIntoFolders) {
     const std::string items = (root_ / "hin-b").string() + "/";
     fs::create_directories(master);
     fs::create_directories(items);
-    core::CreateMissingTables(*db::Database::open(master), core::masterTableDefs());
-    core::CreateMissingTables(*db::Database::open(master), core::itemMasterTableDefs());
-    core::CreateMissingTables(*db::Database::open(items), core::itemMasterTableDefs());
+    core::CreateMissingTables(*db::Database::open(db::Location::folderAt(master)), core::masterTableDefs());
+    core::CreateMissingTables(*db::Database::open(db::Location::folderAt(master)),
+                              core::itemMasterTableDefs());
+    core::CreateMissingTables(*db::Database::open(db::Location::folderAt(items)),
+                              core::itemMasterTableDefs());
     {
         db::Session session("SettingsTest", std::make_shared<db::Aliases>());
         db::Table units(session, master, std::string(core::tablefile::M6TANI));

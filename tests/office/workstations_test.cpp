@@ -126,12 +126,14 @@ class Workstations : public ::testing::Test {
 protected:
     Workstations() {
         location_ = PgServer::shared().freshUri("ws");
-        core::CreateMissingTables(*db::Database::open(location_), core::masterTableDefs());
+        core::CreateMissingTables(*db::Database::open(db::Location::parse(location_)),
+                                  core::masterTableDefs());
         // The item master in use of a workstation that has chosen none is the master location's.
-        core::CreateMissingTables(*db::Database::open(location_), core::itemMasterTableDefs());
+        core::CreateMissingTables(*db::Database::open(db::Location::parse(location_)),
+                                  core::itemMasterTableDefs());
         root_ = testsupport::FreshTestFolder("workstations-");
         fs::create_directories(root_ / "work");
-        core::CreateWorkTables(*db::Database::open(root_ / "work"));
+        core::CreateWorkTables(*db::Database::open(db::Location::folderAt(root_ / "work")));
         dbm_ = std::make_unique<core::TFrmDbm>(core::TFrmDbm::Environment{root_, {}}, core::TFrmDbm::Hooks{});
         dbm_->Session0.addAlias("ZOLTINI6", (root_ / "work").string() + "/");
         dbm_->Session1.addAlias("ZOLTTBL6", location_);
@@ -753,8 +755,8 @@ std::string ReadmeOffice() {
     }
     socket = "/ze80office?host=" + server.folder().string();
     const std::string admin = "postgresql://ze_admin@" + socket + "&schema=master";
-    core::CreateMissingTables(*db::Database::open(admin), core::masterTableDefs());
-    core::CreateMissingTables(*db::Database::open(admin), core::itemMasterTableDefs());
+    core::CreateMissingTables(*db::Database::open(db::Location::parse(admin)), core::masterTableDefs());
+    core::CreateMissingTables(*db::Database::open(db::Location::parse(admin)), core::itemMasterTableDefs());
     return socket;
 }
 
@@ -785,7 +787,7 @@ TEST(OfficeRoles, TheReadmesDayToDayRoleWorksWithRowsAndIsRefusedTheRest) {
     const std::string clerk = "postgresql://ze_clerk@" + socket + "&schema=master";
 
     // The day-to-day role marks its commits, so that one cut off by a crash can be settled.
-    EXPECT_TRUE(db::Database::open(clerk)->server().marksCommits());
+    EXPECT_TRUE(db::Database::open(db::Location::parse(clerk))->server().marksCommits());
 
     const fs::path root = testsupport::FreshTestFolder("officeroles-");
     OtherWorkstation station(root, clerk);
@@ -884,7 +886,7 @@ TEST(OfficeRoles, ALoginsOwnRoleSettingsChangeNothingForPosts) {
     for (const char* login : {"ze_clerk", "ze_sato"}) {
         SCOPED_TRACE(login);
         const std::string address = "postgresql://" + std::string(login) + "@" + socket + "&schema=master";
-        auto layer = db::Database::open(address, std::string("settings-") + login);
+        auto layer = db::Database::open(db::Location::parse(address), std::string("settings-") + login);
         for (const Setting& setting : settings) {
             EXPECT_EQ(layer->server().value("SHOW " + std::string(setting.name)), setting.layer)
                 << setting.name;
@@ -922,7 +924,8 @@ TEST(OfficeRoles, RowsWrittenWithChosenIdsLeaveNewCodesPostable) {
     // An office set up before with rights on whole tables: the administrator's ze80 narrows them.
     server.psql("GRANT INSERT, UPDATE ON ALL TABLES IN SCHEMA master TO ze_estimators", "ze80office");
     EXPECT_EQ(RunAs("ze_clerk", "UPDATE " + units + " SET rowid = rowid WHERE false"), "");
-    db::Database::open("postgresql://ze_admin@" + socket + "&schema=master", "narrowing");
+    db::Database::open(db::Location::parse("postgresql://ze_admin@" + socket + "&schema=master"),
+                       "narrowing");
     EXPECT_EQ(RunAs("ze_clerk", "UPDATE " + units + " SET rowid = rowid WHERE false"), "42501");
     EXPECT_EQ(RunAs("ze_clerk", chosen), "42501");
 

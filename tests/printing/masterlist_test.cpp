@@ -74,8 +74,10 @@ protected:
         for (const char* d : {"master", "items", "work"}) {
             fs::create_directories(root_ / d);
         }
-        core::CreateMissingTables(*db::Database::open(root_ / "master"), core::masterTableDefs());
-        core::CreateMissingTables(*db::Database::open(root_ / "items"), core::itemMasterTableDefs());
+        core::CreateMissingTables(*db::Database::open(db::Location::folderAt(root_ / "master")),
+                                  core::masterTableDefs());
+        core::CreateMissingTables(*db::Database::open(db::Location::folderAt(root_ / "items")),
+                                  core::itemMasterTableDefs());
         dbm_ = std::make_unique<core::TFrmDbm>(core::TFrmDbm::Environment{root_, {}}, core::TFrmDbm::Hooks{});
         dbm_->Session0.addAlias("ZOLTINI6", (root_ / "work").string() + "/");
         dbm_->Session1.addAlias("ZOLTTBL6", (root_ / "master").string() + "/");
@@ -117,8 +119,8 @@ protected:
 
     // Small tables of every list.
     void addMasters() {
-        const auto master = db::Database::open(root_ / "master");
-        const auto items = db::Database::open(root_ / "items");
+        const auto master = db::Database::open(db::Location::folderAt(root_ / "master"));
+        const auto items = db::Database::open(db::Location::folderAt(root_ / "items"));
         db::Transaction masterTx(*master);
         db::Transaction itemsTx(*items);
         addPersons(3);
@@ -194,8 +196,8 @@ protected:
     // as a code of the list has (5 for items and sets, 4 for categories and customers), 8-character
     // postcodes, 13-character telephone numbers, rates of three digits, names of a usual length.
     void addLongValues() {
-        const auto master = db::Database::open(root_ / "master");
-        const auto items = db::Database::open(root_ / "items");
+        const auto master = db::Database::open(db::Location::folderAt(root_ / "master"));
+        const auto items = db::Database::open(db::Location::folderAt(root_ / "items"));
         db::Transaction masterTx(*master);
         db::Transaction itemsTx(*items);
         add(core::tablefile::M6TNT, {{"fTanCD", 9999}, {"fTMei", "営業第一課長"}});
@@ -690,7 +692,7 @@ TEST_F(MasterListTest, PagesThreeToFiveOfALongList) {
 }
 
 TEST_F(MasterListTest, ASetGoesOnInTheNextColumnWithoutItsHeadRow) {
-    const auto items = db::Database::open(root_ / "items");
+    const auto items = db::Database::open(db::Location::folderAt(root_ / "items"));
     db::Transaction tx(*items);
     add(core::tablefile::M8HINMEI, {{"fCD", 500}, {"fMei", "大セット"}, {"fSetFlg", "1"}});
     add(core::tablefile::M8HINMEI, {{"fCD", 501}, {"fMei", "部品"}});

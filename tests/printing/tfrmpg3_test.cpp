@@ -79,7 +79,8 @@ protected:
     MasterListDialog() {
         root_ = testsupport::FreshTestFolder("tfrmpg3-");
         fs::create_directories(root_ / "master");
-        core::CreateMissingTables(*db::Database::open(root_ / "master"), core::masterTableDefs());
+        core::CreateMissingTables(*db::Database::open(db::Location::folderAt(root_ / "master")),
+                                  core::masterTableDefs());
         dbm_ = std::make_unique<core::TFrmDbm>(core::TFrmDbm::Environment{root_, {}}, core::TFrmDbm::Hooks{});
         dbm_->Session1.addAlias("ZOLTTBL6", (root_ / "master").string() + "/");
         host_ = std::make_unique<FakeHost>(*dbm_);
@@ -199,7 +200,8 @@ TEST_F(MasterListDialog, EachListMakesItsForm) {
                           {10, false, "TFrmQrFuk"}, {11, false, "TFrmQrKis"}, {12, false, "TFrmQrJMe"},
                           {14, false, "TFrmQRPrh"}};
     fs::create_directories(root_ / "items");
-    core::CreateMissingTables(*db::Database::open(root_ / "items"), core::itemMasterTableDefs());
+    core::CreateMissingTables(*db::Database::open(db::Location::folderAt(root_ / "items")),
+                              core::itemMasterTableDefs());
     dbm_->Session2.addAlias("ZOLTHIN6", (root_ / "items").string() + "/");
     printing_test::A4Printer page;
     for (const Case& c : cases) {

@@ -80,7 +80,7 @@ struct Pg7Run {
 class EstimateListDialog : public hintest::ItemMasterFixture {
 protected:
     EstimateListDialog() {
-        core::CreateWorkTables(*db::Database::open(root_ / "work"));
+        core::CreateWorkTables(*db::Database::open(db::Location::folderAt(root_ / "work")));
         fs::create_directories(root_ / "reports");
         fs::create_directories(root_ / "files");
         host_.folder = (root_ / "reports").string();

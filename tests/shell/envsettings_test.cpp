@@ -127,17 +127,17 @@ TEST(EnvSettingsMasterFolder, AFolderWithoutTheCustomerTableIsRefusedAndMissingM
     EXPECT_FALSE(fs::exists(dir.path() / db::Database::kFileName));
     // A database with other masters but no customers.
     {
-        auto database = db::Database::open(dir.path());
+        auto database = db::Database::open(db::Location::folderAt(dir.path()));
         core::CreateMissingTables(*database, {core::findTableDef("M6TNT.DB")});
     }
     EXPECT_EQ(shell::PrepareMasterFolder(folder), refusal);
     // Customers only: accepted, the other masters are created empty.
     {
-        auto database = db::Database::open(dir.path());
+        auto database = db::Database::open(db::Location::folderAt(dir.path()));
         core::CreateMissingTables(*database, {core::findTableDef("M8TIS.DB")});
     }
     EXPECT_EQ(shell::PrepareMasterFolder(folder), std::nullopt);
-    auto database = db::Database::open(dir.path());
+    auto database = db::Database::open(db::Location::folderAt(dir.path()));
     for (const db::TableDef* def : core::masterTableDefs()) {
         EXPECT_TRUE(database->tableExists(def->name)) << def->name;
     }

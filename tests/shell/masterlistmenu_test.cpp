@@ -39,7 +39,8 @@ protected:
         boxAnswers_.emplace([](const ui::Message&) { return ui::Answer::Ok; });
         const std::filesystem::path master = std::filesystem::path(dir_.path().toStdString()) / "master";
         std::filesystem::create_directories(master);
-        core::CreateMissingTables(*db::Database::open(master), core::masterTableDefs());
+        core::CreateMissingTables(*db::Database::open(db::Location::folderAt(master)),
+                                  core::masterTableDefs());
         dbm_ = std::make_unique<core::TFrmDbm>(core::TFrmDbm::Environment{dir_.path().toStdString(), {}},
                                                core::TFrmDbm::Hooks{});
         dbm_->Session1.addAlias("ZOLTTBL6", master.string() + "/");

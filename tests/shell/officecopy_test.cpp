@@ -57,9 +57,12 @@ struct FolderOffice {
     FolderOffice() {
         fs::create_directories(master);
         fs::create_directories(items2);
-        core::CreateMissingTables(*db::Database::open(master), core::masterTableDefs());
-        core::CreateMissingTables(*db::Database::open(master), core::itemMasterTableDefs());
-        core::CreateMissingTables(*db::Database::open(items2), core::itemMasterTableDefs());
+        core::CreateMissingTables(*db::Database::open(db::Location::folderAt(master)),
+                                  core::masterTableDefs());
+        core::CreateMissingTables(*db::Database::open(db::Location::folderAt(master)),
+                                  core::itemMasterTableDefs());
+        core::CreateMissingTables(*db::Database::open(db::Location::folderAt(items2)),
+                                  core::itemMasterTableDefs());
         addUnit(master, 1, "ｍ");
         addUnit(master, 2, "式");
         addItem(master, 1001, "異形棒鋼");
@@ -123,10 +126,10 @@ TEST(OfficeCopy, CopiesEveryLocationLeavesTheSourcesAndReplacesOnlyWhenRunAgain)
     EXPECT_EQ(shell::NonEmptyTargets(plan).size(), 2u);
     // Replaced, the target holds exactly the source's tables: a table only the target had is gone.
     db::TableDef extra{"EXTRA.DB", {{"fCD", db::FieldType::Int32, 0}}, 1, {}};
-    db::Database::open(plan.steps[1].target)->createTable(extra);
+    db::Database::open(db::Location::parse(plan.steps[1].target))->createTable(extra);
     addItem(office.items2, 9, "バルブ");
     shell::RunOfficeCopy(plan);
-    EXPECT_FALSE(db::Database::open(plan.steps[1].target)->tableExists("EXTRA.DB"));
+    EXPECT_FALSE(db::Database::open(db::Location::parse(plan.steps[1].target))->tableExists("EXTRA.DB"));
     EXPECT_EQ(rowsIn(plan.steps[1].target, core::tablefile::M8HINMEI), 3);
 }
 

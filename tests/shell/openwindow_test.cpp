@@ -196,8 +196,10 @@ protected:
     };
     std::unique_ptr<DataModule> dataModule() {
         fs::create_directories(root_ / "items");
-        core::CreateMissingTables(*db::Database::open(root_ / "master"), core::masterTableDefs());
-        core::CreateMissingTables(*db::Database::open(root_ / "items"), core::itemMasterTableDefs());
+        core::CreateMissingTables(*db::Database::open(db::Location::folderAt(root_ / "master")),
+                                  core::masterTableDefs());
+        core::CreateMissingTables(*db::Database::open(db::Location::folderAt(root_ / "items")),
+                                  core::itemMasterTableDefs());
         auto dm = std::make_unique<DataModule>();
         dm->module =
             std::make_unique<core::TFrmDbm>(core::TFrmDbm::Environment{root_, {}}, core::TFrmDbm::Hooks{});
@@ -1732,7 +1734,7 @@ TEST_F(OpenWindow, MasterIndexRepairNamesAFailingTableAndClosesTheProgram) {
         }
         frame_->show();
         if (c.dropped != nullptr) {
-            db::Database::open(root_ / "master")->dropTable(c.dropped);
+            db::Database::open(db::Location::folderAt(root_ / "master"))->dropTable(c.dropped);
         }
         boxes_.clear();
         answers_ = {ui::Answer::Yes};
@@ -1748,7 +1750,7 @@ TEST_F(OpenWindow, MasterIndexRepairNamesAFailingTableAndClosesTheProgram) {
             EXPECT_EQ(boxes_[1].kind, ui::MessageKind::Error);
         }
         EXPECT_FALSE(frame_->isVisible());
-        EXPECT_TRUE(db::Database::open(root_ / "master")->checkIntegrity().empty());
+        EXPECT_TRUE(db::Database::open(db::Location::folderAt(root_ / "master"))->checkIntegrity().empty());
         closeFrame();
     }
 }
@@ -1788,7 +1790,8 @@ TEST_F(OpenWindow, CopyOfAllMastersIsAReadableCopyOfTheMatchingFiles) {
         ASSERT_TRUE(tis.locate("fTeiCD", db::Value(5)));
         EXPECT_EQ(tis.field("fTei1").asString(), "山田建設");
     }
-    EXPECT_TRUE(db::Database::open(root_ / "copy" / "items")->tableExists("M8HINMEI.DB"));
+    EXPECT_TRUE(
+        db::Database::open(db::Location::folderAt(root_ / "copy" / "items"))->tableExists("M8HINMEI.DB"));
     for (const char* name : {"master/M8TIS.txt", "items/hinload_KB.dat", "items/M8HIN.lst"}) {
         EXPECT_TRUE(fs::exists(root_ / "copy" / name)) << name;
     }
@@ -1954,7 +1957,8 @@ TEST_F(OpenWindow, TheMaterialGuidesExchangeButtonOpensTheItemMaster) {
     guides::TFrmGid2* guide = guides::FrmGid2;
     ASSERT_NE(guide, nullptr);
     // The item-master folder the window opens on.
-    core::CreateMissingTables(*db::Database::open(root_ / "work"), core::adminTableDefs());
+    core::CreateMissingTables(*db::Database::open(db::Location::folderAt(root_ / "work")),
+                              core::adminTableDefs());
     {
         db::Table folders(dbm->module->Session0, "ZOLTINI6", std::string(core::tablefile::M6hink));
         folders.open();
@@ -2222,7 +2226,8 @@ TEST_F(OpenWindow, AFailedMasterSwitchWritesNothing) {
     const std::string other = (root_ / "master2").string() + "/";
     writeSettingsFile(master);
     fs::create_directories(root_ / "master2");
-    core::CreateMissingTables(*db::Database::open(root_ / "master2"), {core::findTableDef("M8TIS.DB")});
+    core::CreateMissingTables(*db::Database::open(db::Location::folderAt(root_ / "master2")),
+                              {core::findTableDef("M8TIS.DB")});
     shell::TFrmDrv::Host host = drvHost();
     host.moveMasterSession = [this, other](const std::string& folder) {
         moves_.push_back(folder);
@@ -2326,7 +2331,8 @@ TEST_F(OpenWindow, SettingsDialogSwitchesToAValidMasterFolderOnly) {
     settings::IniFile(root_ / "ze80.ini").writeString("Path", "AliasTbl", master);
     // Another master folder with customers but no other masters.
     fs::create_directories(root_ / "master2");
-    core::CreateMissingTables(*db::Database::open(root_ / "master2"), {core::findTableDef("M8TIS.DB")});
+    core::CreateMissingTables(*db::Database::open(db::Location::folderAt(root_ / "master2")),
+                              {core::findTableDef("M8TIS.DB")});
     {
         db::Table tis(*session_, (root_ / "master2").string() + "/", "M8TIS.DB");
         tis.open();

@@ -158,8 +158,10 @@ protected:
         // The material guide's list of item masters, as an installation has it.
         core::CreateMissingTables(*session_->database("ZOLTINI6"), core::adminTableDefs());
         fs::create_directories(root_ / "items");
-        core::CreateMissingTables(*db::Database::open(root_ / "master"), core::masterTableDefs());
-        core::CreateMissingTables(*db::Database::open(root_ / "items"), core::itemMasterTableDefs());
+        core::CreateMissingTables(*db::Database::open(db::Location::folderAt(root_ / "master")),
+                                  core::masterTableDefs());
+        core::CreateMissingTables(*db::Database::open(db::Location::folderAt(root_ / "items")),
+                                  core::itemMasterTableDefs());
         dbm_ = std::make_unique<core::TFrmDbm>(core::TFrmDbm::Environment{root_, {}}, core::TFrmDbm::Hooks{});
         dbm_->Session0.addAlias("ZOLTINI6", (root_ / "work").string() + "/");
         dbm_->Session1.addAlias("ZOLTTBL6", (root_ / "master").string() + "/");

@@ -36,9 +36,12 @@ protected:
         for (const char* folder : {"work", "master", "items"}) {
             fs::create_directories(root_ / folder);
         }
-        core::CreateMissingTables(*db::Database::open(root_ / "work"), core::adminTableDefs());
-        core::CreateMissingTables(*db::Database::open(root_ / "master"), core::masterTableDefs());
-        core::CreateMissingTables(*db::Database::open(root_ / "items"), core::itemMasterTableDefs());
+        core::CreateMissingTables(*db::Database::open(db::Location::folderAt(root_ / "work")),
+                                  core::adminTableDefs());
+        core::CreateMissingTables(*db::Database::open(db::Location::folderAt(root_ / "master")),
+                                  core::masterTableDefs());
+        core::CreateMissingTables(*db::Database::open(db::Location::folderAt(root_ / "items")),
+                                  core::itemMasterTableDefs());
         dbm_ = std::make_unique<core::TFrmDbm>(core::TFrmDbm::Environment{root_, {}}, core::TFrmDbm::Hooks{});
         dbm_->Session0.addAlias("ZOLTINI6", (root_ / "work").string() + "/");
         dbm_->Session1.addAlias("ZOLTTBL6", (root_ / "master").string() + "/");

@@ -24,9 +24,10 @@ public:
         root_ = testsupport::FreshTestFolder("itemtext-");
         std::filesystem::create_directories(root_ / "work");
         std::filesystem::create_directories(root_ / "items");
-        core::CreateWorkTables(*db::Database::open(root_ / "work"));
-        core::CreateMissingTables(*db::Database::open(root_ / "items"), core::itemMasterTableDefs());
-        db::Database::open(root_ / "work")->createTable(masters::TaniTblDef());
+        core::CreateWorkTables(*db::Database::open(db::Location::folderAt(root_ / "work")));
+        core::CreateMissingTables(*db::Database::open(db::Location::folderAt(root_ / "items")),
+                                  core::itemMasterTableDefs());
+        db::Database::open(db::Location::folderAt(root_ / "work"))->createTable(masters::TaniTblDef());
         dbm_ = std::make_unique<core::TFrmDbm>(core::TFrmDbm::Environment{root_, {}}, core::TFrmDbm::Hooks{});
         dbm_->Session0.addAlias("ZOLTINI6", (root_ / "work").string() + "/");
         dbm_->Session2.addAlias("ZOLTHIN6", (root_ / "items").string() + "/");

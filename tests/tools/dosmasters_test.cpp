@@ -51,7 +51,7 @@ private:
 class DosMasters : public ::testing::Test {
 protected:
     DosMasters() {
-        database_ = db::Database::open(dir_.path());
+        database_ = db::Database::open(db::Location::folderAt(dir_.path()));
         for (const db::TableDef* def : core::masterTableDefs()) {
             database_->createTable(*def);
         }

@@ -107,7 +107,7 @@ TEST_F(MasterRun, CustomersFromATableFillAMissingTargetWithItsIndexes) {
                              {int32(7) + alpha("\x8E\x52\x93\x63", 30) + int16(1)}));
     const tools::KindResult result = convert(2);
     EXPECT_EQ(result.rows, 1);
-    const auto database = db::Database::open(dir_ / "dst");
+    const auto database = db::Database::open(db::Location::folderAt(dir_ / "dst"));
     const db::TableDef def = database->tableDef(core::tablefile::M8TIS);
     ASSERT_EQ(def.indexes.size(), 1u);
     EXPECT_EQ(def.indexes[0].name, "ix2");
@@ -130,7 +130,7 @@ TEST_F(MasterRun, CustomersFromTheDosFileFillAMissingTargetWithoutTheGroupIndex)
     record.replace(89, 2, std::string("\x00\x03", 2));
     put("M4Tis.dt", record);
     EXPECT_EQ(convert(2).rows, 1);
-    const auto database = db::Database::open(dir_ / "dst");
+    const auto database = db::Database::open(db::Location::folderAt(dir_ / "dst"));
     EXPECT_TRUE(database->tableDef(core::tablefile::M8TIS).indexes.empty());
     const auto out = rows(core::tablefile::M8TIS);
     ASSERT_EQ(out.size(), 1u);
@@ -140,7 +140,7 @@ TEST_F(MasterRun, CustomersFromTheDosFileFillAMissingTargetWithoutTheGroupIndex)
 }
 
 TEST_F(MasterRun, AnExistingTargetKeepsItsStructureAndLosesItsRows) {
-    const auto database = db::Database::open(dir_ / "dst");
+    const auto database = db::Database::open(db::Location::folderAt(dir_ / "dst"));
     db::TableDef own = core::tableDef(core::tablefile::M6BCO);
     own.indexes.push_back({"byText", {"fBikou"}, false, false, false});
     database->createTable(own);
@@ -161,7 +161,7 @@ TEST_F(MasterRun, AnExistingTargetKeepsItsStructureAndLosesItsRows) {
 }
 
 TEST_F(MasterRun, AFailingKindLeavesItsTargetAsItWas) {
-    const auto database = db::Database::open(dir_ / "dst");
+    const auto database = db::Database::open(db::Location::folderAt(dir_ / "dst"));
     database->createTable(core::tableDef(core::tablefile::M6TNT));
     {
         db::Table t(session_, target(), std::string(core::tablefile::M6TNT));
@@ -253,7 +253,7 @@ TEST_F(MasterRun, ItemsFromDosFilesEmptyTheSetItems) {
     std::string classes(256, '\0');
     classes.replace(0, 2, "CL");
     put("Himst", classes);
-    const auto database = db::Database::open(dir_ / "dst");
+    const auto database = db::Database::open(db::Location::folderAt(dir_ / "dst"));
     database->createTable(core::tableDef(core::tablefile::M6HINSET));
     {
         db::Table t(session_, target(), std::string(core::tablefile::M6HINSET));

@@ -100,7 +100,7 @@ protected:
                                                    "\r\nAliasTbl=" + path("new/tbl/") +
                                                    "\r\nRepDir=" + path("new/rep") + "\r\n");
         // The current item-master list holds 1 and 3.
-        const auto management = db::Database::open(dir_ / "new/data/work");
+        const auto management = db::Database::open(db::Location::folderAt(dir_ / "new/data/work"));
         management->createTable(core::tableDef(core::tablefile::M6hink));
         for (const int code : {1, 3}) {
             db::Table t(session_, path("new/data/work/"), std::string(core::tablefile::M6hink));
@@ -111,7 +111,7 @@ protected:
             t["fPath"].setString("/x/");
             t.post();
         }
-        const auto masterDb = db::Database::open(dir_ / "new/tbl");
+        const auto masterDb = db::Database::open(db::Location::folderAt(dir_ / "new/tbl"));
         for (const std::string_view target : kTargets) {
             masterDb->createTable(core::tableDef(target));
         }
@@ -479,7 +479,10 @@ TEST_F(MigrationRun, AMissingOrRefusedTableStopsTheRunWithNothingChanged) {
         {"a missing master source", [this] { fs::remove(dir_ / "old/DATA1/M6BCO.db"); }, "M6BCO.db"},
         {"a damaged master source", [this] { put("old/DATA1/M6KOM.db", "short"); }, "M6KOM.db"},
         {"a missing master target",
-         [this] { db::Database::open(dir_ / "new/tbl")->dropTable(core::tablefile::M6JYOMEI); },
+         [this] {
+             db::Database::open(db::Location::folderAt(dir_ / "new/tbl"))
+                 ->dropTable(core::tablefile::M6JYOMEI);
+         },
          std::string(core::tablefile::M6JYOMEI)},
         {"a damaged item table", [this] { put("old/Hin3/M7HIMST.db", "short"); }, "M7HIMST.db"},
         {"a missing old index", [this] { fs::remove(dir_ / "old/DATA0/M6HINK.DB"); }, "M6HINK.DB"},
@@ -496,7 +499,8 @@ TEST_F(MigrationRun, AMissingOrRefusedTableStopsTheRunWithNothingChanged) {
         fs::remove_all(dir_ / "old");
         fs::copy(saved.path() / "copy" / "old", dir_ / "old", fs::copy_options::recursive);
         if (c.named == core::tablefile::M6JYOMEI) {
-            db::Database::open(dir_ / "new/tbl")->createTable(core::tableDef(core::tablefile::M6JYOMEI));
+            db::Database::open(db::Location::folderAt(dir_ / "new/tbl"))
+                ->createTable(core::tableDef(core::tablefile::M6JYOMEI));
         }
     }
 }
@@ -546,7 +550,7 @@ TEST_F(MigrationRun, AReportFileThatCannotBeCopiedIsInTheLogAndTheRunGoesOn) {
 TEST_F(MigrationRun, MastersOnAServerAreReplacedAsInAFolder) {
     const std::string location = PgServer::shared().freshUri("migr");
     {
-        const auto server = db::Database::open(location);
+        const auto server = db::Database::open(db::Location::parse(location));
         for (const std::string_view target : kTargets) {
             server->createTable(core::tableDef(target));
         }
@@ -590,7 +594,7 @@ TEST_F(MigrationRun, MastersOnAServerAreReplacedAsInAFolder) {
 
     // A missing table on the server stops the run before anything changes, naming the table at
     // its location.
-    db::Database::open(location)->dropTable(core::tablefile::M6BCO);
+    db::Database::open(db::Location::parse(location))->dropTable(core::tablefile::M6BCO);
     fs::remove_all(dir_ / "new/data/hin1");
     fs::remove_all(dir_ / "new/data/Hin3");
     const auto listBefore = listed();
@@ -603,7 +607,7 @@ TEST_F(MigrationRun, MastersOnAServerAreReplacedAsInAFolder) {
 
     // An address with a password is refused before anything is written, and the password is
     // never shown.
-    db::Database::open(location)->createTable(core::tableDef(core::tablefile::M6BCO));
+    db::Database::open(db::Location::parse(location))->createTable(core::tableDef(core::tablefile::M6BCO));
     std::string withPassword = location;
     withPassword.replace(withPassword.find("zolt@"), 5, "zolt:geheim@");
     useLocation(withPassword);

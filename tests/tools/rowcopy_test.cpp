@@ -19,8 +19,8 @@ protected:
     RowCopy() {
         std::filesystem::create_directories(dir_ / "src");
         std::filesystem::create_directories(dir_ / "dst");
-        source_ = db::Database::open(dir_ / "src");
-        target_ = db::Database::open(dir_ / "dst");
+        source_ = db::Database::open(db::Location::folderAt(dir_ / "src"));
+        target_ = db::Database::open(db::Location::folderAt(dir_ / "dst"));
     }
 
     std::string sourceFolder() const { return (dir_ / "src").string() + "/"; }

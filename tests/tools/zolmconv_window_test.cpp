@@ -150,7 +150,7 @@ TEST_F(Zolmconv, AnErrorStopsTheRunAndKeepsTheWindowOpen) {
     EXPECT_NE(boxes_[0].text.find("M4Tnt.dt"), std::string::npos) << boxes_[0].text;
     EXPECT_NE(boxes_[0].text.find("レコード 2"), std::string::npos) << boxes_[0].text;
     EXPECT_TRUE(form_.isVisible());
-    const auto target = db::Database::open(dir_ / "dst");
+    const auto target = db::Database::open(db::Location::folderAt(dir_ / "dst"));
     EXPECT_FALSE(target->tableExists(core::tablefile::M6TNT));
     EXPECT_FALSE(target->tableExists(core::tablefile::M6BCO));
 }
@@ -162,7 +162,8 @@ TEST_F(Zolmconv, AServerTargetIsFilledAsAFolderIs) {
     const std::string location = PgServer::shared().freshUri("mconv");
     {
         db::Session session("fill");
-        db::Database::open(location)->createTable(core::tableDef(core::tablefile::M6BCO));
+        db::Database::open(db::Location::parse(location))
+            ->createTable(core::tableDef(core::tablefile::M6BCO));
         db::Table t(session, location, std::string(core::tablefile::M6BCO));
         t.open();
         t.append();
@@ -238,7 +239,7 @@ TEST_F(Zolmconv, AServerTargetWithAPasswordIsRefused) {
     EXPECT_EQ(boxes_[0].text.find("geheim"), std::string::npos) << boxes_[0].text;
     EXPECT_TRUE(form_.isVisible());
     EXPECT_EQ(QApplication::focusWidget(), form_.EdDis);
-    EXPECT_FALSE(db::Database::open(location)->tableExists(core::tablefile::M6BCO));
+    EXPECT_FALSE(db::Database::open(db::Location::parse(location))->tableExists(core::tablefile::M6BCO));
 }
 
 // A target holding rows, on a server as in a folder, is named with its tables and rows before
@@ -254,7 +255,7 @@ TEST_F(Zolmconv, ATargetHoldingRowsIsReplacedOnlyAfterTheQuestion) {
     for (const std::string& target : {server, folder}) {
         db::Session session("fill");
         for (const std::string_view name : {core::tablefile::M6BCO, core::tablefile::M6TANI}) {
-            db::Database::open(target)->createTable(core::tableDef(name));
+            db::Database::open(db::Location::parse(target))->createTable(core::tableDef(name));
         }
         db::Table remarks(session, target, std::string(core::tablefile::M6BCO));
         remarks.open();

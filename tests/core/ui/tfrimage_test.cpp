@@ -43,7 +43,7 @@ protected:
                       {"fMei", db::FieldType::Text, 40},
                       {"fImage", db::FieldType::Binary, 1}};
         def.keyFieldCount = 1;
-        db::Database::open(folder_)->createTable(def);
+        db::Database::open(db::Location::folderAt(folder_))->createTable(def);
         line_ = std::make_unique<db::Table>(*session_, "ZOLTINI6", "M8MEISAI.DB");
         line_->open();
         line_->append();

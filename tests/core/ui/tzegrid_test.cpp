@@ -43,7 +43,7 @@ protected:
                       {"fMei", db::FieldType::Text, 40},
                       {"fKin", db::FieldType::Float, 0}};
         def.keyFieldCount = 2;
-        db::Database::open(folder)->createTable(def);
+        db::Database::open(db::Location::folderAt(folder))->createTable(def);
         table = std::make_unique<db::Table>(*session, "ZOLTINI6", "M8MEISAI.DB");
         table->open();
         for (int gyo = 1; gyo <= 5; ++gyo) {

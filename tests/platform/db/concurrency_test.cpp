@@ -713,7 +713,7 @@ TEST_P(ServerConnection, ALocationWithoutCommitMarksTellsACommitCutOffUnknownUnt
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(storedName(*b, 90), "Hold");
 
-    EXPECT_TRUE(db::Database::open(location, "Owner")->server().marksCommits());
+    EXPECT_TRUE(db::Database::open(db::Location::parse(location), "Owner")->server().marksCommits());
     auto later = clerkTable("C2");
     EXPECT_TRUE(later->database().server().marksCommits());
     add(*later, 91, "Chiba");
@@ -856,7 +856,8 @@ TEST(ServerLocation, PasswordsAreRefusedAndNeverShown) {
     EXPECT_EQ(db::Location::parse("postgresql:///db").effectiveSchema(), "public");
     // An unreachable server is its own error kind, naming the address.
     try {
-        db::Database::open("postgresql://u@/db?host=/nonexistent-zolt&connect_timeout=2");
+        db::Database::open(
+            db::Location::parse("postgresql://u@/db?host=/nonexistent-zolt&connect_timeout=2"));
         FAIL() << "no error";
     } catch (const db::ConnectionLost& e) {
         EXPECT_NE(std::string(e.what()).find("postgresql://u@/db"), std::string::npos) << e.what();
@@ -898,8 +899,8 @@ TEST(ServerSchema, ConnectionsOfOneSchemaHearEachOthersChangesWhateverItsName) {
     for (const std::string& schema : {"Mixed_Q" + tag, named("Q58_", 58), named("Q63_", 63)}) {
         SCOPED_TRACE(schema);
         const std::string location = server.uri(schema);
-        auto a = db::Database::open(location, "A");
-        auto b = db::Database::open(location, "B");
+        auto a = db::Database::open(db::Location::parse(location), "A");
+        auto b = db::Database::open(db::Location::parse(location), "B");
         db::TableDef d;
         d.name = "M6TANI.db";
         d.fields = {{"fCode", db::FieldType::Int32, 0}};
@@ -931,7 +932,7 @@ TEST(ServerSchema, ConnectionsOfOneSchemaHearEachOthersChangesWhateverItsName) {
     }
     // One byte more than a server name holds is refused before anything reaches the server.
     const std::string tooLong = named("Q64_", 64);
-    EXPECT_THROW(db::Database::open(server.uri(tooLong), "A"), db::Error);
+    EXPECT_THROW(db::Database::open(db::Location::parse(server.uri(tooLong)), "A"), db::Error);
     EXPECT_EQ(Admin().value("SELECT count(*) FROM pg_namespace WHERE nspname LIKE 'Q64_%'"), "0");
 }
 

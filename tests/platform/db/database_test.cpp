@@ -113,7 +113,7 @@ TEST_P(DbTest, CopyBackupAndIntegrity) {
     }
     std::string other = freshLocation("copy");
     {
-        auto target = db::Database::open(other);
+        auto target = db::Database::open(db::Location::parse(other));
         d->copyTable("m8meisai.db", *target);
         EXPECT_EQ(target->tableNames(), std::vector<std::string>{"M8MEISAI.DB"});
         d->copyAllTables(*target);
@@ -155,7 +155,7 @@ TEST(DatabaseFiles, DamagedOrMissingGivesAClearErrorNamingTheFile) {
         f << std::string(4096, 'x');
     }
     try {
-        db::Database::open(dir);
+        db::Database::open(db::Location::folderAt(dir));
         FAIL() << "no error";
     } catch (const db::Error& e) {
         EXPECT_NE(std::string(e.what()).find((dir / "tables.sqlite3").string()), std::string::npos)
@@ -164,7 +164,7 @@ TEST(DatabaseFiles, DamagedOrMissingGivesAClearErrorNamingTheFile) {
     // The damaged file is left as it was.
     EXPECT_EQ(fs::file_size(dir / "tables.sqlite3"), 4096u);
     try {
-        db::Database::open(dir / "missing");
+        db::Database::open(db::Location::folderAt(dir / "missing"));
         FAIL() << "no error";
     } catch (const db::Error& e) {
         EXPECT_NE(std::string(e.what()).find("missing"), std::string::npos) << e.what();
@@ -174,12 +174,12 @@ TEST(DatabaseFiles, DamagedOrMissingGivesAClearErrorNamingTheFile) {
 }
 
 TEST_F(SqliteDbTest, OneConnectionPerFolderAndWorkFolderOptions) {
-    auto a = db::Database::open(folder);
-    auto b = db::Database::open(folder.string() + "/");
+    auto a = db::Database::open(db::Location::folderAt(folder));
+    auto b = db::Database::open(db::Location::folderAt(folder.string() + "/"));
     EXPECT_EQ(a.get(), b.get());
-    db::Database::configure(folder, {.synchronousOff = true});
+    db::Database::configure(db::Location::folderAt(folder), {.synchronousOff = true});
     EXPECT_EQ(pragma(*a, "PRAGMA synchronous"), "0");
-    db::Database::configure(folder, {});
+    db::Database::configure(db::Location::folderAt(folder), {});
     EXPECT_EQ(pragma(*a, "PRAGMA synchronous"), "1");
 }
 
@@ -201,11 +201,12 @@ TEST_F(SqliteDbTest, AWholeLocationCopiesToAServerAndBack) {
         t->post();
     }
     const std::string server = PgServer::shared().freshUri("copy");
-    auto s = db::Database::open(server);
+    auto s = db::Database::open(db::Location::parse(server));
     using Copied = std::vector<std::pair<std::string, std::int64_t>>;
     EXPECT_EQ(d->copyAllTables(*s), (Copied{{"M8MEISAI.DB", 3}, {"M8WMEI.DB", 0}}));
     const std::string back = freshLocation("back");
-    EXPECT_EQ(s->copyAllTables(*db::Database::open(back)), (Copied{{"M8MEISAI.DB", 3}, {"M8WMEI.DB", 0}}));
+    EXPECT_EQ(s->copyAllTables(*db::Database::open(db::Location::parse(back))),
+              (Copied{{"M8MEISAI.DB", 3}, {"M8WMEI.DB", 0}}));
     s->backupTo(folder / "backup.sqlite3");
     EXPECT_TRUE(fs::exists(folder / "backup.sqlite3"));
     auto rows = [&](const std::string& where, const std::string& index) {
@@ -306,7 +307,7 @@ TEST_P(DbTest, TransactionKeepsOnlyWhatWasCommitted) {
 TEST_P(DbTest, SessionsAliasesAndClosingASessionsTables) {
     database()->createTable(lineDef());
     std::string masters = freshLocation("m");
-    db::Database::open(masters)->createTable(lineDef());
+    db::Database::open(db::Location::parse(masters))->createTable(lineDef());
     auto aliases = std::make_shared<db::Aliases>();
     db::Session s0("Session0", aliases), s2("Session2", aliases), s3("Session3", aliases);
     s0.addAlias("ZOLTINI6", location);

@@ -91,7 +91,7 @@ protected:
         return folders_.back().string();
     }
 
-    std::shared_ptr<db::Database> database() { return db::Database::open(location); }
+    std::shared_ptr<db::Database> database() { return db::Database::open(db::Location::parse(location)); }
 
     std::unique_ptr<db::Table> lines(const std::string& index = {}) {
         auto t = std::make_unique<db::Table>(*session, "ZOLTINI6", "M8MEISAI.DB", index);

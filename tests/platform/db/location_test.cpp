@@ -196,10 +196,10 @@ TEST(LocationSchema, ANameMadeToEndAFunctionBodyNeverRunsOnTheServer) {
     server.psql("CREATE TABLE IF NOT EXISTS public.victim(x int)");
     const std::string location = server.uri() + "&options=-c%20check_function_bodies%3Doff" +
                                  "&schema=y%24f%24%3BDROP%20TABLE%20public.victim%3BCOMMIT%3B--";
-    EXPECT_THROW(db::Database::open(location), db::Error);
+    EXPECT_THROW(db::Database::open(db::Location::parse(location)), db::Error);
     server.psql("SELECT 'public.victim'::regclass");  // throws when the table went
     // A plain name in mixed case holds its tables as any other.
-    auto d = db::Database::open(server.uri("Hin_" + std::to_string(::getpid())));
+    auto d = db::Database::open(db::Location::parse(server.uri("Hin_" + std::to_string(::getpid()))));
     db::TableDef def;
     def.name = "M6TANI.db";
     def.fields = {{"fCode", db::FieldType::Int32, 0}};
@@ -227,7 +227,7 @@ TEST(LocationIdentity, OnePlaceSpeltManyWaysIsOnePlace) {
          std::filesystem::path(folder + "/")},
     };
     for (const auto& place : places) {
-        const auto first = db::Database::open(place.spellings.front().text);
+        const auto first = db::Database::open(db::Location::parse(place.spellings.front().text));
         for (const Spelling& s : place.spellings) {
             SCOPED_TRACE(s.text);
             const db::Location l = db::Location::parse(s.text);
@@ -235,7 +235,7 @@ TEST(LocationIdentity, OnePlaceSpeltManyWaysIsOnePlace) {
             EXPECT_EQ(l.kept(), s.kept);
             EXPECT_EQ(l.identity(), db::Location::parse(place.spellings.front().text).identity());
             EXPECT_EQ(l.filesFolder(), place.filesFolder);
-            EXPECT_EQ(db::Database::open(s.text), first);
+            EXPECT_EQ(db::Database::open(db::Location::parse(s.text)), first);
             EXPECT_EQ(db::Database::open(l), first);
         }
     }

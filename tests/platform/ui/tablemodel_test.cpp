@@ -36,7 +36,7 @@ protected:
                       {"fMei", db::FieldType::Text, 40},
                       {"fKin", db::FieldType::Float, 0}};
         def.keyFieldCount = 2;
-        db::Database::open(folder)->createTable(def);
+        db::Database::open(db::Location::folderAt(folder))->createTable(def);
 
         table = std::make_unique<db::Table>(*session, "ZOLTINI6", "M8MEISAI.DB");
         table->open();
