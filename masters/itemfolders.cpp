@@ -22,11 +22,11 @@ namespace {
 const std::string_view kMasterTables[3] = {core::tablefile::M8HINMEI, core::tablefile::M7HIMST,
                                            core::tablefile::M6HINSET};
 
-fs::path canonicalItemFolder(std::string_view folder) {
+fs::path canonicalItemFolder(const std::string& folder) {
     std::error_code ec;
-    fs::path p = fs::weakly_canonical(fs::absolute(fs::path(std::string(folder)), ec), ec);
+    fs::path p = fs::weakly_canonical(fs::absolute(fs::path(folder), ec), ec);
     if (ec) {
-        p = fs::absolute(fs::path(std::string(folder))).lexically_normal();
+        p = fs::absolute(fs::path(folder)).lexically_normal();
     }
     if (p.filename().empty() && p.has_parent_path() && p != p.root_path()) {
         p = p.parent_path();
@@ -34,19 +34,17 @@ fs::path canonicalItemFolder(std::string_view folder) {
     return p;
 }
 
-bool isServer(const fs::path& location) {
-    return db::Location::parse(location.string()).isServer();
-}
-
 // Copies or removes the two files of the price imports, each through a file beside its target. A
 // location on a server keeps no files: a workstation using it keeps them in its work folder.
-void copyLoadFiles(const fs::path& source, const fs::path& destination) {
-    if (isServer(source) || isServer(destination)) {
+void copyLoadFiles(const db::Location& source, const db::Location& destination) {
+    const std::optional<fs::path> sourceFolder = source.filesFolder();
+    const std::optional<fs::path> destinationFolder = destination.filesFolder();
+    if (!sourceFolder || !destinationFolder) {
         return;
     }
     for (const std::string_view name : kPriceLoadFiles) {
-        const fs::path from = source / std::string(name);
-        const fs::path to = destination / std::string(name);
+        const fs::path from = *sourceFolder / std::string(name);
+        const fs::path to = *destinationFolder / std::string(name);
         std::error_code ec;
         if (!fs::exists(from, ec)) {
             fs::remove(to, ec);
@@ -63,27 +61,24 @@ void copyLoadFiles(const fs::path& source, const fs::path& destination) {
 
 }  // namespace
 
-bool SameFolder(std::string_view a, std::string_view b) {
+bool SameFolder(const db::Location& a, const db::Location& b) {
     if (a.empty() || b.empty()) {
         return false;
     }
-    const db::Location first = db::Location::parse(a);
-    const db::Location second = db::Location::parse(b);
-    if (first.isServer() || second.isServer()) {
-        return first == second;
+    if (a.isServer() || b.isServer()) {
+        return a == b;
     }
-    return canonicalItemFolder(a) == canonicalItemFolder(b);
+    return canonicalItemFolder(a.kept()) == canonicalItemFolder(b.kept());
 }
 
-bool FolderHasTable(const fs::path& folder, std::string_view table) {
+bool FolderHasTable(const db::Location& place, std::string_view table) {
     // A server location has its database whether or not it holds tables; opening a folder
     // without one would create it.
-    const db::Location place = db::Location::parse(folder.string());
     if (!db::Database::existsAt(place)) {
         return false;
     }
     try {
-        return db::Database::open(folder)->tableExists(table);
+        return db::Database::open(place)->tableExists(table);
     } catch (const db::Error&) {
         if (place.isServer()) {
             // A server that does not answer is not an empty location: the caller says why.
@@ -93,12 +88,12 @@ bool FolderHasTable(const fs::path& folder, std::string_view table) {
     }
 }
 
-bool FolderHasItemMaster(const fs::path& folder) {
-    return FolderHasTable(folder, core::tablefile::M8HINMEI);
+bool FolderHasItemMaster(const db::Location& place) {
+    return FolderHasTable(place, core::tablefile::M8HINMEI);
 }
 
-void CreateItemMaster(const fs::path& folder) {
-    const std::shared_ptr<db::Database> database = db::Database::open(folder);
+void CreateItemMaster(const db::Location& place) {
+    const std::shared_ptr<db::Database> database = db::Database::open(place);
     db::Transaction tx(*database);
     for (const db::TableDef* def : core::itemMasterTableDefs()) {
         database->createTable(*def);
@@ -106,16 +101,16 @@ void CreateItemMaster(const fs::path& folder) {
     tx.commit();
 }
 
-void EmptyItemMaster(const fs::path& folder) {
-    const std::shared_ptr<db::Database> database = db::Database::open(folder);
+void EmptyItemMaster(const db::Location& place) {
+    const std::shared_ptr<db::Database> database = db::Database::open(place);
     db::Transaction tx(*database);
     database->emptyTable(core::tablefile::M8HINMEI);
     database->emptyTable(core::tablefile::M7HIMST);
     tx.commit();
 }
 
-void CopyItemMaster(const fs::path& source, const fs::path& destination) {
-    if (SameFolder(source.string(), destination.string())) {
+void CopyItemMaster(const db::Location& source, const db::Location& destination) {
+    if (SameFolder(source, destination)) {
         throw std::runtime_error("転送元と転送先が同じﾌｫﾙﾀﾞです。");
     }
     const std::shared_ptr<db::Database> from = db::Database::open(source);
@@ -136,24 +131,26 @@ void CopyItemMaster(const fs::path& source, const fs::path& destination) {
     copyLoadFiles(source, destination);
 }
 
-std::string TableInLocation(std::string_view location, std::string_view table) {
-    if (const db::Location place = db::Location::parse(location); place.isServer()) {
+std::string TableInLocation(const db::Location& place, std::string_view table) {
+    if (const std::optional<fs::path> folder = place.filesFolder()) {
+        return (*folder / std::string(table)).string();
+    }
+    if (place.isServer()) {
         return place.shown() + " " + std::string(table);
     }
-    return std::string(location) + std::string(table);
+    return place.shown() + std::string(table);
 }
 
-std::string ItemMasterUnreachable(std::string_view location, std::string_view reason) {
-    return "\r\n品名ﾏｽﾀの場所を開けません。\r\n" + db::Location::parse(location).shown() + "\r\n" +
-           std::string(reason);
+std::string ItemMasterUnreachable(const db::Location& place, std::string_view reason) {
+    return "\r\n品名ﾏｽﾀの場所を開けません。\r\n" + place.shown() + "\r\n" + std::string(reason);
 }
 
-std::string ItemMasterNotCreated(std::string_view location, const std::exception& error) {
-    std::string text = "\r\n品名ﾏｽﾀを作成できません。\r\n" + db::Location::parse(location).shown() + "\r\n" +
-                       core::ServerFailureReason(error);
+std::string ItemMasterNotCreated(const db::Location& place, const std::exception& error) {
+    std::string text =
+        "\r\n品名ﾏｽﾀを作成できません。\r\n" + place.shown() + "\r\n" + core::ServerFailureReason(error);
     if (core::IsCreateRefused(error)) {
         // The role that may is the one that owns the office's database: it put the office there.
-        const std::optional<core::ServerAddressParts> parts = core::ParseServerAddress(location);
+        const std::optional<core::ServerAddressParts> parts = core::ParseServerAddress(place.kept());
         const std::string role = parts && !parts->user.empty() ? parts->user : "(ﾛｸﾞｲﾝ名)";
         const std::string database = parts ? parts->database : std::string();
         text += "\r\nﾛｰﾙ " + role +
@@ -164,14 +161,14 @@ std::string ItemMasterNotCreated(std::string_view location, const std::exception
     return text;
 }
 
-std::optional<std::string> DailyRoleAddress(std::string_view created, std::string_view masters) {
-    auto parts = core::ParseServerAddress(created);
-    const auto daily = core::ParseServerAddress(masters);
+std::optional<db::Location> DailyRoleAddress(const db::Location& created, const db::Location& masters) {
+    auto parts = core::ParseServerAddress(created.kept());
+    const auto daily = core::ParseServerAddress(masters.kept());
     if (!parts || !daily || daily->user.empty() || daily->user == parts->user) {
         return std::nullopt;
     }
     parts->user = daily->user;
-    return core::ComposeServerAddress(*parts);
+    return db::Location::parse(core::ComposeServerAddress(*parts));
 }
 
 std::string BackupFolderName(const std::tm& when) {
@@ -181,18 +178,16 @@ std::string BackupFolderName(const std::tm& when) {
     return text;
 }
 
-fs::path BackupItemMaster(const fs::path& itemFolder, const fs::path& backupRoot, const std::tm& when) {
+fs::path BackupItemMaster(const db::Location& itemMaster, const fs::path& backupRoot, const std::tm& when) {
     const fs::path target = backupRoot / BackupFolderName(when);
     std::error_code ec;
-    if (isServer(target)) {
-        throw std::runtime_error("退避先はﾌｫﾙﾀﾞを指定してください。");
-    }
     const bool existed = fs::exists(target, ec);
     try {
         fs::create_directories(target);
+        const db::Location backup = db::Location::folderAt(target);
         {
-            const std::shared_ptr<db::Database> from = db::Database::open(itemFolder);
-            const std::shared_ptr<db::Database> to = db::Database::open(target);
+            const std::shared_ptr<db::Database> from = db::Database::open(itemMaster);
+            const std::shared_ptr<db::Database> to = db::Database::open(backup);
             // One read transaction: the three tables as they were at one moment.
             db::Transaction read(*from);
             db::Transaction tx(*to);
@@ -204,7 +199,7 @@ fs::path BackupItemMaster(const fs::path& itemFolder, const fs::path& backupRoot
             tx.commit();
             read.commit();
         }
-        copyLoadFiles(itemFolder, target);
+        copyLoadFiles(itemMaster, backup);
     } catch (...) {
         if (!existed) {
             fs::remove_all(target, ec);

@@ -15,6 +15,7 @@
 #include <QSignalBlocker>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <filesystem>
 #include <fstream>
 
 #include "core/location.h"
@@ -304,10 +305,10 @@ void PriceLoadForm::setRows(const std::vector<PriceRow>& rows) {
 
 std::string PriceLoadForm::settingsPath() const {
     // An item master on a server keeps no files: its conversion tables stay in the work folder.
-    std::string folder = dbm_.AliasToFolder(core::kAliasHin);
-    if (db::Location::parse(folder).isServer()) {
-        folder = dbm_.AliasToFolder(core::kAliasIni);
-    }
+    const db::Location itemMaster = db::Location::parse(dbm_.AliasToFolder(core::kAliasHin));
+    const std::string folder = itemMaster.isServer()
+                                   ? dbm_.AliasToFolder(core::kAliasIni)
+                                   : itemMaster.filesFolder().value_or(std::filesystem::path()).string();
     const std::string_view name =
         publication_ == PricePublication::Kensetsu ? kKBSettingsFile : kSKSettingsFile;
     return os::findFile(folder, name).value_or(os::includeTrailingSeparator(folder) + std::string(name));

@@ -18,7 +18,7 @@
 
 namespace masters {
 
-TFrmFld2::TFrmFld2(QWidget* parent, std::string currentFolder)
+TFrmFld2::TFrmFld2(QWidget* parent, db::Location currentFolder)
     : QDialog(parent), currentFolder_(std::move(currentFolder)) {
     setWindowTitle(QStringLiteral("品名ﾏｽﾀ ｺﾋﾟｰ"));
     auto* layout = new QVBoxLayout(this);
@@ -61,20 +61,20 @@ TFrmFld2::TFrmFld2(QWidget* parent, std::string currentFolder)
     grid->addWidget(BtnSrvSource, 3, 0, Qt::AlignLeft);
     grid->addWidget(BtnSrvDestination, 3, 2, Qt::AlignLeft);
     connect(BtnSrvSource, &QPushButton::clicked, this, [this] {
-        std::string address = sourceServer_;
+        std::string address = sourceServer_.kept();
         if (core::ChooseServerAddress(this, address, core::AddressUse::ItemMaster)) {
-            setSourceServer(address);
+            setSourceServer(db::Location::parse(address));
         }
     });
     connect(BtnSrvDestination, &QPushButton::clicked, this, [this] {
-        std::string address = destinationServer_;
+        std::string address = destinationServer_.kept();
         if (core::ChooseServerAddress(this, address, core::AddressUse::ItemMaster)) {
-            setDestinationServer(address);
+            setDestinationServer(db::Location::parse(address));
         }
     });
 
-    const auto follow = [](TDirectoryListBox* list, QLabel* label, std::string& server) {
-        server.clear();
+    const auto follow = [](TDirectoryListBox* list, QLabel* label, db::Location& server) {
+        server = {};
         label->setText(QString::fromStdString(list->Directory()));
     };
     connect(DList1, &TDirectoryListBox::Change, this,
@@ -84,43 +84,42 @@ TFrmFld2::TFrmFld2(QWidget* parent, std::string currentFolder)
     connect(Button1, &QPushButton::clicked, this, &TFrmFld2::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
     connect(Button3, &QPushButton::clicked, this, &TFrmFld2::Button3Click);
-    const db::Location current = db::Location::parse(currentFolder_);
-    if (!current.empty() && !current.isServer()) {
-        DList1->setDirectory(currentFolder_);
-        DList2->setDirectory(currentFolder_);
+    if (!currentFolder_.empty() && !currentFolder_.isServer()) {
+        DList1->setDirectory(currentFolder_.kept());
+        DList2->setDirectory(currentFolder_.kept());
     }
     follow(DList1, LdName1, sourceServer_);
     follow(DList2, LdName2, destinationServer_);
-    if (current.isServer()) {
+    if (currentFolder_.isServer()) {
         setSourceServer(currentFolder_);
     }
 }
 
-std::string TFrmFld2::Source() const {
-    return sourceServer_.empty() ? db::Location::parse(DList1->Directory()).kept() : sourceServer_;
+db::Location TFrmFld2::Source() const {
+    return sourceServer_.empty() ? db::Location::folderAt(DList1->Directory()) : sourceServer_;
 }
 
-std::string TFrmFld2::Destination() const {
-    return destinationServer_.empty() ? db::Location::parse(DList2->Directory()).kept() : destinationServer_;
+db::Location TFrmFld2::Destination() const {
+    return destinationServer_.empty() ? db::Location::folderAt(DList2->Directory()) : destinationServer_;
 }
 
-void TFrmFld2::setSourceServer(std::string address) {
+void TFrmFld2::setSourceServer(db::Location address) {
     sourceServer_ = std::move(address);
-    LdName1->setText(QString::fromStdString(db::Location::parse(sourceServer_).shown()));
+    LdName1->setText(QString::fromStdString(sourceServer_.shown()));
 }
 
-void TFrmFld2::setDestinationServer(std::string address) {
+void TFrmFld2::setDestinationServer(db::Location address) {
     destinationServer_ = std::move(address);
-    LdName2->setText(QString::fromStdString(db::Location::parse(destinationServer_).shown()));
+    LdName2->setText(QString::fromStdString(destinationServer_.shown()));
 }
 
 void TFrmFld2::Button1Click() {
-    const std::string source = Source();
+    const db::Location source = Source();
     if (!FolderHasItemMaster(source)) {
         ui::messageBox("転送元に品名ﾏｽﾀが存在しません", ui::MessageKind::Error);
         return;
     }
-    const std::string destination = Destination();
+    const db::Location destination = Destination();
     if (SameFolder(source, destination)) {
         ui::messageBox("転送元と転送先が同じﾌｫﾙﾀﾞです。", ui::MessageKind::Warning);
         return;
@@ -148,7 +147,7 @@ void TFrmFld2::Button1Click() {
 }
 
 void TFrmFld2::Button3Click() {
-    std::string folder = db::Location::parse(DList2->Directory()).kept();
+    std::string folder = db::Location::folderAt(DList2->Directory()).kept();
     const std::optional<std::string> entered =
         ui::inputBox("新規ﾌｫﾙﾀﾞ作成", "ﾌｫﾙﾀﾞ名を入力して下さい", folder);
     if (!entered) {

@@ -2,7 +2,8 @@
 #pragma once
 
 #include <QDialog>
-#include <string>
+
+#include "platform/db/location.h"
 
 class QLabel;
 class QPushButton;
@@ -16,7 +17,7 @@ class TFrmFld2 : public QDialog {
     Q_OBJECT
 
 public:
-    TFrmFld2(QWidget* parent, std::string currentFolder);
+    TFrmFld2(QWidget* parent, db::Location currentFolder);
 
     TDirectoryListBox* DList1 = nullptr;  // source
     QLabel* LdName1 = nullptr;
@@ -33,16 +34,16 @@ public:
     void Button1Click();
     void Button3Click();
 
-    // The source and destination as the copy takes them (a folder with "/" or a server address).
-    std::string Source() const;
-    std::string Destination() const;
-    void setSourceServer(std::string address);
-    void setDestinationServer(std::string address);
+    // The source and destination as the copy takes them (a folder or a server address).
+    db::Location Source() const;
+    db::Location Destination() const;
+    void setSourceServer(db::Location address);
+    void setDestinationServer(db::Location address);
 
 private:
-    std::string currentFolder_;
-    std::string sourceServer_;
-    std::string destinationServer_;
+    db::Location currentFolder_;
+    db::Location sourceServer_;  // empty: the source list's folder
+    db::Location destinationServer_;
 };
 
 }  // namespace masters

@@ -458,9 +458,11 @@ TFrmHin::~TFrmHin() {
 // The folder of the files that go with the item master (its column layout). An item master on a
 // server has none: the work folder's are used.
 std::filesystem::path TFrmHin::itemFolder() const {
-    return db::Location::parse(dbm_.AliasToFolder(core::kAliasHin))
-        .filesFolder()
-        .value_or(std::filesystem::path());
+    return aliasLocation(core::kAliasHin).filesFolder().value_or(std::filesystem::path());
+}
+
+db::Location TFrmHin::aliasLocation(std::string_view alias) const {
+    return db::Location::parse(dbm_.AliasToFolder(alias));
 }
 
 std::filesystem::path TFrmHin::workFolder() const {

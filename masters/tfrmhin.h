@@ -17,6 +17,7 @@
 #include "masters/itemmaster.h"
 #include "masters/itemrows.h"
 #include "masters/masterwindow.h"
+#include "platform/db/location.h"
 #include "platform/db/table.h"
 #include "platform/ui/datasource.h"
 
@@ -217,9 +218,9 @@ public:
 
     // --- item-master folders ---
     void Combo2Change();
-    // Re-points `alias` of Session2 at `folder` and reopens the window's item tables; false (after
+    // Re-points `alias` of Session2 at `place` and reopens the window's item tables; false (after
     // the message, the alias back where it was) when they cannot be opened there.
-    bool PointItemMasterAlias(std::string_view alias, const std::string& folder);
+    bool PointItemMasterAlias(std::string_view alias, const db::Location& place);
     void ShowCurrentMaster();
     void Button3Click();
     void TblHikBeforeDelete();
@@ -229,19 +230,19 @@ public:
     void BtnCreSrvClick();
     // Creates an item master in the folder or at the address, asking first when one is there;
     // true when it was created. The folder dialog's part of "新規作成" is BtnCreClick's.
-    bool CreateMasterIn(const std::string& folder);
+    bool CreateMasterIn(const db::Location& place);
     // The code a new row of the item-master list gets: one past the highest.
     int NextMasterCode();
     // Adds the item master made at `address` to the list (unless a row names it already) and says so.
     // `note` ends the closing message.
-    void ListNewMaster(const std::string& address, const std::string& note = {});
+    void ListNewMaster(const db::Location& address, const std::string& note = {});
     void EmptyCurrentMaster();
     void Button5Click();
     void BtBackUpClick();
     // The clock of the backup folder's name; the current local time unless a test sets it.
     std::function<std::tm()> Clock;
-    // The folder of the item master in use ("/" at the end); empty when none is chosen.
-    std::string CurrentMasterFolder();
+    // The location of the item master in use; empty when none is chosen.
+    db::Location CurrentMasterFolder();
 
     // --- pictures ---
     void SpPicClick();
@@ -287,6 +288,8 @@ protected:
 
 private:
     std::filesystem::path workFolder() const;
+    // Where the data module's `alias` points (the item master's, the masters').
+    db::Location aliasLocation(std::string_view alias) const;
     void openTables();
     void showGuidance(TZEGrid* grid, std::string (*guidance)(std::string_view));
     void fillFolderChoice();

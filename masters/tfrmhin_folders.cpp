@@ -74,7 +74,7 @@ void TFrmHin::buildFolderPage(QWidget* page) {
     layout->addLayout(top);
 }
 
-std::string TFrmHin::CurrentMasterFolder() {
+db::Location TFrmHin::CurrentMasterFolder() {
     const std::optional<int> current = core::SettingsRecord(dbm_.TblDrv).fHikCD();
     if (!current) {
         return {};
@@ -84,7 +84,7 @@ std::string TFrmHin::CurrentMasterFolder() {
     if (!list.locate("fCD", *current) || list.field("fPath").isNull()) {
         return {};
     }
-    return db::Location::parse(list.field("fPath").asString()).kept();
+    return db::Location::parse(list.field("fPath").asString());
 }
 
 void TFrmHin::ShowCurrentMaster() {
@@ -106,15 +106,15 @@ void TFrmHin::reopenItemTables() {
     }
 }
 
-bool TFrmHin::PointItemMasterAlias(std::string_view alias, const std::string& folder) {
+bool TFrmHin::PointItemMasterAlias(std::string_view alias, const db::Location& place) {
     // Every table object of the session goes, not only the data module's: none may keep reading
     // the folder left behind.
     dbm_.CloseSessionTables(2);
     dbm_.Session2.closeAllTables();
     const std::string previous =
         dbm_.Session2.isAlias(alias) ? dbm_.Session2.aliasFolder(alias) : std::string();
-    dbm_.Session2.setNetFileDir(folder);
-    dbm_.Session2.modifyAlias(alias, folder);
+    dbm_.Session2.setNetFileDir(place.kept());
+    dbm_.Session2.modifyAlias(alias, place.kept());
     try {
         reopenItemTables();
         return true;
@@ -127,7 +127,7 @@ bool TFrmHin::PointItemMasterAlias(std::string_view alias, const std::string& fo
             dbm_.Session2.setNetFileDir(previous);
         }
         ui::messageBox("\r\n品名ﾏｽﾀが見つかりません。品名管理ﾌｧｲﾙを正しく設定してください。\r\n" +
-                           db::Location::parse(folder).shown() + "\r\n" + core::ServerFailureReason(e),
+                           place.shown() + "\r\n" + core::ServerFailureReason(e),
                        ui::MessageKind::Error);
         return false;
     }
@@ -142,7 +142,7 @@ void TFrmHin::Combo2Change() {
         hik_.open();
         const int number = codeOfChoice(Combo2->currentText());
         if (hik_.locate("fCD", number) && !hik_.field("fPath").isNull()) {
-            const std::string folder = db::Location::parse(hik_.field("fPath").asString()).kept();
+            const db::Location folder = db::Location::parse(hik_.field("fPath").asString());
             const std::string name = hik_.field("fMei").asString();
             std::string unreachable;
             const auto has = [&](std::string_view table) {
@@ -211,7 +211,7 @@ void TFrmHin::Button3Click() {
         return;
     }
     hik_.edit();
-    hik_.field("fPath").setString(db::Location::parse(folder).kept());
+    hik_.field("fPath").setString(db::Location::folderAt(folder).kept());
 }
 
 void TFrmHin::BtnSrvPathClick() {
@@ -222,7 +222,7 @@ void TFrmHin::BtnSrvPathClick() {
     const int code =
         hik_.field("fCD").isNull() ? NextMasterCode() : static_cast<int>(hik_.field("fCD").asInteger());
     std::string address = core::StartingAddress(
-        hik_.field("fPath").asString(), dbm_.AliasToFolder(core::kAliasTbl), "hin" + std::to_string(code));
+        hik_.field("fPath").asString(), aliasLocation(core::kAliasTbl).kept(), "hin" + std::to_string(code));
     if (!core::ChooseServerAddress(this, address, core::AddressUse::ItemMaster)) {
         return;
     }
@@ -244,7 +244,7 @@ void TFrmHin::TblHikAfterPost() {
     if (!current || hik_.isEmpty() || hik_.field("fCD").asInteger() != *current) {
         return;
     }
-    PointItemMasterAlias(core::kAliasHin, db::Location::parse(hik_.field("fPath").asString()).kept());
+    PointItemMasterAlias(core::kAliasHin, db::Location::parse(hik_.field("fPath").asString()));
     if (set1_) {
         set1_->FormCreate();
     }
@@ -260,24 +260,25 @@ void TFrmHin::BtnCreClick() {
     if (dialog.exec() != QDialog::Accepted) {
         return;
     }
-    CreateMasterIn(db::Location::parse(dialog.DList1->Directory()).kept());
+    CreateMasterIn(db::Location::folderAt(dialog.DList1->Directory()));
 }
 
 void TFrmHin::BtnCreSrvClick() {
-    std::string address = core::StartingAddress({}, dbm_.AliasToFolder(core::kAliasTbl),
+    std::string address = core::StartingAddress({}, aliasLocation(core::kAliasTbl).kept(),
                                                 "hin" + std::to_string(NextMasterCode()));
     if (!core::ChooseServerAddress(this, address, core::AddressUse::ItemMaster)) {
         return;
     }
-    if (!CreateMasterIn(address)) {
+    const db::Location made = db::Location::parse(address);
+    if (!CreateMasterIn(made)) {
         return;
     }
     // Made as a role that may create tables: daily work uses the estimators' role, the one of the
     // masters' address when that names another.
-    if (const auto daily = DailyRoleAddress(address, dbm_.AliasToFolder(core::kAliasTbl))) {
-        const std::string creator = core::ParseServerAddress(address)->user;
-        const std::string estimators = core::ParseServerAddress(*daily)->user;
-        if (ui::messageBox("\r\n品名ﾏｽﾀを作成しました。\r\n" + db::Location::parse(address).shown() + "\r\n" +
+    if (const auto daily = DailyRoleAddress(made, aliasLocation(core::kAliasTbl))) {
+        const std::string creator = core::ParseServerAddress(made.kept())->user;
+        const std::string estimators = core::ParseServerAddress(daily->kept())->user;
+        if (ui::messageBox("\r\n品名ﾏｽﾀを作成しました。\r\n" + made.shown() + "\r\n" +
                                (creator.empty() ? std::string("このﾛｰﾙ") : "ﾛｰﾙ " + creator) +
                                " は表を作成できるﾛｰﾙです。毎日の作業には担当者のﾛｰﾙを使います。"
                                "\r\n品名ﾏｽﾀ管理には、ﾏｽﾀの場所と同じﾛｰﾙ " +
@@ -286,10 +287,10 @@ void TFrmHin::BtnCreSrvClick() {
             ListNewMaster(*daily);
             return;
         }
-        ListNewMaster(address);
+        ListNewMaster(made);
         return;
     }
-    ListNewMaster(address,
+    ListNewMaster(made,
                   "\r\n毎日の作業には、表を作成できない担当者のﾛｰﾙを使います。品名ﾏｽﾀ管理で、この場所の"
                   "ﾕｰｻﾞｰを担当者のﾛｰﾙに変えてください。");
 }
@@ -304,13 +305,13 @@ int TFrmHin::NextMasterCode() {
     return code;
 }
 
-void TFrmHin::ListNewMaster(const std::string& address, const std::string& note) {
-    const std::string created = "\r\n品名ﾏｽﾀを作成しました。\r\n" + db::Location::parse(address).shown();
+void TFrmHin::ListNewMaster(const db::Location& address, const std::string& note) {
+    const std::string created = "\r\n品名ﾏｽﾀを作成しました。\r\n" + address.shown();
     if (!hik_.active()) {
         hik_.open();
     }
     for (hik_.first(); !hik_.eof(); hik_.next()) {
-        if (SameFolder(hik_.field("fPath").asString(), address)) {
+        if (SameFolder(db::Location::parse(hik_.field("fPath").asString()), address)) {
             ui::messageBox(created + "\r\n品名ﾏｽﾀ管理の ｺｰﾄﾞ " +
                                std::to_string(hik_.field("fCD").asInteger()) + " の場所です。" + note,
                            ui::MessageKind::Information);
@@ -318,14 +319,14 @@ void TFrmHin::ListNewMaster(const std::string& address, const std::string& note)
         }
     }
     const int code = NextMasterCode();
-    std::string name = db::Location::parse(address).schema();
+    std::string name = address.schema();
     if (name.empty()) {
         name = "品名ﾏｽﾀ " + std::to_string(code);
     }
     hik_.append();
     hik_.field("fCD").setInteger(code);
     hik_.field("fMei").setString(name);
-    hik_.field("fPath").setString(address);
+    hik_.field("fPath").setString(address.kept());
     hik_.post();
     fillFolderChoice();
     ui::messageBox(created + "\r\n品名ﾏｽﾀ管理に ｺｰﾄﾞ " + std::to_string(code) + " 「" + name +
@@ -333,7 +334,7 @@ void TFrmHin::ListNewMaster(const std::string& address, const std::string& note)
                    ui::MessageKind::Information);
 }
 
-bool TFrmHin::CreateMasterIn(const std::string& folder) {
+bool TFrmHin::CreateMasterIn(const db::Location& folder) {
     // A server location is opened to be asked: a role that may not make it is refused already here.
     bool exists = false;
     try {
@@ -372,7 +373,7 @@ bool TFrmHin::CreateMasterIn(const std::string& folder) {
 }
 
 void TFrmHin::EmptyCurrentMaster() {
-    const std::string folder = CurrentMasterFolder();
+    const db::Location folder = CurrentMasterFolder();
     if (folder.empty()) {
         return;
     }
@@ -433,7 +434,7 @@ void TFrmHin::BtBackUpClick() {
     std::filesystem::path target;
     try {
         const ui::HourGlass hourGlass;
-        target = BackupItemMaster(dbm_.AliasToFolder(core::kAliasHin), root, Clock ? Clock() : localNow());
+        target = BackupItemMaster(aliasLocation(core::kAliasHin), root, Clock ? Clock() : localNow());
     } catch (const std::exception& e) {
         reopenItemTables();
         Combo1Change();

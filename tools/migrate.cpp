@@ -145,9 +145,10 @@ void migrRequireWritable(const std::string& folder) {
 
 void migrRequireTarget(const std::string& folder, std::string_view table) {
     migrRequireWritable(folder);
-    if (!masters::FolderHasTable(folder, table)) {
+    const db::Location place = db::Location::parse(folder);
+    if (!masters::FolderHasTable(place, table)) {
         throw MigrationError("移行先のテーブルが見つかりません。\r\n" +
-                             masters::TableInLocation(folder, table));
+                             masters::TableInLocation(place, table));
     }
 }
 
@@ -491,7 +492,7 @@ std::string Migration::migrateOne(std::size_t index) {
     std::string finalName;
     try {
         fs::create_directory(work);
-        masters::CreateItemMaster(work);
+        masters::CreateItemMaster(db::Location::folderAt(work));
         const std::string database = work.string() + "/";
         {
             const auto target = db::Database::open(work);

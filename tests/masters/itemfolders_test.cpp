@@ -53,7 +53,7 @@ protected:
         // The master in use by its absolute folder, and a second master with one class and item.
         setPath(1, (root_ / "items").string() + "/");
         fs::create_directories(root_ / "other");
-        masters::CreateItemMaster(root_ / "other");
+        masters::CreateItemMaster(db::Location::folderAt(root_ / "other"));
         db::Table cls(dbm_->Session2, (root_ / "other").string() + "/",
                       std::string(core::tablefile::M7HIMST));
         cls.open();
@@ -147,7 +147,7 @@ TEST_F(Folders, SwitchingChecksTheTablesAndKeepsTheMasterOtherwise) {
 
     // A sound folder: the master in use moves, the guide is told.
     setPath(2, (root_ / "other").string());
-    masters::CreateItemMaster(root_ / "other");
+    masters::CreateItemMaster(db::Location::folderAt(root_ / "other"));
     db::Table cls(dbm_->Session2, (root_ / "other").string() + "/", std::string(core::tablefile::M7HIMST));
     cls.open();
     cls.append();
@@ -197,7 +197,7 @@ TEST_F(Folders, NewMasterAsksFirstAndTouchesOnlyItsTables) {
     }
 
     answer_ = ui::Answer::Cancel;
-    w.CreateMasterIn((root_ / "other").string() + "/");
+    w.CreateMasterIn(db::Location::folderAt((root_ / "other").string() + "/"));
     EXPECT_EQ(messageTexts(),
               (std::vector<std::string>{"品名ﾏｽﾀが既に存在します。この品名ﾏｽﾀの内容を全て削除しますか？"}));
     {
@@ -206,7 +206,7 @@ TEST_F(Folders, NewMasterAsksFirstAndTouchesOnlyItsTables) {
         EXPECT_EQ(t.recordCount(), 1);
     }
     answer_ = ui::Answer::Ok;
-    w.CreateMasterIn((root_ / "other").string() + "/");
+    w.CreateMasterIn(db::Location::folderAt((root_ / "other").string() + "/"));
     {
         db::Table t(dbm_->Session2, (root_ / "other").string() + "/", "M8HINMEI.DB");
         t.open();
@@ -217,10 +217,10 @@ TEST_F(Folders, NewMasterAsksFirstAndTouchesOnlyItsTables) {
     // The folder in use, spelled otherwise: only emptied, after the question.
     messages_.clear();
     answer_ = ui::Answer::Cancel;
-    w.CreateMasterIn((root_ / "items" / ".." / "items").string());
+    w.CreateMasterIn(db::Location::folderAt(root_ / "items" / ".." / "items"));
     EXPECT_EQ(itemCodes().size(), 4U);
     answer_ = ui::Answer::Ok;
-    w.CreateMasterIn((root_ / "items" / ".." / "items").string());
+    w.CreateMasterIn(db::Location::folderAt(root_ / "items" / ".." / "items"));
     EXPECT_EQ(messageTexts().back(),
               "指定したﾌｫﾙﾀﾞの品名ﾏｽﾀは現在使用中です。使用中の品名ﾏｽﾀの内容を全て削除しますか？。");
     EXPECT_TRUE(itemCodes().empty());
@@ -229,7 +229,7 @@ TEST_F(Folders, NewMasterAsksFirstAndTouchesOnlyItsTables) {
 
     // A folder without a master gets the three tables.
     fs::create_directories(root_ / "fresh");
-    w.CreateMasterIn((root_ / "fresh").string() + "/");
+    w.CreateMasterIn(db::Location::folderAt((root_ / "fresh").string() + "/"));
     EXPECT_EQ(tablesOf(root_ / "fresh").size(), 3U);
 }
 
@@ -271,7 +271,7 @@ TEST_F(Folders, CopyRefusesTheMasterInUseAndCopiesTablesAndFiles) {
 // only OK copies, into the folder the destination label shows.
 TEST_F(Folders, EnterOpensAFolderAndOnlyOkCopiesIntoTheFolderShown) {
     fs::create_directories(root_ / "p" / "item4");
-    masters::TFrmFld2 d(nullptr, (root_ / "items").string() + "/");
+    masters::TFrmFld2 d(nullptr, db::Location::folderAt((root_ / "items").string() + "/"));
     d.show();
     d.DList1->setDirectory((root_ / "other").string());
     d.DList2->setDirectory((root_ / "p" / "item4").string());
@@ -291,7 +291,7 @@ TEST_F(Folders, EnterOpensAFolderAndOnlyOkCopiesIntoTheFolderShown) {
     QTest::keyClick(d.DList2, Qt::Key_Return);
     EXPECT_TRUE(d.isVisible()) << "Enter opened the folder and did not press OK";
     EXPECT_EQ(d.LdName2->text().toStdString(), (root_ / "p").string());
-    EXPECT_FALSE(masters::FolderHasItemMaster((root_ / "p").string() + "/"));
+    EXPECT_FALSE(masters::FolderHasItemMaster(db::Location::folderAt((root_ / "p").string() + "/")));
 
     // Back into item4 by Enter on its entry, then OK: the master goes where the label says.
     QListWidgetItem* child = entry(root_ / "p" / "item4");
@@ -302,8 +302,8 @@ TEST_F(Folders, EnterOpensAFolderAndOnlyOkCopiesIntoTheFolderShown) {
     d.DList2->setCurrentItem(entry(root_ / "p"));
     d.Button1->click();
     EXPECT_FALSE(d.isVisible());
-    EXPECT_TRUE(masters::FolderHasItemMaster((root_ / "p" / "item4").string() + "/"));
-    EXPECT_FALSE(masters::FolderHasItemMaster((root_ / "p").string() + "/"));
+    EXPECT_TRUE(masters::FolderHasItemMaster(db::Location::folderAt((root_ / "p" / "item4").string() + "/")));
+    EXPECT_FALSE(masters::FolderHasItemMaster(db::Location::folderAt((root_ / "p").string() + "/")));
 }
 
 TEST_F(Folders, BackupGoesIntoADatedFolderOfItsOwn) {
@@ -445,7 +445,7 @@ TEST_F(Folders, AFailedBackupLeavesNoFolder) {
     // The second file cannot be copied: it is a folder.
     fs::create_directories(root_ / "items" / "hinload_SK.dat");
     fs::create_directories(root_ / "bk");
-    EXPECT_ANY_THROW(masters::BackupItemMaster(root_ / "items", root_ / "bk", when));
+    EXPECT_ANY_THROW(masters::BackupItemMaster(db::Location::folderAt(root_ / "items"), root_ / "bk", when));
     EXPECT_FALSE(fs::exists(root_ / "bk" / masters::BackupFolderName(when)));
     EXPECT_TRUE(fs::is_empty(root_ / "bk"));
 }
@@ -466,7 +466,7 @@ protected:
             db::Location::parse(master_)
                 .withSchema(db::Location::parse(PgServer::shared().freshUri("hinr")).schema())
                 .kept();
-        masters::CreateItemMaster(address);
+        masters::CreateItemMaster(db::Location::parse(address));
         db::Table t(dbm_->Session2, address, std::string(core::tablefile::M8HINMEI));
         t.open();
         t.append();
@@ -547,7 +547,7 @@ TEST_F(ServerFolders, ANewItemMasterOnTheServerIsListedAndSaid) {
     QTest::mouseClick(w.BtnCreSrv, Qt::LeftButton);
     settle();
     EXPECT_EQ(startedFrom, asComposed(db::Location::parse(master_).withSchema("hin3").kept()));
-    EXPECT_TRUE(masters::FolderHasItemMaster(address));
+    EXPECT_TRUE(masters::FolderHasItemMaster(db::Location::parse(address)));
     EXPECT_EQ(storedPath(3), address);
     EXPECT_EQ(messageTexts(), (std::vector<std::string>{"\r\n品名ﾏｽﾀを作成しました。\r\n" + address +
                                                         "\r\n品名ﾏｽﾀ管理に ｺｰﾄﾞ 3 「" + schema +
@@ -574,7 +574,7 @@ TEST_F(ServerFolders, ANewItemMasterOnTheServerIsListedAndSaid) {
     std::string clerk = db::Location::parse(master_).withSchema(schema + "c").kept();
     clerk.replace(clerk.find("zolt@"), 5, "clerk@");
     messages_.clear();
-    EXPECT_FALSE(w.CreateMasterIn(clerk));
+    EXPECT_FALSE(w.CreateMasterIn(db::Location::parse(clerk)));
     ASSERT_EQ(messages_.size(), 1u);
     EXPECT_TRUE(messages_[0].text.starts_with("\r\n品名ﾏｽﾀを作成できません。\r\n" + clerk +
                                               "\r\nこの操作の権限がありません。"))
@@ -613,7 +613,7 @@ TEST_F(ServerFolders, ANewItemMasterMadeByTheAdministratorIsOfferedToTheEstimato
         QTest::mouseClick(w.BtnCreSrv, Qt::LeftButton);
         settle();
         EXPECT_EQ(core::ParseServerAddress(startedFrom)->user, "clerk");
-        EXPECT_TRUE(masters::FolderHasItemMaster(made));
+        EXPECT_TRUE(masters::FolderHasItemMaster(db::Location::parse(made)));
         ASSERT_EQ(messages_.size(), 2u) << messageTexts().front();
         EXPECT_EQ(messages_[0].text,
                   "\r\n品名ﾏｽﾀを作成しました。\r\n" + made +

@@ -703,7 +703,7 @@ TEST_F(Workstations, AReadWriteRoleWorksButMayNotCreateLocations) {
     EXPECT_EQ(clerkStation.run("unit-delete 1"), "ok\n");
     EXPECT_EQ(storedName(7), "t");
 
-    const std::string newLocation = db::Location::parse(clerk).withSchema("hin" + schema).kept();
+    const db::Location newLocation = db::Location::parse(clerk).withSchema("hin" + schema);
     try {
         masters::CreateItemMaster(newLocation);
         FAIL() << "a read/write role created an item master";
@@ -714,9 +714,8 @@ TEST_F(Workstations, AReadWriteRoleWorksButMayNotCreateLocations) {
         EXPECT_NE(text.find("表を作成する権限のあるﾛｰﾙ (ﾃﾞｰﾀﾍﾞｰｽ zolt の所有者"), std::string::npos) << text;
     }
     // The role that may: the same location is created.
-    masters::CreateItemMaster(db::Location::parse(location_).withSchema("hin" + schema).kept());
-    EXPECT_TRUE(
-        masters::FolderHasItemMaster(db::Location::parse(location_).withSchema("hin" + schema).kept()));
+    masters::CreateItemMaster(db::Location::parse(location_).withSchema("hin" + schema));
+    EXPECT_TRUE(masters::FolderHasItemMaster(db::Location::parse(location_).withSchema("hin" + schema)));
 }
 
 // The README's statements, run once in this test program as an office's administrator runs them,

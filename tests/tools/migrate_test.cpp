@@ -11,6 +11,7 @@
 #include "core/schema.h"
 #include "masters/itemfolders.h"
 #include "platform/db/database.h"
+#include "platform/db/location.h"
 #include "platform/db/session.h"
 #include "platform/db/table.h"
 #include "platform/text/cp932.h"
@@ -240,7 +241,7 @@ protected:
         }
         for (const std::string_view target : kTargets) {
             out += std::string(target) + ":";
-            out += masters::FolderHasTable(dir_ / "new/tbl", target)
+            out += masters::FolderHasTable(db::Location::folderAt(dir_ / "new/tbl"), target)
                        ? std::to_string(rows(path("new/tbl/"), target).size())
                        : std::string("none");
             out += ";";
@@ -324,8 +325,8 @@ TEST_F(MigrationRun, AFirstRunListsTheItemFoldersReplacesTheMastersAndCopiesTheR
     const std::string hin3 = path("new/data/Hin3/");
     EXPECT_EQ(listed(), (std::map<int, std::string>{{1, "/x/"}, {2, hin1}, {3, "/x/"}, {4, hin3}}));
     EXPECT_EQ(rows(path("new/data/work/"), core::tablefile::M6hink).at(1).at(1), db::Value("first"));
-    EXPECT_TRUE(masters::FolderHasItemMaster(hin1));
-    EXPECT_TRUE(masters::FolderHasItemMaster(hin3));
+    EXPECT_TRUE(masters::FolderHasItemMaster(db::Location::folderAt(hin1)));
+    EXPECT_TRUE(masters::FolderHasItemMaster(db::Location::folderAt(hin3)));
     EXPECT_FALSE(fs::exists(dir_ / "new/data/HIN2"));
 
     const auto items = rows(hin1, core::tablefile::M8HINMEI);
@@ -586,7 +587,7 @@ TEST_F(MigrationRun, MastersOnAServerAreReplacedAsInAFolder) {
     ASSERT_EQ(rows(location, core::tablefile::M6HAT).size(), 1u);
     EXPECT_EQ(rows(location, core::tablefile::M6HAT)[0][1], db::Value("hat"));
     // The item masters still become folders beside the work folder.
-    EXPECT_TRUE(masters::FolderHasItemMaster(path("new/data/hin1/")));
+    EXPECT_TRUE(masters::FolderHasItemMaster(db::Location::folderAt(path("new/data/hin1/"))));
     // The master folder of before is not the target any more: its rows are as they were.
     const auto folderTnt = rows(path("new/tbl/"), core::tablefile::M6TNT);
     ASSERT_EQ(folderTnt.size(), 1u);
