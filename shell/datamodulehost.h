@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "estimate/coversheet.h"
+#include "platform/db/location.h"
 
 namespace db {
 class Session;
@@ -29,9 +30,9 @@ struct DataModuleHost {
     std::function<std::string()> backupFolder;
     // The session of the work tables (alias "ZOLTINI6"); null while there is no data module.
     std::function<db::Session*()> workSession;
-    // The work, master and item-master folders, checked at start for a network file system; unset:
-    // not checked.
-    std::function<std::vector<std::string>()> dataFolders;
+    // The work, master and item-master locations, checked at start for a folder on a network file
+    // system; unset: not checked.
+    std::function<std::vector<db::Location>()> dataFolders;
     // The master tables the estimate windows look codes up in, with the open settings record.
     std::function<std::optional<estimate::CoverMasters>()> coverMasters;
 };

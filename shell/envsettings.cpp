@@ -18,18 +18,17 @@ constexpr int kExpenseCodeMax = 90999;
 
 }  // namespace
 
-std::string AbsoluteFolder(const std::filesystem::path& programFolder, std::string_view folder) {
-    if (folder.empty() || db::Location::parse(folder).isServer()) {
-        return core::AbsoluteLocation(programFolder, folder);
+db::Location AbsoluteFolder(const std::filesystem::path& programFolder, const db::Location& folder) {
+    if (folder.empty() || folder.isServer()) {
+        return folder;
     }
-    if (folder.empty()) {
-        return {};
-    }
-    std::filesystem::path p{std::string(folder)};
+    // A text that is neither a folder nor an address is taken for a folder of that name, which
+    // then has no masters to offer.
+    std::filesystem::path p = folder.isFolder() ? folder.folder() : std::filesystem::path(folder.kept());
     if (p.is_relative()) {
         p = programFolder / p;
     }
-    return db::Location::parse(p.lexically_normal().string()).kept();
+    return db::Location::folderAt(p.lexically_normal() / "");
 }
 
 std::optional<SettingsRefusal> CheckExpenseRanges(db::Table& drv) {
@@ -62,24 +61,23 @@ std::optional<SettingsRefusal> CheckExpenseRanges(db::Table& drv) {
     return std::nullopt;
 }
 
-std::string MasterFolderRefusal(std::string_view folder) {
-    if (const db::Location place = db::Location::parse(folder); place.isServer()) {
+std::string MasterFolderRefusal(const db::Location& folder) {
+    if (folder.isServer()) {
         // No folder to join the file name to: the location and the table are named apart.
-        return "提出先ﾏｽﾀが見つかりません。ﾏｽﾀのあるﾌｫﾙﾀﾞを指定してください。'" + place.shown() + " " +
+        return "提出先ﾏｽﾀが見つかりません。ﾏｽﾀのあるﾌｫﾙﾀﾞを指定してください。'" + folder.shown() + " " +
                std::string(core::tablefile::M8TIS) + "'";
     }
-    return "提出先ﾏｽﾀが見つかりません。ﾏｽﾀのあるﾌｫﾙﾀﾞを指定してください。'" + std::string(folder) +
-           std::string(core::tablefile::M8TIS) + "'";
+    return "提出先ﾏｽﾀが見つかりません。ﾏｽﾀのあるﾌｫﾙﾀﾞを指定してください。'" +
+           (folder.filesFolder().value_or(std::filesystem::path()) / core::tablefile::M8TIS).string() + "'";
 }
 
-std::optional<std::string> PrepareMasterFolder(const std::string& folder) {
-    const db::Location place = db::Location::parse(folder);
-    const bool server = place.isServer();
+std::optional<std::string> PrepareMasterFolder(const db::Location& folder) {
+    const bool server = folder.isServer();
     if (server) {
-        if (auto refusal = core::ServerAddressRefusal(folder)) {
+        if (auto refusal = core::ServerAddressRefusal(folder.kept())) {
             return refusal;
         }
-    } else if (!db::Database::existsAt(place)) {
+    } else if (!db::Database::existsAt(folder)) {
         // Opening a database creates its file: a folder without one is refused before that.
         return MasterFolderRefusal(folder);
     }
@@ -92,9 +90,10 @@ std::optional<std::string> PrepareMasterFolder(const std::string& folder) {
         core::CreateMissingTables(*database, core::masterTableDefs());
     } catch (const std::exception& e) {
         if (server) {
-            throw std::runtime_error(core::MasterLocationFailure(folder, core::ServerFailureReason(e)));
+            throw std::runtime_error(
+                core::MasterLocationFailure(folder.kept(), core::ServerFailureReason(e)));
         }
-        throw std::runtime_error("ﾏｽﾀﾌｫﾙﾀﾞの表を準備できません。\r\n" + folder + "\r\n" + e.what());
+        throw std::runtime_error("ﾏｽﾀﾌｫﾙﾀﾞの表を準備できません。\r\n" + folder.shown() + "\r\n" + e.what());
     }
     return std::nullopt;
 }

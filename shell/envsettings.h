@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/colour.h"
+#include "platform/db/location.h"
 
 namespace db {
 class Table;
@@ -15,9 +16,10 @@ class Table;
 // What the environment settings dialog checks and writes at OK, without its widgets.
 namespace shell {
 
-// A folder text of the settings file as an absolute folder ending in "/"; a relative one is taken
-// from `programFolder`, as the data module takes it at start-up. Empty stays empty.
-std::string AbsoluteFolder(const std::filesystem::path& programFolder, std::string_view folder);
+// A master location of the settings file made absolute: a relative folder is taken from
+// `programFolder`, as the data module takes it at start-up, and is shown and kept ending in "/". A
+// server address and the empty location stay as they are.
+db::Location AbsoluteFolder(const std::filesystem::path& programFolder, const db::Location& folder);
 
 // Why OK is refused: the text of the warning and the record field that gets the focus.
 struct SettingsRefusal {
@@ -31,13 +33,13 @@ struct SettingsRefusal {
 std::optional<SettingsRefusal> CheckExpenseRanges(db::Table& drv);
 
 // The text refusing a master folder without its customer table.
-std::string MasterFolderRefusal(std::string_view folder);
+std::string MasterFolderRefusal(const db::Location& folder);
 
-// Makes `folder` (absolute, ending in "/", or a server address) ready to be the master location
+// Makes `folder` (absolute, or a server address) ready to be the master location
 // without changing any setting: refused (the text) when it has no table database or no customer
 // table, or when the address holds a password; the other master tables it lacks are created empty. Throws
 // when the database cannot be read or a table created; the text then names the folder.
-std::optional<std::string> PrepareMasterFolder(const std::string& folder);
+std::optional<std::string> PrepareMasterFolder(const db::Location& folder);
 
 // Fills the empty fields of the settings record's row (in edit state) with the values the dialog
 // shows for them, so that an untouched OK stores what the user saw.

@@ -5,7 +5,6 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "core/location.h"
 #include "core/tablesetup.h"
 #include "platform/db/database.h"
 #include "platform/db/location.h"
@@ -19,9 +18,6 @@ namespace fs = std::filesystem;
 
 // A folder as one spelling, so that "/a/b/" and "/a/b" and a link to it compare equal.
 fs::path sameFolder(const fs::path& folder) {
-    if (db::Location::parse(folder.string()).isServer()) {
-        return folder;
-    }
     std::error_code ec;
     fs::path p = fs::weakly_canonical(folder, ec);
     if (ec) {
@@ -30,13 +26,21 @@ fs::path sameFolder(const fs::path& folder) {
     return p.has_filename() ? p : p.parent_path();
 }
 
+// A location as one spelling: a folder by sameFolder, a server address as it is kept.
+db::Location samePlace(const db::Location& place) {
+    if (const auto folder = place.filesFolder()) {
+        return db::Location::folderAt(sameFolder(*folder));
+    }
+    return place;
+}
+
 // The name of a location's copy: a folder's own name; for a server location its schema ("master",
 // "hin1"), or "public" when the address names none.
-fs::path copyName(const fs::path& location) {
-    if (const db::Location place = db::Location::parse(location.string()); place.isServer()) {
-        return place.effectiveSchema();
+fs::path copyName(const db::Location& place) {
+    if (const auto folder = place.filesFolder()) {
+        return sameFolder(*folder).filename();
     }
-    return location.filename();
+    return place.effectiveSchema();
 }
 
 // The files of the table layer: they go by the backup, never by a file copy of a live database.
@@ -84,33 +88,34 @@ std::vector<std::string> RebuildMasterIndexes(db::Database& masterFolder) {
     return failures;
 }
 
-MasterCopy PlanMasterCopy(const fs::path& itemFolder, const fs::path& masterFolder, const fs::path& target) {
+MasterCopy PlanMasterCopy(const db::Location& itemFolder, const db::Location& masterFolder,
+                          const db::Location& target) {
     if (masterFolder.empty() || target.empty()) {
         throw std::runtime_error("\r\nﾏｽﾀのﾌｫﾙﾀﾞまたはｺﾋﾟｰ先が決まっていません。");
     }
-    if (db::Location::parse(target.string()).isServer()) {
+    const auto targetFolder = target.filesFolder();
+    if (!targetFolder) {
         throw std::runtime_error("\r\nｺﾋﾟｰ先はﾌｫﾙﾀﾞを指定してください。");
     }
-    const fs::path masters = sameFolder(masterFolder);
-    const fs::path into = sameFolder(target);
+    const db::Location masters = samePlace(masterFolder);
+    const fs::path into = sameFolder(*targetFolder);
     MasterCopy copy;
     if (itemFolder.empty()) {
         // No current item master: the masters alone.
         copy.folders.push_back({masters, into / copyName(masters), {"*6*.*", "*7*.*", "*8*.*"}});
-    } else if (const fs::path items = sameFolder(itemFolder); items == masters) {
+    } else if (const db::Location items = samePlace(itemFolder); items == masters) {
         copy.folders.push_back(
             {items, into / copyName(items), {"m*h*.*", "h*.*", "*6*.*", "*7*.*", "*8*.*"}});
     } else {
         if (copyName(items) == copyName(masters)) {
-            throw std::runtime_error("\r\n品名ﾏｽﾀのﾌｫﾙﾀﾞ " + items.string() + " とﾏｽﾀのﾌｫﾙﾀﾞ " +
-                                     masters.string() +
-                                     " が同じ名前のため、一つのｺﾋﾟｰ先にまとめられません。");
+            throw std::runtime_error("\r\n品名ﾏｽﾀのﾌｫﾙﾀﾞ " + items.shown() + " とﾏｽﾀのﾌｫﾙﾀﾞ " +
+                                     masters.shown() + " が同じ名前のため、一つのｺﾋﾟｰ先にまとめられません。");
         }
         copy.folders.push_back({items, into / copyName(items), {"m*h*.*", "h*.*"}});
         copy.folders.push_back({masters, into / copyName(masters), {"*6*.*", "*7*.*", "*8*.*"}});
     }
     for (const MasterCopy::Folder& f : copy.folders) {
-        if (sameFolder(f.target) == f.source) {
+        if (db::Location::folderAt(sameFolder(f.target)) == f.source) {
             throw std::runtime_error("\r\nｺﾋﾟｰ先 " + f.target.string() + " はｺﾋﾟｰ元のﾌｫﾙﾀﾞです。");
         }
     }
@@ -119,12 +124,13 @@ MasterCopy PlanMasterCopy(const fs::path& itemFolder, const fs::path& masterFold
 
 std::vector<std::string> MasterCopySources(const MasterCopy::Folder& folder) {
     std::vector<std::string> sources;
-    if (db::Location::parse(folder.source.string()).isServer()) {
+    const auto from = folder.source.filesFolder();
+    if (!from) {
         return sources;  // a server location holds tables only
     }
     std::set<std::string> seen;
     for (const std::string& pattern : folder.patterns) {
-        for (std::string& file : os::expandSources((folder.source / pattern).string())) {
+        for (std::string& file : os::expandSources((*from / pattern).string())) {
             if (!isDatabaseFile(fs::path(file).filename().string()) && seen.insert(file).second) {
                 sources.push_back(std::move(file));
             }
@@ -137,7 +143,7 @@ std::vector<std::string> ExistingCopyTargets(const MasterCopy& copy) {
     std::vector<std::string> existing;
     std::error_code ec;
     for (const MasterCopy::Folder& f : copy.folders) {
-        const bool tables = db::Database::existsAt(db::Location::parse(f.source.string()));
+        const bool tables = db::Database::existsAt(f.source);
         if (tables && fs::exists(f.target / db::Database::kFileName, ec)) {
             existing.push_back((f.target / db::Database::kFileName).string());
         }
@@ -161,8 +167,8 @@ void backUpServerLocation(const MasterCopy::Folder& f) {
     if (ec) {
         throw std::runtime_error("\r\nﾌｫﾙﾀﾞ " + f.target.string() + " を作れません: " + ec.message());
     }
-    const auto source = db::Database::open(f.source.string());
-    const auto target = db::Database::open(f.target);
+    const auto source = db::Database::open(f.source);
+    const auto target = db::Database::open(db::Location::folderAt(f.target));
     db::Transaction tx(*target);
     for (const std::string& name : target->tableNames()) {
         target->dropTable(name);
@@ -175,12 +181,11 @@ void backUpServerLocation(const MasterCopy::Folder& f) {
 
 void BackUpMasterDatabases(const MasterCopy& copy) {
     for (const MasterCopy::Folder& f : copy.folders) {
-        const db::Location source = db::Location::parse(f.source.string());
-        if (source.isServer()) {
+        if (f.source.isServer()) {
             backUpServerLocation(f);
             continue;
         }
-        if (!db::Database::existsAt(source)) {
+        if (!db::Database::existsAt(f.source)) {
             continue;  // a folder without tables: its files are all there is
         }
         std::error_code ec;

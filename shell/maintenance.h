@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/db/location.h"
+
 namespace db {
 class Database;
 }
@@ -65,7 +67,7 @@ std::vector<std::string> RebuildMasterIndexes(db::Database& masterFolder);
 // folder's own name.
 struct MasterCopy {
     struct Folder {
-        std::filesystem::path source;  // the master or item-master folder
+        db::Location source;           // the master or item-master location
         std::filesystem::path target;  // target + "/" + its name
         std::vector<std::string> patterns;
     };
@@ -73,11 +75,12 @@ struct MasterCopy {
 };
 
 // The copy of `itemFolder` ("m*h*.*", "h*.*") and `masterFolder` ("*6*.*", "*7*.*", "*8*.*") into
-// `target`. One folder when both are the same, the masters alone when `itemFolder` is empty. Throws
+// the folder `target`. One folder when both are the same, the masters alone when `itemFolder` is
+// empty. Throws
 // std::runtime_error with the message to show when the copy would overwrite its own source or when the two
 // folders share a name (the second database would replace the first).
-MasterCopy PlanMasterCopy(const std::filesystem::path& itemFolder, const std::filesystem::path& masterFolder,
-                          const std::filesystem::path& target);
+MasterCopy PlanMasterCopy(const db::Location& itemFolder, const db::Location& masterFolder,
+                          const db::Location& target);
 
 // The files of the copy that exist already at the target (databases and files), in copy order.
 std::vector<std::string> ExistingCopyTargets(const MasterCopy& copy);

@@ -2,30 +2,27 @@
 
 #include <algorithm>
 
-#include "core/location.h"
-#include "platform/db/location.h"
-
 namespace shell {
 
-std::optional<std::string> NetworkFolderWarning(const std::vector<std::string>& folders,
+std::optional<std::string> NetworkFolderWarning(const std::vector<db::Location>& folders,
                                                 const NetworkFolderTest& onNetwork) {
-    std::vector<std::string> shared;
-    for (const std::string& folder : folders) {
+    std::vector<db::Location> shared;
+    for (const db::Location& place : folders) {
         // A server address is what a shared master is meant to be: nothing to warn about.
-        if (folder.empty() || db::Location::parse(folder).isServer() ||
-            std::find(shared.begin(), shared.end(), folder) != shared.end()) {
+        const auto folder = place.filesFolder();
+        if (!folder || std::find(shared.begin(), shared.end(), place) != shared.end()) {
             continue;
         }
-        if (onNetwork(folder).value_or(false)) {
-            shared.push_back(folder);
+        if (onNetwork(folder->string()).value_or(false)) {
+            shared.push_back(place);
         }
     }
     if (shared.empty()) {
         return std::nullopt;
     }
     std::string text = "\r\n次のﾌｫﾙﾀﾞはﾈｯﾄﾜｰｸ上にあります。";
-    for (const std::string& folder : shared) {
-        text += "\r\n  " + folder;
+    for (const db::Location& place : shared) {
+        text += "\r\n  " + place.shown();
     }
     text +=
         "\r\nﾈｯﾄﾜｰｸ上のﾌｫﾙﾀﾞは、同時に1台のﾜｰｸｽﾃｰｼｮﾝからだけ使用してください。"

@@ -22,37 +22,43 @@ std::string itemPlace(int code) {
     return "hin" + std::to_string(code);
 }
 
-std::string placeUnder(std::string_view target, const std::string& place) {
-    if (const db::Location address = db::Location::parse(target); address.isServer()) {
-        return address.withSchema(place).kept();
+// The location `place` under `target`: a schema of a server address, a sub-folder of a folder.
+db::Location placeUnder(const db::Location& target, const std::string& place) {
+    if (const auto folder = target.filesFolder()) {
+        return db::Location::folderAt(*folder / place / "");
     }
-    return db::Location::parse((std::filesystem::path(std::string(target)) / place).string()).kept();
+    return target.withSchema(place);
 }
 
-std::string sameForm(const std::filesystem::path& programFolder, std::string_view location) {
-    return core::AbsoluteLocation(programFolder, location);
+// A location absolute and in one spelling (a folder shown as it is kept), so that one place
+// compares equal however it was written.
+db::Location sameForm(const std::filesystem::path& programFolder, const db::Location& location) {
+    const db::Location absolute = db::Location::parse(core::AbsoluteLocation(programFolder, location.kept()));
+    if (const auto folder = absolute.filesFolder()) {
+        return db::Location::folderAt(*folder);
+    }
+    return absolute;
 }
 
 // A source is only read: a folder without its table database is refused rather than given an
 // empty new one.
 std::shared_ptr<db::Database> openSource(const OfficeCopyStep& step) {
-    if (!db::Database::existsAt(db::Location::parse(step.source))) {
-        throw std::runtime_error("ｺﾋﾟｰ元に表がありません。\r\n" + step.label + ": " + step.source);
+    if (!db::Database::existsAt(step.source)) {
+        throw std::runtime_error("ｺﾋﾟｰ元に表がありません。\r\n" + step.label + ": " + step.source.shown());
     }
     return db::Database::open(step.source);
 }
 
-std::shared_ptr<db::Database> openTarget(const std::string& target) {
-    if (!db::Location::parse(target).isServer()) {
-        std::filesystem::create_directories(target);
+std::shared_ptr<db::Database> openTarget(const db::Location& target) {
+    if (const auto folder = target.filesFolder()) {
+        std::filesystem::create_directories(*folder);
     }
     return db::Database::open(target);
 }
 
 std::string copyFailure(const OfficeCopyStep& step, const std::exception& e) {
-    std::string text = "\r\n" + step.label + " をｺﾋﾟｰできませんでした。\r\n" +
-                       db::Location::parse(step.source).shown() + " → " +
-                       db::Location::parse(step.target).shown() + "\r\n" + e.what();
+    std::string text = "\r\n" + step.label + " をｺﾋﾟｰできませんでした。\r\n" + step.source.shown() + " → " +
+                       step.target.shown() + "\r\n" + e.what();
     if (core::IsCreateRefused(e)) {
         text += "\r\nｻｰﾊﾞｰへのｺﾋﾟｰには、表を作成する権限のあるﾕｰｻﾞｰ (ﾛｰﾙ) で接続してください。";
     }
@@ -61,7 +67,7 @@ std::string copyFailure(const OfficeCopyStep& step, const std::exception& e) {
 
 // A folder without its table database holds no tables (and is not given one by asking).
 bool targetHoldsTables(const OfficeCopyStep& step) {
-    if (!db::Database::existsAt(db::Location::parse(step.target))) {
+    if (!db::Database::existsAt(step.target)) {
         return false;
     }
     return !db::Database::open(step.target)->tableNames().empty();
@@ -69,24 +75,25 @@ bool targetHoldsTables(const OfficeCopyStep& step) {
 
 }  // namespace
 
-OfficeCopyPlan PlanOfficeCopy(std::string_view masterLocation,
-                              const std::vector<ItemMasterLocation>& itemMasters, std::string_view target,
+OfficeCopyPlan PlanOfficeCopy(const db::Location& masterLocation,
+                              const std::vector<ItemMasterLocation>& itemMasters, const db::Location& target,
                               const std::filesystem::path& programFolder) {
-    const std::string base = sameForm(programFolder, db::Location::parse(target).kept());
+    const db::Location base = sameForm(programFolder, target);
     if (base.empty()) {
         throw std::runtime_error("\r\nｺﾋﾟｰ先を指定してください。");
     }
-    if (db::Location::parse(base).isServer()) {
-        if (const auto refusal = core::ServerAddressRefusal(base)) {
+    // A connection string is refused with the addresses: it names no folder to copy into.
+    if (!base.isFolder()) {
+        if (const auto refusal = core::ServerAddressRefusal(base.kept())) {
             throw std::runtime_error(*refusal);
         }
     }
     OfficeCopyPlan plan;
-    const std::string master = sameForm(programFolder, masterLocation);
+    const db::Location master = sameForm(programFolder, masterLocation);
     plan.steps.push_back(
         {std::string(kMasterLabel), master, placeUnder(base, std::string(kMasterPlace)), {}});
     for (const ItemMasterLocation& item : itemMasters) {
-        const std::string source = sameForm(programFolder, item.location);
+        const db::Location source = sameForm(programFolder, item.location);
         if (source.empty()) {
             continue;
         }
@@ -105,7 +112,7 @@ OfficeCopyPlan PlanOfficeCopy(std::string_view masterLocation,
         for (const OfficeCopyStep& other : plan.steps) {
             if (step.target == other.source) {
                 throw std::runtime_error("\r\nｺﾋﾟｰ先がｺﾋﾟｰ元と同じです。\r\n" + other.label + ": " +
-                                         db::Location::parse(other.source).shown());
+                                         other.source.shown());
             }
         }
     }
@@ -122,7 +129,7 @@ std::vector<std::string> NonEmptyTargets(const OfficeCopyPlan& plan) {
         } catch (const std::exception& e) {
             throw std::runtime_error(copyFailure(step, e));
         }
-        found.push_back(step.label + ": " + db::Location::parse(step.target).shown());
+        found.push_back(step.label + ": " + step.target.shown());
     }
     return found;
 }
@@ -147,8 +154,7 @@ std::vector<CopiedTables> RunOfficeCopy(const OfficeCopyPlan& plan) {
                 tables = source->copyAllTables(*target);
                 tx.commit();
             }
-            CopiedTables done{step.label, db::Location::parse(step.target).shown(),
-                              static_cast<int>(tables.size()), 0};
+            CopiedTables done{step.label, step.target.shown(), static_cast<int>(tables.size()), 0};
             for (const auto& table : tables) {
                 done.rows += table.second;
             }

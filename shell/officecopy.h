@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/db/location.h"
+
 // Putting an office's masters on a database server, and back: the master location and every
 // item-master location are copied, table by table, into locations under one target (a server
 // address, or a folder). The sources are only read.
@@ -14,13 +16,13 @@ namespace shell {
 struct ItemMasterLocation {
     int code = 0;
     std::string name;
-    std::string location;
+    db::Location location;
 };
 
 struct OfficeCopyStep {
     std::string label;                 // "ﾏｽﾀ" or "品名ﾏｽﾀ 1 標準"
-    std::string source;                // absolute location
-    std::string target;                // absolute location
+    db::Location source;               // absolute
+    db::Location target;               // absolute
     std::vector<int> itemMasterCodes;  // the item masters whose tables this step carries
 };
 
@@ -32,8 +34,8 @@ struct OfficeCopyPlan {
 // item-master code of the target's database; in a folder, its sub-folders of those names. An item
 // master kept in the master location travels with the master. Throws std::runtime_error with the
 // message to show for a target that is one of the sources or a server address that cannot be kept.
-OfficeCopyPlan PlanOfficeCopy(std::string_view masterLocation,
-                              const std::vector<ItemMasterLocation>& itemMasters, std::string_view target,
+OfficeCopyPlan PlanOfficeCopy(const db::Location& masterLocation,
+                              const std::vector<ItemMasterLocation>& itemMasters, const db::Location& target,
                               const std::filesystem::path& programFolder);
 
 // The steps whose target already holds tables (each named by its label and shown location).

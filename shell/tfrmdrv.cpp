@@ -596,7 +596,7 @@ void TFrmDrv::FormCreate() {
     eDatDir->setText(qs(ini.DatDir()));
     eRepDir->setText(qs(ini.RepDir()));
     const std::string hbk = ini.HbkDir();
-    eHbkDir->setText(qs(hbk.empty() ? db::Location::parse(host_.programFolder.string()).kept() : hbk));
+    eHbkDir->setText(qs(hbk.empty() ? db::Location::folderAt(host_.programFolder).kept() : hbk));
 
     for (int n = 1; n <= 5; ++n) {
         CbMeiPat->setItemText(n, qs(record.fMeiPat(n)));
@@ -732,6 +732,7 @@ void TFrmDrv::Button3Click(QLineEdit* edit) {
         folder.pop_back();
     }
     if (core::BrowseFolder(this, folder, {})) {
+        // What the folder dialog answers is read as a place typed in the box would be.
         edit->setText(qs(db::Location::parse(folder).kept()));
     }
 }
@@ -745,18 +746,19 @@ void TFrmDrv::BtnMstServerClick() {
 
 void TFrmDrv::BtnSrvCopyClick() {
     TFrmSrvCopy::Host host;
-    host.masterLocation = host_.masterFolder ? host_.masterFolder() : std::string();
+    host.masterLocation = host_.masterFolder ? host_.masterFolder() : db::Location();
     if (host.masterLocation.empty()) {
+        // The master location as the box holds it, read as at OK.
         host.masterLocation =
-            AbsoluteFolder(host_.programFolder, db::Location::parse(ui::str(eMstDir->text())).kept());
+            AbsoluteFolder(host_.programFolder, db::Location::parse(ui::str(eMstDir->text())));
     }
     host.itemMasters =
         host_.itemMasterLocations ? host_.itemMasterLocations() : std::vector<ItemMasterLocation>{};
     host.programFolder = host_.programFolder;
-    host.useCopies = [this](const std::string& master, const std::vector<ItemMasterLocation>& items) {
+    host.useCopies = [this](const db::Location& master, const std::vector<ItemMasterLocation>& items) {
         // The master location changes with the dialog's OK, as when it is typed; the item-master
         // locations belong to this workstation's location table and change at once.
-        eMstDir->setText(qs(master));
+        eMstDir->setText(qs(master.kept()));
         if (host_.moveItemMasters && !items.empty()) {
             host_.moveItemMasters(items);
         }
@@ -830,8 +832,9 @@ void TFrmDrv::refuse(const std::string& text) {
 void TFrmDrv::Button2Click() {
     db::Table& drv = *host_.TblDrv;
     // 1. The master folder must hold the customer table before anything is written.
-    const std::string masterText = db::Location::parse(ui::str(eMstDir->text())).kept();
-    const std::string master = AbsoluteFolder(host_.programFolder, masterText);
+    // The master location as typed: read here, once.
+    const db::Location typedMaster = db::Location::parse(ui::str(eMstDir->text()));
+    const db::Location master = AbsoluteFolder(host_.programFolder, typedMaster);
     try {
         if (const auto refusal = PrepareMasterFolder(master)) {
             refuse(*refusal);
@@ -928,7 +931,7 @@ void TFrmDrv::Button2Click() {
     // there (it moved above).
     try {
         core::SettingsFile ini(host_.settingsFile);
-        ini.setAliasTbl(masterText);
+        ini.setAliasTbl(typedMaster.kept());
         ini.setDatDir(ui::str(eDatDir->text()));
         ini.setRepDir(ui::str(eRepDir->text()));
         ini.setHbkDir(ui::str(eHbkDir->text()));
@@ -940,11 +943,11 @@ void TFrmDrv::Button2Click() {
     accept();
 }
 
-bool TFrmDrv::switchMasterFolder(const std::string& master) {
+bool TFrmDrv::switchMasterFolder(const db::Location& master) {
     if (!host_.moveMasterSession) {
         return true;
     }
-    const std::string previous = host_.masterFolder ? host_.masterFolder() : std::string();
+    const db::Location previous = host_.masterFolder ? host_.masterFolder() : db::Location();
     if (!previous.empty() && previous == master) {
         return true;
     }
@@ -1026,7 +1029,7 @@ void TFrmDrv::FormClose() {
     const std::string typed = ui::str(eDatDir->text());
     std::error_code ec;
     if (accepted_ && typed != datDirShown_ && !typed.empty() && std::filesystem::is_directory(typed, ec)) {
-        host_.setCurrentFolder(db::Location::parse(typed).kept());
+        host_.setCurrentFolder(db::Location::folderAt(typed).kept());
     } else {
         host_.setCurrentFolder(folderAtOpen_);
     }

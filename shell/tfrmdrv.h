@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/colour.h"
+#include "platform/db/location.h"
 #include "platform/ui/deferredexit.h"
 #include "shell/envsettings.h"
 #include "shell/officecopy.h"
@@ -62,11 +63,11 @@ public:
         std::filesystem::path programFolder;
         // The work folder (with "/"), where the column layouts live.
         std::string workFolder;
-        // Points the master session at a prepared folder (absolute, with "/"), closing its tables
-        // first and opening the long-lived ones again.
-        std::function<void(const std::string& folder)> moveMasterSession;
-        // The master folder the program uses now (absolute, with "/").
-        std::function<std::string()> masterFolder;
+        // Points the master session at a prepared location (an absolute folder or a server
+        // address), closing its tables first and opening the long-lived ones again.
+        std::function<void(const db::Location& folder)> moveMasterSession;
+        // The master location the program uses now (an absolute folder or a server address).
+        std::function<db::Location()> masterFolder;
         // The item-master locations, and giving them new ones (the copies on a server, say).
         std::function<std::vector<ItemMasterLocation>()> itemMasterLocations;
         std::function<void(const std::vector<ItemMasterLocation>&)> moveItemMasters;
@@ -159,7 +160,7 @@ private:
     bool applyFontChoices(bool& ok);
     // Moves the master session to `master` (absolute, prepared); false after the message when it
     // cannot, the session then back where it was.
-    bool switchMasterFolder(const std::string& master);
+    bool switchMasterFolder(const db::Location& master);
     void pushIntoWindows();
     void pushIntoGuides();
     std::string companyName(const std::string& code);

@@ -9,6 +9,7 @@
 #include "guides/tfrmgid.h"
 #include "guides/tfrmgid2.h"
 #include "platform/db/database.h"
+#include "platform/db/location.h"
 #include "platform/db/openforscope.h"
 #include "platform/os/folders.h"
 #include "shell/tfrmdrv.h"
@@ -20,7 +21,7 @@ namespace {
 
 // Points the master session at `folder`. The guides' lists on the old folder are closed first and
 // read again from the new one.
-void moveMasterSession(core::TFrmDbm& dbm, const std::string& folder) {
+void moveMasterSession(core::TFrmDbm& dbm, const db::Location& folder) {
     guides::TFrmGid* code = guides::FrmGid;
     guides::TFrmGid2* material = guides::FrmGid2;
     const bool codeList = code != nullptr && code->Qry1.Active();
@@ -30,8 +31,8 @@ void moveMasterSession(core::TFrmDbm& dbm, const std::string& folder) {
     }
     dbm.CloseSessionTables(1);
     dbm.Session1.close();
-    dbm.Session1.setNetFileDir(folder);
-    dbm.Session1.modifyAlias(core::kAliasTbl, folder);
+    dbm.Session1.setNetFileDir(folder.kept());
+    dbm.Session1.modifyAlias(core::kAliasTbl, folder.kept());
     dbm.TblHsy.open();
     if (categories) {
         material->QryHsy1.open();
@@ -46,8 +47,10 @@ std::vector<ItemMasterLocation> itemMasterLocations(core::TFrmDbm& dbm) {
     std::vector<ItemMasterLocation> items;
     const db::OpenForScope open(dbm.TblHik);
     for (dbm.TblHik.first(); !dbm.TblHik.eof(); dbm.TblHik.next()) {
+        // The location as the table keeps it, read here.
         items.push_back({static_cast<int>(dbm.TblHik.field("fCD").asInteger()),
-                         dbm.TblHik.field("fMei").asString(), dbm.TblHik.field("fPath").asString()});
+                         dbm.TblHik.field("fMei").asString(),
+                         db::Location::parse(dbm.TblHik.field("fPath").asString())});
     }
     return items;
 }
@@ -55,14 +58,14 @@ std::vector<ItemMasterLocation> itemMasterLocations(core::TFrmDbm& dbm) {
 // Gives the item masters their new locations (one transaction); the one in use is opened there.
 void moveItemMasters(core::TFrmDbm& dbm, const std::vector<ItemMasterLocation>& items) {
     const auto inUse = core::SettingsRecord(dbm.TblDrv).fHikCD();
-    std::string inUseLocation;
+    db::Location inUseLocation;
     {
         const db::OpenForScope open(dbm.TblHik);
         db::Transaction tx(dbm.TblHik.database());
         for (const ItemMasterLocation& item : items) {
             if (dbm.TblHik.locate("fCD", db::Value(item.code))) {
                 dbm.TblHik.edit();
-                dbm.TblHik.field("fPath").setString(item.location);
+                dbm.TblHik.field("fPath").setString(item.location.kept());
                 dbm.TblHik.post();
                 if (inUse && *inUse == item.code) {
                     inUseLocation = item.location;
@@ -82,8 +85,8 @@ void moveItemMasters(core::TFrmDbm& dbm, const std::vector<ItemMasterLocation>& 
     }
     dbm.CloseSessionTables(2);
     dbm.Session2.close();
-    dbm.Session2.setNetFileDir(inUseLocation);
-    dbm.Session2.modifyAlias(core::kAliasHin, inUseLocation);
+    dbm.Session2.setNetFileDir(inUseLocation.kept());
+    dbm.Session2.modifyAlias(core::kAliasHin, inUseLocation.kept());
     for (db::Table* table : reopen) {
         table->open();
     }
@@ -105,8 +108,8 @@ void TFrmMain::Minit1Click() {
                             ? core::SettingsFile::pathIn(host.programFolder)
                             : dbm->environment().settingsFile;
     host.workFolder = dbm->AliasToFolder(core::kAliasIni);
-    host.moveMasterSession = [dbm](const std::string& folder) { moveMasterSession(*dbm, folder); };
-    host.masterFolder = [dbm] { return dbm->AliasToFolder(core::kAliasTbl); };
+    host.moveMasterSession = [dbm](const db::Location& folder) { moveMasterSession(*dbm, folder); };
+    host.masterFolder = [dbm] { return db::Location::parse(dbm->AliasToFolder(core::kAliasTbl)); };
     host.itemMasterLocations = [dbm] { return itemMasterLocations(*dbm); };
     host.moveItemMasters = [dbm](const std::vector<ItemMasterLocation>& items) {
         moveItemMasters(*dbm, items);

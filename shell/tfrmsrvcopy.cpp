@@ -21,10 +21,10 @@ namespace shell {
 
 TFrmSrvCopy::TFrmSrvCopy(Host host, QWidget* parent) : QDialog(parent), host_(std::move(host)) {
     setWindowTitle(ui::qs("ﾏｽﾀのｺﾋﾟｰ (ｻｰﾊﾞｰ/ﾌｫﾙﾀﾞ)"));
-    std::string sources = "ｺﾋﾟｰ元:\n  ﾏｽﾀ: " + db::Location::parse(host_.masterLocation).shown();
+    std::string sources = "ｺﾋﾟｰ元:\n  ﾏｽﾀ: " + host_.masterLocation.shown();
     for (const ItemMasterLocation& item : host_.itemMasters) {
-        sources += "\n  品名ﾏｽﾀ " + std::to_string(item.code) + " " + item.name + ": " +
-                   db::Location::parse(item.location).shown();
+        sources +=
+            "\n  品名ﾏｽﾀ " + std::to_string(item.code) + " " + item.name + ": " + item.location.shown();
     }
     auto* LbSources = new QLabel(ui::qs(sources), this);
     auto* LbHow =
@@ -69,12 +69,14 @@ TFrmSrvCopy::TFrmSrvCopy(Host host, QWidget* parent) : QDialog(parent), host_(st
 void TFrmSrvCopy::BtnFolderClick() {
     std::string folder = EdTarget->text().toStdString();
     if (core::BrowseFolder(this, folder, "ｺﾋﾟｰ先のﾌｫﾙﾀﾞを選択してください。")) {
+        // What the folder dialog answers is read as a place typed in the box would be.
         EdTarget->setText(ui::qs(db::Location::parse(folder).kept()));
     }
 }
 
 void TFrmSrvCopy::BtnServerClick() {
-    std::string address = core::StartingAddress(EdTarget->text().toStdString(), host_.masterLocation, "");
+    std::string address =
+        core::StartingAddress(EdTarget->text().toStdString(), host_.masterLocation.kept(), "");
     if (core::ChooseServerAddress(this, address, core::AddressUse::CopyTarget)) {
         EdTarget->setText(ui::qs(address));
     }
@@ -84,8 +86,9 @@ void TFrmSrvCopy::BtnOkClick() {
     OfficeCopyPlan plan;
     std::vector<CopiedTables> copied;
     try {
-        plan = PlanOfficeCopy(host_.masterLocation, host_.itemMasters, EdTarget->text().toStdString(),
-                              host_.programFolder);
+        // The target as typed, read here.
+        plan = PlanOfficeCopy(host_.masterLocation, host_.itemMasters,
+                              db::Location::parse(EdTarget->text().toStdString()), host_.programFolder);
         std::vector<std::string> occupied;
         {
             ui::HourGlass hourGlass;
@@ -108,7 +111,7 @@ void TFrmSrvCopy::BtnOkClick() {
         return;
     }
     std::string report = OfficeCopyReport(copied);
-    if (CbUse->isChecked() && db::Location::parse(plan.steps.front().target).isServer()) {
+    if (CbUse->isChecked() && plan.steps.front().target.isServer()) {
         // The role that put the office there may drop and create tables: not one for every day.
         report +=
             "\r\n\r\nこのﾜｰｸｽﾃｰｼｮﾝは、ｺﾋﾟｰに使ったﾕｰｻﾞｰ (ﾛｰﾙ) でｺﾋﾟｰ先を使います。日常の作業には、"

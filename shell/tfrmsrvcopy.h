@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/db/location.h"
 #include "shell/officecopy.h"
 
 class QCheckBox;
@@ -23,11 +24,11 @@ class TFrmSrvCopy : public QDialog {
     Q_OBJECT
 public:
     struct Host {
-        std::string masterLocation;  // absolute
+        db::Location masterLocation;  // absolute
         std::vector<ItemMasterLocation> itemMasters;
         std::filesystem::path programFolder;
         // Makes the program use the copies: the new master location and item-master locations.
-        std::function<void(const std::string& master, const std::vector<ItemMasterLocation>& items)>
+        std::function<void(const db::Location& master, const std::vector<ItemMasterLocation>& items)>
             useCopies;
     };
 

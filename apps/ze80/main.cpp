@@ -6,6 +6,7 @@
 #include "core/settingsfile.h"
 #include "core/settingsrecord.h"
 #include "core/tfrmdbm.h"
+#include "platform/db/location.h"
 #include "platform/os/folders.h"
 #include "platform/ui/messagebox.h"
 #include "shell/locationsettings.h"
@@ -48,13 +49,14 @@ db::Session* WorkSession() {
     return core::FrmDbm != nullptr ? &core::FrmDbm->Session0 : nullptr;
 }
 
-std::vector<std::string> DataFolders() {
+std::vector<db::Location> DataFolders() {
     if (core::FrmDbm == nullptr) {
         return {};
     }
     core::TFrmDbm& dbm = *core::FrmDbm;
-    return {dbm.AliasToFolder(core::kAliasIni), dbm.AliasToFolder(core::kAliasTbl),
-            dbm.AliasToFolder(core::kAliasHin)};
+    return {db::Location::parse(dbm.AliasToFolder(core::kAliasIni)),
+            db::Location::parse(dbm.AliasToFolder(core::kAliasTbl)),
+            db::Location::parse(dbm.AliasToFolder(core::kAliasHin))};
 }
 
 std::optional<estimate::CoverMasters> CoverMasters() {

@@ -149,11 +149,11 @@ TEST_F(OfficeSettings, AnOfficeGoesOnTheServerAndBackIntoFolders) {
     const auto copy = [&](const std::vector<shell::ItemMasterLocation>& itemMasters, const std::string& from,
                           const std::string& to) {
         shell::TFrmSrvCopy::Host host;
-        host.masterLocation = from;
+        host.masterLocation = db::Location::parse(from);
         host.itemMasters = itemMasters;
         host.programFolder = root_;
-        host.useCopies = [&](const std::string& m, const std::vector<shell::ItemMasterLocation>& i) {
-            usedMaster = m;
+        host.useCopies = [&](const db::Location& m, const std::vector<shell::ItemMasterLocation>& i) {
+            usedMaster = m.kept();
             usedItems = i;
         };
         shell::TFrmSrvCopy dialog(host);
@@ -165,13 +165,13 @@ TEST_F(OfficeSettings, AnOfficeGoesOnTheServerAndBackIntoFolders) {
         EXPECT_EQ(dialog.result(), QDialog::Accepted) << (messages_.empty() ? "" : messages_.back());
     };
 
-    copy({{1, "標準", master}, {2, "設備", items}}, master, target);
+    copy({{1, "標準", db::Location::parse(master)}, {2, "設備", db::Location::parse(items)}}, master, target);
     ASSERT_FALSE(messages_.empty());
     EXPECT_NE(messages_.back().find("ﾏｽﾀ: "), std::string::npos) << messages_.back();
     EXPECT_NE(messages_.back().find("品名ﾏｽﾀ 2 設備: 3表 0件"), std::string::npos) << messages_.back();
     EXPECT_EQ(usedMaster, db::Location::parse(target).withSchema("master").kept());
     ASSERT_EQ(usedItems.size(), 2u);
-    EXPECT_EQ(usedItems[1].location, db::Location::parse(target).withSchema("hin2").kept());
+    EXPECT_EQ(usedItems[1].location.kept(), db::Location::parse(target).withSchema("hin2").kept());
     EXPECT_EQ(rowsIn(usedMaster, core::tablefile::M6TANI), 3);
 
     // Back into folders; again into the same folders asks first.

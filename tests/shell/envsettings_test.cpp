@@ -25,9 +25,9 @@ TEST(EnvSettingsFolders, EmptyStaysEmptyAndOthersEndInOneSeparator) {
     for (const auto& [typed, stored] : cases) {
         EXPECT_EQ(db::Location::parse(typed).kept(), stored) << typed;
     }
-    EXPECT_EQ(shell::AbsoluteFolder("/opt/zolt", "data"), "/opt/zolt/data/");
-    EXPECT_EQ(shell::AbsoluteFolder("/opt/zolt", "/srv/m"), "/srv/m/");
-    EXPECT_EQ(shell::AbsoluteFolder("/opt/zolt", ""), "");
+    EXPECT_EQ(shell::AbsoluteFolder("/opt/zolt", db::Location::parse("data")).kept(), "/opt/zolt/data/");
+    EXPECT_EQ(shell::AbsoluteFolder("/opt/zolt", db::Location::parse("/srv/m")).kept(), "/srv/m/");
+    EXPECT_EQ(shell::AbsoluteFolder("/opt/zolt", db::Location::parse("")).kept(), "");
 }
 
 // The settings record of a scratch work folder, one blank row.
@@ -123,20 +123,20 @@ TEST(EnvSettingsMasterFolder, AFolderWithoutTheCustomerTableIsRefusedAndMissingM
     const std::string refusal =
         "提出先ﾏｽﾀが見つかりません。ﾏｽﾀのあるﾌｫﾙﾀﾞを指定してください。'" + folder + "M8TIS.DB'";
     // No database at all: refused, and no database file is made there.
-    EXPECT_EQ(shell::PrepareMasterFolder(folder), refusal);
+    EXPECT_EQ(shell::PrepareMasterFolder(db::Location::parse(folder)), refusal);
     EXPECT_FALSE(fs::exists(dir.path() / db::Database::kFileName));
     // A database with other masters but no customers.
     {
         auto database = db::Database::open(db::Location::folderAt(dir.path()));
         core::CreateMissingTables(*database, {core::findTableDef("M6TNT.DB")});
     }
-    EXPECT_EQ(shell::PrepareMasterFolder(folder), refusal);
+    EXPECT_EQ(shell::PrepareMasterFolder(db::Location::parse(folder)), refusal);
     // Customers only: accepted, the other masters are created empty.
     {
         auto database = db::Database::open(db::Location::folderAt(dir.path()));
         core::CreateMissingTables(*database, {core::findTableDef("M8TIS.DB")});
     }
-    EXPECT_EQ(shell::PrepareMasterFolder(folder), std::nullopt);
+    EXPECT_EQ(shell::PrepareMasterFolder(db::Location::parse(folder)), std::nullopt);
     auto database = db::Database::open(db::Location::folderAt(dir.path()));
     for (const db::TableDef* def : core::masterTableDefs()) {
         EXPECT_TRUE(database->tableExists(def->name)) << def->name;

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/db/location.h"
 #include "tests/support/application.h"
 
 namespace {
@@ -26,18 +27,18 @@ TEST(MasterCopyPlan, TargetsPerFolderAndRefusals) {
         }
         return names;
     };
-    EXPECT_EQ(targets(shell::PlanMasterCopy(root / "a/item", root / "a/master/", root / "out")),
+    const auto at = [&root](const char* folder) { return db::Location::folderAt(root / folder); };
+    EXPECT_EQ(targets(shell::PlanMasterCopy(at("a/item"), at("a/master/"), at("out"))),
               (std::vector<std::string>{"item:2", "master:3"}));
-    EXPECT_EQ(targets(shell::PlanMasterCopy(root / "a/master", root / "a/master", root / "out")),
+    EXPECT_EQ(targets(shell::PlanMasterCopy(at("a/master"), at("a/master"), at("out"))),
               (std::vector<std::string>{"master:5"}));
-    EXPECT_EQ(targets(shell::PlanMasterCopy("", root / "a/master", root / "out")),
+    EXPECT_EQ(targets(shell::PlanMasterCopy({}, at("a/master"), at("out"))),
               (std::vector<std::string>{"master:3"}));
     // Two folders of one name would put both databases in one file.
-    EXPECT_THROW(shell::PlanMasterCopy(root / "b/master", root / "a/master", root / "out"),
-                 std::runtime_error);
+    EXPECT_THROW(shell::PlanMasterCopy(at("b/master"), at("a/master"), at("out")), std::runtime_error);
     // Into the folder that holds the masters: the copy would be the masters themselves.
-    EXPECT_THROW(shell::PlanMasterCopy(root / "a/item", root / "a/master", root / "a"), std::runtime_error);
-    EXPECT_THROW(shell::PlanMasterCopy(root / "a/item", root / "a/master", ""), std::runtime_error);
+    EXPECT_THROW(shell::PlanMasterCopy(at("a/item"), at("a/master"), at("a")), std::runtime_error);
+    EXPECT_THROW(shell::PlanMasterCopy(at("a/item"), at("a/master"), {}), std::runtime_error);
     std::error_code ec;
     fs::remove_all(root, ec);
 }

@@ -3,8 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
+#include <vector>
+
+#include "platform/db/location.h"
 
 namespace {
+
+std::vector<db::Location> places(const std::vector<std::string>& texts) {
+    std::vector<db::Location> out;
+    for (const std::string& text : texts) {
+        out.push_back(db::Location::parse(text));
+    }
+    return out;
+}
 
 TEST(NetworkFolders, OneMessageNamesEachSharedFolderOnce) {
     const std::set<std::string> network = {"/mnt/office/master/", "/mnt/office/item/"};
@@ -14,10 +26,12 @@ TEST(NetworkFolders, OneMessageNamesEachSharedFolderOnce) {
         }
         return network.count(folder) > 0;
     };
-    EXPECT_EQ(shell::NetworkFolderWarning({"/home/u/work/", "/unknown/", ""}, onNetwork), std::nullopt);
+    EXPECT_EQ(shell::NetworkFolderWarning(places({"/home/u/work/", "/unknown/", ""}), onNetwork),
+              std::nullopt);
     // The item master may be the master folder itself: named once.
     const auto text = shell::NetworkFolderWarning(
-        {"/home/u/work/", "/mnt/office/master/", "/mnt/office/master/", "/mnt/office/item/"}, onNetwork);
+        places({"/home/u/work/", "/mnt/office/master/", "/mnt/office/master/", "/mnt/office/item/"}),
+        onNetwork);
     ASSERT_TRUE(text);
     EXPECT_EQ(*text,
               "\r\n次のﾌｫﾙﾀﾞはﾈｯﾄﾜｰｸ上にあります。\r\n  /mnt/office/master/\r\n  /mnt/office/item/"
@@ -33,7 +47,8 @@ TEST(NetworkFolders, AServerLocationIsNeverAskedAbout) {
         asked.push_back(folder);
         return true;
     };
-    EXPECT_EQ(shell::NetworkFolderWarning({"postgresql://office/ze?schema=master"}, onNetwork), std::nullopt);
+    EXPECT_EQ(shell::NetworkFolderWarning(places({"postgresql://office/ze?schema=master"}), onNetwork),
+              std::nullopt);
     EXPECT_TRUE(asked.empty());
 }
 

@@ -10,6 +10,7 @@
 #include "core/schema.h"
 #include "core/tablesetup.h"
 #include "platform/db/database.h"
+#include "platform/db/location.h"
 #include "platform/db/session.h"
 #include "platform/db/table.h"
 #include "tests/support/application.h"
@@ -17,6 +18,10 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+db::Location at(const std::string& text) {
+    return db::Location::parse(text);
+}
 
 // Rows of one table of a location, through a table object as the program reads them.
 long long rowsIn(const std::string& location, std::string_view table) {
@@ -52,7 +57,8 @@ struct FolderOffice {
     fs::path root = testsupport::FreshTestFolder("officecopy-");
     std::string master = (root / "data").string() + "/";
     std::string items2 = (root / "hin-b").string() + "/";
-    std::vector<shell::ItemMasterLocation> itemMasters{{1, "標準", master}, {2, "設備", items2}};
+    std::vector<shell::ItemMasterLocation> itemMasters{{1, "標準", db::Location::parse(master)},
+                                                       {2, "設備", db::Location::parse(items2)}};
 
     FolderOffice() {
         fs::create_directories(master);
@@ -77,46 +83,50 @@ struct FolderOffice {
 
 TEST(OfficeCopy, PlansOneLocationPerFolderAndRefusesItsOwnSources) {
     FolderOffice office;
-    const auto plan = shell::PlanOfficeCopy(office.master, office.itemMasters,
-                                            "postgresql://h/ze?sslmode=require", office.root);
+    const auto plan = shell::PlanOfficeCopy(at(office.master), office.itemMasters,
+                                            at("postgresql://h/ze?sslmode=require"), office.root);
     ASSERT_EQ(plan.steps.size(), 2u);
     // The item master kept beside the masters travels with them.
     EXPECT_EQ(plan.steps[0].label, "ﾏｽﾀ");
-    EXPECT_EQ(plan.steps[0].target, "postgresql://h/ze?sslmode=require&schema=master");
+    EXPECT_EQ(plan.steps[0].target.kept(), "postgresql://h/ze?sslmode=require&schema=master");
     EXPECT_EQ(plan.steps[0].itemMasterCodes, std::vector<int>{1});
     EXPECT_EQ(plan.steps[1].label, "品名ﾏｽﾀ 2 設備");
-    EXPECT_EQ(plan.steps[1].target, "postgresql://h/ze?sslmode=require&schema=hin2");
+    EXPECT_EQ(plan.steps[1].target.kept(), "postgresql://h/ze?sslmode=require&schema=hin2");
     const auto moved = shell::CopiedItemMasters(plan, office.itemMasters);
     ASSERT_EQ(moved.size(), 2u);
     EXPECT_EQ(moved[0].location, plan.steps[0].target);
     EXPECT_EQ(moved[1].location, plan.steps[1].target);
 
     const auto folders =
-        shell::PlanOfficeCopy(office.master, office.itemMasters, (office.root / "out").string(), "/");
-    EXPECT_EQ(folders.steps[1].target, (office.root / "out" / "hin2").string() + "/");
+        shell::PlanOfficeCopy(at(office.master), office.itemMasters, at((office.root / "out").string()), "/");
+    EXPECT_EQ(folders.steps[1].target.kept(), (office.root / "out" / "hin2").string() + "/");
     // A target whose sub-folder is a source, an address with a password, no target at all.
-    EXPECT_THROW(shell::PlanOfficeCopy(office.master, {{3, "x", (office.root / "o" / "master").string()}},
-                                       (office.root / "o").string(), "/"),
+    EXPECT_THROW(
+        shell::PlanOfficeCopy(at(office.master), {{3, "x", at((office.root / "o" / "master").string())}},
+                              at((office.root / "o").string()), "/"),
+        std::runtime_error);
+    EXPECT_THROW(shell::PlanOfficeCopy(at(office.master), {}, at("postgresql://u:pw@h/ze"), "/"),
                  std::runtime_error);
-    EXPECT_THROW(shell::PlanOfficeCopy(office.master, {}, "postgresql://u:pw@h/ze", "/"), std::runtime_error);
-    EXPECT_THROW(shell::PlanOfficeCopy(office.master, {}, "", "/"), std::runtime_error);
+    EXPECT_THROW(shell::PlanOfficeCopy(at(office.master), {}, at(""), "/"), std::runtime_error);
 }
 
 TEST(OfficeCopy, CopiesEveryLocationLeavesTheSourcesAndReplacesOnlyWhenRunAgain) {
     FolderOffice office;
     const fs::path out = office.root / "out";
-    const auto plan = shell::PlanOfficeCopy(office.master, office.itemMasters, out.string(), office.root);
+    const auto plan =
+        shell::PlanOfficeCopy(at(office.master), office.itemMasters, at(out.string()), office.root);
     EXPECT_TRUE(shell::NonEmptyTargets(plan).empty());
     const auto sourceTime = fs::last_write_time(fs::path(office.items2) / db::Database::kFileName);
 
     const auto copied = shell::RunOfficeCopy(plan);
     ASSERT_EQ(copied.size(), 2u);
-    EXPECT_EQ(rowsIn(plan.steps[0].target, core::tablefile::M6TANI), 2);
-    EXPECT_EQ(rowsIn(plan.steps[0].target, core::tablefile::M8HINMEI), 1);
-    EXPECT_EQ(rowsIn(plan.steps[1].target, core::tablefile::M8HINMEI), 2);
+    EXPECT_EQ(rowsIn(plan.steps[0].target.kept(), core::tablefile::M6TANI), 2);
+    EXPECT_EQ(rowsIn(plan.steps[0].target.kept(), core::tablefile::M8HINMEI), 1);
+    EXPECT_EQ(rowsIn(plan.steps[1].target.kept(), core::tablefile::M8HINMEI), 2);
     EXPECT_EQ(copied[1].rows, 2);
     const std::string report = shell::OfficeCopyReport(copied);
-    EXPECT_NE(report.find("品名ﾏｽﾀ 2 設備: 3表 2件 → " + plan.steps[1].target), std::string::npos) << report;
+    EXPECT_NE(report.find("品名ﾏｽﾀ 2 設備: 3表 2件 → " + plan.steps[1].target.kept()), std::string::npos)
+        << report;
     EXPECT_NE(report.find("ﾏｽﾀ: "), std::string::npos);
     // The sources are only read.
     EXPECT_EQ(fs::last_write_time(fs::path(office.items2) / db::Database::kFileName), sourceTime);
@@ -126,19 +136,19 @@ TEST(OfficeCopy, CopiesEveryLocationLeavesTheSourcesAndReplacesOnlyWhenRunAgain)
     EXPECT_EQ(shell::NonEmptyTargets(plan).size(), 2u);
     // Replaced, the target holds exactly the source's tables: a table only the target had is gone.
     db::TableDef extra{"EXTRA.DB", {{"fCD", db::FieldType::Int32, 0}}, 1, {}};
-    db::Database::open(db::Location::parse(plan.steps[1].target))->createTable(extra);
+    db::Database::open(plan.steps[1].target)->createTable(extra);
     addItem(office.items2, 9, "バルブ");
     shell::RunOfficeCopy(plan);
-    EXPECT_FALSE(db::Database::open(db::Location::parse(plan.steps[1].target))->tableExists("EXTRA.DB"));
-    EXPECT_EQ(rowsIn(plan.steps[1].target, core::tablefile::M8HINMEI), 3);
+    EXPECT_FALSE(db::Database::open(plan.steps[1].target)->tableExists("EXTRA.DB"));
+    EXPECT_EQ(rowsIn(plan.steps[1].target.kept(), core::tablefile::M8HINMEI), 3);
 }
 
 TEST(OfficeCopy, AFolderWithoutTablesIsNoSourceAndNothingIsCreatedThere) {
     FolderOffice office;
     const fs::path empty = office.root / "empty";
     fs::create_directories(empty);
-    const auto plan = shell::PlanOfficeCopy(office.master, {{5, "空", empty.string()}},
-                                            (office.root / "out").string(), office.root);
+    const auto plan = shell::PlanOfficeCopy(at(office.master), {{5, "空", at(empty.string())}},
+                                            at((office.root / "out").string()), office.root);
     try {
         shell::RunOfficeCopy(plan);
         FAIL() << "copied from a folder without tables";

@@ -56,6 +56,7 @@
 #include "guides/tfrmgid.h"
 #include "guides/tfrmgid2.h"
 #include "platform/db/database.h"
+#include "platform/db/location.h"
 #include "platform/os/folders.h"
 #include "platform/settings/inifile.h"
 #include "platform/settings/registry.h"
@@ -219,8 +220,8 @@ protected:
         host.programFolder = root_ / "home";
         host.settingsFile = root_ / "home" / "ze80.ini";
         host.workFolder = (root_ / "work").string() + "/";
-        host.masterFolder = [this] { return (root_ / "master").string() + "/"; };
-        host.moveMasterSession = [this](const std::string& folder) { moves_.push_back(folder); };
+        host.masterFolder = [this] { return db::Location::folderAt(root_ / "master"); };
+        host.moveMasterSession = [this](const db::Location& folder) { moves_.push_back(folder.kept()); };
         host.estimateWindows = [this] {
             std::vector<estimate::EstimateWindow*> windows;
             for (QMdiSubWindow* w : frame_->MdiArea->subWindowList()) {
@@ -2229,9 +2230,9 @@ TEST_F(OpenWindow, AFailedMasterSwitchWritesNothing) {
     core::CreateMissingTables(*db::Database::open(db::Location::folderAt(root_ / "master2")),
                               {core::findTableDef("M8TIS.DB")});
     shell::TFrmDrv::Host host = drvHost();
-    host.moveMasterSession = [this, other](const std::string& folder) {
-        moves_.push_back(folder);
-        if (folder == other) {
+    host.moveMasterSession = [this, other](const db::Location& folder) {
+        moves_.push_back(folder.kept());
+        if (folder.kept() == other) {
             throw std::runtime_error("M6TNT.DB を開けません");
         }
     };
