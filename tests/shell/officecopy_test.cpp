@@ -108,6 +108,9 @@ TEST(OfficeCopy, PlansOneLocationPerFolderAndRefusesItsOwnSources) {
     EXPECT_THROW(shell::PlanOfficeCopy(at(office.master), {}, at("postgresql://u:pw@h/ze"), "/"),
                  std::runtime_error);
     EXPECT_THROW(shell::PlanOfficeCopy(at(office.master), {}, at(""), "/"), std::runtime_error);
+    // A connection string names no folder to copy into, and no address either.
+    EXPECT_THROW(shell::PlanOfficeCopy(at(office.master), {}, at("host=h dbname=ze"), office.root),
+                 std::runtime_error);
 }
 
 TEST(OfficeCopy, CopiesEveryLocationLeavesTheSourcesAndReplacesOnlyWhenRunAgain) {
