@@ -131,7 +131,9 @@ void TFrmHIni::BtnViewOkClick() {
     }
     // The file first: a layout that cannot be written leaves the grid as it was.
     try {
-        core::WriteColumnFile(host_.itemMasterFolder / kItemColumnFile, columns, true);
+        if (!host_.itemMasterFolder.empty()) {
+            core::WriteColumnFile(host_.itemMasterFolder / kItemColumnFile, columns, true);
+        }
     } catch (const std::exception& e) {
         ui::messageBox(std::string("\r\n") + e.what(), ui::MessageKind::Error);
         return;

@@ -23,7 +23,8 @@ public:
         std::function<std::vector<ui::GridColumn>()> columns;
         // Replaces the grid's columns.
         std::function<void(std::vector<ui::GridColumn>)> setColumns;
-        // The item master's folder (alias "ZOLTHIN6"), where "M8hincol.dat" is kept.
+        // The item master's folder (alias "ZOLTHIN6"), where "M8hincol.dat" is kept; empty for an
+        // item master on a server, which keeps no files (the grid changes, nothing is written).
         std::filesystem::path itemMasterFolder;
     };
 

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <filesystem>
 
 #include "core/ui/columnfile.h"
 #include "platform/ui/messagebox.h"
@@ -155,6 +156,24 @@ TEST_F(ItemColumnDialog, OkWritesTheFileThenChangesTheGrid) {
     ASSERT_TRUE(file);
     EXPECT_EQ(shownOf(*file), expected);
     EXPECT_TRUE(boxes_.empty());
+}
+
+// An item master on a server keeps no files: the grid changes and no layout file turns up in the
+// working folder.
+TEST_F(ItemColumnDialog, AnItemMasterWithoutAFolderChangesOnlyTheGrid) {
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir_.path());
+    host_.itemMasterFolder.clear();
+    shell::TFrmHIni dialog;
+    dialog.ShowCurrentColumns(host_);
+    select(dialog.LDis1, "単価");
+    dialog.BtnOutClick();
+    dialog.BtnViewOkClick();
+    std::filesystem::current_path(before);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_TRUE(boxes_.empty());
+    EXPECT_NE(shownOf(grid_), shownOf(itemGrid()));
+    EXPECT_TRUE(std::filesystem::is_empty(dir_.path()));
 }
 
 TEST_F(ItemColumnDialog, FailuresLeaveTheGridAsItWas) {
