@@ -12,20 +12,22 @@ bool IsCreateRefused(const std::exception& error) {
     return dynamic_cast<const db::NotPermitted*>(&error) != nullptr;
 }
 
-std::string AbsoluteLocation(const std::filesystem::path& programFolder, std::string_view location) {
-    const db::Location parsed = db::Location::parse(location);
-    if (!parsed.isFolder()) {
-        return parsed.kept();
+db::Location AbsoluteLocation(const std::filesystem::path& programFolder, const db::Location& location) {
+    if (!location.isFolder()) {
+        return location;
     }
-    std::filesystem::path p{std::string(location)};
+    std::filesystem::path p = location.folder();
     if (p.is_relative()) {
         p = programFolder / p;
     }
-    return db::Location::parse(p.lexically_normal().string()).kept();
+    return db::Location::folderAt(p.lexically_normal());
 }
 
 std::optional<ServerAddressParts> ParseServerAddress(std::string_view address) {
-    const db::Location location = db::Location::parse(address);
+    return ParseServerAddress(db::Location::parse(address));
+}
+
+std::optional<ServerAddressParts> ParseServerAddress(const db::Location& location) {
     if (!location.isServer() || location.problem() == db::Location::Problem::Unreadable) {
         return std::nullopt;
     }
@@ -88,7 +90,10 @@ std::string ComposeServerAddress(const ServerAddressParts& parts) {
 }
 
 std::optional<std::string> ServerAddressRefusal(std::string_view text) {
-    const db::Location location = db::Location::parse(text);
+    return ServerAddressRefusal(db::Location::parse(text));
+}
+
+std::optional<std::string> ServerAddressRefusal(const db::Location& location) {
     using Problem = db::Location::Problem;
     if (location.problem() == Problem::Password) {
         return std::string(
@@ -114,7 +119,7 @@ std::optional<std::string> ServerAddressRefusal(std::string_view text) {
     return std::nullopt;
 }
 
-std::string MasterLocationFailure(std::string_view location, std::string_view reason) {
+std::string MasterLocationFailure(const db::Location& location, std::string_view reason) {
     std::string why(reason);
     while (why.starts_with("\r\n")) {
         why.erase(0, 2);
@@ -122,7 +127,7 @@ std::string MasterLocationFailure(std::string_view location, std::string_view re
     while (!why.empty() && (why.back() == '\n' || why.back() == '\r')) {
         why.pop_back();
     }
-    return "\r\nﾏｽﾀの場所を開けません。\r\n" + db::Location::parse(location).shown() + "\r\n" + why;
+    return "\r\nﾏｽﾀの場所を開けません。\r\n" + location.shown() + "\r\n" + why;
 }
 
 }  // namespace core

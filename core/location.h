@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/db/location.h"
+
 // Where the tables of the master or of an item master live: a folder, or the address of a database
 // server shared by the workstations of an office ("postgresql://host/office?schema=master"). The
 // settings file and the item-master locations keep either text as they kept a folder; everything
@@ -17,9 +19,8 @@ namespace core {
 // Whether `error` is the server's refusal for want of a right (a role that may not create tables).
 bool IsCreateRefused(const std::exception& error);
 
-// A location to open: a server address as it stands, a relative folder taken from `programFolder`
-// and ending in "/".
-std::string AbsoluteLocation(const std::filesystem::path& programFolder, std::string_view location);
+// A location to open: a server address as it stands, a relative folder taken from `programFolder`.
+db::Location AbsoluteLocation(const std::filesystem::path& programFolder, const db::Location& location);
 
 // The parts of a server address that the address dialog edits. `host` may be a socket folder
 // (starting with "/"); `options` keeps what the dialog does not edit ("connect_timeout=5").
@@ -35,6 +36,8 @@ struct ServerAddressParts {
 };
 
 // The parts of `address`; nullopt when it is no server address or cannot be read.
+std::optional<ServerAddressParts> ParseServerAddress(const db::Location& address);
+// The same for an address as typed or stored.
 std::optional<ServerAddressParts> ParseServerAddress(std::string_view address);
 // The address of `parts` (never a password: the parts hold none).
 std::string ComposeServerAddress(const ServerAddressParts& parts);
@@ -43,10 +46,12 @@ std::string ComposeServerAddress(const ServerAddressParts& parts);
 // library reads (the settings file is readable by everyone of the workstation; passwords belong in
 // the user's password file), a schema that is no plain name, no database name, or a text that
 // cannot be read. nullopt for a good address. The message never shows a password.
+std::optional<std::string> ServerAddressRefusal(const db::Location& location);
+// The same for a text as typed: judged as it would be read.
 std::optional<std::string> ServerAddressRefusal(std::string_view text);
 
 // The message of a master location that cannot be opened: the location without a password and the
 // reason (the server's or the connection library's own words).
-std::string MasterLocationFailure(std::string_view location, std::string_view reason);
+std::string MasterLocationFailure(const db::Location& location, std::string_view reason);
 
 }  // namespace core

@@ -1,8 +1,5 @@
 #include "core/settingsfile.h"
 
-#include "core/location.h"
-#include "platform/db/location.h"
-
 namespace core {
 
 std::filesystem::path SettingsFile::pathIn(const std::filesystem::path& programFolder) {
@@ -16,8 +13,8 @@ std::string SettingsFile::read(std::string_view key) const {
 }
 
 // The settings dialog stores every folder it edits with a trailing separator.
-void SettingsFile::writeFolder(std::string_view key, std::string_view folder) {
-    ini_.writeString(kPathSection, key, db::Location::parse(folder).kept());
+void SettingsFile::writeLocation(std::string_view key, const db::Location& location) {
+    ini_.writeString(kPathSection, key, location.kept());
 }
 
 std::string SettingsFile::AliasIni() const {
@@ -27,8 +24,11 @@ std::string SettingsFile::AliasIni() const {
 std::string SettingsFile::AliasTbl() const {
     return read("AliasTbl");
 }
-void SettingsFile::setAliasTbl(std::string_view folder) {
-    writeFolder("AliasTbl", folder);
+db::Location SettingsFile::AliasTblLocation() const {
+    return db::Location::parse(AliasTbl());
+}
+void SettingsFile::setAliasTbl(const db::Location& location) {
+    writeLocation("AliasTbl", location);
 }
 
 std::string SettingsFile::AliasHin() const {
@@ -41,22 +41,22 @@ void SettingsFile::deleteAliasHin() {
 std::string SettingsFile::DatDir() const {
     return read("DatDir");
 }
-void SettingsFile::setDatDir(std::string_view folder) {
-    writeFolder("DatDir", folder);
+void SettingsFile::setDatDir(const std::filesystem::path& folder) {
+    writeLocation("DatDir", db::Location::folderAt(folder));
 }
 
 std::string SettingsFile::RepDir() const {
     return read("RepDir");
 }
-void SettingsFile::setRepDir(std::string_view folder) {
-    writeFolder("RepDir", folder);
+void SettingsFile::setRepDir(const std::filesystem::path& folder) {
+    writeLocation("RepDir", db::Location::folderAt(folder));
 }
 
 std::string SettingsFile::HbkDir() const {
     return read("HbkDir");
 }
-void SettingsFile::setHbkDir(std::string_view folder) {
-    writeFolder("HbkDir", folder);
+void SettingsFile::setHbkDir(const std::filesystem::path& folder) {
+    writeLocation("HbkDir", db::Location::folderAt(folder));
 }
 
 }  // namespace core

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/db/location.h"
 #include "platform/settings/inifile.h"
 
 // The settings file `ze80.ini` beside the programs, section "Path": the folders. Every program of
@@ -25,25 +26,27 @@ public:
 
     // Work folder (alias "ZOLTINI6"); no program of the system writes it.
     std::string AliasIni() const;
-    // Master location (alias "ZOLTTBL6"): a folder or a server address.
+    // Master location (alias "ZOLTTBL6"): a folder or a server address. AliasTbl() is the text as
+    // it stands; AliasTblLocation() reads it.
     std::string AliasTbl() const;
-    void setAliasTbl(std::string_view folder);
+    db::Location AliasTblLocation() const;
+    void setAliasTbl(const db::Location& location);
     // Item-master folder of an older installation, handed over once at start-up and then deleted.
     std::string AliasHin() const;
     void deleteAliasHin();
     // Estimate folder, made the current folder at start-up.
     std::string DatDir() const;
-    void setDatDir(std::string_view folder);
+    void setDatDir(const std::filesystem::path& folder);
     // Report layout folder.
     std::string RepDir() const;
-    void setRepDir(std::string_view folder);
+    void setRepDir(const std::filesystem::path& folder);
     // Folder for item-master backups (empty: the program's folder is shown).
     std::string HbkDir() const;
-    void setHbkDir(std::string_view folder);
+    void setHbkDir(const std::filesystem::path& folder);
 
 private:
     std::string read(std::string_view key) const;
-    void writeFolder(std::string_view key, std::string_view folder);
+    void writeLocation(std::string_view key, const db::Location& location);
 
     settings::IniFile ini_;
 };

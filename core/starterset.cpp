@@ -106,7 +106,7 @@ void appendCodesAndNames(db::Table& t, const char* codeField, const CodeAndName*
 }
 
 int seedWork(const std::filesystem::path& folder) {
-    auto database = db::Database::open(folder);
+    auto database = db::Database::open(db::Location::folderAt(folder));
     db::Transaction tx(*database);
     auto created = createMissing(*database, workTableDefs());
     created.merge(createMissing(*database, adminTableDefs()));
@@ -134,7 +134,7 @@ int seedWork(const std::filesystem::path& folder) {
 }
 
 int seedMaster(const std::filesystem::path& folder) {
-    auto database = db::Database::open(folder);
+    auto database = db::Database::open(db::Location::folderAt(folder));
     db::Transaction tx(*database);
     const auto created = createMissing(*database, masterTableDefs());
     int filled = fillIfCreated(folder, created, tablefile::M6TANI, [](db::Table& t) {
@@ -165,7 +165,7 @@ int seedMaster(const std::filesystem::path& folder) {
 }
 
 int seedItems(const std::filesystem::path& folder) {
-    auto database = db::Database::open(folder);
+    auto database = db::Database::open(db::Location::folderAt(folder));
     db::Transaction tx(*database);
     const auto created = createMissing(*database, itemMasterTableDefs());
     const int filled = fillIfCreated(folder, created, tablefile::M7HIMST, [](db::Table& t) {

@@ -42,13 +42,6 @@ bool sameAlias(std::string_view a, std::string_view b) {
     return text::equalsNoCase(a, b);
 }
 
-std::string withoutTrailingSeparators(std::string folder) {
-    while (folder.size() > 1 && folder.back() == '/') {
-        folder.pop_back();
-    }
-    return folder;
-}
-
 constexpr const char* kItemMasterMissing =
     "品名マスタが見つかりません。品名マスタ管理で品名マスタのパスを確認してください。";
 
@@ -158,15 +151,15 @@ void TFrmDbm::setUp() {
     if (!std::filesystem::is_regular_file(ini.path(), ec)) {
         throw ConfigurationError("設定ファイルが見つかりません。\r\n" + ini.path().string());
     }
-    const std::string work = requiredFolder(ini, "AliasIni");
-    const std::string master = requiredFolder(ini, "AliasTbl");
+    const db::Location work = requiredFolder(ini, "AliasIni");
+    const db::Location master = requiredFolder(ini, "AliasTbl");
 
     pointSession(Session0, kAliasIni, work);
     pointSession(Session1, kAliasTbl, master);
     pointSession(Session2, kAliasHin, master);
     Session3.close();
-    Session3.setNetFileDir(master);
-    Session3.modifyAlias(kAliasHin, master);
+    Session3.setNetFileDir(master.kept());
+    Session3.modifyAlias(kAliasHin, master.kept());
 
     // A fresh installation: the tables its installer would have shipped are created empty.
     CreateMissingTables(*Session0.database(kAliasIni), workTableDefs());
@@ -194,51 +187,45 @@ std::filesystem::path TFrmDbm::settingsFilePath() const {
 
 // Every folder is made absolute once, here: the main window later changes the current folder,
 // and a relative folder would then name another place.
-std::string TFrmDbm::absoluteFolder(std::string_view folder) const {
-    if (db::Location::parse(folder).isServer()) {
-        return std::string(folder);
-    }
-    std::filesystem::path p{std::string(folder)};
-    if (p.is_relative()) {
-        p = env_.programFolder / p;
-    }
-    return db::Location::parse(p.lexically_normal().string()).kept();
+db::Location TFrmDbm::absoluteFolder(const db::Location& folder) const {
+    return AbsoluteLocation(env_.programFolder, folder);
 }
 
 // An empty folder would make the tables' folder the root of the file system: refused, as is a
 // folder that does not exist.
-std::string TFrmDbm::requiredFolder(const SettingsFile& ini, std::string_view key) const {
+db::Location TFrmDbm::requiredFolder(const SettingsFile& ini, std::string_view key) const {
     const std::string value = key == "AliasIni" ? ini.AliasIni() : ini.AliasTbl();
     const std::string where = "設定ファイル " + ini.path().string() + " のセクション [Path]";
     if (value.empty()) {
         throw ConfigurationError(where + " に \"" + std::string(key) + "\" が設定されていません。");
     }
-    const std::string folder = absoluteFolder(value);
-    if (const db::Location place = db::Location::parse(folder); place.isServer()) {
+    // The settings file's text is read as a location here, once.
+    const db::Location place = absoluteFolder(db::Location::parse(value));
+    if (place.isServer()) {
         if (key == "AliasIni") {
             throw ConfigurationError(where + " の \"AliasIni\" は各ﾜｰｸｽﾃｰｼｮﾝのﾌｫﾙﾀﾞにしてください。\r\n" +
                                      place.shown());
         }
-        if (const auto refusal = ServerAddressRefusal(folder)) {
-            throw MasterUnreachable(MasterLocationFailure(folder, *refusal));
+        if (const auto refusal = ServerAddressRefusal(place)) {
+            throw MasterUnreachable(MasterLocationFailure(place, *refusal));
         }
-        return folder;
+        return place;
     }
     std::error_code ec;
-    if (!std::filesystem::is_directory(folder, ec)) {
+    if (const auto folder = place.filesFolder(); !folder || !std::filesystem::is_directory(*folder, ec)) {
         throw ConfigurationError(where + " の \"" + std::string(key) + "\" のフォルダが見つかりません。\r\n" +
-                                 folder);
+                                 place.shown());
     }
-    return folder;
+    return place;
 }
 
-void TFrmDbm::pointSession(db::Session& session, std::string_view alias, const std::string& folder) {
+void TFrmDbm::pointSession(db::Session& session, std::string_view alias, const db::Location& place) {
     session.close();
-    session.setNetFileDir(folder);
+    session.setNetFileDir(place.kept());
     if (session.isAlias(alias)) {
-        session.modifyAlias(alias, folder);
+        session.modifyAlias(alias, place.kept());
     } else {
-        session.addAlias(alias, folder);
+        session.addAlias(alias, place.kept());
     }
 }
 
@@ -253,8 +240,8 @@ void TFrmDbm::ensureSettingsRow() {
 }
 
 // The item master of an older installation ("AliasHin") becomes location 1; then the current
-// location's folder is looked up. Returns the candidate item-master folder (possibly empty).
-std::string TFrmDbm::handOverItemMaster(SettingsFile& ini) {
+// location's folder is looked up. Returns the candidate item master (possibly empty).
+db::Location TFrmDbm::handOverItemMaster(SettingsFile& ini) {
     std::string candidate = ini.AliasHin();
     TblDrv.open();
     if (!candidate.empty()) {
@@ -284,32 +271,33 @@ std::string TFrmDbm::handOverItemMaster(SettingsFile& ini) {
     }
     TblHik.close();
     TblDrv.close();
-    return candidate;
+    // The location table's text (or the settings file's, just stored there) is read here.
+    return db::Location::parse(candidate);
 }
 
-void TFrmDbm::settleItemMaster(const std::string& candidate) {
-    if (db::Location::parse(candidate).isServer()) {
+void TFrmDbm::settleItemMaster(const db::Location& candidate) {
+    if (candidate.isServer()) {
         // A server that does not answer now leaves the item tables on the master location, as a
         // missing folder does; the item-master window says which location failed when it opens.
         try {
             db::Database::open(candidate);
-            Session2.setNetFileDir(candidate);
-            Session2.modifyAlias(kAliasHin, candidate);
+            Session2.setNetFileDir(candidate.kept());
+            Session2.modifyAlias(kAliasHin, candidate.kept());
         } catch (const std::exception& e) {
-            showError(std::string(kItemMasterMissing) + "\r\n" + db::Location::parse(candidate).shown() +
-                      "\r\n" + ServerFailureReason(e));
+            showError(std::string(kItemMasterMissing) + "\r\n" + candidate.shown() + "\r\n" +
+                      ServerFailureReason(e));
         }
         CreateMissingTables(*Session2.database(kAliasHin), itemMasterTableDefs());
         return;
     }
-    const std::string trimmed = withoutTrailingSeparators(candidate);
+    const db::Location folder = absoluteFolder(candidate);
     std::error_code ec;
-    if (!trimmed.empty() && std::filesystem::is_directory(absoluteFolder(trimmed), ec)) {
-        Session2.setNetFileDir(candidate);
-        Session2.setPrivateDir(db::Location::parse(env_.programFolder.string()).kept());
-        Session2.modifyAlias(kAliasHin, absoluteFolder(candidate));
+    if (const auto files = folder.filesFolder(); files && std::filesystem::is_directory(*files, ec)) {
+        Session2.setNetFileDir(candidate.kept());
+        Session2.setPrivateDir(db::Location::folderAt(env_.programFolder).kept());
+        Session2.modifyAlias(kAliasHin, folder.kept());
     } else {
-        showError(std::string(kItemMasterMissing) + "\r\n" + candidate);
+        showError(std::string(kItemMasterMissing) + "\r\n" + candidate.shown());
     }
     CreateMissingTables(*Session2.database(kAliasHin), itemMasterTableDefs());
 }
@@ -353,7 +341,7 @@ void TFrmDbm::CloseSessionTables(std::uint16_t n) {
     }
 }
 
-std::string TFrmDbm::AliasToFolder(std::string_view alias) const {
+db::Location TFrmDbm::AliasToFolder(std::string_view alias) const {
     const db::Session* session = nullptr;
     if (sameAlias(alias, kAliasTbl)) {
         session = &Session1;
@@ -367,7 +355,8 @@ std::string TFrmDbm::AliasToFolder(std::string_view alias) const {
     if (!session->isAlias(alias)) {
         return {};
     }
-    return db::Location::parse(session->aliasFolder(alias)).kept();
+    // The session keeps the alias as text.
+    return db::Location::parse(session->aliasFolder(alias));
 }
 
 }  // namespace core

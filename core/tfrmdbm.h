@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/db/location.h"
 #include "platform/db/session.h"
 #include "platform/db/table.h"
 
@@ -74,9 +75,10 @@ public:
     // Closes every table object of this module whose session is "Session" followed by n; for n
     // above 3 nothing. Callers do this before they point that session's alias at another folder.
     void CloseSessionTables(std::uint16_t n);
-    // The folder of "ZOLTINI6", "ZOLTTBL6" or "ZOLTHIN6" with a trailing "/" (the empty text when
-    // the alias has no folder). Throws std::invalid_argument for any other name.
-    std::string AliasToFolder(std::string_view alias) const;
+    // The location of "ZOLTINI6", "ZOLTTBL6" or "ZOLTHIN6": a folder (kept() ends in "/") or, for
+    // the masters and the item master, a server address; empty when the alias has none. Throws
+    // std::invalid_argument for any other name.
+    db::Location AliasToFolder(std::string_view alias) const;
 
     const Environment& environment() const { return env_; }
 
@@ -124,13 +126,12 @@ public:
 private:
     void setUp();
     std::filesystem::path settingsFilePath() const;
-    // A folder of the settings file as an absolute folder text ending in "/"; relative folders
-    // are taken from the program folder.
-    std::string absoluteFolder(std::string_view folder) const;
-    std::string requiredFolder(const SettingsFile& ini, std::string_view key) const;
-    void pointSession(db::Session& session, std::string_view alias, const std::string& folder);
-    std::string handOverItemMaster(SettingsFile& ini);
-    void settleItemMaster(const std::string& candidate);
+    // A location with a relative folder taken from the program folder.
+    db::Location absoluteFolder(const db::Location& folder) const;
+    db::Location requiredFolder(const SettingsFile& ini, std::string_view key) const;
+    void pointSession(db::Session& session, std::string_view alias, const db::Location& place);
+    db::Location handOverItemMaster(SettingsFile& ini);
+    void settleItemMaster(const db::Location& candidate);
     void ensureSettingsRow();
     void emptyWorkTables();
     void showError(const std::string& text) const;

@@ -305,9 +305,9 @@ void PriceLoadForm::setRows(const std::vector<PriceRow>& rows) {
 
 std::string PriceLoadForm::settingsPath() const {
     // An item master on a server keeps no files: its conversion tables stay in the work folder.
-    const db::Location itemMaster = db::Location::parse(dbm_.AliasToFolder(core::kAliasHin));
+    const db::Location itemMaster = dbm_.AliasToFolder(core::kAliasHin);
     const std::string folder = itemMaster.isServer()
-                                   ? dbm_.AliasToFolder(core::kAliasIni)
+                                   ? dbm_.AliasToFolder(core::kAliasIni).kept()
                                    : itemMaster.filesFolder().value_or(std::filesystem::path()).string();
     const std::string_view name =
         publication_ == PricePublication::Kensetsu ? kKBSettingsFile : kSKSettingsFile;
@@ -315,7 +315,7 @@ std::string PriceLoadForm::settingsPath() const {
 }
 
 std::string PriceLoadForm::rejectPath() const {
-    return os::includeTrailingSeparator(dbm_.AliasToFolder(core::kAliasIni)) +
+    return os::includeTrailingSeparator(dbm_.AliasToFolder(core::kAliasIni).kept()) +
            std::string(publication_ == PricePublication::Kensetsu ? kKBRejectFile : kSKRejectFile);
 }
 

@@ -127,7 +127,8 @@ void TFrLoadSK::fileChosen(const std::string&) {
 }
 
 std::string TFrLoadSK::overflowPath() const {
-    return os::includeTrailingSeparator(dbm_.AliasToFolder(core::kAliasIni)) + std::string(kSKOverflowFile);
+    return os::includeTrailingSeparator(dbm_.AliasToFolder(core::kAliasIni).kept()) +
+           std::string(kSKOverflowFile);
 }
 
 void TFrLoadSK::fillOptions(PriceImportOptions& options) const {

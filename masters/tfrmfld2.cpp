@@ -61,15 +61,15 @@ TFrmFld2::TFrmFld2(QWidget* parent, db::Location currentFolder)
     grid->addWidget(BtnSrvSource, 3, 0, Qt::AlignLeft);
     grid->addWidget(BtnSrvDestination, 3, 2, Qt::AlignLeft);
     connect(BtnSrvSource, &QPushButton::clicked, this, [this] {
-        std::string address = sourceServer_.kept();
+        db::Location address = sourceServer_;
         if (core::ChooseServerAddress(this, address, core::AddressUse::ItemMaster)) {
-            setSourceServer(db::Location::parse(address));
+            setSourceServer(address);
         }
     });
     connect(BtnSrvDestination, &QPushButton::clicked, this, [this] {
-        std::string address = destinationServer_.kept();
+        db::Location address = destinationServer_;
         if (core::ChooseServerAddress(this, address, core::AddressUse::ItemMaster)) {
-            setDestinationServer(db::Location::parse(address));
+            setDestinationServer(address);
         }
     });
 

@@ -462,11 +462,11 @@ std::filesystem::path TFrmHin::itemFolder() const {
 }
 
 db::Location TFrmHin::aliasLocation(std::string_view alias) const {
-    return db::Location::parse(dbm_.AliasToFolder(alias));
+    return dbm_.AliasToFolder(alias);
 }
 
 std::filesystem::path TFrmHin::workFolder() const {
-    return dbm_.AliasToFolder(core::kAliasIni);
+    return dbm_.AliasToFolder(core::kAliasIni).folder();
 }
 
 ItemMasterTables TFrmHin::itemTables() const {

@@ -221,13 +221,14 @@ void TFrmHin::BtnSrvPathClick() {
     // A row that names a folder starts from the office's server with a schema of its own.
     const int code =
         hik_.field("fCD").isNull() ? NextMasterCode() : static_cast<int>(hik_.field("fCD").asInteger());
-    std::string address = core::StartingAddress(
-        hik_.field("fPath").asString(), aliasLocation(core::kAliasTbl).kept(), "hin" + std::to_string(code));
+    db::Location address =
+        core::StartingAddress(db::Location::parse(hik_.field("fPath").asString()),
+                              aliasLocation(core::kAliasTbl), "hin" + std::to_string(code));
     if (!core::ChooseServerAddress(this, address, core::AddressUse::ItemMaster)) {
         return;
     }
     hik_.edit();
-    hik_.field("fPath").setString(address);
+    hik_.field("fPath").setString(address.kept());
 }
 
 void TFrmHin::TblHikBeforeDelete() {
@@ -264,20 +265,19 @@ void TFrmHin::BtnCreClick() {
 }
 
 void TFrmHin::BtnCreSrvClick() {
-    std::string address = core::StartingAddress({}, aliasLocation(core::kAliasTbl).kept(),
-                                                "hin" + std::to_string(NextMasterCode()));
-    if (!core::ChooseServerAddress(this, address, core::AddressUse::ItemMaster)) {
+    db::Location made =
+        core::StartingAddress({}, aliasLocation(core::kAliasTbl), "hin" + std::to_string(NextMasterCode()));
+    if (!core::ChooseServerAddress(this, made, core::AddressUse::ItemMaster)) {
         return;
     }
-    const db::Location made = db::Location::parse(address);
     if (!CreateMasterIn(made)) {
         return;
     }
     // Made as a role that may create tables: daily work uses the estimators' role, the one of the
     // masters' address when that names another.
     if (const auto daily = DailyRoleAddress(made, aliasLocation(core::kAliasTbl))) {
-        const std::string creator = core::ParseServerAddress(made.kept())->user;
-        const std::string estimators = core::ParseServerAddress(daily->kept())->user;
+        const std::string creator = core::ParseServerAddress(made)->user;
+        const std::string estimators = core::ParseServerAddress(*daily)->user;
         if (ui::messageBox("\r\n品名ﾏｽﾀを作成しました。\r\n" + made.shown() + "\r\n" +
                                (creator.empty() ? std::string("このﾛｰﾙ") : "ﾛｰﾙ " + creator) +
                                " は表を作成できるﾛｰﾙです。毎日の作業には担当者のﾛｰﾙを使います。"

@@ -283,7 +283,7 @@ std::string TFrmHLd::cell(int row, int column) const {
 }
 
 std::string TFrmHLd::settingsPath() const {
-    return dbm_.AliasToFolder(core::kAliasIni) + std::string(kHinLdSettingsFile);
+    return dbm_.AliasToFolder(core::kAliasIni).kept() + std::string(kHinLdSettingsFile);
 }
 
 HinLdSettings TFrmHLd::settings() const {

@@ -224,7 +224,7 @@ void TFrmHOut::FormDestroy() {
 }
 
 std::string TFrmHOut::settingsPath() const {
-    return dbm_.AliasToFolder(core::kAliasIni) + std::string(kHinOutSettingsFile);
+    return dbm_.AliasToFolder(core::kAliasIni).kept() + std::string(kHinOutSettingsFile);
 }
 
 int TFrmHOut::kind() const {

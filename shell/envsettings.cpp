@@ -90,8 +90,7 @@ std::optional<std::string> PrepareMasterFolder(const db::Location& folder) {
         core::CreateMissingTables(*database, core::masterTableDefs());
     } catch (const std::exception& e) {
         if (server) {
-            throw std::runtime_error(
-                core::MasterLocationFailure(folder.kept(), core::ServerFailureReason(e)));
+            throw std::runtime_error(core::MasterLocationFailure(folder, core::ServerFailureReason(e)));
         }
         throw std::runtime_error("ﾏｽﾀﾌｫﾙﾀﾞの表を準備できません。\r\n" + folder.shown() + "\r\n" + e.what());
     }

@@ -46,9 +46,9 @@ TFrmLocSet::TFrmLocSet(std::filesystem::path settingsFile, std::filesystem::path
         }
     });
     connect(BtnServer, &QPushButton::clicked, this, [this] {
-        std::string address = eMstDir->text().toStdString();
+        db::Location address = db::Location::parse(eMstDir->text().toStdString());
         if (core::ChooseServerAddress(this, address)) {
-            eMstDir->setText(ui::qs(address));
+            eMstDir->setText(ui::qs(address.kept()));
         }
     });
     connect(BtnOk, &QPushButton::clicked, this, &TFrmLocSet::BtnOkClick);
@@ -81,14 +81,14 @@ void TFrmLocSet::BtnOkClick() {
         }
     } else {
         std::error_code ec;
-        const std::string folder = core::AbsoluteLocation(programFolder_, text);
+        const std::string folder = core::AbsoluteLocation(programFolder_, typed).kept();
         if (folder.empty() || !std::filesystem::is_directory(folder, ec)) {
             core::RefuseEntry(eMstDir, "\r\nﾌｫﾙﾀﾞが見つかりません。\r\n" + folder);
             return;
         }
     }
     try {
-        core::SettingsFile(settingsFile_).setAliasTbl(text);
+        core::SettingsFile(settingsFile_).setAliasTbl(typed);
     } catch (const std::exception& e) {
         ui::messageBox(std::string("\r\n") + e.what(), ui::MessageKind::Error);
         return;

@@ -33,7 +33,7 @@ db::Location placeUnder(const db::Location& target, const std::string& place) {
 // A location absolute and in one spelling (a folder shown as it is kept), so that one place
 // compares equal however it was written.
 db::Location sameForm(const std::filesystem::path& programFolder, const db::Location& location) {
-    const db::Location absolute = db::Location::parse(core::AbsoluteLocation(programFolder, location.kept()));
+    const db::Location absolute = core::AbsoluteLocation(programFolder, location);
     if (const auto folder = absolute.filesFolder()) {
         return db::Location::folderAt(*folder);
     }

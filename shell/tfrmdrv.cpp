@@ -738,9 +738,9 @@ void TFrmDrv::Button3Click(QLineEdit* edit) {
 }
 
 void TFrmDrv::BtnMstServerClick() {
-    std::string address = ui::str(eMstDir->text());
+    db::Location address = db::Location::parse(ui::str(eMstDir->text()));
     if (core::ChooseServerAddress(this, address)) {
-        eMstDir->setText(qs(address));
+        eMstDir->setText(qs(address.kept()));
     }
 }
 
@@ -931,7 +931,7 @@ void TFrmDrv::Button2Click() {
     // there (it moved above).
     try {
         core::SettingsFile ini(host_.settingsFile);
-        ini.setAliasTbl(typedMaster.kept());
+        ini.setAliasTbl(typedMaster);
         ini.setDatDir(ui::str(eDatDir->text()));
         ini.setRepDir(ui::str(eRepDir->text()));
         ini.setHbkDir(ui::str(eHbkDir->text()));

@@ -107,9 +107,9 @@ void TFrmMain::Minit1Click() {
     host.settingsFile = dbm->environment().settingsFile.empty()
                             ? core::SettingsFile::pathIn(host.programFolder)
                             : dbm->environment().settingsFile;
-    host.workFolder = dbm->AliasToFolder(core::kAliasIni);
+    host.workFolder = dbm->AliasToFolder(core::kAliasIni).kept();
     host.moveMasterSession = [dbm](const db::Location& folder) { moveMasterSession(*dbm, folder); };
-    host.masterFolder = [dbm] { return db::Location::parse(dbm->AliasToFolder(core::kAliasTbl)); };
+    host.masterFolder = [dbm] { return dbm->AliasToFolder(core::kAliasTbl); };
     host.itemMasterLocations = [dbm] { return itemMasterLocations(*dbm); };
     host.moveItemMasters = [dbm](const std::vector<ItemMasterLocation>& items) {
         moveItemMasters(*dbm, items);

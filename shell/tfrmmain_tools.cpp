@@ -191,8 +191,7 @@ void TFrmMain::S1Click() {
         const bool settingsOpen = dbm.TblDrv.active();
         dbm.CloseSessionTables(0);
         try {
-            problems = RebuildWorkTables(
-                *db::Database::open(db::Location::parse(dbm.AliasToFolder(core::kAliasIni))));
+            problems = RebuildWorkTables(*db::Database::open(dbm.AliasToFolder(core::kAliasIni)));
         } catch (const std::exception& e) {
             problems.push_back(e.what());
         }
@@ -234,8 +233,7 @@ void TFrmMain::MnMIndex1Click() {
         ui::HourGlass hourGlass;
         dbm.CloseSessionTables(1);
         try {
-            failures = RebuildMasterIndexes(
-                *db::Database::open(db::Location::parse(dbm.AliasToFolder(core::kAliasTbl))));
+            failures = RebuildMasterIndexes(*db::Database::open(dbm.AliasToFolder(core::kAliasTbl)));
         } catch (const std::exception& e) {
             failures.push_back(e.what());
         }
@@ -281,9 +279,9 @@ void TFrmMain::C1Click() {
     }
     try {
         // The folder as the folder dialog gave it (or as it was typed there).
-        const MasterCopy copy = PlanMasterCopy(db::Location::parse(dbm.AliasToFolder(core::kAliasHin)),
-                                               db::Location::parse(dbm.AliasToFolder(core::kAliasTbl)),
-                                               db::Location::parse(folder));
+        const MasterCopy copy =
+            PlanMasterCopy(dbm.AliasToFolder(core::kAliasHin), dbm.AliasToFolder(core::kAliasTbl),
+                           db::Location::parse(folder));
         if (const auto existing = ExistingCopyTargets(copy); !existing.empty()) {
             std::string text =
                 "\r\nｺﾋﾟｰ先に同じ名前のﾌｧｲﾙがあります。上書きしますか？\r\n" + existing.front();

@@ -75,10 +75,10 @@ void TFrmSrvCopy::BtnFolderClick() {
 }
 
 void TFrmSrvCopy::BtnServerClick() {
-    std::string address =
-        core::StartingAddress(EdTarget->text().toStdString(), host_.masterLocation.kept(), "");
+    db::Location address =
+        core::StartingAddress(db::Location::parse(EdTarget->text().toStdString()), host_.masterLocation, "");
     if (core::ChooseServerAddress(this, address, core::AddressUse::CopyTarget)) {
-        EdTarget->setText(ui::qs(address));
+        EdTarget->setText(ui::qs(address.kept()));
     }
 }
 

@@ -120,9 +120,10 @@ TForm1::TForm1(QWidget* parent) : QDialog(parent), BrowseFolder(core::BrowseFold
     connect(BtFolder1, &QPushButton::clicked, this, [this] { BtFolder1Click(BtFolder1); });
     connect(BtFolder2, &QPushButton::clicked, this, [this] { BtFolder1Click(BtFolder2); });
     connect(BtServer2, &QPushButton::clicked, this, [this] {
-        std::string address = core::StartingAddress(EdDis->text().toStdString(), MasterLocation, "master");
+        db::Location address =
+            core::StartingAddress(db::Location::parse(EdDis->text().toStdString()), MasterLocation, "master");
         if (core::ChooseServerAddress(this, address, core::AddressUse::Masters)) {
-            EdDis->setText(QString::fromStdString(address));
+            EdDis->setText(QString::fromStdString(address.kept()));
         }
     });
     // A long address shows from its start, and whole as the box's tip.
@@ -136,7 +137,7 @@ TForm1::TForm1(QWidget* parent) : QDialog(parent), BrowseFolder(core::BrowseFold
     std::error_code ec;
     const std::filesystem::path ini = core::SettingsFile::pathIn(os::programFolder());
     if (std::filesystem::is_regular_file(ini, ec)) {
-        MasterLocation = core::SettingsFile(ini).AliasTbl();
+        MasterLocation = core::SettingsFile(ini).AliasTblLocation();
     }
     connect(BtOk, &QPushButton::clicked, this, [this] { BtOkClick(); });
     connect(BtCancel, &QPushButton::clicked, this, [this] { BtCancelClick(); });

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/db/location.h"
 #include "platform/db/session.h"
 
 class QGroupBox;
@@ -50,7 +51,7 @@ public:
 
     // The masters' location of this workstation (ze80.ini of the program folder): the server
     // dialog of the target starts from its server, database and user.
-    std::string MasterLocation;
+    db::Location MasterLocation;
 
     // The desktop's folder browser; replaceable so that the window runs without a person.
     std::function<bool(QWidget* owner, std::string& folder, std::string_view title)> BrowseFolder;

@@ -38,7 +38,7 @@ void LoadCalculationSettings() {
 }
 
 std::string WorkFolder() {
-    return core::FrmDbm != nullptr ? core::FrmDbm->AliasToFolder(core::kAliasIni) : std::string();
+    return core::FrmDbm != nullptr ? core::FrmDbm->AliasToFolder(core::kAliasIni).kept() : std::string();
 }
 
 std::string BackupFolder() {
@@ -54,9 +54,8 @@ std::vector<db::Location> DataFolders() {
         return {};
     }
     core::TFrmDbm& dbm = *core::FrmDbm;
-    return {db::Location::parse(dbm.AliasToFolder(core::kAliasIni)),
-            db::Location::parse(dbm.AliasToFolder(core::kAliasTbl)),
-            db::Location::parse(dbm.AliasToFolder(core::kAliasHin))};
+    return {dbm.AliasToFolder(core::kAliasIni), dbm.AliasToFolder(core::kAliasTbl),
+            dbm.AliasToFolder(core::kAliasHin)};
 }
 
 std::optional<estimate::CoverMasters> CoverMasters() {

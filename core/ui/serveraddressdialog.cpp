@@ -41,12 +41,12 @@ const char* schemaCaption(AddressUse use) {
 
 }  // namespace
 
-ServerAddressDialog::ServerAddressDialog(const std::string& address, QWidget* parent, Probe probe,
+ServerAddressDialog::ServerAddressDialog(const db::Location& address, QWidget* parent, Probe probe,
                                          AddressUse use)
     : QDialog(parent), probe_(std::move(probe)) {
     setWindowTitle(ui::qs("ｻｰﾊﾞｰの指定"));
     if (!probe_) {
-        probe_ = [](const std::string& location) { db::Database::open(location); };
+        probe_ = [](const db::Location& location) { db::Database::open(location); };
     }
     auto* form = new QFormLayout;
     const auto edit = [this, form](QLineEdit*& into, const char* name, const char* caption) {
@@ -115,7 +115,7 @@ ServerAddressDialog::ServerAddressDialog(const std::string& address, QWidget* pa
     EdHost->setFocus();
 }
 
-std::string ServerAddressDialog::address() const {
+db::Location ServerAddressDialog::address() const {
     ServerAddressParts parts;
     parts.host = trimmedText(EdHost->text());
     parts.port = trimmedText(EdPort->text());
@@ -125,15 +125,16 @@ std::string ServerAddressDialog::address() const {
     const int mode = CbSslMode->currentIndex();
     parts.sslmode = mode > 0 ? kSslModes[mode] : "";
     parts.options = trimmedText(EdOptions->text());
-    return ComposeServerAddress(parts);
+    // What the user typed into the parts is read here.
+    return db::Location::parse(ComposeServerAddress(parts));
 }
 
 void ServerAddressDialog::showAddress() {
-    LbAddress->setText(ui::qs(db::Location::parse(address()).shown()));
+    LbAddress->setText(ui::qs(address().shown()));
 }
 
 void ServerAddressDialog::BtnTestClick() {
-    const std::string location = address();
+    const db::Location location = address();
     if (const auto refusal = ServerAddressRefusal(location)) {
         ui::messageBox(*refusal, ui::MessageKind::Warning);
         return;
@@ -148,13 +149,11 @@ void ServerAddressDialog::BtnTestClick() {
         }
     }
     if (!failure.empty()) {
-        ui::messageBox(
-            "\r\nｻｰﾊﾞｰに接続できません。\r\n" + db::Location::parse(location).shown() + "\r\n" + failure,
-            ui::MessageKind::Error);
+        ui::messageBox("\r\nｻｰﾊﾞｰに接続できません。\r\n" + location.shown() + "\r\n" + failure,
+                       ui::MessageKind::Error);
         return;
     }
-    ui::messageBox("\r\nｻｰﾊﾞｰに接続できました。\r\n" + db::Location::parse(location).shown(),
-                   ui::MessageKind::Information);
+    ui::messageBox("\r\nｻｰﾊﾞｰに接続できました。\r\n" + location.shown(), ui::MessageKind::Information);
 }
 
 void ServerAddressDialog::BtnOkClick() {
@@ -166,9 +165,8 @@ void ServerAddressDialog::BtnOkClick() {
     accept();
 }
 
-bool ChooseServerAddress(QWidget* owner, std::string& address, AddressUse use) {
-    ServerAddressDialog dialog(db::Location::parse(address).isServer() ? address : std::string(), owner, {},
-                               use);
+bool ChooseServerAddress(QWidget* owner, db::Location& address, AddressUse use) {
+    ServerAddressDialog dialog(address.isServer() ? address : db::Location(), owner, {}, use);
     if (dialog.exec() != QDialog::Accepted) {
         return false;
     }
@@ -176,13 +174,13 @@ bool ChooseServerAddress(QWidget* owner, std::string& address, AddressUse use) {
     return true;
 }
 
-std::string StartingAddress(std::string_view current, std::string_view model, std::string_view schema) {
-    if (db::Location::parse(current).isServer()) {
-        return std::string(current);
+db::Location StartingAddress(const db::Location& current, const db::Location& model,
+                             std::string_view schema) {
+    if (current.isServer()) {
+        return current;
     }
-    if (const db::Location address = db::Location::parse(model);
-        address.isServer() && ParseServerAddress(model)) {
-        return address.withSchema(schema).kept();
+    if (ParseServerAddress(model)) {
+        return model.withSchema(schema);
     }
     return {};
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/db/location.h"
+
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -25,13 +27,14 @@ class ServerAddressDialog : public QDialog {
     Q_OBJECT
 public:
     // Opens a location and throws with the reason when it cannot (the default opens the database).
-    using Probe = std::function<void(const std::string& address)>;
+    using Probe = std::function<void(const db::Location& address)>;
 
-    explicit ServerAddressDialog(const std::string& address, QWidget* parent = nullptr, Probe probe = {},
+    // Starts from the parts of `address` (an empty form for anything but a readable address).
+    explicit ServerAddressDialog(const db::Location& address, QWidget* parent = nullptr, Probe probe = {},
                                  AddressUse use = AddressUse::Masters);
 
     // The address the parts make now.
-    std::string address() const;
+    db::Location address() const;
 
     QLineEdit* EdHost = nullptr;
     QLineEdit* EdPort = nullptr;
@@ -55,11 +58,11 @@ private:
 
 // Shows the dialog with `address` (a server address, or anything else for an empty form); true
 // and the new address in `address` when the user confirms a good one.
-bool ChooseServerAddress(QWidget* owner, std::string& address, AddressUse use = AddressUse::Masters);
+bool ChooseServerAddress(QWidget* owner, db::Location& address, AddressUse use = AddressUse::Masters);
 
 // The address a dialog for `use` starts from: `current` when it is a server address, else the
 // office's server as `model` (the masters' address) names it (host, port, database, user,
 // encryption) with `schema` in place of its schema; empty when neither is an address.
-std::string StartingAddress(std::string_view current, std::string_view model, std::string_view schema);
+db::Location StartingAddress(const db::Location& current, const db::Location& model, std::string_view schema);
 
 }  // namespace core

@@ -30,8 +30,9 @@ TEST(Location, ServerAddressesAreKeptAsTypedAndFoldersGetTheirSeparator) {
     // last option.
     EXPECT_EQ(db::Location::parse("postgresql://office/ze?schema=hin1").kept(),
               "postgresql://office/ze?schema=hin1");
-    EXPECT_EQ(core::AbsoluteLocation("/opt/zolt", "postgresql://h/ze"), "postgresql://h/ze");
-    EXPECT_EQ(core::AbsoluteLocation("/opt/zolt", "data"), "/opt/zolt/data/");
+    EXPECT_EQ(core::AbsoluteLocation("/opt/zolt", db::Location::parse("postgresql://h/ze")).kept(),
+              "postgresql://h/ze");
+    EXPECT_EQ(core::AbsoluteLocation("/opt/zolt", db::Location::parse("data")).kept(), "/opt/zolt/data/");
 }
 
 TEST(Location, APasswordIsNeverShownNorKept) {
@@ -57,8 +58,8 @@ TEST(Location, APasswordIsNeverShownNorKept) {
     const auto parts = core::ParseServerAddress("postgresql://office/ze?pass%77ord=s3cret&connect_timeout=5");
     ASSERT_TRUE(parts);
     EXPECT_EQ(parts->options, "connect_timeout=5");
-    const std::string failure =
-        core::MasterLocationFailure("postgresql://u:pw@h/ze", "\r\nconnection refused\n");
+    const std::string failure = core::MasterLocationFailure(db::Location::parse("postgresql://u:pw@h/ze"),
+                                                            "\r\nconnection refused\n");
     EXPECT_EQ(failure, "\r\nﾏｽﾀの場所を開けません。\r\npostgresql://u@h/ze\r\nconnection refused");
 }
 

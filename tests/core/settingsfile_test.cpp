@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/db/location.h"
 #include "tests/support/tempdir.h"
 
 namespace {
@@ -24,7 +25,7 @@ TEST(SettingsFileTest, ReadsThePathKeysAndWritesFoldersWithTrailingSeparator) {
     EXPECT_EQ(file.RepDir(), "");
     EXPECT_EQ(file.HbkDir(), "");
 
-    file.setAliasTbl("/z/master2");
+    file.setAliasTbl(db::Location::parse("/z/master2"));
     file.setDatDir("/z/dat/");
     file.setRepDir("/z/rep");
     file.setHbkDir("");

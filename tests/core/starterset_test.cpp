@@ -166,7 +166,7 @@ TEST_F(StarterSetTest, FirstStartKeepsTheStarterSettings) {
     EXPECT_EQ(settings.fZRitsu(), 10.0);
     EXPECT_EQ(settings.fAHinCD(), core::kStarterDefaultCode);
     EXPECT_EQ(settings.fHikCD(), 1);
-    EXPECT_EQ(dbm.AliasToFolder(core::kAliasHin), folder("item"));
+    EXPECT_EQ(dbm.AliasToFolder(core::kAliasHin).kept(), folder("item"));
     dbm.TblHme.open();
     EXPECT_TRUE(dbm.TblHme.findKey({db::Value(core::kStarterDefaultCode / 1000)}));
 }

@@ -93,7 +93,7 @@ TEST_F(TFrmDbmTest, FreshInstallationGetsEveryTableAndOneBlankSettingsRow) {
     // No item master configured: the item-master alias stays on the master folder, after the
     // message with an empty folder, and the item tables are there.
     EXPECT_EQ(messages_, (std::vector<std::string>{kItemMasterMissing}));
-    EXPECT_EQ(dbm->AliasToFolder(core::kAliasHin), folder("master"));
+    EXPECT_EQ(dbm->AliasToFolder(core::kAliasHin).kept(), folder("master"));
     for (const auto* def : core::itemMasterTableDefs()) {
         EXPECT_TRUE(master->tableExists(def->name)) << def->name;
     }
@@ -125,7 +125,7 @@ TEST_F(TFrmDbmTest, ItemMasterFolderIsHandedOverOnce) {
         auto dbm = start();
         ASSERT_EQ(dbm->Tag, TFrmDbm::kTagOk);
         EXPECT_TRUE(messages_.empty());
-        EXPECT_EQ(dbm->AliasToFolder(core::kAliasHin), folder("item"));
+        EXPECT_EQ(dbm->AliasToFolder(core::kAliasHin).kept(), folder("item"));
         EXPECT_EQ(dbm->Session2.netFileDir(), folder("item"));
         EXPECT_EQ(dbm->Session2.privateDir(), (dir_ / "home").string() + "/");
         EXPECT_EQ(core::SettingsRecord(dbm->TblDrv).fHikCD(), 1);
@@ -149,7 +149,7 @@ TEST_F(TFrmDbmTest, ItemMasterFolderIsHandedOverOnce) {
     auto again = start();
     ASSERT_EQ(again->Tag, TFrmDbm::kTagOk);
     EXPECT_TRUE(messages_.empty());
-    EXPECT_EQ(again->AliasToFolder(core::kAliasHin), folder("item"));
+    EXPECT_EQ(again->AliasToFolder(core::kAliasHin).kept(), folder("item"));
     checkLocations();
 }
 
@@ -162,7 +162,7 @@ TEST_F(TFrmDbmTest, HandOverReplacesEarlierLocations) {
     auto dbm = start();
     ASSERT_EQ(dbm->Tag, TFrmDbm::kTagOk);
     EXPECT_EQ(rowCount(folder("work"), core::tablefile::M6hink), 1);
-    EXPECT_EQ(dbm->AliasToFolder(core::kAliasHin), folder("item"));
+    EXPECT_EQ(dbm->AliasToFolder(core::kAliasHin).kept(), folder("item"));
 }
 
 TEST_F(TFrmDbmTest, MissingItemMasterFolderShowsTheMessageAndKeepsTheMasterFolder) {
@@ -171,7 +171,7 @@ TEST_F(TFrmDbmTest, MissingItemMasterFolderShowsTheMessageAndKeepsTheMasterFolde
     auto dbm = start();
     ASSERT_EQ(dbm->Tag, TFrmDbm::kTagOk);
     EXPECT_EQ(messages_, (std::vector<std::string>{kItemMasterMissing + gone}));
-    EXPECT_EQ(dbm->AliasToFolder(core::kAliasHin), folder("master"));
+    EXPECT_EQ(dbm->AliasToFolder(core::kAliasHin).kept(), folder("master"));
     EXPECT_EQ(dbm->Session2.privateDir(), "");
     EXPECT_FALSE(fs::exists(gone));
 }
@@ -188,7 +188,7 @@ TEST_F(TFrmDbmTest, LocationCodeNamingNoRowLeavesTheMasterFolder) {
     auto dbm = start();
     ASSERT_EQ(dbm->Tag, TFrmDbm::kTagOk);
     EXPECT_EQ(messages_, (std::vector<std::string>{kItemMasterMissing}));
-    EXPECT_EQ(dbm->AliasToFolder(core::kAliasHin), folder("master"));
+    EXPECT_EQ(dbm->AliasToFolder(core::kAliasHin).kept(), folder("master"));
 }
 
 TEST_F(TFrmDbmTest, WorkTablesAreEmptiedAndClipboardTablesKeepTheirRows) {
@@ -255,11 +255,11 @@ TEST_F(TFrmDbmTest, AliasToFolderAddsOneTrailingSeparator) {
     writeIni("AliasIni=" + (dir_ / "work").string() + "\r\nAliasTbl=" + folder("master") + "\r\n");
     auto dbm = start();
     ASSERT_EQ(dbm->Tag, TFrmDbm::kTagOk);
-    EXPECT_EQ(dbm->AliasToFolder("ZOLTINI6"), folder("work"));
-    EXPECT_EQ(dbm->AliasToFolder("ZOLTTBL6"), folder("master"));
-    EXPECT_EQ(dbm->AliasToFolder("ZOLTHIN6"), folder("master"));
-    EXPECT_EQ(dbm->AliasToFolder("zoltini6"), folder("work"));
-    EXPECT_EQ(dbm->AliasToFolder(core::kAliasIni) + "temp001.dat", folder("work") + "temp001.dat");
+    EXPECT_EQ(dbm->AliasToFolder("ZOLTINI6").kept(), folder("work"));
+    EXPECT_EQ(dbm->AliasToFolder("ZOLTTBL6").kept(), folder("master"));
+    EXPECT_EQ(dbm->AliasToFolder("ZOLTHIN6").kept(), folder("master"));
+    EXPECT_EQ(dbm->AliasToFolder("zoltini6").kept(), folder("work"));
+    EXPECT_EQ(dbm->AliasToFolder(core::kAliasIni).kept() + "temp001.dat", folder("work") + "temp001.dat");
     EXPECT_THROW(dbm->AliasToFolder("ZOLTXXX6"), std::invalid_argument);
 }
 
@@ -267,8 +267,8 @@ TEST_F(TFrmDbmTest, RelativeFoldersAreTakenFromTheProgramFolder) {
     writeIni("AliasIni=../work\r\nAliasTbl=../master/\r\n");
     auto dbm = start();
     ASSERT_EQ(dbm->Tag, TFrmDbm::kTagOk) << (messages_.empty() ? "" : messages_.front());
-    EXPECT_EQ(dbm->AliasToFolder(core::kAliasIni), folder("work"));
-    EXPECT_EQ(dbm->AliasToFolder(core::kAliasTbl), folder("master"));
+    EXPECT_EQ(dbm->AliasToFolder(core::kAliasIni).kept(), folder("work"));
+    EXPECT_EQ(dbm->AliasToFolder(core::kAliasTbl).kept(), folder("master"));
     EXPECT_EQ(core::BackupDir, folder("work") + "BACKUP/");
 }
 
@@ -332,7 +332,7 @@ TEST_F(TFrmDbmTest, CreateAndDestroyOwnTheGlobalInstance) {
     EXPECT_EQ(TFrmDbm::create({dir_ / "home", {}}, hooks), TFrmDbm::kTagOk);
     ASSERT_NE(core::FrmDbm, nullptr);
     EXPECT_TRUE(core::FrmDbm->TblDrv.active());
-    EXPECT_EQ(core::FrmDbm->AliasToFolder(core::kAliasIni), folder("work"));
+    EXPECT_EQ(core::FrmDbm->AliasToFolder(core::kAliasIni).kept(), folder("work"));
     TFrmDbm::destroy();
     EXPECT_EQ(core::FrmDbm, nullptr);
     TFrmDbm::destroy();

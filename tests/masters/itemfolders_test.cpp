@@ -163,7 +163,7 @@ TEST_F(Folders, SwitchingChecksTheTablesAndKeepsTheMasterOtherwise) {
     EXPECT_EQ(w.TblHin.recordCount(), 0);
     EXPECT_EQ(closed, 1);
     EXPECT_EQ(reopened, "別");
-    EXPECT_EQ(dbm_->AliasToFolder("ZOLTHIN6"), (root_ / "other").string() + "/");
+    EXPECT_EQ(dbm_->AliasToFolder("ZOLTHIN6").kept(), (root_ / "other").string() + "/");
     EXPECT_EQ(w.LHik->text().toStdString(), "2 別");
 }
 
@@ -174,7 +174,7 @@ TEST_F(Folders, PostingThePathOfTheMasterInUseRepointsAtOnce) {
     w.TblHik.field("fPath").setString((root_ / "other").string());
     w.TblHik.post();
     EXPECT_EQ(w.TblHik.field("fPath").asString(), (root_ / "other").string() + "/");
-    EXPECT_EQ(dbm_->AliasToFolder("ZOLTHIN6"), (root_ / "other").string() + "/");
+    EXPECT_EQ(dbm_->AliasToFolder("ZOLTHIN6").kept(), (root_ / "other").string() + "/");
     EXPECT_TRUE(w.TblHin.active());
     EXPECT_EQ(w.TblHin2.recordCount(), 1);  // the other master's one item
 
@@ -477,7 +477,7 @@ protected:
     // Types `schema` over the dialog's schema and presses OK; returns the address it started from.
     void answerAddressDialog(const std::string& schema, std::string& startedFrom) {
         onDialog<core::ServerAddressDialog>([schema, &startedFrom](core::ServerAddressDialog& d) {
-            startedFrom = d.address();
+            startedFrom = d.address().kept();
             d.EdSchema->setFocus();
             d.EdSchema->selectAll();
             QTest::keyClicks(d.EdSchema, QString::fromStdString(schema));
@@ -509,7 +509,7 @@ TEST_F(ServerFolders, AnItemMasterAddressIsStoredAsEnteredAndOpened) {
     settle();
     EXPECT_TRUE(messages_.empty()) << messageTexts().front();
     EXPECT_EQ(storedPath(1), address);
-    EXPECT_EQ(dbm_->AliasToFolder("ZOLTHIN6"), address);
+    EXPECT_EQ(dbm_->AliasToFolder("ZOLTHIN6").kept(), address);
     ASSERT_TRUE(w.TblHin2.active());
     EXPECT_EQ(w.TblHin2.recordCount(), 1);
 
@@ -527,7 +527,7 @@ TEST_F(ServerFolders, AnItemMasterAddressIsStoredAsEnteredAndOpened) {
                                 db::Location::parse(nobody).shown() + "\r\nｻｰﾊﾞｰが動いていないか"))
         << box;
     EXPECT_EQ(box.find('\t'), std::string::npos) << box;
-    EXPECT_EQ(dbm_->AliasToFolder("ZOLTHIN6"), address);
+    EXPECT_EQ(dbm_->AliasToFolder("ZOLTHIN6").kept(), address);
 }
 
 // What the closing message of a new item master says to a role that may create tables when the
@@ -599,7 +599,7 @@ TEST_F(ServerFolders, ANewItemMasterMadeByTheAdministratorIsOfferedToTheEstimato
         const std::string daily = asComposed(db::Location::parse(estimators).withSchema(schema).kept());
         std::string startedFrom;
         onDialog<core::ServerAddressDialog>([&](core::ServerAddressDialog& d) {
-            startedFrom = d.address();
+            startedFrom = d.address().kept();
             d.EdUser->setFocus();
             d.EdUser->selectAll();
             QTest::keyClicks(d.EdUser, QStringLiteral("zolt"));

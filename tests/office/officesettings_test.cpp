@@ -69,13 +69,13 @@ protected:
 
 TEST_F(OfficeSettings, TheAddressDialogBuildsTheAddressAndTestsIt) {
     const PgServer& server = PgServer::shared();
-    core::ServerAddressDialog dialog("", nullptr);
+    core::ServerAddressDialog dialog(db::Location(), nullptr);
     dialog.show();
     typeInto(dialog.EdHost, server.folder().string());
     typeInto(dialog.EdDatabase, server.database());
     typeInto(dialog.EdUser, "zolt");
     typeInto(dialog.EdSchema, "master");
-    const std::string address = dialog.address();
+    const std::string address = dialog.address().kept();
     EXPECT_EQ(core::ParseServerAddress(address)->schema, "master");
     EXPECT_EQ(dialog.LbAddress->text().toStdString(), address);
     QTest::mouseClick(dialog.BtnTest, Qt::LeftButton);

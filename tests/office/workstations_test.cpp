@@ -985,7 +985,7 @@ TEST(OfficeStart, AnUnreachableServerIsNamedWithItsReasonAndTheSettingsAreOffere
     change = true;
     EXPECT_EQ(core::TFrmDbm::create({root, {}}, hooks), core::TFrmDbm::kTagOk);
     EXPECT_EQ(offered.size(), 1u);
-    EXPECT_EQ(core::FrmDbm->AliasToFolder(core::kAliasTbl), (root / "master").string() + "/");
+    EXPECT_EQ(core::FrmDbm->AliasToFolder(core::kAliasTbl).kept(), (root / "master").string() + "/");
     core::TFrmDbm::destroy();
 
     // A password in the address is refused before any connection is tried.

@@ -2355,12 +2355,12 @@ TEST_F(OpenWindow, SettingsDialogSwitchesToAValidMasterFolderOnly) {
     // Refused: nothing moves.
     typeFolder(filesFolder());
     frame_->Minit1Click();
-    EXPECT_EQ(dbm->module->AliasToFolder("ZOLTTBL6"), (root_ / "master").string() + "/");
+    EXPECT_EQ(dbm->module->AliasToFolder("ZOLTTBL6").kept(), (root_ / "master").string() + "/");
     EXPECT_EQ(pathValue(root_, "AliasTbl"), master);
 
     typeFolder("master2");  // relative to the program folder
     frame_->Minit1Click();
-    EXPECT_EQ(dbm->module->AliasToFolder("ZOLTTBL6"), (root_ / "master2").string() + "/");
+    EXPECT_EQ(dbm->module->AliasToFolder("ZOLTTBL6").kept(), (root_ / "master2").string() + "/");
     EXPECT_EQ(pathValue(root_, "AliasTbl"), "master2/");
     EXPECT_TRUE(dbm->module->TblHsy.active());
     dbm->module->TblTis.open();

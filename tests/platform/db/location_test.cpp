@@ -47,7 +47,7 @@ std::string libraryPassword(const std::string& text) {
 std::string everythingShown(const std::string& text) {
     std::string all = db::Location::parse(text).shown() + "\n" +
                       core::ServerAddressRefusal(text).value_or("") + "\n" +
-                      core::MasterLocationFailure(text, "reason");
+                      core::MasterLocationFailure(db::Location::parse(text), "reason");
     try {
         db::Location::parse(text).requireServer();
     } catch (const db::Error& e) {
