@@ -122,7 +122,7 @@ int readDosKind(int kind, const std::string& sourceFolder, db::Session& session,
 }
 
 KindResult convertItemTables(const KindSource& source, const std::string& sourceFolder,
-                             const std::string& targetFolder, db::Session& session,
+                             const db::Location& target, db::Session& session,
                              const std::string& targetDatabase) {
     KindResult result;
     const auto database = session.database(targetDatabase);
@@ -148,16 +148,20 @@ KindResult convertItemTables(const KindSource& source, const std::string& source
         }
         tx.commit();
     }
+    const std::optional<fs::path> targetFolder = target.filesFolder();
     for (const std::string_view name : masters::kPriceLoadFiles) {
-        if (db::Location::parse(targetFolder).isServer()) {
+        if (target.isServer()) {
             // A server keeps tables only: the files stay in the source folder, said in the log.
             if (findIn(sourceFolder, name)) {
                 result.notes.push_back(std::string(name) + " はｻｰﾊﾞｰにはｺﾋﾟｰしません");
             }
             continue;
         }
+        if (!targetFolder) {
+            continue;
+        }
         if (const auto found = findIn(sourceFolder, name)) {
-            if (const auto failure = os::copyBeside(*found, fs::path(targetFolder) / std::string(name))) {
+            if (const auto failure = os::copyBeside(*found, *targetFolder / std::string(name))) {
                 result.notes.push_back(std::string(name) + " をコピーできません: " + failure.message());
             }
         }
@@ -327,8 +331,7 @@ int ConvertDosTani(const std::string& sourceFolder, db::Session& session, const 
 }
 
 KindResult ConvertKind(int kind, const KindSource& source, const std::string& sourceFolder,
-                       const std::string& targetFolder, db::Session& session,
-                       const std::string& targetDatabase) {
+                       const db::Location& target, db::Session& session, const std::string& targetDatabase) {
     if (kind < 0 || kind >= kMasterKindCount || source.road == Road::Missing) {
         throw std::invalid_argument("ConvertKind: no source for kind " + std::to_string(kind));
     }
@@ -342,7 +345,7 @@ KindResult ConvertKind(int kind, const KindSource& source, const std::string& so
         return {routines[kind](sourceFolder, session, targetDatabase), {}};
     }
     if (kind == kItemKind) {
-        return convertItemTables(source, sourceFolder, targetFolder, session, targetDatabase);
+        return convertItemTables(source, sourceFolder, target, session, targetDatabase);
     }
     const MasterKind& k = MasterKinds()[static_cast<std::size_t>(kind)];
     const auto old = OldTable::open(fs::path(sourceFolder) / source.table);
@@ -380,10 +383,9 @@ std::vector<HeldRows> TargetHeldRows(int kind, db::Session& session, const std::
     return held;
 }
 
-std::string ReplaceTargetQuestion(const std::string& target,
+std::string ReplaceTargetQuestion(const db::Location& target,
                                   const std::vector<std::pair<int, std::vector<HeldRows>>>& held) {
-    std::string text =
-        "\r\n変換先には既にﾃﾞｰﾀがあります。\r\n" + db::Location::parse(target).shown() + "\r\n";
+    std::string text = "\r\n変換先には既にﾃﾞｰﾀがあります。\r\n" + target.shown() + "\r\n";
     for (const auto& [kind, tables] : held) {
         text += "\r\n" + std::string(MasterKinds()[static_cast<std::size_t>(kind)].caption) + ":";
         for (const HeldRows& t : tables) {

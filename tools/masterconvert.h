@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/db/location.h"
+
 namespace db {
 class Session;
 class Table;
@@ -55,12 +57,12 @@ struct KindResult {
 
 // Converts one found kind: the target tables are created from the current layouts when missing,
 // emptied when present, and filled from the source, all in one transaction; then, for kind 0 from
-// tables, the two category files are copied. `targetDatabase` names the target folder for the
-// table objects (an alias of `session` or the folder itself); both folders end in "/". Throws the
-// error of the reader, the row copy or the table layer after rolling back.
+// tables, the two category files are copied into the target when it is a folder. `targetDatabase`
+// names the target for the table objects (an alias of `session` or the target itself); the source
+// folder ends in "/". Throws the error of the reader, the row copy or the table layer after rolling
+// back.
 KindResult ConvertKind(int kind, const KindSource& source, const std::string& sourceFolder,
-                       const std::string& targetFolder, db::Session& session,
-                       const std::string& targetDatabase);
+                       const db::Location& target, db::Session& session, const std::string& targetDatabase);
 
 // The DOS roads, one per kind with a DOS file; each one transaction of the target database.
 KindResult ConvertDosItems(const std::string& sourceFolder, db::Session& session,
@@ -86,7 +88,7 @@ std::vector<HeldRows> TargetHeldRows(int kind, db::Session& session, const std::
 
 // The question before a conversion replaces tables holding rows: the target (without a password),
 // each kind's caption with its tables and their rows, and that they will be replaced.
-std::string ReplaceTargetQuestion(const std::string& target,
+std::string ReplaceTargetQuestion(const db::Location& target,
                                   const std::vector<std::pair<int, std::vector<HeldRows>>>& held);
 
 // The log line of a kind: its caption and what happened.

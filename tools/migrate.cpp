@@ -129,23 +129,23 @@ std::unique_ptr<OldTable> migrOpenOld(const std::string& folder, std::string_vie
 
 // A folder the run writes in: the folder itself and the table file in it must take writes, or the
 // run would stop halfway; said before anything changes, naming the folder.
-void migrRequireWritable(const std::string& folder) {
-    if (db::Location::parse(folder).isServer()) {
+void migrRequireWritable(const db::Location& place) {
+    const std::optional<fs::path> folder = place.filesFolder();
+    if (!folder) {
         // A server location's rights are the role's: a refusal comes with the first write.
         return;
     }
-    const fs::path dir(os::excludeTrailingSeparator(folder));
+    const fs::path dir(os::excludeTrailingSeparator(folder->string()));
     const fs::path tables = dir / db::Database::kFileName;
     std::error_code ec;
     if (::access(dir.c_str(), W_OK | X_OK) != 0 ||
         (fs::exists(tables, ec) && ::access(tables.c_str(), W_OK) != 0)) {
-        throw MigrationError("移行先のフォルダに書き込めません。\r\n" + folder);
+        throw MigrationError("移行先のフォルダに書き込めません。\r\n" + place.shown());
     }
 }
 
-void migrRequireTarget(const std::string& folder, std::string_view table) {
-    migrRequireWritable(folder);
-    const db::Location place = db::Location::parse(folder);
+void migrRequireTarget(const db::Location& place, std::string_view table) {
+    migrRequireWritable(place);
     if (!masters::FolderHasTable(place, table)) {
         throw MigrationError("移行先のテーブルが見つかりません。\r\n" +
                              masters::TableInLocation(place, table));
@@ -193,7 +193,7 @@ int migrMatchingDepth(std::string_view stored, const std::string& found) {
 
 std::optional<std::string> CheckMigrationFolders(MigrationFolders& folders) {
     folders.newManagement.clear();
-    folders.newMaster.clear();
+    folders.newMaster = {};
     folders.newReport.clear();
     const fs::path ini = core::SettingsFile::pathIn(folders.program);
     std::error_code ec;
@@ -202,28 +202,39 @@ std::optional<std::string> CheckMigrationFolders(MigrationFolders& folders) {
     }
     const core::SettingsFile settings(ini);
     folders.newManagement = settings.AliasIni();
-    folders.newMaster = settings.AliasTbl();
+    folders.newMaster = settings.AliasTblLocation();
     folders.newReport = settings.RepDir();
+    const auto missing = [](const std::string& folder,
+                            std::string_view message) -> std::optional<std::string> {
+        if (!migrFolderExists(folder)) {
+            return std::string(message) + folder;
+        }
+        return std::nullopt;
+    };
+    if (auto refusal =
+            missing(folders.newManagement, "新しいバージョンの管理フォルダが見つかりません。\r\n")) {
+        return refusal;
+    }
+    // The master location may be a server: its tables are checked where they are opened, but an
+    // address the settings may not hold (a password in it) stops the run before anything is
+    // written, without showing the password.
+    if (folders.newMaster.isServer()) {
+        if (const auto refusal = core::ServerAddressRefusal(folders.newMaster)) {
+            return "ze80.ini のマスタの場所を使えません。" + *refusal;
+        }
+    } else if (const auto folder = folders.newMaster.filesFolder();
+               !folder || !migrFolderExists(folder->string())) {
+        return "新しいバージョンのマスタフォルダが見つかりません。\r\n" + folders.newMaster.shown();
+    }
     const std::pair<const std::string*, std::string_view> checks[] = {
-        {&folders.newManagement, "新しいバージョンの管理フォルダが見つかりません。\r\n"},
-        {&folders.newMaster, "新しいバージョンのマスタフォルダが見つかりません。\r\n"},
         {&folders.newReport, "新しいバージョンのレポートフォルダが見つかりません。\r\n"},
         {&folders.oldManagement, "バージョン５以前の管理フォルダが見つかりません。\r\n"},
         {&folders.oldMaster, "バージョン５以前のマスタフォルダが見つかりません。\r\n"},
         {&folders.oldReport, "バージョン５以前のレポートフォルダが見つかりません。\r\n"},
     };
     for (const auto& [folder, message] : checks) {
-        // The master location may be a server: its tables are checked where they are opened, but
-        // an address the settings may not hold (a password in it) stops the run before anything
-        // is written, without showing the password.
-        if (folder == &folders.newMaster && db::Location::parse(*folder).isServer()) {
-            if (const auto refusal = core::ServerAddressRefusal(*folder)) {
-                return "ze80.ini のマスタの場所を使えません。" + *refusal;
-            }
-            continue;
-        }
-        if (!migrFolderExists(*folder)) {
-            return std::string(message) + *folder;
+        if (auto refusal = missing(*folder, message)) {
+            return refusal;
         }
     }
     return std::nullopt;
@@ -300,9 +311,9 @@ void Migration::status(const std::string& text) {
     }
 }
 
-void Migration::pointAlias(std::string_view alias, const std::string& folder) {
+void Migration::pointAlias(std::string_view alias, const db::Location& place) {
     if (pointAlias_) {
-        pointAlias_(alias, folder);
+        pointAlias_(alias, place);
     }
 }
 
@@ -404,11 +415,11 @@ void Migration::Prepare() {
         opened_->itemTables.push_back(std::move(tables));
         itemFolders_.push_back(std::move(plan));
     }
-    migrRequireTarget(folders_.newManagement, core::tablefile::M6hink);
+    migrRequireTarget(db::Location::folderAt(folders_.newManagement), core::tablefile::M6hink);
     if (!itemFolders_.empty()) {
         // The new item folders are made beside the management folder.
-        migrRequireWritable(
-            fs::path(os::excludeTrailingSeparator(folders_.newManagement)).parent_path().string() + "/");
+        migrRequireWritable(db::Location::folderAt(
+            fs::path(os::excludeTrailingSeparator(folders_.newManagement)).parent_path().string() + "/"));
     }
 
     // The masters of the old generation.
@@ -447,7 +458,7 @@ std::vector<std::pair<std::string, std::int64_t>> Migration::ReplacedRows() {
         if (!opened_->masterTables[i]) {
             continue;  // kept as it is
         }
-        db::Table table(session_, folders_.newMaster, std::string(masters_[i].target));
+        db::Table table(session_, folders_.newMaster.kept(), std::string(masters_[i].target));
         table.open();
         if (const std::int64_t rows = table.recordCount(); rows > 0) {
             held.emplace_back(std::string(masters_[i].target), rows);
@@ -456,10 +467,9 @@ std::vector<std::pair<std::string, std::int64_t>> Migration::ReplacedRows() {
     return held;
 }
 
-std::string ReplaceMastersQuestion(const std::string& masterLocation,
+std::string ReplaceMastersQuestion(const db::Location& masterLocation,
                                    const std::vector<std::pair<std::string, std::int64_t>>& held) {
-    std::string text = "\r\n移行先のマスタには既にデータがあります。\r\n" +
-                       db::Location::parse(masterLocation).shown() + "\r\n";
+    std::string text = "\r\n移行先のマスタには既にデータがあります。\r\n" + masterLocation.shown() + "\r\n";
     for (const auto& [table, rows] : held) {
         text += "\r\n" + table + ": " + std::to_string(rows) + " 件";
     }
@@ -470,8 +480,8 @@ void Migration::MigrateItemFolders() {
     if (!prepared_) {
         Prepare();
     }
-    pointAlias("zolt30", folders_.oldManagement);
-    pointAlias("zolt40", folders_.newManagement);
+    pointAlias("zolt30", db::Location::folderAt(folders_.oldManagement));
+    pointAlias("zolt40", db::Location::folderAt(folders_.newManagement));
     for (std::size_t i = 0; i < itemFolders_.size(); ++i) {
         const ItemFolderPlan& plan = itemFolders_[i];
         status("品名フォルダ変換中 " + plan.oldFolder);
@@ -495,7 +505,7 @@ std::string Migration::migrateOne(std::size_t index) {
         masters::CreateItemMaster(db::Location::folderAt(work));
         const std::string database = work.string() + "/";
         {
-            const auto target = db::Database::open(work);
+            const auto target = db::Database::open(db::Location::folderAt(work));
             db::Transaction tx(*target);
             {
                 db::Table TblHin(session_, database, std::string(core::tablefile::M8HINMEI));
@@ -526,8 +536,8 @@ std::string Migration::migrateOne(std::size_t index) {
         throw;
     }
     const std::string newFolder = (parent / finalName).string() + "/";
-    pointAlias("zolt31", plan.oldFolder);
-    pointAlias("zolt41", newFolder);
+    pointAlias("zolt31", db::Location::folderAt(plan.oldFolder));
+    pointAlias("zolt41", db::Location::folderAt(newFolder));
     int code = 2;
     try {
         const auto management = session_.database(folders_.newManagement);
@@ -566,9 +576,9 @@ void Migration::ConvertMasters() {
         Prepare();
     }
     pointAlias("zolt61", folders_.newMaster);
-    pointAlias("zolt51", folders_.oldMaster);
+    pointAlias("zolt51", db::Location::folderAt(folders_.oldMaster));
     std::vector<std::string> lines;
-    const auto database = session_.database(folders_.newMaster);
+    const auto database = session_.database(folders_.newMaster.kept());
     db::Transaction tx(*database);
     for (std::size_t i = 0; i < masters_.size(); ++i) {
         const MasterPlan& plan = masters_[i];
@@ -579,7 +589,7 @@ void Migration::ConvertMasters() {
             continue;
         }
         database->emptyTable(plan.target);
-        db::Table table(session_, folders_.newMaster, std::string(plan.target));
+        db::Table table(session_, folders_.newMaster.kept(), std::string(plan.target));
         const int rows = migrMasterRows()[i].copy(*source, table);
         lines.push_back(std::string(plan.target) + ": " + plan.source + " から " + std::to_string(rows) +
                         " 件");

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/db/location.h"
+
 namespace db {
 class Session;
 }
@@ -29,7 +31,7 @@ struct MigrationFolders {
     std::string program;  // holds ze80.ini
     // Read from ze80.ini by CheckMigrationFolders.
     std::string newManagement;
-    std::string newMaster;
+    db::Location newMaster;  // a folder or a server address
     std::string newReport;
     // The three boxes of the window.
     std::string oldManagement;
@@ -66,8 +68,8 @@ struct MasterPlan {
 class Migration {
 public:
     using Status = std::function<void(const std::string&)>;
-    // Points a database alias of the window at a folder, where the run moves on to that folder.
-    using PointAlias = std::function<void(std::string_view alias, const std::string& folder)>;
+    // Points a database alias of the window at a location, where the run moves on to it.
+    using PointAlias = std::function<void(std::string_view alias, const db::Location& place)>;
 
     // `folders` as CheckMigrationFolders left them.
     Migration(db::Session& session, MigrationFolders folders, Status status = {}, PointAlias pointAlias = {});
@@ -103,7 +105,7 @@ private:
     struct Opened;
 
     void status(const std::string& text);
-    void pointAlias(std::string_view alias, const std::string& folder);
+    void pointAlias(std::string_view alias, const db::Location& place);
     std::string migrateOne(std::size_t index);
 
     db::Session& session_;
@@ -127,7 +129,7 @@ std::optional<std::string> FindOldItemFolder(std::string_view storedPath, const 
 
 // The question before a run replaces masters holding rows: the master location (without a
 // password), each table with its rows, and that they will be replaced.
-std::string ReplaceMastersQuestion(const std::string& masterLocation,
+std::string ReplaceMastersQuestion(const db::Location& masterLocation,
                                    const std::vector<std::pair<std::string, std::int64_t>>& held);
 
 // The first line of the box that closes a run that went through: how many item masters were

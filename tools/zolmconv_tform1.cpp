@@ -195,18 +195,18 @@ void TForm1::BtOkClick() {
     if (EdSrc->text().isEmpty() || EdDis->text().isEmpty()) {
         return;
     }
-    const std::string source = db::Location::parse(EdSrc->text().toStdString()).kept();
-    const db::Location targetPlace = db::Location::parse(EdDis->text().toStdString());
-    const std::string target = targetPlace.kept();
-    if (targetPlace.isServer()) {
+    // The source holds files: it is a folder whatever its name. The target is read as typed.
+    const std::string source = db::Location::folderAt(EdSrc->text().toStdString()).kept();
+    const db::Location target = db::Location::parse(EdDis->text().toStdString());
+    if (target.isServer()) {
         if (const auto refusal = core::ServerAddressRefusal(target)) {
             ui::messageBox(*refusal, ui::MessageKind::Warning);
             EdDis->setFocus();
             return;
         }
     }
-    Session1.setNetFileDir(target);
-    Session1.addAlias(kTargetAlias, target);
+    Session1.setNetFileDir(target.kept());
+    Session1.addAlias(kTargetAlias, target.kept());
     Session2.setNetFileDir(source);
     Session2.addAlias(kSourceAlias, source);
 
@@ -224,7 +224,7 @@ void TForm1::BtOkClick() {
         }
     } catch (const std::exception& e) {
         ui::messageBox(
-            "\r\n変換先を開けません。\r\n" + targetPlace.shown() + "\r\n" + core::ServerFailureReason(e),
+            "\r\n変換先を開けません。\r\n" + target.shown() + "\r\n" + core::ServerFailureReason(e),
             ui::MessageKind::Error);
         return;
     }

@@ -121,7 +121,7 @@ TForm1::~TForm1() {
     FormClose();
 }
 
-void TForm1::pointAlias(std::string_view alias, const std::string& folder) {
+void TForm1::pointAlias(std::string_view alias, const db::Location& place) {
     db::Session* session = nullptr;
     if (alias == "zolt30") {
         session = &Session1;
@@ -133,16 +133,16 @@ void TForm1::pointAlias(std::string_view alias, const std::string& folder) {
         session = &Session4;
     }
     if (session->isAlias(alias)) {
-        session->modifyAlias(alias, folder);
+        session->modifyAlias(alias, place.kept());
     } else {
-        session->addAlias(alias, folder);
+        session->addAlias(alias, place.kept());
     }
-    session->setNetFileDir(folder);
+    session->setNetFileDir(place.kept());
 }
 
 void TForm1::FormCreate() {
     try {
-        const std::string folder = os::includeTrailingSeparator(programFolder);
+        const db::Location folder = db::Location::folderAt(os::includeTrailingSeparator(programFolder));
         for (const std::string_view alias : {"zolt30", "zolt40", "zolt31", "zolt41"}) {
             pointAlias(alias, folder);
         }
@@ -223,14 +223,15 @@ void TForm1::BtOkClick() {
         ui::messageBox(*message, ui::MessageKind::Error);
         return;
     }
-    for (std::string* folder : {&folders.newManagement, &folders.newMaster, &folders.newReport,
-                                &folders.oldManagement, &folders.oldMaster, &folders.oldReport}) {
-        *folder = db::Location::parse(*folder).isServer() ? *folder : os::includeTrailingSeparator(*folder);
+    // The checked folders exist; the master location keeps its own spelling.
+    for (std::string* folder : {&folders.newManagement, &folders.newReport, &folders.oldManagement,
+                                &folders.oldMaster, &folders.oldReport}) {
+        *folder = os::includeTrailingSeparator(*folder);
     }
     log_.clear();
     tools::Migration migration(
         Session4, folders, [this](const std::string& text) { setStatus(text); },
-        [this](std::string_view alias, const std::string& folder) { pointAlias(alias, folder); });
+        [this](std::string_view alias, const db::Location& place) { pointAlias(alias, place); });
     try {
         // Masters holding rows are replaced only when the user says so, before anything changes.
         std::vector<std::pair<std::string, std::int64_t>> held;

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/db/location.h"
 #include "platform/db/session.h"
 
 class QCloseEvent;
@@ -75,7 +76,7 @@ protected:
 
 private:
     // Points an alias of the session that knows it at a folder, with its network control folder.
-    void pointAlias(std::string_view alias, const std::string& folder);
+    void pointAlias(std::string_view alias, const db::Location& place);
     void setStatus(const std::string& text);
     // The closing box: `result` heads it after a run that went through.
     void showLog(bool failed, const std::string& result = {});

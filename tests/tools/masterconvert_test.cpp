@@ -4,6 +4,7 @@
 
 #include "core/schema.h"
 #include "platform/db/database.h"
+#include "platform/db/location.h"
 #include "platform/db/session.h"
 #include "platform/db/table.h"
 #include "tests/support/pgserver.h"
@@ -30,8 +31,8 @@ protected:
     }
 
     tools::KindResult convert(int kind) {
-        return tools::ConvertKind(kind, tools::FindKindSource(kind, source()), source(), target(), session_,
-                                  target());
+        return tools::ConvertKind(kind, tools::FindKindSource(kind, source()), source(),
+                                  db::Location::folderAt(target()), session_, target());
     }
 
     std::vector<std::vector<db::Value>> rows(std::string_view name) {
@@ -230,7 +231,8 @@ TEST_F(MasterRun, ItemsFromTablesIntoAServerLocationLeaveTheCategoryFilesWithANo
     put("hinload_KB.dat", "category file");
     const std::string location = PgServer::shared().freshUri("mconv");
     const tools::KindSource found = tools::FindKindSource(0, source());
-    const tools::KindResult result = tools::ConvertKind(0, found, source(), location, session_, location);
+    const tools::KindResult result =
+        tools::ConvertKind(0, found, source(), db::Location::parse(location), session_, location);
     EXPECT_EQ(result.rows, 2);
     EXPECT_EQ(result.notes, std::vector<std::string>{"hinload_KB.dat はｻｰﾊﾞｰにはｺﾋﾟｰしません"});
     db::Table items(session_, location, std::string(core::tablefile::M8HINMEI));

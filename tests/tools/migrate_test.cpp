@@ -279,7 +279,7 @@ TEST_F(MigrationRun, TheMastersHoldingRowsAreNamedBeforeAnyChange) {
               (std::vector<std::pair<std::string, std::int64_t>>{{std::string(core::tablefile::M6TNT), 1}}));
     EXPECT_EQ(
         tools::ReplaceMastersQuestion(f.newMaster, held),
-        "\r\n移行先のマスタには既にデータがあります。\r\n" + f.newMaster + "\r\n\r\n" +
+        "\r\n移行先のマスタには既にデータがあります。\r\n" + f.newMaster.kept() + "\r\n\r\n" +
             std::string(core::tablefile::M6TNT) +
             ": 1 件\r\n\r\n移行すると、これらの内容は全て旧バージョンの内容に置き換わります。移行しますか？");
     // Nothing was changed by asking; the run prepared here goes on from it.
@@ -297,7 +297,7 @@ TEST_F(MigrationRun, TheMastersHoldingRowsAreNamedBeforeAnyChange) {
 TEST_F(MigrationRun, TheFoldersAreCheckedInOrderWithTheirMessages) {
     tools::MigrationFolders f = folders();
     EXPECT_EQ(tools::CheckMigrationFolders(f), std::nullopt);
-    EXPECT_EQ(f.newMaster, path("new/tbl/"));
+    EXPECT_EQ(f.newMaster.kept(), path("new/tbl/"));
 
     f.oldMaster = path("old/none");
     f.oldReport = path("old/none2");
