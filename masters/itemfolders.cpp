@@ -150,7 +150,7 @@ std::string ItemMasterNotCreated(const db::Location& place, const std::exception
         "\r\n品名ﾏｽﾀを作成できません。\r\n" + place.shown() + "\r\n" + core::ServerFailureReason(error);
     if (core::IsCreateRefused(error)) {
         // The role that may is the one that owns the office's database: it put the office there.
-        const std::optional<core::ServerAddressParts> parts = core::ParseServerAddress(place.kept());
+        const std::optional<core::ServerAddressParts> parts = core::ParseServerAddress(place);
         const std::string role = parts && !parts->user.empty() ? parts->user : "(ﾛｸﾞｲﾝ名)";
         const std::string database = parts ? parts->database : std::string();
         text += "\r\nﾛｰﾙ " + role +
@@ -162,8 +162,8 @@ std::string ItemMasterNotCreated(const db::Location& place, const std::exception
 }
 
 std::optional<db::Location> DailyRoleAddress(const db::Location& created, const db::Location& masters) {
-    auto parts = core::ParseServerAddress(created.kept());
-    const auto daily = core::ParseServerAddress(masters.kept());
+    auto parts = core::ParseServerAddress(created);
+    const auto daily = core::ParseServerAddress(masters);
     if (!parts || !daily || daily->user.empty() || daily->user == parts->user) {
         return std::nullopt;
     }

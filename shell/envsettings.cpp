@@ -74,7 +74,7 @@ std::string MasterFolderRefusal(const db::Location& folder) {
 std::optional<std::string> PrepareMasterFolder(const db::Location& folder) {
     const bool server = folder.isServer();
     if (server) {
-        if (auto refusal = core::ServerAddressRefusal(folder.kept())) {
+        if (auto refusal = core::ServerAddressRefusal(folder)) {
             return refusal;
         }
     } else if (!db::Database::existsAt(folder)) {

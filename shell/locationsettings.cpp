@@ -73,9 +73,8 @@ TFrmLocSet::TFrmLocSet(std::filesystem::path settingsFile, std::filesystem::path
 
 void TFrmLocSet::BtnOkClick() {
     const db::Location typed = db::Location::parse(eMstDir->text().toStdString());
-    const std::string text = typed.kept();
     if (typed.isServer()) {
-        if (const auto refusal = core::ServerAddressRefusal(text)) {
+        if (const auto refusal = core::ServerAddressRefusal(typed)) {
             core::RefuseEntry(eMstDir, *refusal);
             return;
         }

@@ -84,7 +84,7 @@ OfficeCopyPlan PlanOfficeCopy(const db::Location& masterLocation,
     }
     // A connection string is refused with the addresses: it names no folder to copy into.
     if (!base.isFolder()) {
-        if (const auto refusal = core::ServerAddressRefusal(base.kept())) {
+        if (const auto refusal = core::ServerAddressRefusal(base)) {
             throw std::runtime_error(*refusal);
         }
     }
