@@ -42,10 +42,11 @@ TFrmLocSet::TFrmLocSet(std::filesystem::path settingsFile, std::filesystem::path
     connect(BtnFolder, &QPushButton::clicked, this, [this] {
         std::string folder = eMstDir->text().toStdString();
         if (core::BrowseFolder(this, folder, {})) {
-            eMstDir->setText(ui::qs(db::Location::parse(folder).kept()));
+            eMstDir->setText(ui::qs(db::Location::folderAt(folder).kept()));
         }
     });
     connect(BtnServer, &QPushButton::clicked, this, [this] {
+        // The box's text, read as the dialog's starting address.
         db::Location address = db::Location::parse(eMstDir->text().toStdString());
         if (core::ChooseServerAddress(this, address)) {
             eMstDir->setText(ui::qs(address.kept()));
@@ -72,6 +73,7 @@ TFrmLocSet::TFrmLocSet(std::filesystem::path settingsFile, std::filesystem::path
 }
 
 void TFrmLocSet::BtnOkClick() {
+    // The place as typed, read here.
     const db::Location typed = db::Location::parse(eMstDir->text().toStdString());
     if (typed.isServer()) {
         if (const auto refusal = core::ServerAddressRefusal(typed)) {
@@ -80,9 +82,10 @@ void TFrmLocSet::BtnOkClick() {
         }
     } else {
         std::error_code ec;
-        const std::string folder = core::AbsoluteLocation(programFolder_, typed).kept();
-        if (folder.empty() || !std::filesystem::is_directory(folder, ec)) {
-            core::RefuseEntry(eMstDir, "\r\nﾌｫﾙﾀﾞが見つかりません。\r\n" + folder);
+        const db::Location folder = core::AbsoluteLocation(programFolder_, typed);
+        const auto path = folder.filesFolder();
+        if (!path || !std::filesystem::is_directory(*path, ec)) {
+            core::RefuseEntry(eMstDir, "\r\nﾌｫﾙﾀﾞが見つかりません。\r\n" + folder.shown());
             return;
         }
     }

@@ -732,12 +732,12 @@ void TFrmDrv::Button3Click(QLineEdit* edit) {
         folder.pop_back();
     }
     if (core::BrowseFolder(this, folder, {})) {
-        // What the folder dialog answers is read as a place typed in the box would be.
-        edit->setText(qs(db::Location::parse(folder).kept()));
+        edit->setText(qs(db::Location::folderAt(folder).kept()));
     }
 }
 
 void TFrmDrv::BtnMstServerClick() {
+    // The box's text, read as the dialog's starting address.
     db::Location address = db::Location::parse(ui::str(eMstDir->text()));
     if (core::ChooseServerAddress(this, address)) {
         eMstDir->setText(qs(address.kept()));

@@ -278,10 +278,9 @@ void TFrmMain::C1Click() {
         return;
     }
     try {
-        // The folder as the folder dialog gave it (or as it was typed there).
         const MasterCopy copy =
             PlanMasterCopy(dbm.AliasToFolder(core::kAliasHin), dbm.AliasToFolder(core::kAliasTbl),
-                           db::Location::parse(folder));
+                           db::Location::folderAt(folder));
         if (const auto existing = ExistingCopyTargets(copy); !existing.empty()) {
             std::string text =
                 "\r\nｺﾋﾟｰ先に同じ名前のﾌｧｲﾙがあります。上書きしますか？\r\n" + existing.front();

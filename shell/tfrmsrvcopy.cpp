@@ -69,12 +69,12 @@ TFrmSrvCopy::TFrmSrvCopy(Host host, QWidget* parent) : QDialog(parent), host_(st
 void TFrmSrvCopy::BtnFolderClick() {
     std::string folder = EdTarget->text().toStdString();
     if (core::BrowseFolder(this, folder, "ｺﾋﾟｰ先のﾌｫﾙﾀﾞを選択してください。")) {
-        // What the folder dialog answers is read as a place typed in the box would be.
-        EdTarget->setText(ui::qs(db::Location::parse(folder).kept()));
+        EdTarget->setText(ui::qs(db::Location::folderAt(folder).kept()));
     }
 }
 
 void TFrmSrvCopy::BtnServerClick() {
+    // The box's text, read as the dialog's starting address.
     db::Location address =
         core::StartingAddress(db::Location::parse(EdTarget->text().toStdString()), host_.masterLocation, "");
     if (core::ChooseServerAddress(this, address, core::AddressUse::CopyTarget)) {

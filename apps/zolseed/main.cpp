@@ -16,6 +16,7 @@
 
 #include "core/settingsfile.h"
 #include "core/starterset.h"
+#include "platform/db/location.h"
 
 namespace {
 
@@ -23,9 +24,8 @@ namespace fs = std::filesystem;
 
 // A folder of the settings file; relative folders count from the file's own folder, as the
 // programs take them from the program folder where the file lies.
-fs::path folderOf(const fs::path& ini, const std::string& value) {
-    fs::path p(value);
-    return p.is_relative() ? ini.parent_path() / p : p;
+fs::path folderOf(const fs::path& ini, const fs::path& folder) {
+    return folder.is_relative() ? ini.parent_path() / folder : folder;
 }
 
 }  // namespace
@@ -39,13 +39,17 @@ int main(int argc, char* argv[]) {
         const fs::path iniPath = fs::absolute(argv[1]);
         const core::SettingsFile ini(iniPath);
         const std::string work = ini.AliasIni();
-        const std::string master = ini.AliasTbl();
-        const std::string items = ini.AliasHin().empty() ? master : ini.AliasHin();
-        core::InstallationFolders folders{folderOf(iniPath, work), folderOf(iniPath, master),
-                                          folderOf(iniPath, items)};
+        // Only masters in a folder are seeded here: a server address names no folder.
+        const db::Location master = ini.AliasTblLocation();
+        const fs::path masterFolder =
+            master.filesFolder() ? folderOf(iniPath, *master.filesFolder()) : fs::path();
+        const std::string items = ini.AliasHin();
+        core::InstallationFolders folders{folderOf(iniPath, work), masterFolder,
+                                          items.empty() ? masterFolder : folderOf(iniPath, items)};
         for (const auto& [key, value, folder] :
-             {std::tuple{"AliasIni", work, folders.work}, std::tuple{"AliasTbl", master, folders.master},
-              std::tuple{"AliasHin", items, folders.items}}) {
+             {std::tuple{"AliasIni", work, folders.work},
+              std::tuple{"AliasTbl", master.shown(), folders.master},
+              std::tuple{"AliasHin", items.empty() ? master.shown() : items, folders.items}}) {
             std::error_code ec;
             if (value.empty() || !fs::is_directory(folder, ec)) {
                 std::fprintf(stderr, "zolseed: %s: [Path] %s names no folder: %s\n", iniPath.c_str(), key,
