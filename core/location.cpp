@@ -23,10 +23,6 @@ db::Location AbsoluteLocation(const std::filesystem::path& programFolder, const 
     return db::Location::folderAt(p.lexically_normal());
 }
 
-std::optional<ServerAddressParts> ParseServerAddress(std::string_view address) {
-    return ParseServerAddress(db::Location::parse(address));
-}
-
 std::optional<ServerAddressParts> ParseServerAddress(const db::Location& location) {
     if (!location.isServer() || location.problem() == db::Location::Problem::Unreadable) {
         return std::nullopt;
@@ -87,10 +83,6 @@ std::string ComposeServerAddress(const ServerAddressParts& parts) {
         separator = '&';
     }
     return out;
-}
-
-std::optional<std::string> ServerAddressRefusal(std::string_view text) {
-    return ServerAddressRefusal(db::Location::parse(text));
 }
 
 std::optional<std::string> ServerAddressRefusal(const db::Location& location) {

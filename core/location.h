@@ -37,18 +37,15 @@ struct ServerAddressParts {
 
 // The parts of `address`; nullopt when it is no server address or cannot be read.
 std::optional<ServerAddressParts> ParseServerAddress(const db::Location& address);
-// The same for an address as typed or stored.
-std::optional<ServerAddressParts> ParseServerAddress(std::string_view address);
 // The address of `parts` (never a password: the parts hold none).
 std::string ComposeServerAddress(const ServerAddressParts& parts);
 
-// Why `text` cannot be kept as a server address: a password in it by any spelling the connection
-// library reads (the settings file is readable by everyone of the workstation; passwords belong in
-// the user's password file), a schema that is no plain name, no database name, or a text that
-// cannot be read. nullopt for a good address. The message never shows a password.
+// Why `location` cannot be kept as a server address: a password in it by any spelling the
+// connection library reads (the settings file is readable by everyone of the workstation; passwords
+// belong in the user's password file), no address at all, a schema that is no plain name, no
+// database name, or a text that cannot be read. nullopt for a good address. The message never shows a
+// password.
 std::optional<std::string> ServerAddressRefusal(const db::Location& location);
-// The same for a text as typed: judged as it would be read.
-std::optional<std::string> ServerAddressRefusal(std::string_view text);
 
 // The message of a master location that cannot be opened: the location without a password and the
 // reason (the server's or the connection library's own words).

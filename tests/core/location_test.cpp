@@ -47,15 +47,17 @@ TEST(Location, APasswordIsNeverShownNorKept) {
     for (const char* address : {"postgresql://clerk:s3cret@office/ze", "postgresql://office/ze?password=x",
                                 "postgresql://office/ze?pass%77ord=s3cret"}) {
         SCOPED_TRACE(address);
-        const auto refusal = core::ServerAddressRefusal(address);
+        const auto refusal = core::ServerAddressRefusal(db::Location::parse(address));
         ASSERT_TRUE(refusal);
         EXPECT_NE(refusal->find("ﾊﾟｽﾜｰﾄﾞ"), std::string::npos);
         EXPECT_EQ(refusal->find("s3cret"), std::string::npos);
     }
-    EXPECT_TRUE(core::ServerAddressRefusal("postgresql://office/"));  // no database
-    EXPECT_EQ(core::ServerAddressRefusal("postgresql://clerk@office:5432/ze?sslmode=verify-full"),
+    EXPECT_TRUE(core::ServerAddressRefusal(db::Location::parse("postgresql://office/")));  // no database
+    EXPECT_EQ(core::ServerAddressRefusal(
+                  db::Location::parse("postgresql://clerk@office:5432/ze?sslmode=verify-full")),
               std::nullopt);
-    const auto parts = core::ParseServerAddress("postgresql://office/ze?pass%77ord=s3cret&connect_timeout=5");
+    const auto parts = core::ParseServerAddress(
+        db::Location::parse("postgresql://office/ze?pass%77ord=s3cret&connect_timeout=5"));
     ASSERT_TRUE(parts);
     EXPECT_EQ(parts->options, "connect_timeout=5");
     const std::string failure = core::MasterLocationFailure(db::Location::parse("postgresql://u:pw@h/ze"),
@@ -79,10 +81,11 @@ TEST(Location, TheDialogsPartsMakeTheAddressAndBack) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.address);
         EXPECT_EQ(core::ComposeServerAddress(c.parts), c.address);
-        EXPECT_EQ(core::ParseServerAddress(c.address), c.parts);
+        EXPECT_EQ(core::ParseServerAddress(db::Location::parse(c.address)), c.parts);
     }
-    EXPECT_EQ(core::ParseServerAddress("/srv/masters/"), std::nullopt);
-    EXPECT_EQ(core::ParseServerAddress("postgresql://office/z%e"), std::nullopt);  // a broken escape
+    EXPECT_EQ(core::ParseServerAddress(db::Location::parse("/srv/masters/")), std::nullopt);
+    EXPECT_EQ(core::ParseServerAddress(db::Location::parse("postgresql://office/z%e")),
+              std::nullopt);  // a broken escape
 }
 
 TEST(Location, TheSchemaOptionIsReplacedNotAdded) {

@@ -486,7 +486,7 @@ protected:
     }
     // An address as the dialog writes it (its socket folder encoded).
     static std::string asComposed(const std::string& address) {
-        return core::ComposeServerAddress(*core::ParseServerAddress(address));
+        return core::ComposeServerAddress(*core::ParseServerAddress(db::Location::parse(address)));
     }
     std::string storedPath(int code) {
         db::Table t(dbm_->Session0, "ZOLTINI6", std::string(core::tablefile::M6hink));
@@ -612,7 +612,7 @@ TEST_F(ServerFolders, ANewItemMasterMadeByTheAdministratorIsOfferedToTheEstimato
         answer_ = answer;
         QTest::mouseClick(w.BtnCreSrv, Qt::LeftButton);
         settle();
-        EXPECT_EQ(core::ParseServerAddress(startedFrom)->user, "clerk");
+        EXPECT_EQ(core::ParseServerAddress(db::Location::parse(startedFrom))->user, "clerk");
         EXPECT_TRUE(masters::FolderHasItemMaster(db::Location::parse(made)));
         ASSERT_EQ(messages_.size(), 2u) << messageTexts().front();
         EXPECT_EQ(messages_[0].text,

@@ -76,7 +76,7 @@ TEST_F(OfficeSettings, TheAddressDialogBuildsTheAddressAndTestsIt) {
     typeInto(dialog.EdUser, "zolt");
     typeInto(dialog.EdSchema, "master");
     const std::string address = dialog.address().kept();
-    EXPECT_EQ(core::ParseServerAddress(address)->schema, "master");
+    EXPECT_EQ(core::ParseServerAddress(db::Location::parse(address))->schema, "master");
     EXPECT_EQ(dialog.LbAddress->text().toStdString(), address);
     QTest::mouseClick(dialog.BtnTest, Qt::LeftButton);
     ASSERT_EQ(messages_.size(), 1u);

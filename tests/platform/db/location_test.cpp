@@ -46,7 +46,7 @@ std::string libraryPassword(const std::string& text) {
 // Every message a location reaches: what is shown, the settings' refusal, the engine's refusal.
 std::string everythingShown(const std::string& text) {
     std::string all = db::Location::parse(text).shown() + "\n" +
-                      core::ServerAddressRefusal(text).value_or("") + "\n" +
+                      core::ServerAddressRefusal(db::Location::parse(text)).value_or("") + "\n" +
                       core::MasterLocationFailure(db::Location::parse(text), "reason");
     try {
         db::Location::parse(text).requireServer();
@@ -118,7 +118,7 @@ TEST(LocationAddress, WhateverTheLibraryTakesForAPasswordIsRefusedAndNeverShown)
         const std::string shown = everythingShown(c.text);
         EXPECT_EQ(shown.find(c.secret), std::string::npos) << shown;
         EXPECT_EQ(shown.find("cr3t"), std::string::npos) << shown;
-        EXPECT_TRUE(core::ServerAddressRefusal(c.text).has_value());
+        EXPECT_TRUE(core::ServerAddressRefusal(db::Location::parse(c.text)).has_value());
         EXPECT_THROW(db::Location::parse(c.text).requireServer(), db::Error);
     }
 }
@@ -150,7 +150,7 @@ TEST(LocationAddress, AddressesWithoutAPasswordAreKeptAndReadAsTheLibraryReadsTh
         EXPECT_EQ(l.schema(), c.schema);
         EXPECT_EQ(l.connectionUri(), c.uri);
         EXPECT_EQ(l.kept(), c.text);
-        EXPECT_EQ(core::ServerAddressRefusal(c.text), std::nullopt);
+        EXPECT_EQ(core::ServerAddressRefusal(db::Location::parse(c.text)), std::nullopt);
         EXPECT_EQ(db::Location::parse(c.text).schema(), c.schema);
     }
     // One reading for the settings and the engine: a schema the settings see the engine uses.
@@ -174,7 +174,7 @@ TEST(LocationSchema, OnlyPlainNamesAreSchemas) {
         SCOPED_TRACE(good);
         const std::string text = "postgresql://h/db?schema=" + good;
         EXPECT_EQ(db::Location::parse(text).problem(), Problem::None);
-        EXPECT_EQ(core::ServerAddressRefusal(text), std::nullopt);
+        EXPECT_EQ(core::ServerAddressRefusal(db::Location::parse(text)), std::nullopt);
     }
     for (const std::string& bad :
          {std::string("y$f$;DROP%20TABLE%20public.victim;COMMIT;--"), std::string("a%20b"),
@@ -184,7 +184,7 @@ TEST(LocationSchema, OnlyPlainNamesAreSchemas) {
         SCOPED_TRACE(bad);
         const std::string text = "postgresql://h/db?schema=" + bad;
         EXPECT_EQ(db::Location::parse(text).problem(), Problem::SchemaName);
-        EXPECT_TRUE(core::ServerAddressRefusal(text).has_value());
+        EXPECT_TRUE(core::ServerAddressRefusal(db::Location::parse(text)).has_value());
         EXPECT_THROW(db::Location::parse(text).requireServer(), db::Error);
     }
 }
