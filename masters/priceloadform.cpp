@@ -306,16 +306,17 @@ void PriceLoadForm::setRows(const std::vector<PriceRow>& rows) {
 std::string PriceLoadForm::settingsPath() const {
     // An item master on a server keeps no files: its conversion tables stay in the work folder.
     const db::Location itemMaster = dbm_.AliasToFolder(core::kAliasHin);
-    const std::string folder = itemMaster.isServer()
-                                   ? dbm_.AliasToFolder(core::kAliasIni).kept()
-                                   : itemMaster.filesFolder().value_or(std::filesystem::path()).string();
+    const db::Location place = itemMaster.isServer() ? dbm_.AliasToFolder(core::kAliasIni) : itemMaster;
+    const std::string folder = place.filesFolder().value_or(std::filesystem::path()).string();
     const std::string_view name =
         publication_ == PricePublication::Kensetsu ? kKBSettingsFile : kSKSettingsFile;
     return os::findFile(folder, name).value_or(os::includeTrailingSeparator(folder) + std::string(name));
 }
 
 std::string PriceLoadForm::rejectPath() const {
-    return os::includeTrailingSeparator(dbm_.AliasToFolder(core::kAliasIni).kept()) +
+    const std::string folder =
+        dbm_.AliasToFolder(core::kAliasIni).filesFolder().value_or(std::filesystem::path()).string();
+    return os::includeTrailingSeparator(folder) +
            std::string(publication_ == PricePublication::Kensetsu ? kKBRejectFile : kSKRejectFile);
 }
 

@@ -9,8 +9,10 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTableWidget>
+#include <filesystem>
 
 #include "core/tfrmdbm.h"
+#include "platform/db/location.h"
 #include "platform/os/folders.h"
 #include "platform/os/programs.h"
 #include "platform/settings/safefile.h"
@@ -127,8 +129,9 @@ void TFrLoadSK::fileChosen(const std::string&) {
 }
 
 std::string TFrLoadSK::overflowPath() const {
-    return os::includeTrailingSeparator(dbm_.AliasToFolder(core::kAliasIni).kept()) +
-           std::string(kSKOverflowFile);
+    const std::string folder =
+        dbm_.AliasToFolder(core::kAliasIni).filesFolder().value_or(std::filesystem::path()).string();
+    return os::includeTrailingSeparator(folder) + std::string(kSKOverflowFile);
 }
 
 void TFrLoadSK::fillOptions(PriceImportOptions& options) const {

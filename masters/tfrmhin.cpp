@@ -458,11 +458,7 @@ TFrmHin::~TFrmHin() {
 // The folder of the files that go with the item master (its column layout). An item master on a
 // server has none: the work folder's are used.
 std::filesystem::path TFrmHin::itemFolder() const {
-    return aliasLocation(core::kAliasHin).filesFolder().value_or(std::filesystem::path());
-}
-
-db::Location TFrmHin::aliasLocation(std::string_view alias) const {
-    return dbm_.AliasToFolder(alias);
+    return dbm_.AliasToFolder(core::kAliasHin).filesFolder().value_or(std::filesystem::path());
 }
 
 std::filesystem::path TFrmHin::workFolder() const {

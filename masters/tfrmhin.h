@@ -288,8 +288,6 @@ protected:
 
 private:
     std::filesystem::path workFolder() const;
-    // Where the data module's `alias` points (the item master's, the masters').
-    db::Location aliasLocation(std::string_view alias) const;
     void openTables();
     void showGuidance(TZEGrid* grid, std::string (*guidance)(std::string_view));
     void fillFolderChoice();

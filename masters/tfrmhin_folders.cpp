@@ -223,7 +223,7 @@ void TFrmHin::BtnSrvPathClick() {
         hik_.field("fCD").isNull() ? NextMasterCode() : static_cast<int>(hik_.field("fCD").asInteger());
     db::Location address =
         core::StartingAddress(db::Location::parse(hik_.field("fPath").asString()),
-                              aliasLocation(core::kAliasTbl), "hin" + std::to_string(code));
+                              dbm_.AliasToFolder(core::kAliasTbl), "hin" + std::to_string(code));
     if (!core::ChooseServerAddress(this, address, core::AddressUse::ItemMaster)) {
         return;
     }
@@ -265,8 +265,8 @@ void TFrmHin::BtnCreClick() {
 }
 
 void TFrmHin::BtnCreSrvClick() {
-    db::Location made =
-        core::StartingAddress({}, aliasLocation(core::kAliasTbl), "hin" + std::to_string(NextMasterCode()));
+    db::Location made = core::StartingAddress({}, dbm_.AliasToFolder(core::kAliasTbl),
+                                              "hin" + std::to_string(NextMasterCode()));
     if (!core::ChooseServerAddress(this, made, core::AddressUse::ItemMaster)) {
         return;
     }
@@ -275,7 +275,7 @@ void TFrmHin::BtnCreSrvClick() {
     }
     // Made as a role that may create tables: daily work uses the estimators' role, the one of the
     // masters' address when that names another.
-    if (const auto daily = DailyRoleAddress(made, aliasLocation(core::kAliasTbl))) {
+    if (const auto daily = DailyRoleAddress(made, dbm_.AliasToFolder(core::kAliasTbl))) {
         const std::string creator = core::ParseServerAddress(made)->user;
         const std::string estimators = core::ParseServerAddress(*daily)->user;
         if (ui::messageBox("\r\n品名ﾏｽﾀを作成しました。\r\n" + made.shown() + "\r\n" +
@@ -434,7 +434,7 @@ void TFrmHin::BtBackUpClick() {
     std::filesystem::path target;
     try {
         const ui::HourGlass hourGlass;
-        target = BackupItemMaster(aliasLocation(core::kAliasHin), root, Clock ? Clock() : localNow());
+        target = BackupItemMaster(dbm_.AliasToFolder(core::kAliasHin), root, Clock ? Clock() : localNow());
     } catch (const std::exception& e) {
         reopenItemTables();
         Combo1Change();

@@ -15,6 +15,7 @@
 #include <QSignalBlocker>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <filesystem>
 #include <fstream>
 
 #include "core/schema.h"
@@ -24,6 +25,7 @@
 #include "masters/itemtextcontrols.h"
 #include "masters/unittable.h"
 #include "platform/db/database.h"
+#include "platform/db/location.h"
 #include "platform/settings/safefile.h"
 #include "platform/text/cp932.h"
 #include "platform/text/format.h"
@@ -283,7 +285,9 @@ std::string TFrmHLd::cell(int row, int column) const {
 }
 
 std::string TFrmHLd::settingsPath() const {
-    return dbm_.AliasToFolder(core::kAliasIni).kept() + std::string(kHinLdSettingsFile);
+    return (dbm_.AliasToFolder(core::kAliasIni).filesFolder().value_or(std::filesystem::path()) /
+            std::string(kHinLdSettingsFile))
+        .string();
 }
 
 HinLdSettings TFrmHLd::settings() const {

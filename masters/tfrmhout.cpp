@@ -19,6 +19,7 @@
 #include "core/settingsrecord.h"
 #include "core/tfrmdbm.h"
 #include "masters/itemtextcontrols.h"
+#include "platform/db/location.h"
 #include "platform/settings/safefile.h"
 #include "platform/text/cp932.h"
 #include "platform/ui/hourglass.h"
@@ -224,7 +225,9 @@ void TFrmHOut::FormDestroy() {
 }
 
 std::string TFrmHOut::settingsPath() const {
-    return dbm_.AliasToFolder(core::kAliasIni).kept() + std::string(kHinOutSettingsFile);
+    return (dbm_.AliasToFolder(core::kAliasIni).filesFolder().value_or(std::filesystem::path()) /
+            std::string(kHinOutSettingsFile))
+        .string();
 }
 
 int TFrmHOut::kind() const {

@@ -12,6 +12,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <filesystem>
 #include <stdexcept>
 #include <system_error>
 
@@ -22,6 +23,7 @@
 #include "core/ui/tzegrid.h"
 #include "masters/codemaster.h"
 #include "masters/dbnavigator.h"
+#include "platform/db/location.h"
 #include "platform/settings/safefile.h"
 #include "platform/text/ascii.h"
 #include "platform/ui/messagebox.h"
@@ -107,7 +109,7 @@ TFrmTis::TFrmTis(core::TFrmDbm& dbm, QWidget* parent)
       grp_(dbm.Session1, std::string(core::kAliasTbl), std::string(core::tablefile::M8GRP)),
       TblTis(tis_),
       TblGrp(grp_),
-      workFolder_(dbm.AliasToFolder(core::kAliasIni).kept()) {
+      workFolder_(dbm.AliasToFolder(core::kAliasIni).filesFolder().value_or(std::filesystem::path())) {
     setWindowTitle(QStringLiteral("提出先設定"));
     setSizeGripEnabled(true);
     DsrTis.setDataSet(&tis_);
@@ -231,7 +233,7 @@ TFrmTis::~TFrmTis() {
 }
 
 std::filesystem::path TFrmTis::workFile(std::string_view name) const {
-    return std::filesystem::path(workFolder_) / std::string(name);
+    return workFolder_ / std::string(name);
 }
 
 void TFrmTis::FormCreate() {

@@ -111,7 +111,7 @@ private:
     void applyLink();
     void postPending(db::Table& table);
 
-    std::string workFolder_;
+    std::filesystem::path workFolder_;
     bool reset_ = false;
     bool linked_ = false;
     // A new customer row holds only what the insert gave it (the default rate, the group): closing
