@@ -359,4 +359,8 @@ db::Location TFrmDbm::AliasToFolder(std::string_view alias) const {
     return db::Location::parse(session->aliasFolder(alias));
 }
 
+std::filesystem::path TFrmDbm::WorkFolder() const {
+    return AliasToFolder(kAliasIni).filesFolder().value_or(std::filesystem::path());
+}
+
 }  // namespace core

@@ -79,6 +79,9 @@ public:
     // the masters and the item master, a server address; empty when the alias has none. Throws
     // std::invalid_argument for any other name.
     db::Location AliasToFolder(std::string_view alias) const;
+    // The path of the work folder ("ZOLTINI6"), where the program's own files are named: always a
+    // folder (an address is refused for it); empty before the alias is set.
+    std::filesystem::path WorkFolder() const;
 
     const Environment& environment() const { return env_; }
 

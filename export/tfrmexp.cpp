@@ -213,7 +213,7 @@ void TFrmExp::createControls() {
 
 void TFrmExp::FormCreate() {
     if (core::FrmDbm != nullptr) {
-        FSettingsPath = core::FrmDbm->AliasToFolder("ZOLTINI6").kept() + "ExpMei50.dat";
+        FSettingsPath = (core::FrmDbm->WorkFolder() / "ExpMei50.dat").string();
     }
     headerCatalogue_->setFields(HeaderFieldCatalogue());
     const std::vector<ExportField> lines =

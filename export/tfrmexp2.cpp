@@ -46,7 +46,7 @@ void TFrmExp2::FormCreate() {
     resize(543, 344);
     RemoveKind(3);
     if (core::FrmDbm != nullptr) {
-        FSettingsPath = core::FrmDbm->AliasToFolder("ZOLTINI6").kept() + "ExpHat30.dat";
+        FSettingsPath = (core::FrmDbm->WorkFolder() / "ExpHat30.dat").string();
     }
     headerCatalogue().setFields(PurchaseOrderHeaderCatalogue());
     lineCatalogue().setFields(PurchaseOrderLineCatalogue());

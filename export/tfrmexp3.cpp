@@ -40,7 +40,7 @@ void TFrmExp3::FormCreate() {
     // summary columns; the button is not offered.
     BtnMail->hide();
     if (core::FrmDbm != nullptr) {
-        FSettingsPath = core::FrmDbm->AliasToFolder("ZOLTINI6").kept() + "ExpZai50.dat";
+        FSettingsPath = (core::FrmDbm->WorkFolder() / "ExpZai50.dat").string();
     }
     lineCatalogue().setFields(MaterialLineCatalogue());
     lineList().setList(ChosenFieldList(MaterialLineCatalogue()));

@@ -314,8 +314,7 @@ std::string PriceLoadForm::settingsPath() const {
 }
 
 std::string PriceLoadForm::rejectPath() const {
-    const std::string folder =
-        dbm_.AliasToFolder(core::kAliasIni).filesFolder().value_or(std::filesystem::path()).string();
+    const std::string folder = dbm_.WorkFolder().string();
     return os::includeTrailingSeparator(folder) +
            std::string(publication_ == PricePublication::Kensetsu ? kKBRejectFile : kSKRejectFile);
 }

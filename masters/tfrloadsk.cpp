@@ -129,8 +129,7 @@ void TFrLoadSK::fileChosen(const std::string&) {
 }
 
 std::string TFrLoadSK::overflowPath() const {
-    const std::string folder =
-        dbm_.AliasToFolder(core::kAliasIni).filesFolder().value_or(std::filesystem::path()).string();
+    const std::string folder = dbm_.WorkFolder().string();
     return os::includeTrailingSeparator(folder) + std::string(kSKOverflowFile);
 }
 

@@ -462,7 +462,7 @@ std::filesystem::path TFrmHin::itemFolder() const {
 }
 
 std::filesystem::path TFrmHin::workFolder() const {
-    return dbm_.AliasToFolder(core::kAliasIni).folder();
+    return dbm_.WorkFolder();
 }
 
 ItemMasterTables TFrmHin::itemTables() const {

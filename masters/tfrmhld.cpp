@@ -285,9 +285,7 @@ std::string TFrmHLd::cell(int row, int column) const {
 }
 
 std::string TFrmHLd::settingsPath() const {
-    return (dbm_.AliasToFolder(core::kAliasIni).filesFolder().value_or(std::filesystem::path()) /
-            std::string(kHinLdSettingsFile))
-        .string();
+    return (dbm_.WorkFolder() / std::string(kHinLdSettingsFile)).string();
 }
 
 HinLdSettings TFrmHLd::settings() const {

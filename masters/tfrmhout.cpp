@@ -225,9 +225,7 @@ void TFrmHOut::FormDestroy() {
 }
 
 std::string TFrmHOut::settingsPath() const {
-    return (dbm_.AliasToFolder(core::kAliasIni).filesFolder().value_or(std::filesystem::path()) /
-            std::string(kHinOutSettingsFile))
-        .string();
+    return (dbm_.WorkFolder() / std::string(kHinOutSettingsFile)).string();
 }
 
 int TFrmHOut::kind() const {

@@ -109,7 +109,7 @@ TFrmTis::TFrmTis(core::TFrmDbm& dbm, QWidget* parent)
       grp_(dbm.Session1, std::string(core::kAliasTbl), std::string(core::tablefile::M8GRP)),
       TblTis(tis_),
       TblGrp(grp_),
-      workFolder_(dbm.AliasToFolder(core::kAliasIni).filesFolder().value_or(std::filesystem::path())) {
+      workFolder_(dbm.WorkFolder()) {
     setWindowTitle(QStringLiteral("提出先設定"));
     setSizeGripEnabled(true);
     DsrTis.setDataSet(&tis_);

@@ -107,7 +107,7 @@ void TFrmMain::Minit1Click() {
     host.settingsFile = dbm->environment().settingsFile.empty()
                             ? core::SettingsFile::pathIn(host.programFolder)
                             : dbm->environment().settingsFile;
-    host.workFolder = dbm->AliasToFolder(core::kAliasIni).kept();
+    host.workFolder = dbm->WorkFolder().string();
     host.moveMasterSession = [dbm](const db::Location& folder) { moveMasterSession(*dbm, folder); };
     host.masterFolder = [dbm] { return dbm->AliasToFolder(core::kAliasTbl); };
     host.itemMasterLocations = [dbm] { return itemMasterLocations(*dbm); };

@@ -38,7 +38,7 @@ void LoadCalculationSettings() {
 }
 
 std::string WorkFolder() {
-    return core::FrmDbm != nullptr ? core::FrmDbm->AliasToFolder(core::kAliasIni).kept() : std::string();
+    return core::FrmDbm != nullptr ? core::FrmDbm->WorkFolder().string() : std::string();
 }
 
 std::string BackupFolder() {

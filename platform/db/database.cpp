@@ -120,19 +120,11 @@ std::shared_ptr<Database> Database::open(const Location& place, const std::strin
     return db;
 }
 
-std::shared_ptr<Database> Database::open(const fs::path& folder, const std::string& connection) {
-    return open(Location::parse(folder.native()), connection);
-}
-
 bool Database::existsAt(const Location& location) {
     if (location.isServer())
         return true;
     std::error_code ec;
     return location.isFolder() && fs::is_regular_file(location.folder() / kFileName, ec);
-}
-
-void Database::configure(const fs::path& folder, const DatabaseOptions& options) {
-    configure(Location::parse(folder.native()), options);
 }
 
 void Database::configure(const Location& place, const DatabaseOptions& options) {

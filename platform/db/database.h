@@ -45,9 +45,6 @@ public:
     // `connection` names a connection of its own: table objects of sessions with different
     // connection names (Session::setConnectionName) work as separate programs would.
     static std::shared_ptr<Database> open(const Location& place, const std::string& connection = {});
-    // The same for a text read as a place (see Location::parse).
-    static std::shared_ptr<Database> open(const std::filesystem::path& folder,
-                                          const std::string& connection = {});
 
     // Whether `location` holds its database, so that open() reads it rather than makes it: a
     // server address always (the server keeps its schemas), a folder once its file is there.
@@ -55,7 +52,6 @@ public:
 
     // Options for `place`'s database, applied now when it is open and whenever it is opened later.
     static void configure(const Location& place, const DatabaseOptions& options);
-    static void configure(const std::filesystem::path& folder, const DatabaseOptions& options);
 
     ~Database();
     Database(const Database&) = delete;
