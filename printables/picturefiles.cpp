@@ -28,11 +28,14 @@ class ReaderLimit {
 public:
     explicit ReaderLimit(const QImageReader& reader) : before_(QImageReader::allocationLimit()) {
         int depth = 32;
-        // A reader that could not make sense of a damaged header may report a format outside
-        // Qt's table; that one is not looked up.
-        if (const QImage::Format format = reader.imageFormat();
+        // A reader that could not make sense of a damaged header (an empty file, another format
+        // under a JPEG name, a cut file) hands back whatever number its handler held, outside
+        // Qt's table: the number is taken as the integer it is and becomes a format only when it
+        // names one.
+        if (const int format = static_cast<int>(reader.imageFormat());
             format > QImage::Format_Invalid && format < QImage::NImageFormats) {
-            depth = std::max<int>(depth, QImage::toPixelFormat(format).bitsPerPixel());
+            depth = std::max<int>(depth,
+                                  QImage::toPixelFormat(static_cast<QImage::Format>(format)).bitsPerPixel());
         }
         const std::int64_t bytes = kMaxPicturePixels * depth / 8;
         QImageReader::setAllocationLimit(static_cast<int>((bytes + (1 << 20) - 1) >> 20));

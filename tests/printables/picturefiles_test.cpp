@@ -158,4 +158,40 @@ TEST(PictureFiles, APictureIsHeldToTheBoundWhateverItsHeaderSays) {
     EXPECT_EQ(QImageReader::allocationLimit(), qtLimit);
 }
 
+// Damaged pictures under a JPEG name: an empty file, a PNG so named, a JPEG cut after its first
+// bytes. Each is refused naming its file, by every way a picture is read, and the reader's answer
+// about a header it could not read goes through no undefined conversion on the way (the sanitizers
+// stop the test at one).
+TEST(PictureFiles, DamagedPicturesAreRefusedNamingTheirFiles) {
+    QTemporaryDir dir;
+    const std::string root = dir.path().toStdString() + "/";
+    { std::ofstream(root + "empty.jpg", std::ios::binary); }
+    const std::string png = picture(dir, "png.png", {40, 30}, "PNG");
+    std::filesystem::copy_file(png, root + "mislabelled.jpg");
+    const std::string whole = picture(dir, "whole.jpg", {400, 300}, "JPEG");
+    std::filesystem::copy_file(whole, root + "cut.jpg");
+    std::filesystem::resize_file(root + "cut.jpg", 40);
+    const int qtLimit = QImageReader::allocationLimit();
+
+    for (const char* name : {"empty.jpg", "mislabelled.jpg", "cut.jpg"}) {
+        const std::string path = root + name;
+        PictureFiles files;
+        files.Want(path, PictureFit::Scaled, {100, 80});
+        EXPECT_TRUE(files.Image(path).isNull()) << name;
+        EXPECT_TRUE(
+            files.Problem(path).starts_with("画像ファイルを読み込めません（5000 万画素まで）: " + path))
+            << files.Problem(path);
+        EXPECT_THROW(ReadPictureFile(path), std::runtime_error) << name;
+        EXPECT_THROW(ReadPictureFile(path, PictureFit::Cut, {10, 10}), std::runtime_error) << name;
+        try {
+            const printables::PictureBytes bytes = printables::ReadPictureBytes(path);
+            EXPECT_THROW(printables::DecodePictureBytes(bytes, PictureFit::Whole), std::runtime_error)
+                << name;
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(QImageReader::allocationLimit(), qtLimit) << name;
+    }
+}
+
 }  // namespace
