@@ -69,10 +69,12 @@ bool CoverEdit::commit() {
     } catch (const ui::Abort&) {
         // The rule has said why.
     } catch (const db::FieldValueError& e) {
-        // The value is named by the box's label, as the user knows the field.
-        ui::messageBox(
-            "\r\n" + std::string(e.what()) + (caption.empty() ? std::string() : " (" + caption + ")"),
-            ui::MessageKind::Error);
+        // The value is named by the box's label, as the user knows the field, and a whole-number
+        // box says what it takes.
+        ui::messageBox("\r\n" + std::string(e.what()) +
+                           (caption.empty() ? std::string() : " (" + caption + ")") +
+                           (filter == Digits ? "\r\n整数で入力してください。" : ""),
+                       ui::MessageKind::Error);
     } catch (const std::exception& e) {
         ui::messageBox("\r\n" + std::string(e.what()), ui::MessageKind::Error);
     }

@@ -9,18 +9,28 @@
 // Each check returns the message to refuse with, or nothing when the text is accepted.
 namespace estimate {
 
-// Refusal messages of the cover fields.
-inline constexpr std::string_view kMsgRoundingCode = "\r\n端数入力の誤り";
-inline constexpr std::string_view kMsgPriceKindCode = "\r\n単価区分の誤り";
-inline constexpr std::string_view kMsgHonorificCode = "\r\n敬称コードの誤り";
-inline constexpr std::string_view kMsgPrintTitleCode = "\r\n印刷表題コードの誤り";
+// Refusal messages of the cover fields: what was refused, then what the field takes.
+inline constexpr std::string_view kMsgRoundingCode =
+    "\r\n端数入力の誤り\r\n1 (四捨五入)、2 (切り捨て)、3 (切り上げ) のいずれかを入力してください。";
+inline constexpr std::string_view kMsgPriceKindCode =
+    "\r\n単価区分の誤り\r\n1 (単価)、2 (原価)、3 (定価) のいずれかを入力してください。";
+inline constexpr std::string_view kMsgHonorificCode =
+    "\r\n敬称コードの誤り\r\n1 (御中)、2 (様)、3 (殿)、4 (自由入力) のいずれかを入力してください。";
+inline constexpr std::string_view kMsgPrintTitleCode =
+    "\r\n印刷表題コードの誤り\r\n1 (御見積書)、2 (御請求書)、3 (自由入力) のいずれかを入力してください。";
 inline constexpr std::string_view kMsgInvoiceHasPayments =
     "明細に入金行が入力されています。入金行を削除してから印刷表題を変更してください。";
-inline constexpr std::string_view kMsgTaxModeCode = "\r\n消費税処理区分の誤り";
+inline constexpr std::string_view kMsgTaxModeCode =
+    "\r\n消費税処理区分の誤り\r\n1 (自動計算する)、2 (自動計算しない)、3 (消費税込み) "
+    "のいずれかを入力してください。";
 inline constexpr std::string_view kMsgTaxLinesPresent =
     "明細に消費税が入力されています。自動計算設定できません";
-inline constexpr std::string_view kMsgLabourPrice = "\r\n労務単価入力の誤り";
-inline constexpr std::string_view kMsgOrderStatusCode = "\r\n受注区分コードの誤り";
+inline constexpr std::string_view kMsgLabourPrice =
+    "\r\n労務単価入力の誤り\r\n労務単価は数値か計算式で、結果が 6 文字 (999,999 円) までです。9,999.9 "
+    "を超える額は"
+    "円の整数で、小数は 6 文字に収まる分だけ (1,250.5 など) 入力できます。";
+inline constexpr std::string_view kMsgOrderStatusCode =
+    "\r\n受注区分コードの誤り\r\n1 (未定)、2 (受注)、3 (失注) のいずれかを入力してください。";
 
 // Word captions beside the code fields; empty for a code without a word.
 std::string_view RoundingWord(std::string_view code);  // fHasu, fZHasu: 四捨五入 / 切り捨て / 切り上げ

@@ -178,7 +178,7 @@ void CoverSheet::fYY2SetText(db::Field f, std::string_view text) {
     const int settingsWa = core::SettingsRecord(masters_.TblDrv).fWa();
     const auto year = ApplyEraYearText(text, header_.field("fWa2").asInteger(), settingsWa);
     if (!year) {
-        refuse("'" + std::string(text) + "' は整数値ではありません");
+        refuse("'" + std::string(text) + "' は整数値ではありません\r\n年は整数で入力してください。");
     }
     ensureEditing();
     header_.field("fWa2").setInteger(year->fWa2);
@@ -287,7 +287,9 @@ void CoverSheet::fZRitsuSetText(db::Field f, std::string_view text) {
     }
     const auto value = text::parseFloat(text);
     if (!value) {
-        refuse("'" + std::string(text) + "' は数値ではありません");
+        const Range range = *rangeOf("fZRitsu");
+        refuse("'" + std::string(text) + "' は数値ではありません\r\n" + std::to_string(range.low) + " から " +
+               std::to_string(range.high) + " の範囲で入力してください。");
     }
     f.setFloat(*value);
 }

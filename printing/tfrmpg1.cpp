@@ -539,12 +539,14 @@ void TFrmPg1::storeLastRun(int slot, bool printed) {
         return;
     }
     db::Table& header = host_.HeaderTable();
-    // The header is the estimate's: a write marks it changed, so a slot chosen as it was stored
-    // is not written.
+    // Which slot the kind last used goes with the estimate's next save, as the print date does:
+    // a print or a preview alone asks for none. A slot as it was stored is not written.
     if (header.field(field).asString() != StoredSlot(slot)) {
-        header.edit();
-        header.field(field).setString(StoredSlot(slot));
-        header.post();
+        host_.KeepChangedMark([&header, field, slot] {
+            header.edit();
+            header.field(field).setString(StoredSlot(slot));
+            header.post();
+        });
     }
     if (ReportKind == '1' && printed) {
         // The date goes with the estimate's next save; a print alone asks for none.

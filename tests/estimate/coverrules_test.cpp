@@ -43,8 +43,8 @@ TEST(CoverCodes, EachFieldAcceptsItsCodesOnly) {
         EXPECT_EQ(!estimate::CheckHonorificCode(c.text), c.honorific) << c.text;
         EXPECT_EQ(!estimate::CheckOrderStatusCode(c.text), c.orderStatus) << c.text;
     }
-    EXPECT_EQ(*estimate::CheckRoundingCode("5"), "\r\n端数入力の誤り");
-    EXPECT_EQ(*estimate::CheckHonorificCode("5"), "\r\n敬称コードの誤り");
+    EXPECT_EQ(*estimate::CheckRoundingCode("5"), estimate::kMsgRoundingCode);
+    EXPECT_EQ(*estimate::CheckHonorificCode("5"), estimate::kMsgHonorificCode);
 }
 
 TEST(CoverCodes, TaxModeOneIsRefusedWhileTheLinesHoldTax) {

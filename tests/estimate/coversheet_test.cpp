@@ -265,7 +265,7 @@ TEST_F(CoverSheetTest, PrintTitleCodes) {
     EXPECT_EQ(host_.texts.back(), estimate::kMsgInvoiceHasPayments);
     EXPECT_EQ(text("fPHyo"), "2");
     EXPECT_THROW(header_.field("fPHyo").setText("5"), ui::Abort);
-    EXPECT_EQ(host_.texts.back(), "\r\n印刷表題コードの誤り");
+    EXPECT_EQ(host_.texts.back(), estimate::kMsgPrintTitleCode);
 }
 
 TEST_F(CoverSheetTest, HonorificCodes) {
@@ -323,7 +323,7 @@ TEST_F(CoverSheetTest, LabourPricesAndOtherLimits) {
     header_.field("fRoumu1").setText("*2");
     EXPECT_EQ(text("fRoumu1"), "3000");
     EXPECT_THROW(header_.field("fRoumu1").setText("/0"), ui::Abort);
-    EXPECT_EQ(host_.texts.back(), "\r\n労務単価入力の誤り");
+    EXPECT_EQ(host_.texts.back(), estimate::kMsgLabourPrice);
     EXPECT_EQ(text("fRoumu1"), "3000");
     header_.field("fRoumu2").setText("");
     EXPECT_EQ(text("fRoumu2"), "0");

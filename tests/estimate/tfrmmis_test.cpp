@@ -1,6 +1,7 @@
 #include "estimate/tfrmmis.h"
 
 #include "docfiles/tfrmcvt1.h"
+#include "estimate/coverrules.h"
 
 #include <QAction>
 #include <QApplication>
@@ -183,7 +184,7 @@ TEST_F(TFrmMisTest, CoverEditsGoThroughTheRulesAndAPageSwitchPostsThem) {
     w->Tbs1->EditKeiCD->setText("9");
     w->Tbs1->EditKeiCD->setModified(true);
     EXPECT_FALSE(w->Tbs1->EditKeiCD->commit());
-    EXPECT_EQ(asked_.back(), "\r\n敬称コードの誤り");
+    EXPECT_EQ(asked_.back(), estimate::kMsgHonorificCode);
     EXPECT_EQ(w->Tbs1->EditKeiCD->text(), "");
 
     w->K2Click(w->action("K3"));

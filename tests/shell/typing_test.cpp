@@ -55,7 +55,9 @@
 #include "core/ui/tzegrid.h"
 #include "estimate/coveredit.h"
 #include "estimate/coverpage.h"
+#include "estimate/coverrules.h"
 #include "estimate/pricedialogs.h"
+#include "estimate/tfrmjyou.h"
 #include "estimate/tfrmlay.h"
 #include "estimate/tfrmmis.h"
 #include "estimate/tfrmsetsu.h"
@@ -370,6 +372,29 @@ protected:
         }
         ASSERT_EQ(linesOf(w->key()).size(), before + 1)
             << name.toStdString() << " was not stored; at " << selectedField(w) << ", boxes: " << boxesText();
+    }
+    // The default layouts installed in the report folder that ze80.ini names, as a first start
+    // leaves them.
+    void installDefaultReports() {
+        fs::create_directories(root_ / "reports");
+        fs::create_directories(root_ / "home");
+        ASSERT_GT(core::InstallDefaultLayouts(ZOLT_DEFAULT_LAYOUTS, root_ / "reports", root_ / "work"), 0);
+        settings::IniFile((root_ / "home" / "ze80.ini"))
+            .writeString("Path", "RepDir", (root_ / "reports").string() + "/");
+        drv_.refresh();
+        dbm_->TblDrv.refresh();
+    }
+    // A new estimate with one priced line typed, unmarked as after a save; the keys in its grid.
+    TFrmMis* savedEstimateWithALine() {
+        TFrmMis* w = newEstimateOnLines();
+        if (w == nullptr) {
+            return nullptr;
+        }
+        press(Qt::Key_Return);
+        typeLine(w, Qt::Key_Return, "Glass", "3", "m2", "5000", "4000");
+        press(Qt::Key_Escape);
+        w->FModified = false;
+        return w;
     }
     // A link line typed from the code cell of a new line at the root: its item number and name.
     void typeLinkLine(TFrmMis* w, int next, const QString& item, const QString& name) {
@@ -1088,19 +1113,9 @@ TEST_F(Typing, NoDocumentButtonIsOfferedWithoutAnEstimate) {
 // 印刷 from the keyboard, ﾌﾟﾚﾋﾞｭｰ, the preview closed, the print dialog cancelled: nothing a save
 // would store has changed, so the estimate is not marked changed and closing it asks nothing.
 TEST_F(Typing, APreviewAloneLeavesTheEstimateUnchanged) {
-    fs::create_directories(root_ / "reports");
-    fs::create_directories(root_ / "home");
-    ASSERT_GT(core::InstallDefaultLayouts(ZOLT_DEFAULT_LAYOUTS, root_ / "reports", root_ / "work"), 0);
-    settings::IniFile((root_ / "home" / "ze80.ini"))
-        .writeString("Path", "RepDir", (root_ / "reports").string() + "/");
-    drv_.refresh();
-    dbm_->TblDrv.refresh();
-    TFrmMis* w = newEstimateOnLines();
+    installDefaultReports();
+    TFrmMis* w = savedEstimateWithALine();
     ASSERT_NE(w, nullptr);
-    press(Qt::Key_Return);
-    typeLine(w, Qt::Key_Return, "Glass", "3", "m2", "5000", "4000");
-    press(Qt::Key_Escape);
-    w->FModified = false;  // as after a save
 
     std::vector<std::string> shown;
     QTimer closer;
@@ -1140,17 +1155,12 @@ TEST_F(Typing, APreviewAloneLeavesTheEstimateUnchanged) {
     EXPECT_TRUE(frame_->MdiArea->subWindowList().isEmpty());
 }
 
-// An estimate as saved, printed on the PDF-file printer from the print dialog (印刷): the print
-// date is noted, but the estimate is no more changed than before, and Ctrl+F4 closes it without a
-// question.
+// An estimate as saved, printed on the PDF-file printer from the print dialog of each report kind
+// (ﾌｧｲﾙ › 印刷 for the 見積書, 帳票 › 原価明細表 and 材料集計表): the 見積書's print date is noted
+// and each kind's slot is kept, but the estimate is no more changed than before, and Ctrl+F4
+// closes it without a question.
 TEST_F(Typing, APrintAloneLeavesTheEstimateUnchanged) {
-    fs::create_directories(root_ / "reports");
-    fs::create_directories(root_ / "home");
-    ASSERT_GT(core::InstallDefaultLayouts(ZOLT_DEFAULT_LAYOUTS, root_ / "reports", root_ / "work"), 0);
-    settings::IniFile((root_ / "home" / "ze80.ini"))
-        .writeString("Path", "RepDir", (root_ / "reports").string() + "/");
-    drv_.refresh();
-    dbm_->TblDrv.refresh();
+    installDefaultReports();
     QPrinter& printer = print::currentPrinter();
     const std::string printerBefore = print::printerName(printer);
     ASSERT_TRUE(print::selectPrinter(printer, print::kPdfPrinterName));
@@ -1158,45 +1168,139 @@ TEST_F(Typing, APrintAloneLeavesTheEstimateUnchanged) {
         std::string name;
         ~PutBack() { print::selectPrinter(print::currentPrinter(), name); }
     } putBack{printerBefore};
-    const fs::path pdf = root_ / "printed.pdf";
-    boxAnswers_->answerSaveFiles([&pdf](const ui::SaveFileRequest&) { return pdf.string(); });
 
-    TFrmMis* w = newEstimateOnLines();
+    struct Kind {
+        const char* name;
+        int menu;  // the menu of the bar, with Alt
+        int item;  // the item's key in it
+        const char* slotField;
+    };
+    const Kind kinds[] = {
+        {"見積書", Qt::Key_F, Qt::Key_P, "fPPatNo"},
+        {"原価明細表", Qt::Key_R, Qt::Key_G, "fGPatNo"},
+        {"材料集計表", Qt::Key_R, Qt::Key_Z, "fZPatNo"},
+    };
+    // Lines typed without a code take class 1's: a material, so that the material summary has rows.
+    addItemMasterRow("M7HIMST.DB",
+                     {{"fCD", db::Value(1)}, {"fHinsyu", db::Value(100)}, {"fMei", db::Value("材料")}});
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        const fs::path pdf = root_ / (std::string(kind.slotField) + ".pdf");
+        boxAnswers_->answerSaveFiles([&pdf](const ui::SaveFileRequest&) { return pdf.string(); });
+        TFrmMis* w = savedEstimateWithALine();
+        ASSERT_NE(w, nullptr);
+
+        int dialogShown = 0;
+        QTimer closer;
+        closer.setInterval(20);
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal == nullptr || !modal->isVisible() || QApplication::activeWindow() != modal) {
+                return;  // the keys reach the dialog once it is up and active
+            }
+            if (qobject_cast<estimate::TFrmJyou*>(modal) != nullptr) {
+                // The material summary's conditions before its first print: taken as they stand.
+                auto* conditions = qobject_cast<estimate::TFrmJyou*>(modal);
+                QTest::mouseClick(conditions->Button1, Qt::LeftButton, {},
+                                  conditions->Button1->rect().center());
+                return;
+            }
+            auto* dialog = qobject_cast<printing::TFrmPg1*>(modal);
+            if (dialog == nullptr) {
+                return;
+            }
+            // The first time a click on 印刷, when it is back after the print ｷｬﾝｾﾙ (Esc).
+            if (dialogShown++ == 0) {
+                QTest::mouseClick(dialog->BtnPrt, Qt::LeftButton, {}, dialog->BtnPrt->rect().center());
+            } else {
+                QTest::keyClick(dialog->focusWidget() != nullptr ? dialog->focusWidget() : dialog,
+                                Qt::Key_Escape);
+            }
+        });
+        closer.start();
+        press(kind.menu, Qt::AltModifier);
+        press(kind.item);
+        closer.stop();
+        EXPECT_EQ(dialogShown, 2) << boxesText();
+        EXPECT_TRUE(fs::exists(pdf)) << boxesText() << (w->materialSummary().empty() ? " no materials" : "");
+        w->TblKen.refresh();
+        if (std::string(kind.slotField) == "fPPatNo") {
+            EXPECT_FALSE(w->TblKen.field("fPrDate").isNull()) << "the print is noted";
+        }
+        EXPECT_FALSE(w->TblKen.field(kind.slotField).asString().empty()) << "the slot used is kept";
+        EXPECT_FALSE(w->FModified);
+        boxes_.clear();
+        press(Qt::Key_F4, Qt::ControlModifier);
+        EXPECT_TRUE(boxes_.empty()) << boxesText();
+        EXPECT_TRUE(frame_->MdiArea->subWindowList().isEmpty());
+        if (!frame_->MdiArea->subWindowList().isEmpty()) {
+            return;
+        }
+    }
+}
+
+// Every command of the estimate window that asks before it acts (its menu items with "...", and
+// 再計算), run from its menu item on an estimate as saved and cancelled at once: Esc in every
+// dialog it shows, ｷｬﾝｾﾙ or いいえ to every question, no file chosen. None of them leaves the
+// estimate marked changed, so Ctrl+F4 then closes it without a question.
+TEST_F(Typing, EveryCommandCancelledLeavesTheEstimateUnchanged) {
+    TFrmMis* w = savedEstimateWithALine();
     ASSERT_NE(w, nullptr);
-    press(Qt::Key_Return);
-    typeLine(w, Qt::Key_Return, "Glass", "3", "m2", "5000", "4000");
-    press(Qt::Key_Escape);
-    w->FModified = false;  // as after a save
+    boxAnswers_.reset();
+    boxAnswers_.emplace(
+        [this](const ui::Message& m) {
+            boxes_.push_back(m.text);
+            switch (m.buttons) {
+                case ui::Buttons::Ok:
+                    return ui::Answer::Ok;
+                case ui::Buttons::Yes:
+                    return ui::Answer::Yes;
+                case ui::Buttons::YesNo:
+                    return ui::Answer::No;
+                default:
+                    return ui::Answer::Cancel;
+            }
+        },
+        [](const ui::InputRequest&) { return std::optional<std::string>(); });
+    boxAnswers_->answerSaveFiles([](const ui::SaveFileRequest&) { return std::optional<std::string>(); });
 
-    int dialogShown = 0;
+    std::vector<QAction*> commands;
+    for (QAction* a : w->findChildren<QAction*>()) {
+        const QString name = a->objectName();
+        if (a->menu() == nullptr &&
+            (a->text().endsWith(QStringLiteral("...")) || name == QStringLiteral("K11")) &&
+            !name.endsWith(QStringLiteral("2"))) {  // the pop-up menu's twins of the menu bar's items
+            commands.push_back(a);
+        }
+    }
+    ASSERT_GE(commands.size(), 30u);
+    int escapes = 0;
     QTimer closer;
     closer.setInterval(20);
     QObject::connect(&closer, &QTimer::timeout, [&] {
-        auto* dialog = qobject_cast<printing::TFrmPg1*>(QApplication::activeModalWidget());
-        if (dialog == nullptr || !dialog->isVisible() || QApplication::activeWindow() != dialog) {
-            return;  // the keys reach the dialog once it is up and active
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (dialog == nullptr || !dialog->isVisible()) {
+            return;
         }
-        // The first time a click on 印刷, when it is back after the print ｷｬﾝｾﾙ (Esc).
-        if (dialogShown++ == 0) {
-            QTest::mouseClick(dialog->BtnPrt, Qt::LeftButton, {}, dialog->BtnPrt->rect().center());
-        } else {
-            QTest::keyClick(dialog->focusWidget() != nullptr ? dialog->focusWidget() : dialog,
-                            Qt::Key_Escape);
-        }
+        ++escapes;
+        QTest::keyClick(dialog->focusWidget() != nullptr ? dialog->focusWidget() : dialog, Qt::Key_Escape);
     });
-    closer.start();
-    press(Qt::Key_F, Qt::AltModifier);  // ﾌｧｲﾙ
-    press(Qt::Key_P);                   // 印刷
-    closer.stop();
-    EXPECT_EQ(dialogShown, 2) << boxesText();
-    ASSERT_TRUE(fs::exists(pdf)) << boxesText();
-    w->TblKen.refresh();
-    EXPECT_FALSE(w->TblKen.field("fPrDate").isNull()) << "the print is noted";
-    EXPECT_FALSE(w->FModified);
-    boxes_.clear();
-    press(Qt::Key_F4, Qt::ControlModifier);
-    EXPECT_TRUE(boxes_.empty()) << boxesText();
-    EXPECT_TRUE(frame_->MdiArea->subWindowList().isEmpty());
+    for (QAction* command : commands) {
+        const std::string name = command->objectName().toStdString() + " " + command->text().toStdString();
+        SCOPED_TRACE(name);
+        frame_->MdiArea->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(w->parentWidget()));
+        w->FModified = false;  // as after a save
+        boxes_.clear();
+        closer.start();
+        if (command->isEnabled()) {
+            command->trigger();
+        }
+        settle();
+        closer.stop();
+        EXPECT_FALSE(w->FModified) << name << "; boxes: " << boxesText();
+    }
+    EXPECT_GT(escapes, 10);
+    w->FModified = false;
 }
 
 // The code guide shown (automatic guides off) names the list of the field that has the keys: 自社名
@@ -1443,11 +1547,12 @@ TEST_F(Typing, ACoverNumberTypedWithAPointIsTakenAsTypedOrRefused) {
     };
     const Case cases[] = {
         {w->Tbs1->EditRou1, "fRoumu1", "21500", "21500", ""},
-        // Seven characters: the field holds six.
-        {w->Tbs1->EditRou1, "fRoumu1", "21500.5", "21500", "\r\n労務単価入力の誤り"},
+        // Seven characters: the field holds six, and the refusal says so.
+        {w->Tbs1->EditRou1, "fRoumu1", "21500.5", "21500", std::string(estimate::kMsgLabourPrice)},
         {w->Tbs1->EditRou2, "fRoumu2", "1250.5", "1250.5", ""},
         {w->Tbs1->EditRou3, "fRoumu3", "3000*1.5", "4500", ""},
-        {w->Tbs1->EditTanRistu, "fTRitsu", "1.5", "100", "\r\n'1.5' は有効な整数値ではありません (単価率)"},
+        {w->Tbs1->EditTanRistu, "fTRitsu", "1.5", "100",
+         "\r\n'1.5' は有効な整数値ではありません (単価率)\r\n整数で入力してください。"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
@@ -1465,6 +1570,10 @@ TEST_F(Typing, ACoverNumberTypedWithAPointIsTakenAsTypedOrRefused) {
         if (!c.message.empty()) {
             EXPECT_EQ(focused(), c.box) << focusName();
         }
+    }
+    // The labour price's refusal names the limit it met.
+    for (const char* limit : {"労務単価入力の誤り", "6 文字", "9,999.9"}) {
+        EXPECT_NE(estimate::kMsgLabourPrice.find(limit), std::string_view::npos) << limit;
     }
     // Leaving the cover posts the header.
     press(Qt::Key_M, Qt::AltModifier);
