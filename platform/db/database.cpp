@@ -211,8 +211,7 @@ PgConnection& Database::server() {
 void Database::forgetServerStatement(const std::string& name, std::uint64_t generation) {
     if (closing_ || !pg_ || pg_->broken() || generation != pg_->generation() || !pg_->get())
         return;
-    // A failure (in an aborted transaction) leaves the statement until the connection ends.
-    PQclear(PQexec(pg_->get(), ("DEALLOCATE " + name).c_str()));
+    pg_->discard(name);
 }
 
 void Database::applyOptions() {
@@ -702,7 +701,7 @@ void Database::sendPendingBegin() {
     if (!serverBeginPending())
         return;
     p_->beginPending = false;
-    server().exec("BEGIN");
+    server().beginWrite();
     p_->txWrote = true;
 }
 

@@ -78,6 +78,19 @@ private:
     std::string location_;
 };
 
+// Another connection held a lock longer than the program waits (serverWaitLimit): the failed
+// operation is not done (its transaction is rolled back), and may be tried again later.
+// location() is the address without a password; the text adds the server's reason.
+class ServerBusy : public Error {
+public:
+    ServerBusy(const std::string& message, std::string location)
+        : Error(message), location_(std::move(location)) {}
+    const std::string& location() const { return location_; }
+
+private:
+    std::string location_;
+};
+
 // The connection to the server was lost while a commit was under way and the server could not be
 // asked afterwards whether the transaction was committed: the change may be stored or not. Not a
 // ConnectionLost, whose "not done" would invite entering the change a second time.

@@ -1,5 +1,6 @@
 #include "platform/db/pgconn.h"
 
+#include <poll.h>
 #include <sys/random.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <utility>
 
 #include "platform/db/errors.h"
+#include "platform/db/serverwait.h"
 
 namespace db {
 
@@ -43,13 +45,34 @@ constexpr std::string_view kNotifyBody =
     "PERFORM pg_notify('zolt_' || n, 'data'); RETURN NULL; END $f$";
 
 // Whether the schema ($1, quoted) keeps commit marks this role may write: "usable", "creatable"
-// (no table yet, and this role may create one), or "" (none, or rights missing).
+// (no table yet, and this role may create one), or "" (none, or rights missing); and whether it
+// has the function that removes old marks.
 constexpr std::string_view kMarksQuery =
     "(SELECT CASE WHEN c IS NOT NULL THEN CASE WHEN has_table_privilege(c, 'SELECT') AND "
-    "has_table_privilege(c, 'DELETE') AND has_column_privilege(c, 'token', 'INSERT') AND "
-    "has_column_privilege(c, 'fenced', 'INSERT') THEN 'usable' ELSE '' END WHEN to_regnamespace($1) IS NOT "
-    "NULL AND has_schema_privilege(to_regnamespace($1), 'CREATE') THEN 'creatable' ELSE '' END FROM "
-    "to_regclass($1 || '.zolt_commits') c)";
+    "has_column_privilege(c, 'token', 'INSERT') AND has_column_privilege(c, 'fenced', 'INSERT') THEN "
+    "'usable' ELSE '' END WHEN to_regnamespace($1) IS NOT NULL AND "
+    "has_schema_privilege(to_regnamespace($1), 'CREATE') THEN 'creatable' ELSE '' END FROM "
+    "to_regclass($1 || '.zolt_commits') c), (SELECT p IS NOT NULL AND has_function_privilege(p, 'EXECUTE') "
+    "FROM to_regprocedure($1 || '.zolt_purge_commits()') p)";
+
+// The rights on the commit marks of the current schema, set by the connections of the table's
+// owner: every other role may read marks and add its own (a token and whether it is a fence),
+// never change, delete or empty them, nor lock the table in a mode that holds up a post (which
+// takes the right to change or delete). Old marks go through a function of the owner's, which
+// removes only those older than a day and never waits long for a lock. Other roles' connections
+// find nothing to do.
+constexpr std::string_view kMarksRightsSql =
+    "DO $z$ DECLARE c regclass := to_regclass('zolt_commits'); r record; BEGIN IF c IS NULL OR NOT "
+    "pg_has_role((SELECT relowner FROM pg_class WHERE oid = c), 'USAGE') THEN RETURN; END IF; FOR r IN "
+    "SELECT DISTINCT CASE WHEN a.grantee = 0 THEN 'PUBLIC' ELSE quote_ident(g.rolname) END AS who FROM "
+    "pg_class k CROSS JOIN aclexplode(k.relacl) a LEFT JOIN pg_roles g ON g.oid = a.grantee WHERE k.oid = c "
+    "AND a.grantee <> k.relowner AND a.privilege_type IN ('INSERT', 'UPDATE', 'DELETE', 'TRUNCATE', "
+    "'REFERENCES', 'TRIGGER') LOOP EXECUTE format('REVOKE INSERT, UPDATE, DELETE, TRUNCATE, REFERENCES, "
+    "TRIGGER ON %s FROM %s', c, r.who); EXECUTE format('GRANT INSERT (token, fenced) ON %s TO %s', c, "
+    "r.who); END LOOP; IF to_regprocedure('zolt_purge_commits()') IS NULL THEN EXECUTE format('CREATE "
+    "FUNCTION %I.zolt_purge_commits() RETURNS void LANGUAGE sql SECURITY DEFINER SET search_path = %I, "
+    "pg_temp SET lock_timeout = 100 AS %L', current_schema(), current_schema(), 'DELETE FROM zolt_commits "
+    "WHERE at < now() - interval ''1 day'''); END IF; END $z$";
 
 // The commit marks of schema `s` (quoted): a write transaction adds one, with a token only its
 // program knows; `fenced` rows are written by a program settling a commit cut off (see committed()).
@@ -209,11 +232,38 @@ std::string keyBody(std::string_view prologue, std::string_view suffix) {
 // applies them over a role's and a database's defaults (ALTER ROLE ... SET), so that no login can
 // make the posts of a workstation read-only, cut off by a timeout, told saved before they are on
 // disk, or checked under another isolation level. They cost no round trip. A server older than
-// these names (before version 14) refuses the connection, naming the setting.
+// these names (before version 14) refuses the connection, naming the setting. The lock timeout is
+// the program's wait limit (serverWaitLimit), added with the connection.
 constexpr std::string_view kSessionOptions =
     "-c synchronous_commit=on -c default_transaction_read_only=off "
-    "-c default_transaction_isolation=read\\ committed -c statement_timeout=0 -c lock_timeout=0 "
+    "-c default_transaction_isolation=read\\ committed -c statement_timeout=0 "
     "-c idle_in_transaction_session_timeout=0 -c idle_session_timeout=0 -c standard_conforming_strings=on";
+
+// A server that has not answered a statement a second after the lock timeout would have answered
+// it does not answer.
+constexpr std::chrono::milliseconds kAnswerGrace{1000};
+// The watcher hears of a wait once it has lasted this long, and then this often.
+constexpr std::chrono::milliseconds kWatchAfter{100};
+constexpr std::chrono::milliseconds kWatchEvery{50};
+
+// The results of one round trip, cleared however the caller leaves.
+struct Results {
+    std::vector<PGresult*> list;
+    Results() = default;
+    Results(const Results&) = delete;
+    Results& operator=(const Results&) = delete;
+    ~Results() {
+        for (PGresult* r : list)
+            if (r)
+                PQclear(r);
+    }
+    PGresult* take(std::size_t i) { return i < list.size() ? std::exchange(list[i], nullptr) : nullptr; }
+};
+
+bool failedWith(const PGresult* r, const char* state) {
+    const char* own = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+    return own && std::strcmp(own, state) == 0;
+}
 
 // Settings of later server versions: set once connected, with the search path.
 struct LaterSetting {
@@ -245,9 +295,121 @@ PgConnection::~PgConnection() {
 }
 
 void PgConnection::ensure() {
+    refuseWhileWaiting();
     if (alive())
         return;
     connect();
+}
+
+void PgConnection::refuseWhileWaiting() const {
+    if (waiting_)
+        throw Error("データベースサーバーの応答を待っています: " + address_.shown());
+}
+
+namespace {
+
+// One call on the server, as the watcher sees it: the outermost call of a connection starts the
+// clock, and ends the watcher's sign when it had been shown.
+class WatchedCall {
+public:
+    WatchedCall(std::chrono::steady_clock::time_point& start, bool& watched)
+        : start_(start), watched_(watched), outer_(start == std::chrono::steady_clock::time_point{}) {
+        if (outer_) {
+            start_ = std::chrono::steady_clock::now();
+            watched_ = false;
+        }
+    }
+    ~WatchedCall() {
+        if (!outer_)
+            return;
+        start_ = {};
+        if (std::exchange(watched_, false))
+            if (ServerWaitWatcher* watcher = serverWaitWatcher())
+                watcher->ended();
+    }
+    WatchedCall(const WatchedCall&) = delete;
+    WatchedCall& operator=(const WatchedCall&) = delete;
+
+private:
+    std::chrono::steady_clock::time_point& start_;
+    bool& watched_;
+    bool outer_;
+};
+
+}  // namespace
+
+bool PgConnection::awaitSocket(bool write, Clock::time_point until, bool connecting) {
+    const int fd = PQsocket(conn_);
+    if (fd < 0)
+        return true;  // the client library says what is wrong
+    while (true) {
+        const Clock::time_point now = Clock::now();
+        if (now >= until)
+            return false;
+        ServerWaitWatcher* watcher = serverWaitWatcher();
+        const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(now - waitStart_);
+        auto slice = std::chrono::ceil<std::chrono::milliseconds>(until - now);
+        if (watcher)
+            slice = std::min(slice, waited < kWatchAfter ? kWatchAfter - waited : kWatchEvery);
+        pollfd p{fd, static_cast<short>(write ? POLLOUT : POLLIN), 0};
+        const int rc = ::poll(&p, 1, static_cast<int>(std::max<long long>(1, slice.count())));
+        if (rc > 0 || (rc < 0 && errno != EINTR))
+            return true;  // ready, or an error the client library reports
+        if (watcher && Clock::now() - waitStart_ >= kWatchAfter) {
+            watched_ = true;
+            waiting_ = true;
+            ServerWait wait;
+            wait.location = address_.shown();
+            wait.connecting = connecting;
+            wait.waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - waitStart_);
+            wait.limit = limit_;
+            try {
+                watcher->waiting(wait);
+            } catch (...) {
+                // The sign's own trouble must not leave the statement on the wire half read.
+            }
+            waiting_ = false;
+        }
+    }
+}
+
+PgConnection::Clock::time_point PgConnection::answerDeadline() const {
+    return Clock::now() + limit_ + kAnswerGrace;
+}
+
+PGresult* PgConnection::nextResult(Clock::time_point until) {
+    while (PQisBusy(conn_)) {
+        if (!awaitSocket(false, until, false)) {
+            // Given up: what the server does with the statement is not learnt on this connection.
+            broken_ = true;
+            throw ConnectionLost("データベースサーバーとの接続が切れました: " + address_.shown() +
+                                     " (timeout expired: no answer within " +
+                                     std::to_string((limit_ + kAnswerGrace).count()) + " ms)",
+                                 address_.shown());
+        }
+        if (PQconsumeInput(conn_) == 0)
+            break;
+    }
+    return PQgetResult(conn_);
+}
+
+PGresult* PgConnection::collect(Clock::time_point until) {
+    PGresult* last = nullptr;
+    try {
+        while (PGresult* r = nextResult(until)) {
+            if (last)
+                PQclear(last);
+            last = r;
+            const ExecStatusType st = PQresultStatus(r);
+            if (st == PGRES_COPY_IN || st == PGRES_COPY_OUT || st == PGRES_COPY_BOTH)
+                break;
+        }
+    } catch (...) {
+        if (last)
+            PQclear(last);
+        throw;
+    }
+    return last;  // null when nothing came: check() takes it for a lost connection
 }
 
 void PgConnection::lost(const std::string& reason) {
@@ -262,25 +424,43 @@ void PgConnection::connect() {
         PQfinish(conn_);
         conn_ = nullptr;
     }
+    WatchedCall call(waitStart_, watched_);
+    limit_ = serverWaitLimit();
     // The address's own options (or the user's PGOPTIONS) stay, ahead of the layer's, which win.
     std::string options = address_.sessionOptions();
     if (options.empty())
         if (const char* own = std::getenv("PGOPTIONS"))
             options = own;
-    options += (options.empty() ? "" : " ") + std::string(kSessionOptions);
+    options += (options.empty() ? "" : " ") + std::string(kSessionOptions) +
+               " -c lock_timeout=" + std::to_string(limit_.count());
     const char* keys[] = {"dbname", "client_encoding", "fallback_application_name", "options", nullptr};
     const char* values[] = {address_.connectionUri().c_str(), "UTF8", "zolt", options.c_str(), nullptr};
-    PGconn* conn = PQconnectdbParams(keys, values, 1);
-    if (!conn || PQstatus(conn) != CONNECTION_OK) {
-        std::string reason = conn ? trimmed(PQerrorMessage(conn)) : "out of memory";
-        if (conn)
-            PQfinish(conn);
-        broken_ = true;
+    // Connected step by step, so that a server that takes the connection and never answers (or a
+    // network that drops it unseen) is given up at the limit, and the program's windows are
+    // painted meanwhile.
+    broken_ = true;
+    conn_ = PQconnectStartParams(keys, values, 1);
+    const auto refuse = [this](const std::string& reason) {
+        if (conn_)
+            PQfinish(conn_);
+        conn_ = nullptr;
         throw ConnectionLost(
             "データベースサーバーに接続できません: " + address_.shown() + " (" + reason + ")",
             address_.shown());
+    };
+    if (!conn_)
+        refuse("out of memory");
+    const Clock::time_point until = Clock::now() + limit_;
+    PostgresPollingStatusType step =
+        PQstatus(conn_) == CONNECTION_BAD ? PGRES_POLLING_FAILED : PGRES_POLLING_WRITING;
+    while (step != PGRES_POLLING_OK && step != PGRES_POLLING_FAILED) {
+        if (!awaitSocket(step == PGRES_POLLING_WRITING, until, true))
+            refuse("timeout expired: the server did not answer within " + std::to_string(limit_.count()) +
+                   " ms");
+        step = PQconnectPoll(conn_);
     }
-    conn_ = conn;
+    if (step != PGRES_POLLING_OK || PQstatus(conn_) != CONNECTION_OK)
+        refuse(trimmed(PQerrorMessage(conn_)));
     broken_ = false;
     ++generation_;
     PQsetNoticeProcessor(conn_, ignoreNotice, nullptr);
@@ -296,12 +476,16 @@ void PgConnection::connect() {
             "'.zolt_sjis(text)') IS NOT NULL AND "
             "to_regprocedure($1 || '.zolt_notify()') IS NOT NULL, " +
             std::string(kMarksQuery);
-        PGresult* res = PQexecParams(conn_, readiness.c_str(), 1, nullptr, names, nullptr, nullptr, 0);
+        PGresult* res = runParams(readiness, 1, names);
         check(res, "schema");
         const bool ready = PQntuples(res) == 1 && std::strcmp(PQgetvalue(res, 0, 0), "t") == 0;
         const std::string marks = PQntuples(res) == 1 ? PQgetvalue(res, 0, 1) : "";
+        purges_ = PQntuples(res) == 1 && std::strcmp(PQgetvalue(res, 0, 2), "t") == 0;
         PQclear(res);
         marks_ = marks == "usable" || !ready;
+        // Made here, the table is this role's: the function that removes old marks comes with
+        // the rights below.
+        purges_ = purges_ || !ready || marks == "creatable";
         commitsToPurge_ = 0;
         if (!ready) {
             // What a location needs besides its tables; made once, by the first connection of a role
@@ -330,7 +514,7 @@ void PgConnection::connect() {
         for (const LaterSetting& later : kLaterSettings)
             if (PQserverVersion(conn_) >= later.version)
                 settings += ", pg_catalog.set_config('" + std::string(later.name) + "', '0', false)";
-        res = PQexecParams(conn_, settings.c_str(), 1, nullptr, names, nullptr, nullptr, 0);
+        res = runParams(settings, 1, names);
         check(res, "schema");
         PQclear(res);
         // The layer's own table of definitions is written by the role that owns it only: a role
@@ -344,7 +528,7 @@ void PgConnection::connect() {
             "c.relowner AND a.privilege_type IN ('INSERT', 'UPDATE', 'DELETE', 'TRUNCATE', 'REFERENCES', "
             "'TRIGGER') AND pg_has_role(c.relowner, 'USAGE') LOOP EXECUTE format('REVOKE INSERT, UPDATE, "
             "DELETE, TRUNCATE, REFERENCES, TRIGGER ON zolt_tables FROM %s', r.who); END LOOP; END $z$; " +
-            std::string(kRowRightsSql));
+            std::string(kRowRightsSql) + "; " + std::string(kMarksRightsSql));
         exec("LISTEN " + identifier(channel_));
     } catch (...) {
         PQfinish(conn_);
@@ -384,14 +568,20 @@ void PgConnection::check(PGresult* res, std::string_view context) {
         throw KeyViolation(std::string(context));
     if (state == "42501")
         throw NotPermitted("データベースの権限がありません: " + address_.shown() + " (" + message + ")");
+    if (state == "55P03")
+        throw ServerBusy("他のﾜｰｸｽﾃｰｼｮﾝが使用中です: " + address_.shown() + " (" + message + ")",
+                         address_.shown());
     throw Error("データベースのエラー: " + address_.shown() + " (" + message + ")");
 }
 
 std::string PgConnection::exec(const std::string& sql) {
     ensure();
+    WatchedCall call(waitStart_, watched_);
     ++roundTrips_;
-    PGresult* res = PQexec(conn_, sql.c_str());
-    check(res, sql);  // PQexec of several statements returns the last one's result
+    if (sql.starts_with("BEGIN") || sql.starts_with("ROLLBACK"))
+        txMark_.clear();
+    PGresult* res = PQsendQuery(conn_, sql.c_str()) == 1 ? collect(answerDeadline()) : nullptr;
+    check(res, sql);  // the last statement's result, as PQexec gives it
     std::string tag = PQcmdStatus(res);
     PQclear(res);
     return tag;
@@ -399,8 +589,9 @@ std::string PgConnection::exec(const std::string& sql) {
 
 std::string PgConnection::value(const std::string& sql) {
     ensure();
+    WatchedCall call(waitStart_, watched_);
     ++roundTrips_;
-    PGresult* res = PQexec(conn_, sql.c_str());
+    PGresult* res = PQsendQuery(conn_, sql.c_str()) == 1 ? collect(answerDeadline()) : nullptr;
     check(res, sql);
     std::string out =
         PQntuples(res) > 0 && PQnfields(res) > 0 && !PQgetisnull(res, 0, 0) ? PQgetvalue(res, 0, 0) : "";
@@ -408,58 +599,157 @@ std::string PgConnection::value(const std::string& sql) {
     return out;
 }
 
+PGresult* PgConnection::runParams(const std::string& sql, int count, const char* const* values) {
+    WatchedCall call(waitStart_, watched_);
+    return PQsendQueryParams(conn_, sql.c_str(), count, nullptr, values, nullptr, nullptr, 0) == 1
+               ? collect(answerDeadline())
+               : nullptr;
+}
+
+PGresult* PgConnection::prepare(const std::string& name, const std::string& sql, int count) {
+    ensure();
+    WatchedCall call(waitStart_, watched_);
+    return PQsendPrepare(conn_, name.c_str(), sql.c_str(), count, nullptr) == 1 ? collect(answerDeadline())
+                                                                                : nullptr;
+}
+
+PGresult* PgConnection::execPrepared(const std::string& name, int count, const char* const* values,
+                                     const int* lengths, const int* formats) {
+    ensure();
+    WatchedCall call(waitStart_, watched_);
+    return PQsendQueryPrepared(conn_, name.c_str(), count, values, lengths, formats, 1) == 1
+               ? collect(answerDeadline())
+               : nullptr;
+}
+
+void PgConnection::discard(const std::string& name) {
+    if (waiting_ || !alive())
+        return;
+    try {
+        WatchedCall call(waitStart_, watched_);
+        // A failure (in an aborted transaction) leaves the statement until the connection ends.
+        if (PQsendQuery(conn_, ("DEALLOCATE " + name).c_str()) == 1)
+            if (PGresult* res = collect(answerDeadline()))
+                PQclear(res);
+    } catch (const Error&) {
+        // A connection given up meanwhile takes its statements with it.
+    }
+}
+
+void PgConnection::refreshMarks() {
+    const std::string s = identifier(address_.effectiveSchema());
+    const char* names[] = {s.c_str()};
+    PGresult* res = runParams("SELECT " + std::string(kMarksQuery), 1, names);
+    check(res, "zolt_commits");
+    const std::string marks = PQntuples(res) == 1 ? PQgetvalue(res, 0, 0) : "";
+    purges_ = PQntuples(res) == 1 && std::strcmp(PQgetvalue(res, 0, 1), "t") == 0;
+    PQclear(res);
+    if (marks == "creatable") {
+        // Made again by a role that may: the rights and the purge come with it.
+        exec("BEGIN; SELECT pg_advisory_xact_lock(7406313); " + marksTable(s) + "; COMMIT; " +
+             std::string(kMarksRightsSql));
+        purges_ = true;
+    }
+    marks_ = marks == "usable" || marks == "creatable";
+}
+
+PGresult* PgConnection::beginWithMark(bool withStatement, const std::function<int()>& send, bool& begun) {
+    ensure();
+    WatchedCall call(waitStart_, watched_);
+    if (!marks_)
+        refreshMarks();  // the marks' table may have been made since this connection last looked
+    for (bool mayMark = true;; mayMark = false) {
+        txMark_.clear();
+        const bool mark = marks_ && mayMark;
+        const bool prepareMark = mark && markStatement_ != generation_;
+        const std::string token = mark ? newMark() : std::string();
+        const char* values[] = {token.c_str()};
+        if (!withStatement)
+            ++roundTrips_;  // the statement's caller counts its own
+        bool complete = PQenterPipelineMode(conn_) == 1 &&
+                        PQsendQueryParams(conn_, "BEGIN", 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
+        if (complete && prepareMark)
+            complete = PQsendPrepare(conn_, "zolt_mark", "INSERT INTO zolt_commits(token) VALUES ($1::uuid)",
+                                     1, nullptr) == 1;
+        if (complete && mark)
+            complete = PQsendQueryPrepared(conn_, "zolt_mark", 1, values, nullptr, nullptr, 0) == 1;
+        if (complete && withStatement)
+            complete = send() == 1;
+        complete = complete && PQpipelineSync(conn_) == 1;
+        // Each query's result comes with a null after it, the sync's own result last. A connection
+        // lost on the way gives an error or a null where a result belongs.
+        const std::size_t queries = 1 + (prepareMark ? 1 : 0) + (mark ? 1 : 0) + (withStatement ? 1 : 0);
+        const Clock::time_point until = answerDeadline();
+        Results results;
+        while (complete && results.list.size() < queries) {
+            PGresult* r = nextResult(until);
+            if (!r || PQstatus(conn_) != CONNECTION_OK) {
+                if (r)
+                    PQclear(r);
+                complete = false;
+                break;
+            }
+            results.list.push_back(r);
+            if (PGresult* extra = nextResult(until)) {
+                PQclear(extra);
+                complete = false;
+            }
+        }
+        if (complete) {
+            PGresult* sync = nextResult(until);
+            complete = sync && PQresultStatus(sync) == PGRES_PIPELINE_SYNC;
+            if (sync)
+                PQclear(sync);
+        }
+        if (!complete || PQexitPipelineMode(conn_) != 1) {
+            const std::string reason = trimmed(PQerrorMessage(conn_));
+            lost(reason.empty() ? std::string("pipeline") : reason);
+        }
+        if (PQresultStatus(results.list[0]) != PGRES_COMMAND_OK) {
+            check(results.take(0), "BEGIN");
+            throw Error("データベースのエラー: " + address_.shown() + " (BEGIN)");
+        }
+        begun = true;
+        // A statement prepared stays prepared, whatever becomes of the transaction.
+        if (prepareMark && PQresultStatus(results.list[1]) == PGRES_COMMAND_OK)
+            markStatement_ = generation_;
+        if (mark) {
+            const std::size_t first = 1, last = prepareMark ? 2 : 1;
+            for (std::size_t i = first; i <= last; ++i) {
+                if (PQresultStatus(results.list[i]) == PGRES_COMMAND_OK)
+                    continue;
+                // The marks' table gone, made again differently, or its rights taken: the
+                // transaction, aborted before its statement ran, is begun again without a mark,
+                // and the next one asks what the location has.
+                if (failedWith(results.list[i], "42P01") || failedWith(results.list[i], "42501") ||
+                    failedWith(results.list[i], "42703")) {
+                    exec("ROLLBACK");
+                    begun = false;
+                    marks_ = false;
+                    break;
+                }
+                check(results.take(i), "zolt_commits");
+                throw Error("データベースのエラー: " + address_.shown() + " (zolt_commits)");
+            }
+            if (!begun)
+                continue;
+            txMark_ = token;
+        }
+        return withStatement ? results.take(queries - 1) : nullptr;
+    }
+}
+
 PGresult* PgConnection::execPreparedInNewTransaction(const std::string& name, int count,
                                                      const char* const* values, const int* lengths,
                                                      const int* formats, bool& begun) {
-    ensure();
-    PGresult* results[2] = {};
-    const auto clearAll = [&results] {
-        for (PGresult*& r : results) {
-            if (r)
-                PQclear(r);
-            r = nullptr;
-        }
-    };
-    bool complete = PQenterPipelineMode(conn_) == 1 &&
-                    PQsendQueryParams(conn_, "BEGIN", 0, nullptr, nullptr, nullptr, nullptr, 0) == 1 &&
-                    PQsendQueryPrepared(conn_, name.c_str(), count, values, lengths, formats, 1) == 1 &&
-                    PQpipelineSync(conn_) == 1;
-    // Each query's result comes with a null after it, the sync's own result last. A connection lost
-    // on the way gives an error or a null where a result belongs.
-    for (PGresult*& r : results) {
-        if (!complete)
-            break;
-        r = PQgetResult(conn_);
-        if (!r || PQstatus(conn_) != CONNECTION_OK) {
-            complete = false;
-            break;
-        }
-        if (PGresult* extra = PQgetResult(conn_)) {
-            PQclear(extra);
-            complete = false;
-        }
-    }
-    if (complete) {
-        PGresult* sync = PQgetResult(conn_);
-        complete = sync && PQresultStatus(sync) == PGRES_PIPELINE_SYNC;
-        if (sync)
-            PQclear(sync);
-    }
-    if (!complete || PQexitPipelineMode(conn_) != 1) {
-        const std::string reason = trimmed(PQerrorMessage(conn_));
-        clearAll();
-        lost(reason.empty() ? std::string("pipeline") : reason);
-    }
-    if (PQresultStatus(results[0]) != PGRES_COMMAND_OK) {
-        PGresult* failed = std::exchange(results[0], nullptr);
-        clearAll();
-        check(failed, "BEGIN");
-        throw Error("データベースのエラー: " + address_.shown() + " (BEGIN)");
-    }
-    begun = true;
-    PGresult* statement = std::exchange(results[1], nullptr);
-    clearAll();
-    return statement;
+    return beginWithMark(
+        true, [&] { return PQsendQueryPrepared(conn_, name.c_str(), count, values, lengths, formats, 1); },
+        begun);
+}
+
+void PgConnection::beginWrite() {
+    bool begun = false;
+    beginWithMark(false, {}, begun);
 }
 
 std::string PgConnection::newMark() {
@@ -483,50 +773,57 @@ std::string PgConnection::newMark() {
 }
 
 std::string PgConnection::commit(bool mark) {
+    refuseWhileWaiting();
     inDoubt_.clear();
-    if (!mark || !marks_)
+    const std::string begunWith = std::exchange(txMark_, {});
+    // A transaction begun with its mark commits alone; one that was not writes its mark first.
+    const bool writeMark = mark && marks_ && begunWith.empty();
+    if (!writeMark && (begunWith.empty() || !mark))
         return exec("COMMIT");
     if (!alive())
         lost("COMMIT");  // a new connection would commit nothing
-    const std::string token = newMark();
+    WatchedCall call(waitStart_, watched_);
+    const std::string token = writeMark ? newMark() : begunWith;
     const char* values[] = {token.c_str()};
-    // One round trip: the mark, the COMMIT, and now and then the purge of the marks older than a
-    // day, in a transaction of its own that never waits long for another program's. A mark stays
-    // a day: long past any question about its commit, and long past the time the statements of a
-    // transaction cut off may still reach the server (a network that held them) and meet a fence.
-    const bool prepare = markStatement_ != generation_;
-    const bool purge = commitsToPurge_ == 0;
+    // One round trip: the mark where it is still to be written, the COMMIT, and now and then the
+    // purge of the marks older than a day, in a transaction of its own that never waits long for
+    // another program's. A mark stays a day: long past any question about its commit, and long
+    // past the time the statements of a transaction cut off may still reach the server (a network
+    // that held them) and meet a fence.
+    const bool prepare = writeMark && markStatement_ != generation_;
+    const bool purge = commitsToPurge_ == 0 && purges_;
     inDoubt_ = token;
     ++roundTrips_;
     bool sent = PQenterPipelineMode(conn_) == 1;
     if (sent && prepare)
         sent = PQsendPrepare(conn_, "zolt_mark", "INSERT INTO zolt_commits(token) VALUES ($1::uuid)", 1,
                              nullptr) == 1;
-    sent = sent && PQsendQueryPrepared(conn_, "zolt_mark", 1, values, nullptr, nullptr, 0) == 1 &&
-           PQsendQueryParams(conn_, "COMMIT", 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
+    if (sent && writeMark)
+        sent = PQsendQueryPrepared(conn_, "zolt_mark", 1, values, nullptr, nullptr, 0) == 1;
+    sent = sent && PQsendQueryParams(conn_, "COMMIT", 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
     if (sent && purge)
-        sent = PQsendQueryParams(conn_, "SELECT pg_catalog.set_config('lock_timeout', '100', true)", 0,
-                                 nullptr, nullptr, nullptr, nullptr, 0) == 1 &&
-               PQsendQueryParams(conn_, "DELETE FROM zolt_commits WHERE at < now() - interval '1 day'", 0,
-                                 nullptr, nullptr, nullptr, nullptr, 0) == 1;
+        sent = PQsendQueryParams(conn_, "SELECT zolt_purge_commits()", 0, nullptr, nullptr, nullptr, nullptr,
+                                 0) == 1;
     sent = sent && PQpipelineSync(conn_) == 1;
     // One result per query, each followed by a null, the sync's own result last. After an error
     // the rest of the queries are skipped; what follows the COMMIT (the purge) changes nothing of it.
-    const int queries = (prepare ? 1 : 0) + 2 + (purge ? 2 : 0);
-    std::vector<PGresult*> results;
-    for (int q = 0; sent && q < queries; ++q) {
-        PGresult* r = PQgetResult(conn_);
+    const std::size_t commitAt = (prepare ? 1 : 0) + (writeMark ? 1 : 0);
+    const std::size_t queries = commitAt + 1 + (purge ? 1 : 0);
+    const Clock::time_point until = answerDeadline();
+    Results results;
+    for (std::size_t q = 0; sent && q < queries; ++q) {
+        PGresult* r = nextResult(until);
         if (!r)
             break;
-        results.push_back(r);
+        results.list.push_back(r);
         if (PQstatus(conn_) != CONNECTION_OK)
             break;
-        while (PGresult* extra = PQgetResult(conn_))
+        while (PGresult* extra = nextResult(until))
             PQclear(extra);
     }
     bool synced = false;
-    if (static_cast<int>(results.size()) == queries && PQstatus(conn_) == CONNECTION_OK) {
-        PGresult* sync = PQgetResult(conn_);
+    if (results.list.size() == queries && PQstatus(conn_) == CONNECTION_OK) {
+        PGresult* sync = nextResult(until);
         synced = sync && PQresultStatus(sync) == PGRES_PIPELINE_SYNC;
         if (sync)
             PQclear(sync);
@@ -534,24 +831,23 @@ std::string PgConnection::commit(bool mark) {
     if (!synced || PQexitPipelineMode(conn_) != 1)
         broken_ = true;
     // A statement prepared stays prepared, whatever becomes of the transaction.
-    if (prepare && !results.empty() && PQresultStatus(results[0]) == PGRES_COMMAND_OK)
+    if (prepare && !results.list.empty() && PQresultStatus(results.list[0]) == PGRES_COMMAND_OK)
         markStatement_ = generation_;
-    const std::size_t markAt = prepare ? 1 : 0;
     std::string tag;
     PGresult* failed = nullptr;
-    for (std::size_t i = 0; i <= markAt + 1 && i < results.size(); ++i) {
-        const ExecStatusType st = PQresultStatus(results[i]);
-        if (i == markAt + 1 && st == PGRES_COMMAND_OK)
-            tag = PQcmdStatus(results[i]);
-        else if (st != PGRES_COMMAND_OK) {
-            failed = std::exchange(results[i], nullptr);
+    for (std::size_t i = 0; i <= commitAt && i < results.list.size(); ++i) {
+        const ExecStatusType st = PQresultStatus(results.list[i]);
+        if (i == commitAt && st == PGRES_COMMAND_OK) {
+            tag = PQcmdStatus(results.list[i]);
+        } else if (st != PGRES_COMMAND_OK) {
+            if (i < commitAt &&
+                (failedWith(results.list[i], "42P01") || failedWith(results.list[i], "42501")))
+                marks_ = false;  // the next transaction asks what the location has
+            failed = results.take(i);
             break;
         }
     }
     const std::string reason = trimmed(PQerrorMessage(conn_));
-    for (PGresult* r : results)
-        if (r)
-            PQclear(r);
     if (!tag.empty()) {
         commitsToPurge_ = purge ? kCommitsBetweenPurges : commitsToPurge_ - 1;
         inDoubt_.clear();
@@ -562,8 +858,7 @@ std::string PgConnection::commit(bool mark) {
             PQclear(failed);
         lost(reason.empty() ? std::string("COMMIT") : reason);
     }
-    const char* state = PQresultErrorField(failed, PG_DIAG_SQLSTATE);
-    if (state && std::strcmp(state, "25P02") == 0) {
+    if (failedWith(failed, "25P02")) {
         // A statement of the transaction failed before: nothing after it ran, the COMMIT
         // included, and the transaction is ended here as the COMMIT would have ended it.
         PQclear(failed);
@@ -576,10 +871,11 @@ std::string PgConnection::commit(bool mark) {
 }
 
 std::optional<bool> PgConnection::committed(int waitMs) {
+    refuseWhileWaiting();
     const std::string token = inDoubt_;
     if (token.empty())
         return std::nullopt;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    const auto until = Clock::now() + std::chrono::milliseconds(waitMs);
     const char* values[] = {token.c_str()};
     while (true) {
         try {
@@ -587,17 +883,17 @@ std::optional<bool> PgConnection::committed(int waitMs) {
             if (!marks_)
                 return std::nullopt;
             // Waits for the old transaction no longer than the question may take. The fence needs no
-            // standby's answer: only this server's transactions are settled by it.
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                until - std::chrono::steady_clock::now());
+            // standby's answer: only this server's transactions are settled by it. Only this
+            // program knows the token: no other login can write it, and none can change or delete
+            // a mark, so a fence never hides a commit.
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
             exec("BEGIN; SET LOCAL synchronous_commit = local; SET LOCAL lock_timeout = " +
                  std::to_string(std::max<long long>(100, left.count())));
-            PGresult* res = PQexecParams(
-                conn_, "INSERT INTO zolt_commits(token, fenced) VALUES ($1, true) ON CONFLICT DO NOTHING", 1,
-                nullptr, values, nullptr, nullptr, 0);
-            const char* state = PQresultErrorField(res, PG_DIAG_SQLSTATE);
+            PGresult* res =
+                runParams("INSERT INTO zolt_commits(token, fenced) VALUES ($1, true) ON CONFLICT DO NOTHING",
+                          1, values);
             std::optional<bool> answer;
-            if (PQresultStatus(res) == PGRES_FATAL_ERROR && state && std::strcmp(state, "55P03") == 0) {
+            if (PQresultStatus(res) == PGRES_FATAL_ERROR && failedWith(res, "55P03")) {
                 PQclear(res);  // the old transaction is still under way
             } else {
                 check(res, "zolt_commits");
@@ -608,8 +904,7 @@ std::optional<bool> PgConnection::committed(int waitMs) {
                 } else {
                     // A committed row holds the token: the transaction's own mark, or a fence of an
                     // earlier question whose answer was lost with its connection.
-                    res = PQexecParams(conn_, "SELECT fenced FROM zolt_commits WHERE token = $1", 1, nullptr,
-                                       values, nullptr, nullptr, 0);
+                    res = runParams("SELECT fenced FROM zolt_commits WHERE token = $1", 1, values);
                     check(res, "zolt_commits");
                     if (PQntuples(res) == 1)
                         answer = std::strcmp(PQgetvalue(res, 0, 0), "f") == 0;
@@ -626,18 +921,23 @@ std::optional<bool> PgConnection::committed(int waitMs) {
             // The server is not back yet.
         } catch (const Error&) {
             // Anything else the server says settles nothing; the transaction may be left open.
-            if (alive() && PQtransactionStatus(conn_) != PQTRANS_IDLE)
-                PQclear(PQexec(conn_, "ROLLBACK"));
+            if (alive() && PQtransactionStatus(conn_) != PQTRANS_IDLE) {
+                try {
+                    exec("ROLLBACK");
+                } catch (const Error&) {
+                    // Lost as well: the server ends it.
+                }
+            }
             return std::nullopt;
         }
-        if (std::chrono::steady_clock::now() >= until)
+        if (Clock::now() >= until)
             return std::nullopt;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
 }
 
 void PgConnection::poll(bool& data, bool& schema) {
-    if (!conn_ || broken_)
+    if (!conn_ || broken_ || waiting_)
         return;
     PQconsumeInput(conn_);
     const int own = PQbackendPID(conn_);

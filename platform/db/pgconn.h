@@ -7,7 +7,9 @@
 
 #include <libpq-fe.h>
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,7 +49,9 @@ public:
     PgConnection(const PgConnection&) = delete;
     PgConnection& operator=(const PgConnection&) = delete;
 
-    // Connects anew when the connection was lost; throws ConnectionLost when that fails.
+    // Connects anew when the connection was lost; throws ConnectionLost when that fails. Refuses
+    // (db::Error) while a call of this connection waits on the server and the program's wait sign
+    // runs other code meanwhile.
     void ensure();
     PGconn* get() const { return conn_; }
     const Location& address() const { return address_; }
@@ -73,20 +77,32 @@ public:
     // Runs SQL without parameters (several statements allowed); returns the last statement's
     // command tag ("COMMIT", or "ROLLBACK" for a COMMIT of a transaction the server had aborted).
     std::string exec(const std::string& sql);
+    // The client library's PQprepare and PQexecPrepared (binary results), each waiting no longer
+    // than serverWaitLimit allows; results unchecked. Throws ConnectionLost when the server does
+    // not answer in time (the connection is then given up).
+    PGresult* prepare(const std::string& name, const std::string& sql, int count);
+    PGresult* execPrepared(const std::string& name, int count, const char* const* values, const int* lengths,
+                           const int* formats);
+    // Releases a prepared statement; skipped while the connection is lost or waiting.
+    void discard(const std::string& name);
     // Runs SQL without parameters; the first value of the last statement's first row (empty for
     // none or null).
     std::string value(const std::string& sql);
-    // Begins a transaction and runs prepared statement `name`, in one round trip (the client
-    // library's pipeline mode). Returns the statement's result, unchecked. Throws as check() does
+    // Begins a write transaction and runs prepared statement `name`, in one round trip (the client
+    // library's pipeline mode); where the location keeps commit marks, the transaction's mark (a
+    // random token) goes with the BEGIN, so that a commit cut off by a lost connection can be
+    // settled by committed(). Returns the statement's result, unchecked. Throws as check() does
     // when the BEGIN fails; `begun` is set as soon as the server has begun the transaction, so that
-    // a caller that hears of an error rolls it back.
+    // a caller that hears of an error rolls it back. A mark refused because the marks' table went
+    // or its rights changed costs nothing: the transaction is begun again without it.
     PGresult* execPreparedInNewTransaction(const std::string& name, int count, const char* const* values,
                                            const int* lengths, const int* formats, bool& begun);
+    // Begins a write transaction alone, with its mark as above.
+    void beginWrite();
 
     // Commits the open transaction; returns the COMMIT's tag ("ROLLBACK" for a transaction the
-    // server had aborted). With `mark`, and where the location keeps commit marks, the transaction
-    // first writes a mark of its own (a random token) in the same round trip, so that a commit cut
-    // off by a lost connection can be settled by committed().
+    // server had aborted). With `mark`, and where the location keeps commit marks, a transaction
+    // not begun with a mark writes one first, in the same round trip.
     std::string commit(bool mark);
     // After commit(true) threw ConnectionLost: whether the transaction was committed, settled on a
     // new connection by its mark. The new connection writes the same token as a fence, which waits
@@ -96,15 +112,37 @@ public:
     // not back, the old transaction still under way) or the location keeps no marks.
     std::optional<bool> committed(int waitMs);
     // Whether this location keeps commit marks that this role may write (a location made by an
-    // older version keeps none until a role that may create tables opens it).
+    // older version keeps none until a role that may create tables opens it). A connection without
+    // them asks again before each write transaction: the marks' table may have been made meanwhile.
     bool marksCommits() const { return marks_; }
+    // The longest wait for a lock of another connection (the session's lock_timeout) and for the
+    // server to take this connection; an answer is waited for a second longer.
+    std::chrono::milliseconds waitLimit() const { return limit_; }
 
     // The notifications of other connections since the last look: whether any arrived, and
     // whether any said that table definitions changed.
     void poll(bool& data, bool& schema);
 
 private:
+    using Clock = std::chrono::steady_clock;
     void connect();
+    // Waits until the socket can be read (or written) or `until` has come: false then. Shows the
+    // wait to the program's watcher once it has lasted a moment.
+    bool awaitSocket(bool write, Clock::time_point until, bool connecting);
+    // The next result of what was sent, as PQgetResult gives it, waiting no longer than `until`:
+    // past it the connection is given up (ConnectionLost).
+    PGresult* nextResult(Clock::time_point until);
+    // Every result of what was sent, as PQexec gives them: the last (an error stops the rest).
+    PGresult* collect(Clock::time_point until);
+    Clock::time_point answerDeadline() const;
+    // PQexecParams (text results) within the wait limit; the result unchecked.
+    PGresult* runParams(const std::string& sql, int count, const char* const* values);
+    // Asks the server whether the location keeps commit marks this role may write.
+    void refreshMarks();
+    // BEGIN, with this transaction's mark where the location keeps marks, then `statement` when
+    // given (sent by `send`), in one round trip. Returns the statement's result (null without one).
+    PGresult* beginWithMark(bool withStatement, const std::function<int()>& send, bool& begun);
+    void refuseWhileWaiting() const;
     // A fresh random token, as a uuid literal's text.
     static std::string newMark();
     // `name` as an identifier of SQL text, quoted by the client library.
@@ -120,7 +158,15 @@ private:
     std::uint64_t roundTrips_ = 0;
     std::uint64_t rowsReceived_ = 0;
     bool marks_ = false;
+    bool purges_ = false;              // the location has the function that removes old marks
     std::uint64_t markStatement_ = 0;  // the connection on which the mark's statement is prepared
+    std::string txMark_;               // the mark the open transaction wrote with its BEGIN
+    std::chrono::milliseconds limit_{0};
+    // The program's watcher runs while this connection waits (calls into it are refused then);
+    // the wait under way started at waitStart_, and the watcher was told when `watched_`.
+    bool waiting_ = false;
+    bool watched_ = false;
+    Clock::time_point waitStart_{};
     // Commits until this connection purges the old marks (at its first commit, then now and then).
     static constexpr int kCommitsBetweenPurges = 1000;
     int commitsToPurge_ = 0;

@@ -142,8 +142,7 @@ void Statement::execute() {
             PgConnection& c = db_.server();
             if (p.name.empty() || p.generation != c.generation()) {
                 std::string name = c.nextStatementName();
-                PGresult* prepared =
-                    PQprepare(c.get(), name.c_str(), p.sql.text.c_str(), p.sql.count, nullptr);
+                PGresult* prepared = c.prepare(name, p.sql.text, p.sql.count);
                 c.check(prepared, sql_);
                 PQclear(prepared);
                 p.name = std::move(name);
@@ -170,8 +169,7 @@ void Statement::execute() {
                 }
                 db_.serverTransactionBegun();
             } else {
-                res = PQexecPrepared(c.get(), p.name.c_str(), p.sql.count, values.data(), lengths.data(),
-                                     p.formats.data(), 1);
+                res = c.execPrepared(p.name, p.sql.count, values.data(), lengths.data(), p.formats.data());
             }
             c.check(res, sql_);
             p.res = res;

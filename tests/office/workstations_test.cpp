@@ -862,7 +862,7 @@ TEST(OfficeRoles, ALoginsOwnRoleSettingsChangeNothingForPosts) {
         {"default_transaction_read_only", "on", "off"},
         {"statement_timeout", "1", "0"},
         {"synchronous_commit", "off", "on"},
-        {"lock_timeout", "1", "0"},
+        {"lock_timeout", "1", "5s"},  // the program's wait limit, by default
         {"idle_in_transaction_session_timeout", "1", "0"},
         {"default_transaction_isolation", "'serializable'", "read committed"},
         {"search_path", "public", "\"master\""},
