@@ -21,6 +21,10 @@ public:
     // The printed text breaks between words at the label's width.
     bool WordWrap() const { return wordWrap_; }
     void SetWordWrap(bool wordWrap) { wordWrap_ = wordWrap; }
+    // A broken text longer than its box keeps its end rather than its last lines: names that
+    // differ only at their end (files of one job) stay apart on the page.
+    bool KeepEnd() const { return keepEnd_; }
+    void SetKeepEnd(bool keepEnd) { keepEnd_ = keepEnd; }
 
     const TZEPrintableSize& Size() const { return size_; }
     // Moves the bounds to the size.
@@ -45,6 +49,7 @@ private:
 
     TZEPrintableSize size_;
     bool wordWrap_ = false;
+    bool keepEnd_ = false;
     bool syncing_ = false;
     int lastLeft_ = 0;
     int lastTop_ = 0;

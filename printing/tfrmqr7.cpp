@@ -435,6 +435,11 @@ void TFrmQr7::FillDetailLabels() {
     db::Table& ken = TblKen;
     const std::string misNo(kEstimateListKey);
 
+    // Files of one job often differ only at the end of their names: a name too long for its
+    // lines keeps its end.
+    if (auto* l = ItemLabel(prefix, 161)) {
+        l->SetKeepEnd(true);
+    }
     set(161, row.FileName);
     if (!lastSubfolder_ || lastSubfolder_->first != row.Folder) {
         lastSubfolder_.emplace(row.Folder, ListSubfolderText(row.Folder, listFolder_));

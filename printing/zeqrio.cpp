@@ -154,10 +154,14 @@ void paintLabel(print::Canvas& canvas, const printables::TZEQRLabel& label, long
     // into a PDF's text) just the characters kept.
     const bool figure = !label.MAuto() && oneLine && print::isNumberText(text);
     const bool kept = !label.MAuto() && oneLine && !figure;
+    // A text that keeps its end is broken here, once for every device.
+    const bool broken = !label.MAuto() && !lineBreaks && label.WordWrap() && label.KeepEnd();
     if (figure) {
         CondenseFigureToFit(canvas, font, text, s.Width(), label.Space(), r.right - r.left);
     } else if (kept) {
         text = CutTextToFit(canvas, font, text, s.Width(), label.Space());
+    } else if (broken) {
+        text = BreakTextToFit(canvas, font, text, s.Width(), s.Height(), label.Space(), true);
     }
     if (label.MAuto()) {
         const print::Extent extent = canvas.textExtent(text);
@@ -178,7 +182,11 @@ void paintLabel(print::Canvas& canvas, const printables::TZEQRLabel& label, long
     }
 
     unsigned flags = alignFlag(alignment);
-    if (label.WordWrap()) {
+    if (broken) {
+        // Its lines are whole and within the box: a device whose line is a pixel taller still
+        // draws the last one whole.
+        flags |= print::kNoClip;
+    } else if (label.WordWrap()) {
         flags |= print::kWordBreak;
     }
     if (detail) {
@@ -250,6 +258,74 @@ std::string CutTextToFit(print::Canvas& canvas, const print::Font& font, const s
     const std::size_t length = canvas.designWidths().fittingLength(
         font, text, extraPoints, static_cast<double>(widthTenths) * kPointsPerTenth);
     return text.substr(0, length);
+}
+
+std::string BreakTextToFit(print::Canvas& canvas, const print::Font& font, const std::string& text,
+                           long double widthTenths, long double heightTenths, int space, bool keepEnd) {
+    constexpr double kPointsPerTenth = 72.0 / 254.0;
+    const double extraPoints = 72.0 * space / printables::kScreenPixelsPerInch;
+    const double room = static_cast<double>(widthTenths) * kPointsPerTenth;
+    const double em = std::max(font.size, 1);
+    const auto lineCount = std::max<std::size_t>(
+        1, static_cast<std::size_t>(static_cast<double>(heightTenths) * kPointsPerTenth / em + 1e-6));
+    print::DesignWidths& widths = canvas.designWidths();
+    const auto continuation = [&text](std::size_t at) {
+        return (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80;
+    };
+    // A half-width voicing mark (U+FF9E, U+FF9F) stays with the kana before it.
+    const auto voicingMarkAt = [&text](std::size_t at) {
+        return text.compare(at, 3, "\xEF\xBE\x9E") == 0 || text.compare(at, 3, "\xEF\xBE\x9F") == 0;
+    };
+    // Where a line may begin: at a character that is no voicing mark.
+    const auto lineMayBeginAt = [&](std::size_t at) { return !continuation(at) && !voicingMarkAt(at); };
+
+    // Lines taken from the front, every one at least one character (with its mark).
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    while (at < text.size() && lines.size() < lineCount) {
+        const std::string_view rest = std::string_view(text).substr(at);
+        std::size_t end = at + widths.fittingLength(font, rest, extraPoints, room);
+        while (end < text.size() && end > at && !lineMayBeginAt(end)) {
+            --end;
+        }
+        if (end == at) {
+            end = at + 1;
+            while (end < text.size() && !lineMayBeginAt(end)) {
+                ++end;
+            }
+        }
+        lines.push_back(text.substr(at, end - at));
+        at = end;
+    }
+    if (at < text.size() && keepEnd) {
+        // The last line gives way to the mark and as much of the end as fits after it.
+        at -= lines.back().size();
+        lines.pop_back();
+        static const std::string kMark = "…";
+        std::size_t from = text.size();
+        std::size_t characters = 1;
+        for (std::size_t start = text.size(); start > at;) {
+            --start;
+            if (continuation(start)) {
+                continue;
+            }
+            ++characters;
+            if (voicingMarkAt(start)) {
+                continue;
+            }
+            const std::string candidate = kMark + text.substr(start);
+            if (widths.textWidth(font, candidate) + extraPoints * static_cast<double>(characters) > room) {
+                break;
+            }
+            from = start;
+        }
+        lines.push_back(kMark + text.substr(from));
+    }
+    std::string joined;
+    for (const std::string& line : lines) {
+        joined += (joined.empty() ? "" : "\n") + line;
+    }
+    return joined;
 }
 
 void ScalePrinterPen(const TFrmQr0& Owner, print::Canvas& Canvas, bool UseX) {

@@ -40,6 +40,14 @@ void CondenseFigureToFit(print::Canvas& Canvas, print::Font& Font, const std::st
 std::string CutTextToFit(print::Canvas& Canvas, const print::Font& Font, const std::string& Text,
                          long double WidthTenths, int Space);
 
+// `Text` broken into the lines a box `WidthTenths` x `HeightTenths` holds whole (lines of one em),
+// between characters, on the face's own widths: the preview, the printer and a PDF file break a
+// text after the same characters, and none draws a line in part. The lines are joined by "\n". A
+// text longer than its lines loses its end, or with `KeepEnd` its middle: the last line is then
+// "…" and the longest end of the text that fits after it.
+std::string BreakTextToFit(print::Canvas& Canvas, const print::Font& Font, const std::string& Text,
+                           long double WidthTenths, long double HeightTenths, int Space, bool KeepEnd);
+
 // From 180 dpi up a pen of width 1, 2 or 3 becomes dpi div 90, 60 or 40 pixels, so fine devices
 // keep the look of thin rules: by the horizontal resolution when UseX is set, else the vertical.
 void ScalePrinterPen(const TFrmQr0& Owner, print::Canvas& Canvas, bool UseX);

@@ -29,6 +29,7 @@
 #include "layoutfile/layoutrecords.h"
 #include "platform/print/previewstore.h"
 #include "platform/print/recordingsink.h"
+#include "platform/text/cp932.h"
 #include "printables/tzeprintablesize.h"
 #include "printing/layoutslots.h"
 #include "printing/materialreport.h"
@@ -48,6 +49,12 @@ namespace fs = std::filesystem;
 using printing_test::Values;
 
 constexpr const char* kEstimate = "E1";
+
+// A text drawn in lines, as one line.
+std::string withoutBreaks(std::string text) {
+    std::erase(text, '\n');
+    return text;
+}
 
 class FreshInstallPrints : public printing_test::ReportTablesTest {
 protected:
@@ -177,7 +184,7 @@ protected:
     // dialog finds in the layout folder; `prepare` sets the output. The run's tag.
     int runEstimateList(const Values& header, const std::function<void(printing::TFrmQr7&)>& prepare,
                         const std::string& subFolder = {}, printing::EstimateListSelection selection = {},
-                        const std::string& fileName = "souko.mi6") {
+                        const std::vector<std::string>& fileNames = {"souko.mi6"}) {
         const auto listed = printing::ListLayoutFiles((root_ / "reports").string(), 6);
         EXPECT_EQ(listed.files.size(), 1U);
         if (listed.files.empty()) {
@@ -203,19 +210,25 @@ protected:
                                 {"fPNo", 0},
                                 {"fPrtFlg", 0}});
         }
-        const std::string estimate = (folder / fileName).string();
-        docfiles::WriteMi6File(estimate, docfiles::WorkTables{*session_, "ZOLTINI6"}, "E2", {});
+        for (const std::string& fileName : fileNames) {
+            docfiles::WriteMi6File((folder / fileName).string(), docfiles::WorkTables{*session_, "ZOLTINI6"},
+                                   "E2", {});
+        }
 
-        class OneFile final : public printing::EstimateListView {
+        class Files final : public printing::EstimateListView {
         public:
-            OneFile(std::string folder, std::string fileFolder, printing::EstimateListSelection selection,
-                    std::string fileName)
+            Files(std::string folder, std::string fileFolder, printing::EstimateListSelection selection,
+                  std::vector<std::string> fileNames)
                 : folder_(std::move(folder)),
                   fileFolder_(std::move(fileFolder)),
                   selection_(selection),
-                  fileName_(std::move(fileName)) {}
+                  fileNames_(std::move(fileNames)) {}
             std::vector<printing::EstimateListRow> ListRows() const override {
-                return {{fileName_, fileFolder_}};
+                std::vector<printing::EstimateListRow> rows;
+                for (const std::string& name : fileNames_) {
+                    rows.push_back({name, fileFolder_});
+                }
+                return rows;
             }
             std::string FolderBoxText() const override { return folder_; }
             std::string ListFolder() const override { return folder_; }
@@ -225,8 +238,8 @@ protected:
             std::string folder_;
             std::string fileFolder_;
             printing::EstimateListSelection selection_;
-            std::string fileName_;
-        } list((root_ / "files").string() + "/", folder.string() + "/", selection, fileName);
+            std::vector<std::string> fileNames_;
+        } list((root_ / "files").string() + "/", folder.string() + "/", selection, fileNames);
 
         printing::EstimateListRequest request;
         request.LayoutFile = (root_ / "reports" / listed.files[0].fileName).string();
@@ -267,6 +280,19 @@ protected:
             ken->field(name).setValue(value);
         }
         ken->post();
+    }
+
+    // The next run of the estimate list saves its own header under the same key.
+    void clearHeaders() {
+        auto ken = table("M8KENMEI.DB");
+        ken->open();
+        for (ken->first(); !ken->eof();) {
+            if (ken->field("fMisNo").asString() == "E2") {
+                ken->del();
+            } else {
+                ken->next();
+            }
+        }
     }
 
     void expectText(const fs::path& pdf, std::initializer_list<const char*> shown) {
@@ -454,20 +480,19 @@ TEST_F(FreshInstallPrints, TheEstimateListHoldsTheLongestValuesTheInputTakes) {
         for (const int dpi : {600, printing::kPreviewDpi}) {
             SCOPED_TRACE(dpi);
             print::RecordingSink sink(dpi, {7016 * dpi / 600, 4961 * dpi / 600});
-            EXPECT_EQ(runEstimateList(
-                          {{"fMisNo", std::string("E2")},
-                           {"fMisNo2", number},
-                           {"fKMei", name32},
-                           {"fTei1", longest32},
-                           {"fTMei", person},
-                           {"fKin", std::string("9999999999")},
-                           {"fGenka", std::string("999999999")}},
-                          [&](printing::TFrmQr7& form) {
-                              form.MakePrinterSink = [&sink] {
-                                  return std::make_unique<printing_test::SharedSink>(sink);
-                              };
-                          },
-                          folder, {}, file),
+            EXPECT_EQ(runEstimateList({{"fMisNo", std::string("E2")},
+                                       {"fMisNo2", number},
+                                       {"fKMei", name32},
+                                       {"fTei1", longest32},
+                                       {"fTMei", person},
+                                       {"fKin", std::string("9999999999")},
+                                       {"fGenka", std::string("999999999")}},
+                                      [&](printing::TFrmQr7& form) {
+                                          form.MakePrinterSink = [&sink] {
+                                              return std::make_unique<printing_test::SharedSink>(sink);
+                                          };
+                                      },
+                                      folder, {}, {file}),
                       0);
             ASSERT_EQ(sink.sheetCount(), 1);
             const printing_test::RecordedPage page = printing_test::ReadRecordedPage(sink.pages().front());
@@ -477,8 +502,10 @@ TEST_F(FreshInstallPrints, TheEstimateListHoldsTheLongestValuesTheInputTakes) {
                 if (t.text.find_first_not_of(' ') == std::string::npos) {
                     continue;
                 }
-                seen.insert(t.text);
-                if (t.text == name32 || t.text == longest32 || t.text == file || t.text == folder + "/") {
+                // The file name is broken into its lines before it is drawn.
+                seen.insert(t.text.find(".mi6") != std::string::npos ? withoutBreaks(t.text) : t.text);
+                if (t.text == name32 || t.text == longest32 || withoutBreaks(t.text) == file ||
+                    t.text == folder + "/") {
                     EXPECT_LE(metrics.wrappedHeight(t), t.box.height()) << t.line;
                 } else if (dpi == 600) {
                     EXPECT_LE(metrics.width(t), t.box.width()) << t.line;
@@ -493,16 +520,86 @@ TEST_F(FreshInstallPrints, TheEstimateListHoldsTheLongestValuesTheInputTakes) {
                     EXPECT_EQ(seen.count(whole), 1U) << whole;
                 }
             }
-            // The next run saves its own header under the same key.
-            auto ken = table("M8KENMEI.DB");
-            ken->open();
-            for (ken->first(); !ken->eof();) {
-                if (ken->field("fMisNo").asString() == "E2") {
-                    ken->del();
-                } else {
-                    ken->next();
+            clearHeaders();
+        }
+    }
+}
+
+// Eight files of one job whose names differ only in their last characters before ".mi6", of 32
+// characters (half-width kana with their voicing marks apart, and full-width ones: 39 bytes) and
+// of 42: the ﾌｧｲﾙ名 column prints eight different names, broken after the same characters at the
+// preview's resolution and on paper, a name too long for its two lines keeping its beginning and,
+// after a mark, its end; the PDF's text holds each line as the preview draws it.
+TEST_F(FreshInstallPrints, TheEstimateListTellsApartNamesThatDifferAtTheirEnd) {
+    const std::string common = "ｶﾞｰﾃﾞﾝﾋﾞﾙ増築設備工事見ﾀﾞｸﾄﾊﾞｰｼﾞｮﾝ";
+    std::vector<std::string> names;
+    for (const std::string& middle : {std::string(), std::string("ｺﾞｳｹｲﾐﾂﾓﾘｽ")}) {
+        for (const char* last : {"1", "2", "3", "4"}) {
+            names.push_back(common + middle + last + ".mi6");
+        }
+    }
+    ASSERT_EQ(text::sjisWidth(names[0]), 39);
+    ASSERT_EQ(QString::fromStdString(names[0]).size(), 32);
+    ASSERT_EQ(QString::fromStdString(names[4]).size(), 42);
+    const Values header{{"fMisNo", std::string("E2")}, {"fKMei", std::string("倉庫")}};
+    // The ﾌｧｲﾙ名 texts of each page drawn, in the order drawn.
+    const auto fileTexts = [&](int dpi) {
+        print::RecordingSink sink(dpi, {7016 * dpi / 600, 4961 * dpi / 600});
+        EXPECT_EQ(runEstimateList(
+                      header,
+                      [&](printing::TFrmQr7& form) {
+                          form.MakePrinterSink = [&sink] {
+                              return std::make_unique<printing_test::SharedSink>(sink);
+                          };
+                      },
+                      {}, {}, names),
+                  0);
+        std::vector<std::string> texts;
+        for (const std::string& drawn : sink.pages()) {
+            for (const printing_test::RecordedText& t : printing_test::ReadRecordedPage(drawn).texts) {
+                if (t.text.starts_with("ｶﾞｰﾃﾞﾝ")) {
+                    texts.push_back(t.text);
                 }
             }
+        }
+        clearHeaders();
+        return texts;
+    };
+    const std::vector<std::string> preview = fileTexts(printing::kPreviewDpi);
+    ASSERT_EQ(preview.size(), names.size());
+    EXPECT_EQ(std::set<std::string>(preview.begin(), preview.end()).size(), names.size());
+    EXPECT_EQ(fileTexts(600), preview) << "paper breaks the names as the preview does";
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::string& drawn = preview[i];
+        EXPECT_TRUE(drawn.ends_with(names[i].substr(names[i].size() - 5))) << drawn;
+        EXPECT_LE(std::count(drawn.begin(), drawn.end(), '\n'), 1) << drawn;
+        // Whole, or its beginning and, after the mark, its end.
+        const std::size_t mark = drawn.find("…");
+        if (mark == std::string::npos) {
+            EXPECT_EQ(withoutBreaks(drawn), names[i]);
+        } else {
+            EXPECT_TRUE(names[i].starts_with(withoutBreaks(drawn.substr(0, mark)))) << drawn;
+            EXPECT_TRUE(names[i].ends_with(drawn.substr(mark + std::string("…").size()))) << drawn;
+        }
+        EXPECT_TRUE(i < 4 || mark != std::string::npos)
+            << "42 characters take more than two lines: " << drawn;
+    }
+
+    const fs::path pdf = root_ / "names.pdf";
+    EXPECT_EQ(runEstimateList(
+                  header,
+                  [&](printing::TFrmQr7& form) {
+                      form.PreviewMode = true;
+                      form.ImageFileOutput = true;
+                      form.ImageFileName = pdf.string();
+                  },
+                  {}, {}, names),
+              0);
+    const std::string text = testsupport::PdfPlainText(pdf);
+    for (const std::string& drawn : preview) {
+        std::istringstream lines(drawn);
+        for (std::string line; std::getline(lines, line);) {
+            EXPECT_NE(text.find(testsupport::PlainText(line)), std::string::npos) << line << "\n" << text;
         }
     }
 }
