@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/linecode.h"
+#include "platform/os/filenames.h"
 #include "platform/text/cp932.h"
 
 namespace docfiles {
@@ -154,6 +155,12 @@ void ItemTreeCheck::addFindings(std::vector<std::string>& findings) const {
     }
 }
 
+void DamageSurvey::add(std::string finding) {
+    if (std::find(damage_.findings.begin(), damage_.findings.end(), finding) == damage_.findings.end()) {
+        damage_.findings.push_back(std::move(finding));
+    }
+}
+
 bool DamageSurvey::cover(std::size_t number) {
     if (cover_) {
         add(RepeatedRecordFinding(number, "見積書のヘッダ"));
@@ -245,6 +252,224 @@ FileDamage DamageSurvey::finish(std::size_t trailingBytes, bool needsTerms) {
                 std::make_move_iterator(damage_.findings.end()));
     damage_.findings = std::move(head);
     return std::move(damage_);
+}
+
+namespace {
+
+// What the callers of a reader take a result of 0 to 2 for: no version of a file.
+constexpr int kLastReaderResult = 2;
+
+// The layout's name when the chunk's bytes are one: a plain CP932 file name without control
+// characters and with a layout extension. A damaged chunk's bytes are not shown to the user.
+std::optional<std::string> reportName(const std::string& sjis) {
+    if (!isPlainReportName(sjis)) {
+        return std::nullopt;
+    }
+    std::optional<std::string> name = text::fromSjisStrict(sjis);
+    if (!name || std::any_of(name->begin(), name->end(),
+                             [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; })) {
+        return std::nullopt;
+    }
+    const std::string ext = os::lowerExtension(*name);
+    if (ext != ".rp5" && ext != ".rp4" && ext != ".rp2" && ext != ".mrp") {
+        return std::nullopt;
+    }
+    return name;
+}
+
+}  // namespace
+
+bool RecordTableCheck::cover(std::size_t number) {
+    if (!survey_.cover(number)) {
+        return false;
+    }
+    place(number, Cover, "見積書のヘッダ");
+    return true;
+}
+
+bool RecordTableCheck::terms(std::size_t number) {
+    if (!survey_.terms(number)) {
+        return false;
+    }
+    place(number, Terms, "見積書のヘッダの2番目のレコード");
+    return true;
+}
+
+bool RecordTableCheck::totals(std::size_t number) {
+    if (!survey_.totals(number)) {
+        return false;
+    }
+    place(number, Totals, "見積書の合計とバージョン");
+    return true;
+}
+
+void RecordTableCheck::version(int word) {
+    if (word <= kLastReaderResult) {
+        unreadVersion_ = word;
+    }
+}
+
+void RecordTableCheck::place(std::size_t number, Stage stage, std::string_view what) {
+    if (stage < stage_) {
+        survey_.add(MisplacedRecordFinding(number, what));
+    }
+    stage_ = stage;
+}
+
+void RecordTableCheck::line(std::size_t number, int kouNo, int gyoNo, int code, bool read) {
+    lastLineSeen_ = {kouNo, gyoNo};
+    if (!read) {
+        survey_.add(RepeatedRecordFinding(number, LineWhat(kouNo, gyoNo)));
+        return;
+    }
+    lineRead_ = true;
+    survey_.tree().line(kouNo, code);
+    place(number, Lines, "明細行");
+    const std::pair key{kouNo, gyoNo};
+    if (lastLine_ && key < *lastLine_) {
+        survey_.add(MisplacedRecordFinding(number, LineWhat(kouNo, gyoNo)));
+    }
+    lastLine_ = key;
+    lines_.insert(key);
+}
+
+std::vector<bool> RecordTableCheck::items(std::size_t number, const std::vector<std::pair<int, int>>& slots) {
+    std::vector<bool> fresh;
+    std::vector<int> newItems;
+    for (const auto& [kouNo, parent] : slots) {
+        fresh.push_back(survey_.tree().item(kouNo, parent));
+        if (fresh.back()) {
+            newItems.push_back(kouNo);
+        } else {
+            survey_.add(RepeatedRecordFinding(number, ItemWhat(kouNo)));
+        }
+    }
+    if (newItems.empty()) {
+        return fresh;  // a repeat, told as such
+    }
+    place(number, Items, "工事項目");
+    if (itemRunEnded_) {
+        survey_.add(MisplacedRecordFinding(number, "工事項目の最後のレコードの後の工事項目"));
+    }
+    itemRunEnded_ = slots.size() < itemsPerRecord_;
+    for (const int kouNo : newItems) {
+        if (lastItem_ && kouNo < *lastItem_) {
+            survey_.add(MisplacedRecordFinding(number, ItemWhat(kouNo)));
+        }
+        lastItem_ = kouNo;
+    }
+    return fresh;
+}
+
+void RecordTableCheck::grid(std::size_t number, const std::vector<GridColumn>& columns) {
+    place(number, Grid, "明細の列の設定");
+    if (columns.empty()) {
+        survey_.add(RecordFormatError(number, "明細の列の設定がありません").what());
+    } else if (gridRunEnded_) {
+        survey_.add(MisplacedRecordFinding(number, "明細の列の設定の最後のレコードの後の列の設定"));
+    }
+    gridRunEnded_ = columns.size() < kGridColumnsPerRecord;
+    // One finding a record: a repeated record repeats all its columns.
+    std::optional<std::string> back, twice;
+    for (const GridColumn& c : columns) {
+        const std::string pattern = "明細の列の設定 " + std::to_string(c.pattern);
+        if (c.pattern < gridPattern_ && !back) {
+            back = pattern;
+        }
+        gridPattern_ = c.pattern;
+        if (!gridFields_.insert({c.pattern, c.fieldName}).second && !twice) {
+            twice = pattern + " の列 " + c.fieldName;
+        }
+    }
+    if (back) {
+        survey_.add(MisplacedRecordFinding(number, *back));
+    }
+    if (twice) {
+        survey_.add(RepeatedRecordFinding(number, *twice));
+    }
+}
+
+bool RecordTableCheck::memo(std::size_t number, std::span<const char> record, std::string_view piece) {
+    if (!survey_.memoPiece(number, record, piece)) {
+        return false;
+    }
+    place(number, Memo, "メモ");
+    return true;
+}
+
+void RecordTableCheck::url(std::size_t number, const std::vector<UrlEntry>& entries) {
+    place(number, Lines, "リンク先");
+    const bool named = !entries.empty() && std::all_of(entries.begin(), entries.end(), [](const UrlEntry& e) {
+        return e.fieldName == "fURL";
+    });
+    if (!named) {
+        survey_.add(RecordFormatError(number, "リンク先のレコードの形ではありません").what());
+        return;
+    }
+    if (urlRunEnded_) {
+        survey_.add(MisplacedRecordFinding(number, "リンク先の最後のレコードの後のリンク先"));
+    }
+    urlRunEnded_ = entries.size() < 2;
+    for (const UrlEntry& e : entries) {
+        const std::pair key{static_cast<int>(e.kouNo), static_cast<int>(e.gyoNo)};
+        const std::string what = LineWhat(key.first, key.second) + " のリンク先";
+        if (!lines_.contains(key)) {
+            survey_.add(MisplacedRecordFinding(number, what));
+        } else if (!linked_.insert(key).second) {
+            survey_.add(RepeatedRecordFinding(number, what));
+        }
+    }
+}
+
+RecordTableCheck::ChunkUse RecordTableCheck::chunk(std::size_t number, const Mi6Record& record) {
+    const std::string tag = decodeChunk(record).tag;
+    if (tag == "jpg") {
+        // A run that does not follow its line belongs to none.
+        if (!afterLine_) {
+            survey_.add(MisplacedRecordFinding(number, "画像"));
+            return ChunkUse::LostPicture;
+        }
+        return ChunkUse::Picture;
+    }
+    if (tag == "rep") {
+        place(number, Reports, "埋め込まれたレポート");
+        report(record);
+        return ChunkUse::Report;
+    }
+    survey_.add(UnknownChunkFinding(number));
+    return ChunkUse::None;
+}
+
+void RecordTableCheck::picture(bool whole) {
+    if (!whole) {
+        survey_.add(LineWhat(lastLineSeen_.first, lastLineSeen_.second) + "の画像が途中で切れています");
+    }
+}
+
+// The first chunk of a "rep" run carries the name and the file's size.
+void RecordTableCheck::report(const Mi6Record& record) {
+    const Chunk chunk = decodeChunk(record);
+    if (reportLeft_ <= 0) {
+        const std::size_t n = static_cast<unsigned char>(chunk.data[0]);
+        reportName_ = std::string(chunk.data.substr(1, n));
+        const std::int64_t room =
+            static_cast<std::int64_t>(kChunkDataSize) - 1 - static_cast<std::int64_t>(n);
+        reportLeft_ = static_cast<std::int64_t>(chunk.size) - std::min<std::int64_t>(room, chunk.size);
+        return;
+    }
+    reportLeft_ -= std::min<std::int64_t>(reportLeft_, kChunkDataSize);
+}
+
+FileDamage RecordTableCheck::finish(std::size_t trailingBytes) {
+    if (reportLeft_ > 0) {
+        const std::optional<std::string> name = reportName(reportName_);
+        survey_.add(name ? "埋め込まれたレポート " + *name + " が途中で切れています"
+                         : std::string("埋め込まれたレポートが途中で切れています"));
+    }
+    if (unreadVersion_) {
+        survey_.add(UnreadVersionFinding(*unreadVersion_));
+    }
+    return survey_.finish(trailingBytes);
 }
 
 void settleDamage(FileDamage found, const ReadOptions& options, bool hasCover) {

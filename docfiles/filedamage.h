@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <set>
 #include <span>
@@ -172,7 +173,8 @@ public:
     }
 
     ItemTreeCheck& tree() { return tree_; }
-    void add(std::string finding) { damage_.findings.push_back(std::move(finding)); }
+    // A finding already listed is not listed again.
+    void add(std::string finding);
     // Header records: false (and a finding) when the record came before.
     bool cover(std::size_t number);
     bool terms(std::size_t number);
@@ -196,6 +198,79 @@ private:
     std::string memo_;  // the pieces taken, joined
     // Where each piece taken begins in memo_, and its record number.
     std::vector<std::pair<std::size_t, std::size_t>> memoPieces_;
+};
+
+// A typed file held against its format's record table: the findings of DamageSurvey, and where
+// the writers of every typed format (.mi6, .mi5, .mi4, the 346-byte files) put each kind of record
+// and what only the last record of a run may lack: header records A, B and C; the lines in key
+// order, each followed by its picture's "jpg" run, with the URL records among them (each after
+// the second line it names, the last one perhaps naming one line); the item records in ascending
+// item number, full but the last; the grid records, 17 columns a record but the last, the
+// patterns in ascending order and each field once in its pattern; the memo pieces; the "rep"
+// runs. A record out of that order, a run going on after its short last record, a picture run
+// that does not follow its line or ends early, a chunk of no known tag, a header record, line,
+// item, grid column, memo piece or link address that comes twice is no file the writers wrote.
+// A reader calls it for each record, before it reads the record's rows.
+class RecordTableCheck {
+public:
+    RecordTableCheck(std::string file, ItemTreeCheck::Rules rules, std::size_t itemsPerRecord)
+        : survey_(std::move(file), rules), itemsPerRecord_(itemsPerRecord) {}
+
+    DamageSurvey& survey() { return survey_; }
+    // Every record first: a picture run stands right after its line and nowhere else.
+    void next() { afterLine_ = std::exchange(lineRead_, false); }
+
+    // Header records: false (and a finding) when the record is not to be read.
+    bool cover(std::size_t number);
+    bool terms(std::size_t number);
+    bool totals(std::size_t number);
+    // The version word of the totals record read: 0 to 2 the callers would take for a refusal.
+    void version(int word);
+    bool unreadVersion() const { return unreadVersion_.has_value(); }
+    // A line record; `read` whether the loader took it (false: its item and line number came
+    // before).
+    void line(std::size_t number, int kouNo, int gyoNo, int code, bool read);
+    // An item record's slots (fKouNo, fOKouNo) in order: whether each is new to this read.
+    std::vector<bool> items(std::size_t number, const std::vector<std::pair<int, int>>& slots);
+    void grid(std::size_t number, const std::vector<GridColumn>& columns);
+    // A memo record: false (and a finding) when it is not to be read.
+    bool memo(std::size_t number, std::span<const char> record, std::string_view piece);
+    void url(std::size_t number, const std::vector<UrlEntry>& entries);
+    enum class ChunkUse : std::uint8_t {
+        Picture,      // the run of the line before: read it into that line
+        LostPicture,  // a run after no line: read past it, into no line
+        Report,
+        None,  // of no known tag
+    };
+    // A chunk record, by its tag and (for "rep") its bytes.
+    ChunkUse chunk(std::size_t number, const Mi6Record& record);
+    // The "jpg" run just read: whether it held the size its first chunk gives.
+    void picture(bool whole);
+    // The report: the findings of DamageSurvey::finish, after an embedded report cut short.
+    FileDamage finish(std::size_t trailingBytes);
+
+private:
+    enum Stage : std::uint8_t { Cover, Terms, Totals, Lines, Items, Grid, Memo, Reports };
+    // A record read at `stage`; a step back is told once, at the record that takes it.
+    void place(std::size_t number, Stage stage, std::string_view what);
+    void report(const Mi6Record& record);
+
+    DamageSurvey survey_;
+    std::size_t itemsPerRecord_;
+    bool afterLine_ = false, lineRead_ = false;
+    Stage stage_ = Cover;
+    std::optional<int> unreadVersion_;
+    std::optional<std::pair<int, int>> lastLine_;
+    std::pair<int, int> lastLineSeen_{-1, 0};  // of the last line record, read or not
+    std::set<std::pair<int, int>> lines_, linked_;
+    std::optional<int> lastItem_;
+    bool itemRunEnded_ = false;
+    bool gridRunEnded_ = false;
+    int gridPattern_ = std::numeric_limits<int>::min();
+    std::set<std::pair<int, std::string>> gridFields_;
+    bool urlRunEnded_ = false;
+    std::int64_t reportLeft_ = 0;
+    std::string reportName_;  // CP932, as the chunk holds it
 };
 
 // A read's end: a damaged file is refused (DamagedFileError) unless the caller asked for the

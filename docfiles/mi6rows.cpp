@@ -664,4 +664,19 @@ void Mi6RowLoader::ReadMemoRecord(std::span<const char> record) {
     memoRead_ = true;
 }
 
+void ReadChunkRecord(RecordTableCheck& check, std::size_t number, const Mi6Record& record, Mi6RowLoader& rows,
+                     RecordSource& in) {
+    switch (check.chunk(number, record)) {
+        case RecordTableCheck::ChunkUse::LostPicture:
+            rows.endLine();
+            [[fallthrough]];
+        case RecordTableCheck::ChunkUse::Picture:
+            check.picture(rows.ReadPictureChunks(record, in));
+            break;
+        case RecordTableCheck::ChunkUse::Report:
+        case RecordTableCheck::ChunkUse::None:
+            break;
+    }
+}
+
 }  // namespace docfiles

@@ -169,4 +169,9 @@ private:
     std::string memoBytes_;  // CP932 pieces read so far; joined before conversion
 };
 
+// A chunk record of a typed file read as `check` tells: a "jpg" run into the line before it (or,
+// after no line, into none), a "rep" run or a chunk of no known tag passed over.
+void ReadChunkRecord(RecordTableCheck& check, std::size_t number, const Mi6Record& record, Mi6RowLoader& rows,
+                     RecordSource& in);
+
 }  // namespace docfiles

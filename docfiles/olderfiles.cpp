@@ -360,7 +360,9 @@ int readOlder(const OlderLayout& layout, const std::string& path, const WorkTabl
     std::vector<GridColumn> liveGrid;
     int result = 0;
     // The opening adds a missing root item; these versions marked an unlinked item by parent 999.
-    DamageSurvey survey(path, {.rootWritten = false, .linesBeforeItems = true, .oldUnlinkedParent = 999});
+    RecordTableCheck check(path, {.rootWritten = false, .linesBeforeItems = true, .oldUnlinkedParent = 999},
+                           kItemSlots);
+    bool unreadVersion = false;
 
     db::Transaction transaction(tables.session.database(tables.database));
     {
@@ -370,24 +372,26 @@ int readOlder(const OlderLayout& layout, const std::string& path, const WorkTabl
         Mi6Record buffer{};
         const std::span<const char> r(buffer.data(), layout.recordSize);
         std::vector<FieldValues> newItems;
+        std::vector<std::pair<int, int>> slotNumbers;
         while (in.next(buffer.data())) {
             // Counted from the source: a picture's run takes several records in one step.
             const std::size_t number = in.recordCount() - in.remaining();
             const int type = recordType(buffer);
+            check.next();
             if (type > lastKind) {
-                survey.unknownKind(number, type);
+                check.survey().unknownKind(number, type);
                 continue;
             }
             try {
                 switch (type) {
                     case kCoverRecord:
-                        if (survey.cover(number)) {
+                        if (check.cover(number)) {
                             checkMoneyRange(r, layout.cover);
                             rows.appendHeader(decodeFields(r, layout.cover));
                         }
                         break;
                     case kTermsRecord: {
-                        if (!survey.terms(number)) {
+                        if (!check.terms(number)) {
                             break;
                         }
                         checkMoneyRange(r, layout.terms);
@@ -399,7 +403,7 @@ int readOlder(const OlderLayout& layout, const std::string& path, const WorkTabl
                         break;
                     }
                     case kTotalsRecord: {
-                        if (!survey.totals(number)) {
+                        if (!check.totals(number)) {
                             break;
                         }
                         checkMoneyRange(r, layout.totals);
@@ -411,6 +415,12 @@ int readOlder(const OlderLayout& layout, const std::string& path, const WorkTabl
                         if (rows.setHeader(totals, true)) {
                             result = static_cast<std::uint8_t>(r[layout.versionOffset]) |
                                      static_cast<std::uint8_t>(r[layout.versionOffset + 1]) << 8;
+                            // The 346-byte files carry the words of the versions that wrote
+                            // them, which the reader hands on whatever they are.
+                            if (!old) {
+                                check.version(result);
+                                unreadVersion = check.unreadVersion();
+                            }
                         }
                         break;
                     }
@@ -418,56 +428,58 @@ int readOlder(const OlderLayout& layout, const std::string& path, const WorkTabl
                         checkMoneyRange(r, layout.line);
                         const auto kouNo =
                             static_cast<int>(std::get<std::int64_t>(*decodeField(r, lineItem)));
-                        if (rows.appendLineRecord(r, layout.line)) {
-                            survey.tree().line(kouNo, static_cast<int>(lineCodeNumber(r)));
-                        } else {
-                            const auto gyoNo =
-                                static_cast<int>(std::get<std::int64_t>(*decodeField(r, lineNumber)));
-                            survey.add(RepeatedRecordFinding(number, LineWhat(kouNo, gyoNo)));
-                        }
+                        const auto gyoNo =
+                            static_cast<int>(std::get<std::int64_t>(*decodeField(r, lineNumber)));
+                        const bool read = rows.appendLineRecord(r, layout.line);
+                        check.line(number, kouNo, gyoNo, static_cast<int>(lineCodeNumber(r)), read);
                         break;
                     }
                     case kItemRecord: {
                         checkMoneyRange(r, layout.item, kItemSlots);
+                        std::vector<FieldValues> slots = decodeItemSlots(r, layout.item, kItemSlots);
+                        slotNumbers.clear();
+                        for (const FieldValues& item : slots) {
+                            slotNumbers.emplace_back(
+                                static_cast<int>(toInteger(item.at("fKouNo"), "fKouNo")),
+                                static_cast<int>(toInteger(item.at("fOKouNo"), "fOKouNo")));
+                        }
+                        const std::vector<bool> fresh = check.items(number, slotNumbers);
                         newItems.clear();
-                        for (FieldValues& item : decodeItemSlots(r, layout.item, kItemSlots)) {
-                            const auto kouNo = static_cast<int>(toInteger(item.at("fKouNo"), "fKouNo"));
-                            const auto parent = static_cast<int>(toInteger(item.at("fOKouNo"), "fOKouNo"));
-                            if (survey.tree().item(kouNo, parent)) {
-                                newItems.push_back(std::move(item));
-                            } else {
-                                survey.add(RepeatedRecordFinding(number, ItemWhat(kouNo)));
+                        for (std::size_t s = 0; s < slots.size(); ++s) {
+                            if (fresh[s]) {
+                                newItems.push_back(std::move(slots[s]));
                             }
                         }
                         rows.appendItems(newItems);
                         break;
                     }
-                    case kGridRecord:
+                    case kGridRecord: {
+                        std::vector<GridColumn> columns = decodeGridColumns(r, layout.grid);
+                        check.grid(number, columns);
                         if (!takesGrid) {
                             break;
                         }
                         if (layout.format == OlderFormat::Mi5) {
-                            rows.storeGridColumns(decodeGridColumns(r, layout.grid),
-                                                  Mi6RowLoader::GridTrim::OneRow);
+                            rows.storeGridColumns(columns, Mi6RowLoader::GridTrim::OneRow);
                             break;
                         }
-                        for (GridColumn& c : decodeGridColumns(r, layout.grid)) {
+                        for (GridColumn& c : columns) {
                             c.readOnly = c.readOnly && c.fieldName != "fKin";
                             liveGrid.push_back(std::move(c));
                         }
                         break;
+                    }
                     case kMemoRecord:
-                        if (survey.memoPiece(number, r, decodeMemoPiece(r))) {
+                        if (check.memo(number, r, decodeMemoPiece(r))) {
                             rows.ReadMemoRecord(r);
                         }
                         break;
                     case kUrlRecord:
+                        check.url(number, decodeUrl(buffer));
                         rows.ReadUrlRecord(buffer);
                         break;
                     case kChunkRecord:
-                        if (decodeChunk(buffer).tag == "jpg") {
-                            rows.ReadPictureChunks(buffer, in);
-                        }
+                        ReadChunkRecord(check, number, buffer, rows, in);
                         break;
                     default:
                         break;
@@ -478,15 +490,16 @@ int readOlder(const OlderLayout& layout, const std::string& path, const WorkTabl
         }
         rows.finish();
     }
-    const bool hasCover = survey.hasCover();
-    const bool hasTotals = survey.hasTotals();
-    settleDamage(survey.finish(bytes.size() % layout.recordSize), options, hasCover);
+    const bool hasCover = check.survey().hasCover();
+    const bool hasTotals = check.survey().hasTotals();
+    settleDamage(check.finish(bytes.size() % layout.recordSize), options, hasCover);
     transaction.commit();
     if (options.gridColumns) {
         *options.gridColumns = std::move(liveGrid);
     }
-    // Asked for the findings of a file whose totals record never came: it is still this format.
-    return hasTotals || options.damage == nullptr ? result : layout.version;
+    // Asked for the findings of a file whose totals record never came, or whose version word the
+    // callers would take for a refusal: it is still this format.
+    return (hasTotals && !unreadVersion) || options.damage == nullptr ? result : layout.version;
 }
 
 }  // namespace

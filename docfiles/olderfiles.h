@@ -61,19 +61,27 @@ void WriteOldEstimateFile(const std::string& path, const WorkTables& tables, std
 // content as the user names it ("明細行の画像 (2行)"); empty when the file keeps all of it.
 std::vector<std::string> OldFormatLeftOut(const WorkTables& tables, std::string_view key);
 
-// Read as ReadMi6File, with the same options: every row under `key`, one transaction, the version
-// word of the first totals record (the format's own, 500, 400 or 300, when the findings are asked
-// for and it never came). A file whose first byte is not the cover record's type (empty, a text,
-// random bytes) gives `warn` kNotOurFileMessage and the result 1. A file laid out as one that is
-// not whole is damaged (FileDamage, see ReadOptions.damage): bytes after its last whole record, no
-// cover, terms or totals record, an item that lines lie in, that a link line or an item as parent
-// names without its record (item 0 may be missing: the opening adds it), a record of a kind the
-// format has not (the 346-byte format has kinds 0 to 6), a header record, line, item or memo piece
-// that comes twice (the repeat is not read). A real beyond the money range refuses the file
-// (naming the record and the field). Still-null numbers of new lines and items become 0. Version 5
-// stores its grid layouts as the key's layout rows; versions 4 and older hand to `gridColumns` the
-// columns the file gives the window's detail grid, in order (fields as the file names them, `fKin`
-// never read-only; empty: the grid stays). Only keys beginning "FrmMis" take grid layouts.
+// Read as ReadMi6File, with the same options and the same checks of a file against its format's
+// record table (RecordTableCheck): every row under `key`, one transaction, the version word of the
+// first totals record (the format's own, 500, 400 or 300, when the findings are asked for and it
+// never came or, in versions 5 and 4, its word is one the callers would take for a refusal, 0 to 2,
+// which is damage; the 346-byte files carry the words of the versions that wrote them). A file
+// whose first byte is not the cover record's type (empty, a text, random bytes) gives `warn`
+// kNotOurFileMessage and the result 1. A file laid out as one that is not whole is damaged
+// (FileDamage, see ReadOptions.damage): bytes after its last whole record, no cover, terms or
+// totals record, an item that lines lie in, that a link line or an item as parent names without its
+// record (item 0 may be missing: the opening adds it), a record of a kind or a chunk of a tag the
+// format has not (the 346-byte format has kinds 0 to 6), a header record, line, item, grid column,
+// memo piece or link address that comes twice (the repeat is not read), a record where the writer
+// never puts it (the order of the record kinds, lines and items in key order, a picture run not
+// right after its line, a run of item, grid or URL records going on after its short last record,
+// the grid patterns out of order, an address for a line not read), a memo record whose bytes after
+// its text are not zero (it is not read), a memo whose pieces join into no text, and a picture or
+// embedded report layout that ends early. A real beyond the money range refuses the file (naming
+// the record and the field). Still-null numbers of new lines and items become 0. Version 5 stores
+// its grid layouts as the key's layout rows; versions 4 and older hand to `gridColumns` the columns
+// the file gives the window's detail grid, in order (fields as the file names them, `fKin` never
+// read-only; empty: the grid stays). Only keys beginning "FrmMis" take grid layouts.
 int ReadMi5File(const std::string& path, const WorkTables& tables, std::string_view key,
                 const ReadOptions& options = {});
 int ReadMi4File(const std::string& path, const WorkTables& tables, std::string_view key,

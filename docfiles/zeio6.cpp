@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <limits>
 #include <optional>
-#include <set>
 #include <utility>
 
 #include "core/linecode.h"
@@ -33,191 +31,10 @@ std::string headerKey(db::Table& header) {
     return header.field("fMisNo").asString();
 }
 
-// What a reader's result means besides a version word: 1 refused after a warning, 2 a file of
-// another version.
-constexpr int kLastReaderResult = 2;
-
 std::int16_t int16At(const Mi6Record& r, std::size_t at) {
     return static_cast<std::int16_t>(static_cast<unsigned char>(r[at]) |
                                      (static_cast<unsigned char>(r[at + 1]) << 8));
 }
-
-// What the embedded pictures and report layouts of a read show of a cut: a "jpg" run or a "rep"
-// run that ends before the size its first chunk gives.
-class AttachmentSurvey {
-public:
-    explicit AttachmentSurvey(DamageSurvey& survey) : survey_(survey) {}
-    void line(const Mi6Record& r) {
-        lastLineItem_ = int16At(r, 1);
-        lastLineNumber_ = int16At(r, 3);
-    }
-    // The "jpg" run read after the last line.
-    void picture(bool whole) {
-        if (!whole) {
-            survey_.add("工事項目 " + std::to_string(lastLineItem_) + " の " +
-                        std::to_string(lastLineNumber_) + " 行目の画像が途中で切れています");
-        }
-    }
-    // A "rep" chunk: the first of a run carries the name and the file's size.
-    void report(const Mi6Record& r) {
-        const Chunk chunk = decodeChunk(r);
-        if (reportLeft_ <= 0) {
-            const std::size_t n = static_cast<unsigned char>(chunk.data[0]);
-            reportName_ = std::string(chunk.data.substr(1, n));
-            const std::int64_t room =
-                static_cast<std::int64_t>(kChunkDataSize) - 1 - static_cast<std::int64_t>(n);
-            reportLeft_ = static_cast<std::int64_t>(chunk.size) - std::min<std::int64_t>(room, chunk.size);
-            return;
-        }
-        reportLeft_ -= std::min<std::int64_t>(reportLeft_, kChunkDataSize);
-    }
-    void finish() {
-        if (reportLeft_ > 0) {
-            const std::optional<std::string> name = reportName();
-            survey_.add(name ? "埋め込まれたレポート " + *name + " が途中で切れています"
-                             : std::string("埋め込まれたレポートが途中で切れています"));
-        }
-    }
-
-private:
-    // The layout's name when the chunk's bytes are one: a plain CP932 file name without control
-    // characters and with a layout extension. A damaged chunk's bytes are not shown to the user.
-    std::optional<std::string> reportName() const {
-        if (!isPlainReportName(reportName_)) {
-            return std::nullopt;
-        }
-        std::optional<std::string> name = text::fromSjisStrict(reportName_);
-        if (!name || std::any_of(name->begin(), name->end(),
-                                 [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; })) {
-            return std::nullopt;
-        }
-        const std::string ext = os::lowerExtension(*name);
-        if (ext != ".rp5" && ext != ".rp4" && ext != ".rp2" && ext != ".mrp") {
-            return std::nullopt;
-        }
-        return name;
-    }
-
-    DamageSurvey& survey_;
-    int lastLineItem_ = -1;
-    int lastLineNumber_ = 0;
-    std::int64_t reportLeft_ = 0;
-    std::string reportName_;  // CP932, as the chunk holds it
-};
-
-// Where the writers put each kind of record, and what only the last record of a run may lack:
-// header records A, B and C; the lines in key order, each followed by its picture's "jpg" run,
-// with the URL records among them (each after the second line it names, the last one perhaps
-// naming one line); the item records in ascending item number, three a record but the last; the
-// grid records, 17 columns a record but the last, the patterns in ascending order and each field
-// once in its pattern; the memo pieces; the "rep" runs. A record out of that order, or a run
-// going on after its short last record, is no file the writers wrote.
-class Mi6Placement {
-public:
-    enum Stage : std::uint8_t { Cover, Terms, Totals, Lines, Items, Grid, Memo, Reports };
-
-    explicit Mi6Placement(DamageSurvey& survey) : survey_(survey) {}
-
-    // A record read at `stage`; a step back is told once, at the record that takes it.
-    void place(std::size_t number, Stage stage, std::string_view what) {
-        if (stage < stage_) {
-            survey_.add(MisplacedRecordFinding(number, what));
-        }
-        stage_ = stage;
-    }
-    // A line read (not a repeat): the lines come in key order.
-    void line(std::size_t number, int kouNo, int gyoNo) {
-        place(number, Lines, "明細行");
-        const std::pair key{kouNo, gyoNo};
-        if (lastLine_ && key < *lastLine_) {
-            survey_.add(MisplacedRecordFinding(number, LineWhat(kouNo, gyoNo)));
-        }
-        lastLine_ = key;
-        lines_.insert(key);
-    }
-    // An item record: the new items of it in the order they came, and how many slots it holds.
-    void items(std::size_t number, const std::vector<int>& newItems, std::size_t slots) {
-        if (newItems.empty()) {
-            return;  // a repeat, told as such
-        }
-        place(number, Items, "工事項目");
-        if (itemRunEnded_) {
-            survey_.add(MisplacedRecordFinding(number, "工事項目の最後のレコードの後の工事項目"));
-        }
-        itemRunEnded_ = slots < kItemsPerRecord;
-        for (const int kouNo : newItems) {
-            if (lastItem_ && kouNo < *lastItem_) {
-                survey_.add(MisplacedRecordFinding(number, ItemWhat(kouNo)));
-            }
-            lastItem_ = kouNo;
-        }
-    }
-    void grid(std::size_t number, const std::vector<GridColumn>& columns) {
-        place(number, Grid, "明細の列の設定");
-        if (columns.empty()) {
-            survey_.add(RecordFormatError(number, "明細の列の設定がありません").what());
-        } else if (gridRunEnded_) {
-            survey_.add(MisplacedRecordFinding(number, "明細の列の設定の最後のレコードの後の列の設定"));
-        }
-        gridRunEnded_ = columns.size() < kGridColumnsPerRecord;
-        // One finding a record: a repeated record repeats all its columns.
-        std::optional<std::string> back, twice;
-        for (const GridColumn& c : columns) {
-            const std::string pattern = "明細の列の設定 " + std::to_string(c.pattern);
-            if (c.pattern < gridPattern_ && !back) {
-                back = pattern;
-            }
-            gridPattern_ = c.pattern;
-            if (!gridFields_.insert({c.pattern, c.fieldName}).second && !twice) {
-                twice = pattern + " の列 " + c.fieldName;
-            }
-        }
-        if (back) {
-            survey_.add(MisplacedRecordFinding(number, *back));
-        }
-        if (twice) {
-            survey_.add(RepeatedRecordFinding(number, *twice));
-        }
-    }
-    // A URL record: every line it names was read before it, and gets its address once.
-    void url(std::size_t number, const std::vector<UrlEntry>& entries) {
-        place(number, Lines, "リンク先");
-        const bool named =
-            !entries.empty() && std::all_of(entries.begin(), entries.end(),
-                                            [](const UrlEntry& e) { return e.fieldName == "fURL"; });
-        if (!named) {
-            survey_.add(RecordFormatError(number, "リンク先のレコードの形ではありません").what());
-            return;
-        }
-        if (urlRunEnded_) {
-            survey_.add(MisplacedRecordFinding(number, "リンク先の最後のレコードの後のリンク先"));
-        }
-        urlRunEnded_ = entries.size() < 2;
-        for (const UrlEntry& e : entries) {
-            const std::pair key{static_cast<int>(e.kouNo), static_cast<int>(e.gyoNo)};
-            const std::string what = LineWhat(key.first, key.second) + " のリンク先";
-            if (!lines_.contains(key)) {
-                survey_.add(MisplacedRecordFinding(number, what));
-            } else if (!linked_.insert(key).second) {
-                survey_.add(RepeatedRecordFinding(number, what));
-            }
-        }
-    }
-    void memo(std::size_t number) { place(number, Memo, "メモ"); }
-    void report(std::size_t number) { place(number, Reports, "埋め込まれたレポート"); }
-
-private:
-    DamageSurvey& survey_;
-    Stage stage_ = Cover;
-    std::optional<std::pair<int, int>> lastLine_;
-    std::set<std::pair<int, int>> lines_, linked_;
-    std::optional<int> lastItem_;
-    bool itemRunEnded_ = false;
-    bool gridRunEnded_ = false;
-    int gridPattern_ = std::numeric_limits<int>::min();
-    std::set<std::pair<int, std::string>> gridFields_;
-    bool urlRunEnded_ = false;
-};
 
 std::int64_t integerOf(const FieldValues& values, std::string_view name) {
     const auto it = values.find(name);
@@ -443,31 +260,27 @@ int ReadMi6File(const std::string& path, const WorkTables& tables, std::string_v
     // none of its rows behind. The loader's table objects close before the transaction ends.
     db::Transaction transaction(tables.session.database(tables.database));
     int result = 0;
-    DamageSurvey survey(path,
-                        {.rootWritten = true, .linesBeforeItems = true, .oldUnlinkedParent = std::nullopt});
-    AttachmentSurvey attachments(survey);
-    Mi6Placement placement(survey);
-    std::optional<int> unreadVersion;
+    RecordTableCheck check(path,
+                           {.rootWritten = true, .linesBeforeItems = true, .oldUnlinkedParent = std::nullopt},
+                           kItemsPerRecord);
+    bool unreadVersion = false;
     {
         Mi6RowLoader rows(tables, std::string(key));
         const bool keepsGrid = isWindowKey(key);
         Mi6Record r;
         std::vector<FieldValues> newItems;
-        std::vector<int> newNumbers;
-        // Whether the record before was a line of this read: its picture's run follows it.
-        bool afterLine = false;
+        std::vector<std::pair<int, int>> slotNumbers;
         while (in.next(r.data())) {
             // Counted from the file: a picture's run takes several records in one step.
             const std::size_t number = in.recordCount() - in.remaining();
             const int type = recordType(r);
-            const bool lineBefore = std::exchange(afterLine, false);
+            check.next();
             try {
                 switch (type) {
                     case kCoverRecord: {
-                        if (!survey.cover(number)) {
+                        if (!check.cover(number)) {
                             break;
                         }
-                        placement.place(number, Mi6Placement::Cover, "見積書のヘッダ");
                         rows.appendHeaderRecord(r, coverFields());
                         if (options.window) {
                             const CoverRecord cover = decodeCoverWindow(r);
@@ -476,92 +289,62 @@ int ReadMi6File(const std::string& path, const WorkTables& tables, std::string_v
                         break;
                     }
                     case kTermsRecord:
-                        if (survey.terms(number)) {
-                            placement.place(number, Mi6Placement::Terms, "見積書のヘッダの2番目のレコード");
+                        if (check.terms(number)) {
                             rows.setHeaderRecord(r, termsFields(), termsReadValues(r), false);
                         }
                         break;
                     case kTotalsRecord: {
-                        if (!survey.totals(number)) {
-                            break;
-                        }
-                        placement.place(number, Mi6Placement::Totals, "見積書の合計とバージョン");
-                        if (rows.setHeaderRecord(r, totalsFields(), {{"fPass", path}}, true)) {
+                        if (check.totals(number) &&
+                            rows.setHeaderRecord(r, totalsFields(), {{"fPass", path}}, true)) {
                             result = totalsVersion(r);
-                            // The callers take 0 to 2 for what a reader says of a file, never for
-                            // a version of it.
-                            if (result <= kLastReaderResult) {
-                                unreadVersion = result;
-                            }
+                            check.version(result);
+                            unreadVersion = check.unreadVersion();
                         }
                         break;
                     }
-                    case kLineRecord:
-                        attachments.line(r);
-                        if (rows.ReadLineRecord(r)) {
-                            survey.tree().line(int16At(r, 1), static_cast<int>(lineCodeNumber(r)));
-                            placement.line(number, int16At(r, 1), int16At(r, 3));
-                            afterLine = true;
-                        } else {
-                            survey.add(RepeatedRecordFinding(number, LineWhat(int16At(r, 1), int16At(r, 3))));
-                        }
+                    case kLineRecord: {
+                        const bool read = rows.ReadLineRecord(r);
+                        check.line(number, int16At(r, 1), int16At(r, 3), static_cast<int>(lineCodeNumber(r)),
+                                   read);
                         break;
+                    }
                     case kItemRecord: {
-                        newItems.clear();
-                        newNumbers.clear();
                         std::vector<FieldValues> slots = decodeItems(r);
-                        const std::size_t filled = slots.size();
-                        for (FieldValues& item : slots) {
-                            const int kouNo = static_cast<int>(integerOf(item, "fKouNo"));
-                            if (survey.tree().item(kouNo, static_cast<int>(integerOf(item, "fOKouNo")))) {
-                                newNumbers.push_back(kouNo);
-                                newItems.push_back(std::move(item));
-                            } else {
-                                survey.add(RepeatedRecordFinding(number, ItemWhat(kouNo)));
+                        slotNumbers.clear();
+                        for (const FieldValues& item : slots) {
+                            slotNumbers.emplace_back(static_cast<int>(integerOf(item, "fKouNo")),
+                                                     static_cast<int>(integerOf(item, "fOKouNo")));
+                        }
+                        const std::vector<bool> fresh = check.items(number, slotNumbers);
+                        newItems.clear();
+                        for (std::size_t s = 0; s < slots.size(); ++s) {
+                            if (fresh[s]) {
+                                newItems.push_back(std::move(slots[s]));
                             }
                         }
-                        placement.items(number, newNumbers, filled);
                         rows.appendItems(newItems);
                         break;
                     }
                     case kGridRecord:
-                        placement.grid(number, decodeGridColumns(r));
+                        check.grid(number, decodeGridColumns(r));
                         if (keepsGrid) {
                             rows.ReadGridRecord(r);
                         }
                         break;
                     case kMemoRecord:
-                        if (survey.memoPiece(number, r, decodeMemoPiece(r))) {
-                            placement.memo(number);
+                        if (check.memo(number, r, decodeMemoPiece(r))) {
                             rows.ReadMemoRecord(r);
                         }
                         break;
-                    case kUrlRecord: {
-                        const std::vector<UrlEntry> entries = decodeUrl(r);
-                        placement.url(number, entries);
+                    case kUrlRecord:
+                        check.url(number, decodeUrl(r));
                         rows.ReadUrlRecord(r);
                         break;
-                    }
-                    case kChunkRecord: {
-                        const std::string tag = decodeChunk(r).tag;
-                        if (tag == "jpg") {
-                            // A run that does not follow its line belongs to none: it is read
-                            // past, and no line takes it.
-                            if (!lineBefore) {
-                                survey.add(MisplacedRecordFinding(number, "画像"));
-                                rows.endLine();
-                            }
-                            attachments.picture(rows.ReadPictureChunks(r, in));
-                        } else if (tag == "rep") {
-                            placement.report(number);
-                            attachments.report(r);
-                        } else {
-                            survey.add(UnknownChunkFinding(number));
-                        }
+                    case kChunkRecord:
+                        ReadChunkRecord(check, number, r, rows, in);
                         break;
-                    }
                     default:
-                        survey.unknownKind(number, type);
+                        check.survey().unknownKind(number, type);
                         break;
                 }
             } catch (const RecordValueError& e) {
@@ -570,13 +353,9 @@ int ReadMi6File(const std::string& path, const WorkTables& tables, std::string_v
         }
         rows.finish();
     }
-    attachments.finish();
-    if (unreadVersion) {
-        survey.add(UnreadVersionFinding(*unreadVersion));
-    }
-    const bool hasTotals = survey.hasTotals();
-    const bool hasCover = survey.hasCover();
-    settleDamage(survey.finish(in.trailingBytes()), options, hasCover);
+    const bool hasTotals = check.survey().hasTotals();
+    const bool hasCover = check.survey().hasCover();
+    settleDamage(check.finish(in.trailingBytes()), options, hasCover);
     transaction.commit();
     // Asked for the findings of a file whose totals record never came, or whose version word
     // the callers would take for a refusal: it is still this format.

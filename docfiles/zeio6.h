@@ -56,9 +56,9 @@ void WriteMi6File(const std::string& path, const WorkTables& tables, std::string
 // records never came, the lines of linked items after the last line read when the file ends
 // before its items, a record of a kind or a chunk of a tag the format has not, a header record,
 // line, item, memo piece, grid column or link address that comes twice (the repeat is not read), a
-// record where the writer never puts it (see Mi6Placement in the source: the order of the record
-// kinds, lines and items in key order, a picture run not right after its line, a run going on after
-// its short last record, an address for a line not read), a memo record whose bytes after its text
+// record where the writer never puts it (see RecordTableCheck: the order of the record kinds,
+// lines and items in key order, a picture run not right after its line, a run going on after its
+// short last record, an address for a line not read), a memo record whose bytes after its text
 // are not zero (it is not read), a memo whose pieces join into no text, a picture or embedded
 // report layout that ends early, and a version word the callers would take for a refusal (0 to 2). When the
 // findings are asked for and the totals record never came, or its version word is such a one, the result is

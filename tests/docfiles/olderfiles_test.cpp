@@ -387,7 +387,10 @@ TEST_F(OlderFiles, Mi5GridReturningToPatternOneRemovesOnlyOneRow) {
                    {grid(1, {"fHinCD", "fMei", "fMSu", "fKin"}), grid(2, {"fMei", "fGSu"}),
                     grid(1, {"fTani", "fBikou"}), grid(1, {"fGen"})});
     writeBytes(file("return.mi5"), joined(records));
-    ASSERT_EQ(read(f, file("return.mi5"), "FrmMis"), 500);
+    // The writer writes a pattern's columns in one run: read in part, as the opening asks.
+    docfiles::FileDamage damage;
+    ASSERT_EQ(docfiles::ReadMi5File(file("return.mi5"), tables(), "FrmMis", {.damage = &damage}), 500);
+    EXPECT_TRUE(damage.damaged());
 
     std::vector<std::tuple<std::int64_t, std::int64_t, std::string>> stored;
     for (const Row& r : rowsOf("M7Grid.DB", "FrmMis")) {
@@ -636,8 +639,8 @@ TEST_F(OlderFiles, LinksToItemsThatNeverCameAreRefused) {
                 read(f, path, "FrmMis");
                 ADD_FAILURE() << c.what << " was read";
             } catch (const docfiles::DamagedFileError& e) {
-                EXPECT_EQ(e.damage().findings, std::vector<std::string>{"工事項目 1 のレコードがありません"})
-                    << c.what;
+                // Slot 1 emptied also leaves a short item record before the last.
+                EXPECT_EQ(e.damage().findings.at(0), "工事項目 1 のレコードがありません") << c.what;
             }
             EXPECT_EQ(rowCountOfKey("FrmMis"), 0u) << c.what;
         }

@@ -1245,6 +1245,7 @@ TEST_F(OpenWindow, TwoFilesOfOneNameShowTheirExtensions) {
     const auto cut = [](const Bytes& b) { return std::string(b.r.data(), docfiles::kMi5RecordSize); };
     Bytes a(0), b(1), c(2), line(3), item(4), grid(5);
     a.i16(17, 2024).i8(21, 6).i8(22, 15);
+    c.i16(453, 400);
     item.i8(5, 1);
     grid.str(1, "fMei").i16(137, 60).i8(171, 1).i8(324, 2);
     writeBytes(file("B-101.mi4"), cut(a) + cut(b) + cut(c) + cut(line) + cut(item) + cut(grid));
@@ -1275,6 +1276,7 @@ TEST_F(OpenWindow, ConditionBoxesOfAnOlderFileHaveTheirCaptions) {
     const auto cut = [](const Bytes& b) { return std::string(b.r.data(), docfiles::kMi5RecordSize); };
     Bytes a(0), b(1), c(2), line(3), item(4), grid(5);
     a.i16(17, 2024).i8(21, 6).i8(22, 15);
+    c.i16(453, 400);
     item.i8(5, 1);
     grid.str(1, "fMei").i16(137, 60).i8(171, 1).i8(324, 2);
     writeBytes(file("old.mi4"), cut(a) + cut(b) + cut(c) + cut(line) + cut(item) + cut(grid));

@@ -186,12 +186,12 @@ TEST_F(ConvertFileTest, ADosEraDateBecomesAWesternCreationDate) {
 // Item 1 hangs below the old "not linked" 999 and item 2 below item 1; item 0 is missing.
 TEST_F(ConvertFileTest, ItemRepairs) {
     Records r = mi4Records();
-    std::string& first = r[convert_test::kFirstItems];
-    put16(first, 1, 3);    // slot 0: item 3 in place of item 0
-    put16(first, 9, 999);  // slot 1: item 1's parent
-    std::string& second = r[convert_test::kSecondItems];
-    put16(second, 7, 1);  // item 2's parent
-    put8(second, 5, 1);   // linked
+    // In ascending order, as the writers write them: items 1 and 2 (linked), then item 3.
+    olderfile_test::Rec first(convert_test::mi4Format().size, 4), second(convert_test::mi4Format().size, 4);
+    first.i16(1, 1).i8(5, 1).i16(7, 999).i16(3, 2).i8(6, 1).i16(9, 1);
+    second.i16(1, 3).i8(5, 1);
+    r[convert_test::kFirstItems] = first.r;
+    r[convert_test::kSecondItems] = second.r;
     ASSERT_TRUE(convert("a.mi4", joined(r)));
 
     const Row root = item(kStaged, 0);
@@ -341,16 +341,15 @@ TEST_F(ConvertFileTest, EmbeddedLayoutsAreCarriedOver) {
     }
 }
 
-// Names that are no plain file name, a negative size and a run cut short by the end of the file
-// write nothing anywhere and are logged; the document itself converts.
+// Names that are no plain file name and a negative size write nothing anywhere and are logged; the
+// document itself converts. (A run cut short is damage to the file: the reader refuses it.)
 TEST_F(ConvertFileTest, UnsafeOrDamagedLayoutsAreNotWritten) {
     Records r = mi4Records();
     putText(r[convert_test::kTerms], 20, 32, "x");
     put8(r[convert_test::kTerms], 366, 1);
     for (const auto& chunks : {convert_test::reportChunks("../x.rp4", "1234567890", 10),
                                convert_test::reportChunks("a/b.rp4", "1234567890", 10),
-                               convert_test::reportChunks("NEG.rp4", "", -5),
-                               convert_test::reportChunks("CUT.rp4", std::string(1000, 'c'), 1000, 2)}) {
+                               convert_test::reportChunks("NEG.rp4", "", -5)}) {
         r.insert(r.end(), chunks.begin(), chunks.end());
     }
     writeBytes(src("a.mi4"), joined(r));
@@ -359,10 +358,10 @@ TEST_F(ConvertFileTest, UnsafeOrDamagedLayoutsAreNotWritten) {
     EXPECT_FALSE(fs::exists(root_ / "x.rp4"));
     EXPECT_FALSE(fs::exists(root_ / "src" / "x.rp4"));
     EXPECT_FALSE(fs::exists(root_ / "a"));
-    ASSERT_EQ(log.size(), 9u) << log.size();
+    ASSERT_EQ(log.size(), 8u) << log.size();
     // The notes follow the file's own line and name it.
     EXPECT_EQ(log[1], "a.mi4");
-    for (std::size_t i = 2; i <= 5; ++i) {
+    for (std::size_t i = 2; i <= 4; ++i) {
         EXPECT_TRUE(log[i].starts_with("a.mi4  ")) << log[i];
         EXPECT_NE(log[i].find("展開しません"), std::string::npos) << log[i];
     }

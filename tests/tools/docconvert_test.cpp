@@ -233,13 +233,13 @@ TEST_F(ConvertTest, DocumentsThatCannotBeConvertedAreLoggedAndPassedOver) {
     convert_test::put16(otherVersion[convert_test::kTotals], convert_test::mi4Format().versionAt, 2);
     writeBytes(src("b.mi4"), joined(otherVersion));
 
-    // Item 1 gets a line that links item 1.
+    // Item 1 gets a line that links item 1, after the lines of item 0 as the writers order them.
     auto cycle = olderfile_test::fixture(convert_test::mi4Format());
     std::string loop = cycle[3];
     convert_test::put16(loop, 1, 1);
     convert_test::put16(loop, 3, 1);
     convert_test::put32(loop, 5, 1);
-    cycle.insert(cycle.begin() + 4, loop);
+    cycle.insert(cycle.begin() + 7, loop);
     writeBytes(src("c.mi4"), joined(cycle));
 
     writeBytes(src("d.mi4"), mi4Bytes());
@@ -334,7 +334,8 @@ TEST_F(ConvertTest, ATermsRecordRetypedAsTotalsIsARefusal) {
         log,
         (Lines{"処理開始",
                "エラー：[読込失敗] a.mi5  見積書のヘッダの2番目のレコード（表題と税の設定）がありません／"
-               "ファイルの 3 番目のレコードが重複しています（見積書の合計とバージョン）",
+               "ファイルの 3 番目のレコードが重複しています（見積書の合計とバージョン）／"
+               "見積書のバージョン（0）はこのプログラムでは読めません",
                "処理終了", "読込件数= 1 件  変換件数= 0 件", "エラー件数= 1 件"}));
     EXPECT_TRUE(targetNames().empty());
 }
