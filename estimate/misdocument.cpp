@@ -15,6 +15,7 @@
 #include "platform/db/database.h"
 #include "platform/db/session.h"
 #include "platform/os/filenames.h"
+#include "platform/os/folders.h"
 #include "platform/text/ascii.h"
 #include "platform/text/datetime.h"
 #include "platform/text/pathtext.h"
@@ -403,8 +404,12 @@ bool MisDocument::SaveAs1() {
         proposal = "無題";
     }
     // With nothing to propose the dialog would keep the name chosen last, perhaps the file of
-    // another open estimate; the window's own name is proposed instead.
-    if (proposal.empty() && !HasInvalidFileNameChar(Caption)) {
+    // another open estimate; the window's own name is proposed instead. So it is for an estimate
+    // in no file yet (a new one, a duplicate) whose proposal names a file the folder holds: a
+    // duplicate's number is its original's.
+    const bool taken = fPass.empty() && !proposal.empty() && !request.initialFolder.empty() &&
+                       os::findFile(request.initialFolder, WithMi6Extension(proposal)).has_value();
+    if ((proposal.empty() || taken) && !HasInvalidFileNameChar(Caption)) {
         proposal = Caption;
     }
     request.fileName = WithMi6Extension(proposal);

@@ -782,6 +782,10 @@ void TFrmMain::Exit1Click() {
 
 void TFrmMain::About1Click() {
     TFrmSpr about(this);
+    // Shown on request it is a dialog that takes the keys, so that Esc closes it: some window
+    // managers give a splash window no keys at all.
+    about.setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    about.setFocusPolicy(Qt::StrongFocus);
     about.exec();
 }
 

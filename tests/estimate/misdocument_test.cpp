@@ -1,6 +1,7 @@
 #include "estimate/misdocument.h"
 
 #include <deque>
+#include <fstream>
 
 #include "core/itemtree.h"
 #include "docfiles/undosnapshot.h"
@@ -37,6 +38,7 @@ public:
     int iniFName() const override { return nameSource; }
     std::string backupDir() const override { return backup; }
     bool CheckTotals() override { return totalsMismatch; }
+    std::string currentFolder() const override { return folder; }
     void SaveGridLayout() override { ++gridLayoutsSaved; }
 
     std::deque<ui::Answer> answers;
@@ -49,6 +51,7 @@ public:
     std::string backup;
     bool totalsMismatch = false;
     int gridLayoutsSaved = 0;
+    std::string folder;
 };
 
 TEST(MisNames, KeysAndWorkNames) {
@@ -167,6 +170,26 @@ TEST_F(MisDocumentTest, AFileNameThatIsNotUtf8IsSavedUnderItsOwnBytes) {
     EXPECT_EQ(std::distance(fs::directory_iterator(filesFolder()), fs::directory_iterator()), 1);
     EXPECT_TRUE(estimate::EstimateOpenFrom(tables(), "FrmMis_1", sjis));
     EXPECT_EQ(estimate::CaptionOfPath(stored("fPass")), "見積");
+}
+
+// An estimate in no file yet (a new one, or a duplicate, whose 見積No. is its original's) is
+// offered its 見積No. as a file name only while the folder holds no such file; else its window's
+// name.
+TEST_F(MisDocumentTest, AnEstimateInNoFileIsNotOfferedAFileTheFolderHolds) {
+    doc_.TblKen.edit();
+    doc_.TblKen.field("fMisNo2").setString("HE-2701");
+    doc_.TblKen.post();
+    ASSERT_EQ(stored("fPass"), "");
+    host_.folder = filesFolder();
+    host_.chosen = std::nullopt;
+    EXPECT_FALSE(doc_.SaveAs1());
+    ASSERT_EQ(host_.requests.size(), 1u);
+    EXPECT_EQ(host_.requests.back().fileName, "HE-2701.mi6");
+    { std::ofstream(file("he-2701.MI6")) << "saved before"; }
+    EXPECT_FALSE(doc_.SaveAs1());
+    ASSERT_EQ(host_.requests.size(), 2u);
+    EXPECT_EQ(host_.requests.back().fileName, doc_.Caption + ".mi6");
+    EXPECT_NE(doc_.Caption, "HE-2701");
 }
 
 TEST_F(MisDocumentTest, OverwriteSaveReplacesTheFileInOneStep) {

@@ -1,6 +1,7 @@
 #include "shell/tfrmmain.h"
 
 #include <gtest/gtest.h>
+#include <QPointer>
 
 #include <QAction>
 #include <QApplication>
@@ -733,6 +734,43 @@ TEST_F(Frame, SplashWindowAndAboutBox) {
     EXPECT_EQ(splash.Shape1->geometry(), splash.rect());
     QTimer::singleShot(50, &splash, [&splash] { QTest::mouseClick(splash.Shape1, Qt::LeftButton); });
     EXPECT_EQ(splash.exec(), QDialog::Accepted);
+}
+
+// ﾍﾙﾌﾟ › ﾊﾞｰｼﾞｮﾝ情報 opens the About box as a window that takes the keys (a window manager
+// may pass over a splash window), and Esc typed into it closes it.
+TEST_F(Frame, EscClosesTheAboutBox) {
+    shell::TFrmMain frame(host_);
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    std::string shown;
+    bool splashWindow = true;
+    bool keysInTheBox = false;
+    int result = -1;
+    QTimer closer;
+    closer.setInterval(20);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        auto* about = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (about == nullptr || !about->isVisible() || QApplication::activeWindow() != about ||
+            !shown.empty()) {
+            return;
+        }
+        shown = about->objectName().toStdString();
+        splashWindow = (about->windowFlags() & Qt::WindowType_Mask) == Qt::SplashScreen;
+        QObject::connect(about, &QDialog::finished, [&result](int r) { result = r; });
+        QWidget* typedInto = QApplication::focusWidget();
+        keysInTheBox = typedInto != nullptr && typedInto->window() == about;
+        QTest::keyClick(keysInTheBox ? typedInto : about, Qt::Key_Escape);
+        if (about->isVisible()) {
+            about->accept();  // the test ends either way
+        }
+    });
+    closer.start();
+    frame.About1->trigger();
+    closer.stop();
+    EXPECT_EQ(shown, "FrmSpr");
+    EXPECT_FALSE(splashWindow) << "a window manager may give a splash window no keys";
+    EXPECT_TRUE(keysInTheBox);
+    EXPECT_EQ(result, QDialog::Rejected) << "closed by Esc";
 }
 
 // The help items name what is missing rather than doing nothing; the help topics are offered only
