@@ -170,7 +170,7 @@ public:
         } else {
             sqlite3_open((fs::path(location) / "tables.sqlite3").c_str(), &lite_);
             db::collation::registerOn(lite_);
-            sqlite3_exec(lite_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);  // as the layer's
+            sqlite3_exec(lite_, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);  // as the layer's
         }
     }
     ~Bare() {

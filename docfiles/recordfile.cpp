@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <sstream>
 
+#include "platform/text/errortext.h"
+
 namespace docfiles {
 namespace {
 
@@ -19,7 +21,7 @@ namespace {
 constexpr std::size_t kReadBufferSize = 64 * 1024;
 
 std::string reason(int err) {
-    return std::strerror(err);
+    return text::systemErrorText(err);
 }
 
 std::string describe(std::string_view what, const std::string& path, int err) {
@@ -178,8 +180,9 @@ void RecordBuffer::putBack() {
     }
 }
 
-ReplacingFileWriter::ReplacingFileWriter(std::string path, std::size_t recordSize)
-    : path_(std::move(path)), recordSize_(recordSize) {
+ReplacingFileWriter::ReplacingFileWriter(std::string path, std::size_t recordSize,
+                                         const settings::FileCalls& calls)
+    : path_(std::move(path)), recordSize_(recordSize), calls_(&calls) {
     static std::atomic<unsigned> counter{0};
     namespace fs = std::filesystem;
     const fs::path target(path_);
@@ -207,7 +210,7 @@ ReplacingFileWriter::~ReplacingFileWriter() {
 
 void ReplacingFileWriter::fail(std::string_view what) {
     int err = errno;
-    ::close(fd_);
+    calls_->close(fd_);
     fd_ = -1;
     ::unlink(tempPath_.c_str());
     throw FileError(describe(what, path_, err));
@@ -216,7 +219,7 @@ void ReplacingFileWriter::fail(std::string_view what) {
 void ReplacingFileWriter::flushBuffer() {
     std::size_t done = 0;
     while (done < buffer_.size()) {
-        ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+        ssize_t n = calls_->write(fd_, buffer_.data() + done, buffer_.size() - done);
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
@@ -254,19 +257,25 @@ void ReplacingFileWriter::commit() {
         throw FileError("ファイルは閉じられています: " + path_);
     }
     flushBuffer();
-    if (::fsync(fd_) != 0) {
+    if (calls_->fsync(fd_) != 0) {
         fail("ファイルに書き込めません");
     }
-    if (::close(fd_) != 0) {
+    if (calls_->close(fd_) != 0) {
         fd_ = -1;
         int err = errno;
         ::unlink(tempPath_.c_str());
         throw FileError(describe("ファイルに書き込めません", path_, err));
     }
     fd_ = -1;
-    if (::rename(tempPath_.c_str(), path_.c_str()) != 0) {
+    if (calls_->rename(tempPath_.c_str(), path_.c_str()) != 0) {
         int err = errno;
         ::unlink(tempPath_.c_str());
+        throw FileError(describe("ファイルを保存できません", path_, err));
+    }
+    // The new file is in place whole; until its folder is on disk a crash may bring the old one
+    // back, so the save is not called done before.
+    const std::filesystem::path folder = std::filesystem::path(path_).parent_path();
+    if (const int err = settings::syncFolder(folder.empty() ? "." : folder.c_str(), *calls_); err != 0) {
         throw FileError(describe("ファイルを保存できません", path_, err));
     }
 }

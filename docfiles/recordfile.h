@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/settings/filecalls.h"
+
 // Files of fixed-size records: estimate files, undo snapshots, recovery copies.
 namespace docfiles {
 
@@ -96,11 +98,13 @@ private:
 
 // Writes a file so that a failure never leaves a half-written file under the target name: the
 // records go to a new file beside the target, which commit() flushes to disk and renames over the
-// target. Without commit() (an exception on the way) the new file is removed and the target keeps
-// what it held.
+// target and then flushes the folder. Without commit() (an exception on the way) the new file is
+// removed and the target keeps what it held. `calls` are the system calls of the write.
 class ReplacingFileWriter : public RecordSink {
 public:
-    ReplacingFileWriter(std::string path, std::size_t recordSize);  // throws FileError
+    // Throws FileError.
+    ReplacingFileWriter(std::string path, std::size_t recordSize,
+                        const settings::FileCalls& calls = settings::systemFileCalls());
     ~ReplacingFileWriter();
     ReplacingFileWriter(const ReplacingFileWriter&) = delete;
     ReplacingFileWriter& operator=(const ReplacingFileWriter&) = delete;
@@ -118,6 +122,7 @@ private:
     std::string path_;
     std::string tempPath_;
     std::size_t recordSize_;
+    const settings::FileCalls* calls_;
     int fd_ = -1;
     std::string buffer_;
     std::size_t written_ = 0;

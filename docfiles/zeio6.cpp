@@ -231,7 +231,7 @@ void WriteMi6File(const std::string& path, const WorkTables& tables, std::string
     auto lines = openTable(tables, core::tablefile::M8MEISAI);
     auto items = openTable(tables, core::tablefile::M8KBN);
 
-    ReplacingFileWriter out(path, kMi6RecordSize);
+    ReplacingFileWriter out(path, kMi6RecordSize, *options.calls);
     WriteCoverRecord(out, *header, options.window);
     WriteTermsRecord(out, *header);
     WriteTotalsRecord(out, *header);

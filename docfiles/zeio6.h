@@ -34,6 +34,8 @@ struct Mi6WriteOptions {
     // "RepDir" of section "Path" of the settings file: the folder of the report layouts that the
     // header selects for embedding. Empty: nothing is embedded.
     std::string repDir;
+    // The system calls the file's write makes (a test's may fail).
+    const settings::FileCalls* calls = &settings::systemFileCalls();
 };
 
 // Writes the estimate `key` to `path`: header records A, B, C, the lines with their pictures and

@@ -1,9 +1,7 @@
 #include "estimate/misdocument.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -16,8 +14,10 @@
 #include "platform/db/session.h"
 #include "platform/os/filenames.h"
 #include "platform/os/folders.h"
+#include "platform/settings/filecalls.h"
 #include "platform/text/ascii.h"
 #include "platform/text/datetime.h"
+#include "platform/text/errortext.h"
 #include "platform/text/pathtext.h"
 #include "platform/ui/abort.h"
 
@@ -44,15 +44,6 @@ std::string withoutExtension(std::string_view name) {
 
 bool startsWith(std::string_view s, std::string_view prefix) {
     return s.substr(0, prefix.size()) == prefix;
-}
-
-// The folder's entry reaches the disk with the file's new name.
-void syncFolder(const std::string& folder) {
-    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
 }
 
 std::string canonicalText(const std::string& path) {
@@ -174,17 +165,23 @@ void WriteThroughWorkFile(const docfiles::WorkTables& tables, std::string_view k
     } catch (const SaveFailed&) {
         fs::remove(work, ec);
         throw;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         fs::remove(work, ec);
-        throw SaveFailed(std::string(workFileMessage));
+        // The reason (a full disk, a folder without the right to write) is what the user can act on.
+        throw SaveFailed(std::string(workFileMessage) + "\r\n" + e.what());
     }
     // One rename replaces the old file by the complete new one.
-    fs::rename(work, target, ec);
-    if (ec) {
+    const settings::FileCalls& calls = *options.calls;
+    if (calls.rename(work.c_str(), target.c_str()) != 0) {
+        const int err = errno;
         fs::remove(work, ec);
-        throw SaveFailed("ファイル名の変更に失敗しました。");
+        throw SaveFailed("ファイル名の変更に失敗しました。\r\n(" + text::systemErrorText(err) + ")");
     }
-    syncFolder(FolderOf(target));
+    // Until the folder is on disk a crash may bring the old file back: the save is not done before.
+    const std::string folder = FolderOf(target);
+    if (const int err = settings::syncFolder(folder.empty() ? "." : folder.c_str(), calls); err != 0) {
+        throw SaveFailed(std::string(workFileMessage) + "\r\n(" + text::systemErrorText(err) + ")");
+    }
 }
 
 std::optional<std::string> EstimateOpenFrom(const docfiles::WorkTables& tables, std::string_view key,

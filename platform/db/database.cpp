@@ -5,6 +5,7 @@
 
 #include <time.h>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <map>
 #include <mutex>
@@ -18,6 +19,7 @@
 #include "platform/db/statement.h"
 #include "platform/db/tableinfo.h"
 #include "platform/text/ascii.h"
+#include "platform/text/errortext.h"
 
 namespace db {
 
@@ -220,7 +222,9 @@ void Database::applyOptions() {
     sqlite3_busy_timeout(db_, options_.busyTimeoutMs);
     exec("PRAGMA journal_mode=WAL");
     exec("PRAGMA cache_size=-16384");  // 16 MB of pages: an estimate's lines or an item master stay cached
-    exec(options_.synchronousOff ? "PRAGMA synchronous=OFF" : "PRAGMA synchronous=NORMAL");
+    // In write-ahead mode NORMAL flushes the log only at checkpoints: a commit told done could be
+    // lost to a crash or a power cut after it. FULL flushes it at every commit.
+    exec(options_.synchronousOff ? "PRAGMA synchronous=OFF" : "PRAGMA synchronous=FULL");
 }
 
 void Database::fail(int rc, std::string_view context) {
@@ -234,6 +238,14 @@ void Database::fail(int rc, std::string_view context) {
                     ")");
     if (base == SQLITE_BUSY || base == SQLITE_LOCKED)
         throw Error("データベースは他のプログラムが使用中です: " + file + " (" + msg + ")");
+    if (base == SQLITE_FULL || base == SQLITE_IOERR) {
+        // The user acts on the cause in words (make room on the disk, check the drive), not on the
+        // library's English text, which follows for whoever reads the log.
+        const int err = db_ ? sqlite3_system_errno(db_) : 0;
+        const bool full = base == SQLITE_FULL || err == ENOSPC || err == EDQUOT;
+        throw Error("データベースに書き込めません: " + file + " (" +
+                    text::systemErrorText(full ? ENOSPC : EIO) + ": " + msg + ")");
+    }
     throw Error("データベースのエラー: " + file + " (" + msg + ")");
 }
 

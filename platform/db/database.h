@@ -21,7 +21,8 @@ class Table;
 struct TableInfo;
 
 // How a folder's database is opened. The work folder's tables are rebuilt at every start, so it
-// may trade durability for speed; master and item-master folders keep synchronous=NORMAL.
+// may trade durability for speed; master and item-master folders flush every commit to disk
+// before it is told done (synchronous=FULL).
 struct DatabaseOptions {
     bool synchronousOff = false;
     int busyTimeoutMs = 10000;  // how long a writer waits for another program's lock

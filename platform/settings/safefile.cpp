@@ -32,8 +32,8 @@ public:
     int get() const { return fd_; }
     // Closes now and reports the error that close() found (a late write error on some file
     // systems).
-    int close() {
-        const int rc = ::close(fd_);
+    int close(const FileCalls& calls) {
+        const int rc = calls.close(fd_);
         fd_ = -1;
         return rc;
     }
@@ -42,9 +42,9 @@ private:
     int fd_;
 };
 
-bool writeAll(int fd, std::string_view bytes) {
+bool writeAll(int fd, std::string_view bytes, const FileCalls& calls) {
     while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        const ssize_t n = calls.write(fd, bytes.data(), bytes.size());
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
@@ -84,7 +84,7 @@ std::optional<std::string> readWholeFile(const std::filesystem::path& path) {
     return bytes;
 }
 
-void replaceFile(const std::filesystem::path& path, std::string_view bytes) {
+void replaceFile(const std::filesystem::path& path, std::string_view bytes, const FileCalls& calls) {
     std::filesystem::path target = path;
     std::error_code ec;
     if (std::filesystem::is_symlink(target, ec)) {
@@ -123,16 +123,16 @@ void replaceFile(const std::filesystem::path& path, std::string_view bytes) {
     if (existed && ::fchmod(fd.get(), old.st_mode & 07777) != 0) {
         fail(errno);
     }
-    if (!writeAll(fd.get(), bytes) || ::fsync(fd.get()) != 0 || fd.close() != 0) {
+    if (!writeAll(fd.get(), bytes, calls) || calls.fsync(fd.get()) != 0 || fd.close(calls) != 0) {
         fail(errno);
     }
-    if (::rename(temp.c_str(), target.c_str()) != 0) {
+    if (calls.rename(temp.c_str(), target.c_str()) != 0) {
         fail(errno);
     }
-    // Makes the rename itself durable; a failure here leaves a complete file either way.
-    Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() >= 0) {
-        ::fsync(dir.get());
+    // Until the folder is flushed a crash may still bring the old file back: a write is not called
+    // done before. The file in place is whole either way.
+    if (const int err = syncFolder(folder.c_str(), calls); err != 0) {
+        throw std::runtime_error(errorText(path, "ファイルに書き込めません", err));
     }
 }
 

@@ -7,9 +7,11 @@
 #include "docfiles/undosnapshot.h"
 #include "estimate/gridpatterns.h"
 #include "platform/text/datetime.h"
+#include "platform/text/errortext.h"
 #include "platform/text/pathtext.h"
 #include "platform/ui/abort.h"
 #include "tests/support/estimaterows.h"
+#include "tests/support/failingfilecalls.h"
 
 namespace {
 
@@ -234,10 +236,67 @@ TEST_F(MisDocumentTest, AFailedSaveLeavesTheOriginalFileIntact) {
     fs::create_directories(file("~=本社.mi6") + "/x");
     doc_.FModified = true;
     EXPECT_THROW(doc_.Save1(), ui::Abort);
-    EXPECT_EQ(host_.texts.back(), "ファイルの上書きに失敗しました。ワークファイルを作成できませんでした。");
+    EXPECT_EQ(host_.texts.back(),
+              "ファイルの上書きに失敗しました。ワークファイルを作成できませんでした。\r\nファイルを保存できま"
+              "せん: " +
+                  file("~=本社.mi6") + " (フォルダです)");
     EXPECT_TRUE(doc_.FModified);
     EXPECT_EQ(readBytes(file("本社.mi6")), before);
     EXPECT_TRUE(fs::is_directory(file("~=本社.mi6") + "/x"));
+}
+
+// Every system call of a save made to fail in turn, on a full disk and on a failing device: the
+// file is the old one or the new one whole, nothing is left beside it, the failure is told with
+// its reason in words, and a save told done is on disk.
+TEST_F(MisDocumentTest, EveryFailingCallOfASaveLeavesTheOldFileOrTheNewOneWhole) {
+    const std::string target = file("本社.mi6");
+    host_.chosen = target;
+    ASSERT_TRUE(doc_.SaveAs1());
+    const std::string before = readBytes(target);
+    doc_.TblKen.edit();
+    doc_.TblKen.field("fKMei").setString("別館改修工事");
+    doc_.TblKen.post();
+
+    constexpr std::string_view kMessage =
+        "ファイルの上書きに失敗しました。ワークファイルを作成できませんでした。";
+    docfiles::Mi6WriteOptions options;
+    testsupport::FailingFileCalls counting;
+    options.calls = &counting;
+    estimate::WriteThroughWorkFile(tables(), "FrmMis", file("counted.mi6"), options, kMessage);
+    const std::string after = readBytes(file("counted.mi6"));
+    fs::remove(file("counted.mi6"));
+    ASSERT_NE(after, before);
+    // The work file's writes, flush, close, rename and folder flush; the rename over the target and
+    // the folder flush.
+    ASSERT_GE(counting.count(), 7);
+
+    for (const int err : {ENOSPC, EIO}) {
+        for (int n = 1; n <= counting.count(); ++n) {
+            SCOPED_TRACE(testing::Message() << "errno " << err << ", call " << n);
+            writeBytes(target, before);
+            testsupport::FailingFileCalls calls(n, err);
+            options.calls = &calls;
+            std::string told;
+            try {
+                estimate::WriteThroughWorkFile(tables(), "FrmMis", target, options, kMessage);
+            } catch (const estimate::SaveFailed& e) {
+                told = e.what();
+            }
+            const std::string now = readBytes(target);
+            EXPECT_TRUE(now == before || now == after) << now.size();
+            EXPECT_EQ(std::distance(fs::directory_iterator(filesFolder()), fs::directory_iterator()), 1);
+            ASSERT_FALSE(told.empty()) << "a failing call was not told";
+            EXPECT_TRUE(told.starts_with(kMessage) || told.starts_with("ファイル名の変更に失敗しました。"))
+                << told;
+            EXPECT_NE(told.find(text::systemErrorText(err)), std::string::npos) << told;
+        }
+    }
+    // With no call failing the save is told done and is on disk.
+    testsupport::FailingFileCalls none;
+    options.calls = &none;
+    estimate::WriteThroughWorkFile(tables(), "FrmMis", target, options, kMessage);
+    EXPECT_EQ(readBytes(target), after);
+    EXPECT_TRUE(none.durable());
 }
 
 TEST_F(MisDocumentTest, AReadOnlyTargetIsNotWritten) {

@@ -50,7 +50,7 @@ TEST_P(DbTest, StoredDefinitionServesLaterTableObjects) {
         EXPECT_EQ(pragma(*d, sql.c_str()), "1") << ix;
     }
     EXPECT_EQ(pragma(*d, "PRAGMA journal_mode"), "wal");
-    EXPECT_EQ(pragma(*d, "PRAGMA synchronous"), "1");  // NORMAL
+    EXPECT_EQ(pragma(*d, "PRAGMA synchronous"), "2");  // FULL
 }
 
 TEST_P(DbTest, CreateReplacesEmptyAndDrop) {
@@ -180,7 +180,7 @@ TEST_F(SqliteDbTest, OneConnectionPerFolderAndWorkFolderOptions) {
     db::Database::configure(db::Location::folderAt(folder), {.synchronousOff = true});
     EXPECT_EQ(pragma(*a, "PRAGMA synchronous"), "0");
     db::Database::configure(db::Location::folderAt(folder), {});
-    EXPECT_EQ(pragma(*a, "PRAGMA synchronous"), "1");
+    EXPECT_EQ(pragma(*a, "PRAGMA synchronous"), "2");
 }
 
 // An office's masters go to a server and come back to a folder whole: definitions, indexes, every
