@@ -1,12 +1,17 @@
 #include <libpq-fe.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <thread>
 
+#include "core/serverwords.h"
 #include "platform/db/errors.h"
 #include "platform/db/location.h"
 #include "platform/db/pgconn.h"
@@ -934,6 +939,322 @@ TEST(ServerSchema, ConnectionsOfOneSchemaHearEachOthersChangesWhateverItsName) {
     const std::string tooLong = named("Q64_", 64);
     EXPECT_THROW(db::Database::open(db::Location::parse(server.uri(tooLong)), "A"), db::Error);
     EXPECT_EQ(Admin().value("SELECT count(*) FROM pg_namespace WHERE nspname LIKE 'Q64_%'"), "0");
+}
+
+// The wait limit of the connections made while it lives, put back after.
+class WaitLimit {
+public:
+    explicit WaitLimit(const char* seconds) {
+        if (const char* old = std::getenv("ZOLT_SERVER_WAIT"))
+            old_ = old;
+        ::setenv("ZOLT_SERVER_WAIT", seconds, 1);
+    }
+    ~WaitLimit() {
+        if (old_)
+            ::setenv("ZOLT_SERVER_WAIT", old_->c_str(), 1);
+        else
+            ::unsetenv("ZOLT_SERVER_WAIT");
+    }
+    WaitLimit(const WaitLimit&) = delete;
+    WaitLimit& operator=(const WaitLimit&) = delete;
+
+private:
+    std::optional<std::string> old_;
+};
+
+// A plain connection of a login to a location, as that estimator's own psql would have.
+class Login {
+public:
+    Login(const std::string& user, const std::string& schema)
+        : conn_(PQconnectdb(
+              (PgServer::shared().uri() + "&user=" + user + "&options=-csearch_path%3D" + schema).c_str())) {}
+    ~Login() { PQfinish(conn_); }
+    Login(const Login&) = delete;
+    Login& operator=(const Login&) = delete;
+    bool connected() const { return PQstatus(conn_) == CONNECTION_OK; }
+    // "" when the SQL went through, else the server's error code.
+    std::string run(const std::string& sql) {
+        PGresult* res = PQexec(conn_, sql.c_str());
+        const ExecStatusType st = PQresultStatus(res);
+        const char* state = PQresultErrorField(res, PG_DIAG_SQLSTATE);
+        std::string out = st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK ? "" : state ? state : "?";
+        PQclear(res);
+        return out;
+    }
+    PGconn* get() const { return conn_; }
+
+private:
+    PGconn* conn_;
+};
+
+// An office on the test server as the README sets it up: a role that makes the locations, a group
+// for day-to-day work with its default privileges, and two estimators' logins of that group. The
+// first estimator works through the table layer; the second is a plain session.
+class OfficeLogins : public ::testing::Test {
+protected:
+    void SetUp() override {
+        PgServer& server = PgServer::shared();
+        server.psql(
+            "DO $$ BEGIN IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = 'o_admin') THEN CREATE ROLE "
+            "o_admin LOGIN; CREATE ROLE o_estimators NOLOGIN; CREATE ROLE o_est1 LOGIN IN ROLE o_estimators; "
+            "CREATE ROLE o_est2 LOGIN IN ROLE o_estimators; END IF; END $$");
+        server.psql(
+            "GRANT CREATE ON DATABASE zolt TO o_admin; ALTER DEFAULT PRIVILEGES FOR ROLE o_admin GRANT USAGE "
+            "ON SCHEMAS TO o_estimators; ALTER DEFAULT PRIVILEGES FOR ROLE o_admin GRANT SELECT, INSERT, "
+            "UPDATE, DELETE ON TABLES TO o_estimators");
+        static int n = 0;
+        schema = "o" + std::to_string(::getpid()) + "_" + std::to_string(n++);
+        const auto owner = db::Database::open(at("o_admin"), "office-admin");
+        db::TableDef d;
+        d.name = "M6HAT.db";
+        d.fields = {{"fCD", db::FieldType::Int32, 0}, {"fName", db::FieldType::Text, 20}};
+        d.keyFieldCount = 1;
+        owner->createTable(d);
+    }
+    void TearDown() override {
+        tables.clear();
+        sessions.clear();
+    }
+    db::Location at(const std::string& user) const {
+        std::string uri = PgServer::shared().uri(schema);
+        uri.replace(uri.find("zolt@"), 5, user + "@");
+        return db::Location::parse(uri);
+    }
+    // A supplier table of the first estimator's program (a session of its own each time).
+    db::Table& estimator() {
+        sessions.push_back(std::make_unique<db::Session>("E" + std::to_string(sessions.size()),
+                                                         std::make_shared<db::Aliases>()));
+        sessions.back()->setConnectionName("est1-" + std::to_string(sessions.size()));
+        sessions.back()->addAlias("ZOLTTBL6", at("o_est1").kept());
+        tables.push_back(std::make_unique<db::Table>(*sessions.back(), "ZOLTTBL6", "M6HAT.db"));
+        tables.back()->open();
+        return *tables.back();
+    }
+    static void fill(db::Table& t, int cd, const std::string& name) {
+        t.append();
+        t.field("fCD").setInteger(cd);
+        t.field("fName").setString(name);
+    }
+    std::string stored(int cd) {
+        return Admin().value("SELECT coalesce((SELECT \"fName\" FROM " + schema +
+                             ".\"M6HAT.db\" WHERE \"fCD\" = " + std::to_string(cd) + "), '(none)')");
+    }
+    std::string marks() { return Admin().value("SELECT count(*) FROM " + schema + ".zolt_commits"); }
+
+    std::string schema;
+    std::vector<std::unique_ptr<db::Session>> sessions;
+    std::vector<std::unique_ptr<db::Table>> tables;
+};
+
+// Another estimator may read the marks and add marks of its own, nothing else: no change, delete,
+// emptying or lock that would hold up a post, and a fence of a committed mark changes nothing.
+TEST_F(OfficeLogins, AnEstimatorCannotChangeDeleteFenceOrLockAnothersMarks) {
+    db::Table& a = estimator();
+    fill(a, 40, "Abe");
+    a.post();
+    Login b("o_est2", schema);
+    ASSERT_TRUE(b.connected());
+    for (const char* act :
+         {"DELETE FROM zolt_commits", "UPDATE zolt_commits SET fenced = true", "TRUNCATE zolt_commits",
+          "LOCK TABLE zolt_commits IN ROW EXCLUSIVE MODE", "LOCK TABLE zolt_commits IN SHARE MODE",
+          "LOCK TABLE zolt_commits IN EXCLUSIVE MODE", "LOCK TABLE zolt_commits IN ACCESS EXCLUSIVE MODE",
+          "SELECT FROM zolt_commits FOR KEY SHARE",
+          "INSERT INTO zolt_commits(token, at) VALUES "
+          "(gen_random_uuid(), now() - interval '2 days')",
+          "DROP TABLE zolt_commits", "ALTER TABLE zolt_commits ADD COLUMN x int"}) {
+        SCOPED_TRACE(act);
+        EXPECT_EQ(b.run(std::string("BEGIN; ") + act), "42501");
+        b.run("ROLLBACK");
+    }
+    EXPECT_EQ(b.run("INSERT INTO zolt_commits(token, fenced) SELECT token, true FROM zolt_commits ON "
+                    "CONFLICT DO NOTHING"),
+              "");
+    EXPECT_EQ(Admin().value("SELECT count(*) FROM " + schema + ".zolt_commits WHERE fenced"), "0");
+    // The lock every reader may take holds up no post.
+    EXPECT_EQ(b.run("BEGIN; LOCK TABLE zolt_commits IN ACCESS SHARE MODE"), "");
+    fill(a, 41, "Aoki");
+    EXPECT_NO_THROW(a.post());
+    b.run("ROLLBACK");
+    EXPECT_EQ(stored(41), "Aoki");
+}
+
+// A post committed while its backend is ended (held by an absent standby, then terminated) is
+// settled by its mark while the other estimator deletes and fences every mark it sees: it is
+// never told "not saved" while its row is there. The control: the other estimator only reads.
+TEST_F(OfficeLogins, ACommittedPostIsToldSavedWhileAnotherEstimatorAttacksTheMarks) {
+    PgServer& server = PgServer::shared();
+    const ServerSetting absentStandby(server, "synchronous_standby_names", "absent");
+    Admin admin;
+    db::Table& a = estimator();
+    int code = 50;
+    for (const bool attack : {true, false, true, false, true}) {
+        SCOPED_TRACE(attack);
+        ++code;
+        std::atomic<bool> settled{false};
+        std::jthread other([&] {
+            Login b("o_est2", schema);
+            b.run("SET synchronous_commit = local");  // what it may write waits for no standby
+            while (!settled) {
+                if (attack) {
+                    b.run("DELETE FROM zolt_commits");
+                    b.run("UPDATE zolt_commits SET fenced = true");
+                    b.run(
+                        "INSERT INTO zolt_commits(token, fenced) SELECT token, true FROM zolt_commits ON "
+                        "CONFLICT DO NOTHING");
+                } else {
+                    b.run("SELECT count(*) FROM zolt_commits");
+                }
+            }
+        });
+        const int pid = PQbackendPID(a.database().server().get());
+        std::jthread killer([&] {
+            if (!admin.terminateWhenWaiting(pid, "SyncRep")) {
+                ADD_FAILURE() << "the commit never waited for the standby";
+                admin.value("SELECT pg_terminate_backend(" + std::to_string(pid) + ")");
+            }
+        });
+        struct Settled {
+            std::atomic<bool>& flag;
+            ~Settled() { flag = true; }  // the other estimator stops however the post ends
+        } settle{settled};
+        fill(a, code, "Sato");
+        const std::string told = postOutcome(a);
+        settled = true;
+        killer.join();
+        other.join();
+        EXPECT_EQ(stored(code), "Sato");
+        if (attack)
+            EXPECT_NE(told, "not saved");
+        else
+            EXPECT_EQ(told, "saved");
+    }
+}
+
+// Another estimator holds a lock on a master table far longer than the program waits: the post
+// fails within the limit, told the table is in use, keeps its typed row and stores nothing; a
+// read held up by a lock that keeps out readers fails likewise. Both go through once the lock ends.
+TEST_F(OfficeLogins, ALockHeldByAnotherEstimatorFailsThePostWithinTheLimit) {
+    const WaitLimit limit("1");
+    db::Table& a = estimator();
+    fill(a, 60, "Ito");
+    a.post();
+    Login b("o_est2", schema);
+    struct Case {
+        const char* mode;
+        bool post;
+    };
+    for (const Case& c : {Case{"EXCLUSIVE", true}, Case{"ACCESS EXCLUSIVE", false}}) {
+        SCOPED_TRACE(c.mode);
+        ASSERT_EQ(b.run("BEGIN; LOCK TABLE \"M6HAT.db\" IN " + std::string(c.mode) + " MODE"), "");
+        const auto start = std::chrono::steady_clock::now();
+        try {
+            if (c.post) {
+                fill(a, 61, "Iwai");
+                a.post();
+            } else {
+                a.refresh();
+                a.findKey({60});
+            }
+            ADD_FAILURE() << "no error";
+        } catch (const db::ServerBusy& e) {
+            EXPECT_NE(std::string(e.what()).find("他のﾜｰｸｽﾃｰｼｮﾝが使用中です"), std::string::npos) << e.what();
+            EXPECT_EQ(e.location(), at("o_est1").shown());
+        }
+        const auto waited = std::chrono::steady_clock::now() - start;
+        EXPECT_GE(waited, std::chrono::milliseconds(900));
+        EXPECT_LT(waited, std::chrono::seconds(4));  // the limit, and room for a loaded machine
+        b.run("ROLLBACK");
+        if (c.post) {
+            EXPECT_EQ(a.state(), db::TableState::Insert);
+            EXPECT_EQ(a.field("fName").asString(), "Iwai");
+            EXPECT_EQ(stored(61), "(none)");
+            a.post();
+            EXPECT_EQ(stored(61), "Iwai");
+        } else {
+            a.refresh();
+            EXPECT_TRUE(a.findKey({60}));
+        }
+    }
+}
+
+// The administrator drops the marks' table between two posts of a running program, and makes it
+// again later: no post is lost, and marks are written again once the table is back.
+TEST_F(OfficeLogins, AMarksTableDroppedOrMadeAgainCostsNoPost) {
+    db::Table& a = estimator();
+    fill(a, 70, "Ueda");
+    a.post();
+    EXPECT_TRUE(a.database().server().marksCommits());
+    PgServer::shared().psql("DROP TABLE " + schema + ".zolt_commits");
+    fill(a, 71, "Ueno");
+    EXPECT_NO_THROW(a.post());
+    EXPECT_EQ(stored(71), "Ueno");
+    EXPECT_FALSE(a.database().server().marksCommits());
+    // A new connection of the administrator's makes it again, with the estimators' rights narrowed.
+    db::Database::open(at("o_admin"), "office-admin-again");
+    fill(a, 72, "Usui");
+    EXPECT_NO_THROW(a.post());
+    EXPECT_EQ(stored(72), "Usui");
+    EXPECT_TRUE(a.database().server().marksCommits());
+    EXPECT_EQ(marks(), "1");  // the first post after the table is back asks and marks
+    Login b("o_est2", schema);
+    EXPECT_EQ(b.run("DELETE FROM zolt_commits"), "42501");
+}
+
+// A server that takes the connection and never answers: opening the location, and a statement of
+// a connection whose server stops answering, end at the limit with words that say so.
+TEST_F(OfficeLogins, AServerThatNeverAnswersIsGivenUpAtTheLimit) {
+    const WaitLimit limit("1");
+    const fs::path dir = freshFolder("mute");
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const std::string path = (dir / ".s.PGSQL.5432").string();
+    ASSERT_LT(path.size(), sizeof addr.sun_path);
+    std::strcpy(addr.sun_path, path.c_str());
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    std::jthread acceptor([listener] {
+        const int taken = ::accept(listener, nullptr, nullptr);  // and never a word, until the end
+        char c = 0;
+        while (taken >= 0 && ::read(taken, &c, 1) > 0) {
+        }
+        if (taken >= 0)
+            ::close(taken);
+    });
+    auto start = std::chrono::steady_clock::now();
+    try {
+        db::Database::open(db::Location::parse("postgresql://u@/db?host=" + dir.string()));
+        ADD_FAILURE() << "no error";
+    } catch (const db::ConnectionLost& e) {
+        EXPECT_NE(core::ServerFailureReason(e).find("ｻｰﾊﾞｰが時間内に応答しません"), std::string::npos)
+            << core::ServerFailureReason(e);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    ::shutdown(listener, SHUT_RDWR);
+    ::close(listener);
+
+    // The backend of a running program stops: a read is given up a second after the limit.
+    db::Table& a = estimator();
+    fill(a, 80, "Kato");
+    a.post();
+    const int pid = PQbackendPID(a.database().server().get());
+    ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+    start = std::chrono::steady_clock::now();
+    try {
+        db::Database& d = a.database();
+        d.server().value("SELECT 1");
+        ADD_FAILURE() << "no error";
+    } catch (const db::ConnectionLost& e) {
+        EXPECT_NE(core::ServerFailureReason(e).find("ｻｰﾊﾞｰが時間内に応答しません"), std::string::npos)
+            << core::ServerFailureReason(e);
+    }
+    const auto waited = std::chrono::steady_clock::now() - start;
+    ::kill(pid, SIGCONT);
+    EXPECT_GE(waited, std::chrono::milliseconds(1900));
+    EXPECT_LT(waited, std::chrono::seconds(5));
+    a.refresh();  // a new connection
+    EXPECT_TRUE(a.findKey({80}));
+    fs::remove_all(dir);
 }
 
 DB_ENGINES(Concurrency);
