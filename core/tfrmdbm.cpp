@@ -158,8 +158,7 @@ void TFrmDbm::setUp() {
     pointSession(Session1, kAliasTbl, master);
     pointSession(Session2, kAliasHin, master);
     Session3.close();
-    Session3.setNetFileDir(master.kept());
-    Session3.modifyAlias(kAliasHin, master.kept());
+    Session3.point(kAliasHin, master);
 
     // A fresh installation: the tables its installer would have shipped are created empty.
     CreateMissingTables(*Session0.database(kAliasIni), workTableDefs());
@@ -177,7 +176,7 @@ void TFrmDbm::setUp() {
     TblDrv.open();
     TblHsy.open();
 
-    BackupDir = Session0.netFileDir() + "BACKUP/";
+    BackupDir = Session0.netFileDir().kept() + "BACKUP/";
     std::filesystem::create_directories(BackupDir);
 }
 
@@ -221,12 +220,7 @@ db::Location TFrmDbm::requiredFolder(const SettingsFile& ini, std::string_view k
 
 void TFrmDbm::pointSession(db::Session& session, std::string_view alias, const db::Location& place) {
     session.close();
-    session.setNetFileDir(place.kept());
-    if (session.isAlias(alias)) {
-        session.modifyAlias(alias, place.kept());
-    } else {
-        session.addAlias(alias, place.kept());
-    }
+    session.point(alias, place);
 }
 
 // The installed settings table has its one row, blank.
@@ -281,8 +275,7 @@ void TFrmDbm::settleItemMaster(const db::Location& candidate) {
         // missing folder does; the item-master window says which location failed when it opens.
         try {
             db::Database::open(candidate);
-            Session2.setNetFileDir(candidate.kept());
-            Session2.modifyAlias(kAliasHin, candidate.kept());
+            Session2.point(kAliasHin, candidate);
         } catch (const std::exception& e) {
             showError(std::string(kItemMasterMissing) + "\r\n" + candidate.shown() + "\r\n" +
                       ServerFailureReason(e));
@@ -293,9 +286,8 @@ void TFrmDbm::settleItemMaster(const db::Location& candidate) {
     const db::Location folder = absoluteFolder(candidate);
     std::error_code ec;
     if (const auto files = folder.filesFolder(); files && std::filesystem::is_directory(*files, ec)) {
-        Session2.setNetFileDir(candidate.kept());
+        Session2.point(kAliasHin, folder);
         Session2.setPrivateDir(db::Location::folderAt(env_.programFolder).kept());
-        Session2.modifyAlias(kAliasHin, folder.kept());
     } else {
         showError(std::string(kItemMasterMissing) + "\r\n" + candidate.shown());
     }
@@ -355,8 +347,7 @@ db::Location TFrmDbm::AliasToFolder(std::string_view alias) const {
     if (!session->isAlias(alias)) {
         return {};
     }
-    // The session keeps the alias as text.
-    return db::Location::parse(session->aliasFolder(alias));
+    return session->location(alias);
 }
 
 std::filesystem::path TFrmDbm::WorkFolder() const {

@@ -162,13 +162,14 @@ std::string ItemMasterNotCreated(const db::Location& place, const std::exception
 }
 
 std::optional<db::Location> DailyRoleAddress(const db::Location& created, const db::Location& masters) {
-    auto parts = core::ParseServerAddress(created);
-    const auto daily = core::ParseServerAddress(masters);
-    if (!parts || !daily || daily->user.empty() || daily->user == parts->user) {
+    const auto readable = [](const db::Location& l) {
+        return l.isServer() && l.problem() != db::Location::Problem::Unreadable;
+    };
+    if (!readable(created) || !readable(masters) || masters.user().empty() ||
+        masters.user() == created.user()) {
         return std::nullopt;
     }
-    parts->user = daily->user;
-    return db::Location::parse(core::ComposeServerAddress(*parts));
+    return created.withUser(masters.user());
 }
 
 std::string BackupFolderName(const std::tm& when) {

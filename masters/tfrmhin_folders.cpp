@@ -38,6 +38,11 @@ namespace masters {
 
 namespace {
 
+// The location the current row of the location table keeps: its text is read here.
+db::Location listedLocation(db::Table& list) {
+    return db::Location::parse(list.field("fPath").asString());
+}
+
 std::tm localNow() {
     const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
     std::tm when{};
@@ -84,7 +89,7 @@ db::Location TFrmHin::CurrentMasterFolder() {
     if (!list.locate("fCD", *current) || list.field("fPath").isNull()) {
         return {};
     }
-    return db::Location::parse(list.field("fPath").asString());
+    return listedLocation(list);
 }
 
 void TFrmHin::ShowCurrentMaster() {
@@ -111,10 +116,9 @@ bool TFrmHin::PointItemMasterAlias(std::string_view alias, const db::Location& p
     // the folder left behind.
     dbm_.CloseSessionTables(2);
     dbm_.Session2.closeAllTables();
-    const std::string previous =
-        dbm_.Session2.isAlias(alias) ? dbm_.Session2.aliasFolder(alias) : std::string();
-    dbm_.Session2.setNetFileDir(place.kept());
-    dbm_.Session2.modifyAlias(alias, place.kept());
+    const db::Location previous =
+        dbm_.Session2.isAlias(alias) ? dbm_.Session2.location(alias) : db::Location();
+    dbm_.Session2.point(alias, place);
     try {
         reopenItemTables();
         return true;
@@ -123,8 +127,7 @@ bool TFrmHin::PointItemMasterAlias(std::string_view alias, const db::Location& p
             t->close();
         }
         if (!previous.empty()) {
-            dbm_.Session2.modifyAlias(alias, previous);
-            dbm_.Session2.setNetFileDir(previous);
+            dbm_.Session2.point(alias, previous);
         }
         ui::messageBox("\r\n品名ﾏｽﾀが見つかりません。品名管理ﾌｧｲﾙを正しく設定してください。\r\n" +
                            place.shown() + "\r\n" + core::ServerFailureReason(e),
@@ -142,7 +145,7 @@ void TFrmHin::Combo2Change() {
         hik_.open();
         const int number = codeOfChoice(Combo2->currentText());
         if (hik_.locate("fCD", number) && !hik_.field("fPath").isNull()) {
-            const db::Location folder = db::Location::parse(hik_.field("fPath").asString());
+            const db::Location folder = listedLocation(hik_);
             const std::string name = hik_.field("fMei").asString();
             std::string unreachable;
             const auto has = [&](std::string_view table) {
@@ -221,9 +224,8 @@ void TFrmHin::BtnSrvPathClick() {
     // A row that names a folder starts from the office's server with a schema of its own.
     const int code =
         hik_.field("fCD").isNull() ? NextMasterCode() : static_cast<int>(hik_.field("fCD").asInteger());
-    db::Location address =
-        core::StartingAddress(db::Location::parse(hik_.field("fPath").asString()),
-                              dbm_.AliasToFolder(core::kAliasTbl), "hin" + std::to_string(code));
+    db::Location address = core::StartingAddress(listedLocation(hik_), dbm_.AliasToFolder(core::kAliasTbl),
+                                                 "hin" + std::to_string(code));
     if (!core::ChooseServerAddress(this, address, core::AddressUse::ItemMaster)) {
         return;
     }
@@ -245,7 +247,7 @@ void TFrmHin::TblHikAfterPost() {
     if (!current || hik_.isEmpty() || hik_.field("fCD").asInteger() != *current) {
         return;
     }
-    PointItemMasterAlias(core::kAliasHin, db::Location::parse(hik_.field("fPath").asString()));
+    PointItemMasterAlias(core::kAliasHin, listedLocation(hik_));
     if (set1_) {
         set1_->FormCreate();
     }
@@ -276,8 +278,8 @@ void TFrmHin::BtnCreSrvClick() {
     // Made as a role that may create tables: daily work uses the estimators' role, the one of the
     // masters' address when that names another.
     if (const auto daily = DailyRoleAddress(made, dbm_.AliasToFolder(core::kAliasTbl))) {
-        const std::string creator = core::ParseServerAddress(made)->user;
-        const std::string estimators = core::ParseServerAddress(*daily)->user;
+        const std::string& creator = made.user();
+        const std::string& estimators = daily->user();
         if (ui::messageBox("\r\n品名ﾏｽﾀを作成しました。\r\n" + made.shown() + "\r\n" +
                                (creator.empty() ? std::string("このﾛｰﾙ") : "ﾛｰﾙ " + creator) +
                                " は表を作成できるﾛｰﾙです。毎日の作業には担当者のﾛｰﾙを使います。"
@@ -311,7 +313,7 @@ void TFrmHin::ListNewMaster(const db::Location& address, const std::string& note
         hik_.open();
     }
     for (hik_.first(); !hik_.eof(); hik_.next()) {
-        if (SameFolder(db::Location::parse(hik_.field("fPath").asString()), address)) {
+        if (SameFolder(listedLocation(hik_), address)) {
             ui::messageBox(created + "\r\n品名ﾏｽﾀ管理の ｺｰﾄﾞ " +
                                std::to_string(hik_.field("fCD").asInteger()) + " の場所です。" + note,
                            ui::MessageKind::Information);

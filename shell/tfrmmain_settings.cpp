@@ -31,8 +31,7 @@ void moveMasterSession(core::TFrmDbm& dbm, const db::Location& folder) {
     }
     dbm.CloseSessionTables(1);
     dbm.Session1.close();
-    dbm.Session1.setNetFileDir(folder.kept());
-    dbm.Session1.modifyAlias(core::kAliasTbl, folder.kept());
+    dbm.Session1.point(core::kAliasTbl, folder);
     dbm.TblHsy.open();
     if (categories) {
         material->QryHsy1.open();
@@ -85,8 +84,7 @@ void moveItemMasters(core::TFrmDbm& dbm, const std::vector<ItemMasterLocation>& 
     }
     dbm.CloseSessionTables(2);
     dbm.Session2.close();
-    dbm.Session2.setNetFileDir(inUseLocation.kept());
-    dbm.Session2.modifyAlias(core::kAliasHin, inUseLocation.kept());
+    dbm.Session2.point(core::kAliasHin, inUseLocation);
     for (db::Table* table : reopen) {
         table->open();
     }

@@ -19,6 +19,7 @@
 #include "core/settingsfile.h"
 #include "core/settingsrecord.h"
 #include "core/ui/folderdialog.h"
+#include "platform/db/location.h"
 #include "platform/db/table.h"
 #include "platform/os/folders.h"
 #include "platform/ui/application.h"
@@ -162,12 +163,8 @@ void TFrConv3::FormCreate() {
     if (setupProblem_) {
         return;
     }
-    if (Session1.isAlias(kConverterAlias)) {
-        Session1.modifyAlias(kConverterAlias, workFolder_);
-    } else {
-        Session1.addAlias(kConverterAlias, workFolder_);
-    }
-    Session1.setNetFileDir(workFolder_);
+    // A folder by the check above, whatever its name reads like.
+    Session1.point(kConverterAlias, db::Location::folderAt(workFolder_));
     try {
         db::Table TblDrv(Session1, std::string(kConverterAlias), "M8drv.DB");
         TblDrv.open();

@@ -196,7 +196,8 @@ void TForm1::BtOkClick() {
         return;
     }
     // The source holds files: it is a folder whatever its name. The target is read as typed.
-    const std::string source = db::Location::folderAt(EdSrc->text().toStdString()).kept();
+    const db::Location sourceFolder = db::Location::folderAt(EdSrc->text().toStdString());
+    const std::string source = sourceFolder.kept();
     const db::Location target = db::Location::parse(EdDis->text().toStdString());
     if (target.isServer()) {
         if (const auto refusal = core::ServerAddressRefusal(target)) {
@@ -205,10 +206,8 @@ void TForm1::BtOkClick() {
             return;
         }
     }
-    Session1.setNetFileDir(target.kept());
-    Session1.addAlias(kTargetAlias, target.kept());
-    Session2.setNetFileDir(source);
-    Session2.addAlias(kSourceAlias, source);
+    Session1.point(kTargetAlias, target);
+    Session2.point(kSourceAlias, sourceFolder);
 
     // A target holding rows is replaced only when the user says so, before anything is emptied.
     std::vector<std::pair<int, std::vector<tools::HeldRows>>> held;

@@ -132,12 +132,7 @@ void TForm1::pointAlias(std::string_view alias, const db::Location& place) {
     } else {
         session = &Session4;
     }
-    if (session->isAlias(alias)) {
-        session->modifyAlias(alias, place.kept());
-    } else {
-        session->addAlias(alias, place.kept());
-    }
-    session->setNetFileDir(place.kept());
+    session->point(alias, place);
 }
 
 void TForm1::FormCreate() {

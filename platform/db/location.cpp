@@ -278,6 +278,7 @@ Location Location::parse(std::string_view text) {
         return l;
     }
     l.database_ = parsed.value("dbname");
+    l.user_ = parsed.value("user");
     for (const PQconninfoOption* o = parsed.options; o->keyword; ++o)
         if (o->val && !isSecretKeyword(o->keyword))
             l.settings_.emplace_back(o->keyword, o->val);
@@ -359,6 +360,21 @@ Location Location::withSchema(std::string_view schema) const {
     if (!schema.empty())
         p.options.push_back(option);
     const std::string body = joined(p.userInfo, p.hasUserInfo, p.netlocAndPath, p.options);
+    return parse(std::string(t.substr(0, scheme)) + body.substr(std::string_view("postgresql://").size()));
+}
+
+Location Location::withUser(std::string_view user) const {
+    if (kind_ != Kind::Server)
+        return *this;
+    const std::string_view t = kept_;
+    const std::size_t scheme = schemeLength(t);
+    Pieces p = cut(t.substr(scheme));
+    std::erase_if(p.options, [](std::string_view item) {
+        const auto name = decoded(optionName(item));
+        return name && *name == "user";
+    });
+    const std::string userPart = encodedAddressPart(user);
+    const std::string body = joined(userPart, !user.empty(), p.netlocAndPath, p.options);
     return parse(std::string(t.substr(0, scheme)) + body.substr(std::string_view("postgresql://").size()));
 }
 

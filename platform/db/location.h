@@ -69,10 +69,11 @@ public:
     // settings file and the location table store it.
     std::string identity() const;
 
-    // Of an address the library can read: the database name, the user, the host and the port as
-    // the library decodes them (empty where the address names none), and the schema named by
-    // "schema=" (empty for none; effectiveSchema() gives "public" then).
+    // Of an address the library can read: the database name and the user as the library decodes
+    // them (empty where the address names none), and the schema named by "schema=" (empty for
+    // none; effectiveSchema() gives "public" then).
     const std::string& database() const { return database_; }
+    const std::string& user() const { return user_; }
     const std::string& schema() const { return schema_; }
     std::string effectiveSchema() const { return schema_.empty() ? std::string("public") : schema_; }
     // Every setting the client library reads from the address (host, port, dbname, user,
@@ -90,6 +91,9 @@ public:
     // The address naming `schema` instead of the schema it named (nothing else changed); an empty
     // `schema` drops the option. A folder is returned unchanged.
     Location withSchema(std::string_view schema) const;
+    // The address naming `user` as its user instead of the one it named (in its user part or as
+    // "user="), nothing else changed; an empty `user` names none. A folder is returned unchanged.
+    Location withUser(std::string_view user) const;
 
     // Whether `name` can name a schema: ASCII letters, digits and "_", not starting with a digit
     // nor with "pg_" (the server's own), at most kMaxSchemaBytes bytes.
@@ -97,7 +101,11 @@ public:
     // The server's names are at most 63 bytes.
     static constexpr std::size_t kMaxSchemaBytes = 63;
 
-    bool operator==(const Location& other) const { return kept_ == other.kept_; }
+    // One place, however it was spelt: the same identity() (and the same kind, so that a folder
+    // whose path reads like an address is never the server).
+    bool operator==(const Location& other) const {
+        return kind_ == other.kind_ && identity() == other.identity();
+    }
 
 private:
     Kind kind_ = Kind::Empty;
@@ -105,6 +113,7 @@ private:
     std::string shown_;
     std::string kept_;
     std::string database_;
+    std::string user_;
     std::string schema_;
     std::string uri_;
     std::vector<std::pair<std::string, std::string>> settings_;

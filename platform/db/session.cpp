@@ -15,28 +15,28 @@ std::shared_ptr<Aliases> Aliases::processAliases() {
     return aliases;
 }
 
-void Aliases::add(std::string_view name, std::string_view folder) {
+void Aliases::add(std::string_view name, const Location& place) {
     if (name.empty())
         throw Error("エイリアス名がありません");
-    map_[text::lowerAscii(name)] = {std::string(name), std::string(folder)};
+    map_[text::lowerAscii(name)] = {std::string(name), place};
 }
 
-void Aliases::modify(std::string_view name, std::string_view folder) {
+void Aliases::modify(std::string_view name, const Location& place) {
     auto it = map_.find(text::lowerAscii(name));
     if (it == map_.end())
         throw Error("エイリアスが見つかりません: " + std::string(name));
-    it->second.second = std::string(folder);
+    it->second.place = place;
 }
 
 bool Aliases::exists(std::string_view name) const {
     return map_.contains(text::lowerAscii(name));
 }
 
-std::string Aliases::folder(std::string_view name) const {
+Location Aliases::location(std::string_view name) const {
     auto it = map_.find(text::lowerAscii(name));
     if (it == map_.end())
         throw Error("エイリアスが見つかりません: " + std::string(name));
-    return it->second.second;
+    return it->second.place;
 }
 
 void Aliases::remove(std::string_view name) {
@@ -46,7 +46,7 @@ void Aliases::remove(std::string_view name) {
 std::vector<std::string> Aliases::names() const {
     std::vector<std::string> r;
     for (const auto& [low, entry] : map_)
-        r.push_back(entry.first);
+        r.push_back(entry.name);
     return r;
 }
 
@@ -59,20 +59,26 @@ Session::~Session() {
         t->detachSession();
 }
 
-std::string Session::resolveFolder(std::string_view databaseName) const {
+void Session::point(std::string_view alias, const Location& place) {
+    aliases_->add(alias, place);
+    netFileDir_ = place;
+}
+
+Location Session::resolve(std::string_view databaseName) const {
     if (aliases_->exists(databaseName)) {
-        std::string folder = aliases_->folder(databaseName);
-        if (folder.empty())
+        Location place = aliases_->location(databaseName);
+        if (place.empty())
             throw Error("エイリアスのフォルダが設定されていません: " + std::string(databaseName));
-        return folder;
+        return place;
     }
+    // A table object named by its place rather than an alias: the name is read here.
     if (databaseName.find('/') != std::string_view::npos)
-        return std::string(databaseName);
+        return Location::parse(databaseName);
     throw Error("エイリアスが見つかりません: " + std::string(databaseName));
 }
 
 std::shared_ptr<Database> Session::database(std::string_view databaseName) const {
-    return Database::open(Location::parse(resolveFolder(databaseName)), connectionName_);
+    return Database::open(resolve(databaseName), connectionName_);
 }
 
 void Session::closeAllTables() {

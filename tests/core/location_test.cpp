@@ -98,4 +98,32 @@ TEST(Location, TheSchemaOptionIsReplacedNotAdded) {
     EXPECT_EQ(db::Location::parse("postgresql://h/ze").schema(), "");
 }
 
+// The daily role's address is the made one with another user: the user part or "user=" goes,
+// the new user is written once, encoded, and nothing else of the address changes.
+TEST(Location, TheUserIsReplacedNotAdded) {
+    const struct {
+        std::string address;
+        std::string user;
+        std::string kept;
+    } cases[] = {
+        {"postgresql://zolt@h:5433/ze?schema=hin3&sslmode=require", "clerk",
+         "postgresql://clerk@h:5433/ze?schema=hin3&sslmode=require"},
+        {"postgres://h/ze?user=zolt&schema=hin3", "clerk", "postgres://clerk@h/ze?schema=hin3"},
+        {"postgresql:///ze?host=%2Ftmp%2Fs&schema=m", "見積 係",
+         "postgresql://%E8%A6%8B%E7%A9%8D%20%E4%BF%82@/ze?host=%2Ftmp%2Fs&schema=m"},
+        {"postgresql://zolt@h/ze", "", "postgresql://h/ze"},
+        {"/srv/masters/", "clerk", "/srv/masters/"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address);
+        const db::Location l = db::Location::parse(c.address).withUser(c.user);
+        EXPECT_EQ(l.kept(), c.kept);
+        if (l.isServer()) {
+            EXPECT_EQ(l.user(), c.user);
+            EXPECT_EQ(l.problem(), db::Location::Problem::None);
+            EXPECT_EQ(l.schema(), db::Location::parse(c.address).schema());
+        }
+    }
+}
+
 }  // namespace

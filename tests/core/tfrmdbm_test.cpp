@@ -106,9 +106,9 @@ TEST_F(TFrmDbmTest, FreshInstallationGetsEveryTableAndOneBlankSettingsRow) {
     EXPECT_TRUE(dbm->TblHsy.active());
     EXPECT_EQ(rowCount(folder("work"), core::tablefile::M6hink), 0);
 
-    EXPECT_EQ(dbm->Session0.netFileDir(), folder("work"));
-    EXPECT_EQ(dbm->Session1.netFileDir(), folder("master"));
-    EXPECT_EQ(dbm->Session3.netFileDir(), folder("master"));
+    EXPECT_EQ(dbm->Session0.netFileDir().kept(), folder("work"));
+    EXPECT_EQ(dbm->Session1.netFileDir().kept(), folder("master"));
+    EXPECT_EQ(dbm->Session3.netFileDir().kept(), folder("master"));
     EXPECT_EQ(core::BackupDir, folder("work") + "BACKUP/");
     EXPECT_TRUE(fs::is_directory(core::BackupDir));
 
@@ -126,7 +126,7 @@ TEST_F(TFrmDbmTest, ItemMasterFolderIsHandedOverOnce) {
         ASSERT_EQ(dbm->Tag, TFrmDbm::kTagOk);
         EXPECT_TRUE(messages_.empty());
         EXPECT_EQ(dbm->AliasToFolder(core::kAliasHin).kept(), folder("item"));
-        EXPECT_EQ(dbm->Session2.netFileDir(), folder("item"));
+        EXPECT_EQ(dbm->Session2.netFileDir().kept(), folder("item"));
         EXPECT_EQ(dbm->Session2.privateDir(), (dir_ / "home").string() + "/");
         EXPECT_EQ(core::SettingsRecord(dbm->TblDrv).fHikCD(), 1);
         auto item = db::Database::open(db::Location::folderAt(folder("item")));

@@ -32,6 +32,7 @@
 #include "platform/db/location.h"
 #include "tests/support/itemmasterfixture.h"
 #include "tests/support/pgserver.h"
+#include "tests/support/tempdir.h"
 
 namespace {
 
@@ -45,6 +46,51 @@ void writeFile(const fs::path& file, std::string_view bytes) {
 std::string readFile(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// One place however it is spelt is one place by ==, by identity() and by SameFolder, and two
+// places are two by each of them.
+TEST(OnePlace, EverySpellingOfAPlaceIsThatPlace) {
+    const TempDir dir;
+    const fs::path root = dir.path();
+    fs::create_directories(root / "items");
+    fs::create_directories(root / "other");
+    const std::string items = (root / "items").string();
+    const std::vector<std::vector<db::Location>> places = {
+        {db::Location::parse("postgresql://clerk@h:5433/ze?schema=hin1"),
+         db::Location::parse("postgres://clerk@h:5433/ze?schema=hin1"),
+         db::Location::parse("  postgresql://clerk@h:5433/ze?schema=hin1\t"),
+         db::Location::parse("POSTGRES://clerk@h:5433/ze?schema=hin1"),
+         db::Location::parse("postgresql://h:5433/ze?schema=hin1").withUser("clerk")},
+        {db::Location::parse("postgresql://clerk@h:5433/ze?schema=hin2"),
+         db::Location::parse("postgresql://clerk@h:5433/ze?schema=hin1").withSchema("hin2")},
+        {db::Location::parse(items), db::Location::parse(items + "/"), db::Location::parse(items + "//"),
+         db::Location::folderAt(root / "items"), db::Location::folderAt(items + "/")},
+        {db::Location::parse((root / "other").string()), db::Location::folderAt(root / "other" / "")},
+    };
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        for (std::size_t j = 0; j < places.size(); ++j) {
+            for (const db::Location& a : places[i]) {
+                for (const db::Location& b : places[j]) {
+                    SCOPED_TRACE(a.kept() + " / " + b.kept());
+                    EXPECT_EQ(a == b, i == j);
+                    EXPECT_EQ(a.identity() == b.identity(), i == j);
+                    EXPECT_EQ(masters::SameFolder(a, b), i == j);
+                }
+            }
+        }
+    }
+    // A folder the file system alone knows to be the same is the same item master.
+    fs::create_directory_symlink(root / "items", root / "link");
+    EXPECT_TRUE(masters::SameFolder(db::Location::folderAt(root / "link"), places[2].front()));
+    EXPECT_TRUE(
+        masters::SameFolder(db::Location::folderAt(root / "other" / ".." / "items"), places[2].front()));
+    // A folder whose path reads like an address is no server, though both keep one text.
+    const db::Location server = db::Location::parse("postgresql://h/ze/");
+    const db::Location folder = db::Location::folderAt("postgresql://h/ze");
+    EXPECT_EQ(server.identity(), folder.identity());
+    EXPECT_NE(server, folder);
+    EXPECT_FALSE(masters::SameFolder(server, folder));
 }
 
 class Folders : public hintest::ItemMasterFixture {

@@ -313,10 +313,10 @@ TEST_P(DbTest, SessionsAliasesAndClosingASessionsTables) {
     s0.addAlias("ZOLTINI6", location);
     s2.addAlias("ZOLTHIN6", location);
     s3.modifyAlias("zolthin6", masters);  // one alias list: s2 sees the change
-    EXPECT_EQ(s2.aliasFolder("ZOLTHIN6"), masters);
+    EXPECT_EQ(s2.location("ZOLTHIN6"), db::Location::parse(masters));
     EXPECT_TRUE(s3.isAlias("ZoltIni6"));
     EXPECT_THROW(s3.modifyAlias("ZOLTXXX6", "/"), db::Error);
-    EXPECT_THROW(s3.aliasFolder("ZOLTXXX6"), db::Error);
+    EXPECT_THROW(s3.location("ZOLTXXX6"), db::Error);
 
     db::Table work(s0, "ZOLTINI6", "M8MEISAI.DB");
     db::Table item(s2, "ZOLTHIN6", "M8MEISAI.DB");
@@ -349,8 +349,10 @@ TEST_P(DbTest, SessionsAliasesAndClosingASessionsTables) {
     EXPECT_FALSE(orphan->active());
     EXPECT_THROW(orphan->open(), db::Error);
     orphan.reset();
-    s0.setNetFileDir(folder.string() + "/");
-    EXPECT_EQ(s0.netFileDir(), folder.string() + "/");
+    // Pointing an alias moves the network control folder with it.
+    s0.point("ZOLTINI6", db::Location::folderAt(folder));
+    EXPECT_EQ(s0.netFileDir().kept(), folder.string() + "/");
+    EXPECT_EQ(s2.location("zoltini6"), db::Location::folderAt(folder.string() + "/"));
     item.close();
 }
 
