@@ -111,7 +111,8 @@ protected:
     }
 
     // Reads `bytes` as the window does, asking for the findings, and tells what came of it.
-    Outcome judge(const TypedFormat& f, const std::string& bytes, const Snapshot& whole, std::string& detail) {
+    Outcome judge(const TypedFormat& f, const std::string& bytes, const Snapshot& whole,
+                  std::string& detail) {
         const std::string path = file(std::string("damaged") + f.extension);
         writeBytes(path, bytes);
         docfiles::FileDamage damage;
@@ -121,12 +122,11 @@ protected:
         int version = 0;
         const std::string key = nextKey();
         try {
-            version = docfiles::ReadEstimateFile(
-                path, tables(), key,
-                {.warn = [&warned](std::string_view) { warned = true; },
-                 .window = &window,
-                 .gridColumns = &grid,
-                 .damage = &damage});
+            version = docfiles::ReadEstimateFile(path, tables(), key,
+                                                 {.warn = [&warned](std::string_view) { warned = true; },
+                                                  .window = &window,
+                                                  .gridColumns = &grid,
+                                                  .damage = &damage});
         } catch (const docfiles::DamagedFileError& e) {
             // No estimate to open, or a value no field takes.
             return toldOnce(e.damage(), detail) ? Outcome::Damaged : Outcome::Wrong;
@@ -203,8 +203,8 @@ TEST_P(WritersFileDamage, EveryCutRetypeAndRepeatIsToldReadExactlyOrTheWritersOw
     };
     std::vector<Mutation> mutations;
     for (std::size_t kept = 0; kept < n; ++kept) {
-        mutations.push_back({"cut after record " + std::to_string(kept),
-                             bytes.substr(0, kept * f.recordSize)});
+        mutations.push_back(
+            {"cut after record " + std::to_string(kept), bytes.substr(0, kept * f.recordSize)});
     }
     for (std::size_t i = 0; i < n; ++i) {
         for (int kind = 0; kind <= f.lastKind; ++kind) {
