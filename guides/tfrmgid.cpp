@@ -354,6 +354,7 @@ void TFrmGid::ChangeKind() {
     if (kind == nullptr || windowTitle() == ui::qs(kind->caption)) {
         return;
     }
+    bringListsBack();
     // Back from a field without a guide: the list is still the kind's, where it was left.
     if (listKind_ == Kind && Qry1.Active()) {
         setWindowTitle(ui::qs(kind->caption));
@@ -421,9 +422,27 @@ void TFrmGid::ApplyChoice() {
     }
 }
 
+void TFrmGid::putListsAway() {
+    if (!DBCtrGrd1->isHidden()) {
+        groupsPutAway_ = !DBGrid1->isHidden();
+        DBCtrGrd1->hide();
+        DBGrid1->hide();
+    }
+}
+
+void TFrmGid::bringListsBack() {
+    if (DBCtrGrd1->isHidden()) {
+        DBCtrGrd1->show();
+        DBGrid1->setVisible(groupsPutAway_);
+        groupsPutAway_ = false;
+    }
+}
+
 void TFrmGid::EnterField(std::int16_t kind) {
     if (kind < 0) {
+        // A list under the bare title would read as the field's: none is shown.
         setWindowTitle(ui::qs(kCodeGuideCaption));
+        putListsAway();
         return;
     }
     Kind = kind;

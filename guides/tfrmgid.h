@@ -192,6 +192,11 @@ private:
     CodeGuideTarget* target_ = nullptr;
     int initialColCount_ = 1;
     std::int16_t listKind_ = -1;  // the kind whose list Qry1 holds; -1: none loaded
+    // While a field without a guide has the keys the lists are put away, under the bare title;
+    // the group list comes back with the code list when it was shown.
+    bool groupsPutAway_ = false;
+    void putListsAway();
+    void bringListsBack();
 };
 
 // The one code guide of the program (created and freed by the main window).

@@ -1304,7 +1304,8 @@ TEST_F(Typing, EveryCommandCancelledLeavesTheEstimateUnchanged) {
 }
 
 // The code guide shown (automatic guides off) names the list of the field that has the keys: 自社名
-// in its code box; none in 労務単価, which takes no guide; 自社名 again when the keys come back.
+// in its code box; none in 労務単価, which takes no guide, and no list under the bare title; 自社名
+// and its list again when the keys come back.
 TEST_F(Typing, TheCodeGuidesTitleFollowsTheFieldWithTheKeys) {
     TFrmMis* w = estimate::TFrmMis::from(frame_->NewEstimate());
     ASSERT_NE(w, nullptr);
@@ -1319,15 +1320,18 @@ TEST_F(Typing, TheCodeGuidesTitleFollowsTheFieldWithTheKeys) {
     click(w->Tbs1->DbSyaCD);
     ASSERT_EQ(focused(), w->Tbs1->DbSyaCD) << focusName();
     EXPECT_EQ(title(), "ｺｰﾄﾞ ｶﾞｲﾄﾞ [自社名]");
+    EXPECT_TRUE(guides::FrmGid->DBCtrGrd1->isVisible());
     click(w->Tbs1->EditRou1);
     ASSERT_EQ(focused(), w->Tbs1->EditRou1) << focusName();
     EXPECT_EQ(title(), "ｺｰﾄﾞ ｶﾞｲﾄﾞ");
+    EXPECT_FALSE(guides::FrmGid->DBCtrGrd1->isVisible()) << "no list under the bare title";
     type("2");
     press(Qt::Key_Tab);
     EXPECT_EQ(title().find("自社名"), std::string::npos) << title() << " at " << focusName();
     click(w->Tbs1->DbSyaCD);
     EXPECT_EQ(title(), "ｺｰﾄﾞ ｶﾞｲﾄﾞ [自社名]");
     EXPECT_EQ(guides::FrmGid->Kind, 6);
+    EXPECT_TRUE(guides::FrmGid->DBCtrGrd1->isVisible()) << "the list comes back with its title";
 }
 
 // An estimate opened in part from a damaged file (はい to the question) prints as such: every page
