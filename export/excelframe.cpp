@@ -58,6 +58,14 @@ void ExcelSheetFrame::Run() {
     {
         Prepare();
         CheckPageBreakLimit();
+        read_->reader().RangeAllLines();
+        ui::ProgressSteps steps(job_.progress, "エクセルファイルを作成しています", "行",
+                                static_cast<std::size_t>(mei().recordCount()));
+        steps_ = &steps;
+        struct Forget {
+            ui::ProgressSteps*& steps;
+            ~Forget() { steps = nullptr; }
+        } forget{steps_};
         sheet_ = &book_.addSheet("Sheet1");
         SetUp(*sheet_);
         WriteCover(*sheet_);
@@ -436,6 +444,9 @@ void ExcelSheetFrame::WritePage(sheet::Worksheet& ws, const PlannedPage& page,
     }
     for (const auto& [index, row] : page.lines) {
         WriteLine(ws, row, lines[index]);
+        if (steps_ != nullptr) {
+            steps_->step();
+        }
     }
 
     const int foot = page.footRow;

@@ -147,8 +147,8 @@ inline constexpr std::string_view kDefaultDetailTitle = "内訳明細書";
 
 // One run of a sheet writer. It reads the estimate through an ExportRead on cursors of its own, so
 // the data module's tables stay as they are; the print order it numbers (fJyun "0") stays. The
-// workbook is written only when every page was laid out, so a failure leaves no file and an
-// existing one whole.
+// workbook is written only when every page was laid out, so a failure or a stop leaves no file and
+// an existing one whole.
 class ExcelSheetFrame {
 public:
     ExcelSheetFrame(const ExcelExportJob& job, const ExcelLayoutSpec& layout, int splitNameSpec = -1);
@@ -199,6 +199,8 @@ private:
     int zSyori_ = 0;
     std::string itemName_;
     std::unique_ptr<ExportRead> read_;
+    // The lines written, counted on the job's progress while Run goes.
+    ui::ProgressSteps* steps_ = nullptr;
     std::unique_ptr<db::Table> sya_;  // the own companies, a cursor of the run's own
     bool itemsFirst_ = false;         // the settings record's fYusen 1
 };

@@ -8,6 +8,7 @@
 #include "export/excelexportoptions.h"
 #include "export/exportscope.h"
 #include "platform/sheet/workbook.h"
+#include "platform/ui/runprogress.h"
 
 namespace core {
 class TFrmDbm;
@@ -62,6 +63,9 @@ struct ExcelExportJob {
     std::string fileName;  // the workbook to write
     core::TFrmDbm* dbm = nullptr;
     BusyCursorFactory busy;  // shown while the writer runs
+    // Counts the lines written and takes the user's stop (null: none). A stopped run throws
+    // ui::RunStopped and writes no file: an existing workbook stays as it was.
+    ui::RunProgress* progress = nullptr;
 };
 
 using ExcelWriterFn = std::function<void(const ExcelExportJob& job, int splitNameSpec)>;

@@ -15,6 +15,7 @@
 #include "platform/text/cp932.h"
 #include "platform/ui/hourglass.h"
 #include "platform/ui/messagebox.h"
+#include "platform/ui/progressbox.h"
 #include "platform/ui/qtconvert.h"
 
 namespace exports {
@@ -249,19 +250,21 @@ void TFrExpExl::BtOkClick() {
         return;
     }
     SaveSettings();
-    WriteByLayout(withExtension(*chosen, kExcelExtension));
-    accept();
+    // A stopped run leaves the dialog open, as a failed one does.
+    if (WriteByLayout(withExtension(*chosen, kExcelExtension))) {
+        accept();
+    }
 }
 
-void TFrExpExl::WriteByLayout(const std::string& fileName) {
+bool TFrExpExl::WriteByLayout(const std::string& fileName) {
     const int index = CbPaper->currentIndex();
     if (index < 0 || index >= kExcelLayoutCount) {
-        return;
+        return true;
     }
     const ExcelLayout& layout = kExcelLayouts[index];
     const ExcelWriterFn writer = writerFor(layout.writer);
     if (!writer) {
-        return;
+        return true;
     }
     ExcelExportJob job;
     job.layout = index;
@@ -271,7 +274,19 @@ void TFrExpExl::WriteByLayout(const std::string& fileName) {
     job.fileName = fileName;
     job.dbm = host_.dataModule();
     job.busy = [] { return std::make_unique<ExcelHourGlass>(); };
-    writer(job, layout.splitNameSpec);
+    ui::ProgressBox progress(this);
+    job.progress = &progress;
+    try {
+        writer(job, layout.splitNameSpec);
+    } catch (const ui::RunStopped&) {
+        std::error_code ec;
+        const bool kept = std::filesystem::exists(std::filesystem::path(fileName), ec);
+        ui::messageBox("\r\nエクセルファイルの作成を中止しました。\r\n" + fileName +
+                           (kept ? " は元のままです。" : " は作成していません。"),
+                       ui::MessageKind::Information);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace exports

@@ -54,8 +54,10 @@ public:
     void SaveSettings();
     void CbHyodaiChange();
     void BtOkClick();
-    // Runs the writer of CbPaper's layout on `fileName`; nothing without a layout.
-    void WriteByLayout(const std::string& fileName);
+    // Runs the writer of CbPaper's layout on `fileName` under a progress box; nothing without a
+    // layout. False when the user stopped the run: no file is written (an existing one stays as it
+    // was) and a message says so.
+    bool WriteByLayout(const std::string& fileName);
 
     // The controls' state as the writers and the settings file see it.
     ExcelExportOptions options() const;

@@ -281,12 +281,16 @@ namespace {
 // Sets one number field of each row `codes` from `compute` (given the row), recording "2" first.
 RowCommandResult changeRowNumbers(const ItemMasterTables& tables, const fs::path& workFolder,
                                   const std::vector<std::int32_t>& codes, const std::string& target,
+                                  ui::RunProgress* progress,
                                   const std::function<double(db::Table&)>& compute) {
     RowCommandResult result;
     BulkTable items(tables, core::tablefile::M8HINMEI);
+    // A stop unwinds through the transaction: no row is changed and no undo record written.
+    ui::ProgressSteps steps(progress, "一括変更しています", "行", codes.size());
     db::Transaction tx(items.database());
     std::vector<ItemRecord> undo;
     for (const std::int32_t code : codes) {
+        steps.step();
         if (!items.findKey({code})) {
             continue;
         }
@@ -307,8 +311,9 @@ RowCommandResult changeRowNumbers(const ItemMasterTables& tables, const fs::path
 
 RowCommandResult ChangePrices(const ItemMasterTables& tables, const fs::path& workFolder,
                               const std::vector<std::int32_t>& codes, const std::string& target,
-                              const std::string& source, std::optional<int> percent, int keta, int mode) {
-    return changeRowNumbers(tables, workFolder, codes, target, [&](db::Table& row) {
+                              const std::string& source, std::optional<int> percent, int keta, int mode,
+                              ui::RunProgress* progress) {
+    return changeRowNumbers(tables, workFolder, codes, target, progress, [&](db::Table& row) {
         if (!percent) {
             return 0.0;
         }
@@ -319,10 +324,10 @@ RowCommandResult ChangePrices(const ItemMasterTables& tables, const fs::path& wo
 
 RowCommandResult ChangeFactors(const ItemMasterTables& tables, const fs::path& workFolder,
                                const std::vector<std::int32_t>& codes, int target, int source,
-                               std::optional<int> percent, int keta, int mode) {
+                               std::optional<int> percent, int keta, int mode, ui::RunProgress* progress) {
     const std::string targetField = kFactorFields[target >= 0 && target < 5 ? target : 0];
     const std::string sourceField = kFactorFields[source >= 0 && source < 5 ? source : 0];
-    return changeRowNumbers(tables, workFolder, codes, targetField, [&](db::Table& row) {
+    return changeRowNumbers(tables, workFolder, codes, targetField, progress, [&](db::Table& row) {
         if (!percent) {
             return 0.0;
         }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "masters/itemrows.h"
+#include "platform/ui/runprogress.h"
 
 // The bulk commands on item rows: code change, data delete, price, cost and list-price change,
 // labour-factor change and text replacement. Each is one transaction of the item master that
@@ -82,14 +83,16 @@ Percentage ParsePercentage(std::string_view text);
 // v ≤ u, else to whole units of u.
 double RoundResult(double v, int keta, int mode);
 // Sets `target` := percent × `source` / 100 rounded by RoundResult, or 0 without a percentage, on
-// the rows `codes`.
+// the rows `codes`. `progress` counts the rows; a stop throws ui::RunStopped and changes nothing.
 RowCommandResult ChangePrices(const ItemMasterTables& tables, const std::filesystem::path& workFolder,
                               const std::vector<std::int32_t>& codes, const std::string& target,
-                              const std::string& source, std::optional<int> percent, int keta, int mode);
+                              const std::string& source, std::optional<int> percent, int keta, int mode,
+                              ui::RunProgress* progress = nullptr);
 // The labour-factor change: `keta` the index of "0.0001" … "整数値" (4 − keta decimals).
 RowCommandResult ChangeFactors(const ItemMasterTables& tables, const std::filesystem::path& workFolder,
                                const std::vector<std::int32_t>& codes, int target, int source,
-                               std::optional<int> percent, int keta, int mode);
+                               std::optional<int> percent, int keta, int mode,
+                               ui::RunProgress* progress = nullptr);
 
 // --- replace ------------------------------------------------------------------------------------------
 

@@ -29,6 +29,7 @@
 #include "platform/text/datetime.h"
 #include "platform/ui/hourglass.h"
 #include "platform/ui/messagebox.h"
+#include "platform/ui/progressbox.h"
 #include "platform/ui/qtconvert.h"
 
 namespace masters {
@@ -200,9 +201,13 @@ PriceLoadForm::PriceLoadForm(core::TFrmDbm& dbm, PricePublication publication, Q
         m.beep = false;
         ui::messageBox(m);
     };
-    import_.progress = [this](int, std::uintmax_t done, std::uintmax_t total) {
+    import_.progress = [this](int pass, std::uintmax_t done, std::uintmax_t total) {
         ProgressBar1->setValue(total == 0 ? 1000 : static_cast<int>(done * 1000 / total));
         ProgressBar1->repaint();
+        // The box counts the input read; a stop unwinds through the run's transaction.
+        if (running_ != nullptr && pass == 1 && !running_->Advance(done / 1024)) {
+            throw ui::RunStopped(done);
+        }
     };
 
     connect(BtOpen, &QPushButton::clicked, this, &PriceLoadForm::BtOpenClick);
@@ -514,8 +519,18 @@ void PriceLoadForm::runImport() {
         std::error_code ec;
         const std::uintmax_t size = std::filesystem::file_size(fileName_, ec);
         ProgressBar1->setValue(0);
+        ui::ProgressBox progress(this);
+        const ui::ProgressSteps steps(&progress, "品名ﾏｽﾀに取り込んでいます", "KB", ec ? 0 : size / 1024);
+        running_ = &progress;
+        struct Forget {
+            ui::RunProgress*& running;
+            ~Forget() { running = nullptr; }
+        } forget{running_};
         import_.run(in, ec ? 0 : size, TblHin, TblHme, unitTable(), o);
         done = true;
+    } catch (const ui::RunStopped&) {
+        ui::messageBox("\r\n品名ﾏｽﾀへの取込みを中止しました。品名ﾏｽﾀは変更されていません。",
+                       ui::MessageKind::Information);
     } catch (const PriceRowError& e) {
         ui::messageBox(e.what(), ui::MessageKind::Error);
     } catch (const PriceFileRefused& e) {

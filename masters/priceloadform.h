@@ -9,6 +9,7 @@
 
 #include "masters/priceimport.h"
 #include "platform/db/table.h"
+#include "platform/ui/runprogress.h"
 
 class QButtonGroup;
 class QGroupBox;
@@ -110,8 +111,10 @@ protected:
     virtual void resetCounters();
     // "更新"'s import by the file kind.
     virtual void importFile() = 0;
-    // Runs the import over the chosen file; a beep when it returns.
+    // Runs the import over the chosen file under a progress box; a beep when it returns.
     void runImport();
+    // The progress box of the import that runs now; null between runs.
+    ui::RunProgress* running_ = nullptr;
 
     // takeRow and fillBoxes of a publication whose boxes hold the texts of `Boxes` (an array of
     // strings in boxes() order): `badBox` names the first box refused, `rowOf` makes the row.

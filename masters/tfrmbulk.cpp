@@ -17,6 +17,7 @@
 #include "platform/text/format.h"
 #include "platform/ui/hourglass.h"
 #include "platform/ui/messagebox.h"
+#include "platform/ui/progressbox.h"
 
 namespace masters {
 
@@ -241,12 +242,25 @@ void TFrmTan5::Button1Click() {
     }
     const QString label = Label2->text();
     const int target = label == QStringLiteral("単価＝") ? 0 : label == QStringLiteral("原価＝") ? 1 : 2;
-    {
-        const ui::HourGlass hourGlass;
+    const bool done = runStoppable([&](ui::RunProgress& progress) {
         ChangePrices(tables_, workFolder_, codes_, PriceField(target), PriceField(cTan->currentIndex()),
-                     percent->value, cKeta->currentIndex(), Mode());
+                     percent->value, cKeta->currentIndex(), Mode(), &progress);
+    });
+    if (done) {
+        accept();
     }
-    accept();
+}
+
+bool TFrmTan5::runStoppable(const std::function<void(ui::RunProgress&)>& change) {
+    try {
+        const ui::HourGlass hourGlass;
+        ui::ProgressBox progress(this);
+        change(progress);
+    } catch (const ui::RunStopped&) {
+        ui::messageBox("\r\n一括変更を中止しました。どの行も元のままです。", ui::MessageKind::Information);
+        return false;
+    }
+    return true;
 }
 
 // --- 歩掛１一括変更
@@ -273,12 +287,13 @@ void TFrmKake1::Button1Click() {
     if (!percent) {
         return;
     }
-    {
-        const ui::HourGlass hourGlass;
+    const bool done = runStoppable([&](ui::RunProgress& progress) {
         ChangeFactors(tables_, workFolder_, codes_, CKake0->currentIndex(), cTan->currentIndex(),
-                      percent->value, cKeta->currentIndex(), Mode());
+                      percent->value, cKeta->currentIndex(), Mode(), &progress);
+    });
+    if (done) {
+        accept();
     }
-    accept();
 }
 
 // --- 置換

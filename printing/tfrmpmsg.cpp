@@ -9,6 +9,7 @@
 #include <QScreen>
 
 #include "platform/print/printers.h"
+#include "platform/ui/runprogress.h"
 #include "printing/tfrmqr0.h"
 
 namespace printing {
@@ -98,6 +99,17 @@ bool TFrmPMsg2::eventFilter(QObject* watched, QEvent* event) {
 void TFrmPMsg2::ShowPage(int PageNo) {
     TFrmPMsg::ShowPage(PageNo);
     LMsg1->repaint();
+}
+
+void TFrmPMsg2::ShowCount(std::size_t done, std::size_t total, std::string_view unit) {
+    if (!counting_) {
+        runName_ = LName->text();
+        counting_ = true;
+    }
+    ui::ProgressCount count;
+    count.begin({}, std::string(unit), total);
+    count.advance(done);
+    LName->setText(runName_ + QStringLiteral("　") + QString::fromStdString(count.countText()));
 }
 
 bool TFrmPMsg2::CancelKeyPressed() {

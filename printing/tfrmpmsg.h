@@ -51,6 +51,8 @@ public:
     void FormClose();
 
     void ShowPage(int PageNo) override;
+    // After the name of the run in LName: "12 / 500 ﾌｧｲﾙ".
+    void ShowCount(std::size_t done, std::size_t total, std::string_view unit) override;
     bool CancelKeyPressed() override;
     void Dismiss() override;
 
@@ -60,6 +62,9 @@ protected:
 
 private:
     bool cancelKey_ = false;
+    // LName as the print dialog set it, before the first count joined it.
+    QString runName_;
+    bool counting_ = false;
 };
 
 }  // namespace printing

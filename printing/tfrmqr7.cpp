@@ -359,6 +359,9 @@ void TFrmQr7::PrintDetailRow(long double y) {
         }
     }
     if (GridRow >= 1 && GridRow <= static_cast<int>(rows_.size())) {
+        if (Progress != nullptr) {
+            Progress->ShowCount(static_cast<std::size_t>(GridRow), rows_.size(), "ﾌｧｲﾙ");
+        }
         readRow(rows_[static_cast<std::size_t>(GridRow - 1)]);
     }
     if (Tag != 0 || PageCanvas == nullptr || SkippingPage()) {

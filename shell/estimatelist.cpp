@@ -256,7 +256,7 @@ void scanInto(const fs::path& folder, const ScanOptions& options, std::set<fs::p
         result.skipped.push_back({folder, std::string(kUnlistedFolder)});
         return;
     }
-    for (const fs::directory_iterator end; it != end; it.increment(ec)) {
+    for (const fs::directory_iterator end; it != end && !result.stopped; it.increment(ec)) {
         const fs::directory_entry& entry = *it;
         std::error_code typeError;
         if (entry.is_directory(typeError)) {
@@ -271,6 +271,10 @@ void scanInto(const fs::path& folder, const ScanOptions& options, std::set<fs::p
                 result.skipped.push_back({entry.path(), std::move(offered.unreadable)});
             } else if (offered.row) {
                 result.rows.push_back(std::move(*offered.row));
+            }
+            ++result.files;
+            if (options.fileDone && !options.fileDone(result.files)) {
+                result.stopped = true;
             }
         }
     }

@@ -111,6 +111,8 @@ struct ScanOptions {
     bool filterOn = false;
     bool subfolders = false;
     bool backupMode = false;
+    // Told after each file looked at, with how many so far; false stops the scan there.
+    std::function<bool(std::size_t files)> fileDone;
 };
 // A file of a listed kind (or a folder) that the scan could not read, and why.
 struct SkippedFile {
@@ -124,6 +126,9 @@ struct ScanResult {
     // and devices among them), empty ones and ones that do not begin as an estimate file of their
     // kind; folders that cannot be listed.
     std::vector<SkippedFile> skipped;
+    // fileDone stopped the scan: the rows are those of the files looked at before.
+    bool stopped = false;
+    std::size_t files = 0;  // the files looked at
 };
 ScanResult ScanFolder(const std::filesystem::path& folder, const ScanOptions& options);
 

@@ -134,9 +134,13 @@ std::vector<std::string> NonEmptyTargets(const OfficeCopyPlan& plan) {
     return found;
 }
 
-std::vector<CopiedTables> RunOfficeCopy(const OfficeCopyPlan& plan) {
+std::vector<CopiedTables> RunOfficeCopy(const OfficeCopyPlan& plan, ui::RunProgress* progress) {
     std::vector<CopiedTables> copied;
+    ui::ProgressSteps steps(progress, "ｺﾋﾟｰしています", "箇所", plan.steps.size());
     for (const OfficeCopyStep& step : plan.steps) {
+        if (!copied.empty() && !steps.tryStep()) {
+            return copied;
+        }
         try {
             auto source = openSource(step);
             auto target = openTarget(step.target);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/db/location.h"
+#include "platform/ui/runprogress.h"
 
 // Putting an office's masters on a database server, and back: the master location and every
 // item-master location are copied, table by table, into locations under one target (a server
@@ -50,8 +51,10 @@ struct CopiedTables {
 
 // Copies every step: the target's tables are replaced by the source's, each step in one
 // transaction (a failure leaves that target as it was and stops the copy). Throws std::runtime_error
-// naming the step and the reason; the steps done before stay done.
-std::vector<CopiedTables> RunOfficeCopy(const OfficeCopyPlan& plan);
+// naming the step and the reason; the steps done before stay done. `progress` counts the steps
+// done; a stop asked for during a step ends the copy after it: fewer steps come back than the plan
+// has, and the targets of the others are as they were.
+std::vector<CopiedTables> RunOfficeCopy(const OfficeCopyPlan& plan, ui::RunProgress* progress = nullptr);
 
 // The closing message: what was copied where.
 std::string OfficeCopyReport(const std::vector<CopiedTables>& copied);

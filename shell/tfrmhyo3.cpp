@@ -20,6 +20,7 @@
 #include "core/tfileoperation.h"
 #include "platform/ui/hourglass.h"
 #include "platform/ui/messagebox.h"
+#include "platform/ui/progressbox.h"
 #include "platform/ui/qtconvert.h"
 #include "shell/tfrmsibo.h"
 
@@ -233,7 +234,13 @@ void TFrmHyo3::RefreshList() {
     options.filterOn = FilterOn;
     options.subfolders = CbSub->isChecked();
     options.backupMode = BackupMode;
-    ScanResult result = ScanFolder(fs::path(Folder), options);
+    ScanResult result;
+    {
+        ui::ProgressBox progress(this);
+        const ui::ProgressSteps steps(&progress, "ファイルを一覧にしています", "ファイル", 0);
+        options.fileDone = [&progress](std::size_t files) { return progress.Advance(files); };
+        result = ScanFolder(fs::path(Folder), options);
+    }
     rows_ = std::move(result.rows);
     marks_ = {};
     sort_.ListSortColumn = kNoSort;
@@ -243,6 +250,11 @@ void TFrmHyo3::RefreshList() {
         }
     }
     fillGrid();
+    if (result.stopped) {
+        ui::messageBox("\r\n一覧の作成を中止しました。\r\n" + Folder + " の一覧は、中止までに読んだ " +
+                           std::to_string(result.files) + " ファイルの分だけです。",
+                       ui::MessageKind::Information);
+    }
     if (!result.skipped.empty()) {
         // Named below the folder listed, in a list that scrolls: a folder of many such files still
         // gives a box that fits the screen.

@@ -15,6 +15,7 @@
 #include "platform/db/location.h"
 #include "platform/ui/hourglass.h"
 #include "platform/ui/messagebox.h"
+#include "platform/ui/progressbox.h"
 #include "platform/ui/qtconvert.h"
 
 namespace shell {
@@ -104,10 +105,26 @@ void TFrmSrvCopy::BtnOkClick() {
             }
         }
         ui::HourGlass hourGlass;
-        copied = RunOfficeCopy(plan);
+        // A location is copied whole or not at all: the box counts locations and a stop takes
+        // effect between them. It shows at once, since one location may take long.
+        ui::ProgressBox progress(this);
+        progress.showAfter = {};
+        copied = RunOfficeCopy(plan, &progress);
     } catch (const std::exception& e) {
         const std::string text = e.what();
         core::RefuseEntry(EdTarget, text.starts_with("\r\n") ? text : "\r\n" + text, ui::MessageKind::Error);
+        return;
+    }
+    if (copied.size() < plan.steps.size()) {
+        // Stopped: what was copied is named, the rest is as it was, and nothing is switched.
+        std::string text = "\r\nｺﾋﾟｰを中止しました。次のｺﾋﾟｰ先は元のままです。";
+        for (std::size_t i = copied.size(); i < plan.steps.size(); ++i) {
+            text += "\r\n  " + plan.steps[i].label + ": " + plan.steps[i].target.shown();
+        }
+        if (!copied.empty()) {
+            text += "\r\n" + OfficeCopyReport(copied);
+        }
+        ui::messageBox(text, ui::MessageKind::Information);
         return;
     }
     std::string report = OfficeCopyReport(copied);

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <filesystem>
+#include <utility>
 
 #include "core/location.h"
 #include "core/serverwords.h"
@@ -21,6 +22,7 @@
 #include "platform/os/folders.h"
 #include "platform/ui/hourglass.h"
 #include "platform/ui/messagebox.h"
+#include "platform/ui/progressbox.h"
 #include "tools/masterconvert.h"
 
 namespace zolmconv {
@@ -234,9 +236,24 @@ void TForm1::BtOkClick() {
     }
 
     log_.clear();
+    std::size_t kinds = 0;
+    for (int kind = 0; kind < tools::kMasterKindCount; ++kind) {
+        kinds += ticked(kind) ? 1 : 0;
+    }
+    // A kind is converted whole or not at all: the box counts kinds and a stop takes effect
+    // between them. It shows at once, since one kind may take long.
+    ui::ProgressBox progress(this);
+    progress.showAfter = {};
+    ui::ProgressSteps steps(&progress, "マスターを変換しています", "種類", kinds);
+    bool first = true;
     for (int kind = 0; kind < tools::kMasterKindCount; ++kind) {
         if (!ticked(kind)) {
             continue;
+        }
+        if (!std::exchange(first, false) && !steps.tryStep()) {
+            log_.push_back("ここで中止したため、以降の種類は変換していません。");
+            showLog(true);
+            return;
         }
         const tools::MasterKind& k = tools::MasterKinds()[static_cast<std::size_t>(kind)];
         const tools::KindSource found = tools::FindKindSource(kind, source);

@@ -13,6 +13,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <filesystem>
+#include <optional>
 
 #include "core/location.h"
 #include "core/ui/folderdialog.h"
@@ -20,6 +21,7 @@
 #include "platform/os/folders.h"
 #include "platform/ui/hourglass.h"
 #include "platform/ui/messagebox.h"
+#include "platform/ui/progressbox.h"
 #include "tools/migrate.h"
 
 namespace zolmigr {
@@ -224,8 +226,20 @@ void TForm1::BtOkClick() {
         *folder = os::includeTrailingSeparator(*folder);
     }
     log_.clear();
+    // The box counts the run's steps (each item folder, each master) and a stop takes effect at the
+    // next one: what was done is named, as after a failure. It shows at once, since one step may
+    // take long.
+    ui::ProgressBox progress(this);
+    progress.showAfter = {};
+    std::optional<ui::ProgressSteps> steps;
     tools::Migration migration(
-        Session4, folders, [this](const std::string& text) { setStatus(text); },
+        Session4, folders,
+        [this, &steps](const std::string& text) {
+            setStatus(text);
+            if (steps) {
+                steps->step();
+            }
+        },
         [this](std::string_view alias, const db::Location& place) { pointAlias(alias, place); });
     try {
         // Masters holding rows are replaced only when the user says so, before anything changes.
@@ -243,8 +257,17 @@ void TForm1::BtOkClick() {
             return;
         }
         const ui::HourGlass busy;
+        steps.emplace(&progress, "移行しています", "手順", 0);
         migration.Run();
+        steps.reset();
+    } catch (const ui::RunStopped&) {
+        steps.reset();
+        log_ = migration.log();
+        log_.push_back("ここで中止したため、以降は移行していません。");
+        showLog(true);
+        return;
     } catch (const std::exception& e) {
+        steps.reset();
         // The status bar keeps the failing step's text; the window stays open for another try.
         log_ = migration.log();
         log_.push_back(e.what());

@@ -15,7 +15,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -42,6 +44,7 @@
 #include "tests/support/application.h"
 #include "tests/support/estimaterows.h"
 #include "tests/support/fakemismain.h"
+#include "tests/support/progressstop.h"
 #include "tests/support/xlsxdump.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -368,6 +371,46 @@ TEST_F(TFrmExpTest, ExcelMenuPostsTheEditsAndWritesTheWindowsEstimate) {
     EXPECT_EQ(cell("I4"), "M-001");
     EXPECT_EQ(testsupport::XlsxCell(s, "C9").value("value").toDouble(), 45000);
     EXPECT_EQ(cell("B22"), "建築工事");
+}
+
+// The workbook export runs under a progress box that counts the lines; 中止 clicked while they go in
+// keeps the workbook the user had whole, says so and leaves the dialog for another try.
+TEST_F(TFrmExpTest, ExcelExportStoppedOnItsProgressBoxKeepsTheOldWorkbook) {
+    const std::filesystem::path target = root_ / "見積.xlsx";
+    const std::string old = "PK an older workbook the user keeps";
+    std::ofstream(target, std::ios::binary) << old;
+    main_.runExcelDialog = true;
+    main_.chosen = (root_ / "見積").string();
+    std::vector<QString> counts;
+    std::optional<int> result;
+    w_->execDialog = [&](QDialog& d) {
+        auto* dialog = dynamic_cast<exports::TFrExpExl*>(&d);
+        if (dialog == nullptr) {
+            return static_cast<int>(QDialog::Rejected);
+        }
+        dialog->CbPaper->setCurrentIndex(2);
+        counts =
+            testsupport::StopOnProgressBox([dialog] { QTest::mouseClick(dialog->BtOk, Qt::LeftButton); });
+        result = dialog->result();
+        return dialog->result();
+    };
+    w_->action("N16")->trigger();
+
+    ASSERT_EQ(counts.size(), 1u) << "one box, stopped once";
+    EXPECT_TRUE(counts[0].startsWith(QStringLiteral("エクセルファイルを作成しています 1 / ")) &&
+                counts[0].endsWith(QStringLiteral(" 行")))
+        << counts[0].toStdString();
+    std::ifstream in(target, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), old);
+    for (const auto& entry : std::filesystem::directory_iterator(root_)) {
+        if (entry.path().filename().string().find(".xlsx") != std::string::npos) {
+            EXPECT_EQ(entry.path(), target) << "a part written is left beside the workbook";
+        }
+    }
+    ASSERT_FALSE(asked_.empty());
+    EXPECT_EQ(asked_.back(),
+              "\r\nエクセルファイルの作成を中止しました。\r\n" + target.string() + " は元のままです。");
+    EXPECT_NE(result, std::optional<int>(QDialog::Accepted)) << "the dialog closed after the stop";
 }
 
 // The mail flows with the mail program replaced and the dialogs answered by script: what a dialog

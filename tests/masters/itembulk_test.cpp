@@ -11,6 +11,7 @@
 #include "core/schema.h"
 #include "platform/db/database.h"
 #include "tests/support/itemmasterfixture.h"
+#include "tests/support/stoppingprogress.h"
 
 namespace {
 
@@ -206,6 +207,28 @@ TEST_F(ItemBulk, PriceAndFactorChanges) {
     }
     masters::ChangeFactors(tables(), work(), {3005}, 0, 1, 110, 4, 3);
     EXPECT_DOUBLE_EQ(number(3005, "fKake1"), 2.0);
+}
+
+// Stopped at its second row, a price change leaves every row as it was.
+TEST_F(ItemBulk, AStoppedPriceChangeChangesNothing) {
+    setField(3001, "fGenka", 1000.0);
+    setField(3002, "fGenka", 2000.0);
+    setField(3001, "fTanka", 5.0);
+    setField(3002, "fTanka", 6.0);
+    testsupport::StoppingProgress stop(2);
+    EXPECT_THROW(
+        masters::ChangePrices(tables(), work(), {3001, 3002, 3003}, "fTanka", "fGenka", 110, 1, 1, &stop),
+        ui::RunStopped);
+    EXPECT_EQ(stop.begun, "一括変更しています 3 行");
+    EXPECT_EQ(stop.counts, (std::vector<std::size_t>{1, 2}));
+    EXPECT_TRUE(stop.ended);
+    EXPECT_EQ(number(3001, "fTanka"), 5.0);
+    EXPECT_EQ(number(3002, "fTanka"), 6.0);
+
+    testsupport::StoppingProgress counted;
+    masters::ChangePrices(tables(), work(), {3001, 3002}, "fTanka", "fGenka", 110, 1, 1, &counted);
+    EXPECT_EQ(counted.counts, (std::vector<std::size_t>{1, 2}));
+    EXPECT_EQ(number(3002, "fTanka"), 2200.0);
 }
 
 TEST_F(ItemBulk, PercentageIsCheckedBeforeAnything) {

@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "masters/tfrloadsk.h"
 #include "platform/text/cp932.h"
 #include "tests/support/itemmasterfixture.h"
+#include "tests/support/progressstop.h"
 #include "tests/support/tempdir.h"
 
 namespace {
@@ -133,6 +136,30 @@ TEST_F(PriceDialogsTest, KensetsuUpdateRunsSavesAndReports) {
     EXPECT_TRUE(again.EdSpace->isEnabled());
     EXPECT_EQ(again.StrGrd1->rowCount(), 2);
     EXPECT_EQ(again.NewCodeForKey("0301019999"), 3004);
+}
+
+// A long price file: the progress box counts what is read, and 中止 leaves the item master and the
+// report files as they were.
+TEST_F(PriceDialogsTest, StopOnTheProgressBoxLeavesTheItemMasterAsItWas) {
+    std::string lines = "layout,1,2,3,4,5,6,7,8,9,10\r\n";
+    for (int n = 0; n < 3000; ++n) {
+        lines += "05010" + std::to_string(10000 + n) + ",a,b,c,1,e,f,200\r\n";
+    }
+    writeBytes(root_ / "prices.CSV", text::toSjis(lines));
+    const std::vector<int> before = itemCodes();
+    masters::TFrLoadKB dialog(*dbm_);
+    dialog.ChooseFile = [this] { return std::optional<std::string>(path("prices.CSV")); };
+    dialog.BtOpenClick();
+    dialog.setRows({masters::KBRowFromBoxes(1, {"5", "0", "0", "5", "99", "99", "7", "7"})});
+    // Stopped as soon as the box shows, before the first part of the file is read.
+    const std::vector<QString> seen = testsupport::StopOnProgressBox([&dialog] { dialog.BtAddClick(); }, 0);
+
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_TRUE(seen[0].endsWith(QStringLiteral(" KB"))) << seen[0].toStdString();
+    EXPECT_EQ(messageTexts(),
+              std::vector<std::string>{"\r\n品名ﾏｽﾀへの取込みを中止しました。品名ﾏｽﾀは変更されていません。"});
+    EXPECT_EQ(itemCodes(), before);
+    EXPECT_FALSE(fs::exists(root_ / "work" / "建設物価未処理データ.txt"));
 }
 
 TEST_F(PriceDialogsTest, ABadRowIsRefusedBeforeAnythingIsRead) {

@@ -13,14 +13,18 @@
 #include <QPageSize>
 #include <QPrinter>
 #include <QPushButton>
+#include <QTest>
+#include <QTimer>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "layoutfile/layoutdescription.h"
 #include "layoutfile/layoutrecords.h"
+#include "platform/print/pdfsink.h"
 #include "printing/tfrmpmsg.h"
 #include "printing/tfrmqr7.h"
 #include "tests/printing/runfakes.h"
@@ -269,6 +273,70 @@ TEST_F(EstimateListDialog, UnreadableFilesAreNamedInOneListAfterTheRun) {
     // The estimate of the list prints; the 31 blank rows take the pages after it.
     ASSERT_EQ(printed().size(), 4U);
     EXPECT_EQ(printed()[0].front(), "本社改修工事");
+}
+
+}  // namespace
+
+namespace {
+
+std::string fileBytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A list of many files printed to a PDF file: the progress dialog counts the files as it reads
+// them, and its cancel button, clicked in the middle, leaves the PDF file the user had as it was.
+TEST_F(EstimateListDialog, TheProgressCountsTheFilesAndItsCancelKeepsTheOldPdf) {
+    for (int n = 1; n <= 40; ++n) {
+        const std::string name = "e" + std::to_string(n) + ".mi6";
+        fs::copy_file(root_ / "files" / "a.mi6", root_ / "files" / name);
+        list_.rows.push_back({name, list_.folder});
+    }
+    const fs::path pdf = root_ / "out" / "list.pdf";
+    fs::create_directories(pdf.parent_path());
+    const std::string old = "%PDF-1.4 the list printed last month";
+    std::ofstream(pdf, std::ios::binary) << old;
+
+    auto dialog = open();
+    const auto prepare = dialog->PrepareReport;
+    dialog->PrepareReport = [&](printing::TFrmQr7& form) {
+        prepare(form);
+        form.MakePrinterSink = [&pdf] { return std::make_unique<print::PdfSink>(pdf.string()); };
+    };
+    dialog->show();
+    std::vector<QString> seen;
+    QString clickedAt;
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (printing::TFrmPMsg2* box : dialog->findChildren<printing::TFrmPMsg2*>()) {
+            const QString text = box->LName->text();
+            if (!box->isVisible() || (!seen.empty() && seen.back() == text)) {
+                continue;
+            }
+            seen.push_back(text);
+            const qsizetype slash = text.indexOf(QStringLiteral(" / "));
+            if (clickedAt.isEmpty() && slash > 0 && text.sliced(6, slash - 6).toInt() >= 12) {
+                clickedAt = text;
+                QTest::mouseClick(box->Button1, Qt::LeftButton);
+            }
+        }
+    });
+    watch.start();
+    QTest::mouseClick(dialog->BtnPrt, Qt::LeftButton);
+    watch.stop();
+
+    ASSERT_FALSE(seen.empty()) << "no progress dialog";
+    EXPECT_TRUE(std::find(seen.begin(), seen.end(), QStringLiteral("件名一覧表　1 / 41 ﾌｧｲﾙ")) != seen.end());
+    ASSERT_FALSE(clickedAt.isEmpty());
+    EXPECT_EQ(seen.back(), clickedAt) << "the run went on after the cancel";
+    EXPECT_EQ(dialog->Tag, printing::kRunCancelled);
+    EXPECT_EQ(fileBytes(pdf), old);
+    for (const auto& entry : fs::directory_iterator(pdf.parent_path())) {
+        EXPECT_EQ(entry.path(), pdf) << "a part written is left beside the file";
+    }
+    EXPECT_TRUE(messages_.empty()) << messages_.front().text;
+    EXPECT_TRUE(dialog->findChildren<printing::TFrmPMsg2*>().isEmpty());
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "platform/db/session.h"
 #include "platform/db/table.h"
 #include "tests/support/application.h"
+#include "tests/support/stoppingprogress.h"
 
 namespace {
 
@@ -159,6 +160,21 @@ TEST(OfficeCopy, AFolderWithoutTablesIsNoSourceAndNothingIsCreatedThere) {
         EXPECT_NE(std::string(e.what()).find("品名ﾏｽﾀ 5 空"), std::string::npos) << e.what();
     }
     EXPECT_FALSE(fs::exists(empty / db::Database::kFileName));
+}
+
+TEST(OfficeCopy, AStopEndsTheCopyAfterTheLocationInHandAndTheOthersAreUntouched) {
+    FolderOffice office;
+    const auto plan = shell::PlanOfficeCopy(at(office.master), office.itemMasters,
+                                            at((office.root / "out").string()), office.root);
+    testsupport::StoppingProgress stop(1);
+    const auto copied = shell::RunOfficeCopy(plan, &stop);
+    EXPECT_EQ(stop.begun, "ｺﾋﾟｰしています 2 箇所");
+    EXPECT_EQ(stop.counts, std::vector<std::size_t>{1});
+    EXPECT_TRUE(stop.ended);
+    ASSERT_EQ(copied.size(), 1u);
+    EXPECT_EQ(copied[0].label, "ﾏｽﾀ");
+    EXPECT_EQ(rowsIn(plan.steps[0].target.kept(), core::tablefile::M8HINMEI), 1);
+    EXPECT_FALSE(fs::exists(fs::path(plan.steps[1].target.kept()) / db::Database::kFileName));
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "shell/tfrmsibo.h"
 #include "tests/support/answeredboxes.h"
 #include "tests/support/focuswatch.h"
+#include "tests/support/progressstop.h"
 
 namespace {
 
@@ -424,6 +425,37 @@ TEST_F(Browser, PrintReadsTheListAsShown) {
     b->Folder = (root_ / "empty").string();
     b->RefreshList();
     EXPECT_FALSE(b->btnPrt->isEnabled());
+}
+
+}  // namespace
+
+namespace {
+
+// A folder of many estimates: the list's progress box counts the files as they are read, and 中止
+// leaves the list with the files read so far, named as such.
+TEST_F(Browser, TheProgressBoxCountsTheFilesAndStopsOnItsButton) {
+    for (int n = 0; n < 200; ++n) {
+        writeFile(files_ / "many" / ("m" + std::to_string(n) + ".mi6"), records(788, "多数", 1));
+    }
+    auto b = browser();
+    b->Folder = (files_ / "many").string();
+    const std::vector<QString> counts = testsupport::StopOnProgressBox([&b] { b->RefreshList(); });
+
+    ASSERT_EQ(counts.size(), 1u) << "one box, stopped once";
+    const std::size_t read = counts[0].split(' ').at(1).toUInt();
+    EXPECT_EQ(counts[0], QStringLiteral("ファイルを一覧にしています ") + QString::number(read) +
+                             QStringLiteral(" ファイル"));
+    ASSERT_GT(read, 0u);
+    EXPECT_LT(read, 200u);
+    EXPECT_EQ(b->rows().size(), read);
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0], "\r\n一覧の作成を中止しました。\r\n" + (files_ / "many").string() +
+                             " の一覧は、中止までに読んだ " + std::to_string(read) +
+                             " ファイルの分だけです。");
+
+    // Listed again without a stop, the list has every file.
+    b->RefreshList();
+    EXPECT_EQ(b->rows().size(), 200u);
 }
 
 }  // namespace

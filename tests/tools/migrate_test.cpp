@@ -1,4 +1,5 @@
 #include "tools/migrate.h"
+#include "platform/ui/runprogress.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -517,6 +518,25 @@ TEST_F(MigrationRun, AKeyViolationInAMasterLeavesAllTwelveAsTheyWere) {
     EXPECT_EQ(tnt[0][1], db::Value("old"));
     // The item folders done before stay done and listed.
     EXPECT_EQ(listed().size(), 4u);
+}
+
+// The user's stop, taken at a master's step: the masters are as they were, the item folders done
+// before stay done and listed, and nothing after is copied.
+TEST_F(MigrationRun, AStopAtAMasterLeavesEveryMasterAsItWas) {
+    tools::MigrationFolders f = folders();
+    ASSERT_FALSE(tools::CheckMigrationFolders(f));
+    tools::Migration migration(session_, f, [](const std::string& s) {
+        if (s == "発注先マスタ変換中") {
+            throw ui::RunStopped(0);
+        }
+    });
+    EXPECT_THROW(migration.Run(), ui::RunStopped);
+    EXPECT_TRUE(rows(path("new/tbl/"), core::tablefile::M6KIS).empty());
+    const auto tnt = rows(path("new/tbl/"), core::tablefile::M6TNT);
+    ASSERT_EQ(tnt.size(), 1u);
+    EXPECT_EQ(tnt[0][1], db::Value("old"));
+    EXPECT_EQ(listed().size(), 4u);
+    EXPECT_FALSE(fs::exists(dir_ / "new/rep/a.RP4"));
 }
 
 TEST_F(MigrationRun, AnItemFolderThatFailsHalfwayLeavesNothingBehind) {

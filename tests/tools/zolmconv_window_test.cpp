@@ -14,6 +14,7 @@
 #include "tests/support/answeredboxes.h"
 #include "tests/support/application.h"
 #include "tests/support/pgserver.h"
+#include "tests/support/progressstop.h"
 #include "tests/support/tempdir.h"
 #include "tools/masterconvert.h"
 #include "tools/zolmconv_tform1.h"
@@ -121,6 +122,30 @@ TEST_F(Zolmconv, TickedKindsConvertAndAMissingOneIsReportedWithItsButton) {
     EXPECT_EQ(rowCount(core::tablefile::M6TANI), 1);
     EXPECT_FALSE(form_.isVisible());
     EXPECT_EQ(form_.runLog().size(), 3u);
+}
+
+// The progress box counts the kinds; 中止 clicked while the first kind converts lets it finish and
+// converts no kind after it, and the message names what was done.
+TEST_F(Zolmconv, StopOnTheProgressBoxEndsTheRunBetweenKinds) {
+    writeBytes(dir_ / "src" / "M4BCO.DT", std::string(36, 'a') + std::string(36, 'b') + std::string(36, 'c'));
+    writeBytes(dir_ / "src" / "\xC0\xDD\xB2.dt", "m   " + std::string(156, '\0'));
+    tick(4);  // 備考
+    tick(7);  // 単位
+    type(form_.EdSrc, (dir_ / "src").string());
+    type(form_.EdDis, (dir_ / "dst").string() + "/");
+    // Stopped as soon as the box shows, while the first kind is about to convert.
+    const std::vector<QString> seen =
+        testsupport::StopOnProgressBox([this] { QTest::mouseClick(form_.BtOk, Qt::LeftButton); }, 0);
+
+    EXPECT_EQ(seen, std::vector<QString>{QStringLiteral("マスターを変換しています 0 / 2 種類")});
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_TRUE(boxes_[0].text.starts_with("変換を中止しました。")) << boxes_[0].text;
+    EXPECT_NE(boxes_[0].text.find("備考ファイル"), std::string::npos) << boxes_[0].text;
+    EXPECT_NE(boxes_[0].text.find("以降の種類は変換していません"), std::string::npos) << boxes_[0].text;
+    EXPECT_EQ(rowCount(core::tablefile::M6BCO), 3);
+    const auto target = db::Database::open(db::Location::folderAt(dir_ / "dst"));
+    EXPECT_TRUE(!target->tableExists(core::tablefile::M6TANI) || rowCount(core::tablefile::M6TANI) == 0);
+    EXPECT_TRUE(form_.isVisible());
 }
 
 TEST_F(Zolmconv, KindsFourToSevenAskWithAYesButton) {
