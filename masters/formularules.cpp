@@ -95,6 +95,15 @@ bool FormulaKeyAccepted(char32_t key, std::string_view letters) {
     return isFormulaUpper(c) && isOneOf(c, letters);
 }
 
+std::string FormulaRefusal(const std::string& label, std::string_view letters, int width) {
+    std::string named;
+    for (const char letter : letters) {
+        named += (named.empty() ? "" : " ") + std::string(1, letter);
+    }
+    return "\r\n" + label + "入力の誤り\r\n" + label + "は " + std::to_string(width) + " 文字までの式で、" +
+           named + "、数字、小数点、+ - * /、( ) が使えます。";
+}
+
 void SetFormulaText(db::Field field, std::string_view text, std::string_view letters,
                     const std::string& label) {
     if (text.empty()) {
@@ -104,7 +113,7 @@ void SetFormulaText(db::Field field, std::string_view text, std::string_view let
     const std::string formula = text::upperAscii(text);
     if (FormulaHasError(formula, letters) ||
         text::sjisWidth(formula) > static_cast<std::size_t>(field.size())) {
-        ui::messageBox("\r\n" + label + "入力の誤り", ui::MessageKind::Error);
+        ui::messageBox(FormulaRefusal(label, letters, field.size()), ui::MessageKind::Error);
         throw ui::Abort();
     }
     field.setString(formula);

@@ -36,7 +36,10 @@ bool FormulaKeyAccepted(char32_t key, std::string_view letters);
 
 // The set-text rule of a formula field: empty clears it; otherwise the text upper-cased is stored,
 // unless it breaks the syntax of `letters` or is longer than the field (cutting it would make it
-// another formula): then "\r\n" + `label` + "入力の誤り" is shown and the silent abort thrown.
+// another formula): then FormulaRefusal is shown and the silent abort thrown.
+// "\r\n" + `label` + "入力の誤り", then what the field takes: `width` characters of `letters`,
+// digits, the point, the four operators and brackets.
+std::string FormulaRefusal(const std::string& label, std::string_view letters, int width);
 void SetFormulaText(db::Field field, std::string_view text, std::string_view letters,
                     const std::string& label);
 

@@ -25,6 +25,7 @@
 #include "core/tfrmdbm.h"
 #include "core/ui/tzegrid.h"
 #include "masters/dbnavigator.h"
+#include "masters/formularules.h"
 #include "masters/masterwindow.h"
 #include "masters/tfrmfuk1.h"
 #include "masters/tfrmkis2.h"
@@ -264,8 +265,13 @@ TEST_F(KisTest, FormulaEntryUpperCasesOrRefuses) {
     EXPECT_THROW(t.field("fSiki2").setText("2a"), ui::Abort);
     // Longer than the field's 26 bytes: refused rather than cut into another formula.
     EXPECT_THROW(t.field("fSiki2").setText("A*1234567890+B*1234567890+1"), ui::Abort);
-    EXPECT_EQ(messages_, (std::vector<std::string>{"\r\n単価計算式入力の誤り", "\r\n原価計算式入力の誤り",
-                                                   "\r\n原価計算式入力の誤り"}));
+    const int width = t.field("fSiki2").size();
+    EXPECT_EQ(messages_,
+              (std::vector<std::string>{
+                  masters::FormulaRefusal("単価計算式", masters::kKisLetters, t.field("fSiki1").size()),
+                  masters::FormulaRefusal("原価計算式", masters::kKisLetters, width),
+                  masters::FormulaRefusal("原価計算式", masters::kKisLetters, width)}));
+    EXPECT_NE(messages_[2].find(std::to_string(width) + " 文字まで"), std::string::npos) << messages_[2];
     EXPECT_EQ(kinds_.front(), ui::MessageKind::Error);
     EXPECT_EQ(t.field("fSiki1").asString(), "(K-A)*0.5");
     EXPECT_TRUE(t.field("fSiki2").isNull());
@@ -578,7 +584,8 @@ TEST_F(FukTest, LegendFormulasAndCount) {
     t.field("fSiki2").setText("n*o+p");
     EXPECT_EQ(t.field("fSiki2").asString(), "N*O+P");
     EXPECT_THROW(t.field("fSiki1").setText("A+W"), ui::Abort);
-    EXPECT_EQ(messages_, std::vector<std::string>{"\r\n複合単価計算式入力の誤り"});
+    EXPECT_EQ(messages_, std::vector<std::string>{masters::FormulaRefusal(
+                             "複合単価計算式", masters::kFukCheckLetters, t.field("fSiki1").size())});
     EXPECT_EQ(t.field("fSiki1").asString(), "A+B");
     EXPECT_THROW(t.field("fMaru2").setText("10"), std::runtime_error);
     t.post();

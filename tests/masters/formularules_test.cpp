@@ -87,7 +87,9 @@ TEST_F(FormulaRulesTest, FormulaEntryStoresUpperCaseOrRefusesAndKeepsTheOldFormu
         messages_.clear();
         if (c.refused) {
             EXPECT_THROW(masters::SetFormulaText(f, c.text, letters, label), ui::Abort);
-            EXPECT_EQ(messages_, std::vector<std::string>{"\r\n" + label + "入力の誤り"});
+            EXPECT_EQ(messages_, std::vector<std::string>{masters::FormulaRefusal(label, letters, f.size())});
+            EXPECT_TRUE(messages_.front().starts_with("\r\n" + label + "入力の誤り\r\n"))
+                << messages_.front();
         } else {
             masters::SetFormulaText(f, c.text, letters, label);
             EXPECT_TRUE(messages_.empty());
