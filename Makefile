@@ -10,7 +10,7 @@ TEST_CONFIG := -DCMAKE_BUILD_TYPE=Debug -DZOLT_SANITIZE=$(SANITIZE) -DZOLT_LEAN_
 export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
 export CCACHE_DIR ?= $(HOME)/.cache/ccache
 
-.PHONY: deps run test test-build test-configured test-run bench build format format-check check-layers check-headers check-headers-changed tidy clean
+.PHONY: deps run test test-build test-configured test-run bench build format format-check check-layers check-headers check-headers-changed tidy clean fuzz coverage
 
 deps:
 	@bash scripts/deps.sh
@@ -67,9 +67,23 @@ check-headers: test-configured
 check-headers-changed: test-configured
 	bash scripts/check_headers_changed.sh $(TEST_BUILD_DIR) $(JOBS)
 
+# Fuzzing, apart from make test and CI: every reader of outside files (fuzz/) under libFuzzer with
+# clang's AddressSanitizer and UndefinedBehaviorSanitizer, FUZZ_SECONDS each. A failing input is kept in
+# fuzz/regressions/, which the test suite replays.
+FUZZ_SECONDS ?= 60
+fuzz:
+	@bash scripts/deps.sh fuzz
+	bash scripts/fuzz.sh $(FUZZ_SECONDS) $(JOBS)
+
+# The test suite's reach, apart from make test and CI: the suite built with gcc's --coverage in
+# build-coverage, run, and its line and branch coverage printed per folder (gcovr).
+coverage:
+	@bash scripts/deps.sh coverage
+	bash scripts/coverage.sh $(JOBS)
+
 tidy: deps
 	cmake -S . -B build-tidy -G Ninja -DZOLT_CLANG_TIDY=ON
 	cmake --build build-tidy -j $(JOBS)
 
 clean:
-	rm -rf $(BUILD_DIR) $(TEST_BUILD_DIR) build-bench build-tidy
+	rm -rf $(BUILD_DIR) $(TEST_BUILD_DIR) build-bench build-tidy build-fuzz build-coverage

@@ -7,7 +7,7 @@
 namespace layouteditor {
 
 LayoutTableRows PageDesign::DefaultLayoutTable() {
-    LayoutTableRows rows{};
+    LayoutTableRows rows;
     rows[0] = {"1. かがみ（１ページ目）", "40", "10", "10", "10", "5", ""};
     rows[1] = {"2. 明細（２ページ目）", "20", "10", "10", "10", "5", ""};
     return rows;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the suite builds and runs with. Idempotent:
 # nothing is fetched when everything is already present.
+#   scripts/deps.sh [fuzz] [coverage]
 set -euo pipefail
 
 packages=(
@@ -11,6 +12,15 @@ packages=(
     fonts-ipafont-gothic fonts-ipafont-mincho fonts-noto-cjk xdg-utils
     poppler-utils
 )
+# Extra groups named on the command line, for the targets that need them alone: `fuzz` (clang and
+# its libFuzzer, for make fuzz) and `coverage` (gcovr, for make coverage).
+for group in "$@"; do
+    case "$group" in
+        fuzz) packages+=(clang libclang-rt-14-dev) ;;
+        coverage) packages+=(gcovr) ;;
+        *) echo "deps.sh: no group $group" >&2; exit 2 ;;
+    esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

@@ -7,9 +7,9 @@
 #include "platform/db/location.h"
 #include "platform/db/session.h"
 #include "platform/db/table.h"
+#include "tests/support/oldtablebytes.h"
 #include "tests/support/pgserver.h"
 #include "tests/support/tempdir.h"
-#include "tests/tools/oldtablebytes.h"
 #include "tools/dosmasters.h"
 
 namespace {

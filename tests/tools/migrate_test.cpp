@@ -16,9 +16,9 @@
 #include "platform/db/session.h"
 #include "platform/db/table.h"
 #include "platform/text/cp932.h"
+#include "tests/support/oldtablebytes.h"
 #include "tests/support/pgserver.h"
 #include "tests/support/tempdir.h"
-#include "tests/tools/oldtablebytes.h"
 #include "tools/oldtable.h"
 
 namespace {

@@ -7,8 +7,8 @@
 
 #include "platform/text/datetime.h"
 #include "tests/support/mutation.h"
+#include "tests/support/oldtablebytes.h"
 #include "tests/support/tempdir.h"
-#include "tests/tools/oldtablebytes.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include "platform/db/database.h"
 #include "platform/db/session.h"
 #include "platform/db/table.h"
+#include "tests/support/oldtablebytes.h"
 #include "tests/support/tempdir.h"
-#include "tests/tools/oldtablebytes.h"
 #include "tools/oldtable.h"
 
 namespace {
