@@ -199,6 +199,30 @@ TEST_F(DamageTable, EveryFormatTellsTheSameKindsOfDamage) {
     }
 }
 
+// The damage question lists each finding once: an item record whose every slot holds one new
+// item repeats it in each slot after the first, and says so once.
+TEST_F(DamageTable, AFindingIsListedOnce) {
+    for (const Sample& s : samples()) {
+        if (!s.typed) {
+            continue;
+        }
+        SCOPED_TRACE(s.extension);
+        std::string items = s.records[s.lastItemRecord];
+        const std::size_t slots = s.recordSize == docfiles::kMi6RecordSize ? 3 : 2;
+        for (std::size_t slot = 0; slot < slots; ++slot) {
+            setInt(items, 1 + 2 * slot, 2, 9);
+        }
+        const std::string path = file("twice" + s.extension);
+        writeBytes(path, joinedRecords(s.records) + items);
+        const Outcome o = read(path, true);
+        const std::string repeat =
+            docfiles::RepeatedRecordFinding(s.records.size() + 1, docfiles::ItemWhat(9));
+        EXPECT_EQ(std::count(o.findings.begin(), o.findings.end(), repeat), 1)
+            << testing::PrintToString(o.findings);
+        clearKey();
+    }
+}
+
 // A repeated record is not read twice: the lines and the memo are those of the whole file.
 TEST_F(DamageTable, ARepeatIsNotReadAgain) {
     for (const Sample& s : samples()) {
