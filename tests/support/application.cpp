@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <algorithm>
 #include <string>
 
 #include "tests/support/focuswatch.h"
@@ -23,9 +24,11 @@ void EnsureApplication(const char* programName) {
 }
 
 std::filesystem::path FreshTestFolder(std::string_view prefix) {
+    // A parameterised test's name holds a "/": one folder, not a folder left behind around another.
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(name.begin(), name.end(), '/', '-');
     const std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                         (std::string(prefix) + std::to_string(::getpid()) + "-" +
-                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                                         (std::string(prefix) + std::to_string(::getpid()) + "-" + name);
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     return folder;
