@@ -1,48 +1,25 @@
 #include "platform/db/database.h"
 
 #include <sqlite3.h>
-#include <unistd.h>
-
 #include <time.h>
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <map>
 #include <mutex>
 #include <unordered_map>
 #include <utility>
 
-#include "platform/db/collation.h"
+#include "platform/db/databaseengine.h"
 #include "platform/db/errors.h"
 #include "platform/db/location.h"
-#include "platform/db/pgconn.h"
+#include "platform/db/pgconn.h"  // the connection a database holds is released here
 #include "platform/db/statement.h"
 #include "platform/db/tableinfo.h"
 #include "platform/text/ascii.h"
-#include "platform/text/errortext.h"
 
 namespace db {
 
 namespace fs = std::filesystem;
-
-struct Database::Private {
-    std::unordered_map<std::string, std::shared_ptr<Statement>> statements;
-    std::unordered_map<std::string, std::shared_ptr<const TableInfo>> infos;   // lower name
-    std::unordered_map<std::string, std::shared_ptr<std::uint64_t>> counters;  // lower name
-    std::unordered_map<std::string, std::vector<Table*>> openTables;           // lower name
-    std::int64_t schemaVersion = -1;
-    std::int64_t dataVersion = -1;
-    std::int64_t lastRemoteCheckMs = -1000000;
-    std::uint64_t seenGeneration = 0;  // of the server connection
-    std::uint64_t txGeneration = 0;    // the connection the open transaction runs on
-    // A write transaction's BEGIN waits for its first statement and goes with it, in one round
-    // trip; a transaction that runs no statement never reaches the server.
-    bool beginPending = false;
-    // The open transaction may have written (a write transaction under way on the server, or a
-    // write inside one begun for reading): its commit is marked, to be settled should the
-    // connection go during it.
-    bool txWrote = false;
-};
 
 namespace {
 
@@ -146,37 +123,10 @@ void Database::configure(const Location& place, const DatabaseOptions& options) 
 
 Database::Database(const Location& place, fs::path folder, const DatabaseOptions& options)
     : folder_(std::move(folder)), options_(options), p_(std::make_unique<Private>()) {
-    if (place.isServer()) {
-        pg_ = std::make_unique<PgConnection>(place);
-        p_->seenGeneration = pg_->generation();
-        return;
-    }
-    std::error_code ec;
-    if (!fs::is_directory(folder_, ec))
-        throw Error("フォルダが見つかりません: " + folder_.string());
-    std::string path = file().string();
-    int rc = sqlite3_open_v2(path.c_str(), &db_,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-    if (rc != SQLITE_OK) {
-        std::string msg = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
-        sqlite3_close_v2(db_);
-        db_ = nullptr;
-        throw Error("データベースファイルを開けません: " + path + " (" + msg + ")");
-    }
-    sqlite3_extended_result_codes(db_, 1);
-    collation::registerOn(db_);
-    try {
-        applyOptions();
-        exec(
-            "CREATE TABLE IF NOT EXISTS zolt_tables(name TEXT PRIMARY KEY COLLATE NOCASE, seq INTEGER NOT "
-            "NULL, "
-            "def TEXT NOT NULL)");
-    } catch (...) {
-        p_.reset();
-        sqlite3_close_v2(db_);
-        db_ = nullptr;
-        throw;
-    }
+    if (place.isServer())
+        Private::openServer(*this, place);
+    else
+        Private::openEmbedded(*this);
 }
 
 Database::~Database() {
@@ -188,94 +138,18 @@ Database::~Database() {
 }
 
 fs::path Database::file() const {
-    return pg_ ? fs::path(pg_->address().shown()) : folder_ / kFileName;
-}
-
-PgConnection& Database::server() {
-    PgConnection& c = *pg_;
-    // Inside a transaction only the connection that began it will do: connecting anew would run
-    // the rest of the transaction, and its COMMIT, outside any transaction while the server rolls
-    // back what was sent before.
-    if (txDepth_ > 0 && (!c.alive() || c.generation() != p_->txGeneration))
-        throw ConnectionLost(
-            "データベースサーバーとの接続が切れたため、変更は取り消されました: " + location(), location());
-    c.ensure();
-    if (c.generation() != p_->seenGeneration) {
-        // A new connection: anything may have changed meanwhile.
-        p_->seenGeneration = c.generation();
-        ++epoch_;
-        ++remoteEpoch_;
-        p_->infos.clear();
-    }
-    return c;
-}
-
-void Database::forgetServerStatement(const std::string& name, std::uint64_t generation) {
-    if (closing_ || !pg_ || pg_->broken() || generation != pg_->generation() || !pg_->get())
-        return;
-    pg_->discard(name);
+    return p_->engine->file(*this);
 }
 
 void Database::applyOptions() {
-    if (pg_)
-        return;
-    sqlite3_busy_timeout(db_, options_.busyTimeoutMs);
-    exec("PRAGMA journal_mode=WAL");
-    exec("PRAGMA cache_size=-16384");  // 16 MB of pages: an estimate's lines or an item master stay cached
-    // In write-ahead mode NORMAL flushes the log only at checkpoints: a commit told done could be
-    // lost to a crash or a power cut after it. FULL flushes it at every commit.
-    exec(options_.synchronousOff ? "PRAGMA synchronous=OFF" : "PRAGMA synchronous=FULL");
-}
-
-void Database::fail(int rc, std::string_view context) {
-    int base = rc & 0xFF;
-    if (rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY)
-        throw KeyViolation(std::string(context));
-    std::string msg = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
-    std::string file = this->file().string();
-    if (base == SQLITE_NOTADB || base == SQLITE_CORRUPT)
-        throw Error("データベースファイルが壊れているか、データベースではありません: " + file + " (" + msg +
-                    ")");
-    if (base == SQLITE_BUSY || base == SQLITE_LOCKED)
-        throw Error("データベースは他のプログラムが使用中です: " + file + " (" + msg + ")");
-    if (base == SQLITE_FULL || base == SQLITE_IOERR) {
-        // The user acts on the cause in words (make room on the disk, check the drive), not on the
-        // library's English text, which follows for whoever reads the log.
-        const int err = db_ ? sqlite3_system_errno(db_) : 0;
-        const bool full = base == SQLITE_FULL || err == ENOSPC || err == EDQUOT;
-        throw Error("データベースに書き込めません: " + file + " (" +
-                    text::systemErrorText(full ? ENOSPC : EIO) + ": " + msg + ")");
-    }
-    throw Error("データベースのエラー: " + file + " (" + msg + ")");
+    p_->engine->applyOptions(*this);
 }
 
 std::shared_ptr<Statement> Database::statement(const std::string& sql) {
     auto it = p_->statements.find(sql);
     if (it != p_->statements.end() && !it->second->busy())
         return it->second;
-    if (pg_) {
-        auto pg = std::make_unique<PgStatement>();
-        pg->sql = translateForServer(sql);
-        const auto n = static_cast<std::size_t>(pg->sql.count);
-        pg->values.resize(n);
-        pg->isNull.assign(n, 1);
-        pg->formats.assign(n, 0);
-        auto s = std::make_shared<Statement>(*this, std::move(pg), sql);
-        if (it == p_->statements.end()) {
-            if (p_->statements.size() >= kMaxCachedStatements)
-                p_->statements.clear();
-            p_->statements.emplace(sql, s);
-        }
-        return s;
-    }
-    sqlite3_stmt* stmt = nullptr;
-    int rc = sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()) + 1, SQLITE_PREPARE_PERSISTENT,
-                                &stmt, nullptr);
-    if (rc != SQLITE_OK) {
-        sqlite3_finalize(stmt);
-        fail(rc, sql);
-    }
-    auto s = std::make_shared<Statement>(*this, stmt, sql);
+    auto s = p_->engine->prepare(*this, sql);
     if (it == p_->statements.end()) {
         if (p_->statements.size() >= kMaxCachedStatements)
             p_->statements.clear();  // users keep their own references; only the cache forgets
@@ -285,31 +159,11 @@ std::shared_ptr<Statement> Database::statement(const std::string& sql) {
 }
 
 void Database::exec(const std::string& sql) {
-    if (pg_) {
-        sendPendingBegin();
-        if (!sql.starts_with("BEGIN") && !sql.starts_with("COMMIT") && !sql.starts_with("ROLLBACK") &&
-            !sql.starts_with("SAVEPOINT") && !sql.starts_with("RELEASE"))
-            noteServerWrite();
-        server().exec(translateForServer(sql).text);
-        return;
-    }
-    char* err = nullptr;
-    int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err);
-    sqlite3_free(err);
-    if (rc != SQLITE_OK)
-        fail(rc, sql);
+    p_->engine->exec(*this, sql);
 }
 
 void Database::execPrepared(const std::string& sql) {
-    if (pg_) {
-        exec(sql);
-        return;
-    }
-    // Transactions and savepoints open and close once or twice for every file a list reads: the
-    // statement is prepared once, not parsed anew each time.
-    auto s = statement(sql);
-    StatementUse use(*s);
-    use->step();
+    p_->engine->execPrepared(*this, sql);
 }
 
 std::shared_ptr<std::uint64_t> Database::tableCounter(std::string_view name) {
@@ -329,50 +183,18 @@ void Database::checkRemote(bool force) {
     if (!force && now - p_->lastRemoteCheckMs < kRemoteCheckIntervalMs)
         return;
     p_->lastRemoteCheckMs = now;
-    if (pg_) {
-        bool data = false, schema = false;
-        pg_->poll(data, schema);
-        if (data || schema) {
-            ++epoch_;
-            ++remoteEpoch_;
-        }
-        if (schema)
-            p_->infos.clear();
-        return;
-    }
-    auto s = statement("PRAGMA data_version");
-    StatementUse use(*s);
-    if (use->step()) {
-        std::int64_t v = use->columnInt(0);
-        if (p_->dataVersion != -1 && v != p_->dataVersion) {
-            ++epoch_;
-            ++remoteEpoch_;
-        }
-        p_->dataVersion = v;
-    }
+    p_->engine->lookForCommits(*this);
 }
 
 std::shared_ptr<const TableInfo> Database::tableInfo(std::string_view name) {
-    if (pg_) {
-        // Definitions changed by others are announced; a look costs no round trip, so it is made
-        // every time rather than at the interval of other looks.
-        checkRemote(true);
-    } else {
-        auto s = statement("PRAGMA schema_version");
-        StatementUse use(*s);
-        std::int64_t v = use->step() ? use->columnInt(0) : 0;
-        if (v != p_->schemaVersion) {
-            p_->infos.clear();
-            p_->schemaVersion = v;
-        }
-    }
+    p_->engine->checkDefinitions(*this);
     std::string low = text::lowerAscii(name);
     if (auto it = p_->infos.find(low); it != p_->infos.end())
         return it->second;
     auto def = findTableDef(name);
     if (!def)
         throw Error("テーブルが見つかりません: " + std::string(name) + " (" + location() + ")");
-    auto info = makeTableInfo(*def, pg_ != nullptr);
+    auto info = makeTableInfo(*def, p_->engine->tableSql());
     p_->infos[low] = info;
     return info;
 }
@@ -436,7 +258,7 @@ void Database::createTable(const TableDef& def) {
     validate(def);
     if (p_->openTables.contains(text::lowerAscii(def.name)))
         throw Error("テーブルが使用中です: " + def.name);
-    auto info = makeTableInfo(def, pg_ != nullptr);
+    auto info = makeTableInfo(def, p_->engine->tableSql());
     Transaction tx(*this);
     exec("DROP TABLE IF EXISTS " + info->quoted);
     {
@@ -447,8 +269,7 @@ void Database::createTable(const TableDef& def) {
     }
     for (const std::string& sql : createStatements(*info))
         exec(sql);
-    if (pg_)
-        exec(kRowRightsSql);
+    p_->engine->tableCreated(*this);
     {
         auto s = statement(
             "INSERT INTO zolt_tables(name, seq, def) VALUES(?1, (SELECT coalesce(max(seq), 0) + 1 FROM "
@@ -491,43 +312,11 @@ void Database::dropTable(std::string_view name) {
 }
 
 std::string Database::nameIs() const {
-    return pg_ ? "lower(name) = lower(?1)" : "name = ?1";
+    return p_->engine->nameIs();
 }
 
 void Database::announceSchemaChange() {
-    if (!pg_)
-        return;
-    // The channel holds the schema's name, which the address gives: a parameter, never SQL text.
-    auto s = statement("SELECT pg_notify(?1, 'schema')");
-    StatementUse use(*s);
-    use->bindText(1, pg_->channel());
-    use->step();
-}
-
-void Database::backupServerTo(const fs::path& target) {
-    // The copy is made as a folder of its own beside the target, and its file renamed over it.
-    fs::path tmp = target;
-    tmp += ".part" + std::to_string(::getpid());
-    std::error_code ec;
-    fs::remove_all(tmp, ec);
-    if (!fs::create_directory(tmp, ec))
-        throw Error("データベースのバックアップに失敗しました: " + target.string() + " (" + ec.message() +
-                    ")");
-    try {
-        {
-            auto copy =
-                std::shared_ptr<Database>(new Database(Location::folderAt(tmp), tmp, DatabaseOptions{}));
-            copyAllTables(*copy);
-        }
-        fs::rename(tmp / kFileName, target, ec);
-        if (ec)
-            throw Error("データベースのバックアップに失敗しました: " + target.string() + " (" + ec.message() +
-                        ")");
-    } catch (...) {
-        fs::remove_all(tmp, ec);
-        throw;
-    }
-    fs::remove_all(tmp, ec);
+    p_->engine->announceSchemaChange(*this);
 }
 
 std::int64_t Database::copyRows(const TableInfo& info, Database& target) {
@@ -581,98 +370,22 @@ std::vector<std::pair<std::string, std::int64_t>> Database::copyAllTables(Databa
 }
 
 void Database::backupTo(const fs::path& target) {
-    if (pg_) {
-        backupServerTo(target);
-        return;
-    }
-    fs::path tmp = target;
-    tmp += ".part" + std::to_string(::getpid());
-    std::error_code ec;
-    fs::remove(tmp, ec);
-    sqlite3* out = nullptr;
-    int rc = sqlite3_open_v2(tmp.string().c_str(), &out, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    std::string msg;
-    if (rc == SQLITE_OK) {
-        sqlite3_backup* b = sqlite3_backup_init(out, "main", db_, "main");
-        if (!b) {
-            rc = sqlite3_errcode(out);
-            msg = sqlite3_errmsg(out);
-        } else {
-            rc = sqlite3_backup_step(b, -1);
-            int fin = sqlite3_backup_finish(b);
-            if (rc == SQLITE_DONE)
-                rc = fin;
-            if (rc != SQLITE_OK)
-                msg = sqlite3_errstr(rc);
-        }
-    } else {
-        msg = out ? sqlite3_errmsg(out) : sqlite3_errstr(rc);
-    }
-    int closeRc = sqlite3_close(out);
-    if (rc == SQLITE_OK && closeRc != SQLITE_OK) {
-        rc = closeRc;
-        msg = sqlite3_errstr(closeRc);
-    }
-    if (rc != SQLITE_OK) {
-        fs::remove(tmp, ec);
-        throw Error("データベースのバックアップに失敗しました: " + target.string() + " (" + msg + ")");
-    }
-    fs::rename(tmp, target, ec);
-    if (ec) {
-        fs::remove(tmp, ec);
-        throw Error("データベースのバックアップに失敗しました: " + target.string() + " (" + ec.message() +
-                    ")");
-    }
+    p_->engine->backupTo(*this, target);
 }
 
 void Database::rebuildIndexes(std::string_view name) {
     auto info = tableInfo(name);
-    exec((pg_ ? "REINDEX TABLE " : "REINDEX ") + info->quoted);
+    exec(p_->engine->reindex(info->quoted));
     ++*tableCounter(name);
 }
 
 std::vector<std::string> Database::checkIntegrity() {
-    std::vector<std::string> problems;
-    if (pg_) {
-        auto s = statement("SELECT to_regclass(?1) IS NOT NULL");
-        for (const std::string& name : tableNames()) {
-            auto info = tableInfo(name);
-            std::vector<std::string> relations{info->quoted};
-            for (const IndexInfo& ix : info->indexes)
-                if (!ix.cols.empty())
-                    relations.push_back(ix.quoted);
-            for (const std::string& relation : relations) {
-                StatementUse use(*s);
-                use->bindText(1, relation);
-                if (!use->step() || use->columnInt(0) == 0)
-                    problems.push_back(name + ": " + relation + " がありません");
-            }
-        }
-        return problems;
-    }
-    auto s = statement("PRAGMA integrity_check");
-    StatementUse use(*s);
-    while (use->step()) {
-        std::string line(use->columnText(0));
-        if (line != "ok")
-            problems.push_back(std::move(line));
-    }
-    return problems;
+    return p_->engine->checkIntegrity(*this);
 }
 
 void Database::beginTransaction(bool deferred) {
-    if (pg_ && txDepth_ == 0) {
-        // A read sees one snapshot of every table, as the embedded engine's read transaction does.
-        // A write learns its transaction's id with the BEGIN, which goes with its first statement.
-        p_->txWrote = false;
-        p_->beginPending = false;
-        if (deferred)
-            exec("BEGIN ISOLATION LEVEL REPEATABLE READ");
-        else
-            p_->beginPending = true;
-        p_->txGeneration = server().generation();
-    } else if (txDepth_ == 0)
-        execPrepared(deferred ? "BEGIN" : "BEGIN IMMEDIATE");
+    if (txDepth_ == 0)
+        p_->engine->begin(*this, deferred);
     else
         execPrepared("SAVEPOINT zolt_sp" + std::to_string(txDepth_));
     ++txDepth_;
@@ -681,89 +394,21 @@ void Database::beginTransaction(bool deferred) {
 void Database::commitTransaction() {
     if (txDepth_ == 0)
         return;
-    if (pg_ && (!pg_->alive() || pg_->generation() != p_->txGeneration)) {
-        // The server rolled the transaction back when the connection went: never report it done.
-        txDepth_ = 0;
-        ++epoch_;
-        throw ConnectionLost(
-            "データベースサーバーとの接続が切れたため、変更は取り消されました: " + location(), location());
-    }
-    if (txDepth_ == 1 && pg_) {
-        commitOnServer();
+    p_->engine->requireTransaction(*this);
+    if (txDepth_ == 1) {
+        p_->engine->commit(*this);
         txDepth_ = 0;
         return;
     }
-    if (txDepth_ == 1)
-        execPrepared("COMMIT");
-    else
-        execPrepared("RELEASE zolt_sp" + std::to_string(txDepth_ - 1));
+    execPrepared("RELEASE zolt_sp" + std::to_string(txDepth_ - 1));
     --txDepth_;
-}
-
-bool Database::serverBeginPending() const {
-    return pg_ && txDepth_ > 0 && p_->beginPending;
-}
-
-void Database::serverTransactionBegun() {
-    p_->beginPending = false;
-    p_->txWrote = true;
-}
-
-void Database::sendPendingBegin() {
-    if (!serverBeginPending())
-        return;
-    p_->beginPending = false;
-    server().beginWrite();
-    p_->txWrote = true;
-}
-
-void Database::noteServerWrite() {
-    if (pg_ && txDepth_ > 0)
-        p_->txWrote = true;
-}
-
-void Database::commitOnServer() {
-    if (p_->beginPending) {
-        p_->beginPending = false;  // nothing was sent: nothing to commit
-        return;
-    }
-    std::string tag;
-    try {
-        tag = server().commit(p_->txWrote);
-    } catch (const ConnectionLost&) {
-        // The server may have committed before the connection went (a standby that never
-        // confirmed, a backend ended meanwhile): settle it on a new connection rather than guess.
-        txDepth_ = 0;
-        ++epoch_;
-        p_->infos.clear();
-        if (!p_->txWrote)
-            throw;  // nothing was written
-        const std::optional<bool> done = pg_->committed(kCommitQuestionWaitMs);
-        if (done == true)
-            return;
-        if (done == false)
-            throw;
-        throw CommitUnknown(
-            "データベースサーバーとの接続が変更の保存中に切れ、保存されたかどうか確かめられません。"
-            "サーバーが使えるようになったら、変更が保存されているか確かめてください: " +
-                location(),
-            location());
-    }
-    if (tag != "COMMIT") {
-        // A statement of the transaction failed and its caller went on: the server has rolled all
-        // of it back and answers the COMMIT with a ROLLBACK, not with an error.
-        txDepth_ = 0;
-        ++epoch_;
-        p_->infos.clear();
-        throw Error("データベースサーバーが変更を取り消したため、保存されていません: " + location());
-    }
 }
 
 void Database::rollbackTransaction() {
     if (txDepth_ == 0)
         return;
-    if (pg_ && (!pg_->alive() || pg_->generation() != p_->txGeneration)) {
-        txDepth_ = 0;  // the server has rolled back already
+    if (p_->engine->transactionGone(*this)) {
+        txDepth_ = 0;  // rolled back already
         ++epoch_;
         p_->infos.clear();
         return;
@@ -771,12 +416,7 @@ void Database::rollbackTransaction() {
     --txDepth_;
     ++epoch_;  // rows may have reverted under every table object
     if (txDepth_ == 0) {
-        if (pg_) {
-            // A BEGIN never sent has nothing to roll back.
-            if (!std::exchange(p_->beginPending, false))
-                exec("ROLLBACK");
-        } else if (!sqlite3_get_autocommit(db_))
-            exec("ROLLBACK");
+        p_->engine->rollback(*this);
     } else {
         std::string sp = "zolt_sp" + std::to_string(txDepth_);
         exec("ROLLBACK TO " + sp + "; RELEASE " + sp);

@@ -1,18 +1,16 @@
 #pragma once
 
-#include <sqlite3.h>
-
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/db/value.h"
 
 namespace db {
 
 class Database;
-struct PgStatement;
 
 // Gives the table layer in-place access to a Value, so that buffered rows reuse their strings.
 struct ValueAccess {
@@ -21,60 +19,68 @@ struct ValueAccess {
 
 // One prepared statement of a database's cache, in the embedded engine's SQL (a statement of a
 // server location is translated when prepared). Users reset it before any code of a caller runs, so
-// one cached statement is never stepped by two users at once.
+// one cached statement is never stepped by two users at once. Each engine has its own kind:
+// the embedded engine's in statement_sqlite.cpp, the server's in statement_pg.cpp.
 class Statement {
 public:
-    Statement(Database& db, sqlite3_stmt* stmt, std::string sql);
-    Statement(Database& db, std::unique_ptr<PgStatement> pg, std::string sql);
-    ~Statement();
+    virtual ~Statement() = default;
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
     const std::string& sql() const { return sql_; }
     bool busy() const { return inUse_; }
     // The highest parameter number the statement uses.
-    int parameterCount() const;
+    virtual int parameterCount() const = 0;
 
-    void bindNull(int i);
-    void bindInt(int i, std::int64_t v);
-    void bindDouble(int i, double v);
-    void bindText(int i, std::string_view v);
-    void bindBlob(int i, std::string_view v);
+    virtual void bindNull(int i) = 0;
+    virtual void bindInt(int i, std::int64_t v) = 0;
+    virtual void bindDouble(int i, double v) = 0;
+    virtual void bindText(int i, std::string_view v) = 0;
+    virtual void bindBlob(int i, std::string_view v) = 0;
     // A stored value: a text goes in as a blob when `blob` is set.
     void bind(int i, const Value& v, bool blob = false);
-    // As bind(), but a text is bound where it lies rather than copied: the value must stay as it is
-    // until the bindings are cleared (a BorrowedBindings scope ends).
-    void bindBorrowed(int i, const Value& v, bool blob = false);
+    // As bind(), but a text may be bound where it lies rather than copied: the value must stay as
+    // it is until the bindings are cleared (a BorrowedBindings scope ends).
+    virtual void bindBorrowed(int i, const Value& v, bool blob = false) { bind(i, v, blob); }
     // Clears every binding (to blank), so nothing borrowed is held past its owner.
-    void clearBindings();
+    virtual void clearBindings() = 0;
 
-    bool step();  // true for a row; throws db::Error (or KeyViolation) on failure
-    void reset();
+    virtual bool step() = 0;  // true for a row; throws db::Error (or KeyViolation) on failure
+    virtual void reset() = 0;
     // Rows changed by the last step of an INSERT, UPDATE or DELETE.
-    std::int64_t changes() const;
+    virtual std::int64_t changes() const = 0;
 
-    bool isNull(int col) const;
-    std::int64_t columnInt(int col) const;
-    double columnDouble(int col) const;
-    std::string_view columnText(int col) const;
+    virtual bool isNull(int col) const = 0;
+    virtual std::int64_t columnInt(int col) const = 0;
+    virtual double columnDouble(int col) const = 0;
+    virtual std::string_view columnText(int col) const = 0;
     std::string_view columnBlob(int col) const { return columnText(col); }
     // Reads column `col` into `out`, reusing its storage. `kind`: 'i' integer, 'f' real, 't' text,
     // 'b' blob.
-    void read(int col, char kind, Value& out) const;
+    virtual void read(int col, char kind, Value& out) const = 0;
     // Reads columns firstCol, firstCol + 1, ... of kinds[0], kinds[1], ... into out[0], out[1], ...
-    void readRow(int firstCol, std::string_view kinds, Value* out) const;
+    virtual void readRow(int firstCol, std::string_view kinds, Value* out) const = 0;
+
+protected:
+    Statement(Database& db, std::string sql) : db_(db), sql_(std::move(sql)) {}
+    // Ends a step sequence, keeping the bindings.
+    virtual void finish() = 0;
+
+    Database& db_;
+    std::string sql_;
 
 private:
     friend class StatementUse;
-    void finish();   // ends a step sequence, keeping the bindings
-    void execute();  // runs a server statement, its rows kept for step()
-    void readServer(int col, char kind, Value& out) const;
-    Database& db_;
-    sqlite3_stmt* stmt_ = nullptr;
-    std::unique_ptr<PgStatement> pg_;
-    std::string sql_;
     bool inUse_ = false;
 };
+
+// `sql` prepared on the embedded engine's connection of `db`; throws as Database::fail does.
+std::shared_ptr<Statement> prepareEmbedded(Database& db, const std::string& sql);
+// `sql` translated for the server of `db`; prepared there when it first runs.
+std::shared_ptr<Statement> prepareOnServer(Database& db, const std::string& sql);
+
+// Sets `out` to the text `bytes` at `p`, reusing its storage.
+void assignText(Value& out, const void* p, std::size_t bytes);
 
 // Clears a statement's bindings when a scope ends on any path: for values bound with
 // bindBorrowed() that live no longer than the scope.

@@ -1,5 +1,7 @@
 #include "platform/db/table.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <optional>
 #include <string>

@@ -36,9 +36,37 @@ struct IndexInfo {
     bool descending = false;
 };
 
+struct TableInfo;
+
+// What a table's SQL says differently on each engine; the rest of it is written once. The embedded
+// engine's is in tableinfo_sqlite.cpp, the server's in tableinfo_pg.cpp.
+class TableSql {
+public:
+    virtual ~TableSql() = default;
+    virtual bool server() const = 0;
+    // A column's type in CREATE TABLE, with its text order for a text column.
+    virtual std::string columnType(const ColumnInfo& column) const = 0;
+    // What follows the columns in CREATE TABLE (the server's own row identity).
+    virtual std::string rowIdentity() const = 0;
+    // What follows the INSERT of every column.
+    virtual std::string insertTail() const = 0;
+    // How an index orders text column `quoted`: the expression it orders by, and the key function a
+    // value compared with it goes through ("" for none).
+    virtual void textOrder(const std::string& quoted, bool caseInsensitive, std::string& expr,
+                           std::string& keyFn) const = 0;
+    // What follows each column of an index (after its direction), and the columns of an index.
+    virtual std::string indexColumnTail(bool descending) const = 0;
+    virtual std::string indexTail(bool unique) const = 0;
+    // Statements that follow the table and its indexes.
+    virtual std::vector<std::string> afterCreate(const TableInfo& info) const = 0;
+};
+const TableSql& embeddedTableSql();
+const TableSql& serverTableSql();
+
 // A table's definition as the layer uses it: columns and indexes resolved to positions.
 struct TableInfo {
     TableDef def;
+    const TableSql* sql = &embeddedTableSql();
     bool server = false;  // the SQL is for a server location
     std::string quoted;
     std::vector<ColumnInfo> columns;
@@ -60,6 +88,7 @@ std::string quoteName(std::string_view name, std::string_view what);
 void validate(const TableDef& def);  // throws db::Error naming the fault
 std::string serialize(const TableDef& def);
 TableDef deserialize(std::string_view text);  // throws db::Error for a damaged definition
+std::shared_ptr<const TableInfo> makeTableInfo(const TableDef& def, const TableSql& sql);
 std::shared_ptr<const TableInfo> makeTableInfo(const TableDef& def, bool server = false);
 // CREATE TABLE and CREATE INDEX statements of a table. On a server the row identity "rowid" is a
 // column of its own (the last), every index orders blanks first as the embedded engine does and a

@@ -1,0 +1,255 @@
+// The server's statements: prepared on the connection when they first run (again on a new
+// connection), their values sent as text or bytes, their rows received in one binary result.
+
+#include <libpq-fe.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/db/database.h"
+#include "platform/db/errors.h"
+#include "platform/db/pgconn.h"
+#include "platform/db/statement.h"
+
+namespace db {
+namespace {
+
+// --- the server's binary column values ---
+
+constexpr Oid kBool = 16, kInt8 = 20, kInt2 = 21, kInt4 = 23, kFloat4 = 700, kFloat8 = 701;
+
+std::uint64_t bigEndian(const char* p, int bytes) {
+    std::uint64_t v = 0;
+    for (int i = 0; i < bytes; ++i)
+        v = (v << 8) | static_cast<unsigned char>(p[i]);
+    return v;
+}
+
+std::int64_t serverInt(const PGresult* res, int row, int col) {
+    const char* p = PQgetvalue(res, row, col);
+    switch (PQftype(res, col)) {
+        case kInt8:
+            return static_cast<std::int64_t>(bigEndian(p, 8));
+        case kInt4:
+            return static_cast<std::int32_t>(bigEndian(p, 4));
+        case kInt2:
+            return static_cast<std::int16_t>(bigEndian(p, 2));
+        case kBool:
+            return *p ? 1 : 0;
+        case kFloat8: {
+            std::uint64_t bits = bigEndian(p, 8);
+            double d;
+            std::memcpy(&d, &bits, 8);
+            return static_cast<std::int64_t>(d);
+        }
+        default:
+            return std::strtoll(std::string(p, static_cast<std::size_t>(PQgetlength(res, row, col))).c_str(),
+                                nullptr, 10);
+    }
+}
+
+double serverDouble(const PGresult* res, int row, int col) {
+    const char* p = PQgetvalue(res, row, col);
+    switch (PQftype(res, col)) {
+        case kFloat8: {
+            std::uint64_t bits = bigEndian(p, 8);
+            double d;
+            std::memcpy(&d, &bits, 8);
+            return d;
+        }
+        case kFloat4: {
+            auto bits = static_cast<std::uint32_t>(bigEndian(p, 4));
+            float f;
+            std::memcpy(&f, &bits, 4);
+            return f;
+        }
+        case kInt8:
+        case kInt4:
+        case kInt2:
+        case kBool:
+            return static_cast<double>(serverInt(res, row, col));
+        default:
+            return std::strtod(std::string(p, static_cast<std::size_t>(PQgetlength(res, row, col))).c_str(),
+                               nullptr);
+    }
+}
+
+bool serverIsText(Oid type) {
+    return type != kInt8 && type != kInt4 && type != kInt2 && type != kBool && type != kFloat8 &&
+           type != kFloat4;
+}
+
+class ServerStatement final : public Statement {
+public:
+    ServerStatement(Database& db, std::string sql) : Statement(db, std::move(sql)) {
+        p_.sql = translateForServer(sql_);
+        const auto n = static_cast<std::size_t>(p_.sql.count);
+        p_.values.resize(n);
+        p_.isNull.assign(n, 1);
+        p_.formats.assign(n, 0);
+    }
+    ~ServerStatement() override {
+        if (!p_.name.empty())
+            db_.forgetServerStatement(p_.name, p_.generation);
+    }
+
+    int parameterCount() const override { return p_.sql.highest; }
+
+    void bindNull(int i) override {
+        if (int slot = p_.slot(i); slot >= 0)
+            p_.isNull[static_cast<std::size_t>(slot)] = 1;
+    }
+    void bindInt(int i, std::int64_t v) override { setValue(i, std::to_string(v), 0); }
+    void bindDouble(int i, double v) override {
+        char buf[40];
+        std::snprintf(buf, sizeof buf, "%.17g", v);  // round-trips every double exactly
+        setValue(i, buf, 0);
+    }
+    void bindText(int i, std::string_view v) override { setValue(i, std::string(v), 0); }
+    void bindBlob(int i, std::string_view v) override { setValue(i, std::string(v), 1); }
+    // The values are copied when bound: nothing is held.
+    void clearBindings() override {}
+
+    bool step() override {
+        if (!p_.res) {
+            try {
+                execute();
+            } catch (const ConnectionLost&) {
+                // A read outside a transaction is asked again once on a new connection (a server
+                // restarted meanwhile); a write never is: it may have been done before the
+                // connection went, and the caller must hear of it.
+                if (db_.inTransaction() || !sql_.starts_with("SELECT"))
+                    throw;
+                execute();
+            }
+        }
+        return ++p_.row < p_.rows;
+    }
+    void reset() override {
+        p_.clear();
+        std::fill(p_.isNull.begin(), p_.isNull.end(), 1);
+    }
+    std::int64_t changes() const override { return p_.changes; }
+
+    bool isNull(int col) const override { return PQgetisnull(p_.res, p_.row, col) != 0; }
+    std::int64_t columnInt(int col) const override {
+        return PQgetisnull(p_.res, p_.row, col) ? 0 : serverInt(p_.res, p_.row, col);
+    }
+    double columnDouble(int col) const override {
+        return PQgetisnull(p_.res, p_.row, col) ? 0 : serverDouble(p_.res, p_.row, col);
+    }
+    std::string_view columnText(int col) const override {
+        if (PQgetisnull(p_.res, p_.row, col))
+            return {};
+        Oid type = PQftype(p_.res, col);
+        if (serverIsText(type))
+            return {PQgetvalue(p_.res, p_.row, col),
+                    static_cast<std::size_t>(PQgetlength(p_.res, p_.row, col))};
+        if (type == kFloat8 || type == kFloat4) {
+            char buf[40];
+            std::snprintf(buf, sizeof buf, "%.15g", serverDouble(p_.res, p_.row, col));
+            p_.scratch = buf;
+        } else {
+            p_.scratch = std::to_string(serverInt(p_.res, p_.row, col));
+        }
+        return p_.scratch;
+    }
+    void read(int col, char kind, Value& out) const override {
+        auto& v = ValueAccess::variant(out);
+        if (PQgetisnull(p_.res, p_.row, col)) {
+            v.emplace<std::monostate>();
+            return;
+        }
+        switch (kind) {
+            case 'i':
+                v = serverInt(p_.res, p_.row, col);
+                return;
+            case 'f':
+                v = serverDouble(p_.res, p_.row, col);
+                return;
+            default: {
+                std::string_view s = columnText(col);
+                assignText(out, s.data(), s.size());
+            }
+        }
+    }
+    void readRow(int firstCol, std::string_view kinds, Value* out) const override {
+        for (std::size_t i = 0; i < kinds.size(); ++i)
+            read(firstCol + static_cast<int>(i), kinds[i], out[i]);
+    }
+
+private:
+    void finish() override { p_.clear(); }
+
+    void setValue(int i, std::string value, int format) {
+        int slot = p_.slot(i);
+        if (slot < 0)
+            return;
+        auto s = static_cast<std::size_t>(slot);
+        p_.values[s] = std::move(value);
+        p_.isNull[s] = 0;
+        p_.formats[s] = format;
+    }
+
+    // Runs the statement, its rows kept for step().
+    void execute() {
+        PgStatement& p = p_;
+        PgConnection& c = db_.server();
+        if (p.name.empty() || p.generation != c.generation()) {
+            std::string name = c.nextStatementName();
+            PGresult* prepared = c.prepare(name, p.sql.text, p.sql.count);
+            c.check(prepared, sql_);
+            PQclear(prepared);
+            p.name = std::move(name);
+            p.generation = c.generation();
+        }
+        if (!sql_.starts_with("SELECT"))
+            db_.noteServerWrite();
+        std::vector<const char*> values(static_cast<std::size_t>(p.sql.count));
+        std::vector<int> lengths(values.size());
+        for (std::size_t k = 0; k < values.size(); ++k) {
+            values[k] = p.isNull[k] ? nullptr : p.values[k].c_str();
+            lengths[k] = static_cast<int>(p.values[k].size());
+        }
+        PGresult* res = nullptr;
+        if (db_.serverBeginPending()) {
+            bool begun = false;
+            try {
+                res = c.execPreparedInNewTransaction(p.name, p.sql.count, values.data(), lengths.data(),
+                                                     p.formats.data(), begun);
+            } catch (...) {
+                if (begun)
+                    db_.serverTransactionBegun();
+                throw;
+            }
+            db_.serverTransactionBegun();
+        } else {
+            res = c.execPrepared(p.name, p.sql.count, values.data(), lengths.data(), p.formats.data());
+        }
+        c.check(res, sql_);
+        p.res = res;
+        p.rows = PQntuples(res);
+        c.count(static_cast<std::uint64_t>(p.rows));
+        p.row = -1;
+        const char* tuples = PQcmdTuples(res);
+        p.changes = tuples && *tuples ? std::strtoll(tuples, nullptr, 10) : 0;
+    }
+
+    PgStatement p_;
+};
+
+}  // namespace
+
+std::shared_ptr<Statement> prepareOnServer(Database& db, const std::string& sql) {
+    return std::make_shared<ServerStatement>(db, sql);
+}
+
+}  // namespace db
