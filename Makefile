@@ -12,8 +12,13 @@ export CCACHE_DIR ?= $(HOME)/.cache/ccache
 
 .PHONY: deps run test test-build test-configured test-run bench build format format-check check-layers check-headers check-headers-changed tidy clean fuzz coverage
 
+# `make run` (and `make build`) install only what building and running need; the rest also what
+# testing needs (the database server, the test frameworks).
+DEPS_FOR ?= test
+build run: DEPS_FOR = run
+
 deps:
-	@bash scripts/deps.sh
+	@bash scripts/deps.sh $(DEPS_FOR)
 
 build: deps
 	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZOLT_BUILD_TESTS=OFF

@@ -90,9 +90,22 @@ function(zolt_program name)
     zolt_use_pch(${name} QT)
 endfunction()
 
+# zolt_program_icon(<program>): packaging/icons/zolt6-<program>-<size>.png as the resources
+# ":/zolt6/<program>-<size>.png", which ui::Application::setUpProgram reads.
+function(zolt_program_icon program)
+    set(files)
+    foreach(size IN ITEMS 16 24 32 48 64 128 256)
+        set(file ${CMAKE_SOURCE_DIR}/packaging/icons/zolt6-${program}-${size}.png)
+        set_source_files_properties(${file} PROPERTIES QT_RESOURCE_ALIAS ${program}-${size}.png)
+        list(APPEND files ${file})
+    endforeach()
+    qt_add_resources(${program} "${program}_icon" PREFIX "/zolt6" FILES ${files})
+endfunction()
+
 # zolt_test(<name> [QT] [FULL_STACKS] SOURCES ... LINKS ...)
 # One executable per library; every test runs on the offscreen platform and with its own
-# registry file and runtime folder so that no test touches a real user's settings.
+# registry file, runtime folder and user folders (settings, data, support log) so that no test
+# touches a real user's settings.
 # FULL_STACKS: the sanitizer walks each allocation's stack through the unwind tables instead of the
 # frame pointers, so that a leak suppression can name a function of a library built without frame
 # pointers (Qt's); it costs the program a good part more CPU time, so only a program that needs
@@ -135,6 +148,6 @@ function(zolt_test name)
         # A shard that hangs (a modal loop nobody closes) fails on its own after fifteen minutes and
         # shows its output, instead of holding the whole run until the job's limit ends it unseen.
         set_tests_properties(${name}:${shard} PROPERTIES TIMEOUT 900 ENVIRONMENT
-            "ASAN_OPTIONS=${asan_options};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${shard};QT_QPA_PLATFORM=offscreen;ZOLT6_REGISTRY=${scratch}/registry.ini;ZOLT6_RUNTIME=${scratch}/runtime;ZOLT6_HOME=${scratch}/home;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp")
+            "ASAN_OPTIONS=${asan_options};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${shard};QT_QPA_PLATFORM=offscreen;ZOLT6_REGISTRY=${scratch}/registry.ini;ZOLT6_RUNTIME=${scratch}/runtime;ZOLT6_HOME=${scratch}/home;XDG_CONFIG_HOME=${scratch}/config;XDG_DATA_HOME=${scratch}/data;XDG_STATE_HOME=${scratch}/state;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp")
     endforeach()
 endfunction()

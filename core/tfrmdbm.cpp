@@ -92,7 +92,7 @@ TFrmDbm::TFrmDbm(Environment environment, Hooks hooks)
       env_(std::move(environment)),
       hooks_(std::move(hooks)) {
     if (env_.programFolder.empty()) {
-        env_.programFolder = os::programFolder();
+        env_.programFolder = os::settingsFolder();
     }
 }
 

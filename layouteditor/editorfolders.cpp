@@ -82,7 +82,7 @@ std::int16_t ReadEditorSettings() {
 std::string FindReportFolder() {
     const std::string program = os::programFolder();
     std::string folder;
-    if (const auto ini = os::findFile(program, core::kSettingsFileName)) {
+    if (const auto ini = os::findFile(os::settingsFolder(), core::kSettingsFileName)) {
         folder = core::SettingsFile(*ini).RepDir();
     } else {
         try {

@@ -47,7 +47,7 @@ void RemoveStaleWorkFolders();
 // "Grid", 2 when it is missing or outside 1-10.
 std::int16_t ReadEditorSettings();
 
-// The report folder: "RepDir" of section "PATH" of "ze80.ini" in the program folder when that file
+// The report folder: "RepDir" of section "PATH" of "ze80.ini" in the settings folder when that file
 // exists; otherwise "RepDir" of the old key "ZOLT\4.0" when the key exists; else, or when the value
 // found is empty, the program folder without its trailing separator.
 std::string FindReportFolder();

@@ -721,6 +721,7 @@ private:
 
 int RunEditor(int& argc, char** argv) {
     ui::Application app(argc, argv);
+    app.setUpProgram("zolrep");
     if (!ui::installQtTranslations(app)) {
         std::fprintf(stderr,
                      "zolrep: Qt's Japanese translations are not installed; its dialogs stay in English\n");

@@ -194,7 +194,11 @@ PriceLoadForm::PriceLoadForm(core::TFrmDbm& dbm, PricePublication publication, Q
                      : "ﾃｷｽﾄ ﾌｧｲﾙ (*.txt; *.csv)|*.txt;*.csv|全てのﾌｧｲﾙ (*.*)|*.*",
             0, {});
     };
-    OpenFile = [](const std::string& path) { return os::openWithDesktop(path); };
+    // A viewer that refuses the file later says so itself; false only when none could be started.
+    OpenFile = [](const std::string& path) {
+        return os::openWithDesktop(
+            path, [path] { ui::messageBox(os::cannotShowFileMessage(path), ui::MessageKind::Warning); });
+    };
     import_.warn = [](const std::string& message) {
         ui::Message m;
         m.text = message;

@@ -411,7 +411,7 @@ void TFrmHin::Button5Click() {
 
 void TFrmHin::BtBackUpClick() {
     const std::filesystem::path programFolder = dbm_.environment().programFolder.empty()
-                                                    ? std::filesystem::path(os::programFolder())
+                                                    ? std::filesystem::path(os::settingsFolder())
                                                     : dbm_.environment().programFolder;
     const std::filesystem::path settings = dbm_.environment().settingsFile.empty()
                                                ? core::SettingsFile::pathIn(programFolder)

@@ -40,7 +40,7 @@ std::string PdfStartPath(const std::string& title, const std::filesystem::path& 
         folder = estimateFolder;
     }
     if (folder.empty() || !std::filesystem::is_directory(folder, error)) {
-        folder = core::SettingsFile(core::SettingsFile::pathIn(os::programFolder())).DatDir();
+        folder = core::SettingsFile(core::SettingsFile::pathIn(os::settingsFolder())).DatDir();
     }
     if (folder.empty() || !std::filesystem::is_directory(folder, error)) {
         folder = std::filesystem::current_path(error);

@@ -15,6 +15,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QShortcut>
 #include <QSplitter>
 #include <QStatusBar>
@@ -662,7 +663,7 @@ void TFrmMain::FormCreate() {
     const core::SettingsRegistry registry;
     SaveAsNameSource = static_cast<std::uint8_t>(registry.IniFName());
 
-    const settings::IniFile ini(os::programFolder() + "ze80.ini");
+    const settings::IniFile ini(os::settingsFolder() + std::string(os::kSettingsFileName));
     if (const std::string dataDir = ini.readString("Path", "DatDir"); !dataDir.empty()) {
         if (std::error_code ec; std::filesystem::is_directory(dataDir, ec)) {
             currentFolder_ = os::includeTrailingSeparator(dataDir);
@@ -698,7 +699,7 @@ void TFrmMain::showEvent(QShowEvent* event) {
 
 void TFrmMain::FormShow() {
     FFirstShow = 0;
-    openCommandLine();
+    openCommandLine(CommandLine);
     BarLayout layout = layout_;
     const auto stored = core::SettingsRegistry().BarInfo();
     const auto bytes = stored ? stored->toBytes() : std::array<std::uint8_t, kBarInfoSize>{};
@@ -1043,11 +1044,15 @@ void TFrmMain::SendMapiMail(const std::vector<std::string>& lines, const std::st
     const bool attach = mode == 1;
     const std::string file =
         attach ? QFileInfo(qs(attachment)).absoluteFilePath().toStdString() : std::string();
-    const std::vector<std::string> noLines;
-    if (!mail_->present() ||
-        !mail_->compose(mail::xdgEmailArguments(subject, attach ? noLines : lines, file))) {
-        ui::messageBox("MAPIﾛｸﾞｵﾝ ｴﾗｰ" + mailKeptNote(attach ? noLines : lines, file),
-                       ui::MessageKind::Error);
+    const std::vector<std::string> kept = attach ? std::vector<std::string>{} : lines;
+    // Told when the mail program refuses the message, which may be after this returned.
+    const auto refused = [window = QPointer<TFrmMain>(this), kept, file] {
+        if (window) {
+            ui::messageBox("MAPIﾛｸﾞｵﾝ ｴﾗｰ" + window->mailKeptNote(kept, file), ui::MessageKind::Error);
+        }
+    };
+    if (!mail_->present() || !mail_->compose(mail::xdgEmailArguments(subject, kept, file), refused)) {
+        refused();
     }
 }
 
@@ -1071,8 +1076,14 @@ bool TFrmMain::mailProgramPresent() const {
 }
 
 std::int16_t TFrmMain::SendMailto(const std::vector<std::string>& lines, const std::string& subject) {
-    if (!mail_->openUrl(mail::buildMailto(subject, lines))) {
-        ui::messageBox("メール送信に失敗しました。" + mailKeptNote(lines, {}), ui::MessageKind::Error);
+    const auto refused = [window = QPointer<TFrmMain>(this), lines] {
+        if (window) {
+            ui::messageBox("メール送信に失敗しました。" + window->mailKeptNote(lines, {}),
+                           ui::MessageKind::Error);
+        }
+    };
+    if (!mail_->openUrl(mail::buildMailto(subject, lines), refused)) {
+        refused();
     }
     return 0;
 }

@@ -178,6 +178,9 @@ public:
     void OpenCarryOver(const std::string& path, const std::string& title, int option) override;
     // The program's arguments (without the program); argument 1 is opened at the first show.
     std::vector<std::string> CommandLine;
+    // A later start's arguments, made in `folder`: the window comes to the front and opens the
+    // estimate they name as the first start's arguments would, once no dialog is open.
+    void OpenHandedOver(const std::string& folder, std::vector<std::string> arguments);
 
     // --- document buttons, the display commands and the save dialog ---
 
@@ -379,7 +382,7 @@ private:
 
     docfiles::WorkTables workTables() const;
     estimate::CoverMasters coverMasters() const;
-    void openCommandLine();
+    void openCommandLine(const std::vector<std::string>& arguments);
     void cascadeOverMaximised();
     // Windows of two files of one name ("B-101.mi6", "B-101.mi3") show the file's extension in
     // their titles; every other window shows its caption.

@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeView>
 #include <algorithm>
@@ -368,8 +369,27 @@ void TFrmMain::Open1Click(QObject* /*sender*/) {
     OpenEstimateFile(kOpenNormal);
 }
 
-void TFrmMain::openCommandLine() {
-    const auto open = CommandLineFile(CommandLine);
+void TFrmMain::OpenHandedOver(const std::string& folder, std::vector<std::string> arguments) {
+    if (isMinimized()) {
+        showMaximized();
+    }
+    raise();
+    activateWindow();
+    // Not inside another window's dialog, whose work the opening would cut into.
+    if (QApplication::activeModalWidget() != nullptr || FFirstShow == 1) {
+        QTimer::singleShot(300, this, [this, folder, arguments = std::move(arguments)]() mutable {
+            OpenHandedOver(folder, std::move(arguments));
+        });
+        return;
+    }
+    if (!arguments.empty() && !arguments.front().empty() && arguments.front().front() != '/') {
+        arguments.front() = (std::filesystem::path(folder) / arguments.front()).string();
+    }
+    openCommandLine(arguments);
+}
+
+void TFrmMain::openCommandLine(const std::vector<std::string>& arguments) {
+    const auto open = CommandLineFile(arguments);
     if (!open) {
         return;
     }
@@ -540,7 +560,7 @@ void TFrmMain::OpenFromList(bool backupMode) {
         ui::messageBox("\r\n作業フォルダが設定されていません。", ui::MessageKind::Warning);
         return;
     }
-    const settings::IniFile ini(os::programFolder() + "ze80.ini");
+    const settings::IniFile ini(os::settingsFolder() + std::string(os::kSettingsFileName));
     TFrmHyo3::Host host;
     host.workFolder = work;
     host.datDir = ini.readString("Path", "DatDir");
@@ -934,7 +954,7 @@ bool TFrmMain::treeHidden() const {
 }
 
 std::string TFrmMain::repDir() const {
-    const settings::IniFile ini(os::programFolder() + "ze80.ini");
+    const settings::IniFile ini(os::settingsFolder() + std::string(os::kSettingsFileName));
     return ini.readString("Path", "RepDir");
 }
 

@@ -100,8 +100,9 @@ void TFrmMain::Minit1Click() {
     TFrmDrv::Host host;
     host.TblDrv = &dbm->TblDrv;
     host.TblSya = &dbm->TblSya;
-    host.programFolder = dbm->environment().programFolder.empty() ? std::filesystem::path(os::programFolder())
-                                                                  : dbm->environment().programFolder;
+    host.programFolder = dbm->environment().programFolder.empty()
+                             ? std::filesystem::path(os::settingsFolder())
+                             : dbm->environment().programFolder;
     host.settingsFile = dbm->environment().settingsFile.empty()
                             ? core::SettingsFile::pathIn(host.programFolder)
                             : dbm->environment().settingsFile;

@@ -434,8 +434,11 @@ void TFrmMain::SearchforHelpOn1Click() {
                        ui::MessageKind::Warning);
         return;
     }
-    if (!os::openWithDesktop(*file)) {
-        ui::messageBox(os::cannotShowFileMessage(*file), ui::MessageKind::Warning);
+    const auto refused = [file = *file] {
+        ui::messageBox(os::cannotShowFileMessage(file), ui::MessageKind::Warning);
+    };
+    if (!os::openWithDesktop(*file, refused)) {
+        refused();
     }
 }
 
@@ -444,8 +447,11 @@ void TFrmMain::N16Click() {
         ui::messageBox("\r\nｻﾎﾟｰﾄ ﾎｰﾑﾍﾟｰｼﾞはまだありません。", ui::MessageKind::Information);
         return;
     }
-    if (!os::openWithDesktop(kSupportPage)) {
+    const auto refused = [] {
         ui::messageBox("\r\n" + std::string(kSupportPage) + " を開けませんでした。", ui::MessageKind::Error);
+    };
+    if (!os::openWithDesktop(kSupportPage, refused)) {
+        refused();
     }
 }
 

@@ -147,7 +147,7 @@ void TFrConv3::buildControls() {
 void TFrConv3::FormCreate() {
     FMisNo = std::string(kStagingKey);
     workFolder_.clear();
-    const std::string folder = programFolder_.empty() ? os::programFolder() : programFolder_;
+    const std::string folder = programFolder_.empty() ? os::settingsFolder() : programFolder_;
     const fs::path iniPath = core::SettingsFile::pathIn(folder);
     std::error_code ec;
     if (!fs::is_regular_file(iniPath, ec)) {

@@ -137,7 +137,7 @@ TForm1::TForm1(QWidget* parent) : QDialog(parent), BrowseFolder(core::BrowseFold
         }
     });
     std::error_code ec;
-    const std::filesystem::path ini = core::SettingsFile::pathIn(os::programFolder());
+    const std::filesystem::path ini = core::SettingsFile::pathIn(os::settingsFolder());
     if (std::filesystem::is_regular_file(ini, ec)) {
         MasterLocation = core::SettingsFile(ini).AliasTblLocation();
     }

@@ -35,7 +35,7 @@ QString migrQs(std::string_view s) {
 }  // namespace
 
 TForm1::TForm1(QWidget* parent)
-    : QDialog(parent), BrowseFolder(core::BrowseFolder), programFolder(os::programFolder()) {
+    : QDialog(parent), BrowseFolder(core::BrowseFolder), programFolder(os::settingsFolder()) {
     setWindowTitle(QStringLiteral("見積ゾルテV6  ファイル移行ツール Ver 6.0"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);

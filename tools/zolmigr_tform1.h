@@ -58,7 +58,7 @@ public:
 
     // The desktop's folder browser; replaceable so that the window runs without a person.
     std::function<bool(QWidget* owner, std::string& folder, std::string_view title)> BrowseFolder;
-    // The folder of ze80.ini and of the aliases at start: the program folder unless a test says.
+    // The folder of ze80.ini and of the aliases at start: the settings folder unless a test says.
     std::string programFolder;
 
     void FormCreate();

@@ -1,3 +1,4 @@
+#include <exception>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -6,6 +7,7 @@
 #include "core/settingsfile.h"
 #include "core/settingsrecord.h"
 #include "core/tfrmdbm.h"
+#include "core/userinstallation.h"
 #include "platform/db/location.h"
 #include "platform/os/folders.h"
 #include "platform/ui/messagebox.h"
@@ -15,13 +17,33 @@
 
 namespace {
 
+// A user's first start makes the user's own settings file and data folders, as an installer would.
+// False when they could not be made (said so).
+bool PrepareUserInstallation() {
+    try {
+        const std::string folder = os::settingsFolder();
+        if (folder == os::userConfigFolder()) {
+            core::MakeUserInstallation(core::SettingsFile::pathIn(folder), os::userDataFolder(),
+                                       core::DefaultLayoutsFolder(os::programFolder()));
+        }
+        return true;
+    } catch (const std::exception& e) {
+        ui::messageBox("\r\n初期設定のフォルダを作成できません。\r\n" + std::string(e.what()),
+                       ui::MessageKind::Error);
+        return false;
+    }
+}
+
 // The data module sets up the environment; its printer check is the splash window's.
 int CreateDataModule() {
+    if (!PrepareUserInstallation()) {
+        return core::TFrmDbm::kTagSetupFailed;
+    }
     core::TFrmDbm::Hooks hooks;
     hooks.CheckPrinter = [] { return static_cast<int>(shell::TFrmSpr::CheckPrinter()); };
     hooks.ShowError = [](const std::string& text) { ui::messageBox(text, ui::MessageKind::Error); };
     hooks.OfferLocationSettings = [](const std::string& text) {
-        const std::filesystem::path programFolder(os::programFolder());
+        const std::filesystem::path programFolder(os::settingsFolder());
         return shell::OfferLocationSettings(text, core::SettingsFile::pathIn(programFolder), programFolder);
     };
     return core::TFrmDbm::create({}, std::move(hooks));

@@ -13,6 +13,7 @@
 
 #include "platform/db/errors.h"
 #include "platform/db/serverwait.h"
+#include "platform/os/supportlog.h"
 
 namespace db {
 
@@ -444,9 +445,10 @@ void PgConnection::connect() {
         if (conn_)
             PQfinish(conn_);
         conn_ = nullptr;
-        throw ConnectionLost(
-            "データベースサーバーに接続できません: " + address_.shown() + " (" + reason + ")",
-            address_.shown());
+        std::string message =
+            "データベースサーバーに接続できません: " + address_.shown() + " (" + reason + ")";
+        os::supportLog("サーバー", message);
+        throw ConnectionLost(std::move(message), address_.shown());
     };
     if (!conn_)
         refuse("out of memory");

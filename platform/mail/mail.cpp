@@ -72,20 +72,20 @@ bool DesktopMail::present() const {
     return !QStandardPaths::findExecutable(QString::fromLatin1(kProgram)).isEmpty();
 }
 
-bool DesktopMail::compose(const std::vector<std::string>& arguments) {
+bool DesktopMail::compose(const std::vector<std::string>& arguments, os::Refused refused) {
     const QString program = QStandardPaths::findExecutable(QString::fromLatin1(kProgram));
     if (program.isEmpty()) {
         return false;
     }
-    // Waited for a moment: xdg-email with no mail method ends at once with a failure, which a
+    // Watched for a moment: xdg-email with no mail method ends at once with a failure, which a
     // detached start never saw. A mail program kept in the foreground runs on.
-    return os::HandOff(program.toStdString(), arguments);
+    return os::HandOff(program.toStdString(), arguments, std::move(refused));
 }
 
-bool DesktopMail::openUrl(std::string_view url) {
+bool DesktopMail::openUrl(std::string_view url, os::Refused refused) {
     const QUrl link =
         QUrl::fromEncoded(QByteArray(url.data(), static_cast<qsizetype>(url.size())), QUrl::StrictMode);
-    return link.isValid() && os::openWithDesktop(url);
+    return link.isValid() && os::openWithDesktop(url, std::move(refused));
 }
 
 }  // namespace mail

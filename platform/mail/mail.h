@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/os/programs.h"
+
 // Handing a message to the desktop's mail program. The user adds the recipients in the mail
 // program's compose window; nothing is sent from here.
 namespace mail {
@@ -25,19 +27,20 @@ public:
     virtual ~MailTransport() = default;
     // True when a mail program can take a message with an attachment (xdg-email on the PATH).
     virtual bool present() const = 0;
-    // Runs xdg-email with `arguments` as an argument list, never through a shell; false when it
-    // could not be started.
-    virtual bool compose(const std::vector<std::string>& arguments) = 0;
-    // Opens a mailto: link with the desktop; false when the desktop refused it.
-    virtual bool openUrl(std::string_view url) = 0;
+    // Runs xdg-email with `arguments` as an argument list, never through a shell, and returns at
+    // once; false when it could not be started. Its later refusal (no mail method) is told through
+    // `refused`, in the event loop (os::HandOff).
+    virtual bool compose(const std::vector<std::string>& arguments, os::Refused refused) = 0;
+    // Opens a mailto: link with the desktop, as compose does; false when it could not be handed over.
+    virtual bool openUrl(std::string_view url, os::Refused refused) = 0;
 };
 
 // The desktop's mail program through xdg-utils and Qt's desktop services.
 class DesktopMail final : public MailTransport {
 public:
     bool present() const override;
-    bool compose(const std::vector<std::string>& arguments) override;
-    bool openUrl(std::string_view url) override;
+    bool compose(const std::vector<std::string>& arguments, os::Refused refused) override;
+    bool openUrl(std::string_view url, os::Refused refused) override;
 };
 
 }  // namespace mail

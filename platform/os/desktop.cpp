@@ -11,7 +11,7 @@
 
 namespace os {
 
-bool openWithDesktop(std::string_view target) {
+bool openWithDesktop(std::string_view target, Refused refused) {
     if (target.empty()) {
         return false;
     }
@@ -26,11 +26,11 @@ bool openWithDesktop(std::string_view target) {
         return false;
     }
     // Qt's desktop services start xdg-open and report only that it started, so a desktop with no
-    // program for the file looked like success.
+    // program for the file would look like success.
     const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
     if (!opener.isEmpty()) {
         const QString argument = url.isLocalFile() ? url.toLocalFile() : QString::fromUtf8(url.toEncoded());
-        return HandOff(opener.toStdString(), {argument.toStdString()});
+        return HandOff(opener.toStdString(), {argument.toStdString()}, std::move(refused));
     }
     return QDesktopServices::openUrl(url);
 }

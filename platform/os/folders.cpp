@@ -52,6 +52,19 @@ bool isPlainName(std::string_view name) {
            name.find('\0') == std::string_view::npos;
 }
 
+std::string xdgFolder(const char* variable, const char* fallback) {
+    std::string base = fromEnv(variable);
+    if (base.empty() || base.front() != '/') {
+        const std::string home = fromEnv("HOME");
+        if (home.empty() || home.front() != '/') {
+            throw std::runtime_error(std::string("ユーザーのフォルダが分かりません (") + variable +
+                                     " も HOME も設定されていません)");
+        }
+        base = includeTrailingSeparator(home) + fallback;
+    }
+    return includeTrailingSeparator(std::filesystem::path(base).lexically_normal().string()) + "zolt6/";
+}
+
 }  // namespace
 
 EmptyFolder::EmptyFolder() : std::invalid_argument("フォルダが指定されていません") {}
@@ -84,6 +97,28 @@ std::string programFolder() {
         throw std::runtime_error("プログラムのフォルダが分かりません (" + ec.message() + ")");
     }
     return includeTrailingSeparator(exe.parent_path().string());
+}
+
+std::string userConfigFolder() {
+    return xdgFolder("XDG_CONFIG_HOME", ".config");
+}
+
+std::string userDataFolder() {
+    return xdgFolder("XDG_DATA_HOME", ".local/share");
+}
+
+std::string userStateFolder() {
+    return xdgFolder("XDG_STATE_HOME", ".local/state");
+}
+
+std::string settingsFolder() {
+    const std::string program = programFolder();
+    std::error_code ec;
+    if (!fromEnv("ZOLT6_HOME").empty() ||
+        std::filesystem::is_regular_file(program + std::string(kSettingsFileName), ec)) {
+        return program;
+    }
+    return userConfigFolder();
 }
 
 std::string runtimeFolder() {

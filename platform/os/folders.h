@@ -25,6 +25,24 @@ std::string excludeTrailingSeparator(std::string_view folder);
 // running executable. Absolute, ending in "/".
 std::string programFolder();
 
+// The user's folders of the suite by the XDG base-directory conventions: "zolt6" in
+// XDG_CONFIG_HOME (else ~/.config), XDG_DATA_HOME (else ~/.local/share) and XDG_STATE_HOME (else
+// ~/.local/state); a variable that is empty or not an absolute path counts as unset. Absolute,
+// ending in "/"; not created here. Throws std::runtime_error when neither the variable nor HOME
+// names a folder.
+std::string userConfigFolder();
+std::string userDataFolder();
+std::string userStateFolder();
+
+// The name of the settings file every program of the suite reads.
+inline constexpr std::string_view kSettingsFileName = "ze80.ini";
+
+// The folder of the settings file: ZOLT6_HOME when it is set; else the program folder when the
+// settings file lies there (an installation that an office sets up once for every user, a
+// portable copy, a build folder set up before); else the user's config folder, where the first
+// start writes it. Absolute, ending in "/".
+std::string settingsFolder();
+
 // The per-user folder for scratch files (preview pages, temporary documents, the instance lock):
 // ZOLT6_RUNTIME when it is set, else "zolt6" in XDG_RUNTIME_DIR, else "zolt6-<uid>" in the
 // system's temporary folder. Created when missing (mode 0700); refused when it exists but is not a

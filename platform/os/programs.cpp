@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -35,11 +36,10 @@ StartStatus startProgram(std::string_view name, const std::vector<std::string>& 
                                                                         : StartStatus::Failed;
 }
 
-bool HandOff(const std::string& program, const std::vector<std::string>& arguments, int waitMs) {
-    // The wait is how long a refusal may take to show: the desktop tools fail at once when they
-    // find no method; a mail program that keeps them waiting has taken the message. Such a program
-    // must outlive this one, so it is spawned by hand rather than owned by a process object that
-    // would end it.
+bool HandOff(const std::string& program, const std::vector<std::string>& arguments, Refused refused,
+             int waitMs) {
+    // Such a program must outlive this one, so it is spawned by hand rather than owned by a process
+    // object that would end it.
     std::vector<std::string> words{program};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
@@ -57,22 +57,35 @@ bool HandOff(const std::string& program, const std::vector<std::string>& argumen
     if (spawned != 0) {
         return false;
     }
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(waitMs, 0));
-    for (;;) {
+    // The wait is how long a refusal may take to show: the desktop tools fail at once when they
+    // find no method; a mail program that keeps them waiting has taken the message. It is waited
+    // for beside the caller, whose window goes on meanwhile; the program's end is collected however
+    // long it runs.
+    std::thread([pid, waitMs, refused = std::move(refused)] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(waitMs, 0));
         int status = 0;
-        const pid_t done = ::waitpid(pid, &status, WNOHANG);
-        if (done == pid) {
-            return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        for (;;) {
+            const pid_t done = ::waitpid(pid, &status, WNOHANG);
+            if (done == pid) {
+                break;
+            }
+            if (done < 0) {
+                return;
+            }
+            if (std::chrono::steady_clock::now() >= until) {
+                ::waitpid(pid, &status, 0);
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        if (done < 0 || std::chrono::steady_clock::now() >= until) {
-            break;
+        if ((WIFEXITED(status) && WEXITSTATUS(status) == 0) || !refused) {
+            return;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    // Still running: it has taken the hand-off; its end is collected in the background.
-    std::thread([pid] {
-        int status = 0;
-        ::waitpid(pid, &status, 0);
+        if (QCoreApplication* app = QCoreApplication::instance()) {
+            QMetaObject::invokeMethod(app, refused, Qt::QueuedConnection);
+        } else {
+            refused();
+        }
     }).detach();
     return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,11 +19,15 @@ enum class StartStatus {
 // for it. The working folder is inherited.
 StartStatus startProgram(std::string_view name, const std::vector<std::string>& arguments = {});
 
+// What a caller says when the program it handed something to refused it: called later, in the
+// application's thread (see HandOff).
+using Refused = std::function<void()>;
+
 // Opens a file (a path) or an address ("https://...", "mailto:...") with the desktop's program for
-// it: through xdg-open when it is on the PATH (its failure is seen, see HandOff), else through
-// Qt's desktop services. A relative path is taken from the current folder. False when the target
-// is empty or the desktop refused it.
-bool openWithDesktop(std::string_view target);
+// it: through xdg-open when it is on the PATH (returns at once; its refusal comes through
+// `refused`, see HandOff), else through Qt's desktop services. A relative path is taken from the
+// current folder. False when the target is empty or could not be handed to the desktop at all.
+bool openWithDesktop(std::string_view target, Refused refused = {});
 
 // The message for a file that openWithDesktop could not show: that it is not there, or that no
 // program is set up to show files of its kind, with the folder it lies in so that it can be
@@ -30,10 +35,13 @@ bool openWithDesktop(std::string_view target);
 std::string cannotShowFileMessage(const std::string& path);
 
 // Hands something to another program: runs `program` (a path) with `arguments` as an argument
-// list, never through a shell, and waits `waitMs`. A program that ends in that time took it
-// when it ended with status 0 and refused it otherwise (xdg-open or xdg-email with no method for
-// it); one still running has taken it (a mail program kept open) and runs on. False as well when
-// the program cannot be started.
-bool HandOff(const std::string& program, const std::vector<std::string>& arguments, int waitMs = 5000);
+// list, never through a shell, and returns at once: true when it started, false when it could not
+// be started. It is watched for `waitMs` beside the caller: a program that ends in that time with
+// a status other than 0 refused it (xdg-open or xdg-email with no method for it), and `refused` is
+// then called in the application's event loop (at once on the watching thread when there is no
+// application object); one still running then has taken it (a viewer or mail program kept open)
+// and runs on, after this program too.
+bool HandOff(const std::string& program, const std::vector<std::string>& arguments, Refused refused = {},
+             int waitMs = 5000);
 
 }  // namespace os

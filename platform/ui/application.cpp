@@ -1,5 +1,13 @@
 #include "platform/ui/application.h"
 
+#include <QFile>
+#include <QIcon>
+#include <QSize>
+#include <cstdio>
+#include <string>
+#include <typeinfo>
+
+#include "platform/os/supportlog.h"
 #include "platform/ui/abort.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/messagedialogs.h"
@@ -8,6 +16,28 @@ namespace ui {
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     installMessageDialogs();
+}
+
+void Application::setUpProgram(std::string_view program) {
+    QIcon icon;
+    for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
+        const QString file = QStringLiteral(":/zolt6/%1-%2.png")
+                                 .arg(QString::fromUtf8(program.data(), program.size()))
+                                 .arg(size);
+        if (QFile::exists(file)) {
+            icon.addFile(file, QSize(size, size));
+        }
+    }
+    if (!icon.isNull()) {
+        setWindowIcon(icon);
+    }
+    // The desktop matches the windows to the menu entry of that name (zolt6-ze80.desktop).
+    setDesktopFileName(QStringLiteral("zolt6-") + QString::fromUtf8(program.data(), program.size()));
+    try {
+        os::startSupportLog(program);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%.*s: %s\n", static_cast<int>(program.size()), program.data(), e.what());
+    }
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {
@@ -49,6 +79,7 @@ void Application::handleException(std::exception_ptr error) const {
                 logSecondaryError("exception handler");
             }
         }
+        os::supportLog("例外", std::string(typeid(e).name()) + ": " + e.what());
         text = e.what();
         for (const auto& mapped : messages_) {
             if (mapped.matches(e)) {
@@ -59,6 +90,7 @@ void Application::handleException(std::exception_ptr error) const {
     } catch (...) {
         // Not an error type of ours or of the library; still reported rather than ending the
         // program.
+        os::supportLog("例外", "型の分からない例外");
         text = "予期しないエラーが発生しました";
     }
     messageBox(Message{"\r\n" + text, {}, MessageKind::Error, Buttons::Ok, true});
@@ -70,8 +102,10 @@ void logSecondaryError(std::string_view context) noexcept {
         throw;
     } catch (const std::exception& e) {
         qWarning("%s: %s", where.constData(), e.what());
+        os::supportLog("付随するエラー", std::string(context) + ": " + e.what());
     } catch (...) {
         qWarning("%s: an error of unknown type", where.constData());
+        os::supportLog("付随するエラー", std::string(context) + ": 型の分からない例外");
     }
 }
 

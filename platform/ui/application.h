@@ -48,6 +48,12 @@ public:
         });
     }
 
+    // What a program of the suite sets up first: every window's icon, the program's own in its
+    // sizes from the resources ":/zolt6/<program>-<size>.png" it was built with (unchanged when it
+    // has none); the desktop entry the windows belong to, "zolt6-<program>"; and the support log
+    // with its crash handler (os::startSupportLog; a log that cannot be had is said on stderr).
+    void setUpProgram(std::string_view program);
+
     // Reports an exception as the event dispatch does; for code that runs outside the event loop
     // (start-up before exec()).
     void handleException(std::exception_ptr error) const;

@@ -1,6 +1,9 @@
 #include "platform/ui/messagebox.h"
+
 #include <cstdio>
 #include <utility>
+
+#include "platform/os/supportlog.h"
 
 namespace ui {
 namespace {
@@ -75,6 +78,10 @@ std::string defaultCaption(MessageKind kind) {
 }
 
 Answer messageBox(const Message& message) {
+    // What went wrong is kept for support, whoever shows the box.
+    if (message.kind == MessageKind::Error || message.kind == MessageKind::Warning) {
+        os::supportLog(defaultCaption(message.kind), message.text);
+    }
     // A copy: the presenter may replace itself while it runs.
     const MessagePresenter presenter = messagePresenter() ? messagePresenter() : messageDialog();
     return presenter ? presenter(message) : answerUnshown(message);

@@ -482,16 +482,20 @@ TEST_F(Frame, ErrorBoxForExceptionsAndKeyViolationsNothingForAbort) {
 class FakeMail : public mail::MailTransport {
 public:
     bool present() const override { return isPresent; }
-    bool compose(const std::vector<std::string>& arguments) override {
+    bool compose(const std::vector<std::string>& arguments, os::Refused refused) override {
         composed.push_back(arguments);
+        if (composeWorks && refusesLater) {
+            QMetaObject::invokeMethod(qApp, refused, Qt::QueuedConnection);
+        }
         return composeWorks;
     }
-    bool openUrl(std::string_view url) override {
+    bool openUrl(std::string_view url, os::Refused) override {
         opened.emplace_back(url);
         return openWorks;
     }
     bool isPresent = true;
     bool composeWorks = true;
+    bool refusesLater = false;  // started, then refused the message
     bool openWorks = true;
     std::vector<std::vector<std::string>> composed;
     std::vector<std::string> opened;
@@ -531,10 +535,22 @@ TEST_F(Frame, MailServices) {
     ASSERT_TRUE(body.open(QIODevice::ReadOnly));
     EXPECT_EQ(body.readAll(), QByteArray("x\r\n\x8c\xb4\x89\xbf\x82\xc8\x82\xb5\r\n"));  // CP932
 
+    // A mail program that refuses the message after the hand-off returned is told all the same.
+    boxes_.clear();
+    mail.composeWorks = true;
+    mail.refusesLater = true;
+    frame.SendMapiMail({"body"}, "添付", 1, path("見積.xlsx"));
+    EXPECT_TRUE(boxes_.empty());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].text, "MAPIﾛｸﾞｵﾝ ｴﾗｰ\r\nﾒｰﾙｿﾌﾄに渡せませんでした。ﾌｧｲﾙは\r\n" + path("見積.xlsx") +
+                                  "\r\nに保存されています。");
+    mail.refusesLater = false;
+
     boxes_.clear();
     mail.isPresent = false;
     frame.SendMapiMail({"x"}, "s", 0, "");
-    EXPECT_EQ(mail.composed.size(), 4u);  // nothing handed over without a mail program
+    EXPECT_EQ(mail.composed.size(), 5u);  // nothing handed over without a mail program
     ASSERT_EQ(boxes_.size(), 1u);
     EXPECT_EQ(boxes_[0].text, "MAPIﾛｸﾞｵﾝ ｴﾗｰ\r\nﾒｰﾙｿﾌﾄに渡せませんでした。本文を\r\n" +
                                   path("ﾒｰﾙ本文(2).txt") + "\r\nに保存しました。");
@@ -802,6 +818,9 @@ TEST_F(Frame, HelpItemsSayWhatIsMissing) {
     boxes_.clear();
     frame.SearchforHelpOn1->trigger();
     qputenv("PATH", oldPath);
+    // The refusal comes once the opener has ended; the menu command has returned long before.
+    EXPECT_TRUE(boxes_.empty());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !boxes_.empty(); }, 10000));
     ASSERT_EQ(boxes_.size(), 1u);
     EXPECT_EQ(boxes_[0].text,
               "\r\nzolt_v6help.CHM を表示するﾌﾟﾛｸﾞﾗﾑが設定されていません。\r\n"

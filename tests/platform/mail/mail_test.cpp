@@ -112,7 +112,7 @@ TEST_F(FakeXdgEmail, ComposePassesEachArgumentUnchanged) {
     mail::DesktopMail mail;
     ASSERT_TRUE(mail.present());
     const auto args = mail::xdgEmailArguments("a;b $(echo x) & c", {}, "/tmp/file name.txt");
-    ASSERT_TRUE(mail.compose(args));
+    ASSERT_TRUE(mail.compose(args, {}));
     EXPECT_EQ(recorded(),
               QStringList({"--utf8", "--subject", "a;b $(echo x) & c", "--attach", "/tmp/file name.txt"}));
 }
@@ -123,7 +123,7 @@ TEST(DesktopMailAbsent, NoXdgEmailOnPath) {
     qputenv("PATH", empty.path().toUtf8());
     mail::DesktopMail mail;
     EXPECT_FALSE(mail.present());
-    EXPECT_FALSE(mail.compose({"--utf8"}));
+    EXPECT_FALSE(mail.compose({"--utf8"}, {}));
     qputenv("PATH", saved);
 }
 

@@ -55,6 +55,48 @@ TEST(Folders, ProgramFolderFollowsZolt6Home) {
     EXPECT_EQ(os::programFolder(), std::filesystem::canonical(TEST_EXE_DIR).string() + "/");
 }
 
+TEST(Folders, UserFoldersFollowTheXdgVariablesElseHome) {
+    QTemporaryDir dir;
+    EnvVar home("HOME", tempPath(dir, "home"));
+    const struct {
+        const char* variable;
+        std::string (*folder)();
+        const char* fallback;
+    } cases[] = {{"XDG_CONFIG_HOME", os::userConfigFolder, "home/.config/zolt6/"},
+                 {"XDG_DATA_HOME", os::userDataFolder, "home/.local/share/zolt6/"},
+                 {"XDG_STATE_HOME", os::userStateFolder, "home/.local/state/zolt6/"}};
+    for (const auto& c : cases) {
+        {
+            EnvVar set(c.variable, tempPath(dir, "xdg") + "/");
+            EXPECT_EQ(c.folder(), tempPath(dir, "xdg/zolt6/")) << c.variable;
+        }
+        // The conventions ignore a relative path, as they do an empty one.
+        for (const auto& ignored : {std::optional<std::string>("relative"), std::optional<std::string>(""),
+                                    std::optional<std::string>()}) {
+            EnvVar set(c.variable, ignored);
+            EXPECT_EQ(c.folder(), tempPath(dir, c.fallback)) << c.variable;
+        }
+    }
+    EnvVar noConfig("XDG_CONFIG_HOME", std::nullopt);
+    EnvVar noHome("HOME", std::nullopt);
+    EXPECT_THROW(os::userConfigFolder(), std::runtime_error);
+}
+
+// Without ZOLT6_HOME the settings folder is the program folder only when the settings file lies
+// there; the test program's folder has none (the program itself with one is tried in the shell's
+// tests).
+TEST(Folders, SettingsFolderIsZolt6HomeElseTheUsersConfigFolder) {
+    QTemporaryDir dir;
+    EnvVar config("XDG_CONFIG_HOME", tempPath(dir, "config"));
+    {
+        EnvVar home("ZOLT6_HOME", tempPath(dir, "home"));
+        EXPECT_EQ(os::settingsFolder(), tempPath(dir, "home/"));
+    }
+    EnvVar unset("ZOLT6_HOME", std::nullopt);
+    ASSERT_FALSE(std::filesystem::exists(std::filesystem::path(TEST_EXE_DIR) / "ze80.ini"));
+    EXPECT_EQ(os::settingsFolder(), tempPath(dir, "config/zolt6/"));
+}
+
 TEST(Folders, RuntimeFolderIsPrivateAndFollowsTheEnvironment) {
     QTemporaryDir dir;
     {

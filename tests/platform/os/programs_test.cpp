@@ -10,6 +10,9 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QUrl>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 #include "envvar.h"
 
@@ -109,33 +112,82 @@ TEST(OpenWithDesktop, FilesAndAddressesReachTheDesktopUnchanged) {
     EXPECT_EQ(recorder.urls[3].scheme(), "mailto");
 }
 
+// Refusals told through the callback, which comes on the watching thread in a program without an
+// application object.
+class Refusals {
+public:
+    os::Refused callback() {
+        return [this] {
+            std::lock_guard lock(mutex_);
+            ++count_;
+            changed_.notify_all();
+        };
+    }
+    int count() {
+        std::lock_guard lock(mutex_);
+        return count_;
+    }
+    bool waitFor(int n) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return count_ >= n; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int count_ = 0;
+};
+
 // A stand-in xdg-open that records its argument and ends with the status it is given: a desktop
-// with no program for the file (status 3 or 4) is a failure the caller hears of.
-TEST(OpenWithDesktop, AnOpenerThatFailsIsReportedAndOneThatRunsOnHasTakenIt) {
+// with no program for the file (status 3 or 4) is a failure the caller hears of, after the call
+// returned at once.
+TEST(OpenWithDesktop, TheHandOffReturnsAtOnceAndARefusalIsToldLater) {
     QTemporaryDir tools;
     EnvVar path{"PATH", tools.path().toStdString()};
     const QString log = tools.path() + "/args.txt";
+    const QString opener = tools.path() + "/xdg-open";
     const auto writeOpener = [&](const QByteArray& tail) {
-        QFile script(tools.path() + "/xdg-open");
-        ASSERT_TRUE(script.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        // A new file each time: a run of the former one may still be reading it.
+        QFile::remove(opener);
+        QFile script(opener);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
         script.write("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + log.toUtf8() + "'\n" + tail);
         script.close();
         script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     };
+    Refusals refusals;
     const QString odd = tools.path() + "/未処理 #1.txt";
     writeOpener("exit 0\n");
-    EXPECT_TRUE(os::openWithDesktop(odd.toStdString()));
-    writeOpener("echo 'xdg-open: no method available' >&2\nexit 3\n");
-    EXPECT_FALSE(os::openWithDesktop(odd.toStdString()));
-    EXPECT_FALSE(os::openWithDesktop("mailto:?subject=x"));
-    EXPECT_EQ(waitForFile(log), (odd + "\n" + odd + "\nmailto:?subject=x\n").toUtf8());
-    // A program kept open (a viewer, a mail program) beyond the wait has taken the file.
-    writeOpener("/bin/sleep 5\n");
+    EXPECT_TRUE(os::openWithDesktop(odd.toStdString(), refusals.callback()));
+    // Its shell has the script open once it wrote: the next one may take the name.
+    ASSERT_FALSE(waitForFile(log).isEmpty());
+
+    // A slow opener that finds no program: the call does not wait for it.
+    writeOpener("/bin/sleep 1\necho 'xdg-open: no method available' >&2\nexit 3\n");
     QElapsedTimer timer;
     timer.start();
-    EXPECT_TRUE(os::HandOff((tools.path() + "/xdg-open").toStdString(), {"x"}, 300));
-    EXPECT_LT(timer.elapsed(), 3000);
-    EXPECT_FALSE(os::HandOff((tools.path() + "/none").toStdString(), {}));
+    EXPECT_TRUE(os::openWithDesktop(odd.toStdString(), refusals.callback()));
+    EXPECT_TRUE(os::openWithDesktop("mailto:?subject=x", refusals.callback()));
+    EXPECT_LT(timer.elapsed(), 500);
+    EXPECT_EQ(refusals.count(), 0);
+    EXPECT_TRUE(refusals.waitFor(2));
+    EXPECT_GE(timer.elapsed(), 1000);
+    QStringList lines = QString::fromUtf8(waitForFile(log)).split('\n', Qt::SkipEmptyParts);
+    lines.sort();
+    QStringList expected{odd, odd, "mailto:?subject=x"};
+    expected.sort();
+    EXPECT_EQ(lines, expected);
+
+    // A program still running after the wait (a viewer, a mail program kept open) has taken it,
+    // whatever it ends with later.
+    writeOpener("/bin/sleep 1\nexit 3\n");
+    timer.restart();
+    EXPECT_TRUE(os::HandOff(opener.toStdString(), {"x"}, refusals.callback(), 200));
+    EXPECT_LT(timer.elapsed(), 500);
+    QThread::msleep(1500);
+    EXPECT_EQ(refusals.count(), 2);
+    EXPECT_FALSE(os::HandOff((tools.path() + "/none").toStdString(), {}, refusals.callback()));
+    EXPECT_EQ(refusals.count(), 2);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "platform/os/supportlog.h"
 #include "platform/ui/hourglass.h"
 #include "platform/ui/messagedialogs.h"
 #include "uitest.h"
@@ -27,6 +28,26 @@ namespace {
 using ui::Answer;
 using ui::Buttons;
 using ui::MessageKind;
+
+// Error and warning boxes are kept in the support log, their lines joined; others are not.
+TEST(MessageBox, ErrorAndWarningBoxesGoToTheSupportLog) {
+    QTemporaryDir state;
+    ASSERT_TRUE(state.isValid());
+    const QByteArray saved = qgetenv("XDG_STATE_HOME");
+    qputenv("XDG_STATE_HOME", state.path().toUtf8());
+    os::startSupportLog("test_ui");
+    qputenv("XDG_STATE_HOME", saved);
+    RecordedBoxes shown(Answer::Ok);
+    ui::messageBox("\r\nﾌｧｲﾙ a.mi6 は読めません。\r\n/data/a.mi6", MessageKind::Error);
+    ui::messageBox("\r\n保存しますか？", MessageKind::Confirmation, Buttons::YesNo);
+    ui::messageBox("\r\nﾌｧｲﾙは壊れています。", MessageKind::Warning);
+    QFile log(state.filePath("zolt6/support.log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(text.contains("] エラー: ﾌｧｲﾙ a.mi6 は読めません。 / /data/a.mi6\n")) << text.toStdString();
+    EXPECT_TRUE(text.contains("] 警告: ﾌｧｲﾙは壊れています。\n")) << text.toStdString();
+    EXPECT_FALSE(text.contains("保存しますか")) << text.toStdString();
+}
 
 TEST(MessageBox, GoesThroughThePresenterWithItsDetails) {
     RecordedBoxes shown(Answer::No);
