@@ -1,25 +1,32 @@
-// A preview of the estimate list over 500 estimate files through the shipped list layout into the
-// preview store, against its floor in the same run: the same files read and their rows added and
-// removed with bare SQLite, and the same pages recorded with a bare QPainter (bench/barepages.h).
+// A preview of the estimate list over a folder of estimate files through the shipped list layout
+// into the preview store, against its floors in the same run: the same files' records read with
+// bare file reads and bare SQLite, and the same pages recorded with a bare QPainter
+// (bench/barepages.h).
 //
-// The files: one estimate of a header and 20 lines, saved 500 times under different names.
-// - Preview: RunEstimateList in preview mode over the 500 files, every page recorded.
-// - BareList: each file read in one read, the rows the list's read adds (taken once from a read of
-//   one file) inserted under the list's key, the header, memo and company rows its labels read
-//   selected, and the rows deleted again, in one transaction per file; then the
-//   texts, rules and fills of the list's pages (tapped once from a run outside the timing) recorded
-//   into a QPicture per page, each written to a file.
-// - Read: the product's own reader over the same files, for where the list's time goes.
+// The files: one estimate of a header, 20 lines and a memo, saved 5,000 times under different names;
+// a run lists the first 500 or all 5,000 (the argument).
+// - Preview: RunEstimateList in preview mode over the files, every page recorded.
+// - NarrowFloor: what the list prints of a file: each file read in one read and its header and memo
+//   records picked out by their kind, the header and memo rows the list's read adds (taken once from
+//   a read of one file) inserted under the list's key, the header, memo and company rows its labels
+//   read selected, and the rows deleted again, in one transaction per file; then the texts, rules
+//   and fills of the list's pages (tapped once from a run outside the timing) recorded into a
+//   QPicture per page, each written to a file.
+// - BareList: the same with every row a whole read of the file adds (its lines and items too):
+//   the floor of reading each file whole, as the list did before it read only what it prints.
+// - Read: the product's own reader over the same files, whole, for where the list's time goes.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 #include <QGuiApplication>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <span>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -32,6 +39,8 @@
 #include "core/schema.h"
 #include "core/settingsrecord.h"
 #include "core/tablesetup.h"
+#include "docfiles/filedamage.h"
+#include "docfiles/mi6record.h"
 #include "docfiles/zeio6.h"
 #include "layoutfile/layoutdescription.h"
 #include "layoutfile/layoutrecords.h"
@@ -45,7 +54,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const int kFiles = bench::Count(500, 5);
+// The folder's sizes: the list runs over the first of its files.
+const int kFewFiles = bench::Count(500, 5);
+const int kFiles = bench::Count(5000, 10);
 const int kLines = bench::Count(20, 5);
 
 class EstimateFiles final : public printing::EstimateListView {
@@ -90,6 +101,12 @@ public:
             ken.field("fKin").setString("1234500");
             ken.field("fGenka").setString("987000");
             ken.post();
+            db::Table memo(*session, "ZOLTINI6", "M6memo.db");
+            memo.open();
+            memo.append();
+            memo.field("fMisNo").setString("E1");
+            memo.field("fMemo").setString("現場は二階から搬入、資材置場は北側。");
+            memo.post();
             db::Table mei(*session, "ZOLTINI6", "M8MEISAI.DB");
             mei.open();
             for (int n = 1; n <= kLines; ++n) {
@@ -122,14 +139,19 @@ public:
         fs::remove_all(folder_, ec);
     }
 
-    std::vector<printing::EstimateListRow> ListRows() const override { return rows_; }
+    std::vector<printing::EstimateListRow> ListRows() const override {
+        return {rows_.begin(), rows_.begin() + listed_};
+    }
     std::string FolderBoxText() const override { return (folder_ / "files").string(); }
     std::string ListFolder() const override { return (folder_ / "files").string() + "/"; }
     printing::EstimateListSelection ListSelection() const override { return {}; }
 
     std::string previewRoot() const { return (folder_ / "preview").string(); }
 
-    // Runs the list over every file with `prepare` on its form.
+    // The list shows the first `count` files.
+    void list(int count) { listed_ = std::min<std::size_t>(static_cast<std::size_t>(count), rows_.size()); }
+
+    // Runs the list over the files listed with `prepare` on its form.
     template <class Prepare>
     int runList(bool preview, Prepare prepare) {
         const printing::EstimateListTables tables{
@@ -151,6 +173,7 @@ public:
 private:
     fs::path folder_;
     std::vector<printing::EstimateListRow> rows_;
+    std::size_t listed_ = 0;
 };
 
 EstimateFiles& files() {
@@ -160,6 +183,7 @@ EstimateFiles& files() {
 
 void BM_Preview(benchmark::State& state) {
     EstimateFiles& f = files();
+    f.list(static_cast<int>(state.range(0)));
     int pages = 0;
     std::size_t damaged = 0;
     const auto prepare = [&f, &pages, &damaged](printing::TFrmQr7& form) {
@@ -182,6 +206,7 @@ void BM_Preview(benchmark::State& state) {
 
 void BM_Read(benchmark::State& state) {
     EstimateFiles& f = files();
+    f.list(static_cast<int>(state.range(0)));
     const docfiles::WorkTables work{*f.session, "ZOLTINI6"};
     const core::CalcTables calc{*f.session, "ZOLTINI6", *f.session, "ZOLTINI6"};
     // An open table keeps the work folder's database open across the files, as the report's
@@ -213,88 +238,160 @@ constexpr int kHeaderCompanyColumn = 13;  // fSyaCD
 
 constexpr const char* kListTables[] = {"M8KENMEI.DB", "M8MEISAI.DB", "M8KBN.DB", "M6memo.db", "M7Grid.DB"};
 
-void BM_BareList(benchmark::State& state) {
+// The list's pages, tapped from one printed run over the files listed.
+bench::BarePages listPages(EstimateFiles& f) {
+    bench::BarePages pages;
+    print::PreviewStore store(f.previewRoot());
+    f.runList(false, [&store, &pages](printing::TFrmQr7& form) {
+        bench::TapPreviewInto(form, store, printing::kPreviewDpi, pages);
+    });
+    return pages;
+}
+
+// What a file's row reads of its rows: the header's printed columns, the memo and the company,
+// each as bare statements.
+class BareLabelReads {
+public:
+    explicit BareLabelReads(sqlite3* db)
+        : header_(db,
+                  std::string("SELECT ") + kHeaderColumns + " FROM \"M8KENMEI.DB\" WHERE \"fMisNo\" = ?1"),
+          memo_(db, "SELECT \"fMemo\" FROM \"M6memo.db\" WHERE \"fMisNo\" = ?1"),
+          company_(db, "SELECT * FROM \"M8SYA.db\" WHERE \"fCD\" = ?1") {}
+
+    // False when the key has no header row.
+    bool read(std::string_view key) {
+        header_.bind(1, key);
+        if (!header_.step()) {
+            return false;
+        }
+        for (int c = 0; c < sqlite3_column_count(header_.handle()); ++c) {
+            bytes += header_.text(c).size();
+        }
+        const std::int64_t companyCode = header_.integer(kHeaderCompanyColumn);
+        header_.reset();
+        memo_.bind(1, key);
+        while (memo_.step()) {
+            bytes += memo_.text(0).size();
+        }
+        company_.bind(1, companyCode);
+        while (company_.step()) {
+            bytes += company_.text(1).size();
+        }
+        return true;
+    }
+    std::size_t bytes = 0;
+
+private:
+    bench::BareStatement header_, memo_, company_;
+};
+
+// The rows of some of the work tables, inserted and deleted again under one key.
+class BareKeyRows {
+public:
+    BareKeyRows(sqlite3* db, std::span<const char* const> tables, std::string_view key) : key_(key) {
+        for (const char* table : tables) {
+            added_.push_back(bench::bareRowsOf(db, table, key));
+            inserts_.push_back(std::make_unique<bench::BareStatement>(
+                db, bench::bareInsertSql(table, core::tableDef(table).fields.size())));
+            deletes_.push_back(std::make_unique<bench::BareStatement>(
+                db, std::string("DELETE FROM \"") + table + "\" WHERE \"fMisNo\" = ?1"));
+        }
+    }
+    void insert() {
+        for (std::size_t t = 0; t < added_.size(); ++t) {
+            bench::bareInsertRows(*inserts_[t], added_[t]);
+        }
+    }
+    void remove() {
+        for (auto& del : deletes_) {
+            del->bind(1, std::string_view(key_)).run();
+        }
+    }
+
+private:
+    std::string key_;
+    std::vector<bench::BareRows> added_;
+    std::vector<std::unique_ptr<bench::BareStatement>> inserts_, deletes_;
+};
+
+// Reads the file at `path` whole in one read into `bytes`.
+void readWhole(const std::string& path, std::string& bytes) {
+    bytes.resize(fs::file_size(path));
+    const int in = ::open(path.c_str(), O_RDONLY);
+    benchmark::DoNotOptimize(::read(in, bytes.data(), bytes.size()));
+    ::close(in);
+}
+
+// A floor's run over the files listed: each file read in one read (with `narrow`, its header and
+// memo records picked out by their kind), the rows of `added` inserted under the list's key, the
+// label rows read and the rows deleted, one transaction a file; then the list's pages drawn bare.
+// `rows` says which rows the product's read of one file adds, for taking them once.
+void floorRun(benchmark::State& state, docfiles::ReadRows rows, std::span<const char* const> addedTables,
+              const std::string& pagesFolder) {
     EstimateFiles& f = files();
+    f.list(static_cast<int>(state.range(0)));
     const docfiles::WorkTables work{*f.session, "ZOLTINI6"};
     const core::CalcTables calc{*f.session, "ZOLTINI6", *f.session, "ZOLTINI6"};
     auto database = f.session->database("ZOLTINI6");
     sqlite3* db = database->handle();
-    const std::vector<printing::EstimateListRow> rows = f.ListRows();
+    const std::vector<printing::EstimateListRow> listed = f.ListRows();
     const std::string key(printing::kEstimateListKey);
-    // The rows one file's read adds (every file holds the same estimate).
-    docfiles::ReadMi6File(rows.front().Folder + rows.front().FileName, work, key, {});
-    std::vector<bench::BareRows> added;
-    std::vector<std::unique_ptr<bench::BareStatement>> inserts, deletes;
-    for (const char* table : kListTables) {
-        added.push_back(bench::bareRowsOf(db, table, key));
-        inserts.push_back(std::make_unique<bench::BareStatement>(
-            db, bench::bareInsertSql(table, core::tableDef(table).fields.size())));
-        deletes.push_back(std::make_unique<bench::BareStatement>(
-            db, std::string("DELETE FROM \"") + table + "\" WHERE \"fMisNo\" = ?1"));
-    }
+    // The rows the product's read of one file adds (every file holds the same estimate).
+    docfiles::ReadOptions options;
+    options.rows = rows;
+    docfiles::ReadMi6File(listed.front().Folder + listed.front().FileName, work, key, options);
+    BareKeyRows added(db, addedTables, key);
     core::DeleteEstimateRows(calc, key);
-    // What a row's labels read of the file's rows: its header's printed columns, its memo and
-    // its company.
-    bench::BareStatement header(
-        db, std::string("SELECT ") + kHeaderColumns + " FROM \"M8KENMEI.DB\" WHERE \"fMisNo\" = ?1");
-    bench::BareStatement memo(db, "SELECT \"fMemo\" FROM \"M6memo.db\" WHERE \"fMisNo\" = ?1");
-    bench::BareStatement company(db, "SELECT * FROM \"M8SYA.db\" WHERE \"fCD\" = ?1");
-    std::size_t labelBytes = 0;
-    // The list's pages, tapped from one printed run.
-    bench::BarePages pages;
-    {
-        print::PreviewStore store(f.previewRoot());
-        f.runList(false, [&store, &pages](printing::TFrmQr7& form) {
-            bench::TapPreviewInto(form, store, printing::kPreviewDpi, pages);
-        });
-    }
-    fs::create_directories(f.previewRoot() + "-floor");
-    const QString folder = QString::fromStdString(f.previewRoot() + "-floor");
+    BareLabelReads labels(db);
+    const bench::BarePages pages = listPages(f);
+    fs::create_directories(pagesFolder);
+    const QString folder = QString::fromStdString(pagesFolder);
+    const bool narrow = rows == docfiles::ReadRows::HeaderAndMemo;
     std::string bytes;
+    std::string picked;
     bench::stamp(state);
     for (auto _ : state) {
-        for (const printing::EstimateListRow& row : rows) {
-            const std::string path = row.Folder + row.FileName;
-            bytes.resize(fs::file_size(path));
-            const int in = ::open(path.c_str(), O_RDONLY);
-            benchmark::DoNotOptimize(::read(in, bytes.data(), bytes.size()));
-            ::close(in);
-            bench::bareExec(db, "BEGIN");
-            for (std::size_t t = 0; t < added.size(); ++t) {
-                bench::bareInsertRows(*inserts[t], added[t]);
+        for (const printing::EstimateListRow& row : listed) {
+            readWhole(row.Folder + row.FileName, bytes);
+            if (narrow) {
+                picked.clear();
+                for (std::size_t at = 0; at + docfiles::kMi6RecordSize <= bytes.size();
+                     at += docfiles::kMi6RecordSize) {
+                    const int kind = static_cast<unsigned char>(bytes[at]);
+                    if (kind <= docfiles::kTotalsRecord || kind == docfiles::kMemoRecord) {
+                        picked.append(bytes, at, docfiles::kMi6RecordSize);
+                    }
+                }
+                benchmark::DoNotOptimize(picked.data());
             }
-            header.bind(1, std::string_view(key));
-            if (!header.step()) {
+            bench::bareExec(db, "BEGIN");
+            added.insert();
+            if (!labels.read(key)) {
                 state.SkipWithError("the floor found no header row");
                 return;
             }
-            for (int c = 0; c < sqlite3_column_count(header.handle()); ++c) {
-                labelBytes += header.text(c).size();
-            }
-            const std::int64_t companyCode = header.integer(kHeaderCompanyColumn);
-            header.reset();
-            memo.bind(1, std::string_view(key));
-            while (memo.step()) {
-                labelBytes += memo.text(0).size();
-            }
-            company.bind(1, companyCode);
-            while (company.step()) {
-                labelBytes += company.text(1).size();
-            }
-            for (auto& del : deletes) {
-                del->bind(1, std::string_view(key)).run();
-            }
+            added.remove();
             bench::bareExec(db, "COMMIT");
         }
         bench::DrawBarePictures(pages, folder);
     }
-    benchmark::DoNotOptimize(labelBytes);
+    benchmark::DoNotOptimize(labels.bytes);
     state.counters["pages"] = static_cast<double>(pages.pages.size());
 }
 
-BENCHMARK(BM_Preview)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BareList)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Read)->Unit(benchmark::kMillisecond);
+void BM_NarrowFloor(benchmark::State& state) {
+    constexpr const char* kNarrowTables[] = {"M8KENMEI.DB", "M6memo.db"};
+    floorRun(state, docfiles::ReadRows::HeaderAndMemo, kNarrowTables, files().previewRoot() + "-narrow");
+}
+
+void BM_BareList(benchmark::State& state) {
+    floorRun(state, docfiles::ReadRows::All, kListTables, files().previewRoot() + "-floor");
+}
+
+BENCHMARK(BM_Preview)->Arg(kFewFiles)->Arg(kFiles)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NarrowFloor)->Arg(kFewFiles)->Arg(kFiles)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareList)->Arg(kFewFiles)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Read)->Arg(kFewFiles)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -304,16 +401,17 @@ int main(int argc, char** argv) {
     if (!bench::initialize(&argc, argv)) {
         return 1;
     }
-    std::printf("estimate files: %d of %d lines\n", kFiles, kLines);
+    std::printf("estimate files: %d and %d of %d lines and a memo\n", kFewFiles, kFiles, kLines);
     std::printf(
-        "floor: each file read in one read and the rows its read adds inserted, the header, memo and company "
-        "rows "
-        "its labels read selected, and the rows deleted with bare SQLite in one transaction per file; the "
-        "same pages recorded with a bare QPainter into a QPicture per page, "
-        "each written to a file\n");
+        "narrow floor: each file read in one read and its header and memo records picked out, the header "
+        "and memo rows the list's read adds inserted, the header, memo and company rows its labels read "
+        "selected, and the rows deleted with bare SQLite in one transaction per file; the same pages "
+        "recorded with a bare QPainter into a QPicture per page, each written to a file\n"
+        "whole floor: the same with every row a whole read of each file adds\n");
     {
         // What one run of the list asks of the work database, for comparing with the floor's.
         EstimateFiles& f = files();
+        f.list(kFewFiles);
         auto database = f.session->database("ZOLTINI6");
         bench::BareTrace trace(database->handle());
         int pages = 0;
@@ -326,9 +424,28 @@ int main(int argc, char** argv) {
     }
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatio("estimate list", "BM_Preview", "BM_BareList");
-    reporter.printRatio("estimate list over the product's reading of the same files", "BM_Preview",
-                        "BM_Read");
+    const auto named = [](const char* bench, int files) {
+        return std::string(bench) + "/" + std::to_string(files);
+    };
+    for (const int n : {kFewFiles, kFiles}) {
+        reporter.printRatio("estimate list over the narrow floor, " + std::to_string(n) + " files",
+                            named("BM_Preview", n), named("BM_NarrowFloor", n), " (aim: 1.5 or less)");
+    }
+    const double growth =
+        reporter.growth(named("BM_Preview", kFewFiles), named("BM_Preview", kFiles), kFewFiles, kFiles);
+    const double floorGrowth = reporter.growth(named("BM_NarrowFloor", kFewFiles),
+                                               named("BM_NarrowFloor", kFiles), kFewFiles, kFiles);
+    if (growth > 0 && floorGrowth > 0) {
+        std::printf(
+            "estimate list growth per tenfold files, %d to %d: %.1f (the narrow floor's %.1f; linear: 10)\n",
+            kFewFiles, kFiles, growth, floorGrowth);
+    }
+    reporter.printRatio("estimate list over the whole floor, " + std::to_string(kFewFiles) + " files",
+                        named("BM_Preview", kFewFiles), named("BM_BareList", kFewFiles));
+    reporter.printRatio("whole floor over the narrow floor, " + std::to_string(kFewFiles) + " files",
+                        named("BM_BareList", kFewFiles), named("BM_NarrowFloor", kFewFiles));
+    reporter.printRatio("the product's whole reading of the same files over the narrow floor",
+                        named("BM_Read", kFewFiles), named("BM_NarrowFloor", kFewFiles));
     benchmark::Shutdown();
     return reporter.exitCode();
 }

@@ -112,9 +112,20 @@ struct Mi6WindowState {
 // beeps and shows it with the single button Yes.
 using FileWarning = std::function<void(std::string_view text)>;
 
+// Which rows a read puts into the work tables.
+enum class ReadRows : std::uint8_t {
+    All,
+    // The header row and the memo only, for a caller that shows nothing of the lines, items, grid
+    // layouts, link addresses or pictures (a list of estimates). Every record is still read and
+    // judged as a read of everything judges it: the same warning, findings, refusals and result.
+    // The DOS format's reader keeps every row all the same: its item totals come from its lines.
+    HeaderAndMemo,
+};
+
 // How an estimate file is read, the same for every format.
 struct ReadOptions {
     FileWarning warn{};
+    ReadRows rows = ReadRows::All;
     // Receives header record A's window state (current format only).
     Mi6WindowState* window = nullptr;
     // Receives the columns that a file of version 4 or older gives the window's detail grid

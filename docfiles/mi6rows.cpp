@@ -156,8 +156,11 @@ void ZeroNullNumbers(db::Table& table) {
     }
 }
 
-Mi6RowLoader::Mi6RowLoader(const WorkTables& tables, std::string key, bool zeroNullNumbers)
-    : tables_(tables), key_(std::move(key)), zeroNullNumbers_(zeroNullNumbers) {}
+Mi6RowLoader::Mi6RowLoader(const WorkTables& tables, std::string key, bool zeroNullNumbers, ReadRows rows)
+    : tables_(tables),
+      key_(std::move(key)),
+      zeroNullNumbers_(zeroNullNumbers),
+      keepsAll_(rows == ReadRows::All) {}
 
 Mi6RowLoader::~Mi6RowLoader() = default;
 
@@ -524,6 +527,11 @@ void Mi6RowLoader::insertPendingLines() {
     if (pendingLines_.empty()) {
         return;
     }
+    if (!keepsAll_) {
+        pendingLines_.clear();
+        pendingByKey_.clear();
+        return;
+    }
     db::Table& t = lineTable();
     const int image = t.field("fImage").index();
     const int url = t.field("fURL").index();
@@ -556,7 +564,11 @@ void Mi6RowLoader::appendItems(const std::vector<FieldValues>& rows) {
         if (zeroNullNumbers_) {
             ZeroNullNumbers(t);
         }
-        t.post();
+        if (keepsAll_) {
+            t.post();
+        } else {
+            t.cancel();  // its values were refused or taken as an item's would be
+        }
     }
 }
 
@@ -576,7 +588,7 @@ bool Mi6RowLoader::ReadPictureChunks(const Mi6Record& first, RecordSource& in) {
         picture.append(more.data.substr(0, std::min(size - picture.size(), kChunkDataSize)));
     }
     const bool whole = picture.size() >= size;
-    if (!lastLine_) {
+    if (!lastLine_ || !keepsAll_) {
         return whole;  // no line of this read to carry it
     }
     if (PendingLine* line = pendingLine(lastLine_->kouNo, lastLine_->gyoNo)) {
@@ -594,7 +606,7 @@ void Mi6RowLoader::ReadUrlRecord(const Mi6Record& record) {
         }
         if (PendingLine* line = pendingLine(e.kouNo, e.gyoNo)) {
             line->url = e.address;
-        } else if (t.findKey({db::Value(key_), db::Value(e.kouNo), db::Value(e.gyoNo)})) {
+        } else if (keepsAll_ && t.findKey({db::Value(key_), db::Value(e.kouNo), db::Value(e.gyoNo)})) {
             t.edit();
             t.field("fURL").setString(e.address);
             t.post();
@@ -623,6 +635,9 @@ void Mi6RowLoader::ReadGridRecord(const Mi6Record& record) {
 }
 
 void Mi6RowLoader::storeGridColumns(const std::vector<GridColumn>& columns, GridTrim trim) {
+    if (!keepsAll_) {
+        return;
+    }
     db::Table& t = gridTable();
     for (const GridColumn& col : columns) {
         if (col.pattern != gridPattern_) {

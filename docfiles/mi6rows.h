@@ -40,8 +40,10 @@ void ZeroNullNumbers(db::Table& table);
 class Mi6RowLoader {
 public:
     // `zeroNullNumbers`: lines and items read from formats that lack fields get 0 in every numeric
-    // field the record left null.
-    Mi6RowLoader(const WorkTables& tables, std::string key, bool zeroNullNumbers = false);
+    // field the record left null. `rows` HeaderAndMemo: the lines, items, grid layouts, link
+    // addresses and pictures are decoded and checked as they would be stored, then left out.
+    Mi6RowLoader(const WorkTables& tables, std::string key, bool zeroNullNumbers = false,
+                 ReadRows rows = ReadRows::All);
     ~Mi6RowLoader();
     Mi6RowLoader(const Mi6RowLoader&) = delete;
     Mi6RowLoader& operator=(const Mi6RowLoader&) = delete;
@@ -114,6 +116,7 @@ private:
     std::string key_;
     std::unique_ptr<db::Table> header_, lines_, items_, memo_, grid_;
     bool zeroNullNumbers_ = false;
+    bool keepsAll_ = true;
     bool headerAppended_ = false;
     struct LineKey {
         std::int64_t kouNo;

@@ -265,7 +265,7 @@ int ReadMi6File(const std::string& path, const WorkTables& tables, std::string_v
                            kItemsPerRecord);
     bool unreadVersion = false;
     {
-        Mi6RowLoader rows(tables, std::string(key));
+        Mi6RowLoader rows(tables, std::string(key), false, options.rows);
         const bool keepsGrid = isWindowKey(key);
         Mi6Record r;
         std::vector<FieldValues> newItems;

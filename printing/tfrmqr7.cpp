@@ -393,6 +393,7 @@ void TFrmQr7::readRow(const EstimateListRow& row) {
     std::string notOurs;
     docfiles::ReadOptions options;
     options.warn = [&notOurs](std::string_view text) { notOurs = text; };
+    options.rows = FileRows;
     // The rows of the file go again whatever happens to the row: rows left behind would clash
     // with the next file's header. One transaction holds the file's read, its labels' look-ups
     // and the removal, so a file costs the work folder one commit.

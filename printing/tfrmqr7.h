@@ -14,6 +14,7 @@
 #include "core/amountrows.h"
 #include "core/estimatereader.h"
 #include "core/money.h"
+#include "docfiles/filedamage.h"
 #include "docfiles/zeio6.h"
 #include "platform/db/table.h"
 #include "printing/printrange.h"
@@ -148,6 +149,10 @@ public:
     std::array<core::Money, kEstimateListTotals> RunningTotals{};
     // The date of items 039-042.
     std::function<double()> Today;
+    // What of each file goes into the work tables: the header row and the memo, which are all its
+    // row prints (the file is still read and judged whole), or, All, every row as an estimate
+    // window opens it.
+    docfiles::ReadRows FileRows = docfiles::ReadRows::HeaderAndMemo;
     // Where the run's warnings go. Unset: not shown.
     std::function<void(const std::string& text)> Warn;
     // The files of the list that could not be read in the last run (damaged, no estimate file,

@@ -2,7 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "docfiles/filedamage.h"
 #include "platform/os/filenames.h"
+#include "tests/support/estimatefilebytes.h"
+#include "tests/support/olderfilebytes.h"
+#include "tests/support/worktables.h"
 
 namespace {
 
@@ -21,6 +28,83 @@ TEST(EstimateFormat, ByExtension) {
                    EstimateFormat::Dos}) {
         EXPECT_TRUE(docfiles::ReaderFor(f));
     }
+}
+
+class HeaderAndMemoRead : public WorkFolderTest {
+protected:
+    struct Read {
+        int result = 0;
+        std::vector<std::string> findings;
+    };
+    Read read(const std::string& path, const std::string& key, docfiles::ReadRows rows) {
+        docfiles::FileDamage damage;
+        docfiles::ReadOptions options;
+        options.rows = rows;
+        options.damage = &damage;
+        const int result = docfiles::ReadEstimateFile(path, tables(), key, options);
+        return {result, damage.findings};
+    }
+    // The rows of `key` without the key itself.
+    std::vector<Row> unkeyed(const char* table, const std::string& key) {
+        std::vector<Row> rows = rowsOf(table, key);
+        for (Row& row : rows) {
+            row.erase("fMisNo");
+        }
+        return rows;
+    }
+};
+
+// A read of the header and memo only takes the very header row and memo a whole read takes, stores
+// no line, item or grid layout, and finds the same damage (found in the lines, pictures and items
+// too) with the same result, for every typed format.
+TEST_F(HeaderAndMemoRead, TakesTheWholeReadsHeaderAndMemoAndJudgesAlike) {
+    using olderfile_test::fixture;
+    using olderfile_test::joined;
+    using olderfile_test::kFormats;
+    struct Case {
+        std::string name;
+        std::string bytes;
+    };
+    std::vector<Case> cases{{"small.mi6", join(smallEstimate())}};
+    for (const auto& format : kFormats) {
+        cases.push_back({std::string("fixture") + format.extension, joined(fixture(format))});
+    }
+    std::vector<Mi6Record> cutPicture = smallEstimate();
+    cutPicture.erase(cutPicture.begin() + 5);
+    cases.push_back({"picture.mi6", join(cutPicture)});
+    std::vector<Mi6Record> repeated = smallEstimate();
+    repeated.insert(repeated.begin() + 8, repeated[7]);
+    cases.push_back({"repeat.mi6", join(repeated)});
+    cases.push_back({"cut.mi5", joined(fixture(kFormats[0])).substr(0, 5 * 586 + 3)});
+    auto link = fixture(kFormats[2]);
+    link[5][5] = 7;  // the link line names item 7
+    cases.push_back({"link.mi3", joined(link)});
+
+    int window = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = file(c.name);
+        writeBytes(path, c.bytes);
+        // Window keys: a grid layout would go under them.
+        const std::string wholeKey = "FrmMis_" + std::to_string(++window);
+        const std::string narrowKey = "FrmMis_" + std::to_string(++window);
+        const Read whole = read(path, wholeKey, docfiles::ReadRows::All);
+        const Read narrow = read(path, narrowKey, docfiles::ReadRows::HeaderAndMemo);
+        EXPECT_EQ(narrow.result, whole.result);
+        EXPECT_EQ(narrow.findings, whole.findings);
+        ASSERT_EQ(rowsOf("M8KENMEI.DB", narrowKey).size(), 1U);
+        EXPECT_EQ(unkeyed("M8KENMEI.DB", narrowKey), unkeyed("M8KENMEI.DB", wholeKey));
+        EXPECT_EQ(unkeyed("M6memo.db", narrowKey), unkeyed("M6memo.db", wholeKey));
+        EXPECT_FALSE(rowsOf("M8MEISAI.DB", wholeKey).empty());
+        for (const char* left : {"M8MEISAI.DB", "M8KBN.DB", "M7Grid.DB"}) {
+            EXPECT_TRUE(rowsOf(left, narrowKey).empty()) << left;
+        }
+    }
+    // A file whose whole read is refused is refused alike.
+    const std::string refused = file("nocover.mi6");
+    writeBytes(refused, join(smallEstimate()).substr(0, 300));
+    EXPECT_THROW(read(refused, "FrmMis", docfiles::ReadRows::HeaderAndMemo), docfiles::DamagedFileError);
+    EXPECT_EQ(rowCountOfKey("FrmMis"), 0U);
 }
 
 }  // namespace

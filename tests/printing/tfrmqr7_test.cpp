@@ -5,9 +5,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
+#include <numeric>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -458,6 +461,155 @@ TEST_F(EstimateListReport, DamagedFilesAreNamedAtTheEndInsteadOfPrinted) {
     }
     EXPECT_EQ(named.find("a.mi6"), std::string::npos) << named;
     EXPECT_EQ(listKeyRows(), 0U);
+}
+
+// What one run of the list gives: the drawing of every sheet, the files named as damaged and the
+// warnings.
+struct ListRunOutput {
+    std::vector<std::string> sheets;
+    std::vector<std::string> damaged;
+    std::vector<std::string> warnings;
+    auto operator<=>(const ListRunOutput&) const = default;
+};
+
+// A memo of about `bytes` CP932 bytes in the 344-byte pieces of memo records: double-byte
+// characters throughout, so pieces end inside one.
+std::vector<std::string> longMemoPieces(std::size_t bytes) {
+    std::string memo;
+    while (memo.size() < bytes) {
+        memo += sjis("長い備考の") + std::to_string(memo.size()) + "\r\n";
+    }
+    std::vector<std::string> pieces;
+    for (std::size_t at = 0; at < memo.size(); at += 344) {
+        pieces.push_back(memo.substr(at, 344));
+    }
+    return pieces;
+}
+
+class EstimateListReadingWays : public EstimateListReport {
+protected:
+    ListRunOutput runWith(const std::string& layoutFile, docfiles::ReadRows rows) {
+        print::RecordingSink sink{300, {2480, 3508}};
+        ListRunOutput out;
+        printing::EstimateListRequest request;
+        request.LayoutFile = layoutFile;
+        const int tag = printing::RunEstimateList(request, list_, listTables(), [&](printing::TFrmQr7& form) {
+            form.Printer = &printer_;
+            form.Progress = &progress_;
+            form.MakePrinterSink = [&sink] { return std::make_unique<printing_test::SharedSink>(sink); };
+            form.Today = today_;
+            form.Warn = [&out](const std::string& text) { out.warnings.push_back(text); };
+            form.ShowDamagedFiles = [&out](const std::vector<std::string>& files) { out.damaged = files; };
+            form.FileRows = rows;
+        });
+        EXPECT_EQ(tag, 0);
+        EXPECT_EQ(listKeyRows(), 0U);
+        out.sheets = sink.pages();
+        return out;
+    }
+};
+
+// The list reads of each file only the header and the memo into the work tables, yet prints
+// exactly what a read of whole files prints, through a layout of the header's fields and the
+// shipped one: whole files of every listed format, long memos, pictures, link addresses and
+// embedded layouts read past, and files damaged in their header, lines, items, pictures, memo or
+// length, or no estimate at all, named with the same findings.
+TEST_F(EstimateListReadingWays, HeaderAndMemoPrintTheSamePagesAsWholeFiles) {
+    using olderfile_test::fixture;
+    using olderfile_test::joined;
+    using olderfile_test::kFormats;
+    file("small.mi6", join(smallEstimate()));
+    for (const auto& format : kFormats) {
+        file(std::string("whole") + format.extension, joined(fixture(format)), "SUB");
+    }
+    Mi6Header memoed = warehouse();
+    memoed.memo = "短いメモ";
+    file("memo.mi6", mi6Bytes(memoed));
+    // The short memos of the small estimate and of the .mi5 fixture give way to long ones.
+    std::vector<Mi6Record> longOne = smallEstimate();
+    longOne.erase(longOne.end() - 4, longOne.end() - 2);
+    auto olderMemo = fixture(kFormats[0]);
+    olderMemo.erase(olderMemo.end() - 2, olderMemo.end());
+    for (const std::string& piece : longMemoPieces(5000)) {
+        Bytes m(6);
+        m.str(1, piece);
+        longOne.insert(longOne.end() - 2, m.r);
+        olderMemo.push_back(olderfile_test::Rec(kFormats[0].size, 6).str(1, piece).r);
+    }
+    file("longmemo.mi6", join(longOne));
+    file("longmemo.mi5", joined(olderMemo));
+
+    // Damaged in the header: no terms record, cut inside the cover, no totals.
+    std::vector<Mi6Record> noTerms = smallEstimate();
+    noTerms.erase(noTerms.begin() + 1);
+    file("noterms.mi6", join(noTerms));
+    file("cutcover.mi6", join(smallEstimate()).substr(0, 200));
+    Mi6Header noTotals = warehouse();
+    noTotals.totals = false;
+    file("nototals.mi6", mi6Bytes(noTotals));
+    // Damaged past the header: a picture cut short, a line of an amount no number, a record of
+    // no kind, a memo piece with bytes after its text, a line repeated, the end cut off.
+    std::vector<Mi6Record> cutPicture = smallEstimate();
+    cutPicture.erase(cutPicture.begin() + 5);
+    file("picture.mi6", join(cutPicture));
+    std::vector<Mi6Record> endlessLine = smallEstimate();
+    const double endless = std::numeric_limits<double>::infinity();
+    std::memcpy(endlessLine[3].data() + 233, &endless, sizeof endless);
+    file("amount.mi6", join(endlessLine));
+    std::vector<Mi6Record> unknownKind = smallEstimate();
+    unknownKind[6][0] = 0x42;
+    file("kind.mi6", join(unknownKind));
+    std::vector<Mi6Record> memoTail = smallEstimate();
+    memoTail[memoTail.size() - 4][700] = 'x';
+    file("memotail.mi6", join(memoTail));
+    std::vector<Mi6Record> repeated = smallEstimate();
+    repeated.insert(repeated.begin() + 8, repeated[7]);
+    file("repeat.mi6", join(repeated));
+    file("cut.mi6", join(smallEstimate()).substr(0, 9 * 788 + 10));
+    file("cut.mi4", joined(fixture(kFormats[1])).substr(0, 5 * 586 + 3), "SUB");
+    auto linkOld = fixture(kFormats[2]);
+    linkOld[5][5] = 7;
+    file("link.mi3", joined(linkOld));
+    // No estimate file.
+    file("text.mi6", "not an estimate");
+    file("empty.zlt", "");
+
+    std::string description = listLayout(6);
+    description += "item band=2 design=1 box=1720,0,200,50 item=144 align=left font=\"ＭＳ 明朝\",10\n";
+    std::ifstream shipped(fs::path(ZOLT_TEST_FIXTURES) / ".." / ".." / "printing" / "defaultlayouts" /
+                          "estimate-list.txt");
+    ASSERT_TRUE(shipped) << "the shipped list layout";
+    std::ostringstream shippedText;
+    shippedText << shipped.rdbuf();
+    const std::string fieldsLayout = layout(description, "fields.rp5");
+    for (const std::string& layoutFile : {fieldsLayout, layout(shippedText.str(), "shipped.rp5")}) {
+        SCOPED_TRACE(layoutFile);
+        const ListRunOutput whole = runWith(layoutFile, docfiles::ReadRows::All);
+        const ListRunOutput narrow = runWith(layoutFile, docfiles::ReadRows::HeaderAndMemo);
+        EXPECT_EQ(narrow, whole);
+        ASSERT_FALSE(narrow.sheets.empty());
+        std::vector<std::string> damaged;
+        for (const std::string& named : narrow.damaged) {
+            damaged.push_back(named.substr(0, named.find(':')));
+        }
+        EXPECT_EQ(damaged,
+                  (std::vector<std::string>{"noterms.mi6", "cutcover.mi6", "nototals.mi6", "picture.mi6",
+                                            "amount.mi6", "kind.mi6", "memotail.mi6", "repeat.mi6", "cut.mi6",
+                                            "cut.mi4", "link.mi3", "text.mi6", "empty.zlt"}));
+        if (layoutFile != fieldsLayout) {
+            continue;
+        }
+        // The comparison is of pages that print the files: rows of every format and the long
+        // memos, and none of the damaged files.
+        const std::string all = std::accumulate(narrow.sheets.begin(), narrow.sheets.end(), std::string());
+        for (const char* printed : {"small.mi6", "whole.mi5", "whole.mi4", "whole.mi3", "whole.zlt",
+                                    "longmemo.mi6", "longmemo.mi5", "長い備考の0"}) {
+            EXPECT_NE(all.find(printed), std::string::npos) << printed;
+        }
+        for (const std::string& named : narrow.damaged) {
+            EXPECT_EQ(all.find(named.substr(0, named.find(':'))), std::string::npos) << named;
+        }
+    }
 }
 
 // Rows of "zzz" an earlier run left behind do not clash with the first file; none stay after a
