@@ -81,11 +81,33 @@ function(zolt_library name)
     endif()
 endfunction()
 
+# zolt_needs_moc(<out-var> <sources>...): whether moc has work in the sources or in the headers of
+# their names beside them (the files AUTOMOC reads). A target without any gets no AUTOMOC: its
+# scan and its empty moc file, compiled with the shared header, cost a clean build seconds each.
+function(zolt_needs_moc out)
+    set(needs OFF)
+    foreach(source IN LISTS ARGN)
+        get_filename_component(path ${source} ABSOLUTE)
+        get_filename_component(stem ${path} NAME_WLE)
+        get_filename_component(folder ${path} DIRECTORY)
+        foreach(file IN ITEMS ${path} ${folder}/${stem}.h)
+            if(EXISTS ${file})
+                file(STRINGS ${file} hits REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE|#include \".*\\.moc\"|#include \"moc_")
+                if(hits)
+                    set(needs ON)
+                endif()
+            endif()
+        endforeach()
+    endforeach()
+    set(${out} ${needs} PARENT_SCOPE)
+endfunction()
+
 # zolt_program(<name> SOURCES ... LINKS ...)
 function(zolt_program name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
-    set_target_properties(${name} PROPERTIES AUTOMOC ON RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+    zolt_needs_moc(moc ${ARG_SOURCES})
+    set_target_properties(${name} PROPERTIES AUTOMOC ${moc} RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
     target_link_libraries(${name} PRIVATE ${ARG_LINKS})
     zolt_use_pch(${name} QT)
 endfunction()
@@ -115,14 +137,20 @@ endfunction()
 # source file up to ZOLT_TEST_SHARDS: starting a sanitized test program costs about a second of CPU,
 # which one process per test case paid hundreds of times. Every test case still runs; a failing
 # shard shows the names of its failing cases. `<program> --gtest_filter=Suite.Case` runs one case.
+#
+# COST: the seconds a shard of the program takes on a CI machine, for the slowest programs. CTest
+# starts the costliest tests first; without it a clean clone, which has no times of an earlier run,
+# starts them in the order of this tree and may start a minutes-long shard last, while the other
+# cores wait for it.
 set(ZOLT_TEST_SHARDS 8 CACHE STRING "Most CTest shards per test program")
 function(zolt_test name)
-    cmake_parse_arguments(ARG "QT;FULL_STACKS" "" "SOURCES;LINKS" ${ARGN})
+    cmake_parse_arguments(ARG "QT;FULL_STACKS" "COST" "SOURCES;LINKS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gtest_main GTest::gmock)
     target_compile_definitions(${name} PRIVATE ZOLT_TEST_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures")
     if(ARG_QT)
-        set_target_properties(${name} PROPERTIES AUTOMOC ON)
+        zolt_needs_moc(moc ${ARG_SOURCES})
+        set_target_properties(${name} PROPERTIES AUTOMOC ${moc})
         target_link_libraries(${name} PRIVATE Qt6::Test Qt6::Widgets)
         zolt_use_pch(${name} TEST_QT)
     else()
@@ -147,6 +175,9 @@ function(zolt_test name)
         # reported.
         # A shard that hangs (a modal loop nobody closes) fails on its own after fifteen minutes and
         # shows its output, instead of holding the whole run until the job's limit ends it unseen.
+        if(ARG_COST)
+            set_tests_properties(${name}:${shard} PROPERTIES COST ${ARG_COST})
+        endif()
         set_tests_properties(${name}:${shard} PROPERTIES TIMEOUT 900 ENVIRONMENT
             "ASAN_OPTIONS=${asan_options};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${shard};QT_QPA_PLATFORM=offscreen;ZOLT6_REGISTRY=${scratch}/registry.ini;ZOLT6_RUNTIME=${scratch}/runtime;ZOLT6_HOME=${scratch}/home;XDG_CONFIG_HOME=${scratch}/config;XDG_DATA_HOME=${scratch}/data;XDG_STATE_HOME=${scratch}/state;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp")
     endforeach()
