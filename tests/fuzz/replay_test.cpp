@@ -9,6 +9,7 @@
 
 #include "fuzz/entries.h"
 #include "tests/fuzz/seeds.h"
+#include "tests/support/application.h"
 
 // The fuzz targets' entries run in the test suite: every input a fuzz run ever failed on, kept under
 // fuzz/regressions/<entry>/, and every entry's seeds. A fault that comes back fails here, under
@@ -27,6 +28,9 @@ void run(const fuzzentries::Entry& entry, const std::string& bytes) {
 }
 
 TEST(FuzzRegressions, EveryKeptInputRunsThroughItsEntryAgain) {
+    // The application lives to the program's end, as in every other test program: one the entries
+    // made for themselves would be taken down among the static objects, leaking its fonts.
+    testsupport::EnsureApplication("test_fuzz");
     const fs::path kept(ZOLT_FUZZ_REGRESSIONS);
     std::vector<fs::path> files;
     for (const auto& folder : fs::directory_iterator(kept)) {
@@ -46,6 +50,7 @@ TEST(FuzzRegressions, EveryKeptInputRunsThroughItsEntryAgain) {
 }
 
 TEST(FuzzRegressions, EveryEntryReadsItsSeeds) {
+    testsupport::EnsureApplication("test_fuzz");
     for (const fuzzentries::Entry& entry : fuzzentries::entries()) {
         SCOPED_TRACE(std::string(entry.name));
         const std::vector<std::string> seeds = fuzzseeds::seedsFor(entry.name);
