@@ -191,6 +191,12 @@ std::string ConnectionLostMessage(const db::ConnectionLost& lost) {
            "\r\n入力中の内容は画面に残っています。ｻｰﾊﾞｰが使えるようになったら、もう一度登録してください。";
 }
 
+std::string ServerBusyMessage(const db::ServerBusy& busy) {
+    return "\r\n他のﾜｰｸｽﾃｰｼｮﾝが使用中のため、時間内に処理できませんでした。\r\n" + busy.location() +
+           "\r\n登録は行われていません。入力中の内容は画面に残っています。しばらくしてから、もう一度行ってく"
+           "ださい。";
+}
+
 db::Table* RefusedTable(const db::RowConflict& conflict, const std::vector<db::Session*>& sessions) {
     for (db::Session* session : sessions) {
         if (session == nullptr) {
@@ -287,6 +293,9 @@ void InstallRowConflictHandlers(ui::Application& app, std::function<std::vector<
     });
     app.setExceptionHandler<db::ConnectionLost>(
         [](const db::ConnectionLost& lost) { ReportConnectionLost(lost); });
+    app.setExceptionHandler<db::ServerBusy>([](const db::ServerBusy& busy) {
+        ui::messageBox(ServerBusyMessage(busy), ui::MessageKind::Warning);
+    });
 }
 
 }  // namespace masters

@@ -7,6 +7,7 @@
 
 namespace db {
 class ConnectionLost;
+class ServerBusy;
 class KeyViolation;
 class RowConflict;
 class Session;
@@ -44,6 +45,10 @@ std::string CodePostedElsewhereMessage(db::Table& typed, const std::string& stor
 
 // The message of a post that failed because the connection to the server was lost.
 std::string ConnectionLostMessage(const db::ConnectionLost& lost);
+
+// The message for a post or read that another workstation's lock held up past the wait limit:
+// nothing was stored, the typed row stays, and trying later may go through.
+std::string ServerBusyMessage(const db::ServerBusy& busy);
 
 // The table object among `sessions`' whose post or delete was refused (the conflict's own source,
 // never another object on the same table). Null when it is gone.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/ui/serverwaitsign.h"
 #include "platform/os/instancechannel.h"
 #include "platform/os/instancelock.h"
 #include "platform/os/netfs.h"
@@ -99,6 +100,7 @@ int RunProgram(int& argc, char** argv, const DataModuleHost& dataModule) {
         ui::logSecondaryError("second start");
     }
 
+    const core::ServerWaitSign serverWaitSign;
     try {
         auto splash = std::make_unique<TFrmSpr>();
         splash->show();

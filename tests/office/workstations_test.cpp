@@ -11,11 +11,15 @@
 #include <QTest>
 #include <QToolButton>
 #include <array>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/location.h"
@@ -40,6 +44,7 @@
 #include "tests/support/application.h"
 #include "tests/support/focuswatch.h"
 #include "tests/support/modalwatch.h"
+#include "tests/support/mutelistener.h"
 #include "tests/support/pgserver.h"
 
 namespace {
@@ -1000,6 +1005,26 @@ TEST(OfficeStart, AnUnreachableServerIsNamedWithItsReasonAndTheSettingsAreOffere
     ASSERT_EQ(offered.size(), 1u);
     EXPECT_EQ(offered[0].find("secret"), std::string::npos) << offered[0];
     EXPECT_NE(offered[0].find("ﾊﾟｽﾜｰﾄﾞ"), std::string::npos) << offered[0];
+    core::TFrmDbm::destroy();
+
+    // A server that takes the connection and never answers: the start says so at the wait limit
+    // rather than hang.
+    fs::create_directories(root / "mute");
+    const MuteListener mute(root / "mute");
+    {
+        std::ofstream ini(root / "ze80.ini");
+        ini << "[Path]\r\nAliasIni=" << (root / "work").string()
+            << "/\r\nAliasTbl=postgresql://clerk@/zolt?host=" << (root / "mute").string()
+            << "&schema=master\r\n";
+    }
+    ::setenv("ZOLT_SERVER_WAIT", "1", 1);
+    offered.clear();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(core::TFrmDbm::create({root, {}}, hooks), core::TFrmDbm::kTagSetupFailed);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+    ::unsetenv("ZOLT_SERVER_WAIT");
+    ASSERT_EQ(offered.size(), 1u);
+    EXPECT_NE(offered[0].find("ｻｰﾊﾞｰが時間内に応答しません"), std::string::npos) << offered[0];
     core::TFrmDbm::destroy();
     std::error_code ec;
     fs::remove_all(root, ec);

@@ -1,7 +1,6 @@
 #include <libpq-fe.h>
 #include <signal.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 
 #include <atomic>
 #include <chrono>
@@ -17,6 +16,7 @@
 #include "platform/db/pgconn.h"
 #include "platform/db/tableinfo.h"
 #include "tests/platform/db/db_fixture.h"
+#include "tests/support/mutelistener.h"
 
 namespace dbtest {
 namespace {
@@ -1205,22 +1205,7 @@ TEST_F(OfficeLogins, AMarksTableDroppedOrMadeAgainCostsNoPost) {
 TEST_F(OfficeLogins, AServerThatNeverAnswersIsGivenUpAtTheLimit) {
     const WaitLimit limit("1");
     const fs::path dir = freshFolder("mute");
-    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    const std::string path = (dir / ".s.PGSQL.5432").string();
-    ASSERT_LT(path.size(), sizeof addr.sun_path);
-    std::strcpy(addr.sun_path, path.c_str());
-    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
-    ASSERT_EQ(::listen(listener, 4), 0);
-    std::jthread acceptor([listener] {
-        const int taken = ::accept(listener, nullptr, nullptr);  // and never a word, until the end
-        char c = 0;
-        while (taken >= 0 && ::read(taken, &c, 1) > 0) {
-        }
-        if (taken >= 0)
-            ::close(taken);
-    });
+    std::optional<MuteListener> mute(std::in_place, dir);
     auto start = std::chrono::steady_clock::now();
     try {
         db::Database::open(db::Location::parse("postgresql://u@/db?host=" + dir.string()));
@@ -1230,8 +1215,7 @@ TEST_F(OfficeLogins, AServerThatNeverAnswersIsGivenUpAtTheLimit) {
             << core::ServerFailureReason(e);
     }
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
-    ::shutdown(listener, SHUT_RDWR);
-    ::close(listener);
+    mute.reset();
 
     // The backend of a running program stops: a read is given up a second after the limit.
     db::Table& a = estimator();
