@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QLabel>
+#include <chrono>
 
 #include <string>
 
@@ -40,9 +41,11 @@ bool isUserInput(const QEvent* event) {
 }
 
 std::string boxText(const db::ServerWait& wait) {
-    const long long limit = (wait.limit.count() + 999) / 1000;
+    using std::chrono::seconds;
+    const long long limit = std::chrono::ceil<seconds>(wait.limit).count();
+    const long long waited = std::chrono::duration_cast<seconds>(wait.waited).count();
     const std::string what = wait.connecting ? "ｻｰﾊﾞｰに接続しています。" : "ｻｰﾊﾞｰの応答を待っています。";
-    return what + "\n" + wait.location + "\n(" + std::to_string(wait.waited.count() / 1000) +
+    return what + "\n" + wait.location + "\n(" + std::to_string(waited) +
            " 秒経過。他のﾜｰｸｽﾃｰｼｮﾝの使用中などで、最長 約" + std::to_string(limit) + " 秒待ちます)";
 }
 
