@@ -51,7 +51,7 @@ public:
     };
 
     struct Environment {
-        std::filesystem::path programFolder;  // empty: os::programFolder()
+        std::filesystem::path programFolder;  // empty: os::settingsFolder()
         // The settings file; empty: "ze80.ini" in the program folder.
         std::filesystem::path settingsFile;
     };

@@ -209,7 +209,7 @@ TEST_F(PriceCommandsTest, TheRangeDialogStaysOpenOnABadRange) {
         {"20", "指定範囲が明細の最大行を超えています。", 2},
     };
     onDialog<estimate::TFrmHani1>([&](estimate::TFrmHani1& d) {
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+        ASSERT_TRUE(testsupport::WaitUntilActive(&d));
         ASSERT_EQ(QApplication::focusWidget(), d.Edit1);
         EXPECT_EQ(d.Edit1->selectedText(), "2");
         for (const Step& step : steps) {
