@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "core/tfrmdbm.h"
+#include "platform/print/fonts.h"
 #include "platform/print/printerpage.h"
 #include "platform/text/datetime.h"
 #include "platform/text/format.h"
@@ -108,8 +109,9 @@ printables::TZEQRLabel& MasterListBase::AddLabel(TQRContainer& band, const std::
     label.SetFont(
         {.name = std::string(kListFontName), .size = kListFontSize, .color = print::kBlack, .bold = bold});
     label.SetTransparent(true);
-    // A fitted box is its text's width: breaking lines in it could only lose the text's end.
-    label.SetWordWrap(!fit);
+    // A fitted box is its text's width, and a value's box is one line high: breaking lines in them
+    // could only hide the text's end, or show the tops of a second line below the box.
+    label.SetWordWrap(!fit && &band != &QRBand2);
     label.SetAlignment(right ? printables::TAlignment::taRightJustify
                              : printables::TAlignment::taLeftJustify);
     label.SetMAuto(fit);
@@ -341,6 +343,7 @@ void MasterListBase::RunPages() {
     StartRun();
     BeginRun();
 
+    columnTenths_ = usable / columns;
     ColumnGap = TenthMmToPixelX(DpiX, 50);
     ColumnWidth = (PageWidth - TenthMmToPixelX(DpiX, Layout.leftMargin + Layout.rightMargin) -
                    (columns - 1) * ColumnGap) /
@@ -432,13 +435,26 @@ void MasterListBase::DrawBand(const TQRContainer& Band, int Y) {
         return;
     }
     const int x0 = ColumnX(CurrentColumn);
+    const auto* defs = &Band == &QRBand1 ? &headerLabels_ : &Band == &QRBand2 ? &rowLabels_ : nullptr;
     for (const TComponent* c : Band.Children()) {
         if (Tag == kRunCancelled) {
             break;
         }
-        if (const auto* label = c->As<printables::TZEQRLabel>()) {
-            DrawLabel(*this, *PageCanvas, *label, x0, Y, 1);
+        const auto* label = c->As<printables::TZEQRLabel>();
+        if (label == nullptr) {
+            continue;
         }
+        // A caption or a figure whose box reaches past a narrow column's end is left out rather
+        // than drawn in part; a left-aligned value is fitted to the column instead (FitRowLabels).
+        if (defs != nullptr) {
+            const auto def = std::find_if(defs->begin(), defs->end(),
+                                          [label](const auto& d) { return d.second == label; });
+            if (def != defs->end() && !(def->first->fit && !def->first->right) &&
+                DesignToTenths(def->first->x + def->first->w) > columnTenths_) {
+                continue;
+            }
+        }
+        DrawLabel(*this, *PageCanvas, *label, x0, Y, 1);
     }
 }
 
@@ -446,13 +462,15 @@ void MasterListBase::FitRowLabels() {
     if (PageCanvas == nullptr) {
         return;
     }
-    // Design pixels kept free before the next value of the line.
+    // Design pixels kept free before the next value of the line or the column's end.
     constexpr int kGap = 4;
     constexpr int kSameLine = 8;
+    constexpr double kPointsPerTenth = 72.0 / 254.0;
+    print::DesignWidths& widths = PageCanvas->designWidths();
     for (const auto& [def, label] : rowLabels_) {
         print::Font font = label->Font();
         font.stretch = 100;
-        if (def->fit && !def->right && !label->Caption().empty()) {
+        if (!def->right && !label->Caption().empty()) {
             int next = 0;
             for (const auto& [other, ignored] : rowLabels_) {
                 if (other != def && other->x > def->x && std::abs(other->y - def->y) < kSameLine &&
@@ -460,23 +478,24 @@ void MasterListBase::FitRowLabels() {
                     next = other->x;
                 }
             }
-            if (next != 0) {
-                // A value longer than its place is drawn condensed until it ends before its
-                // neighbour, as numbers are: nothing of it is lost and nothing overlaps.
-                const int room = TenthMmToPixelX(DpiX, DesignToTenths(next - def->x - kGap));
-                std::string text = label->Caption();
-                label->FormatNumberText(text);
-                for (int step = 0; step < 8; ++step) {
-                    PageCanvas->setFont(font);
-                    const int width = PageCanvas->textExtent(text).width;
-                    if (width <= room || room <= 0 || font.stretch <= 50) {
-                        break;
-                    }
-                    font.stretch =
-                        std::max(50, std::min(font.stretch - 1,
-                                              static_cast<int>(std::floor(static_cast<double>(font.stretch) *
-                                                                          room / width))));
-                }
+            // A value longer than its place (its box, else up to its neighbour or, the last of its
+            // line, to the column's end) is drawn condensed until it fits, as numbers are; what is
+            // still too long then is cut after a whole character. Both are decided on the face's
+            // own widths and the sheet's size, so the preview, the printer and a PDF file draw the
+            // same characters the same width, and nothing runs past the column's rule.
+            long double room = columnTenths_ - DesignToTenths(def->x + kGap);
+            if (!def->fit) {
+                room = std::min(room, DesignToTenths(def->w));
+            } else if (next != 0) {
+                room = std::min(room, DesignToTenths(next - def->x - kGap));
+            }
+            std::string text = label->Caption();
+            label->FormatNumberText(text);
+            const double points = std::max(0.0, static_cast<double>(room) * kPointsPerTenth);
+            font.stretch = widths.fittingStretch(font, text, 0, points);
+            const std::size_t kept = widths.fittingLength(font, text, 0, points);
+            if (kept < text.size()) {
+                label->SetCaption(text.substr(0, kept));
             }
         }
         if (label->Font() != font) {

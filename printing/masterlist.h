@@ -140,6 +140,8 @@ private:
     db::Table* table_ = nullptr;
     std::vector<db::Table*> lookUps_;
     std::string rangeField_;
+    // A column's width on the sheet, in tenths of a millimetre: what fitted values are fitted to.
+    long double columnTenths_ = 0;
     int topCode_ = 9999;
     bool hasRows_ = false;
 };

@@ -18,6 +18,7 @@
 #include "core/tablesetup.h"
 #include "core/tfrmdbm.h"
 #include "platform/db/database.h"
+#include "platform/print/pdfsink.h"
 #include "platform/print/recordingsink.h"
 #include "platform/text/datetime.h"
 #include "printing/masterlist.h"
@@ -26,6 +27,8 @@
 #include "tests/printing/textfit.h"
 #include "tests/support/application.h"
 #include "tests/support/golden.h"
+#include "tests/support/pdftools.h"
+#include "tests/support/tempdir.h"
 
 namespace {
 
@@ -63,6 +66,25 @@ std::vector<std::string> matching(const std::string& page, const std::string& pr
         start = end == std::string::npos ? page.size() : end + 1;
     }
     return out;
+}
+
+// The fifteen lists: the six of the persons' form by their list numbers, then every other form.
+struct ListRun {
+    MasterListForm form;
+    int list;
+};
+
+std::vector<ListRun> everyList() {
+    using enum MasterListForm;
+    std::vector<ListRun> runs;
+    for (const int list : {5, 6, 7, 8, 16, 19}) {
+        runs.push_back({TFrmQrTnt2, list});
+    }
+    for (const MasterListForm form : {TFrmQrTis, TFrmQrFuk, TFrmQrKis, TFrmQrJMe, TFrmQrHsy, TFrmQRPrh,
+                                      TFrmQrSet, TFrmQrSya, TFrQrTisB4, TFrQrHsyB4, TFrmQrHme}) {
+        runs.push_back({form, 0});
+    }
+    return runs;
 }
 
 class MasterListTest : public ::testing::Test {
@@ -439,20 +461,9 @@ TEST_F(MasterListTest, EveryFormDrawsItsPageAsRecorded) {
 TEST_F(MasterListTest, EveryTextFitsItsBoxInOneLineAndClearsItsRule) {
     addMasters();
     using enum MasterListForm;
-    struct Run {
-        MasterListForm form;
-        int list;
-    };
-    std::vector<Run> runs;
-    for (const int list : {5, 6, 7, 8, 16, 19}) {
-        runs.push_back({TFrmQrTnt2, list});
-    }
-    for (const MasterListForm form : {TFrmQrTis, TFrmQrFuk, TFrmQrKis, TFrmQrJMe, TFrmQrHsy, TFrmQRPrh,
-                                      TFrmQrSet, TFrmQrSya, TFrQrTisB4, TFrQrHsyB4, TFrmQrHme}) {
-        runs.push_back({form, 0});
-    }
+    const std::vector<ListRun> runs = everyList();
     printing_test::PrintedMetrics metrics(kDpi);
-    for (const Run& run : runs) {
+    for (const ListRun& run : runs) {
         const bool b4 = run.form == TFrQrTisB4 || run.form == TFrQrHsyB4;
         SheetPrinter printer(b4 ? 2570 : 2100, b4 ? 3640 : 2970);
         auto form = make(run.form, &printer);
@@ -498,21 +509,10 @@ TEST_F(MasterListTest, EveryTextFitsItsBoxInOneLineAndClearsItsRule) {
 TEST_F(MasterListTest, ValuesAtTheirUsualLengthsPrintWholeAndApart) {
     addLongValues();
     using enum MasterListForm;
-    struct Run {
-        MasterListForm form;
-        int list;
-    };
-    std::vector<Run> runs;
-    for (const int list : {5, 6, 7, 8, 16, 19}) {
-        runs.push_back({TFrmQrTnt2, list});
-    }
-    for (const MasterListForm form : {TFrmQrTis, TFrmQrFuk, TFrmQrKis, TFrmQrJMe, TFrmQrHsy, TFrmQRPrh,
-                                      TFrmQrSet, TFrmQrSya, TFrQrTisB4, TFrQrHsyB4, TFrmQrHme}) {
-        runs.push_back({form, 0});
-    }
+    const std::vector<ListRun> runs = everyList();
     const int minGap = static_cast<int>(kDpi * 0.5 / 25.4);
     printing_test::PrintedMetrics metrics(kDpi);
-    for (const Run& run : runs) {
+    for (const ListRun& run : runs) {
         const bool b4 = run.form == TFrQrTisB4 || run.form == TFrQrHsyB4;
         SheetPrinter printer(b4 ? 2570 : 2100, b4 ? 3640 : 2970);
         auto form = make(run.form, &printer);
@@ -559,6 +559,118 @@ TEST_F(MasterListTest, ValuesAtTheirUsualLengthsPrintWholeAndApart) {
                 if (&a != &b && sameLine && a.left <= b.left) {
                     EXPECT_GE(b.left - a.right, minGap) << where << a.text->line << " | " << b.text->line;
                 }
+            }
+        }
+    }
+}
+
+// Every text field of every list filled to its width, in wide ideographs, in half-width kana with
+// separate voicing marks and in wide Latin capitals: on a recording of one and of two columns a
+// page, no text reaches past either end of its row's rule, measured as the fonts print it; the
+// PDF file of one column holds every text the recording drew, and nothing of its text layer lies
+// past the rules' right end.
+TEST_F(MasterListTest, LongestValuesStayWithinTheirColumnsRules) {
+    addLongValues();
+    using enum MasterListForm;
+    const std::vector<ListRun> runs = everyList();
+    const std::vector<std::pair<std::string_view, bool>> tables = {
+        {core::tablefile::M6TNT, false},   {core::tablefile::M6BCO, false},
+        {core::tablefile::M6KOM, false},   {core::tablefile::M6TANI, false},
+        {core::tablefile::M6HAT, false},   {core::tablefile::M8GRP, false},
+        {core::tablefile::M8TIS, false},   {core::tablefile::M6FUK, false},
+        {core::tablefile::M6KIS, false},   {core::tablefile::M6JYOMEI, false},
+        {core::tablefile::M7HINCD, false}, {core::tablefile::M8PRH, false},
+        {core::tablefile::M8SYA, false},   {core::tablefile::M7HIMST, true},
+        {core::tablefile::M8HINMEI, true},
+    };
+    // Every text a list prints, at its field's width (the table cuts a longer value).
+    const auto fill = [&](const std::string& pattern) {
+        std::string longest;
+        while (longest.size() < 400) {
+            longest += pattern;
+        }
+        for (const auto& [file, items] : tables) {
+            db::Table t(items ? dbm_->Session2 : dbm_->Session1, items ? "ZOLTHIN6" : "ZOLTTBL6",
+                        std::string(file));
+            t.open();
+            for (t.first(); !t.eof(); t.next()) {
+                t.edit();
+                for (const db::FieldDef& f : core::tableDef(file).fields) {
+                    if (f.type == db::FieldType::Text && f.name != "fSetFlg" && f.name != "fHinban") {
+                        t.field(f.name).setString(longest);
+                    }
+                }
+                t.post();
+            }
+        }
+    };
+    printing_test::PrintedMetrics metrics(kDpi);
+    for (const std::string pattern : {"勅使河原建設", "ｶﾞｷﾞｸﾞｹﾞｺﾞﾊﾟﾋﾟ", "WMW"}) {
+        fill(pattern);
+        for (const ListRun& run : runs) {
+            const bool b4 = run.form == TFrQrTisB4 || run.form == TFrQrHsyB4;
+            for (const int columns : {1, 2}) {
+                if (b4 && columns == 2) {
+                    continue;
+                }
+                SheetPrinter printer(b4 ? 2570 : 2100, b4 ? 3640 : 2970);
+                auto form = make(run.form, &printer);
+                wire(*form, printer);
+                setRange(*form, 0, 0, columns, run.list);
+                form->PrintList();
+                ASSERT_GE(sink_->sheetCount(), 1);
+                const printing_test::RecordedPage page =
+                    printing_test::ReadRecordedPage(sink_->pages().front());
+                const std::string where = std::string(form->Layout.formName) + " " +
+                                          std::to_string(run.list) + " " + pattern + " " +
+                                          std::to_string(columns) + ": ";
+                std::vector<std::string> drawn;
+                for (std::size_t i = 0; i < page.texts.size(); ++i) {
+                    const printing_test::RecordedText& t = page.texts[i];
+                    if (t.text.find_first_not_of(' ') == std::string::npos) {
+                        continue;
+                    }
+                    drawn.push_back(t.text);
+                    const double w = metrics.width(t);
+                    // The lists' figures are right-aligned: they grow to the left.
+                    const bool figure = !t.fixedBox && print::isNumberText(t.text);
+                    const double left = figure ? t.box.right - w : t.box.left;
+                    const double right = figure ? t.box.right : t.box.left + w;
+                    const std::optional<printing_test::RecordedRule> rule = printing_test::RuleBelow(page, t);
+                    if (!rule) {
+                        ADD_FAILURE() << where << "no rule under " << t.line;
+                        continue;
+                    }
+                    EXPECT_GE(left, rule->left) << where << t.line;
+                    EXPECT_LE(right, rule->right) << where << t.line;
+                }
+                if (columns != 1) {
+                    continue;
+                }
+                TempDir dir;
+                const fs::path pdf = dir.path() / "list.pdf";
+                auto again = make(run.form, &printer);
+                again->MakePrinterSink = [&pdf] { return std::make_unique<print::PdfSink>(pdf.string()); };
+                again->Today = form->Today;
+                again->Progress = &progress_;
+                setRange(*again, 0, 0, 1, run.list);
+                again->PrintList();
+                const std::string plain = testsupport::PdfPlainText(pdf);
+                for (const std::string& text : drawn) {
+                    EXPECT_NE(plain.find(testsupport::PlainText(text)), std::string::npos) << where << text;
+                }
+                // The rules end at the right margin: words are placed in points from the left edge.
+                const double ruleEnd = (printer.sheet().widthTenthMm - form->Layout.rightMargin) * 72 / 254;
+                const std::string boxes = testsupport::CommandOutput(
+                    "pdftotext -q -f 1 -l 1 -bbox " + testsupport::ShellQuoted(pdf) + " - 2>/dev/null");
+                const std::regex word(R"re(xMax="([0-9.]+)"[^>]*>([^<]*)<)re");
+                int words = 0;
+                for (auto it = std::sregex_iterator(boxes.begin(), boxes.end(), word);
+                     it != std::sregex_iterator(); ++it) {
+                    ++words;
+                    EXPECT_LE(std::stod((*it)[1]), ruleEnd + 0.5) << where << (*it)[2];
+                }
+                EXPECT_GT(words, 6) << where;
             }
         }
     }
@@ -715,7 +827,9 @@ TEST_F(MasterListTest, ASetGoesOnInTheNextColumnWithoutItsHeadRow) {
     EXPECT_EQ(count(page, "\"大セット\""), 1);
     EXPECT_EQ(count(page, "\"600\""), 1);
     EXPECT_EQ(count(page, "\"部品\""), 70);
-    EXPECT_EQ(count(page, "\"70\""), 2);  // row number and multiplier of the last part
+    // The last part's row number; its multiplier's box lies past the end of a column half the
+    // page wide, and is left out rather than drawn under the clip.
+    EXPECT_EQ(count(page, "\"70\""), 1);
     EXPECT_EQ(form.TblHin9.filtered(), false);
     EXPECT_FALSE(dbm_->TblSet.hasRange());
 }
