@@ -1,7 +1,7 @@
 #include "platform/db/pgconn.h"
 
-#include <poll.h>
 #include <sys/random.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "platform/db/errors.h"
+#include "platform/db/pgstart.h"
 #include "platform/db/serverwait.h"
 #include "platform/os/supportlog.h"
 
@@ -233,16 +234,21 @@ std::string keyBody(std::string_view prologue, std::string_view suffix) {
 // applies them over a role's and a database's defaults (ALTER ROLE ... SET), so that no login can
 // make the posts of a workstation read-only, cut off by a timeout, told saved before they are on
 // disk, or checked under another isolation level. They cost no round trip. A server older than
-// these names (before version 14) refuses the connection, naming the setting. The lock timeout is
-// the program's wait limit (serverWaitLimit), added with the connection.
+// these names (before version 14) refuses the connection, naming the setting. The lock timeout and
+// the statement timeout follow the program's wait limit (serverWaitLimit), added with the connection.
 constexpr std::string_view kSessionOptions =
     "-c synchronous_commit=on -c default_transaction_read_only=off "
-    "-c default_transaction_isolation=read\\ committed -c statement_timeout=0 "
+    "-c default_transaction_isolation=read\\ committed "
     "-c idle_in_transaction_session_timeout=0 -c idle_session_timeout=0 -c standard_conforming_strings=on";
 
 // A server that has not answered a statement a second after the lock timeout would have answered
 // it does not answer.
 constexpr std::chrono::milliseconds kAnswerGrace{1000};
+// The server ends a statement this long after the lock timeout: a moment after the program gave it
+// up, so that what the program no longer waits for does not hold rows and tables the other
+// workstations wait for. No statement the program waits for is ever cut by it: the server's time
+// of a statement starts after the program's, and ends before the program has its whole answer.
+constexpr std::chrono::milliseconds kServerEndsAfter = kAnswerGrace + std::chrono::milliseconds(1000);
 // The watcher hears of a wait once it has lasted this long, and then this often.
 constexpr std::chrono::milliseconds kWatchAfter{100};
 constexpr std::chrono::milliseconds kWatchEvery{50};
@@ -352,26 +358,29 @@ bool PgConnection::awaitSocket(bool write, Clock::time_point until, bool connect
         auto slice = std::chrono::ceil<std::chrono::milliseconds>(until - now);
         if (watcher)
             slice = std::min(slice, waited < kWatchAfter ? kWatchAfter - waited : kWatchEvery);
-        pollfd p{fd, static_cast<short>(write ? POLLOUT : POLLIN), 0};
-        const int rc = ::poll(&p, 1, static_cast<int>(std::max<long long>(1, slice.count())));
-        if (rc > 0 || (rc < 0 && errno != EINTR))
-            return true;  // ready, or an error the client library reports
-        if (watcher && Clock::now() - waitStart_ >= kWatchAfter) {
-            watched_ = true;
-            waiting_ = true;
-            ServerWait wait;
-            wait.location = address_.shown();
-            wait.connecting = connecting;
-            wait.waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - waitStart_);
-            wait.limit = limit_;
-            try {
-                watcher->waiting(wait);
-            } catch (...) {
-                // The sign's own trouble must not leave the statement on the wire half read.
-            }
-            waiting_ = false;
-        }
+        if (socketReady(fd, write, slice))
+            return true;
+        tellWatcher(connecting);
     }
+}
+
+void PgConnection::tellWatcher(bool connecting) {
+    ServerWaitWatcher* watcher = serverWaitWatcher();
+    if (!watcher || Clock::now() - waitStart_ < kWatchAfter)
+        return;
+    watched_ = true;
+    waiting_ = true;
+    ServerWait wait;
+    wait.location = address_.shown();
+    wait.connecting = connecting;
+    wait.waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - waitStart_);
+    wait.limit = limit_;
+    try {
+        watcher->waiting(wait);
+    } catch (...) {
+        // The sign's own trouble must not leave the statement on the wire half read.
+    }
+    waiting_ = false;
 }
 
 PgConnection::Clock::time_point PgConnection::answerDeadline() const {
@@ -382,7 +391,12 @@ PGresult* PgConnection::nextResult(Clock::time_point until) {
     while (PQisBusy(conn_)) {
         if (!awaitSocket(false, until, false)) {
             // Given up: what the server does with the statement is not learnt on this connection.
+            // The connection is shut at once, so that the server ends the session as soon as the
+            // statement ends (its statement timeout sees to that, and the transaction's locks go
+            // then), rather than when this program next calls.
             broken_ = true;
+            if (const int fd = PQsocket(conn_); fd >= 0)
+                ::shutdown(fd, SHUT_RDWR);
             throw ConnectionLost("データベースサーバーとの接続が切れました: " + address_.shown() +
                                      " (timeout expired: no answer within " +
                                      std::to_string((limit_ + kAnswerGrace).count()) + " ms)",
@@ -433,14 +447,19 @@ void PgConnection::connect() {
         if (const char* own = std::getenv("PGOPTIONS"))
             options = own;
     options += (options.empty() ? "" : " ") + std::string(kSessionOptions) +
-               " -c lock_timeout=" + std::to_string(limit_.count());
-    const char* keys[] = {"dbname", "client_encoding", "fallback_application_name", "options", nullptr};
-    const char* values[] = {address_.connectionUri().c_str(), "UTF8", "zolt", options.c_str(), nullptr};
-    // Connected step by step, so that a server that takes the connection and never answers (or a
-    // network that drops it unseen) is given up at the limit, and the program's windows are
-    // painted meanwhile.
+               " -c lock_timeout=" + std::to_string(limit_.count()) +
+               " -c statement_timeout=" + std::to_string((limit_ + kServerEndsAfter).count());
+    // Started on a thread of its own (the name's lookup cannot be stopped), so that a name server,
+    // a server or a network that does not answer is given up at the limit, and the program's
+    // windows are painted meanwhile.
     broken_ = true;
-    conn_ = PQconnectStartParams(keys, values, 1);
+    const Clock::time_point until = Clock::now() + limit_;
+    StartedConnection started = startConnection({{"dbname", address_.connectionUri()},
+                                                 {"client_encoding", "UTF8"},
+                                                 {"fallback_application_name", "zolt"},
+                                                 {"options", options}},
+                                                until, kWatchEvery, [this] { tellWatcher(true); });
+    conn_ = started.conn;
     const auto refuse = [this](const std::string& reason) {
         if (conn_)
             PQfinish(conn_);
@@ -450,19 +469,13 @@ void PgConnection::connect() {
         os::supportLog("サーバー", message);
         throw ConnectionLost(std::move(message), address_.shown());
     };
+    if (started.timedOut)
+        refuse("timeout expired: " +
+               std::string(started.lookingUp ? "the server's name was not looked up"
+                                             : "the server did not answer") +
+               " within " + std::to_string(limit_.count()) + " ms");
     if (!conn_)
-        refuse("out of memory");
-    const Clock::time_point until = Clock::now() + limit_;
-    PostgresPollingStatusType step =
-        PQstatus(conn_) == CONNECTION_BAD ? PGRES_POLLING_FAILED : PGRES_POLLING_WRITING;
-    while (step != PGRES_POLLING_OK && step != PGRES_POLLING_FAILED) {
-        if (!awaitSocket(step == PGRES_POLLING_WRITING, until, true))
-            refuse("timeout expired: the server did not answer within " + std::to_string(limit_.count()) +
-                   " ms");
-        step = PQconnectPoll(conn_);
-    }
-    if (step != PGRES_POLLING_OK || PQstatus(conn_) != CONNECTION_OK)
-        refuse(trimmed(PQerrorMessage(conn_)));
+        refuse(trimmed(started.failure.c_str()));
     broken_ = false;
     ++generation_;
     PQsetNoticeProcessor(conn_, ignoreNotice, nullptr);

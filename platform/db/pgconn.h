@@ -129,6 +129,8 @@ private:
     // Waits until the socket can be read (or written) or `until` has come: false then. Shows the
     // wait to the program's watcher once it has lasted a moment.
     bool awaitSocket(bool write, Clock::time_point until, bool connecting);
+    // Shows the wait under way to the program's watcher once it has lasted a moment.
+    void tellWatcher(bool connecting);
     // The next result of what was sent, as PQgetResult gives it, waiting no longer than `until`:
     // past it the connection is given up (ConnectionLost).
     PGresult* nextResult(Clock::time_point until);

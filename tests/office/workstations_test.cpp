@@ -865,7 +865,7 @@ TEST(OfficeRoles, ALoginsOwnRoleSettingsChangeNothingForPosts) {
         const char* layer;     // what ze80's connections have all the same
     } const settings[] = {
         {"default_transaction_read_only", "on", "off"},
-        {"statement_timeout", "1", "0"},
+        {"statement_timeout", "1", "7s"},  // two seconds past the wait limit
         {"synchronous_commit", "off", "on"},
         {"lock_timeout", "1", "5s"},  // the program's wait limit, by default
         {"idle_in_transaction_session_timeout", "1", "0"},

@@ -941,27 +941,6 @@ TEST(ServerSchema, ConnectionsOfOneSchemaHearEachOthersChangesWhateverItsName) {
     EXPECT_EQ(Admin().value("SELECT count(*) FROM pg_namespace WHERE nspname LIKE 'Q64_%'"), "0");
 }
 
-// The wait limit of the connections made while it lives, put back after.
-class WaitLimit {
-public:
-    explicit WaitLimit(const char* seconds) {
-        if (const char* old = std::getenv("ZOLT_SERVER_WAIT"))
-            old_ = old;
-        ::setenv("ZOLT_SERVER_WAIT", seconds, 1);
-    }
-    ~WaitLimit() {
-        if (old_)
-            ::setenv("ZOLT_SERVER_WAIT", old_->c_str(), 1);
-        else
-            ::unsetenv("ZOLT_SERVER_WAIT");
-    }
-    WaitLimit(const WaitLimit&) = delete;
-    WaitLimit& operator=(const WaitLimit&) = delete;
-
-private:
-    std::optional<std::string> old_;
-};
-
 // A plain connection of a login to a location, as that estimator's own psql would have.
 class Login {
 public:
@@ -1175,6 +1154,36 @@ TEST_F(OfficeLogins, ALockHeldByAnotherEstimatorFailsThePostWithinTheLimit) {
             EXPECT_TRUE(a.findKey({60}));
         }
     }
+}
+
+// A statement the program gave up on (a server too slow to answer it) is ended by the server a
+// moment later, and its session with it: the lock its transaction held is granted to another
+// estimator then, not when the statement would have ended nor when the program next calls.
+TEST_F(OfficeLogins, AStatementGivenUpIsEndedByTheServerAndItsLocksGoWithIt) {
+    const WaitLimit limit("1");
+    db::Table& a = estimator();
+    fill(a, 90, "Sato");
+    a.post();
+    db::PgConnection& conn = a.database().server();
+    const int pid = PQbackendPID(conn.get());
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_THROW(conn.exec("BEGIN; LOCK TABLE \"M6HAT.db\" IN SHARE MODE; SELECT pg_sleep(60)"),
+                 db::ConnectionLost);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    Login b("o_est2", schema);
+    ASSERT_EQ(b.run("SET lock_timeout = '20s'"), "");
+    EXPECT_EQ(b.run("BEGIN; LOCK TABLE \"M6HAT.db\" IN EXCLUSIVE MODE"), "");
+    // The server's bound is two seconds past the limit: room for a loaded machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(6));
+    b.run("ROLLBACK");
+    Admin admin;
+    for (int i = 0; i < 300 && admin.value("SELECT count(*) FROM pg_stat_activity WHERE pid = " +
+                                           std::to_string(pid)) != "0";
+         ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(admin.value("SELECT count(*) FROM pg_stat_activity WHERE pid = " + std::to_string(pid)), "0");
+    a.refresh();  // a new connection
+    EXPECT_TRUE(a.findKey({90}));
 }
 
 // The administrator drops the marks' table between two posts of a running program, and makes it

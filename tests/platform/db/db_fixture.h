@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/db/database.h"
@@ -26,6 +28,27 @@ inline fs::path freshFolder(const std::string& tag) {
     fs::create_directories(p);
     return p;
 }
+
+// The wait limit of the connections made while it lives, put back after.
+class WaitLimit {
+public:
+    explicit WaitLimit(const char* seconds) {
+        if (const char* old = std::getenv("ZOLT_SERVER_WAIT"))
+            old_ = old;
+        ::setenv("ZOLT_SERVER_WAIT", seconds, 1);
+    }
+    ~WaitLimit() {
+        if (old_)
+            ::setenv("ZOLT_SERVER_WAIT", old_->c_str(), 1);
+        else
+            ::unsetenv("ZOLT_SERVER_WAIT");
+    }
+    WaitLimit(const WaitLimit&) = delete;
+    WaitLimit& operator=(const WaitLimit&) = delete;
+
+private:
+    std::optional<std::string> old_;
+};
 
 // The detail-line layout: key fMisNo;fKouNo;fGyoNo, the fourteen amount columns fKin..fEGen2 at
 // positions 19..32, and the secondary indexes of the line table.
