@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/ui/serverwaitsign.h"
 #include "platform/db/location.h"
 #include "platform/db/session.h"
 
@@ -71,6 +72,8 @@ public:
 private:
     void showLog(bool failed);
     std::vector<std::string> log_;
+    // The sign that the converter waits on a server target, while its window lives.
+    core::ServerWaitSign waitSign_;
 };
 
 }  // namespace zolmconv

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/ui/serverwaitsign.h"
 #include "platform/db/location.h"
 #include "platform/db/session.h"
 
@@ -83,6 +84,8 @@ private:
 
     std::vector<std::string> log_;
     bool closed_ = false;
+    // The sign that the migration waits on a server master location, while its window lives.
+    core::ServerWaitSign waitSign_;
 };
 
 }  // namespace zolmigr

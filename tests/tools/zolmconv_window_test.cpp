@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QtTest/QTest>
+#include <chrono>
 #include <map>
+#include <memory>
 
 #include "core/schema.h"
 #include "platform/db/database.h"
+#include "platform/db/serverwait.h"
 #include "platform/db/session.h"
 #include "platform/db/table.h"
 #include "platform/ui/messagebox.h"
@@ -16,6 +20,7 @@
 #include "tests/support/pgserver.h"
 #include "tests/support/progressstop.h"
 #include "tests/support/tempdir.h"
+#include "tests/support/waitlimit.h"
 #include "tools/masterconvert.h"
 #include "tools/zolmconv_tform1.h"
 
@@ -245,6 +250,79 @@ TEST_F(Zolmconv, AServerTargetIsFilledAsAFolderIs) {
         after[e.path()] = readBytes(e.path());
     }
     EXPECT_EQ(after, source);
+}
+
+// Sees, after the converter's own sign, whether the sign's box was on the screen while it waited.
+class SignOnlooker : public db::ServerWaitWatcher {
+public:
+    SignOnlooker() : before_(db::setServerWaitWatcher(this)) {}
+    ~SignOnlooker() override { db::setServerWaitWatcher(before_); }
+    SignOnlooker(const SignOnlooker&) = delete;
+    SignOnlooker& operator=(const SignOnlooker&) = delete;
+
+    void waiting(const db::ServerWait& wait) override {
+        ASSERT_NE(before_, nullptr);
+        before_->waiting(wait);
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->objectName() == "ServerWaitSign" && w->isVisible()) {
+                boxText = qobject_cast<QLabel*>(w)->text().toStdString();
+            }
+        }
+    }
+    void ended() override { before_->ended(); }
+
+    std::string boxText;
+
+private:
+    db::ServerWaitWatcher* before_;
+};
+
+// Another session holds the target table on the server: while the converter waits, its window
+// shows the wait sign (past a second the box naming the server); at the limit it says that
+// another workstation uses the table, and the table keeps its rows.
+TEST_F(Zolmconv, AServerTargetHeldByAnotherSessionShowsTheSignAndIsGivenUpAtTheLimit) {
+    const testsupport::WaitLimit limit("2");
+    const std::string location = PgServer::shared().freshUri("mconvheld");
+    const auto holder = db::Database::open(db::Location::parse(location), "holder");
+    holder->createTable(core::tableDef(core::tablefile::M6BCO));
+    const auto remarks = [&location](db::Session& session) {
+        auto t = std::make_unique<db::Table>(session, location, std::string(core::tablefile::M6BCO));
+        t->open();
+        return t;
+    };
+    {
+        db::Session fill("fill");
+        const auto t = remarks(fill);
+        t->append();
+        t->field("fBikCD").setInteger(7);
+        t->field("fBikou").setString("office");
+        t->post();
+    }
+    writeBytes(dir_ / "src" / "M4BCO.DT", std::string(36, 'a'));
+    tick(4);  // 備考
+    type(form_.EdSrc, (dir_ / "src").string());
+    type(form_.EdDis, location);
+
+    SignOnlooker onlooker;
+    holder->exec("BEGIN; LOCK TABLE \"" + std::string(core::tablefile::M6BCO) +
+                 "\" IN ACCESS EXCLUSIVE MODE");
+    const auto start = std::chrono::steady_clock::now();
+    QTest::mouseClick(form_.BtOk, Qt::LeftButton);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    holder->exec("ROLLBACK");
+
+    EXPECT_NE(onlooker.boxText.find(db::Location::parse(location).shown()), std::string::npos)
+        << onlooker.boxText;
+    EXPECT_GE(waited, std::chrono::milliseconds(1900));
+    EXPECT_LT(waited, std::chrono::seconds(5));
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].kind, ui::MessageKind::Error);
+    EXPECT_NE(boxes_[0].text.find("他のﾜｰｸｽﾃｰｼｮﾝが使用中"), std::string::npos) << boxes_[0].text;
+    EXPECT_TRUE(form_.isVisible());
+    db::Session check("check");
+    const auto t = remarks(check);
+    EXPECT_EQ(t->recordCount(), 1);
+    EXPECT_EQ(t->field("fBikou").asString(), "office");
 }
 
 // An address with a password is refused before anything is opened: the box says why without the

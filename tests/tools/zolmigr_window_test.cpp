@@ -5,6 +5,8 @@
 #include <QToolButton>
 #include <QtTest/QTest>
 
+#include "core/ui/serverwaitsign.h"
+#include "platform/db/serverwait.h"
 #include "platform/db/session.h"
 #include "platform/ui/messagebox.h"
 #include "tests/support/answeredboxes.h"
@@ -74,6 +76,12 @@ TEST_F(Zolmigr, TheWindowOpensOnOkWithEmptyBoxesAndItsAliases) {
     for (const char* alias : {"zolt30", "zolt40", "zolt31", "zolt41", "zolt51", "zolt61"}) {
         EXPECT_FALSE(form_.Session1.isAlias(alias)) << alias;
     }
+}
+
+// The migration may write into a server master location: while its window lives, the program's
+// waits on a server show the wait sign (the converter's window test shows the sign at work).
+TEST_F(Zolmigr, ItsWindowShowsTheServerWaitSign) {
+    EXPECT_NE(dynamic_cast<core::ServerWaitSign*>(db::serverWaitWatcher()), nullptr);
 }
 
 TEST_F(Zolmigr, BrowsingActsOnlyAfterABoxHadTheFocus) {

@@ -19,6 +19,7 @@
 #include "platform/db/tabledef.h"
 #include "tests/support/application.h"
 #include "tests/support/pgserver.h"
+#include "tests/support/waitlimit.h"
 
 namespace {
 
@@ -71,18 +72,7 @@ private:
 // after; the post is refused at the limit.
 TEST(ServerWaitSign, APostHeldUpByALockShowsTheSignAndDropsClicksMadeMeanwhile) {
     testsupport::EnsureApplication("test_core_ui");
-    const char* old = std::getenv("ZOLT_SERVER_WAIT");
-    const std::optional<std::string> kept = old ? std::optional<std::string>(old) : std::nullopt;
-    ::setenv("ZOLT_SERVER_WAIT", "2", 1);
-    struct Restore {
-        const std::optional<std::string>& kept;
-        ~Restore() {
-            if (kept)
-                ::setenv("ZOLT_SERVER_WAIT", kept->c_str(), 1);
-            else
-                ::unsetenv("ZOLT_SERVER_WAIT");
-        }
-    } restore{kept};
+    const testsupport::WaitLimit limit("2");
 
     const std::string location = PgServer::shared().freshUri("sign");
     db::TableDef d;

@@ -4,10 +4,8 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "platform/db/database.h"
@@ -15,6 +13,7 @@
 #include "platform/db/table.h"
 #include "platform/db/tabledef.h"
 #include "tests/support/pgserver.h"
+#include "tests/support/waitlimit.h"
 
 namespace dbtest {
 
@@ -29,26 +28,7 @@ inline fs::path freshFolder(const std::string& tag) {
     return p;
 }
 
-// The wait limit of the connections made while it lives, put back after.
-class WaitLimit {
-public:
-    explicit WaitLimit(const char* seconds) {
-        if (const char* old = std::getenv("ZOLT_SERVER_WAIT"))
-            old_ = old;
-        ::setenv("ZOLT_SERVER_WAIT", seconds, 1);
-    }
-    ~WaitLimit() {
-        if (old_)
-            ::setenv("ZOLT_SERVER_WAIT", old_->c_str(), 1);
-        else
-            ::unsetenv("ZOLT_SERVER_WAIT");
-    }
-    WaitLimit(const WaitLimit&) = delete;
-    WaitLimit& operator=(const WaitLimit&) = delete;
-
-private:
-    std::optional<std::string> old_;
-};
+using testsupport::WaitLimit;
 
 // The detail-line layout: key fMisNo;fKouNo;fGyoNo, the fourteen amount columns fKin..fEGen2 at
 // positions 19..32, and the secondary indexes of the line table.
