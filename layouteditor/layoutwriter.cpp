@@ -77,8 +77,11 @@ private:
     RecordOut view(std::string& r) const { return RecordOut(r.data(), r.size()); }
 
     int layoutOf(const std::string& name) const { return LayoutDigitOf(name); }
+    // Layout 1's rows are kept as 0 when its detail band is 0 mm high: in the header and in its
+    // grids alike, so that the file's records agree.
     int rowsOf(int layoutNo) const {
-        return page_.rows[static_cast<std::size_t>(std::clamp(layoutNo, 1, 7))];
+        const auto d = static_cast<std::size_t>(std::clamp(layoutNo, 1, 7));
+        return d == 1 && page_.ownHeights[1][kDetailSlot] == 0 ? 0 : page_.rows[d];
     }
     int detailOf(int layoutNo) const {
         return page_.heights[static_cast<std::size_t>(std::clamp(layoutNo, 1, 7))][kDetailSlot];
@@ -103,11 +106,8 @@ private:
             h.titleHeight[d] = page_.ownHeights[d + 1][kTitleSlot];
             h.detailHeight[d] = page_.ownHeights[d + 1][kDetailSlot];
             h.footerHeight[d] = page_.ownHeights[d + 1][kFooterSlot];
-            h.rowsPerPage[d] = static_cast<std::int16_t>(page_.rows[d + 1]);
+            h.rowsPerPage[d] = static_cast<std::int16_t>(rowsOf(static_cast<int>(d) + 1));
             h.autoRows[d] = p.LayoutTable[d][kAutoColumn] == "1" ? 1 : 0;
-        }
-        if (h.detailHeight[0] == 0) {
-            h.rowsPerPage[0] = 0;
         }
         h.titleBandUsed = p.CbGHead ? 1 : 0;
         h.printStartPage = page_.printStart;

@@ -152,6 +152,19 @@ std::optional<PageLimit> GridRowsExceeded(const LayoutDocument& layout) {
     return std::nullopt;
 }
 
+std::optional<PageLimit> RowsWithoutDetailHeight(const LayoutDocument& layout) {
+    const PageValues v = PageValuesOf(layout);
+    const int rows = v.rows[1];
+    if (v.ownHeights[1][kDetailSlot] != 0 || rows == 0) {
+        return std::nullopt;
+    }
+    return PageLimit{PageLimit::Rows, 1,
+                     "ﾚｲｱｳﾄ「" + listedName(layout, 1) + "」は明細の高さが 0 mm のため、明細 " +
+                         std::to_string(rows) +
+                         " 行を置けません（ﾌｧｲﾙには 0 行として保存されます）。\r\n明細の行数を 0 "
+                         "にするか、明細の高さを入力してください。"};
+}
+
 bool GridHoldsRows(int rows, int detailTenths) {
     return rows >= 0 && rows <= kGridRows &&
            std::abs(static_cast<long double>(rows) * detailTenths) <= static_cast<long double>(INT16_MAX);

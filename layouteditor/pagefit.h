@@ -50,6 +50,10 @@ std::optional<PageLimit> PaperLimitExceeded(const LayoutDocument& layout);
 // rows, and rows × detail height within 3276.7 mm). Throws as PaperLimitExceeded.
 std::optional<PageLimit> GridRowsExceeded(const LayoutDocument& layout);
 
+// Layout 1 with detail rows on a detail band 0 mm high: the files keep its rows as 0 then, so
+// the rows are refused rather than lost on saving. Throws as PaperLimitExceeded.
+std::optional<PageLimit> RowsWithoutDetailHeight(const LayoutDocument& layout);
+
 // A grid on the detail band holds the page's rows: at most 255 of them, and their height (rows ×
 // detail height, in 0.1 mm) at most 3276.7 mm.
 bool GridHoldsRows(int rows, int detailTenths);

@@ -624,8 +624,8 @@ void TFrmPage::Button2Click() {
     Page = layout_.Page;
     bool taken = false;
     try {
-        taken = passes(PaperLimitExceeded(layout_)) && offerFittingRows() &&
-                passes(GridRowsExceeded(layout_)) && offerBringingIn();
+        taken = passes(PaperLimitExceeded(layout_)) && passes(RowsWithoutDetailHeight(layout_)) &&
+                offerFittingRows() && passes(GridRowsExceeded(layout_)) && offerBringingIn();
     } catch (const LayoutEditError& e) {
         ui::messageBox(e.what(), ui::MessageKind::Error);
     }

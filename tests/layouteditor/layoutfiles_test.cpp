@@ -482,6 +482,31 @@ TEST(LayoutReader, PageValuesKeepTheirDecimalsThroughOpenAndSave) {
     EXPECT_EQ(readBytes(again), readBytes(file));
 }
 
+// Files whose layout 1 has rows on a detail band 0 mm high: one that says 5 rows in its header and
+// its grid, and one (written before the grids followed the header) whose header says 0 and grid
+// 255. Both open; saved again, their header and grid agree on 0 rows.
+TEST(LayoutReader, RowsOnAPageOneDetailBandOfNoHeightAreSavedAsNone) {
+    for (const int headerRows : {5, 0}) {
+        const int gridRows = headerRows == 0 ? 255 : headerRows;
+        SCOPED_TRACE(headerRows);
+        LayoutRecordBytes header(225, 0);
+        header.i16(1, 500).u8(3, '1').i16(4, 1).u8(34, 1).i16(18, 400).i16(26, 0).i16(35, headerRows);
+        header.i16(20, 200).i16(28, 100).i16(37, 5);
+        // A rule grid in slot 0 on the detail band (2) of layout 1: 200 x 0 at 0,0, one column.
+        LayoutRecordBytes grid(225, 8);
+        grid.u8(1, 2).u8(3, 1).i16(13, 2000).u8(63, 1).u8(65, gridRows);
+        Reading r;
+        ASSERT_NO_THROW(le::ReadLayoutRecords(r.target(), {header, grid}, "a.rp5", false, false));
+        ASSERT_NE(r.layout.Find<printables::TZELineGridEx>("GPrt11"), nullptr);
+        const std::vector<std::string> saved = le::LayoutFileRecords(r.layout, true, 500, false);
+        ASSERT_EQ(ofKind(saved, 0).size(), 1U);
+        EXPECT_EQ(i16(ofKind(saved, 0)[0], 26), 0);
+        EXPECT_EQ(i16(ofKind(saved, 0)[0], 35), 0);
+        ASSERT_EQ(ofKind(saved, 8).size(), 1U);
+        EXPECT_EQ(u8(ofKind(saved, 8)[0], 65), 0);
+    }
+}
+
 TEST(LayoutReader, HeaderlessFileIsVersion500AndCopiesAreNotRebuilt) {
     Reading r;
     std::vector<std::string> records = {

@@ -28,6 +28,7 @@
 #include "tests/layouteditor/tform1_test.h"
 #include "tests/support/answeredboxes.h"
 #include "tests/support/focuswatch.h"
+#include "tests/support/tempdir.h"
 
 namespace le = layouteditor;
 
@@ -438,6 +439,67 @@ TEST(TFrmPage, RowsBeyondWhatADetailGridHoldsAreRefusedWithTheLimit) {
     EXPECT_FALSE(le::GridHoldsRows(255, 129));
     EXPECT_FALSE(le::GridHoldsRows(256, 1));
     EXPECT_FALSE(le::GridHoldsRows(-1, 10));
+}
+
+// Page 1's detail band 0 mm high keeps no rows in the file: typed rows are refused with the reason
+// until they are 0, and the saved file's header and its detail grid then both say 0 rows, so that
+// opening and saving it again changes nothing.
+TEST(TFrmPage, RowsOnAPageOneDetailBandOfNoHeightAreRefusedAndTheFileAgrees) {
+    EditorEnvironment env;
+    Boxes boxes;
+    le::TForm1 form;
+    form.Layout.Add<printables::TZELineGridEx>("GPrt11", le::kDetailBand).SetBounds(0, 0, 200, 20);
+    form.ShowLayoutObjects();
+    bool refused = false;
+    bool taken = false;
+    pageSetup(form, [&](le::TFrmPage& dialog) {
+        dialog.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        retype(dialog.eDetailP1, "0");
+        retype(dialog.eGyoCnt1, "255");
+        QTest::mouseClick(dialog.Button2, Qt::LeftButton);
+        refused = dialog.isVisible();
+        EXPECT_EQ(QApplication::focusWidget(), dialog.eGyoCnt1);
+        retype(dialog.eGyoCnt1, "0");
+        QTest::mouseClick(dialog.Button2, Qt::LeftButton);
+        taken = !dialog.isVisible();
+    });
+    EXPECT_TRUE(refused);
+    EXPECT_TRUE(taken);
+    EXPECT_EQ(boxes.texts, std::vector<std::string>{
+                               "ﾚｲｱｳﾄ「1. かがみ（１ページ目）」は明細の高さが 0 mm のため、明細 255 "
+                               "行を置けません（ﾌｧｲﾙには 0 行として保存されます）。\r\n明細の行数を 0 "
+                               "にするか、明細の高さを入力してください。"});
+    EXPECT_EQ(form.Layout.Page.LayoutTable[0][le::kRowsColumn], "0");
+
+    form.LayoutPath = (env.Home() / "zero.rp5").string();
+    form.Save1Click();
+    const std::string saved = readBytes(env.Home() / "zero.rp5");
+    ASSERT_EQ(saved.size() % 225, 0U);
+    const auto i16At = [&saved](std::size_t at) {
+        return static_cast<std::int16_t>(static_cast<unsigned char>(saved[at]) |
+                                         static_cast<unsigned char>(saved[at + 1]) << 8);
+    };
+    EXPECT_EQ(saved[0], 0);
+    EXPECT_EQ(i16At(26), 0);  // layout 1's detail height
+    EXPECT_EQ(i16At(35), 0);  // layout 1's rows
+    std::size_t grids = 0;
+    for (std::size_t at = 0; at < saved.size(); at += 225) {
+        // A rule grid's record: slot 0 on the detail band (2) of layout 1, its row count at 65.
+        if (saved[at] == 8 && saved[at + 1] == 2 && saved[at + 3] == 1) {
+            ++grids;
+            EXPECT_EQ(saved[at + 65], 0);
+        }
+    }
+    EXPECT_EQ(grids, 1U);
+
+    le::TForm1 again;
+    again.ChooseOpenFile = [&form] { return std::optional<std::string>(form.LayoutPath); };
+    again.Open1Click();
+    ASSERT_EQ(again.LayoutPath, form.LayoutPath);
+    again.State.LayoutModified = true;
+    again.Save1Click();
+    EXPECT_EQ(readBytes(env.Home() / "zero.rp5"), saved);
 }
 
 TEST(TFrmPage, NewLayoutNamesAreCutTo24Bytes) {
