@@ -13,6 +13,12 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZOLT_SANITIZE=OFF -DZ
     -DZOLT_SMOKE_BENCH=OFF -DCMAKE_C_FLAGS=--coverage -DCMAKE_CXX_FLAGS=--coverage \
     -DCMAKE_EXE_LINKER_FLAGS=--coverage >/dev/null
 cmake --build "$build" -j "$jobs"
+# The build folder outlives the tree's shape: the object of a file since moved, or of a unity batch
+# since regrouped, stays with its notes (.gcno) of an older source. gcovr would merge its functions
+# with today's and stop on a line that moved, so only the notes of objects this build makes are read.
+ninja -C "$build" -t targets all | sed -n 's/\.\(o\|gch\): .*//p' | sed "s|^|$build/|; s|$|.gcno|" |
+    sort >"$build/notes.list"
+find "$build" -name '*.gcno' | sort | comm -13 "$build/notes.list" - | xargs -r rm -f
 find "$build" -name '*.gcda' -delete
 (cd "$build" && QT_QPA_PLATFORM=offscreen ctest -j "$test_jobs" --output-on-failure) || echo "coverage: some tests failed; the figures count what ran"
 gcovr --root . --object-directory "$build" --exclude 'tests/' --exclude 'bench/' --exclude "$build/" \

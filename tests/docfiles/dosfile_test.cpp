@@ -474,6 +474,10 @@ TEST_F(DosFile, DamageToTheMarkedFileIsFoundWhereTheRecordsTellIt) {
         r[index][0] = static_cast<char>(value);
         return joinedRecords(r);
     };
+    // Item 1's record again after its lines, with a line of other content: the lines restart at 1,
+    // so the repeat's line is one the estimate has, and is left out only as a finding.
+    auto repeatedItem = records;
+    repeatedItem.insert(repeatedItem.begin() + 13, {records[10], records[6]});
     const std::string cutShort(docfiles::kCutShortMessage);
     struct Case {
         const char* what;
@@ -481,6 +485,10 @@ TEST_F(DosFile, DamageToTheMarkedFileIsFoundWhereTheRecordsTellIt) {
         std::vector<std::string> findings;  // empty: whole
     };
     const Case cases[] = {
+        {"an item record repeated with a line of its own",
+         joinedRecords(repeatedItem),
+         {docfiles::RepeatedRecordFinding(14, docfiles::ItemWhat(1)),
+          docfiles::RepeatedRecordFinding(15, docfiles::LineWhat(1, 1))}},
         {"cut inside the last item record",
          whole.substr(0, whole.size() - 100),
          {cutShort, "工事項目 3 のレコードがありません"}},

@@ -52,6 +52,64 @@ TEST_F(RecordFileTest, ReaderCountsWholeRecordsOpensReadOnlyAndPutsBack) {
     EXPECT_THROW(docfiles::RecordFileReader(dir_.string(), 4), docfiles::FileError);
 }
 
+// A file cut short while it is read (another workstation saving over it, a medium pulled out) is a
+// read error at the first record past what is left: never a record of stale or missing bytes, nor
+// an early end that a reader would take for the end of the file. The reader has the file's first
+// 64 KiB already; the rest is read as the records are taken, one at a time or all at once.
+TEST_F(RecordFileTest, AFileCutShortWhileReadIsAReadErrorNotAnEarlyEnd) {
+    constexpr std::size_t kSize = 1000, kRecords = 300;
+    std::string bytes;
+    for (std::size_t i = 0; i < kRecords; ++i) {
+        bytes += std::string(kSize, static_cast<char>('0' + i % 64));
+    }
+    const auto recordOk = [&bytes](const char* r, std::size_t i) {
+        return std::string_view(r, kSize) == std::string_view(bytes).substr(i * kSize, kSize);
+    };
+    struct Case {
+        const char* what;
+        std::size_t left;    // bytes the file keeps
+        std::size_t before;  // records taken one at a time before the rest is taken at once
+        bool putBack;        // the last of them put back first
+        std::size_t whole;   // records taken whole before the error
+    };
+    const Case cases[] = {
+        {"cut inside record 151, taken one by one", 150 * kSize + 500, kRecords, false, 150},
+        // The 65 records of the first 64 KiB were read at the opening, before the cut.
+        {"cut to nothing, taken one by one", 0, kRecords, false, 65},
+        {"cut after record 100, the rest at once", 100 * kSize, 1, false, 1},
+        {"cut after record 100, the rest at once after a put back", 100 * kSize, 2, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string p = path("cut.dat");
+        writeFile(p, bytes);
+        docfiles::RecordFileReader in(p, kSize);
+        ASSERT_EQ(in.recordCount(), kRecords);
+        fs::resize_file(p, c.left);
+        std::vector<char> r(kSize);
+        std::size_t good = 0;
+        try {
+            for (; good < c.before && in.next(r.data()); ++good) {
+                ASSERT_TRUE(recordOk(r.data(), good)) << "record " << good + 1;
+            }
+            if (good < c.before) {
+                ADD_FAILURE() << "the file ended early, after " << good << " records";
+                continue;
+            }
+            if (c.putBack) {
+                in.putBack();
+                --good;
+            }
+            std::vector<char> rest(in.remaining() * kSize);
+            in.readAll(rest.data());
+            ADD_FAILURE() << "the rest was read whole";
+        } catch (const docfiles::FileError& e) {
+            EXPECT_NE(std::string(e.what()).find(p), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(good, c.whole);
+    }
+}
+
 TEST_F(RecordFileTest, WriterReplacesTheTargetOnlyOnCommit) {
     const std::string p = path("b.mi6");
     writeFile(p, "good");
