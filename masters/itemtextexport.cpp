@@ -3,6 +3,7 @@
 #include "masters/digittext.h"
 
 #include <algorithm>
+#include <cstddef>
 
 #include "platform/db/table.h"
 #include "platform/text/commatext.h"
@@ -15,6 +16,12 @@ namespace {
 std::string hinOutLabel(std::string_view field) {
     const HinOutField* f = FindHinOutField(field);
     return f != nullptr ? std::string(f->label) : std::string(field);
+}
+
+// The export's count of the rows of `items` (ranged by the caller).
+ui::ProgressSteps exportSteps(db::Table& items, ui::RunProgress* progress) {
+    const std::size_t rows = progress != nullptr ? static_cast<std::size_t>(items.recordCount()) : 0;
+    return ui::ProgressSteps(progress, "品名ﾏｽﾀを出力しています", "行", rows);
 }
 
 }  // namespace
@@ -173,10 +180,12 @@ std::string HinOutFieldText(db::Table& items, std::string_view field, std::optio
 }
 
 std::string BuildFixedFile(db::Table& items, const std::vector<HinOutColumn>& columns, int recordLength,
-                           bool crlf, std::optional<int> hikCD) {
+                           bool crlf, std::optional<int> hikCD, ui::RunProgress* progress) {
     const std::size_t body = static_cast<std::size_t>(std::max(0, crlf ? recordLength - 2 : recordLength));
     std::string out;
+    ui::ProgressSteps steps = exportSteps(items, progress);
     for (items.first(); !items.eof(); items.next()) {
+        steps.step();
         std::string record;
         for (const HinOutColumn& column : columns) {
             const std::string value = text::toSjis(HinOutFieldText(items, column.field, hikCD));
@@ -197,10 +206,12 @@ std::string BuildFixedFile(db::Table& items, const std::vector<HinOutColumn>& co
 }
 
 std::string BuildDelimitedFile(db::Table& items, const std::vector<HinOutColumn>& columns, HinOutKind kind,
-                               std::optional<int> hikCD) {
+                               std::optional<int> hikCD, ui::RunProgress* progress) {
     const char separator = kind == HinOutKind::Tab ? '\t' : ',';
     std::string out;
+    ui::ProgressSteps steps = exportSteps(items, progress);
     for (items.first(); !items.eof(); items.next()) {
+        steps.step();
         std::string line;
         for (std::size_t i = 0; i < columns.size(); ++i) {
             std::string value = text::toSjis(HinOutFieldText(items, columns[i].field, hikCD));

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/ui/runprogress.h"
+
 namespace db {
 class Table;
 }
@@ -92,12 +94,13 @@ std::string HinOutFieldText(db::Table& items, std::string_view field, std::optio
 // The whole file for every row of `items` (ranged by the caller) in its order, as CP932 bytes.
 // Fixed: each field cut at a character boundary to its width and padded with blanks, the record
 // padded to the record length less the line break, then CR LF when `crlf`.
+// `progress` counts the rows; a stop throws ui::RunStopped before anything is written.
 std::string BuildFixedFile(db::Table& items, const std::vector<HinOutColumn>& columns, int recordLength,
-                           bool crlf, std::optional<int> hikCD);
+                           bool crlf, std::optional<int> hikCD, ui::RunProgress* progress = nullptr);
 // Tab or CSV lines with CR LF. CSV: a value holding a comma, a double quote or a line break is
 // written in double quotes, inner quotes doubled. Tab: a value holding a tab or a line break is
 // refused with HinOutError naming the item and the field, before anything is written.
 std::string BuildDelimitedFile(db::Table& items, const std::vector<HinOutColumn>& columns, HinOutKind kind,
-                               std::optional<int> hikCD);
+                               std::optional<int> hikCD, ui::RunProgress* progress = nullptr);
 
 }  // namespace masters

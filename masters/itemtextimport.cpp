@@ -391,7 +391,7 @@ void HinLoad::TblHinAfterPost(db::Table& /*items*/) {
 }
 
 HinLdCounters HinLoad::run(std::istream& in, db::Table& items, db::Table* units, const HinLdOptions& options,
-                           db::Table* classes) {
+                           db::Table* classes, ui::RunProgress* progress) {
     counters_ = {};
     if (options.kind == HinLdKind::Fixed && options.recordLength <= 0) {
         throw std::invalid_argument("\r\nﾚｺｰﾄﾞ長を入力してください");
@@ -442,6 +442,8 @@ HinLdCounters HinLoad::run(std::istream& in, db::Table& items, db::Table* units,
 
     int i = options.firstRecord;
     int c = options.firstCode;
+    // A stop unwinds through the transaction: the item master stays as it was.
+    ui::ProgressSteps steps(progress, "品名ﾏｽﾀに取り込んでいます", "行", 0);
     try {
         while (c <= options.lastCode && !reader.atEnd() && i <= options.lastRecord) {
             const std::optional<InputRecord> record = reader.read();
@@ -450,6 +452,7 @@ HinLdCounters HinLoad::run(std::istream& in, db::Table& items, db::Table* units,
             }
             ++recordNo;
             ++counters_.read;
+            steps.step();
             if (record->shortBlock) {
                 skipRecord("ﾚｺｰﾄﾞ長に足りません");
                 ++i;

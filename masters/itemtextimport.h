@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ui/runprogress.h"
+
 namespace db {
 class Table;
 }
@@ -137,8 +139,10 @@ class HinLoad {
 public:
     // `classes` ("M7HIMST.DB" of the same item master, open): an item left without a category
     // takes its class's, as an item typed in the master does.
+    // `progress` counts the records read; a stop throws ui::RunStopped and leaves the item master
+    // as it was.
     HinLdCounters run(std::istream& in, db::Table& items, db::Table* units, const HinLdOptions& options,
-                      db::Table* classes = nullptr);
+                      db::Table* classes = nullptr, ui::RunProgress* progress = nullptr);
 
     // The record rules of the item table's events: every empty number field becomes 0; each post
     // is counted.

@@ -31,6 +31,7 @@
 #include "platform/text/format.h"
 #include "platform/ui/hourglass.h"
 #include "platform/ui/messagebox.h"
+#include "platform/ui/progressbox.h"
 #include "platform/ui/qtconvert.h"
 
 namespace masters {
@@ -489,6 +490,10 @@ void TFrmHLd::Button1Click() {
         result = LastHinLdFileKind.kind == HinLdKind::Fixed
                      ? ReadFixedFile(firstRecord, lastRecord, firstCode, lastCode)
                      : ReadDelimitedFile(firstRecord, lastRecord, firstCode, lastCode);
+    } catch (const ui::RunStopped&) {
+        ui::messageBox("\r\n品名ﾏｽﾀへの取込みを中止しました。品名ﾏｽﾀは変更されていません。",
+                       ui::MessageKind::Information);
+        return;
     } catch (const std::exception& e) {
         const std::string what = e.what();
         ui::messageBox(what.rfind("\r\n", 0) == 0 ? what : "\r\n" + what, ui::MessageKind::Error);
@@ -529,7 +534,8 @@ HinLdCounters TFrmHLd::readFile(int firstRecord, int lastRecord, int firstCode, 
     if (!in) {
         throw std::runtime_error("\r\n" + fileName_ + " を開けません");
     }
-    return load_.run(in, TblHin, &TblTani, options, &TblHme);
+    ui::ProgressBox progress(this);
+    return load_.run(in, TblHin, &TblTani, options, &TblHme, &progress);
 }
 
 bool TFrmHLd::eStrCDKeyPress(const QString& typed) {

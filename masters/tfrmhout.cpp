@@ -24,6 +24,7 @@
 #include "platform/text/cp932.h"
 #include "platform/ui/hourglass.h"
 #include "platform/ui/messagebox.h"
+#include "platform/ui/progressbox.h"
 #include "platform/ui/qtconvert.h"
 
 namespace masters {
@@ -411,17 +412,17 @@ void TFrmHOut::LoadSaveSettings(bool save) {
     ShowByteSum();
 }
 
-void TFrmHOut::WriteFixedFile(const std::string& path) {
+void TFrmHOut::WriteFixedFile(const std::string& path, ui::RunProgress* progress) {
     const HinOutSettings s = settings();
     const std::string bytes = BuildFixedFile(TblHin, FixedColumns(s.rows), FixedRecordLength(s.recLn),
-                                             s.gyoKu == 0, TblHinCalcFields());
+                                             s.gyoKu == 0, TblHinCalcFields(), progress);
     settings::replaceFile(path, bytes);
 }
 
-void TFrmHOut::WriteDelimitedFile(const std::string& path) {
+void TFrmHOut::WriteDelimitedFile(const std::string& path, ui::RunProgress* progress) {
     const HinOutSettings s = settings();
-    const std::string bytes = BuildDelimitedFile(TblHin, DelimitedColumns(s.rows),
-                                                 static_cast<HinOutKind>(s.kind), TblHinCalcFields());
+    const std::string bytes = BuildDelimitedFile(
+        TblHin, DelimitedColumns(s.rows), static_cast<HinOutKind>(s.kind), TblHinCalcFields(), progress);
     settings::replaceFile(path, bytes);
 }
 
@@ -450,12 +451,18 @@ void TFrmHOut::Button1Click() {
     try {
         LoadSaveSettings(true);
         ui::HourGlass hourGlass;
+        ui::ProgressBox progress(this);
         TblHin.setRange({range->first}, {range->second});
         if (k == static_cast<int>(HinOutKind::Fixed)) {
-            WriteFixedFile(*path);
+            WriteFixedFile(*path, &progress);
         } else {
-            WriteDelimitedFile(*path);
+            WriteDelimitedFile(*path, &progress);
         }
+    } catch (const ui::RunStopped&) {
+        // The file is written only once every row is in it.
+        ui::messageBox("\r\n出力を中止しました。" + *path + " には何も書き込んでいません。",
+                       ui::MessageKind::Information);
+        return;
     } catch (const HinOutError& e) {
         ui::messageBox(e.what(), ui::MessageKind::Error);
         return;

@@ -76,8 +76,8 @@ public:
     void StrGrd1RowMoved(int from, int to);
 
     void LoadSaveSettings(bool save);
-    void WriteFixedFile(const std::string& path);
-    void WriteDelimitedFile(const std::string& path);
+    void WriteFixedFile(const std::string& path, ui::RunProgress* progress = nullptr);
+    void WriteDelimitedFile(const std::string& path, ui::RunProgress* progress = nullptr);
     void RenumberRows();
     void ShowByteSum();
 

@@ -13,6 +13,7 @@
 #include "platform/text/format.h"
 #include "printables/tzeprintablesize.h"
 #include "printing/nothingtoprint.h"
+#include "printing/reportprogress.h"
 #include "printing/zeqrio.h"
 
 namespace printing {
@@ -192,7 +193,9 @@ int MasterListBase::ApplyRange(int first, int last) {
     // The range is on the code, the first field of the primary index.
     t.setRange({db::Value(first)}, {db::Value(last)});
     t.first();
-    return t.recordCount();
+    rowsInRange_ = static_cast<std::size_t>(t.recordCount());
+    rowsDone_ = 0;
+    return static_cast<int>(rowsInRange_);
 }
 
 bool MasterListBase::RowsLeft() {
@@ -202,6 +205,7 @@ bool MasterListBase::RowsLeft() {
 void MasterListBase::PrintNextRow(int y) {
     DrawRow(y);
     table_->next();
+    ++rowsDone_;
 }
 
 void MasterListBase::FillRow() {
@@ -388,6 +392,9 @@ void MasterListBase::RunPages() {
                     break;
                 }
                 PrintNextRow(y);
+                if (Progress != nullptr) {
+                    Progress->ShowCount(rowsDone_, rowsInRange_, "行");
+                }
                 y += RowHeight;
             }
             if (Tag == kRunCancelled) {

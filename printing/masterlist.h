@@ -5,6 +5,7 @@
 // the data module's tables that windows show keep their state, index, range and row.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -125,6 +126,10 @@ protected:
     // null: the list prints no such names.
     db::Table* formulas_ = nullptr;
     db::Table* groups_ = nullptr;
+    // The rows of the list's table in its range, and those the run has moved past (the progress
+    // dialog's count).
+    std::size_t rowsInRange_ = 0;
+    std::size_t rowsDone_ = 0;
 
 private:
     printables::TZEQRLabel& AddLabel(TQRContainer& band, const std::string& name, int x, int y, int w,

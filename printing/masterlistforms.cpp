@@ -125,6 +125,7 @@ void TFrmQrSet::PrintNextRow(int y) {
         headRow_ = false;
         DrawRow(y);
         sets.next();
+        ++rowsDone_;
     }
 }
 

@@ -102,14 +102,19 @@ void TFrmPMsg2::ShowPage(int PageNo) {
 }
 
 void TFrmPMsg2::ShowCount(std::size_t done, std::size_t total, std::string_view unit) {
-    if (!counting_) {
-        runName_ = LName->text();
+    if (!counting_ || count_.total() != total) {
+        if (!counting_) {
+            runName_ = LName->text();
+        }
         counting_ = true;
+        count_.begin({}, std::string(unit), total);
     }
-    ui::ProgressCount count;
-    count.begin({}, std::string(unit), total);
-    count.advance(done);
-    LName->setText(runName_ + QStringLiteral("　") + QString::fromStdString(count.countText()));
+    count_.advance(done);
+    // A run of many short rows would spend its time drawing the count: it is redrawn at intervals,
+    // and at the last row.
+    if (count_.redrawDue(std::chrono::steady_clock::now()) || done == total) {
+        LName->setText(runName_ + QStringLiteral("　") + QString::fromStdString(count_.countText()));
+    }
 }
 
 bool TFrmPMsg2::CancelKeyPressed() {

@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QString>
 
+#include "platform/ui/runprogress.h"
 #include "printing/reportprogress.h"
 
 class QLabel;
@@ -51,7 +52,7 @@ public:
     void FormClose();
 
     void ShowPage(int PageNo) override;
-    // After the name of the run in LName: "12 / 500 ﾌｧｲﾙ".
+    // After the name of the run in LName: "12 / 500 ﾌｧｲﾙ", "120 / 5000 行".
     void ShowCount(std::size_t done, std::size_t total, std::string_view unit) override;
     bool CancelKeyPressed() override;
     void Dismiss() override;
@@ -65,6 +66,7 @@ private:
     // LName as the print dialog set it, before the first count joined it.
     QString runName_;
     bool counting_ = false;
+    ui::ProgressCount count_;
 };
 
 }  // namespace printing

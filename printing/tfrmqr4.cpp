@@ -1,5 +1,6 @@
 #include "printing/tfrmqr4.h"
 
+#include <cstddef>
 #include <utility>
 
 #include "core/amountrows.h"
@@ -17,6 +18,7 @@
 #include "printing/materialreport.h"
 #include "printing/nothingtoprint.h"
 #include "printing/numberitems.h"
+#include "printing/reportprogress.h"
 #include "printing/zeqrio.h"
 
 namespace printing {
@@ -130,6 +132,8 @@ void TFrmQr4::PrintPages() {
     const long double top = printables::RoundHalfAway(QR0.Page.TopMargin);
     bool firstPage = true;
     bool ended = false;
+    const auto rowsInRange = static_cast<std::size_t>(TblHin0.recordCount());
+    std::size_t rowsDone = 0;
     while (!ended && !TblHin.eof() && Tag == 0) {
         if (CancelCheck() || PastPrintRange()) {
             break;
@@ -166,6 +170,10 @@ void TFrmQr4::PrintPages() {
                 }
                 PrintDetailRow(y, rowClass, pageClass);
                 if (!TblHin.eof() && rowClass == pageClass) {
+                    ++rowsDone;
+                    if (Progress != nullptr) {
+                        Progress->ShowCount(rowsDone, rowsInRange, "行");
+                    }
                     TblHin.next();
                     if (!TblHin.eof()) {
                         rowClass = itemClassOfRow(TblHin);

@@ -54,6 +54,17 @@ QString fileText(const std::string& bytes) {
     return QFile::decodeName(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
 }
 
+// A marked row in the selection's colours; else the number column as a button, the rest plain.
+void markItem(QTableWidgetItem& item, const QPalette& pal, bool marked, int column) {
+    if (marked) {
+        item.setBackground(pal.highlight());
+        item.setForeground(pal.highlightedText());
+    } else {
+        item.setBackground(column == 0 ? pal.button() : QBrush());
+        item.setForeground(QBrush());
+    }
+}
+
 }  // namespace
 
 TFrmHyo3::TFrmHyo3(Host host, QWidget* owner) : QDialog(owner), host_(std::move(host)) {
@@ -246,7 +257,9 @@ void TFrmHyo3::RefreshList() {
     sort_.ListSortColumn = kNoSort;
     if (!rows_.empty()) {
         if (const int c = SortChoiceColumn(cbSort->currentIndex()); c > 0) {
-            SpBtnClick(c);
+            // Sorted before the grid is filled, which is filled once: a grid of thousands of rows
+            // is slow to fill.
+            SortByColumn(rows_, c, sort_);
         }
     }
     fillGrid();
@@ -276,17 +289,22 @@ void TFrmHyo3::fillGrid() {
     const QSignalBlocker block(StrGrd1);
     StrGrd1->clearContents();
     StrGrd1->setRowCount(std::max<int>(1, static_cast<int>(rows_.size())));
+    // Each item gets its colours before it joins the grid, where every change would be told to
+    // the view.
+    const QPalette& pal = StrGrd1->palette();
     for (std::size_t r = 0; r < rows_.size(); ++r) {
         const int row = static_cast<int>(r);
         auto* number = new QTableWidgetItem(QString::number(row + 1));
         number->setTextAlignment(Qt::AlignCenter);
+        markItem(*number, pal, rows_[r].marked, 0);
         StrGrd1->setItem(row, 0, number);
         for (int c = 1; c < kListColumns; ++c) {
             const std::string& cell = rows_[r].cells[static_cast<std::size_t>(c)];
-            StrGrd1->setItem(row, c, new QTableWidgetItem(c == 1 || c == 13 ? fileText(cell) : qs(cell)));
+            auto* item = new QTableWidgetItem(c == 1 || c == 13 ? fileText(cell) : qs(cell));
+            markItem(*item, pal, rows_[r].marked, c);
+            StrGrd1->setItem(row, c, item);
         }
     }
-    paintMarks();
     const bool any = !rows_.empty();
     if (any && (StrGrd1->currentRow() < 0 || StrGrd1->currentRow() >= static_cast<int>(rows_.size()))) {
         // A row under the cursor from the start, so that 開く and Enter have one to open.
@@ -301,13 +319,7 @@ void TFrmHyo3::paintMarks() {
     for (std::size_t r = 0; r < rows_.size(); ++r) {
         for (int c = 0; c < kListColumns; ++c) {
             if (QTableWidgetItem* item = StrGrd1->item(static_cast<int>(r), c)) {
-                if (rows_[r].marked) {
-                    item->setBackground(pal.highlight());
-                    item->setForeground(pal.highlightedText());
-                } else {
-                    item->setBackground(c == 0 ? pal.button() : QBrush());
-                    item->setForeground(QBrush());
-                }
+                markItem(*item, pal, rows_[r].marked, c);
             }
         }
     }

@@ -2,22 +2,52 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QThread>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace ui {
 
 namespace {
 
 constexpr std::chrono::milliseconds kShowAfter{500};
+// How long the box waits for the window system to show it, and to draw again what it covered.
+constexpr std::chrono::milliseconds kExposeWait{500};
+constexpr std::chrono::milliseconds kUncoverWait{100};
 
 std::chrono::milliseconds defaultShowAfter() {
     bool ok = false;
     const int ms = qEnvironmentVariableIntValue("ZOLT6_PROGRESS_SHOW_MS", &ok);
     return ok && ms >= 0 ? std::chrono::milliseconds(ms) : kShowAfter;
 }
+
+// Notes, while it lives, that a window of the program other than `own` was told to repaint what
+// it shows.
+class ExposeSeen final : public QObject {
+public:
+    explicit ExposeSeen(const QWindow* own) : own_(own) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~ExposeSeen() override { QCoreApplication::instance()->removeEventFilter(this); }
+    ExposeSeen(const ExposeSeen&) = delete;
+    ExposeSeen& operator=(const ExposeSeen&) = delete;
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Expose && watched != own_) {
+            seen = true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+    bool seen = false;
+
+private:
+    const QWindow* own_;
+};
 
 }  // namespace
 
@@ -68,11 +98,38 @@ void ProgressBox::appear() {
     show();
     raise();
     BtnStop->setFocus();
+    // A window system maps a new window in its own time: until it is exposed nothing painted
+    // reaches the screen, and a run that ended meanwhile would leave an empty frame standing over
+    // whatever the program does next. The box waits for it, within a bound, and paints at once.
+    QElapsedTimer waited;
+    waited.start();
+    while (windowHandle() != nullptr && !windowHandle()->isExposed() &&
+           waited.elapsed() < kExposeWait.count()) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        QThread::msleep(2);
+    }
+    repaint();
     QCoreApplication::processEvents();
 }
 
 void ProgressBox::End() {
+    if (!isVisible()) {
+        return;
+    }
+    // The windows it covered are drawn again before the caller goes on: a window system leaves
+    // the box's last picture there until they are, and the program may have more to do (fill a
+    // list of what the run found) before its next paint.
+    ExposeSeen exposed(windowHandle());
     hide();
+    QElapsedTimer waited;
+    waited.start();
+    do {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        if (exposed.seen) {
+            break;
+        }
+        QThread::msleep(2);
+    } while (waited.elapsed() < kUncoverWait.count());
 }
 
 void ProgressBox::redraw() {

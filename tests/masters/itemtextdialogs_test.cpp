@@ -26,6 +26,7 @@
 #include "platform/ui/messagebox.h"
 #include "tests/support/answeredboxes.h"
 #include "tests/support/itemtext_fixture.h"
+#include "tests/support/progressstop.h"
 #include "tests/support/tempdir.h"
 
 namespace {
@@ -91,6 +92,52 @@ TEST_F(ItemTextDialogsTest, ExportWritesTheChosenKindAndKeepsItsSettings) {
     EXPECT_EQ(again.StrGrd1->item(0, masters::TFrmHOut::ColLabel)->text(), QStringLiteral("品名"));
     EXPECT_EQ(again.StrGrd1->item(0, masters::TFrmHOut::ColOrder)->text(), QStringLiteral("1"));
     EXPECT_EQ(again.eEndCD->text(), QStringLiteral("1999"));
+}
+
+// 中止 on the progress box of an export over a file that exists: the file keeps its bytes, the
+// user is told so and the dialog stays for another try.
+TEST_F(ItemTextDialogsTest, StopOnTheExportsProgressBoxKeepsTheOldFile) {
+    for (int code = 1001; code <= 1200; ++code) {
+        addItem({{"fCD", code}, {"fMei", "品"}});
+    }
+    writeBytes(root_ / "out.csv", "old export\r\n");
+    masters::TFrmHOut dialog(*dbm_);
+    dialog.ChooseFile = [&](const std::string&, int) { return std::optional<std::string>(path("out.csv")); };
+    dialog.rKindButtons->button(2)->click();
+    dialog.eStrCD->setText(QStringLiteral("1001"));
+    dialog.eEndCD->setText(QStringLiteral("1999"));
+    const std::vector<QString> seen = testsupport::StopOnProgressBox([&dialog] { dialog.Button1Click(); });
+
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0], QStringLiteral("品名ﾏｽﾀを出力しています 1 / 200 行"));
+    EXPECT_EQ(readBytes(path("out.csv")), "old export\r\n");
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0].text,
+              "\r\n出力を中止しました。" + path("out.csv") + " には何も書き込んでいません。");
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+}
+
+// 中止 on the import's progress box: not one item changes.
+TEST_F(ItemTextDialogsTest, StopOnTheImportsProgressBoxChangesNoItem) {
+    addItem({{"fCD", 1001}, {"fMei", "元"}, {"fTanka", 1.0}});
+    std::string lines;
+    for (int n = 0; n < 200; ++n) {
+        lines += "新" + std::to_string(n) + "," + std::to_string(n) + "\r\n";
+    }
+    writeBytes(root_ / "in.csv", text::toSjis(lines));
+    const std::vector<std::string> before = itemLines();
+    masters::TFrmHLd dialog(*dbm_);
+    dialog.ChooseFile = [this] { return std::optional<std::string>(path("in.csv")); };
+    dialog.Button3Click();
+    dialog.StrGrd1->item(2, masters::TFrmHLd::ColPos)->setText(QStringLiteral("1"));
+    const std::vector<QString> seen = testsupport::StopOnProgressBox([&dialog] { dialog.Button1Click(); });
+
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0], QStringLiteral("品名ﾏｽﾀに取り込んでいます 1 行"));
+    EXPECT_EQ(itemLines(), before);
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0].text, "\r\n品名ﾏｽﾀへの取込みを中止しました。品名ﾏｽﾀは変更されていません。");
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
 }
 
 // The import forms choose their file before they are shown: the file dialog opens centred on

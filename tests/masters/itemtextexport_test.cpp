@@ -9,6 +9,7 @@
 #include "masters/itemtextexport.h"
 #include "platform/text/cp932.h"
 #include "tests/support/itemtext_fixture.h"
+#include "tests/support/stoppingprogress.h"
 
 namespace {
 
@@ -114,6 +115,35 @@ TEST_F(ItemTextExportTest, DelimitedFilesQuoteCsvValuesAndRefuseTabsInTabFiles) 
     } catch (const masters::HinOutError& e) {
         EXPECT_NE(std::string(e.what()).find("1002"), std::string::npos);
         EXPECT_NE(std::string(e.what()).find("品名"), std::string::npos);
+    }
+}
+
+// The export counts the rows of the range; a stop ends it before a byte is handed back.
+TEST_F(ItemTextExportTest, TheProgressCountsTheRowsAndAStopEndsTheBuild) {
+    for (const int code : {1001, 1002, 1003, 2001}) {
+        addItem({{"fCD", code}, {"fMei", "品"}});
+    }
+    const std::vector<HinOutColumn> columns = {{"fCD", 5}, {"fMei", 4}};
+    db::Table& t = items();
+    t.setRange({1001}, {1999});
+    {
+        testsupport::StoppingProgress counting;
+        EXPECT_EQ(masters::BuildFixedFile(t, columns, 11, true, std::nullopt, &counting).size(), 3u * 11);
+        EXPECT_EQ(counting.begun, "品名ﾏｽﾀを出力しています 3 行");
+        EXPECT_EQ(counting.counts, (std::vector<std::size_t>{1, 2, 3}));
+        EXPECT_TRUE(counting.ended);
+    }
+    for (const HinOutKind kind : {HinOutKind::Fixed, HinOutKind::Csv}) {
+        testsupport::StoppingProgress stopping(2);
+        if (kind == HinOutKind::Fixed) {
+            EXPECT_THROW(masters::BuildFixedFile(t, columns, 11, true, std::nullopt, &stopping),
+                         ui::RunStopped);
+        } else {
+            EXPECT_THROW(masters::BuildDelimitedFile(t, columns, kind, std::nullopt, &stopping),
+                         ui::RunStopped);
+        }
+        EXPECT_EQ(stopping.counts, (std::vector<std::size_t>{1, 2}));
+        EXPECT_TRUE(stopping.ended);
     }
 }
 

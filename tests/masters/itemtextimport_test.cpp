@@ -13,6 +13,7 @@
 #include "platform/text/commatext.h"
 #include "platform/text/cp932.h"
 #include "tests/support/itemtext_fixture.h"
+#include "tests/support/stoppingprogress.h"
 
 namespace {
 
@@ -323,6 +324,22 @@ TEST_F(ItemTextImportTest, AReadErrorLeavesTheItemMasterUnchanged) {
     std::istream in(&buffer);
     EXPECT_THROW(load_.run(in, items_, &units_, csv({{"fMei", 1, 0}, {"fTanka", 2, 0}})), std::runtime_error);
     EXPECT_EQ(itemLines(), before);
+}
+
+// A stop on the progress after the third record: the two records posted before are undone with
+// the rest, and the count went one record at a time up to the stop.
+TEST_F(ItemTextImportTest, AStopLeavesTheItemMasterAsItWas) {
+    addItem({{"fCD", 1001}, {"fMei", "元"}, {"fTanka", 1.0}});
+    const std::vector<std::string> before = itemLines();
+    std::istringstream in(text::toSjis("新A,10\r\n新B,20\r\n新C,30\r\n新D,40\r\n"));
+    testsupport::StoppingProgress progress(3);
+    EXPECT_THROW(load_.run(in, items_, &units_, csv({{"fMei", 1, 0}, {"fTanka", 2, 0}}), nullptr, &progress),
+                 ui::RunStopped);
+    EXPECT_EQ(itemLines(), before);
+    EXPECT_EQ(progress.begun, "品名ﾏｽﾀに取り込んでいます 0 行");
+    EXPECT_EQ(progress.counts, (std::vector<std::size_t>{1, 2, 3}));
+    EXPECT_TRUE(progress.ended);
+    EXPECT_FALSE(items_.editing());
 }
 
 TEST_F(ItemTextImportTest, FixedRecordsAndTheirLastBlock) {

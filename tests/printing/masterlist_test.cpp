@@ -1005,6 +1005,8 @@ TEST_F(MasterListTest, CancelAtARowEndsTheRunAndCancelsTheRange) {
     EXPECT_FALSE(dbm_->TblTis.hasRange());
     EXPECT_NE(sink_->pages().front().find("\"山田建設\""), std::string::npos);
     EXPECT_EQ(sink_->pages().front().find("\"川口工務店\""), std::string::npos);
+    // The progress counts the range's rows as they print.
+    EXPECT_EQ(progress_.counts, (std::vector<std::string>{"1/3 行"}));
 }
 
 TEST_F(MasterListTest, PaperTooSmallAndColumnCountsOutsideOneToNineAreRefused) {

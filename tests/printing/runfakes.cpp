@@ -6,6 +6,10 @@ void FakeProgress::ShowPage(int PageNo) {
     shown.push_back(PageNo);
 }
 
+void FakeProgress::ShowCount(std::size_t done, std::size_t total, std::string_view unit) {
+    counts.push_back(std::to_string(done) + "/" + std::to_string(total) + " " + std::string(unit));
+}
+
 bool FakeProgress::CancelKeyPressed() {
     return ++checks == cancelAtCheck;
 }

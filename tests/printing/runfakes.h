@@ -1,6 +1,9 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/print/printerpage.h"
@@ -67,10 +70,12 @@ private:
 class FakeProgress final : public printing::ReportProgress {
 public:
     void ShowPage(int PageNo) override;
+    void ShowCount(std::size_t done, std::size_t total, std::string_view unit) override;
     bool CancelKeyPressed() override;
     void Dismiss() override;
 
     std::vector<int> shown;
+    std::vector<std::string> counts;  // "done/total unit"
     int checks = 0;
     int cancelAtCheck = 0;  // the check at which Enter is pressed; 0: never
     int dismissed = 0;

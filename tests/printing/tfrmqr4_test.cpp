@@ -254,6 +254,9 @@ TEST_F(ItemListReport, CancelAndErrorCloseTheTables) {
         progress_.cancelAtCheck = 3;
         EXPECT_EQ(run(*f, 1000, 2999), printing::kRunCancelled);
         EXPECT_TRUE(tablesClosed(*f));
+        // The rows of the range are counted as they print, up to the cancel (the page's check,
+        // then one before each row).
+        EXPECT_EQ(progress_.counts, (std::vector<std::string>{"1/6 行"}));
     }
     {
         auto f = makeForm(3);
