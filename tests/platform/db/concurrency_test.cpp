@@ -408,6 +408,15 @@ public:
         return waitFor(pid, event) &&
                value("SELECT pg_terminate_backend(" + std::to_string(pid) + ")") == "t";
     }
+    // Ends the backend of `conn` and waits until it is gone; the client library has not seen it
+    // yet (as a network that dropped the connection unseen).
+    void cutUnseen(PGconn* conn) {
+        const std::string pid = std::to_string(PQbackendPID(conn));
+        value("SELECT pg_terminate_backend(" + pid + ")");
+        for (int i = 0; i < 500 && value("SELECT count(*) FROM pg_stat_activity WHERE pid = " + pid) != "0";
+             ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 
 private:
     PGconn* conn_;
@@ -480,17 +489,51 @@ TEST_P(ServerConnection, ATransactionWhoseConnectionClosedUnseenIsNeverReportedD
     db::Transaction tx(d);
     add(*a, 70, "Ueda");
     PGconn* conn = d.server().get();
-    const std::string pid = std::to_string(PQbackendPID(conn));
-    admin.value("SELECT pg_terminate_backend(" + pid + ")");
-    for (int i = 0; i < 500 && admin.value("SELECT count(*) FROM pg_stat_activity WHERE pid = " + pid) != "0";
-         ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    admin.cutUnseen(conn);
     PQclear(PQexec(conn, "SELECT 1"));
     ASSERT_NE(PQstatus(conn), CONNECTION_OK);
     EXPECT_THROW(tx.commit(), db::ConnectionLost);
     EXPECT_FALSE(d.inTransaction());
     a->cancel();
     EXPECT_EQ(storedName(*b, 70), "(none)");
+}
+
+// A rollback fails because the connection went unseen: the transaction object cannot report it
+// (the server has rolled back anyway), but it must leave nothing open behind it. The next
+// transaction commits for real on a new connection; an outer transaction whose savepoint's rollback
+// failed is never reported done.
+TEST_P(ServerConnection, ARollbackThatFailsLeavesNoTransactionOpen) {
+    Admin admin;
+    db::Database& d = a->database();
+    {
+        db::Transaction tx(d);
+        add(*a, 72, "Ueki");
+        admin.cutUnseen(d.server().get());
+        ASSERT_EQ(PQstatus(d.server().get()), CONNECTION_OK);
+    }  // the ROLLBACK meets the closed connection
+    EXPECT_FALSE(d.inTransaction());
+    {
+        db::Transaction tx(d);
+        add(*a, 73, "Umeda");
+        tx.commit();
+    }
+    EXPECT_EQ(storedName(*b, 72), "(none)");
+    EXPECT_EQ(storedName(*b, 73), "Umeda");
+
+    db::Transaction outer(d);
+    add(*a, 74, "Uno");
+    {
+        db::Transaction inner(d);
+        add(*a, 75, "Usui");
+        admin.cutUnseen(d.server().get());
+        ASSERT_EQ(PQstatus(d.server().get()), CONNECTION_OK);
+    }  // the ROLLBACK TO its savepoint meets the closed connection
+    EXPECT_THROW(outer.commit(), db::ConnectionLost);
+    EXPECT_FALSE(d.inTransaction());
+    EXPECT_EQ(storedName(*b, 74), "(none)");
+    EXPECT_EQ(storedName(*b, 75), "(none)");
+    add(*a, 76, "Ushio");  // outside any transaction, on a new connection
+    EXPECT_EQ(storedName(*b, 76), "Ushio");
 }
 
 // A statement of a transaction fails and the caller goes on to commit: the server has rolled the

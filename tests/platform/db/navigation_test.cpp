@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
+#include <stdexcept>
 #include <thread>
 
 #include "platform/db/collation.h"
@@ -28,6 +30,30 @@ protected:
         }
         addLine(*t, "FrmMis2", 0, 1, "5");
         tx.commit();
+    }
+
+    // A table of 1500 rows keyed by fTeiCD = code(i) for i = 1..1500, with fCD2 = i % 3 and an
+    // index ix2 on fCD2, fTeiCD: a walk over it crosses many chunks.
+    std::unique_ptr<db::Table> codeTable(const std::function<int(int)>& code) {
+        db::TableDef def;
+        def.name = "M8TIS.DB";
+        def.fields = {{"fTeiCD", db::FieldType::Int32, 0},
+                      {"fCD2", db::FieldType::Int16, 0},
+                      {"fTei1", db::FieldType::Text, 64}};
+        def.keyFieldCount = 1;
+        def.indexes = {{"ix2", {"fCD2", "fTeiCD"}}};
+        database()->createTable(def);
+        auto t = std::make_unique<db::Table>(*session, "ZOLTINI6", "M8TIS.DB");
+        t->open();
+        db::Transaction tx(t->database());
+        for (int i = 1; i <= 1500; ++i) {
+            t->append();
+            t->field("fTeiCD").setInteger(code(i));
+            t->field("fCD2").setInteger(i % 3);
+            t->post();
+        }
+        tx.commit();
+        return t;
     }
 };
 
@@ -378,26 +404,8 @@ TEST_F(SqliteNavigation, RangedWalksSearchOnlyTheRangeInIndexOrder) {
 }
 
 TEST_P(Navigation, LongWalksCrossBufferedChunks) {
-    db::TableDef def;
-    def.name = "M8TIS.DB";
-    def.fields = {{"fTeiCD", db::FieldType::Int32, 0},
-                  {"fCD2", db::FieldType::Int16, 0},
-                  {"fTei1", db::FieldType::Text, 64}};
-    def.keyFieldCount = 1;
-    def.indexes = {{"ix2", {"fCD2", "fTeiCD"}}};
-    database()->createTable(def);
-    db::Table t(*session, "ZOLTINI6", "M8TIS.DB");
-    t.open();
-    {
-        db::Transaction tx(t.database());
-        for (int i = 1; i <= 1500; ++i) {
-            t.append();
-            t.field("fTeiCD").setInteger(i * 7 % 1501);
-            t.field("fCD2").setInteger(i % 3);
-            t.post();
-        }
-        tx.commit();
-    }
+    auto table = codeTable([](int i) { return i * 7 % 1501; });
+    db::Table& t = *table;
     t.first();
     int n = 0, prev = -1;
     for (; !t.eof(); t.next(), ++n) {
@@ -427,6 +435,43 @@ TEST_P(Navigation, LongWalksCrossBufferedChunks) {
     for (n = 0; !t.eof(); t.next(), ++n)
         EXPECT_LT(prev, t.field("fTeiCD").asInteger()), prev = t.field("fTeiCD").asInteger();
     EXPECT_EQ(n, 500);
+}
+
+// A filter that passes rows hundreds apart: the walk goes on through whole chunks of which no row
+// passes, both ways, and from a seek as from a move. A walk that stopped at such a chunk would
+// leave rows out of a list or a total.
+TEST_P(Navigation, AFilterWalksOnThroughChunksOfWhichNoRowPasses) {
+    auto t = codeTable([](int i) { return i; });
+    t->setFilter([](db::Table& row) { return row.field("fTeiCD").asInteger() % 400 == 399; });
+    t->setFiltered(true);
+    const auto codes = [&t](bool forward) {
+        std::vector<std::int64_t> out;
+        for (forward ? t->first() : t->last(); forward ? !t->eof() : !t->bof();
+             forward ? t->next() : t->prior())
+            out.push_back(t->field("fTeiCD").asInteger());
+        return out;
+    };
+    EXPECT_EQ(codes(true), (std::vector<std::int64_t>{399, 799, 1199}));
+    EXPECT_EQ(codes(false), (std::vector<std::int64_t>{1199, 799, 399}));
+    EXPECT_EQ(t->recordCount(), 3);
+    t->findNearest({800});
+    EXPECT_EQ(t->field("fTeiCD").asInteger(), 1199);
+
+    // A filter that fails on a row: the error reaches the caller (never "no row passes"), and the
+    // table walks whole again once the filter is off.
+    t->setFiltered(false);
+    t->setFilter([](db::Table& row) {
+        if (row.field("fTeiCD").asInteger() == 700)
+            throw std::runtime_error("filter failed");
+        return false;
+    });
+    EXPECT_THROW(t->setFiltered(true), std::runtime_error);
+    EXPECT_THROW(t->locate("fCD2", 1), std::runtime_error);
+    t->setFiltered(false);
+    int n = 0;
+    for (; !t->eof(); t->next())
+        ++n;
+    EXPECT_EQ(n, 1500);
 }
 
 TEST_P(Navigation, BlankKeyValuesSortFirstAndAreFound) {
