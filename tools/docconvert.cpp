@@ -297,9 +297,21 @@ bool DocumentConverter::Run(const std::string& sourceDir, const std::string& tar
     const std::string source = RunFolder(sourceDir);
     const std::string target = RunFolder(targetDir);
     const LayoutScratch scratch;
-    for (const SourceFile& file : sourceFiles(source)) {
+    const std::vector<SourceFile> files = sourceFiles(source);
+    // Each file is finished (written whole, or refused) before the next is counted, so a stop on
+    // the progress leaves the files converted so far in the target and none half-written.
+    ui::ProgressSteps steps(hooks_.progress, "文書を変換しています", "ファイル", files.size());
+    for (const SourceFile& file : files) {
         processEvents();
         if (hooks_.stopRequested && hooks_.stopRequested()) {
+            return false;
+        }
+        if (&file != &files.front() && !steps.tryStep()) {
+            log("変換を中止しました（" + std::to_string(steps.done()) + " / " + std::to_string(files.size()) +
+                " ファイル）。それまでに変換したファイルは変換先にあります。");
+            for (const std::string& line : SummaryLines(counts_)) {
+                log(line);
+            }
             return false;
         }
         ++counts_.FReadCount;
@@ -336,6 +348,9 @@ bool DocumentConverter::Run(const std::string& sourceDir, const std::string& tar
                 throw std::system_error(errno, std::generic_category(), written);
             }
         }
+    }
+    if (!files.empty()) {
+        static_cast<void>(steps.tryStep());  // the last file is finished
     }
     log(std::string(kEndLine));
     for (const std::string& line : SummaryLines(counts_)) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "docfiles/zeio6.h"
+#include "platform/ui/runprogress.h"
 
 namespace db {
 class Session;
@@ -76,6 +77,8 @@ struct ConvertHooks {
     std::function<void()> processEvents;
     // Asked before each file: true ends the run there.
     std::function<bool()> stopRequested;
+    // Counts the files; a stop there ends the run before the next file, the part done logged.
+    ui::RunProgress* progress = nullptr;
 };
 
 struct ConvertSettings {

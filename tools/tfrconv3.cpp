@@ -25,6 +25,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/hourglass.h"
 #include "platform/ui/messagebox.h"
+#include "platform/ui/progressbox.h"
 #include "platform/ui/qtconvert.h"
 #include "tools/docconvert.h"
 #include "tools/tform1.h"
@@ -253,6 +254,8 @@ void TFrConv3::BtOkClick() {
     hooks.error = showError;
     hooks.processEvents = [] { QCoreApplication::processEvents(); };
     hooks.stopRequested = [this] { return stopRequested_; };
+    ui::ProgressBox progress(this);
+    hooks.progress = &progress;
     DocumentConverter converter(Session1, std::string(kConverterAlias), workFolder_,
                                 ConvertSettings{FAmountRounding, FCostQtyMode}, std::move(hooks));
 
@@ -277,7 +280,10 @@ void TFrConv3::BtOkClick() {
     }
     running_ = false;
     Session1.closeAllTables();
-    if (!finished || closeAfterRun_) {
+    // 中止 on the progress box ends the run as its end does, the log naming what was converted;
+    // the window's own Cancel and its close box take the window away.
+    const bool stoppedOnProgress = !finished && progress.count().stopped();
+    if ((!finished && !stoppedOnProgress) || closeAfterRun_) {
         // Stopped by Cancel or the close box: the window goes.
         BtOk->setEnabled(true);
         QTimer::singleShot(0, this, &QWidget::close);

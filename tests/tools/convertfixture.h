@@ -117,6 +117,7 @@ protected:
         hooks.stopRequested = [this] {
             return stopAfter >= 0 && log.size() >= static_cast<std::size_t>(stopAfter);
         };
+        hooks.progress = progress;
         return tools::DocumentConverter(*session_, std::string(tools::kConverterAlias), workFolder(),
                                         settings, std::move(hooks));
     }
@@ -171,6 +172,7 @@ protected:
     std::vector<std::string> errors;
     std::vector<bool> beeps;
     int stopAfter = -1;
+    ui::RunProgress* progress = nullptr;  // the run's progress; null: none
     tools::ConvertCounts counts;
 };
 

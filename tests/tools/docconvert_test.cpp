@@ -9,6 +9,7 @@
 #include "convertfixture.h"
 #include "platform/db/errors.h"
 #include "tests/support/dosestimatebytes.h"
+#include "tests/support/stoppingprogress.h"
 
 // The batch run over folders of old estimate files built in the test.
 namespace {
@@ -347,6 +348,38 @@ TEST_F(ConvertTest, StopRequestEndsTheWalkBeforeTheNextFile) {
     EXPECT_FALSE(run());
     EXPECT_EQ(log, (Lines{"処理開始", "a.mi4"}));
     EXPECT_EQ(targetNames(), (Lines{"a.mi6"}));
+}
+
+// The progress counts the files of the folder as each is finished; a stop there ends the walk
+// before the next file, the log naming what was converted up to it.
+TEST_F(ConvertTest, AStopOnTheProgressEndsTheWalkAndLogsThePartDone) {
+    for (const char* name : {"a.mi4", "b.mi4", "c.mi4"}) {
+        writeBytes(src(name), mi4Bytes());
+    }
+    {
+        testsupport::StoppingProgress counting;
+        progress = &counting;
+        EXPECT_TRUE(run());
+        EXPECT_EQ(counting.begun, "文書を変換しています 3 ファイル");
+        EXPECT_EQ(counting.counts, (std::vector<std::size_t>{1, 2, 3}));
+        EXPECT_TRUE(counting.ended);
+    }
+    fs::remove_all(target());
+    fs::create_directories(target());
+    log.clear();
+    testsupport::StoppingProgress stopping(1);
+    progress = &stopping;
+    EXPECT_FALSE(run());
+    progress = nullptr;
+    EXPECT_EQ(targetNames(), (Lines{"a.mi6"}));
+    Lines expected{"処理開始", "a.mi4",
+                   "変換を中止しました（1 / 3 ファイル）。それまでに変換したファイルは変換先にあります。"};
+    for (const std::string& line : tools::SummaryLines(counts)) {
+        expected.push_back(line);
+    }
+    EXPECT_EQ(log, expected);
+    EXPECT_EQ(expected.at(3), "読込件数= 1 件  変換件数= 1 件");
+    EXPECT_TRUE(stopping.ended);
 }
 
 // Every run opens the tables itself: a run whose work tables are gone ends with the table's

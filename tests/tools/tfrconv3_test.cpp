@@ -14,6 +14,7 @@
 #include "platform/ui/messagebox.h"
 #include "platform/ui/qtconvert.h"
 #include "tests/support/application.h"
+#include "tests/support/progressstop.h"
 
 // Qt's fontconfig font engine keeps the fallback-font patterns it matched for Japanese text and
 // never frees them; the leak checker ignores allocations made inside fontconfig only.
@@ -90,6 +91,34 @@ TEST_F(ConverterWindow, ARunTypedAndStartedEndsWithClose) {
 
     QTest::mouseClick(window.BtCancel, Qt::LeftButton);
     EXPECT_FALSE(window.isVisible());
+}
+
+// 中止 on the progress box after the first of three files: that file is in the target whole, the
+// others are not, and the window stays with the log naming what was done.
+TEST_F(ConverterWindow, StopOnTheProgressBoxKeepsTheWindowWithThePartDone) {
+    for (const char* name : {"a.mi4", "b.mi4", "c.mi4"}) {
+        writeBytes(src(name), joined(olderfile_test::fixture(convert_test::mi4Format())));
+    }
+    tools::TFrConv3 window(programFolder());
+    window.show();
+    window.EdData0->setText(ui::qs(source()));
+    window.EdData1->setText(ui::qs(target()));
+    const std::vector<QString> seen =
+        testsupport::StopOnProgressBox([&window] { QTest::mouseClick(window.BtOk, Qt::LeftButton); });
+
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0], QStringLiteral("文書を変換しています 1 / 3 ファイル"));
+    EXPECT_TRUE(fs::exists(dst("a.mi6")));
+    EXPECT_FALSE(fs::exists(dst("b.mi6")));
+    EXPECT_FALSE(fs::exists(dst("c.mi6")));
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(window.BtCancel->text(), QStringLiteral("閉じる"));
+    ASSERT_GE(window.ListBox1->count(), 3);
+    EXPECT_EQ(window.ListBox1->item(1)->text(), QStringLiteral("a.mi4"));
+    EXPECT_EQ(window.ListBox1->item(2)->text(),
+              QStringLiteral(
+                  "変換を中止しました（1 / 3 ファイル）。それまでに変換したファイルは変換先にあります。"));
+    EXPECT_TRUE(messages.empty());
 }
 
 TEST_F(ConverterWindow, AMissingWorkFolderIsNamedAtStartAndOnOk) {
