@@ -374,7 +374,8 @@ void PgConnection::tellWatcher(bool connecting) {
     wait.location = address_.shown();
     wait.connecting = connecting;
     wait.waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - waitStart_);
-    wait.limit = limit_;
+    // A lock is waited for as long as the limit, an answer a moment longer.
+    wait.limit = connecting ? limit_ : limit_ + kAnswerGrace;
     try {
         watcher->waiting(wait);
     } catch (...) {

@@ -22,7 +22,7 @@ struct ServerWait {
     std::string location;     // the address, as shown
     bool connecting = false;  // making the connection, rather than waiting for an answer
     std::chrono::milliseconds waited{0};
-    std::chrono::milliseconds limit{0};
+    std::chrono::milliseconds limit{0};  // the longest this wait lasts
 };
 
 // What the program shows while it waits: set once by the program's windows. waiting() is called

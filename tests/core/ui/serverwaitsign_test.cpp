@@ -102,6 +102,8 @@ TEST(ServerWaitSign, APostHeldUpByALockShowsTheSignAndDropsClicksMadeMeanwhile) 
 
     EXPECT_TRUE(onlooker.busyCursor);
     EXPECT_NE(onlooker.boxText.find("ｻｰﾊﾞｰの応答を待っています"), std::string::npos) << onlooker.boxText;
+    // The longest the answer is waited for: the limit and the second given to a server slow to answer.
+    EXPECT_NE(onlooker.boxText.find("最長 約3 秒"), std::string::npos) << onlooker.boxText;
     EXPECT_NE(onlooker.boxText.find(db::Location::parse(location).shown()), std::string::npos)
         << onlooker.boxText;
     ASSERT_TRUE(onlooker.boxAfter.has_value());
