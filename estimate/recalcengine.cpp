@@ -108,6 +108,14 @@ void RecalcEngine::RecalcItem(int kouNo, int taxMode, int option) {
     db::ControlsDisabled quiet(mei);
     db::DetachEvent beforePost(mei.beforePost);
     db::DetachEvent afterPost(mei.afterPost);
+    // Lines are counted as they are re-priced (a line of an item linked twice, twice); a stop
+    // unwinds as a failure does.
+    ui::ProgressSteps steps(progress_, "再計算しています", "行", 0);
+    steps_ = &steps;
+    struct Forget {
+        ui::ProgressSteps*& steps;
+        ~Forget() { steps = nullptr; }
+    } forget{steps_};
     try {
         db::Transaction tx(mei.database());
         mei.cancelRange();
@@ -158,6 +166,9 @@ void RecalcEngine::repriceLines(int kouNo, int taxMode, int option, core::ItemPa
                mei.field("fKouNo").asInteger() == kouNo;
     };
     for (mei.findNearest({key, kouNo}); belongs(); mei.next()) {
+        if (steps_ != nullptr) {
+            steps_->step();
+        }
         const int gyoNo = mei.field("fGyoNo").asInteger();
         const std::optional<int> link = core::LinkedItemNo(mei.field("fHinCD"));
         if (link) {

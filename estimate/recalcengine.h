@@ -8,6 +8,7 @@
 #include "core/formulas.h"
 #include "core/totals.h"
 #include "platform/db/table.h"
+#include "platform/ui/runprogress.h"
 
 // The estimate window's recalculation: re-prices every line of an estimate, refills its formula,
 // subtotal and tax lines and sums every construction item and the header, walking the item tree
@@ -46,6 +47,9 @@ public:
     // on its own link path (a circle) throws core::ItemTreeError; an item linked from two lines is
     // recalculated once per link.
     void RecalcItem(int kouNo, int taxMode, int option);
+    // RecalcItem counts the lines on `progress` (null: none); a stop there throws ui::RunStopped
+    // with the estimate as it was before the run.
+    void setProgress(ui::RunProgress* progress) { progress_ = progress; }
 
     // The current line of `TblMei` (in edit or insert state): its composite unit price and cost from
     // the formula of its category's composite code, `mode` 0 master values, 1 master or entered
@@ -76,6 +80,8 @@ private:
 
     MisDocument& doc_;
     core::TotalsHost& host_;
+    ui::RunProgress* progress_ = nullptr;
+    ui::ProgressSteps* steps_ = nullptr;  // the run's count while RecalcItem runs
     std::unique_ptr<core::ItemTotals> totals_;
     db::Table itemLookup_;  // "M8KBN.DB": the item of a link line, without moving `TblKbn`
     db::Table drv_;         // "M8drv.DB", the settings record

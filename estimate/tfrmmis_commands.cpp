@@ -39,6 +39,7 @@
 #include "platform/ui/datasource.h"
 #include "platform/ui/hourglass.h"
 #include "platform/ui/messagebox.h"
+#include "platform/ui/progressbox.h"
 #include "platform/ui/qtconvert.h"
 #include "platform/ui/tablemodel.h"
 
@@ -146,6 +147,7 @@ void TFrmMis::K11Click(QObject* sender) {
     docfiles::WriteUndoSnapshot(tables, key(), 1);
     docfiles::CopyUndoSnapshot(tables, 1, 2);
     main_.setUndoAvailable(true);
+    bool stopped = false;
     {
         // The tax settings' questions must not run again for the header the recalculation posts;
         // the line table's events and range are the engine's to hold for the run.
@@ -153,6 +155,8 @@ void TFrmMis::K11Click(QObject* sender) {
         db::DetachEvent rounding(TblKen.fieldEvents("fZHasu").onValidate);
         WindowTotalsHost host(this);
         RecalcEngine engine(*this, calcTables(), host);
+        ui::ProgressBox progress(this);
+        engine.setProgress(&progress);
         struct Rerange {
             TFrmMis& w;
             ~Rerange() {
@@ -164,14 +168,22 @@ void TFrmMis::K11Click(QObject* sender) {
                 }
             }
         } rerange{*this};
-        engine.RecalcItem(0, taxMode, option);
+        try {
+            engine.RecalcItem(0, taxMode, option);
+        } catch (const ui::RunStopped&) {
+            stopped = true;
+        }
     }
-    FModified = true;
+    FModified = FModified || !stopped;
     if (detail || !LKouNo->text().isEmpty()) {
         ShowKouItem(shownItem());
     }
     if (detail && line) {
         TblMei.locate("fGyoNo", db::Value(*line));
+    }
+    if (stopped) {
+        ui::messageBox("\r\n再計算を中止しました。見積は元のままです。", ui::MessageKind::Information);
+        return;
     }
     WriteRecovery();
 }

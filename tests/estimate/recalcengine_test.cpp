@@ -12,6 +12,7 @@
 #include "platform/db/errors.h"
 #include "tests/support/documenthost.h"
 #include "tests/support/estimaterows.h"
+#include "tests/support/stoppingprogress.h"
 #include "tests/support/totalshost.h"
 
 namespace {
@@ -408,6 +409,7 @@ TEST_F(RecalcEngineTest, LinksToMissingOrRepeatedItems) {
 }
 
 TEST_F(RecalcEngineTest, FailureLeavesTheEstimateAsItWas) {
+    testsupport::StoppingProgress stopping(3);
     const auto setCostFormula = [&](const char* formula) {
         db::Table f(*session_, "ZOLTTBL6", "M6FUK.DB");
         f.open();
@@ -439,6 +441,15 @@ TEST_F(RecalcEngineTest, FailureLeavesTheEstimateAsItWas) {
              line(2, 5, {{"fHinCD", "1"}, {"fMSu", "1"}, {"fGSu", "1"}});
          },
          [&] { EXPECT_THROW(engine->RecalcItem(0, 1, 0), core::ItemTreeError); }, [] {}},
+        {"stop on the progress", [&] { engine->setProgress(&stopping); },
+         [&] {
+             EXPECT_THROW(engine->RecalcItem(0, 1, 0), ui::RunStopped);
+             // Counted line by line up to the stop, the link line's item first.
+             EXPECT_EQ(stopping.begun, "再計算しています 0 行");
+             EXPECT_EQ(stopping.counts, (std::vector<std::size_t>{1, 2, 3}));
+             EXPECT_TRUE(stopping.ended);
+         },
+         [&] { engine->setProgress(nullptr); }},
     };
     for (const Case& c : cases) {
         c.damage();
