@@ -209,7 +209,19 @@ std::optional<TableDef> Database::findTableDef(std::string_view name) {
             return std::nullopt;
         text = use->columnText(0);
     }
-    TableDef def = deserialize(text);
+    // A definition that does not read whole, or that is another table's, is refused by the name
+    // asked for: opened, it would read and write rows by a layout that is not the table's.
+    const auto damaged = [&] {
+        return Error("テーブル定義が壊れています: " + std::string(name) + " (" + location() + ")");
+    };
+    TableDef def;
+    try {
+        def = deserialize(text);
+    } catch (const Error&) {
+        throw damaged();
+    }
+    if (!text::equalsNoCase(def.name, name))
+        throw damaged();
     return def;
 }
 

@@ -6,6 +6,7 @@
 
 #include "platform/db/collation.h"
 #include "platform/db/errors.h"
+#include "platform/db/tableinfo.h"
 #include "tests/platform/db/db_fixture.h"
 
 namespace dbtest {
@@ -99,6 +100,58 @@ TEST_P(DbTest, InvalidDefinitionsAreRefused) {
     bad([](db::TableDef& x) { x.indexes[0].fields.push_back("fNothing"); });
     bad([](db::TableDef& x) { x.indexes[1].name = "meiix2"; });
     EXPECT_TRUE(d->tableNames().empty());
+}
+
+// The stored definition of a table, damaged in the file (by a disk, or by hand): the table is
+// refused by its name, never opened with a layout read half or with another table's rows.
+TEST_F(SqliteDbTest, ADamagedStoredDefinitionIsRefusedNamingTheTable) {
+    {
+        auto d = database();
+        d->createTable(lineDef());
+        db::TableDef other = lineDef("M8OTHER.DB");
+        d->createTable(other);
+    }
+    const std::string good = db::serialize(lineDef());
+    const std::string fields = good.substr(good.find("\nF\t") + 1);
+    const struct {
+        const char* what;
+        std::string def;
+    } cases[] = {
+        {"empty", ""},
+        {"no header line", fields},
+        {"a type no field has", "T\tM8MEISAI.DB\t1\nF\tfMisNo\tWideText\t12\n"},
+        {"a line of no kind", good + "X\tsomething\n"},
+        {"a size that is no number", "T\tM8MEISAI.DB\t1\nF\tfMisNo\tText\ttwelve\n"},
+        {"a key of more fields than there are", "T\tM8MEISAI.DB\t2\nF\tfMisNo\tText\t12\n"},
+        {"an index of a field not there", good + "I\tix9\t0\t0\t0\tfNothing\n"},
+        {"the definition of another table", "T\tM8OTHER.DB\t3\n" + fields},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            sqlite3* raw = nullptr;
+            ASSERT_EQ(sqlite3_open((folder / db::Database::kFileName).c_str(), &raw), SQLITE_OK);
+            sqlite3_stmt* s = nullptr;
+            ASSERT_EQ(sqlite3_prepare_v2(raw, "UPDATE zolt_tables SET def = ?1 WHERE name = 'M8MEISAI.DB'",
+                                         -1, &s, nullptr),
+                      SQLITE_OK);
+            sqlite3_bind_text(s, 1, c.def.data(), static_cast<int>(c.def.size()), SQLITE_TRANSIENT);
+            EXPECT_EQ(sqlite3_step(s), SQLITE_DONE);
+            EXPECT_EQ(sqlite3_changes(raw), 1);
+            sqlite3_finalize(s);
+            sqlite3_close(raw);
+        }
+        db::Table t(*session, "ZOLTINI6", "M8MEISAI.DB");
+        try {
+            t.open();
+            ADD_FAILURE() << "opened with fields " << t.fieldCount() << " of " << t.definition().name;
+        } catch (const db::Error& e) {
+            EXPECT_NE(std::string(e.what()).find("テーブル定義が壊れています: M8MEISAI.DB"),
+                      std::string::npos)
+                << e.what();
+        }
+        EXPECT_FALSE(t.active());
+    }
 }
 
 TEST_P(DbTest, CopyBackupAndIntegrity) {
