@@ -536,6 +536,38 @@ TEST_P(ServerConnection, ARollbackThatFailsLeavesNoTransactionOpen) {
     EXPECT_EQ(storedName(*b, 76), "Ushio");
 }
 
+// The server goes while a walk is between chunks: the walk reports the lost connection, never an
+// end with rows left out, in a read transaction as outside one; the next walk has every row.
+TEST_P(ServerConnection, AWalkCutOffBetweenChunksIsAnErrorNotAnEarlyEnd) {
+    {
+        db::Transaction tx(a->database());
+        for (int cd = 100; cd < 400; ++cd)
+            add(*a, cd, "n" + std::to_string(cd));
+        tx.commit();
+    }
+    // The rows walked; the server restarts after the `cutAfter`th (0: never). The first chunk of a
+    // walk on a server has 64 rows.
+    const auto walkAll = [this](int cutAfter) {
+        int n = 0;
+        for (b->first(); !b->eof(); b->next())
+            if (++n == cutAfter)
+                PgServer::shared().restart();
+        return n;
+    };
+    for (const bool inRead : {false, true}) {
+        SCOPED_TRACE(inRead ? "in a read transaction" : "outside a transaction");
+        std::optional<db::ReadTransaction> read;
+        if (inRead)
+            read.emplace(b->database());
+        try {
+            EXPECT_EQ(walkAll(10), 301) << "the walk ended early";
+        } catch (const db::ConnectionLost&) {
+        }
+        read.reset();
+        EXPECT_EQ(walkAll(0), 301);
+    }
+}
+
 // A statement of a transaction fails and the caller goes on to commit: the server has rolled the
 // whole transaction back, so the commit must not be reported done.
 TEST_P(ServerConnection, ACommitOfATransactionTheServerAbortedIsRefused) {

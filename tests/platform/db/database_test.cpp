@@ -195,6 +195,13 @@ TEST_P(DbTest, CopyBackupAndIntegrity) {
     }
     EXPECT_FALSE(fs::exists(backup.string() + ".part" + std::to_string(::getpid())));
     EXPECT_THROW(d->backupTo(folder / "no" / "such" / "folder" / "x.sqlite3"), db::Error);
+    // A target that cannot be replaced (a folder of its name) fails whole: the folder is kept and
+    // no part of the copy is left beside it.
+    const fs::path blocked = folder / "blocked.sqlite3";
+    fs::create_directories(blocked / "inside");
+    EXPECT_THROW(d->backupTo(blocked), db::Error);
+    EXPECT_TRUE(fs::is_directory(blocked / "inside"));
+    EXPECT_FALSE(fs::exists(blocked.string() + ".part" + std::to_string(::getpid())));
 
     d->rebuildIndexes("M8MEISAI.DB");
     EXPECT_TRUE(d->checkIntegrity().empty());
