@@ -4,6 +4,7 @@
 #include <time.h>
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <unordered_map>
@@ -24,6 +25,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t kMaxCachedStatements = 400;
+// The rows a copy reads from its source in one statement.
+constexpr std::int64_t kCopyPageRows = 1000;
 
 struct Registry {
     std::mutex mutex;
@@ -337,20 +340,28 @@ std::int64_t Database::copyRows(const TableInfo& info, Database& target) {
         cols += (i ? ", " : "") + info.columns[i].quoted;
         params += (i ? ", ?" : "?") + std::to_string(i + 1);
     }
-    auto select = statement("SELECT " + cols + " FROM " + info.quoted + " ORDER BY rowid");
+    // Read a page of rows at a time, by their numbers: a server answers each page in one short
+    // answer, so that a large table is never one answer longer than the server wait limit.
+    auto select = statement("SELECT rowid, " + cols + " FROM " + info.quoted +
+                            " WHERE rowid > ?1 ORDER BY rowid LIMIT " + std::to_string(kCopyPageRows));
     auto insert = target.statement("INSERT INTO " + info.quoted + "(" + cols + ") VALUES(" + params + ")");
-    StatementUse in(*select);
     Value v;
     std::int64_t rows = 0;
-    while (in->step()) {
-        StatementUse out(*insert);
-        for (std::size_t i = 0; i < info.columns.size(); ++i) {
-            char kind = info.columns[i].kind;
-            in->read(static_cast<int>(i), kind, v);
-            out->bind(static_cast<int>(i) + 1, v, kind == 'b');
+    std::int64_t after = std::numeric_limits<std::int64_t>::min();
+    for (std::int64_t page = kCopyPageRows; page == kCopyPageRows;) {
+        StatementUse in(*select);
+        in->bindInt(1, after);
+        for (page = 0; in->step(); ++page) {
+            after = in->columnInt(0);
+            StatementUse out(*insert);
+            for (std::size_t i = 0; i < info.columns.size(); ++i) {
+                char kind = info.columns[i].kind;
+                in->read(static_cast<int>(i) + 1, kind, v);
+                out->bind(static_cast<int>(i) + 1, v, kind == 'b');
+            }
+            out->step();
+            ++rows;
         }
-        out->step();
-        ++rows;
     }
     ++*target.tableCounter(info.def.name);
     return rows;

@@ -6,6 +6,7 @@
 
 #include "platform/db/collation.h"
 #include "platform/db/errors.h"
+#include "platform/db/pgconn.h"
 #include "platform/db/tableinfo.h"
 #include "tests/platform/db/db_fixture.h"
 
@@ -241,6 +242,52 @@ TEST_F(SqliteDbTest, OneConnectionPerFolderAndWorkFolderOptions) {
     EXPECT_EQ(pragma(*a, "PRAGMA synchronous"), "0");
     db::Database::configure(db::Location::folderAt(folder), {});
     EXPECT_EQ(pragma(*a, "PRAGMA synchronous"), "2");
+}
+
+// A copy reads its source a page of rows at a time (so that a large table on a server never comes
+// as one long answer): tables empty, of exactly a page, and of several pages with a run of rows
+// deleted across a page's end come over whole and in their order, to the other engine.
+TEST_P(DbTest, ATableOfSeveralPagesCopiesWholeAndInOrder) {
+    struct Case {
+        int rows;
+        int deletedFrom, deletedTo;  // codes deleted before the copy
+    };
+    const std::string other =
+        onServer() ? freshFolder("pages").string() : PgServer::shared().freshUri("pages");
+    auto target = db::Database::open(db::Location::parse(other));
+    auto source = database();
+    int n = 0;
+    for (const Case& c : {Case{0, 0, -1}, Case{1000, 0, -1}, Case{2500, 990, 1010}}) {
+        SCOPED_TRACE(c.rows);
+        db::TableDef d;
+        d.name = "P" + std::to_string(n++) + ".DB";
+        d.fields = {{"fCD", db::FieldType::Int32, 0}, {"fName", db::FieldType::Text, 20}};
+        d.keyFieldCount = 1;
+        source->createTable(d);
+        source->exec("WITH RECURSIVE g(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM g WHERE n < " +
+                     std::to_string(c.rows) + ") INSERT INTO \"" + d.name +
+                     "\"(\"fCD\", \"fName\") SELECT n, 'n' || n FROM g WHERE n <= " + std::to_string(c.rows));
+        source->exec("DELETE FROM \"" + d.name + "\" WHERE \"fCD\" BETWEEN " + std::to_string(c.deletedFrom) +
+                     " AND " + std::to_string(c.deletedTo));
+        const std::uint64_t trips = onServer() ? source->server().roundTrips() : 0;
+        source->copyTable(d.name, *target);
+        if (onServer()) {
+            EXPECT_GE(source->server().roundTrips() - trips, static_cast<std::uint64_t>(c.rows / 1000 + 1));
+        }
+        db::Session check("Pages", std::make_shared<db::Aliases>());
+        db::Table t(check, other, d.name);
+        t.open();
+        std::vector<std::string> got, expected;
+        for (int code = 1; code <= c.rows; ++code) {
+            if (code < c.deletedFrom || code > c.deletedTo) {
+                expected.push_back(std::to_string(code) + " n" + std::to_string(code));
+            }
+        }
+        for (t.first(); !t.eof(); t.next()) {
+            got.push_back(t.field("fCD").asString() + " " + t.field("fName").asString());
+        }
+        EXPECT_EQ(got, expected);
+    }
 }
 
 // An office's masters go to a server and come back to a folder whole: definitions, indexes, every
