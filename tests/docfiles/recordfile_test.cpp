@@ -1,5 +1,7 @@
 #include "docfiles/recordfile.h"
+#include "platform/text/errortext.h"
 #include "tests/support/application.h"
+#include "tests/support/failingfilecalls.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -134,6 +136,45 @@ TEST_F(RecordFileTest, WriterReplacesTheTargetOnlyOnCommit) {
 
     docfiles::copyFileReplacing(p, path("c.dat"));
     EXPECT_EQ(docfiles::readWholeFile(path("c.dat")), "newtwo");
+}
+
+// A file of many records goes to disk in blocks as it is written, before the commit: a disk that
+// fills up at any block leaves the target as it was and no work file, and says why; written
+// whole, the file holds every record in order.
+TEST_F(RecordFileTest, AWriteThatFailsAtAnyBlockOfALargeFileLeavesTheTarget) {
+    constexpr std::size_t kSize = 1000, kRecords = 300;
+    std::string records;
+    for (std::size_t i = 0; i < kRecords; ++i) {
+        records += std::string(kSize, static_cast<char>('A' + i % 26));
+    }
+    const std::string p = path("large.mi6");
+    const auto save = [&](const settings::FileCalls& calls) {
+        docfiles::ReplacingFileWriter out(p, kSize, calls);
+        for (std::size_t i = 0; i < kRecords; ++i) {
+            out.write(records.data() + i * kSize);
+        }
+        out.commit();
+    };
+    testsupport::FailingFileCalls counting;
+    save(counting);
+    EXPECT_EQ(docfiles::readWholeFile(p), records);
+    EXPECT_TRUE(counting.durable());
+    ASSERT_GE(counting.count(), 5 + 3);  // five blocks written, the flush, close, rename, folder flush
+
+    writeFile(p, "good");
+    for (int n = 1; n <= 5; ++n) {
+        SCOPED_TRACE(n);
+        testsupport::FailingFileCalls calls(n);
+        try {
+            save(calls);
+            ADD_FAILURE() << "told written";
+        } catch (const docfiles::FileError& e) {
+            EXPECT_NE(std::string(e.what()).find(text::systemErrorText(ENOSPC)), std::string::npos)
+                << e.what();
+        }
+        EXPECT_EQ(docfiles::readWholeFile(p), "good");
+        EXPECT_EQ(filesInDir(), 1u);
+    }
 }
 
 // A target name at the folder's limit is written: the work file beside it takes a shorter name,
