@@ -109,18 +109,20 @@ void EmptyItemMaster(const db::Location& place) {
     tx.commit();
 }
 
-void CopyItemMaster(const db::Location& source, const db::Location& destination) {
+void CopyItemMaster(const db::Location& source, const db::Location& destination, ui::RunProgress* progress) {
     if (SameFolder(source, destination)) {
         throw std::runtime_error("転送元と転送先が同じﾌｫﾙﾀﾞです。");
     }
     const std::shared_ptr<db::Database> from = db::Database::open(source);
     const std::shared_ptr<db::Database> to = db::Database::open(destination);
     {
+        // A stop unwinds through the transaction: the destination keeps its own master.
+        ui::ProgressSteps steps(progress, "品名ﾏｽﾀを転送しています", "行", 0);
         db::Transaction read(*from);
         db::Transaction tx(*to);
         for (const std::string_view name : kMasterTables) {
             if (from->tableExists(name)) {
-                from->copyTable(name, *to);
+                from->copyTable(name, *to, [&steps] { steps.step(); });
             } else {
                 to->dropTable(name);
             }

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/db/location.h"
+#include "platform/ui/runprogress.h"
 
 // Item-master folders: each holds the item master's three tables (items, classes, set rows) in its
 // folder's database and the two conversion tables of the price imports. Creating, emptying,
@@ -32,8 +33,10 @@ void EmptyItemMaster(const db::Location& place);
 // Copies the item master of `source` into `destination`: the three tables in one transaction of
 // the destination's database (a table the source lacks is removed there), then the two files of a
 // folder (a file the source lacks is removed there). The destination keeps its old tables until
-// the copy is complete. Throws std::runtime_error when the locations are the same.
-void CopyItemMaster(const db::Location& source, const db::Location& destination);
+// the copy is complete. Throws std::runtime_error when the locations are the same. `progress` counts
+// the rows copied; a stop throws ui::RunStopped with the destination as it was.
+void CopyItemMaster(const db::Location& source, const db::Location& destination,
+                    ui::RunProgress* progress = nullptr);
 
 // `table` in `place` as a message names it: the folder joined with the file name, or a server
 // location (without its password) and the table name.

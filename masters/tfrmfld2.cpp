@@ -15,6 +15,7 @@
 #include "platform/db/location.h"
 #include "platform/ui/hourglass.h"
 #include "platform/ui/messagebox.h"
+#include "platform/ui/progressbox.h"
 
 namespace masters {
 
@@ -139,9 +140,14 @@ void TFrmFld2::Button1Click() {
                        ui::MessageKind::Warning);
         return;
     }
-    {
+    try {
         const ui::HourGlass hourGlass;
-        CopyItemMaster(source, destination);
+        ui::ProgressBox progress(this);
+        CopyItemMaster(source, destination, &progress);
+    } catch (const ui::RunStopped&) {
+        ui::messageBox("\r\n転送を中止しました。転送先の品名ﾏｽﾀは元のままです。",
+                       ui::MessageKind::Information);
+        return;
     }
     accept();
 }

@@ -334,7 +334,8 @@ void Database::announceSchemaChange() {
     p_->engine->announceSchemaChange(*this);
 }
 
-std::int64_t Database::copyRows(const TableInfo& info, Database& target) {
+std::int64_t Database::copyRows(const TableInfo& info, Database& target,
+                                const std::function<void()>& rowCopied) {
     std::string cols, params;
     for (std::size_t i = 0; i < info.columns.size(); ++i) {
         cols += (i ? ", " : "") + info.columns[i].quoted;
@@ -361,19 +362,22 @@ std::int64_t Database::copyRows(const TableInfo& info, Database& target) {
             }
             out->step();
             ++rows;
+            if (rowCopied) {
+                rowCopied();
+            }
         }
     }
     ++*target.tableCounter(info.def.name);
     return rows;
 }
 
-void Database::copyTable(std::string_view name, Database& target) {
+void Database::copyTable(std::string_view name, Database& target, const std::function<void()>& rowCopied) {
     if (&target == this)
         throw Error("テーブルを同じフォルダにはコピーできません: " + std::string(name));
     auto info = tableInfo(name);
     Transaction tx(target);
     target.createTable(info->def);
-    copyRows(*info, target);
+    copyRows(*info, target, rowCopied);
     tx.commit();
 }
 
@@ -386,7 +390,7 @@ std::vector<std::pair<std::string, std::int64_t>> Database::copyAllTables(Databa
     for (const std::string& name : tableNames()) {
         auto info = tableInfo(name);
         target.createTable(info->def);
-        copied.emplace_back(info->def.name, copyRows(*info, target));
+        copied.emplace_back(info->def.name, copyRows(*info, target, {}));
     }
     tx.commit();
     return copied;

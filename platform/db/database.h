@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -82,8 +83,9 @@ public:
 
     // Copies a table (definition and rows) into `target`, replacing a table of that name there.
     // Either engine to either. copyAllTables() returns each table's name and rows copied, in the
-    // order of tableNames(); the source is read in one snapshot.
-    void copyTable(std::string_view name, Database& target);
+    // order of tableNames(); the source is read in one snapshot. `rowCopied` is told of each row
+    // copied; what it throws ends the copy with `target` as it was.
+    void copyTable(std::string_view name, Database& target, const std::function<void()>& rowCopied = {});
     std::vector<std::pair<std::string, std::int64_t>> copyAllTables(Database& target);
 
     // Writes a consistent copy of the whole database to `file`, a SQLite database file (SQLite's
@@ -149,7 +151,7 @@ private:
     void commitOnServer();
     Database(const Location& place, std::filesystem::path folder, const DatabaseOptions& options);
     void applyOptions();
-    std::int64_t copyRows(const TableInfo& info, Database& target);
+    std::int64_t copyRows(const TableInfo& info, Database& target, const std::function<void()>& rowCopied);
     std::string nameIs() const;  // the condition on zolt_tables.name = ?1, without regard to case
     void announceSchemaChange();
     void backupServerTo(const std::filesystem::path& target);

@@ -32,6 +32,7 @@
 #include "platform/db/location.h"
 #include "tests/support/itemmasterfixture.h"
 #include "tests/support/pgserver.h"
+#include "tests/support/stoppingprogress.h"
 #include "tests/support/tempdir.h"
 
 namespace {
@@ -311,6 +312,24 @@ TEST_F(Folders, CopyRefusesTheMasterInUseAndCopiesTablesAndFiles) {
     EXPECT_EQ(readFile(root_ / "other" / "hinload_KB.dat"), "KB");
     EXPECT_FALSE(fs::exists(root_ / "other" / "hinload_SK.dat"));
     EXPECT_TRUE(w.TblHin.active());
+}
+
+// A stop on the copy's progress: the destination keeps its own master, tables and files.
+TEST_F(Folders, AStoppedCopyLeavesTheDestinationAsItWas) {
+    writeFile(root_ / "other" / "hinload_SK.dat", "OLD-SK");
+    testsupport::StoppingProgress stopping(2);
+    EXPECT_THROW(masters::CopyItemMaster(db::Location::folderAt(root_ / "items"),
+                                         db::Location::folderAt(root_ / "other"), &stopping),
+                 ui::RunStopped);
+    EXPECT_EQ(stopping.begun, "品名ﾏｽﾀを転送しています 0 行");
+    EXPECT_EQ(stopping.counts, (std::vector<std::size_t>{1, 2}));
+    EXPECT_TRUE(stopping.ended);
+    db::Table t(dbm_->Session2, (root_ / "other").string() + "/", "M8HINMEI.DB");
+    t.open();
+    ASSERT_EQ(t.recordCount(), 1);
+    t.first();
+    EXPECT_EQ(t.field("fCD").asInteger(), 9001);
+    EXPECT_EQ(readFile(root_ / "other" / "hinload_SK.dat"), "OLD-SK");
 }
 
 // As a user works the copy dialog: Enter on a highlighted folder opens it and copies nothing;
