@@ -99,11 +99,14 @@ std::optional<CodeChangeRefusal> CheckCodeChange(const ItemMasterTables& tables,
 }
 
 RowCommandResult ChangeItemCodes(const ItemMasterTables& tables, const fs::path& workFolder,
-                                 std::int32_t start, std::int32_t end, std::int32_t newCode, bool renumber) {
+                                 std::int32_t start, std::int32_t end, std::int32_t newCode, bool renumber,
+                                 ui::RunProgress* progress) {
     RowCommandResult result;
     BulkTable items(tables, core::tablefile::M8HINMEI);
     BulkTable set(tables, core::tablefile::M6HINSET);
     BulkTable byMember(tables, core::tablefile::M6HINSET, "fHinCD");
+    // Each row is counted as it is taken out and as it is put back under its new code.
+    ui::ProgressSteps steps(progress, "品ｺｰﾄﾞを変更しています", "行", 0);
     db::Transaction tx(items.database());
 
     std::vector<ItemRecord> moved;
@@ -115,6 +118,7 @@ RowCommandResult ChangeItemCodes(const ItemMasterTables& tables, const fs::path&
         if (code < start || code > end) {
             break;
         }
+        steps.step();
         const std::int32_t target =
             renumber ? newCode + static_cast<std::int32_t>(moved.size()) : code + offset;
         ItemRecord rec = RecordOfRow(items, '0');
@@ -145,6 +149,7 @@ RowCommandResult ChangeItemCodes(const ItemMasterTables& tables, const fs::path&
 
     std::vector<ItemRecord> undo = moved;
     for (std::size_t i = 0; i < moved.size(); ++i) {
+        steps.step();
         items.append();
         WriteItemRow(items, moved[i].row, false);
         items.field("fCD").setInteger(targets[i]);
@@ -198,9 +203,10 @@ RowCommandResult ChangeItemCodes(const ItemMasterTables& tables, const fs::path&
 // --- data delete --------------------------------------------------------------------------------------
 
 RowCommandResult ClearItemData(const ItemMasterTables& tables, const fs::path& workFolder, std::int32_t start,
-                               std::int32_t end, ClearFields fields) {
+                               std::int32_t end, ClearFields fields, ui::RunProgress* progress) {
     RowCommandResult result;
     BulkTable items(tables, core::tablefile::M8HINMEI);
+    ui::ProgressSteps steps(progress, "ﾃﾞｰﾀを削除しています", "行", 0);
     db::Transaction tx(items.database());
     std::vector<ItemRecord> undo;
     const auto has = [&fields](ClearField f) { return fields.test(static_cast<std::size_t>(f)); };
@@ -220,6 +226,7 @@ RowCommandResult ClearItemData(const ItemMasterTables& tables, const fs::path& w
         if (code > end) {
             break;
         }
+        steps.step();
         undo.push_back(RecordOfRow(items, '2'));
         items.edit();
         for (const auto& [box, name] : texts) {
@@ -386,9 +393,11 @@ std::optional<std::string> ReplaceText(std::string_view text, std::string_view s
 }
 
 RowCommandResult ReplaceItemTexts(const ItemMasterTables& tables, const fs::path& workFolder,
-                                  const std::vector<std::int32_t>& codes, const ReplaceRequest& request) {
+                                  const std::vector<std::int32_t>& codes, const ReplaceRequest& request,
+                                  ui::RunProgress* progress) {
     RowCommandResult result;
     BulkTable items(tables, core::tablefile::M8HINMEI);
+    ui::ProgressSteps steps(progress, "置換しています", "行", codes.size());
     db::Transaction tx(items.database());
     std::vector<ItemRecord> undo;
     std::vector<const char*> fields;
@@ -402,6 +411,7 @@ RowCommandResult ReplaceItemTexts(const ItemMasterTables& tables, const fs::path
         fields.push_back("fTani");
     }
     for (const std::int32_t code : codes) {
+        steps.step();
         if (!items.findKey({code})) {
             continue;
         }

@@ -32,8 +32,10 @@ std::optional<CodeChangeRefusal> CheckCodeChange(const ItemMasterTables& tables,
                                                  bool renumber);
 // Moves the items start…end to newCode (renumbered newCode, newCode + 1, … or shifted by the
 // same offset) with their set rows, in one transaction. Returns the rows moved and the last code.
+// `progress` counts the rows; a stop throws ui::RunStopped and changes nothing.
 RowCommandResult ChangeItemCodes(const ItemMasterTables& tables, const std::filesystem::path& workFolder,
-                                 std::int32_t start, std::int32_t end, std::int32_t newCode, bool renumber);
+                                 std::int32_t start, std::int32_t end, std::int32_t newCode, bool renumber,
+                                 ui::RunProgress* progress = nullptr);
 
 // --- data delete --------------------------------------------------------------------------------------
 
@@ -63,9 +65,11 @@ enum class ClearField {
 };
 inline constexpr std::size_t kClearFieldCount = 21;
 using ClearFields = std::bitset<kClearFieldCount>;
-// Empties the checked fields of the items start…end (texts blank, numbers 0).
+// Empties the checked fields of the items start…end (texts blank, numbers 0). `progress` as for
+// ChangeItemCodes.
 RowCommandResult ClearItemData(const ItemMasterTables& tables, const std::filesystem::path& workFolder,
-                               std::int32_t start, std::int32_t end, ClearFields fields);
+                               std::int32_t start, std::int32_t end, ClearFields fields,
+                               ui::RunProgress* progress = nullptr);
 
 // --- prices and factors --------------------------------------------------------------------------------
 
@@ -110,7 +114,9 @@ struct ReplaceRequest {
     bool caseSensitive = false;
 };
 // Replaces in the rows `codes`; a lengthened text is cut at a character boundary to its field.
+// `progress` as for ChangeItemCodes.
 RowCommandResult ReplaceItemTexts(const ItemMasterTables& tables, const std::filesystem::path& workFolder,
-                                  const std::vector<std::int32_t>& codes, const ReplaceRequest& request);
+                                  const std::vector<std::int32_t>& codes, const ReplaceRequest& request,
+                                  ui::RunProgress* progress = nullptr);
 
 }  // namespace masters

@@ -23,6 +23,20 @@ namespace masters {
 
 namespace {
 
+// Runs a change of the rows under a progress box over `owner`; false (after saying so) when the
+// user stopped it and no row was changed.
+bool RunStoppable(QWidget* owner, const std::function<void(ui::RunProgress&)>& change) {
+    try {
+        const ui::HourGlass hourGlass;
+        ui::ProgressBox progress(owner);
+        change(progress);
+    } catch (const ui::RunStopped&) {
+        ui::messageBox("\r\n一括変更を中止しました。どの行も元のままです。", ui::MessageKind::Information);
+        return false;
+    }
+    return true;
+}
+
 QHBoxLayout* okCancelRow(QDialog* dialog, QPushButton*& ok, QPushButton*& cancel) {
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -76,14 +90,15 @@ void TFrmHani3::Button1Click() {
                           refusal->warning ? ui::MessageKind::Warning : ui::MessageKind::Error);
         return;
     }
-    {
-        const ui::HourGlass hourGlass;
-        LastCode =
-            ChangeItemCodes(tables_, workFolder_, StartCode(), EndCode(),
-                            text::parseInt(eNewHin->text().toStdString()).value_or(0), cReNum->isChecked())
-                .lastCode;
+    const bool done = RunStoppable(this, [&](ui::RunProgress& progress) {
+        LastCode = ChangeItemCodes(tables_, workFolder_, StartCode(), EndCode(),
+                                   text::parseInt(eNewHin->text().toStdString()).value_or(0),
+                                   cReNum->isChecked(), &progress)
+                       .lastCode;
+    });
+    if (done) {
+        accept();
     }
-    accept();
 }
 
 // --- ﾃﾞｰﾀ削除
@@ -141,11 +156,12 @@ void TFrmHani4::Button1Click() {
         ui::messageBox("\r\n削除項目を選択してください", ui::MessageKind::Warning);
         return;
     }
-    {
-        const ui::HourGlass hourGlass;
-        ClearItemData(tables_, workFolder_, StartCode(), EndCode(), Fields());
+    const bool done = RunStoppable(this, [&](ui::RunProgress& progress) {
+        ClearItemData(tables_, workFolder_, StartCode(), EndCode(), Fields(), &progress);
+    });
+    if (done) {
+        accept();
     }
-    accept();
 }
 
 // --- 単価一括変更
@@ -242,25 +258,13 @@ void TFrmTan5::Button1Click() {
     }
     const QString label = Label2->text();
     const int target = label == QStringLiteral("単価＝") ? 0 : label == QStringLiteral("原価＝") ? 1 : 2;
-    const bool done = runStoppable([&](ui::RunProgress& progress) {
+    const bool done = RunStoppable(this, [&](ui::RunProgress& progress) {
         ChangePrices(tables_, workFolder_, codes_, PriceField(target), PriceField(cTan->currentIndex()),
                      percent->value, cKeta->currentIndex(), Mode(), &progress);
     });
     if (done) {
         accept();
     }
-}
-
-bool TFrmTan5::runStoppable(const std::function<void(ui::RunProgress&)>& change) {
-    try {
-        const ui::HourGlass hourGlass;
-        ui::ProgressBox progress(this);
-        change(progress);
-    } catch (const ui::RunStopped&) {
-        ui::messageBox("\r\n一括変更を中止しました。どの行も元のままです。", ui::MessageKind::Information);
-        return false;
-    }
-    return true;
 }
 
 // --- 歩掛１一括変更
@@ -287,7 +291,7 @@ void TFrmKake1::Button1Click() {
     if (!percent) {
         return;
     }
-    const bool done = runStoppable([&](ui::RunProgress& progress) {
+    const bool done = RunStoppable(this, [&](ui::RunProgress& progress) {
         ChangeFactors(tables_, workFolder_, codes_, CKake0->currentIndex(), cTan->currentIndex(),
                       percent->value, cKeta->currentIndex(), Mode(), &progress);
     });
@@ -356,11 +360,12 @@ void TFrmRpl::Button1Click() {
     request.search = eOldMoji->text().toStdString();
     request.replacement = eNewMoji->text().toStdString();
     request.caseSensitive = cMoji->isChecked();
-    {
-        const ui::HourGlass hourGlass;
-        ReplaceItemTexts(tables_, workFolder_, codes_, request);
+    const bool done = RunStoppable(this, [&](ui::RunProgress& progress) {
+        ReplaceItemTexts(tables_, workFolder_, codes_, request, &progress);
+    });
+    if (done) {
+        accept();
     }
-    accept();
 }
 
 }  // namespace masters

@@ -87,10 +87,6 @@ public:
     double RoundResult(double v) const;
 
 protected:
-    // Runs a change of the rows under a progress box; false (after saying so) when the user
-    // stopped it and no row was changed.
-    bool runStoppable(const std::function<void(ui::RunProgress&)>& change);
-
     ItemMasterTables tables_;
     std::filesystem::path workFolder_;
     std::vector<std::int32_t> codes_;

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "core/schema.h"
 #include "platform/db/database.h"
@@ -229,6 +230,55 @@ TEST_F(ItemBulk, AStoppedPriceChangeChangesNothing) {
     masters::ChangePrices(tables(), work(), {3001, 3002}, "fTanka", "fGenka", 110, 1, 1, &counted);
     EXPECT_EQ(counted.counts, (std::vector<std::size_t>{1, 2}));
     EXPECT_EQ(number(3002, "fTanka"), 2200.0);
+}
+
+// The code change, the data delete and the replacement stopped on their progress: the item
+// master and the undo file are as they were.
+TEST_F(ItemBulk, StoppedRowCommandsChangeNothing) {
+    for (int code : {1001, 1002, 1003}) {
+        addItem(code, "P品", "品P");
+    }
+    masters::ClearItemData(tables(), work(), 3001, 3001, masters::ClearFields().set(0));
+    const auto undoFile = [&] {
+        std::ifstream in(work() / "hinundo1.dat", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string undoBefore = undoFile();
+    const std::vector<int> codesBefore = itemCodes();
+    masters::ReplaceRequest replace;
+    replace.search = "P";
+    replace.replacement = "Q";
+    struct Case {
+        const char* what;
+        std::function<void(ui::RunProgress*)> run;
+        std::string begun;
+    };
+    const std::vector<Case> cases = {
+        {"code change",
+         [&](ui::RunProgress* p) { masters::ChangeItemCodes(tables(), work(), 1001, 1003, 1010, false, p); },
+         "品ｺｰﾄﾞを変更しています 0 行"},
+        {"data delete",
+         [&](ui::RunProgress* p) {
+             masters::ClearItemData(tables(), work(), 1001, 1003, masters::ClearFields().set(0), p);
+         },
+         "ﾃﾞｰﾀを削除しています 0 行"},
+        {"replace",
+         [&](ui::RunProgress* p) {
+             masters::ReplaceItemTexts(tables(), work(), {1001, 1002, 1003}, replace, p);
+         },
+         "置換しています 3 行"},
+    };
+    for (const Case& c : cases) {
+        testsupport::StoppingProgress stop(2);
+        EXPECT_THROW(c.run(&stop), ui::RunStopped) << c.what;
+        EXPECT_EQ(stop.begun, c.begun) << c.what;
+        EXPECT_EQ(stop.counts, (std::vector<std::size_t>{1, 2})) << c.what;
+        EXPECT_TRUE(stop.ended) << c.what;
+        EXPECT_EQ(itemCodes(), codesBefore) << c.what;
+        EXPECT_EQ(textOf(1001, "fMei"), "品P") << c.what;
+        EXPECT_EQ(textOf(1002, "fHinban"), "P品") << c.what;
+        EXPECT_EQ(undoFile(), undoBefore) << c.what;
+    }
 }
 
 TEST_F(ItemBulk, PercentageIsCheckedBeforeAnything) {
