@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace db {
@@ -106,7 +107,13 @@ StartedConnection startConnection(const std::vector<std::pair<std::string, std::
     auto start = std::make_shared<Start>();
     start->settings = settings;
     start->until = until;
-    std::thread([start] { run(start); }).detach();
+    try {
+        std::thread([start] { run(start); }).detach();
+    } catch (const std::system_error& e) {
+        StartedConnection none;
+        none.failure = e.what();  // no thread to be had: said as the connection's failure
+        return none;
+    }
     std::unique_lock lock(start->mutex);
     while (!start->done) {
         const Clock::time_point now = Clock::now();
