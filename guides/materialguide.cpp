@@ -26,7 +26,9 @@ std::optional<double> priceBox(const std::string& box) {
     }
     const std::optional<double> value = text::parseFloat(text::toHalfWidthNumber(box));
     if (!value) {
-        throw std::runtime_error("'" + box + "' は有効な浮動小数点数ではありません");
+        throw std::runtime_error(
+            "'" + box +
+            "' は有効な浮動小数点数ではありません\r\n数値で入力してください（小数も入力できます）。");
     }
     return value;
 }

@@ -13,10 +13,17 @@ namespace {
 
 constexpr std::array<const char*, 3> kHasuTexts{"１ 四捨五入", "２ 切り捨て", "３ 切り上げ"};
 
-int integerText(std::string_view text) {
+// A typed number of a customer field; a text that is none says what the field takes.
+int integerText(std::string_view text, const db::Field& field) {
     const std::optional<int> v = text::parseInt(text);
     if (!v) {
-        throw std::runtime_error("'" + std::string(text) + "' は有効な整数値ではありません。");
+        std::string allowed;
+        for (const FieldRule& rule : CustomerFieldRules()) {
+            if (rule.field == field.name()) {
+                allowed = "\r\n" + AllowedText(rule, field);
+            }
+        }
+        throw std::runtime_error("'" + std::string(text) + "' は有効な整数値ではありません。" + allowed);
     }
     return *v;
 }
@@ -25,8 +32,10 @@ int integerText(std::string_view text) {
 
 const std::vector<FieldRule>& CustomerFieldRules() {
     static const std::vector<FieldRule> rules{
-        {"fTeiCD", "コード", 1, 9999, true}, {"fTRitsu", "単価率", 0, 300, false},
-        {"fHasu", "端数処理", 1, 3, false},  {"fPNo", "印刷表題No", 0, 255, false},
+        {"fTeiCD", "コード", 1, 9999, true},
+        {"fTRitsu", "単価率", 0, 300, false},
+        {"fHasu", "端数処理", 1, 3, false, "1 (四捨五入)、2 (切り捨て)、3 (切り上げ)"},
+        {"fPNo", "印刷表題No", 0, 255, false},
         {"fCD2", "グループ", 0, 999, false},
     };
     return rules;
@@ -55,12 +64,12 @@ void SetHasuText(const db::Field& field, std::string_view text) {
     } else if (text == kHasuTexts[2]) {
         field.setInteger(3);
     } else {
-        field.setInteger(integerText(text));
+        field.setInteger(integerText(text, field));
     }
 }
 
 void SetTRitsuText(const db::Field& field, std::string_view text) {
-    field.setInteger(text.empty() ? kDefaultTRitsu : integerText(text));
+    field.setInteger(text.empty() ? kDefaultTRitsu : integerText(text, field));
 }
 
 void InstallCustomerFieldEvents(db::Table& tis) {

@@ -16,26 +16,56 @@ std::string RecordCountText(int count) {
 namespace {
 
 void checkRange(const FieldRule& rule, db::Field field) {
-    if (field.isNull()) {
+    if (field.isNull() || rule.decimal) {
         return;
     }
     const std::int64_t v = field.asLargeInt();
     if (v >= rule.min && v <= rule.max) {
         return;
     }
+    // A coded field also lists what its codes mean.
+    const std::string choices = rule.choices.empty() ? std::string() : "\r\n" + AllowedText(rule, field);
     if (rule.min == std::numeric_limits<int>::min()) {
         throw std::runtime_error(rule.label + " には " + std::to_string(rule.max) +
-                                 " 以下の値を入力してください。");
+                                 " 以下の値を入力してください。" + choices);
     }
     throw std::runtime_error(rule.label + " には " + std::to_string(rule.min) + "～" +
-                             std::to_string(rule.max) + " の値を入力してください。");
+                             std::to_string(rule.max) + " の値を入力してください。" + choices);
 }
 
 }  // namespace
 
+std::string AllowedText(const FieldRule& rule, const db::Field& field) {
+    if (!rule.choices.empty()) {
+        return rule.label + " は " + rule.choices + " のいずれかを入力してください。";
+    }
+    if (rule.decimal || field.category() == db::FieldCategory::Float) {
+        return rule.label + " は数値で入力してください（小数も入力できます）。";
+    }
+    const bool small = field.type() == db::FieldType::Int16;
+    const std::int64_t low = rule.min != std::numeric_limits<int>::min() ? rule.min
+                             : small                                     ? INT16_MIN
+                                                                         : INT32_MIN;
+    const std::int64_t high = rule.max != std::numeric_limits<int>::max() ? rule.max
+                              : small                                     ? INT16_MAX
+                                                                          : INT32_MAX;
+    return rule.label + " は " + std::to_string(low) + "～" + std::to_string(high) +
+           " の整数で入力してください。";
+}
+
+void SetRuleText(const FieldRule& rule, const db::Field& field, std::string_view text) {
+    try {
+        field.setString(std::string(text));
+    } catch (const db::FieldValueError& e) {
+        throw db::FieldValueError(std::string(e.what()) + "\r\n" + AllowedText(rule, field), e.field());
+    }
+}
+
 void InstallFieldRules(db::Table& table, const std::vector<FieldRule>& rules) {
     for (const FieldRule& rule : rules) {
-        table.fieldEvents(rule.field).onValidate = [rule](db::Field field) { checkRange(rule, field); };
+        db::FieldEvents& events = table.fieldEvents(rule.field);
+        events.onValidate = [rule](db::Field field) { checkRange(rule, field); };
+        events.onSetText = [rule](db::Field field, std::string_view text) { SetRuleText(rule, field, text); };
     }
 }
 

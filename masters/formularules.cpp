@@ -133,7 +133,16 @@ int PickListValue(std::string_view text, const std::array<std::string_view, 3>& 
     if (const std::optional<int> value = text::parseInt(text)) {
         return *value;
     }
-    throw std::runtime_error("'" + std::string(text) + "' は有効な整数値ではありません");
+    throw std::runtime_error("'" + std::string(text) + "' は有効な整数値ではありません\r\n" +
+                             PickListChoices(list) + " のいずれかを入力してください。");
+}
+
+std::string PickListChoices(const std::array<std::string_view, 3>& list) {
+    std::string choices;
+    for (const std::string_view item : list) {
+        choices += (choices.empty() ? "" : "、") + std::string(item);
+    }
+    return choices;
 }
 
 std::string PickListText(const db::Field& field, const std::array<std::string_view, 3>& list) {
@@ -148,7 +157,7 @@ std::vector<FieldRule> KisFieldRules() {
     return {
         {"fCD1", "品 種", 100, 9999, true},
         {"fCD2", "品 番", 1001, 90999, true},
-        {"fSyuTai", "範 囲", 1, 3, true},
+        {"fSyuTai", "範 囲", 1, 3, true, PickListChoices(kSyuTaiPickList)},
         {"fHSyuS", "開始品種", 100, 9999},
         {"fHSyuE", "終了品種", 100, 9999},
         {"fHinS1", "開始品番１", 1001, 90999},
@@ -157,7 +166,7 @@ std::vector<FieldRule> KisFieldRules() {
         {"fHinE2", "終了品番２", 1001, 90999},
         {"fMaru1", "桁", 0, 9},
         {"fMaru2", "桁", 0, 9},
-        {"fKeiKu", "ｵｰﾄ", 1, 3, true},
+        {"fKeiKu", "ｵｰﾄ", 1, 3, true, PickListChoices(kKeiKuPickList)},
     };
 }
 

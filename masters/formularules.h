@@ -56,6 +56,8 @@ inline constexpr std::array<std::string_view, 3> kKeiKuPickList = {"1.再計算�
 // The value a typed text stores: 1 for an empty text, the position of a pick-list entry, else the
 // text as an integer (std::runtime_error when it is none; the field's limits apply afterwards).
 int PickListValue(std::string_view text, const std::array<std::string_view, 3>& list);
+// The list's items as a refusal names them: "1.ｺｰﾄﾞ、2.材料、3.経費".
+std::string PickListChoices(const std::array<std::string_view, 3>& list);
 // The text a stored value shows: its pick-list entry for 1-3, else nothing.
 std::string PickListText(const db::Field& field, const std::array<std::string_view, 3>& list);
 

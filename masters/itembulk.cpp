@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <map>
+#include <tuple>
 
 #include "core/linecode.h"
 #include "core/rounding.h"
@@ -49,10 +50,13 @@ std::optional<int> bulkIntOf(std::string_view text) {
 std::optional<CodeChangeRefusal> CheckCodeChange(const ItemMasterTables& tables, std::string_view startText,
                                                  std::string_view endText, std::string_view newText,
                                                  bool renumber) {
-    for (const auto& [text, focus] :
-         {std::pair{newText, 2}, std::pair{startText, 0}, std::pair{endText, 1}}) {
+    for (const auto& [text, focus, name] :
+         {std::tuple{newText, 2, "新ｺｰﾄﾞ"}, std::tuple{startText, 0, "開始品ｺｰﾄﾞ"},
+          std::tuple{endText, 1, "終了品ｺｰﾄﾞ"}}) {
         if (!bulkIntOf(text)) {
-            return CodeChangeRefusal{"\r\n" + NotAnIntegerText(text), focus};
+            return CodeChangeRefusal{
+                "\r\n" + NotAnIntegerText(text) + "\r\n" + name + "は 1001 から 90999 の整数で入力して下さい",
+                focus};
         }
     }
     const int start = *bulkIntOf(startText);
@@ -262,7 +266,7 @@ Percentage ParsePercentage(std::string_view text) {
     }
     const std::optional<int> p = bulkIntOf(text);
     if (!p) {
-        return {std::nullopt, "\r\n" + NotAnIntegerText(text)};
+        return {std::nullopt, "\r\n" + NotAnIntegerText(text) + "\r\n率は ％ の整数で入力してください。"};
     }
     return {p, std::nullopt};
 }

@@ -570,7 +570,7 @@ std::optional<std::string> PasteTargetRefusal(std::string_view text,
                                               const std::function<bool(int)>& classExists) {
     const std::optional<int> t = text::parseInt(text);
     if (!t) {
-        return "\r\n" + NotAnIntegerText(text);
+        return "\r\n" + NotAnIntegerText(text) + "\r\n品ｺｰﾄﾞは 1001 ～ 90999 の整数で入力してください。";
     }
     if (!core::InItemClasses(*t)) {
         return std::string("品ｺｰﾄﾞは 1001 ～ 90999 の値が許されます。");
@@ -786,15 +786,19 @@ RowCommandResult UndoItemRows(const ItemMasterTables& tables, const fs::path& wo
 
 std::optional<RangeRefusal> CodeRangeRefusal(std::string_view start, std::string_view end, int classNo) {
     const CodeLimits limits = CodeLimitsOfClass(classNo);
+    const std::string span = std::to_string(limits.min) + " から " + std::to_string(limits.max);
     const std::optional<int> s = text::parseInt(start);
     if (!s) {
-        return RangeRefusal{"\r\n" + NotAnIntegerText(start), 0, true};
+        return RangeRefusal{
+            "\r\n" + NotAnIntegerText(start) + "\r\n開始品ｺｰﾄﾞは " + span + " までの整数で入力してください。",
+            0, true};
     }
     const std::optional<int> e = text::parseInt(end);
     if (!e) {
-        return RangeRefusal{"\r\n" + NotAnIntegerText(end), 1, true};
+        return RangeRefusal{
+            "\r\n" + NotAnIntegerText(end) + "\r\n終了品ｺｰﾄﾞは " + span + " までの整数で入力してください。",
+            1, true};
     }
-    const std::string span = std::to_string(limits.min) + " から " + std::to_string(limits.max);
     if (*s < limits.min || *s > limits.max) {
         return RangeRefusal{"\r\n開始品ｺｰﾄﾞは " + span + " までの値が許されます", 0};
     }

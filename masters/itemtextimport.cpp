@@ -290,7 +290,8 @@ std::optional<HinLdRefusal> HinLdRecordRange(std::string_view strCD, std::string
     first = DigitsValue(strCD).value_or(1);
     last = DigitsValue(endCD).value_or(999999);
     if (first > last) {
-        return HinLdRefusal{"入力ﾚｺｰﾄﾞ範囲設定の誤り", 0};
+        return HinLdRefusal{"入力ﾚｺｰﾄﾞ範囲設定の誤り\r\n開始ﾚｺｰﾄﾞは終了ﾚｺｰﾄﾞ以下の番号を入力してください。",
+                            0};
     }
     return std::nullopt;
 }
@@ -311,7 +312,7 @@ std::optional<HinLdRefusal> HinLdCodeRange(std::string_view hinCD1, std::string_
         return HinLdRefusal{std::string(kAllowed), 3};
     }
     if (last < first) {
-        return HinLdRefusal{"品ｺｰﾄﾞ範囲設定の誤り", 2};
+        return HinLdRefusal{"品ｺｰﾄﾞ範囲設定の誤り\r\n開始品ｺｰﾄﾞは終了品ｺｰﾄﾞ以下の値を入力してください。", 2};
     }
     return std::nullopt;
 }

@@ -191,7 +191,8 @@ void TFrmFuk1::fFLSu1Click(QPushButton* sender) {
         const std::optional<double> value = text::parseFloat(*answer);
         if (!value) {
             ui::messageBox(
-                core::NamingField("\r\n'" + *answer + "' は有効な浮動小数点数ではありません", caption),
+                core::NamingField("\r\n'" + *answer + "' は有効な浮動小数点数ではありません", caption) +
+                    "\r\n数値で入力してください（小数も入力できます）。",
                 ui::MessageKind::Error);
             typed = *answer;
             continue;

@@ -50,6 +50,14 @@ namespace masters {
 
 namespace {
 
+constexpr int kNoLow = std::numeric_limits<int>::min();
+constexpr int kNoHigh = std::numeric_limits<int>::max();
+
+// A real number of the item master: no range, decimals allowed.
+FieldRule realRule(const char* field, const char* label) {
+    return {field, label, kNoLow, kNoHigh, false, {}, true};
+}
+
 const std::vector<FieldRule>& classRules() {
     static const std::vector<FieldRule> rules{
         {"fCD", "コード", 1, 90, true},
@@ -63,6 +71,7 @@ const std::vector<FieldRule>& categoryRules() {
         {"fCD", "コード", 1, 9999, true},
         {"fRi1", "率１", std::numeric_limits<int>::min(), 999, false},
         {"fRi2", "率２", std::numeric_limits<int>::min(), 999, false},
+        realRule("fHokyu", "補給率"),
     };
     return rules;
 }
@@ -76,7 +85,18 @@ const std::vector<FieldRule>& folderRules() {
 
 const std::vector<FieldRule>& itemRules() {
     static const std::vector<FieldRule> rules{
-        {"fHinsyu", "品種", std::numeric_limits<int>::min(), 9999, false},
+        {"fHinsyu", "品種", kNoLow, 9999, false},
+        {"fRi1", "率１"},
+        {"fRi2", "率２"},
+        realRule("fTanka", "単価"),
+        realRule("fGenka", "原価"),
+        realRule("fKake1", "歩掛１"),
+        realRule("fKake2", "歩掛２"),
+        realRule("fKake3", "歩掛３"),
+        realRule("fKake4", "歩掛４"),
+        realRule("fKake5", "歩掛５"),
+        realRule("fHokyu", "補給率"),
+        realRule("fTeika", "定価"),
     };
     return rules;
 }
@@ -119,6 +139,9 @@ TFrmHin::TFrmHin(core::TFrmDbm& dbm, QWidget* parent)
     // --- events ---
     InstallFieldRules(hin_, itemRules());
     hin_.fieldEvents("fCD").onValidate = [this](db::Field f) { TblHinfCDValidate(f); };
+    hin_.fieldEvents("fCD").onSetText = [this](db::Field f, std::string_view text) {
+        SetRuleText({"fCD", "コード", limits_.min, limits_.max}, f, text);
+    };
     hin_.beforePost = [this](db::Table&) { TblHinBeforePost(); };
     hin_.beforeInsert = [this](db::Table&) { TblHinBeforeInsert(); };
     hin_.beforeEdit = [this](db::Table&) { TblHinBeforeEdit(); };
@@ -918,7 +941,7 @@ void TFrmHin::TblHinfHinsyuSetText(db::Field field, std::string_view text) {
                        ui::MessageKind::Warning);
         throw ui::Abort();
     }
-    field.setString(std::string(text));
+    SetRuleText(itemRules().front(), field, text);
 }
 
 void TFrmHin::TblHinAfterPost() {

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 #include <stdexcept>
 
+#include "core/linecode.h"
 #include "core/schema.h"
 #include "core/tfrmdbm.h"
 #include "core/ui/tzegrid.h"
@@ -261,7 +262,9 @@ void TFrmSet1::goToRow(int gyo) {
 void TFrmSet1::TblSet2fHinCDSetText(db::Field field, std::string_view text) {
     const std::optional<int> code = text::parseInt(text::trimBlanks(text));
     if (!code) {
-        throw std::runtime_error("'" + std::string(text) + "' は有効な整数値ではありません。");
+        throw std::runtime_error(
+            "'" + std::string(text) + "' は有効な整数値ではありません。\r\n" +
+            AllowedText({"fHinCD", "品ｺｰﾄﾞ", core::code::kFirstItem, core::code::kLastItem}, field));
     }
     if (const std::optional<std::string> refusal = SetMemberRefusal(owner_.itemTables(), text, *code)) {
         refusedCell_.reset();

@@ -55,11 +55,14 @@ void KeysOnOpen(QWidget* box) {
 }
 
 std::string NamingField(std::string_view message, std::string_view field) {
-    std::string text(message);
+    // The field is named on the line that refuses; the lines after it say what the field takes.
+    const std::size_t lead = message.starts_with("\r\n") ? 2 : 0;
+    const std::size_t end = std::min(message.find("\r\n", lead), message.size());
+    std::string text(message.substr(0, end));
     if (text.ends_with("。")) {
         text.resize(text.size() - std::string_view("。").size());
     }
-    return text + "（" + std::string(field) + "）";
+    return text + "（" + std::string(field) + "）" + std::string(message.substr(end));
 }
 
 void RefuseEntry(QWidget* box, std::string_view message, ui::MessageKind kind) {

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFont>
 #include <QTimer>
+#include <algorithm>
 
 #include "platform/db/errors.h"
 #include "platform/ui/application.h"
@@ -627,10 +628,12 @@ bool TableModel::setData(const QModelIndex& index, const QVariant& value, int ro
         }
         table()->field(column.FieldName).setText(text);
     } catch (const db::FieldValueError& e) {
-        // The value is named by the column's title, as the user knows the field.
+        // The value is named by the column's title, as the user knows the field, on the line
+        // that refuses it; lines after it say what the field takes.
         std::string message = e.what();
         if (!column.Title.empty()) {
-            message += " (" + column.Title + ")";
+            const std::size_t lead = message.starts_with("\r\n") ? 2 : 0;
+            message.insert(std::min(message.find("\r\n", lead), message.size()), " (" + column.Title + ")");
         }
         report(std::make_exception_ptr(db::FieldValueError(message, e.field())));
         return false;

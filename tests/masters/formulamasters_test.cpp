@@ -641,7 +641,9 @@ TEST_F(FukTest, ConstantsAreAskedUntilANumberOrNothing) {
     // Asked again with the refused text, the refusal naming the constant.
     EXPECT_EQ(prompts_, (std::vector<std::string>{"定数 Ｌの入力|定数 Ｌの値を入力してください|",
                                                   "定数 Ｌの入力|定数 Ｌの値を入力してください|abc"}));
-    EXPECT_EQ(messages_, std::vector<std::string>{"\r\n'abc' は有効な浮動小数点数ではありません（定数 Ｌ）"});
+    EXPECT_EQ(messages_, std::vector<std::string>{
+                             "\r\n'abc' は有効な浮動小数点数ではありません（定数 Ｌ）\r\n数値で入力してく"
+                             "ださい（小数も入力できます）。"});
     EXPECT_EQ(kinds_[0], ui::MessageKind::Error);
     EXPECT_DOUBLE_EQ(dbm_->TblDrv.field("fFLSu1").asFloat(), 1.5);
     EXPECT_EQ(dbm_->TblDrv.state(), db::TableState::Browse);

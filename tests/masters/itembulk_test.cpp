@@ -80,7 +80,10 @@ TEST_F(ItemBulk, CodeChangeChecks) {
         {"1004", "1005", "1101", false, "\r\n開始品ｺｰﾄﾞが存在しません"},
         {"1001", "1003", "5001", false, "\r\n新ｺｰﾄﾞの分類が存在しません"},
         {"1001", "1003", "91000", false, "\r\n新ｺｰﾄﾞは 1001 から 90999 の範囲で入力して下さい"},
-        {"1001", "1003", "x", false, "\r\n'x' は有効な整数値ではありません。"},
+        {"1001", "1003", "x", false,
+         "\r\n'x' は有効な整数値ではありません。\r\n新ｺｰﾄﾞは 1001 から 90999 の整数で入力して下さい"},
+        {"1001", "y", "1101", false,
+         "\r\n'y' は有効な整数値ではありません。\r\n終了品ｺｰﾄﾞは 1001 から 90999 の整数で入力して下さい"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(refusal(c.start, c.end, c.newCode, c.renumber), c.refusal)
@@ -288,7 +291,8 @@ TEST_F(ItemBulk, PercentageIsCheckedBeforeAnything) {
     for (const char* bad : {"-", "1-2"}) {
         const masters::Percentage p = masters::ParsePercentage(bad);
         EXPECT_FALSE(p.value) << bad;
-        EXPECT_EQ(p.refusal, "\r\n'" + std::string(bad) + "' は有効な整数値ではありません。");
+        EXPECT_EQ(p.refusal, "\r\n'" + std::string(bad) +
+                                 "' は有効な整数値ではありません。\r\n率は ％ の整数で入力してください。");
     }
 }
 

@@ -429,7 +429,8 @@ TEST_F(Folders, PriceDialogChecksThePercentageBeforeAnyRow) {
         QTest::keyClicks(QApplication::focusWidget(), "-");
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         EXPECT_TRUE(d.isVisible());
-        EXPECT_EQ(messageTexts().back(), "\r\n'-' は有効な整数値ではありません（％）");
+        EXPECT_EQ(messageTexts().back(),
+                  "\r\n'-' は有効な整数値ではありません（％）\r\n率は ％ の整数で入力してください。");
         QTest::keyClicks(QApplication::focusWidget(), "9");
         EXPECT_EQ(d.Edit1->text(), "9");
         d.reject();

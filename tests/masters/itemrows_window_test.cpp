@@ -223,12 +223,14 @@ TEST_F(RowsWindow, PasteDialogRefusesBadTargets) {
         d.reject();
     });
     w_->SpPasteClick();
-    EXPECT_EQ(messageTexts(), (std::vector<std::string>{
-                                  "品ｺｰﾄﾞの下3桁は 1 ～ 999 の値が許されます。",
-                                  "品ｺｰﾄﾞは 1001 ～ 90999 の値が許されます。",
-                                  "分類ｺｰﾄﾞ 5 がありません。分類を登録してからこの処理を行って下さい。",
-                                  "\r\n'' は有効な整数値ではありません（複写先品ｺｰﾄﾞ）",
-                              }));
+    EXPECT_EQ(messageTexts(),
+              (std::vector<std::string>{
+                  "品ｺｰﾄﾞの下3桁は 1 ～ 999 の値が許されます。",
+                  "品ｺｰﾄﾞは 1001 ～ 90999 の値が許されます。",
+                  "分類ｺｰﾄﾞ 5 がありません。分類を登録してからこの処理を行って下さい。",
+                  "\r\n'' は有効な整数値ではありません（複写先品ｺｰﾄﾞ）\r\n品ｺｰﾄﾞは 1001 ～ 90999 "
+                  "の整数で入力してください。",
+              }));
     EXPECT_EQ(itemCodes(), (std::vector<int>{3001, 3002, 3005, 4001}));
 }
 

@@ -107,7 +107,7 @@ TEST(ItemTextImport, CodeAndRecordRangesOfTheDialog) {
         {"999", "", 0, 0, "品ｺｰﾄﾞは 1001 から 90999 の値が許されます"},
         {"1001", "91000", 0, 0, "品ｺｰﾄﾞは 1001 から 90999 の値が許されます"},
         {"1001", "999", 0, 0, "品ｺｰﾄﾞは 1001 から 90999 の値が許されます"},
-        {"5000", "4000", 0, 0, "品ｺｰﾄﾞ範囲設定の誤り"},
+        {"5000", "4000", 0, 0, "品ｺｰﾄﾞ範囲設定の誤り\r\n開始品ｺｰﾄﾞは終了品ｺｰﾄﾞ以下の値を入力してください。"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.first) + "~" + c.last);
@@ -130,7 +130,8 @@ TEST(ItemTextImport, CodeAndRecordRangesOfTheDialog) {
     EXPECT_EQ(last, 999999);
     const auto refusal = masters::HinLdRecordRange("5", "4", first, last);
     ASSERT_TRUE(refusal);
-    EXPECT_EQ(refusal->message, "入力ﾚｺｰﾄﾞ範囲設定の誤り");
+    EXPECT_EQ(refusal->message,
+              "入力ﾚｺｰﾄﾞ範囲設定の誤り\r\n開始ﾚｺｰﾄﾞは終了ﾚｺｰﾄﾞ以下の番号を入力してください。");
 }
 
 TEST(ItemTextImport, SettingsFileRoundTrip) {

@@ -29,6 +29,7 @@
 #include "masters/tfrmfuk1.h"
 #include "masters/tfrmhat.h"
 #include "masters/tfrmjmei.h"
+#include "masters/tfrmkis2.h"
 #include "masters/tfrmkom.h"
 #include "masters/tfrmprh.h"
 #include "masters/tfrmsya.h"
@@ -229,27 +230,82 @@ TEST_F(MasterGridTyping, TabFromTheLastCellNeverTypesOverTheNextStoredRow) {
     }
 }
 
-// A name typed into the code column is refused naming the column as the user knows it, and the
-// keys stay in the code cell for the correction.
-TEST_F(MasterGridTyping, ARefusedValueIsNamedByItsColumnTitle) {
-    masters::TFrmHat d(*dbm_);
-    showWithKeysIn(d, *d.DBGrd1);
-    press(Qt::Key_Insert);
-    ASSERT_EQ(d.DBGrd1->SelectedField(), "fCD");
-    type("町田ブロック工業");
-    press(Qt::Key_Tab);
-    const std::exception_ptr error = d.DBGrd1->Model()->lastError();
-    ASSERT_TRUE(error);
-    try {
-        std::rethrow_exception(error);
-    } catch (const db::FieldValueError& e) {
-        EXPECT_EQ(std::string(e.what()), "'町田ブロック工業' は有効な整数値ではありません (コード)");
-        EXPECT_EQ(e.field(), "fCD");
-    } catch (...) {
-        ADD_FAILURE() << "another refusal";
+// A value typed into a number or code column and refused says, after the refusal naming the column
+// as the user knows it, what the field takes: its range of whole numbers, a number with decimals,
+// or its codes with their meanings; the keys stay in the cell for the correction.
+TEST_F(MasterGridTyping, ARefusedValueIsNamedByItsColumnTitleAndSaysWhatTheFieldTakes) {
+    dbm_->TblDrv.open();
+    dbm_->TblDrv.append();
+    dbm_->TblDrv.post();
+    struct Case {
+        const char* window;
+        const char* field;
+        QString typed;
+        std::string refusal;
+    };
+    const std::string hasu =
+        "端数処理 は 1 (四捨五入)、2 (切り捨て)、3 (切り上げ) のいずれかを入力してください。";
+    const std::vector<Case> cases{
+        {"hat", "fCD", "町田ブロック工業",
+         "'町田ブロック工業' は有効な整数値ではありません (コード)\r\nコード は 1～999 "
+         "の整数で入力してください。"},
+        {"hat", "fCD", "99999",
+         "99999 は範囲外の値です (コード)\r\nコード は 1～999 の整数で入力してください。"},
+        {"hat", "fCD", "1000", "コード には 1～999 の値を入力してください。"},
+        {"tis", "fTeiCD", "1.5",
+         "'1.5' は有効な整数値ではありません (コード)\r\nコード は 1～9999 の整数で入力してください。"},
+        {"tis", "fTRitsu", "1割",
+         "'1割' は有効な整数値ではありません。\r\n単価率 は 0～300 の整数で入力してください。"},
+        {"tis", "fHasu", "切捨", "'切捨' は有効な整数値ではありません。\r\n" + hasu},
+        {"tis", "fHasu", "9", "端数処理 には 1～3 の値を入力してください。\r\n" + hasu},
+        {"fuk", "fMaru1", "x",
+         "'x' は有効な整数値ではありません (ﾏﾙﾒ桁)\r\nﾏﾙﾒ桁 は 0～9 の整数で入力してください。"},
+        {"kis", "fSyuTai", "経費",
+         "'経費' は有効な整数値ではありません\r\n1.ｺｰﾄﾞ、2.材料、3.経費 のいずれかを入力してください。"},
+        {"kis", "fMaru1", "A",
+         "'A' は有効な整数値ではありません (桁)\r\n桁 は 0～9 の整数で入力してください。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.window) + " " + c.field + " " + c.typed.toStdString());
+        std::unique_ptr<QDialog> window;
+        TZEGrid* grid = nullptr;
+        const std::string w = c.window;
+        if (w == "hat") {
+            auto d = std::make_unique<masters::TFrmHat>(*dbm_);
+            grid = d->DBGrd1;
+            window = std::move(d);
+        } else if (w == "tis") {
+            auto d = std::make_unique<masters::TFrmTis>(*dbm_);
+            grid = d->DBGrd1;
+            window = std::move(d);
+        } else if (w == "fuk") {
+            auto d = std::make_unique<masters::TFrmFuk1>(*dbm_);
+            grid = d->DBGrd1;
+            window = std::move(d);
+        } else {
+            auto d = std::make_unique<masters::TFrmKis2>(*dbm_);
+            grid = d->DBGrd1;
+            window = std::move(d);
+        }
+        showWithKeysIn(*window, *grid);
+        press(Qt::Key_Insert);
+        for (int i = 0; i < 20 && grid->SelectedField() != c.field; ++i) {
+            press(Qt::Key_Tab);
+        }
+        ASSERT_EQ(grid->SelectedField(), c.field);
+        type(c.typed);
+        press(Qt::Key_Tab);
+        EXPECT_EQ(grid->SelectedField(), c.field);
+        const std::exception_ptr error = grid->Model()->lastError();
+        ASSERT_TRUE(error);
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+            EXPECT_EQ(std::string(e.what()), c.refusal);
+        }
+        window->reject();
+        settle();
     }
-    d.reject();
-    settle();
 }
 
 // The customers and the composite formulas are grids of windows of their own.
