@@ -72,6 +72,16 @@ protected:
         t.refresh();
         return t.findKey({cd}) ? t.field("fName").asString() : "(none)";
     }
+    // B shows row 32 as "Aoki"; A renames it "Akai"; `b2`, another table object of B's program,
+    // notices A's commit, and B's read of the field takes the new name in without a move.
+    void takeInAnotherProgramsChange(db::Table& b2) {
+        ASSERT_TRUE(b->findKey({32}));
+        EXPECT_EQ(b->field("fName").asString(), "Aoki");
+        rename(*a, 32, "Akai");
+        settle();
+        b2.first();
+        EXPECT_EQ(b->field("fName").asString(), "Akai");
+    }
     // Lets the polling of other programs' commits run at the next move.
     static void settle() {
         std::this_thread::sleep_for(std::chrono::milliseconds(db::Database::kRemoteCheckIntervalMs + 10));
@@ -151,12 +161,7 @@ TEST_P(Concurrency, APostOverARowChangedMeanwhileIsRefusedAndOverwritesNothing) 
 // the row is read anew by a refresh or a move.
 TEST_P(Concurrency, AFieldReadThatTakesInAnotherProgramsChangeHidesNothingFromThePost) {
     auto b2 = open(1);
-    ASSERT_TRUE(b->findKey({32}));
-    EXPECT_EQ(b->field("fName").asString(), "Aoki");
-    rename(*a, 32, "Akai");
-    settle();
-    b2->first();  // notices A's commit for the whole program
-    EXPECT_EQ(b->field("fName").asString(), "Akai");
+    takeInAnotherProgramsChange(*b2);
     b->edit();
     b->field("fName").setString("Baba");
     EXPECT_THROW(b->post(), db::RowConflict);
@@ -177,6 +182,20 @@ TEST_P(Concurrency, AFieldReadThatTakesInAnotherProgramsChangeHidesNothingFromTh
     ASSERT_TRUE(b->findKey({40}));
     rename(*b, 32, "Bando");
     EXPECT_EQ(storedName(*a, 32), "Bando");
+}
+
+// Likewise for a delete: the row is deleted only as it was shown, so another program's change that
+// a field read took in unseen is never deleted with it.
+TEST_P(Concurrency, AFieldReadThatTakesInAnotherProgramsChangeHidesNothingFromTheDelete) {
+    auto b2 = open(1);
+    takeInAnotherProgramsChange(*b2);
+    EXPECT_THROW(b->del(), db::RowConflict);
+    EXPECT_EQ(storedName(*a, 32), "Akai");
+    // Refreshed, the row is seen as it is and goes.
+    b->refresh();
+    ASSERT_TRUE(b->findKey({32}));
+    b->del();
+    EXPECT_EQ(storedName(*a, 32), "(none)");
 }
 
 // A field first read during an edit can take in another program's change that the post does not

@@ -100,6 +100,8 @@ TEST_P(DbTest, InvalidDefinitionsAreRefused) {
     bad([](db::TableDef& x) { x.keyFieldCount = 99; });
     bad([](db::TableDef& x) { x.indexes[0].fields.push_back("fNothing"); });
     bad([](db::TableDef& x) { x.indexes[1].name = "meiix2"; });
+    bad([](db::TableDef& x) { x.fields.clear(); });
+    bad([](db::TableDef& x) { x.indexes[2].fields.clear(); });
     EXPECT_TRUE(d->tableNames().empty());
 }
 
