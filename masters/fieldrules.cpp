@@ -42,10 +42,12 @@ std::string AllowedText(const FieldRule& rule, const db::Field& field) {
     if (rule.decimal || field.category() == db::FieldCategory::Float) {
         return rule.label + " は数値で入力してください（小数も入力できます）。";
     }
+    const bool noLow = rule.min == std::numeric_limits<int>::min();
+    if (noLow && rule.max != std::numeric_limits<int>::max()) {
+        return rule.label + " は " + std::to_string(rule.max) + " 以下の整数で入力してください。";
+    }
     const bool small = field.type() == db::FieldType::Int16;
-    const std::int64_t low = rule.min != std::numeric_limits<int>::min() ? rule.min
-                             : small                                     ? INT16_MIN
-                                                                         : INT32_MIN;
+    const std::int64_t low = !noLow ? rule.min : small ? INT16_MIN : INT32_MIN;
     const std::int64_t high = rule.max != std::numeric_limits<int>::max() ? rule.max
                               : small                                     ? INT16_MAX
                                                                           : INT32_MAX;

@@ -37,6 +37,7 @@ TFrmSet1::TFrmSet1(TFrmHin& owner)
     DsrSet2.setDataSet(&set2_);
     set1_.setFilter([](db::Table& t) { return t.field("fSetFlg").asString() == "1"; });
 
+    InstallFieldRules(set2_, {{"fbai", "倍数"}});
     set2_.fieldEvents("fHinCD").onSetText = [this](db::Field f, std::string_view text) {
         TblSet2fHinCDSetText(f, text);
     };

@@ -635,6 +635,53 @@ TEST_F(HinWindow, TheSetAndCategoryColumnsTypedAsAUserTypes) {
     w->SetDialog()->close();
 }
 
+// The item master's numbers refused as their cells hand them over: the refusal, then what the
+// field takes; the set rows' multiplier alike. (The grids' cells are typed in the master windows'
+// typing tests; these fields share their rules.)
+TEST_F(HinWindow, ARefusedNumberSaysWhatItsFieldTakes) {
+    auto w = open();
+    masters::SetItemFlag(tables(), 3001, "1");
+    addSetRow(3001, 1, 3002);
+    ASSERT_TRUE(w->TblHin.findKey({3001}));
+    w->SpSet2Click();
+    ASSERT_NE(w->SetDialog(), nullptr);
+    db::Table& setRows = w->SetDialog()->TblSet2;
+    struct Case {
+        db::Table* table;
+        const char* field;
+        const char* typed;
+        std::string refusal;
+    };
+    const std::vector<Case> cases{
+        {&w->TblHin, "fTanka", "1.2.3",
+         "'1.2.3' は有効な数値ではありません\r\n単価 は数値で入力してください（小数も入力できます）。"},
+        {&w->TblHin, "fKake2", "1-2",
+         "'1-2' は有効な数値ではありません\r\n歩掛２ は数値で入力してください（小数も入力できます）。"},
+        {&w->TblHin, "fRi1", "8.5",
+         "'8.5' は有効な整数値ではありません\r\n率１ は -32768～32767 の整数で入力してください。"},
+        {&w->TblHin, "fHinsyu", "99999",
+         "99999 は範囲外の値です\r\n品種 は 9999 以下の整数で入力してください。"},
+        {&w->TblHin, "fCD", "30a1",
+         "'30a1' は有効な整数値ではありません\r\nコード は 1001～90999 の整数で入力してください。"},
+        {&setRows, "fbai", "2x",
+         "'2x' は有効な整数値ではありません\r\n倍数 は -32768～32767 の整数で入力してください。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        db::Table& t = *c.table;
+        t.first();
+        t.edit();
+        try {
+            t.field(c.field).setText(c.typed);
+            ADD_FAILURE() << "taken";
+        } catch (const db::FieldValueError& e) {
+            EXPECT_EQ(std::string(e.what()), c.refusal);
+        }
+        t.cancel();
+    }
+    w->SetDialog()->close();
+}
+
 TEST_F(HinWindow, LayoutResetGivesTheDefaultColumnsAtTheNextOpening) {
     {
         auto w = open();
