@@ -520,15 +520,19 @@ std::vector<TSetRow> UndoSetRows(const ItemMasterTables& tables, const std::vect
 // --- commands -------------------------------------------------------------------------------------------
 
 RowCommandResult CutItemRows(const ItemMasterTables& tables, const fs::path& workFolder,
-                             const std::vector<std::int32_t>& codes, bool cut) {
+                             const std::vector<std::int32_t>& codes, bool cut, ui::RunProgress* progress) {
     RowCommandResult result;
     std::vector<ItemRecord> clipboard;
     std::vector<ItemRecord> undo;
     std::vector<TSetRow> setUndo;
     std::set<std::int32_t> recorded;
     RowsTable items(tables, core::tablefile::M8HINMEI);
+    // A stop unwinds through the transaction before a file is placed: rows, clipboard and undo
+    // data stay as they were.
+    ui::ProgressSteps steps(progress, cut ? "切り取っています" : "ｺﾋﾟｰしています", "行", codes.size());
     db::Transaction tx(items.database());
     for (const std::int32_t code : codes) {
+        steps.step();
         if (!items.findKey({code})) {
             continue;
         }
@@ -595,7 +599,7 @@ std::optional<std::string> PasteOverflowQuestion(std::int32_t target, int count)
 }
 
 RowCommandResult PasteItemRows(const ItemMasterTables& tables, const fs::path& workFolder,
-                               std::int32_t target, PasteFields fields) {
+                               std::int32_t target, PasteFields fields, ui::RunProgress* progress) {
     RowCommandResult result;
     const std::vector<ItemRecord> clipboard = ReadItemFile(workFolder / std::string(kItemClipboardFile));
     const std::int32_t last = core::LastCodeOfClass(core::ClassOfCode(target));
@@ -617,10 +621,12 @@ RowCommandResult PasteItemRows(const ItemMasterTables& tables, const fs::path& w
     std::set<std::int32_t> recorded;
     const auto has = [&fields](PasteField f) { return fields.test(static_cast<std::size_t>(f)); };
     std::int32_t r = target;
+    ui::ProgressSteps steps(progress, "貼り付けています", "行", clipboard.size());
     for (const ItemRecord& rec : clipboard) {
         if (r > last) {
             break;
         }
+        steps.step();
         const TItemRow& src = rec.row;
         const bool exists = items.findKey({r});
         if (exists) {

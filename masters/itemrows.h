@@ -14,6 +14,7 @@
 
 #include "core/setitems.h"
 #include "platform/db/table.h"
+#include "platform/ui/runprogress.h"
 
 // Whole item rows of the item master as the item clipboard and the item master's undo files hold
 // them, and the commands that move them: cut, copy, delete, paste and undo. Every command changes
@@ -139,9 +140,11 @@ struct RowCommandResult {
 
 // Cut (`cut`) or copy of the rows `codes` (in this order) into the clipboard. A copy empties the
 // undo data; a cut records the rows, their set rows and the members of cut set heads, and deletes
-// the rows with their set work.
+// the rows with their set work. `progress` counts the rows; a stop throws ui::RunStopped with the
+// rows, the clipboard and the undo data as they were.
 RowCommandResult CutItemRows(const ItemMasterTables& tables, const std::filesystem::path& workFolder,
-                             const std::vector<std::int32_t>& codes, bool cut);
+                             const std::vector<std::int32_t>& codes, bool cut,
+                             ui::RunProgress* progress = nullptr);
 
 // The fields a paste copies: the check boxes of "複写設定" in their order.
 enum class PasteField {
@@ -180,9 +183,10 @@ std::optional<std::string> PasteTargetRefusal(std::string_view text,
 std::optional<std::string> PasteOverflowQuestion(std::int32_t target, int count);
 int ClipboardRowCount(const std::filesystem::path& workFolder);
 
-// Pastes the clipboard at `target`, target + 1, … up to the end of its class.
+// Pastes the clipboard at `target`, target + 1, … up to the end of its class. `progress` as for
+// CutItemRows.
 RowCommandResult PasteItemRows(const ItemMasterTables& tables, const std::filesystem::path& workFolder,
-                               std::int32_t target, PasteFields fields);
+                               std::int32_t target, PasteFields fields, ui::RunProgress* progress = nullptr);
 
 // Takes the last command back (and, run again, redoes it).
 RowCommandResult UndoItemRows(const ItemMasterTables& tables, const std::filesystem::path& workFolder);

@@ -21,21 +21,21 @@
 
 namespace masters {
 
-namespace {
-
-// Runs a change of the rows under a progress box over `owner`; false (after saying so) when the
-// user stopped it and no row was changed.
-bool RunStoppable(QWidget* owner, const std::function<void(ui::RunProgress&)>& change) {
+bool RunStoppable(QWidget* owner, const std::function<void(ui::RunProgress&)>& change,
+                  const std::string& what) {
     try {
         const ui::HourGlass hourGlass;
         ui::ProgressBox progress(owner);
         change(progress);
     } catch (const ui::RunStopped&) {
-        ui::messageBox("\r\n一括変更を中止しました。どの行も元のままです。", ui::MessageKind::Information);
+        ui::messageBox("\r\n" + what + "を中止しました。どの行も元のままです。",
+                       ui::MessageKind::Information);
         return false;
     }
     return true;
 }
+
+namespace {
 
 QHBoxLayout* okCancelRow(QDialog* dialog, QPushButton*& ok, QPushButton*& cancel) {
     auto* buttons = new QHBoxLayout;

@@ -6,6 +6,7 @@
 #include <array>
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -23,6 +24,11 @@ namespace masters {
 // The question before an empty percentage sets the selected rows to 0.
 inline constexpr std::string_view kEmptyPercentageQuestion =
     "\r\n％が入力されていません。\r\n選択した行を 0 にしますか?";
+
+// Runs a command on item rows under a progress box over `owner`; false (after telling the user
+// that `what` was stopped) when the user stopped it and no row was changed.
+bool RunStoppable(QWidget* owner, const std::function<void(ui::RunProgress&)>& change,
+                  const std::string& what = "一括変更");
 
 // "品名ｺｰﾄﾞ変更": moves a code range of one class to a new code, optionally renumbered.
 class TFrmHani3 : public TFrmHani2 {

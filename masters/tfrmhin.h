@@ -198,7 +198,7 @@ public:
     void Delete1Click();
     void SpPasteClick();
     // The paste of "複写設定" once its target is accepted.
-    void PasteRows(std::int32_t target, PasteFields fields);
+    void PasteRows(std::int32_t target, PasteFields fields, ui::RunProgress* progress = nullptr);
     void Undo1Click();
     // The codes of the selected rows, in row order.
     std::vector<std::int32_t> SelectedCodes();

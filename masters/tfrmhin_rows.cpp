@@ -296,10 +296,12 @@ void TFrmHin::SpCutClick(bool cut) {
         return;
     }
     const std::vector<std::int32_t> codes = SelectedCodes();
-    const ui::HourGlass hourGlass;
     const OnExit refresh([this] { afterRowCommand(); });
-    CutItemRows(itemTables(), workFolder(), codes, cut);
-    if (cut) {
+    const bool done = RunStoppable(
+        this,
+        [&](ui::RunProgress& progress) { CutItemRows(itemTables(), workFolder(), codes, cut, &progress); },
+        cut ? "切り取り" : "ｺﾋﾟｰ");
+    if (done && cut) {
         DBGrd5->clearSelection();
         FCanUndo = 1;
     }
@@ -330,7 +332,9 @@ void TFrmHin::SpPasteClick() {
     }
     TFrmHpt dialog(
         this, workFolder(), [this](int c) { return classExists(c); },
-        [this](std::int32_t target, PasteFields fields) { PasteRows(target, fields); });
+        [this](std::int32_t target, PasteFields fields, ui::RunProgress* progress) {
+            PasteRows(target, fields, progress);
+        });
     if (!hin_.isEmpty() && !hin_.field("fCD").isNull()) {
         dialog.eStrHin->setText(QString::number(hin_.field("fCD").asInteger() + 1));
     }
@@ -340,9 +344,9 @@ void TFrmHin::SpPasteClick() {
     ShowRecordCount();
 }
 
-void TFrmHin::PasteRows(std::int32_t target, PasteFields fields) {
+void TFrmHin::PasteRows(std::int32_t target, PasteFields fields, ui::RunProgress* progress) {
     const OnExit refresh([this] { afterRowCommand(); });
-    const RowCommandResult result = PasteItemRows(itemTables(), workFolder(), target, fields);
+    const RowCommandResult result = PasteItemRows(itemTables(), workFolder(), target, fields, progress);
     DBGrd5->clearSelection();
     const int chosen = ClassOfFilterText(Combo1->currentText().toStdString());
     if (chosen != 0 && chosen != core::ClassOfCode(target)) {

@@ -9,9 +9,9 @@
 #include <QVBoxLayout>
 
 #include "core/ui/entrybox.h"
+#include "masters/tfrmbulk.h"
 #include "masters/tfrmhani2.h"
 #include "platform/text/format.h"
-#include "platform/ui/hourglass.h"
 #include "platform/ui/messagebox.h"
 
 namespace masters {
@@ -87,11 +87,11 @@ void TFrmHpt::Button1Click() {
             return;
         }
     }
-    {
-        const ui::HourGlass hourGlass;
-        paste_(target, Fields());
+    const PasteFields fields = Fields();
+    if (RunStoppable(
+            this, [&](ui::RunProgress& progress) { paste_(target, fields, &progress); }, "貼り付け")) {
+        accept();
     }
-    accept();
 }
 
 }  // namespace masters

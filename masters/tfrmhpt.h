@@ -16,12 +16,15 @@ namespace masters {
 class DigitEdit;
 
 // "複写設定": pastes the item clipboard at the code typed, copying the fields checked. The paste
-// itself runs on OK, through `paste`, once the target is accepted.
+// itself runs on OK, through `paste`, once the target is accepted, under a progress box; a paste
+// stopped there leaves the dialog open.
 class TFrmHpt : public QDialog {
     Q_OBJECT
 
 public:
-    using PasteAction = std::function<void(std::int32_t target, PasteFields fields)>;
+    // Counts the rows pasted on `progress`; a stop there throws ui::RunStopped with nothing pasted.
+    using PasteAction =
+        std::function<void(std::int32_t target, PasteFields fields, ui::RunProgress* progress)>;
     TFrmHpt(QWidget* parent, std::filesystem::path workFolder, std::function<bool(int)> classExists,
             PasteAction paste);
 

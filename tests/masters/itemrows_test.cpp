@@ -8,12 +8,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <tuple>
 
 #include "core/schema.h"
 #include "platform/db/database.h"
 #include "platform/text/cp932.h"
 #include "tests/support/itemmasterfixture.h"
+#include "tests/support/stoppingprogress.h"
 
 namespace {
 
@@ -448,6 +450,47 @@ TEST_F(ItemRows, AFailingPasteChangesNothingAndKeepsTheUndo) {
     // The cut can still be undone.
     undo();
     EXPECT_EQ(itemCodes(), (std::vector<int>{3001, 3002, 3005, 4001}));
+}
+
+// A cut, a copy and a paste stopped on their progress at the second row: the rows, the clipboard
+// and the undo data are as they were.
+TEST_F(ItemRows, StoppedCutCopyAndPasteChangeNothing) {
+    cut({3002, 4001});
+    const auto before = items();
+    const std::string clipboard = readFile(work() / "temphin.dat");
+    const std::string undoFile = readFile(work() / "hinundo1.dat");
+    ASSERT_FALSE(clipboard.empty());
+    struct Case {
+        const char* what;
+        std::function<void(ui::RunProgress*)> run;
+        std::string begun;
+    };
+    const std::vector<Case> cases = {
+        {"cut",
+         [&](ui::RunProgress* p) {
+             masters::CutItemRows(tables(), work(), {3001, 3005}, true, p);
+         },
+         "切り取っています 2 行"},
+        {"copy",
+         [&](ui::RunProgress* p) {
+             masters::CutItemRows(tables(), work(), {3001, 3005}, false, p);
+         },
+         "ｺﾋﾟｰしています 2 行"},
+        {"paste",
+         [&](ui::RunProgress* p) {
+             masters::PasteItemRows(tables(), work(), 2001, masters::AllPasteFields(), p);
+         },
+         "貼り付けています 2 行"},
+    };
+    for (const Case& c : cases) {
+        testsupport::StoppingProgress stop(2);
+        EXPECT_THROW(c.run(&stop), ui::RunStopped) << c.what;
+        EXPECT_EQ(stop.begun, c.begun) << c.what;
+        EXPECT_EQ(stop.counts, (std::vector<std::size_t>{1, 2})) << c.what;
+        EXPECT_EQ(items(), before) << c.what;
+        EXPECT_EQ(readFile(work() / "temphin.dat"), clipboard) << c.what;
+        EXPECT_EQ(readFile(work() / "hinundo1.dat"), undoFile) << c.what;
+    }
 }
 
 TEST_F(ItemRows, RangeRefusals) {
