@@ -6,7 +6,14 @@ SANITIZE := $(if $(filter true,$(CI)),ON,OFF)
 # CI builds with level-1 debug information: sanitizer reports keep functions and lines, and the
 # build is much cheaper. A developer's `make test` keeps full debug information for the debugger.
 LEAN_DEBUG := $(if $(filter true,$(CI)),ON,OFF)
-TEST_CONFIG := -DCMAKE_BUILD_TYPE=Debug -DZOLT_SANITIZE=$(SANITIZE) -DZOLT_LEAN_DEBUG=$(LEAN_DEBUG)
+# CI compiles with clang: its -O0 ASan+UBSan code takes half the CPU time of gcc's, most of a clean
+# build. gcc stays the compiler of `make build` and of a developer's `make test`; CI's check of the
+# files a commit changes compiles them with gcc, so that what gcc refuses still fails CI.
+TEST_CC := $(if $(filter true,$(CI)),clang,cc)
+TEST_CXX := $(if $(filter true,$(CI)),clang++,c++)
+CI_CHECK_CXX := $(if $(filter true,$(CI)),g++)
+TEST_CONFIG := -DCMAKE_BUILD_TYPE=Debug -DZOLT_SANITIZE=$(SANITIZE) -DZOLT_LEAN_DEBUG=$(LEAN_DEBUG) \
+    -DCMAKE_C_COMPILER=$(TEST_CC) -DCMAKE_CXX_COMPILER=$(TEST_CXX)
 export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
 export CCACHE_DIR ?= $(HOME)/.cache/ccache
 
@@ -30,7 +37,15 @@ run: build
 test: test-build
 	$(MAKE) --no-print-directory test-run
 
+# A test build folder made with the other compiler is configured afresh: CMake itself would drop its
+# cache on the change of compiler, and with it the other settings of this command line (the build
+# would quietly lose its sanitizers).
 test-build: deps
+	@cached=$$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' $(TEST_BUILD_DIR)/CMakeCache.txt 2>/dev/null); \
+	if [ -n "$$cached" ] && [ "$$(command -v $$cached)" != "$$(command -v $(TEST_CXX))" ]; then \
+	    echo "$(TEST_BUILD_DIR) was made with $$cached: configured afresh for $(TEST_CXX)"; \
+	    rm -rf $(TEST_BUILD_DIR)/CMakeCache.txt $(TEST_BUILD_DIR)/CMakeFiles; \
+	fi
 	cmake -S . -B $(TEST_BUILD_DIR) -G Ninja $(TEST_CONFIG)
 	cmake --build $(TEST_BUILD_DIR) -j $(JOBS)
 
@@ -70,7 +85,7 @@ check-headers: test-configured
 	python3 scripts/check_headers.py $(TEST_BUILD_DIR) -j $(JOBS)
 
 check-headers-changed: test-configured
-	bash scripts/check_headers_changed.sh $(TEST_BUILD_DIR) $(JOBS)
+	bash scripts/check_headers_changed.sh $(TEST_BUILD_DIR) $(JOBS) $(CI_CHECK_CXX)
 
 # Fuzzing, apart from make test and CI: every reader of outside files (fuzz/) under libFuzzer with
 # clang's AddressSanitizer and UndefinedBehaviorSanitizer, FUZZ_SECONDS each. A failing input is kept in

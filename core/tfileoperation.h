@@ -32,8 +32,9 @@ enum TFileOpFlag {
 };
 using TFileOpFlags = std::set<TFileOpFlag>;
 
-// The operation codes of Execute, numbered as the desktop's file operation numbers them.
-enum TFileOpCode { foMove = 1, foCopy = 2, foDelete = 3, foRename = 4 };
+// The operation codes of Execute, numbered as the desktop's file operation numbers them. The type is
+// fixed so that any number a caller passes is a value Execute can refuse, not undefined behaviour.
+enum TFileOpCode : int { foMove = 1, foCopy = 2, foDelete = 3, foRename = 4 };
 
 enum class FileOpQuestionKind {
     ReplaceFile,  // path: the existing target

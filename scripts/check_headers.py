@@ -6,8 +6,9 @@ compiles there; clangd, clang-tidy and the next reader do not have that help. Ea
 checked with -fsyntax-only using its own target's flags minus the precompiled header; a header is
 checked with the flags of its source file (or of a source beside it).
 
-  scripts/check_headers.py [BUILD_DIR] [-j N] [PATH ...]
-      (default: build-test; configure it first; PATHs: check only files under these)
+  scripts/check_headers.py [BUILD_DIR] [-j N] [--cxx COMPILER] [PATH ...]
+      (default: build-test; configure it first; PATHs: check only files under these; COMPILER:
+      compile with this one instead of the build's, with the same flags)
 """
 import concurrent.futures
 import json
@@ -19,13 +20,17 @@ import sys
 
 
 def strip_pch(args):
-    out, skip = [], False
-    for a in args:
+    out, skip = [], 0
+    for i, a in enumerate(args):
         if skip:
-            skip = False
+            skip -= 1
+            continue
+        # clang's form: -Xclang -include-pch -Xclang <file>, -Xclang -include -Xclang <file>
+        if a == "-Xclang" and i + 1 < len(args) and args[i + 1] in ("-include-pch", "-include"):
+            skip = 3
             continue
         if a in ("-include", "-o", "-c"):
-            skip = True
+            skip = 1
             continue
         if a.startswith("-Winvalid-pch") or a.endswith(".cpp") or a.startswith("-fpch"):
             continue
@@ -39,6 +44,11 @@ def main():
     if "-j" in argv:
         i = argv.index("-j")
         jobs = int(argv[i + 1])
+        del argv[i : i + 2]
+    cxx = None
+    if "--cxx" in argv:
+        i = argv.index("--cxx")
+        cxx = argv[i + 1]
         del argv[i : i + 2]
     build = os.path.abspath(argv[0] if argv else "build-test")
     only = [os.path.normpath(p) for p in argv[1:]]
@@ -67,7 +77,7 @@ def main():
         compiler = args[0]
         if os.path.basename(compiler) == "ccache":
             compiler, flags = flags[0], flags[1:]
-        cmd = [compiler] + flags
+        cmd = [cxx or compiler] + flags
         checks[rel] = (cmd + ["-fsyntax-only", src], e["directory"])
         # A header without a source of its own is checked with the widest flags of its folder: a
         # folder can hold a library without Qt beside one with it.

@@ -3,10 +3,14 @@
 # check-headers`, which compiles every file and is run before an issue is closed). The commit is
 # compared with its first parent: for a merge, everything the merged branch brings. A clone
 # without a parent commit (the first commit, or a shallow clone) has nothing to compare with and
-# skips the check.
+# skips the check. A third argument names a compiler to check with instead of the build's.
 set -euo pipefail
 build="${1:-build-test}"
 jobs="${2:-$(nproc)}"
+cxx=()
+if [ -n "${3:-}" ]; then
+    cxx=(--cxx "$3")
+fi
 cd "$(dirname "$0")/.."
 if ! git rev-parse -q --verify HEAD~1 >/dev/null 2>&1; then
     echo "check_headers: no parent commit to compare with; skipped"
@@ -17,4 +21,4 @@ if [ "${#changed[@]}" -eq 0 ]; then
     echo "check_headers: the commit changes no source or header"
     exit 0
 fi
-exec python3 scripts/check_headers.py "$build" -j "$jobs" "${changed[@]}"
+exec python3 scripts/check_headers.py "$build" -j "$jobs" "${cxx[@]}" "${changed[@]}"

@@ -4,7 +4,8 @@
 #   scripts/deps.sh run    what `make run` needs: the tools and libraries to build, and what the
 #                          programs use when they run (the PostgreSQL client library, not the server)
 #   scripts/deps.sh [test] that and what `make test` and CI need: the database server the tests
-#                          start for themselves, the test frameworks, the tools that read outputs back
+#                          start for themselves, the test frameworks, the tools that read outputs back,
+#                          clang and its sanitizer runtimes (CI's compiler, and make fuzz's)
 #   scripts/deps.sh [fuzz] [coverage]   the test set and the tools of make fuzz, make coverage
 # As root it installs with apt-get, otherwise through sudo; without either it names the missing
 # packages and the command to install them, and fails.
@@ -18,19 +19,20 @@ run_packages=(
 )
 test_packages=(
     postgresql clang-format python3-openpyxl
+    clang libclang-rt-14-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     poppler-utils desktop-file-utils shared-mime-info
 )
 
 # "run" or "test" (the default) chooses the set; the extra groups named on the command line are for
-# the targets that need them alone: `fuzz` (clang and its libFuzzer, for make fuzz) and `coverage`
-# (gcovr, for make coverage).
+# the targets that need them alone: `fuzz` (nothing beyond the test set, whose clang runtimes hold
+# libFuzzer) and `coverage` (gcovr, for make coverage).
 set_name=test
 extra=()
 for word in "$@"; do
     case "$word" in
         run | test) set_name=$word ;;
-        fuzz) extra+=(clang libclang-rt-14-dev) ;;
+        fuzz) ;;
         coverage) extra+=(gcovr) ;;
         *) echo "deps.sh: no group $word" >&2; exit 2 ;;
     esac

@@ -226,7 +226,7 @@ TEST_F(LineDialogsUiTest, PropertyDialogOnAPriceTextLineTakesTheAmountOnly) {
 TEST_F(LineDialogsUiTest, ItemMasterButtonOnlyForItemCodes) {
     for (auto [code, enabled] : {std::pair{"500", false}, {"1001", true}, {"91001", false}}) {
         setLine(2, {{"fHinCD", code}});
-        onDialog<estimate::TFrMeiEd1>([&, enabled = enabled](estimate::TFrMeiEd1& d) {
+        onDialog<estimate::TFrMeiEd1>([&, code = code, enabled = enabled](estimate::TFrMeiEd1& d) {
             EXPECT_EQ(d.BtHinAdd->isEnabled(), enabled) << code;
             d.Button1Click();
         });

@@ -992,9 +992,9 @@ TEST(LayoutReader, PageValuesOfAFileAreHeldToThePageDialogsChecks) {
     for (const auto& c : cases) {
         const auto [page, notes] = read(c.values);
         EXPECT_EQ(notes, c.notes) << c.what;
-        EXPECT_NO_THROW(le::PageValuesOf([&page] {
+        EXPECT_NO_THROW(le::PageValuesOf([&values = page] {
             le::LayoutDocument d;
-            d.Page = page;
+            d.Page = values;
             return d;
         }()))
             << c.what;
