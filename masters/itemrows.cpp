@@ -726,15 +726,19 @@ RowCommandResult PasteItemRows(const ItemMasterTables& tables, const fs::path& w
     return result;
 }
 
-RowCommandResult UndoItemRows(const ItemMasterTables& tables, const fs::path& workFolder) {
+RowCommandResult UndoItemRows(const ItemMasterTables& tables, const fs::path& workFolder,
+                              ui::RunProgress* progress) {
     RowCommandResult result;
     const std::vector<ItemRecord> records = ReadItemFile(workFolder / std::string(kItemUndoFile));
     const std::vector<TSetRow> setRecords = ReadSetFile(workFolder / std::string(kSetUndoFile));
     RowsTable items(tables, core::tablefile::M8HINMEI);
+    // Each record is counted as it is taken back.
+    ui::ProgressSteps steps(progress, "元に戻しています", "行", records.size());
     db::Transaction tx(items.database());
     std::vector<ItemRecord> inverse;
     for (const ItemRecord& rec : records) {
         if (rec.row.marker == '1' && items.findKey({rec.row.fCD})) {
+            steps.step();
             inverse.push_back(RecordOfRow(items, '0'));
             items.del();
             ++result.rows;
@@ -744,6 +748,7 @@ RowCommandResult UndoItemRows(const ItemMasterTables& tables, const fs::path& wo
         if (rec.row.marker != '0') {
             continue;
         }
+        steps.step();
         if (items.findKey({rec.row.fCD})) {
             items.edit();
         } else {
@@ -761,6 +766,7 @@ RowCommandResult UndoItemRows(const ItemMasterTables& tables, const fs::path& wo
         if (rec.row.marker != '2' || !items.findKey({rec.row.fCD})) {
             continue;
         }
+        steps.step();
         inverse.push_back(RecordOfRow(items, '2'));
         items.edit();
         WriteItemRow(items, rec.row, true);

@@ -188,8 +188,9 @@ int ClipboardRowCount(const std::filesystem::path& workFolder);
 RowCommandResult PasteItemRows(const ItemMasterTables& tables, const std::filesystem::path& workFolder,
                                std::int32_t target, PasteFields fields, ui::RunProgress* progress = nullptr);
 
-// Takes the last command back (and, run again, redoes it).
-RowCommandResult UndoItemRows(const ItemMasterTables& tables, const std::filesystem::path& workFolder);
+// Takes the last command back (and, run again, redoes it). `progress` as for CutItemRows.
+RowCommandResult UndoItemRows(const ItemMasterTables& tables, const std::filesystem::path& workFolder,
+                              ui::RunProgress* progress = nullptr);
 
 // Why a code range typed into "範囲指定" is refused, with the edit to focus (0 start, 1 end).
 struct RangeRefusal {

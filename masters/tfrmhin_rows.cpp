@@ -368,10 +368,12 @@ void TFrmHin::Undo1Click() {
     if (!hin_.active()) {
         return;
     }
-    const ui::HourGlass hourGlass;
     const OnExit refresh([this] { afterRowCommand(); });
-    UndoItemRows(itemTables(), workFolder());
-    DBGrd5->clearSelection();
+    if (RunStoppable(
+            this, [&](ui::RunProgress& progress) { UndoItemRows(itemTables(), workFolder(), &progress); },
+            "取り消し")) {
+        DBGrd5->clearSelection();
+    }
 }
 
 std::vector<TSetRow> TFrmHin::SaveSetRowsForUndo(int k, std::uint8_t marker, std::int32_t code) {

@@ -452,9 +452,9 @@ TEST_F(ItemRows, AFailingPasteChangesNothingAndKeepsTheUndo) {
     EXPECT_EQ(itemCodes(), (std::vector<int>{3001, 3002, 3005, 4001}));
 }
 
-// A cut, a copy and a paste stopped on their progress at the second row: the rows, the clipboard
+// A cut, a copy, a paste and an undo stopped on their progress at the second row: the rows, the clipboard
 // and the undo data are as they were.
-TEST_F(ItemRows, StoppedCutCopyAndPasteChangeNothing) {
+TEST_F(ItemRows, StoppedRowCommandsChangeNothing) {
     cut({3002, 4001});
     const auto before = items();
     const std::string clipboard = readFile(work() / "temphin.dat");
@@ -481,6 +481,8 @@ TEST_F(ItemRows, StoppedCutCopyAndPasteChangeNothing) {
              masters::PasteItemRows(tables(), work(), 2001, masters::AllPasteFields(), p);
          },
          "貼り付けています 2 行"},
+        {"undo", [&](ui::RunProgress* p) { masters::UndoItemRows(tables(), work(), p); },
+         "元に戻しています 2 行"},
     };
     for (const Case& c : cases) {
         testsupport::StoppingProgress stop(2);
