@@ -236,6 +236,37 @@ TEST(DatabaseFiles, DamagedOrMissingGivesAClearErrorNamingTheFile) {
     fs::remove_all(dir);
 }
 
+// Another program holds the file's write lock longer than a writer waits: the post is refused with
+// words that name the file, stores nothing, and keeps the row typed; once the lock goes, the same
+// post goes through.
+TEST_F(SqliteDbTest, APostWhileAnotherProgramHoldsTheWriteLockIsRefusedNamingTheFile) {
+    db::Database::configure(db::Location::folderAt(folder), {.busyTimeoutMs = 100});
+    database()->createTable(lineDef());
+    auto t = lines();
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open((folder / db::Database::kFileName).c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    t->append();
+    t->field("fMisNo").setString("K");
+    t->field("fKouNo").setInteger(0);
+    t->field("fGyoNo").setInteger(1);
+    try {
+        t->post();
+        ADD_FAILURE() << "posted under another program's lock";
+    } catch (const db::Error& e) {
+        const std::string what = e.what();
+        EXPECT_TRUE(what.starts_with("データベースは他のプログラムが使用中です: ")) << what;
+        EXPECT_NE(what.find((folder / db::Database::kFileName).string()), std::string::npos) << what;
+    }
+    EXPECT_EQ(t->state(), db::TableState::Insert);
+    ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    t->post();
+    t->refresh();
+    EXPECT_EQ(t->recordCount(), 1);
+    db::Database::configure(db::Location::folderAt(folder), {});
+}
+
 TEST_F(SqliteDbTest, OneConnectionPerFolderAndWorkFolderOptions) {
     auto a = db::Database::open(db::Location::folderAt(folder));
     auto b = db::Database::open(db::Location::folderAt(folder.string() + "/"));
