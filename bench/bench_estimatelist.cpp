@@ -18,6 +18,7 @@
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <QGuiApplication>
 
@@ -25,6 +26,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <span>
 #include <sstream>
@@ -181,6 +183,55 @@ EstimateFiles& files() {
     return f;
 }
 
+// The process's CPU seconds so far (user and system).
+double cpuSeconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Each repetition's CPU seconds per iteration, by benchmark and size: a machine busy with other
+// work disturbs them less than the wall time.
+std::map<std::string, std::vector<double>>& cpuCosts() {
+    static std::map<std::string, std::vector<double>> all;
+    return all;
+}
+
+// Times the timed loop of a repetition of `name` at the size state.range(0) in CPU seconds: from
+// just before the loop until it goes out of scope after it.
+class CostScope {
+public:
+    CostScope(benchmark::State& state, const char* name)
+        : state_(state),
+          name_(std::string(name) + "/" + std::to_string(state.range(0))),
+          cpu_(cpuSeconds()) {}
+    ~CostScope() {
+        const double cpu = cpuSeconds() - cpu_;
+        const auto iterations = static_cast<double>(state_.iterations());
+        if (iterations > 0 && !state_.error_occurred()) {
+            cpuCosts()[name_].push_back(cpu / iterations);
+        }
+    }
+    CostScope(const CostScope&) = delete;
+    CostScope& operator=(const CostScope&) = delete;
+
+private:
+    benchmark::State& state_;
+    std::string name_;
+    double cpu_ = 0;
+};
+
+// "what: ours / base = r in CPU time" over the medians of the repetitions.
+void printCpuRatio(const std::string& what, const std::string& ours, const std::string& base) {
+    const auto a = cpuCosts().find(ours);
+    const auto b = cpuCosts().find(base);
+    if (a != cpuCosts().end() && b != cpuCosts().end()) {
+        std::printf("%s: %s / %s = %.2f in CPU time\n", what.c_str(), ours.c_str(), base.c_str(),
+                    bench::median(a->second) / bench::median(b->second));
+    }
+}
+
 void BM_Preview(benchmark::State& state) {
     EstimateFiles& f = files();
     f.list(static_cast<int>(state.range(0)));
@@ -193,8 +244,11 @@ void BM_Preview(benchmark::State& state) {
         };
     };
     bench::stamp(state);
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(f.runList(true, prepare));
+    {
+        const CostScope cost(state, "BM_Preview");
+        for (auto _ : state) {
+            benchmark::DoNotOptimize(f.runList(true, prepare));
+        }
     }
     // A file the list could not read leaves its row blank and the run goes on: timed, that would
     // be a list of less work.
@@ -322,12 +376,53 @@ void readWhole(const std::string& path, std::string& bytes) {
     ::close(in);
 }
 
+// One pass of a floor over the files listed (a function of its own, so that a profiler or an
+// instruction count can take the timed work apart from the set-up).
+struct FloorPass {
+    sqlite3* db;
+    bool narrow;
+    const std::string& key;
+    BareKeyRows& added;
+    BareLabelReads& labels;
+    const bench::BarePages& pages;
+    const QString& folder;
+
+    // False when a file's header row was not found.
+    [[gnu::noinline]] bool run(const std::vector<printing::EstimateListRow>& listed) const {
+        std::string bytes;
+        std::string picked;
+        for (const printing::EstimateListRow& row : listed) {
+            readWhole(row.Folder + row.FileName, bytes);
+            if (narrow) {
+                picked.clear();
+                for (std::size_t at = 0; at + docfiles::kMi6RecordSize <= bytes.size();
+                     at += docfiles::kMi6RecordSize) {
+                    const int kind = static_cast<unsigned char>(bytes[at]);
+                    if (kind <= docfiles::kTotalsRecord || kind == docfiles::kMemoRecord) {
+                        picked.append(bytes, at, docfiles::kMi6RecordSize);
+                    }
+                }
+                benchmark::DoNotOptimize(picked.data());
+            }
+            bench::bareExec(db, "BEGIN");
+            added.insert();
+            if (!labels.read(key)) {
+                return false;
+            }
+            added.remove();
+            bench::bareExec(db, "COMMIT");
+        }
+        bench::DrawBarePictures(pages, folder);
+        return true;
+    }
+};
+
 // A floor's run over the files listed: each file read in one read (with `narrow`, its header and
 // memo records picked out by their kind), the rows of `added` inserted under the list's key, the
 // label rows read and the rows deleted, one transaction a file; then the list's pages drawn bare.
 // `rows` says which rows the product's read of one file adds, for taking them once.
-void floorRun(benchmark::State& state, docfiles::ReadRows rows, std::span<const char* const> addedTables,
-              const std::string& pagesFolder) {
+void floorRun(benchmark::State& state, const char* name, docfiles::ReadRows rows,
+              std::span<const char* const> addedTables, const std::string& pagesFolder) {
     EstimateFiles& f = files();
     f.list(static_cast<int>(state.range(0)));
     const docfiles::WorkTables work{*f.session, "ZOLTINI6"};
@@ -346,34 +441,14 @@ void floorRun(benchmark::State& state, docfiles::ReadRows rows, std::span<const 
     const bench::BarePages pages = listPages(f);
     fs::create_directories(pagesFolder);
     const QString folder = QString::fromStdString(pagesFolder);
-    const bool narrow = rows == docfiles::ReadRows::HeaderAndMemo;
-    std::string bytes;
-    std::string picked;
+    const FloorPass pass{db, rows == docfiles::ReadRows::HeaderAndMemo, key, added, labels, pages, folder};
     bench::stamp(state);
+    const CostScope cost(state, name);
     for (auto _ : state) {
-        for (const printing::EstimateListRow& row : listed) {
-            readWhole(row.Folder + row.FileName, bytes);
-            if (narrow) {
-                picked.clear();
-                for (std::size_t at = 0; at + docfiles::kMi6RecordSize <= bytes.size();
-                     at += docfiles::kMi6RecordSize) {
-                    const int kind = static_cast<unsigned char>(bytes[at]);
-                    if (kind <= docfiles::kTotalsRecord || kind == docfiles::kMemoRecord) {
-                        picked.append(bytes, at, docfiles::kMi6RecordSize);
-                    }
-                }
-                benchmark::DoNotOptimize(picked.data());
-            }
-            bench::bareExec(db, "BEGIN");
-            added.insert();
-            if (!labels.read(key)) {
-                state.SkipWithError("the floor found no header row");
-                return;
-            }
-            added.remove();
-            bench::bareExec(db, "COMMIT");
+        if (!pass.run(listed)) {
+            state.SkipWithError("the floor found no header row");
+            return;
         }
-        bench::DrawBarePictures(pages, folder);
     }
     benchmark::DoNotOptimize(labels.bytes);
     state.counters["pages"] = static_cast<double>(pages.pages.size());
@@ -381,11 +456,12 @@ void floorRun(benchmark::State& state, docfiles::ReadRows rows, std::span<const 
 
 void BM_NarrowFloor(benchmark::State& state) {
     constexpr const char* kNarrowTables[] = {"M8KENMEI.DB", "M6memo.db"};
-    floorRun(state, docfiles::ReadRows::HeaderAndMemo, kNarrowTables, files().previewRoot() + "-narrow");
+    floorRun(state, "BM_NarrowFloor", docfiles::ReadRows::HeaderAndMemo, kNarrowTables,
+             files().previewRoot() + "-narrow");
 }
 
 void BM_BareList(benchmark::State& state) {
-    floorRun(state, docfiles::ReadRows::All, kListTables, files().previewRoot() + "-floor");
+    floorRun(state, "BM_BareList", docfiles::ReadRows::All, kListTables, files().previewRoot() + "-floor");
 }
 
 BENCHMARK(BM_Preview)->Arg(kFewFiles)->Arg(kFiles)->Unit(benchmark::kMillisecond);
@@ -430,6 +506,10 @@ int main(int argc, char** argv) {
     for (const int n : {kFewFiles, kFiles}) {
         reporter.printRatio("estimate list over the narrow floor, " + std::to_string(n) + " files",
                             named("BM_Preview", n), named("BM_NarrowFloor", n), " (aim: 1.5 or less)");
+    }
+    for (const int n : {kFewFiles, kFiles}) {
+        printCpuRatio("estimate list over the narrow floor, " + std::to_string(n) + " files",
+                      named("BM_Preview", n), named("BM_NarrowFloor", n));
     }
     const double growth =
         reporter.growth(named("BM_Preview", kFewFiles), named("BM_Preview", kFiles), kFewFiles, kFiles);

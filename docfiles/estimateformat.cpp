@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "docfiles/dosestimatefile.h"
+#include "docfiles/mi6rows.h"
 #include "docfiles/olderfiles.h"
 #include "platform/os/filenames.h"
 
@@ -42,7 +43,17 @@ EstimateFileReader ReaderFor(EstimateFormat format) {
 
 int ReadEstimateFile(const std::string& path, const WorkTables& tables, std::string_view key,
                      const ReadOptions& options) {
-    return ReaderFor(FormatOfPath(path))(path, tables, key, options);
+    if (options.kept == nullptr) {
+        return ReaderFor(FormatOfPath(path))(path, tables, key, options);
+    }
+    // A reader that keeps no table there sets no header row; a refused read leaves none.
+    options.kept->forgetHeaderRow();
+    try {
+        return ReaderFor(FormatOfPath(path))(path, tables, key, options);
+    } catch (...) {
+        options.kept->forgetHeaderRow();
+        throw;
+    }
 }
 
 }  // namespace docfiles

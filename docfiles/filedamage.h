@@ -122,10 +122,14 @@ enum class ReadRows : std::uint8_t {
     HeaderAndMemo,
 };
 
+class ReadTables;
+
 // How an estimate file is read, the same for every format.
 struct ReadOptions {
     FileWarning warn{};
     ReadRows rows = ReadRows::All;
+    // Given: the table objects the read uses are kept there for the caller's next read.
+    ReadTables* kept = nullptr;
     // Receives header record A's window state (current format only).
     Mi6WindowState* window = nullptr;
     // Receives the columns that a file of version 4 or older gives the window's detail grid

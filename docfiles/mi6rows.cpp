@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -156,13 +157,56 @@ void ZeroNullNumbers(db::Table& table) {
     }
 }
 
-Mi6RowLoader::Mi6RowLoader(const WorkTables& tables, std::string key, bool zeroNullNumbers, ReadRows rows)
+Mi6RowLoader::Mi6RowLoader(const WorkTables& tables, std::string key, bool zeroNullNumbers, ReadRows rows,
+                           ReadTables* kept)
     : tables_(tables),
       key_(std::move(key)),
       zeroNullNumbers_(zeroNullNumbers),
-      keepsAll_(rows == ReadRows::All) {}
+      keepsAll_(rows == ReadRows::All) {
+    if (kept != nullptr) {
+        if (!kept->tables_) {
+            kept->tables_ = std::make_unique<Tables>();
+            kept->session_ = &tables.session;
+            kept->database_ = tables.database;
+        } else if (kept->session_ != &tables.session || kept->database_ != tables.database) {
+            throw std::logic_error("the kept tables are of another work folder");
+        }
+        t_ = kept->tables_.get();
+        t_->headerRead = false;
+    } else {
+        own_ = std::make_unique<Tables>();
+        t_ = own_.get();
+    }
+}
 
-Mi6RowLoader::~Mi6RowLoader() = default;
+Mi6RowLoader::~Mi6RowLoader() {
+    if (own_) {
+        return;  // closing the tables cancels a row not posted
+    }
+    for (const auto* table : {&t_->header, &t_->lines, &t_->items, &t_->memo, &t_->grid}) {
+        if (*table &&
+            ((*table)->state() == db::TableState::Insert || (*table)->state() == db::TableState::Edit)) {
+            (*table)->cancel();
+        }
+    }
+    // An older format's layout is built for its read: a later read's may come at the same address.
+    std::erase_if(t_->linePlans, [](const LinePlan& plan) {
+        return plan.layout != lineFields().data() || plan.size != lineFields().size();
+    });
+}
+
+ReadTables::ReadTables() = default;
+ReadTables::~ReadTables() = default;
+
+db::Table* ReadTables::headerRow() const {
+    return tables_ && tables_->headerRead ? tables_->header.get() : nullptr;
+}
+
+void ReadTables::forgetHeaderRow() {
+    if (tables_) {
+        tables_->headerRead = false;
+    }
+}
 
 db::Table& Mi6RowLoader::open(std::unique_ptr<db::Table>& table, std::string_view name) {
     if (!table) {
@@ -173,19 +217,19 @@ db::Table& Mi6RowLoader::open(std::unique_ptr<db::Table>& table, std::string_vie
 }
 
 db::Table& Mi6RowLoader::headerTable() {
-    return open(header_, core::tablefile::M8KENMEI);
+    return open(t_->header, core::tablefile::M8KENMEI);
 }
 db::Table& Mi6RowLoader::lineTable() {
-    return open(lines_, core::tablefile::M8MEISAI);
+    return open(t_->lines, core::tablefile::M8MEISAI);
 }
 db::Table& Mi6RowLoader::itemTable() {
-    return open(items_, core::tablefile::M8KBN);
+    return open(t_->items, core::tablefile::M8KBN);
 }
 db::Table& Mi6RowLoader::memoTable() {
-    return open(memo_, core::tablefile::M6memo);
+    return open(t_->memo, core::tablefile::M6memo);
 }
 db::Table& Mi6RowLoader::gridTable() {
-    return open(grid_, core::tablefile::M7Grid);
+    return open(t_->grid, core::tablefile::M7Grid);
 }
 
 namespace {
@@ -226,18 +270,33 @@ const std::vector<NamedField>* currentHeaderByName(std::span<const RecordField> 
                                                 : nullptr;
 }
 
+// The table's columns of a header layout's names (in the order of currentHeaderByName), -1 where
+// it has none.
+std::vector<int> headerColumns(db::Table& table, const std::vector<NamedField>& byName) {
+    std::vector<int> columns;
+    columns.reserve(byName.size());
+    for (const NamedField& named : byName) {
+        const db::Field field = table.findField(named.name);
+        columns.push_back(field ? field.index() : -1);
+    }
+    return columns;
+}
+
 // storeFields(table, decodeFields(record, fields) with `values` put in), each field decoded where
 // its name comes. The reals are checked first, in layout order, as decodeFields refuses them.
+// `columns`: the table's columns of a current layout's names (headerColumns), or null.
 void storeRecordFields(db::Table& table, std::span<const char> record, std::span<const RecordField> fields,
-                       const FieldValues& values) {
+                       const FieldValues& values, const std::vector<int>* columns) {
     std::vector<NamedField> own;
     const std::vector<NamedField>* byName = currentHeaderByName(fields);
     if (byName == nullptr) {
         own = fieldsByName(fields);
         byName = &own;
+        columns = nullptr;
     }
     auto given = values.begin();
-    for (const NamedField& named : *byName) {
+    for (std::size_t at = 0; at < byName->size(); ++at) {
+        const NamedField& named = (*byName)[at];
         for (; given != values.end() && given->first < named.name; ++given) {
             storeNamed(table, given->first, given->second);
         }
@@ -245,7 +304,15 @@ void storeRecordFields(db::Table& table, std::span<const char> record, std::span
             storeNamed(table, given->first, given->second);
             ++given;
         } else if (const std::optional<FieldValue> value = decodeField(record, fields[named.field])) {
-            storeNamed(table, named.name, *value);
+            if (columns != nullptr && (*columns)[at] >= 0) {
+                const db::Field field = table.field((*columns)[at]);
+                if (field.type() == db::FieldType::Money) {
+                    checkMoney(named.name, *value);
+                }
+                storeField(field, *value);
+            } else {
+                storeNamed(table, named.name, *value);
+            }
         }
     }
     for (; given != values.end(); ++given) {
@@ -296,21 +363,39 @@ bool Mi6RowLoader::setHeader(const FieldValues& fields, bool post) {
     return setHeaderWith(post, [&fields](db::Table& t) { storeFields(t, fields); });
 }
 
+const std::vector<int>* Mi6RowLoader::headerColumnsOf(std::span<const RecordField> fields) {
+    const std::vector<NamedField>* byName = currentHeaderByName(fields);
+    if (byName == nullptr) {
+        return nullptr;
+    }
+    for (const auto& [layout, columns] : t_->headerColumns) {
+        if (layout == fields.data()) {
+            return &columns;
+        }
+    }
+    t_->headerColumns.emplace_back(fields.data(), headerColumns(headerTable(), *byName));
+    return &t_->headerColumns.back().second;
+}
+
 void Mi6RowLoader::appendHeaderRecord(std::span<const char> record, std::span<const RecordField> fields) {
     checkReals(record, fields);
-    appendHeaderWith([&](db::Table& t) { storeRecordFields(t, record, fields, {}); });
+    appendHeaderWith(
+        [&](db::Table& t) { storeRecordFields(t, record, fields, {}, headerColumnsOf(fields)); });
 }
 
 bool Mi6RowLoader::setHeaderRecord(std::span<const char> record, std::span<const RecordField> fields,
                                    const FieldValues& values, bool post) {
     checkReals(record, fields);
-    return setHeaderWith(post, [&](db::Table& t) { storeRecordFields(t, record, fields, values); });
+    return setHeaderWith(
+        post, [&](db::Table& t) { storeRecordFields(t, record, fields, values, headerColumnsOf(fields)); });
 }
 
 void Mi6RowLoader::finish() {
-    if (header_ && header_->state() == db::TableState::Insert) {
-        header_->post();
+    if (t_->header && t_->header->state() == db::TableState::Insert) {
+        t_->header->post();
     }
+    // A post leaves the row it posted current.
+    t_->headerRead = headerAppended_;
     insertPendingLines();
     if (!memoRead_) {
         return;
@@ -374,7 +459,7 @@ std::vector<Mi6RowLoader::LineSlot> Mi6RowLoader::slotsByName(std::span<const Re
 }
 
 const Mi6RowLoader::LinePlan& Mi6RowLoader::linePlan(std::span<const RecordField> fields) {
-    for (const LinePlan& plan : linePlans_) {
+    for (const LinePlan& plan : t_->linePlans) {
         if (plan.layout == fields.data() && plan.size == fields.size()) {
             return plan;
         }
@@ -383,17 +468,59 @@ const Mi6RowLoader::LinePlan& Mi6RowLoader::linePlan(std::span<const RecordField
     // an older format's (built for its read) is sorted for each read.
     static const std::vector<LineSlot> current = slotsByName(lineFields());
     const bool isCurrent = fields.data() == lineFields().data() && fields.size() == lineFields().size();
-    LinePlan plan{fields.data(), fields.size(), isCurrent ? current : slotsByName(fields)};
+    LinePlan plan{fields.data(), fields.size(), isCurrent ? current : slotsByName(fields), {}};
     db::Table& t = lineTable();
-    for (LineSlot& slot : plan.slots) {
+    const int kouNo = t.field("fKouNo").index();
+    const int gyoNo = t.field("fGyoNo").index();
+    for (std::size_t at = 0; at < plan.named.size(); ++at) {
+        LineSlot& slot = plan.named[at];
         if (db::Field field = t.findField(slot.name)) {
             slot.column = field.index();
             slot.money = field.type() == db::FieldType::Money;
             slot.real = slot.money || field.type() == db::FieldType::Float;
+            slot.text = field.type() == db::FieldType::Text || field.type() == db::FieldType::Memo;
+        }
+        // A text column stores any text (cut to its width), and a real column any real that
+        // checkReals let through; a money column still refuses a real beyond its range.
+        const SlotKind kind =
+            slot.field >= 0 ? fields[static_cast<std::size_t>(slot.field)].kind : SlotKind::Int;
+        const bool textValue = kind == SlotKind::Text || kind == SlotKind::Char || kind == SlotKind::Digits ||
+                               kind == SlotKind::NumText;
+        const bool takesAny =
+            slot.column >= 0 && !slot.codeNumber && slot.field >= 0 &&
+            ((slot.text && textValue) || (slot.real && !slot.money && kind == SlotKind::Real));
+        if (!takesAny || slot.column == kouNo || slot.column == gyoNo) {
+            plan.refusable.push_back(at);
         }
     }
-    linePlans_.push_back(std::move(plan));
-    return linePlans_.back();
+    t_->linePlans.push_back(std::move(plan));
+    return t_->linePlans.back();
+}
+
+std::optional<FieldValue> Mi6RowLoader::slotValue(const LineSlot& slot, std::span<const char> record,
+                                                  std::span<const RecordField> fields, bool tax) {
+    if (slot.codeNumber) {
+        return lineCodeNumber(record);
+    }
+    if (tax && slot.taxZeroed) {
+        return 0.0;
+    }
+    if (slot.field < 0) {
+        return std::nullopt;
+    }
+    const RecordField& f = fields[static_cast<std::size_t>(slot.field)];
+    if (f.kind == SlotKind::Real) {
+        const double real = decodeReal(record, f);
+        if ((f.flags & kReadNonZero) != 0 && real == 0) {
+            return std::nullopt;
+        }
+        return real;
+    }
+    if (f.kind == SlotKind::Text && slot.column >= 0 && isEmptyText(record, f)) {
+        // Most of a line's texts are empty, and "" is stored as null in a column of any kind.
+        return FieldValue();
+    }
+    return decodeField(record, f);
 }
 
 bool Mi6RowLoader::appendLineRecord(std::span<const char> record, std::span<const RecordField> fields) {
@@ -404,53 +531,76 @@ bool Mi6RowLoader::appendLineRecord(std::span<const char> record, std::span<cons
     const bool tax = isTaxLine(record);
     db::Table& t = lineTable();
     const LineColumns& columns = lineColumns();
+    if (!keepsAll_) {
+        return checkLineRecord(plan, record, fields, tax);
+    }
     // Built by position rather than through the table's insert buffer: the same conversions, in
     // the same order, without an insert begun and cancelled per line.
     std::vector<db::Value> row(static_cast<std::size_t>(columns.count));
     row[static_cast<std::size_t>(columns.key)] = t.storedValue(columns.key, db::Value(key_));
-    FieldValue value;
-    for (const LineSlot& slot : plan.slots) {
-        if (slot.codeNumber) {
-            value = lineCodeNumber(record);
-        } else if (tax && slot.taxZeroed) {
-            value = 0.0;
-        } else if (slot.field < 0) {
+    for (const LineSlot& slot : plan.named) {
+        std::optional<FieldValue> value = slotValue(slot, record, fields, tax);
+        if (!value) {
             continue;
-        } else if (const RecordField& f = fields[static_cast<std::size_t>(slot.field)];
-                   f.kind == SlotKind::Real) {
-            const double real = decodeReal(record, f);
-            if ((f.flags & kReadNonZero) != 0 && real == 0) {
-                continue;
-            }
-            value = real;
-        } else if (f.kind == SlotKind::Text && slot.column >= 0 && isEmptyText(record, f)) {
-            // Most of a line's texts are empty, and "" is stored as null in a column of any kind.
+        }
+        if (std::holds_alternative<std::monostate>(*value)) {
             row[static_cast<std::size_t>(slot.column)] = db::Value();
-            continue;
-        } else if (std::optional<FieldValue> decoded = decodeField(record, f)) {
-            value = std::move(*decoded);
-        } else {
             continue;
         }
         if (slot.column < 0) {
             t.field(slot.name);  // throws: the line table has no such field
         }
         if (slot.money) {
-            checkMoney(slot.name, value);
+            checkMoney(slot.name, *value);
         }
         // Most of a line is reals: stored as the setter would store them, without its dispatch.
-        if (const double* real = std::get_if<double>(&value); real && slot.real && std::isfinite(*real)) {
+        if (const double* real = std::get_if<double>(&*value); real && slot.real && std::isfinite(*real)) {
             row[static_cast<std::size_t>(slot.column)] = db::Value(*real);
             continue;
         }
-        row[static_cast<std::size_t>(slot.column)] = t.storedValue(slot.column, dbValueOf(std::move(value)));
+        row[static_cast<std::size_t>(slot.column)] = t.storedValue(slot.column, dbValueOf(std::move(*value)));
     }
     return keepPendingRow(std::move(row));
 }
 
+bool Mi6RowLoader::checkLineRecord(const LinePlan& plan, std::span<const char> record,
+                                   std::span<const RecordField> fields, bool tax) {
+    db::Table& t = lineTable();
+    const LineColumns& columns = lineColumns();
+    // Only the slots whose value the line table could refuse are decoded, in the order in which
+    // appendLineRecord stores them, so that the first value refused is the same; the others (a
+    // text into a text column, a real already checked into a real column) take any value.
+    db::Value kouNo, gyoNo;
+    for (const std::size_t at : plan.refusable) {
+        const LineSlot& slot = plan.named[at];
+        std::optional<FieldValue> value = slotValue(slot, record, fields, tax);
+        if (!value || std::holds_alternative<std::monostate>(*value)) {
+            continue;
+        }
+        if (slot.column < 0) {
+            t.field(slot.name);  // throws: the line table has no such field
+        }
+        if (slot.money) {
+            checkMoney(slot.name, *value);
+        }
+        db::Value stored;
+        if (const double* real = std::get_if<double>(&*value); real && slot.real && std::isfinite(*real)) {
+            stored = db::Value(*real);
+        } else {
+            stored = t.storedValue(slot.column, dbValueOf(std::move(*value)));
+        }
+        if (slot.column == columns.kouNo) {
+            kouNo = std::move(stored);
+        } else if (slot.column == columns.gyoNo) {
+            gyoNo = std::move(stored);
+        }
+    }
+    return keepLineKey(kouNo, gyoNo);
+}
+
 const Mi6RowLoader::LineColumns& Mi6RowLoader::lineColumns() {
-    if (lineColumns_) {
-        return *lineColumns_;
+    if (t_->lineColumns) {
+        return *t_->lineColumns;
     }
     db::Table& t = lineTable();
     LineColumns c;
@@ -472,8 +622,8 @@ const Mi6RowLoader::LineColumns& Mi6RowLoader::lineColumns() {
                 break;
         }
     }
-    lineColumns_ = std::move(c);
-    return *lineColumns_;
+    t_->lineColumns = std::move(c);
+    return *t_->lineColumns;
 }
 
 bool Mi6RowLoader::keepPendingRow(std::vector<db::Value>&& row) {
@@ -485,17 +635,25 @@ bool Mi6RowLoader::keepPendingRow(std::vector<db::Value>&& row) {
             }
         }
     }
+    if (!keepLineKey(row[static_cast<std::size_t>(columns.kouNo)],
+                     row[static_cast<std::size_t>(columns.gyoNo)])) {
+        return false;
+    }
+    pendingLines_.back().values = std::move(row);
+    return true;
+}
+
+bool Mi6RowLoader::keepLineKey(const db::Value& kouNo, const db::Value& gyoNo) {
+    const LineColumns& columns = lineColumns();
     db::Table& t = lineTable();
-    const LineKey key{t.storedInteger(columns.kouNo, row[static_cast<std::size_t>(columns.kouNo)]),
-                      t.storedInteger(columns.gyoNo, row[static_cast<std::size_t>(columns.gyoNo)])};
+    // A null number reads as 0, as ZeroNullNumbers would make it.
+    const LineKey key{t.storedInteger(columns.kouNo, kouNo), t.storedInteger(columns.gyoNo, gyoNo)};
     if (!pendingByKey_.emplace(std::pair{key.kouNo, key.gyoNo}, pendingLines_.size()).second) {
         // A picture that follows the repeat belongs to no line of this read.
         lastLine_.reset();
         return false;
     }
-    PendingLine line;
-    line.values = std::move(row);
-    pendingLines_.push_back(std::move(line));
+    pendingLines_.emplace_back();
     lastLine_ = key;
     return true;
 }

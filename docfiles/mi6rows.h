@@ -42,8 +42,10 @@ public:
     // `zeroNullNumbers`: lines and items read from formats that lack fields get 0 in every numeric
     // field the record left null. `rows` HeaderAndMemo: the lines, items, grid layouts, link
     // addresses and pictures are decoded and checked as they would be stored, then left out.
+    // `kept`: the table objects and plans of earlier reads into the same work tables, used and
+    // left open for the next (see ReadTables); null: the loader's own, closed with it.
     Mi6RowLoader(const WorkTables& tables, std::string key, bool zeroNullNumbers = false,
-                 ReadRows rows = ReadRows::All);
+                 ReadRows rows = ReadRows::All, ReadTables* kept = nullptr);
     ~Mi6RowLoader();
     Mi6RowLoader(const Mi6RowLoader&) = delete;
     Mi6RowLoader& operator=(const Mi6RowLoader&) = delete;
@@ -112,9 +114,13 @@ private:
     void deleteGridRows(int pattern, int from);
     bool deleteGridRow(int pattern, int number);  // whether there was one
 
+    friend class ReadTables;
+    struct Tables;
+
     const WorkTables& tables_;
     std::string key_;
-    std::unique_ptr<db::Table> header_, lines_, items_, memo_, grid_;
+    std::unique_ptr<Tables> own_;
+    Tables* t_ = nullptr;  // own_, or the ones a ReadTables keeps
     bool zeroNullNumbers_ = false;
     bool keepsAll_ = true;
     bool headerAppended_ = false;
@@ -148,11 +154,15 @@ private:
         bool real = false;        // a Float or Money column: a finite real is stored as it is
         bool codeNumber = false;  // fSHin
         bool taxZeroed = false;
+        bool text = false;  // a Text or Memo column: it takes any text
     };
     struct LinePlan {
         const RecordField* layout = nullptr;
         std::size_t size = 0;
-        std::vector<LineSlot> slots;
+        std::vector<LineSlot> named;  // by name
+        // The slots whose value the line table could refuse (or that hold the line's key), for a
+        // read that keeps no line.
+        std::vector<std::size_t> refusable;
     };
     // The line table's columns a row built by position needs, found once per read.
     struct LineColumns {
@@ -160,16 +170,59 @@ private:
         int key = -1, kouNo = -1, gyoNo = -1;
         std::vector<std::pair<int, db::Value>> zeros;  // what ZeroNullNumbers gives a blank number
     };
-    std::optional<LineColumns> lineColumns_;
+    // The table objects and what is resolved of their columns.
+    struct Tables {
+        std::unique_ptr<db::Table> header, lines, items, memo, grid;
+        bool headerRead = false;  // the last read ended with its header row posted and current
+        // The header table's columns of the current format's header layouts, by layout.
+        std::vector<std::pair<const RecordField*, std::vector<int>>> headerColumns;
+        std::optional<LineColumns> lineColumns;
+        std::vector<LinePlan> linePlans;
+    };
+    const std::vector<int>* headerColumnsOf(std::span<const RecordField> fields);
     const LineColumns& lineColumns();
     const LinePlan& linePlan(std::span<const RecordField> fields);
     static std::vector<LineSlot> slotsByName(std::span<const RecordField> fields);
-    std::vector<LinePlan> linePlans_;
     void insertPendingLines();
+    // What a slot stores of the record: nullopt where it leaves its column as it is, a null value
+    // for an empty text.
+    static std::optional<FieldValue> slotValue(const LineSlot& slot, std::span<const char> record,
+                                               std::span<const RecordField> fields, bool tax);
+    // appendLineRecord's refusals and its answer for a read that keeps no line.
+    bool checkLineRecord(const LinePlan& plan, std::span<const char> record,
+                         std::span<const RecordField> fields, bool tax);
+    // Takes a line's key (the stored numbers); false when a line of that key is kept already.
+    bool keepLineKey(const db::Value& kouNo, const db::Value& gyoNo);
     int gridPattern_ = 1;  // P: the layout pattern being read
     int gridColumn_ = 1;   // N: its next column number
     bool memoRead_ = false;
     std::string memoBytes_;  // CP932 pieces read so far; joined before conversion
+};
+
+// What a caller that reads many files one after another into the same work tables (a list of
+// estimates, each file under one key) keeps between the reads: the readers' table objects stay
+// open and the line layout's columns are resolved once rather than for each file. For one work
+// folder (the first read's); a read leaves the tables open, without a row in edit or insert.
+class ReadTables {
+public:
+    ReadTables();
+    ~ReadTables();
+    ReadTables(const ReadTables&) = delete;
+    ReadTables& operator=(const ReadTables&) = delete;
+
+    // The header table standing on the header row of the last read, when that read went to its
+    // end with a header row (of a format whose reader keeps its tables here); else null. Valid
+    // until the next read or until the row is moved from or removed. ReadEstimateFile forgets it
+    // before each read.
+    db::Table* headerRow() const;
+    // No read has a header row to show now (said before each read).
+    void forgetHeaderRow();
+
+private:
+    friend class Mi6RowLoader;
+    std::unique_ptr<Mi6RowLoader::Tables> tables_;
+    const db::Session* session_ = nullptr;
+    std::string database_;
 };
 
 // A chunk record of a typed file read as `check` tells: a "jpg" run into the line before it (or,

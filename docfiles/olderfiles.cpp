@@ -366,7 +366,7 @@ int readOlder(const OlderLayout& layout, const std::string& path, const WorkTabl
 
     db::Transaction transaction(tables.session.database(tables.database));
     {
-        Mi6RowLoader rows(tables, std::string(key), true, options.rows);
+        Mi6RowLoader rows(tables, std::string(key), true, options.rows, options.kept);
         // Zero beyond the record size, so the current format's decoders of the record kinds that
         // fit in the first bytes read these records too.
         Mi6Record buffer{};

@@ -257,7 +257,8 @@ int ReadMi6File(const std::string& path, const WorkTables& tables, std::string_v
         return 1;
     }
     // Everything the file adds under the key is one transaction: a read that fails halfway leaves
-    // none of its rows behind. The loader's table objects close before the transaction ends.
+    // none of its rows behind. The loader's table objects close (kept ones: leave their rows) before
+    // the transaction ends.
     db::Transaction transaction(tables.session.database(tables.database));
     int result = 0;
     RecordTableCheck check(path,
@@ -265,7 +266,7 @@ int ReadMi6File(const std::string& path, const WorkTables& tables, std::string_v
                            kItemsPerRecord);
     bool unreadVersion = false;
     {
-        Mi6RowLoader rows(tables, std::string(key), false, options.rows);
+        Mi6RowLoader rows(tables, std::string(key), false, options.rows, options.kept);
         const bool keepsGrid = isWindowKey(key);
         Mi6Record r;
         std::vector<FieldValues> newItems;

@@ -394,6 +394,7 @@ void TFrmQr7::readRow(const EstimateListRow& row) {
     docfiles::ReadOptions options;
     options.warn = [&notOurs](std::string_view text) { notOurs = text; };
     options.rows = FileRows;
+    options.kept = &readTables_;
     // The rows of the file go again whatever happens to the row: rows left behind would clash
     // with the next file's header. One transaction holds the file's read, its labels' look-ups
     // and the removal, so a file costs the work folder one commit.
@@ -403,10 +404,15 @@ void TFrmQr7::readRow(const EstimateListRow& row) {
         if (!notOurs.empty()) {
             DamagedFiles.push_back(row.FileName + ": " + notOurs);
         } else if (version >= 100 || version == 60) {
-            db::OpenForScope openKen(TblKen);
-            // The key is the header table's primary key: a seek, not a search.
-            if (TblKen.findKey({db::Value(std::string(kEstimateListKey))})) {
-                FillDetailLabels();
+            if (db::Table* read = readTables_.headerRow()) {
+                // The read's own header table stands on the row it posted.
+                FillDetailLabels(*read);
+            } else {
+                db::OpenForScope openKen(TblKen);
+                // The key is the header table's primary key: a seek, not a search.
+                if (TblKen.findKey({db::Value(std::string(kEstimateListKey))})) {
+                    FillDetailLabels(TblKen);
+                }
             }
         }
     } catch (const docfiles::DamagedFileError& e) {
@@ -427,7 +433,7 @@ void TFrmQr7::readRow(const EstimateListRow& row) {
     transaction.commit();
 }
 
-void TFrmQr7::FillDetailLabels() {
+void TFrmQr7::FillDetailLabels(db::Table& ken) {
     const int e = DesignFor(kDetailSlot);
     const int prefix = 20 + e;
     const auto set = [&](int item, const std::string& value) {
@@ -436,7 +442,6 @@ void TFrmQr7::FillDetailLabels() {
         }
     };
     const EstimateListRow& row = rows_[static_cast<std::size_t>(GridRow - 1)];
-    db::Table& ken = TblKen;
     const std::string misNo(kEstimateListKey);
 
     // Files of one job often differ only at the end of their names: a name too long for its

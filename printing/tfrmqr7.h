@@ -15,6 +15,7 @@
 #include "core/estimatereader.h"
 #include "core/money.h"
 #include "docfiles/filedamage.h"
+#include "docfiles/mi6rows.h"
 #include "docfiles/zeio6.h"
 #include "platform/db/table.h"
 #include "printing/printrange.h"
@@ -169,8 +170,8 @@ public:
     // Tops in tenths of a millimetre from the page's top.
     void PrintPageHeader(long double y);
     void PrintDetailRow(long double y);
-    // The labels of row GridRow, from the header row of its file on which TblKen stands.
-    void FillDetailLabels();
+    // The labels of row GridRow, from the header row of its file on which `ken` stands.
+    void FillDetailLabels(db::Table& ken);
     void PrintPageFooter(long double y);
     void FillRunningTotals();
 
@@ -198,6 +199,8 @@ private:
     std::unique_ptr<core::SettingsRecord> settings_;
     // Removes the list's rows after every file; made at the first removal.
     std::unique_ptr<core::EstimateRowsRemover> remover_;
+    // The file readers' table objects, open from one file to the next while the form lives.
+    docfiles::ReadTables readTables_;
 };
 
 // One run of the list as its print dialog asks it.

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "docfiles/filedamage.h"
+#include "docfiles/mi6rows.h"
 #include "platform/os/filenames.h"
 #include "tests/support/estimatefilebytes.h"
 #include "tests/support/olderfilebytes.h"
@@ -105,6 +108,65 @@ TEST_F(HeaderAndMemoRead, TakesTheWholeReadsHeaderAndMemoAndJudgesAlike) {
     writeBytes(refused, join(smallEstimate()).substr(0, 300));
     EXPECT_THROW(read(refused, "FrmMis", docfiles::ReadRows::HeaderAndMemo), docfiles::DamagedFileError);
     EXPECT_EQ(rowCountOfKey("FrmMis"), 0U);
+}
+
+// Read one after another on kept table objects, as the estimate list reads its folder, a file is
+// refused for the very line value a whole read refuses it for, and the next file still reads
+// with its header row left current for the labels.
+TEST_F(HeaderAndMemoRead, OnKeptTablesRefusesTheLineValuesAWholeReadRefuses) {
+    docfiles::ReadTables kept;
+    int reads = 0;
+    // The refusal's line, empty when the read succeeds.
+    const auto refusal = [&](const std::string& path, docfiles::ReadRows rows, docfiles::ReadTables* keep) {
+        docfiles::ReadOptions options;
+        options.rows = rows;
+        options.kept = keep;
+        try {
+            docfiles::ReadEstimateFile(path, tables(), "List" + std::to_string(++reads), options);
+        } catch (const docfiles::DamagedFileError& e) {
+            return e.damage().line();
+        }
+        return std::string();
+    };
+    const auto withReal = [](std::size_t record, std::size_t offset, double value) {
+        std::vector<Mi6Record> records = smallEstimate();
+        std::memcpy(records[record].data() + offset, &value, sizeof value);
+        return join(records);
+    };
+    std::vector<Mi6Record> twice = smallEstimate();
+    twice.insert(twice.begin() + 8, twice[7]);
+    const std::string repeated = join(twice);
+    const std::string good = file("good.mi6");
+    writeBytes(good, join(smallEstimate()));
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        // fKake of the first line: a real column, refused as no number.
+        {"nan.mi6", withReal(3, 177, std::numeric_limits<double>::quiet_NaN())},
+        // fMSu of the tax line: a number kept as text, refused as no number.
+        {"infinite.mi6", withReal(6, 156, std::numeric_limits<double>::infinity())},
+        // The link line twice: a line of a number met before.
+        {"repeat.mi6", repeated},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = file(c.name);
+        writeBytes(path, c.bytes);
+        const std::string whole = refusal(path, docfiles::ReadRows::All, nullptr);
+        EXPECT_FALSE(whole.empty());
+        EXPECT_EQ(refusal(path, docfiles::ReadRows::HeaderAndMemo, &kept), whole);
+        EXPECT_EQ(kept.headerRow(), nullptr);
+        EXPECT_EQ(rowCountOfKey("List" + std::to_string(reads)), 0U);
+
+        EXPECT_EQ(refusal(good, docfiles::ReadRows::HeaderAndMemo, &kept), "");
+        ASSERT_NE(kept.headerRow(), nullptr);
+        EXPECT_EQ(kept.headerRow()->field("fMisNo").asString(), "List" + std::to_string(reads));
+        EXPECT_EQ(kept.headerRow()->field("fMisNo2").asString(), "M-001");
+        EXPECT_EQ(rowsOf("M6memo.db", "List" + std::to_string(reads)).size(), 1U);
+        EXPECT_TRUE(rowsOf("M8MEISAI.DB", "List" + std::to_string(reads)).empty());
+    }
 }
 
 }  // namespace
