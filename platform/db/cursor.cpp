@@ -279,7 +279,7 @@ void Table::Impl::fetch(Dir dir, const std::vector<Value>& key, std::int64_t row
     for (const Segment& seg : segs) {
         if (segmentOutsideRange(seg, key))
             continue;
-        auto s = segmentStatement(dir, seg, key);
+        auto s = segmentStatement(dir, seg, key, limit);
         StatementUse use(*s);
         for (int i = 0; i < seg.eq; ++i)
             if (!key[static_cast<std::size_t>(i)].isNull())

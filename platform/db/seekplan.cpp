@@ -120,7 +120,7 @@ bool Table::Impl::segmentOutsideRange(const Segment& seg, const std::vector<Valu
 }
 
 std::shared_ptr<Statement> Table::Impl::segmentStatement(Dir dir, const Segment& seg,
-                                                         const std::vector<Value>& key) {
+                                                         const std::vector<Value>& key, int limit) {
     // Range conditions on equal columns that hold the range's own values are left out; a key
     // outside the range (a row posted out of it) keeps them all.
     int rangeFrom = pinnedMatch(key, seg.eq);
@@ -133,6 +133,15 @@ std::shared_ptr<Statement> Table::Impl::segmentStatement(Dir dir, const Segment&
     shape += static_cast<char>('A' + static_cast<int>(seg.cond));
     for (int i = 0; i < seg.eq; ++i)
         shape += key[static_cast<std::size_t>(i)].isNull() ? 'n' : 'v';
+    // A server plans a statement whose LIMIT is a parameter anew on every run (its plan for an
+    // unknown count is judged worse than one for the count given), which costs more than the rows
+    // of a page: a short fetch (a page, a seek, a walk's first chunk) names its count. A long one
+    // keeps the parameter: its rows outweigh the planning, and a plan kept for a count of
+    // thousands may read the whole table for every chunk.
+    const bool named = info->server && limit <= kServerFirstChunk;
+    const std::string limitSql = named ? " LIMIT " + std::to_string(limit) : " LIMIT ?99";
+    if (named)
+        shape += limitSql;
     auto it = stmts.find(shape);
     if (it != stmts.end() && !it->second->busy())
         return it->second;
@@ -180,7 +189,7 @@ std::shared_ptr<Statement> Table::Impl::segmentStatement(Dir dir, const Segment&
                 break;
         }
     }
-    sql += rangeSqlFor(rangeFrom, seg.eq, dropSide) + orderBy(dir) + " LIMIT ?99";
+    sql += rangeSqlFor(rangeFrom, seg.eq, dropSide) + orderBy(dir) + limitSql;
     auto s = db->statement(sql);
     stmts[shape] = s;
     return s;

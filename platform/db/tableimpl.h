@@ -358,7 +358,10 @@ struct Table::Impl {
     // A segment asking for other values than the pinned one of a pinned column holds no row of
     // the range; asking SQLite anyway would scan the whole range to find out.
     bool segmentOutsideRange(const Segment& seg, const std::vector<Value>& key) const;
-    std::shared_ptr<Statement> segmentStatement(Dir dir, const Segment& seg, const std::vector<Value>& key);
+    // `limit`: the rows the fetch asks for at most (a server's statement for a short fetch returns
+    // no more than that; others take the count still wanted as parameter 99).
+    std::shared_ptr<Statement> segmentStatement(Dir dir, const Segment& seg, const std::vector<Value>& key,
+                                                int limit);
 
     // The segments (in walk order) that hold the rows strictly after (Fwd) or before (Bwd) the row
     // with index key `key` and identity `rowid`; or, with `inclusive`, the rows at or after (at or
