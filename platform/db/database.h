@@ -134,6 +134,19 @@ public:
     void rollbackTransaction();
     // A statement that may write ran on the server (inside a transaction begun for reading).
     void noteServerWrite();
+    // The open transaction is the layer's own for one write outside any transaction: on a server
+    // that write goes with its mark and its commit, in one round trip
+    // (PgConnection::execPreparedCommitted), while nothing of the transaction was sent before.
+    void commitWithWrite();
+    bool serverCommitsWithWrite() const;
+    // That write was committed: nothing of the transaction is left open on the server, and a
+    // statement after it begins anew.
+    void serverCommittedWithWrite();
+    // Called while handling the ConnectionLost of a write transaction's commit cut off: returns
+    // when the transaction's mark shows it committed, throws that ConnectionLost again when it
+    // shows it did not, CommitUnknown when that cannot be learnt.
+    void settleServerCommit();
+    [[noreturn]] void throwCommitUnknown() const;
     // How long a commit cut off by a lost connection waits for the server to settle whether the
     // transaction was committed (a server restarting or recovering from a crash).
     static constexpr int kCommitQuestionWaitMs = 5000;

@@ -105,6 +105,7 @@ public:
         // A write learns its transaction's id with the BEGIN, which goes with its first statement.
         db.p_->txWrote = false;
         db.p_->beginPending = false;
+        db.p_->commitWithWrite = false;
         if (deferred)
             db.exec("BEGIN ISOLATION LEVEL REPEATABLE READ");
         else
@@ -213,6 +214,42 @@ void Database::noteServerWrite() {
         p_->txWrote = true;
 }
 
+void Database::commitWithWrite() {
+    if (pg_ && txDepth_ == 1 && p_->beginPending)
+        p_->commitWithWrite = true;
+}
+
+bool Database::serverCommitsWithWrite() const {
+    return serverBeginPending() && p_->commitWithWrite;
+}
+
+void Database::serverCommittedWithWrite() {
+    p_->beginPending = true;
+    p_->txWrote = false;
+    p_->txGeneration = pg_->generation();
+}
+
+void Database::settleServerCommit() {
+    // The server may have committed before the connection went (a standby that never confirmed,
+    // a backend ended meanwhile): settle it on a new connection rather than guess.
+    ++epoch_;
+    p_->infos.clear();
+    const std::optional<bool> done = pg_->committed(kCommitQuestionWaitMs);
+    if (done == true)
+        return;
+    if (done == false)
+        throw;
+    throwCommitUnknown();
+}
+
+void Database::throwCommitUnknown() const {
+    throw CommitUnknown(
+        "データベースサーバーとの接続が変更の保存中に切れ、保存されたかどうか確かめられません。"
+        "サーバーが使えるようになったら、変更が保存されているか確かめてください: " +
+            location(),
+        location());
+}
+
 void Database::commitOnServer() {
     if (p_->beginPending) {
         p_->beginPending = false;  // nothing was sent: nothing to commit
@@ -222,23 +259,14 @@ void Database::commitOnServer() {
     try {
         tag = server().commit(p_->txWrote);
     } catch (const ConnectionLost&) {
-        // The server may have committed before the connection went (a standby that never
-        // confirmed, a backend ended meanwhile): settle it on a new connection rather than guess.
         txDepth_ = 0;
-        ++epoch_;
-        p_->infos.clear();
-        if (!p_->txWrote)
+        if (!p_->txWrote) {
+            ++epoch_;
+            p_->infos.clear();
             throw;  // nothing was written
-        const std::optional<bool> done = pg_->committed(kCommitQuestionWaitMs);
-        if (done == true)
-            return;
-        if (done == false)
-            throw;
-        throw CommitUnknown(
-            "データベースサーバーとの接続が変更の保存中に切れ、保存されたかどうか確かめられません。"
-            "サーバーが使えるようになったら、変更が保存されているか確かめてください: " +
-                location(),
-            location());
+        }
+        settleServerCommit();
+        return;
     }
     if (tag != "COMMIT") {
         // A statement of the transaction failed and its caller went on: the server has rolled all

@@ -76,6 +76,8 @@ struct Database::Private {
     // write inside one begun for reading): its commit is marked, to be settled should the
     // connection go during it.
     bool txWrote = false;
+    // The open transaction ends with its first write (Database::commitWithWrite).
+    bool commitWithWrite = false;
 
     // Give a database being made its engine: the embedded engine opens the folder's file, the
     // server's makes its connection.

@@ -272,6 +272,13 @@ bool failedWith(const PGresult* r, const char* state) {
     return own && std::strcmp(own, state) == 0;
 }
 
+// A mark refused because the marks' table is gone, was made again differently, or its rights were
+// taken: the transaction is begun again without a mark, and the next one asks what the location
+// has.
+bool markRefused(const PGresult* r) {
+    return failedWith(r, "42P01") || failedWith(r, "42501") || failedWith(r, "42703");
+}
+
 // Settings of later server versions: set once connected, with the search path.
 struct LaterSetting {
     int version;
@@ -669,11 +676,23 @@ void PgConnection::refreshMarks() {
     marks_ = marks == "usable" || marks == "creatable";
 }
 
-PGresult* PgConnection::beginWithMark(bool withStatement, const std::function<int()>& send, bool& begun) {
+bool PgConnection::queueMark(bool prepare, bool mark, const char* const* token) {
+    if (prepare && PQsendPrepare(conn_, "zolt_mark", "INSERT INTO zolt_commits(token) VALUES ($1::uuid)", 1,
+                                 nullptr) != 1)
+        return false;
+    return !mark || PQsendQueryPrepared(conn_, "zolt_mark", 1, token, nullptr, nullptr, 0) == 1;
+}
+
+void PgConnection::readyToWrite() {
     ensure();
-    WatchedCall call(waitStart_, watched_);
     if (!marks_)
         refreshMarks();  // the marks' table may have been made since this connection last looked
+    txMark_.clear();
+}
+
+PGresult* PgConnection::beginWithMark(bool withStatement, const std::function<int()>& send, bool& begun) {
+    readyToWrite();
+    WatchedCall call(waitStart_, watched_);
     for (bool mayMark = true;; mayMark = false) {
         txMark_.clear();
         const bool mark = marks_ && mayMark;
@@ -683,12 +702,8 @@ PGresult* PgConnection::beginWithMark(bool withStatement, const std::function<in
         if (!withStatement)
             ++roundTrips_;  // the statement's caller counts its own
         bool complete = PQenterPipelineMode(conn_) == 1 &&
-                        PQsendQueryParams(conn_, "BEGIN", 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
-        if (complete && prepareMark)
-            complete = PQsendPrepare(conn_, "zolt_mark", "INSERT INTO zolt_commits(token) VALUES ($1::uuid)",
-                                     1, nullptr) == 1;
-        if (complete && mark)
-            complete = PQsendQueryPrepared(conn_, "zolt_mark", 1, values, nullptr, nullptr, 0) == 1;
+                        PQsendQueryParams(conn_, "BEGIN", 0, nullptr, nullptr, nullptr, nullptr, 0) == 1 &&
+                        queueMark(prepareMark, mark, values);
         if (complete && withStatement)
             complete = send() == 1;
         complete = complete && PQpipelineSync(conn_) == 1;
@@ -734,11 +749,8 @@ PGresult* PgConnection::beginWithMark(bool withStatement, const std::function<in
             for (std::size_t i = first; i <= last; ++i) {
                 if (PQresultStatus(results.list[i]) == PGRES_COMMAND_OK)
                     continue;
-                // The marks' table gone, made again differently, or its rights taken: the
-                // transaction, aborted before its statement ran, is begun again without a mark,
-                // and the next one asks what the location has.
-                if (failedWith(results.list[i], "42P01") || failedWith(results.list[i], "42501") ||
-                    failedWith(results.list[i], "42703")) {
+                // The transaction was aborted before its statement ran.
+                if (markRefused(results.list[i])) {
                     exec("ROLLBACK");
                     begun = false;
                     marks_ = false;
@@ -761,6 +773,113 @@ PGresult* PgConnection::execPreparedInNewTransaction(const std::string& name, in
     return beginWithMark(
         true, [&] { return PQsendQueryPrepared(conn_, name.c_str(), count, values, lengths, formats, 1); },
         begun);
+}
+
+PGresult* PgConnection::execPreparedCommitted(const std::string& name, int count, const char* const* values,
+                                              const int* lengths, const int* formats, PGresult*& early) {
+    early = nullptr;
+    readyToWrite();
+    WatchedCall call(waitStart_, watched_);
+    for (bool marked = marks_;; marked = false) {
+        const bool prepareMark = marked && markStatement_ != generation_;
+        // Now and then the marks older than a day go, in a transaction of their own after this
+        // one's sync, as commit() purges them.
+        const bool purge = marked && commitsToPurge_ == 0 && purges_;
+        const std::string token = marked ? newMark() : std::string();
+        const char* markValues[] = {token.c_str()};
+        inDoubt_ = token;
+        bool sent = PQenterPipelineMode(conn_) == 1 && queueMark(prepareMark, marked, markValues);
+        sent = sent && PQsendQueryPrepared(conn_, name.c_str(), count, values, lengths, formats, 1) == 1;
+        // A commit cut off (a standby that never answers, a backend ended meanwhile) then still
+        // knows what the statement did.
+        sent = sent && PQsendFlushRequest(conn_) == 1 && PQpipelineSync(conn_) == 1;
+        if (sent && purge)
+            sent = PQsendQueryParams(conn_, "SELECT zolt_purge_commits()", 0, nullptr, nullptr, nullptr,
+                                     nullptr, 0) == 1 &&
+                   PQpipelineSync(conn_) == 1;
+        // One result per query, each followed by a null; then the sync's own result, or before it
+        // the error of a commit the server refused. After an error the rest of the queries are
+        // skipped and the whole transaction is rolled back at the sync.
+        const std::size_t queries = (prepareMark ? 1 : 0) + (marked ? 1 : 0) + 1;
+        const Clock::time_point until = answerDeadline();
+        Results results;
+        PGresult* refused = nullptr;
+        bool heard = false;
+        try {
+            while (sent && results.list.size() < queries && PQstatus(conn_) == CONNECTION_OK) {
+                PGresult* r = nextResult(until);
+                if (!r)
+                    break;
+                results.list.push_back(r);
+                while (PGresult* extra = nextResult(until))
+                    PQclear(extra);
+            }
+            if (results.list.size() == queries && PQstatus(conn_) == CONNECTION_OK) {
+                PGresult* end = nextResult(until);
+                if (end && PQresultStatus(end) == PGRES_FATAL_ERROR && PQstatus(conn_) == CONNECTION_OK &&
+                    PQresultErrorField(end, PG_DIAG_SQLSTATE)) {
+                    refused = end;
+                    while (PGresult* extra = nextResult(until))
+                        PQclear(extra);
+                    end = nextResult(until);
+                }
+                heard = end && PQresultStatus(end) == PGRES_PIPELINE_SYNC && PQstatus(conn_) == CONNECTION_OK;
+                if (end)
+                    PQclear(end);
+            }
+            if (heard && purge) {
+                // Its failure (another program's lock held) changes nothing of the write.
+                for (int q = 0; q < 2; ++q)
+                    while (PGresult* r = nextResult(until)) {
+                        const bool sync = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
+                        PQclear(r);
+                        if (sync)
+                            break;
+                    }
+            }
+        } catch (const ConnectionLost&) {
+            // No answer in time: broken_ is set, and what came is judged below.
+        }
+        if (refused)
+            results.list.push_back(refused);  // cleared with the rest
+        if (!heard) {
+            // The statement's own result, when it came: a committed write still needs it.
+            if (results.list.size() >= queries)
+                early = results.take(queries - 1);
+            const std::string reason = trimmed(PQerrorMessage(conn_));
+            lost(reason.empty() ? std::string("COMMIT") : reason);
+        }
+        if (PQexitPipelineMode(conn_) != 1)
+            broken_ = true;  // the write's end was heard; the next call connects anew
+        if (purge)
+            commitsToPurge_ = kCommitsBetweenPurges;
+        else if (marked)
+            --commitsToPurge_;
+        // A statement prepared stays prepared, whatever becomes of the transaction.
+        if (prepareMark && PQresultStatus(results.list[0]) == PGRES_COMMAND_OK)
+            markStatement_ = generation_;
+        bool again = false;
+        for (std::size_t i = 0; marked && i + 1 < queries; ++i) {
+            if (PQresultStatus(results.list[i]) == PGRES_COMMAND_OK)
+                continue;
+            // The write was rolled back before it ran.
+            if (markRefused(results.list[i])) {
+                again = true;
+                break;
+            }
+            inDoubt_.clear();
+            check(results.take(i), "zolt_commits");
+            throw Error("データベースのエラー: " + address_.shown() + " (zolt_commits)");
+        }
+        if (again) {
+            marks_ = false;
+            continue;
+        }
+        inDoubt_.clear();
+        if (refused)
+            return results.take(queries);
+        return results.take(queries - 1);
+    }
 }
 
 void PgConnection::beginWrite() {
@@ -810,12 +929,7 @@ std::string PgConnection::commit(bool mark) {
     const bool purge = commitsToPurge_ == 0 && purges_;
     inDoubt_ = token;
     ++roundTrips_;
-    bool sent = PQenterPipelineMode(conn_) == 1;
-    if (sent && prepare)
-        sent = PQsendPrepare(conn_, "zolt_mark", "INSERT INTO zolt_commits(token) VALUES ($1::uuid)", 1,
-                             nullptr) == 1;
-    if (sent && writeMark)
-        sent = PQsendQueryPrepared(conn_, "zolt_mark", 1, values, nullptr, nullptr, 0) == 1;
+    bool sent = PQenterPipelineMode(conn_) == 1 && queueMark(prepare, writeMark, values);
     sent = sent && PQsendQueryParams(conn_, "COMMIT", 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
     if (sent && purge)
         sent = PQsendQueryParams(conn_, "SELECT zolt_purge_commits()", 0, nullptr, nullptr, nullptr, nullptr,

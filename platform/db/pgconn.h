@@ -99,6 +99,17 @@ public:
                                            const int* lengths, const int* formats, bool& begun);
     // Begins a write transaction alone, with its mark as above.
     void beginWrite();
+    // Runs prepared statement `name` as a transaction of its own, its mark (where the location
+    // keeps marks) and its commit in the same round trip: the statements up to the pipeline's
+    // sync are one transaction, which the server commits at the sync, or rolls back whole when
+    // one of them fails. The statement's result leaves the server before the commit begins.
+    // Returns the statement's result, unchecked (an error: nothing was committed), or the
+    // commit's own error. Throws ConnectionLost when the end of the transaction was not heard,
+    // `early` then holding the statement's result when it came (the caller's to clear): the
+    // commit is settled by committed(). A mark refused because the marks' table went or its
+    // rights changed costs nothing: the write is sent again without it.
+    PGresult* execPreparedCommitted(const std::string& name, int count, const char* const* values,
+                                    const int* lengths, const int* formats, PGresult*& early);
 
     // Commits the open transaction; returns the COMMIT's tag ("ROLLBACK" for a transaction the
     // server had aborted). With `mark`, and where the location keeps commit marks, a transaction
@@ -145,6 +156,12 @@ private:
     // given (sent by `send`), in one round trip. Returns the statement's result (null without one).
     PGresult* beginWithMark(bool withStatement, const std::function<int()>& send, bool& begun);
     void refuseWhileWaiting() const;
+    // Connects anew when needed and asks again whether the location keeps marks, before a write
+    // transaction.
+    void readyToWrite();
+    // Queues, in pipeline mode, the preparing of the mark's statement (`prepare`) and the mark
+    // (`mark`, with its token); false when the client library refused.
+    bool queueMark(bool prepare, bool mark, const char* const* token);
     // A fresh random token, as a uuid literal's text.
     static std::string newMark();
     // `name` as an identifier of SQL text, quoted by the client library.

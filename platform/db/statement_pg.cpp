@@ -220,7 +220,22 @@ private:
             lengths[k] = static_cast<int>(p.values[k].size());
         }
         PGresult* res = nullptr;
-        if (db_.serverBeginPending()) {
+        if (db_.serverCommitsWithWrite() && !sql_.starts_with("SELECT")) {
+            PGresult* early = nullptr;
+            try {
+                res = c.execPreparedCommitted(p.name, p.sql.count, values.data(), lengths.data(),
+                                              p.formats.data(), early);
+            } catch (const ConnectionLost&) {
+                std::unique_ptr<PGresult, void (*)(PGresult*)> kept(early, PQclear);
+                db_.settleServerCommit();
+                // Committed: what the statement did is known only from its own result.
+                if (!kept || (PQresultStatus(kept.get()) != PGRES_TUPLES_OK &&
+                              PQresultStatus(kept.get()) != PGRES_COMMAND_OK))
+                    db_.throwCommitUnknown();
+                res = kept.release();
+            }
+            db_.serverCommittedWithWrite();
+        } else if (db_.serverBeginPending()) {
             bool begun = false;
             try {
                 res = c.execPreparedInNewTransaction(p.name, p.sql.count, values.data(), lengths.data(),

@@ -119,12 +119,15 @@ void Table::Impl::checkBlankKeys(std::int64_t ownRowid) {
 namespace {
 
 // A write outside any transaction is committed at once. On a server it gets a transaction of its
-// own, so that the layer learns the commit's outcome should the connection go during it.
+// own, so that the layer learns the commit's outcome should the connection go during it; the
+// write goes with its commit, in one round trip.
 class OwnCommit {
 public:
     explicit OwnCommit(Database& db) {
-        if (db.isServer() && !db.inTransaction())
+        if (db.isServer() && !db.inTransaction()) {
             tx_.emplace(db);
+            db.commitWithWrite();
+        }
     }
     void commit() {
         if (tx_)

@@ -900,9 +900,9 @@ TEST_P(ServerConnection, ThePagesARePagedInRoundTripsNotRows) {
     }
 }
 
-// A post's BEGIN goes with its write, in one round trip, and the COMMIT is the other; the mark
-// that settles a commit cut off goes with the COMMIT.
-TEST_P(ServerConnection, APostIsTwoRoundTrips) {
+// A post outside a transaction is one round trip: its mark, its write and its commit; a delete
+// likewise. Inside a transaction the COMMIT is a round trip of its own.
+TEST_P(ServerConnection, APostIsOneRoundTrip) {
     add(*a, 40, "Arai");  // the statements are prepared once per connection
     rename(*a, 40, "Arai1");
     db::PgConnection& c = a->database().server();
@@ -918,9 +918,61 @@ TEST_P(ServerConnection, APostIsTwoRoundTrips) {
         a->field("fName").setString("Asai");
         const std::uint64_t trips = c.roundTrips();
         a->post();
-        EXPECT_EQ(c.roundTrips() - trips, 2u);
+        EXPECT_EQ(c.roundTrips() - trips, 1u);
         EXPECT_EQ(storedName(*b, cd), "Asai");
     }
+    {
+        db::Transaction tx(a->database());
+        add(*a, 43, "Arai");
+        const std::uint64_t trips = c.roundTrips();
+        tx.commit();
+        EXPECT_EQ(c.roundTrips() - trips, 1u);
+        EXPECT_EQ(storedName(*b, 43), "Arai");
+    }
+    // A delete: one round trip fewer than the same delete with its commit in a transaction.
+    const auto deleteTrips = [&](int cd, bool inTransaction) {
+        add(*a, cd, "Abe");
+        EXPECT_TRUE(a->findKey({cd}));
+        const std::uint64_t before = c.roundTrips();
+        if (inTransaction) {
+            db::Transaction tx(a->database());
+            a->del();
+            tx.commit();
+        } else {
+            a->del();
+        }
+        const std::uint64_t trips = c.roundTrips() - before;
+        EXPECT_EQ(storedName(*b, cd), "(none)");
+        return trips;
+    };
+    deleteTrips(50, false);  // prepares the statements
+    const std::uint64_t alone = deleteTrips(51, false);
+    EXPECT_EQ(alone + 1, deleteTrips(52, true));
+}
+
+// The server refuses a post's commit (a deferred check of the location's own): the post is told
+// the server's words, not saved, its typed row kept, and the connection serves the next post.
+TEST_P(ServerConnection, ACommitTheServerRefusesIsToldAndStoresNothing) {
+    holdCommits(location, "0", "RAISE EXCEPTION 'refused at commit'");
+    a->append();
+    a->field("fCD").setInteger(44);
+    a->field("fName").setString("Hold");
+    try {
+        a->post();
+        ADD_FAILURE() << "no error";
+    } catch (const db::ConnectionLost& e) {
+        ADD_FAILURE() << e.what();
+    } catch (const db::CommitUnknown& e) {
+        ADD_FAILURE() << e.what();
+    } catch (const db::Error& e) {
+        EXPECT_NE(std::string(e.what()).find("refused at commit"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(a->state(), db::TableState::Insert);
+    EXPECT_EQ(a->field("fName").asString(), "Hold");
+    EXPECT_EQ(storedName(*b, 44), "(none)");
+    a->field("fName").setString("Honda");
+    a->post();
+    EXPECT_EQ(storedName(*b, 44), "Honda");
 }
 
 TEST(ServerLocation, PasswordsAreRefusedAndNeverShown) {
