@@ -776,7 +776,8 @@ PGresult* PgConnection::execPreparedInNewTransaction(const std::string& name, in
 }
 
 PGresult* PgConnection::execPreparedCommitted(const std::string& name, int count, const char* const* values,
-                                              const int* lengths, const int* formats, PGresult*& early) {
+                                              const int* lengths, const int* formats, bool resultFirst,
+                                              PGresult*& early) {
     early = nullptr;
     readyToWrite();
     WatchedCall call(waitStart_, watched_);
@@ -792,7 +793,9 @@ PGresult* PgConnection::execPreparedCommitted(const std::string& name, int count
         sent = sent && PQsendQueryPrepared(conn_, name.c_str(), count, values, lengths, formats, 1) == 1;
         // A commit cut off (a standby that never answers, a backend ended meanwhile) then still
         // knows what the statement did.
-        sent = sent && PQsendFlushRequest(conn_) == 1 && PQpipelineSync(conn_) == 1;
+        if (sent && resultFirst)
+            sent = PQsendFlushRequest(conn_) == 1;
+        sent = sent && PQpipelineSync(conn_) == 1;
         if (sent && purge)
             sent = PQsendQueryParams(conn_, "SELECT zolt_purge_commits()", 0, nullptr, nullptr, nullptr,
                                      nullptr, 0) == 1 &&
@@ -1045,6 +1048,8 @@ std::optional<bool> PgConnection::committed(int waitMs) {
             const std::string tag = exec(answer ? "COMMIT" : "ROLLBACK");
             if (answer && (*answer || tag == "COMMIT")) {
                 inDoubt_.clear();
+                if (*answer)
+                    settled_ = token;
                 return answer;
             }
         } catch (const ConnectionLost&) {
@@ -1064,6 +1069,22 @@ std::optional<bool> PgConnection::committed(int waitMs) {
             return std::nullopt;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
+}
+
+PGresult* PgConnection::rowsInsertedBySettled(const std::string& quotedTable) {
+    ensure();
+    WatchedCall call(waitStart_, watched_);
+    ++roundTrips_;
+    const char* values[] = {settled_.c_str()};
+    // A full look at the table, made only after a commit cut off.
+    return PQsendQueryParams(
+               conn_,
+               ("SELECT rowid FROM " + quotedTable +
+                " WHERE xmin = (SELECT xmin FROM zolt_commits WHERE token = $1::uuid AND NOT fenced)")
+                   .c_str(),
+               1, nullptr, values, nullptr, nullptr, 1) == 1
+               ? collect(answerDeadline())
+               : nullptr;
 }
 
 void PgConnection::poll(bool& data, bool& schema) {

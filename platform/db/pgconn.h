@@ -102,14 +102,21 @@ public:
     // Runs prepared statement `name` as a transaction of its own, its mark (where the location
     // keeps marks) and its commit in the same round trip: the statements up to the pipeline's
     // sync are one transaction, which the server commits at the sync, or rolls back whole when
-    // one of them fails. The statement's result leaves the server before the commit begins.
+    // one of them fails. With `resultFirst` the statement's result leaves the server before the
+    // commit begins (a commit held and cut off then still tells what the statement did).
     // Returns the statement's result, unchecked (an error: nothing was committed), or the
     // commit's own error. Throws ConnectionLost when the end of the transaction was not heard,
     // `early` then holding the statement's result when it came (the caller's to clear): the
     // commit is settled by committed(). A mark refused because the marks' table went or its
     // rights changed costs nothing: the write is sent again without it.
     PGresult* execPreparedCommitted(const std::string& name, int count, const char* const* values,
-                                    const int* lengths, const int* formats, PGresult*& early);
+                                    const int* lengths, const int* formats, bool resultFirst,
+                                    PGresult*& early);
+    // After committed() found a transaction committed whose insert's result never came: the ids
+    // of the rows of `quotedTable` it inserted (found by their transaction, which is its mark's),
+    // in the binary form of "RETURNING rowid"; unchecked. Rows changed or deleted since are not
+    // found.
+    PGresult* rowsInsertedBySettled(const std::string& quotedTable);
 
     // Commits the open transaction; returns the COMMIT's tag ("ROLLBACK" for a transaction the
     // server had aborted). With `mark`, and where the location keeps commit marks, a transaction
@@ -190,6 +197,7 @@ private:
     static constexpr int kCommitsBetweenPurges = 1000;
     int commitsToPurge_ = 0;
     std::string inDoubt_;  // the mark of the last commit, until it is known done
+    std::string settled_;  // the mark committed() last found committed
 };
 
 // One prepared statement on the server. Rows come in one result (the layer's walks fetch with a

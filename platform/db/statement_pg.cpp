@@ -87,10 +87,30 @@ bool serverIsText(Oid type) {
            type != kFloat4;
 }
 
+// The quoted table of the table layer's insert ("INSERT INTO "name"(...) ... RETURNING rowid"),
+// whose rows are found again by their transaction after a commit cut off; "" for any other
+// statement.
+std::string insertTarget(std::string_view sql) {
+    constexpr std::string_view head = "INSERT INTO \"";
+    if (!sql.starts_with(head) || !sql.ends_with(" RETURNING rowid"))
+        return {};
+    for (std::size_t i = head.size(); i < sql.size(); ++i) {
+        if (sql[i] != '"')
+            continue;
+        if (i + 1 < sql.size() && sql[i + 1] == '"') {
+            ++i;  // a quote inside the name
+            continue;
+        }
+        return std::string(sql.substr(head.size() - 1, i - head.size() + 2));
+    }
+    return {};
+}
+
 class ServerStatement final : public Statement {
 public:
     ServerStatement(Database& db, std::string sql) : Statement(db, std::move(sql)) {
         p_.sql = translateForServer(sql_);
+        insertInto_ = insertTarget(p_.sql.text);
         const auto n = static_cast<std::size_t>(p_.sql.count);
         p_.values.resize(n);
         p_.isNull.assign(n, 1);
@@ -223,14 +243,29 @@ private:
         if (db_.serverCommitsWithWrite() && !sql_.starts_with("SELECT")) {
             PGresult* early = nullptr;
             try {
+                // An insert's new row is found again by its transaction should the commit be cut
+                // off: its result need not leave the server ahead of the commit.
                 res = c.execPreparedCommitted(p.name, p.sql.count, values.data(), lengths.data(),
-                                              p.formats.data(), early);
+                                              p.formats.data(), insertInto_.empty(), early);
             } catch (const ConnectionLost&) {
                 std::unique_ptr<PGresult, void (*)(PGresult*)> kept(early, PQclear);
                 db_.settleServerCommit();
-                // Committed: what the statement did is known only from its own result.
-                if (!kept || (PQresultStatus(kept.get()) != PGRES_TUPLES_OK &&
-                              PQresultStatus(kept.get()) != PGRES_COMMAND_OK))
+                // Committed: what the statement did is known only from its own result, or for an
+                // insert from the row it wrote.
+                const auto ok = [&kept] {
+                    return kept && (PQresultStatus(kept.get()) == PGRES_TUPLES_OK ||
+                                    PQresultStatus(kept.get()) == PGRES_COMMAND_OK);
+                };
+                if (!ok() && !insertInto_.empty()) {
+                    try {
+                        kept.reset(c.rowsInsertedBySettled(insertInto_));
+                    } catch (const Error&) {
+                        kept.reset();  // saved, and where it went is not known
+                    }
+                    if (ok() && PQntuples(kept.get()) != 1)
+                        kept.reset();
+                }
+                if (!ok())
                     db_.throwCommitUnknown();
                 res = kept.release();
             }
@@ -259,6 +294,7 @@ private:
     }
 
     PgStatement p_;
+    std::string insertInto_;  // insertTarget
 };
 
 }  // namespace

@@ -449,7 +449,7 @@ TEST_P(ServerConnection, ACommitCutOffIsReportedAsTheServerEndedIt) {
     std::optional<ServerSetting> absentStandby;
     absentStandby.emplace(server, "synchronous_standby_names", "absent");
     Admin admin;
-    for (bool inTransaction : {false, true}) {
+    for (bool inTransaction : {true, false}) {
         SCOPED_TRACE(inTransaction);
         const int code = inTransaction ? 61 : 60;
         const int pid = PQbackendPID(a->database().server().get());
@@ -477,6 +477,13 @@ TEST_P(ServerConnection, ACommitCutOffIsReportedAsTheServerEndedIt) {
         EXPECT_EQ(storedName(*b, code), "Inoue");
     }
     absentStandby.reset();
+    // The object stands on the row it posted last, whose identity it knows though the answer to
+    // the post never came: an edit of it goes in.
+    EXPECT_EQ(a->field("fCD").asInteger(), 60);
+    a->edit();
+    a->field("fName").setString("Inoue2");
+    EXPECT_NO_THROW(a->post());
+    EXPECT_EQ(storedName(*b, 60), "Inoue2");
     // Ended before its commit, a post is reported not done, and is not on the server.
     PGconn* locker = PQconnectdb(
         (server.uri() + "&options=-csearch_path%3D" + db::Location::parse(location).schema()).c_str());
