@@ -714,48 +714,59 @@ TEST_P(ServerConnection, ACommitCutOffByACrashIsToldAsItEndedThoughItsIdIsGivenA
     Admin admin;
     int code = 85;
     for (const Case& c : {Case{"PgSleep", "Hold", "not saved"}, Case{"SyncRep", "Sato", "saved"}}) {
-        SCOPED_TRACE(c.waitsIn);
-        std::optional<ServerSetting> absentStandby;
-        if (std::string(c.waitsIn) == "SyncRep")
-            absentStandby.emplace(server, "synchronous_standby_names", "absent");
-        const int pid = PQbackendPID(a->database().server().get());
-        std::string heldXid;
-        std::jthread crash([&] {
-            if (!admin.waitFor(pid, c.waitsIn)) {
-                ADD_FAILURE() << "the commit was never held";
-            } else {
-                heldXid = admin.value("SELECT backend_xid FROM pg_stat_activity WHERE pid = " +
-                                      std::to_string(pid));
-            }
-            ::kill(pid, SIGKILL);
-            // Another program takes ids as soon as the server answers (a connection made before
-            // the server has ended every session is ended too).
-            PGconn* taker = PQconnectdb(server.uri().c_str());
-            int taken = 0;
-            for (int i = 0; i < 3000 && taken < 50; ++i) {
-                if (PQstatus(taker) != CONNECTION_OK) {
-                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-                    PQreset(taker);
-                    continue;
+        // Under load the log writer can write the held transaction out before the crash (it also
+        // wakes when the log fills); its id is then not given again and the round is tried anew.
+        for (int attempt = 1;; ++attempt) {
+            SCOPED_TRACE(c.waitsIn);
+            std::optional<ServerSetting> absentStandby;
+            if (std::string(c.waitsIn) == "SyncRep")
+                absentStandby.emplace(server, "synchronous_standby_names", "absent");
+            const int pid = PQbackendPID(a->database().server().get());
+            std::string heldXid;
+            std::jthread crash([&] {
+                if (!admin.waitFor(pid, c.waitsIn)) {
+                    ADD_FAILURE() << "the commit was never held";
+                } else {
+                    heldXid = admin.value("SELECT backend_xid FROM pg_stat_activity WHERE pid = " +
+                                          std::to_string(pid));
                 }
-                PGresult* res = PQexec(taker, "SET synchronous_commit = local; SELECT txid_current()");
-                taken += PQresultStatus(res) == PGRES_TUPLES_OK ? 1 : 0;
-                PQclear(res);
-            }
-            PQfinish(taker);
-            EXPECT_EQ(taken, 50) << "the server did not come back";
-        });
-        a->append();
-        a->field("fCD").setInteger(++code);
-        a->field("fName").setString(c.name);
-        EXPECT_EQ(postOutcome(*a), c.told);
-        crash.join();
-        absentStandby.reset();
-        EXPECT_EQ(storedName(*b, code), std::string(c.told) == "saved" ? c.name : "(none)");
-        if (std::string(c.told) == "not saved") {
+                ::kill(pid, SIGKILL);
+                // Another program takes ids as soon as the server answers (a connection made before
+                // the server has ended every session is ended too).
+                PGconn* taker = PQconnectdb(server.uri().c_str());
+                int taken = 0;
+                for (int i = 0; i < 3000 && taken < 50; ++i) {
+                    if (PQstatus(taker) != CONNECTION_OK) {
+                        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                        PQreset(taker);
+                        continue;
+                    }
+                    PGresult* res = PQexec(taker, "SET synchronous_commit = local; SELECT txid_current()");
+                    taken += PQresultStatus(res) == PGRES_TUPLES_OK ? 1 : 0;
+                    PQclear(res);
+                }
+                PQfinish(taker);
+                EXPECT_EQ(taken, 50) << "the server did not come back";
+            });
+            a->append();
+            a->field("fCD").setInteger(++code);
+            a->field("fName").setString(c.name);
+            EXPECT_EQ(postOutcome(*a), c.told);
+            crash.join();
+            absentStandby.reset();
+            EXPECT_EQ(storedName(*b, code), std::string(c.told) == "saved" ? c.name : "(none)");
+            if (std::string(c.told) != "not saved")
+                break;
             // The crashed transaction's id now stands for another's commit: asked by its id, the
             // server would have said "committed".
-            EXPECT_EQ(admin.value("SELECT pg_xact_status('" + heldXid + "')"), "committed") << heldXid;
+            const std::string status = admin.value("SELECT pg_xact_status('" + heldXid + "')");
+            if (status == "committed")
+                break;
+            if (attempt == 3) {
+                ADD_FAILURE() << "the crashed transaction's id " << heldXid
+                              << " was never given again: " << status;
+                break;
+            }
         }
     }
 }
