@@ -73,6 +73,52 @@ bool targetHoldsTables(const OfficeCopyStep& step) {
     return !db::Database::open(step.target)->tableNames().empty();
 }
 
+// The copy's progress: a location at a time, its rows counted. A stop asked for at any point
+// throws ui::RunStopped, so the location in hand is rolled back.
+class CopyProgress {
+public:
+    CopyProgress(ui::RunProgress* progress, std::size_t locations)
+        : progress_(progress), locations_(locations) {}
+    ~CopyProgress() {
+        if (progress_ != nullptr && begun_) {
+            progress_->End();
+        }
+    }
+    CopyProgress(const CopyProgress&) = delete;
+    CopyProgress& operator=(const CopyProgress&) = delete;
+
+    // Location `done` + 1 of the plan starts, or has counted its `rows` (0: not yet known).
+    void beginLocation(const std::string& label, std::size_t done, std::size_t rows) {
+        if (progress_ == nullptr) {
+            return;
+        }
+        progress_->Begin(label + " をｺﾋﾟｰしています (" + std::to_string(done + 1) + " / " +
+                             std::to_string(locations_) + " 箇所)",
+                         "行", rows);
+        begun_ = true;
+        rows_ = 0;
+        // A stop asked for while the box showed itself is not left for a later count, which a
+        // location without rows never reaches.
+        check();
+    }
+    void row() {
+        ++rows_;
+        check();
+    }
+
+private:
+    void check() {
+        if (!progress_->Advance(rows_)) {
+            throw ui::RunStopped(rows_);
+        }
+    }
+
+    ui::RunProgress* progress_;
+    std::size_t locations_;
+    std::size_t rows_ = 0;
+    bool begun_ = false;
+};
+
 }  // namespace
 
 OfficeCopyPlan PlanOfficeCopy(const db::Location& masterLocation,
@@ -136,12 +182,10 @@ std::vector<std::string> NonEmptyTargets(const OfficeCopyPlan& plan) {
 
 std::vector<CopiedTables> RunOfficeCopy(const OfficeCopyPlan& plan, ui::RunProgress* progress) {
     std::vector<CopiedTables> copied;
-    ui::ProgressSteps steps(progress, "ｺﾋﾟｰしています", "箇所", plan.steps.size());
+    CopyProgress shown(progress, plan.steps.size());
     for (const OfficeCopyStep& step : plan.steps) {
-        if (!copied.empty() && !steps.tryStep()) {
-            return copied;
-        }
         try {
+            shown.beginLocation(step.label, copied.size(), 0);
             auto source = openSource(step);
             auto target = openTarget(step.target);
             const std::vector<std::string> names = source->tableNames();
@@ -155,7 +199,14 @@ std::vector<CopiedTables> RunOfficeCopy(const OfficeCopyPlan& plan, ui::RunProgr
                         target->dropTable(old);
                     }
                 }
-                tables = source->copyAllTables(*target);
+                db::CopyWatch watch;
+                if (progress != nullptr) {
+                    watch.counted = [&](std::int64_t rows) {
+                        shown.beginLocation(step.label, copied.size(), static_cast<std::size_t>(rows));
+                    };
+                    watch.rowCopied = [&shown] { shown.row(); };
+                }
+                tables = source->copyAllTables(*target, watch);
                 tx.commit();
             }
             CopiedTables done{step.label, step.target.shown(), static_cast<int>(tables.size()), 0};
@@ -163,6 +214,9 @@ std::vector<CopiedTables> RunOfficeCopy(const OfficeCopyPlan& plan, ui::RunProgr
                 done.rows += table.second;
             }
             copied.push_back(std::move(done));
+        } catch (const ui::RunStopped&) {
+            // The location in hand was rolled back with its transaction.
+            return copied;
         } catch (const std::exception& e) {
             throw std::runtime_error(copyFailure(step, e));
         }

@@ -51,9 +51,9 @@ struct CopiedTables {
 
 // Copies every step: the target's tables are replaced by the source's, each step in one
 // transaction (a failure leaves that target as it was and stops the copy). Throws std::runtime_error
-// naming the step and the reason; the steps done before stay done. `progress` counts the steps
-// done; a stop asked for during a step ends the copy after it: fewer steps come back than the plan
-// has, and the targets of the others are as they were.
+// naming the step and the reason; the steps done before stay done. `progress` is begun for each
+// step and counts the rows it copies; a stop rolls the step in hand back and ends the copy: the
+// steps done come back, fewer than the plan has, and the targets of the others are as they were.
 std::vector<CopiedTables> RunOfficeCopy(const OfficeCopyPlan& plan, ui::RunProgress* progress = nullptr);
 
 // The closing message: what was copied where.

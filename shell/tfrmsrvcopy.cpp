@@ -105,8 +105,8 @@ void TFrmSrvCopy::BtnOkClick() {
             }
         }
         ui::HourGlass hourGlass;
-        // A location is copied whole or not at all: the box counts locations and a stop takes
-        // effect between them. It shows at once, since one location may take long.
+        // A location is copied whole or not at all: the box counts a location's rows, and a stop
+        // rolls the location in hand back. It shows at once, since opening a location may take long.
         ui::ProgressBox progress(this);
         progress.showAfter = {};
         copied = RunOfficeCopy(plan, &progress);

@@ -381,16 +381,28 @@ void Database::copyTable(std::string_view name, Database& target, const std::fun
     tx.commit();
 }
 
-std::vector<std::pair<std::string, std::int64_t>> Database::copyAllTables(Database& target) {
+std::vector<std::pair<std::string, std::int64_t>> Database::copyAllTables(Database& target,
+                                                                          const CopyWatch& watch) {
     if (&target == this)
         throw Error("テーブルを同じフォルダにはコピーできません: " + location());
     std::vector<std::pair<std::string, std::int64_t>> copied;
     ReadTransaction snapshot(*this);
+    const std::vector<std::string> names = tableNames();
+    if (watch.counted) {
+        std::int64_t rows = 0;
+        for (const std::string& name : names) {
+            auto count = statement("SELECT count(*) FROM " + tableInfo(name)->quoted);
+            StatementUse use(*count);
+            use->step();
+            rows += use->columnInt(0);
+        }
+        watch.counted(rows);
+    }
     Transaction tx(target);
-    for (const std::string& name : tableNames()) {
+    for (const std::string& name : names) {
         auto info = tableInfo(name);
         target.createTable(info->def);
-        copied.emplace_back(info->def.name, copyRows(*info, target, {}));
+        copied.emplace_back(info->def.name, copyRows(*info, target, watch.rowCopied));
     }
     tx.commit();
     return copied;

@@ -29,6 +29,14 @@ struct DatabaseOptions {
     int busyTimeoutMs = 10000;  // how long a writer waits for another program's lock
 };
 
+// What a copy of every table of a database tells while it goes: first the rows it will copy, counted
+// in the copy's snapshot (only when `counted` is set), then each row copied. What either throws
+// ends the copy with the target as it was.
+struct CopyWatch {
+    std::function<void(std::int64_t rows)> counted;
+    std::function<void()> rowCopied;
+};
+
 // The tables of one location: a folder, whose tables are one SQLite file "tables.sqlite3" in it, or
 // a schema of a database server (see location.h). One connection per location per process (shared
 // by every table object on it). Table, field and index names resolve without regard to case. Each
@@ -86,7 +94,8 @@ public:
     // order of tableNames(); the source is read in one snapshot. `rowCopied` is told of each row
     // copied; what it throws ends the copy with `target` as it was.
     void copyTable(std::string_view name, Database& target, const std::function<void()>& rowCopied = {});
-    std::vector<std::pair<std::string, std::int64_t>> copyAllTables(Database& target);
+    std::vector<std::pair<std::string, std::int64_t>> copyAllTables(Database& target,
+                                                                    const CopyWatch& watch = {});
 
     // Writes a consistent copy of the whole database to `file`, a SQLite database file (SQLite's
     // online backup; from a server, a copy of every table in one snapshot). The copy is written

@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,6 +30,7 @@
 #include "tests/support/application.h"
 #include "tests/support/modalwatch.h"
 #include "tests/support/pgserver.h"
+#include "tests/support/progressstop.h"
 
 namespace {
 
@@ -61,10 +63,63 @@ protected:
         fs::remove_all(root_, ec);
     }
 
+    // The copy dialog over the office whose masters are at `from`: `to` typed as the target, then
+    // Enter, pressed within `press` when given (a test stops the copy on its box). The locations
+    // the dialog switched to land in usedMaster_ and usedItems_. Returns the dialog's result.
+    int copyOffice(const std::vector<shell::ItemMasterLocation>& itemMasters, const std::string& from,
+                   const std::string& to,
+                   const std::function<void(const std::function<void()>&)>& press = {}) {
+        shell::TFrmSrvCopy::Host host;
+        host.masterLocation = db::Location::parse(from);
+        host.itemMasters = itemMasters;
+        host.programFolder = root_;
+        host.useCopies = [this](const db::Location& m, const std::vector<shell::ItemMasterLocation>& i) {
+            usedMaster_ = m.kept();
+            usedItems_ = i;
+        };
+        shell::TFrmSrvCopy dialog(host);
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        typeInto(dialog.EdTarget, to);
+        const auto enter = [&dialog] { QTest::keyClick(dialog.EdTarget, Qt::Key_Return); };
+        if (press) {
+            press(enter);
+        } else {
+            enter();
+        }
+        return dialog.result();
+    }
+
+    // Masters in the folder `master` with `units` units and their item master beside them.
+    static void makeMasters(const std::string& master, int units) {
+        fs::create_directories(master);
+        core::CreateMissingTables(*db::Database::open(db::Location::folderAt(master)),
+                                  core::masterTableDefs());
+        core::CreateMissingTables(*db::Database::open(db::Location::folderAt(master)),
+                                  core::itemMasterTableDefs());
+        addUnits(master, 1, units);
+    }
+    static void addUnits(const std::string& master, int from, int to) {
+        db::Session session("SettingsTest", std::make_shared<db::Aliases>());
+        db::Table units(session, master, std::string(core::tablefile::M6TANI));
+        units.open();
+        db::Transaction tx(units.database());
+        for (int code = from; code <= to; ++code) {
+            units.append();
+            units.field("fCode").setInteger(code);
+            units.field("fMei").setString("u" + std::to_string(code));
+            units.post();
+        }
+        tx.commit();
+    }
+
     fs::path root_;
     std::optional<testsupport::AnsweredBoxes> boxes_;
     std::vector<std::string> messages_;
     testsupport::ModalWatch watch_;
+    std::string usedMaster_;
+    std::vector<shell::ItemMasterLocation> usedItems_;
 };
 
 TEST_F(OfficeSettings, TheAddressDialogBuildsTheAddressAndTestsIt) {
@@ -122,72 +177,75 @@ TEST_F(OfficeSettings, TheAddressDialogBuildsTheAddressAndTestsIt) {
 TEST_F(OfficeSettings, AnOfficeGoesOnTheServerAndBackIntoFolders) {
     const std::string master = (root_ / "data").string() + "/";
     const std::string items = (root_ / "hin-b").string() + "/";
-    fs::create_directories(master);
+    makeMasters(master, 3);
     fs::create_directories(items);
-    core::CreateMissingTables(*db::Database::open(db::Location::folderAt(master)), core::masterTableDefs());
-    core::CreateMissingTables(*db::Database::open(db::Location::folderAt(master)),
-                              core::itemMasterTableDefs());
     core::CreateMissingTables(*db::Database::open(db::Location::folderAt(items)),
                               core::itemMasterTableDefs());
-    {
-        db::Session session("SettingsTest", std::make_shared<db::Aliases>());
-        db::Table units(session, master, std::string(core::tablefile::M6TANI));
-        units.open();
-        for (int code = 1; code <= 3; ++code) {
-            units.append();
-            units.field("fCode").setInteger(code);
-            units.field("fMei").setString("u" + std::to_string(code));
-            units.post();
-        }
-    }
     // The office's database without a schema: the copy names the schemas (each test program has a
     // server of its own).
     const std::string target = PgServer::shared().uri();
 
-    std::string usedMaster;
-    std::vector<shell::ItemMasterLocation> usedItems;
-    const auto copy = [&](const std::vector<shell::ItemMasterLocation>& itemMasters, const std::string& from,
-                          const std::string& to) {
-        shell::TFrmSrvCopy::Host host;
-        host.masterLocation = db::Location::parse(from);
-        host.itemMasters = itemMasters;
-        host.programFolder = root_;
-        host.useCopies = [&](const db::Location& m, const std::vector<shell::ItemMasterLocation>& i) {
-            usedMaster = m.kept();
-            usedItems = i;
-        };
-        shell::TFrmSrvCopy dialog(host);
-        dialog.show();
-        QApplication::setActiveWindow(&dialog);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
-        typeInto(dialog.EdTarget, to);
-        QTest::keyClick(dialog.EdTarget, Qt::Key_Return);
-        EXPECT_EQ(dialog.result(), QDialog::Accepted) << (messages_.empty() ? "" : messages_.back());
+    const auto copy = [this](const std::vector<shell::ItemMasterLocation>& itemMasters,
+                             const std::string& from, const std::string& to) {
+        EXPECT_EQ(copyOffice(itemMasters, from, to), QDialog::Accepted)
+            << (messages_.empty() ? "" : messages_.back());
     };
-
     copy({{1, "標準", db::Location::parse(master)}, {2, "設備", db::Location::parse(items)}}, master, target);
     ASSERT_FALSE(messages_.empty());
     EXPECT_NE(messages_.back().find("ﾏｽﾀ: "), std::string::npos) << messages_.back();
     EXPECT_NE(messages_.back().find("品名ﾏｽﾀ 2 設備: 3表 0件"), std::string::npos) << messages_.back();
-    EXPECT_EQ(usedMaster, db::Location::parse(target).withSchema("master").kept());
-    ASSERT_EQ(usedItems.size(), 2u);
-    EXPECT_EQ(usedItems[1].location.kept(), db::Location::parse(target).withSchema("hin2").kept());
-    EXPECT_EQ(rowsIn(usedMaster, core::tablefile::M6TANI), 3);
+    EXPECT_EQ(usedMaster_, db::Location::parse(target).withSchema("master").kept());
+    ASSERT_EQ(usedItems_.size(), 2u);
+    EXPECT_EQ(usedItems_[1].location.kept(), db::Location::parse(target).withSchema("hin2").kept());
+    EXPECT_EQ(rowsIn(usedMaster_, core::tablefile::M6TANI), 3);
 
     // Back into folders; again into the same folders asks first.
     messages_.clear();
     const fs::path back = root_ / "back";
-    const std::string serverMaster = usedMaster;
-    const std::vector<shell::ItemMasterLocation> serverItems = usedItems;
+    const std::string serverMaster = usedMaster_;
+    const std::vector<shell::ItemMasterLocation> serverItems = usedItems_;
     copy(serverItems, serverMaster, back.string());
     EXPECT_EQ(rowsIn((back / "master").string() + "/", core::tablefile::M6TANI), 3);
     EXPECT_TRUE(fs::exists(back / "hin2" / db::Database::kFileName));
-    EXPECT_EQ(usedMaster, (back / "master").string() + "/");
+    EXPECT_EQ(usedMaster_, (back / "master").string() + "/");
     messages_.clear();
     copy(serverItems, serverMaster, back.string());
     ASSERT_GE(messages_.size(), 2u);
     EXPECT_TRUE(messages_[0].starts_with("\r\nｺﾋﾟｰ先には既に表があります。")) << messages_[0];
     EXPECT_EQ(rowsIn(master, core::tablefile::M6TANI), 3);
+}
+
+// 中止 on the copy's progress box while a location's rows go to the server: the server's location
+// keeps the copy it had, the user is told which locations are as they were, and the workstation is
+// not switched.
+TEST_F(OfficeSettings, StopOnTheCopysProgressBoxLeavesTheServersLocationAsItWas) {
+    const std::string master = (root_ / "data").string() + "/";
+    makeMasters(master, 3);
+    const std::vector<shell::ItemMasterLocation> itemMasters{{1, "標準", db::Location::parse(master)}};
+    const std::string target = PgServer::shared().uri();
+    ASSERT_EQ(copyOffice(itemMasters, master, target), QDialog::Accepted);
+    const std::string serverMaster = db::Location::parse(target).withSchema("master").kept();
+    ASSERT_EQ(rowsIn(serverMaster, core::tablefile::M6TANI), 3);
+
+    addUnits(master, 4, 3003);
+    usedMaster_.clear();
+    messages_.clear();
+    std::vector<QString> seen;
+    const int result = copyOffice(itemMasters, master, target, [&seen](const std::function<void()>& enter) {
+        seen = testsupport::StopOnProgressBox(enter);
+    });
+
+    ASSERT_EQ(seen.size(), 1u) << "one box, stopped once";
+    EXPECT_TRUE(seen[0].startsWith(QStringLiteral("ﾏｽﾀ をｺﾋﾟｰしています (1 / 1 箇所) ")) &&
+                seen[0].endsWith(QStringLiteral(" / 3003 行")))
+        << seen[0].toStdString();
+    EXPECT_EQ(rowsIn(serverMaster, core::tablefile::M6TANI), 3);
+    ASSERT_EQ(messages_.size(), 2u);
+    EXPECT_TRUE(messages_[0].starts_with("\r\nｺﾋﾟｰ先には既に表があります。")) << messages_[0];
+    EXPECT_EQ(messages_[1], "\r\nｺﾋﾟｰを中止しました。次のｺﾋﾟｰ先は元のままです。\r\n  ﾏｽﾀ: " +
+                                db::Location::parse(serverMaster).shown());
+    EXPECT_NE(result, QDialog::Accepted);
+    EXPECT_TRUE(usedMaster_.empty());
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/schema.h"
 #include "core/tablesetup.h"
@@ -13,8 +15,8 @@
 #include "platform/db/location.h"
 #include "platform/db/session.h"
 #include "platform/db/table.h"
+#include "platform/ui/runprogress.h"
 #include "tests/support/application.h"
-#include "tests/support/stoppingprogress.h"
 
 namespace {
 
@@ -162,18 +164,75 @@ TEST(OfficeCopy, AFolderWithoutTablesIsNoSourceAndNothingIsCreatedThere) {
     EXPECT_FALSE(fs::exists(empty / db::Database::kFileName));
 }
 
-TEST(OfficeCopy, AStopEndsTheCopyAfterTheLocationInHandAndTheOthersAreUntouched) {
+// A progress that keeps every count it was told, each after the text its location began with, and
+// asks the copy to stop at row `row` of location `location` (1-based).
+class StopInLocation final : public ui::RunProgress {
+public:
+    StopInLocation(std::size_t location, std::size_t row) : location_(location), row_(row) {}
+
+    void Begin(const std::string& what, const std::string& unit, std::size_t total) override {
+        if (told.empty() || told.back().first != what) {
+            ++locations_;
+        }
+        told.emplace_back(what, std::to_string(total) + " " + unit);
+    }
+    bool Advance(std::size_t done) override {
+        told.back().second += " " + std::to_string(done);
+        return locations_ != location_ || done < row_;
+    }
+    void End() override { ++ended; }
+
+    std::vector<std::pair<std::string, std::string>> told;  // (what, "total unit done done ...")
+    int ended = 0;
+
+private:
+    std::size_t location_;
+    std::size_t row_;
+    std::size_t locations_ = 0;
+};
+
+// 中止 within a location: the location in hand is rolled back, its target keeping the copy it had;
+// the locations before it stay copied, those after it are not begun.
+TEST(OfficeCopy, AStopWithinALocationRollsItBackAndEndsTheCopy) {
+    struct Case {
+        std::size_t location, row;
+        std::size_t copied;
+        std::vector<std::pair<std::string, std::string>> told;
+    };
+    const std::string first = "ﾏｽﾀ をｺﾋﾟｰしています (1 / 2 箇所)";
+    const std::string second = "品名ﾏｽﾀ 2 設備 をｺﾋﾟｰしています (2 / 2 箇所)";
+    const std::vector<Case> cases = {
+        {1, 2, 0, {{first, "0 行 0"}, {first, "4 行 0 1 2"}}},
+        {2, 1, 1, {{first, "0 行 0"}, {first, "4 行 0 1 2 3 4"}, {second, "0 行 0"}, {second, "3 行 0 1"}}},
+    };
+    for (const Case& c : cases) {
+        FolderOffice office;
+        const auto plan = shell::PlanOfficeCopy(at(office.master), office.itemMasters,
+                                                at((office.root / "out").string()), office.root);
+        shell::RunOfficeCopy(plan);
+        // The sources change after the first copy; the second copy is stopped.
+        addUnit(office.master, 3, "ｍ2");
+        addItem(office.items2, 9, "バルブ");
+        StopInLocation stop(c.location, c.row);
+        const auto copied = shell::RunOfficeCopy(plan, &stop);
+
+        ASSERT_EQ(copied.size(), c.copied) << c.location;
+        EXPECT_EQ(stop.told, c.told);
+        EXPECT_EQ(stop.ended, 1);
+        EXPECT_EQ(rowsIn(plan.steps[0].target.kept(), core::tablefile::M6TANI), c.location == 1 ? 2 : 3);
+        EXPECT_EQ(rowsIn(plan.steps[1].target.kept(), core::tablefile::M8HINMEI), 2);
+        EXPECT_EQ(db::Database::open(plan.steps[1].target)->tableNames().size(), 3u);
+    }
+}
+
+// A stop on a target that had no tables leaves none there, and the next location is not begun.
+TEST(OfficeCopy, AStopOnANewTargetLeavesItWithoutTables) {
     FolderOffice office;
     const auto plan = shell::PlanOfficeCopy(at(office.master), office.itemMasters,
                                             at((office.root / "out").string()), office.root);
-    testsupport::StoppingProgress stop(1);
-    const auto copied = shell::RunOfficeCopy(plan, &stop);
-    EXPECT_EQ(stop.begun, "ｺﾋﾟｰしています 2 箇所");
-    EXPECT_EQ(stop.counts, std::vector<std::size_t>{1});
-    EXPECT_TRUE(stop.ended);
-    ASSERT_EQ(copied.size(), 1u);
-    EXPECT_EQ(copied[0].label, "ﾏｽﾀ");
-    EXPECT_EQ(rowsIn(plan.steps[0].target.kept(), core::tablefile::M8HINMEI), 1);
+    StopInLocation stop(1, 1);
+    EXPECT_TRUE(shell::RunOfficeCopy(plan, &stop).empty());
+    EXPECT_TRUE(shell::NonEmptyTargets(plan).empty());
     EXPECT_FALSE(fs::exists(fs::path(plan.steps[1].target.kept()) / db::Database::kFileName));
 }
 
