@@ -1,8 +1,10 @@
 #include "export/estimateexport.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <optional>
+#include <system_error>
 
 #include "core/linecode.h"
 #include "core/money.h"
@@ -374,7 +376,7 @@ std::string FieldText(db::Table& table, std::string_view field) {
 
 namespace {
 
-std::string TextBytes(const EstimateExportJob& job, ExportRead& read) {
+std::string TextBytes(const EstimateExportJob& job, ExportRead& read, ui::ProgressSteps& steps) {
     const bool tab = job.kind == static_cast<int>(ExportKind::Tab);
     const char separator = tab ? '\t' : ',';
     std::string out;
@@ -388,6 +390,7 @@ std::string TextBytes(const EstimateExportJob& job, ExportRead& read) {
     const ExportTables& t = read.tables();
     ForEachItem(read, [&](int kouNo) {
         for (t.mei.first(); !t.mei.eof(); t.mei.next()) {
+            steps.step();
             const int kind = t.mei.field("fGyoKu").asInteger();
             if (kind == core::linekind::kTax || kind == core::linekind::kSubtotal ||
                 kind == core::linekind::kComment) {
@@ -409,7 +412,7 @@ std::string TextBytes(const EstimateExportJob& job, ExportRead& read) {
     return out;
 }
 
-std::string HtmlBytes(const EstimateExportJob& job, ExportRead& read) {
+std::string HtmlBytes(const EstimateExportJob& job, ExportRead& read, ui::ProgressSteps& steps) {
     const ExportTables& t = read.tables();
     const auto encoded = [](const std::string& utf8, const std::string& where) {
         return Encode(EscapeHtml(utf8), where);
@@ -442,6 +445,7 @@ std::string HtmlBytes(const EstimateExportJob& job, ExportRead& read) {
         }
         out += "<table border=\"1\" width=\"100%\">\r\n" + captions;
         for (t.mei.first(); !t.mei.eof(); t.mei.next()) {
+            steps.step();
             const int gyoNo = t.mei.field("fGyoNo").asInteger();
             out += "<tr>";
             for (const ExportField& f : job.lineFields) {
@@ -462,13 +466,45 @@ std::string HtmlBytes(const EstimateExportJob& job, ExportRead& read) {
 
 namespace {
 
-std::string Built(const EstimateExportJob& job, std::string (*build)(const EstimateExportJob&, ExportRead&)) {
+std::string Built(const EstimateExportJob& job,
+                  std::string (*build)(const EstimateExportJob&, ExportRead&, ui::ProgressSteps&)) {
     const std::unique_ptr<BusyCursor> busy = job.busy ? job.busy() : nullptr;
     ExportRead read(job.sources, job.calc, job.misNo);
-    return build(job, read);
+    ui::ProgressSteps steps = ExportLineSteps(job, read);
+    return build(job, read, steps);
 }
 
 }  // namespace
+
+std::string KindFileWord(int kind) {
+    switch (kind) {
+        case 0:
+            return "ﾃｷｽﾄﾌｧｲﾙ";
+        case 1:
+            return "CSVﾌｧｲﾙ";
+        case 2:
+            return "Webﾍﾟｰｼﾞ";
+        default:
+            return "ｴｸｾﾙﾌｧｲﾙ";
+    }
+}
+
+ui::ProgressSteps ExportLineSteps(const EstimateExportJob& job, ExportRead& read) {
+    std::size_t lines = 0;
+    if (job.progress != nullptr) {
+        ForEachItem(read, [&read, &lines](int) {
+            lines += static_cast<std::size_t>(read.tables().mei.recordCount());
+        });
+    }
+    return ui::ProgressSteps(job.progress, KindFileWord(job.kind) + "を作成しています", "行", lines);
+}
+
+std::string ExportStoppedText(std::string_view file, const std::string& path) {
+    std::error_code ec;
+    const bool kept = std::filesystem::exists(std::filesystem::path(path), ec);
+    return "\r\n" + std::string(file) + "の作成を中止しました。\r\n" + path +
+           (kept ? " は元のままです。" : " は作成していません。");
+}
 
 std::string BuildTextFile(const EstimateExportJob& job) {
     return Built(job, &TextBytes);

@@ -12,6 +12,7 @@
 #include "core/taxtotals.h"
 #include "export/exportscope.h"
 #include "export/fieldlists.h"
+#include "platform/ui/runprogress.h"
 
 namespace core {
 class TFrmDbm;
@@ -128,7 +129,19 @@ struct EstimateExportJob {
     std::vector<ExportField> lineFields;    // the chosen line rows that have an id
     CoverTexts coverTexts;
     BusyCursorFactory busy;
+    // Counts the lines read while the file is made; a stop throws ui::RunStopped before anything
+    // is written.
+    ui::RunProgress* progress = nullptr;
 };
+
+// What the export of `kind` makes, as the progress box and the messages name it ("ﾃｷｽﾄﾌｧｲﾙ").
+std::string KindFileWord(int kind);
+// The count of the lines of `read`'s walk on `job`'s progress (begun with that many, when there is
+// a progress), ended when it goes.
+ui::ProgressSteps ExportLineSteps(const EstimateExportJob& job, ExportRead& read);
+// The message after the user stopped the making of `file` ("ｴｸｾﾙﾌｧｲﾙ") for `path`: the file there
+// is as it was, or none was made.
+std::string ExportStoppedText(std::string_view file, const std::string& path);
 
 // The tab text (kind 0) or CSV (any other kind) as bytes: the header values one per line when
 // `cover` and there are header fields, then one line per detail line of the items in order,
@@ -154,8 +167,9 @@ std::string Encode(std::string_view utf8, const std::string& where);
 std::string Delimited(std::string sjis, bool tab, const std::string& where);
 
 // Builds the file of the job's kind (tab text and CSV by BuildTextFile, the web page by
-// BuildHtmlFile) and puts it in place of `path`. Throws ExportError, or std::runtime_error when the
-// file cannot be written; the target is then as it was.
+// BuildHtmlFile) and puts it in place of `path`. Throws ExportError, std::runtime_error when the
+// file cannot be written, or ui::RunStopped when the job's progress was stopped; the target is then
+// as it was.
 void WriteTextFile(const EstimateExportJob& job, const std::string& path);
 void WriteHtmlFile(const EstimateExportJob& job, const std::string& path);
 

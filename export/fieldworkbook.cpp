@@ -166,6 +166,7 @@ void FillFieldWorkbook(const EstimateExportJob& job, sheet::Workbook& book) {
     {
         const std::unique_ptr<BusyCursor> busy = job.busy ? job.busy() : nullptr;
         ExportRead read(job.sources, job.calc, job.misNo);
+        ui::ProgressSteps steps = ExportLineSteps(job, read);
         const ExportTables& t = read.tables();
         sheet::Worksheet* ws = &book.addSheet(job.cover ? "件名" : "明細1");
         if (job.cover && !job.headerFields.empty()) {
@@ -193,6 +194,7 @@ void FillFieldWorkbook(const EstimateExportJob& job, sheet::Workbook& book) {
             }
             int row = 2;
             for (t.mei.first(); !t.mei.eof(); t.mei.next()) {
+                steps.step();
                 if (SkippedKind(static_cast<int>(t.mei.field("fGyoKu").asInteger()))) {
                     continue;
                 }

@@ -31,7 +31,7 @@ double ExcelColumnWidth(db::Table& lines, std::string_view id);
 // Writes the workbook of `job` to `path` (TFrmExp.WriteExcelFile): the estimate read as the text
 // writers read it (ExportRead); texts go in as texts, numbers as numbers (masked ones rounded half away
 // from zero to the mask's decimals, zero as an empty cell), fDate as a date. Nothing is written
-// when a step fails; an existing file stays whole.
+// when a step fails or the job's progress is stopped; an existing file stays whole.
 void WriteFieldWorkbook(const EstimateExportJob& job, const std::string& path);
 // The workbook that WriteFieldWorkbook saves, made in `book` (empty).
 void FillFieldWorkbook(const EstimateExportJob& job, sheet::Workbook& book);

@@ -12,6 +12,7 @@
 #include <QValidator>
 
 #include "core/settingsregistry.h"
+#include "export/estimateexport.h"
 #include "platform/text/cp932.h"
 #include "platform/ui/hourglass.h"
 #include "platform/ui/messagebox.h"
@@ -279,11 +280,7 @@ bool TFrExpExl::WriteByLayout(const std::string& fileName) {
     try {
         writer(job, layout.splitNameSpec);
     } catch (const ui::RunStopped&) {
-        std::error_code ec;
-        const bool kept = std::filesystem::exists(std::filesystem::path(fileName), ec);
-        ui::messageBox("\r\nエクセルファイルの作成を中止しました。\r\n" + fileName +
-                           (kept ? " は元のままです。" : " は作成していません。"),
-                       ui::MessageKind::Information);
+        ui::messageBox(ExportStoppedText("エクセルファイル", fileName), ui::MessageKind::Information);
         return false;
     }
     return true;

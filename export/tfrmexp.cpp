@@ -32,6 +32,7 @@
 #include "platform/ui/abort.h"
 #include "platform/ui/hourglass.h"
 #include "platform/ui/messagebox.h"
+#include "platform/ui/progressbox.h"
 #include "platform/ui/qtconvert.h"
 
 namespace exports {
@@ -360,17 +361,22 @@ bool TFrmExp::ExportToFile() {
     }
     const std::string path = WithKindExtension(*chosen, Kind());
     FExportedPath = path;
-    switch (Kind()) {
-        case 0:
-        case 1:
-            WriteTextFile(path);
-            break;
-        case 2:
-            WriteHtmlFile(path);
-            break;
-        default:
-            WriteExcelFile(path);
-            break;
+    try {
+        switch (Kind()) {
+            case 0:
+            case 1:
+                WriteTextFile(path);
+                break;
+            case 2:
+                WriteHtmlFile(path);
+                break;
+            default:
+                WriteExcelFile(path);
+                break;
+        }
+    } catch (const ui::RunStopped&) {
+        ui::messageBox(ExportStoppedText(KindFileWord(Kind()), path), ui::MessageKind::Information);
+        return false;
     }
     LoadSaveSettings(false);
     return true;
@@ -392,16 +398,24 @@ EstimateExportJob TFrmExp::Job() const {
             [] { return std::make_unique<HourGlassCursor>(); }};
 }
 
+void TFrmExp::WriteUnderProgress(void (*writer)(const EstimateExportJob&, const std::string&),
+                                 const std::string& path) {
+    EstimateExportJob job = Job();
+    ui::ProgressBox progress(this);
+    job.progress = &progress;
+    writer(job, path);
+}
+
 void TFrmExp::WriteTextFile(const std::string& path) {
-    exports::WriteTextFile(Job(), path);
+    WriteUnderProgress(&exports::WriteTextFile, path);
 }
 
 void TFrmExp::WriteHtmlFile(const std::string& path) {
-    exports::WriteHtmlFile(Job(), path);
+    WriteUnderProgress(&exports::WriteHtmlFile, path);
 }
 
 void TFrmExp::WriteExcelFile(const std::string& path) {
-    WriteFieldWorkbook(Job(), path);
+    WriteUnderProgress(&WriteFieldWorkbook, path);
 }
 
 void TFrmExp::UseMailMode() {
@@ -470,13 +484,21 @@ void TFrmExp::BtnMailClick() {
             main.SendMailto({}, subject);
         }
     } else {
-        const std::vector<std::string> body = MailBodyLines([this](const std::string& path) {
-            if (Kind() == 2) {
-                WriteHtmlFile(path);
-            } else {
-                WriteTextFile(path);
-            }
-        });
+        std::vector<std::string> body;
+        try {
+            body = MailBodyLines([this](const std::string& path) {
+                if (Kind() == 2) {
+                    WriteHtmlFile(path);
+                } else {
+                    WriteTextFile(path);
+                }
+            });
+        } catch (const ui::RunStopped&) {
+            // The temporary file is gone with its owner; nothing is sent.
+            ui::messageBox("\r\nﾒｰﾙ本文の作成を中止しました。ﾒｰﾙは送信していません。",
+                           ui::MessageKind::Information);
+            return;
+        }
         main.SendMailto(body, subject);
     }
     LoadSaveSettings(false);

@@ -113,6 +113,9 @@ protected:
     std::string MailSubject() const;
     // The export as the writers take it, from the dialog's current choices.
     EstimateExportJob Job() const;
+    // Runs `writer` on Job() under a progress box; a stop throws ui::RunStopped with `path` as it was.
+    void WriteUnderProgress(void (*writer)(const EstimateExportJob&, const std::string&),
+                            const std::string& path);
 
 private:
     void createControls();

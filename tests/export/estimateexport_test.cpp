@@ -5,12 +5,16 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "core/amountrows.h"
 #include "export/fieldworkbook.h"
 #include "platform/sheet/workbook.h"
 #include "platform/text/cp932.h"
+#include "platform/ui/runprogress.h"
 #include "tests/export/export_fixture.h"
+#include "tests/support/stoppingprogress.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/xlsxdump.h"
 
@@ -329,6 +333,49 @@ TEST_F(EstimateExportTest, FailuresLeaveTheTargetAndTheTables) {
     // CSV takes the tab as it is and writes the file.
     exports::WriteTextFile(job(1, {}, {{"備考", "fBikou"}}), target);
     EXPECT_EQ(utf8(readFile(target)), "\r\n\r\n\r\na\tb\r\n\r\n\r\n\r\n");
+}
+
+// Every kind counts the lines of the estimate's walk (not item 2's, which nothing links) on the
+// job's progress, and writes the same bytes with it as without. Stopped at the fourth line, it
+// writes nothing: the old file keeps its bytes and nothing is left beside it.
+TEST_F(EstimateExportTest, EveryKindCountsItsLinesAndAStopKeepsTheOldFile) {
+    using Writer = void (*)(const EstimateExportJob&, const std::string&);
+    const std::vector<std::tuple<int, Writer, std::string>> kinds = {
+        {0, &exports::WriteTextFile, "ﾃｷｽﾄﾌｧｲﾙを作成しています 10 行"},
+        {1, &exports::WriteTextFile, "CSVﾌｧｲﾙを作成しています 10 行"},
+        {2, &exports::WriteHtmlFile, "Webﾍﾟｰｼﾞを作成しています 10 行"},
+        {3, &exports::WriteFieldWorkbook, "ｴｸｾﾙﾌｧｲﾙを作成しています 10 行"},
+    };
+    const std::vector<std::size_t> all = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    for (const auto& [kind, write, begun] : kinds) {
+        SCOPED_TRACE(begun);
+        EstimateExportJob plain = job(kind, {{"見積No.", "fMisNo2"}}, kLineFields);
+        write(plain, out("plain"));
+        testsupport::StoppingProgress counted;
+        EstimateExportJob watched = plain;
+        watched.progress = &counted;
+        write(watched, out("counted"));
+        EXPECT_EQ(counted.begun, begun);
+        EXPECT_EQ(counted.counts, all);
+        EXPECT_TRUE(counted.ended);
+        if (kind != 3) {  // a workbook's package carries the time it was made
+            EXPECT_EQ(readFile(out("counted")), readFile(out("plain")));
+        }
+
+        const std::string target = out("old");
+        std::ofstream(target, std::ios::binary) << "old bytes";
+        testsupport::StoppingProgress stop(4);
+        watched.progress = &stop;
+        EXPECT_THROW(write(watched, target), ui::RunStopped);
+        EXPECT_EQ(stop.counts, (std::vector<std::size_t>{1, 2, 3, 4}));
+        EXPECT_TRUE(stop.ended);
+        EXPECT_EQ(readFile(target), "old bytes");
+        std::size_t files = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(out(""))) {
+            ++files;
+        }
+        EXPECT_EQ(files, 3u) << "a part written is left beside the target";
+    }
 }
 
 TEST(ExportFileNames, TheKindsExtensionOnlyWhenTheNameHasNone) {

@@ -67,7 +67,15 @@ public:
         request = r;
         return chosen;
     }
-    void ShowTextExport(estimate::EstimateWindow&) override { ++exportsShown; }
+    void ShowTextExport(estimate::EstimateWindow& w) override {
+        ++exportsShown;
+        if (runTextDialog) {
+            shell::MisExportHost host(w);
+            TFrmExp dialog(host);
+            dialog.LoadSaveSettings(true);
+            w.runDialog(dialog);
+        }
+    }
     void ShowExcelExport(estimate::EstimateWindow& w) override {
         excelHeaderPosted.push_back(w.document().TblKen.state() == db::TableState::Browse &&
                                     w.document().TblMei.state() == db::TableState::Browse);
@@ -96,6 +104,7 @@ public:
     int exportsShown = 0;
     std::vector<bool> excelHeaderPosted;  // per ShowExcelExport: the window's tables posted
     bool runExcelDialog = false;
+    bool runTextDialog = false;
     bool mailPresent = true;
     std::vector<Mail> mails;
 };
@@ -413,6 +422,43 @@ TEST_F(TFrmExpTest, ExcelExportStoppedOnItsProgressBoxKeepsTheOldWorkbook) {
     EXPECT_NE(result, std::optional<int>(QDialog::Accepted)) << "the dialog closed after the stop";
 }
 
+// The text export from the window's menu runs under a progress box that counts the lines; 中止
+// clicked while they are read keeps the file the user had, says so and leaves the dialog open.
+TEST_F(TFrmExpTest, CsvExportStoppedOnItsProgressBoxKeepsTheOldFile) {
+    const std::filesystem::path target = root_ / "見積.csv";
+    std::ofstream(target, std::ios::binary) << "old,export\r\n";
+    main_.runTextDialog = true;
+    main_.chosen = (root_ / "見積").string();
+    std::vector<QString> counts;
+    std::optional<int> result;
+    w_->execDialog = [&](QDialog& d) {
+        auto* dialog = dynamic_cast<TFrmExp*>(&d);
+        if (dialog == nullptr) {
+            return static_cast<int>(QDialog::Rejected);
+        }
+        QTest::mouseClick(dialog->rKindItems[1], Qt::LeftButton);
+        counts =
+            testsupport::StopOnProgressBox([dialog] { QTest::mouseClick(dialog->BtnOk, Qt::LeftButton); });
+        result = dialog->result();
+        return dialog->result();
+    };
+    w_->MnExpClick();
+
+    ASSERT_EQ(counts.size(), 1u) << "one box, stopped once";
+    EXPECT_TRUE(counts[0].startsWith(QStringLiteral("CSVﾌｧｲﾙを作成しています 1 / ")) &&
+                counts[0].endsWith(QStringLiteral(" 行")))
+        << counts[0].toStdString();
+    EXPECT_EQ(readBytes(target.string()), "old,export\r\n");
+    for (const auto& entry : std::filesystem::directory_iterator(root_)) {
+        if (entry.path().filename().string().find(".csv") != std::string::npos) {
+            EXPECT_EQ(entry.path(), target) << "a part written is left beside the file";
+        }
+    }
+    ASSERT_FALSE(asked_.empty());
+    EXPECT_EQ(asked_.back(), "\r\nCSVﾌｧｲﾙの作成を中止しました。\r\n" + target.string() + " は元のままです。");
+    EXPECT_NE(result, std::optional<int>(QDialog::Accepted)) << "the dialog closed after the stop";
+}
+
 // The mail flows with the mail program replaced and the dialogs answered by script: what a dialog
 // does when shown is looked up by its object name; the names shown are recorded.
 class MailFlowTest : public TFrmExpTest {
@@ -660,6 +706,27 @@ TEST_F(MailFlowTest, WorkbookKindAttachesTheWorkbookAndMailsCsvAsTheBody) {
     EXPECT_EQ(lines[0], "M-001");
     EXPECT_EQ(std::count(lines.back().begin(), lines.back().end(), ','), 3) << lines.back();
     EXPECT_EQ(tempFiles(), 0);
+}
+
+// 中止 on the progress box of the mail's text: nothing is sent, no temporary file is left and the
+// dialog stays.
+TEST_F(MailFlowTest, StopWhileTheMailsTextIsMadeSendsNothing) {
+    answerMethod(0);
+    std::vector<QString> counts;
+    answers_["FrmExp"] = [&counts](QDialog& d) {
+        auto& e = dynamic_cast<TFrmExp&>(d);
+        e.setKind(1);
+        counts = testsupport::StopOnProgressBox([&e] { QTest::mouseClick(e.BtnMail, Qt::LeftButton); });
+        EXPECT_NE(e.result(), QDialog::Accepted);
+    };
+    exports::SendEstimateByMail(*host_);
+    ASSERT_EQ(counts.size(), 1u);
+    EXPECT_TRUE(counts[0].startsWith(QStringLiteral("CSVﾌｧｲﾙを作成しています 1 / ")))
+        << counts[0].toStdString();
+    EXPECT_TRUE(main_.mails.empty());
+    EXPECT_EQ(tempFiles(), 0);
+    ASSERT_FALSE(asked_.empty());
+    EXPECT_EQ(asked_.back(), "\r\nﾒｰﾙ本文の作成を中止しました。ﾒｰﾙは送信していません。");
 }
 
 TEST_F(MailFlowTest, ThrowingWriterLeavesNoTemporaryFileAndSendsNothing) {
