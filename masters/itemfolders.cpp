@@ -181,7 +181,8 @@ std::string BackupFolderName(const std::tm& when) {
     return text;
 }
 
-fs::path BackupItemMaster(const db::Location& itemMaster, const fs::path& backupRoot, const std::tm& when) {
+fs::path BackupItemMaster(const db::Location& itemMaster, const fs::path& backupRoot, const std::tm& when,
+                          ui::RunProgress* progress) {
     const fs::path target = backupRoot / BackupFolderName(when);
     std::error_code ec;
     const bool existed = fs::exists(target, ec);
@@ -191,12 +192,13 @@ fs::path BackupItemMaster(const db::Location& itemMaster, const fs::path& backup
         {
             const std::shared_ptr<db::Database> from = db::Database::open(itemMaster);
             const std::shared_ptr<db::Database> to = db::Database::open(backup);
+            ui::ProgressSteps steps(progress, "品名ﾏｽﾀを退避しています", "行", 0);
             // One read transaction: the three tables as they were at one moment.
             db::Transaction read(*from);
             db::Transaction tx(*to);
             for (const std::string_view name : kMasterTables) {
                 if (from->tableExists(name)) {
-                    from->copyTable(name, *to);
+                    from->copyTable(name, *to, [&steps] { steps.step(); });
                 }
             }
             tx.commit();

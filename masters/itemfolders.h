@@ -57,8 +57,10 @@ std::string BackupFolderName(const std::tm& when);
 // Copies the item master at `itemMaster` into a new folder BackupFolderName(when) under the folder
 // `backupRoot`: a database of its own with the three tables, read as one consistent snapshot, and
 // the two files (of an item master in a folder). Returns the new folder; on failure nothing of it
-// stays and the error is thrown.
+// stays and the error is thrown. `progress` counts the rows copied; a stop throws ui::RunStopped
+// and, as a failure, leaves nothing of the backup.
 std::filesystem::path BackupItemMaster(const db::Location& itemMaster,
-                                       const std::filesystem::path& backupRoot, const std::tm& when);
+                                       const std::filesystem::path& backupRoot, const std::tm& when,
+                                       ui::RunProgress* progress = nullptr);
 
 }  // namespace masters

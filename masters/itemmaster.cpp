@@ -251,14 +251,19 @@ std::string ClassCollisionQuestion(int newClass, int count) {
 }
 
 void ChangeClassCode(const ItemMasterTables& tables, int oldClass, int newClass,
-                     const std::function<void(db::Table& classRow)>& fillClassRow) {
+                     const std::function<void(db::Table& classRow)>& fillClassRow,
+                     ui::RunProgress* progress) {
     ItemMasterTable classes(tables, core::tablefile::M7HIMST);
     ItemMasterTable items(tables, core::tablefile::M8HINMEI);
     ItemMasterTable target(tables, core::tablefile::M8HINMEI);
     db::Transaction tx(classes.database());
 
     items.setRange({core::ClassBaseCode(oldClass)}, {core::LastCodeOfClass(oldClass)});
+    // A stop unwinds through the transaction: no item, set row or class row has moved.
+    ui::ProgressSteps steps(progress, "分類ｺｰﾄﾞを変更しています", "行",
+                            static_cast<std::size_t>(items.recordCount()));
     for (items.first(); !items.isEmpty(); items.first()) {
+        steps.step();
         const std::int32_t oldCode = codeOf(items.field("fCD"));
         const std::int32_t newCode = core::ClassBaseCode(newClass) + core::RunningNumberOf(oldCode);
         if (target.findKey({newCode})) {
@@ -285,11 +290,14 @@ void ChangeClassCode(const ItemMasterTables& tables, int oldClass, int newClass,
     tx.commit();
 }
 
-void DeleteClassItems(const ItemMasterTables& tables, int code) {
+void DeleteClassItems(const ItemMasterTables& tables, int code, ui::RunProgress* progress) {
     ItemMasterTable items(tables, core::tablefile::M8HINMEI);
     db::Transaction tx(items.database());
     items.setRange({core::ClassBaseCode(code)}, {core::LastCodeOfClass(code)});
+    ui::ProgressSteps steps(progress, "分類の品名ﾏｽﾀを削除しています", "行",
+                            static_cast<std::size_t>(items.recordCount()));
     for (items.first(); !items.isEmpty(); items.first()) {
+        steps.step();
         dropSetRowsOf(tables, codeOf(items.field("fCD")), items.field("fSetFlg").asString());
         items.del();
     }

@@ -11,6 +11,7 @@
 #include "core/linecode.h"
 #include "core/setitems.h"
 #include "platform/db/table.h"
+#include "platform/ui/runprogress.h"
 
 // The rules of the item master window that need no window: item codes and the class filter, the
 // find answer, the class code change and delete, the set column and the upkeep of set rows, the
@@ -100,11 +101,14 @@ int CountClassCollisions(const ItemMasterTables& tables, int oldClass, int newCl
 // Moves class `oldClass` to `newClass` in one transaction: the class row (`fillClassRow` stores the
 // row's new values into the class row being edited, which is then posted), every item with its
 // set rows, and the removal of the items already at the codes taken. A failure anywhere leaves
+// everything as it was. `progress` counts the items moved; a stop throws ui::RunStopped with
 // everything as it was.
 void ChangeClassCode(const ItemMasterTables& tables, int oldClass, int newClass,
-                     const std::function<void(db::Table& classRow)>& fillClassRow);
-// Deletes the items of class `code` and their set rows in one transaction.
-void DeleteClassItems(const ItemMasterTables& tables, int code);
+                     const std::function<void(db::Table& classRow)>& fillClassRow,
+                     ui::RunProgress* progress = nullptr);
+// Deletes the items of class `code` and their set rows in one transaction. `progress` counts the
+// items deleted; a stop throws ui::RunStopped with every item kept.
+void DeleteClassItems(const ItemMasterTables& tables, int code, ui::RunProgress* progress = nullptr);
 std::string ClassCollisionQuestion(int newClass, int count);
 
 // --- set rows of the set dialog -------------------------------------------------------------------

@@ -33,6 +33,7 @@
 #include "masters/dbnavigator.h"
 #include "masters/itemcolumns.h"
 #include "masters/itemfolders.h"
+#include "masters/tfrmbulk.h"
 #include "masters/tfrmsel1.h"
 #include "masters/tfrmset1.h"
 #include "masters/tfrmtis.h"
@@ -40,7 +41,6 @@
 #include "platform/db/location.h"
 #include "platform/text/format.h"
 #include "platform/ui/abort.h"
-#include "platform/ui/hourglass.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/qtconvert.h"
 #include "platform/ui/windowactivation.h"
@@ -1152,15 +1152,23 @@ void TFrmHin::TblHmeBeforePost() {
                                          ui::MessageKind::Warning, ui::Buttons::OkCancel) != ui::Answer::Ok) {
         throw ui::Abort();
     }
-    const ui::HourGlass hourGlass;
-    ChangeClassCode(itemTables(), OldClassCode, newClass, [this](db::Table& row) {
+    const auto fillClassRow = [this](db::Table& row) {
         for (int i = 0; i < hme_.fieldCount(); ++i) {
             const db::Field from = hme_.field(i);
             if (const db::Field to = row.findField(from.name())) {
                 to.setValue(from.value());
             }
         }
-    });
+    };
+    // A stop leaves the class row in edit as typed, with no item moved.
+    if (!RunStoppable(
+            this,
+            [&](ui::RunProgress& progress) {
+                ChangeClassCode(itemTables(), OldClassCode, newClass, fillClassRow, &progress);
+            },
+            "分類ｺｰﾄﾞの変更")) {
+        throw ui::Abort();
+    }
     RefreshItemGrid();
     if (set1_) {
         set1_->RefreshTables();
@@ -1178,8 +1186,12 @@ void TFrmHin::TblHmeBeforeDelete() {
                        ui::MessageKind::Warning, ui::Buttons::OkCancel) != ui::Answer::Ok) {
         throw ui::Abort();
     }
-    const ui::HourGlass hourGlass;
-    DeleteClassItems(itemTables(), code);
+    // A stop keeps the class row and every item of it.
+    if (!RunStoppable(
+            this, [&](ui::RunProgress& progress) { DeleteClassItems(itemTables(), code, &progress); },
+            "分類の削除")) {
+        throw ui::Abort();
+    }
     RefreshItemGrid();
     if (set1_) {
         set1_->RefreshTables();

@@ -32,6 +32,7 @@
 #include "platform/ui/abort.h"
 #include "platform/ui/hourglass.h"
 #include "platform/ui/messagebox.h"
+#include "platform/ui/progressbox.h"
 #include "platform/ui/qtconvert.h"
 
 namespace masters {
@@ -436,7 +437,15 @@ void TFrmHin::BtBackUpClick() {
     std::filesystem::path target;
     try {
         const ui::HourGlass hourGlass;
-        target = BackupItemMaster(dbm_.AliasToFolder(core::kAliasHin), root, Clock ? Clock() : localNow());
+        ui::ProgressBox progress(this);
+        target = BackupItemMaster(dbm_.AliasToFolder(core::kAliasHin), root, Clock ? Clock() : localNow(),
+                                  &progress);
+    } catch (const ui::RunStopped&) {
+        reopenItemTables();
+        Combo1Change();
+        ui::messageBox("\r\n品名ﾊﾞｯｸｱｯﾌﾟを中止しました。退避先は元のままです。",
+                       ui::MessageKind::Information);
+        return;
     } catch (const std::exception& e) {
         reopenItemTables();
         Combo1Change();

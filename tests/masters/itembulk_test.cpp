@@ -272,11 +272,7 @@ TEST_F(ItemBulk, StoppedRowCommandsChangeNothing) {
          "置換しています 3 行"},
     };
     for (const Case& c : cases) {
-        testsupport::StoppingProgress stop(2);
-        EXPECT_THROW(c.run(&stop), ui::RunStopped) << c.what;
-        EXPECT_EQ(stop.begun, c.begun) << c.what;
-        EXPECT_EQ(stop.counts, (std::vector<std::size_t>{1, 2})) << c.what;
-        EXPECT_TRUE(stop.ended) << c.what;
+        EXPECT_EQ(testsupport::StoppedRunText(2, c.run), c.begun + ": 1 2, stopped, ended") << c.what;
         EXPECT_EQ(itemCodes(), codesBefore) << c.what;
         EXPECT_EQ(textOf(1001, "fMei"), "品P") << c.what;
         EXPECT_EQ(textOf(1002, "fHinban"), "P品") << c.what;

@@ -32,6 +32,7 @@
 #include "platform/db/location.h"
 #include "tests/support/itemmasterfixture.h"
 #include "tests/support/pgserver.h"
+#include "tests/support/progressstop.h"
 #include "tests/support/stoppingprogress.h"
 #include "tests/support/tempdir.h"
 
@@ -386,8 +387,14 @@ TEST_F(Folders, BackupGoesIntoADatedFolderOfItsOwn) {
     writeFile(root_ / "items" / "hinload_SK.dat", "SK");
     fs::create_directories(root_ / "bk");
     writeFile(root_ / "ze80.ini", "[Path]\nHbkDir=" + (root_ / "bk").string() + "/\n");
-    w.BtBackUpClick();
     const fs::path target = root_ / "bk" / "h20261212_195757";
+    // 中止 on the progress box: no backup folder, the item tables open again.
+    EXPECT_EQ(testsupport::StopOnProgressBox([&w] { w.BtBackUpClick(); }),
+              (std::vector<QString>{QStringLiteral("品名ﾏｽﾀを退避しています 1 行")}));
+    EXPECT_EQ(messageTexts().back(), "\r\n品名ﾊﾞｯｸｱｯﾌﾟを中止しました。退避先は元のままです。");
+    EXPECT_FALSE(fs::exists(target));
+    EXPECT_TRUE(w.TblHin.active());
+    w.BtBackUpClick();
     EXPECT_EQ(messageTexts().back(), "コピー終了\r\n" + target.string());
     EXPECT_EQ(tablesOf(target).size(), 3U);
     EXPECT_EQ(readFile(target / "hinload_SK.dat"), "SK");

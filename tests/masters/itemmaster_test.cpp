@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "platform/db/database.h"
 #include "tests/support/itemmasterfixture.h"
+#include "tests/support/stoppingprogress.h"
 
 namespace {
 
@@ -107,6 +109,35 @@ TEST_F(HinRules, ClassDeleteTakesItsItemsAndTheirSetRows) {
     EXPECT_EQ(itemCodes(), (std::vector<int>{4001}));
     EXPECT_TRUE(setRows().empty());
     EXPECT_EQ(flagOf(4001), "") << "a member of no set any more";
+}
+
+// The class change and the class delete stopped on their progress: every class, item and set row
+// as it was.
+TEST_F(HinRules, StoppedClassCommandsChangeNothing) {
+    makeSets();
+    const auto before = setRows();
+    struct Case {
+        const char* what;
+        std::function<void(ui::RunProgress*)> run;
+        std::string begun;
+    };
+    const std::vector<Case> cases = {
+        {"change",
+         [&](ui::RunProgress* p) {
+             masters::ChangeClassCode(
+                 tables(), 3, 5, [](db::Table& row) { row.field("fCD").setInteger(5); }, p);
+         },
+         "分類ｺｰﾄﾞを変更しています 3 行"},
+        {"delete", [&](ui::RunProgress* p) { masters::DeleteClassItems(tables(), 3, p); },
+         "分類の品名ﾏｽﾀを削除しています 3 行"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(testsupport::StoppedRunText(2, c.run), c.begun + ": 1 2, stopped, ended") << c.what;
+        EXPECT_EQ(classCodes(), (std::vector<int>{3, 4, 7})) << c.what;
+        EXPECT_EQ(itemCodes(), (std::vector<int>{3001, 3002, 3005, 4001})) << c.what;
+        EXPECT_EQ(setRows(), before) << c.what;
+        EXPECT_EQ(flagOf(4001), "2") << c.what;
+    }
 }
 
 TEST_F(HinRules, SetRowsAfterAnItemIsPosted) {

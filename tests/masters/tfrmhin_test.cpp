@@ -26,6 +26,7 @@
 #include "platform/db/errors.h"
 #include "platform/ui/abort.h"
 #include "tests/support/itemmasterfixture.h"
+#include "tests/support/progressstop.h"
 
 namespace {
 
@@ -268,6 +269,16 @@ TEST_F(HinWindow, ClassDeleteAsksAndTakesTheItems) {
     ASSERT_EQ(messageTexts(), (std::vector<std::string>{"分類ｺｰﾄﾞ '3' の品名ﾏｽﾀを全て削除します。"}));
     EXPECT_EQ(itemCodes(), (std::vector<int>{3001, 3002, 3005, 4001}));
     answer_ = ui::Answer::Ok;
+    // 中止 on the progress box: the class and its items stay.
+    messages_.clear();
+    ASSERT_TRUE(w->TblHme.findKey({3}));
+    const std::vector<QString> stopped =
+        testsupport::StopOnProgressBox([&] { EXPECT_THROW(w->TblHme.del(), ui::Abort); });
+    EXPECT_EQ(stopped, (std::vector<QString>{QStringLiteral("分類の品名ﾏｽﾀを削除しています 1 / 3 行")}));
+    ASSERT_EQ(messageTexts().size(), 2U);
+    EXPECT_EQ(messageTexts()[1], "\r\n分類の削除を中止しました。どの行も元のままです。");
+    EXPECT_EQ(classCodes(), (std::vector<int>{3, 4, 7}));
+    EXPECT_EQ(itemCodes(), (std::vector<int>{3001, 3002, 3005, 4001}));
     ASSERT_TRUE(w->TblHme.findKey({3}));
     w->TblHme.del();
     EXPECT_EQ(classCodes(), (std::vector<int>{4, 7}));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,5 +31,22 @@ public:
 private:
     std::size_t stopAt_;
 };
+
+// Runs `run` on a StoppingProgress(stopAt) and tells what it saw: "what total unit: 1 2, stopped,
+// ended" (the counts told, whether ui::RunStopped came out, whether the progress was ended).
+inline std::string StoppedRunText(std::size_t stopAt, const std::function<void(ui::RunProgress*)>& run) {
+    StoppingProgress progress(stopAt);
+    bool stopped = false;
+    try {
+        run(&progress);
+    } catch (const ui::RunStopped&) {
+        stopped = true;
+    }
+    std::string text = progress.begun + ":";
+    for (const std::size_t count : progress.counts) {
+        text += " " + std::to_string(count);
+    }
+    return text + (stopped ? ", stopped" : ", not stopped") + (progress.ended ? ", ended" : ", not ended");
+}
 
 }  // namespace testsupport
