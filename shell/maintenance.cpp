@@ -4,6 +4,7 @@
 #include <set>
 #include <stdexcept>
 #include <system_error>
+#include <utility>
 
 #include "core/tablesetup.h"
 #include "platform/db/database.h"
@@ -73,19 +74,44 @@ std::vector<std::string> RebuildWorkTables(db::Database& workFolder) {
     return workFolder.checkIntegrity();
 }
 
-std::vector<std::string> RebuildMasterIndexes(db::Database& masterFolder) {
+std::vector<std::string> RebuildMasterIndexes(db::Database& masterFolder, ui::RunProgress* progress) {
     std::vector<std::string> failures;
-    for (const std::string_view table : kIndexedMasterTables) {
-        try {
-            masterFolder.rebuildIndexes(table);
-        } catch (const std::exception& e) {
-            failures.push_back(std::string(table) + ": " + e.what());
+    {
+        ui::ProgressSteps steps(progress, "ｲﾝﾃﾞｯｸｽを修復しています", "表", kIndexedMasterTables.size());
+        for (std::size_t i = 0; i < kIndexedMasterTables.size(); ++i) {
+            const std::string_view table = kIndexedMasterTables[i];
+            try {
+                masterFolder.rebuildIndexes(table);
+            } catch (const std::exception& e) {
+                failures.push_back(std::string(table) + ": " + e.what());
+            }
+            // A stop at the last table leaves nothing to stop but the check.
+            if (!steps.tryStep() && i + 1 < kIndexedMasterTables.size()) {
+                throw ui::RunStopped(steps.done());
+            }
         }
     }
     for (std::string& problem : masterFolder.checkIntegrity()) {
         failures.push_back(std::move(problem));
     }
     return failures;
+}
+
+std::string IndexRepairStoppedMessage(std::size_t done, const std::vector<std::string>& failures) {
+    std::string text = "\r\nインデックスの修復を中止しました。";
+    if (done == 0) {
+        text += "\r\n修復した表はありません。";
+    } else {
+        text += "\r\n修復した表 (" + std::to_string(done) + " / " +
+                std::to_string(kIndexedMasterTables.size()) + "):";
+        for (std::size_t i = 0; i < done && i < kIndexedMasterTables.size(); ++i) {
+            text += " " + std::string(kIndexedMasterTables[i]);
+        }
+    }
+    for (const std::string& failure : failures) {
+        text += "\r\n" + failure;
+    }
+    return text + "\r\n見積ゾルテを終了します。";
 }
 
 MasterCopy PlanMasterCopy(const db::Location& itemFolder, const db::Location& masterFolder,
@@ -159,42 +185,99 @@ std::vector<std::string> ExistingCopyTargets(const MasterCopy& copy) {
 
 namespace {
 
-// A server location into a folder's database: its tables replace the folder's in one transaction,
-// so a failed copy leaves the folder's earlier copy as it was.
-void backUpServerLocation(const MasterCopy::Folder& f) {
-    std::error_code ec;
-    fs::create_directories(f.target, ec);
-    if (ec) {
-        throw std::runtime_error("\r\nﾌｫﾙﾀﾞ " + f.target.string() + " を作れません: " + ec.message());
+// The copy's writes before they are put in place: the temporaries beside their targets and the
+// folders made for them, all removed again unless the copy is finished.
+class StagedCopy {
+public:
+    StagedCopy() = default;
+    StagedCopy(const StagedCopy&) = delete;
+    StagedCopy& operator=(const StagedCopy&) = delete;
+    ~StagedCopy() {
+        std::error_code ec;
+        for (const auto& [temp, target] : staged_) {
+            fs::remove(temp, ec);
+        }
+        for (auto it = made_.rbegin(); it != made_.rend(); ++it) {
+            fs::remove_all(*it, ec);
+        }
     }
-    const auto source = db::Database::open(f.source);
-    const auto target = db::Database::open(db::Location::folderAt(f.target));
-    db::Transaction tx(*target);
-    for (const std::string& name : target->tableNames()) {
-        target->dropTable(name);
+
+    void makeFolder(const fs::path& folder) {
+        std::error_code ec;
+        if (fs::is_directory(folder, ec)) {
+            return;
+        }
+        fs::create_directories(folder, ec);
+        if (ec) {
+            throw std::runtime_error("\r\nﾌｫﾙﾀﾞ " + folder.string() + " を作れません: " + ec.message());
+        }
+        made_.push_back(folder);
     }
-    source->copyAllTables(*target);
-    tx.commit();
-}
+
+    // Where `target` is written first.
+    fs::path stage(const fs::path& target) {
+        fs::path temp = target;
+        temp += ".copying";
+        staged_.emplace_back(temp, target);
+        return temp;
+    }
+
+    // Puts every temporary in its target's place; returns the targets that could not be replaced.
+    std::vector<std::string> finish() {
+        std::vector<std::string> failed;
+        std::error_code ec;
+        for (const auto& [temp, target] : staged_) {
+            if (fs::exists(temp, ec)) {
+                fs::rename(temp, target, ec);
+                if (ec) {
+                    failed.push_back(target.string() + ": " + ec.message());
+                }
+            }
+        }
+        made_.clear();
+        return failed;
+    }
+
+private:
+    std::vector<std::pair<fs::path, fs::path>> staged_;
+    std::vector<fs::path> made_;
+};
 
 }  // namespace
 
-void BackUpMasterDatabases(const MasterCopy& copy) {
+std::vector<std::string> CopyAllMasters(const MasterCopy& copy, ui::RunProgress* progress) {
+    std::vector<std::vector<std::string>> sources;
+    std::size_t total = 0;
     for (const MasterCopy::Folder& f : copy.folders) {
-        if (f.source.isServer()) {
-            backUpServerLocation(f);
-            continue;
-        }
-        if (!db::Database::existsAt(f.source)) {
-            continue;  // a folder without tables: its files are all there is
-        }
-        std::error_code ec;
-        fs::create_directories(f.target, ec);
-        if (ec) {
-            throw std::runtime_error("\r\nﾌｫﾙﾀﾞ " + f.target.string() + " を作れません: " + ec.message());
-        }
-        db::Database::open(f.source)->backupTo(f.target / db::Database::kFileName);
+        sources.push_back(MasterCopySources(f));
+        total += sources.back().size() + (db::Database::existsAt(f.source) ? 1 : 0);
     }
+    std::vector<std::string> failed;
+    StagedCopy staged;
+    {
+        ui::ProgressSteps steps(progress, "全ﾏｽﾀﾌｧｲﾙをｺﾋﾟｰしています", "ﾌｧｲﾙ", total);
+        for (std::size_t i = 0; i < copy.folders.size(); ++i) {
+            const MasterCopy::Folder& f = copy.folders[i];
+            staged.makeFolder(f.target);
+            // A folder without tables has only its files; a server location only its tables.
+            if (db::Database::existsAt(f.source)) {
+                db::Database::open(f.source)->backupTo(staged.stage(f.target / db::Database::kFileName),
+                                                       [&steps] { steps.tick(); });
+                steps.step();
+            }
+            for (const std::string& source : sources[i]) {
+                const fs::path target = f.target / fs::path(source).filename();
+                if (const std::error_code ec = os::copyBeside(source, staged.stage(target))) {
+                    failed.push_back(source + ": " + ec.message());
+                }
+                steps.step();
+            }
+        }
+    }
+    for (std::string& line : staged.finish()) {
+        failed.push_back(std::move(line));
+    }
+    return failed;
 }
 
 }  // namespace shell

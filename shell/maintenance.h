@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "platform/db/location.h"
+#include "platform/ui/runprogress.h"
 
 namespace db {
 class Database;
@@ -57,8 +59,15 @@ inline constexpr std::array<std::string_view, 14> kIndexedMasterTables{
 
 // Rebuilds every index (the primary key and named ones such as the customers' "ix2") of each table
 // of kIndexedMasterTables, then checks the whole database. Returns one line per failure: the table
-// and its reason, then the problems the check found. Empty when all went well.
-std::vector<std::string> RebuildMasterIndexes(db::Database& masterFolder);
+// and its reason, then the problems the check found. Empty when all went well. `progress` counts
+// the tables; a stop throws ui::RunStopped whose count is how many of them, in order, were
+// rebuilt (a rebuild changes no row; the others keep their indexes as they were).
+std::vector<std::string> RebuildMasterIndexes(db::Database& masterFolder,
+                                              ui::RunProgress* progress = nullptr);
+
+// The box after the user stopped the index repair when `done` tables were rebuilt, with the
+// `failures` met on the way: the tables rebuilt are named, and the program ends.
+std::string IndexRepairStoppedMessage(std::size_t done, const std::vector<std::string>& failures);
 
 // --- the copy of all masters ---
 
@@ -89,8 +98,12 @@ std::vector<std::string> ExistingCopyTargets(const MasterCopy& copy);
 // file once, in pattern order.
 std::vector<std::string> MasterCopySources(const MasterCopy::Folder& folder);
 
-// Writes the copy of the databases; the caller copies MasterCopySources afterwards. Throws
-// db::Error or std::runtime_error naming the file on failure.
-void BackUpMasterDatabases(const MasterCopy& copy);
+// Writes the copy: each folder's database and the files MasterCopySources names, every one first
+// beside its target under a temporary name and all put in place only once every one is written.
+// A database that cannot be copied throws db::Error or std::runtime_error naming it, with every
+// target as it was; a file that cannot be copied is returned (one line: the file and the reason)
+// and the others go in place. `progress` counts the files, a database as one; a stop throws
+// ui::RunStopped with every target as it was, the temporaries and the folders the copy made gone.
+std::vector<std::string> CopyAllMasters(const MasterCopy& copy, ui::RunProgress* progress = nullptr);
 
 }  // namespace shell

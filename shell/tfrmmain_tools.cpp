@@ -10,6 +10,7 @@
 #include <QTableWidget>
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #include "platform/os/programs.h"
 #include "platform/ui/hourglass.h"
 #include "platform/ui/messagebox.h"
+#include "platform/ui/progressbox.h"
 #include "platform/ui/qtconvert.h"
 #include "shell/filename.h"
 #include "shell/maintenance.h"
@@ -49,20 +51,6 @@ std::string joinLines(const std::vector<std::string>& lines) {
         text += "\r\n" + line;
     }
     return text;
-}
-
-// The failed entries of a file operation, one line each.
-std::vector<std::string> failedFiles(const core::FileOpResult& result) {
-    std::vector<std::string> lines;
-    if (!result.error.empty()) {
-        lines.push_back(result.error);
-    }
-    for (const os::FileResult& f : result.files) {
-        if (f.status != os::FileStatus::Done && f.status != os::FileStatus::TargetExists) {
-            lines.push_back(f.source + (f.error.empty() ? std::string() : ": " + f.error));
-        }
-    }
-    return lines;
 }
 
 // Puts the save dialog's events on its show and its file-type change.
@@ -229,16 +217,24 @@ void TFrmMain::MnMIndex1Click() {
     }
     core::TFrmDbm& dbm = *core::FrmDbm;
     std::vector<std::string> failures;
+    std::optional<std::size_t> stoppedAfter;
     {
         ui::HourGlass hourGlass;
         dbm.CloseSessionTables(1);
         try {
-            failures = RebuildMasterIndexes(*db::Database::open(dbm.AliasToFolder(core::kAliasTbl)));
+            ui::ProgressBox progress(this);
+            failures =
+                RebuildMasterIndexes(*db::Database::open(dbm.AliasToFolder(core::kAliasTbl)), &progress);
+        } catch (const ui::RunStopped& stop) {
+            stoppedAfter = stop.done;
         } catch (const std::exception& e) {
             failures.push_back(e.what());
         }
     }
-    if (failures.empty()) {
+    if (stoppedAfter) {
+        // The master tables are closed whichever way the repair ends, so the program ends too.
+        ui::messageBox(IndexRepairStoppedMessage(*stoppedAfter, failures), ui::MessageKind::Information);
+    } else if (failures.empty()) {
         ui::messageBox("\r\n修復処理終了。\r\n見積ゾルテを終了します。", ui::MessageKind::Information);
     } else {
         ui::messageBox("\r\nインデックスを修復できなかった表があります。" + joinLines(failures) +
@@ -253,15 +249,11 @@ void TFrmMain::C1Click() {
         return;
     }
     core::TFrmDbm& dbm = *core::FrmDbm;
-    // The item categories and the file operation's options are as they were, however the copy ends.
+    // The item categories are as they were, however the copy ends.
     struct Restore {
-        TFrmMain& main;
         db::Table& categories;
         bool wasOpen;
         ~Restore() {
-            main.FileOperation1.Options.erase(core::fofNoConfirmMkdir);
-            main.FileOperation1.Options.erase(core::fofNoConfirmation);
-            main.FileOperation1.Options.erase(core::fofNoErrorUI);
             if (wasOpen && !categories.active()) {
                 try {
                     categories.open();
@@ -270,7 +262,7 @@ void TFrmMain::C1Click() {
                 }
             }
         }
-    } restore{*this, dbm.TblHsy, dbm.TblHsy.active()};
+    } restore{dbm.TblHsy, dbm.TblHsy.active()};
     dbm.TblHsy.close();
 
     std::string folder;
@@ -292,23 +284,15 @@ void TFrmMain::C1Click() {
             }
         }
         // The replacements were agreed to once above; failures are listed together below.
-        FileOperation1.Options.insert({core::fofNoConfirmMkdir, core::fofNoConfirmation, core::fofNoErrorUI});
-        ui::HourGlass hourGlass;
-        BackUpMasterDatabases(copy);
         std::vector<std::string> failed;
-        for (const MasterCopy::Folder& f : copy.folders) {
-            FileOperation1.FromFiles = MasterCopySources(f);
-            if (FileOperation1.FromFiles.empty()) {
-                continue;
-            }
-            FileOperation1.ToFiles = {f.target.string()};
-            const core::FileOpResult result = FileOperation1.CopyFiles();
-            if (result.status == core::FileOpStatus::Aborted) {
-                return;
-            }
-            for (std::string& line : failedFiles(result)) {
-                failed.push_back(std::move(line));
-            }
+        try {
+            const ui::HourGlass hourGlass;
+            ui::ProgressBox progress(this);
+            failed = CopyAllMasters(copy, &progress);
+        } catch (const ui::RunStopped&) {
+            ui::messageBox("\r\n全ﾏｽﾀﾌｧｲﾙのｺﾋﾟｰを中止しました。ｺﾋﾟｰ先は元のままです。",
+                           ui::MessageKind::Information);
+            return;
         }
         if (!failed.empty()) {
             ui::messageBox("\r\nｺﾋﾟｰできなかったﾌｧｲﾙがあります。" + joinLines(failed),

@@ -408,8 +408,8 @@ std::vector<std::pair<std::string, std::int64_t>> Database::copyAllTables(Databa
     return copied;
 }
 
-void Database::backupTo(const fs::path& target) {
-    p_->engine->backupTo(*this, target);
+void Database::backupTo(const fs::path& target, const std::function<void()>& progressed) {
+    p_->engine->backupTo(*this, target, progressed);
 }
 
 void Database::rebuildIndexes(std::string_view name) {

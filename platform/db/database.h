@@ -99,8 +99,10 @@ public:
 
     // Writes a consistent copy of the whole database to `file`, a SQLite database file (SQLite's
     // online backup; from a server, a copy of every table in one snapshot). The copy is written
-    // beside `file` and renamed over it only when complete.
-    void backupTo(const std::filesystem::path& file);
+    // beside `file` and renamed over it only when complete. `progressed` is told as the copy goes
+    // (a run of pages, or a row from a server); what it throws ends the copy with `file` as it was
+    // and nothing left beside it.
+    void backupTo(const std::filesystem::path& file, const std::function<void()>& progressed = {});
 
     void rebuildIndexes(std::string_view name);  // REINDEX of one table
     // Problems found by SQLite's integrity check (on a server: tables or indexes missing for a
@@ -176,7 +178,7 @@ private:
     std::int64_t copyRows(const TableInfo& info, Database& target, const std::function<void()>& rowCopied);
     std::string nameIs() const;  // the condition on zolt_tables.name = ?1, without regard to case
     void announceSchemaChange();
-    void backupServerTo(const std::filesystem::path& target);
+    void backupServerTo(const std::filesystem::path& target, const std::function<void()>& rowCopied);
 
     std::filesystem::path folder_;
     DatabaseOptions options_;

@@ -75,7 +75,9 @@ public:
         use->step();
     }
 
-    void backupTo(Database& db, const fs::path& target) override { db.backupServerTo(target); }
+    void backupTo(Database& db, const fs::path& target, const std::function<void()>& progressed) override {
+        db.backupServerTo(target, progressed);
+    }
 
     std::string reindex(const std::string& quotedTable) const override {
         return "REINDEX TABLE " + quotedTable;
@@ -166,7 +168,7 @@ void Database::forgetServerStatement(const std::string& name, std::uint64_t gene
     pg_->discard(name);
 }
 
-void Database::backupServerTo(const fs::path& target) {
+void Database::backupServerTo(const fs::path& target, const std::function<void()>& rowCopied) {
     // The copy is made as a folder of its own beside the target, and its file renamed over it.
     fs::path tmp = target;
     tmp += ".part" + std::to_string(::getpid());
@@ -179,7 +181,7 @@ void Database::backupServerTo(const fs::path& target) {
         {
             auto copy =
                 std::shared_ptr<Database>(new Database(Location::folderAt(tmp), tmp, DatabaseOptions{}));
-            copyAllTables(*copy);
+            copyAllTables(*copy, CopyWatch{{}, rowCopied});
         }
         fs::rename(tmp / kFileName, target, ec);
         if (ec)

@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <exception>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -84,7 +86,7 @@ public:
     void tableCreated(Database&) override {}
     void announceSchemaChange(Database&) override {}
 
-    void backupTo(Database& db, const fs::path& target) override {
+    void backupTo(Database& db, const fs::path& target, const std::function<void()>& progressed) override {
         fs::path tmp = target;
         tmp += ".part" + std::to_string(::getpid());
         std::error_code ec;
@@ -99,8 +101,25 @@ public:
                 rc = sqlite3_errcode(out);
                 msg = sqlite3_errmsg(out);
             } else {
-                rc = sqlite3_backup_step(b, -1);
+                // A run of pages at a time, so that whoever waits is told between them.
+                constexpr int kPagesPerStep = 256;
+                std::exception_ptr stopped;
+                do {
+                    rc = sqlite3_backup_step(b, progressed ? kPagesPerStep : -1);
+                    if ((rc == SQLITE_OK || rc == SQLITE_DONE) && progressed) {
+                        try {
+                            progressed();
+                        } catch (...) {
+                            stopped = std::current_exception();
+                        }
+                    }
+                } while (rc == SQLITE_OK && !stopped);
                 int fin = sqlite3_backup_finish(b);
+                if (stopped) {
+                    sqlite3_close(out);
+                    fs::remove(tmp, ec);
+                    std::rethrow_exception(stopped);
+                }
                 if (rc == SQLITE_DONE)
                     rc = fin;
                 if (rc != SQLITE_OK)

@@ -42,7 +42,8 @@ struct Database::Private {
         // After a table is created, inside its transaction.
         virtual void tableCreated(Database& db) = 0;
         virtual void announceSchemaChange(Database& db) = 0;
-        virtual void backupTo(Database& db, const std::filesystem::path& target) = 0;
+        virtual void backupTo(Database& db, const std::filesystem::path& target,
+                              const std::function<void()>& progressed) = 0;
         virtual std::string reindex(const std::string& quotedTable) const = 0;
         virtual std::vector<std::string> checkIntegrity(Database& db) = 0;
 

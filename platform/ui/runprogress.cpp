@@ -60,6 +60,12 @@ bool ProgressSteps::tryStep() {
     return progress_ == nullptr || progress_->Advance(done_);
 }
 
+void ProgressSteps::tick() {
+    if (progress_ != nullptr && !progress_->Advance(done_)) {
+        throw RunStopped(done_);
+    }
+}
+
 void ProgressSteps::step() {
     if (!tryStep()) {
         throw RunStopped(done_);

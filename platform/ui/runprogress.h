@@ -76,6 +76,9 @@ public:
     void step();
     // As step, but answers false rather than throwing.
     bool tryStep();
+    // The unit under way goes on: the display stays alive, and a stop asked for throws RunStopped
+    // as step does. For a unit that takes long by itself.
+    void tick();
     std::size_t done() const { return done_; }
 
 private:

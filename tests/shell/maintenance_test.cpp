@@ -3,11 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
+#include "core/schema.h"
+#include "core/tablesetup.h"
+#include "platform/db/database.h"
 #include "platform/db/location.h"
 #include "tests/support/application.h"
+#include "tests/support/stoppingprogress.h"
 
 namespace {
 
@@ -50,6 +57,102 @@ TEST(MasterCopyPlan, TargetsPerFolderAndRefusals) {
                      std::runtime_error)
             << target;
     }
+    std::error_code ec;
+    fs::remove_all(root, ec);
+}
+
+namespace {
+
+std::string contents(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void put(const fs::path& file, const std::string& text) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << text;
+}
+
+// Whatever the copy writes beside a target before it is complete.
+std::vector<std::string> leftovers(const fs::path& folder) {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find(".copying") != std::string::npos || name.find(".part") != std::string::npos) {
+            found.push_back(name);
+        }
+    }
+    return found;
+}
+
+}  // namespace
+
+// The copy of all masters stopped at its first, a middle and its last file: an earlier copy at the
+// target is as it was, a folder it made is gone, nothing is left beside a target; unstopped, the
+// copy replaces the earlier one whole.
+TEST(MasterCopyRun, AStopLeavesTheTargetAsItWas) {
+    const fs::path root = testsupport::FreshTestFolder("mastercopyrun-");
+    for (const char* folder : {"a/master", "a/item"}) {
+        fs::create_directories(root / folder);
+        core::CreateMissingTables(*db::Database::open(db::Location::folderAt(root / folder)),
+                                  core::masterTableDefs());
+    }
+    put(root / "a/master/M6X.txt", "new");
+    put(root / "a/master/M8Y.txt", "new");
+    put(root / "a/item/hinload_KB.dat", "kb");
+    put(root / "out/master/M6X.txt", "old");
+    put(root / "out/master" / db::Database::kFileName, "olddb");
+    const shell::MasterCopy copy = shell::PlanMasterCopy(db::Location::folderAt(root / "a/item"),
+                                                         db::Location::folderAt(root / "a/master"),
+                                                         db::Location::folderAt(root / "out"));
+    for (const std::size_t stopAt : {1U, 3U, 5U}) {
+        testsupport::StoppingProgress stop(stopAt);
+        EXPECT_THROW(shell::CopyAllMasters(copy, &stop), ui::RunStopped) << stopAt;
+        EXPECT_EQ(stop.begun, "全ﾏｽﾀﾌｧｲﾙをｺﾋﾟｰしています 5 ﾌｧｲﾙ") << stopAt;
+        EXPECT_EQ(stop.counts.back(), stopAt);
+        EXPECT_TRUE(stop.ended) << stopAt;
+        EXPECT_FALSE(fs::exists(root / "out/item")) << stopAt;
+        EXPECT_EQ(contents(root / "out/master/M6X.txt"), "old") << stopAt;
+        EXPECT_EQ(contents(root / "out/master" / db::Database::kFileName), "olddb") << stopAt;
+        EXPECT_FALSE(fs::exists(root / "out/master/M8Y.txt")) << stopAt;
+        EXPECT_EQ(leftovers(root / "out"), std::vector<std::string>{}) << stopAt;
+    }
+    testsupport::StoppingProgress counted;
+    EXPECT_EQ(shell::CopyAllMasters(copy, &counted), std::vector<std::string>{});
+    EXPECT_EQ(counted.counts.back(), 5U);
+    EXPECT_EQ(contents(root / "out/master/M6X.txt"), "new");
+    EXPECT_EQ(contents(root / "out/item/hinload_KB.dat"), "kb");
+    EXPECT_TRUE(db::Database::open(db::Location::folderAt(root / "out/master"))->tableExists("M8TIS.DB"));
+    EXPECT_EQ(leftovers(root / "out"), std::vector<std::string>{});
+    std::error_code ec;
+    fs::remove_all(root, ec);
+}
+
+// The index repair counts its tables; a stop names those rebuilt, and at the last table the check
+// still runs.
+TEST(MasterIndexRepair, AStopNamesTheTablesRebuilt) {
+    const fs::path root = testsupport::FreshTestFolder("indexrepair-");
+    const auto masters = db::Database::open(db::Location::folderAt(root));
+    core::CreateMissingTables(*masters, core::masterTableDefs());
+    testsupport::StoppingProgress stop(2);
+    try {
+        shell::RebuildMasterIndexes(*masters, &stop);
+        ADD_FAILURE() << "not stopped";
+    } catch (const ui::RunStopped& stopped) {
+        EXPECT_EQ(stopped.done, 2U);
+    }
+    EXPECT_EQ(stop.begun, "ｲﾝﾃﾞｯｸｽを修復しています 14 表");
+    EXPECT_EQ(stop.counts, (std::vector<std::size_t>{1, 2}));
+    EXPECT_TRUE(stop.ended);
+    EXPECT_EQ(shell::IndexRepairStoppedMessage(2, {"M6FUK.DB: gone"}),
+              "\r\nインデックスの修復を中止しました。\r\n修復した表 (2 / 14): M6BCO.DB M6FUK.DB"
+              "\r\nM6FUK.DB: gone\r\n見積ゾルテを終了します。");
+    EXPECT_EQ(
+        shell::IndexRepairStoppedMessage(0, {}),
+        "\r\nインデックスの修復を中止しました。\r\n修復した表はありません。\r\n見積ゾルテを終了します。");
+    testsupport::StoppingProgress atTheLast(14);
+    EXPECT_EQ(shell::RebuildMasterIndexes(*masters, &atTheLast), std::vector<std::string>{});
+    EXPECT_EQ(atTheLast.counts.size(), 14U);
     std::error_code ec;
     fs::remove_all(root, ec);
 }

@@ -81,6 +81,7 @@
 #include "tests/support/focuswatch.h"
 #include "tests/support/golden.h"
 #include "tests/support/olderfilebytes.h"
+#include "tests/support/progressstop.h"
 #include "tests/support/startedprograms.h"
 
 namespace {
@@ -1803,13 +1804,23 @@ TEST_F(OpenWindow, CopyOfAllMastersIsAReadableCopyOfTheMatchingFiles) {
     }
     EXPECT_EQ(dbm->module->TblHsy.active(), categoriesOpen);
 
-    // Again into the same place: asked first; No keeps the earlier copy.
+    // Again into the same place: asked first; 中止 on the progress box keeps the earlier copy.
     put(root_ / "master" / "M8TIS.txt", "changed");
+    answers_ = {ui::Answer::Yes};
+    const std::vector<QString> stopped = testsupport::StopOnProgressBox([&] { copyInto(root_ / "copy"); }, 0);
+    EXPECT_EQ(stopped, (std::vector<QString>{QStringLiteral("全ﾏｽﾀﾌｧｲﾙをｺﾋﾟｰしています 0 / 5 ﾌｧｲﾙ")}));
+    ASSERT_EQ(boxes_.size(), 2u);
+    EXPECT_EQ(boxes_[1].text, "\r\n全ﾏｽﾀﾌｧｲﾙのｺﾋﾟｰを中止しました。ｺﾋﾟｰ先は元のままです。");
+    std::string kept;
+    std::getline(std::ifstream(root_ / "copy" / "master" / "M8TIS.txt"), kept);
+    EXPECT_EQ(kept, "tis");
+    EXPECT_EQ(dbm->module->TblHsy.active(), categoriesOpen);
+
+    // No keeps the earlier copy.
     answers_ = {ui::Answer::No};
     copyInto(root_ / "copy");
     ASSERT_EQ(boxes_.size(), 1u);
     EXPECT_NE(boxes_[0].text.find("上書きしますか"), std::string::npos);
-    std::string kept;
     std::getline(std::ifstream(root_ / "copy" / "master" / "M8TIS.txt"), kept);
     EXPECT_EQ(kept, "tis");
 

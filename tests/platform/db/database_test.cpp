@@ -205,6 +205,21 @@ TEST_P(DbTest, CopyBackupAndIntegrity) {
     EXPECT_THROW(d->backupTo(blocked), db::Error);
     EXPECT_TRUE(fs::is_directory(blocked / "inside"));
     EXPECT_FALSE(fs::exists(blocked.string() + ".part" + std::to_string(::getpid())));
+    // Stopped by whoever follows it: the earlier backup stays whole and nothing is left beside it.
+    struct Stop {};
+    const auto bytes = [](const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string before = bytes(backup);
+    EXPECT_THROW(d->backupTo(backup, [] { throw Stop{}; }), Stop);
+    EXPECT_TRUE(bytes(backup) == before);
+    EXPECT_FALSE(fs::exists(backup.string() + ".part" + std::to_string(::getpid())));
+    EXPECT_THROW(d->backupTo(folder / "stopped.sqlite3", [] { throw Stop{}; }), Stop);
+    EXPECT_FALSE(fs::exists(folder / "stopped.sqlite3"));
+    int told = 0;
+    d->backupTo(folder / "told.sqlite3", [&told] { ++told; });
+    EXPECT_GE(told, 1);
 
     d->rebuildIndexes("M8MEISAI.DB");
     EXPECT_TRUE(d->checkIntegrity().empty());
@@ -347,6 +362,10 @@ TEST_F(SqliteDbTest, AWholeLocationCopiesToAServerAndBack) {
     const std::string back = freshLocation("back");
     EXPECT_EQ(s->copyAllTables(*db::Database::open(db::Location::parse(back))),
               (Copied{{"M8MEISAI.DB", 3}, {"M8WMEI.DB", 0}}));
+    // Stopped after a row: no file; then whole.
+    struct Stop {};
+    EXPECT_THROW(s->backupTo(folder / "backup.sqlite3", [] { throw Stop{}; }), Stop);
+    EXPECT_FALSE(fs::exists(folder / "backup.sqlite3"));
     s->backupTo(folder / "backup.sqlite3");
     EXPECT_TRUE(fs::exists(folder / "backup.sqlite3"));
     auto rows = [&](const std::string& where, const std::string& index) {
