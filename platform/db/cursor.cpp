@@ -340,6 +340,10 @@ std::vector<Value> Table::Impl::chunkKey(int p) {
     }
     if (!missing)
         return key;
+    // The walk goes on past this chunk: the next ones bring their key along rather than costing a
+    // statement each (a round trip on a server) at their edge.
+    for (int c : ix->cols)
+        addToProjection(c);
     std::string sql = "SELECT rowid";
     for (int c : ix->cols)
         sql += ", " + col(c).quoted;

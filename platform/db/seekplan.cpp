@@ -85,16 +85,29 @@ void Table::Impl::bindRange(Statement& s) {
             s.bind(static_cast<int>(101 + i), rangeParams[i], false);
 }
 
-std::string Table::Impl::orderBy(Dir dir) const {
+std::string Table::Impl::orderBy(Dir dir, bool byRowid) const {
     bool asc = (dir == Dir::Fwd) != ix->descending;
-    std::string o = " ORDER BY ";
     // Blanks come first in the embedded engine's order; the server is told so.
     const char* step =
         !info->server ? (asc ? " ASC, " : " DESC, ") : (asc ? " ASC NULLS FIRST, " : " DESC NULLS LAST, ");
+    std::string o = " ORDER BY ";
     for (const std::string& e : ix->colExpr)
         o += e + step;
-    o += std::string("rowid") + (dir == Dir::Fwd ? " ASC" : " DESC");
+    if (byRowid)
+        return o + "rowid" + (dir == Dir::Fwd ? " ASC" : " DESC");
+    o.resize(o.size() - 2);  // the last ", "
     return o;
+}
+
+bool Table::Impl::keyOrdersRows(const Segment& seg, const std::vector<Value>& key) const {
+    const int n = static_cast<int>(ix->cols.size());
+    if (!ix->unique || n == 0 || seg.eq < n - 1)
+        return false;
+    for (int i = 0; i < seg.eq; ++i)
+        if (key[static_cast<std::size_t>(i)].isNull())
+            return false;
+    return seg.eq == n || seg.cond == Cond::Gt || seg.cond == Cond::Ge || seg.cond == Cond::Lt ||
+           seg.cond == Cond::Le || seg.cond == Cond::NotNull;
 }
 
 int Table::Impl::pinnedMatch(const std::vector<Value>& key, int upTo) const {
@@ -189,7 +202,11 @@ std::shared_ptr<Statement> Table::Impl::segmentStatement(Dir dir, const Segment&
                 break;
         }
     }
-    sql += rangeSqlFor(rangeFrom, seg.eq, dropSide) + orderBy(dir) + limitSql;
+    // The server sorts by the row id within each key value even where every key differs (it does
+    // not infer that from a unique index): a segment whose rows all hold a whole key of a unique
+    // index is ordered by the key alone, which its index gives without a sort.
+    sql += rangeSqlFor(rangeFrom, seg.eq, dropSide) +
+           orderBy(dir, !(info->server && keyOrdersRows(seg, key))) + limitSql;
     auto s = db->statement(sql);
     stmts[shape] = s;
     return s;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -26,59 +27,58 @@ namespace {
 
 constexpr Oid kBool = 16, kInt8 = 20, kInt2 = 21, kInt4 = 23, kFloat4 = 700, kFloat8 = 701;
 
-std::uint64_t bigEndian(const char* p, int bytes) {
-    std::uint64_t v = 0;
-    for (int i = 0; i < bytes; ++i)
-        v = (v << 8) | static_cast<unsigned char>(p[i]);
-    return v;
-}
-
-std::int64_t serverInt(const PGresult* res, int row, int col) {
-    const char* p = PQgetvalue(res, row, col);
-    switch (PQftype(res, col)) {
-        case kInt8:
-            return static_cast<std::int64_t>(bigEndian(p, 8));
-        case kInt4:
-            return static_cast<std::int32_t>(bigEndian(p, 4));
-        case kInt2:
-            return static_cast<std::int16_t>(bigEndian(p, 2));
-        case kBool:
-            return *p ? 1 : 0;
-        case kFloat8: {
-            std::uint64_t bits = bigEndian(p, 8);
-            double d;
-            std::memcpy(&d, &bits, 8);
-            return static_cast<std::int64_t>(d);
-        }
-        default:
-            return std::strtoll(std::string(p, static_cast<std::size_t>(PQgetlength(res, row, col))).c_str(),
-                                nullptr, 10);
+// A whole number or a real of the server's binary form (big-endian), as `T`.
+template <class T, class Bits>
+T fromNetwork(const char* p) {
+    Bits bits;
+    std::memcpy(&bits, p, sizeof bits);
+    if constexpr (sizeof bits == 8)
+        bits = __builtin_bswap64(bits);
+    else if constexpr (sizeof bits == 4)
+        bits = __builtin_bswap32(bits);
+    else
+        bits = __builtin_bswap16(bits);
+    if constexpr (std::is_floating_point_v<T>) {
+        T v;
+        static_assert(sizeof v == sizeof bits);
+        std::memcpy(&v, &bits, sizeof v);
+        return v;
+    } else {
+        return static_cast<T>(bits);
     }
 }
 
-double serverDouble(const PGresult* res, int row, int col) {
-    const char* p = PQgetvalue(res, row, col);
-    switch (PQftype(res, col)) {
-        case kFloat8: {
-            std::uint64_t bits = bigEndian(p, 8);
-            double d;
-            std::memcpy(&d, &bits, 8);
-            return d;
-        }
-        case kFloat4: {
-            auto bits = static_cast<std::uint32_t>(bigEndian(p, 4));
-            float f;
-            std::memcpy(&f, &bits, 4);
-            return f;
-        }
+// A column's value `p` (of `bytes` bytes) of server type `type` as a whole number or a real.
+std::int64_t serverInt(Oid type, const char* p, int bytes) {
+    switch (type) {
+        case kInt8:
+            return fromNetwork<std::int64_t, std::uint64_t>(p);
+        case kInt4:
+            return fromNetwork<std::int32_t, std::uint32_t>(p);
+        case kInt2:
+            return fromNetwork<std::int16_t, std::uint16_t>(p);
+        case kBool:
+            return *p ? 1 : 0;
+        case kFloat8:
+            return static_cast<std::int64_t>(fromNetwork<double, std::uint64_t>(p));
+        default:
+            return std::strtoll(std::string(p, static_cast<std::size_t>(bytes)).c_str(), nullptr, 10);
+    }
+}
+
+double serverDouble(Oid type, const char* p, int bytes) {
+    switch (type) {
+        case kFloat8:
+            return fromNetwork<double, std::uint64_t>(p);
+        case kFloat4:
+            return fromNetwork<float, std::uint32_t>(p);
         case kInt8:
         case kInt4:
         case kInt2:
         case kBool:
-            return static_cast<double>(serverInt(res, row, col));
+            return static_cast<double>(serverInt(type, p, bytes));
         default:
-            return std::strtod(std::string(p, static_cast<std::size_t>(PQgetlength(res, row, col))).c_str(),
-                               nullptr);
+            return std::strtod(std::string(p, static_cast<std::size_t>(bytes)).c_str(), nullptr);
     }
 }
 
@@ -161,26 +161,19 @@ public:
 
     bool isNull(int col) const override { return PQgetisnull(p_.res, p_.row, col) != 0; }
     std::int64_t columnInt(int col) const override {
-        return PQgetisnull(p_.res, p_.row, col) ? 0 : serverInt(p_.res, p_.row, col);
+        return PQgetisnull(p_.res, p_.row, col)
+                   ? 0
+                   : serverInt(type(col), PQgetvalue(p_.res, p_.row, col), length(col));
     }
     double columnDouble(int col) const override {
-        return PQgetisnull(p_.res, p_.row, col) ? 0 : serverDouble(p_.res, p_.row, col);
+        return PQgetisnull(p_.res, p_.row, col)
+                   ? 0
+                   : serverDouble(type(col), PQgetvalue(p_.res, p_.row, col), length(col));
     }
     std::string_view columnText(int col) const override {
         if (PQgetisnull(p_.res, p_.row, col))
             return {};
-        Oid type = PQftype(p_.res, col);
-        if (serverIsText(type))
-            return {PQgetvalue(p_.res, p_.row, col),
-                    static_cast<std::size_t>(PQgetlength(p_.res, p_.row, col))};
-        if (type == kFloat8 || type == kFloat4) {
-            char buf[40];
-            std::snprintf(buf, sizeof buf, "%.15g", serverDouble(p_.res, p_.row, col));
-            p_.scratch = buf;
-        } else {
-            p_.scratch = std::to_string(serverInt(p_.res, p_.row, col));
-        }
-        return p_.scratch;
+        return textOf(col, PQgetvalue(p_.res, p_.row, col));
     }
     void read(int col, char kind, Value& out) const override {
         auto& v = ValueAccess::variant(out);
@@ -188,15 +181,18 @@ public:
             v.emplace<std::monostate>();
             return;
         }
+        const char* p = PQgetvalue(p_.res, p_.row, col);
+        const Oid t = type(col);
         switch (kind) {
             case 'i':
-                v = serverInt(p_.res, p_.row, col);
+                // A number's length is its type's; only a text needs it.
+                v = serverInt(t, p, serverIsText(t) ? length(col) : 0);
                 return;
             case 'f':
-                v = serverDouble(p_.res, p_.row, col);
+                v = serverDouble(t, p, serverIsText(t) ? length(col) : 0);
                 return;
             default: {
-                std::string_view s = columnText(col);
+                std::string_view s = textOf(col, p);
                 assignText(out, s.data(), s.size());
             }
         }
@@ -208,6 +204,24 @@ public:
 
 private:
     void finish() override { p_.clear(); }
+
+    // The server type of a column of the result: read once per result, a list reads it per cell.
+    Oid type(int col) const { return types_[static_cast<std::size_t>(col)]; }
+    int length(int col) const { return PQgetlength(p_.res, p_.row, col); }
+    // A value that is not blank (at `p`) as text: a number is written out.
+    std::string_view textOf(int col, const char* p) const {
+        const Oid t = type(col);
+        if (serverIsText(t))
+            return {p, static_cast<std::size_t>(length(col))};
+        if (t == kFloat8 || t == kFloat4) {
+            char buf[40];
+            std::snprintf(buf, sizeof buf, "%.15g", serverDouble(t, p, 0));
+            p_.scratch = buf;
+        } else {
+            p_.scratch = std::to_string(serverInt(t, p, 0));
+        }
+        return p_.scratch;
+    }
 
     void setValue(int i, std::string value, int format) {
         int slot = p_.slot(i);
@@ -286,6 +300,9 @@ private:
         }
         c.check(res, sql_);
         p.res = res;
+        types_.resize(static_cast<std::size_t>(PQnfields(res)));
+        for (std::size_t k = 0; k < types_.size(); ++k)
+            types_[k] = PQftype(res, static_cast<int>(k));
         p.rows = PQntuples(res);
         c.count(static_cast<std::uint64_t>(p.rows));
         p.row = -1;
@@ -294,6 +311,7 @@ private:
     }
 
     PgStatement p_;
+    std::vector<Oid> types_;  // of p_.res's columns
     std::string insertInto_;  // insertTarget
 };
 

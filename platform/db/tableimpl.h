@@ -352,7 +352,12 @@ struct Table::Impl {
     void bindRange(Statement& s);
 
     // --- seeks ---
-    std::string orderBy(Dir dir) const;
+    // `byRowid`: the row id last, which orders rows of equal keys (leave it out only where
+    // keyOrdersRows).
+    std::string orderBy(Dir dir, bool byRowid = true) const;
+    // Whether every row a segment selects holds a whole key of a unique index, none of it blank
+    // (blanks may repeat in a unique index), so that the key alone orders them.
+    bool keyOrdersRows(const Segment& seg, const std::vector<Value>& key) const;
     // How many leading index columns of `key` hold the values the range pins them to.
     int pinnedMatch(const std::vector<Value>& key, int upTo) const;
     // A segment asking for other values than the pinned one of a pinned column holds no row of

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <stdexcept>
 #include <thread>
@@ -435,6 +436,52 @@ TEST_P(Navigation, LongWalksCrossBufferedChunks) {
     for (n = 0; !t.eof(); t.next(), ++n)
         EXPECT_LT(prev, t.field("fTeiCD").asInteger()), prev = t.field("fTeiCD").asInteger();
     EXPECT_EQ(n, 500);
+}
+
+// A walk that reads no column of its index, on a unique index with a blank value (which sorts
+// first): each chunk's edge key is looked up, then carried by the following chunks, both ways.
+TEST_P(Navigation, AWalkOnAUniqueIndexReadingNoKeyColumnKeepsItsOrder) {
+    db::TableDef def;
+    def.name = "M8UNQ.DB";
+    def.fields = {{"fCD", db::FieldType::Int32, 0}, {"fName", db::FieldType::Text, 16}};
+    def.keyFieldCount = 1;
+    def.indexes = {{"byName", {"fName"}, true}};
+    database()->createTable(def);
+    db::Table t(*session, "ZOLTINI6", "M8UNQ.DB", "byName");
+    t.open();
+    std::vector<std::int64_t> expected;  // fCD in the index's order
+    {
+        db::Transaction tx(t.database());
+        std::vector<std::int64_t> named;
+        for (int i = 1; i <= 1300; ++i) {
+            // One row without a name, written between named ones.
+            const int code = 10000 + i;
+            t.append();
+            t.field("fCD").setInteger(code);
+            if (i != 650) {
+                char name[16];
+                std::snprintf(name, sizeof name, "n%05d", (i * 7919) % 100000);
+                t.field("fName").setString(name);
+            }
+            t.post();
+            (i == 650 ? expected : named).push_back(code);
+        }
+        tx.commit();
+        std::sort(named.begin(), named.end(), [](std::int64_t a, std::int64_t b) {
+            return (a - 10000) * 7919 % 100000 < (b - 10000) * 7919 % 100000;
+        });
+        expected.insert(expected.end(), named.begin(), named.end());
+    }
+    for (int round = 0; round < 2; ++round) {  // the second walk with the key columns learned
+        std::vector<std::int64_t> forward, backward;
+        for (t.first(); !t.eof(); t.next())
+            forward.push_back(t.field("fCD").asLargeInt());
+        for (t.last(); !t.bof(); t.prior())
+            backward.push_back(t.field("fCD").asLargeInt());
+        std::reverse(backward.begin(), backward.end());
+        EXPECT_EQ(forward, expected) << round;
+        EXPECT_EQ(backward, expected) << round;
+    }
 }
 
 // A filter that passes rows hundreds apart: the walk goes on through whole chunks of which no row
