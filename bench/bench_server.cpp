@@ -2,17 +2,21 @@
 // the embedded files, each against the bare client library doing the same statements on the same
 // tables: walking 10,000 rows on each of 4 indexes, the item-master list's 20,000 rows, the code
 // guide's search in 100,000 items (20 searches, a page of 20 rows each), and 1,000 posts of
-// master rows (each its own transaction). Run: build-bench/bench/bench_server.
+// master rows (each its own transaction). Run: build-bench/bench/bench_server (9 repetitions
+// of each, interleaved with the floors', unless --benchmark_repetitions is given).
 
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench/ratioreporter.h"
@@ -424,10 +428,34 @@ BOTH(BM_GuideSearch100k_Bare);
 BOTH(BM_Post1k_Table)->Iterations(3);
 BOTH(BM_Post1k_Bare)->Iterations(3);
 
+// The machine's load averages (1, 5 and 15 minutes) and its processors, printed with the figures: a
+// ratio taken on a busy shared machine is read with its load.
+void printLoad(const char* when) {
+    double load[3] = {-1, -1, -1};
+    if (::getloadavg(load, 3) < 0)
+        std::printf("load %s: unknown\n", when);
+    else
+        std::printf("load %s: %.2f %.2f %.2f on %ld processors\n", when, load[0], load[1], load[2],
+                    ::sysconf(_SC_NPROCESSORS_ONLN));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (!bench::initialize(&argc, argv))
+    // Unless told otherwise, 9 repetitions of each, the engine's and the floor's interleaved, so that
+    // each ratio pairs runs made close together (bench::pairedRatio).
+    std::vector<char*> args(argv, argv + argc);
+    const bool repetitionsGiven = std::any_of(args.begin() + 1, args.end(), [](const char* a) {
+        return std::string_view(a).starts_with("--benchmark_repetitions");
+    });
+    std::string repetitions = "--benchmark_repetitions=9",
+                interleaved = "--benchmark_enable_random_interleaving=true";
+    if (!repetitionsGiven && !bench::Smoke()) {
+        args.push_back(repetitions.data());
+        args.push_back(interleaved.data());
+    }
+    int count = static_cast<int>(args.size());
+    if (!bench::initialize(&count, args.data()))
         return 1;
     env(false);  // fills both engines' tables before any timing
     env(true);
@@ -437,11 +465,16 @@ int main(int argc, char** argv) {
         "own to the same tables, each prepared once: one SELECT in index order per walk and for the list, "
         "one "
         "SELECT ... WHERE key >= ? ORDER BY key LIMIT 20 per search, one INSERT per post (autocommit)\n");
+    printLoad("before");
     bench::RatioReporter r;
     benchmark::RunSpecifiedBenchmarks(&r);
+    printLoad("after");
     const char* what[] = {"walk 10,000 rows on 4 indexes", "item-master list, 20,000 rows",
                           "code guide, 100,000 items", "1,000 posts of master rows"};
     const char* names[] = {"BM_Walk4x10k", "BM_ItemList20k", "BM_GuideSearch100k", "BM_Post1k"};
+    std::printf(
+        "each ratio the median over the engine's repetitions of its time over the floor's repetition "
+        "run nearest to it (pairs in brackets)\n");
     std::printf("%-32s %14s %14s %14s %14s\n", "", "SQLite ms", "/ floor", "server ms", "/ floor");
     for (int i = 0; i < 4; ++i) {
         const std::string suffix = i == 3 ? "/iterations:3" : "";
@@ -453,8 +486,10 @@ int main(int argc, char** argv) {
                           b0 = std::string(names[i]) + "_Bare/0" + suffix;
         const std::string t1 = std::string(names[i]) + "_Table/1" + suffix,
                           b1 = std::string(names[i]) + "_Bare/1" + suffix;
-        std::printf("%-32s %14.1f %14.2f %14.1f %14.2f\n", what[i], ms(t0), r.ratio(t0, b0), ms(t1),
-                    r.ratio(t1, b1));
+        int pairs0 = 0, pairs1 = 0;
+        const double r0 = r.ratio(t0, b0, &pairs0), r1 = r.ratio(t1, b1, &pairs1);
+        std::printf("%-32s %14.1f %9.2f (%2d) %14.1f %9.2f (%2d)\n", what[i], ms(t0), r0, pairs0, ms(t1), r1,
+                    pairs1);
     }
     benchmark::Shutdown();
     return r.exitCode();
