@@ -326,8 +326,10 @@ TEST_F(QueryPlanTest, RecalculationAndRollUpReadEachRowOnceBySearches) {
         PlanTrace trace(db);
         tree.RecalcItemTree(kMisNo, 0);
         EXPECT_EQ(walkRows(trace), treeLines);
-        // Beside the walks: the two link lines, and the key of the last row of item 2's first chunk.
-        EXPECT_EQ(trace.rowsByTable["M8MEISAI.DB"], treeLines + 2 + 1);
+        // Beside the walks: the two link lines. The key of item 2's first chunk's last row was
+        // looked up by the first recalculation, whose walk then learned to read the key columns
+        // with its rows.
+        EXPECT_EQ(trace.rowsByTable["M8MEISAI.DB"], treeLines + 2);
         EXPECT_EQ(trace.rowsByTable["M8KBN.DB"], 2) << "the rows of items 1 and 2";
         EXPECT_EQ(trace.rowsByTable["M8KENMEI.DB"], 1);
         EXPECT_TRUE(planProblems(db, trace.sql).empty()) << planProblems(db, trace.sql).front();
