@@ -236,7 +236,12 @@ void putReal(std::span<char> r, std::size_t offset, double value) {
 }
 
 double getReal(std::span<const char> r, std::size_t offset) {
-    return std::bit_cast<double>(getUnsigned(r, offset, 8));
+    // The files' reals are little-endian, as the host's: a copy rather than a byte at a time, as
+    // a line of forty reals is checked whole before it is read.
+    static_assert(std::endian::native == std::endian::little);
+    double v = 0;
+    std::memcpy(&v, r.subspan(offset, sizeof v).data(), sizeof v);
+    return v;
 }
 
 void requireValue(const RecordField& field, const FieldValue& value) {
@@ -555,6 +560,29 @@ std::vector<FieldValues> decodeItemSlots(std::span<const char> r, std::span<cons
         items.push_back(decodeFields(r, fields, s));
     }
     return items;
+}
+
+std::vector<std::pair<int, int>> checkedItemNumbers(std::span<const char> r,
+                                                    std::span<const RecordField> fields, std::size_t slots) {
+    std::vector<std::pair<int, int>> numbers;
+    for (std::size_t s = 0; s < slots; ++s) {
+        if (s > 0 && getInt(r, 1 + 2 * s, 2) == 0) {
+            break;
+        }
+        std::pair<int, int> item;
+        for (const RecordField& f : fields) {
+            const std::size_t shift = s * f.size;
+            if (f.kind == K::Real || f.kind == K::NumText) {
+                decodeReal(r, f, shift);
+            } else if (f.name == "fKouNo" || f.name == "fOKouNo") {
+                const auto value = decodeField(r, f, shift);
+                (f.name == "fKouNo" ? item.first : item.second) =
+                    value ? static_cast<int>(toInteger(*value, f.name)) : 0;
+            }
+        }
+        numbers.push_back(item);
+    }
+    return numbers;
 }
 
 Mi6Record encodeGridColumns(std::span<const GridColumn> columns) {

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "docfiles/fieldvalue.h"
@@ -123,6 +124,11 @@ std::span<const std::string_view> taxLineZeroedFields();
 // is 0 ends the record.
 std::vector<FieldValues> decodeItemSlots(std::span<const char> record, std::span<const RecordField> fields,
                                          std::size_t slots);
+
+// For a read that keeps no item: the construction and parent numbers (`fKouNo`, `fOKouNo`) of the
+// items decodeItemSlots would give, each item's reals refused as it refuses them, in its order.
+std::vector<std::pair<int, int>> checkedItemNumbers(std::span<const char> record,
+                                                    std::span<const RecordField> fields, std::size_t slots);
 
 // A zero-filled record of the given type.
 Mi6Record blankRecord(Mi6RecordType type);

@@ -489,12 +489,67 @@ const Mi6RowLoader::LinePlan& Mi6RowLoader::linePlan(std::span<const RecordField
         const bool takesAny =
             slot.column >= 0 && !slot.codeNumber && slot.field >= 0 &&
             ((slot.text && textValue) || (slot.real && !slot.money && kind == SlotKind::Real));
-        if (!takesAny || slot.column == kouNo || slot.column == gyoNo) {
+        const bool key = slot.column == kouNo || slot.column == gyoNo;
+        if (key || (!takesAny && !slotTakesEveryValue(slot, fields, t))) {
             plan.refusable.push_back(at);
         }
     }
     t_->linePlans.push_back(std::move(plan));
     return t_->linePlans.back();
+}
+
+namespace {
+
+// True when a column of `type` stores every value the record field can hold without refusal,
+// reals taken as already found finite (checkReals, decodeReal).
+bool columnTakesEveryValue(const RecordField& f, db::FieldType type) {
+    if (f.kind == SlotKind::Int || f.kind == SlotKind::Unsigned) {
+        if ((type != db::FieldType::Int16 && type != db::FieldType::Int32) || f.size > 4) {
+            return false;
+        }
+        // Every value of the slot's width is inside the column's range.
+        const bool unsignedValue = f.kind == SlotKind::Unsigned || (f.flags & kReadUnsigned) != 0;
+        const int bits = static_cast<int>(f.size) * 8 - (unsignedValue ? 0 : 1);
+        return bits <= (type == db::FieldType::Int16 ? 15 : 31);
+    }
+    if (f.kind == SlotKind::Real) {
+        // A money column checks its range, an integer column rounds into its own.
+        return type == db::FieldType::Float || type == db::FieldType::Date || type == db::FieldType::Time ||
+               type == db::FieldType::Timestamp;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool Mi6RowLoader::slotTakesEveryValue(const LineSlot& slot, std::span<const RecordField> fields,
+                                       db::Table& lines) {
+    if (slot.column < 0) {
+        return false;  // storing it throws
+    }
+    // A tax line's zeroed value: 0 goes into a column of any kind.
+    if (slot.field < 0 && !slot.codeNumber) {
+        return true;
+    }
+    const db::FieldType type = lines.field(slot.column).type();
+    if (slot.codeNumber) {
+        return type == db::FieldType::Int32;  // a 4-byte signed number
+    }
+    return columnTakesEveryValue(fields[static_cast<std::size_t>(slot.field)], type);
+}
+
+bool Mi6RowLoader::itemsPassUnstored() {
+    if (keepsAll_) {
+        return false;
+    }
+    if (!t_->itemsTakeAll) {
+        db::Table& t = itemTable();
+        t_->itemsTakeAll = std::ranges::all_of(itemFields(), [&t](const RecordField& f) {
+            const db::Field field = t.findField(f.name);
+            return field && columnTakesEveryValue(f, field.type());
+        });
+    }
+    return *t_->itemsTakeAll;
 }
 
 std::optional<FieldValue> Mi6RowLoader::slotValue(const LineSlot& slot, std::span<const char> record,

@@ -77,6 +77,9 @@ public:
     // map: the layout's field names resolve to the line table's columns once per layout.
     bool appendLineRecord(std::span<const char> record, std::span<const RecordField> fields);
     void appendItems(const std::vector<FieldValues>& rows);
+    // True for a read that keeps no item into an item table that stores every value the current
+    // format's items can hold: an item record then needs only checkedItemNumbers, not appendItems.
+    bool itemsPassUnstored();
     // A "jpg" run beginning with `first`: the picture of the line appended last. The run ends when
     // the picture's size is reached, at the end of the source, or at a record that is not a "jpg"
     // chunk (left for the caller); a negative size counts as 0. The bytes read go into `fImage`.
@@ -177,12 +180,17 @@ private:
         // The header table's columns of the current format's header layouts, by layout.
         std::vector<std::pair<const RecordField*, std::vector<int>>> headerColumns;
         std::optional<LineColumns> lineColumns;
+        std::optional<bool> itemsTakeAll;  // itemsPassUnstored's finding on the item table
         std::vector<LinePlan> linePlans;
     };
     const std::vector<int>* headerColumnsOf(std::span<const RecordField> fields);
     const LineColumns& lineColumns();
     const LinePlan& linePlan(std::span<const RecordField> fields);
     static std::vector<LineSlot> slotsByName(std::span<const RecordField> fields);
+    // True for a slot whose every value the record can hold (reals already found finite) the line
+    // table stores without refusal: a read that keeps no line need not decode it.
+    static bool slotTakesEveryValue(const LineSlot& slot, std::span<const RecordField> fields,
+                                    db::Table& lines);
     void insertPendingLines();
     // What a slot stores of the record: nullopt where it leaves its column as it is, a null value
     // for an empty text.

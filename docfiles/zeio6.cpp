@@ -310,6 +310,10 @@ int ReadMi6File(const std::string& path, const WorkTables& tables, std::string_v
                         break;
                     }
                     case kItemRecord: {
+                        if (rows.itemsPassUnstored()) {
+                            check.items(number, checkedItemNumbers(r, itemFields(), kItemsPerRecord));
+                            break;
+                        }
                         std::vector<FieldValues> slots = decodeItems(r);
                         slotNumbers.clear();
                         for (const FieldValues& item : slots) {

@@ -396,8 +396,9 @@ void TFrmQr7::readRow(const EstimateListRow& row) {
     options.rows = FileRows;
     options.kept = &readTables_;
     // The rows of the file go again whatever happens to the row: rows left behind would clash
-    // with the next file's header. One transaction holds the file's read, its labels' look-ups
-    // and the removal, so a file costs the work folder one commit.
+    // with the next file's header. One transaction holds the file's read and its labels'
+    // look-ups and is rolled back, which takes the rows away without deleting them or writing
+    // anything to the work folder.
     db::Transaction transaction(tables_.Work.session.database(tables_.Work.database));
     try {
         const int version = docfiles::ReadEstimateFile(path, tables_.Work, kEstimateListKey, options);
@@ -421,16 +422,8 @@ void TFrmQr7::readRow(const EstimateListRow& row) {
         DamagedFiles.push_back(row.FileName + ": " + e.what());
     } catch (const docfiles::FileError& e) {
         DamagedFiles.push_back(row.FileName + ": " + e.what());
-    } catch (...) {
-        try {
-            removeListRows();
-        } catch (...) {
-            // The first error is the one the user is to see; the next run removes the rows first.
-        }
-        throw;
     }
-    removeListRows();
-    transaction.commit();
+    transaction.rollback();
 }
 
 void TFrmQr7::FillDetailLabels(db::Table& ken) {

@@ -136,6 +136,9 @@ TEST_F(HeaderAndMemoRead, OnKeptTablesRefusesTheLineValuesAWholeReadRefuses) {
     std::vector<Mi6Record> twice = smallEstimate();
     twice.insert(twice.begin() + 8, twice[7]);
     const std::string repeated = join(twice);
+    std::vector<Mi6Record> itemRecordTwice = smallEstimate();
+    itemRecordTwice.insert(itemRecordTwice.begin() + 10, itemRecordTwice[9]);
+    const std::string itemsTwice = join(itemRecordTwice);
     const std::string good = file("good.mi6");
     writeBytes(good, join(smallEstimate()));
     struct Case {
@@ -149,6 +152,11 @@ TEST_F(HeaderAndMemoRead, OnKeptTablesRefusesTheLineValuesAWholeReadRefuses) {
         {"infinite.mi6", withReal(6, 156, std::numeric_limits<double>::infinity())},
         // The link line twice: a line of a number met before.
         {"repeat.mi6", repeated},
+        // fTZei of the first record's third item, and fTKin of its second: refused as no number.
+        {"itemnan.mi6", withReal(9, 400 + 8 * 2, std::numeric_limits<double>::quiet_NaN())},
+        {"iteminfinite.mi6", withReal(9, 16 + 8 * 1, -std::numeric_limits<double>::infinity())},
+        // The first item record twice: items of numbers met before.
+        {"itemrepeat.mi6", itemsTwice},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
