@@ -376,7 +376,9 @@ double decodeReal(std::span<const char> r, const RecordField& f, std::size_t shi
 
 void checkReals(std::span<const char> r, std::span<const RecordField> fields) {
     for (const auto& f : fields) {
-        if (f.kind == K::Real || f.kind == K::NumText) {
+        // Most reals are finite and not read as money: nothing to refuse or round.
+        if ((f.kind == K::Real || f.kind == K::NumText) &&
+            (!std::isfinite(getReal(r, f.offset)) || (f.flags & kReadRounded) != 0)) {
             decodeReal(r, f);
         }
     }

@@ -703,6 +703,20 @@ bool Mi6RowLoader::keepLineKey(const db::Value& kouNo, const db::Value& gyoNo) {
     db::Table& t = lineTable();
     // A null number reads as 0, as ZeroNullNumbers would make it.
     const LineKey key{t.storedInteger(columns.kouNo, kouNo), t.storedInteger(columns.gyoNo, gyoNo)};
+    if (!keepsAll_) {
+        // Only the keys are kept; the lines of a file mostly come in the order of their keys.
+        const std::pair number{key.kouNo, key.gyoNo};
+        const auto at = keysRead_.empty() || keysRead_.back() < number
+                            ? keysRead_.end()
+                            : std::lower_bound(keysRead_.begin(), keysRead_.end(), number);
+        if (at != keysRead_.end() && *at == number) {
+            lastLine_.reset();
+            return false;
+        }
+        keysRead_.insert(at, number);
+        lastLine_ = key;
+        return true;
+    }
     if (!pendingByKey_.emplace(std::pair{key.kouNo, key.gyoNo}, pendingLines_.size()).second) {
         // A picture that follows the repeat belongs to no line of this read.
         lastLine_.reset();
@@ -737,12 +751,13 @@ Mi6RowLoader::PendingLine* Mi6RowLoader::pendingLine(std::int64_t kouNo, std::in
 }
 
 void Mi6RowLoader::insertPendingLines() {
-    if (pendingLines_.empty()) {
+    if (pendingLines_.empty() && keysRead_.empty()) {
         return;
     }
     if (!keepsAll_) {
         pendingLines_.clear();
         pendingByKey_.clear();
+        keysRead_.clear();
         return;
     }
     db::Table& t = lineTable();

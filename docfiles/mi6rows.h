@@ -141,6 +141,8 @@ private:
     };
     std::vector<PendingLine> pendingLines_;
     std::map<std::pair<std::int64_t, std::int64_t>, std::size_t> pendingByKey_;  // the first line of a key
+    // A read that keeps no line: the keys of the lines read, in order.
+    std::vector<std::pair<std::int64_t, std::int64_t>> keysRead_;
     PendingLine* pendingLine(std::int64_t kouNo, std::int64_t gyoNo);
     // Keeps the line table's insert buffer as a pending line and cancels the insert; false when
     // a line of its key is kept already.

@@ -61,12 +61,9 @@ struct OwnCompany {
     std::vector<std::pair<int, std::string>> items;
 };
 
-std::optional<OwnCompany> ownCompanyOf(db::Table& sya, const db::Field& code) {
-    if (code.isNull()) {
-        return std::nullopt;
-    }
+std::optional<OwnCompany> companyRow(db::Table& sya, std::int64_t code) {
     db::OpenForScope open(sya);
-    if (!sya.locate("fCD", db::Value(code.asInteger()))) {
+    if (!sya.locate("fCD", db::Value(code))) {
         return std::nullopt;
     }
     OwnCompany c;
@@ -83,6 +80,20 @@ std::optional<OwnCompany> ownCompanyOf(db::Table& sya, const db::Field& code) {
         c.items.emplace_back(item, sya.field(field).asString());
     }
     return c;
+}
+
+// The own company of the code; a run looks a code up once for all its estimates in turn.
+std::optional<OwnCompany> ownCompanyOf(db::Table& sya, const db::Field& code, HeaderLabelRun& run) {
+    if (code.isNull()) {
+        return std::nullopt;
+    }
+    const std::int64_t value = code.asInteger();
+    if (run.CompanyCode != value) {
+        std::optional<OwnCompany> found = companyRow(sya, value);
+        run.Company = found ? std::optional(std::move(found->items)) : std::nullopt;
+        run.CompanyCode = value;
+    }
+    return run.Company ? std::optional(OwnCompany{*run.Company}) : std::nullopt;
 }
 
 std::optional<std::string> memoOf(db::Table& mem, const std::string& misNo) {
@@ -143,12 +154,22 @@ void FillHeaderLabels(TFrmQr0& Form, const HeaderLabelSources& Sources, int Repo
     };
 
     // Values that do not come from the estimate's row.
-    const std::string era = text::formatDateTime("ggg", today);
-    const std::string eraYear = text::formatDateTime("e", today);
-    const std::string month = text::formatDateTime("m", today);
-    const std::string day = text::formatDateTime("d", today);
-    const std::string bunMei1 = Sources.Settings.fBunMei(1);
-    const std::string bunMei2 = Sources.Settings.fBunMei(2);
+    HeaderLabelRun ownRun;
+    HeaderLabelRun& run = Sources.Run != nullptr ? *Sources.Run : ownRun;
+    if (run.Day != today) {
+        run.DayTexts = {text::formatDateTime("ggg", today), text::formatDateTime("e", today),
+                        text::formatDateTime("m", today), text::formatDateTime("d", today)};
+        run.Day = today;
+    }
+    if (!run.BunMei) {
+        run.BunMei.emplace(Sources.Settings.fBunMei(1), Sources.Settings.fBunMei(2));
+    }
+    const std::string& era = run.DayTexts[0];
+    const std::string& eraYear = run.DayTexts[1];
+    const std::string& month = run.DayTexts[2];
+    const std::string& day = run.DayTexts[3];
+    const std::string& bunMei1 = run.BunMei->first;
+    const std::string& bunMei2 = run.BunMei->second;
 
     db::Table& ken = Sources.Ken;
     db::OpenForScope openKen(ken);
@@ -189,7 +210,7 @@ void FillHeaderLabels(TFrmQr0& Form, const HeaderLabelSources& Sources, int Repo
     }
 
     const std::optional<OwnCompany> company =
-        ReportKind != 4 ? ownCompanyOf(Sources.Sya, ken.field("fSyaCD")) : std::nullopt;
+        ReportKind != 4 ? ownCompanyOf(Sources.Sya, ken.field("fSyaCD"), run) : std::nullopt;
     const std::optional<std::string> memo = memoOf(Sources.Mem, Sources.MisNo);
 
     // The kind-specific values replace 014 and 044 after the general ones.

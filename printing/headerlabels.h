@@ -1,7 +1,11 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "printing/tfrmqr0.h"
@@ -28,6 +32,18 @@ public:
     virtual std::vector<int> FMatItems() const = 0;
 };
 
+// What a run that fills the header items of one estimate after another keeps from one to the
+// next: what stays the same through the run, read once. For a run that changes neither the
+// settings record nor the own companies.
+struct HeaderLabelRun {
+    std::optional<std::pair<std::string, std::string>> BunMei;  // fBunMei(1), fBunMei(2)
+    std::optional<double> Day;                                  // the day DayTexts are of
+    std::array<std::string, 4> DayTexts;                        // items 039-042
+    // The own company looked up last: its code, and its items (unset: the code has no row).
+    std::optional<std::int64_t> CompanyCode;
+    std::optional<std::vector<std::pair<int, std::string>>> Company;
+};
+
 // Where the header values come from.
 struct HeaderLabelSources {
     db::Table& Ken;  // "M8KENMEI.DB"; moved to the estimate's row
@@ -42,6 +58,8 @@ struct HeaderLabelSources {
     std::function<double()> Today;
     // The caller has just located the estimate's row on Ken: it is read where it stands.
     bool KenOnRow = false;
+    // Kept by a run over many estimates; null: everything is read for this estimate.
+    HeaderLabelRun* Run = nullptr;
 };
 
 // Sets the header print items of band `Band` for all seven page designs from the estimate

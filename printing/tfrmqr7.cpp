@@ -263,6 +263,7 @@ void TFrmQr7::PrintPages() {
     rows_ = list_.ListRows();
     listFolder_ = list_.ListFolder();
     lastSubfolder_.reset();
+    labelRun_ = {};
     GridRow = 1;
     RowOnPage = 1;
     PageKind = 1;
@@ -453,7 +454,8 @@ void TFrmQr7::FillDetailLabels(db::Table& ken) {
     const bool zeroBlank = ReportOptions[4] != 0;
     // readRow has located the file's header row; the header filler reads it there, and also puts
     // the memo (144) in this band.
-    const HeaderLabelSources sources{ken, TblMei, TblMem, sya_, *settings_, misNo, nullptr, Today, true};
+    const HeaderLabelSources sources{ken,   TblMei,  TblMem, sya_, *settings_,
+                                     misNo, nullptr, Today,  true, &labelRun_};
     FillHeaderLabels(*this, sources, ReportKind, zeroBlank, true, 2);
 
     const int misKu = ken.field("fPHyo").asInteger();

@@ -18,6 +18,7 @@
 #include "docfiles/mi6rows.h"
 #include "docfiles/zeio6.h"
 #include "platform/db/table.h"
+#include "printing/headerlabels.h"
 #include "printing/printrange.h"
 #include "printing/tfrmqr0.h"
 
@@ -201,6 +202,8 @@ private:
     std::unique_ptr<core::EstimateRowsRemover> remover_;
     // The file readers' table objects, open from one file to the next while the form lives.
     docfiles::ReadTables readTables_;
+    // What the rows' header labels keep from one file to the next, for one run of the pages.
+    HeaderLabelRun labelRun_;
 };
 
 // One run of the list as its print dialog asks it.

@@ -67,11 +67,12 @@ struct Mi6Header {
     bool totals = true;
     bool rootItem = true;  // the writer always writes the root item's record
     std::string memo;
+    int syaCD = 0;
 };
 
 std::string mi6Bytes(const Mi6Header& h) {
     Bytes a(0);
-    a.str(1, h.misNo).str(177, sjis(h.kMei)).i8(327, h.pHyo);
+    a.str(1, h.misNo).str(177, sjis(h.kMei)).i8(327, h.pHyo).i16(330, h.syaCD);
     Bytes b(1);
     b.i8(15, h.jyuKu).i8(16, h.mode).i16(17, h.rate).i8(19, h.hasu);
     b.f64(376, h.sou).f64(384, h.zenSei).f64(392, h.nyukin);
@@ -309,26 +310,35 @@ TEST_F(EstimateListReport, ThreeFilesOnAPageOfTenRows) {
     EXPECT_EQ(listKeyRows(), 0U);
 }
 
-// Rows from the list's folder and SUB in turn: each row shows its own folder, and its own memo
-// (144) or none.
-TEST_F(EstimateListReport, RowsInTurnShowTheirOwnFolderAndMemo) {
+// Rows from the list's folder and SUB in turn: each row shows its own folder, its own memo (144)
+// or none, and its own company (145), or none for a code without a company row.
+TEST_F(EstimateListReport, RowsInTurnShowTheirOwnFolderMemoAndCompany) {
+    addRow("M8SYA.db", {{"fCD", 1}, {"fMei1", std::string("本社")}});
+    addRow("M8SYA.db", {{"fCD", 2}, {"fMei1", std::string("支店")}});
     Mi6Header a = warehouse();
     a.memo = "第一";
+    a.syaCD = 1;
+    Mi6Header c = converted();
+    c.syaCD = 2;
+    Mi6Header b = warehouse();
+    b.syaCD = 1;
     Mi6Header d = converted();
     d.memo = "第四";
+    d.syaCD = 3;
     file("a.mi6", mi6Bytes(a));
-    file("c.mi6", mi6Bytes(converted()), "SUB");
-    file("b.mi6", mi6Bytes(warehouse()));
+    file("c.mi6", mi6Bytes(c), "SUB");
+    file("b.mi6", mi6Bytes(b));
     file("d.mi6", mi6Bytes(d), "SUB");
     std::string description = listLayout(10);
     description += "item band=2 design=1 box=1720,0,200,50 item=144 align=left font=\"ＭＳ 明朝\",10\n";
+    description += "item band=2 design=1 box=1930,0,200,50 item=145 align=left font=\"ＭＳ 明朝\",10\n";
     EXPECT_EQ(run(layout(description)), 0);
     EXPECT_EQ(sheetTexts(),
               (std::vector<Texts>{page(
                   files().string(), 1,
-                  {row({"a.mi6", "倉庫新築", "10000", "1000", "11000", "10000", "20.0", "第一"}),
-                   row({"c.mi6", "SUB/", "事務所改修", "10000", "500", "10500", "10500", "10.0"}),
-                   row({"b.mi6", "倉庫新築", "10000", "1000", "11000", "10000", "20.0"}),
+                  {row({"a.mi6", "倉庫新築", "10000", "1000", "11000", "10000", "20.0", "第一", "本社"}),
+                   row({"c.mi6", "SUB/", "事務所改修", "10000", "500", "10500", "10500", "10.0", "支店"}),
+                   row({"b.mi6", "倉庫新築", "10000", "1000", "11000", "10000", "20.0", "本社"}),
                    row({"d.mi6", "SUB/", "事務所改修", "10000", "500", "10500", "10500", "10.0", "第四"})},
                   6, {"4", "41000", "40000", "3000", "43000"})}));
     EXPECT_EQ(listKeyRows(), 0U);
