@@ -26,6 +26,9 @@ QRect toQRect(const Rect& r) {
 }
 
 QString toQString(std::string_view text) {
+    if (text.find('\\') == std::string_view::npos) {
+        return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    }
     const std::string glyphs = glyphText(text);
     return QString::fromUtf8(glyphs.data(), static_cast<qsizetype>(glyphs.size()));
 }
@@ -188,6 +191,14 @@ PainterCanvas::FontKey PainterCanvas::fontKey(std::string_view text) const {
             f.strikeOut, dpiY_,  characterExtra(), isNumberText(text), f.stretch};
 }
 
+bool PainterCanvas::isFontKey(const FontKey& key, std::string_view text) const {
+    const Font& f = font();
+    return key.size == f.size && key.bold == f.bold && key.italic == f.italic &&
+           key.underline == f.underline && key.strikeOut == f.strikeOut && key.dpi == dpiY_ &&
+           key.characterExtra == characterExtra() && key.stretch == f.stretch && key.name == f.name &&
+           key.number == isNumberText(text);
+}
+
 void PainterCanvas::forgetStaleFaces() {
     if (facesGeneration_ != fonts_->generation()) {
         paintedFace_ = nullptr;
@@ -217,10 +228,10 @@ PainterFonts::Face& PainterCanvas::face(std::string_view text) {
 
 void PainterCanvas::applyFont(std::string_view text) {
     forgetStaleFaces();
-    FontKey key = fontKey(text);
-    if (paintedFace_ != nullptr && *paintedFont_ == key) {
+    if (paintedFace_ != nullptr && isFontKey(*paintedFont_, text)) {
         return;
     }
+    FontKey key = fontKey(text);
     PainterFonts::Face& f = face(text);
     painter_.setFont(f.font);
     if (!f.painted) {
@@ -420,23 +431,21 @@ void PainterCanvas::drawText(const Rect& rect, std::string_view text, unsigned f
 
 Extent PainterCanvas::textExtent(std::string_view text) {
     forgetStaleFaces();
-    FontKey key = fontKey(text);
-    if (measuredFace_ == nullptr || *measuredFont_ != key) {
+    if (measuredFace_ == nullptr || !isFontKey(*measuredFont_, text)) {
+        FontKey key = fontKey(text);
         measuredFace_ = &face(text);
         measuredFont_ = std::move(key);
     }
     PainterFonts::Face& f = *measuredFace_;
-    const int height = f.measured.height();
-    const std::string textKey(text);
-    if (const auto it = f.widths.find(textKey); it != f.widths.end()) {
-        return Extent{it->second, height};
+    if (const auto it = f.widths.find(text); it != f.widths.end()) {
+        return Extent{it->second, f.height};
     }
     if (f.widths.size() >= PainterFonts::kMaxWidths) {
         f.widths.clear();
     }
     const int width = f.measured.horizontalAdvance(toQString(text));
-    f.widths.emplace(textKey, width);
-    return Extent{width, height};
+    f.widths.emplace(std::string(text), width);
+    return Extent{width, f.height};
 }
 
 namespace {

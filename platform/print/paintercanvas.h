@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <unordered_map>
 #include <vector>
@@ -50,7 +51,15 @@ public:
         // baseline, when every such text draws in the font's own face at one ascent (no glyph from
         // another face); otherwise empty and such texts are laid out as any other.
         std::optional<qreal> asciiBaseline;
-        std::unordered_map<std::string, int> widths;
+        int height = 0;  // of `measured`
+        // Looked up by the text as it comes, without a copy of it.
+        struct TextHash {
+            using is_transparent = void;
+            std::size_t operator()(std::string_view text) const {
+                return std::hash<std::string_view>{}(text);
+            }
+        };
+        std::unordered_map<std::string, int, TextHash, std::equal_to<>> widths;
     };
 
     // The face for `key`, made by `make` the first time.
@@ -65,7 +74,9 @@ public:
             clear();
         }
         QFont font = make();
-        faces_.emplace_back(key, std::make_unique<Face>(Face{font, QFontMetrics(font, device), {}, {}, {}}));
+        auto made = std::make_unique<Face>(Face{font, QFontMetrics(font, device), {}, {}, 0, {}});
+        made->height = made->measured.height();
+        faces_.emplace_back(key, std::move(made));
         return *faces_.back().second;
     }
     // Forgets everything made for a device of another kind or resolution than `device`'s.
@@ -155,6 +166,8 @@ public:
 private:
     using FontKey = PainterFonts::Key;
     FontKey fontKey(std::string_view text) const;
+    // Whether `key` is the one fontKey(text) would make, without making it.
+    bool isFontKey(const FontKey& key, std::string_view text) const;
     PainterFonts::Face& face(std::string_view text);
     void forgetStaleFaces();
     static std::optional<qreal> asciiBaseline(const QFont& font, QPaintDevice* device);
