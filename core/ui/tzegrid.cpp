@@ -2,12 +2,15 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QItemSelection>
 #include <QKeyEvent>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QWheelEvent>
 #include <algorithm>
+#include <set>
+#include <vector>
 
 #include "platform/db/errors.h"
 #include "platform/db/tabledef.h"
@@ -339,9 +342,13 @@ std::vector<db::Bookmark> TZEGrid::SelectedRows() const {
     if (!model_) {
         return marks;
     }
+    // By the selection's ranges, not its cells: a grid of every row selected holds one range, and
+    // tens of thousands of rows times their columns of cells.
     std::set<int> rows;
-    for (const QModelIndex& index : selectionModel()->selectedIndexes()) {
-        rows.insert(index.row());
+    for (const QItemSelectionRange& range : selectionModel()->selection()) {
+        for (int row = range.top(); row <= range.bottom(); ++row) {
+            rows.insert(row);
+        }
     }
     for (int row : rows) {
         const db::Bookmark mark = model_->bookmarkAt(row);
@@ -356,12 +363,28 @@ void TZEGrid::setSelectedRows(const std::vector<db::Bookmark>& marks) {
     if (!model_ || model_->columnCount() == 0) {
         return;
     }
-    QItemSelection selection;
+    std::vector<int> rows;
+    rows.reserve(marks.size());
     for (const db::Bookmark& mark : marks) {
-        const int row = model_->rowOf(mark);
-        if (row >= 0) {
-            selection.select(model_->index(row, 0), model_->index(row, model_->columnCount() - 1));
+        if (const int row = model_->rowOf(mark); row >= 0) {
+            rows.push_back(row);
         }
+    }
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    // Neighbouring rows make one range: the view asks the selection about every row and column it
+    // paints, and each question walks the ranges, so every row selected on its own (tens of
+    // thousands of ranges) would take minutes to paint.
+    QItemSelection selection;
+    const int lastColumn = model_->columnCount() - 1;
+    for (std::size_t first = 0; first < rows.size();) {
+        std::size_t last = first;
+        while (last + 1 < rows.size() && rows[last + 1] == rows[last] + 1) {
+            ++last;
+        }
+        selection.append(
+            QItemSelectionRange(model_->index(rows[first], 0), model_->index(rows[last], lastColumn)));
+        first = last + 1;
     }
     selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
 }

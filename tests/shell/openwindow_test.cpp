@@ -1757,6 +1757,19 @@ TEST_F(OpenWindow, MasterIndexRepairNamesAFailingTableAndClosesTheProgram) {
         EXPECT_TRUE(db::Database::open(db::Location::folderAt(root_ / "master"))->checkIntegrity().empty());
         closeFrame();
     }
+
+    // 中止 on the progress box: the tables rebuilt are named, and the program ends all the same.
+    const auto dbm = dataModule();
+    frame_ = std::make_unique<shell::TFrmMain>(host_);
+    frame_->show();
+    boxes_.clear();
+    answers_ = {ui::Answer::Yes};
+    EXPECT_EQ(testsupport::StopOnProgressBox([this] { frame_->MnMIndex1->trigger(); }),
+              (std::vector<QString>{QStringLiteral("ｲﾝﾃﾞｯｸｽを修復しています 1 / 14 表")}));
+    ASSERT_EQ(boxes_.size(), 2u);
+    EXPECT_EQ(boxes_[1].text, shell::IndexRepairStoppedMessage(1, {}));
+    EXPECT_FALSE(frame_->isVisible());
+    closeFrame();
 }
 
 TEST_F(OpenWindow, CopyOfAllMastersIsAReadableCopyOfTheMatchingFiles) {

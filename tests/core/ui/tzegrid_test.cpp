@@ -274,6 +274,14 @@ TEST_F(TZEGridTest, SelectedRowsAreBookmarks) {
 
     grid->setSelectedRows({all[4], all[0]});
     EXPECT_EQ(grid->SelectedRows(), (std::vector<db::Bookmark>{all[0], all[4]}));
+
+    // Neighbouring rows are one range of the selection, as the view paints it quickly with every row
+    // of a large table selected; a row given twice counts once.
+    grid->setSelectedRows({all[3], all[0], all[1], all[4], all[1]});
+    EXPECT_EQ(grid->selectionModel()->selection().size(), 2);
+    EXPECT_EQ(grid->SelectedRows(), (std::vector<db::Bookmark>{all[0], all[1], all[3], all[4]}));
+    EXPECT_FALSE(grid->selectionModel()->isRowSelected(2, {}));
+    EXPECT_TRUE(grid->selectionModel()->isRowSelected(4, {}));
 }
 
 TEST_F(TZEGridTest, EditorCommandsOnlyInEditorMode) {
