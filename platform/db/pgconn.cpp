@@ -891,23 +891,31 @@ void PgConnection::beginWrite() {
 }
 
 std::string PgConnection::newMark() {
-    unsigned char bytes[16];
-    for (std::size_t got = 0; got < sizeof bytes;) {
-        const ssize_t n = ::getrandom(bytes + got, sizeof bytes - got, 0);
-        if (n < 0 && errno != EINTR)
-            throw Error(std::string("乱数を得られません (") + std::strerror(errno) + ")");
-        if (n > 0)
-            got += static_cast<std::size_t>(n);
+    constexpr std::size_t kBytes = 16;
+    if (randomUsed_ + kBytes > randomBytes_.size()) {
+        for (std::size_t got = 0; got < randomBytes_.size();) {
+            const ssize_t n = ::getrandom(randomBytes_.data() + got, randomBytes_.size() - got, 0);
+            if (n < 0 && errno != EINTR)
+                throw Error(std::string("乱数を得られません (") + std::strerror(errno) + ")");
+            if (n > 0)
+                got += static_cast<std::size_t>(n);
+        }
+        randomUsed_ = 0;
     }
+    const unsigned char* bytes = randomBytes_.data() + randomUsed_;
     static constexpr char kHex[] = "0123456789abcdef";
-    std::string text;
-    for (std::size_t i = 0; i < sizeof bytes; ++i) {
+    char text[2 * kBytes + 4];
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < kBytes; ++i) {
         if (i == 4 || i == 6 || i == 8 || i == 10)
-            text += '-';
-        text += kHex[bytes[i] >> 4];
-        text += kHex[bytes[i] & 15];
+            text[at++] = '-';
+        text[at++] = kHex[bytes[i] >> 4];
+        text[at++] = kHex[bytes[i] & 15];
     }
-    return text;
+    // Given out once: the bytes are not kept where a later token could repeat them.
+    std::fill_n(randomBytes_.data() + randomUsed_, kBytes, 0);
+    randomUsed_ += kBytes;
+    return std::string(text, at);
 }
 
 std::string PgConnection::commit(bool mark) {

@@ -7,6 +7,7 @@
 
 #include <libpq-fe.h>
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -169,8 +170,9 @@ private:
     // Queues, in pipeline mode, the preparing of the mark's statement (`prepare`) and the mark
     // (`mark`, with its token); false when the client library refused.
     bool queueMark(bool prepare, bool mark, const char* const* token);
-    // A fresh random token, as a uuid literal's text.
-    static std::string newMark();
+    // A fresh random token, as a uuid literal's text: 16 bytes of the system's random source,
+    // taken from it for many tokens at a time (a post makes one).
+    std::string newMark();
     // `name` as an identifier of SQL text, quoted by the client library.
     std::string identifier(const std::string& name) const;
     [[noreturn]] void lost(const std::string& reason);
@@ -197,7 +199,9 @@ private:
     static constexpr int kCommitsBetweenPurges = 1000;
     int commitsToPurge_ = 0;
     std::string inDoubt_;  // the mark of the last commit, until it is known done
-    std::string settled_;  // the mark committed() last found committed
+    std::array<unsigned char, 16 * 32> randomBytes_{};
+    std::size_t randomUsed_ = sizeof randomBytes_;  // bytes of randomBytes_ given out
+    std::string settled_;                           // the mark committed() last found committed
 };
 
 // One prepared statement on the server. Rows come in one result (the layer's walks fetch with a

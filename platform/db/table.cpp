@@ -169,6 +169,24 @@ std::int64_t Table::Impl::insertRow() {
         }
     }
     checkBlankKeys(0);
+    if (!info->insertAloneSql.empty() && db->serverCommitsWithWrite()) {
+        if (!insertAloneStmt || insertAloneStmt->busy())
+            insertAloneStmt = db->statement(info->insertAloneSql);
+        const std::shared_ptr<Statement> s = insertAloneStmt;
+        StatementUse use(*s);
+        BorrowedBindings borrowed(*s);
+        for (int c = 0; c < ncols; ++c)
+            use->bindBorrowed(c + 1, buf[static_cast<std::size_t>(c)], col(c).kind == 'b');
+        try {
+            if (use->step()) {
+                ++*counter;
+                return use->columnInt(0);
+            }
+        } catch (const KeyViolation&) {
+            // A duplicate key, or a row id taken by a row written with an id of its own: nothing
+            // was stored, and the insert below tells the two apart.
+        }
+    }
     if (!insertStmt || insertStmt->busy())
         insertStmt = db->statement(info->insertSql);
     const std::shared_ptr<Statement> s = insertStmt;
@@ -453,6 +471,7 @@ void Table::close() {
     d.db->removeOpenTable(d.info->def.name, this);
     d.stmts.clear();
     d.insertStmt.reset();
+    d.insertAloneStmt.reset();
     d.rowids.clear();
     d.cells.clear();
     d.pos = -1;

@@ -99,6 +99,7 @@ struct Table::Impl {
     std::unordered_map<std::string, std::shared_ptr<Statement>> stmts;  // seeks, by shape
     // The table's insert, kept so that a run of inserts does not look its long text up each time.
     std::shared_ptr<Statement> insertStmt;
+    std::shared_ptr<Statement> insertAloneStmt;  // TableInfo::insertAloneSql's
 
     // --- buffered rows: a contiguous run of the range in index order ---
     std::vector<std::int64_t> rowids;

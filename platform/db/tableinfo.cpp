@@ -234,6 +234,8 @@ std::shared_ptr<const TableInfo> makeTableInfo(const TableDef& def, const TableS
         params += (i ? ", ?" : "?") + std::to_string(i + 1);
     }
     info->insertSql = "INSERT INTO " + info->quoted + "(" + cols + ") VALUES(" + params + ")";
+    if (const std::string alone = sql.insertAloneTail(); !alone.empty())
+        info->insertAloneSql = info->insertSql + alone;
     info->insertSql += sql.insertTail();
     std::size_t size = 8;
     while (size < info->columns.size() * 2)

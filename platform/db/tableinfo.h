@@ -50,6 +50,8 @@ public:
     virtual std::string rowIdentity() const = 0;
     // What follows the INSERT of every column.
     virtual std::string insertTail() const = 0;
+    // The same for an insert that is its transaction's only statement (insertTail when "").
+    virtual std::string insertAloneTail() const { return {}; }
     // How an index orders text column `quoted`: the expression it orders by, and the key function a
     // value compared with it goes through ("" for none).
     virtual void textOrder(const std::string& quoted, bool caseInsensitive, std::string& expr,
@@ -75,6 +77,9 @@ struct TableInfo {
     // INSERT of every column, ?1 .. ?n in column order: made once here, since a file read or an
     // append loop posts thousands of rows and would otherwise build and look up the text per row.
     std::string insertSql;
+    // The same for a post that commits with its insert (a server's one round trip), or "" to use
+    // insertSql.
+    std::string insertAloneSql;
 
     int findColumn(std::string_view name) const;              // -1 when unknown
     const IndexInfo* findIndex(std::string_view name) const;  // "" is the primary index

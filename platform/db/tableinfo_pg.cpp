@@ -30,6 +30,10 @@ public:
     // A row id taken already (a row written with an id of its own, ahead of the numbering) gives no
     // row and no error: the insert is run again, with the next id.
     std::string insertTail() const override { return " ON CONFLICT (rowid) DO NOTHING RETURNING rowid"; }
+    // Alone in its transaction, a taken id fails the transaction whole (its mark too), which can
+    // then be run again; the server's check ahead of an insert that may give no row costs more than
+    // the rest of the row's insert.
+    std::string insertAloneTail() const override { return " RETURNING rowid"; }
 
     void textOrder(const std::string& quoted, bool caseInsensitive, std::string& expr,
                    std::string& keyFn) const override {

@@ -211,6 +211,49 @@ TEST_P(Editing, DuplicateKeysRaiseKeyViolationAndKeepTheState) {
     }
 }
 
+// Rows another program wrote with ids of their own, just ahead of the server's numbering: a post
+// alone in its transaction (whose insert fails whole on a taken id) and one inside a transaction
+// both store the row once, under a free id, and a duplicate key is still told as one.
+TEST_P(Editing, PostsStoreTheirRowPastRowIdsTakenAheadOfTheNumbering) {
+    if (!onServer())
+        GTEST_SKIP() << "only a server numbers rows apart from them";
+    const auto ahead = [this](int from) {
+        database()->exec(
+            "INSERT INTO \"M8MEISAI.DB\"(\"fMisNo\", \"fKouNo\", \"fGyoNo\", rowid) SELECT 'Ahead', 0, " +
+            std::to_string(from) +
+            " + i, pg_sequence_last_value(pg_get_serial_sequence('\"M8MEISAI.DB\"', 'rowid')::regclass) + i "
+            "FROM generate_series(1, 3) i");
+    };
+    auto t = lines();
+    const auto add = [&t](int gyoNo) {
+        t->append();
+        t->field("fMisNo").setString("FrmMis9");
+        t->field("fKouNo").setInteger(0);
+        t->field("fGyoNo").setInteger(gyoNo);
+        t->field("fMei").setString("line " + std::to_string(gyoNo));
+        t->post();
+        EXPECT_EQ(t->field("fMei").asString(), "line " + std::to_string(gyoNo));
+    };
+    ahead(0);
+    add(1);
+    {
+        db::Transaction tx(t->database());
+        ahead(10);
+        add(2);
+        tx.commit();
+    }
+    t->append();
+    t->field("fMisNo").setString("FrmMis9");
+    t->field("fKouNo").setInteger(0);
+    t->field("fGyoNo").setInteger(1);
+    EXPECT_THROW(t->post(), db::KeyViolation);
+    t->cancel();
+    t->setRange({"FrmMis9"}, {"FrmMis9"});
+    EXPECT_EQ(walk(*t), (std::vector<std::string>{"FrmMis9/0/1", "FrmMis9/0/2"}));
+    t->cancelRange();
+    EXPECT_EQ(t->recordCount(), 5 + 6 + 2);
+}
+
 TEST_P(Editing, AppendedRowStaysInInsertStateAcrossCalls) {
     auto t = lines();
     auto other = lines();
