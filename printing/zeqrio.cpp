@@ -119,10 +119,14 @@ unsigned alignFlag(printables::TAlignment alignment) {
 
 void paintLabel(print::Canvas& canvas, const printables::TZEQRLabel& label, long double ofsX,
                 long double ofsY, int mode, bool detail, std::optional<print::Color> color) {
-    print::Font font = label.Font();
+    // The label's own font unless it is drawn in another colour; a copy is made only for that, or
+    // for a figure condensed to fit.
+    std::optional<print::Font> recoloured;
     if (color) {
-        font.color = *color;
+        recoloured = label.Font();
+        recoloured->color = *color;
     }
+    const print::Font& font = recoloured ? *recoloured : label.Font();
     canvas.setFont(font);
 
     const printables::TZEPrintableSize& s = label.Size();
@@ -157,7 +161,8 @@ void paintLabel(print::Canvas& canvas, const printables::TZEQRLabel& label, long
     // A text that keeps its end is broken here, once for every device.
     const bool broken = !label.MAuto() && !lineBreaks && label.WordWrap() && label.KeepEnd();
     if (figure) {
-        CondenseFigureToFit(canvas, font, text, s.Width(), label.Space(), r.right - r.left);
+        print::Font condensed = font;
+        CondenseFigureToFit(canvas, condensed, text, s.Width(), label.Space(), r.right - r.left);
     } else if (kept) {
         text = CutTextToFit(canvas, font, text, s.Width(), label.Space());
     } else if (broken) {

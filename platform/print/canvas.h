@@ -130,7 +130,9 @@ public:
     virtual void fillRect(const Rect& rect) = 0;
     // Joins the points with the pen; a 1-pixel pen leaves out the last point.
     virtual void polyline(const std::vector<Point>& points) = 0;
-    void line(Point from, Point to) { polyline({from, to}); }
+    // A polyline of two points. A report rules its pages with thousands of them: a device may
+    // draw one without the list of points.
+    virtual void line(Point from, Point to) { polyline({from, to}); }
     // The ellipse inside the rectangle, filled with the brush and outlined with the pen.
     virtual void ellipse(const Rect& rect) = 0;
     // One line of text, its top-left corner at (x, y), clipped to `clip`; a brush that is not

@@ -251,7 +251,16 @@ void PainterCanvas::fillRect(const Rect& rect) {
 }
 
 void PainterCanvas::polyline(const std::vector<Point>& points) {
-    if (points.size() < 2 || pen().style == PenStyle::Clear) {
+    drawPolyline(points.data(), points.size());
+}
+
+void PainterCanvas::line(Point from, Point to) {
+    const Point points[] = {from, to};
+    drawPolyline(points, 2);
+}
+
+void PainterCanvas::drawPolyline(const Point* points, std::size_t count) {
+    if (count < 2 || pen().style == PenStyle::Clear) {
         return;
     }
     applyClip({});
@@ -259,15 +268,17 @@ void PainterCanvas::polyline(const std::vector<Point>& points) {
     painter_.setBrush(Qt::NoBrush);
     // Rules are mostly two points: kept off the heap.
     QVarLengthArray<QPoint, 8> poly;
-    for (const Point& p : points) {
-        poly.append(QPoint(p.x, p.y));
+    for (std::size_t i = 0; i < count; ++i) {
+        poly.append(QPoint(points[i].x, points[i].y));
     }
+    const Point& last = points[count - 1];
+    const Point& beforeLast = points[count - 2];
     if (std::max(1, pen().width) == 1) {
-        const Point end = stepBack(points[points.size() - 2], points.back());
-        if (end == points[points.size() - 2]) {
+        const Point end = stepBack(beforeLast, last);
+        if (end == beforeLast) {
             poly.removeLast();
             if (poly.size() == 1) {
-                if (points.front() != points.back()) {
+                if (points[0] != last) {
                     painter_.drawPoint(poly.front());
                 }
                 return;

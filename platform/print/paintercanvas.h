@@ -150,6 +150,7 @@ public:
 
     void fillRect(const Rect& rect) override;
     void polyline(const std::vector<Point>& points) override;
+    void line(Point from, Point to) override;
     void ellipse(const Rect& rect) override;
     void textRect(const Rect& clip, int x, int y, std::string_view text) override;
     void drawText(const Rect& rect, std::string_view text, unsigned flags) override;
@@ -175,6 +176,7 @@ private:
     // `oneLineWidth` is its width in one line.
     QTextOption::WrapMode wrapModeFor(const QString& text, const QRectF& box, int oneLineWidth);
 
+    void drawPolyline(const Point* points, std::size_t count);
     void applyClip(const std::optional<Rect>& extra);
     void applyPen();
     void applyTextPen();  // the pen of the font's colour, in which texts are drawn

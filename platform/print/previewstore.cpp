@@ -355,6 +355,7 @@ public:
 
     void fillRect(const Rect& rect) override { piece().fillRect(rect); }
     void polyline(const std::vector<Point>& points) override { piece().polyline(points); }
+    void line(Point from, Point to) override { piece().line(from, to); }
     void ellipse(const Rect& rect) override { piece().ellipse(rect); }
     void textRect(const Rect& clip, int x, int y, std::string_view text) override {
         piece().textRect(clip, x, y, text);
