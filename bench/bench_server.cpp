@@ -3,7 +3,8 @@
 // tables: walking 10,000 rows on each of 4 indexes, the item-master list's 20,000 rows, the code
 // guide's search in 100,000 items (20 searches, a page of 20 rows each), and 1,000 posts of
 // master rows (each its own transaction). Run: build-bench/bench/bench_server (9 repetitions
-// of each, interleaved with the floors', unless --benchmark_repetitions is given).
+// of each, interleaved with the floors', unless --benchmark_repetitions is given), then each
+// row taken in turns with its floor (--turns=N rounds, 15 unless given; 0 for none).
 
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
@@ -11,9 +12,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -271,77 +274,86 @@ std::string orderOf(int ix, bool server) {
     return order;
 }
 
-// The table of the benchmark's engine (argument 0: embedded files, 1: the server), open.
-std::unique_ptr<db::Table> openTable(const benchmark::State& state, const char* alias, const char* table,
-                                     const char* index = "") {
-    auto t = std::make_unique<db::Table>(*env(state.range(0) != 0).session, alias, table, index);
+// One row's work done once, by the table layer or by its floor: `prepare` untimed (the posts'
+// table emptied), then `run`, timed, false when the work came out wrong.
+struct Pass {
+    std::function<void()> prepare;
+    std::function<bool()> run;
+    // Untimed, after `run` when taken in turns: the table layer's tables closed, so that its
+    // connection does not listen for the changes the floor's pass makes meanwhile (the floor
+    // would pay for telling it of each post).
+    std::function<void()> finish;
+};
+
+std::shared_ptr<db::Table> openShared(bool server, const char* alias, const char* table,
+                                      const char* index = "") {
+    auto t = std::make_shared<db::Table>(*env(server).session, alias, table, index);
     t->open();
     return t;
 }
 
-void BM_Walk4x10k_Table(benchmark::State& state) {
-    const std::unique_ptr<db::Table> table = openTable(state, "ZOLTTBL6", "M8MEISAI.DB");
-    db::Table& t = *table;
-    bench::stamp(state);
-    for (auto _ : state) {
-        for (const char* ix : kIndexes) {
-            t.setIndexName(ix);
-            int rows = 0;
-            std::size_t bytes = 0;
-            double sum = 0;
-            for (t.first(); !t.eof(); t.next(), ++rows) {
-                bytes += t.field("fHinCD").asString().size() + t.field("fMei").asString().size();
-                sum += t.field("fGen").asFloat() + static_cast<double>(t.field("fKouNo").asInteger());
-            }
-            if (rows != kWalkRows)
-                state.SkipWithError("wrong row count");
-            benchmark::DoNotOptimize(bytes);
-            benchmark::DoNotOptimize(sum);
-        }
-    }
+Pass walkTable(bool server) {
+    auto t = openShared(server, "ZOLTTBL6", "M8MEISAI.DB");
+    return {{},
+            [t] {
+                bool ok = true;
+                for (const char* ix : kIndexes) {
+                    t->setIndexName(ix);
+                    int rows = 0;
+                    std::size_t bytes = 0;
+                    double sum = 0;
+                    for (t->first(); !t->eof(); t->next(), ++rows) {
+                        bytes += t->field("fHinCD").asString().size() + t->field("fMei").asString().size();
+                        sum +=
+                            t->field("fGen").asFloat() + static_cast<double>(t->field("fKouNo").asInteger());
+                    }
+                    ok = ok && rows == kWalkRows;
+                    benchmark::DoNotOptimize(bytes);
+                    benchmark::DoNotOptimize(sum);
+                }
+                return ok;
+            },
+            {}};
 }
 
-void BM_Walk4x10k_Bare(benchmark::State& state) {
-    const bool server = state.range(0) != 0;
-    Bare b(env(server).location, server);
+Pass walkBare(bool server) {
+    auto b = std::make_shared<Bare>(env(server).location, server);
     std::vector<int> walks;
     for (int ix = 0; ix < 4; ++ix)
         walks.push_back(
-            b.prepare("SELECT \"fHinCD\", \"fMei\", \"fGen\", \"fKouNo\" FROM \"M8MEISAI.DB\" ORDER BY " +
-                      orderOf(ix, server)));
-    bench::stamp(state);
-    for (auto _ : state)
-        for (int w : walks)
-            if (b.run(w) != kWalkRows)
-                state.SkipWithError("wrong row count");
+            b->prepare("SELECT \"fHinCD\", \"fMei\", \"fGen\", \"fKouNo\" FROM \"M8MEISAI.DB\" ORDER BY " +
+                       orderOf(ix, server)));
+    return {{},
+            [b, walks] {
+                bool ok = true;
+                for (int w : walks)
+                    ok = b->run(w) == static_cast<std::size_t>(kWalkRows) && ok;
+                return ok;
+            },
+            {}};
 }
 
-void BM_ItemList20k_Table(benchmark::State& state) {
-    const std::unique_ptr<db::Table> table = openTable(state, "ZOLTTBL6", "M8HINMEI.DB");
-    db::Table& t = *table;
-    bench::stamp(state);
-    for (auto _ : state) {
-        int rows = 0;
-        std::size_t bytes = 0;
-        for (t.first(); !t.eof(); t.next(), ++rows)
-            bytes += t.field("fHinban").asString().size() + t.field("fMei").asString().size() +
-                     t.field("fTani").asString().size() +
-                     static_cast<std::size_t>(t.field("fTanka").asFloat());
-        if (rows != kListRows)
-            state.SkipWithError("wrong row count");
-        benchmark::DoNotOptimize(bytes);
-    }
+Pass listTable(bool server) {
+    auto t = openShared(server, "ZOLTTBL6", "M8HINMEI.DB");
+    return {{},
+            [t] {
+                int rows = 0;
+                std::size_t bytes = 0;
+                for (t->first(); !t->eof(); t->next(), ++rows)
+                    bytes += t->field("fHinban").asString().size() + t->field("fMei").asString().size() +
+                             t->field("fTani").asString().size() +
+                             static_cast<std::size_t>(t->field("fTanka").asFloat());
+                benchmark::DoNotOptimize(bytes);
+                return rows == kListRows;
+            },
+            {}};
 }
 
-void BM_ItemList20k_Bare(benchmark::State& state) {
-    const bool server = state.range(0) != 0;
-    Bare b(env(server).location, server);
-    const int list = b.prepare(
+Pass listBare(bool server) {
+    auto b = std::make_shared<Bare>(env(server).location, server);
+    const int list = b->prepare(
         "SELECT \"fHinban\", \"fMei\", \"fTani\", \"fTanka\" FROM \"M8HINMEI.DB\" ORDER BY \"fCD\"");
-    bench::stamp(state);
-    for (auto _ : state)
-        if (b.run(list) != kListRows)
-            state.SkipWithError("wrong row count");
+    return {{}, [b, list] { return b->run(list) == static_cast<std::size_t>(kListRows); }, {}};
 }
 
 std::vector<std::string> searches() {
@@ -351,71 +363,156 @@ std::vector<std::string> searches() {
     return s;
 }
 
-void BM_GuideSearch100k_Table(benchmark::State& state) {
-    const std::unique_ptr<db::Table> table = openTable(state, "ZOLTHIN6", "M8HINMEI.DB", "ix2");
-    db::Table& t = *table;
-    t.setPageRows(kPage);  // as a guide's page
-    const std::vector<std::string> keys = searches();
-    bench::stamp(state);
-    for (auto _ : state) {
-        std::size_t bytes = 0;
-        for (const std::string& k : keys) {
-            t.findNearest({k});
-            for (int i = 0; i < kPage && !t.eof(); ++i, t.next())
-                bytes += t.field("fHinban").asString().size() + t.field("fMei").asString().size();
-        }
-        benchmark::DoNotOptimize(bytes);
-    }
+Pass guideTable(bool server) {
+    auto t = openShared(server, "ZOLTHIN6", "M8HINMEI.DB", "ix2");
+    t->setPageRows(kPage);  // as a guide's page
+    return {{},
+            [t, keys = searches()] {
+                std::size_t bytes = 0;
+                for (const std::string& k : keys) {
+                    t->findNearest({k});
+                    for (int i = 0; i < kPage && !t->eof(); ++i, t->next())
+                        bytes += t->field("fHinban").asString().size() + t->field("fMei").asString().size();
+                }
+                benchmark::DoNotOptimize(bytes);
+                return bytes > 0;
+            },
+            {}};
 }
 
-void BM_GuideSearch100k_Bare(benchmark::State& state) {
-    const bool server = state.range(0) != 0;
-    Bare b(env(server).guide, server);
+Pass guideBare(bool server) {
+    auto b = std::make_shared<Bare>(env(server).guide, server);
     const std::string key = server ? "zolt_key_ci(\"fHinban\")" : "\"fHinban\" COLLATE zolt_sjis_ci";
     const std::string arg = server ? "zolt_key_ci($1)" : "?1";
     const int page =
-        b.prepare("SELECT \"fHinban\", \"fMei\" FROM \"M8HINMEI.DB\" WHERE " + key + " >= " + arg +
-                  " ORDER BY " + key + (server ? " NULLS FIRST" : "") + " LIMIT " + std::to_string(kPage));
-    const std::vector<std::string> keys = searches();
-    bench::stamp(state);
-    for (auto _ : state)
-        for (const std::string& k : keys)
-            if (b.run(page, {k}) == 0)
-                state.SkipWithError("nothing found");
+        b->prepare("SELECT \"fHinban\", \"fMei\" FROM \"M8HINMEI.DB\" WHERE " + key + " >= " + arg +
+                   " ORDER BY " + key + (server ? " NULLS FIRST" : "") + " LIMIT " + std::to_string(kPage));
+    return {{},
+            [b, page, keys = searches()] {
+                bool ok = true;
+                for (const std::string& k : keys)
+                    ok = b->run(page, {k}) != 0 && ok;
+                return ok;
+            },
+            {}};
 }
 
-void BM_Post1k_Table(benchmark::State& state) {
-    const std::unique_ptr<db::Table> table = openTable(state, "ZOLTTBL6", "M6HAT.db");
-    db::Table& t = *table;
-    bench::stamp(state);
-    for (auto _ : state) {
-        state.PauseTiming();
-        t.database().emptyTable("M6HAT.db");
-        t.refresh();
-        state.ResumeTiming();
-        for (int i = 0; i < kPosts; ++i) {
-            t.append();
-            t.field("fCD").setInteger(i + 1);
-            t.field("fMei").setString("仕入先 " + std::to_string(i));
-            t.post();
-        }
-    }
+Pass postTable(bool server) {
+    auto t = openShared(server, "ZOLTTBL6", "M6HAT.db");
+    return {[t] {
+                t->open();
+                t->database().emptyTable("M6HAT.db");
+                t->refresh();
+            },
+            [t] {
+                for (int i = 0; i < kPosts; ++i) {
+                    t->append();
+                    t->field("fCD").setInteger(i + 1);
+                    t->field("fMei").setString("仕入先 " + std::to_string(i));
+                    t->post();
+                }
+                return true;
+            },
+            [t] { t->close(); }};
 }
 
-void BM_Post1k_Bare(benchmark::State& state) {
-    const bool server = state.range(0) != 0;
+Pass postBare(bool server) {
     Env& e = env(server);
-    Bare b(e.location, server);
-    const int insert = b.prepare("INSERT INTO \"M6HAT.db\"(\"fCD\", \"fMei\") VALUES(" + b.param(1) + ", " +
-                                 b.param(2) + ")");
+    auto b = std::make_shared<Bare>(e.location, server);
+    const int insert = b->prepare("INSERT INTO \"M6HAT.db\"(\"fCD\", \"fMei\") VALUES(" + b->param(1) + ", " +
+                                  b->param(2) + ")");
+    return {[&e] { db::Database::open(db::Location::parse(e.location))->emptyTable("M6HAT.db"); },
+            [b, insert] {
+                for (int i = 0; i < kPosts; ++i)
+                    b->run(insert, {std::to_string(i + 1), "仕入先 " + std::to_string(i)});
+                return true;
+            },
+            {}};
+}
+
+// A benchmark of a pass on the engine of argument 0 (0: embedded files, 1: the server).
+void runPass(benchmark::State& state, Pass (*make)(bool)) {
+    Pass p = make(state.range(0) != 0);
     bench::stamp(state);
     for (auto _ : state) {
-        state.PauseTiming();
-        db::Database::open(db::Location::parse(e.location))->emptyTable("M6HAT.db");
-        state.ResumeTiming();
-        for (int i = 0; i < kPosts; ++i)
-            b.run(insert, {std::to_string(i + 1), "仕入先 " + std::to_string(i)});
+        if (p.prepare) {
+            state.PauseTiming();
+            p.prepare();
+            state.ResumeTiming();
+        }
+        if (!p.run())
+            state.SkipWithError("wrong rows");
     }
+}
+
+void BM_Walk4x10k_Table(benchmark::State& state) {
+    runPass(state, walkTable);
+}
+void BM_Walk4x10k_Bare(benchmark::State& state) {
+    runPass(state, walkBare);
+}
+void BM_ItemList20k_Table(benchmark::State& state) {
+    runPass(state, listTable);
+}
+void BM_ItemList20k_Bare(benchmark::State& state) {
+    runPass(state, listBare);
+}
+void BM_GuideSearch100k_Table(benchmark::State& state) {
+    runPass(state, guideTable);
+}
+void BM_GuideSearch100k_Bare(benchmark::State& state) {
+    runPass(state, guideBare);
+}
+void BM_Post1k_Table(benchmark::State& state) {
+    runPass(state, postTable);
+}
+void BM_Post1k_Bare(benchmark::State& state) {
+    runPass(state, postBare);
+}
+
+// The ratio of a row taken in turns: `rounds` rounds of the table layer's pass and the floor's,
+// one right after the other (which goes first alternating), so that both meet the same moment of a
+// busy machine; the median of the rounds' ratios and their quartiles. Negative when a pass did its
+// work wrong.
+struct Turns {
+    double median = -1, low = -1, high = -1;
+    double tableMs = -1, bareMs = -1;  // the passes' median times
+};
+
+Turns takeTurns(bool server, Pass (*table)(bool), Pass (*bare)(bool), int rounds) {
+    Pass passes[2] = {table(server), bare(server)};
+    std::vector<double> ratios, times[2];
+    bool ok = true;
+    for (int r = 0; r < rounds; ++r) {
+        double seconds[2] = {0, 0};
+        for (int k = 0; k < 2; ++k) {
+            const int which = r % 2 == 0 ? k : 1 - k;
+            Pass& p = passes[which];
+            if (p.prepare)
+                p.prepare();
+            const auto start = std::chrono::steady_clock::now();
+            ok = p.run() && ok;
+            seconds[which] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            times[which].push_back(seconds[which] * 1000);
+            if (p.finish)
+                p.finish();
+        }
+        if (seconds[1] > 0)
+            ratios.push_back(seconds[0] / seconds[1]);
+    }
+    Turns t;
+    if (!ok || ratios.empty())
+        return t;
+    std::sort(ratios.begin(), ratios.end());
+    const auto at = [&ratios](double q) {
+        return ratios[static_cast<std::size_t>(q * static_cast<double>(ratios.size() - 1) + 0.5)];
+    };
+    t.median = bench::median(ratios);
+    t.tableMs = bench::median(times[0]);
+    t.bareMs = bench::median(times[1]);
+    t.low = at(0.25);
+    t.high = at(0.75);
+    return t;
 }
 
 #define BOTH(bench) BENCHMARK(bench)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)
@@ -445,6 +542,16 @@ int main(int argc, char** argv) {
     // Unless told otherwise, 9 repetitions of each, the engine's and the floor's interleaved, so that
     // each ratio pairs runs made close together (bench::pairedRatio).
     std::vector<char*> args(argv, argv + argc);
+    // --turns=N: the rounds of each row taken in turns after the benchmarks (0: none).
+    int rounds = bench::Count(15, 1);
+    for (auto it = args.begin() + 1; it != args.end();) {
+        if (std::string_view(*it).starts_with("--turns=")) {
+            rounds = std::atoi(*it + 8);
+            it = args.erase(it);
+        } else {
+            ++it;
+        }
+    }
     const bool repetitionsGiven = std::any_of(args.begin() + 1, args.end(), [](const char* a) {
         return std::string_view(a).starts_with("--benchmark_repetitions");
     });
@@ -491,6 +598,30 @@ int main(int argc, char** argv) {
         std::printf("%-32s %14.1f %9.2f (%2d) %14.1f %9.2f (%2d)\n", what[i], ms(t0), r0, pairs0, ms(t1), r1,
                     pairs1);
     }
+    bool wrong = false;
+    if (rounds > 0) {
+        using Make = Pass (*)(bool);
+        const Make tables[] = {walkTable, listTable, guideTable, postTable};
+        const Make bares[] = {walkBare, listBare, guideBare, postBare};
+        printLoad("before the turns");
+        std::printf(
+            "in turns: %d rounds of each row, the table layer's pass and the floor's one right after the "
+            "other (which first alternating); each pass's median time (the floor's in brackets), the median "
+            "of the rounds' ratios [quartiles]\n",
+            rounds);
+        std::printf("%-32s %15s %26s %15s %26s\n", "", "SQLite ms", "/ floor", "server ms", "/ floor");
+        for (int i = 0; i < 4; ++i) {
+            const Turns lite = takeTurns(false, tables[i], bares[i], rounds);
+            const Turns srv = takeTurns(true, tables[i], bares[i], rounds);
+            wrong = wrong || lite.median < 0 || srv.median < 0;
+            std::printf("%-32s %6.1f (%6.1f) %10.2f [%5.2f - %5.2f] %6.1f (%6.1f) %10.2f [%5.2f - %5.2f]\n",
+                        what[i], lite.tableMs, lite.bareMs, lite.median, lite.low, lite.high, srv.tableMs,
+                        srv.bareMs, srv.median, srv.low, srv.high);
+        }
+        printLoad("after the turns");
+    }
     benchmark::Shutdown();
-    return r.exitCode();
+    if (wrong)
+        std::fprintf(stderr, "a pass taken in turns did its work wrong\n");
+    return wrong ? 1 : r.exitCode();
 }
