@@ -173,6 +173,7 @@ Mi6RowLoader::Mi6RowLoader(const WorkTables& tables, std::string key, bool zeroN
         }
         t_ = kept->tables_.get();
         t_->headerRead = false;
+        t_->memoRead = false;
     } else {
         own_ = std::make_unique<Tables>();
         t_ = own_.get();
@@ -202,9 +203,14 @@ db::Table* ReadTables::headerRow() const {
     return tables_ && tables_->headerRead ? tables_->header.get() : nullptr;
 }
 
+db::Table* ReadTables::memoRow() const {
+    return tables_ && tables_->memoRead ? tables_->memo.get() : nullptr;
+}
+
 void ReadTables::forgetHeaderRow() {
     if (tables_) {
         tables_->headerRead = false;
+        tables_->memoRead = false;
     }
 }
 
@@ -412,6 +418,7 @@ void Mi6RowLoader::finish() {
     // The pieces are joined as bytes first: a piece may end inside a double-byte character.
     t.field("fMemo").setString(before + text::fromSjis(memoBytes_));
     t.post();
+    t_->memoRead = headerAppended_;
     memoRead_ = false;
     memoBytes_.clear();
 }

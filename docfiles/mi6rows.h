@@ -179,6 +179,7 @@ private:
     struct Tables {
         std::unique_ptr<db::Table> header, lines, items, memo, grid;
         bool headerRead = false;  // the last read ended with its header row posted and current
+        bool memoRead = false;    // ... and with a memo row it stored current
         // The header table's columns of the current format's header layouts, by layout.
         std::vector<std::pair<const RecordField*, std::vector<int>>> headerColumns;
         std::optional<LineColumns> lineColumns;
@@ -225,7 +226,10 @@ public:
     // until the next read or until the row is moved from or removed. ReadEstimateFile forgets it
     // before each read.
     db::Table* headerRow() const;
-    // No read has a header row to show now (said before each read).
+    // The memo table standing on the memo row the last read stored, when it went to its end
+    // with a header row and stored a memo; else null (the key may still have a memo row).
+    db::Table* memoRow() const;
+    // No read has a header or memo row to show now (said before each read).
     void forgetHeaderRow();
 
 private:

@@ -211,7 +211,8 @@ void FillHeaderLabels(TFrmQr0& Form, const HeaderLabelSources& Sources, int Repo
 
     const std::optional<OwnCompany> company =
         ReportKind != 4 ? ownCompanyOf(Sources.Sya, ken.field("fSyaCD"), run) : std::nullopt;
-    const std::optional<std::string> memo = memoOf(Sources.Mem, Sources.MisNo);
+    const std::optional<std::string> memo =
+        Sources.MemOnRow ? Sources.Mem.field("fMemo").asString() : memoOf(Sources.Mem, Sources.MisNo);
 
     // The kind-specific values replace 014 and 044 after the general ones.
     std::vector<std::pair<int, std::string>> byKind;

@@ -60,6 +60,8 @@ struct HeaderLabelSources {
     bool KenOnRow = false;
     // Kept by a run over many estimates; null: everything is read for this estimate.
     HeaderLabelRun* Run = nullptr;
+    // The caller's Mem stands on the estimate's memo row: it is read where it stands.
+    bool MemOnRow = false;
 };
 
 // Sets the header print items of band `Band` for all seven page designs from the estimate

@@ -1,7 +1,9 @@
 #include "printing/tfrmqr7.h"
 
+#include <array>
 #include <filesystem>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 #include "core/itemtree.h"
@@ -454,8 +456,12 @@ void TFrmQr7::FillDetailLabels(db::Table& ken) {
     const bool zeroBlank = ReportOptions[4] != 0;
     // readRow has located the file's header row; the header filler reads it there, and also puts
     // the memo (144) in this band.
-    const HeaderLabelSources sources{ken,   TblMei,  TblMem, sya_, *settings_,
-                                     misNo, nullptr, Today,  true, &labelRun_};
+    // The memo the read stored, where the read left its table standing.
+    db::Table* const memo = &ken == readTables_.headerRow() ? readTables_.memoRow() : nullptr;
+    const HeaderLabelSources sources{ken,        TblMei,         memo != nullptr ? *memo : TblMem,
+                                     sya_,       *settings_,     misNo,
+                                     nullptr,    Today,          true,
+                                     &labelRun_, memo != nullptr};
     FillHeaderLabels(*this, sources, ReportKind, zeroBlank, true, 2);
 
     const int misKu = ken.field("fPHyo").asInteger();
@@ -476,10 +482,21 @@ void TFrmQr7::FillDetailLabels(db::Table& ken) {
     set(12, amountText(a.Tax));
     set(13, amountText(a.Including));
 
-    for (const ListAmountItem& item : kListAmountItems) {
-        set(item.item, amountText(AmountOf(ken, item.field)));
+    // Each amount field is read once, for its item and for its running total.
+    std::array<Money, std::size(kListAmountItems)> amounts{};
+    for (std::size_t i = 0; i < amounts.size(); ++i) {
+        amounts[i] = AmountOf(ken, kListAmountItems[i].field);
+        set(kListAmountItems[i].item, amountText(amounts[i]));
     }
-    const Money genka = AmountOf(ken, "fGenka");
+    const auto amountOf = [&](const char* field) {
+        for (std::size_t i = 0; i < amounts.size(); ++i) {
+            if (std::string_view(field) == kListAmountItems[i].field) {
+                return amounts[i];
+            }
+        }
+        return AmountOf(ken, field);
+    };
+    const Money genka = amountOf("fGenka");
     set(53, amountText(a.Excluding - genka));
     if (const std::optional<std::string> margin = marginText(a.Excluding, genka)) {
         set(49, *margin);
@@ -498,7 +515,9 @@ void TFrmQr7::FillDetailLabels(db::Table& ken) {
     RunningTotals[kTotTax] += a.Tax;
     RunningTotals[kTotIncluding] += a.Including;
     for (const ListTotalField& f : kListTotalFields) {
-        RunningTotals[f.total] += AmountOf(ken, f.field);
+        RunningTotals[f.total] += f.total == kTotZenSei   ? zenSei
+                                  : f.total == kTotNyukin ? nyukin
+                                                          : amountOf(f.field);
     }
 }
 

@@ -166,6 +166,7 @@ TEST_F(HeaderAndMemoRead, OnKeptTablesRefusesTheLineValuesAWholeReadRefuses) {
         EXPECT_FALSE(whole.empty());
         EXPECT_EQ(refusal(path, docfiles::ReadRows::HeaderAndMemo, &kept), whole);
         EXPECT_EQ(kept.headerRow(), nullptr);
+        EXPECT_EQ(kept.memoRow(), nullptr);
         EXPECT_EQ(rowCountOfKey("List" + std::to_string(reads)), 0U);
 
         EXPECT_EQ(refusal(good, docfiles::ReadRows::HeaderAndMemo, &kept), "");
@@ -173,6 +174,10 @@ TEST_F(HeaderAndMemoRead, OnKeptTablesRefusesTheLineValuesAWholeReadRefuses) {
         EXPECT_EQ(kept.headerRow()->field("fMisNo").asString(), "List" + std::to_string(reads));
         EXPECT_EQ(kept.headerRow()->field("fMisNo2").asString(), "M-001");
         EXPECT_EQ(rowsOf("M6memo.db", "List" + std::to_string(reads)).size(), 1U);
+        ASSERT_NE(kept.memoRow(), nullptr);
+        EXPECT_EQ(kept.memoRow()->field("fMisNo").asString(), "List" + std::to_string(reads));
+        EXPECT_EQ(kept.memoRow()->field("fMemo").asString(),
+                  rowsOf("M6memo.db", "List" + std::to_string(reads))[0].at("fMemo").text());
         EXPECT_TRUE(rowsOf("M8MEISAI.DB", "List" + std::to_string(reads)).empty());
     }
 }
