@@ -649,8 +649,10 @@ std::string LineRules::ZeroBlankText(const db::Field& f) {
 void LineRules::TblMeifGyoNoGetText(db::Field f, std::string& text) {
     db::Table& mei = doc_.TblMei;
     const bool inserting = mei.state() == db::TableState::Insert;
-    // Only posted lines count; the line being inserted is not one yet.
-    const bool hasLines = mei.recordCount() > 0;
+    // Only posted lines count; the line being inserted is not one yet. Outside an insert the
+    // question is only whether the item has a line: asked for every row a grid shows, a count of
+    // the item's lines would make showing an item of n lines take n² steps.
+    const bool hasLines = inserting ? mei.recordCount() > 0 : !mei.isEmpty();
     text =
         GyoNoText(f.isNull() ? 0 : f.asInteger(), hasLines, inserting, inserting, host_.entryState().FInsRow);
 }

@@ -1,5 +1,7 @@
 #include "estimate/linerules.h"
 
+#include <sqlite3.h>
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -9,6 +11,7 @@
 #include "core/totals.h"
 #include "estimate/misdocument.h"
 #include "estimate/recalcengine.h"
+#include "platform/db/database.h"
 #include "platform/db/errors.h"
 #include "platform/ui/abort.h"
 #include "tests/support/detailentryhost.h"
@@ -605,6 +608,50 @@ TEST(LineRulesTexts, FormulaLegendSpellsEachLetterOnce) {
     for (const Case& c : cases) {
         EXPECT_EQ(estimate::LineRules::FormulaLegend(c.formula, c.kake1), c.legend) << c.formula;
     }
+}
+
+// A grid reads the shown number of every line of the item it shows: the work of one, counted in
+// the database's steps, stays the same however many lines the item has.
+TEST_F(LineRulesTest, LineNumberOfALineTakesTheSameWorkInAnItemOfAnySize) {
+    const std::shared_ptr<db::Database> work = session_->database("ZOLTINI6");
+    const auto stepsSinceLastAsked = [&] {
+        long long steps = 0;
+        for (sqlite3_stmt* s = sqlite3_next_stmt(work->handle(), nullptr); s != nullptr;
+             s = sqlite3_next_stmt(work->handle(), s)) {
+            steps += sqlite3_stmt_status(s, SQLITE_STMTSTATUS_VM_STEP, 1);
+        }
+        return steps;
+    };
+    const auto stepsPerLine = [&](int kouNo, int lines) {
+        {
+            db::Transaction tx(*work);
+            db::Table mei(*session_, "ZOLTINI6", "M8MEISAI.DB");
+            mei.open();
+            for (int n = 1; n <= lines; ++n) {
+                mei.append();
+                mei.field("fMisNo").setString(kKey);
+                mei.field("fKouNo").setInteger(kouNo);
+                mei.field("fGyoNo").setInteger(n);
+                mei.field("fHinCD").setString("1010");
+                mei.post();
+            }
+            tx.commit();
+        }
+        db::Table& mei = doc->TblMei;
+        doc->RangeLines(kouNo);
+        mei.first();
+        stepsSinceLastAsked();
+        int shown = 0;
+        for (mei.first(); !mei.eof(); mei.next()) {
+            EXPECT_EQ(mei.field("fGyoNo").displayText(), std::to_string(++shown));
+        }
+        EXPECT_EQ(shown, lines);
+        return static_cast<double>(stepsSinceLastAsked()) / lines;
+    };
+    const double small = stepsPerLine(20, 50);
+    const double large = stepsPerLine(21, 1000);
+    EXPECT_LT(large, 2 * small) << small << " steps a line in an item of 50 lines, " << large
+                                << " in one of 1000";
 }
 
 TEST(LineRulesTexts, LineNumbersMakeRoomForTheLineBeingInserted) {
