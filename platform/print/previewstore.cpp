@@ -221,7 +221,9 @@ void PreviewStore::addPage(const std::vector<PagePart>& parts, Extent size, int 
             << qint32(parts.size());
         for (const PagePart& part : parts) {
             if (const auto* piece = std::get_if<QPicture>(&part)) {
-                out << quint8(kPiecePart) << QByteArray(piece->data(), static_cast<qsizetype>(piece->size()));
+                // Written from the picture's own bytes, not a copy of them.
+                out << quint8(kPiecePart)
+                    << QByteArray::fromRawData(piece->data(), static_cast<qsizetype>(piece->size()));
             } else {
                 const auto& picture = std::get<StoredPicture>(part);
                 out << quint8(kPicturePart) << picture.place << picture.clip.has_value()
