@@ -12,6 +12,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <filesystem>
+#include <unordered_map>
+#include <vector>
 
 #include "core/linecode.h"
 #include "core/schema.h"
@@ -257,8 +259,21 @@ std::vector<std::int32_t> TFrmHin::SelectedCodes() {
     }
     const db::Bookmark here = items.bookmark();
     const db::ControlsDisabled quiet(items);
-    for (const db::Bookmark& mark : DBGrd5->SelectedRows()) {
-        if (items.bookmarkValid(mark)) {
+    const std::vector<db::Bookmark> marks = DBGrd5->SelectedRows();
+    // Many rows (all of them, a long code range) are read in one walk rather than a seek each:
+    // 50,000 seeks took most of a second before a command could start.
+    constexpr std::size_t kWalkFrom = 256;
+    std::unordered_map<std::int64_t, std::int32_t> walked;
+    if (marks.size() >= kWalkFrom) {
+        walked.reserve(marks.size());
+        for (items.first(); !items.eof(); items.next()) {
+            walked.emplace(items.bookmark().rowid, static_cast<std::int32_t>(items.field("fCD").asInteger()));
+        }
+    }
+    for (const db::Bookmark& mark : marks) {
+        if (const auto it = walked.find(mark.rowid); it != walked.end()) {
+            codes.push_back(it->second);
+        } else if (items.bookmarkValid(mark)) {
             items.gotoBookmark(mark);
             codes.push_back(static_cast<std::int32_t>(items.field("fCD").asInteger()));
         }

@@ -152,6 +152,29 @@ TEST_F(RowsWindow, DeleteAskedAndAnsweredNoChangesNothing) {
     EXPECT_TRUE(itemCodes().empty());
 }
 
+// Hundreds of rows selected give their codes in the grid's order, as a few rows do; a row deleted
+// meanwhile by another program is left out.
+TEST_F(RowsWindow, ManySelectedRowsGiveTheirCodesInTheGridsOrder) {
+    std::vector<std::int32_t> expected{3001, 3002, 3005, 4001};
+    for (int code = 5001; code <= 5300; ++code) {
+        addItem(code, "P", "品");
+        expected.push_back(code);
+    }
+    w_->Combo1Change();
+    settle();
+    rowSelect(true);
+    w_->SpAllClick();
+    EXPECT_EQ(w_->SelectedCodes(), expected);
+    {
+        db::Table other(dbm_->Session2, "ZOLTHIN6", std::string(core::tablefile::M8HINMEI));
+        other.open();
+        ASSERT_TRUE(other.findKey({5100}));
+        other.del();
+    }
+    std::erase(expected, 5100);
+    EXPECT_EQ(w_->SelectedCodes(), expected);
+}
+
 TEST_F(RowsWindow, RangeDialogChecksAndSelects) {
     onDialog<masters::TFrmHani2>([this](masters::TFrmHani2& d) {
         EXPECT_EQ(d.FClassNo, 0);
