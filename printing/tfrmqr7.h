@@ -198,7 +198,8 @@ private:
     db::Table sya_;
     db::Table drv_;
     std::unique_ptr<core::SettingsRecord> settings_;
-    // Removes the list's rows after every file; made at the first removal.
+    // Removes rows of the list's key that an earlier run left, before a run's first file (each
+    // file's own rows go with its rolled-back transaction); made at the first removal.
     std::unique_ptr<core::EstimateRowsRemover> remover_;
     // The file readers' table objects, open from one file to the next while the form lives.
     docfiles::ReadTables readTables_;
