@@ -339,16 +339,15 @@ private:
     bench::BareStatement header_, memo_, company_;
 };
 
-// The rows of some of the work tables, inserted and deleted again under one key.
+// The rows of some of the work tables, inserted under one key (each file's transaction is rolled
+// back, as the list's is, so nothing deletes them).
 class BareKeyRows {
 public:
-    BareKeyRows(sqlite3* db, std::span<const char* const> tables, std::string_view key) : key_(key) {
+    BareKeyRows(sqlite3* db, std::span<const char* const> tables, std::string_view key) {
         for (const char* table : tables) {
             added_.push_back(bench::bareRowsOf(db, table, key));
             inserts_.push_back(std::make_unique<bench::BareStatement>(
                 db, bench::bareInsertSql(table, core::tableDef(table).fields.size())));
-            deletes_.push_back(std::make_unique<bench::BareStatement>(
-                db, std::string("DELETE FROM \"") + table + "\" WHERE \"fMisNo\" = ?1"));
         }
     }
     void insert() {
@@ -356,16 +355,10 @@ public:
             bench::bareInsertRows(*inserts_[t], added_[t]);
         }
     }
-    void remove() {
-        for (auto& del : deletes_) {
-            del->bind(1, std::string_view(key_)).run();
-        }
-    }
 
 private:
-    std::string key_;
     std::vector<bench::BareRows> added_;
-    std::vector<std::unique_ptr<bench::BareStatement>> inserts_, deletes_;
+    std::vector<std::unique_ptr<bench::BareStatement>> inserts_;
 };
 
 // Reads the file at `path` whole in one read into `bytes`.
@@ -409,8 +402,7 @@ struct FloorPass {
             if (!labels.read(key)) {
                 return false;
             }
-            added.remove();
-            bench::bareExec(db, "COMMIT");
+            bench::bareExec(db, "ROLLBACK");
         }
         bench::DrawBarePictures(pages, folder);
         return true;
@@ -419,7 +411,7 @@ struct FloorPass {
 
 // A floor's run over the files listed: each file read in one read (with `narrow`, its header and
 // memo records picked out by their kind), the rows of `added` inserted under the list's key, the
-// label rows read and the rows deleted, one transaction a file; then the list's pages drawn bare.
+// label rows read, one transaction a file rolled back; then the list's pages drawn bare.
 // `rows` says which rows the product's read of one file adds, for taking them once.
 void floorRun(benchmark::State& state, const char* name, docfiles::ReadRows rows,
               std::span<const char* const> addedTables, const std::string& pagesFolder) {
