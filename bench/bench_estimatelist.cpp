@@ -473,7 +473,7 @@ int main(int argc, char** argv) {
     std::printf(
         "narrow floor: each file read in one read and its header and memo records picked out, the header "
         "and memo rows the list's read adds inserted, the header, memo and company rows its labels read "
-        "selected, and the rows deleted with bare SQLite in one transaction per file; the same pages "
+        "selected with bare SQLite in one transaction per file, rolled back; the same pages "
         "recorded with a bare QPainter into a QPicture per page, each written to a file\n"
         "whole floor: the same with every row a whole read of each file adds\n");
     {
