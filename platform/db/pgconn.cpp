@@ -111,6 +111,15 @@ std::string notifyChannel(std::string_view schema) {
     return channel;
 }
 
+std::string markedWriteSql(std::string_view sql, int count) {
+    if (!sql.starts_with("INSERT INTO ") && !sql.starts_with("UPDATE ") && !sql.starts_with("DELETE FROM "))
+        return {};
+    // A data-modifying WITH runs whole whatever the write does. Its name has the prefix the layer
+    // refuses for a table's, so it hides no table the write names.
+    return "WITH zolt_mark AS (INSERT INTO zolt_commits(token) VALUES ($" + std::to_string(count + 1) +
+           "::uuid)) " + std::string(sql);
+}
+
 PgSql translateForServer(std::string_view in) {
     // The embedded dialect's "x IS ?" compares with blanks equal, which the server spells out.
     std::string sql;
@@ -277,6 +286,19 @@ bool failedWith(const PGresult* r, const char* state) {
 // has.
 bool markRefused(const PGresult* r) {
     return failedWith(r, "42P01") || failedWith(r, "42501") || failedWith(r, "42703");
+}
+
+// A write with its mark folded in that failed on the mark, or on what may be the mark (a name
+// missing, a right refused): sent again with the mark apart, it tells which. A lock waited for
+// too long names no table, and is not waited for again.
+bool markedWriteFailedOnMark(const PGresult* r) {
+    const char* table = r ? PQresultErrorField(r, PG_DIAG_TABLE_NAME) : nullptr;
+    return markRefused(r) || (table && std::strcmp(table, "zolt_commits") == 0);
+}
+
+bool succeeded(const PGresult* r) {
+    const ExecStatusType st = PQresultStatus(r);
+    return st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK;
 }
 
 // Settings of later server versions: set once connected, with the search path.
@@ -775,22 +797,37 @@ PGresult* PgConnection::execPreparedInNewTransaction(const std::string& name, in
         begun);
 }
 
-PGresult* PgConnection::execPreparedCommitted(const std::string& name, int count, const char* const* values,
+PGresult* PgConnection::execPreparedCommitted(const std::string& name, int count, const char** values,
                                               const int* lengths, const int* formats, bool resultFirst,
-                                              PGresult*& early) {
+                                              PGresult*& early, MarkedWrite* marked) {
     early = nullptr;
     readyToWrite();
     WatchedCall call(waitStart_, watched_);
-    for (bool marked = marks_;; marked = false) {
-        const bool prepareMark = marked && markStatement_ != generation_;
+    bool mayFold = marked && !marked->sql.empty();
+    for (bool mark = marks_;;) {
+        const bool folded = mark && mayFold;
+        const bool prepareMark = mark && !folded && markStatement_ != generation_;
+        const bool prepareFolded = folded && marked->generation != generation_;
         // Now and then the marks older than a day go, in a transaction of their own after this
         // one's sync, as commit() purges them.
-        const bool purge = marked && commitsToPurge_ == 0 && purges_;
-        const std::string token = marked ? newMark() : std::string();
+        const bool purge = mark && commitsToPurge_ == 0 && purges_;
+        const std::string token = mark ? newMark() : std::string();
         const char* markValues[] = {token.c_str()};
         inDoubt_ = token;
-        bool sent = PQenterPipelineMode(conn_) == 1 && queueMark(prepareMark, marked, markValues);
-        sent = sent && PQsendQueryPrepared(conn_, name.c_str(), count, values, lengths, formats, 1) == 1;
+        bool sent = PQenterPipelineMode(conn_) == 1;
+        if (folded) {
+            if (prepareFolded) {
+                marked->name = nextStatementName();
+                sent = sent && PQsendPrepare(conn_, marked->name.c_str(), marked->sql.c_str(), count + 1,
+                                             nullptr) == 1;
+            }
+            values[count] = token.c_str();
+            sent = sent && PQsendQueryPrepared(conn_, marked->name.c_str(), count + 1, values, lengths,
+                                               formats, 1) == 1;
+        } else {
+            sent = sent && queueMark(prepareMark, mark, markValues);
+            sent = sent && PQsendQueryPrepared(conn_, name.c_str(), count, values, lengths, formats, 1) == 1;
+        }
         // A commit cut off (a standby that never answers, a backend ended meanwhile) then still
         // knows what the statement did.
         if (sent && resultFirst)
@@ -803,7 +840,8 @@ PGresult* PgConnection::execPreparedCommitted(const std::string& name, int count
         // One result per query, each followed by a null; then the sync's own result, or before it
         // the error of a commit the server refused. After an error the rest of the queries are
         // skipped and the whole transaction is rolled back at the sync.
-        const std::size_t queries = (prepareMark ? 1 : 0) + (marked ? 1 : 0) + 1;
+        const std::size_t queries =
+            (prepareMark ? 1 : 0) + (prepareFolded ? 1 : 0) + (mark && !folded ? 1 : 0) + 1;
         const Clock::time_point until = answerDeadline();
         Results results;
         PGresult* refused = nullptr;
@@ -856,13 +894,25 @@ PGresult* PgConnection::execPreparedCommitted(const std::string& name, int count
             broken_ = true;  // the write's end was heard; the next call connects anew
         if (purge)
             commitsToPurge_ = kCommitsBetweenPurges;
-        else if (marked)
+        else if (mark)
             --commitsToPurge_;
         // A statement prepared stays prepared, whatever becomes of the transaction.
         if (prepareMark && PQresultStatus(results.list[0]) == PGRES_COMMAND_OK)
             markStatement_ = generation_;
+        if (prepareFolded && PQresultStatus(results.list[0]) == PGRES_COMMAND_OK)
+            marked->generation = generation_;
+        if (folded) {
+            // Nothing was stored: the write was rolled back whole.
+            const PGresult* failed = prepareFolded && PQresultStatus(results.list[0]) != PGRES_COMMAND_OK
+                                         ? results.list[0]
+                                         : results.list[queries - 1];
+            if (!succeeded(failed) && markedWriteFailedOnMark(failed)) {
+                mayFold = false;
+                continue;
+            }
+        }
         bool again = false;
-        for (std::size_t i = 0; marked && i + 1 < queries; ++i) {
+        for (std::size_t i = 0; mark && !folded && i + 1 < queries; ++i) {
             if (PQresultStatus(results.list[i]) == PGRES_COMMAND_OK)
                 continue;
             // The write was rolled back before it ran.
@@ -876,6 +926,7 @@ PGresult* PgConnection::execPreparedCommitted(const std::string& name, int count
         }
         if (again) {
             marks_ = false;
+            mark = false;
             continue;
         }
         inDoubt_.clear();

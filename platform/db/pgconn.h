@@ -43,6 +43,17 @@ std::string notifyChannel(std::string_view schema);
 // find nothing to do.
 extern const char* const kRowRightsSql;
 
+// A write with its transaction's mark in the same statement: "WITH ... (INSERT INTO zolt_commits
+// ...) " ahead of the write, the mark's token its last parameter. Prepared on a connection the
+// first time it is sent there.
+struct MarkedWrite {
+    std::string sql;  // "" for a statement that cannot take the mark
+    std::string name;
+    std::uint64_t generation = 0;  // the connection it is prepared on
+};
+// The marked form of `sql` (an INSERT, UPDATE or DELETE of `count` parameters); "" for another.
+std::string markedWriteSql(std::string_view sql, int count);
+
 class PgConnection {
 public:
     explicit PgConnection(const Location& location);
@@ -110,9 +121,13 @@ public:
     // `early` then holding the statement's result when it came (the caller's to clear): the
     // commit is settled by committed(). A mark refused because the marks' table went or its
     // rights changed costs nothing: the write is sent again without it.
-    PGresult* execPreparedCommitted(const std::string& name, int count, const char* const* values,
+    // With `marked` (a write that can take its mark, values, lengths and formats having room for
+    // one more parameter) the mark goes in the write's own statement, which costs the server less
+    // than a statement of its own: should that fail on the mark, the write is sent again with its
+    // mark apart, which tells what the location has.
+    PGresult* execPreparedCommitted(const std::string& name, int count, const char** values,
                                     const int* lengths, const int* formats, bool resultFirst,
-                                    PGresult*& early);
+                                    PGresult*& early, MarkedWrite* marked = nullptr);
     // After committed() found a transaction committed whose insert's result never came: the ids
     // of the rows of `quotedTable` it inserted (found by their transaction, which is its mark's),
     // in the binary form of "RETURNING rowid"; unchecked. Rows changed or deleted since are not

@@ -111,14 +111,18 @@ public:
     ServerStatement(Database& db, std::string sql) : Statement(db, std::move(sql)) {
         p_.sql = translateForServer(sql_);
         insertInto_ = insertTarget(p_.sql.text);
+        marked_.sql = markedWriteSql(p_.sql.text, p_.sql.count);
         const auto n = static_cast<std::size_t>(p_.sql.count);
         p_.values.resize(n);
         p_.isNull.assign(n, 1);
-        p_.formats.assign(n, 0);
+        // One more, in text form, for the mark's token of the marked form.
+        p_.formats.assign(n + 1, 0);
     }
     ~ServerStatement() override {
         if (!p_.name.empty())
             db_.forgetServerStatement(p_.name, p_.generation);
+        if (!marked_.name.empty())
+            db_.forgetServerStatement(marked_.name, marked_.generation);
     }
 
     int parameterCount() const override { return p_.sql.highest; }
@@ -247,20 +251,24 @@ private:
         }
         if (!sql_.starts_with("SELECT"))
             db_.noteServerWrite();
-        std::vector<const char*> values(static_cast<std::size_t>(p.sql.count));
-        std::vector<int> lengths(values.size());
-        for (std::size_t k = 0; k < values.size(); ++k) {
-            values[k] = p.isNull[k] ? nullptr : p.values[k].c_str();
-            lengths[k] = static_cast<int>(p.values[k].size());
+        // With room for the mark's token of the marked form.
+        const auto count = static_cast<std::size_t>(p.sql.count);
+        values_.resize(count + 1);
+        lengths_.resize(count + 1);
+        for (std::size_t k = 0; k < count; ++k) {
+            values_[k] = p.isNull[k] ? nullptr : p.values[k].c_str();
+            lengths_[k] = static_cast<int>(p.values[k].size());
         }
+        const char** values = values_.data();
+        const int* lengths = lengths_.data();
         PGresult* res = nullptr;
         if (db_.serverCommitsWithWrite() && !sql_.starts_with("SELECT")) {
             PGresult* early = nullptr;
             try {
                 // An insert's new row is found again by its transaction should the commit be cut
                 // off: its result need not leave the server ahead of the commit.
-                res = c.execPreparedCommitted(p.name, p.sql.count, values.data(), lengths.data(),
-                                              p.formats.data(), insertInto_.empty(), early);
+                res = c.execPreparedCommitted(p.name, p.sql.count, values, lengths, p.formats.data(),
+                                              insertInto_.empty(), early, &marked_);
             } catch (const ConnectionLost&) {
                 std::unique_ptr<PGresult, void (*)(PGresult*)> kept(early, PQclear);
                 db_.settleServerCommit();
@@ -287,8 +295,8 @@ private:
         } else if (db_.serverBeginPending()) {
             bool begun = false;
             try {
-                res = c.execPreparedInNewTransaction(p.name, p.sql.count, values.data(), lengths.data(),
-                                                     p.formats.data(), begun);
+                res = c.execPreparedInNewTransaction(p.name, p.sql.count, values, lengths, p.formats.data(),
+                                                     begun);
             } catch (...) {
                 if (begun)
                     db_.serverTransactionBegun();
@@ -296,7 +304,7 @@ private:
             }
             db_.serverTransactionBegun();
         } else {
-            res = c.execPrepared(p.name, p.sql.count, values.data(), lengths.data(), p.formats.data());
+            res = c.execPrepared(p.name, p.sql.count, values, lengths, p.formats.data());
         }
         c.check(res, sql_);
         p.res = res;
@@ -311,8 +319,11 @@ private:
     }
 
     PgStatement p_;
-    std::vector<Oid> types_;  // of p_.res's columns
-    std::string insertInto_;  // insertTarget
+    MarkedWrite marked_;
+    std::vector<Oid> types_;           // of p_.res's columns
+    std::string insertInto_;           // insertTarget
+    std::vector<const char*> values_;  // what execute() sends, kept for the next
+    std::vector<int> lengths_;
 };
 
 }  // namespace

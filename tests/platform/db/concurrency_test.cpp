@@ -1373,6 +1373,37 @@ TEST_F(OfficeLogins, AMarksTableDroppedOrMadeAgainCostsNoPost) {
     EXPECT_EQ(b.run("DELETE FROM zolt_commits"), "42501");
 }
 
+// A post's mark goes in the post's own statement. A mark the server refuses fails the post with
+// the marks' own error: told not saved, nothing stored, the typed row kept, never taken for a
+// duplicate code. Rights on the marks taken away while the statement is prepared cost no post.
+TEST_F(OfficeLogins, AMarkRefusedInThePostsOwnStatementIsToldAsTheMarks) {
+    db::Table& a = estimator();
+    fill(a, 80, "Oda");
+    a.post();
+    const std::string marked = marks();
+    PgServer::shared().psql("ALTER TABLE " + schema +
+                            ".zolt_commits ADD CONSTRAINT never CHECK (fenced) NOT VALID");
+    fill(a, 81, "Ono");
+    try {
+        a.post();
+        ADD_FAILURE() << "no error";
+    } catch (const db::KeyViolation& e) {
+        ADD_FAILURE() << e.what();
+    } catch (const db::Error& e) {
+        EXPECT_NE(std::string(e.what()).find("zolt_commits"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(a.state(), db::TableState::Insert);
+    EXPECT_EQ(a.field("fName").asString(), "Ono");
+    EXPECT_EQ(stored(81), "(none)");
+    PgServer::shared().psql("ALTER TABLE " + schema +
+                            ".zolt_commits DROP CONSTRAINT never; REVOKE INSERT ON " + schema +
+                            ".zolt_commits FROM o_estimators");
+    EXPECT_NO_THROW(a.post());
+    EXPECT_EQ(stored(81), "Ono");
+    EXPECT_FALSE(a.database().server().marksCommits());
+    EXPECT_EQ(marks(), marked);
+}
+
 // A server that takes the connection and never answers: opening the location, and a statement of
 // a connection whose server stops answering, end at the limit with words that say so.
 TEST_F(OfficeLogins, AServerThatNeverAnswersIsGivenUpAtTheLimit) {
