@@ -15,6 +15,9 @@
 // - BareList: the same with every row a whole read of the file adds (its lines and items too):
 //   the floor of reading each file whole, as the list did before it read only what it prints.
 // - Read: the product's own reader over the same files, whole, for where the list's time goes.
+// Then the list and its narrow floor taken in turns at each number of files (--turns=N rounds): each
+// pass's wall and CPU time and faults printed in pairs with the machine's load, the ratios' medians
+// and quartiles, and the growth per tenfold files of each.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -23,6 +26,8 @@
 #include <QGuiApplication>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -32,6 +37,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench/barepages.h"
@@ -232,30 +238,45 @@ void printCpuRatio(const std::string& what, const std::string& ours, const std::
     }
 }
 
+// The list's preview over the first `count` files, every page recorded.
+class ListPass {
+public:
+    explicit ListPass(int count) : count_(count) {}
+
+    void run() {
+        EstimateFiles& f = files();
+        f.list(count_);
+        benchmark::DoNotOptimize(f.runList(true, [this, &f](printing::TFrmQr7& form) {
+            bench::PreviewInto(form, f.previewRoot(), pages_);
+            form.ShowDamagedFiles = [this](const std::vector<std::string>& names) {
+                damaged_ += names.size();
+            };
+        }));
+    }
+    int pages() const { return pages_; }
+    // A file the list could not read leaves its row blank and the run goes on: timed, that would
+    // be a list of less work.
+    bool readEveryFile() const { return damaged_ == 0; }
+
+private:
+    int count_;
+    int pages_ = 0;
+    std::size_t damaged_ = 0;
+};
+
 void BM_Preview(benchmark::State& state) {
-    EstimateFiles& f = files();
-    f.list(static_cast<int>(state.range(0)));
-    int pages = 0;
-    std::size_t damaged = 0;
-    const auto prepare = [&f, &pages, &damaged](printing::TFrmQr7& form) {
-        bench::PreviewInto(form, f.previewRoot(), pages);
-        form.ShowDamagedFiles = [&damaged](const std::vector<std::string>& names) {
-            damaged += names.size();
-        };
-    };
+    ListPass list(static_cast<int>(state.range(0)));
     bench::stamp(state);
     {
         const CostScope cost(state, "BM_Preview");
         for (auto _ : state) {
-            benchmark::DoNotOptimize(f.runList(true, prepare));
+            list.run();
         }
     }
-    // A file the list could not read leaves its row blank and the run goes on: timed, that would
-    // be a list of less work.
-    if (damaged > 0) {
+    if (!list.readEveryFile()) {
         state.SkipWithError("the list could not read some of its files");
     }
-    state.counters["pages"] = pages;
+    state.counters["pages"] = list.pages();
 }
 
 void BM_Read(benchmark::State& state) {
@@ -409,51 +430,87 @@ struct FloorPass {
     }
 };
 
-// A floor's run over the files listed: each file read in one read (with `narrow`, its header and
-// memo records picked out by their kind), the rows of `added` inserted under the list's key, the
-// label rows read, one transaction a file rolled back; then the list's pages drawn bare.
-// `rows` says which rows the product's read of one file adds, for taking them once.
-void floorRun(benchmark::State& state, const char* name, docfiles::ReadRows rows,
-              std::span<const char* const> addedTables, const std::string& pagesFolder) {
-    EstimateFiles& f = files();
-    f.list(static_cast<int>(state.range(0)));
-    const docfiles::WorkTables work{*f.session, "ZOLTINI6"};
-    const core::CalcTables calc{*f.session, "ZOLTINI6", *f.session, "ZOLTINI6"};
-    auto database = f.session->database("ZOLTINI6");
-    sqlite3* db = database->handle();
-    const std::vector<printing::EstimateListRow> listed = f.ListRows();
-    const std::string key(printing::kEstimateListKey);
+// A floor over the first `count` files, made outside the timing: each file read in one read (with
+// `narrow`, its header and memo records picked out by their kind), the rows of `addedTables` inserted
+// under the list's key, the label rows read, one transaction a file rolled back; then the list's
+// pages drawn bare into `pagesFolder`. `rows` says which rows the product's read of one file adds,
+// for taking them once.
+class Floor {
+public:
+    Floor(EstimateFiles& f, int count, docfiles::ReadRows rows, std::span<const char* const> addedTables,
+          const std::string& pagesFolder)
+        : listed_(listedOf(f, count)),
+          db_(f.session->database("ZOLTINI6")),
+          added_(addedRowsOf(f, rows, addedTables)),
+          labels_(db_->handle()),
+          pages_(listPages(f)),
+          folder_(QString::fromStdString(pagesFolder)),
+          pass_{db_->handle(), rows == docfiles::ReadRows::HeaderAndMemo, key_, *added_, labels_, pages_,
+                folder_} {
+        fs::create_directories(pagesFolder);
+    }
+
+    // One pass; false when a file's header row was not found.
+    bool run() { return pass_.run(listed_); }
+    std::size_t pageCount() const { return pages_.pages.size(); }
+    std::size_t labelBytes() const { return labels_.bytes; }
+
+private:
+    static std::vector<printing::EstimateListRow> listedOf(EstimateFiles& f, int count) {
+        f.list(count);
+        return f.ListRows();
+    }
     // The rows the product's read of one file adds (every file holds the same estimate).
-    docfiles::ReadOptions options;
-    options.rows = rows;
-    docfiles::ReadMi6File(listed.front().Folder + listed.front().FileName, work, key, options);
-    BareKeyRows added(db, addedTables, key);
-    core::DeleteEstimateRows(calc, key);
-    BareLabelReads labels(db);
-    const bench::BarePages pages = listPages(f);
-    fs::create_directories(pagesFolder);
-    const QString folder = QString::fromStdString(pagesFolder);
-    const FloorPass pass{db, rows == docfiles::ReadRows::HeaderAndMemo, key, added, labels, pages, folder};
+    std::unique_ptr<BareKeyRows> addedRowsOf(EstimateFiles& f, docfiles::ReadRows rows,
+                                             std::span<const char* const> tables) const {
+        const docfiles::WorkTables work{*f.session, "ZOLTINI6"};
+        const core::CalcTables calc{*f.session, "ZOLTINI6", *f.session, "ZOLTINI6"};
+        docfiles::ReadOptions options;
+        options.rows = rows;
+        docfiles::ReadMi6File(listed_.front().Folder + listed_.front().FileName, work, key_, options);
+        auto added = std::make_unique<BareKeyRows>(db_->handle(), tables, key_);
+        core::DeleteEstimateRows(calc, key_);
+        return added;
+    }
+
+    const std::string key_{printing::kEstimateListKey};
+    std::vector<printing::EstimateListRow> listed_;
+    std::shared_ptr<db::Database> db_;
+    std::unique_ptr<BareKeyRows> added_;
+    BareLabelReads labels_;
+    bench::BarePages pages_;
+    QString folder_;
+    FloorPass pass_;
+};
+
+constexpr const char* kNarrowTables[] = {"M8KENMEI.DB", "M6memo.db"};
+
+Floor narrowFloor(int count) {
+    return Floor(files(), count, docfiles::ReadRows::HeaderAndMemo, kNarrowTables,
+                 files().previewRoot() + "-narrow");
+}
+
+void floorRun(benchmark::State& state, const char* name, Floor floor) {
     bench::stamp(state);
     const CostScope cost(state, name);
     for (auto _ : state) {
-        if (!pass.run(listed)) {
+        if (!floor.run()) {
             state.SkipWithError("the floor found no header row");
             return;
         }
     }
-    benchmark::DoNotOptimize(labels.bytes);
-    state.counters["pages"] = static_cast<double>(pages.pages.size());
+    benchmark::DoNotOptimize(floor.labelBytes());
+    state.counters["pages"] = static_cast<double>(floor.pageCount());
 }
 
 void BM_NarrowFloor(benchmark::State& state) {
-    constexpr const char* kNarrowTables[] = {"M8KENMEI.DB", "M6memo.db"};
-    floorRun(state, "BM_NarrowFloor", docfiles::ReadRows::HeaderAndMemo, kNarrowTables,
-             files().previewRoot() + "-narrow");
+    floorRun(state, "BM_NarrowFloor", narrowFloor(static_cast<int>(state.range(0))));
 }
 
 void BM_BareList(benchmark::State& state) {
-    floorRun(state, "BM_BareList", docfiles::ReadRows::All, kListTables, files().previewRoot() + "-floor");
+    floorRun(state, "BM_BareList",
+             Floor(files(), static_cast<int>(state.range(0)), docfiles::ReadRows::All, kListTables,
+                   files().previewRoot() + "-floor"));
 }
 
 BENCHMARK(BM_Preview)->Arg(kFewFiles)->Arg(kFiles)->Unit(benchmark::kMillisecond);
@@ -461,12 +518,138 @@ BENCHMARK(BM_NarrowFloor)->Arg(kFewFiles)->Arg(kFiles)->Unit(benchmark::kMillise
 BENCHMARK(BM_BareList)->Arg(kFewFiles)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Read)->Arg(kFewFiles)->Unit(benchmark::kMillisecond);
 
+// What a pass cost the process: wall and CPU seconds, and the page faults it took.
+struct PassCost {
+    double wall = 0, user = 0, system = 0;
+    long minorFaults = 0, majorFaults = 0;
+    double cpu() const { return user + system; }
+};
+
+template <class Run>
+PassCost measured(Run run) {
+    rusage before{};
+    ::getrusage(RUSAGE_SELF, &before);
+    const auto start = std::chrono::steady_clock::now();
+    run();
+    PassCost cost;
+    cost.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    rusage after{};
+    ::getrusage(RUSAGE_SELF, &after);
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    cost.user = seconds(after.ru_utime) - seconds(before.ru_utime);
+    cost.system = seconds(after.ru_stime) - seconds(before.ru_stime);
+    cost.minorFaults = after.ru_minflt - before.ru_minflt;
+    cost.majorFaults = after.ru_majflt - before.ru_majflt;
+    return cost;
+}
+
+// The median with the lower and upper quartiles.
+struct Spread {
+    double median = 0, low = 0, high = 0;
+};
+
+Spread spreadOf(const std::vector<double>& values) {
+    return {bench::median(values), bench::quantile(values, 0.25), bench::quantile(values, 0.75)};
+}
+
+// The list's and the narrow floor's passes over one number of files taken in turns.
+struct TurnsAt {
+    int files = 0;
+    std::vector<PassCost> list, floor;
+};
+
+// `rounds` rounds over the first `count` files, each the list's pass and the narrow floor's one right
+// after the other (which goes first alternating), after a first pass of each left out of the figures; prints
+// each round's pair. False when a pass did its work wrong.
+bool takeTurns(int count, int rounds, TurnsAt& turns) {
+    turns.files = count;
+    ListPass list(count);
+    Floor floor = narrowFloor(count);
+    const auto line = [](const PassCost& c) {
+        char text[128];
+        std::snprintf(text, sizeof text, "%.1f ms wall, %.1f user, %.1f system, %ld+%ld faults",
+                      c.wall * 1000, c.user * 1000, c.system * 1000, c.minorFaults, c.majorFaults);
+        return std::string(text);
+    };
+    bool ok = true;
+    const PassCost firstList = measured([&list] { list.run(); });
+    const PassCost firstFloor = measured([&floor, &ok] { ok = floor.run(); });
+    std::printf("  %d files, first passes (untimed): list %s; floor %s\n", count, line(firstList).c_str(),
+                line(firstFloor).c_str());
+    for (int r = 0; r < rounds; ++r) {
+        PassCost ours, base;
+        for (int k = 0; k < 2; ++k) {
+            if ((k == 0) == (r % 2 == 0)) {
+                ours = measured([&list] { list.run(); });
+            } else {
+                base = measured([&floor, &ok] { ok = floor.run() && ok; });
+            }
+        }
+        turns.list.push_back(ours);
+        turns.floor.push_back(base);
+        std::printf("  %d files, round %d (%s first): list %s; floor %s; %.2f wall, %.2f CPU\n", count, r + 1,
+                    r % 2 == 0 ? "list" : "floor", line(ours).c_str(), line(base).c_str(),
+                    ours.wall / base.wall, ours.cpu() / base.cpu());
+    }
+    return ok && list.readEveryFile();
+}
+
+// Each number of files' ratios over the rounds, and the growth per tenfold files from the first
+// number to the last, the list's and the floor's, in wall and CPU time.
+void printTurns(const std::vector<TurnsAt>& all) {
+    const auto of = [](const std::vector<PassCost>& costs, double (*pick)(const PassCost&)) {
+        std::vector<double> v;
+        for (const PassCost& c : costs) {
+            v.push_back(pick(c));
+        }
+        return v;
+    };
+    const auto wall = [](const PassCost& c) { return c.wall; };
+    const auto cpu = [](const PassCost& c) { return c.cpu(); };
+    for (const TurnsAt& t : all) {
+        std::vector<double> wallRatios, cpuRatios;
+        for (std::size_t r = 0; r < t.list.size(); ++r) {
+            wallRatios.push_back(t.list[r].wall / t.floor[r].wall);
+            cpuRatios.push_back(t.list[r].cpu() / t.floor[r].cpu());
+        }
+        const Spread w = spreadOf(wallRatios), c = spreadOf(cpuRatios);
+        std::printf(
+            "estimate list over the narrow floor in turns, %d files: %.2f wall [%.2f - %.2f], %.2f CPU [%.2f "
+            "- "
+            "%.2f]; medians %.1f ms (floor %.1f) wall, %.1f ms (floor %.1f) CPU (aim: 1.5 or less)\n",
+            t.files, w.median, w.low, w.high, c.median, c.low, c.high, bench::median(of(t.list, wall)) * 1000,
+            bench::median(of(t.floor, wall)) * 1000, bench::median(of(t.list, cpu)) * 1000,
+            bench::median(of(t.floor, cpu)) * 1000);
+    }
+    if (all.size() < 2) {
+        return;
+    }
+    const TurnsAt& from = all.front();
+    const TurnsAt& to = all.back();
+    const double tenfolds = std::log10(static_cast<double>(to.files) / from.files);
+    const auto growth = [tenfolds](const std::vector<double>& a, const std::vector<double>& b) {
+        return std::pow(bench::median(b) / bench::median(a), 1.0 / tenfolds);
+    };
+    std::printf(
+        "estimate list growth per tenfold files in turns, %d to %d: %.1f wall (the narrow floor's %.1f), "
+        "%.1f "
+        "CPU (the floor's %.1f); linear: 10\n",
+        from.files, to.files, growth(of(from.list, wall), of(to.list, wall)),
+        growth(of(from.floor, wall), of(to.floor, wall)), growth(of(from.list, cpu), of(to.list, cpu)),
+        growth(of(from.floor, cpu), of(to.floor, cpu)));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     bench::UseOffscreenUnlessNamed();
     QGuiApplication app(argc, argv);
-    if (!bench::initialize(&argc, argv)) {
+    // --turns=N: the rounds of the list and its narrow floor taken in turns at each number of files,
+    // after the benchmarks (0: none).
+    std::vector<char*> args(argv, argv + argc);
+    const int rounds = bench::takeTurnsOption(args, bench::Count(7, 1));
+    int count = static_cast<int>(args.size());
+    if (!bench::initialize(&count, args.data())) {
         return 1;
     }
     std::printf("estimate files: %d and %d of %d lines and a memo\n", kFewFiles, kFiles, kLines);
@@ -518,6 +701,23 @@ int main(int argc, char** argv) {
                         named("BM_BareList", kFewFiles), named("BM_NarrowFloor", kFewFiles));
     reporter.printRatio("the product's whole reading of the same files over the narrow floor",
                         named("BM_Read", kFewFiles), named("BM_NarrowFloor", kFewFiles));
+    bool wrong = false;
+    if (rounds > 0) {
+        bench::printLoad("before the turns");
+        std::printf(
+            "in turns: %d rounds at each number of files, the list's preview and the narrow floor's pass one "
+            "right after the other (which first alternating), after a first pass of each left out of the "
+            "figures\n",
+            rounds);
+        std::vector<TurnsAt> all(2);
+        wrong = !takeTurns(kFewFiles, rounds, all[0]) || !takeTurns(kFiles, rounds, all[1]);
+        bench::printLoad("after the turns");
+        printTurns(all);
+    }
     benchmark::Shutdown();
+    if (wrong) {
+        std::fprintf(stderr, "a pass taken in turns did its work wrong\n");
+        return 1;
+    }
     return reporter.exitCode();
 }

@@ -503,15 +503,11 @@ Turns takeTurns(bool server, Pass (*table)(bool), Pass (*bare)(bool), int rounds
     Turns t;
     if (!ok || ratios.empty())
         return t;
-    std::sort(ratios.begin(), ratios.end());
-    const auto at = [&ratios](double q) {
-        return ratios[static_cast<std::size_t>(q * static_cast<double>(ratios.size() - 1) + 0.5)];
-    };
     t.median = bench::median(ratios);
     t.tableMs = bench::median(times[0]);
     t.bareMs = bench::median(times[1]);
-    t.low = at(0.25);
-    t.high = at(0.75);
+    t.low = bench::quantile(ratios, 0.25);
+    t.high = bench::quantile(ratios, 0.75);
     return t;
 }
 
@@ -525,17 +521,6 @@ BOTH(BM_GuideSearch100k_Bare);
 BOTH(BM_Post1k_Table)->Iterations(3);
 BOTH(BM_Post1k_Bare)->Iterations(3);
 
-// The machine's load averages (1, 5 and 15 minutes) and its processors, printed with the figures: a
-// ratio taken on a busy shared machine is read with its load.
-void printLoad(const char* when) {
-    double load[3] = {-1, -1, -1};
-    if (::getloadavg(load, 3) < 0)
-        std::printf("load %s: unknown\n", when);
-    else
-        std::printf("load %s: %.2f %.2f %.2f on %ld processors\n", when, load[0], load[1], load[2],
-                    ::sysconf(_SC_NPROCESSORS_ONLN));
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -543,15 +528,7 @@ int main(int argc, char** argv) {
     // each ratio pairs runs made close together (bench::pairedRatio).
     std::vector<char*> args(argv, argv + argc);
     // --turns=N: the rounds of each row taken in turns after the benchmarks (0: none).
-    int rounds = bench::Count(15, 1);
-    for (auto it = args.begin() + 1; it != args.end();) {
-        if (std::string_view(*it).starts_with("--turns=")) {
-            rounds = std::atoi(*it + 8);
-            it = args.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    const int rounds = bench::takeTurnsOption(args, bench::Count(15, 1));
     const bool repetitionsGiven = std::any_of(args.begin() + 1, args.end(), [](const char* a) {
         return std::string_view(a).starts_with("--benchmark_repetitions");
     });
@@ -572,10 +549,10 @@ int main(int argc, char** argv) {
         "own to the same tables, each prepared once: one SELECT in index order per walk and for the list, "
         "one "
         "SELECT ... WHERE key >= ? ORDER BY key LIMIT 20 per search, one INSERT per post (autocommit)\n");
-    printLoad("before");
+    bench::printLoad("before");
     bench::RatioReporter r;
     benchmark::RunSpecifiedBenchmarks(&r);
-    printLoad("after");
+    bench::printLoad("after");
     const char* what[] = {"walk 10,000 rows on 4 indexes", "item-master list, 20,000 rows",
                           "code guide, 100,000 items", "1,000 posts of master rows"};
     const char* names[] = {"BM_Walk4x10k", "BM_ItemList20k", "BM_GuideSearch100k", "BM_Post1k"};
@@ -603,7 +580,7 @@ int main(int argc, char** argv) {
         using Make = Pass (*)(bool);
         const Make tables[] = {walkTable, listTable, guideTable, postTable};
         const Make bares[] = {walkBare, listBare, guideBare, postBare};
-        printLoad("before the turns");
+        bench::printLoad("before the turns");
         std::printf(
             "in turns: %d rounds of each row, the table layer's pass and the floor's one right after the "
             "other (which first alternating); each pass's median time (the floor's in brackets), the median "
@@ -618,7 +595,7 @@ int main(int argc, char** argv) {
                         what[i], lite.tableMs, lite.bareMs, lite.median, lite.low, lite.high, srv.tableMs,
                         srv.bareMs, srv.median, srv.low, srv.high);
         }
-        printLoad("after the turns");
+        bench::printLoad("after the turns");
     }
     benchmark::Shutdown();
     if (wrong)

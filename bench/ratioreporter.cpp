@@ -1,9 +1,11 @@
 #include "bench/ratioreporter.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <iterator>
 #include <limits>
+#include <string_view>
 
 namespace bench {
 
@@ -62,6 +64,27 @@ double pairedRatio(const std::vector<Sample>& ours, const std::vector<Sample>& b
     return median(std::move(ratios));
 }
 
+double quantile(std::vector<double> values, double q) {
+    if (values.empty()) {
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+    std::sort(values.begin(), values.end());
+    return values[static_cast<std::size_t>(q * static_cast<double>(values.size() - 1) + 0.5)];
+}
+
+int takeTurnsOption(std::vector<char*>& args, int fallback) {
+    int rounds = fallback;
+    for (auto it = args.begin() + 1; it != args.end();) {
+        if (std::string_view(*it).starts_with("--turns=")) {
+            rounds = std::atoi(*it + 8);
+            it = args.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    return rounds;
+}
+
 void stamp(benchmark::State& state) {
     state.counters[kStampCounter] =
         std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -70,6 +93,16 @@ void stamp(benchmark::State& state) {
 bool Smoke() {
     static const bool smoke = std::getenv("ZOLT_BENCH_SMOKE") != nullptr;
     return smoke;
+}
+
+void printLoad(const char* when) {
+    double load[3] = {-1, -1, -1};
+    if (::getloadavg(load, 3) < 0) {
+        std::printf("load %s: unknown\n", when);
+    } else {
+        std::printf("load %s: %.2f %.2f %.2f on %ld processors\n", when, load[0], load[1], load[2],
+                    ::sysconf(_SC_NPROCESSORS_ONLN));
+    }
 }
 
 bool initialize(int* argc, char** argv) {

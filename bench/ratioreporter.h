@@ -147,6 +147,17 @@ T Count(T full, T smoke) {
     return Smoke() ? smoke : full;
 }
 
+// The value nearest the quantile `q` (0 to 1) of `values`; NaN when there are none.
+double quantile(std::vector<double> values, double q);
+
+// The rounds asked for with --turns=N among a bench's arguments (0: none), taken out of them;
+// `fallback` when not asked for.
+int takeTurnsOption(std::vector<char*>& args, int fallback);
+
+// Prints "load <when>: " and the machine's load averages (1, 5 and 15 minutes) and its processors:
+// a ratio taken on a busy shared machine is read with its load.
+void printLoad(const char* when);
+
 // The start every bench's main shares: Google Benchmark's own options, then none left over.
 bool initialize(int* argc, char** argv);
 
