@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include <QBrush>
+#include <QBuffer>
 #include <QDataStream>
 #include <QFile>
 #include <QFont>
@@ -105,15 +106,14 @@ PreviewStore::PreviewStore(const fs::path& root) {
 }
 
 PreviewStore::~PreviewStore() {
+    pages_.reset();
     std::error_code ec;
     fs::remove_all(folder_, ec);
     lock_->unlock();
 }
 
-fs::path PreviewStore::pagePath(int index) const {
-    char name[32];
-    std::snprintf(name, sizeof name, "page-%05d.zpv", index + 1);
-    return folder_ / name;
+fs::path PreviewStore::pagesPath() const {
+    return folder_ / "pages.zpv";
 }
 
 fs::path PreviewStore::picturePath(int index) const {
@@ -213,10 +213,23 @@ QImage PreviewStore::readPicture(int index) const {
 }
 
 void PreviewStore::addPage(const std::vector<PagePart>& parts, Extent size, int dpiX, int dpiY) {
-    // The run's pages live only as long as the run: a page is written and closed, never synced to
-    // the disk, and one that could not be written whole is removed and not counted.
-    const fs::path path = pagePath(pageCount_);
-    writeRunFile(path, "プレビューのページ " + path.string() + " を書き込めません。", [&](QDataStream& out) {
+    // The run's pages live only as long as the run: the page file is never synced to the disk, and
+    // a page that could not be written whole is cut off again and not counted.
+    const std::string failed = "プレビューのページ " + pagesPath().string() + " を書き込めません。";
+    if (!pages_) {
+        auto file = std::make_unique<QFile>(qPath(pagesPath()));
+        // Each page goes to the file in one write, from a buffer of the store's.
+        if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+            throw PageOutputError(failed);
+        }
+        pages_ = std::move(file);
+    }
+    pageBytes_.resize(0);
+    {
+        QBuffer buffer(&pageBytes_);
+        buffer.open(QIODevice::WriteOnly);
+        QDataStream out(&buffer);
+        out.setVersion(kPageStreamVersion);
         out << kPageMagic << qint32(size.width) << qint32(size.height) << qint32(dpiX) << qint32(dpiY)
             << qint32(parts.size());
         for (const PagePart& part : parts) {
@@ -230,21 +243,37 @@ void PreviewStore::addPage(const std::vector<PagePart>& parts, Extent size, int 
                     << picture.clip.value_or(QRect()) << qint32(picture.picture);
             }
         }
-    });
-    ++pageCount_;
+    }
+    const qint64 start = pages_->pos();
+    if (pages_->write(pageBytes_) != pageBytes_.size()) {
+        // The next page goes where this one started; should the file not be cut, it goes after
+        // what was written, each page's place telling where it is.
+        pages_->unsetError();
+        if (pages_->resize(start)) {
+            pages_->seek(start);
+        }
+        throw PageOutputError(failed);
+    }
+    pageSpans_.emplace_back(start, pages_->pos());
 }
 
 RecordedPage PreviewStore::page(int index) const {
-    if (index < 0 || index >= pageCount_) {
+    if (index < 0 || index >= pageCount()) {
         throw PageOutputError("プレビューに " + std::to_string(index + 1) + " ページ目はありません。");
     }
-    const fs::path path = pagePath(index);
+    const fs::path path = pagesPath();
     QFile file(qPath(path));
-    const std::string unreadable = "プレビューのページ " + path.string() + " を読めません。";
-    if (!file.open(QIODevice::ReadOnly)) {
+    const std::string unreadable = "プレビューのページ " + path.string() + " (" + std::to_string(index + 1) +
+                                   " ページ目) を読めません。";
+    const auto [start, end] = pageSpans_[static_cast<std::size_t>(index)];
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(start)) {
         throw PageOutputError(unreadable);
     }
-    QDataStream in(&file);
+    const QByteArray bytes = file.read(end - start);
+    if (bytes.size() != end - start) {
+        throw PageOutputError(unreadable);
+    }
+    QDataStream in(bytes);
     in.setVersion(kPageStreamVersion);
     quint32 magic = 0;
     qint32 width = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QImage>
 #include <QPainter>
 #include <QPicture>
@@ -10,12 +11,14 @@
 #include <memory>
 #include <optional>
 #include <tuple>
+#include <utility>
 #include <variant>
 #include <vector>
 
 #include "platform/print/pagesink.h"
 #include "platform/print/paintercanvas.h"
 
+class QFile;
 class QLockFile;
 
 namespace print {
@@ -41,10 +44,10 @@ struct RecordedPage {
     void play(QPainter& painter) const;
 };
 
-// The pages of one preview run, each kept in a file of its own in a folder of the run's own under
-// the user's cache folder, so two runs, programs or users never share one. The folder goes with the
-// store; folders left behind by programs that ended without removing theirs are removed when the
-// next store is made.
+// The pages of one preview run, kept one after another in a page file in a folder of the run's own
+// under the user's cache folder, so two runs, programs or users never share one; where each page
+// starts is kept in memory. The folder goes with the store; folders left behind by programs that
+// ended without removing theirs are removed when the next store is made.
 class PreviewStore {
 public:
     // A new run folder in `root`. Throws PageOutputError when it cannot be made.
@@ -58,7 +61,7 @@ public:
     static std::filesystem::path defaultRoot();
 
     const std::filesystem::path& folder() const { return folder_; }
-    int pageCount() const { return pageCount_; }
+    int pageCount() const { return static_cast<int>(pageSpans_.size()); }
 
     // A picture of a page to be stored: where it goes, the clip and its index from addPicture.
     struct StoredPicture {
@@ -73,20 +76,26 @@ public:
     // part's own pixels) and written to the run's folder the first time it is asked for. Returns
     // its index for addPage. Throws PageOutputError when it cannot be written.
     int addPicture(const QImage& image, QSize place, const QRect& source = {});
-    // Appends a page. Throws PageOutputError when it cannot be written; the pages before stay.
+    // Appends a page to the page file. Throws PageOutputError when it cannot be written; the pages
+    // before stay.
     void addPage(const std::vector<PagePart>& parts, Extent size, int dpiX, int dpiY);
     // Page `index` (from 0). Throws PageOutputError for an index outside the run or a page file
     // that cannot be read back whole.
     RecordedPage page(int index) const;
 
 private:
-    std::filesystem::path pagePath(int index) const;
+    std::filesystem::path pagesPath() const;
     std::filesystem::path picturePath(int index) const;
     QImage readPicture(int index) const;
 
     std::filesystem::path folder_;
     std::unique_ptr<QLockFile> lock_;
-    int pageCount_ = 0;
+    // The page file, open for appending from the first page on: a run of thousands of pages makes
+    // one file, not a file for each.
+    std::unique_ptr<QFile> pages_;
+    QByteArray pageBytes_;  // the page being written, its room kept from page to page
+    // Where each page starts and ends in the page file.
+    std::vector<std::pair<qint64, qint64>> pageSpans_;
     // The pictures written, by the image's cache key, the part and the size kept.
     std::map<std::tuple<qint64, int, int, int, int, int, int>, int> pictures_;
 };

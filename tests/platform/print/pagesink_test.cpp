@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <QImage>
 #include <QPainter>
+#include <QPicture>
 #include <QPrinter>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +16,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "platform/print/pdfsink.h"
@@ -331,6 +335,63 @@ TEST(PreviewStore, APageReplaysEveryObjectInItsDrawingOrderAsThePdfShowsIt) {
         EXPECT_EQ(r.expected, shownIn(printed, r.l, r.t, r.w, r.h)) << "PDF: " << r.what;
         EXPECT_EQ(r.expected, shownIn(shown, r.l, r.t, r.w, r.h)) << "preview: " << r.what;
     }
+}
+
+// A page of `rects` filled rectangles, as one vector piece.
+QPicture piecePage(int rects) {
+    QPicture picture;
+    QPainter painter(&picture);
+    for (int i = 0; i < rects; ++i) {
+        painter.fillRect(QRect(i % 700, i / 700, 10 + i % 13, 10), QColor(i % 256, 0, 0));
+    }
+    painter.end();
+    return picture;
+}
+
+QByteArray pieceBytes(const print::RecordedPage& page) {
+    const auto& piece = std::get<QPicture>(page.parts.at(0));
+    return QByteArray(piece.data(), piece.size());
+}
+
+// Files written past the file size limit fail (the signal ignored) while it lives.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &before_);
+        signal_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = before_;
+        limited.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &before_);
+        std::signal(SIGXFSZ, signal_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit before_{};
+    void (*signal_)(int) = SIG_DFL;
+};
+
+TEST(PreviewStore, APageThatCannotBeWrittenLeavesThePagesBeforeAndAfterWhole) {
+    TempDir dir;
+    print::PreviewStore store(dir.path());
+    const QPicture first = piecePage(20), large = piecePage(5000), last = piecePage(30);
+    store.addPage({first}, {794, 1123}, 96, 96);
+    const fs::path pages = entries(store.folder()).front();
+    {
+        // Room for a part of the large page only.
+        const FileSizeLimit limit(fs::file_size(pages) + large.size() / 2);
+        EXPECT_THROW(store.addPage({large}, {794, 1123}, 96, 96), print::PageOutputError);
+    }
+    EXPECT_EQ(1, store.pageCount()) << "the page not written is not counted";
+    store.addPage({last}, {794, 1123}, 96, 96);
+    ASSERT_EQ(2, store.pageCount());
+    EXPECT_EQ(QByteArray(first.data(), first.size()), pieceBytes(store.page(0)));
+    EXPECT_EQ(QByteArray(last.data(), last.size()), pieceBytes(store.page(1)));
+    EXPECT_THROW(store.page(2), print::PageOutputError);
 }
 
 TEST(PreviewStore, RunsOfEndedProgramsArePurgedLivingOnesKept) {
