@@ -1,5 +1,6 @@
 #include "printing/headerlabels.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -19,23 +20,6 @@ namespace {
 using core::Money;
 
 constexpr int kDesigns = 7;
-
-// The header print items' labels of one band.
-class BandLabels {
-public:
-    BandLabels(TFrmQr0& form, int band) : form_(form), band_(band) {}
-
-    // Item `item` of page design `design`.
-    void put(int design, int item, const std::string& text) const {
-        if (auto* label = form_.ItemLabel(band_ * 10 + design, item)) {
-            label->SetCaption(text);
-        }
-    }
-
-private:
-    TFrmQr0& form_;
-    int band_;
-};
 
 std::string plainText(Money value) {
     return text::floatToStr(value.toReal());
@@ -144,9 +128,31 @@ void FillTodayLabels(const TFrmQr0& Form, int Prefix, double Today) {
     }
 }
 
+const std::vector<printables::TZEQRLabel*>& HeaderItemLabels::Of(const TFrmQr0& form, int band, int item) {
+    if (form_ != &form || band_ != band || version_ != form.PrintablesVersion()) {
+        form_ = &form;
+        band_ = band;
+        version_ = form.PrintablesVersion();
+        byItem_.clear();
+    }
+    const auto at = static_cast<std::size_t>(item);
+    if (at >= byItem_.size()) {
+        byItem_.resize(at + 1);
+    }
+    std::optional<std::vector<printables::TZEQRLabel*>>& labels = byItem_[at];
+    if (!labels) {
+        labels.emplace();
+        for (int d = 1; d <= kDesigns; ++d) {
+            if (auto* label = form.ItemLabel(band * 10 + d, item)) {
+                labels->push_back(label);
+            }
+        }
+    }
+    return *labels;
+}
+
 void FillHeaderLabels(TFrmQr0& Form, const HeaderLabelSources& Sources, int ReportKind, bool ZeroBlank,
                       bool PrintSubmitDate, int Band) {
-    const BandLabels labels(Form, Band);
     const double today = Sources.Today ? Sources.Today() : text::today();
     const std::string amountFormat = ZeroBlank ? "#" : "#0";
     const auto amount = [&amountFormat](Money value) {
@@ -164,68 +170,167 @@ void FillHeaderLabels(TFrmQr0& Form, const HeaderLabelSources& Sources, int Repo
     if (!run.BunMei) {
         run.BunMei.emplace(Sources.Settings.fBunMei(1), Sources.Settings.fBunMei(2));
     }
-    const std::string& era = run.DayTexts[0];
-    const std::string& eraYear = run.DayTexts[1];
-    const std::string& month = run.DayTexts[2];
-    const std::string& day = run.DayTexts[3];
-    const std::string& bunMei1 = run.BunMei->first;
-    const std::string& bunMei2 = run.BunMei->second;
+
+    // An item goes into its label in every design that prints it; a value that no design prints
+    // is not made. Each label is set in the order the items come here, so an item set twice
+    // keeps its later value.
+    const auto labelsOf = [&](int item) -> const std::vector<printables::TZEQRLabel*>& {
+        return run.Labels.Of(Form, Band, item);
+    };
+    const auto put = [&labelsOf](int item, const std::string& text) {
+        for (printables::TZEQRLabel* label : labelsOf(item)) {
+            label->SetCaption(text);
+        }
+    };
+    const auto putMade = [&labelsOf](int item, const auto& make) {
+        const std::vector<printables::TZEQRLabel*>& labels = labelsOf(item);
+        if (labels.empty()) {
+            return;
+        }
+        const std::string text = make();
+        for (printables::TZEQRLabel* label : labels) {
+            label->SetCaption(text);
+        }
+    };
+    const auto putDay = [&put, &run] {
+        put(39, run.DayTexts[0]);
+        put(40, run.DayTexts[1]);
+        put(41, run.DayTexts[2]);
+        put(42, run.DayTexts[3]);
+    };
 
     db::Table& ken = Sources.Ken;
     db::OpenForScope openKen(ken);
     if (!Sources.KenOnRow && !ken.locate("fMisNo", db::Value(Sources.MisNo))) {
-        for (int d = 1; d <= kDesigns; ++d) {
-            labels.put(d, 39, era);
-            labels.put(d, 40, eraYear);
-            labels.put(d, 41, month);
-            labels.put(d, 42, day);
-            labels.put(d, 101, bunMei1);
-            labels.put(d, 102, bunMei2);
-        }
+        putDay();
+        put(101, run.BunMei->first);
+        put(102, run.BunMei->second);
         return;
     }
-    const auto str = [&ken](const char* name) { return ken.field(name).asString(); };
-
-    core::TaxTotals totals;
-    if (ReportKind != 4) {
-        totals = taxTotalsOf(ken);
-    }
-    const bool taxIncluded = ken.field("fZSyori").asInteger() == 3;
-    const Money kin = AmountOf(ken, "fKin");
-    const Money zenSei = AmountOf(ken, "fZenSei");
-    const Money nyukin = AmountOf(ken, "fNyukin");
-
-    labels.put(1, 0, str("fHyodai"));
-    labels.put(2, 0, "内 訳 明 細 書");
-
-    // The submission date's numbers; the year only when there is one.
-    std::vector<std::pair<int, std::string>> submitDate;
-    if (PrintSubmitDate) {
-        if (const int year = ken.field("fYY2").asInteger(); year != 0) {
-            const db::Field wa = ken.field("fWa2");
-            submitDate.emplace_back(36, std::to_string(wa.isNull() ? year : year - wa.asInteger()));
+    const auto putField = [&putMade, &ken](int item, const char* name) {
+        putMade(item, [&ken, name] { return ken.field(name).asString(); });
+    };
+    // Values that several items print, read once when the first of them is made.
+    std::optional<core::TaxTotals> taxTotals;
+    const auto totals = [&]() -> const core::TaxTotals& {
+        if (!taxTotals) {
+            taxTotals = ReportKind != 4 ? taxTotalsOf(ken) : core::TaxTotals{};
         }
-        submitDate.emplace_back(37, text::formatFloat("##", ken.field("fMM2").asInteger()));
-        submitDate.emplace_back(38, text::formatFloat("##", ken.field("fDD2").asInteger()));
+        return *taxTotals;
+    };
+    std::optional<std::pair<Money, Money>> paid;
+    const auto zenSeiNyukin = [&]() -> const std::pair<Money, Money>& {
+        if (!paid) {
+            paid.emplace(AmountOf(ken, "fZenSei"), AmountOf(ken, "fNyukin"));
+        }
+        return *paid;
+    };
+
+    // Item 000 is the title: design 1 prints the estimate's, design 2 the breakdown's.
+    if (auto* title = Form.ItemLabel(Band * 10 + 1, 0)) {
+        title->SetCaption(ken.field("fHyodai").asString());
+    }
+    if (auto* title = Form.ItemLabel(Band * 10 + 2, 0)) {
+        title->SetCaption("内 訳 明 細 書");
     }
 
-    const std::optional<OwnCompany> company =
-        ReportKind != 4 ? ownCompanyOf(Sources.Sya, ken.field("fSyaCD"), run) : std::nullopt;
-    const std::optional<std::string> memo =
-        Sources.MemOnRow ? Sources.Mem.field("fMemo").asString() : memoOf(Sources.Mem, Sources.MisNo);
+    putDay();
+    putField(1, "fMisNo2");
+    putField(3, "fNengo2");
+    // The submission date's numbers; the year only when there is one.
+    if (PrintSubmitDate) {
+        if (!labelsOf(36).empty()) {
+            if (const int year = ken.field("fYY2").asInteger(); year != 0) {
+                const db::Field wa = ken.field("fWa2");
+                put(36, std::to_string(wa.isNull() ? year : year - wa.asInteger()));
+            }
+        }
+        putMade(37, [&ken] { return text::formatFloat("##", ken.field("fMM2").asInteger()); });
+        putMade(38, [&ken] { return text::formatFloat("##", ken.field("fDD2").asInteger()); });
+    }
+    for (const auto& [item, name] : std::initializer_list<std::pair<int, const char*>>{{100, "fTeiCD"},
+                                                                                       {4, "fTei1"},
+                                                                                       {5, "fTei2"},
+                                                                                       {283, "fTAdd1"},
+                                                                                       {284, "fTAdd2"},
+                                                                                       {285, "fTTel1"},
+                                                                                       {286, "fTTel2"},
+                                                                                       {287, "fTYubin"},
+                                                                                       {319, "fGrpMei"},
+                                                                                       {6, "fKeisyo"},
+                                                                                       {66, "fTanCD"},
+                                                                                       {10, "fTMei"}}) {
+        putField(item, name);
+    }
+    putMade(11, [&] { return amount(totals().excluding); });
+    if (ReportKind != 4) {
+        putMade(12, [&] { return amount(totals().tax); });
+        putMade(13, [&] { return amount(totals().including); });
+    }
+    putMade(14, [&] {
+        return amount(ken.field("fZSyori").asInteger() == 3 ? AmountOf(ken, "fSouKin")
+                                                            : AmountOf(ken, "fKin"));
+    });
+    putMade(327, [&] { return amount(AmountOf(ken, "fTeiKin")); });
+    putMade(296, [&] { return plainText(zenSeiNyukin().first); });
+    putMade(297, [&] { return plainText(zenSeiNyukin().second); });
+    putMade(298,
+            [&] { return plainText(zenSeiNyukin().first - zenSeiNyukin().second + totals().including); });
+    putMade(307, [&] { return plainText(zenSeiNyukin().first - zenSeiNyukin().second); });
+    for (const auto& [item, name] : std::initializer_list<std::pair<int, const char*>>{{15, "fKMei"},
+                                                                                       {16, "fKBasyo"},
+                                                                                       {17, "fKigen"},
+                                                                                       {18, "fBikou"},
+                                                                                       {184, "fGaiyo"},
+                                                                                       {185, "fHarai"},
+                                                                                       {19, "fJyo1"},
+                                                                                       {20, "fJyo2"},
+                                                                                       {21, "fJyo3"},
+                                                                                       {22, "fJyo4"},
+                                                                                       {182, "fJyo5"},
+                                                                                       {183, "fJyo6"},
+                                                                                       {23, "fMemo"},
+                                                                                       {43, "fTRitsu"}}) {
+        putField(item, name);
+    }
+    put(101, run.BunMei->first);
+    put(102, run.BunMei->second);
+
+    // A run looks the own company and the memo up only for a layout that prints them; a single
+    // estimate's fill looks them up as it always has.
+    const auto printsAny = [&labelsOf](std::initializer_list<int> items) {
+        return std::ranges::any_of(items, [&labelsOf](int item) { return !labelsOf(item).empty(); });
+    };
+    if (ReportKind != 4 &&
+        (Sources.Run == nullptr || printsAny({145, 146, 147, 148, 149, 152, 153, 151, 320, 321}))) {
+        if (const std::optional<OwnCompany> company = ownCompanyOf(Sources.Sya, ken.field("fSyaCD"), run)) {
+            for (const auto& [item, value] : company->items) {
+                put(item, value);
+            }
+        }
+    }
+    if (Sources.Run == nullptr || !labelsOf(144).empty()) {
+        const std::optional<std::string> memo =
+            Sources.MemOnRow ? Sources.Mem.field("fMemo").asString() : memoOf(Sources.Mem, Sources.MisNo);
+        if (memo) {
+            put(144, *memo);
+        }
+    }
 
     // The kind-specific values replace 014 and 044 after the general ones.
-    std::vector<std::pair<int, std::string>> byKind;
     if (ReportKind == 2 || ReportKind == 5) {
         const NoMaterialSummary none;
         const MaterialSummarySource& materials = Sources.Materials != nullptr ? *Sources.Materials : none;
-        byKind = {{14, materials.LastRowText(6)},
-                  {44, materials.LastRowText(8)},
-                  {169, summarisedItemsOf(Sources.Mei, Sources.MisNo, materials.FMatItems())}};
+        put(14, materials.LastRowText(6));
+        put(44, materials.LastRowText(8));
+        put(169, summarisedItemsOf(Sources.Mei, Sources.MisNo, materials.FMatItems()));
     } else if (ReportKind == 3) {
+        const Money kin = AmountOf(ken, "fKin");
         const Money zei = AmountOf(ken, "fZei");
         const Money genka = AmountOf(ken, "fGenka");
-        byKind = {{14, amount(kin - zei)}, {44, amount(genka)}, {53, amount(kin - zei - genka)}};
+        put(14, amount(kin - zei));
+        put(44, amount(genka));
+        put(53, amount(kin - zei - genka));
         for (const auto& [item, field] :
              std::initializer_list<std::pair<int, const char*>>{{54, "fZai"},
                                                                 {55, "fZGen"},
@@ -239,69 +344,7 @@ void FillHeaderLabels(TFrmQr0& Form, const HeaderLabelSources& Sources, int Repo
                                                                 {63, "fTa2Gen"},
                                                                 {64, "fTa0Kin"},
                                                                 {65, "fTa0Gen"}}) {
-            byKind.emplace_back(item, amount(AmountOf(ken, field)));
-        }
-    }
-
-    // Item and value in the order they are set, the same for every design.
-    const std::vector<std::pair<int, std::string>> general = [&] {
-        std::vector<std::pair<int, std::string>> v = {
-            {39, era}, {40, eraYear}, {41, month}, {42, day}, {1, str("fMisNo2")}, {3, str("fNengo2")},
-        };
-        v.insert(v.end(), submitDate.begin(), submitDate.end());
-        v.insert(v.end(), {{100, str("fTeiCD")},
-                           {4, str("fTei1")},
-                           {5, str("fTei2")},
-                           {283, str("fTAdd1")},
-                           {284, str("fTAdd2")},
-                           {285, str("fTTel1")},
-                           {286, str("fTTel2")},
-                           {287, str("fTYubin")},
-                           {319, str("fGrpMei")},
-                           {6, str("fKeisyo")},
-                           {66, str("fTanCD")},
-                           {10, str("fTMei")},
-                           {11, amount(totals.excluding)}});
-        if (ReportKind != 4) {
-            v.insert(v.end(), {{12, amount(totals.tax)}, {13, amount(totals.including)}});
-        }
-        v.insert(v.end(), {{14, amount(taxIncluded ? AmountOf(ken, "fSouKin") : kin)},
-                           {327, amount(AmountOf(ken, "fTeiKin"))},
-                           {296, plainText(zenSei)},
-                           {297, plainText(nyukin)},
-                           {298, plainText(zenSei - nyukin + totals.including)},
-                           {307, plainText(zenSei - nyukin)},
-                           {15, str("fKMei")},
-                           {16, str("fKBasyo")},
-                           {17, str("fKigen")},
-                           {18, str("fBikou")},
-                           {184, str("fGaiyo")},
-                           {185, str("fHarai")},
-                           {19, str("fJyo1")},
-                           {20, str("fJyo2")},
-                           {21, str("fJyo3")},
-                           {22, str("fJyo4")},
-                           {182, str("fJyo5")},
-                           {183, str("fJyo6")},
-                           {23, str("fMemo")},
-                           {43, str("fTRitsu")},
-                           {101, bunMei1},
-                           {102, bunMei2}});
-        if (company) {
-            v.insert(v.end(), company->items.begin(), company->items.end());
-        }
-        if (memo) {
-            v.emplace_back(144, *memo);
-        }
-        return v;
-    }();
-
-    for (int d = 1; d <= kDesigns; ++d) {
-        for (const auto& [item, value] : general) {
-            labels.put(d, item, value);
-        }
-        for (const auto& [item, value] : byKind) {
-            labels.put(d, item, value);
+            put(item, amount(AmountOf(ken, field)));
         }
     }
 }

@@ -32,6 +32,21 @@ public:
     virtual std::vector<int> FMatItems() const = 0;
 };
 
+// The labels of the header items in the seven page designs of one band of a form, each item's
+// looked up once: a run fills the same labels for every estimate.
+class HeaderItemLabels {
+public:
+    // The labels of item `item` under band `band` of `form`, design by design; empty when no
+    // design prints it. Found again once the form's printables change.
+    const std::vector<printables::TZEQRLabel*>& Of(const TFrmQr0& form, int band, int item);
+
+private:
+    const TFrmQr0* form_ = nullptr;
+    int band_ = 0;
+    std::uint64_t version_ = 0;
+    std::vector<std::optional<std::vector<printables::TZEQRLabel*>>> byItem_;
+};
+
 // What a run that fills the header items of one estimate after another keeps from one to the
 // next: what stays the same through the run, read once. For a run that changes neither the
 // settings record nor the own companies.
@@ -42,6 +57,8 @@ struct HeaderLabelRun {
     // The own company looked up last: its code, and its items (unset: the code has no row).
     std::optional<std::int64_t> CompanyCode;
     std::optional<std::vector<std::pair<int, std::string>>> Company;
+    // The labels filled, of one band.
+    HeaderItemLabels Labels;
 };
 
 // Where the header values come from.
@@ -58,7 +75,8 @@ struct HeaderLabelSources {
     std::function<double()> Today;
     // The caller has just located the estimate's row on Ken: it is read where it stands.
     bool KenOnRow = false;
-    // Kept by a run over many estimates; null: everything is read for this estimate.
+    // Kept by a run over many estimates, which looks the own company and the memo up only for a
+    // layout that prints them; null: everything is read for this estimate.
     HeaderLabelRun* Run = nullptr;
     // The caller's Mem stands on the estimate's memo row: it is read where it stands.
     bool MemOnRow = false;

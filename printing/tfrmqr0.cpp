@@ -24,6 +24,7 @@ void TFrmQr0::AddComponent(std::string name, TQRContainer* parent, TPrintableObj
     TComponent* made = components_.back().get();
     byName_.emplace(std::move(key), made);
     itemLabels_.clear();
+    ++printablesVersion_;
     if (parent != nullptr) {
         parent->children_.push_back(made);
     }
@@ -90,6 +91,7 @@ void TFrmQr0::Free(TComponent& component) {
     }
     byName_.erase(Key(component.name_));
     itemLabels_.clear();
+    ++printablesVersion_;
     std::erase_if(components_, [&component](const auto& c) { return c.get() == &component; });
 }
 
@@ -112,6 +114,7 @@ void TFrmQr0::FreeFrom(int first) {
         std::erase_if(parent->children_, [&freed](const TComponent* child) { return freed.contains(child); });
     }
     itemLabels_.clear();
+    ++printablesVersion_;
     while (ComponentCount() > first) {
         components_.pop_back();
     }

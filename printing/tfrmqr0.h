@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -185,6 +186,9 @@ public:
     // there is none. Remembered, misses too, until a printable is added or freed: reports fill the
     // same labels for every row.
     printables::TZEQRLabel* ItemLabel(int prefix, int item) const;
+    // Goes up whenever a printable is added or freed: what a caller found of the printables stands
+    // while it stays the same.
+    std::uint64_t PrintablesVersion() const { return printablesVersion_; }
 
     // Every printable in the order of making.
     int ComponentCount() const { return static_cast<int>(components_.size()); }
@@ -332,6 +336,7 @@ private:
     std::vector<std::unique_ptr<TComponent>> components_;
     std::unordered_map<std::string, TComponent*> byName_;
     mutable std::unordered_map<int, printables::TZEQRLabel*> itemLabels_;  // by prefix * 1000 + item
+    std::uint64_t printablesVersion_ = 0;
     std::unique_ptr<print::PreviewStore> store_;
     std::unique_ptr<print::PageSink> sink_;
     std::string pdfFile_;  // the PDF file the running output writes; empty: none

@@ -437,6 +437,12 @@ void TFrmQr7::FillDetailLabels(db::Table& ken) {
             l->SetCaption(value);
         }
     };
+    // An amount's text is made only for a label that prints it.
+    const auto setAmount = [&](int item, Money value) {
+        if (auto* l = ItemLabel(prefix, item)) {
+            l->SetCaption(amountText(value));
+        }
+    };
     const EstimateListRow& row = rows_[static_cast<std::size_t>(GridRow - 1)];
     const std::string misNo(kEstimateListKey);
 
@@ -478,15 +484,15 @@ void TFrmQr7::FillDetailLabels(db::Table& ken) {
     const EstimateListAmounts a = EstimateListAmountsOf(
         ken.field("fZSyori").asInteger(), ken.field("fZRitsu").asInteger(), ken.field("fZHasu").asInteger(),
         AmountOf(ken, "fKin"), AmountOf(ken, "fZei"), AmountOf(ken, "fSouKin"));
-    set(11, amountText(a.Excluding));
-    set(12, amountText(a.Tax));
-    set(13, amountText(a.Including));
+    setAmount(11, a.Excluding);
+    setAmount(12, a.Tax);
+    setAmount(13, a.Including);
 
     // Each amount field is read once, for its item and for its running total.
     std::array<Money, std::size(kListAmountItems)> amounts{};
     for (std::size_t i = 0; i < amounts.size(); ++i) {
         amounts[i] = AmountOf(ken, kListAmountItems[i].field);
-        set(kListAmountItems[i].item, amountText(amounts[i]));
+        setAmount(kListAmountItems[i].item, amounts[i]);
     }
     const auto amountOf = [&](const char* field) {
         for (std::size_t i = 0; i < amounts.size(); ++i) {
@@ -497,18 +503,23 @@ void TFrmQr7::FillDetailLabels(db::Table& ken) {
         return AmountOf(ken, field);
     };
     const Money genka = amountOf("fGenka");
-    set(53, amountText(a.Excluding - genka));
-    if (const std::optional<std::string> margin = marginText(a.Excluding, genka)) {
-        set(49, *margin);
+    setAmount(53, a.Excluding - genka);
+    if (auto* l = ItemLabel(prefix, 49)) {
+        if (const std::optional<std::string> margin = marginText(a.Excluding, genka)) {
+            l->SetCaption(*margin);
+        }
     }
-    set(23, ken.field("fMemo").asString());
-    set(18, ken.field("fBikou").asString());
+    for (const auto& [item, field] : {std::pair{23, "fMemo"}, std::pair{18, "fBikou"}}) {
+        if (auto* l = ItemLabel(prefix, item)) {
+            l->SetCaption(ken.field(field).asString());
+        }
+    }
     const Money zenSei = AmountOf(ken, "fZenSei");
     const Money nyukin = AmountOf(ken, "fNyukin");
-    set(296, amountText(zenSei));
-    set(297, amountText(nyukin));
-    set(307, amountText(zenSei - nyukin));
-    set(298, amountText(a.Including + zenSei - nyukin));
+    setAmount(296, zenSei);
+    setAmount(297, nyukin);
+    setAmount(307, zenSei - nyukin);
+    setAmount(298, a.Including + zenSei - nyukin);
 
     RunningTotals[kTotEstimate] += a.Estimate;
     RunningTotals[kTotExcluding] += a.Excluding;

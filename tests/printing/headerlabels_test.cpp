@@ -271,6 +271,43 @@ TEST_F(HeaderLabels, MaterialSummaryValues) {
     EXPECT_EQ("全工事", value(169));
 }
 
+// A run over many estimates finds each item's labels once: in whichever designs print it, the
+// company and the memo only where some design prints them, and anew once the layout's printables
+// have changed (the labels it found before are gone).
+TEST_F(HeaderLabels, ARunFillsTheDesignsThatPrintAnItemAndTheLabelsOfANewLayout) {
+    addHeader({{"fMisNo2", "A-001"}, {"fSyaCD", 2}, {"fZenSei", 300.0}, {"fNyukin", 100.0}});
+    addRow("M8SYA.db", {{"fCD", 2}, {"fMei1", "自社工務店"}});
+    addRow("M6memo.db", {{"fMisNo", "FrmMis1"}, {"fMemo", "メモ"}});
+    printing::HeaderLabelRun run;
+    const auto fillRun = [&] {
+        printing::HeaderLabelSources sources{*ken_,      *mei_,     *mem_,   *sya_,
+                                             *settings_, "FrmMis1", nullptr, [] { return 45000.0; }};
+        sources.Run = &run;
+        printing::FillHeaderLabels(form_, sources, 1, false, true, 1);
+    };
+    // Each layout's labels, design and item, with what they print.
+    struct Printed {
+        int design;
+        int item;
+        std::string text;
+    };
+    const auto layoutPrints = [&](const std::vector<Printed>& printed) {
+        while (form_.ComponentCount() > 0) {
+            form_.Free(form_.Components(0));
+        }
+        for (const Printed& p : printed) {
+            label(1, p.design, p.item);
+        }
+        fillRun();
+        for (const Printed& p : printed) {
+            EXPECT_EQ(p.text, caption(1, p.design, p.item)) << "design " << p.design << " item " << p.item;
+        }
+    };
+    layoutPrints(
+        {{3, 1, "A-001"}, {7, 1, "A-001"}, {5, 145, "自社工務店"}, {6, 144, "メモ"}, {4, 307, "200"}});
+    layoutPrints({{1, 1, "A-001"}, {2, 145, "自社工務店"}, {2, 296, "300"}});
+}
+
 TEST_F(HeaderLabels, OtherBandsAndAMissingEstimate) {
     addHeader({{"fMisNo2", "A-001"}});
     label(3, 1, 1);
