@@ -942,8 +942,12 @@ void PgConnection::beginWrite() {
 }
 
 std::string PgConnection::newMark() {
-    constexpr std::size_t kBytes = 16;
-    if (randomUsed_ + kBytes > randomBytes_.size()) {
+    // The token's first six bytes are the time in milliseconds, so that a workstation's marks (and
+    // those of workstations whose clocks agree) go at the end of the marks' index, which costs the
+    // server less than a place at random; the other ten, 80 bits of the system's random source,
+    // are what no other program can guess.
+    constexpr std::size_t kTimeBytes = 6, kRandomBytes = 10, kBytes = kTimeBytes + kRandomBytes;
+    if (randomUsed_ + kRandomBytes > randomBytes_.size()) {
         for (std::size_t got = 0; got < randomBytes_.size();) {
             const ssize_t n = ::getrandom(randomBytes_.data() + got, randomBytes_.size() - got, 0);
             if (n < 0 && errno != EINTR)
@@ -953,7 +957,16 @@ std::string PgConnection::newMark() {
         }
         randomUsed_ = 0;
     }
-    const unsigned char* bytes = randomBytes_.data() + randomUsed_;
+    std::array<unsigned char, kBytes> bytes;
+    const auto ms = static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                   std::chrono::system_clock::now().time_since_epoch())
+                                                   .count());
+    for (std::size_t i = 0; i < kTimeBytes; ++i)
+        bytes[i] = static_cast<unsigned char>(ms >> (8 * (kTimeBytes - 1 - i)));
+    std::copy_n(randomBytes_.data() + randomUsed_, kRandomBytes, bytes.data() + kTimeBytes);
+    // Given out once: the bytes are not kept where a later token could repeat them.
+    std::fill_n(randomBytes_.data() + randomUsed_, kRandomBytes, 0);
+    randomUsed_ += kRandomBytes;
     static constexpr char kHex[] = "0123456789abcdef";
     char text[2 * kBytes + 4];
     std::size_t at = 0;
@@ -963,9 +976,6 @@ std::string PgConnection::newMark() {
         text[at++] = kHex[bytes[i] >> 4];
         text[at++] = kHex[bytes[i] & 15];
     }
-    // Given out once: the bytes are not kept where a later token could repeat them.
-    std::fill_n(randomBytes_.data() + randomUsed_, kBytes, 0);
-    randomUsed_ += kBytes;
     return std::string(text, at);
 }
 

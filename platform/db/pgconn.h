@@ -185,8 +185,8 @@ private:
     // Queues, in pipeline mode, the preparing of the mark's statement (`prepare`) and the mark
     // (`mark`, with its token); false when the client library refused.
     bool queueMark(bool prepare, bool mark, const char* const* token);
-    // A fresh random token, as a uuid literal's text: 16 bytes of the system's random source,
-    // taken from it for many tokens at a time (a post makes one).
+    // A fresh token, as a uuid literal's text: the time, then 10 bytes of the system's random
+    // source, taken from it for many tokens at a time (a post makes one).
     std::string newMark();
     // `name` as an identifier of SQL text, quoted by the client library.
     std::string identifier(const std::string& name) const;
@@ -214,7 +214,7 @@ private:
     static constexpr int kCommitsBetweenPurges = 1000;
     int commitsToPurge_ = 0;
     std::string inDoubt_;  // the mark of the last commit, until it is known done
-    std::array<unsigned char, 16 * 32> randomBytes_{};
+    std::array<unsigned char, 10 * 48> randomBytes_{};
     std::size_t randomUsed_ = sizeof randomBytes_;  // bytes of randomBytes_ given out
     std::string settled_;                           // the mark committed() last found committed
 };
