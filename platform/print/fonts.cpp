@@ -213,31 +213,6 @@ std::optional<char32_t> nextCharacter(std::string_view text, std::size_t& at) {
     return c;
 }
 
-// A character whose width alone is its width in any text: not one that joins, marks or selects
-// the form of its neighbours (those are laid out with the text around them).
-bool standsAlone(char32_t c) {
-    if (c < 0x80) {
-        return c >= 0x20 && c < 0x7F;
-    }
-    if (c >= 0xFE00 && c <= 0xFE0F) {
-        return false;
-    }
-    switch (QChar::category(c)) {
-        case QChar::Mark_NonSpacing:
-        case QChar::Mark_SpacingCombining:
-        case QChar::Mark_Enclosing:
-        case QChar::Other_Control:
-        case QChar::Other_Format:
-        case QChar::Other_Surrogate:
-        case QChar::Other_NotAssigned:
-        case QChar::Separator_Line:
-        case QChar::Separator_Paragraph:
-            return false;
-        default:
-            return true;
-    }
-}
-
 QString utf8ToQString(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
@@ -477,6 +452,29 @@ double designTextWidth(const Font& font, std::string_view text) {
 int fittingStretch(const Font& font, std::string_view text, double extraPoints, double roomPoints) {
     DesignWidths widths;
     return widths.fittingStretch(font, text, extraPoints, roomPoints);
+}
+
+bool standsAlone(char32_t c) {
+    if (c < 0x80) {
+        return c >= 0x20 && c < 0x7F;
+    }
+    if (c >= 0xFE00 && c <= 0xFE0F) {
+        return false;
+    }
+    switch (QChar::category(c)) {
+        case QChar::Mark_NonSpacing:
+        case QChar::Mark_SpacingCombining:
+        case QChar::Mark_Enclosing:
+        case QChar::Other_Control:
+        case QChar::Other_Format:
+        case QChar::Other_Surrogate:
+        case QChar::Other_NotAssigned:
+        case QChar::Separator_Line:
+        case QChar::Separator_Paragraph:
+            return false;
+        default:
+            return true;
+    }
 }
 
 }  // namespace print

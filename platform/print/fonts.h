@@ -50,6 +50,11 @@ bool isNumberText(std::string_view text);
 // the fixed-pitch faces draw them. Every other text, and every other face, as toQFont above.
 QFont toQFont(const Font& font, int dpi, int characterExtra, std::string_view text);
 
+// A character whose width alone is its width in any text: not one that joins, marks or selects
+// the form of its neighbours (those are laid out with the text around them), nor a control,
+// format or separator character.
+bool standsAlone(char32_t c);
+
 // The narrowest a figure is drawn to fit its box, in percent of its face's width.
 inline constexpr int kMinFitStretch = 50;
 

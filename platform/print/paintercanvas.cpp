@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPen>
+#include <QRawFont>
 #include <QTextLayout>
 #include <QTextOption>
 #include <QVarLengthArray>
@@ -236,7 +237,8 @@ void PainterCanvas::applyFont(std::string_view text) {
     painter_.setFont(f.font);
     if (!f.painted) {
         f.painted.emplace(painter_.font(), painter_.device());
-        f.asciiBaseline = asciiBaseline(painter_.font(), painter_.device());
+        f.own = QRawFont::fromFont(painter_.font());
+        f.asciiBaseline = asciiBaseline(painter_.font(), f.own, painter_.device());
     }
     paintedFace_ = &f;
     paintedFont_ = std::move(key);
@@ -317,16 +319,21 @@ qreal layoutBaseline(const QString& text, const QFont& font, QPaintDevice* devic
     return line.y() + line.ascent();
 }
 
-bool isPlainAscii(const QString& s) {
-    return !s.isEmpty() && std::all_of(s.begin(), s.end(), [](QChar c) { return c >= u' ' && c <= u'~'; });
+// Whether a box's one-line layout and a text drawn at a point treat `c` alike, whatever face it
+// is drawn in: a character that stands alone (a box's layout turns some controls into blanks, and
+// format characters steer the line's direction), not an object, not written right to left.
+bool drawsAlikeAtAPoint(char32_t c) {
+    const QChar::Direction direction = QChar::direction(c);
+    return standsAlone(c) && c != QChar::ObjectReplacementCharacter && direction != QChar::DirR &&
+           direction != QChar::DirAL;
 }
 
 }  // namespace
 
-std::optional<qreal> PainterCanvas::asciiBaseline(const QFont& font, QPaintDevice* device) {
-    const QFontMetricsF metrics(font, device);
+std::optional<qreal> PainterCanvas::asciiBaseline(const QFont& font, const QRawFont& own,
+                                                  QPaintDevice* device) {
     for (char32_t c = U' '; c <= U'~'; ++c) {
-        if (!metrics.inFontUcs4(c)) {
+        if (!own.supportsCharacter(c)) {
             return std::nullopt;
         }
     }
@@ -336,6 +343,46 @@ std::optional<qreal> PainterCanvas::asciiBaseline(const QFont& font, QPaintDevic
         return std::nullopt;
     }
     return baseline;
+}
+
+bool PainterCanvas::drawsAtBaseline(const QString& text) {
+    PainterFonts::Face& face = *paintedFace_;
+    if (!face.asciiBaseline || text.isEmpty()) {
+        return false;
+    }
+    // A line's baseline lies below its top by the greatest ascent of the faces its glyphs come
+    // from. A face has all of plain ASCII (or has no asciiBaseline), and a text's every other
+    // character is looked up in the face's own character map (not the font's, which answers for
+    // its fallback faces too): a character the face lacks is drawn from a fallback face, whose
+    // ascent may move the line's baseline.
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        char32_t c = text[i].unicode();
+        if (c >= u' ' && c <= u'~') {
+            continue;
+        }
+        if (QChar::isHighSurrogate(c) && i + 1 < size && text[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text[i].unicode(), text[i + 1].unicode());
+            ++i;
+        }
+        auto& block = face.ownGlyphs[(c >> 8) & 0xFF];
+        const bool cached = c <= 0xFFFF;
+        if (cached && !block) {
+            block = std::make_unique<std::array<PainterFonts::Face::Glyph, 256>>();
+        }
+        PainterFonts::Face::Glyph known = cached ? (*block)[c & 0xFF] : PainterFonts::Face::Glyph::Unknown;
+        if (known == PainterFonts::Face::Glyph::Unknown) {
+            known = drawsAlikeAtAPoint(c) && face.own.supportsCharacter(c) ? PainterFonts::Face::Glyph::Own
+                                                                           : PainterFonts::Face::Glyph::Other;
+            if (cached) {
+                (*block)[c & 0xFF] = known;
+            }
+        }
+        if (known != PainterFonts::Face::Glyph::Own) {
+            return false;
+        }
+    }
+    return true;
 }
 
 void PainterCanvas::textRect(const Rect& clip, int x, int y, std::string_view text) {
@@ -348,10 +395,9 @@ void PainterCanvas::textRect(const Rect& clip, int x, int y, std::string_view te
     painter_.setBackgroundMode(Qt::TransparentMode);
     const QString s = toQString(text);
     // Left-aligned on one line and unclipped by the box, the text draws the same whatever the box's
-    // width, so it is not measured (shaping it twice cost as much as drawing it). Plain ASCII in a
-    // face that has all of it draws at the baseline the box would give it, without the line's
-    // layout (most of a report's texts are codes and amounts).
-    if (paintedFace_->asciiBaseline && isPlainAscii(s)) {
+    // width, so it is not measured (shaping it twice cost as much as drawing it). A text wholly in
+    // the face's own glyphs draws at the baseline the box would give it, without the line's layout.
+    if (drawsAtBaseline(s)) {
         painter_.drawText(QPointF(x, y + *paintedFace_->asciiBaseline), s);
     } else {
         const QRect box(x, y, std::max(1, clip.right - x), paintedFace_->painted->height());

@@ -3,9 +3,11 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QImage>
+#include <QRawFont>
 #include <QRect>
 #include <QString>
 #include <QTextOption>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -51,6 +53,11 @@ public:
         // baseline, when every such text draws in the font's own face at one ascent (no glyph from
         // another face); otherwise empty and such texts are laid out as any other.
         std::optional<qreal> asciiBaseline;
+        // Which characters draw in the face's own glyphs, so that a text of them alone draws at
+        // `asciiBaseline` too: by blocks of 256 code points, each learnt when first met.
+        enum class Glyph : std::uint8_t { Unknown, Own, Other };
+        std::array<std::unique_ptr<std::array<Glyph, 256>>, 256> ownGlyphs;
+        QRawFont own;    // the face itself, set with `painted`: no fallback face is asked
         int height = 0;  // of `measured`
         // Looked up by the text as it comes, without a copy of it.
         struct TextHash {
@@ -74,7 +81,7 @@ public:
             clear();
         }
         QFont font = make();
-        auto made = std::make_unique<Face>(Face{font, QFontMetrics(font, device), {}, {}, 0, {}});
+        auto made = std::make_unique<Face>(Face{font, QFontMetrics(font, device), {}, {}, {}, {}, 0, {}});
         made->height = made->measured.height();
         faces_.emplace_back(key, std::move(made));
         return *faces_.back().second;
@@ -171,7 +178,11 @@ private:
     bool isFontKey(const FontKey& key, std::string_view text) const;
     PainterFonts::Face& face(std::string_view text);
     void forgetStaleFaces();
-    static std::optional<qreal> asciiBaseline(const QFont& font, QPaintDevice* device);
+    // `own` is the font's own face, without its fallbacks.
+    static std::optional<qreal> asciiBaseline(const QFont& font, const QRawFont& own, QPaintDevice* device);
+    // Whether the painter draws `text` on one line at the painted face's `asciiBaseline` exactly as
+    // it lays it out in a box: every character is one the face draws with a glyph of its own.
+    bool drawsAtBaseline(const QString& text);
     // Where a word-wrapped text in the painter's font may break its lines to stay within `box`;
     // `oneLineWidth` is its width in one line.
     QTextOption::WrapMode wrapModeFor(const QString& text, const QRectF& box, int oneLineWidth);

@@ -4,6 +4,9 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
+#include <QPicture>
+#include <QRawFont>
+#include <QTextLayout>
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -667,6 +670,118 @@ TEST(PainterCanvas, TextAtAPointDrawsAsInItsMeasuredBox) {
                              Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip, s);
         }
         EXPECT_EQ(drawn, expected) << c.text;
+    }
+}
+
+// A text drawn at a point is recorded (into a picture, as a preview keeps its pages) with the very
+// bytes Qt records for it laid out on one line in its box, whatever its script: a text in the
+// face's own glyphs draws at the box's baseline, and a text with a character the face lacks, whose
+// fallback face may move the baseline, is laid out in its box. The texts are placed as a report
+// places them: left, right-aligned and centred in their box, past it on either side, and condensed.
+TEST(PainterCanvas, TextsRecordTheBytesOfTheirOneLineBox) {
+    enum class Place { Left, Right, Centre, PastLeft, PastRight };
+    struct Case {
+        const char* name;
+        int size;
+        int stretch;
+        bool bold;
+        int extra;
+        const char* text;
+        Place place;
+        bool fallback;  // a character the face lacks, drawn in another face
+    };
+    const Case cases[] = {
+        {"ＭＳ ゴシック", 8, 100, false, 0, "倉庫新築工事", Place::Left, false},
+        {"ＭＳ ゴシック", 8, 100, false, 0, "山田建設（株）ｶﾅ・ー〜", Place::Right, false},
+        {"ＭＳ Ｐ明朝", 18, 100, true, 0, "件 名 一 覧 表", Place::Centre, false},
+        {"ＭＳ Ｐゴシック", 9, 100, false, 0, "１，２３４円 No-1 αβ Ωμ", Place::PastLeft, false},
+        {"ＭＳ Ｐゴシック", 9, 100, false, 0, "\\1,234,500", Place::PastRight, false},
+        {"ＭＳ ゴシック", 8, 80, false, 2, "見積金額 ¥9,876,543", Place::Right, false},
+        {"ＭＳ Ｐ明朝", 11, 60, false, 0, "2026年12月18日", Place::PastRight, false},
+        {"ＭＳ ゴシック", 8, 100, false, 0, "工事 한국 Ａ", Place::Left, true},
+        {"ＭＳ Ｐゴシック", 12, 100, true, 0, "𠮷野家の仕入", Place::Right, true},
+        {"ＭＳ Ｐ明朝", 10, 70, false, 0, "仕上げ 한", Place::Centre, true},
+        {"ＭＳ ゴシック", 8, 100, false, 0, "資材\xC2\xAD置場", Place::Left, false},
+    };
+    constexpr int kDpi = 600;
+    const print::Rect clip{300, 40, 1400, 200};
+    for (const Case& c : cases) {
+        print::Font font;
+        font.name = c.name;
+        font.size = c.size;
+        font.stretch = c.stretch;
+        font.bold = c.bold;
+        font.color = print::kNavy;
+        QPicture drawn;
+        int x = clip.left;
+        {
+            QPainter painter(&drawn);
+            print::PainterCanvas canvas(painter, kDpi, kDpi);
+            canvas.setFont(font);
+            canvas.setCharacterExtra(c.extra);
+            canvas.setBrush(print::Brush{print::kWhite, print::BrushStyle::Clear});
+            const int width = canvas.textExtent(c.text).width;
+            switch (c.place) {
+                case Place::Left:
+                    break;
+                case Place::Right:
+                    x = clip.right - width;
+                    break;
+                case Place::Centre:
+                    x = (clip.left + clip.right - width) / 2;
+                    break;
+                case Place::PastLeft:
+                    x = clip.left - width / 2;
+                    break;
+                case Place::PastRight:
+                    x = clip.right - width / 3;
+                    break;
+            }
+            canvas.textRect(clip, x, clip.top + 20, c.text);
+        }
+        // The same with a bare painter, the text laid out in its box.
+        const QString s = QString::fromStdString(print::glyphText(c.text));
+        QFont q = print::toQFont(font, kDpi, c.extra, c.text);
+        QPicture expected;
+        QPainter painter(&expected);
+        const int steps = expected.logicalDpiY() / 96;
+        if (c.extra != 0 && steps > 1) {
+            q.setLetterSpacing(QFont::AbsoluteSpacing, static_cast<qreal>(c.extra) / steps);
+        }
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        painter.setClipRect(QRect(clip.left, clip.top, clip.width(), clip.height()));
+        painter.setFont(q);
+        painter.setPen(QColor(0, 0, 128));
+        painter.setBackgroundMode(Qt::TransparentMode);
+        const QFont painted = painter.font();
+        const QRect box(x, clip.top + 20, std::max(1, clip.right - x),
+                        QFontMetrics(painted, &expected).height());
+        painter.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip, s);
+        painter.restore();
+        painter.end();
+        EXPECT_EQ(QByteArray(drawn.data(), drawn.size()), QByteArray(expected.data(), expected.size()))
+            << c.text;
+
+        // A fallback character's face moves the line's baseline: drawn at the face's own, the text
+        // would be recorded otherwise.
+        const QRawFont face = QRawFont::fromFont(painted);
+        bool lacking = false;
+        for (const char32_t u : s.toUcs4()) {
+            lacking = lacking || !face.supportsCharacter(u);
+        }
+        EXPECT_EQ(lacking, c.fallback) << c.text;
+        if (c.fallback) {
+            QTextLayout own(QStringLiteral("0"), painted, &expected);
+            QTextLayout laid(s, painted, &expected);
+            for (QTextLayout* layout : {&own, &laid}) {
+                layout->beginLayout();
+                layout->createLine().setLineWidth(1e6);
+                layout->endLayout();
+            }
+            EXPECT_NE(own.lineAt(0).ascent(), laid.lineAt(0).ascent()) << c.text;
+        }
     }
 }
 
