@@ -26,6 +26,7 @@
 #include "platform/db/collation.h"
 #include "platform/db/database.h"
 #include "platform/db/location.h"
+#include "platform/db/pgconn.h"
 #include "platform/db/session.h"
 #include "platform/db/table.h"
 #include "tests/support/pgserver.h"
@@ -130,6 +131,12 @@ struct Env {
         }
         fillItems("ZOLTTBL6", kListRows);
         fillItems("ZOLTHIN6", kGuideRows);
+        // The statistics an office server's own maintenance keeps (of both locations' tables,
+        // one database), taken now rather than by the server's next round of it a minute or so
+        // into the runs: until then it plans the walks' fetches on guesses (a full scan and a
+        // sort for each chunk), for some repetitions and not others.
+        if (server)
+            db->exec("ANALYZE");
     }
     void fillItems(const char* alias, int rows) {
         db::Table t(*session, alias, "M8HINMEI.DB");
@@ -279,11 +286,29 @@ std::string orderOf(int ix, bool server) {
 struct Pass {
     std::function<void()> prepare;
     std::function<bool()> run;
-    // Untimed, after `run` when taken in turns: the table layer's tables closed, so that its
-    // connection does not listen for the changes the floor's pass makes meanwhile (the floor
-    // would pay for telling it of each post).
+    // Untimed, after `run` when taken in turns: the table layer's connection stops listening for
+    // other programs' commits, so that the floor's pass meanwhile does not pay for telling it of
+    // each post. The connection itself stays, warm; `prepare` listens again.
     std::function<void()> finish;
 };
+
+// The table layer's connection to `table`'s location listens for other programs' commits again
+// (as when it connected), or stops listening; nothing on the embedded engine, whose other programs'
+// commits cost a writer nothing.
+void listen(db::Table& table, bool on) {
+    db::Database& d = table.database();
+    if (!d.isServer())
+        return;
+    db::PgConnection& c = d.server();
+    if (!on) {
+        c.exec("UNLISTEN *");
+        return;
+    }
+    char* quoted = PQescapeIdentifier(c.get(), c.channel().c_str(), c.channel().size());
+    const std::string sql = std::string("LISTEN ") + quoted;
+    PQfreemem(quoted);
+    c.exec(sql);
+}
 
 std::shared_ptr<db::Table> openShared(bool server, const char* alias, const char* table,
                                       const char* index = "") {
@@ -400,7 +425,7 @@ Pass guideBare(bool server) {
 Pass postTable(bool server) {
     auto t = openShared(server, "ZOLTTBL6", "M6HAT.db");
     return {[t] {
-                t->open();
+                listen(*t, true);
                 t->database().emptyTable("M6HAT.db");
                 t->refresh();
             },
@@ -413,7 +438,7 @@ Pass postTable(bool server) {
                 }
                 return true;
             },
-            [t] { t->close(); }};
+            [t] { listen(*t, false); }};
 }
 
 Pass postBare(bool server) {
@@ -584,7 +609,12 @@ int main(int argc, char** argv) {
         std::printf(
             "in turns: %d rounds of each row, the table layer's pass and the floor's one right after the "
             "other (which first alternating); each pass's median time (the floor's in brackets), the median "
-            "of the rounds' ratios [quartiles]\n",
+            "of the rounds' ratios [quartiles]. Both sides keep their connections open across the rounds. "
+            "Posts: each side's every insert fires the table's trigger that announces a commit; the table "
+            "layer's connection listens for those announcements through its own pass, as a workstation "
+            "does, and is told of its own posts; it stops listening for the floor's pass (untimed, and "
+            "listens again before its own), so that the floor's commits wake no listener; the floor's "
+            "connection listens for nothing\n",
             rounds);
         std::printf("%-32s %15s %26s %15s %26s\n", "", "SQLite ms", "/ floor", "server ms", "/ floor");
         for (int i = 0; i < 4; ++i) {
