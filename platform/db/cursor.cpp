@@ -85,6 +85,19 @@ bool Table::Impl::loadCurrent() {
     return true;
 }
 
+int Table::Impl::findColumnProbing(std::string_view name) {
+    const std::size_t start = nameSlot(name.data());
+    for (std::size_t i = 0; i < nameHits.size(); ++i) {
+        NameHit& hit = nameHits[(start + i) % nameHits.size()];
+        if (!hit.data)
+            return findColumnAndRemember(name, hit);
+        if (hit.data == name.data() && sameText(hit.text, name))
+            return hit.column;
+    }
+    nameHits = {};
+    return findColumnAndRemember(name, nameHits[start]);
+}
+
 int Table::Impl::findColumnAndRemember(std::string_view name, NameHit& hit) {
     int c = info->findColumn(name);
     if (c >= 0) {

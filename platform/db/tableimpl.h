@@ -162,19 +162,24 @@ struct Table::Impl {
         int column = -1;
     };
     std::array<NameHit, 16> nameHits;
-    int findColumnCached(std::string_view name) {
-        // Fibonacci hashing of the address: literals a few bytes apart ("fMei", "fGen") fell into
-        // one slot by their address divided by eight and pushed each other out on every row.
+    // Fibonacci hashing of the address: literals a few bytes apart ("fMei", "fGen") fell into one
+    // slot by their address divided by eight.
+    static std::size_t nameSlot(const char* data) {
         static_assert(std::tuple_size_v<decltype(nameHits)> == 16);
-        const auto h = static_cast<std::size_t>(
-            (static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(name.data())) *
-             0x9E3779B97F4A7C15ull) >>
+        return static_cast<std::size_t>(
+            (static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(data)) * 0x9E3779B97F4A7C15ull) >>
             60);
-        NameHit& hit = nameHits[h];
+    }
+    int findColumnCached(std::string_view name) {
+        const NameHit& hit = nameHits[nameSlot(name.data())];
         if (hit.data == name.data() && sameText(hit.text, name)) [[likely]]
             return hit.column;
-        return findColumnAndRemember(name, hit);
+        return findColumnProbing(name);
     }
+    // Past the name's own slot: names whose addresses share a slot each keep a slot of their own
+    // (the next free one), rather than pushing each other out on every row of a walk, which
+    // happened or not with where the program was loaded. A full table is forgotten whole.
+    int findColumnProbing(std::string_view name);
     int findColumnAndRemember(std::string_view name, NameHit& hit);
 
     // Names are a few bytes long: compares of a fixed size compile to a load or two each, where a

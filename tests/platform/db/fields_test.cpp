@@ -1,3 +1,4 @@
+#include <cctype>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -232,6 +233,60 @@ TEST_P(Fields, IndexesOrderTextByCp932AndFoldCaseWhereAsked) {
     EXPECT_EQ(h.field("fCD").asInteger(), 3);
     h.setRange({"a"}, {"B"});
     EXPECT_EQ(h.recordCount(), 4);
+}
+
+// Names come to field() from literals, from buffers of their own and from one buffer reused for
+// every name; more of them than the table layer remembers at once, round after round: each finds
+// its own field, whatever the others did to what was remembered.
+TEST_P(Fields, EveryNameFindsItsOwnFieldWhateverBufferItComesIn) {
+    std::vector<std::string> names;
+    for (int i = 0; i < t->fieldCount(); ++i)
+        names.push_back(t->field(i).name());
+    std::vector<std::string> lowered = names;  // names are found without regard to case
+    for (std::string& n : lowered)
+        for (char& c : n)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::string reused;
+    for (int round = 0; round < 3; ++round) {
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            const int want = static_cast<int>(i);
+            EXPECT_EQ(t->field(names[i]).index(), want) << names[i];
+            EXPECT_EQ(t->field(lowered[i]).index(), want) << lowered[i];
+            reused = names[i];
+            EXPECT_EQ(t->field(reused).index(), want) << reused;
+            EXPECT_EQ(t->field("fMemo").index(), 9);
+            EXPECT_EQ(t->field("fText").index(), 1);
+        }
+    }
+}
+
+// Another program's empty text is a text, told from a blank, and a number 0 from a blank, in
+// a walk and in a row found by its key.
+TEST_P(Fields, AnEmptyTextOfAnotherProgramIsNoBlank) {
+    t->cancel();
+    auto d = database();
+    const auto info = d->tableInfo("Types.DB");
+    d->exec("INSERT INTO " + info->quoted +
+            "(\"fCD\", \"fText\", \"fSmall\", \"fFloat\") VALUES(1, '', 0, NULL)");
+    d->exec("INSERT INTO " + info->quoted +
+            "(\"fCD\", \"fText\", \"fSmall\", \"fFloat\") VALUES(2, NULL, NULL, 0)");
+    t->refresh();
+    for (const bool alone : {false, true}) {
+        if (alone)
+            ASSERT_TRUE(t->findKey({db::Value(std::int64_t{1})}));
+        else
+            t->first();
+        EXPECT_FALSE(t->field("fText").isNull()) << alone;
+        EXPECT_EQ(t->field("fText").asString(), "");
+        EXPECT_FALSE(t->field("fSmall").isNull()) << alone;
+        EXPECT_TRUE(t->field("fFloat").isNull()) << alone;
+        t->next();
+        EXPECT_EQ(t->field("fCD").asInteger(), 2);
+        EXPECT_TRUE(t->field("fText").isNull()) << alone;
+        EXPECT_TRUE(t->field("fSmall").isNull()) << alone;
+        EXPECT_FALSE(t->field("fFloat").isNull()) << alone;
+        EXPECT_EQ(t->field("fFloat").asFloat(), 0);
+    }
 }
 
 DB_ENGINES(Fields);
