@@ -164,24 +164,26 @@ public:
     std::int64_t changes() const override { return p_.changes; }
 
     bool isNull(int col) const override { return PQgetisnull(p_.res, p_.row, col) != 0; }
+    // A blank and an empty text are both 0: only their length is asked (a walk reads each row's id).
     std::int64_t columnInt(int col) const override {
-        return PQgetisnull(p_.res, p_.row, col)
-                   ? 0
-                   : serverInt(type(col), PQgetvalue(p_.res, p_.row, col), length(col));
+        const int bytes = length(col);
+        return bytes == 0 ? 0 : serverInt(type(col), PQgetvalue(p_.res, p_.row, col), bytes);
     }
     double columnDouble(int col) const override {
-        return PQgetisnull(p_.res, p_.row, col)
-                   ? 0
-                   : serverDouble(type(col), PQgetvalue(p_.res, p_.row, col), length(col));
+        const int bytes = length(col);
+        return bytes == 0 ? 0 : serverDouble(type(col), PQgetvalue(p_.res, p_.row, col), bytes);
     }
     std::string_view columnText(int col) const override {
         if (PQgetisnull(p_.res, p_.row, col))
             return {};
-        return textOf(col, PQgetvalue(p_.res, p_.row, col));
+        return textOf(type(col), PQgetvalue(p_.res, p_.row, col), length(col));
     }
     void read(int col, char kind, Value& out) const override {
         auto& v = ValueAccess::variant(out);
-        if (PQgetisnull(p_.res, p_.row, col)) {
+        // A value of some bytes is no blank: only an empty one is asked whether it is (a list reads
+        // every cell, and each question is a call into the client library).
+        const int bytes = length(col);
+        if (bytes == 0 && PQgetisnull(p_.res, p_.row, col)) {
             v.emplace<std::monostate>();
             return;
         }
@@ -189,14 +191,13 @@ public:
         const Oid t = type(col);
         switch (kind) {
             case 'i':
-                // A number's length is its type's; only a text needs it.
-                v = serverInt(t, p, serverIsText(t) ? length(col) : 0);
+                v = serverInt(t, p, bytes);
                 return;
             case 'f':
-                v = serverDouble(t, p, serverIsText(t) ? length(col) : 0);
+                v = serverDouble(t, p, bytes);
                 return;
             default: {
-                std::string_view s = textOf(col, p);
+                std::string_view s = textOf(t, p, bytes);
                 assignText(out, s.data(), s.size());
             }
         }
@@ -212,11 +213,11 @@ private:
     // The server type of a column of the result: read once per result, a list reads it per cell.
     Oid type(int col) const { return types_[static_cast<std::size_t>(col)]; }
     int length(int col) const { return PQgetlength(p_.res, p_.row, col); }
-    // A value that is not blank (at `p`) as text: a number is written out.
-    std::string_view textOf(int col, const char* p) const {
-        const Oid t = type(col);
+    // A value that is not blank (at `p`, of `bytes` bytes, of server type `t`) as text: a number is
+    // written out.
+    std::string_view textOf(Oid t, const char* p, int bytes) const {
         if (serverIsText(t))
-            return {p, static_cast<std::size_t>(length(col))};
+            return {p, static_cast<std::size_t>(bytes)};
         if (t == kFloat8 || t == kFloat4) {
             char buf[40];
             std::snprintf(buf, sizeof buf, "%.15g", serverDouble(t, p, 0));
