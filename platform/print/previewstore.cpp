@@ -3,7 +3,6 @@
 #include <stdlib.h>
 
 #include <QBrush>
-#include <QBuffer>
 #include <QDataStream>
 #include <QFile>
 #include <QFont>
@@ -218,34 +217,40 @@ void PreviewStore::addPage(const std::vector<PagePart>& parts, Extent size, int 
     const std::string failed = "プレビューのページ " + pagesPath().string() + " を書き込めません。";
     if (!pages_) {
         auto file = std::make_unique<QFile>(qPath(pagesPath()));
-        // Each page goes to the file in one write, from a buffer of the store's.
         if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
             throw PageOutputError(failed);
         }
         pages_ = std::move(file);
     }
+    const qint64 start = pages_->pos();
+    bool written = true;
+    // The page's fields and each part's head are streamed into the store's buffer, which goes to
+    // the file before each piece and at the end; a piece goes from the picture's own bytes.
     pageBytes_.resize(0);
-    {
-        QBuffer buffer(&pageBytes_);
-        buffer.open(QIODevice::WriteOnly);
-        QDataStream out(&buffer);
-        out.setVersion(kPageStreamVersion);
-        out << kPageMagic << qint32(size.width) << qint32(size.height) << qint32(dpiX) << qint32(dpiY)
-            << qint32(parts.size());
-        for (const PagePart& part : parts) {
-            if (const auto* piece = std::get_if<QPicture>(&part)) {
-                // Written from the picture's own bytes, not a copy of them.
-                out << quint8(kPiecePart)
-                    << QByteArray::fromRawData(piece->data(), static_cast<qsizetype>(piece->size()));
-            } else {
-                const auto& picture = std::get<StoredPicture>(part);
-                out << quint8(kPicturePart) << picture.place << picture.clip.has_value()
-                    << picture.clip.value_or(QRect()) << qint32(picture.picture);
-            }
+    QDataStream out(&pageBytes_, QIODevice::WriteOnly);
+    out.setVersion(kPageStreamVersion);
+    const auto writeHeads = [&] {
+        written = written && pages_->write(pageBytes_) == pageBytes_.size();
+        pageBytes_.resize(0);
+        out.device()->seek(0);
+    };
+    out << kPageMagic << qint32(size.width) << qint32(size.height) << qint32(dpiX) << qint32(dpiY)
+        << qint32(parts.size());
+    for (const PagePart& part : parts) {
+        if (const auto* piece = std::get_if<QPicture>(&part)) {
+            // Its length, then its bytes: the stream's form of a byte array.
+            const auto bytes = static_cast<qint64>(piece->size());
+            out << quint8(kPiecePart) << quint32(bytes);
+            writeHeads();
+            written = written && pages_->write(piece->data(), bytes) == bytes;
+        } else {
+            const auto& picture = std::get<StoredPicture>(part);
+            out << quint8(kPicturePart) << picture.place << picture.clip.has_value()
+                << picture.clip.value_or(QRect()) << qint32(picture.picture);
         }
     }
-    const qint64 start = pages_->pos();
-    if (pages_->write(pageBytes_) != pageBytes_.size()) {
+    writeHeads();
+    if (out.status() != QDataStream::Ok || !written) {
         // The next page goes where this one started; should the file not be cut, it goes after
         // what was written, each page's place telling where it is.
         pages_->unsetError();

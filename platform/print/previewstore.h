@@ -93,7 +93,7 @@ private:
     // The page file, open for appending from the first page on: a run of thousands of pages makes
     // one file, not a file for each.
     std::unique_ptr<QFile> pages_;
-    QByteArray pageBytes_;  // the page being written, its room kept from page to page
+    QByteArray pageBytes_;  // the heads of the page being written, its room kept from page to page
     // Where each page starts and ends in the page file.
     std::vector<std::pair<qint64, qint64>> pageSpans_;
     // The pictures written, by the image's cache key, the part and the size kept.
