@@ -448,6 +448,25 @@ QTextOption::WrapMode PainterCanvas::wrapModeFor(const QString& text, const QRec
     return QTextOption::WrapAnywhere;
 }
 
+bool PainterCanvas::oneLineAtBaseline(std::string_view text, const QString& s, const Rect& rect,
+                                      unsigned flags) {
+    // Over an opaque background the layout fills the line's own box, a text at a point its glyphs'.
+    if (brush().style != BrushStyle::Clear || (flags & (kAlignRight | kAlignCenter)) != 0 ||
+        !drawsAtBaseline(s)) {
+        return false;
+    }
+    // Such a text has no line breaks: unwrapped, it is one line whatever its width.
+    if ((flags & kWordBreak) == 0 || (flags & kSingleLine) != 0) {
+        return true;
+    }
+    // A line wraps where its text, with its last glyph's overhang, passes the box's width: a
+    // line's height is more than any glyph's overhang. Without kNoClip the box's layout clips a
+    // line taller than the box to it (it rounds the line's height up, the metrics to the nearest).
+    const int lineHeight = paintedFace_->painted->height();
+    return textExtent(text).width + lineHeight <= rect.width() &&
+           ((flags & kNoClip) != 0 || lineHeight + 1 <= rect.height());
+}
+
 void PainterCanvas::drawText(const Rect& rect, std::string_view text, unsigned flags) {
     applyClip((flags & kNoClip) != 0 ? std::nullopt : std::optional<Rect>(rect));
     applyFont(text);
@@ -466,15 +485,17 @@ void PainterCanvas::drawText(const Rect& rect, std::string_view text, unsigned f
         qtFlags |= Qt::TextSingleLine;
     }
     const QString s = toQString(text);
-    if ((flags & kWordBreak) != 0 && (flags & kSingleLine) == 0) {
+    if (oneLineAtBaseline(text, s, rect, flags)) {
+        painter_.drawText(QPointF(rect.left, rect.top + *paintedFace_->asciiBaseline), s);
+    } else if ((flags & kWordBreak) != 0 && (flags & kSingleLine) == 0) {
         // Lines break between words; a word longer than the line (a code without blanks) breaks
         // between its characters rather than losing its end past the box. The painter clips to
         // the box on this path, which is the box the clip above already holds.
-        QTextOption option(static_cast<Qt::Alignment>(qtFlags & Qt::AlignHorizontal_Mask) | Qt::AlignTop);
-        option.setWrapMode(wrapModeFor(s, QRectF(toQRect(rect)), textExtent(text).width));
         if ((flags & kNoClip) != 0) {
             painter_.drawText(toQRect(rect), qtFlags | Qt::TextWordWrap, s);
         } else {
+            QTextOption option(static_cast<Qt::Alignment>(qtFlags & Qt::AlignHorizontal_Mask) | Qt::AlignTop);
+            option.setWrapMode(wrapModeFor(s, QRectF(toQRect(rect)), textExtent(text).width));
             painter_.drawText(QRectF(toQRect(rect)), s, option);
         }
     } else {

@@ -183,6 +183,10 @@ private:
     // Whether the painter draws `text` on one line at the painted face's `asciiBaseline` exactly as
     // it lays it out in a box: every character is one the face draws with a glyph of its own.
     bool drawsAtBaseline(const QString& text);
+    // Whether drawText lays `s` (`text` as drawn) out on one line at the left of `rect` and its top,
+    // unclipped by the layout, over no background: then it draws at the painted face's baseline as
+    // a text at a point.
+    bool oneLineAtBaseline(std::string_view text, const QString& s, const Rect& rect, unsigned flags);
     // Where a word-wrapped text in the painter's font may break its lines to stay within `box`;
     // `oneLineWidth` is its width in one line.
     QTextOption::WrapMode wrapModeFor(const QString& text, const QRectF& box, int oneLineWidth);

@@ -785,6 +785,121 @@ TEST(PainterCanvas, TextsRecordTheBytesOfTheirOneLineBox) {
     }
 }
 
+// A text in a box is recorded with the very bytes Qt records for it laid out in its box, however
+// it is aligned, wrapped and clipped: one that the box's layout puts on one line at its left,
+// unclipped, may be drawn at the face's baseline, any other is laid out.
+TEST(PainterCanvas, TextsInBoxesRecordTheBytesOfTheirLayout) {
+    print::Font gothic;
+    gothic.name = "ＭＳ ゴシック";
+    gothic.size = 8;
+    gothic.color = print::kNavy;
+    print::Font pMincho = gothic;
+    pMincho.name = "ＭＳ Ｐ明朝";
+    pMincho.size = 11;
+    constexpr int kDpi = 300;
+    // The widths of the texts and the height of a line, as the canvas measures them.
+    QPicture scratch;
+    QPainter scratchPainter(&scratch);
+    print::PainterCanvas measure(scratchPainter, kDpi, kDpi);
+    measure.setFont(gothic);
+    const int works = measure.textExtent("倉庫新築工事").width;
+    const int line = measure.textExtent("倉庫新築工事").height;
+    const int file = measure.textExtent("est1000.mi6").width;
+    enum Fit { Roomy, Narrow, JustNarrower, Short };
+    struct Case {
+        const print::Font* font;
+        const char* text;
+        Fit fit;
+        unsigned flags;
+        bool filled = false;
+    };
+    const Case cases[] = {
+        {&gothic, "倉庫新築工事", Roomy, print::kWordBreak},
+        {&gothic, "倉庫新築工事", Roomy, print::kWordBreak | print::kNoClip, true},
+        {&gothic, "倉庫新築工事", JustNarrower, print::kWordBreak},
+        {&gothic, "倉庫新築工事", JustNarrower, print::kWordBreak | print::kNoClip},
+        {&gothic, "倉庫新築工事", Short, print::kWordBreak},
+        {&gothic, "倉庫新築工事", Short, print::kWordBreak | print::kNoClip},
+        {&gothic, "倉庫 新築 工事 第二期", Narrow, print::kWordBreak},
+        {&gothic, "est1000.mi6", Roomy, print::kWordBreak | print::kNoClip},
+        {&gothic, "倉庫新築工事", Narrow, print::kSingleLine},
+        {&gothic, "倉庫新築工事", Roomy, print::kSingleLine | print::kAlignRight},
+        {&gothic, "倉庫新築工事", Roomy, print::kSingleLine | print::kAlignCenter | print::kNoClip},
+        {&gothic, "倉庫新築工事", Roomy, print::kWordBreak | print::kAlignRight},
+        {&gothic, "倉庫新築工事", Roomy, 0, true},
+        {&gothic, "한국 工事", Roomy, print::kWordBreak},
+        {&pMincho, "山田建設（株）", Roomy, print::kWordBreak},
+    };
+    for (const Case& c : cases) {
+        const int wide = std::string_view(c.text).starts_with("est") ? file : works;
+        print::Rect rect{40, 30, 40 + 4 * wide, 30 + 3 * line};
+        switch (c.fit) {
+            case Roomy:
+                break;
+            case Narrow:
+                rect.right = rect.left + wide / 2;
+                break;
+            case JustNarrower:
+                rect.right = rect.left + wide - 1;
+                break;
+            case Short:
+                rect.bottom = rect.top + line - 2;
+                break;
+        }
+        const print::Brush brush{print::kWhite,
+                                 c.filled ? print::BrushStyle::Solid : print::BrushStyle::Clear};
+        QPicture drawn;
+        {
+            QPainter painter(&drawn);
+            print::PainterCanvas canvas(painter, kDpi, kDpi);
+            canvas.setFont(*c.font);
+            canvas.setBrush(brush);
+            canvas.drawText(rect, c.text, c.flags);
+        }
+        // The same with a bare painter, the text laid out in its box (every wrapped text here
+        // breaks between words).
+        const QString s = QString::fromUtf8(c.text);
+        QPicture expected;
+        QPainter painter(&expected);
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        const QRect box(rect.left, rect.top, rect.width(), rect.height());
+        if ((c.flags & print::kNoClip) != 0) {
+            painter.setClipping(false);
+        } else {
+            painter.setClipRect(box);
+        }
+        painter.setFont(print::toQFont(*c.font, kDpi, 0, c.text));
+        painter.setPen(QColor(0, 0, 128));
+        if (c.filled) {
+            painter.setBackgroundMode(Qt::OpaqueMode);
+            painter.setBackground(QColor(255, 255, 255));
+        } else {
+            painter.setBackgroundMode(Qt::TransparentMode);
+        }
+        const Qt::Alignment align = (c.flags & print::kAlignRight) != 0    ? Qt::AlignRight
+                                    : (c.flags & print::kAlignCenter) != 0 ? Qt::AlignHCenter
+                                                                           : Qt::AlignLeft;
+        const int flags = Qt::AlignTop | Qt::TextDontClip | align |
+                          ((c.flags & print::kSingleLine) != 0 ? Qt::TextSingleLine : 0);
+        if ((c.flags & print::kWordBreak) == 0) {
+            painter.drawText(box, flags, s);
+        } else if ((c.flags & print::kNoClip) != 0) {
+            painter.drawText(box, flags | Qt::TextWordWrap, s);
+        } else {
+            QTextOption option(align | Qt::AlignTop);
+            option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+            painter.drawText(QRectF(box), s, option);
+        }
+        painter.setBackgroundMode(Qt::TransparentMode);
+        painter.restore();
+        painter.end();
+        EXPECT_EQ(QByteArray(drawn.data(), drawn.size()), QByteArray(expected.data(), expected.size()))
+            << c.text << " fit " << c.fit << " flags " << c.flags;
+    }
+}
+
 TEST(RecordingCanvas, FixedTextMetrics) {
     print::RecordingCanvas canvas(600, 300);
     print::Font font;
