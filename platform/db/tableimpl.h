@@ -171,9 +171,15 @@ struct Table::Impl {
             60);
     }
     int findColumnCached(std::string_view name) {
-        const NameHit& hit = nameHits[nameSlot(name.data())];
+        const std::size_t slot = nameSlot(name.data());
+        const NameHit& hit = nameHits[slot];
         if (hit.data == name.data() && sameText(hit.text, name)) [[likely]]
             return hit.column;
+        // Some distances between two literals' addresses put them in one slot for most places the
+        // program is loaded at: the second one's is usually the next.
+        const NameHit& next = nameHits[(slot + 1) % nameHits.size()];
+        if (next.data == name.data() && sameText(next.text, name))
+            return next.column;
         return findColumnProbing(name);
     }
     // Past the name's own slot: names whose addresses share a slot each keep a slot of their own
