@@ -203,15 +203,15 @@ bool PainterCanvas::isFontKey(const FontKey& key, std::string_view text) const {
 void PainterCanvas::forgetStaleFaces() {
     if (facesGeneration_ != fonts_->generation()) {
         paintedFace_ = nullptr;
-        paintedFont_.reset();
         measuredFace_ = nullptr;
-        measuredFont_.reset();
         facesGeneration_ = fonts_->generation();
     }
 }
 
 PainterFonts::Face& PainterCanvas::face(std::string_view text) {
-    PainterFonts::Face& f = fonts_->face(fontKey(text), painter_.device(), [this, text] {
+    const auto matches = [this, text](const FontKey& key) { return isFontKey(key, text); };
+    const auto makeKey = [this, text] { return fontKey(text); };
+    PainterFonts::Face& f = fonts_->face(matches, makeKey, painter_.device(), [this, text] {
         QFont q = toQFont(font(), dpiY_, characterExtra(), text);
         // Qt widens a font's absolute letter spacing by its device's resolution in whole steps
         // of 96 dpi (six times on a 600-dpi page): the spacing is given in those steps, so a
@@ -229,10 +229,9 @@ PainterFonts::Face& PainterCanvas::face(std::string_view text) {
 
 void PainterCanvas::applyFont(std::string_view text) {
     forgetStaleFaces();
-    if (paintedFace_ != nullptr && isFontKey(*paintedFont_, text)) {
+    if (paintedFace_ != nullptr && isFontKey(paintedFace_->key, text)) {
         return;
     }
-    FontKey key = fontKey(text);
     PainterFonts::Face& f = face(text);
     painter_.setFont(f.font);
     if (!f.painted) {
@@ -241,7 +240,6 @@ void PainterCanvas::applyFont(std::string_view text) {
         f.asciiBaseline = asciiBaseline(painter_.font(), f.own, painter_.device());
     }
     paintedFace_ = &f;
-    paintedFont_ = std::move(key);
 }
 
 void PainterCanvas::fillRect(const Rect& rect) {
@@ -509,10 +507,8 @@ void PainterCanvas::drawText(const Rect& rect, std::string_view text, unsigned f
 
 Extent PainterCanvas::textExtent(std::string_view text) {
     forgetStaleFaces();
-    if (measuredFace_ == nullptr || !isFontKey(*measuredFont_, text)) {
-        FontKey key = fontKey(text);
+    if (measuredFace_ == nullptr || !isFontKey(measuredFace_->key, text)) {
         measuredFace_ = &face(text);
-        measuredFont_ = std::move(key);
     }
     PainterFonts::Face& f = *measuredFace_;
     if (const auto it = f.widths.find(text); it != f.widths.end()) {

@@ -46,6 +46,7 @@ public:
         friend bool operator==(const Key&, const Key&) = default;
     };
     struct Face {
+        Key key;  // what it was made from
         QFont font;
         QFontMetrics measured;                // on the device, for textExtent
         std::optional<QFontMetrics> painted;  // of the painter's font once set on the device
@@ -69,11 +70,12 @@ public:
         std::unordered_map<std::string, int, TextHash, std::equal_to<>> widths;
     };
 
-    // The face for `key`, made by `make` the first time.
-    template <class Make>
-    Face& face(const Key& key, const QPaintDevice* device, Make make) {
-        for (auto& [k, f] : faces_) {
-            if (k == key) {
+    // The face whose key `matches`, made the first time with the key of `makeKey` and the font of
+    // `make`: a face is found without a key made (and its name copied) for each look.
+    template <class Matches, class MakeKey, class Make>
+    Face& face(Matches matches, MakeKey makeKey, const QPaintDevice* device, Make make) {
+        for (const auto& f : faces_) {
+            if (matches(f->key)) {
                 return *f;
             }
         }
@@ -81,10 +83,11 @@ public:
             clear();
         }
         QFont font = make();
-        auto made = std::make_unique<Face>(Face{font, QFontMetrics(font, device), {}, {}, {}, {}, 0, {}});
-        made->height = made->measured.height();
-        faces_.emplace_back(key, std::move(made));
-        return *faces_.back().second;
+        faces_.push_back(
+            std::make_unique<Face>(Face{makeKey(), font, QFontMetrics(font, device), {}, {}, {}, {}, 0, {}}));
+        Face& made = *faces_.back();
+        made.height = made.measured.height();
+        return made;
     }
     // Forgets everything made for a device of another kind or resolution than `device`'s.
     void useDevice(const QPaintDevice* device);
@@ -103,7 +106,7 @@ private:
         ++generation_;
     }
 
-    std::vector<std::pair<Key, std::unique_ptr<Face>>> faces_;
+    std::vector<std::unique_ptr<Face>> faces_;
     DesignWidths designWidths_;
     std::uint64_t generation_ = 0;
     int deviceDpiX_ = 0;
@@ -212,13 +215,11 @@ private:
     // The face the painter has, and the one measured last (both the fonts_'s, which keeps its
     // faces while this canvas lives).
     PainterFonts::Face* paintedFace_ = nullptr;
-    std::optional<FontKey> paintedFont_;
     std::optional<std::optional<Rect>> paintedClip_;
     // The pen the painter has: the one applyPen made of a canvas pen, or a text pen of a colour.
     std::optional<Pen> paintedPen_;
     std::optional<Color> paintedTextColor_;
     PainterFonts::Face* measuredFace_ = nullptr;
-    std::optional<FontKey> measuredFont_;
     std::uint64_t facesGeneration_ = 0;  // fonts_'s when the faces above were taken
 };
 
