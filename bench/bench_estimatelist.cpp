@@ -692,8 +692,10 @@ int main(int argc, char** argv) {
                                                named("BM_NarrowFloor", kFiles), kFewFiles, kFiles);
     if (growth > 0 && floorGrowth > 0) {
         std::printf(
-            "estimate list growth per tenfold files, %d to %d: %.1f (the narrow floor's %.1f; linear: 10)\n",
-            kFewFiles, kFiles, growth, floorGrowth);
+            "estimate list growth per tenfold files, %d to %d: %.1f (the narrow floor's %.1f; linear: 10; "
+            "the benchmarks' own timings, each a single pass at %d files unless repeated: the turns below "
+            "pair them)\n",
+            kFewFiles, kFiles, growth, floorGrowth, kFiles);
     }
     reporter.printRatio("estimate list over the whole floor, " + std::to_string(kFewFiles) + " files",
                         named("BM_Preview", kFewFiles), named("BM_BareList", kFewFiles));
