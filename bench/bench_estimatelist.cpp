@@ -595,7 +595,8 @@ bool takeTurns(int count, int rounds, TurnsAt& turns) {
 }
 
 // Each number of files' ratios over the rounds, and the growth per tenfold files from the first
-// number to the last, the list's and the floor's, in wall and CPU time.
+// number to the last, the list's and the floor's, in wall and CPU time, and the list's over the
+// floor's.
 void printTurns(const std::vector<TurnsAt>& all) {
     const auto of = [](const std::vector<PassCost>& costs, double (*pick)(const PassCost&)) {
         std::vector<double> v;
@@ -606,6 +607,7 @@ void printTurns(const std::vector<TurnsAt>& all) {
     };
     const auto wall = [](const PassCost& c) { return c.wall; };
     const auto cpu = [](const PassCost& c) { return c.cpu(); };
+    std::vector<Spread> wallRatio, cpuRatio;
     for (const TurnsAt& t : all) {
         std::vector<double> wallRatios, cpuRatios;
         for (std::size_t r = 0; r < t.list.size(); ++r) {
@@ -613,6 +615,8 @@ void printTurns(const std::vector<TurnsAt>& all) {
             cpuRatios.push_back(t.list[r].cpu() / t.floor[r].cpu());
         }
         const Spread w = spreadOf(wallRatios), c = spreadOf(cpuRatios);
+        wallRatio.push_back(w);
+        cpuRatio.push_back(c);
         std::printf(
             "estimate list over the narrow floor in turns, %d files: %.2f wall [%.2f - %.2f], %.2f CPU [%.2f "
             "- "
@@ -637,6 +641,14 @@ void printTurns(const std::vector<TurnsAt>& all) {
         from.files, to.files, growth(of(from.list, wall), of(to.list, wall)),
         growth(of(from.floor, wall), of(to.floor, wall)), growth(of(from.list, cpu), of(to.list, cpu)),
         growth(of(from.floor, cpu), of(to.floor, cpu)));
+    // A machine that changes speed between the numbers of files moves both growths alike; the
+    // paired ratios' own growth leaves it out.
+    std::printf(
+        "estimate list growth per tenfold files over the narrow floor's, from the ratios in turns: %.2f "
+        "wall, "
+        "%.2f CPU (the same growth: 1)\n",
+        std::pow(wallRatio.back().median / wallRatio.front().median, 1.0 / tenfolds),
+        std::pow(cpuRatio.back().median / cpuRatio.front().median, 1.0 / tenfolds));
 }
 
 }  // namespace
