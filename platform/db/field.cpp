@@ -12,13 +12,22 @@ namespace db {
 
 void Table::Impl::setField(int c, const Value& v) {
     requireEditing(c);
+    setStored(c, convert::toStored(col(c), v));
+}
+
+void Table::Impl::setField(int c, Value&& v) {
+    requireEditing(c);
+    setStored(c, convert::toStored(col(c), std::move(v)));
+}
+
+void Table::Impl::setStored(int c, Value&& stored) {
     auto uc = static_cast<std::size_t>(c);
-    Value stored = convert::toStored(col(c), v);
-    Value old = value(c);
-    char oldChanged = changed[uc];
-    buf[uc] = std::move(stored);
-    changed[uc] = 1;
     if (FieldEvents* ev = events[uc]; ev && ev->onValidate) {
+        // A refusal puts the value back as it was.
+        Value old = value(c);
+        char oldChanged = changed[uc];
+        buf[uc] = std::move(stored);
+        changed[uc] = 1;
         try {
             ev->onValidate(Field(self, c));
         } catch (...) {
@@ -26,6 +35,9 @@ void Table::Impl::setField(int c, const Value& v) {
             changed[uc] = oldChanged;
             throw;
         }
+    } else {
+        buf[uc] = std::move(stored);
+        changed[uc] = 1;
     }
     modified = true;
     notify(Notify::FieldChanged, Field(self, c));
@@ -171,6 +183,9 @@ std::string Field::editText() const {
 
 void Field::setValue(const Value& v) const {
     table_->d_->setField(index_, v);
+}
+void Field::setValue(Value&& v) const {
+    table_->d_->setField(index_, std::move(v));
 }
 void Field::setString(std::string_view v) const {
     table_->d_->setField(index_, Value(v));

@@ -57,6 +57,7 @@ public:
     std::string editText() const;
 
     void setValue(const Value& v) const;
+    void setValue(Value&& v) const;  // a text is moved into the field rather than copied
     void setString(std::string_view v) const;
     void setInteger(std::int64_t v) const;
     void setFloat(double v) const;

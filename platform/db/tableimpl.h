@@ -453,6 +453,9 @@ struct Table::Impl {
                         info->columns[static_cast<std::size_t>(c)].name + ")");
     }
     void setField(int c, const Value& v);
+    void setField(int c, Value&& v);
+    // Puts a value converted as field `c` stores it into the buffer, with the field's events.
+    void setStored(int c, Value&& stored);
 
     // Blank keys are equal to each other in the original engine, while SQLite lets rows with a
     // NULL in a unique index repeat; such keys are checked here.

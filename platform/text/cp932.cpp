@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -116,19 +117,48 @@ std::string encode(std::string_view utf8, OnBad onBad) {
     return out;
 }
 
+// The code point of a two- or three-byte UTF-8 character in its one well-formed encoding;
+// nullopt for any other bytes.
+std::optional<char32_t> bmpCodePoint(std::string_view ch) {
+    const auto byte = [&ch](std::size_t i) { return static_cast<unsigned char>(ch[i]); };
+    const auto continuation = [&byte](std::size_t i) { return (byte(i) & 0xC0) == 0x80; };
+    if (ch.size() == 2 && (byte(0) & 0xE0) == 0xC0 && continuation(1)) {
+        const char32_t cp = (char32_t(byte(0) & 0x1F) << 6) | (byte(1) & 0x3F);
+        return cp >= 0x80 ? std::optional(cp) : std::nullopt;
+    }
+    if (ch.size() == 3 && (byte(0) & 0xF0) == 0xE0 && continuation(1) && continuation(2)) {
+        const char32_t cp =
+            (char32_t(byte(0) & 0x0F) << 12) | (char32_t(byte(1) & 0x3F) << 6) | (byte(2) & 0x3F);
+        return cp >= 0x800 ? std::optional(cp) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
 // CP932 width of one UTF-8 character: 0 when it has no CP932 form.
 std::size_t charWidth(std::string_view ch) {
     if (ch.size() == 1 && static_cast<unsigned char>(ch[0]) < 0x80)
         return 1;
+    // Most characters of a Japanese text lie in the Basic Multilingual Plane: those are found by
+    // their code point, which their bytes spell in one way only, without a key made for each.
+    thread_local std::vector<unsigned char> bmp;  // width + 1, 0: not known yet
     thread_local std::unordered_map<std::string, unsigned char> cache;
-    auto it = cache.find(std::string(ch));
-    if (it != cache.end())
+    const std::optional<char32_t> cp = bmpCodePoint(ch);
+    if (cp) {
+        if (bmp.empty())
+            bmp.resize(0x10000);
+        if (const unsigned char known = bmp[*cp]; known != 0)
+            return known - 1U;
+    } else if (auto it = cache.find(std::string(ch)); it != cache.end()) {
         return it->second;
+    }
     std::string out;
     std::string_view in = ch;
     unsigned char width =
         encoder().run(in, out) == Converter::Stop::Done ? static_cast<unsigned char>(out.size()) : 0;
-    cache.emplace(std::string(ch), width);
+    if (cp)
+        bmp[*cp] = static_cast<unsigned char>(width + 1);
+    else
+        cache.emplace(std::string(ch), width);
     return width;
 }
 

@@ -75,6 +75,18 @@ TEST(Cp932, WidthCountsBytesAndFittingNeverSplitsACharacter) {
     EXPECT_EQ(text::cutSjisBytes("\x8C\xA9\x90\xCF", 3), "\x8C\xA9");
 }
 
+// A width is remembered by the character: bytes that only look like one (an overlong form, a
+// cut or bad continuation byte) are no character, whichever comes first.
+TEST(Cp932, MalformedBytesAreNotTakenForTheCharacterTheyResemble) {
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(text::sjisWidth("§α見"), 6u) << round;
+        EXPECT_EQ(text::sjisWidth("\xE0\x82\xA7"), 1u) << round;  // § in three bytes
+        EXPECT_EQ(text::sjisWidth("\xC2\x27"), 1u) << round;      // § with its second byte not one
+        EXPECT_EQ(text::sjisWidth("\xE8\xA6"), 1u) << round;      // 見 cut short
+        EXPECT_EQ(text::sjisWidth("\xF0\x9F\x98\x80"), 1u) << round;
+    }
+}
+
 TEST(Cp932, FixedSlotsArePaddedWithZerosAndReadToTheFirstZero) {
     char slot[6];
     std::memset(slot, 'x', sizeof slot);
