@@ -213,6 +213,11 @@ namespace {
 // Where the first character of CP932 bytes lies that no writer writes: a double-byte character
 // without its second byte, a pair of no character, a byte of none; npos when every one is text.
 std::size_t firstUnreadableCharacter(std::string_view sjis) {
+    // CP932 needs no state between characters: bytes that convert whole hold no character that
+    // does not. Only a text that does not is looked at character by character.
+    if (text::fromSjisStrict(sjis)) {
+        return std::string_view::npos;
+    }
     for (std::size_t at = 0; at < sjis.size();) {
         const std::size_t length = text::sjisCharLength(sjis, at);
         if (static_cast<unsigned char>(sjis[at]) >= 0x80 && !text::fromSjisStrict(sjis.substr(at, length))) {
@@ -330,7 +335,12 @@ void RecordTableCheck::line(std::size_t number, int kouNo, int gyoNo, int code, 
         survey_.add(MisplacedRecordFinding(number, LineWhat(kouNo, gyoNo)));
     }
     lastLine_ = key;
-    lines_.insert(key);
+    if (lines_.empty() || lines_.back() < key) {
+        lines_.push_back(key);
+    } else if (const auto at = std::lower_bound(lines_.begin(), lines_.end(), key);
+               at == lines_.end() || *at != key) {
+        lines_.insert(at, key);
+    }
 }
 
 std::vector<bool> RecordTableCheck::items(std::size_t number, const std::vector<std::pair<int, int>>& slots) {
@@ -413,7 +423,7 @@ void RecordTableCheck::url(std::size_t number, const std::vector<UrlEntry>& entr
     for (const UrlEntry& e : entries) {
         const std::pair key{static_cast<int>(e.kouNo), static_cast<int>(e.gyoNo)};
         const std::string what = LineWhat(key.first, key.second) + " のリンク先";
-        if (!lines_.contains(key)) {
+        if (!std::binary_search(lines_.begin(), lines_.end(), key)) {
             survey_.add(MisplacedRecordFinding(number, what));
         } else if (!linked_.insert(key).second) {
             survey_.add(RepeatedRecordFinding(number, what));

@@ -130,6 +130,10 @@ struct ReadOptions {
     ReadRows rows = ReadRows::All;
     // Given: the table objects the read uses are kept there for the caller's next read.
     ReadTables* kept = nullptr;
+    // Set by a caller that holds a transaction around the read and rolls it back whatever the
+    // read does (a list that reads its files only to print them): a read of the current format
+    // then makes no transaction of its own, and a failed one leaves its rows to that rollback.
+    bool callerRollsBack = false;
     // Receives header record A's window state (current format only).
     Mi6WindowState* window = nullptr;
     // Receives the columns that a file of version 4 or older gives the window's detail grid
@@ -277,7 +281,8 @@ private:
     std::optional<int> unreadVersion_;
     std::optional<std::pair<int, int>> lastLine_;
     std::pair<int, int> lastLineSeen_{-1, 0};  // of the last line record, read or not
-    std::set<std::pair<int, int>> lines_, linked_;
+    std::vector<std::pair<int, int>> lines_;   // sorted; the lines mostly come in this order
+    std::set<std::pair<int, int>> linked_;
     std::optional<int> lastItem_;
     bool itemRunEnded_ = false;
     bool gridRunEnded_ = false;

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <stdexcept>
 
 #include "core/money.h"
@@ -382,6 +383,13 @@ void checkReals(std::span<const char> r, std::span<const RecordField> fields) {
             decodeReal(r, f);
         }
     }
+}
+
+std::vector<RecordField> realFields(std::span<const RecordField> fields) {
+    std::vector<RecordField> reals;
+    std::copy_if(fields.begin(), fields.end(), std::back_inserter(reals),
+                 [](const RecordField& f) { return f.kind == K::Real || f.kind == K::NumText; });
+    return reals;
 }
 
 std::optional<FieldValue> decodeField(std::span<const char> r, const RecordField& f, std::size_t shift) {

@@ -96,6 +96,9 @@ double decodeReal(std::span<const char> record, const RecordField& field, std::s
 // Throws the RecordValueError that decoding `fields` in their order would throw first: a reader
 // that then decodes them in another order refuses a record for the same value.
 void checkReals(std::span<const char> record, std::span<const RecordField> fields);
+// The Real and NumText fields of `fields` in their order, the only ones checkReals looks at: for a
+// reader that checks many records of one layout.
+std::vector<RecordField> realFields(std::span<const RecordField> fields);
 // Whether a Text field's slot is empty (it decodes to "").
 inline bool isEmptyText(std::span<const char> record, const RecordField& field) {
     return record[field.offset] == 0;

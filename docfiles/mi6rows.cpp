@@ -11,6 +11,7 @@
 #include "core/money.h"
 #include "core/schema.h"
 #include "docfiles/valuecaptions.h"
+#include "platform/db/errors.h"
 #include "platform/db/session.h"
 #include "platform/text/cp932.h"
 
@@ -110,13 +111,51 @@ void storeField(const db::Field& field, const FieldValue& value) {
 namespace {
 
 // A real beyond the money range is refused before it reaches a money field.
+void checkMoney(std::string_view name, double real) {
+    try {
+        core::Money::fromReal(real);
+    } catch (const core::MoneyRangeError&) {
+        throw RecordValueError(ValueCaption(name) + " の値が範囲を超えています");
+    }
+}
+
 void checkMoney(std::string_view name, const FieldValue& value) {
     if (const double* real = std::get_if<double>(&value)) {
-        try {
-            core::Money::fromReal(*real);
-        } catch (const core::MoneyRangeError&) {
-            throw RecordValueError(ValueCaption(name) + " の値が範囲を超えています");
+        checkMoney(name, *real);
+    }
+}
+
+// storeField(field, *decodeField(record, f)) with a money field's check (nothing when decodeField
+// gives nothing), without a value made for most of a header's fields: an empty text is the blank
+// that "" makes in a field of any kind, a real goes in as it is, and a text is moved in.
+void storeDecoded(const db::Field& field, std::string_view name, std::span<const char> record,
+                  const RecordField& f) {
+    if (f.kind == SlotKind::Text && isEmptyText(record, f)) {
+        field.clear();
+        return;
+    }
+    if (f.kind == SlotKind::Real) {
+        const double real = decodeReal(record, f);
+        if ((f.flags & kReadNonZero) != 0 && real == 0) {
+            return;
         }
+        if (field.type() == db::FieldType::Money) {
+            checkMoney(name, real);
+        }
+        field.setFloat(real);
+        return;
+    }
+    std::optional<FieldValue> value = decodeField(record, f);
+    if (!value) {
+        return;
+    }
+    if (field.type() == db::FieldType::Money) {
+        checkMoney(name, *value);
+    }
+    if (std::string* text = std::get_if<std::string>(&*value)) {
+        field.setValue(db::Value(std::move(*text)));
+    } else {
+        storeField(field, *value);
     }
 }
 
@@ -214,6 +253,15 @@ void ReadTables::forgetHeaderRow() {
     }
 }
 
+std::shared_ptr<db::Database> ReadTables::database(const WorkTables& tables) {
+    if (!workDatabase_ || workSession_ != &tables.session || workName_ != tables.database) {
+        workDatabase_ = tables.session.database(tables.database);
+        workSession_ = &tables.session;
+        workName_ = tables.database;
+    }
+    return workDatabase_;
+}
+
 db::Table& Mi6RowLoader::open(std::unique_ptr<db::Table>& table, std::string_view name) {
     if (!table) {
         table = std::make_unique<db::Table>(tables_.session, tables_.database, std::string(name));
@@ -309,16 +357,10 @@ void storeRecordFields(db::Table& table, std::span<const char> record, std::span
         if (given != values.end() && given->first == named.name) {
             storeNamed(table, given->first, given->second);
             ++given;
+        } else if (columns != nullptr && (*columns)[at] >= 0) {
+            storeDecoded(table.field((*columns)[at]), named.name, record, fields[named.field]);
         } else if (const std::optional<FieldValue> value = decodeField(record, fields[named.field])) {
-            if (columns != nullptr && (*columns)[at] >= 0) {
-                const db::Field field = table.field((*columns)[at]);
-                if (field.type() == db::FieldType::Money) {
-                    checkMoney(named.name, *value);
-                }
-                storeField(field, *value);
-            } else {
-                storeNamed(table, named.name, *value);
-            }
+            storeNamed(table, named.name, *value);
         }
     }
     for (; given != values.end(); ++given) {
@@ -407,17 +449,25 @@ void Mi6RowLoader::finish() {
         return;
     }
     db::Table& t = memoTable();
-    std::string before;
-    if (t.findKey({db::Value(key_)})) {
-        before = t.field("fMemo").asString();
-        t.edit();
-    } else {
-        t.append();
-        t.field("fMisNo").setString(key_);
-    }
     // The pieces are joined as bytes first: a piece may end inside a double-byte character.
-    t.field("fMemo").setString(before + text::fromSjis(memoBytes_));
-    t.post();
+    const std::string memo = text::fromSjis(memoBytes_);
+    // The key mostly has no memo yet: its row is inserted without a look first. Only a key that
+    // has one already (the key is the memo table's primary key) takes the text after its own.
+    t.append();
+    t.field("fMisNo").setString(key_);
+    t.field("fMemo").setString(memo);
+    try {
+        t.post();
+    } catch (const db::KeyViolation&) {
+        t.cancel();
+        if (!t.findKey({db::Value(key_)})) {
+            throw;
+        }
+        const std::string before = t.field("fMemo").asString();
+        t.edit();
+        t.field("fMemo").setString(before + memo);
+        t.post();
+    }
     t_->memoRead = headerAppended_;
     memoRead_ = false;
     memoBytes_.clear();
@@ -475,7 +525,8 @@ const Mi6RowLoader::LinePlan& Mi6RowLoader::linePlan(std::span<const RecordField
     // an older format's (built for its read) is sorted for each read.
     static const std::vector<LineSlot> current = slotsByName(lineFields());
     const bool isCurrent = fields.data() == lineFields().data() && fields.size() == lineFields().size();
-    LinePlan plan{fields.data(), fields.size(), isCurrent ? current : slotsByName(fields), {}};
+    LinePlan plan{
+        fields.data(), fields.size(), isCurrent ? current : slotsByName(fields), {}, realFields(fields)};
     db::Table& t = lineTable();
     const int kouNo = t.field("fKouNo").index();
     const int gyoNo = t.field("fGyoNo").index();
@@ -589,7 +640,7 @@ bool Mi6RowLoader::appendLineRecord(std::span<const char> record, std::span<cons
     const LinePlan& plan = linePlan(fields);
     // Refused first in layout order, as decodeLineFields refuses: a record with two bad values is
     // refused for the same one. Each field is then decoded where its slot comes.
-    checkReals(record, fields);
+    checkReals(record, plan.reals);
     const bool tax = isTaxLine(record);
     db::Table& t = lineTable();
     const LineColumns& columns = lineColumns();

@@ -168,6 +168,7 @@ private:
         // The slots whose value the line table could refuse (or that hold the line's key), for a
         // read that keeps no line.
         std::vector<std::size_t> refusable;
+        std::vector<RecordField> reals;  // the layout's fields that checkReals looks at
     };
     // The line table's columns a row built by position needs, found once per read.
     struct LineColumns {
@@ -231,12 +232,17 @@ public:
     db::Table* memoRow() const;
     // No read has a header or memo row to show now (said before each read).
     void forgetHeaderRow();
+    // The database of `tables`, found once for the reads into one work folder.
+    std::shared_ptr<db::Database> database(const WorkTables& tables);
 
 private:
     friend class Mi6RowLoader;
     std::unique_ptr<Mi6RowLoader::Tables> tables_;
     const db::Session* session_ = nullptr;
     std::string database_;
+    std::shared_ptr<db::Database> workDatabase_;
+    const db::Session* workSession_ = nullptr;
+    std::string workName_;
 };
 
 // A chunk record of a typed file read as `check` tells: a "jpg" run into the line before it (or,

@@ -256,10 +256,14 @@ int ReadMi6File(const std::string& path, const WorkTables& tables, std::string_v
         }
         return 1;
     }
-    // Everything the file adds under the key is one transaction: a read that fails halfway leaves
-    // none of its rows behind. The loader's table objects close (kept ones: leave their rows) before
-    // the transaction ends.
-    db::Transaction transaction(tables.session.database(tables.database));
+    // Everything the file adds under the key is one transaction (the caller's, when it rolls that
+    // back whatever happens): a read that fails halfway leaves none of its rows behind. The loader's table
+    // objects close (kept ones: leave their rows) before the transaction ends.
+    std::optional<db::Transaction> transaction;
+    if (!options.callerRollsBack) {
+        transaction.emplace(options.kept != nullptr ? options.kept->database(tables)
+                                                    : tables.session.database(tables.database));
+    }
     int result = 0;
     RecordTableCheck check(path,
                            {.rootWritten = true, .linesBeforeItems = true, .oldUnlinkedParent = std::nullopt},
@@ -361,7 +365,9 @@ int ReadMi6File(const std::string& path, const WorkTables& tables, std::string_v
     const bool hasTotals = check.survey().hasTotals();
     const bool hasCover = check.survey().hasCover();
     settleDamage(check.finish(in.trailingBytes()), options, hasCover);
-    transaction.commit();
+    if (transaction) {
+        transaction->commit();
+    }
     // Asked for the findings of a file whose totals record never came, or whose version word
     // the callers would take for a refusal: it is still this format.
     return hasTotals && !unreadVersion ? result : options.damage != nullptr ? kMi6Version : result;
