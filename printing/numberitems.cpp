@@ -99,8 +99,7 @@ bool inRanges(int item, std::initializer_list<std::pair<int, int>> ranges) {
 
 // The text of a quantity or price field that holds no number (a price word of a 単価文字 line, a
 // word an import left there); nothing for a number or a blank.
-std::optional<std::string> wordIn(db::Table& table, const char* field) {
-    const db::Field f = table.field(field);
+std::optional<std::string> wordIn(const db::Field& f) {
     if (f.isNull() || f.category() != db::FieldCategory::Text) {
         return std::nullopt;
     }
@@ -113,7 +112,7 @@ std::optional<std::string> wordIn(db::Table& table, const char* field) {
 
 // A single-field item whose field holds a word prints the word as it stands.
 bool putWord(TFrmQr0& form, int prefix, int item, db::Table& mei, const char* field) {
-    const std::optional<std::string> word = wordIn(mei, field);
+    const std::optional<std::string> word = wordIn(mei.field(field));
     if (!word) {
         return false;
     }
@@ -126,11 +125,15 @@ bool putWord(TFrmQr0& form, int prefix, int item, db::Table& mei, const char* fi
 }  // namespace
 
 Money AmountOf(db::Table& Table, const char* Field) {
+    return AmountOf(Table.field(Field));
+}
+
+Money AmountOf(const db::Field& Field) {
     // A word counts 0 in sums and differences.
-    if (wordIn(Table, Field)) {
+    if (wordIn(Field)) {
         return Money{};
     }
-    return Money::fromReal(Table.field(Field).asFloat());
+    return Money::fromReal(Field.asFloat());
 }
 
 std::string ItemLabelName(int Prefix, int Item) {

@@ -8,6 +8,7 @@
 #include "printing/tfrmqr0.h"
 
 namespace db {
+class Field;
 class Table;
 }  // namespace db
 
@@ -27,6 +28,8 @@ public:
 // 0, and so does a text that is no number (a price word), which the quantity and price items print
 // as it stands.
 core::Money AmountOf(db::Table& Table, const char* Field);
+// The same of a field found already.
+core::Money AmountOf(const db::Field& Field);
 
 // "KPr" + the text of Prefix x 1000 + Item.
 std::string ItemLabelName(int Prefix, int Item);

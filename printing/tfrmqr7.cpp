@@ -37,27 +37,19 @@ namespace {
 using core::Money;
 using printables::TZEQRLabel;
 
-// The amount items of a row that print a header field as it stands.
+// The amount items of a row that print a header field as it stands, and the running total each
+// adds to.
 struct ListAmountItem {
     int item;
     const char* field;
+    EstimateListTotal total;
 };
 constexpr ListAmountItem kListAmountItems[] = {
-    {44, "fGenka"},  {54, "fZai"},    {55, "fZGen"},   {56, "fRKin"},   {57, "fRGen"},
-    {58, "fKKin"},   {59, "fKGen"},   {64, "fTa0Kin"}, {65, "fTa0Gen"}, {60, "fTa1Kin"},
-    {61, "fTa1Gen"}, {62, "fTa2Kin"}, {63, "fTa2Gen"},
-};
-
-// The header fields the running totals add besides the tax split, in the totals' order.
-struct ListTotalField {
-    EstimateListTotal total;
-    const char* field;
-};
-constexpr ListTotalField kListTotalFields[] = {
-    {kTotGenka, "fGenka"},   {kTotZai, "fZai"},       {kTotZGen, "fZGen"},     {kTotRKin, "fRKin"},
-    {kTotRGen, "fRGen"},     {kTotKKin, "fKKin"},     {kTotKGen, "fKGen"},     {kTotTa0Kin, "fTa0Kin"},
-    {kTotTa0Gen, "fTa0Gen"}, {kTotTa1Kin, "fTa1Kin"}, {kTotTa1Gen, "fTa1Gen"}, {kTotTa2Kin, "fTa2Kin"},
-    {kTotTa2Gen, "fTa2Gen"}, {kTotZenSei, "fZenSei"}, {kTotNyukin, "fNyukin"},
+    {44, "fGenka", kTotGenka},   {54, "fZai", kTotZai},       {55, "fZGen", kTotZGen},
+    {56, "fRKin", kTotRKin},     {57, "fRGen", kTotRGen},     {58, "fKKin", kTotKKin},
+    {59, "fKGen", kTotKGen},     {64, "fTa0Kin", kTotTa0Kin}, {65, "fTa0Gen", kTotTa0Gen},
+    {60, "fTa1Kin", kTotTa1Kin}, {61, "fTa1Gen", kTotTa1Gen}, {62, "fTa2Kin", kTotTa2Kin},
+    {63, "fTa2Gen", kTotTa2Gen},
 };
 
 // Items 111-122 of the footer, in the item order.
@@ -398,11 +390,12 @@ void TFrmQr7::readRow(const EstimateListRow& row) {
     options.warn = [&notOurs](std::string_view text) { notOurs = text; };
     options.rows = FileRows;
     options.kept = &readTables_;
+    options.callerRollsBack = true;
     // The rows of the file go again whatever happens to the row: rows left behind would clash
     // with the next file's header. One transaction holds the file's read and its labels'
     // look-ups and is rolled back, which takes the rows away without deleting them or writing
     // anything to the work folder.
-    db::Transaction transaction(tables_.Work.session.database(tables_.Work.database));
+    db::Transaction transaction(readTables_.database(tables_.Work));
     try {
         const int version = docfiles::ReadEstimateFile(path, tables_.Work, kEstimateListKey, options);
         if (!notOurs.empty()) {
@@ -491,18 +484,11 @@ void TFrmQr7::FillDetailLabels(db::Table& ken) {
     // Each amount field is read once, for its item and for its running total.
     std::array<Money, std::size(kListAmountItems)> amounts{};
     for (std::size_t i = 0; i < amounts.size(); ++i) {
-        amounts[i] = AmountOf(ken, kListAmountItems[i].field);
+        amounts[i] = AmountOf(ken.field(kListAmountItems[i].field));
         setAmount(kListAmountItems[i].item, amounts[i]);
     }
-    const auto amountOf = [&](const char* field) {
-        for (std::size_t i = 0; i < amounts.size(); ++i) {
-            if (std::string_view(field) == kListAmountItems[i].field) {
-                return amounts[i];
-            }
-        }
-        return AmountOf(ken, field);
-    };
-    const Money genka = amountOf("fGenka");
+    const Money genka = amounts[0];
+    static_assert(kListAmountItems[0].total == kTotGenka);
     setAmount(53, a.Excluding - genka);
     if (auto* l = ItemLabel(prefix, 49)) {
         if (const std::optional<std::string> margin = marginText(a.Excluding, genka)) {
@@ -514,8 +500,8 @@ void TFrmQr7::FillDetailLabels(db::Table& ken) {
             l->SetCaption(ken.field(field).asString());
         }
     }
-    const Money zenSei = AmountOf(ken, "fZenSei");
-    const Money nyukin = AmountOf(ken, "fNyukin");
+    const Money zenSei = AmountOf(ken.field("fZenSei"));
+    const Money nyukin = AmountOf(ken.field("fNyukin"));
     setAmount(296, zenSei);
     setAmount(297, nyukin);
     setAmount(307, zenSei - nyukin);
@@ -525,11 +511,11 @@ void TFrmQr7::FillDetailLabels(db::Table& ken) {
     RunningTotals[kTotExcluding] += a.Excluding;
     RunningTotals[kTotTax] += a.Tax;
     RunningTotals[kTotIncluding] += a.Including;
-    for (const ListTotalField& f : kListTotalFields) {
-        RunningTotals[f.total] += f.total == kTotZenSei   ? zenSei
-                                  : f.total == kTotNyukin ? nyukin
-                                                          : amountOf(f.field);
+    for (std::size_t i = 0; i < amounts.size(); ++i) {
+        RunningTotals[kListAmountItems[i].total] += amounts[i];
     }
+    RunningTotals[kTotZenSei] += zenSei;
+    RunningTotals[kTotNyukin] += nyukin;
 }
 
 void TFrmQr7::PrintPageFooter(long double y) {
