@@ -52,6 +52,34 @@ constexpr ListAmountItem kListAmountItems[] = {
     {63, "fTa2Gen", kTotTa2Gen},
 };
 
+}  // namespace
+
+struct TFrmQr7::RowFields {
+    explicit RowFields(db::Table& ken)
+        : table(&ken),
+          pHyo(ken.field("fPHyo")),
+          jyuKu(ken.field("fJyuKu")),
+          zSyori(ken.field("fZSyori")),
+          zRitsu(ken.field("fZRitsu")),
+          zHasu(ken.field("fZHasu")),
+          kin(ken.field("fKin")),
+          zei(ken.field("fZei")),
+          souKin(ken.field("fSouKin")),
+          memo(ken.field("fMemo")),
+          bikou(ken.field("fBikou")),
+          zenSei(ken.field("fZenSei")),
+          nyukin(ken.field("fNyukin")) {
+        for (std::size_t i = 0; i < amounts.size(); ++i) {
+            amounts[i] = ken.field(kListAmountItems[i].field);
+        }
+    }
+    const db::Table* table;
+    db::Field pHyo, jyuKu, zSyori, zRitsu, zHasu, kin, zei, souKin, memo, bikou, zenSei, nyukin;
+    std::array<db::Field, std::size(kListAmountItems)> amounts;
+};
+
+namespace {
+
 // Items 111-122 of the footer, in the item order.
 constexpr EstimateListTotal kFooterCostTotals[] = {kTotZai,    kTotZGen,   kTotRKin,   kTotRGen,
                                                    kTotKKin,   kTotKGen,   kTotTa1Kin, kTotTa1Gen,
@@ -463,20 +491,24 @@ void TFrmQr7::FillDetailLabels(db::Table& ken) {
                                      &labelRun_, memo != nullptr};
     FillHeaderLabels(*this, sources, ReportKind, zeroBlank, true, 2);
 
-    const int misKu = ken.field("fPHyo").asInteger();
+    if (!rowFields_ || rowFields_->table != &ken) {
+        rowFields_ = std::make_unique<RowFields>(ken);
+    }
+    const RowFields& f = *rowFields_;
+    const int misKu = f.pHyo.asInteger();
     const char* const misKuText[] = {"見積", "請求", "その他"};
     if (misKu >= 1 && misKu <= 3) {
         set(163, misKuText[misKu - 1]);
     }
-    const int jyuKu = ken.field("fJyuKu").asInteger();
+    const int jyuKu = f.jyuKu.asInteger();
     const char* const jyuKuText[] = {"未定", "受注", "失注"};
     if (jyuKu >= 1 && jyuKu <= 3) {
         set(162, jyuKuText[jyuKu - 1]);
     }
 
-    const EstimateListAmounts a = EstimateListAmountsOf(
-        ken.field("fZSyori").asInteger(), ken.field("fZRitsu").asInteger(), ken.field("fZHasu").asInteger(),
-        AmountOf(ken, "fKin"), AmountOf(ken, "fZei"), AmountOf(ken, "fSouKin"));
+    const EstimateListAmounts a =
+        EstimateListAmountsOf(f.zSyori.asInteger(), f.zRitsu.asInteger(), f.zHasu.asInteger(),
+                              AmountOf(f.kin), AmountOf(f.zei), AmountOf(f.souKin));
     setAmount(11, a.Excluding);
     setAmount(12, a.Tax);
     setAmount(13, a.Including);
@@ -484,7 +516,7 @@ void TFrmQr7::FillDetailLabels(db::Table& ken) {
     // Each amount field is read once, for its item and for its running total.
     std::array<Money, std::size(kListAmountItems)> amounts{};
     for (std::size_t i = 0; i < amounts.size(); ++i) {
-        amounts[i] = AmountOf(ken.field(kListAmountItems[i].field));
+        amounts[i] = AmountOf(f.amounts[i]);
         setAmount(kListAmountItems[i].item, amounts[i]);
     }
     const Money genka = amounts[0];
@@ -495,13 +527,13 @@ void TFrmQr7::FillDetailLabels(db::Table& ken) {
             l->SetCaption(*margin);
         }
     }
-    for (const auto& [item, field] : {std::pair{23, "fMemo"}, std::pair{18, "fBikou"}}) {
+    for (const auto& [item, field] : {std::pair{23, &f.memo}, std::pair{18, &f.bikou}}) {
         if (auto* l = ItemLabel(prefix, item)) {
-            l->SetCaption(ken.field(field).asString());
+            l->SetCaption(field->asString());
         }
     }
-    const Money zenSei = AmountOf(ken.field("fZenSei"));
-    const Money nyukin = AmountOf(ken.field("fNyukin"));
+    const Money zenSei = AmountOf(f.zenSei);
+    const Money nyukin = AmountOf(f.nyukin);
     setAmount(296, zenSei);
     setAmount(297, nyukin);
     setAmount(307, zenSei - nyukin);

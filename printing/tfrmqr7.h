@@ -205,6 +205,10 @@ private:
     docfiles::ReadTables readTables_;
     // What the rows' header labels keep from one file to the next, for one run of the pages.
     HeaderLabelRun labelRun_;
+    // The header fields a row reads for its own items and totals, found once for each header
+    // table the rows are read from.
+    struct RowFields;
+    std::unique_ptr<RowFields> rowFields_;
 };
 
 // One run of the list as its print dialog asks it.
