@@ -128,10 +128,14 @@ void checkMoney(std::string_view name, const FieldValue& value) {
 // storeField(field, *decodeField(record, f)) with a money field's check (nothing when decodeField
 // gives nothing), without a value made for most of a header's fields: an empty text is the blank
 // that "" makes in a field of any kind, a real goes in as it is, and a text is moved in.
+// `inserting`: the field is of a row being inserted, on the reader's own table object (no handler
+// hears it), where a field still blank needs no blank set.
 void storeDecoded(const db::Field& field, std::string_view name, std::span<const char> record,
-                  const RecordField& f) {
+                  const RecordField& f, bool inserting) {
     if (f.kind == SlotKind::Text && isEmptyText(record, f)) {
-        field.clear();
+        if (!inserting || !field.isNull()) {
+            field.clear();
+        }
         return;
     }
     if (f.kind == SlotKind::Real) {
@@ -348,6 +352,8 @@ void storeRecordFields(db::Table& table, std::span<const char> record, std::span
         byName = &own;
         columns = nullptr;
     }
+    // The loader's own header table: a row it appends is blank and heard by no handler.
+    const bool inserting = table.state() == db::TableState::Insert;
     auto given = values.begin();
     for (std::size_t at = 0; at < byName->size(); ++at) {
         const NamedField& named = (*byName)[at];
@@ -358,7 +364,7 @@ void storeRecordFields(db::Table& table, std::span<const char> record, std::span
             storeNamed(table, given->first, given->second);
             ++given;
         } else if (columns != nullptr && (*columns)[at] >= 0) {
-            storeDecoded(table.field((*columns)[at]), named.name, record, fields[named.field]);
+            storeDecoded(table.field((*columns)[at]), named.name, record, fields[named.field], inserting);
         } else if (const std::optional<FieldValue> value = decodeField(record, fields[named.field])) {
             storeNamed(table, named.name, *value);
         }
