@@ -376,8 +376,11 @@ Pass listTable(bool server) {
 
 Pass listBare(bool server) {
     auto b = std::make_shared<Bare>(env(server).location, server);
+    // In the order of the key's index, blanks first on the server as there: an order the index does
+    // not give costs the server a sort of every row.
     const int list = b->prepare(
-        "SELECT \"fHinban\", \"fMei\", \"fTani\", \"fTanka\" FROM \"M8HINMEI.DB\" ORDER BY \"fCD\"");
+        "SELECT \"fHinban\", \"fMei\", \"fTani\", \"fTanka\" FROM \"M8HINMEI.DB\" ORDER BY \"fCD\"" +
+        std::string(server ? " NULLS FIRST" : ""));
     return {{}, [b, list] { return b->run(list) == static_cast<std::size_t>(kListRows); }, {}};
 }
 
