@@ -429,12 +429,19 @@ inline void DrawBarePdf(const BarePages& pages, const QString& fileName) {
     }
 }
 
-// The floor of a preview: `pages` recorded with a bare QPainter into a QPicture each, every page
-// written to a file of its own in `folder`.
+// The floor of a preview: `pages` recorded with a bare QPainter into a QPicture each, written one
+// after another, each in one write, into a page file made afresh in `folder` for the run and removed
+// when it ends, as the preview store keeps a run's pages. A file written over in place of one made
+// afresh would make the floor wait on the disk for the earlier run's pages.
 inline void DrawBarePictures(const BarePages& pages, const QString& folder) {
     const std::vector<QFont> fonts = detail::bareFonts(pages);
     std::vector<int> ascents;
-    int index = 0;
+    const QString path = folder + QStringLiteral("/pages");
+    QFile::remove(path);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
+        throw std::runtime_error("the floor's page file could not be made");
+    }
     for (const std::vector<BareOp>& page : pages.pages) {
         QPicture picture;
         QPainter painter;
@@ -448,12 +455,12 @@ inline void DrawBarePictures(const BarePages& pages, const QString& folder) {
         }
         detail::drawBarePage(painter, page, fonts, ascents);
         painter.end();
-        QFile file(folder + QStringLiteral("/page-%1").arg(++index));
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-            file.write(picture.data(), picture.size()) != picture.size()) {
+        if (file.write(picture.data(), picture.size()) != picture.size()) {
             throw std::runtime_error("the floor's page file could not be written");
         }
     }
+    file.close();
+    QFile::remove(path);
 }
 
 // The one line each report bench prints about its floor.

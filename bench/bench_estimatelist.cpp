@@ -11,7 +11,7 @@
 //   a read of one file) inserted under the list's key, the header, memo and company rows its labels
 //   read selected, and the rows deleted again, in one transaction per file; then the texts, rules
 //   and fills of the list's pages (tapped once from a run outside the timing) recorded into a
-//   QPicture per page, each written to a file.
+//   QPicture per page, written one after another to a page file made for the run.
 // - BareList: the same with every row a whole read of the file adds (its lines and items too):
 //   the floor of reading each file whole, as the list did before it read only what it prints.
 // - Read: the product's own reader over the same files, whole, for where the list's time goes.
@@ -669,7 +669,8 @@ int main(int argc, char** argv) {
         "narrow floor: each file read in one read and its header and memo records picked out, the header "
         "and memo rows the list's read adds inserted, the header, memo and company rows its labels read "
         "selected with bare SQLite in one transaction per file, rolled back; the same pages "
-        "recorded with a bare QPainter into a QPicture per page, each written to a file\n"
+        "recorded with a bare QPainter into a QPicture per page, written one after another to a page file "
+        "made for the run\n"
         "whole floor: the same with every row a whole read of each file adds\n");
     {
         // What one run of the list asks of the work database, for comparing with the floor's.

@@ -238,7 +238,9 @@ int main(int argc, char** argv) {
     std::printf(
         "floor of the item list's reading: the counts, the price kind, the items in code order and each "
         "class's row read with bare SQLite on a connection of its own\n");
-    bench::PrintBareFloorLine("the item list's preview", "a QPicture per page, each written to a file");
+    bench::PrintBareFloorLine(
+        "the item list's preview",
+        "a QPicture per page, written one after another to a page file made for the run");
     master();
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

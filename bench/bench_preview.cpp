@@ -1,7 +1,8 @@
 // The estimate report of estimates of 1,000, 5,000, 10,000 and 50,000 lines through the shipped
 // estimate layout, written as a PDF file and recorded into the preview store, each against its floor
 // in the same run: the same pages drawn with a bare QPainter on a QPdfWriter for the PDF, and recorded
-// into a QPicture per page, each written to a file, for the preview (bench/barepages.h).
+// into a QPicture per page, written one after another to a page file made for the run, for the preview
+// (bench/barepages.h).
 //
 // An estimate of N lines: item 0 with N/100 link lines, and N/100 construction items of 100 lines.
 // - Pdf: RunEstimateReport writing the PDF file (the "image file" output of the print dialog).
@@ -470,7 +471,8 @@ int main(int argc, char** argv) {
     std::printf("estimates of N lines: N/%d items of %d lines and N/%d link lines\n", kLinesPerItem,
                 kLinesPerItem, kLinesPerItem);
     bench::PrintBareFloorLine("the PDF file", "a QPdfWriter");
-    bench::PrintBareFloorLine("the preview", "a QPicture per page, each written to a file");
+    bench::PrintBareFloorLine(
+        "the preview", "a QPicture per page, written one after another to a page file made for the run");
     printPictureMemory();
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
