@@ -26,7 +26,6 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "platform/print/canvas.h"
@@ -36,18 +35,6 @@
 #include "platform/print/previewstore.h"
 
 namespace bench {
-
-// One font as QFont is made from it.
-struct BareFont {
-    std::string family;
-    int pixelSize = 0;
-    bool bold = false, italic = false, underline = false, strikeOut = false;
-    int letterSpacing = 0;
-    auto key() const {
-        return std::tie(family, pixelSize, bold, italic, underline, strikeOut, letterSpacing);
-    }
-    bool operator<(const BareFont& other) const { return key() < other.key(); }
-};
 
 struct BareOp {
     enum Kind { Fill, Lines, Ellipse, TextAt, TextIn, Picture } kind = Fill;
@@ -70,7 +57,10 @@ struct BarePages {
     double widthTenthMm = 2100;
     double heightTenthMm = 2970;
     int dpi = 600;
-    std::vector<BareFont> fonts;
+    // The fonts the report's texts were drawn in, as the suite's painter makes them: its families
+    // (the face and the one that stands in for characters it lacks) and a figure's narrower stretch
+    // are part of what a page records.
+    std::vector<QFont> fonts;
     std::vector<std::vector<BareOp>> pages;
 
     std::size_t opCount() const {
@@ -121,7 +111,7 @@ inline Qt::BrushStyle qBrushOf(print::BrushStyle style) {
 // A canvas that draws on another and notes what it drew.
 class TapCanvas final : public print::Canvas {
 public:
-    TapCanvas(BarePages& pages, std::map<BareFont, int>& fontIndex) : pages_(pages), fontIndex_(fontIndex) {}
+    TapCanvas(BarePages& pages, std::map<QFont, int>& fontIndex) : pages_(pages), fontIndex_(fontIndex) {}
     void bind(print::Canvas& inner) { inner_ = &inner; }
 
     int dpiX() const override { return inner_->dpiX(); }
@@ -171,7 +161,7 @@ public:
         }
         op.at = QPoint(x, y);
         op.text = print::glyphText(text);
-        op.font = fontOf();
+        op.font = fontOf(text);
         op.color = detail::qColorOf(font().color);
         add(std::move(op));
     }
@@ -180,7 +170,7 @@ public:
         BareOp op = base(BareOp::TextIn, clipRect());
         op.rect = detail::qRectOf(rect);
         op.text = print::glyphText(text);
-        op.font = fontOf();
+        op.font = fontOf(text);
         op.color = detail::qColorOf(font().color);
         int q = Qt::AlignTop;
         q |= (flags & print::kAlignRight) != 0    ? Qt::AlignRight
@@ -243,25 +233,18 @@ private:
         q.setWidth(std::max(1, pen().width));
         return q;
     }
-    int fontOf() {
-        const print::Font& f = font();
-        BareFont b{print::fontFamily(f.name),
-                   std::max(1, print::fontPixelHeight(f.size, dpiY())),
-                   f.bold,
-                   f.italic,
-                   f.underline,
-                   f.strikeOut,
-                   characterExtra()};
-        const auto [it, added] = fontIndex_.try_emplace(b, static_cast<int>(pages_.fonts.size()));
+    int fontOf(std::string_view text) {
+        const QFont q = print::toQFont(font(), dpiY(), characterExtra(), text);
+        const auto [it, added] = fontIndex_.try_emplace(q, static_cast<int>(pages_.fonts.size()));
         if (added) {
-            pages_.fonts.push_back(b);
+            pages_.fonts.push_back(q);
         }
         return it->second;
     }
     void add(BareOp op) { pages_.pages.back().push_back(std::move(op)); }
 
     BarePages& pages_;
-    std::map<BareFont, int>& fontIndex_;
+    std::map<QFont, int>& fontIndex_;
     print::Canvas* inner_ = nullptr;
 };
 
@@ -296,28 +279,11 @@ public:
 private:
     std::unique_ptr<print::PageSink> inner_;
     BarePages& pages_;
-    std::map<BareFont, int> fontIndex_;
+    std::map<QFont, int> fontIndex_;
     TapCanvas canvas_;
 };
 
 namespace detail {
-
-inline std::vector<QFont> bareFonts(const BarePages& pages) {
-    std::vector<QFont> fonts;
-    for (const BareFont& b : pages.fonts) {
-        QFont f(QString::fromStdString(b.family));
-        f.setPixelSize(b.pixelSize);
-        f.setBold(b.bold);
-        f.setItalic(b.italic);
-        f.setUnderline(b.underline);
-        f.setStrikeOut(b.strikeOut);
-        if (b.letterSpacing != 0) {
-            f.setLetterSpacing(QFont::AbsoluteSpacing, b.letterSpacing);
-        }
-        fonts.push_back(f);
-    }
-    return fonts;
-}
 
 // One page's drawing; the painter's font, pen and clip are set only when they change.
 inline void drawBarePage(QPainter& painter, const std::vector<BareOp>& page, const std::vector<QFont>& fonts,
@@ -402,7 +368,7 @@ inline void DrawBarePdf(const BarePages& pages, const QString& fileName) {
         writer.setPageLayout(
             QPageLayout(QPageSize(portraitMm, QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch),
                         wide ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF()));
-        const std::vector<QFont> fonts = detail::bareFonts(pages);
+        const std::vector<QFont>& fonts = pages.fonts;
         QPainter painter;
         if (!painter.begin(&writer)) {
             throw std::runtime_error("QPainter::begin on the PDF writer failed");
@@ -434,7 +400,7 @@ inline void DrawBarePdf(const BarePages& pages, const QString& fileName) {
 // when it ends, as the preview store keeps a run's pages. A file written over in place of one made
 // afresh would make the floor wait on the disk for the earlier run's pages.
 inline void DrawBarePictures(const BarePages& pages, const QString& folder) {
-    const std::vector<QFont> fonts = detail::bareFonts(pages);
+    const std::vector<QFont>& fonts = pages.fonts;
     std::vector<int> ascents;
     const QString path = folder + QStringLiteral("/pages");
     QFile::remove(path);
