@@ -554,7 +554,9 @@ const Mi6RowLoader::LinePlan& Mi6RowLoader::linePlan(std::span<const RecordField
             slot.column >= 0 && !slot.codeNumber && slot.field >= 0 &&
             ((slot.text && textValue) || (slot.real && !slot.money && kind == SlotKind::Real));
         const bool key = slot.column == kouNo || slot.column == gyoNo;
-        if (key || (!takesAny && !slotTakesEveryValue(slot, fields, t))) {
+        const bool takesEvery = takesAny || slotTakesEveryValue(slot, fields, t);
+        slot.wholeKey = key && takesEvery && (kind == SlotKind::Int || kind == SlotKind::Unsigned);
+        if (key || !takesEvery) {
             plan.refusable.push_back(at);
         }
     }
@@ -703,7 +705,10 @@ bool Mi6RowLoader::checkLineRecord(const LinePlan& plan, std::span<const char> r
             checkMoney(slot.name, *value);
         }
         db::Value stored;
-        if (const double* real = std::get_if<double>(&*value); real && slot.real && std::isfinite(*real)) {
+        if (const std::int64_t* number = std::get_if<std::int64_t>(&*value); number && slot.wholeKey) {
+            stored = db::Value(*number);
+        } else if (const double* real = std::get_if<double>(&*value);
+                   real && slot.real && std::isfinite(*real)) {
             stored = db::Value(*real);
         } else {
             stored = t.storedValue(slot.column, dbValueOf(std::move(*value)));

@@ -160,6 +160,9 @@ private:
         bool codeNumber = false;  // fSHin
         bool taxZeroed = false;
         bool text = false;  // a Text or Memo column: it takes any text
+        // A line key's number that its column stores as it is read (an integer of a width the
+        // column holds whole).
+        bool wholeKey = false;
     };
     struct LinePlan {
         const RecordField* layout = nullptr;

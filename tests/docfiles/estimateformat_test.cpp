@@ -136,6 +136,11 @@ TEST_F(HeaderAndMemoRead, OnKeptTablesRefusesTheLineValuesAWholeReadRefuses) {
     std::vector<Mi6Record> twice = smallEstimate();
     twice.insert(twice.begin() + 8, twice[7]);
     const std::string repeated = join(twice);
+    const auto withLines = [](std::initializer_list<Mi6Record> lines) {
+        std::vector<Mi6Record> records = smallEstimate();
+        records.insert(records.begin() + 8, lines);
+        return join(records);
+    };
     std::vector<Mi6Record> itemRecordTwice = smallEstimate();
     itemRecordTwice.insert(itemRecordTwice.begin() + 10, itemRecordTwice[9]);
     const std::string itemsTwice = join(itemRecordTwice);
@@ -152,6 +157,8 @@ TEST_F(HeaderAndMemoRead, OnKeptTablesRefusesTheLineValuesAWholeReadRefuses) {
         {"infinite.mi6", withReal(6, 156, std::numeric_limits<double>::infinity())},
         // The link line twice: a line of a number met before.
         {"repeat.mi6", repeated},
+        // Another line under the tax line's numbers.
+        {"keyrepeat.mi6", withLines({lineRecord(0, 2, 1001)})},
         // fTZei of the first record's third item, and fTKin of its second: refused as no number.
         {"itemnan.mi6", withReal(9, 400 + 8 * 2, std::numeric_limits<double>::quiet_NaN())},
         {"iteminfinite.mi6", withReal(9, 16 + 8 * 1, -std::numeric_limits<double>::infinity())},
@@ -180,6 +187,11 @@ TEST_F(HeaderAndMemoRead, OnKeptTablesRefusesTheLineValuesAWholeReadRefuses) {
                   rowsOf("M6memo.db", "List" + std::to_string(reads))[0].at("fMemo").text());
         EXPECT_TRUE(rowsOf("M8MEISAI.DB", "List" + std::to_string(reads)).empty());
     }
+    // Lines whose numbers differ from a line's before in one number alone are read by both.
+    const std::string otherKeys = file("otherkeys.mi6");
+    writeBytes(otherKeys, withLines({lineRecord(0, 4, 1001), lineRecord(1, 1, 1001)}));
+    EXPECT_EQ(refusal(otherKeys, docfiles::ReadRows::All, nullptr), "");
+    EXPECT_EQ(refusal(otherKeys, docfiles::ReadRows::HeaderAndMemo, &kept), "");
 }
 
 }  // namespace
