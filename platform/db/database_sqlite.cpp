@@ -165,7 +165,7 @@ public:
     void commit(Database& db) override { db.execPrepared("COMMIT"); }
     void rollback(Database& db) override {
         if (!sqlite3_get_autocommit(db.db_))
-            db.exec("ROLLBACK");
+            db.execPrepared("ROLLBACK");
     }
     // The file's transaction ends only when this connection ends it.
     bool transactionGone(const Database&) const override { return false; }

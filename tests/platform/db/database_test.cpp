@@ -449,6 +449,7 @@ TEST_P(DbTest, TransactionKeepsOnlyWhatWasCommitted) {
     };
     addUnless(1, false);
     addUnless(2, true);
+    addUnless(5, true);  // a connection's later rollbacks revert as its first did
     EXPECT_FALSE(d->inTransaction());
     {
         db::Transaction tx(*d);
