@@ -33,6 +33,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <sstream>
 #include <stdexcept>
@@ -134,6 +135,11 @@ public:
             docfiles::WriteMi6File((folder_ / "files" / name).string(), work, "E1", {});
             rows_.push_back({name, (folder_ / "files").string() + "/"});
         }
+        // The program keeps the work folder's settings table open from its start to its end (the
+        // data module's drive table), so the work database is open when a user runs the list. Held
+        // open here likewise, or each pass would open the database and read its schema anew.
+        drive_.emplace(*session, "ZOLTINI6", "M8drv.DB");
+        drive_->open();
 
         std::ifstream in(fs::path(ZOLT_SOURCE_DIR) / "printing" / "defaultlayouts" / "estimate-list.txt");
         std::ostringstream text;
@@ -142,6 +148,7 @@ public:
         layouteditor::WriteLayoutRecords(layouteditor::LayoutRecordsFromDescription(text.str()), layout);
     }
     ~EstimateFiles() override {
+        drive_.reset();
         session.reset();
         std::error_code ec;
         fs::remove_all(folder_, ec);
@@ -180,6 +187,7 @@ public:
 
 private:
     fs::path folder_;
+    std::optional<db::Table> drive_;
     std::vector<printing::EstimateListRow> rows_;
     std::size_t listed_ = 0;
 };
