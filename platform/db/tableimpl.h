@@ -48,14 +48,8 @@ struct Table::Impl {
     // A walk that reads few columns grows its chunks further: every fetch is a statement of its
     // own (a read lock taken and let go, a seek), which a long walk of narrow rows pays row by row.
     static constexpr int kMaxChunkCells = 16384;
-    // On a server each fetch is also a round trip on which the client waits while the server
-    // finds and sends the rows, so a walk that has read on through the growing chunks reads larger
-    // ones there: a chunk then holds at most this many values (some 5 MB of them, besides the
-    // text they hold), whatever the row's width.
-    static constexpr int kMaxServerChunkCells = 131072;
     int maxChunk() const {
-        const int cap = info->server ? kMaxServerChunkCells : kMaxChunkCells;
-        return std::max(kMaxChunk, cap / std::max(1, static_cast<int>(proj.size())));
+        return std::max(kMaxChunk, kMaxChunkCells / std::max(1, static_cast<int>(proj.size())));
     }
 
     enum class Dir { Fwd, Bwd };
