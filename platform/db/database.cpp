@@ -437,6 +437,7 @@ void Database::commitTransaction() {
     if (txDepth_ == 1) {
         p_->engine->commit(*this);
         txDepth_ = 0;
+        p_->definitionsReadInTransaction = false;
         return;
     }
     execPrepared("RELEASE zolt_sp" + std::to_string(txDepth_ - 1));
@@ -450,6 +451,7 @@ void Database::rollbackTransaction() {
         txDepth_ = 0;  // rolled back already
         ++epoch_;
         p_->infos.clear();
+        p_->definitionsReadInTransaction = false;
         return;
     }
     --txDepth_;
@@ -460,7 +462,7 @@ void Database::rollbackTransaction() {
         std::string sp = "zolt_sp" + std::to_string(txDepth_);
         exec("ROLLBACK TO " + sp + "; RELEASE " + sp);
     }
-    p_->infos.clear();  // a rolled-back create or drop
+    p_->engine->rolledBack(*this);  // a rolled-back create or drop
 }
 
 Transaction::Transaction(Database& database) : keep_(database.shared_from_this()), db_(&database) {

@@ -123,6 +123,9 @@ public:
             db.exec("ROLLBACK");
     }
 
+    // The server keeps no version of its definitions to compare: every one cached may be gone.
+    void rolledBack(Database& db) override { db.p_->infos.clear(); }
+
     // The server rolls a transaction back when the connection that began it goes.
     bool transactionGone(const Database& db) const override {
         return !db.pg_->alive() || db.pg_->generation() != db.p_->txGeneration;

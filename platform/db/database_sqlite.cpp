@@ -78,6 +78,8 @@ public:
         if (v != db.p_->schemaVersion) {
             db.p_->infos.clear();
             db.p_->schemaVersion = v;
+            if (db.inTransaction())
+                db.p_->definitionsReadInTransaction = true;
         }
     }
 
@@ -166,6 +168,16 @@ public:
     void rollback(Database& db) override {
         if (!sqlite3_get_autocommit(db.db_))
             db.execPrepared("ROLLBACK");
+    }
+    // A rollback puts the schema's version back with the definitions. What was cached before the
+    // transaction changed a definition holds again; what was read after such a change may not, and
+    // the version it was read at can come again with another change, so it goes.
+    void rolledBack(Database& db) override {
+        if (db.p_->definitionsReadInTransaction) {
+            db.p_->infos.clear();
+            db.p_->schemaVersion = -1;
+            db.p_->definitionsReadInTransaction = db.inTransaction();
+        }
     }
     // The file's transaction ends only when this connection ends it.
     bool transactionGone(const Database&) const override { return false; }

@@ -51,6 +51,9 @@ struct Database::Private {
         virtual void begin(Database& db, bool deferred) = 0;
         virtual void commit(Database& db) = 0;
         virtual void rollback(Database& db) = 0;
+        // After a transaction or a savepoint is rolled back: drops the definitions cached that
+        // the rollback may have taken back.
+        virtual void rolledBack(Database& db) = 0;
         // Whether the open transaction is gone with its connection (the server rolled it back).
         virtual bool transactionGone(const Database& db) const = 0;
         // Throws, the transaction ended, when it is gone.
@@ -66,6 +69,9 @@ struct Database::Private {
     std::unordered_map<std::string, std::shared_ptr<std::uint64_t>> counters;  // lower name
     std::unordered_map<std::string, std::vector<Table*>> openTables;           // lower name
     std::int64_t schemaVersion = -1;
+    // The cached definitions were read anew inside the open transaction, after a change of a
+    // definition that its rollback would take back.
+    bool definitionsReadInTransaction = false;
     std::int64_t dataVersion = -1;
     std::int64_t lastRemoteCheckMs = -1000000;
     std::uint64_t seenGeneration = 0;  // of the server connection

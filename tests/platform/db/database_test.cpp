@@ -1,7 +1,9 @@
 #include <sqlite3.h>
 
+#include <chrono>
 #include <fstream>
 #include <stdexcept>
+#include <thread>
 #include <type_traits>
 
 #include "platform/db/collation.h"
@@ -83,6 +85,54 @@ TEST_P(DbTest, CreateReplacesEmptyAndDrop) {
     EXPECT_FALSE(d->tableExists("M8MEISAI.DB"));
     EXPECT_FALSE(t.exists());
     EXPECT_THROW(t.open(), db::Error);
+}
+
+// A table's definition is kept once read, until it may have changed: a definition replaced in a
+// transaction that is rolled back is the old one again, also after another table's change brings
+// the schema's version back to where it stood inside the transaction; one replaced by another
+// program is read anew.
+TEST_P(DbTest, ADefinitionIsReadAnewWhenARollbackOrAnotherProgramChangedIt) {
+    auto d = database();
+    d->createTable(lineDef());
+    d->createTable(lineDef("M8WMEI.DB"));
+    const auto fieldsOf = [&] {
+        db::Table t(*session, "ZOLTINI6", "M8MEISAI.DB");
+        t.open();
+        std::vector<std::string> names;
+        for (const std::string extra : {"fInTx", "fOther"}) {
+            if (t.findField(extra))
+                names.push_back(extra);
+        }
+        return names;
+    };
+    EXPECT_TRUE(fieldsOf().empty());
+    const auto withField = [](const std::string& table, const std::string& field) {
+        db::TableDef def = lineDef(table);
+        def.fields.push_back({field, db::FieldType::Int16, 0});
+        return def;
+    };
+    std::string versionInside;
+    {
+        db::Transaction tx(*d);
+        d->createTable(withField("M8MEISAI.DB", "fInTx"));
+        EXPECT_EQ(fieldsOf(), std::vector<std::string>{"fInTx"});
+        if (!onServer())
+            versionInside = pragma(*d, "PRAGMA schema_version");
+    }
+    // The same change to the other table: the schema's version is what it was inside.
+    d->createTable(withField("M8WMEI.DB", "fInTx"));
+    if (!onServer())
+        ASSERT_EQ(pragma(*d, "PRAGMA schema_version"), versionInside);
+    EXPECT_TRUE(fieldsOf().empty()) << "rolled back";
+
+    // Another program (a connection of its own) replaces the table.
+    db::Database::open(db::Location::parse(location), "other")
+        ->createTable(withField("M8MEISAI.DB", "fOther"));
+    // A server's announcement reaches this connection a moment after the commit.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (fieldsOf() != std::vector<std::string>{"fOther"} && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(fieldsOf(), std::vector<std::string>{"fOther"});
 }
 
 TEST_P(DbTest, InvalidDefinitionsAreRefused) {
