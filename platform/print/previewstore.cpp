@@ -1,16 +1,21 @@
 #include "platform/print/previewstore.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QBrush>
 #include <QDataStream>
 #include <QFile>
 #include <QFont>
-#include <QLockFile>
 #include <QPen>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 #include <system_error>
 
 #include "platform/print/paintercanvas.h"
@@ -38,11 +43,40 @@ fs::path lockPathOf(const fs::path& runFolder) {
     return fs::path(runFolder.string() + ".lock");
 }
 
-std::unique_ptr<QLockFile> runLock(const fs::path& runFolder) {
-    auto lock = std::make_unique<QLockFile>(qPath(lockPathOf(runFolder)));
-    // A lock is stale only when its program has ended: a preview may stay open for hours.
-    lock->setStaleLockTime(0);
-    return lock;
+// A run's lock is its lock file "<run folder>.lock", locked (flock) by the store that made the run
+// for as long as the store lives. What it protects: the run folder, whose page file and pictures a
+// preview may show for hours, is removed by no other store, of this program or another, while the
+// lock is held; the lock goes with its program however that ends, and a store that can take it
+// removes the run. The file names the process, the program and the host, as the lock files of
+// the suite's earlier versions did, so that they judge it as before and so that a store on another
+// host of a shared home folder, which a lock need not reach, leaves the run alone. Nothing in it
+// must outlive a crash: it is never synced to the disk.
+std::string hostName() {
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    return host;
+}
+
+std::string lockText() {
+    std::error_code ec;
+    const fs::path program = fs::read_symlink("/proc/self/exe", ec);
+    return std::to_string(::getpid()) + "\n" + program.filename().string() + "\n" + hostName() + "\n";
+}
+
+// Whether the lock file open as `fd` names this host, or no host.
+bool lockOfThisHost(int fd) {
+    char text[1024];
+    const ssize_t n = ::pread(fd, text, sizeof text, 0);
+    std::string_view rest(text, n > 0 ? static_cast<std::size_t>(n) : 0);
+    for (int line = 0; line < 2; ++line) {
+        const std::size_t end = rest.find('\n');
+        if (end == std::string_view::npos) {
+            return true;
+        }
+        rest.remove_prefix(end + 1);
+    }
+    const std::string_view host = rest.substr(0, rest.find('\n'));
+    return host.empty() || host == hostName();
 }
 
 // Removes the runs of programs that ended without removing theirs.
@@ -53,11 +87,15 @@ void purgeStaleRuns(const fs::path& root) {
         if (!name.starts_with("run-") || !entry.is_directory(ec)) {
             continue;
         }
-        if (fs::exists(lockPathOf(entry.path()), ec)) {
-            auto lock = runLock(entry.path());
-            if (lock->tryLock(0)) {
-                fs::remove_all(entry.path(), ec);
-                lock->unlock();
+        const fs::path lock = lockPathOf(entry.path());
+        if (fs::exists(lock, ec)) {
+            const int fd = ::open(lock.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+            if (fd >= 0) {
+                if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && lockOfThisHost(fd)) {
+                    fs::remove_all(entry.path(), ec);
+                    ::unlink(lock.c_str());
+                }
+                ::close(fd);
             }
             continue;
         }
@@ -92,15 +130,31 @@ PreviewStore::PreviewStore(const fs::path& root) {
     fs::permissions(root, fs::perms::owner_all, fs::perm_options::replace, ec);
     purgeStaleRuns(root);
 
-    std::string pattern = (root / "run-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        throw PageOutputError("プレビューのフォルダ " + root.string() + " に書き込めません。");
-    }
-    folder_ = pattern;
-    lock_ = runLock(folder_);
-    if (!lock_->tryLock(0)) {
-        fs::remove_all(folder_, ec);
-        throw PageOutputError("プレビューのフォルダ " + folder_.string() + " を確保できません。");
+    // The lock is taken before the run folder is made: a store purging ended runs never meets the
+    // folder of a run whose lock is not held yet.
+    const std::string text = lockText();
+    constexpr int kSuffix = 5;  // ".lock"
+    for (int attempt = 0;; ++attempt) {
+        std::string lock = (root / "run-XXXXXX.lock").string();
+        const int fd = ::mkostemps(lock.data(), kSuffix, O_CLOEXEC);
+        if (fd < 0) {
+            throw PageOutputError("プレビューのフォルダ " + root.string() + " に書き込めません。");
+        }
+        const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+                            ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        const std::string folder = lock.substr(0, lock.size() - kSuffix);
+        if (locked && ::mkdir(folder.c_str(), 0700) == 0) {
+            folder_ = folder;
+            lockFile_ = fd;
+            return;
+        }
+        const int error = errno;
+        ::unlink(lock.c_str());
+        ::close(fd);
+        // A folder of that name left without its lock: another name.
+        if (!locked || error != EEXIST || attempt >= 100) {
+            throw PageOutputError("プレビューのフォルダ " + folder + " を確保できません。");
+        }
     }
 }
 
@@ -108,7 +162,8 @@ PreviewStore::~PreviewStore() {
     pages_.reset();
     std::error_code ec;
     fs::remove_all(folder_, ec);
-    lock_->unlock();
+    ::unlink(lockPathOf(folder_).c_str());
+    ::close(lockFile_);
 }
 
 fs::path PreviewStore::pagesPath() const {

@@ -19,7 +19,6 @@
 #include "platform/print/paintercanvas.h"
 
 class QFile;
-class QLockFile;
 
 namespace print {
 
@@ -89,7 +88,7 @@ private:
     QImage readPicture(int index) const;
 
     std::filesystem::path folder_;
-    std::unique_ptr<QLockFile> lock_;
+    int lockFile_ = -1;  // the run's lock, held while the store lives
     // The page file, open for appending from the first page on: a run of thousands of pages makes
     // one file, not a file for each.
     std::unique_ptr<QFile> pages_;

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPicture>
 #include <QPrinter>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -416,6 +417,69 @@ TEST(PreviewStore, RunsOfEndedProgramsArePurgedLivingOnesKept) {
     print::PreviewStore next(dir.path());
     EXPECT_TRUE(fs::is_directory(living.folder()));
     EXPECT_EQ(4u, entries(dir.path()).size()) << "only the two living runs and their locks";
+}
+
+// A run is kept while the program that made it lives, however old its files: another program's
+// run, and a run whose lock names another host of a shared home folder (where a lock need not
+// reach). The lock file names the process, the program and the host, as earlier versions' did.
+TEST(PreviewStore, ARunIsKeptWhileAnotherProgramHoldsItOrItsLockNamesAnotherHost) {
+    TempDir dir;
+    int toParent[2] = {-1, -1};
+    int toChild[2] = {-1, -1};
+    ASSERT_EQ(0, ::pipe(toParent));
+    ASSERT_EQ(0, ::pipe(toChild));
+    const pid_t child = ::fork();
+    ASSERT_NE(-1, child);
+    if (child == 0) {
+        // Another program with a preview open until it is told to end.
+        print::PreviewStore store(dir.path());
+        const std::string folder = store.folder().string() + "\n";
+        (void)!::write(toParent[1], folder.data(), folder.size());
+        char end = 0;
+        (void)!::read(toChild[0], &end, 1);
+        ::_exit(0);
+    }
+    std::string other;
+    for (char c = 0; ::read(toParent[0], &c, 1) == 1 && c != '\n';) {
+        other += c;
+    }
+    ASSERT_FALSE(other.empty());
+    std::ifstream lockFile(other + ".lock");
+    std::string pid, program, host;
+    std::getline(lockFile, pid);
+    std::getline(lockFile, program);
+    std::getline(lockFile, host);
+    EXPECT_EQ(std::to_string(child), pid);
+    EXPECT_EQ(fs::read_symlink("/proc/self/exe").filename().string(), program);
+    char ownHost[256] = {};
+    ::gethostname(ownHost, sizeof ownHost - 1);
+    EXPECT_EQ(std::string(ownHost), host);
+
+    // Runs of programs that ended, unlocked: one of this host, one of another.
+    for (const auto& [name, lockHost] : {std::pair{"run-ended1", std::string(ownHost)},
+                                         std::pair{"run-remote", std::string("another-host")}}) {
+        fs::create_directories(dir / name);
+        std::ofstream(dir / (std::string(name) + ".lock")) << "999999999\nze80\n" << lockHost << "\n";
+    }
+    for (const fs::path& p : entries(dir.path())) {
+        fs::last_write_time(p, fs::file_time_type::clock::now() - std::chrono::hours(5));
+    }
+    {
+        print::PreviewStore store(dir.path());
+        EXPECT_TRUE(fs::is_directory(other)) << "the living program's run";
+        EXPECT_TRUE(fs::is_directory(dir / "run-remote"));
+        EXPECT_FALSE(fs::exists(dir / "run-ended1"));
+        EXPECT_FALSE(fs::exists(dir / "run-ended1.lock"));
+    }
+    (void)!::write(toChild[1], "x", 1);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    print::PreviewStore after(dir.path());
+    EXPECT_FALSE(fs::exists(other)) << "the run of the program that ended since";
+    EXPECT_TRUE(fs::is_directory(dir / "run-remote"));
+    for (int fd : {toParent[0], toParent[1], toChild[0], toChild[1]}) {
+        ::close(fd);
+    }
 }
 
 TEST(PreviewStore, AStoreThatCannotBeMadeSaysWhere) {
