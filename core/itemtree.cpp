@@ -244,6 +244,16 @@ EstimateRowsRemover::EstimateRowsRemover(const CalcTables& tables, std::string_v
 EstimateRowsRemover::~EstimateRowsRemover() = default;
 
 void EstimateRowsRemover::Remove() {
+    // The key's rows are seldom there (a run that ended before it could remove its own): a look
+    // into each range, where nothing changed since it was set, costs less than a write
+    // transaction over the five tables.
+    const bool any = std::any_of(tables_.begin(), tables_.end(), [](const auto& table) {
+        table->first();
+        return !table->eof();
+    });
+    if (!any) {
+        return;
+    }
     db::Transaction tx(tables_.front()->database());
     for (const auto& table : tables_) {
         table->deleteRange();

@@ -634,6 +634,11 @@ TEST_F(EstimateListReport, NoRowOfTheListKeyOutlivesARun) {
     EXPECT_EQ(sheetTexts().at(0).at(3), "a.mi6");
     EXPECT_EQ(sheetTexts().at(0).at(4), "倉庫新築");
     EXPECT_EQ(listKeyRows(), 0U);
+    // A row left in the last of the tables, which the list never writes, goes too.
+    addRow("M7Grid.DB", {{"fMisNo", std::string("zzz")}});
+    EXPECT_EQ(run(listFile), 0);
+    EXPECT_EQ(sheetTexts().at(0).at(3), "a.mi6");
+    EXPECT_EQ(listKeyRows(), 0U);
 
     progress_.checks = 0;
     progress_.cancelAtCheck = 3;
