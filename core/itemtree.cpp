@@ -243,15 +243,18 @@ EstimateRowsRemover::EstimateRowsRemover(const CalcTables& tables, std::string_v
 
 EstimateRowsRemover::~EstimateRowsRemover() = default;
 
-void EstimateRowsRemover::Remove() {
-    // The key's rows are seldom there (a run that ended before it could remove its own): a look
-    // into each range, where nothing changed since it was set, costs less than a write
-    // transaction over the five tables.
-    const bool any = std::any_of(tables_.begin(), tables_.end(), [](const auto& table) {
+bool EstimateRowsRemover::Any() {
+    // A range where nothing changed since it was set is not read again.
+    return std::any_of(tables_.begin(), tables_.end(), [](const auto& table) {
         table->first();
         return !table->eof();
     });
-    if (!any) {
+}
+
+void EstimateRowsRemover::Remove() {
+    // The key's rows are seldom there (a run that ended before it could remove its own): a look
+    // into each range costs less than a write transaction over the five tables.
+    if (!Any()) {
         return;
     }
     db::Transaction tx(tables_.front()->database());

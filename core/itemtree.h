@@ -84,6 +84,8 @@ public:
     EstimateRowsRemover(const EstimateRowsRemover&) = delete;
     EstimateRowsRemover& operator=(const EstimateRowsRemover&) = delete;
 
+    // Whether a table holds a row of the key.
+    bool Any();
     // Every row of the key, in one transaction.
     void Remove();
 

@@ -274,11 +274,11 @@ void TFrmQr7::FillSelectionLabels() {
     }
 }
 
-void TFrmQr7::removeListRows() {
+core::EstimateRowsRemover& TFrmQr7::listRows() {
     if (!remover_) {
         remover_ = std::make_unique<core::EstimateRowsRemover>(tables_.Calc, kEstimateListKey);
     }
-    remover_->Remove();
+    return *remover_;
 }
 
 void TFrmQr7::PrintPages() {
@@ -289,13 +289,25 @@ void TFrmQr7::PrintPages() {
     GridRow = 1;
     RowOnPage = 1;
     PageKind = 1;
-    // Rows an earlier run could not remove would clash with the first file's header.
-    removeListRows();
     // Every file's labels look its header, memo and company rows up: the tables stay open for the
     // run rather than being opened and closed again for each file.
-    db::OpenForScope openKen(TblKen);
-    db::OpenForScope openMem(TblMem);
-    db::OpenForScope openSya(sya_);
+    std::optional<db::OpenForScope> openKen;
+    std::optional<db::OpenForScope> openMem;
+    std::optional<db::OpenForScope> openSya;
+    bool rowsLeft = false;
+    {
+        // The set-up's look-ups read the work folder's database in one snapshot, not in a read
+        // of their own each.
+        const db::ReadTransaction setUp(*readTables_.database(tables_.Work));
+        // Rows an earlier run could not remove would clash with the first file's header.
+        rowsLeft = listRows().Any();
+        openKen.emplace(TblKen);
+        openMem.emplace(TblMem);
+        openSya.emplace(sya_);
+    }
+    if (rowsLeft) {
+        listRows().Remove();
+    }
 
     DamagedFiles.clear();
     BeginRun();

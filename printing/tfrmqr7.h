@@ -183,7 +183,7 @@ private:
     int DesignFor(int slot) const;
     // Reads the file of the row, fills the row's labels and removes the file's rows again.
     void readRow(const EstimateListRow& row);
-    void removeListRows();
+    core::EstimateRowsRemover& listRows();  // the rows of the list's key
     std::string amountText(core::Money value) const;
 
     const EstimateListView& list_;
