@@ -91,7 +91,7 @@ int Table::Impl::findColumnProbing(std::string_view name) {
         NameHit& hit = nameHits[(start + i) % nameHits.size()];
         if (!hit.data)
             return findColumnAndRemember(name, hit);
-        if (hit.data == name.data() && sameText(hit.text, name))
+        if (hit.matches(name))
             return hit.column;
     }
     nameHits = {};
@@ -102,8 +102,13 @@ int Table::Impl::findColumnAndRemember(std::string_view name, NameHit& hit) {
     int c = info->findColumn(name);
     if (c >= 0) {
         hit.data = name.data();
-        hit.text.assign(name);
+        hit.size = name.size();
         hit.column = c;
+        hit.words = nameWords(name);
+        if (name.size() > kShortName)
+            hit.text.assign(name);
+        else
+            hit.text.clear();
     }
     return c;
 }

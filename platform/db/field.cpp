@@ -59,9 +59,21 @@ namespace {
 }  // namespace
 
 Field Table::field(std::string_view name) {
+    // A walk asks for the same few names on every row: they are found here, and the rest (the
+    // first ask, a long name, a closed table, an unknown field) out of line.
+    const Impl& d = *d_;
+    if (d.state != TableState::Inactive) [[likely]] {
+        const int c = d.rememberedColumn(name);
+        if (c >= 0) [[likely]]
+            return Field(this, c);
+    }
+    return fieldNotRemembered(name);
+}
+
+Field Table::fieldNotRemembered(std::string_view name) {
     Impl& d = *d_;
     d.requireOpen();
-    int c = d.findColumnCached(name);
+    const int c = d.findColumnCached(name);
     if (c < 0) [[unlikely]]
         throwNoField(name, d.tableName);
     return Field(this, c);

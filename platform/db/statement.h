@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 
 #include "platform/db/value.h"
 
@@ -80,7 +81,15 @@ std::shared_ptr<Statement> prepareEmbedded(Database& db, const std::string& sql)
 std::shared_ptr<Statement> prepareOnServer(Database& db, const std::string& sql);
 
 // Sets `out` to the text `bytes` at `p`, reusing its storage.
-void assignText(Value& out, const void* p, std::size_t bytes);
+inline void assignText(Value& out, const void* p, std::size_t bytes) {
+    auto& v = ValueAccess::variant(out);
+    if (auto* str = std::get_if<std::string>(&v)) {
+        str->clear();  // keeps the storage: appending into it skips assign's overlap checks
+        str->append(static_cast<const char*>(p), bytes);
+    } else {
+        v.emplace<std::string>(static_cast<const char*>(p), bytes);
+    }
+}
 
 // Clears a statement's bindings when a scope ends on any path: for values bound with
 // bindBorrowed() that live no longer than the scope.

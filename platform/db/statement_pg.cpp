@@ -13,6 +13,7 @@
 #include <string_view>
 #include <type_traits>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "platform/db/database.h"
@@ -189,12 +190,15 @@ public:
         }
         const char* p = PQgetvalue(p_.res, p_.row, col);
         const Oid t = type(col);
+        // The layer's own columns' types are read here, the rest converted by serverInt and the like.
         switch (kind) {
             case 'i':
-                v = serverInt(t, p, bytes);
+                setNumber(v,
+                          t == kInt8 ? fromNetwork<std::int64_t, std::uint64_t>(p) : serverInt(t, p, bytes));
                 return;
             case 'f':
-                v = serverDouble(t, p, bytes);
+                setNumber(v,
+                          t == kFloat8 ? fromNetwork<double, std::uint64_t>(p) : serverDouble(t, p, bytes));
                 return;
             default: {
                 std::string_view s = textOf(t, p, bytes);
@@ -209,6 +213,16 @@ public:
 
 private:
     void finish() override { p_.clear(); }
+
+    // Sets a cell's variant to a number, as an assignment would, without its checks for a cell
+    // that holds a number of that type already (every row's but the first).
+    template <class V, class N>
+    static void setNumber(V& v, N n) {
+        if (auto* held = std::get_if<N>(&v))
+            *held = n;
+        else
+            v.template emplace<N>(n);
+    }
 
     // The server type of a column of the result: read once per result, a list reads it per cell.
     Oid type(int col) const { return types_[static_cast<std::size_t>(col)]; }

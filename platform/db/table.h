@@ -225,6 +225,7 @@ private:
     friend class Session;
     friend int batchMove(Table& source, Table& destination, BatchMapping mapping, int recordCount);
     void detachSession();
+    [[gnu::noinline]] Field fieldNotRemembered(std::string_view name);  // field()'s slow path
     std::unique_ptr<Impl> d_;
 };
 

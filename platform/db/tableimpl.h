@@ -155,11 +155,53 @@ struct Table::Impl {
     int scanning = 0;     // a filter is looking at candidate rows: keep the chunk as it is
 
     // Walks read the same few fields by name on every row; the names they pass are remembered
-    // (their text, so that a reused buffer with other text never hits).
+    // (their text, so that a reused buffer with other text never hits). A name of up to 16 bytes
+    // is kept as two words read from its ends, compared in a few instructions without a call.
+    struct NameWords {
+        std::uint64_t head = 0, tail = 0;
+        bool operator==(const NameWords&) const = default;
+    };
+    static constexpr std::size_t kShortName = 16;
+    // Overlapping loads from both ends cover every byte of a name of up to kShortName bytes: two
+    // names of the same length are equal exactly when their words are.
+    [[gnu::always_inline]] static NameWords nameWords(std::string_view name) {
+        const char* p = name.data();
+        const std::size_t n = name.size();
+        NameWords w;
+        if (n >= 8) {
+            std::memcpy(&w.head, p, 8);
+            std::memcpy(&w.tail, p + n - 8, 8);
+        } else if (n >= 4) {
+            std::uint32_t a, b;
+            std::memcpy(&a, p, 4);
+            std::memcpy(&b, p + n - 4, 4);
+            w.head = a;
+            w.tail = b;
+        } else if (n > 0) {
+            w.head = static_cast<unsigned char>(p[0]) |
+                     static_cast<unsigned>(static_cast<unsigned char>(p[n / 2])) << 8 |
+                     static_cast<unsigned>(static_cast<unsigned char>(p[n - 1])) << 16;
+        }
+        return w;
+    }
     struct NameHit {
         const char* data = nullptr;
-        std::string text;
+        std::size_t size = 0;
         int column = -1;
+        NameWords words;
+        std::string text;  // a longer name's, compared whole
+        bool matches(std::string_view name) const {
+            if (data != name.data() || size != name.size())
+                return false;
+            if (size <= kShortName) [[likely]]
+                return words == nameWords(name);
+            return text == name;
+        }
+        // For a short name only (a longer one never matches here).
+        [[gnu::always_inline]] bool matchesShort(std::string_view name) const {
+            return data == name.data() && size == name.size() && size <= kShortName && column >= 0 &&
+                   words == nameWords(name);
+        }
     };
     std::array<NameHit, 16> nameHits;
     // Fibonacci hashing of the address: literals a few bytes apart ("fMei", "fGen") fell into one
@@ -170,15 +212,23 @@ struct Table::Impl {
             (static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(data)) * 0x9E3779B97F4A7C15ull) >>
             60);
     }
+    // The column of a short name remembered at its slot or the next, else -1: the usual find of
+    // a walk's names, kept free of calls.
+    [[gnu::always_inline]] int rememberedColumn(std::string_view name) const {
+        const std::size_t slot = nameSlot(name.data());
+        if (nameHits[slot].matchesShort(name)) [[likely]]
+            return nameHits[slot].column;
+        const NameHit& next = nameHits[(slot + 1) % nameHits.size()];
+        return next.matchesShort(name) ? next.column : -1;
+    }
     int findColumnCached(std::string_view name) {
         const std::size_t slot = nameSlot(name.data());
-        const NameHit& hit = nameHits[slot];
-        if (hit.data == name.data() && sameText(hit.text, name)) [[likely]]
-            return hit.column;
+        if (nameHits[slot].matches(name)) [[likely]]
+            return nameHits[slot].column;
         // Some distances between two literals' addresses put them in one slot for most places the
         // program is loaded at: the second one's is usually the next.
         const NameHit& next = nameHits[(slot + 1) % nameHits.size()];
-        if (next.data == name.data() && sameText(next.text, name))
+        if (next.matches(name))
             return next.column;
         return findColumnProbing(name);
     }
@@ -187,37 +237,6 @@ struct Table::Impl {
     // happened or not with where the program was loaded. A full table is forgotten whole.
     int findColumnProbing(std::string_view name);
     int findColumnAndRemember(std::string_view name, NameHit& hit);
-
-    // Names are a few bytes long: compares of a fixed size compile to a load or two each, where a
-    // call of memcmp costs more than the bytes it compares.
-    static bool sameText(const std::string& a, std::string_view b) {
-        if (a.size() != b.size())
-            return false;
-        const char* x = a.data();
-        const char* y = b.data();
-        switch (b.size()) {
-            case 0:
-                return true;
-            case 1:
-                return *x == *y;
-            case 2:
-                return std::memcmp(x, y, 2) == 0;
-            case 3:
-                return std::memcmp(x, y, 3) == 0;
-            case 4:
-                return std::memcmp(x, y, 4) == 0;
-            case 5:
-                return std::memcmp(x, y, 5) == 0;
-            case 6:
-                return std::memcmp(x, y, 6) == 0;
-            case 7:
-                return std::memcmp(x, y, 7) == 0;
-            case 8:
-                return std::memcmp(x, y, 8) == 0;
-            default:
-                return std::memcmp(x, y, b.size()) == 0;
-        }
-    }
 
     // ------------------------------------------------------------------
     // Field reads and moves check these on every row: the failures are kept out of line.
@@ -285,7 +304,7 @@ struct Table::Impl {
     // index): standing on it, keep its key for the next move.
     void rowDeleted(std::int64_t rowid, const std::vector<std::pair<int, Value>>& values);
     // `learn`: a column the caller reads joins the walk's columns; the layer's own key reads do not.
-    const Value& currentValue(int c, bool learn = true) {
+    [[gnu::always_inline]] const Value& currentValue(int c, bool learn = true) {
         ensureFresh();
         auto uc = static_cast<std::size_t>(c);
         if (pos >= 0 && slotOf[uc] >= 0) [[likely]] {
@@ -300,7 +319,7 @@ struct Table::Impl {
     // Adds the columns the walk has learned since the chunk was fetched to every row of it, in one
     // statement (on a server, where reading them row by row costs a round trip each).
     void widenChunk();
-    const Value& value(int c) {
+    [[gnu::always_inline]] const Value& value(int c) {
         requireOpen();
         auto uc = static_cast<std::size_t>(c);
         if (state == TableState::Insert || (state == TableState::Edit && changed[uc]))

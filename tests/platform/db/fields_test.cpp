@@ -289,6 +289,72 @@ TEST_P(Fields, AnEmptyTextOfAnotherProgramIsNoBlank) {
     }
 }
 
+// A walk reads its rows chunk after chunk, both ways: every value of every type comes back as it
+// was stored, a blank told from an empty text or a 0, in a cell that held another column's value
+// of another type before (the walk learned more columns since) and in one that held a longer text.
+TEST_P(Fields, AWalkReadsEveryValueAsStoredChunkAfterChunkBothWays) {
+    t->cancel();
+    constexpr int kRows = 300;  // more than a walk's first chunks on either engine
+    auto memo = [](int i) {
+        return i % 7 == 0 ? std::string() : "品名メモ " + std::string(static_cast<std::size_t>(i % 40), 'x');
+    };
+    auto expected = [&](int i) {
+        using V = db::Value;
+        return std::vector<std::pair<const char*, V>>{
+            {"fCD", V(i + 1)},
+            {"fText", i % 4 == 0   ? V()
+                      : i % 4 == 1 ? V(std::string())
+                                   : V("ｱ" + std::to_string(i))},
+            {"fSmall", i % 5 == 0 ? V() : V(-(i * 7) % 300)},
+            {"fFloat", i % 3 == 0   ? V()
+                       : i % 3 == 1 ? V(0.0)
+                                    : V(i / 3.0)},
+            {"fMoney", V(-123456789.25 + i)},
+            {"fFlag", i % 6 == 0 ? V() : V(i % 2)},
+            {"fDate", V(45000.0 + i)},
+            {"fMemo", memo(i).empty() ? V() : V(memo(i))},
+            {"fImage", i % 9 == 0 ? V() : V(std::string("\0\x01\xff", 3) + std::to_string(i))}};
+    };
+    {
+        auto d = database();
+        db::Transaction tx(*d);
+        for (int i = 0; i < kRows; ++i) {
+            t->append();
+            for (const auto& [name, v] : expected(i))
+                if (!v.isNull() && !(v.isText() && v.text().empty()))
+                    t->field(name).setValue(v);
+            t->post();
+        }
+        tx.commit();
+        // Empty texts only another program writes: the layer stores "" as a blank.
+        d->exec("UPDATE " + d->tableInfo("Types.DB")->quoted + " SET \"fText\" = '' WHERE \"fCD\" % 4 = 2");
+    }
+    t->refresh();
+    auto check = [&](int i, std::size_t fields) {
+        const auto want = expected(i);
+        for (std::size_t f = 0; f < fields; ++f) {
+            const db::Value got = t->field(want[f].first).value();
+            EXPECT_EQ(got, want[f].second) << want[f].first << " of row " << i;
+            EXPECT_EQ(got.isNull(), want[f].second.isNull()) << want[f].first << " of row " << i;
+        }
+    };
+    // The first walk learns the texts only; the next ones every column, into cells that held texts.
+    int i = 0;
+    for (t->first(); !t->eof(); t->next(), ++i)
+        check(i, 2);
+    EXPECT_EQ(i, kRows);
+    for (int round = 0; round < 2; ++round) {
+        i = 0;
+        for (t->first(); !t->eof(); t->next(), ++i)
+            check(i, expected(0).size());
+        EXPECT_EQ(i, kRows);
+        i = kRows - 1;
+        for (t->last(); !t->bof(); t->prior(), --i)
+            check(i, expected(0).size());
+        EXPECT_EQ(i, -1);
+    }
+}
+
 DB_ENGINES(Fields);
 
 }  // namespace
