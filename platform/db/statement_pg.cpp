@@ -168,7 +168,11 @@ public:
     // A blank and an empty text are both 0: only their length is asked (a walk reads each row's id).
     std::int64_t columnInt(int col) const override {
         const int bytes = length(col);
-        return bytes == 0 ? 0 : serverInt(type(col), PQgetvalue(p_.res, p_.row, col), bytes);
+        if (bytes == 0)
+            return 0;
+        const char* p = PQgetvalue(p_.res, p_.row, col);
+        const Oid t = type(col);
+        return t == kInt8 ? fromNetwork<std::int64_t, std::uint64_t>(p) : serverInt(t, p, bytes);
     }
     double columnDouble(int col) const override {
         const int bytes = length(col);

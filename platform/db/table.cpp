@@ -56,13 +56,11 @@ void Table::Impl::setState(TableState s) {
     notify(Notify::StateChanged);
 }
 
-void Table::Impl::checkBrowseMode() {
-    if (state == TableState::Edit || state == TableState::Insert) {
-        if (modified)
-            self->post();
-        else
-            self->cancel();
-    }
+void Table::Impl::endEdit() {
+    if (modified)
+        self->post();
+    else
+        self->cancel();
 }
 
 void Table::Impl::beforeMove() {
@@ -83,12 +81,6 @@ void Table::Impl::beforeAbsoluteMove() {
         clearCurrent();
         markRead();
     }
-}
-
-void Table::Impl::afterMove() {
-    fire(self->afterScroll);
-    if (heard())
-        notify(Notify::RecordChanged);
 }
 
 void Table::Impl::checkBlankKeys(std::int64_t ownRowid) {

@@ -458,11 +458,20 @@ struct Table::Impl {
     void standOn(std::int64_t rowid);
 
     // Posts or cancels a pending edit before a move.
-    void checkBrowseMode();
+    // A walk's every move asks; only an edit has anything to do.
+    void checkBrowseMode() {
+        if (state == TableState::Edit || state == TableState::Insert) [[unlikely]]
+            endEdit();
+    }
+    void endEdit();
     void beforeMove();
     // The same for first() and last(), which do not start from the current row.
     void beforeAbsoluteMove();
-    void afterMove();
+    void afterMove() {
+        fire(self->afterScroll);
+        if (heard()) [[unlikely]]
+            notify(Notify::RecordChanged);
+    }
 
     // --- editing ---
     void requireEditing(int c) const {
