@@ -296,6 +296,20 @@ bool markedWriteFailedOnMark(const PGresult* r) {
     return markRefused(r) || (table && std::strcmp(table, "zolt_commits") == 0);
 }
 
+// A token as the text of a uuid, as SQL text compares it.
+std::string uuidText(const MarkToken& token) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string text;
+    for (std::size_t i = 0; i < token.size(); ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10)
+            text += '-';
+        const auto byte = static_cast<unsigned char>(token[i]);
+        text += kHex[byte >> 4];
+        text += kHex[byte & 15];
+    }
+    return text;
+}
+
 bool succeeded(const PGresult* r) {
     const ExecStatusType st = PQresultStatus(r);
     return st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK;
@@ -624,7 +638,7 @@ std::string PgConnection::exec(const std::string& sql) {
     WatchedCall call(waitStart_, watched_);
     ++roundTrips_;
     if (sql.starts_with("BEGIN") || sql.starts_with("ROLLBACK"))
-        txMark_.clear();
+        txMark_.reset();
     PGresult* res = PQsendQuery(conn_, sql.c_str()) == 1 ? collect(answerDeadline()) : nullptr;
     check(res, sql);  // the last statement's result, as PQexec gives it
     std::string tag = PQcmdStatus(res);
@@ -698,34 +712,35 @@ void PgConnection::refreshMarks() {
     marks_ = marks == "usable" || marks == "creatable";
 }
 
-bool PgConnection::queueMark(bool prepare, bool mark, const char* const* token) {
+bool PgConnection::queueMark(bool prepare, bool mark, const MarkToken& token) {
     if (prepare && PQsendPrepare(conn_, "zolt_mark", "INSERT INTO zolt_commits(token) VALUES ($1::uuid)", 1,
                                  nullptr) != 1)
         return false;
-    return !mark || PQsendQueryPrepared(conn_, "zolt_mark", 1, token, nullptr, nullptr, 0) == 1;
+    const char* values[] = {token.data()};
+    const int lengths[] = {static_cast<int>(token.size())}, formats[] = {1};
+    return !mark || PQsendQueryPrepared(conn_, "zolt_mark", 1, values, lengths, formats, 0) == 1;
 }
 
 void PgConnection::readyToWrite() {
     ensure();
     if (!marks_)
         refreshMarks();  // the marks' table may have been made since this connection last looked
-    txMark_.clear();
+    txMark_.reset();
 }
 
 PGresult* PgConnection::beginWithMark(bool withStatement, const std::function<int()>& send, bool& begun) {
     readyToWrite();
     WatchedCall call(waitStart_, watched_);
     for (bool mayMark = true;; mayMark = false) {
-        txMark_.clear();
+        txMark_.reset();
         const bool mark = marks_ && mayMark;
         const bool prepareMark = mark && markStatement_ != generation_;
-        const std::string token = mark ? newMark() : std::string();
-        const char* values[] = {token.c_str()};
+        const MarkToken token = mark ? newMark() : MarkToken{};
         if (!withStatement)
             ++roundTrips_;  // the statement's caller counts its own
         bool complete = PQenterPipelineMode(conn_) == 1 &&
                         PQsendQueryParams(conn_, "BEGIN", 0, nullptr, nullptr, nullptr, nullptr, 0) == 1 &&
-                        queueMark(prepareMark, mark, values);
+                        queueMark(prepareMark, mark, token);
         if (complete && withStatement)
             complete = send() == 1;
         complete = complete && PQpipelineSync(conn_) == 1;
@@ -798,8 +813,8 @@ PGresult* PgConnection::execPreparedInNewTransaction(const std::string& name, in
 }
 
 PGresult* PgConnection::execPreparedCommitted(const std::string& name, int count, const char** values,
-                                              const int* lengths, const int* formats, bool resultFirst,
-                                              PGresult*& early, MarkedWrite* marked) {
+                                              int* lengths, int* formats, bool resultFirst, PGresult*& early,
+                                              MarkedWrite* marked) {
     early = nullptr;
     readyToWrite();
     WatchedCall call(waitStart_, watched_);
@@ -811,60 +826,81 @@ PGresult* PgConnection::execPreparedCommitted(const std::string& name, int count
         // Now and then the marks older than a day go, in a transaction of their own after this
         // one's sync, as commit() purges them.
         const bool purge = mark && commitsToPurge_ == 0 && purges_;
-        const std::string token = mark ? newMark() : std::string();
-        const char* markValues[] = {token.c_str()};
-        inDoubt_ = token;
-        bool sent = PQenterPipelineMode(conn_) == 1;
+        // A write that is one statement, prepared already, with nothing after it and no result
+        // wanted ahead of its commit, is sent as the client library sends any statement: its sync
+        // comes with it, and the server's being ready again is the end of its transaction heard.
+        // Pipeline mode would cost the program more for the same messages.
+        const bool single = folded && !prepareFolded && !purge && !resultFirst;
+        const MarkToken token = mark ? newMark() : MarkToken{};
+        if (mark)
+            inDoubt_ = token;
+        else
+            inDoubt_.reset();
+        bool sent = single || PQenterPipelineMode(conn_) == 1;
         if (folded) {
             if (prepareFolded) {
                 marked->name = nextStatementName();
                 sent = sent && PQsendPrepare(conn_, marked->name.c_str(), marked->sql.c_str(), count + 1,
                                              nullptr) == 1;
             }
-            values[count] = token.c_str();
+            values[count] = token.data();
+            lengths[count] = static_cast<int>(token.size());
+            formats[count] = 1;
             sent = sent && PQsendQueryPrepared(conn_, marked->name.c_str(), count + 1, values, lengths,
                                                formats, 1) == 1;
         } else {
-            sent = sent && queueMark(prepareMark, mark, markValues);
+            sent = sent && queueMark(prepareMark, mark, token);
             sent = sent && PQsendQueryPrepared(conn_, name.c_str(), count, values, lengths, formats, 1) == 1;
         }
-        // A commit cut off (a standby that never answers, a backend ended meanwhile) then still
-        // knows what the statement did.
-        if (sent && resultFirst)
-            sent = PQsendFlushRequest(conn_) == 1;
-        sent = sent && PQpipelineSync(conn_) == 1;
-        if (sent && purge)
-            sent = PQsendQueryParams(conn_, "SELECT zolt_purge_commits()", 0, nullptr, nullptr, nullptr,
-                                     nullptr, 0) == 1 &&
-                   PQpipelineSync(conn_) == 1;
+        if (!single) {
+            // A commit cut off (a standby that never answers, a backend ended meanwhile) then still
+            // knows what the statement did.
+            if (sent && resultFirst)
+                sent = PQsendFlushRequest(conn_) == 1;
+            sent = sent && PQpipelineSync(conn_) == 1;
+            if (sent && purge)
+                sent = PQsendQueryParams(conn_, "SELECT zolt_purge_commits()", 0, nullptr, nullptr, nullptr,
+                                         nullptr, 0) == 1 &&
+                       PQpipelineSync(conn_) == 1;
+        }
         // One result per query, each followed by a null; then the sync's own result, or before it
         // the error of a commit the server refused. After an error the rest of the queries are
-        // skipped and the whole transaction is rolled back at the sync.
+        // skipped and the whole transaction is rolled back at the sync. A single statement's
+        // result is followed by the commit's error, if any, and then by a null once the server is
+        // ready again.
         const std::size_t queries =
             (prepareMark ? 1 : 0) + (prepareFolded ? 1 : 0) + (mark && !folded ? 1 : 0) + 1;
         const Clock::time_point until = answerDeadline();
         Results results;
         PGresult* refused = nullptr;
         bool heard = false;
+        // The commit's own error, when one came after the results: the server still answers.
+        const auto isRefusal = [this](const PGresult* r) {
+            return r && PQresultStatus(r) == PGRES_FATAL_ERROR && PQstatus(conn_) == CONNECTION_OK &&
+                   PQresultErrorField(r, PG_DIAG_SQLSTATE);
+        };
         try {
             while (sent && results.list.size() < queries && PQstatus(conn_) == CONNECTION_OK) {
                 PGresult* r = nextResult(until);
                 if (!r)
                     break;
                 results.list.push_back(r);
+                if (single)
+                    break;
                 while (PGresult* extra = nextResult(until))
                     PQclear(extra);
             }
             if (results.list.size() == queries && PQstatus(conn_) == CONNECTION_OK) {
                 PGresult* end = nextResult(until);
-                if (end && PQresultStatus(end) == PGRES_FATAL_ERROR && PQstatus(conn_) == CONNECTION_OK &&
-                    PQresultErrorField(end, PG_DIAG_SQLSTATE)) {
+                if (isRefusal(end)) {
                     refused = end;
-                    while (PGresult* extra = nextResult(until))
-                        PQclear(extra);
+                    if (!single)
+                        while (PGresult* extra = nextResult(until))
+                            PQclear(extra);
                     end = nextResult(until);
                 }
-                heard = end && PQresultStatus(end) == PGRES_PIPELINE_SYNC && PQstatus(conn_) == CONNECTION_OK;
+                heard = PQstatus(conn_) == CONNECTION_OK &&
+                        (single ? !end : end && PQresultStatus(end) == PGRES_PIPELINE_SYNC);
                 if (end)
                     PQclear(end);
             }
@@ -890,7 +926,7 @@ PGresult* PgConnection::execPreparedCommitted(const std::string& name, int count
             const std::string reason = trimmed(PQerrorMessage(conn_));
             lost(reason.empty() ? std::string("COMMIT") : reason);
         }
-        if (PQexitPipelineMode(conn_) != 1)
+        if (!single && PQexitPipelineMode(conn_) != 1)
             broken_ = true;  // the write's end was heard; the next call connects anew
         if (purge)
             commitsToPurge_ = kCommitsBetweenPurges;
@@ -920,7 +956,7 @@ PGresult* PgConnection::execPreparedCommitted(const std::string& name, int count
                 again = true;
                 break;
             }
-            inDoubt_.clear();
+            inDoubt_.reset();
             check(results.take(i), "zolt_commits");
             throw Error("データベースのエラー: " + address_.shown() + " (zolt_commits)");
         }
@@ -929,7 +965,7 @@ PGresult* PgConnection::execPreparedCommitted(const std::string& name, int count
             mark = false;
             continue;
         }
-        inDoubt_.clear();
+        inDoubt_.reset();
         if (refused)
             return results.take(queries);
         return results.take(queries - 1);
@@ -941,7 +977,7 @@ void PgConnection::beginWrite() {
     beginWithMark(false, {}, begun);
 }
 
-std::string PgConnection::newMark() {
+MarkToken PgConnection::newMark() {
     // The token's first six bytes are the time in milliseconds, so that a workstation's marks (and
     // those of workstations whose clocks agree) go at the end of the marks' index, which costs the
     // server less than a place at random; the other ten, 80 bits of the system's random source,
@@ -957,41 +993,32 @@ std::string PgConnection::newMark() {
         }
         randomUsed_ = 0;
     }
-    std::array<unsigned char, kBytes> bytes;
+    static_assert(kBytes == std::tuple_size_v<MarkToken>);
+    MarkToken bytes;
     const auto ms = static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                                    std::chrono::system_clock::now().time_since_epoch())
                                                    .count());
     for (std::size_t i = 0; i < kTimeBytes; ++i)
-        bytes[i] = static_cast<unsigned char>(ms >> (8 * (kTimeBytes - 1 - i)));
+        bytes[i] = static_cast<char>(ms >> (8 * (kTimeBytes - 1 - i)));
     std::copy_n(randomBytes_.data() + randomUsed_, kRandomBytes, bytes.data() + kTimeBytes);
     // Given out once: the bytes are not kept where a later token could repeat them.
     std::fill_n(randomBytes_.data() + randomUsed_, kRandomBytes, 0);
     randomUsed_ += kRandomBytes;
-    static constexpr char kHex[] = "0123456789abcdef";
-    char text[2 * kBytes + 4];
-    std::size_t at = 0;
-    for (std::size_t i = 0; i < kBytes; ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10)
-            text[at++] = '-';
-        text[at++] = kHex[bytes[i] >> 4];
-        text[at++] = kHex[bytes[i] & 15];
-    }
-    return std::string(text, at);
+    return bytes;
 }
 
 std::string PgConnection::commit(bool mark) {
     refuseWhileWaiting();
-    inDoubt_.clear();
-    const std::string begunWith = std::exchange(txMark_, {});
+    inDoubt_.reset();
+    const std::optional<MarkToken> begunWith = std::exchange(txMark_, std::nullopt);
     // A transaction begun with its mark commits alone; one that was not writes its mark first.
-    const bool writeMark = mark && marks_ && begunWith.empty();
-    if (!writeMark && (begunWith.empty() || !mark))
+    const bool writeMark = mark && marks_ && !begunWith;
+    if (!writeMark && (!begunWith || !mark))
         return exec("COMMIT");
     if (!alive())
         lost("COMMIT");  // a new connection would commit nothing
     WatchedCall call(waitStart_, watched_);
-    const std::string token = writeMark ? newMark() : begunWith;
-    const char* values[] = {token.c_str()};
+    const MarkToken token = writeMark ? newMark() : *begunWith;
     // One round trip: the mark where it is still to be written, the COMMIT, and now and then the
     // purge of the marks older than a day, in a transaction of its own that never waits long for
     // another program's. A mark stays a day: long past any question about its commit, and long
@@ -1001,7 +1028,7 @@ std::string PgConnection::commit(bool mark) {
     const bool purge = commitsToPurge_ == 0 && purges_;
     inDoubt_ = token;
     ++roundTrips_;
-    bool sent = PQenterPipelineMode(conn_) == 1 && queueMark(prepare, writeMark, values);
+    bool sent = PQenterPipelineMode(conn_) == 1 && queueMark(prepare, writeMark, token);
     sent = sent && PQsendQueryParams(conn_, "COMMIT", 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
     if (sent && purge)
         sent = PQsendQueryParams(conn_, "SELECT zolt_purge_commits()", 0, nullptr, nullptr, nullptr, nullptr,
@@ -1052,7 +1079,7 @@ std::string PgConnection::commit(bool mark) {
     const std::string reason = trimmed(PQerrorMessage(conn_));
     if (!tag.empty()) {
         commitsToPurge_ = purge ? kCommitsBetweenPurges : commitsToPurge_ - 1;
-        inDoubt_.clear();
+        inDoubt_.reset();
         return tag;
     }
     if (!failed || broken_) {
@@ -1064,7 +1091,7 @@ std::string PgConnection::commit(bool mark) {
         // A statement of the transaction failed before: nothing after it ran, the COMMIT
         // included, and the transaction is ended here as the COMMIT would have ended it.
         PQclear(failed);
-        inDoubt_.clear();
+        inDoubt_.reset();
         exec("ROLLBACK");
         return "ROLLBACK";
     }
@@ -1074,9 +1101,9 @@ std::string PgConnection::commit(bool mark) {
 
 std::optional<bool> PgConnection::committed(int waitMs) {
     refuseWhileWaiting();
-    const std::string token = inDoubt_;
-    if (token.empty())
+    if (!inDoubt_)
         return std::nullopt;
+    const std::string token = uuidText(*inDoubt_);
     const auto until = Clock::now() + std::chrono::milliseconds(waitMs);
     const char* values[] = {token.c_str()};
     while (true) {
@@ -1116,7 +1143,7 @@ std::optional<bool> PgConnection::committed(int waitMs) {
             // A fence holds only once committed.
             const std::string tag = exec(answer ? "COMMIT" : "ROLLBACK");
             if (answer && (*answer || tag == "COMMIT")) {
-                inDoubt_.clear();
+                inDoubt_.reset();
                 if (*answer)
                     settled_ = token;
                 return answer;

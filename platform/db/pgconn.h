@@ -54,6 +54,10 @@ struct MarkedWrite {
 // The marked form of `sql` (an INSERT, UPDATE or DELETE of `count` parameters); "" for another.
 std::string markedWriteSql(std::string_view sql, int count);
 
+// A commit mark's token: the 16 bytes of the server's binary form of a uuid, which is how a mark is
+// sent (the server then parses no text, and the program formats none).
+using MarkToken = std::array<char, 16>;
+
 class PgConnection {
 public:
     explicit PgConnection(const Location& location);
@@ -122,12 +126,12 @@ public:
     // commit is settled by committed(). A mark refused because the marks' table went or its
     // rights changed costs nothing: the write is sent again without it.
     // With `marked` (a write that can take its mark, values, lengths and formats having room for
-    // one more parameter) the mark goes in the write's own statement, which costs the server less
-    // than a statement of its own: should that fail on the mark, the write is sent again with its
-    // mark apart, which tells what the location has.
-    PGresult* execPreparedCommitted(const std::string& name, int count, const char** values,
-                                    const int* lengths, const int* formats, bool resultFirst,
-                                    PGresult*& early, MarkedWrite* marked = nullptr);
+    // one more parameter, which this sets) the mark goes in the write's own statement, which costs
+    // the server less than a statement of its own: should that fail on the mark, the write is sent
+    // again with its mark apart, which tells what the location has.
+    PGresult* execPreparedCommitted(const std::string& name, int count, const char** values, int* lengths,
+                                    int* formats, bool resultFirst, PGresult*& early,
+                                    MarkedWrite* marked = nullptr);
     // After committed() found a transaction committed whose insert's result never came: the ids
     // of the rows of `quotedTable` it inserted (found by their transaction, which is its mark's),
     // in the binary form of "RETURNING rowid"; unchecked. Rows changed or deleted since are not
@@ -183,11 +187,11 @@ private:
     // transaction.
     void readyToWrite();
     // Queues, in pipeline mode, the preparing of the mark's statement (`prepare`) and the mark
-    // (`mark`, with its token); false when the client library refused.
-    bool queueMark(bool prepare, bool mark, const char* const* token);
-    // A fresh token, as a uuid literal's text: the time, then 10 bytes of the system's random
-    // source, taken from it for many tokens at a time (a post makes one).
-    std::string newMark();
+    // (`mark`, with `token`); false when the client library refused.
+    bool queueMark(bool prepare, bool mark, const MarkToken& token);
+    // A fresh token: the time, then 10 bytes of the system's random source, taken from it for many
+    // tokens at a time (a post makes one).
+    MarkToken newMark();
     // `name` as an identifier of SQL text, quoted by the client library.
     std::string identifier(const std::string& name) const;
     [[noreturn]] void lost(const std::string& reason);
@@ -203,7 +207,7 @@ private:
     bool marks_ = false;
     bool purges_ = false;              // the location has the function that removes old marks
     std::uint64_t markStatement_ = 0;  // the connection on which the mark's statement is prepared
-    std::string txMark_;               // the mark the open transaction wrote with its BEGIN
+    std::optional<MarkToken> txMark_;  // the mark the open transaction wrote with its BEGIN
     std::chrono::milliseconds limit_{0};
     // The program's watcher runs while this connection waits (calls into it are refused then);
     // the wait under way started at waitStart_, and the watcher was told when `watched_`.
@@ -213,10 +217,10 @@ private:
     // Commits until this connection purges the old marks (at its first commit, then now and then).
     static constexpr int kCommitsBetweenPurges = 1000;
     int commitsToPurge_ = 0;
-    std::string inDoubt_;  // the mark of the last commit, until it is known done
+    std::optional<MarkToken> inDoubt_;  // the mark of the last commit, until it is known done
     std::array<unsigned char, 10 * 48> randomBytes_{};
     std::size_t randomUsed_ = sizeof randomBytes_;  // bytes of randomBytes_ given out
-    std::string settled_;                           // the mark committed() last found committed
+    std::string settled_;  // the mark committed() last found committed, as a uuid's text
 };
 
 // One prepared statement on the server. Rows come in one result (the layer's walks fetch with a

@@ -116,7 +116,7 @@ public:
         const auto n = static_cast<std::size_t>(p_.sql.count);
         p_.values.resize(n);
         p_.isNull.assign(n, 1);
-        // One more, in text form, for the mark's token of the marked form.
+        // One more for the mark's token of the marked form, set by the connection.
         p_.formats.assign(n + 1, 0);
     }
     ~ServerStatement() override {
@@ -279,7 +279,7 @@ private:
             lengths_[k] = static_cast<int>(p.values[k].size());
         }
         const char** values = values_.data();
-        const int* lengths = lengths_.data();
+        int* lengths = lengths_.data();
         PGresult* res = nullptr;
         if (db_.serverCommitsWithWrite() && !sql_.starts_with("SELECT")) {
             PGresult* early = nullptr;

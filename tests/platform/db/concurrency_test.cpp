@@ -443,15 +443,20 @@ private:
 
 // The connection ends while the server commits: the layer asks the server on a new connection and
 // reports what happened. A standby that is named but never answers holds the commit; ending the
-// backend then leaves the transaction committed on the server.
+// backend then leaves the transaction committed on the server. A post is sent one way as the first
+// of its connection (its statement prepared, old marks purged) and another way after a post.
 TEST_P(ServerConnection, ACommitCutOffIsReportedAsTheServerEndedIt) {
     PgServer& server = PgServer::shared();
     std::optional<ServerSetting> absentStandby;
-    absentStandby.emplace(server, "synchronous_standby_names", "absent");
     Admin admin;
-    for (bool inTransaction : {true, false}) {
-        SCOPED_TRACE(inTransaction);
-        const int code = inTransaction ? 61 : 60;
+    for (const int code : {61, 60, 63}) {
+        const bool inTransaction = code == 61;
+        SCOPED_TRACE(code);
+        if (code == 63) {
+            absentStandby.reset();
+            add(*a, 64, "Iida");
+        }
+        absentStandby.emplace(server, "synchronous_standby_names", "absent");
         const int pid = PQbackendPID(a->database().server().get());
         std::jthread killer([&] {
             if (!admin.terminateWhenWaiting(pid, "SyncRep")) {
@@ -479,11 +484,11 @@ TEST_P(ServerConnection, ACommitCutOffIsReportedAsTheServerEndedIt) {
     absentStandby.reset();
     // The object stands on the row it posted last, whose identity it knows though the answer to
     // the post never came: an edit of it goes in.
-    EXPECT_EQ(a->field("fCD").asInteger(), 60);
+    EXPECT_EQ(a->field("fCD").asInteger(), 63);
     a->edit();
     a->field("fName").setString("Inoue2");
     EXPECT_NO_THROW(a->post());
-    EXPECT_EQ(storedName(*b, 60), "Inoue2");
+    EXPECT_EQ(storedName(*b, 63), "Inoue2");
     // Ended before its commit, a post is reported not done, and is not on the server.
     PGconn* locker = PQconnectdb(
         (server.uri() + "&options=-csearch_path%3D" + db::Location::parse(location).schema()).c_str());
@@ -661,20 +666,25 @@ void holdCommits(const std::string& location, const std::string& seconds, const 
 
 // The program's side of the connection is cut while the server holds the COMMIT, and the server
 // goes on to end the transaction after the layer has begun to ask: the answer waits for that end,
-// and is unknown when the end comes later than the layer may wait.
+// and is unknown when the end comes later than the layer may wait. Each post is the first of its
+// connection but those made after a post of their own.
 TEST_P(ServerConnection, ACommitWhoseConnectionIsCutIsToldAsTheServerGoesOnToEndIt) {
     struct Case {
         const char* seconds;
         const char* then;
         const char* told;
+        bool afterAPost;
     };
     Admin admin;
     int code = 82;
-    for (const Case& c :
-         {Case{"1.5", "RETURN NULL", "saved"}, Case{"1.5", "RAISE EXCEPTION 'refused'", "not saved"},
-          Case{"8", "RETURN NULL", "unknown"}}) {
-        SCOPED_TRACE(c.then);
+    for (const Case& c : {Case{"1.5", "RETURN NULL", "saved", true},
+                          Case{"1.5", "RAISE EXCEPTION 'refused'", "not saved", false},
+                          Case{"1.5", "RAISE EXCEPTION 'refused'", "not saved", true},
+                          Case{"8", "RETURN NULL", "unknown", false}}) {
+        SCOPED_TRACE(std::string(c.then) + (c.afterAPost ? ", after a post" : ""));
         holdCommits(location, c.seconds, c.then);
+        if (c.afterAPost)
+            add(*a, 100 + ++code, "Warm");
         PGconn* conn = a->database().server().get();
         const int pid = PQbackendPID(conn);
         std::jthread cutter([&] {
