@@ -1,6 +1,8 @@
 #include "docfiles/filedamage.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <utility>
 
@@ -188,12 +190,29 @@ bool DamageSurvey::totals(std::size_t number) {
     return true;
 }
 
+namespace {
+
+// Whether every byte is 0, looked at eight at a time.
+bool allZero(std::span<const char> bytes) {
+    std::size_t at = 0;
+    for (; at + sizeof(std::uint64_t) <= bytes.size(); at += sizeof(std::uint64_t)) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes.data() + at, sizeof word);
+        if (word != 0) {
+            return false;
+        }
+    }
+    return std::all_of(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.end(),
+                       [](char b) { return b == 0; });
+}
+
+}  // namespace
+
 bool DamageSurvey::memoPiece(std::size_t number, std::span<const char> record, std::string_view piece) {
     // The writers zero-fill every record before they set its fields: after the text and its
     // terminating zero, a memo record holds nothing but zeros.
     const std::size_t textEnd = std::min(record.size(), 1 + piece.size());
-    if (std::any_of(record.begin() + static_cast<std::ptrdiff_t>(textEnd), record.end(),
-                    [](char b) { return b != 0; })) {
+    if (!allZero(record.subspan(textEnd))) {
         add(MemoTailFinding(number));
         return false;
     }

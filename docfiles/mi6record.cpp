@@ -385,11 +385,42 @@ void checkReals(std::span<const char> r, std::span<const RecordField> fields) {
     }
 }
 
-std::vector<RecordField> realFields(std::span<const RecordField> fields) {
-    std::vector<RecordField> reals;
-    std::copy_if(fields.begin(), fields.end(), std::back_inserter(reals),
+RealFields realFields(std::span<const RecordField> fields) {
+    RealFields reals;
+    std::copy_if(fields.begin(), fields.end(), std::back_inserter(reals.fields),
                  [](const RecordField& f) { return f.kind == K::Real || f.kind == K::NumText; });
+    for (const RecordField& f : reals.fields) {
+        reals.rounded = reals.rounded || (f.flags & kReadRounded) != 0;
+        if (!reals.runs.empty() &&
+            reals.runs.back().first + reals.runs.back().second * sizeof(double) == f.offset) {
+            ++reals.runs.back().second;
+        } else {
+            reals.runs.emplace_back(f.offset, 1);
+        }
+    }
     return reals;
+}
+
+void checkReals(std::span<const char> r, const RealFields& reals) {
+    if (!reals.rounded) {
+        // Most records' reals are all finite: their exponents are looked at run by run (a line
+        // has forty reals in a few runs), and only a record with a value to refuse is gone through
+        // again in layout order.
+        constexpr std::uint64_t kExponent = 0x7FF0'0000'0000'0000;
+        bool notFinite = false;
+        for (const auto& [offset, count] : reals.runs) {
+            const char* run = r.subspan(offset, count * sizeof(double)).data();
+            for (std::size_t i = 0; i < count; ++i) {
+                std::uint64_t bits = 0;
+                std::memcpy(&bits, run + i * sizeof bits, sizeof bits);
+                notFinite |= (bits & kExponent) == kExponent;
+            }
+        }
+        if (!notFinite) {
+            return;
+        }
+    }
+    checkReals(r, reals.fields);
 }
 
 std::optional<FieldValue> decodeField(std::span<const char> r, const RecordField& f, std::size_t shift) {

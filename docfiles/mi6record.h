@@ -96,9 +96,17 @@ double decodeReal(std::span<const char> record, const RecordField& field, std::s
 // Throws the RecordValueError that decoding `fields` in their order would throw first: a reader
 // that then decodes them in another order refuses a record for the same value.
 void checkReals(std::span<const char> record, std::span<const RecordField> fields);
-// The Real and NumText fields of `fields` in their order, the only ones checkReals looks at: for a
+// The Real and NumText fields of a layout, the only ones checkReals looks at, sorted out once for a
 // reader that checks many records of one layout.
-std::vector<RecordField> realFields(std::span<const RecordField> fields);
+struct RealFields {
+    std::vector<RecordField> fields;  // in layout order
+    // The fields as runs of reals lying side by side: offset and count.
+    std::vector<std::pair<std::uint16_t, std::uint16_t>> runs;
+    bool rounded = false;  // some field is read as money
+};
+RealFields realFields(std::span<const RecordField> fields);
+// checkReals(record, reals.fields).
+void checkReals(std::span<const char> record, const RealFields& reals);
 // Whether a Text field's slot is empty (it decodes to "").
 inline bool isEmptyText(std::span<const char> record, const RecordField& field) {
     return record[field.offset] == 0;

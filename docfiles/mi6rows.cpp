@@ -125,50 +125,81 @@ void checkMoney(std::string_view name, const FieldValue& value) {
     }
 }
 
+// Where a header's values go: the table's insert or edit buffer through the fields' setters, or a
+// row being built by position (the setters' conversions, without the buffer and its events).
+class BufferStore {
+public:
+    explicit BufferStore(db::Table& table) : table_(table) {}
+    db::Table& table() const { return table_; }
+    bool isNull(int column) const { return table_.field(column).isNull(); }
+    void set(int column, db::Value&& value) const { table_.field(column).setValue(std::move(value)); }
+
+private:
+    db::Table& table_;
+};
+
+class RowStore {
+public:
+    RowStore(db::Table& table, std::vector<db::Value>& row) : table_(table), row_(row) {}
+    db::Table& table() const { return table_; }
+    bool isNull(int column) const { return row_[static_cast<std::size_t>(column)].isNull(); }
+    void set(int column, db::Value&& value) const {
+        row_[static_cast<std::size_t>(column)] = table_.storedValue(column, std::move(value));
+    }
+
+private:
+    db::Table& table_;
+    std::vector<db::Value>& row_;
+};
+
 // storeField(field, *decodeField(record, f)) with a money field's check (nothing when decodeField
 // gives nothing), without a value made for most of a header's fields: an empty text is the blank
-// that "" makes in a field of any kind, a real goes in as it is, and a text is moved in.
+// that "" makes in a field of any kind, and a text is moved in.
 // `inserting`: the field is of a row being inserted, on the reader's own table object (no handler
 // hears it), where a field still blank needs no blank set.
-void storeDecoded(const db::Field& field, std::string_view name, std::span<const char> record,
+template <class Store>
+void storeDecoded(const Store& store, int column, std::string_view name, std::span<const char> record,
                   const RecordField& f, bool inserting) {
     if (f.kind == SlotKind::Text && isEmptyText(record, f)) {
-        if (!inserting || !field.isNull()) {
-            field.clear();
+        if (!inserting || !store.isNull(column)) {
+            store.set(column, db::Value());
         }
         return;
     }
+    const bool money = store.table().field(column).type() == db::FieldType::Money;
     if (f.kind == SlotKind::Real) {
         const double real = decodeReal(record, f);
         if ((f.flags & kReadNonZero) != 0 && real == 0) {
             return;
         }
-        if (field.type() == db::FieldType::Money) {
+        if (money) {
             checkMoney(name, real);
         }
-        field.setFloat(real);
+        store.set(column, db::Value(real));
         return;
     }
     std::optional<FieldValue> value = decodeField(record, f);
     if (!value) {
         return;
     }
-    if (field.type() == db::FieldType::Money) {
+    if (money) {
         checkMoney(name, *value);
     }
-    if (std::string* text = std::get_if<std::string>(&*value)) {
-        field.setValue(db::Value(std::move(*text)));
-    } else {
-        storeField(field, *value);
-    }
+    store.set(column, dbValueOf(std::move(*value)));
 }
 
-void storeNamed(db::Table& table, std::string_view name, const FieldValue& value) {
-    db::Field field = table.field(name);
+// storeField(table.field(name), value) with a money field's check, into `store`.
+template <class Store>
+void storeNamedIn(const Store& store, std::string_view name, const FieldValue& value) {
+    const db::Field field = store.table().field(name);
     if (field.type() == db::FieldType::Money) {
         checkMoney(name, value);
     }
-    storeField(field, value);
+    store.set(field.index(), dbValueOf(value));
+}
+
+void storeNamed(db::Table& table, std::string_view name, const FieldValue& value) {
+    storeNamedIn(BufferStore(table), name, value);
 }
 
 }  // namespace
@@ -343,8 +374,10 @@ std::vector<int> headerColumns(db::Table& table, const std::vector<NamedField>& 
 // storeFields(table, decodeFields(record, fields) with `values` put in), each field decoded where
 // its name comes. The reals are checked first, in layout order, as decodeFields refuses them.
 // `columns`: the table's columns of a current layout's names (headerColumns), or null.
-void storeRecordFields(db::Table& table, std::span<const char> record, std::span<const RecordField> fields,
-                       const FieldValues& values, const std::vector<int>* columns) {
+// `inserting`: `store` holds a row not yet inserted.
+template <class Store>
+void storeRecordFields(const Store& store, std::span<const char> record, std::span<const RecordField> fields,
+                       const FieldValues& values, const std::vector<int>* columns, bool inserting) {
     std::vector<NamedField> own;
     const std::vector<NamedField>* byName = currentHeaderByName(fields);
     if (byName == nullptr) {
@@ -352,35 +385,45 @@ void storeRecordFields(db::Table& table, std::span<const char> record, std::span
         byName = &own;
         columns = nullptr;
     }
-    // The loader's own header table: a row it appends is blank and heard by no handler.
-    const bool inserting = table.state() == db::TableState::Insert;
     auto given = values.begin();
     for (std::size_t at = 0; at < byName->size(); ++at) {
         const NamedField& named = (*byName)[at];
-        for (; given != values.end() && given->first < named.name; ++given) {
-            storeNamed(table, given->first, given->second);
+        for (; given != values.end() && std::string_view(given->first) < named.name; ++given) {
+            storeNamedIn(store, given->first, given->second);
         }
-        if (given != values.end() && given->first == named.name) {
-            storeNamed(table, given->first, given->second);
+        if (given != values.end() && std::string_view(given->first) == named.name) {
+            storeNamedIn(store, given->first, given->second);
             ++given;
         } else if (columns != nullptr && (*columns)[at] >= 0) {
-            storeDecoded(table.field((*columns)[at]), named.name, record, fields[named.field], inserting);
+            storeDecoded(store, (*columns)[at], named.name, record, fields[named.field], inserting);
         } else if (const std::optional<FieldValue> value = decodeField(record, fields[named.field])) {
-            storeNamed(table, named.name, *value);
+            storeNamedIn(store, named.name, *value);
         }
     }
     for (; given != values.end(); ++given) {
-        storeNamed(table, given->first, given->second);
+        storeNamedIn(store, given->first, given->second);
     }
+}
+
+// The same into the table's buffer: the loader's own header table, where a row it appends is
+// blank and heard by no handler.
+void storeRecordFields(db::Table& table, std::span<const char> record, std::span<const RecordField> fields,
+                       const FieldValues& values, const std::vector<int>* columns) {
+    storeRecordFields(BufferStore(table), record, fields, values, columns,
+                      table.state() == db::TableState::Insert);
 }
 
 }  // namespace
 
-template <class Store>
-void Mi6RowLoader::appendHeaderWith(Store store) {
+void Mi6RowLoader::refuseSecondHeader() const {
     if (headerAppended_) {
         throw Mi6FormatError("ファイルの内容が正しくありません（見出しが二つあります）");
     }
+}
+
+template <class Store>
+void Mi6RowLoader::appendHeaderWith(Store store) {
+    refuseSecondHeader();
     db::Table& t = headerTable();
     t.append();
     t.field("fMisNo").setString(key_);
@@ -433,19 +476,56 @@ const std::vector<int>* Mi6RowLoader::headerColumnsOf(std::span<const RecordFiel
 
 void Mi6RowLoader::appendHeaderRecord(std::span<const char> record, std::span<const RecordField> fields) {
     checkReals(record, fields);
-    appendHeaderWith(
-        [&](db::Table& t) { storeRecordFields(t, record, fields, {}, headerColumnsOf(fields)); });
+    refuseSecondHeader();
+    db::Table& t = headerTable();
+    const std::vector<int>* columns = headerColumnsOf(fields);
+    if (columns == nullptr) {
+        appendHeaderWith([&](db::Table& table) { storeRecordFields(table, record, fields, {}, nullptr); });
+        return;
+    }
+    // The current format's header is built by position and inserted whole when it is complete:
+    // the same conversions in the same order as through the insert buffer, without the setters'
+    // events and the insert begun for a row a list reads by the hundred.
+    std::vector<db::Value> row(static_cast<std::size_t>(t.fieldCount()));
+    const RowStore store(t, row);
+    store.set(t.field("fMisNo").index(), db::Value(key_));
+    storeRecordFields(store, record, fields, {}, columns, true);
+    pendingHeader_ = std::move(row);
+    headerAppended_ = true;
 }
 
 bool Mi6RowLoader::setHeaderRecord(std::span<const char> record, std::span<const RecordField> fields,
                                    const FieldValues& values, bool post) {
     checkReals(record, fields);
+    if (pendingHeader_) {
+        if (const std::vector<int>* columns = headerColumnsOf(fields)) {
+            storeRecordFields(RowStore(headerTable(), *pendingHeader_), record, fields, values, columns,
+                              true);
+            if (post) {
+                insertPendingHeader();
+            }
+            return true;
+        }
+        // Another layout's record goes through the fields: the row so far into the insert buffer.
+        db::Table& t = headerTable();
+        t.append();
+        t.setBufferValues(std::move(*pendingHeader_));
+        pendingHeader_.reset();
+    }
     return setHeaderWith(
         post, [&](db::Table& t) { storeRecordFields(t, record, fields, values, headerColumnsOf(fields)); });
 }
 
+void Mi6RowLoader::insertPendingHeader() {
+    std::vector<db::Value> row = std::move(*pendingHeader_);
+    pendingHeader_.reset();
+    headerTable().insertStoredRow(std::move(row));
+}
+
 void Mi6RowLoader::finish() {
-    if (t_->header && t_->header->state() == db::TableState::Insert) {
+    if (pendingHeader_) {
+        insertPendingHeader();
+    } else if (t_->header && t_->header->state() == db::TableState::Insert) {
         t_->header->post();
     }
     // A post leaves the row it posted current.

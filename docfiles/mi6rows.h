@@ -52,8 +52,9 @@ public:
 
     const std::string& key() const { return key_; }
 
-    // Header record A: appends the header row of the key and leaves it in insert state. A second
-    // header record A in one file throws Mi6FormatError.
+    // Header record A: appends the header row of the key and leaves it in insert state (from a
+    // record of the current format: kept apart until it is inserted). A second header record A in
+    // one file throws Mi6FormatError.
     void appendHeader(const FieldValues& fields);
     // Header records B and C: set on the row that header record A appended (edited again when it
     // was posted already). Returns false when this read appended no header row.
@@ -114,6 +115,8 @@ private:
     // The header row appended, put back in edit when posted already; `store` fills it.
     template <class Store>
     bool setHeaderWith(bool post, Store store);
+    void refuseSecondHeader() const;  // throws when this read appended a header row already
+    void insertPendingHeader();
     void deleteGridRows(int pattern, int from);
     bool deleteGridRow(int pattern, int number);  // whether there was one
 
@@ -127,6 +130,9 @@ private:
     bool zeroNullNumbers_ = false;
     bool keepsAll_ = true;
     bool headerAppended_ = false;
+    // The header row of the current format's records, by field position as the header table
+    // stores it, until it is inserted (at header record C or at finish()).
+    std::optional<std::vector<db::Value>> pendingHeader_;
     struct LineKey {
         std::int64_t kouNo;
         std::int64_t gyoNo;
@@ -171,7 +177,7 @@ private:
         // The slots whose value the line table could refuse (or that hold the line's key), for a
         // read that keeps no line.
         std::vector<std::size_t> refusable;
-        std::vector<RecordField> reals;  // the layout's fields that checkReals looks at
+        RealFields reals;  // the layout's fields that checkReals looks at
     };
     // The line table's columns a row built by position needs, found once per read.
     struct LineColumns {

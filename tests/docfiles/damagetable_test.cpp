@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -125,7 +126,7 @@ TEST_F(DamageTable, EveryFormatTellsTheSameKindsOfDamage) {
         const std::string whole = joinedRecords(s.records);
         const std::size_t n = s.records.size();
         struct Case {
-            const char* what;
+            std::string what;
             std::string bytes;
             std::string finding;
             bool refusedEvenAsked = false;
@@ -167,11 +168,18 @@ TEST_F(DamageTable, EveryFormatTellsTheSameKindsOfDamage) {
         if (s.memoPiece) {
             cases.push_back({"repeated memo piece", whole + s.records[*s.memoPiece],
                              docfiles::RepeatedRecordFinding(n + 1, "メモ")});
-            // The writers zero-fill a memo record after its text.
-            auto tail = s.records;
-            tail[*s.memoPiece].back() = 'x';
-            cases.push_back({"memo record with a byte after its text", joinedRecords(tail),
-                             docfiles::MemoTailFinding(*s.memoPiece + 1)});
+            // The writers zero-fill a memo record after its text: a byte anywhere after it, from
+            // the one after the text's terminating zero to the record's last, is no memo's.
+            const auto& memo = s.records[*s.memoPiece];
+            const auto terminator =
+                static_cast<std::size_t>(std::find(memo.begin() + 1, memo.end(), '\0') - memo.begin());
+            for (const std::size_t at : {terminator + 1, terminator + 9, memo.size() - 9, memo.size() - 1}) {
+                ASSERT_LT(terminator + 9, memo.size() - 9);
+                auto tail = s.records;
+                tail[*s.memoPiece][at] = 'x';
+                cases.push_back({"memo record with a byte after its text at " + std::to_string(at),
+                                 joinedRecords(tail), docfiles::MemoTailFinding(*s.memoPiece + 1)});
+            }
         }
 
         for (const Case& c : cases) {

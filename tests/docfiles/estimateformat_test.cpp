@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "docfiles/filedamage.h"
@@ -192,6 +193,108 @@ TEST_F(HeaderAndMemoRead, OnKeptTablesRefusesTheLineValuesAWholeReadRefuses) {
     writeBytes(otherKeys, withLines({lineRecord(0, 4, 1001), lineRecord(1, 1, 1001)}));
     EXPECT_EQ(refusal(otherKeys, docfiles::ReadRows::All, nullptr), "");
     EXPECT_EQ(refusal(otherKeys, docfiles::ReadRows::HeaderAndMemo, &kept), "");
+}
+
+// The header row a file's header records make is the row their fields make stored one by one by
+// name (each record decoded whole, its values put into the table's fields), whatever the order of
+// the records after the cover and whichever of them comes; a value refused is refused alike.
+TEST_F(HeaderAndMemoRead, HeaderRecordsInAnyOrderMakeTheRowTheirFieldsMakeByName) {
+    const std::vector<Mi6Record> header = headerRecords();
+    const Mi6Record& a = header[0];
+    const Mi6Record& b = header[1];
+    const Mi6Record& c = header[2];
+    const auto withReal = [](Mi6Record r, std::size_t offset, double value) {
+        std::memcpy(r.data() + offset, &value, sizeof value);
+        return r;
+    };
+    Mi6Record noTexts = a;  // the header's texts all blank, its numbers kept
+    for (const docfiles::RecordField& f : docfiles::coverFields()) {
+        if (f.kind == docfiles::SlotKind::Text) {
+            std::memset(noTexts.data() + f.offset, 0, f.size);
+        }
+    }
+    Mi6Record noJyuKu = b;  // a 0 in header record B's fJyuKu: the reader puts in "1"
+    noJyuKu[15] = 0;
+    // fKin and fGenka beyond the money range: fGenka, the first by name though not in the record,
+    // is refused.
+    const Mi6Record tooLarge = withReal(withReal(c, 307, 1e300), 315, -1e300);
+    struct Case {
+        const char* name;
+        std::vector<Mi6Record> records;
+    };
+    const Case cases[] = {
+        {"in order", {a, b, c}},
+        {"totals before terms", {a, c, b}},
+        {"no terms", {a, c}},
+        {"terms again after the totals", {a, b, c, noJyuKu}},
+        {"no totals", {a, b}},
+        {"cover alone", {a}},
+        {"blank texts", {noTexts, noJyuKu, c}},
+        {"money beyond its range", {a, b, tooLarge}},
+        {"money beyond its range after the totals", {a, c, withReal(b, 326, 1e300)}},
+    };
+    docfiles::ReadTables kept;
+    int n = 0;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const std::string path = file("header" + std::to_string(++n) + ".mi6");
+        writeBytes(path, join(k.records));
+        // By name: each record decoded whole and stored through the fields, as the older formats
+        // are read.
+        const std::string byName = "Named" + std::to_string(n);
+        std::string refused;
+        try {
+            const docfiles::WorkTables work = tables();  // the loader keeps a reference
+            docfiles::Mi6RowLoader rows(work, byName);
+            bool cover = false, terms = false, totals = false;
+            for (const Mi6Record& r : k.records) {
+                const int type = docfiles::recordType(r);
+                if (type == docfiles::kCoverRecord && !std::exchange(cover, true)) {
+                    rows.appendHeader(docfiles::decodeFields(r, docfiles::coverFields()));
+                } else if (type == docfiles::kTermsRecord && !std::exchange(terms, true)) {
+                    docfiles::FieldValues values = docfiles::decodeFields(r, docfiles::termsFields());
+                    for (auto& [name, value] : docfiles::termsReadValues(r)) {
+                        values.insert_or_assign(name, value);
+                    }
+                    rows.setHeader(values, false);
+                } else if (type == docfiles::kTotalsRecord && !std::exchange(totals, true)) {
+                    docfiles::FieldValues values = docfiles::decodeFields(r, docfiles::totalsFields());
+                    values.insert_or_assign("fPass", path);
+                    rows.setHeader(values, true);
+                }
+            }
+            rows.finish();
+        } catch (const docfiles::RecordValueError& e) {
+            refused = e.what();
+        }
+        for (docfiles::ReadRows rows : {docfiles::ReadRows::All, docfiles::ReadRows::HeaderAndMemo}) {
+            const std::string key =
+                "File" + std::to_string(n) + (rows == docfiles::ReadRows::All ? "a" : "h");
+            docfiles::FileDamage damage;
+            docfiles::ReadOptions options;
+            options.rows = rows;
+            options.damage = &damage;
+            // The list's way: one transaction it rolls back, on table objects kept from file to file.
+            options.kept = rows == docfiles::ReadRows::HeaderAndMemo ? &kept : nullptr;
+            try {
+                docfiles::ReadEstimateFile(path, tables(), key, options);
+                EXPECT_EQ(refused, "");
+            } catch (const docfiles::DamagedFileError& e) {
+                ASSERT_NE(refused, "") << e.damage().line();
+                EXPECT_NE(e.damage().line().find(refused), std::string::npos) << e.damage().line();
+                EXPECT_EQ(rowCountOfKey(key), 0U);
+                continue;
+            }
+            ASSERT_EQ(rowsOf("M8KENMEI.DB", key).size(), 1U);
+            EXPECT_EQ(unkeyed("M8KENMEI.DB", key), unkeyed("M8KENMEI.DB", byName));
+            if (options.kept != nullptr) {
+                ASSERT_NE(kept.headerRow(), nullptr);
+                EXPECT_EQ(kept.headerRow()->field("fMisNo").asString(), key);
+                EXPECT_EQ(kept.headerRow()->field("fKMei").asString(),
+                          rowsOf("M8KENMEI.DB", key)[0]["fKMei"].isNull() ? "" : "本社改修工事");
+            }
+        }
+    }
 }
 
 }  // namespace

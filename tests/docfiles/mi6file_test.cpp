@@ -5,7 +5,10 @@
 
 #include <cstring>
 #include <limits>
+#include <string>
 
+#include "docfiles/mi6rows.h"
+#include "docfiles/valuecaptions.h"
 #include "tests/support/estimatefilebytes.h"
 #include "tests/support/recordbytes.h"
 #include "tests/support/worktables.h"
@@ -291,6 +294,45 @@ TEST_F(Mi6FileTest, ARecordWithTwoBadRealsIsRefusedForTheFirstInTheRecord) {
         }
         EXPECT_EQ(rowCountOfKey("FrmMis1"), 0u) << c.what;
     }
+}
+
+TEST_F(Mi6FileTest, EveryRealOfALineThatIsNoNumberIsRefusedByEitherRead) {
+    // Each real of the line layout in turn, not a number or infinite, in a line read whole or read
+    // only to be checked (as the estimate list reads, on table objects kept from file to file).
+    docfiles::ReadTables kept;
+    int reads = 0;
+    int n = 0;
+    for (const docfiles::RecordField& f : docfiles::lineFields()) {
+        if (f.kind != docfiles::SlotKind::Real && f.kind != docfiles::SlotKind::NumText) {
+            continue;
+        }
+        SCOPED_TRACE(std::string(f.name));
+        const double bad = ++n % 2 == 0 ? std::numeric_limits<double>::quiet_NaN()
+                                        : -std::numeric_limits<double>::infinity();
+        auto records = headerRecords();
+        records.push_back(lineRecord(0, 1, 1001));
+        std::memcpy(&records.back()[f.offset], &bad, sizeof bad);
+        records.push_back(rootItemRecord());
+        const std::string path = file("badreal.mi6");
+        writeBytes(path, join(records));
+        for (const auto rows : {docfiles::ReadRows::All, docfiles::ReadRows::HeaderAndMemo}) {
+            docfiles::ReadOptions options;
+            options.rows = rows;
+            options.kept = rows == docfiles::ReadRows::All ? nullptr : &kept;
+            const std::string key = "FrmMis" + std::to_string(++reads);
+            try {
+                docfiles::ReadMi6File(path, tables(), key, options);
+                ADD_FAILURE() << "read";
+            } catch (const docfiles::Mi6FormatError& e) {
+                EXPECT_EQ(std::string(e.what()), "見積ファイルが壊れています: " + path +
+                                                     "\r\nファイルの 4 番目のレコードが正しくありません: " +
+                                                     docfiles::ValueCaption(f.name) +
+                                                     " の値が数値ではありません");
+            }
+            EXPECT_EQ(rowCountOfKey(key), 0u);
+        }
+    }
+    EXPECT_GT(n, 20);
 }
 
 TEST_F(Mi6FileTest, TheLargestAmountsReadAsAWholeFile) {
