@@ -286,6 +286,7 @@ void TFrmQr7::PrintPages() {
     listFolder_ = list_.ListFolder();
     lastSubfolder_.reset();
     labelRun_ = {};
+    pageRows_.clear();
     GridRow = 1;
     RowOnPage = 1;
     PageKind = 1;
@@ -331,6 +332,7 @@ void TFrmQr7::PrintPages() {
         DetailRowHeight = static_cast<std::int32_t>(BandHeight(kDetailSlot, e));
         long double y = top + BandHeight(kPageHeaderSlot, h) + BandHeight(kColumnHeaderSlot, c);
         RowOnPage = 1;
+        readPageRows(rows);
         while (RowOnPage <= rows && Tag == 0) {
             if (CancelCheck()) {
                 break;
@@ -354,6 +356,7 @@ void TFrmQr7::PrintPages() {
             break;
         }
     }
+    pageRows_.clear();
     if (!DamagedFiles.empty()) {
         if (ShowDamagedFiles) {
             ShowDamagedFiles(DamagedFiles);
@@ -384,7 +387,7 @@ void TFrmQr7::PrintPageHeader(long double y) {
     DrawListHeader(*this, {h, c, e}, y, QR0.Page.LeftMargin, PageKind != 1);
 }
 
-void TFrmQr7::PrintDetailRow(long double y) {
+void TFrmQr7::fillRow() {
     for (int i = 0; i < ComponentCount(); ++i) {
         TComponent& component = Components(i);
         if (component.Name().starts_with("KPr2")) {
@@ -398,6 +401,50 @@ void TFrmQr7::PrintDetailRow(long double y) {
             Progress->ShowCount(static_cast<std::size_t>(GridRow), rows_.size(), "ﾌｧｲﾙ");
         }
         readRow(rows_[static_cast<std::size_t>(GridRow - 1)]);
+    }
+}
+
+void TFrmQr7::readPageRows(int rows) {
+    pageRows_.clear();
+    nextPageRow_ = 0;
+    rowLabels_.clear();
+    for (int i = 0; i < ComponentCount(); ++i) {
+        TComponent& component = Components(i);
+        if (component.Name().starts_with("KPr2") && component.As<TZEQRLabel>() != nullptr) {
+            rowLabels_.push_back(i);
+        }
+    }
+    // The rows the page loop draws: the listed files from GridRow on, the rest skipped as it
+    // skips them.
+    const int lastRow = static_cast<int>(rows_.size());
+    const int first = GridRow;
+    for (int row = 1; row <= rows && GridRow <= lastRow && Tag == 0; ++GridRow) {
+        if (CancelCheck()) {
+            break;
+        }
+        if (!IsListedEstimateFile(rows_[static_cast<std::size_t>(GridRow - 1)].FileName)) {
+            continue;
+        }
+        fillRow();
+        ReadRowCaptions& read = pageRows_.emplace_back();
+        read.gridRow = GridRow;
+        read.captions.reserve(rowLabels_.size());
+        for (const int i : rowLabels_) {
+            read.captions.push_back(Components(i).As<TZEQRLabel>()->Caption());
+        }
+        ++row;
+    }
+    GridRow = first;
+}
+
+void TFrmQr7::PrintDetailRow(long double y) {
+    if (nextPageRow_ < pageRows_.size() && pageRows_[nextPageRow_].gridRow == GridRow) {
+        ReadRowCaptions& read = pageRows_[nextPageRow_++];
+        for (std::size_t k = 0; k < rowLabels_.size(); ++k) {
+            Components(rowLabels_[k]).As<TZEQRLabel>()->SetCaption(std::move(read.captions[k]));
+        }
+    } else {
+        fillRow();
     }
     if (Tag != 0 || PageCanvas == nullptr || SkippingPage()) {
         return;

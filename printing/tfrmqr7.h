@@ -183,6 +183,11 @@ private:
     int DesignFor(int slot) const;
     // Reads the file of the row, fills the row's labels and removes the file's rows again.
     void readRow(const EstimateListRow& row);
+    // The detail labels blanked, then filled from the file of row GridRow (when there is one).
+    void fillRow();
+    // Fills the rows of the page about to be drawn, up to `rows` of them, one after another, and
+    // keeps their detail captions for PrintDetailRow; GridRow is left where it was.
+    void readPageRows(int rows);
     core::EstimateRowsRemover& listRows();  // the rows of the list's key
     std::string amountText(core::Money value) const;
 
@@ -209,6 +214,17 @@ private:
     // table the rows are read from.
     struct RowFields;
     std::unique_ptr<RowFields> rowFields_;
+    // The captions readPageRows kept: the page's rows by GridRow, each with the captions of the
+    // detail labels (the components at rowLabels_) in turn, and the next row to draw. A page's
+    // files are all read before its rows are drawn: reading a file and drawing a row each go
+    // faster when one does not push the other's data out of the processor's caches at every row.
+    struct ReadRowCaptions {
+        int gridRow = 0;
+        std::vector<std::string> captions;
+    };
+    std::vector<int> rowLabels_;
+    std::vector<ReadRowCaptions> pageRows_;
+    std::size_t nextPageRow_ = 0;
 };
 
 // One run of the list as its print dialog asks it.

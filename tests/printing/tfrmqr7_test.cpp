@@ -357,6 +357,33 @@ TEST_F(EstimateListReport, LaterFootersCarryTheEarlierPages) {
     EXPECT_EQ(sheets[1][1], "2");
 }
 
+// Pages of two rows over files with one that is not listed between them: each page shows its own
+// files, the one not listed is neither read nor named, and each footer carries exactly the rows
+// printed up to its page.
+TEST_F(EstimateListReport, EachPageShowsItsOwnFilesAndFootersCarryOnlyThoseBefore) {
+    file("a.mi6", mi6Bytes(warehouse()));
+    file("b.mi6", mi6Bytes(converted()));
+    file("b2.txt", "not an estimate");
+    file("c.mi6", mi6Bytes(warehouse()));
+    file("d.mi6", mi6Bytes(converted()));
+    file("e.mi6", mi6Bytes(warehouse()));
+    EXPECT_EQ(run(layout(listLayout(2))), 0);
+    const std::string box = files().string();
+    const auto w = [](const char* name) {
+        return row({name, "倉庫新築", "10000", "1000", "11000", "10000", "20.0"});
+    };
+    const auto c = [](const char* name) {
+        return row({name, "事務所改修", "10000", "500", "10500", "10500", "10.0"});
+    };
+    EXPECT_EQ(sheetTexts(),
+              (std::vector<Texts>{
+                  page(box, 1, {w("a.mi6"), c("b.mi6")}, 0, {"6", "20500", "20000", "1500", "21500"}),
+                  page(box, 2, {w("c.mi6"), c("d.mi6")}, 0, {"6", "41000", "40000", "3000", "43000"}),
+                  page(box, 3, {w("e.mi6")}, 1, {"6", "51000", "50000", "4000", "54000"})}));
+    EXPECT_TRUE(warnings_.empty());
+    EXPECT_EQ(listKeyRows(), 0U);
+}
+
 // An empty file and a file without totals print blank rows and are named once, at the end; a file
 // of another kind takes no row but counts; tax mode 0 prints no totals and no margin.
 TEST_F(EstimateListReport, UnreadableRowsStayBlankAndTheRunGoesOn) {
