@@ -1,6 +1,7 @@
 #include "layoutfile/layoutrecords.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cerrno>
 #include <cstring>
@@ -612,7 +613,12 @@ std::vector<std::string> readLayoutRecords(const std::string& path, std::size_t 
         throw LayoutFileError("レイアウトファイルを開けません: " + path + " (" +
                               text::systemErrorText(errno) + ")");
     }
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Read in blocks, not a character at a time: every report run reads its layout again.
+    std::string bytes;
+    std::array<char, 16384> block{};
+    while (in.read(block.data(), block.size()) || in.gcount() > 0) {
+        bytes.append(block.data(), static_cast<std::size_t>(in.gcount()));
+    }
     if (in.bad()) {
         throw LayoutFileError("レイアウトファイルを読めません: " + path);
     }

@@ -477,6 +477,18 @@ TEST(LayoutRecords, ReadingAFileRefusesWhatIsNotWholeRecords) {
     const std::string good = (dir / "a.rp5").string();
     writeBytes(good, std::string(450, '\0'));
     EXPECT_EQ(readLayoutRecords(good, 225).size(), 2u);
+    // A layout far longer than one read of the file comes back whole and in order.
+    const std::string large = (dir / "large.rp5").string();
+    std::string bytes;
+    for (int r = 0; r < 200; ++r) {
+        bytes += std::string(225, static_cast<char>(r));
+    }
+    writeBytes(large, bytes);
+    const std::vector<std::string> records = readLayoutRecords(large, 225);
+    ASSERT_EQ(records.size(), 200u);
+    for (int r = 0; r < 200; ++r) {
+        EXPECT_EQ(records[static_cast<std::size_t>(r)], std::string(225, static_cast<char>(r))) << r;
+    }
 
     const std::string truncated = (dir / "b.rp5").string();
     writeBytes(truncated, std::string(449, '\0'));
