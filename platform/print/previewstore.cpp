@@ -127,7 +127,9 @@ PreviewStore::PreviewStore(const fs::path& root) {
         throw PageOutputError("プレビューのフォルダ " + root.string() + " を作成できません。");
     }
     // Only the user reads the pages of their reports.
-    fs::permissions(root, fs::perms::owner_all, fs::perm_options::replace, ec);
+    if (fs::status(root, ec).permissions() != fs::perms::owner_all) {
+        fs::permissions(root, fs::perms::owner_all, fs::perm_options::replace, ec);
+    }
     purgeStaleRuns(root);
 
     // The lock is taken before the run folder is made: a store purging ended runs never meets the
@@ -160,8 +162,16 @@ PreviewStore::PreviewStore(const fs::path& root) {
 
 PreviewStore::~PreviewStore() {
     pages_.reset();
+    // The run's own files by their names, rather than a walk of the folder; should anything else
+    // be in it, the walk takes that too.
+    ::unlink(pagesPath().c_str());
+    for (int i = 0; i < static_cast<int>(pictures_.size()); ++i) {
+        ::unlink(picturePath(i).c_str());
+    }
     std::error_code ec;
-    fs::remove_all(folder_, ec);
+    if (::rmdir(folder_.c_str()) != 0) {
+        fs::remove_all(folder_, ec);
+    }
     ::unlink(lockPathOf(folder_).c_str());
     ::close(lockFile_);
 }
