@@ -1,6 +1,7 @@
 #include "platform/db/tableimpl.h"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -45,6 +46,7 @@ void Table::Impl::clearCurrent() {
 
 void Table::Impl::dropChunk() {
     ++moves;
+    ahead.reset();
     materialize();
     rowids.clear();
     pos = -1;
@@ -277,8 +279,59 @@ std::vector<Value> Table::Impl::currentKey() {
     return key;
 }
 
+void Table::Impl::bindSegment(Statement& s, const Segment& seg, const std::vector<Value>& key,
+                              std::int64_t rowid, int rows) {
+    for (int i = 0; i < seg.eq; ++i)
+        if (!key[static_cast<std::size_t>(i)].isNull())
+            s.bind(i + 1, key[static_cast<std::size_t>(i)]);
+    if (seg.cond == Cond::RowidGt || seg.cond == Cond::RowidLt)
+        s.bindInt(50, rowid);
+    else if (seg.cond == Cond::Gt || seg.cond == Cond::Ge || seg.cond == Cond::Lt || seg.cond == Cond::Le)
+        s.bind(50, key[static_cast<std::size_t>(seg.eq)]);
+    bindRange(s);
+    s.bindInt(99, rows);
+}
+
+std::unique_ptr<Table::Impl::ReadAhead> Table::Impl::takeReadAhead(Dir dir, const std::vector<Value>& key,
+                                                                   std::int64_t rowid, int limit) {
+    std::unique_ptr<ReadAhead> sent = std::move(ahead);
+    if (sent && sent->dir == dir && sent->rowid == rowid && sent->limit == limit &&
+        sent->select == selectList && sent->stamp == stamp() && sent->remote == db->remoteEpoch() &&
+        sent->key == key)
+        return sent;
+    return nullptr;
+}
+
+void Table::Impl::readAhead(Statement& s, Dir dir, int limit, int next) {
+    if (s.rowsReceived() != limit)
+        return;  // the range ends within this chunk
+    for (int c : ix->cols)
+        if (chunkSlotOf[static_cast<std::size_t>(c)] < 0)
+            return;  // the next chunk's start is looked up first
+    std::vector<Value> last(static_cast<std::size_t>(width) + 1);
+    s.readRowAt(limit - 1, 0, "i" + kinds, last.data());
+    std::vector<Value> key = slotKey(last.data() + 1, chunkSlotOf);
+    if (rangeSide(key) != 0)
+        return;  // the walk ends within this chunk
+    for (const Segment& seg : segments(dir, key, false)) {
+        if (segmentOutsideRange(seg, key))
+            continue;
+        auto sent = segmentStatement(dir, seg, key, next);
+        auto use = std::make_unique<StatementUse>(*sent);
+        bindSegment(**use, seg, key, last[0].integer(), next);
+        if ((*use)->sendAhead())
+            ahead = std::make_unique<ReadAhead>(ReadAhead{std::move(sent), std::move(use), dir,
+                                                          std::move(key), last[0].integer(), next, selectList,
+                                                          stamp(), db->remoteEpoch()});
+        return;
+    }
+}
+
 void Table::Impl::fetch(Dir dir, const std::vector<Value>& key, std::int64_t rowid, bool inclusive, int limit,
-                        bool fromEdge, bool equalOnly) {
+                        bool fromEdge, bool equalOnly, int next) {
+    // Read ahead, the first segment's rows are on their way (or here) already.
+    std::unique_ptr<ReadAhead> sent =
+        inclusive || fromEdge || equalOnly ? nullptr : takeReadAhead(dir, key, rowid, limit);
     dropChunk();
     width = static_cast<int>(proj.size());
     chunkSlotOf = slotOf;
@@ -297,20 +350,20 @@ void Table::Impl::fetch(Dir dir, const std::vector<Value>& key, std::int64_t row
     for (const Segment& seg : segs) {
         if (segmentOutsideRange(seg, key))
             continue;
-        auto s = segmentStatement(dir, seg, key, limit);
-        StatementUse use(*s);
-        for (int i = 0; i < seg.eq; ++i)
-            if (!key[static_cast<std::size_t>(i)].isNull())
-                use->bind(i + 1, key[static_cast<std::size_t>(i)]);
-        if (seg.cond == Cond::RowidGt || seg.cond == Cond::RowidLt)
-            use->bindInt(50, rowid);
-        else if (seg.cond == Cond::Gt || seg.cond == Cond::Ge || seg.cond == Cond::Lt || seg.cond == Cond::Le)
-            use->bind(50, key[static_cast<std::size_t>(seg.eq)]);
-        bindRange(*use);
-        use->bindInt(99, limit - got);
-        while (use->step()) {
+        const std::unique_ptr<ReadAhead> taken = std::move(sent);
+        const std::shared_ptr<Statement> s =
+            taken ? taken->statement : segmentStatement(dir, seg, key, limit);
+        const std::unique_ptr<StatementUse> use =
+            taken ? std::move(taken->use) : std::make_unique<StatementUse>(*s);
+        if (!taken)
+            bindSegment(**use, seg, key, rowid, limit - got);
+        bool first = true;
+        while ((*use)->step()) {
+            // Its last key known, the next chunk is asked for before this one is read.
+            if (std::exchange(first, false) && next > 0 && got == 0 && info->server)
+                readAhead(**use, dir, limit, next);
             Value* row = cells.data() + static_cast<std::ptrdiff_t>(got) * width;
-            use->readRow(1, kinds, row);
+            (*use)->readRow(1, kinds, row);
             int side = k > 0 && hasRange && !rangeExact ? rangeSide(slotKey(row, chunkSlotOf)) : 0;
             if (k > 0 && side != 0 && (side > 0) == (dir == Dir::Fwd)) {
                 ended = true;
@@ -319,9 +372,9 @@ void Table::Impl::fetch(Dir dir, const std::vector<Value>& key, std::int64_t row
             if (k > 0 && side != 0)
                 continue;  // before the range start in walk order
             if (static_cast<int>(rowids.size()) <= got)
-                rowids.push_back(use->columnInt(0));
+                rowids.push_back((*use)->columnInt(0));
             else
-                rowids[static_cast<std::size_t>(got)] = use->columnInt(0);
+                rowids[static_cast<std::size_t>(got)] = (*use)->columnInt(0);
             ++got;
             if (got == limit)
                 break;
@@ -458,7 +511,7 @@ bool Table::Impl::step(Dir dir) {
     // values (it copies them out of the chunk it replaces).
     while (true) {
         growth = std::min(growth * 4, maxChunk());
-        fetch(dir, fromKey, fromRowid, inclusive, growth, false);
+        fetch(dir, fromKey, fromRowid, inclusive, growth, false, false, std::min(growth * 4, maxChunk()));
         inclusive = false;
         n = static_cast<int>(rowids.size());
         for (int i = 0; i < n; ++i)

@@ -113,6 +113,8 @@ public:
     sqlite3* handle() const { return db_; }  // null for a server location
     PgConnection& server();                  // connected; only for a server location
     void forgetServerStatement(const std::string& name, std::uint64_t generation);
+    // A statement no longer wants the read it sent ahead (PgConnection::dropAhead).
+    void dropServerReadAhead(const void* owner);
     bool inTransaction() const { return txDepth_ > 0; }
 
     std::shared_ptr<Statement> statement(const std::string& sql);       // prepared once, cached by its text

@@ -171,6 +171,11 @@ void Database::forgetServerStatement(const std::string& name, std::uint64_t gene
     pg_->discard(name);
 }
 
+void Database::dropServerReadAhead(const void* owner) {
+    if (pg_)
+        pg_->dropAhead(owner);
+}
+
 void Database::backupServerTo(const fs::path& target, const std::function<void()>& rowCopied) {
     // The copy is made as a folder of its own beside the target, and its file renamed over it.
     fs::path tmp = target;

@@ -4,10 +4,14 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -340,12 +344,15 @@ PgConnection::PgConnection(const Location& location) : address_(location) {
 }
 
 PgConnection::~PgConnection() {
+    ahead_.reset();  // its thread ends before the connection goes
     if (conn_)
         PQfinish(conn_);
 }
 
 void PgConnection::ensure() {
     refuseWhileWaiting();
+    if (ahead_)
+        settleAhead();
     if (alive())
         return;
     connect();
@@ -471,6 +478,156 @@ PGresult* PgConnection::collect(Clock::time_point until) {
     return last;  // null when nothing came: check() takes it for a lost connection
 }
 
+// --- reads sent ahead ---
+
+struct PgConnection::Ahead {
+    const void* owner = nullptr;  // null once its statement no longer wants it
+    int socket = -1;              // the connection's, known without asking it while the reader runs
+    std::thread reader;
+    std::mutex mutex;
+    std::condition_variable arrived;
+    bool done = false;  // under `mutex`: `res` is the connection's now
+    std::atomic<bool> stop{false};
+    PGresult* res = nullptr;
+
+    Ahead() = default;
+    Ahead(const Ahead&) = delete;
+    Ahead& operator=(const Ahead&) = delete;
+    ~Ahead() {
+        if (reader.joinable()) {
+            stop = true;
+            reader.join();
+        }
+        if (res)
+            PQclear(res);
+    }
+
+    // On the reader's thread: every result of what was sent, as PQexec gives them, the last kept.
+    // Stopped, it leaves the rest unread: the connection is being given up.
+    void receive(PGconn* conn) {
+        const int fd = PQsocket(conn);
+        PGresult* last = nullptr;
+        bool reading = true;
+        while (reading) {
+            while (PQisBusy(conn)) {
+                if (stop) {
+                    reading = false;
+                    break;
+                }
+                if (socketReady(fd, false, kWatchEvery) && PQconsumeInput(conn) == 0)
+                    break;  // the client library tells the error as a result
+            }
+            if (!reading)
+                break;
+            PGresult* r = PQgetResult(conn);
+            if (!r)
+                break;
+            if (last)
+                PQclear(last);
+            last = r;
+        }
+        const std::lock_guard lock(mutex);
+        res = last;
+        done = true;
+        arrived.notify_all();
+    }
+};
+
+bool PgConnection::sendAhead(const void* owner, const std::string& name, int count, const char* const* values,
+                             const int* lengths, const int* formats) {
+    ensure();
+    ahead_.reset();
+    if (PQsendQueryPrepared(conn_, name.c_str(), count, values, lengths, formats, 1) != 1)
+        return false;
+    ++roundTrips_;
+    ahead_ = std::make_unique<Ahead>();
+    ahead_->owner = owner;
+    ahead_->socket = PQsocket(conn_);
+    try {
+        ahead_->reader = std::thread([a = ahead_.get(), conn = conn_] { a->receive(conn); });
+        receiving_ = true;
+    } catch (const std::system_error&) {
+        // No thread to be had: received now, as any statement is.
+        try {
+            ahead_->res = collect(answerDeadline());
+        } catch (...) {
+            ahead_.reset();
+            throw;
+        }
+        ahead_->done = true;
+    }
+    return true;
+}
+
+bool PgConnection::aheadArrived() {
+    {
+        const std::lock_guard lock(ahead_->mutex);
+        if (!ahead_->done)
+            return false;
+    }
+    ahead_->reader.join();
+    receiving_ = false;
+    return true;
+}
+
+void PgConnection::settleAhead() {
+    if (receiving_ && !aheadArrived()) {
+        WatchedCall call(waitStart_, watched_);
+        const Clock::time_point until = answerDeadline();
+        bool done = false;
+        while (!done) {
+            const Clock::time_point now = Clock::now();
+            if (now >= until)
+                break;
+            const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(now - waitStart_);
+            auto slice = std::chrono::ceil<std::chrono::milliseconds>(until - now);
+            if (serverWaitWatcher())
+                slice = std::min(slice, waited < kWatchAfter ? kWatchAfter - waited : kWatchEvery);
+            {
+                std::unique_lock lock(ahead_->mutex);
+                done = ahead_->arrived.wait_for(lock, slice, [this] { return ahead_->done; });
+            }
+            if (!done)
+                tellWatcher(false);
+        }
+        if (!done) {
+            // Given up, as any statement not answered in time: the connection goes with it.
+            broken_ = true;
+            ahead_->stop = true;
+            if (ahead_->socket >= 0)
+                ::shutdown(ahead_->socket, SHUT_RDWR);
+        }
+        ahead_->reader.join();
+        receiving_ = false;
+        if (!done) {
+            ahead_.reset();
+            return;
+        }
+    }
+    if (ahead_ && !ahead_->owner)
+        ahead_.reset();
+}
+
+PGresult* PgConnection::takeAhead(const void* owner) {
+    if (!ahead_ || ahead_->owner != owner)
+        return nullptr;
+    refuseWhileWaiting();
+    settleAhead();
+    if (!ahead_)
+        return nullptr;
+    PGresult* res = std::exchange(ahead_->res, nullptr);
+    ahead_.reset();
+    return res;
+}
+
+void PgConnection::dropAhead(const void* owner) {
+    if (!ahead_ || ahead_->owner != owner)
+        return;
+    ahead_->owner = nullptr;
+    if (!receiving_)
+        ahead_.reset();
+}
+
 void PgConnection::lost(const std::string& reason) {
     broken_ = true;
     throw ConnectionLost(
@@ -479,6 +636,8 @@ void PgConnection::lost(const std::string& reason) {
 }
 
 void PgConnection::connect() {
+    ahead_.reset();
+    receiving_ = false;
     if (conn_) {
         PQfinish(conn_);
         conn_ = nullptr;
@@ -683,6 +842,10 @@ PGresult* PgConnection::execPrepared(const std::string& name, int count, const c
 
 void PgConnection::discard(const std::string& name) {
     if (waiting_ || !alive())
+        return;
+    if (ahead_)
+        settleAhead();
+    if (!alive())
         return;
     try {
         WatchedCall call(waitStart_, watched_);
@@ -1184,7 +1347,9 @@ PGresult* PgConnection::rowsInsertedBySettled(const std::string& quotedTable) {
 }
 
 void PgConnection::poll(bool& data, bool& schema) {
-    if (!conn_ || broken_ || waiting_)
+    // A read sent ahead that is still coming holds the connection; its notifications are looked at
+    // once it has come.
+    if (!conn_ || broken_ || waiting_ || (receiving_ && !aheadArrived()))
         return;
     PQconsumeInput(conn_);
     const int own = PQbackendPID(conn_);

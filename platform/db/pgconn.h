@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -78,7 +79,8 @@ public:
     bool broken() const { return broken_; }
     // Whether this connection can still be used as it is: the client library may have found it
     // closed (while reading pending input, say) without an error reaching the layer.
-    bool alive() const { return conn_ && !broken_ && PQstatus(conn_) == CONNECTION_OK; }
+    // (While a read sent ahead is being received, the connection is the receiving thread's.)
+    bool alive() const { return conn_ && !broken_ && (receiving_ || PQstatus(conn_) == CONNECTION_OK); }
     // Statements sent and rows received on this location's connections (for tests and benchmarks).
     std::uint64_t roundTrips() const { return roundTrips_; }
     std::uint64_t rowsReceived() const { return rowsReceived_; }
@@ -86,6 +88,10 @@ public:
         ++roundTrips_;
         rowsReceived_ += rows;
     }
+    // Whether a read sent ahead is under way or its result kept for its owner (for tests).
+    bool readingAhead() const { return ahead_ != nullptr; }
+    // The rows of a read sent ahead, counted as a round trip when it was sent.
+    void countRows(std::uint64_t rows) { rowsReceived_ += rows; }
 
     // Checks a result: throws ConnectionLost for a lost connection (and marks it for a new one),
     // KeyViolation for a duplicate key (naming `context`), db::Error otherwise. Clears `res` first.
@@ -99,6 +105,22 @@ public:
     PGresult* prepare(const std::string& name, const std::string& sql, int count);
     PGresult* execPrepared(const std::string& name, int count, const char* const* values, const int* lengths,
                            const int* formats);
+    // A read sent ahead of its use (a walk's next rows, asked for while the program reads the rows
+    // it has): its result is received on a thread of its own as the server sends it, so that the
+    // server finds the rows while the program goes on, and never waits with a statement half sent
+    // (its locks held) on a program that has stopped reading. Prepared statement `name`, binary
+    // results. `owner` takes the result with takeAhead(); any other call on this connection first
+    // waits for it (no longer than an answer is waited for), keeping it for its owner. One at a
+    // time: sending one drops a result kept for another owner. False when it could not be sent
+    // (nothing is under way then).
+    bool sendAhead(const void* owner, const std::string& name, int count, const char* const* values,
+                   const int* lengths, const int* formats);
+    // The result of `owner`'s read sent ahead, unchecked (the caller's to clear); null when none
+    // came (given up with the connection, dropped for another's, or never sent): the statement is
+    // then to be run again.
+    PGresult* takeAhead(const void* owner);
+    // `owner` no longer wants its read sent ahead: its result is dropped when it has come.
+    void dropAhead(const void* owner);
     // Releases a prepared statement; skipped while the connection is lost or waiting.
     void discard(const std::string& name);
     // Runs SQL without parameters; the first value of the last statement's first row (empty for
@@ -195,6 +217,12 @@ private:
     // `name` as an identifier of SQL text, quoted by the client library.
     std::string identifier(const std::string& name) const;
     [[noreturn]] void lost(const std::string& reason);
+    struct Ahead;
+    // Waits for the read sent ahead to have come whole, as long as an answer is waited for (past
+    // that the connection is given up and the result lost); a result no owner wants is dropped.
+    void settleAhead();
+    // Whether the read sent ahead has come whole: its thread is then done with the connection.
+    bool aheadArrived();
 
     Location address_;
     std::string channel_;
@@ -220,7 +248,9 @@ private:
     std::optional<MarkToken> inDoubt_;  // the mark of the last commit, until it is known done
     std::array<unsigned char, 10 * 48> randomBytes_{};
     std::size_t randomUsed_ = sizeof randomBytes_;  // bytes of randomBytes_ given out
-    std::string settled_;  // the mark committed() last found committed, as a uuid's text
+    std::string settled_;           // the mark committed() last found committed, as a uuid's text
+    std::unique_ptr<Ahead> ahead_;  // the read sent ahead, and its result
+    bool receiving_ = false;        // a thread receives it: conn_ is that thread's
 };
 
 // One prepared statement on the server. Rows come in one result (the layer's walks fetch with a

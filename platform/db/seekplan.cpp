@@ -158,6 +158,12 @@ std::shared_ptr<Statement> Table::Impl::segmentStatement(Dir dir, const Segment&
     auto it = stmts.find(shape);
     if (it != stmts.end() && !it->second->busy())
         return it->second;
+    // A walk that reads ahead has the shape's statement busy with the chunk it reads: the next
+    // chunk comes through a second one, kept beside it rather than prepared anew for every chunk.
+    if (it != stmts.end())
+        shape += '+';
+    if (auto spare = stmts.find(shape); spare != stmts.end() && !spare->second->busy())
+        return spare->second;
     std::string sql = "SELECT " + selectList + " FROM " + info->quoted + " WHERE 1";
     for (int i = 0; i < seg.eq; ++i) {
         auto ui = static_cast<std::size_t>(i);

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "platform/db/errors.h"
+
 namespace db {
 
 void Statement::bind(int i, const Value& v, bool blob) {
@@ -15,6 +17,10 @@ void Statement::bind(int i, const Value& v, bool blob) {
         bindBlob(i, v.text());
     else
         bindText(i, v.text());
+}
+
+void Statement::readRowAt(int, int, std::string_view, Value*) {
+    throw Error("rows are read one at a time: " + sql_);
 }
 
 }  // namespace db

@@ -47,6 +47,17 @@ public:
     virtual void clearBindings() = 0;
 
     virtual bool step() = 0;  // true for a row; throws db::Error (or KeyViolation) on failure
+    // Sends a read with its bindings now, without waiting for its rows: the server finds them
+    // while the caller goes on, and the next step() reads them. The statement stays busy until its
+    // user ends; ended unread, its rows are dropped. False when it was not sent (the embedded engine
+    // runs a statement as it is stepped; a server read inside a transaction is never sent ahead,
+    // since its failure would end the transaction): step() then runs it as always.
+    virtual bool sendAhead() { return false; }
+    // The rows of a result received whole (a server's), once step() has run it; -1 when rows
+    // come one at a time.
+    virtual int rowsReceived() const { return -1; }
+    // As readRow, of row `row` (0-based) of a result received whole, the current row kept.
+    virtual void readRowAt(int row, int firstCol, std::string_view kinds, Value* out);
     virtual void reset() = 0;
     // Rows changed by the last step of an INSERT, UPDATE or DELETE.
     virtual std::int64_t changes() const = 0;

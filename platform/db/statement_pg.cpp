@@ -120,6 +120,8 @@ public:
         p_.formats.assign(n + 1, 0);
     }
     ~ServerStatement() override {
+        if (ahead_)
+            db_.dropServerReadAhead(this);
         if (!p_.name.empty())
             db_.forgetServerStatement(p_.name, p_.generation);
         if (!marked_.name.empty())
@@ -144,6 +146,8 @@ public:
     void clearBindings() override {}
 
     bool step() override {
+        if (!p_.res && std::exchange(ahead_, false))
+            takeAhead();
         if (!p_.res) {
             try {
                 execute();
@@ -158,7 +162,27 @@ public:
         }
         return ++p_.row < p_.rows;
     }
+    bool sendAhead() override {
+        if (p_.res || ahead_ || db_.inTransaction() || !sql_.starts_with("SELECT"))
+            return false;
+        try {
+            PgConnection& c = db_.server();
+            prepareOn(c);
+            ahead_ =
+                c.sendAhead(this, p_.name, p_.sql.count, boundValues(), lengths_.data(), p_.formats.data());
+        } catch (const Error&) {
+            ahead_ = false;  // run when stepped, where the failure is told
+        }
+        return ahead_;
+    }
+    int rowsReceived() const override { return p_.res ? p_.rows : -1; }
+    void readRowAt(int row, int firstCol, std::string_view kinds, Value* out) override {
+        const int current = std::exchange(p_.row, row);
+        readRow(firstCol, kinds, out);
+        p_.row = current;
+    }
     void reset() override {
+        dropAhead();
         p_.clear();
         std::fill(p_.isNull.begin(), p_.isNull.end(), 1);
     }
@@ -216,7 +240,14 @@ public:
     }
 
 private:
-    void finish() override { p_.clear(); }
+    void finish() override {
+        dropAhead();
+        p_.clear();
+    }
+    void dropAhead() {
+        if (std::exchange(ahead_, false))
+            db_.dropServerReadAhead(this);
+    }
 
     // Sets a cell's variant to a number, as an assignment would, without its checks for a cell
     // that holds a number of that type already (every row's but the first).
@@ -256,29 +287,61 @@ private:
         p_.formats[s] = format;
     }
 
+    // The rows of the read sent ahead. It was the read's asking: the server's refusal is told as
+    // it came; when its connection was lost (or made anew meanwhile) it is asked again, once, as
+    // a read whose connection went always is.
+    void takeAhead() {
+        PgConnection& c = db_.server();
+        PGresult* res = c.takeAhead(this);
+        if (res && c.alive()) {
+            try {
+                c.check(res, sql_);
+                keep(res);
+                c.countRows(static_cast<std::uint64_t>(p_.rows));
+                return;
+            } catch (const ConnectionLost&) {
+                res = nullptr;  // cleared by check()
+            }
+        }
+        if (res)
+            PQclear(res);
+        execute();
+    }
+
+    // Prepares the statement on the connection `c` unless it is already.
+    void prepareOn(PgConnection& c) {
+        PgStatement& p = p_;
+        if (!p.name.empty() && p.generation == c.generation())
+            return;
+        std::string name = c.nextStatementName();
+        PGresult* prepared = c.prepare(name, p.sql.text, p.sql.count);
+        c.check(prepared, sql_);
+        PQclear(prepared);
+        p.name = std::move(name);
+        p.generation = c.generation();
+    }
+
+    // The bound values as the client library takes them (lengths_ beside them), with room for
+    // the mark's token of the marked form.
+    const char** boundValues() {
+        const auto count = static_cast<std::size_t>(p_.sql.count);
+        values_.resize(count + 1);
+        lengths_.resize(count + 1);
+        for (std::size_t k = 0; k < count; ++k) {
+            values_[k] = p_.isNull[k] ? nullptr : p_.values[k].c_str();
+            lengths_[k] = static_cast<int>(p_.values[k].size());
+        }
+        return values_.data();
+    }
+
     // Runs the statement, its rows kept for step().
     void execute() {
         PgStatement& p = p_;
         PgConnection& c = db_.server();
-        if (p.name.empty() || p.generation != c.generation()) {
-            std::string name = c.nextStatementName();
-            PGresult* prepared = c.prepare(name, p.sql.text, p.sql.count);
-            c.check(prepared, sql_);
-            PQclear(prepared);
-            p.name = std::move(name);
-            p.generation = c.generation();
-        }
+        prepareOn(c);
         if (!sql_.starts_with("SELECT"))
             db_.noteServerWrite();
-        // With room for the mark's token of the marked form.
-        const auto count = static_cast<std::size_t>(p.sql.count);
-        values_.resize(count + 1);
-        lengths_.resize(count + 1);
-        for (std::size_t k = 0; k < count; ++k) {
-            values_[k] = p.isNull[k] ? nullptr : p.values[k].c_str();
-            lengths_[k] = static_cast<int>(p.values[k].size());
-        }
-        const char** values = values_.data();
+        const char** values = boundValues();
         int* lengths = lengths_.data();
         PGresult* res = nullptr;
         if (db_.serverCommitsWithWrite() && !sql_.starts_with("SELECT")) {
@@ -326,12 +389,18 @@ private:
             res = c.execPrepared(p.name, p.sql.count, values, lengths, p.formats.data());
         }
         c.check(res, sql_);
+        keep(res);
+        c.count(static_cast<std::uint64_t>(p.rows));
+    }
+
+    // Keeps a checked result for step().
+    void keep(PGresult* res) {
+        PgStatement& p = p_;
         p.res = res;
         types_.resize(static_cast<std::size_t>(PQnfields(res)));
         for (std::size_t k = 0; k < types_.size(); ++k)
             types_[k] = PQftype(res, static_cast<int>(k));
         p.rows = PQntuples(res);
-        c.count(static_cast<std::uint64_t>(p.rows));
         p.row = -1;
         const char* tuples = PQcmdTuples(res);
         p.changes = tuples && *tuples ? std::strtoll(tuples, nullptr, 10) : 0;
@@ -343,6 +412,7 @@ private:
     std::string insertInto_;           // insertTarget
     std::vector<const char*> values_;  // what execute() sends, kept for the next
     std::vector<int> lengths_;
+    bool ahead_ = false;  // sent ahead (PgConnection::sendAhead), not yet taken
 };
 
 }  // namespace

@@ -461,6 +461,7 @@ void Table::close() {
         return;
     d.state = TableState::Inactive;
     d.db->removeOpenTable(d.info->def.name, this);
+    d.ahead.reset();
     d.stmts.clear();
     d.insertStmt.reset();
     d.insertAloneStmt.reset();

@@ -408,8 +408,35 @@ struct Table::Impl {
     // stored in index order. Rows before the range (in walk order) are skipped; the first row past
     // its end ends the fetch.
     // `equalOnly`: just the rows whose leading index values equal `key` (a findKey).
+    // `next`: on a server, the rows the walk's following chunk asks for, asked for ahead (0: none).
     void fetch(Dir dir, const std::vector<Value>& key, std::int64_t rowid, bool inclusive, int limit,
-               bool fromEdge, bool equalOnly = false);
+               bool fromEdge, bool equalOnly = false, int next = 0);
+    // Binds a segment's key position and the rows it asks for.
+    void bindSegment(Statement& s, const Segment& seg, const std::vector<Value>& key, std::int64_t rowid,
+                     int rows);
+
+    // A long walk's next chunk, asked for as soon as the last key of the chunk before it came, so
+    // that a server finds its rows while the program reads that chunk: taken by the fetch that
+    // asks for exactly these rows while nothing was written or heard of since, dropped by any
+    // other move and when the object closes. A walk holds at most its chunk and this one.
+    struct ReadAhead {
+        std::shared_ptr<Statement> statement;
+        std::unique_ptr<StatementUse> use;  // ends before `statement` goes
+        Dir dir = Dir::Fwd;
+        std::vector<Value> key;
+        std::int64_t rowid = 0;
+        int limit = 0;
+        std::string select;
+        std::uint64_t stamp = 0, remote = 0;
+    };
+    std::unique_ptr<ReadAhead> ahead;
+    // The read ahead of `fetch`'s chunk when it asks for exactly the rows it asks for; else it is
+    // dropped, and null.
+    std::unique_ptr<ReadAhead> takeReadAhead(Dir dir, const std::vector<Value>& key, std::int64_t rowid,
+                                             int limit);
+    // Asks for the `next` rows after the last of `s`'s result (the chunk being read, of `limit`
+    // rows asked for) unless the walk ends within it.
+    void readAhead(Statement& s, Dir dir, int limit, int next);
 
     // The index key of chunk row p: from the chunk when it holds the index columns, else read.
     std::vector<Value> chunkKey(int p);

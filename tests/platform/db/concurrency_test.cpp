@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <thread>
@@ -596,6 +598,97 @@ TEST_P(ServerConnection, AWalkCutOffBetweenChunksIsAnErrorNotAnEarlyEnd) {
         }
         read.reset();
         EXPECT_EQ(walkAll(0), 301);
+    }
+}
+
+// A long walk on a server asks for its next chunk while it reads the one it has. Whatever comes
+// between (a post of its own program, another program's change heard of, a seek, a turn, a refresh,
+// closing the table) the rows asked for ahead are never shown for rows that have changed since, and
+// nothing of them is left on the connection for the next statement.
+TEST_P(ServerConnection, RowsAskedForAheadGiveWayToWhateverComesBetween) {
+    std::map<int, std::string> names{{32, "Aoki"}};
+    {
+        db::Transaction tx(a->database());
+        for (int cd = 100; cd < 800; ++cd)
+            add(*a, cd, names[cd] = "n" + std::to_string(cd));
+        tx.commit();
+    }
+    auto other = open(1);  // B's program's other object: keeps its connection while B closes
+    db::PgConnection& c = other->database().server();
+    // B stands on the `rows`th row (its code returned): its first chunk has 64 rows, the second
+    // 256, and when the second came the third was asked for. Its 320th row is the second chunk's
+    // last, from which the third goes on.
+    const auto walkTo = [&](int rows) {
+        std::size_t read = 0;
+        b->first();
+        for (int i = 1; i < rows; ++i, b->next())
+            read +=
+                b->field("fName").asString().size() + static_cast<std::size_t>(b->field("fCD").asInteger());
+        EXPECT_GT(read, 0u);
+        EXPECT_TRUE(c.readingAhead());
+        return static_cast<int>(b->field("fCD").asInteger());
+    };
+    // From B's row on, every row and its name as stored.
+    const auto expectRowsFrom = [&](int cd) {
+        std::vector<std::string> seen, stored;
+        for (; !b->eof(); b->next())
+            seen.push_back(std::to_string(b->field("fCD").asInteger()) + " " + b->field("fName").asString());
+        for (auto it = names.find(cd); it != names.end(); ++it)
+            stored.push_back(std::to_string(it->first) + " " + it->second);
+        EXPECT_EQ(seen, stored);
+        EXPECT_EQ(c.value("SELECT 'next'"), "next");
+    };
+    struct Case {
+        const char* what;
+        int walked;
+        std::function<int(int)> between;  // given B's row, the row B goes on from
+    };
+    const std::vector<Case> cases = {
+        {"its own program's post", 320,
+         [&](int here) {
+             rename(*other, 500, names[500] = "own");
+             return here;
+         }},
+        {"its own post", 320,
+         [&](int here) {
+             b->edit();
+             b->field("fName").setString(names[here] = "edited");
+             b->post();
+             return here;
+         }},
+        {"another program's change", 320,
+         [&](int here) {
+             rename(*a, 600, names[600] = "other");
+             settle();
+             return here;
+         }},
+        {"a seek", 70,
+         [&](int) {
+             EXPECT_TRUE(b->findKey({450}));
+             return 450;
+         }},
+        {"a turn", 65,  // the second chunk's first row
+         [&](int here) {
+             b->prior();
+             return here - 1;
+         }},
+        {"a refresh", 320,
+         [&](int here) {
+             rename(*a, 700, names[700] = "unheard");
+             b->refresh();
+             return here;
+         }},
+        {"closing", 70,
+         [&](int) {
+             b->close();
+             EXPECT_EQ(c.value("SELECT 'next'"), "next");
+             b->open();
+             return 32;
+         }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        expectRowsFrom(k.between(walkTo(k.walked)));
     }
 }
 
