@@ -406,16 +406,19 @@ void checkReals(std::span<const char> r, const RealFields& reals) {
         // Most records' reals are all finite: their exponents are looked at run by run (a line
         // has forty reals in a few runs), and only a record with a value to refuse is gone through
         // again in layout order.
+        // A real is no number when every bit of its exponent is set: then, and only then, the
+        // exponent bits it lacks are none and one less wraps round to set the top bit.
         constexpr std::uint64_t kExponent = 0x7FF0'0000'0000'0000;
-        bool notFinite = false;
+        std::uint64_t lacking = 0;
         for (const auto& [offset, count] : reals.runs) {
             const char* run = r.subspan(offset, count * sizeof(double)).data();
             for (std::size_t i = 0; i < count; ++i) {
                 std::uint64_t bits = 0;
                 std::memcpy(&bits, run + i * sizeof bits, sizeof bits);
-                notFinite |= (bits & kExponent) == kExponent;
+                lacking |= (~bits & kExponent) - 1;
             }
         }
+        const bool notFinite = (lacking >> 63) != 0;
         if (!notFinite) {
             return;
         }
